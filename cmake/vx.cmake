@@ -1,0 +1,31 @@
+# Helpers shared by every folder's CMakeLists.
+
+# vx_library(<name> SOURCES ... DEPS ...)
+# One static library per folder; DEPS names the libraries it may call.
+# Cycles between static libraries are allowed: CMake repeats them at link.
+function(vx_library name)
+  cmake_parse_arguments(A "" "" "SOURCES;DEPS;SYSTEM" ${ARGN})
+  add_library(${name} STATIC ${A_SOURCES})
+  target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM})
+  set_property(GLOBAL APPEND PROPERTY VX_ALL_LIBRARIES ${name})
+endfunction()
+
+# All libraries, for the program and for test binaries that drive the whole
+# toolkit. Resolved at generate time, after every folder was added.
+function(vx_link_all target)
+  get_property(libs GLOBAL PROPERTY VX_ALL_LIBRARIES)
+  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+endfunction()
+
+# vx_test(<name> SOURCES ... [LIBS ...])
+# One GoogleTest binary per library, registered with CTest.
+function(vx_test name)
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${A_SOURCES})
+  vx_link_all(${name})
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE
+    VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+    PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+endfunction()

@@ -1,0 +1,8 @@
+// The public API of the Lumora toolkit: value types, keyword tokens, error
+// reporting and the Lx_ calls. Clients include this header only; each area
+// keeps its declarations in its own file under api/.
+#pragma once
+
+#include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/api/lx_report.h"

@@ -1,0 +1,8 @@
+// The few flags of the current scene that the runtime consults. Kept behind
+// functions so the runtime does not depend on the scene record's layout.
+#pragma once
+
+// Option QUIET of the current scene; false when there is no scene.
+bool LX_Scene_Quiet();
+// Option VERBOSEPARSING of the current scene; false when there is no scene.
+bool LX_Scene_Verbose_Parsing();
