@@ -17,12 +17,13 @@ function(vx_link_all target)
   target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
 endfunction()
 
-# vx_test(<name> SOURCES ... [LIBS ...])
-# One GoogleTest binary per library, registered with CTest.
+# vx_test(<name> SOURCES ... LIBS ...)
+# One GoogleTest binary per library, registered with CTest. LIBS names the
+# libraries under test; their own dependencies come with them, so a test
+# builds without the parts of the tree it does not use.
 function(vx_test name)
   cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
-  vx_link_all(${name})
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   target_compile_definitions(${name} PRIVATE
     VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")

@@ -6,3 +6,5 @@
 #include "toolkit/runtime/api/lx_types.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/api/lx_remote_io.h"

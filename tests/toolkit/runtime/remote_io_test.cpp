@@ -1,0 +1,80 @@
+// The stream layer: plain stdio without a handler, one request per call with
+// one, and exact line endings from Export_IO_fprintf.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "toolkit/runtime/remote_io.h"
+
+namespace {
+
+std::string write_with_style(std::uint8_t style, const std::string& body) {
+  FILE* f = std::tmpfile();
+  const std::uint8_t saved = line_ending_style;
+  line_ending_style = style;
+  Export_IO_fprintf(f, "%s", body.c_str());
+  line_ending_style = saved;
+  std::string out;
+  std::rewind(f);
+  for (int c; (c = std::fgetc(f)) != EOF;) out.push_back(static_cast<char>(c));
+  std::fclose(f);
+  return out;
+}
+
+TEST(ExportIOFprintf, LineEndings) {
+  struct Case {
+    std::uint8_t style;
+    const char* expected;
+  } cases[] = {{0, "one\rtwo\r"}, {1, "one\ntwo\n"}, {2, "one\r\ntwo\r\n"}, {7, "onetwo"}};
+  for (const auto& c : cases) EXPECT_EQ(write_with_style(c.style, "one\ntwo\n"), c.expected);
+}
+
+TEST(ExportIOFprintf, LongTextIsWrittenWhole) {
+  std::string line(10000, 'x');
+  const std::string out = write_with_style(2, line + "\n" + line + "\n");
+  EXPECT_EQ(out.size(), 2 * (line.size() + 2));
+}
+
+struct Seen {
+  int op, argc;
+  std::string text;
+};
+std::vector<Seen> g_seen;
+
+void handler(LX_Remote_Services_Request* r, std::intptr_t* result) {
+  Seen s{r->operation, r->argc, {}};
+  if (r->operation == REMOTE_OP_FPRINTF) s.text = reinterpret_cast<const char*>(r->args[1]);
+  g_seen.push_back(s);
+  *result = r->operation == REMOTE_OP_FILE_EXISTS ? 1 : 42;
+}
+
+TEST(RemoteIO, HandlerReceivesRequests) {
+  g_seen.clear();
+  Lx_Set_Remote_Services_Handler(handler);
+  EXPECT_EQ(REMOTE_FPRINTF(reinterpret_cast<FILE*>(0x10), "%d-%s", 7, "seven"), 42);
+  EXPECT_EQ(REMOTE_FILE_EXISTS("/no/such/file"), 1);
+  Lx_Reset_Remote_Services_Handler();
+  ASSERT_EQ(g_seen.size(), 2u);
+  EXPECT_EQ(g_seen[0].op, REMOTE_OP_FPRINTF);
+  EXPECT_EQ(g_seen[0].argc, 2);
+  EXPECT_EQ(g_seen[0].text, "7-seven");
+  EXPECT_EQ(g_seen[1].op, REMOTE_OP_FILE_EXISTS);
+  EXPECT_EQ(Lx_Inquire_Remote_Services_Handler(), nullptr);
+}
+
+TEST(RemoteIO, PlainStdioWithoutHandler) {
+  EXPECT_EQ(REMOTE_FILE_SIZE("/no/such/file"), -1);
+  EXPECT_EQ(REMOTE_FILE_EXISTS("/no/such/file"), 0);
+  EXPECT_EQ(REMOTE_FOPEN("/no/such/dir/file", "rb"), nullptr);
+  FILE* f = std::tmpfile();
+  EXPECT_EQ(REMOTE_FWRITE("abc", 1, 3, f), 3u);
+  EXPECT_EQ(REMOTE_FSEEK(f, 0, SEEK_SET), 0);
+  char buf[8] = {};
+  EXPECT_EQ(REMOTE_FREAD(buf, 1, 8, f), 3u);
+  EXPECT_NE(REMOTE_FEOF(f), 0);
+  EXPECT_EQ(REMOTE_FCLOSE(f), 0);
+}
+
+}  // namespace

@@ -1,0 +1,95 @@
+// Allocators: the internal pair reports shortages as fatal (unless told not
+// to) and counts bytes in the current scene; the public trio never aborts.
+#include "toolkit/runtime/memory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/scene_access.h"
+
+namespace {
+
+void count(std::int64_t delta_current, std::int64_t delta_total) {
+  LX_Memory_Stats* s = LX_Scene_Memory_Stats();
+  if (!s) return;
+  s->current += delta_current;
+  s->total += delta_total;
+  if (s->current > s->peak) s->peak = s->current;
+}
+
+}  // namespace
+
+void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
+  if (size <= 0) {
+    Lx_Report_Error(LX_FATAL, "FATAL_ALLOC_BAD", caller, static_cast<long long>(size));
+    return nullptr;
+  }
+  void* block = clear ? std::calloc(1, static_cast<std::size_t>(size))
+                      : std::malloc(static_cast<std::size_t>(size));
+  if (!block) {
+    if (!no_fatal) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", caller, static_cast<long long>(size));
+    return nullptr;
+  }
+  count(size, size);
+  return block;
+}
+
+void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std::int64_t new_size,
+                     std::int64_t old_size) {
+  if (new_size <= 0) {
+    Lx_Report_Error(LX_FATAL, "FATAL_REALLOC_BAD", caller, static_cast<long long>(new_size));
+    return nullptr;
+  }
+  void* moved = std::realloc(block, static_cast<std::size_t>(new_size));
+  if (!moved) {
+    if (!no_fatal)
+      Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM2", caller, static_cast<long long>(new_size));
+    return nullptr;
+  }
+  count(new_size - old_size, new_size - old_size);
+  return moved;
+}
+
+void* Lx_Alloc_Memory(std::int16_t report, std::int16_t clear, std::int64_t size) {
+  if (size <= 0) {
+    if (report) Lx_Report_Error(LX_RECOVERABLE, "FATAL_ALLOC_BAD", "Lx_Alloc_Memory()", static_cast<long long>(size));
+    return nullptr;
+  }
+  void* block = clear ? std::calloc(1, static_cast<std::size_t>(size))
+                      : std::malloc(static_cast<std::size_t>(size));
+  if (!block && report)
+    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "Lx_Alloc_Memory()", static_cast<long long>(size));
+  return block;
+}
+
+void* Lx_Realloc_Memory(std::int16_t report, void* block, std::int64_t size) {
+  if (size <= 0) {
+    if (report)
+      Lx_Report_Error(LX_RECOVERABLE, "FATAL_REALLOC_BAD", "Lx_Realloc_Memory()", static_cast<long long>(size));
+    return nullptr;
+  }
+  void* moved = std::realloc(block, static_cast<std::size_t>(size));
+  if (!moved && report)
+    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM2", "Lx_Realloc_Memory()", static_cast<long long>(size));
+  return moved;
+}
+
+void Lx_Free_Memory(void* block) { std::free(block); }
+
+void LX_Repoint_String(char** slot, const char* text) {
+  char* copy = nullptr;
+  if (text) {
+    const std::size_t n = std::strlen(text) + 1;
+    copy = static_cast<char*>(LX_Alloc_Mem("LX_Repoint_String()", 0, 0, static_cast<std::int64_t>(n)));
+    std::memcpy(copy, text, n);
+  }
+  std::free(*slot);  // after the copy: text may be the slot's own
+  *slot = copy;
+}
+
+void LX_Free_String(char** slot) {
+  std::free(*slot);
+  *slot = nullptr;
+}
