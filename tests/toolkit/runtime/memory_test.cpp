@@ -43,7 +43,7 @@ TEST(OwnedStrings, RepointWithOwnText) {
 }
 
 TEST(InternalMemoryDeathTest, BadSizeIsFatal) {
-  EXPECT_EXIT(LX_Alloc_Mem("test()", 0, 0, 0), ::testing::ExitedWithCode(1), "FATAL_ALLOC_BAD");
+  EXPECT_EXIT(LX_Alloc_Mem("test()", 0, 0, 0), ::testing::ExitedWithCode(1), "cannot allocate a block of 0 bytes");
 }
 
 }  // namespace

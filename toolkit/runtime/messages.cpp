@@ -1,0 +1,35 @@
+// Message texts, one .def file per area under messages/, gathered in one table.
+#include "toolkit/runtime/messages.h"
+
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+const LX_Message kMessages[] = {
+#define LX_MESSAGE(key, format) {#key, format},
+#include "toolkit/runtime/messages/runtime.def"
+#undef LX_MESSAGE
+};
+
+const std::unordered_map<std::string_view, const char*>& index() {
+  static const auto* map = [] {
+    auto* m = new std::unordered_map<std::string_view, const char*>();
+    for (const auto& msg : kMessages) m->emplace(msg.key, msg.format);
+    return m;
+  }();
+  return *map;
+}
+
+}  // namespace
+
+const char* LX_Builtin_Message(const char* key) {
+  if (!key) return nullptr;
+  auto it = index().find(key);
+  return it == index().end() ? nullptr : it->second;
+}
+
+const LX_Message* LX_Message_Table(int* count) {
+  *count = static_cast<int>(sizeof(kMessages) / sizeof(kMessages[0]));
+  return kMessages;
+}

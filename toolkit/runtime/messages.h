@@ -1,0 +1,13 @@
+// The built-in message table: message key -> printf format, compiled in.
+#pragma once
+
+struct LX_Message {
+  const char* key;
+  const char* format;
+};
+
+// The built-in format of key, or null when the key has no text.
+const char* LX_Builtin_Message(const char* key);
+
+// Every built-in message, for tests that check the table against its use.
+const LX_Message* LX_Message_Table(int* count);
