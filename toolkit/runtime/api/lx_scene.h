@@ -1,0 +1,102 @@
+// Scene database commands of the toolkit API: several scenes, tree walks,
+// enumeration, copy, remove, rename, compare, attach and detach, surface
+// links, colour names, handle-name checks and user data; with the records
+// these calls hand to clients.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/runtime/api/lx_types.h"
+
+struct Comm_Type;
+struct LX_Scene;
+struct Surface_Type;
+
+// Local axes of an object or instance: the axes matrix (X, Y, Z axis rows
+// and the origin row), a scale and three switches.
+struct LdAxes {
+  LdMatrix axes;
+  float scale;
+  std::int16_t axes_valid;
+  std::int16_t origin_valid;
+  std::int16_t aligned_to_global;
+};
+
+struct LX_Walk_Tree_Info;
+// A walk client: answers through *action (0 go on, 1 stop, 2 or 4 skip
+// below, 3 skip the node's own children).
+using LX_Walk_Tree_Function = void (*)(LX_Walk_Tree_Info* info, int* action);
+
+// One record per level of the hierarchy, handed to Lx_Walk_Tree clients.
+struct LX_Walk_Tree_Info {
+  const char* name;
+  std::uintptr_t path_key;  // sum of the identities of the nodes on the path
+  std::int32_t param1;
+  std::int32_t param2;
+  std::int16_t no_object;     // instance without master object
+  std::int16_t empty_object;  // object node (pseudo-node) without primitives
+  std::int16_t picked;        // instances: inherited picked state
+  const char* picked_ancestor;
+  std::int16_t opened;
+  std::int16_t hidden;  // instances: own hidden bit (4 or 0)
+  const char* surface_name;
+  const char* surface_source;
+  LdToken surface_source_kind;  // Lt_OBJECT or Lt_INSTANCE
+  std::int16_t depth;
+  std::uint8_t has_sibling;
+  std::uint8_t has_children;
+  std::uint8_t walk_empty_object;
+  LdMatrix world_matrix;
+  LdMatrix local_matrix;
+  LX_Walk_Tree_Function client_function;
+  LX_Walk_Tree_Info* array_base;
+  std::int16_t active_channels;
+  Comm_Type* node;
+  Comm_Type* picked_source_node;
+  Comm_Type** instance_stack;
+  Surface_Type* current_surface;
+  LdMatrix* matrix;
+  std::uint8_t inherited_hidden;
+  LdAxes* axes;
+};
+
+// The record handed to enumeration callbacks.
+struct LX_Enum_Info_Struct {
+  std::int32_t index;  // number of the current callback, from 1
+  std::int32_t count;  // names that match
+  std::int32_t name_bytes;
+  std::int32_t second_name_bytes;
+  const char* name;
+  const char* second_name;
+  LdToken kind;
+  LdToken sub_kind;
+  void* node;
+  void* sub_node;
+  std::int32_t client_param;
+  void* client_data;
+};
+// Returns 0 to go on, non-zero to stop.
+using LX_Enum_Callback = int (*)(LX_Enum_Info_Struct* info);
+
+int Lx_Scene_Maintenance(LdToken token, void* value);
+
+int Lx_Walk_Tree(int* count, std::int32_t param1, std::int32_t param2, LX_Walk_Tree_Function function,
+                 ...);
+
+int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std::int32_t client_param,
+                 void* client_data, LX_Enum_Callback callback, LdToken kind, ...);
+int Lx_Handle_Name_Exists(const char* name, int* exists, LdToken kind, ...);
+int Lx_Copy(LdToken kind, const char* source, const char* target, ...);
+int Lx_Remove(LdToken kind, const char* name, ...);
+int Lx_Rename(LdToken kind, const char* old_name, const char* new_name, ...);
+int Lx_Compare(LdToken kind, const char* name1, const char* name2, int* result, ...);
+int Lx_Attach(LdToken kind, const char* name, LdToken parent_kind, const char* parent, ...);
+int Lx_Reattach(LdToken kind, const char* name, LdToken parent_kind, const char* parent, ...);
+int Lx_Detach(LdToken kind, const char* name, ...);
+int Lx_Surfacelink(LdToken surface_token, const char* surface, LdToken kind, const char* name, ...);
+int Lx_Verify_Handle_Name(const char* text, int file_name, int* valid);
+
+int Lx_User_Data_Set(const char* name, unsigned short tag, long count, unsigned short type,
+                     const void* data);
+int Lx_User_Data_Inquire(const char* name, unsigned short* tag, long* count, unsigned short* type,
+                         void** data);
+int Lx_User_Data_Delete(const char* name);

@@ -1,0 +1,67 @@
+// The camera record and the built-in camera "default". The camera
+// operations beyond creation, attachment and removal come with the camera
+// commands.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/scene/hierarchy.h"
+
+struct Comm_Type;
+
+struct LX_Viewport_Struct {
+  float lower_left_y, lower_left_x, upper_right_y, upper_right_x;
+};
+
+struct LX_DRT_Struct {
+  float values[8];
+};
+
+struct LX_Invert_Struct {
+  std::int16_t enabled;
+  LdHVector origin;
+  LdHVector x_point;
+  LdHVector y_point;
+  std::int16_t node_kind;  // 0 none, 280 object, 281 instance
+  Comm_Type* node;
+};
+
+struct Camera_Type {
+  Comm_Type* node;
+  Comm_Type* attached_instance;
+  Comm_Type* anim_channels;
+  std::int16_t channels_opened;
+  std::int16_t bdf_overwrite;
+  std::int16_t bdf_save;  // 1
+  std::int16_t attached;
+  std::int16_t projection;  // 304 perspective
+  std::int16_t resolution_x, resolution_y;
+  float pixel_aspect;  // -1
+  float form_aspect;   // 1
+  std::int16_t fit_type;  // 610
+  LdHVector look_from;  // 10, 10, 10
+  LdHVector look_at;
+  LdHVector up;  // 0, 1, 0
+  LdHVector world_look_from, world_look_at, world_up;
+  float twist;
+  float window_width, window_height, window_distance;  // 10 each
+  float hither;  // 0.1
+  float yon;     // 100000
+  float spare1;  // 5
+  float spare2;  // 1
+  LX_DisplayList_Request display_list_request;
+  std::int32_t display_list_param[2];
+  LX_DisplayList_Callback display_list_callback;
+  LX_Viewport_Struct* viewport;
+  LX_DRT_Struct* drtparams;
+  LX_Invert_Struct* inversion;
+};
+
+inline Camera_Type* LX_Camera_Of(const Comm_Type* node) { return static_cast<Camera_Type*>(node->payload); }
+
+void init_camera_to_default(Camera_Type* camera);
+// Creates the camera "default" and makes it the active camera.
+void add_default_camera();
+void delete_camera(Comm_Type* node);
+// Copies a camera under another name.
+void copy_camera(const char* source, const char* target);
