@@ -8,3 +8,4 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_remote_io.h"
+#include "toolkit/runtime/api/lx_math.h"

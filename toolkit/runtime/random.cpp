@@ -1,0 +1,29 @@
+// The toolkit's pseudo-random numbers for procedural textures: a
+// Wichmann-Hill style generator over three 16-bit seeds kept per scene.
+#include <cmath>
+
+#include "toolkit/runtime/vecmath.h"
+
+void Reset_Random_Seeds(LX_Random_Seeds* seeds) { *seeds = {1, 10000, 3000}; }
+
+float LX_Random_Next(LX_Random_Seeds* seeds) {
+  // Multipliers 171, 176 and 178, not Wichmann-Hill's 172 and 170: procedural
+  // textures depend on this exact sequence.
+  seeds->s1 = static_cast<std::uint16_t>((171 * seeds->s1) % 30269);
+  seeds->s2 = static_cast<std::uint16_t>((176 * seeds->s2) % 30307);
+  seeds->s3 = static_cast<std::uint16_t>((178 * seeds->s3) % 30323);
+  const float r = static_cast<float>(seeds->s1 * 3.30371e-5 + seeds->s2 * 3.2995678e-5 +
+                                     seeds->s3 * 3.297826e-5);
+  float fraction = r - std::trunc(r);
+  if (fraction > 1.0f) fraction = 1.0f;
+  return std::fabs(fraction);
+}
+
+// The scene record keeps the seeds; until it exists they live here, reset
+// the way an emptied scene resets them.
+LX_Random_Seeds* LX_Scene_Random_Seeds() {
+  static LX_Random_Seeds seeds = {1, 10000, 3000};
+  return &seeds;
+}
+
+float Lumora_Random() { return LX_Random_Next(LX_Scene_Random_Seeds()); }
