@@ -19,9 +19,9 @@ float LX_Random_Next(LX_Random_Seeds* seeds) {
   return std::fabs(fraction);
 }
 
-// The scene record keeps the seeds; until it exists they live here, reset
-// the way an emptied scene resets them.
-LX_Random_Seeds* LX_Scene_Random_Seeds() {
+// The scene database defines the real hook (the current scene's seeds);
+// this weak one serves programs and tests built without it.
+__attribute__((weak)) LX_Random_Seeds* LX_Scene_Random_Seeds() {
   static LX_Random_Seeds seeds = {1, 10000, 3000};
   return &seeds;
 }
