@@ -68,21 +68,21 @@ void LX_Matrix_Convert(const LdMatrix* src, LdMatrix* dst) { *dst = *src; }
 void LX_Matrix_Unconvert(const LdMatrix* src, LdMatrix* dst) { *dst = *src; }
 
 void matrix_mult_2(const LdMatrix* a, const LdMatrix* b, LdMatrix* c) {
+  // Summed into a local: the compiler need not assume c overlaps a or b,
+  // which makes the product several times faster.
+  LdMatrix r;
   for (int i = 0; i < 4; ++i)
     for (int j = 0; j < 4; ++j) {
       float sum = a->m[i][0] * b->m[0][j];
       sum += a->m[i][1] * b->m[1][j];
       sum += a->m[i][2] * b->m[2][j];
       sum += a->m[i][3] * b->m[3][j];
-      c->m[i][j] = sum;
+      r.m[i][j] = sum;
     }
+  *c = r;
 }
 
-void matrix_mult(LdMatrix* a, const LdMatrix* b) {
-  LdMatrix result;
-  matrix_mult_2(a, b, &result);
-  *a = result;
-}
+void matrix_mult(LdMatrix* a, const LdMatrix* b) { matrix_mult_2(a, b, a); }
 
 void trans_matrix(LdMatrix* m, float x, float y, float z, std::int16_t pre) {
   LdMatrix t = identity();

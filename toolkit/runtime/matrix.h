@@ -18,7 +18,7 @@ void LX_Matrix_Unconvert(const LdMatrix* src, LdMatrix* dst);
 
 // a = a x b (b may be a).
 void matrix_mult(LdMatrix* a, const LdMatrix* b);
-// c = a x b; c must be distinct from a and b.
+// c = a x b (c may be a or b).
 void matrix_mult_2(const LdMatrix* a, const LdMatrix* b, LdMatrix* c);
 
 void trans_matrix(LdMatrix* m, float x, float y, float z, std::int16_t pre);

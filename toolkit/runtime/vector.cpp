@@ -132,9 +132,11 @@ float Lx_Compute_Power(float x, std::int16_t n) { return compute_power(x, n); }
 namespace {
 
 // One transform loop for float and double points; T is the arithmetic type.
+// The matrix and flags are taken by value: out may overlap them as far as
+// the compiler knows, and copies keep them in registers across the writes.
 template <typename T, typename Point>
-void transform_points(int count, bool row_vector, bool no_divide, const bool flags[3],
-                      const Point* points, const LdMatrix& m, Point* out) {
+void transform_points(int count, bool row_vector, bool no_divide, bool fx, bool fy, bool fz,
+                      const Point* points, const LdMatrix m, Point* out) {
   for (int n = 0; n < count; ++n) {
     const T x = points[n].x, y = points[n].y, z = points[n].z;
     T r[3], w;
@@ -149,9 +151,9 @@ void transform_points(int count, bool row_vector, bool no_divide, const bool fla
       const T inv = T(1) / w;
       for (int c = 0; c < 3; ++c) r[c] *= inv;
     }
-    if (flags[0]) out[n].x = r[0];
-    if (flags[1]) out[n].y = r[1];
-    if (flags[2]) out[n].z = r[2];
+    if (fx) out[n].x = r[0];
+    if (fy) out[n].y = r[1];
+    if (fz) out[n].z = r[2];
   }
 }
 
@@ -160,14 +162,14 @@ void transform_points(int count, bool row_vector, bool no_divide, const bool fla
 void Lx_Vector_Transform(int count, std::int16_t row_vector, std::int16_t no_divide,
                          std::int16_t x_flag, std::int16_t y_flag, std::int16_t z_flag,
                          const LdVector* points, const LdMatrix* matrix, LdVector* out) {
-  const bool flags[3] = {x_flag != 0, y_flag != 0, z_flag != 0};
-  transform_points<float>(count, row_vector != 0, no_divide != 0, flags, points, *matrix, out);
+  transform_points<float>(count, row_vector != 0, no_divide != 0, x_flag != 0, y_flag != 0,
+                          z_flag != 0, points, *matrix, out);
 }
 
 void Lx_DblVector_Transform(int count, std::int16_t row_vector, std::int16_t no_divide,
                             std::int16_t x_flag, std::int16_t y_flag, std::int16_t z_flag,
                             const LdDoubleVector* points, const LdMatrix* matrix,
                             LdDoubleVector* out) {
-  const bool flags[3] = {x_flag != 0, y_flag != 0, z_flag != 0};
-  transform_points<double>(count, row_vector != 0, no_divide != 0, flags, points, *matrix, out);
+  transform_points<double>(count, row_vector != 0, no_divide != 0, x_flag != 0, y_flag != 0,
+                           z_flag != 0, points, *matrix, out);
 }
