@@ -10,6 +10,7 @@ const LX_Message kMessages[] = {
 #define LX_MESSAGE(key, format) {#key, format},
 #include "toolkit/runtime/messages/runtime.def"
 #include "toolkit/runtime/messages/math.def"
+#include "toolkit/runtime/messages/utilities.def"
 #undef LX_MESSAGE
 };
 

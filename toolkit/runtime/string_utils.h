@@ -1,0 +1,25 @@
+// Byte-string helpers of the toolkit: ASCII case folding, comparison,
+// searching and trimming. Only 'A'..'Z' and 'a'..'z' change case.
+#pragma once
+#include <cstdint>
+
+// Copies source to destination with the letters folded, terminated; returns
+// the length. Source and destination may be the same buffer.
+int string_to_lower(const char* source, char* destination);
+int string_to_upper(const char* source, char* destination);
+
+// Compares after folding capitals to small letters: the difference of the
+// first differing pair as unsigned bytes, 0 when equal.
+int case_insensitive_strcmp(const char* a, const char* b);
+
+// 1 when pattern occurs in text (exact bytes); an empty pattern always does.
+int in_string(const char* text, const char* pattern);
+
+// Looks for pattern in a lower-cased copy of text (the pattern is used as
+// given, so a small-letter pattern searches without regard to case). 1 with
+// the index of the first occurrence in *position, else 0; also 0 when that
+// index does not fit *position.
+int search_string(const char* text, const char* pattern, std::int16_t* position);
+
+// Removes leading and trailing blanks and tabs in place; returns the length.
+int strip_whitespace(char* text);
