@@ -93,3 +93,10 @@ int LX_Enumerate_DisabledInstances_List(const char* pattern, std::int16_t match_
                                         std::int32_t client_param, void* client_data, int cubical);
 int LX_Enumerate_Shadowmaps_List(const char* pattern, std::int16_t match_flags, int unused,
                                  LX_Enum_Callback callback, std::int32_t client_param, void* client_data);
+
+struct LX_Light_Struct;
+// Shadow maps of lights (none are made before the renderer exists).
+void remove_all_shadowmaps(LX_Light_Struct* light);
+int LX_Copy_Shadowmaps(LX_Light_Struct* source, LX_Light_Struct* target, void* unused);
+int LX_Flush_Shadowmaps(const char* light, const char* map);
+void remove_camera_from_shadowmaps(const char* camera);

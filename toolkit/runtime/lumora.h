@@ -9,3 +9,5 @@
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_remote_io.h"
 #include "toolkit/runtime/api/lx_math.h"
+#include "toolkit/runtime/api/lx_lifecycle.h"
+#include "toolkit/runtime/api/lx_scene.h"

@@ -11,6 +11,8 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/runtime.def"
 #include "toolkit/runtime/messages/math.def"
 #include "toolkit/runtime/messages/utilities.def"
+#include "toolkit/runtime/messages/lifecycle.def"
+#include "toolkit/runtime/messages/scene.def"
 #undef LX_MESSAGE
 };
 

@@ -62,6 +62,9 @@ inline Camera_Type* LX_Camera_Of(const Comm_Type* node) { return static_cast<Cam
 void init_camera_to_default(Camera_Type* camera);
 // Creates the camera "default" and makes it the active camera.
 void add_default_camera();
-void delete_camera(Comm_Type* node);
-// Copies a camera under another name.
-void copy_camera(const char* source, const char* target);
+// Removes a camera by name ("default" is refused); 0 when removed.
+int delete_camera(const char* name);
+// Frees a camera node with its record; also used when a scene is emptied.
+void delete_camera_node(Comm_Type* node);
+// Copies a camera under another name; 0 on success.
+int copy_camera(const char* source, const char* target);

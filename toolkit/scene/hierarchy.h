@@ -33,7 +33,9 @@ struct LX_Object_Struct {
   Lx_TxtrParam* txtr_params;  // owned, or null
   std::int16_t opened;        // 1
   LdAxes* axes;               // owned
-  LX_Prim_Node* prim_tail;    // last primitive, for appending
+  // Last primitive, for appending; code that unlinks primitives goes
+  // through LX_Unlink_Prim so that it never dangles.
+  LX_Prim_Node* prim_tail;
 };
 
 // Instance attribute flag bits.
@@ -114,6 +116,8 @@ inline Comm_Type* LX_Master_Of(const Comm_Type* instance) {
 Comm_Type* add_object(const char* name);
 Comm_Type* create_null_object(const char* name);
 LX_Prim_Node* alloc_prim_node(std::int16_t kind);
+// Unlinks a primitive from its object's list (the node is not freed).
+void LX_Unlink_Prim(Comm_Type* object, LX_Prim_Node* prim);
 
 // --- instances ---------------------------------------------------------------
 

@@ -53,5 +53,5 @@ int attach_light(const char* light, const char* instance);
 int detach_light(const char* light);
 // Detaches every light attached to the instance.
 void detach_instance_from_lights(Comm_Type* instance);
-// Copies a light under another name.
-void LX_Copy_Light(const char* source, const char* target);
+// Copies a light under another name; 0 on success.
+int LX_Copy_Light(const char* source, const char* target);

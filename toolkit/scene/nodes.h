@@ -44,6 +44,7 @@ struct Comm_Type {
 
   // Bookkeeping of the database; other code leaves these alone.
   Comm_Type* child_tail;         // last link of `children`
+  std::int32_t child_count;      // links in `children`
   LX_Child_Index* child_index;   // name order of a long child list, or null
   Comm_Type* parent_link;        // attached instance: its link in the parent's list
   Comm_Type* owner;              // child link: the parent; member link: the group
@@ -144,7 +145,7 @@ struct LX_Data_List_Record {
 };
 // The polygon primitive's data record.
 struct LX_Polygon_Record {
-  Data_Type* head;
+  LX_Data_List_Record list;
   std::int16_t vertex_count;
   std::int16_t normal_count;
 };

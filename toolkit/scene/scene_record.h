@@ -8,7 +8,12 @@
 
 #include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/scene_access.h"
+#include "toolkit/runtime/threads.h"
+#include "toolkit/runtime/unique_name.h"
+#include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/nodes.h"
 
 struct Surface_Type;
@@ -43,12 +48,6 @@ struct LX_RT_Params {
   std::int32_t rt_private_long;
 };
 
-// The last report of the current scene.
-struct LX_Last_Error_Record {
-  const char* key;
-  std::int32_t type;
-};
-
 // Background settings (their defaults come from the output-device layer).
 struct LX_Background_Settings {
   std::int16_t type;  // token code, 327 colour
@@ -65,18 +64,10 @@ struct LX_Background_Settings {
   LX_RGBA constant_colour;
 };
 
-// One slot of the unique-name cache.
-struct LX_Unique_Name_Slot {
-  std::uint16_t age;
-  std::int16_t counter;
-  LdToken kind;
-  char* base_name;
-};
-
 struct LX_Scene {
   // 1. chain and error state
   LX_Scene* next;
-  LX_Last_Error_Record last_error;
+  LdLastError last_error;
 
   // 2. small switches
   std::int16_t colour_components;  // 3
@@ -96,7 +87,7 @@ struct LX_Scene {
   std::int32_t surface_count;
   LX_Memory_Stats memory_stats;
   std::uint32_t change_flags;  // 0x1000 script, 0x2000 attach/detach, 0x4000 transform, 0x8000 hidden
-  std::int16_t random_seed[3];
+  LX_Random_Seeds random_seeds;
   Data_Type* data_tail_node;   // data-list tail cache; null: unset
   Data_Type* data_tail_head;
   LdMatrix prim_to_eye, eye_to_prim, world_to_eye, eye_to_world, world_to_ndc, eye_to_ndc, ndc_to_eye,
@@ -208,8 +199,7 @@ struct LX_Scene {
   float mist_base_altitude;                    // 0
   float mist_density_recip, mist_density_distance;  // 1, 1
   LX_RGBA mist_colour;                              // white
-  void* multiprocessor_callback;
-  std::intptr_t multiprocessor_param[2];
+  LX_Thread_Services thread_services;  // multiprocessing callback and its two words
   void* nurbs_callback;
   std::intptr_t nurbs_param[2];
   LX_RT_Params* rt_params;  // null when its allocation failed
@@ -279,6 +269,7 @@ struct LX_Scene {
   LX_Image_Node* image_nodes;
   LX_Colour_Name* colour_names;
   LX_Script_State* script;
+  LX_Script_Error_State script_errors;  // what error reporting reads of the script state
   LX_Pick_State* picking;
 
   // 10. user data
@@ -286,9 +277,8 @@ struct LX_Scene {
   std::int32_t user_data_count;
   std::int32_t user_data_capacity;
 
-  // 11. unique-name cache
-  std::uint16_t unique_name_clock;
-  LX_Unique_Name_Slot unique_name_slots[20];
+  // 11. the runtime's part: the unique-name cache
+  LX_Runtime_Scene_State runtime_state;
 
   // Bumped whenever an object's primitive list turns empty or non-empty or
   // an attached instance is renamed: the name order kept for long child

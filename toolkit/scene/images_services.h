@@ -1,0 +1,23 @@
+// What the scene database needs of the image and output-device layer: the
+// output-device record and the few calls scene life makes. The images
+// library takes these over (pending_images_stubs.cpp holds stand-ins).
+#pragma once
+#include <cstdint>
+
+struct LX_Scene;
+
+struct LX_Rodi_Struct {
+  void* active_driver;  // null for none
+  std::int16_t aborting;
+  std::int32_t image_width, image_height;
+  std::int32_t render_width, render_height;
+};
+
+extern LX_Rodi_Struct* Lv_Rodi;
+
+// Allocates Lv_Rodi (first word cleared) unless it exists.
+void LX_Make_Rodi(const char* caller);
+void LX_Init_Rodi();
+int LX_Init_Background_Variables(LX_Scene* scene);
+void LX_Delete_All_Odi_Nodes(LX_Scene* scene);
+void LX_Delete_OutputDriver(const char* name);

@@ -1,0 +1,264 @@
+// The tree walk: depth first, parent first, from the world instance, with a
+// matrix stack of world matrices, an instance stack of the path, and the
+// surface, picked and hidden state each node inherits. A node callback
+// steers the walk through the state's action field; a hierarchy callback
+// hears where child lists begin and end. Search and subset modes.
+#include "toolkit/scene/walk.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/render/render_params.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/walk_internal.h"
+
+namespace {
+
+constexpr std::int32_t kStackStep = 4;
+
+// What a node's descendants inherit, saved around callbacks and children.
+struct Inherited {
+  Comm_Type* surface_source;
+  Comm_Type* picked_source;
+  std::int16_t hidden;
+  Surface_Type* surface;
+  std::int16_t picked;
+};
+
+Inherited save(const LX_Walk_State* s) {
+  return {s->surface_source, s->picked_source, s->hidden, curr_scene->curr_surface, curr_scene->inherited_picked};
+}
+
+void restore(LX_Walk_State* s, const Inherited& v) {
+  s->surface_source = v.surface_source;
+  s->picked_source = v.picked_source;
+  s->hidden = v.hidden;
+  curr_scene->curr_surface = v.surface;
+  curr_scene->inherited_picked = v.picked;
+}
+
+void hierarchy(LX_Walk_State* s, std::int32_t level, std::int16_t begin, Comm_Type* node, std::int16_t objects) {
+  if (s->hierarchy_callback) s->hierarchy_callback(static_cast<std::int16_t>(level), begin, node, objects);
+}
+
+// c = a x b for row-vector matrices (a applied first).
+void multiply(const LdMatrix& a, const LdMatrix& b, LdMatrix& c) {
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k)
+      c.m[r][k] = a.m[r][0] * b.m[0][k] + a.m[r][1] * b.m[1][k] + a.m[r][2] * b.m[2][k] + a.m[r][3] * b.m[3][k];
+}
+
+bool found(const LX_Walk_State* s) { return s->found_depth != -1; }
+
+}  // namespace
+
+int setup_walk_tree(LX_Walk_State** state) {
+  if (!*state) *state = static_cast<LX_Walk_State*>(LX_Alloc_Mem("setup_walk_tree()", 1, 0, sizeof(LX_Walk_State)));
+  LX_Walk_State* s = *state;
+  if (!s->matrix_stack) {
+    s->capacity = kStackStep;
+    s->matrix_stack = static_cast<LdMatrix*>(LX_Alloc_Mem("setup_walk_tree()", 1, 0, sizeof(LdMatrix) * kStackStep));
+    s->instance_stack =
+        static_cast<Comm_Type**>(LX_Alloc_Mem("setup_walk_tree()", 1, 0, sizeof(Comm_Type*) * kStackStep));
+  }
+  Comm_Type* world = curr_scene->instances.head;
+  s->matrix_stack[0] = {};
+  for (int i = 0; i < 4; ++i) s->matrix_stack[0].m[i][i] = 1.0f;
+  s->instance_stack[0] = world;
+  s->action = 0;
+  s->in_subset = 0;
+  s->stop = 0;
+  s->search = 0;
+  s->found_depth = -1;
+  s->search_target = nullptr;
+  curr_scene->curr_surface = LX_Default_Surface();
+  s->surface_source = world;
+  s->picked_source = world;
+  s->hidden = world ? (LX_Instance_Of(world)->attributes->flags & LX_ATTR_HIDDEN) : 0;
+  curr_scene->inherited_picked = world ? LX_Instance_Of(world)->picked : 0;
+  s->found_surface = LX_Default_Surface();
+  s->count = 0;
+  s->empty_object = 0;
+  s->has_sibling = 0;
+  s->has_children = 1;
+  s->hierarchy_callback = nullptr;
+  s->path_key = reinterpret_cast<std::uintptr_t>(world);
+  return 0;
+}
+
+void finish_walk_tree(LX_Walk_State** state) {
+  if (!*state) return;
+  std::free((*state)->matrix_stack);
+  std::free((*state)->instance_stack);
+  std::free(*state);
+  *state = nullptr;
+}
+
+void LX_Increase_WalkTree_Stack_Depth(LX_Walk_State* s) {
+  const std::int32_t capacity = s->capacity + kStackStep;
+  auto* matrices = static_cast<LdMatrix*>(LX_Alloc_Mem("LX_Increase_WalkTree_Stack_Depth()", 1, 0,
+                                                       sizeof(LdMatrix) * static_cast<std::size_t>(capacity)));
+  auto* nodes = static_cast<Comm_Type**>(LX_Alloc_Mem("LX_Increase_WalkTree_Stack_Depth()", 1, 0,
+                                                      sizeof(Comm_Type*) * static_cast<std::size_t>(capacity)));
+  std::memcpy(matrices, s->matrix_stack, sizeof(LdMatrix) * static_cast<std::size_t>(s->capacity));
+  std::memcpy(nodes, s->instance_stack, sizeof(Comm_Type*) * static_cast<std::size_t>(s->capacity));
+  std::free(s->matrix_stack);
+  std::free(s->instance_stack);
+  s->matrix_stack = matrices;
+  s->instance_stack = nodes;
+  s->capacity = capacity;
+}
+
+void walk_tree(LX_Walk_State* s, std::int32_t d, Comm_Type* node, int search, Comm_Type* subset_root, int subset,
+               LX_Walk_Callback callback) {
+  if (d == 0 && search) {
+    s->found_depth = -1;
+    s->search_target = node;
+    s->search = 1;
+    d = 1;
+    node = curr_scene->world;
+  }
+  if (!node) return;
+  if (search && found(s)) return;
+  if (s->stop) return;
+  const bool top = d == 1 && !search;
+  if (top) hierarchy(s, 1, 1, nullptr, 0);
+  // Room for this level and the pseudo-node level below it.
+  while (d + 1 >= s->capacity) LX_Increase_WalkTree_Stack_Depth(s);
+  s->action = 0;
+  if (node == subset_root && subset) s->in_subset = 1;
+  s->path_key += reinterpret_cast<std::uintptr_t>(node);
+
+  LX_Instance_Struct* rec = LX_Instance_Of(node);
+  if (curr_scene->curr_surface && !curr_scene->curr_surface->pass_to_children) {
+    curr_scene->curr_surface = LX_Default_Surface();
+    s->surface_source = node;
+  }
+  Surface_Type* surface = nullptr;
+  if (Comm_Type* source = DetermineCurrSurfaceOfInstance(node, &surface)) {
+    curr_scene->curr_surface = surface;
+    s->surface_source = source;
+  }
+  if (!curr_scene->inherited_picked && rec->picked) {
+    curr_scene->inherited_picked = 1;
+    s->picked_source = node;
+  }
+  const std::int16_t flags = rec->attributes->flags;
+  if (flags & LX_ATTR_INHERIT_HIDDEN) {
+    if (s->hidden == 0 && (flags & LX_ATTR_HIDDEN)) s->hidden = 1;
+  } else {
+    s->hidden = flags & LX_ATTR_HIDDEN;
+  }
+  multiply(*node->matrix, s->matrix_stack[d - 1], s->matrix_stack[d]);
+  s->instance_stack[d] = node;
+  Comm_Type* master = rec->master;
+  const bool local = callback == LX_Walk_Tree_Local_Callback;
+
+  if ((!search || local) && (!subset || s->in_subset)) {
+    const Inherited saved = save(s);
+    if (callback) {
+      s->has_children = node->children != nullptr;
+      s->empty_object = master && !LX_Object_Of(master)->primitives;
+      s->depth = d;
+      s->count += 1;
+      s->action = 0;
+      callback(s, s->instance_stack, static_cast<std::int16_t>(d), &s->matrix_stack[d], s->matrix_stack);
+      if (s->action == LX_WALK_STOP) s->stop = 1;
+    }
+    restore(s, saved);
+    if (s->stop) goto end;
+    if (s->action == LX_WALK_SKIP_BELOW || s->action == LX_WALK_SKIP_BELOW_ALL) goto skip;
+  }
+
+  if (search && node == s->search_target) {
+    s->found_depth = d;
+    s->found_surface = curr_scene->curr_surface;
+    goto end;
+  }
+
+  if (master) {
+    const std::uintptr_t saved_key = s->path_key;
+    Comm_Type* links = master->children;
+    std::int32_t m = 0;
+    if (local && !LX_Object_Of(master)->primitives && (!subset || s->in_subset)) {
+      hierarchy(s, d + 1, 1, master, 1);
+      const Inherited saved = save(s);
+      s->empty_object = 0;
+      s->has_children = links != nullptr;
+      s->has_sibling = 0;
+      s->matrix_stack[d + 1] = s->matrix_stack[d];
+      s->instance_stack[d + 1] = master;
+      s->depth = d + 1;
+      s->action = 0;
+      s->path_key += reinterpret_cast<std::uintptr_t>(master);
+      callback(s, s->instance_stack, static_cast<std::int16_t>(d + 1), &s->matrix_stack[d + 1], s->matrix_stack);
+      if (s->action == LX_WALK_STOP) s->stop = 1;
+      restore(s, saved);
+      m = 1;
+    }
+    if (s->stop || s->action == LX_WALK_SKIP_BELOW) {
+      s->path_key = saved_key;
+      if (m) hierarchy(s, d + 1, 0, master, 1);
+      goto skip;
+    }
+    if (links) {
+      hierarchy(s, d + m + 1, 1, node, 0);
+      for (Comm_Type* l = links; l; l = l->next) {
+        s->has_sibling = l->next != nullptr;
+        const Inherited saved = save(s);
+        const std::uintptr_t key = s->path_key;
+        walk_tree(s, d + m + 1, static_cast<Comm_Type*>(l->payload), search, subset_root, subset, callback);
+        restore(s, saved);
+        s->path_key = key;
+        if (search && found(s)) {
+          s->path_key = saved_key;
+          hierarchy(s, d + m + 1, 0, node, 0);
+          if (m) hierarchy(s, d + 1, 0, master, 1);
+          return;
+        }
+      }
+    }
+    if (master->children) hierarchy(s, d + m + 1, 0, node, 1);
+    if (m) hierarchy(s, d + 1, 0, master, 1);
+    s->path_key = saved_key;
+  }
+
+  if (s->action == LX_WALK_SKIP_BELOW_ALL || s->action == LX_WALK_SKIP_OWN_CHILDREN || !node->children) goto skip;
+  hierarchy(s, d + 1, 1, node, 0);
+  for (Comm_Type* l = node->children; l; l = l->next) {
+    s->has_sibling = l->next != nullptr;
+    const Inherited saved = save(s);
+    const std::uintptr_t key = s->path_key;
+    walk_tree(s, d + 1, static_cast<Comm_Type*>(l->payload), search, subset_root, subset, callback);
+    restore(s, saved);
+    s->path_key = key;
+    if ((search && found(s)) || s->stop) {
+      hierarchy(s, d + 1, 0, node, 0);
+      goto end;
+    }
+  }
+  hierarchy(s, d + 1, 0, node, 0);
+
+skip:
+  if (node == subset_root && subset) s->stop = 1;
+end:
+  if (top) hierarchy(s, 1, 0, nullptr, 0);
+}
+
+int search_tree(LX_Walk_State** state, Comm_Type* target, LdMatrix* matrix_out, Surface_Type** surface_out) {
+  *state = nullptr;
+  setup_walk_tree(state);
+  walk_tree(*state, 0, target, 1, nullptr, 0, nullptr);
+  LX_Walk_State* s = *state;
+  if (s->found_depth == -1) {
+    *matrix_out = {};
+    for (int i = 0; i < 4; ++i) matrix_out->m[i][i] = 1.0f;
+  } else {
+    *matrix_out = s->matrix_stack[s->found_depth];
+  }
+  if (surface_out) *surface_out = s->found_surface;
+  return s->found_depth == -1 ? 0 : 1;
+}
