@@ -1,0 +1,110 @@
+// Argument expansion: name=value splitting, response-file tokens, missing
+// response files, long lines and a vector of thousands of arguments.
+#include <gtest/gtest.h>
+
+#include "frontend_test_support.h"
+#include "translator/frontend/argument_expansion.h"
+
+using vx_test_support::Scratch_Dir;
+using vx_test_support::Write_File;
+
+namespace {
+
+Argument_Vector split(std::vector<const char*> arguments) {
+  Argument_Vector out;
+  Split_Option_Arguments(arguments, out);
+  return out;
+}
+
+Argument_Vector line_tokens(const std::string& line) {
+  Argument_Vector out;
+  Append_Response_File_Line(line, out);
+  return out;
+}
+
+TEST(SplitOptionArguments, SplitsEveryEqualsSign) {
+  struct Case {
+    const char* argument;
+    Argument_Vector expected;
+  } cases[] = {
+      {"-quiet=on", {"-quiet", "=", "on"}},
+      {"name=", {"name", "="}},
+      {"=value", {"=", "value"}},
+      {"a=b=c", {"a", "=", "b=c", "a=b", "=", "c"}},
+      {"plain.obj", {"plain.obj"}},
+      {"=", {"="}},
+      {" \t ", {}},
+      {"  -od=x  ", {"-od", "=", "x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(split({c.argument}), c.expected) << c.argument;
+}
+
+TEST(ResponseFileLine, CutsTokens) {
+  struct Case {
+    const char* line;
+    Argument_Vector expected;
+  } cases[] = {
+      {"-o = dxf", {"-o", "=", "dxf"}},
+      {"-i=dxf", {"-i", "=", "dxf"}},
+      {"  # a comment", {}},
+      {"; another", {}},
+      {"-o = dxf # the rest is ignored", {"-o", "=", "dxf"}},
+      {"-o = dxf ;also", {"-o", "=", "dxf"}},
+      {"word#inside", {"word#inside"}},
+      {"-of = \"my out = file.3ds\" next", {"-of", "=", "my out = file.3ds", "next"}},
+      {"\"unterminated value", {"unterminated value"}},
+      {"a \"\" b", {"a"}},
+      // A value of one character at the end of a line is kept.
+      {"-weldvertices = 5", {"-weldvertices", "=", "5"}},
+      {"x", {"x"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(line_tokens(c.line), c.expected) << c.line;
+}
+
+TEST(ResponseFiles, ExpandInPlaceAndKeepOtherArgumentsWhole) {
+  Scratch_Dir dir;
+  std::string long_name(1200, 'n');
+  std::string padding(900, ' ');
+  Write_File(dir / "resp.txt",
+             "# options\n-o = dxf\r\n\n-i \"dxf\"\n" + padding + long_name + ".obj\n\"with blank.dxf\"\n");
+  std::string resp = "@" + (dir / "resp.txt").string();
+  Argument_Vector out;
+  int missing = Expand_Arguments(std::vector<const char*>{"vx", "-quiet=on", resp.c_str(), "@", "last.dxf"}, out);
+  EXPECT_EQ(missing, 0);
+  // The long line is read whole: its token straddles any 1023-byte piece.
+  Argument_Vector expected{"vx", "-quiet=on", "-o", "=", "dxf", "-i", "dxf", long_name + ".obj", "with blank.dxf",
+                           "last.dxf"};
+  EXPECT_EQ(out, expected);
+}
+
+TEST(ResponseFiles, MissingFileIsReportedAndSkipped) {
+  Scratch_Dir dir;
+  std::string missing_file = "@" + (dir / "nope.txt").string();
+  Argument_Vector out;
+  testing::internal::CaptureStderr();
+  int missing = Expand_Arguments(std::vector<const char*>{"vx", missing_file.c_str(), "-o=dxf", "a.dxf"}, out);
+  std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(missing, 1);
+  EXPECT_EQ(err, "Could not open command file '" + (dir / "nope.txt").string() + "' for reading.\n");
+  EXPECT_EQ(out, (Argument_Vector{"vx", "-o=dxf", "a.dxf"}));
+}
+
+TEST(ResponseFiles, ThousandsOfArgumentsKeepTheirOrder) {
+  Scratch_Dir dir;
+  std::string text;
+  for (int i = 0; i < 2500; ++i) text += "f" + std::to_string(i) + ((i % 7 == 6) ? "\n" : " ");
+  Write_File(dir / "many.txt", text);
+  std::string resp = "@" + (dir / "many.txt").string();
+  Argument_Vector out;
+  Expand_Arguments(std::vector<const char*>{"vx", resp.c_str()}, out);
+  ASSERT_EQ(out.size(), 2501u);
+  for (int i = 0; i < 2500; ++i) ASSERT_EQ(out[i + 1], "f" + std::to_string(i));
+}
+
+TEST(ExpandArguments, ProgramNameStartingWithAtDoesNotSelectResponseFiles) {
+  Argument_Vector out;
+  Expand_Arguments(std::vector<const char*>{"@vx", "-o=dxf"}, out);
+  EXPECT_EQ(out, (Argument_Vector{"@vx", "-o", "=", "dxf"}));
+}
+
+}  // namespace

@@ -1,0 +1,122 @@
+// Helpers of the front-end tests.
+#include "frontend_test_support.h"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "toolkit/runtime/lumora.h"
+
+extern char** environ;
+
+namespace vx_test_support {
+
+Scratch_Dir::Scratch_Dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vx_frontend_XXXXXX").string();
+  std::vector<char> buffer(pattern.begin(), pattern.end());
+  buffer.push_back('\0');
+  if (!mkdtemp(buffer.data())) throw std::runtime_error("mkdtemp failed");
+  path = buffer.data();
+}
+
+Scratch_Dir::~Scratch_Dir() {
+  std::error_code ec;
+  std::filesystem::remove_all(path, ec);
+}
+
+void Write_File(const std::filesystem::path& path, const std::string& content) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream out(path, std::ios::binary);
+  out << content;
+}
+
+std::string Read_File(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+Current_Directory::Current_Directory(const std::filesystem::path& directory)
+    : previous(std::filesystem::current_path()) {
+  std::filesystem::current_path(directory);
+}
+
+Current_Directory::~Current_Directory() {
+  std::error_code ec;
+  std::filesystem::current_path(previous, ec);
+}
+
+Scoped_Env::Scoped_Env(const char* variable, const char* value) : name(variable) {
+  const char* old = std::getenv(variable);
+  had_previous = old != nullptr;
+  if (old) previous = old;
+  if (value)
+    ::setenv(variable, value, 1);
+  else
+    ::unsetenv(variable);
+}
+
+Scoped_Env::~Scoped_Env() {
+  if (had_previous)
+    ::setenv(name.c_str(), previous.c_str(), 1);
+  else
+    ::unsetenv(name.c_str());
+}
+
+void Toolkit_Test::SetUp() { Lx_Initialize(nullptr, nullptr); }
+void Toolkit_Test::TearDown() { Lx_Reset(); }
+
+std::string Vx_Program() {
+#ifdef VX_PROGRAM
+  return VX_PROGRAM;
+#else
+  const char* build = std::getenv("VX_BINARY_DIR");
+  return std::string(build ? build : ".") + "/translator/frontend/vx";
+#endif
+}
+
+Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                  const std::vector<std::string>& environment) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
+  env.insert(env.end(), environment.begin(), environment.end());
+
+  std::vector<std::string> argv_text{Vx_Program()};
+  argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv, envp;
+  for (auto& a : argv_text) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  Scratch_Dir capture;
+  std::string out_path = (capture.path / "out").string();
+  std::string err_path = (capture.path / "err").string();
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
+  pid_t pid = 0;
+  Run_Result result;
+  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (rc != 0) return result;
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.out = Read_File(out_path);
+  result.err = Read_File(err_path);
+  return result;
+}
+
+}  // namespace vx_test_support

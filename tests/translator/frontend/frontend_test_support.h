@@ -1,0 +1,61 @@
+// Shared helpers of the front-end tests: scratch directories, files, the
+// toolkit started for a test, and running the real vx program.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vx_test_support {
+
+// A fresh directory under the system's temporary directory, removed again.
+struct Scratch_Dir {
+  std::filesystem::path path;
+  Scratch_Dir();
+  ~Scratch_Dir();
+  std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
+
+void Write_File(const std::filesystem::path& path, const std::string& content);
+std::string Read_File(const std::filesystem::path& path);
+
+// Makes `directory` current for the lifetime of the object.
+struct Current_Directory {
+  std::filesystem::path previous;
+  explicit Current_Directory(const std::filesystem::path& directory);
+  ~Current_Directory();
+};
+
+// Sets (or, with a null value, removes) a process environment variable for
+// the lifetime of the object.
+struct Scoped_Env {
+  std::string name;
+  std::string previous;
+  bool had_previous;
+  Scoped_Env(const char* variable, const char* value);
+  ~Scoped_Env();
+};
+
+// Starts the toolkit for a test and resets it afterwards.
+class Toolkit_Test : public ::testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+};
+
+struct Run_Result {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+// The vx program of this build.
+std::string Vx_Program();
+
+// Runs the vx program in `directory` with standard input from /dev/null,
+// an environment without LM_ variables plus `environment` ("NAME=value").
+Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                  const std::vector<std::string>& environment = {});
+
+}  // namespace vx_test_support

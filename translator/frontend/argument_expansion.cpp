@@ -1,0 +1,100 @@
+// Response files and name=value splitting of the command line.
+#include "translator/frontend/argument_expansion.h"
+
+#include <cstdio>
+
+#include "toolkit/runtime/remote_io.h"
+#include "translator/frontend/import_io_utils.h"
+#include "translator/frontend/read_text_line.h"
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+void Append_Argument(std::string_view text, Argument_Vector& vector) {
+  vector.emplace_back(text);
+}
+
+void Append_Response_File_Line(std::string line, Argument_Vector& vector) {
+  if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#' || line[0] == ';') return;
+  std::size_t pos = 0;
+  const std::size_t n = line.size();
+  for (;;) {
+    while (pos < n && blank(line[pos])) ++pos;
+    // A single last character is a token too: "-weld = 5" keeps its value.
+    if (pos >= n || line[pos] == '#' || line[pos] == ';') return;
+    std::string token;
+    if (line[pos] == '"') {
+      std::size_t close = line.find('"', pos + 1);
+      std::size_t end = close == std::string::npos ? n : close;
+      token = line.substr(pos + 1, end - pos - 1);
+      pos = close == std::string::npos ? n : close + 1;
+    } else if (line[pos] == '=') {
+      token = "=";
+      ++pos;
+    } else {
+      std::size_t end = pos;
+      while (end < n && !blank(line[end]) && line[end] != '=') ++end;
+      token = line.substr(pos, end - pos);
+      pos = (end < n && line[end] != '=') ? end + 1 : end;
+    }
+    // An empty token (an empty pair of quotes) ends the line.
+    if (Import_IO_Strip_Whitespace(token) == 0) return;
+    Append_Argument(token, vector);
+  }
+}
+
+int Expand_Command_File_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
+  vector.clear();
+  int missing = 0;
+  for (const char* argument : arguments) {
+    if (argument[0] != '@') {
+      Append_Argument(argument, vector);
+      continue;
+    }
+    if (argument[1] == '\0') continue;
+    FILE* file = REMOTE_FOPEN(argument + 1, "r");
+    if (!file) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Could not open command file '%s' for reading.\n", argument + 1);
+      ++missing;
+      continue;
+    }
+    std::string line;
+    while (Read_Text_Line(file, line)) Append_Response_File_Line(std::move(line), vector);
+    REMOTE_FCLOSE(file);
+  }
+  return missing;
+}
+
+void Split_Option_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
+  vector.clear();
+  for (const char* argument : arguments) {
+    std::string_view whole(argument);
+    if (whole.size() >= 2 && whole[0] == '=' && whole[1] != ' ') {
+      Append_Argument("=", vector);
+      Append_Argument(whole.substr(1), vector);
+      continue;
+    }
+    std::string stripped(whole);
+    if (Import_IO_Strip_Whitespace(stripped) == 0) continue;
+    bool split = false;
+    for (std::size_t i = 1; i < stripped.size(); ++i) {
+      if (stripped[i] != '=') continue;
+      split = true;
+      Append_Argument(std::string_view(stripped).substr(0, i), vector);
+      Append_Argument("=", vector);
+      if (i + 1 < stripped.size()) Append_Argument(std::string_view(stripped).substr(i + 1), vector);
+    }
+    if (!split) Append_Argument(whole, vector);
+  }
+}
+
+int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
+  for (std::size_t i = 1; i < arguments.size(); ++i)
+    if (arguments[i][0] == '@') return Expand_Command_File_Arguments(arguments, vector);
+  Split_Option_Arguments(arguments, vector);
+  return 0;
+}
