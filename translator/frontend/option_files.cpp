@@ -1,0 +1,112 @@
+// Reading the option files line by line into the option parser. Lines of
+// any length are read whole, so a long value is never cut in two.
+#include "translator/frontend/option_files.h"
+
+#include <initializer_list>
+#include <memory>
+
+#include "toolkit/runtime/remote_io.h"
+#include "translator/frontend/import_io_utils.h"
+#include "translator/frontend/option_parser.h"
+#include "translator/frontend/pending_toolkit_stubs.h"
+#include "translator/frontend/read_text_line.h"
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Closes the option file also when a bad option ends the program.
+struct Stream_Closer {
+  void operator()(FILE* file) const { REMOTE_FCLOSE(file); }
+};
+using Open_Stream = std::unique_ptr<FILE, Stream_Closer>;
+
+const char kRule[] = "==============================================================================\n";
+
+// Opens the first of the names found along LM_SEARCHPATH_DEFAULT.
+FILE* open_option_file(std::initializer_list<const char*> names, std::string& found) {
+  for (const char* name : names) {
+    if (FILE* file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_DEFAULT", &found)) return file;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+bool Get_Options_File_Token(std::string_view line, std::size_t& position, std::string& token, bool& quoted) {
+  const std::size_t n = line.size();
+  while (position < n && blank(line[position])) ++position;
+  if (position >= n) return false;
+  quoted = false;
+  if (line[position] == '"') {
+    quoted = true;
+    std::size_t close = line.find('"', position + 1);
+    std::size_t end = close == std::string_view::npos ? n : close;
+    token.assign(line.substr(position + 1, end - position - 1));
+    position = close == std::string_view::npos ? n : close + 1;
+  } else if (line[position] == '=') {
+    token = "=";
+    ++position;
+  } else {
+    std::size_t end = position;
+    while (end < n && !blank(line[end]) && line[end] != '=') ++end;
+    token.assign(line.substr(position, end - position));
+    position = (end < n && line[end] != '=') ? end + 1 : end;
+  }
+  return true;
+}
+
+void Read_Options_File(const char* program, FILE* file, const std::string& name) {
+  setup_file_line_number = 0;
+  const Option_Source source{name, true};
+  std::string line;
+  Argument_Vector tokens;
+  while (Read_Text_Line(file, line)) {
+    ++setup_file_line_number;
+    if (Import_IO_Strip_Whitespace(line) < 2 || line[0] == '#' || line[0] == ';') continue;
+    tokens.assign(1, program);
+    std::size_t position = 0;
+    std::string token;
+    bool quoted = false;
+    while (Get_Options_File_Token(line, position, token, quoted)) {
+      if (!quoted) {
+        std::string stripped = token;
+        if (Import_IO_Strip_Whitespace(stripped) == 0) continue;
+      }
+      if (!token.empty() && (token[0] == '#' || token[0] == ';')) break;
+      tokens.push_back(token);
+    }
+    std::size_t start = 1;
+    Parse_Command_Options(tokens, start, source);
+  }
+}
+
+void Read_Setup_Options_File(const char* program) {
+  std::string found;
+  FILE* file = open_option_file({"setup.sgi", "setup.ini"}, found);
+  if (!file) {
+    std::printf("\n%s", kRule);
+    std::printf("Initialization error: Could not find files '%s' or '%s'.\nPlease place one of these files in the "
+                "same directory as the converter program.\n",
+                "setup.sgi", "setup.ini");
+    std::fputs(kRule, stdout);
+    return;
+  }
+  Open_Stream stream(file);
+  Read_Options_File(program, file, found);
+}
+
+void Read_Envvar_Options_File(const char* program) {
+  std::string found;
+  FILE* file = open_option_file({"envvar.ini"}, found);
+  if (!file) {
+    std::printf("\n%s", kRule);
+    std::printf("Initialization error: Could not find file '%s'.\nPlease place one of these files in the same "
+                "directory as the converter program.\n",
+                "envvar.ini");
+    std::fputs(kRule, stdout);
+    return;
+  }
+  Open_Stream stream(file);
+  Read_Options_File(program, file, found);
+}

@@ -1,0 +1,20 @@
+// The option lists the parser searches, and the search.
+#include "translator/frontend/option_table.h"
+
+#include <cstring>
+
+#include "translator/frontend/general_options.h"
+
+namespace {
+// The converters' option lists join here as they are added.
+constexpr std::span<const Option_Row> kOptionLists[] = {kGeneralOptions};
+}  // namespace
+
+std::span<const std::span<const Option_Row>> Option_Lists() { return kOptionLists; }
+
+const Option_Row* Find_Option(const char* name) {
+  for (auto list : kOptionLists)
+    for (const Option_Row& row : list)
+      if (std::strcmp(row.name, name) == 0) return &row;
+  return nullptr;
+}

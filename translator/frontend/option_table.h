@@ -1,0 +1,60 @@
+// The shape of the option tables: one row per option of the option
+// language, naming its value form and the global it stores into. The
+// parser reads nothing but these rows.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <span>
+
+enum class Option_Form : std::uint8_t {
+  None,           // the option alone; stores `fixed`
+  Switch,         // on/yes/off/no, into the target or one bit of it
+  Number,         // float, checked by `check`
+  Angle,          // float from 0 to 180
+  Whole_Number,   // number, truncated and reduced to 16 bits
+  Integer,        // 32-bit integer
+  Text,           // owned text; empty clears it
+  Extension,      // text that must begin with '.'
+  Keyword,        // one of `keywords`, its code stored
+  Line_Ending,    // cr 0, lf 1, crlf 2
+  Import_Format,  // "-i": import format keyword, "=" optional
+  Export_Format,  // "-o": export format keyword, "=" optional
+};
+
+enum class Number_Check : std::uint8_t { At_Least_Zero = 0, Above_Zero = 1, Unchecked = 2 };
+
+struct Option_Keyword {
+  const char* word;
+  std::int16_t code;
+};
+
+// Exactly one pointer is set: the global and its width.
+struct Option_Target {
+  std::uint8_t* u8 = nullptr;
+  std::int16_t* i16 = nullptr;
+  std::int32_t* i32 = nullptr;
+  float* f = nullptr;
+  char** text = nullptr;
+};
+
+struct Option_Row {
+  const char* name;  // as written after the dash, lower case
+  Option_Form form;
+  Option_Target target;
+  std::int32_t bit = 0;    // Switch: the bit of the flag word it sets or clears
+  std::int32_t fixed = 0;  // None: the value stored
+  Number_Check check = Number_Check::Unchecked;
+  std::span<const Option_Keyword> keywords = {};
+  // Keyword: the no-match message, "%s" being the value. Extension: the
+  // option's name as its message gives it.
+  const char* message = nullptr;
+  // Switch rows that also set a toolkit option: the keywords of the
+  // Lx_Option list before "on" or "off".
+  std::array<const char*, 3> toolkit_option = {};
+};
+
+// Every option list the parser searches. Names are unique across them.
+std::span<const std::span<const Option_Row>> Option_Lists();
+
+// The row of an option name (lower case, without the dash), or null.
+const Option_Row* Find_Option(const char* name);

@@ -1,0 +1,12 @@
+// Toolkit calls the front end needs before their owners have landed them.
+// Each declaration here goes, with its stand-in in pending_toolkit_stubs.cpp,
+// as soon as the real one is in the toolkit.
+#pragma once
+#include "toolkit/runtime/lumora.h"
+
+// Until lumora.h includes these areas.
+#include "toolkit/runtime/api/lx_lifecycle.h"
+#include "toolkit/runtime/api/lx_notify.h"
+
+// Global options: a token list ended by Lt_CMDEND.
+int Lx_Option(LdToken token, ...);
