@@ -1,0 +1,117 @@
+// The real vx program run as a user runs it: usage, option errors, response
+// files, option files along LM_SEARCHPATH_DEFAULT, setenv, errors.log and
+// the exit status.
+#include <gtest/gtest.h>
+
+#include "frontend_test_support.h"
+
+using vx_test_support::Read_File;
+using vx_test_support::Run_Vx;
+using vx_test_support::Scratch_Dir;
+using vx_test_support::Write_File;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+class VxProgram : public ::testing::Test {
+ protected:
+  // Option files are looked for in the scratch directory only.
+  vx_test_support::Run_Result run(const std::vector<std::string>& arguments, std::vector<std::string> env = {}) {
+    env.push_back("LM_SEARCHPATH_DEFAULT=" + dir.path.string());
+    return Run_Vx(arguments, dir.path, env);
+  }
+  Scratch_Dir dir;
+};
+
+TEST_F(VxProgram, NoArgumentsPrintsTheUsageWithoutPausing) {
+  auto r = run({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(contains(r.out, "\nUsage: \"vx [import options] [export options] [@filename] list_of_input_files\"\n"));
+  EXPECT_TRUE(contains(r.out, "-o xof\t    = Export DirectX v3.2 file (.x)\n"));
+  EXPECT_TRUE(r.out.ends_with("listed in \"lumora1.msg\".\n"));
+  EXPECT_FALSE(contains(r.out, "[Press 'q'"));
+}
+
+TEST_F(VxProgram, AFileWithoutAnExportFormat) {
+  Write_File(dir / "a.dxf", "0\nEOF\n");
+  auto r = run({"a.dxf"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "No export geometry type was specified (ie: '-o dxf').\n");
+}
+
+TEST_F(VxProgram, OptionErrors) {
+  auto no_equals = run({"-quiet", "on", "-o", "dxf", "a.dxf"});
+  EXPECT_EQ(no_equals.status, 1);
+  EXPECT_TRUE(contains(no_equals.out, "Expecting '=' after the 'quiet' option.\n"));
+  EXPECT_EQ(run({"-quiet"}).status, 1);
+
+  auto unknown = run({"-bogus", "=", "1", "-o", "dxf", "a.dxf"});
+  EXPECT_TRUE(contains(unknown.out, "Unknown option argument: '-bogus'.\n"));
+  EXPECT_EQ(unknown.status, 1);  // the "=" is then taken for a file name
+
+  Write_File(dir / "a.dxf", "x");
+  auto late = run({"-o", "dxf", "-i", "dxf", "a.dxf", "-quiet", "=", "on"});
+  EXPECT_EQ(late.status, 1);
+  EXPECT_TRUE(contains(late.err, "Error reading from input file"));  // a.dxf was read first
+  EXPECT_TRUE(contains(late.err, "Option '-quiet' must be specified _before_ the filenames.\n"));
+}
+
+TEST_F(VxProgram, NameValueArgumentsSplit) {
+  auto r = run({"-o=dxf", "-i=dxf", "-quiet=yes", "missing.dxf"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(contains(r.out, "Unknown option"));
+  EXPECT_FALSE(contains(r.out, "Command line interface"));  // quiet: no banner
+  EXPECT_TRUE(contains(r.err, "Could not find input file 'missing.dxf' in any of the default search directories.\n"));
+}
+
+TEST_F(VxProgram, ResponseFiles) {
+  std::string long_name = std::string(1100, 'L') + ".dxf";
+  Write_File(dir / "cmd.txt",
+             "# translate\n-o = dxf ; comment\n-i \"dxf\"\n" + std::string(1000, ' ') + long_name +
+                 "\n\"my file.dxf\"\n");
+  auto r = run({"@cmd.txt", "@missing.txt"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "Could not open command file 'missing.txt' for reading.\n"));
+  EXPECT_TRUE(contains(r.err, "Could not find input file '" + long_name + "'"));
+  EXPECT_TRUE(contains(r.err, "Could not find input file 'my file.dxf'"));
+}
+
+TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
+  Write_File(dir / "conf" / "setup.sgi", "-o = dxf\n-i = dxf\n");
+  Write_File(dir / "conf" / "setup.ini", "-quiet = on\n");  // not read: setup.sgi comes first
+  // Two settings of one variable: the later holds. The long comment line
+  // must not spill into a second line.
+  Write_File(dir / "conf" / "envvar.ini",
+             "setenv LM_SEARCHPATH_OBJECTS = \"" + (dir / "nowhere").string() + "\"\n" +
+                 "setenv LM_SEARCHPATH_OBJECTS = \"" + (dir / "models").string() + "\"\n" + "# " +
+                 std::string(1500, 'c') + " -quiet = on\n");
+  Write_File(dir / "models" / "part.dxf", "x");
+  auto r = Run_Vx({"part.dxf"}, dir.path, {"LM_SEARCHPATH_DEFAULT=" + (dir / "conf").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(contains(r.out, "Initialization error"));
+  EXPECT_FALSE(contains(r.out, "Unknown command option"));
+  EXPECT_TRUE(contains(r.out, "Command line interface to the Vertexa Geometry File Format Translators.\n"));
+  // Found in the second directory, then handed to the (absent) importer.
+  EXPECT_TRUE(contains(r.err, "Error reading from input file '" + (dir / "models" / "part.dxf").string() + "'.\n"));
+
+  auto missing = run({"-o", "dxf"});
+  EXPECT_TRUE(contains(missing.out, "Initialization error: Could not find files 'setup.sgi' or 'setup.ini'."));
+  EXPECT_TRUE(contains(missing.out, "Initialization error: Could not find file 'envvar.ini'."));
+}
+
+TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
+  Write_File(dir / "errors.log", "stale line from an earlier run\n");
+  Write_File(dir / "a.dxf", "x");
+  Write_File(dir / "b.dxf", "x");
+  auto r = run({"-o", "dxf", "-i", "dxf", "a.dxf", "b.dxf"}, {"LM_SEARCHPATH_OBJECTS=."});
+  EXPECT_EQ(r.status, 1);  // neither file could be imported, both were tried
+  EXPECT_TRUE(contains(r.err, "Error reading from input file 'a.dxf'.\n"));
+  EXPECT_TRUE(contains(r.err, "Error reading from input file 'b.dxf'.\n"));
+  std::string log = Read_File(dir / "errors.log");
+  EXPECT_FALSE(contains(log, "stale line"));
+  EXPECT_TRUE(contains(log, "[RECOVERABLE ERROR]:\n--> SetupAndCallImportConverter(): the dxf importer is not "
+                            "available in this build.\n"));
+}
+
+}  // namespace

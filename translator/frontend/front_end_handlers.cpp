@@ -1,0 +1,208 @@
+// The front end's handlers: information messages share one console line;
+// every other report goes to the error stream and to "errors.log".
+#include "translator/frontend/front_end_handlers.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string_view>
+
+#include "toolkit/runtime/remote_io.h"
+#include "translator/frontend/frontend_globals.h"
+
+int error_print_mode = 2;
+std::string front_end_error_log = "errors.log";
+
+namespace {
+
+const char kLogName[] = "errors.log";
+int last_message_type = -1;
+
+void erase_console_line() { std::printf("\r%78s\r", ""); }
+
+bool log_only(const char* label) {
+  return std::strcmp(label, "ERR_RM_OBJ_GRP") == 0 || std::strcmp(label, "ERR_RM_OBJ_INST") == 0 ||
+         std::strcmp(label, "ERR_RM_GRP_INST") == 0;
+}
+
+void show_information(const char* text) {
+  std::string line(text ? text : "");
+  for (int i = 0; i < 2 && !line.empty() && (line.back() == '\r' || line.back() == '\n'); ++i) line.pop_back();
+  if (std::size_t at = line.find("():"); at != std::string::npos) line.erase(0, at + 3);
+  if (!line.empty() && line[0] == ' ') line.erase(0, 1);
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (last_message_type == 1)
+    erase_console_line();
+  else
+    std::fputs("\n", stdout);
+  Print_Info_Line(line.c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace
+
+void Print_Error_Type(const LdErrorReport* report, FILE* stream) {
+  const char* category = nullptr;
+  switch (report->type) {
+    case LX_INFO: category = "[INFO MESSAGE]: "; break;
+    case LX_DEBUG: category = "[DEBUG INFO]:"; break;
+    case LX_WARNING: category = "[WARNING]:"; break;
+    case LX_RECOVERABLE: category = "[RECOVERABLE ERROR]:"; break;
+    case LX_FATAL: category = "[FATAL ERROR]:"; break;
+    default:
+      std::fputs("Fatal error: Default case statement reached in 'Print_Error_Type()'. Aborting program.\n", stdout);
+      std::fflush(stdout);
+      std::exit(1);  // an impossible severity is a failure, never success
+  }
+  // The text is never used as a format: it may hold '%'.
+  std::fputs(category, stream);
+  std::fputs("\n--> ", stream);
+  std::fputs(report->text ? report->text : "", stream);
+  std::fputs("\n", stream);
+}
+
+void Print_Info_Line(const char* text) {
+  std::string_view t(text);
+  if (!t.empty() && t[0] == ' ') t.remove_prefix(1);
+  if (t.empty() || t[0] != '"') {
+    std::printf("%.*s\r", static_cast<int>(t.size()), t.data());
+    return;
+  }
+  static constexpr struct {
+    std::string_view word;
+    const char* prefix;
+  } kKinds[] = {{"\"instance\"", "Instance: "}, {"\"light\"", "Light: "}, {"\"camera\"", "Camera: "},
+                {"\"surface\"", "Surface: "},   {"\"texture\"", "Texture: "}};
+  const char* prefix = "";
+  for (const auto& kind : kKinds) {
+    if (t.starts_with(kind.word)) {
+      prefix = kind.prefix;
+      t.remove_prefix(kind.word.size());
+      break;
+    }
+  }
+  if (!t.empty()) t.remove_prefix(1);
+  std::size_t end = t.find('"');
+  if (end == std::string_view::npos) end = t.size();
+  std::string name = "\"" + std::string(t.substr(0, end)) + "\". ";
+  t.remove_prefix(end);
+  if (!t.empty() && t[0] == '"') t.remove_prefix(1);
+  std::printf("%s%s%.*s\r", prefix, name.c_str(), static_cast<int>(t.size()), t.data());
+}
+
+void Example_Error_Handler(LdErrorReport* report) {
+  if (report->type == LX_INFO) {
+    if (!quiet) show_information(report->text);
+    last_message_type = 1;
+    return;
+  }
+  if (last_message_type == 1) std::fputs("\n", stdout);
+  last_message_type = report->type;
+  const char* label = report->label ? report->label : "";
+  if (report->type == LX_FATAL && std::strcmp(label, "FATAL_USER_ABORT") == 0) {
+    std::fputs("\nUser aborted rendering. Program terminated.\n", stdout);
+    std::fflush(stdout);
+    Lx_Exit_Program();
+  }
+  if (error_print_mode == 1 || error_print_mode == 2) {
+    if (FILE* log = REMOTE_FOPEN(front_end_error_log.c_str(), "a")) {
+      Print_Error_Type(report, log);
+      if (report->type == LX_FATAL) REMOTE_FPUTS("\nAborting program.\n", log);
+      REMOTE_FCLOSE(log);
+    } else {
+      std::printf("Could not open output error file '%s' while outputing error message: '%s'.\n", kLogName,
+                  report->text ? report->text : "");
+    }
+  }
+  if ((error_print_mode == 0 || error_print_mode == 2) && !log_only(label)) {
+    std::fflush(stdout);
+    Print_Error_Type(report, stderr);
+  }
+  if (report->type == LX_FATAL) {
+    std::fputs("Program aborterterterted.\n", stdout);
+    std::fflush(stdout);
+    Lx_Abort_Program();
+  }
+}
+
+void Example_User_Confirmation_Handler(LdConfirmRequest* request, int* answer) {
+  *answer = 1;
+  // Without a terminal to ask, every question keeps its default answer.
+  if (!isatty(STDIN_FILENO)) return;
+  const char* name = request->name ? request->name : "";
+  const char* directory = request->directory ? request->directory : "";
+  auto key = [] {
+    int k = Lx_Get_Key();
+    return k >= 'A' && k <= 'Z' ? k - 'A' + 'a' : k;
+  };
+  switch (request->type) {
+    case 1: {
+      if (*directory)
+        std::printf("\nFilename '%s' in directory '%s' already exists.\nReplace existing file?", name, directory);
+      else
+        std::printf("\nFilename '%s' already exists.\nReplace existing file?", name);
+      std::fflush(stdout);
+      for (;;) {
+        int k = key();
+        if (k == 'n') *answer = 0;
+        if (k == 'y' || k == 'n' || k < 0) break;
+      }
+      std::fputs("\n\n", stdout);
+      break;
+    }
+    case 2: {
+      std::fputs("\nOne or more shadowmaps require computing. Please choose one of the following:\n"
+                 "\t1) Compute the new shadow maps\n\t2) Use the existing shadow maps\n"
+                 "\t3) Disable shadows then render\n\t4) Abort the rendering process\n",
+                 stdout);
+      std::fflush(stdout);
+      for (;;) {
+        int k = key();
+        if (k < 0) break;
+        if (k >= '1' && k <= '4') {
+          static constexpr int kAnswers[] = {0, 1, 2, 4};
+          *answer = kAnswers[k - '1'];
+          break;
+        }
+      }
+      std::fputs("\n", stdout);
+      break;
+    }
+    case 3: {
+      std::fputs("\nOne or more automatic reflection maps require computing.\nPlease choose one of the following:\n"
+                 "\t1) Remake all.\n\t2) Remake those that do no exist.\n"
+                 "\t3) Do nothing. Use existing reflection maps.\n"
+                 "\t4) Disable automatic reflection map creation.\n\t5) Abort the rendering process.\n",
+                 stdout);
+      std::fflush(stdout);
+      for (;;) {
+        int k = key();
+        if (k < 0) break;
+        if (k >= '1' && k <= '5') {
+          *answer = k - '1';
+          break;
+        }
+      }
+      std::fputs("\n", stdout);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
+void Front_End_Interrupt_Handler(LX_User_Interrupt_Struct*, int* abort) { *abort = 0; }
+
+void Install_Front_End_Handlers() {
+  Lx_Set_Error_Handler(Example_Error_Handler);
+  Lx_Set_User_Interrupt_Handler(Front_End_Interrupt_Handler);
+  Lx_Set_User_Confirmation_Handler(Example_User_Confirmation_Handler);
+  std::error_code ec;
+  std::filesystem::path here = std::filesystem::current_path(ec);
+  front_end_error_log = ec ? std::string(kLogName) : (here / kLogName).string();
+  std::filesystem::remove(front_end_error_log, ec);
+  error_print_mode = 2;
+}

@@ -1,0 +1,27 @@
+// The front end's handlers of toolkit reports, confirmations and user
+// interrupts, and the error log "errors.log" they write.
+#pragma once
+#include <cstdio>
+#include <string>
+
+#include "translator/frontend/pending_toolkit_stubs.h"
+
+// Where non-information messages go: 0 error stream, 1 log, 2 both.
+extern int error_print_mode;
+
+// The log of the current run: "errors.log" in the directory that was
+// current when the handlers were installed. It stays there while the
+// process works inside an input file's directory.
+extern std::string front_end_error_log;
+
+void Example_Error_Handler(LdErrorReport* report);
+void Example_User_Confirmation_Handler(LdConfirmRequest* request, int* answer);
+void Front_End_Interrupt_Handler(LX_User_Interrupt_Struct* event, int* abort);
+
+// Writes one report with its category line to a stream.
+void Print_Error_Type(const LdErrorReport* report, FILE* stream);
+// Prints one information line (without its newline).
+void Print_Info_Line(const char* text);
+
+// Installs the three handlers and starts a fresh error log.
+void Install_Front_End_Handlers();

@@ -1,0 +1,231 @@
+// vx start-up and the file loop: defaults, argument expansion, toolkit
+// start, option files, the command line, then each input file read into
+// the scene and exported (or all gathered into one "-of" export).
+#include "translator/frontend/front_end_main.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <span>
+#include <string>
+
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/text_format.h"
+#include "translator/frontend/argument_expansion.h"
+#include "translator/frontend/front_end_exit.h"
+#include "translator/frontend/front_end_handlers.h"
+#include "translator/frontend/frontend_globals.h"
+#include "translator/frontend/option_files.h"
+#include "translator/frontend/option_parser.h"
+#include "translator/frontend/pending_toolkit_stubs.h"
+#include "translator/frontend/toolkit_options.h"
+#include "translator/frontend/usage_text.h"
+
+void Initialize_Toolkit(bool reinitialise) {
+  if (reinitialise) Lx_Reset();
+  Lx_Initialize(cwd_directory, program_directory);
+  Install_Front_End_Handlers();
+  Push_Toolkit_Switches();
+  Push_NURBS_Settings();
+  Setup_Import_Handler_Functions();
+  Install_Script_Callback();
+  // Oldest first, so the later of two settings of one variable holds.
+  for (const Setenv_Record& record : setenv_list) Lx_Set_Environment(record.name.c_str(), record.value.c_str());
+}
+
+namespace {
+
+[[noreturn]] void stop(int status, const std::string& message) {
+  std::fflush(stdout);
+  std::fputs(message.c_str(), stderr);
+  Front_End_Exit(status);
+}
+
+bool ends_with_dxf(const std::string& path) {
+  if (path.size() < 4) return false;
+  std::string tail = path.substr(path.size() - 4);
+  string_to_lowercase(tail);
+  return tail == ".dxf";
+}
+
+// Joins with exactly one '/'.
+std::string join_path(const std::string& directory, const std::string& name) {
+  if (directory.empty()) return name;
+  return directory.back() == '/' ? directory + name : directory + "/" + name;
+}
+
+void set_start_directories(const char* program) {
+  std::error_code ec;
+  std::string here = std::filesystem::current_path(ec).string();
+  if (!ec && !here.empty()) Set_Front_End_Text(&cwd_directory, here.c_str());
+  std::string name(program);
+  if (std::size_t slash = name.rfind('/'); slash != std::string::npos)
+    Set_Front_End_Text(&program_directory, name.substr(0, slash + 1).c_str());
+}
+
+struct File_Loop {
+  const Front_End_Converters& converters;
+  bool failed = false;  // any input that could not be read or written
+  bool fresh = true;    // no per-file export since the toolkit was started
+
+  // Reads a Lumscript input; false when it could not run.
+  bool read_script_file(const std::string& path) {
+    std::string found;
+    FILE* file = Lx_Search_And_Open_File(path.c_str(), "r", 0, nullptr, &found);
+    if (!file) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "WARNING: Could not locate or open script file '%s'.\n", path.c_str());
+      return false;
+    }
+    REMOTE_FCLOSE(file);
+    int result = converters.run_script(found.c_str());
+    if (result < 0) return false;
+    if (result & 8) {
+      stop(failed ? 1 : 0, LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n",
+                                     path.c_str()));
+    }
+    if (!quiet) std::printf("Script file '%s' loaded successfully.\n", found.c_str());
+    return true;
+  }
+
+  // Finds an input along LM_SEARCHPATH_OBJECTS and imports it from inside
+  // its own directory; false when it was not read.
+  bool import_file(Format_Code format, const std::string& path) {
+    std::string found;
+    FILE* file = Lx_Search_And_Open_File(path.c_str(), "r", 0, "LM_SEARCHPATH_OBJECTS", &found);
+    if (!file) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Could not find input file '%s' in any of the default search directories.\n",
+                   path.c_str());
+      return false;
+    }
+    REMOTE_FCLOSE(file);
+    std::string name = found;
+    std::size_t slash = found.rfind('/');
+    // Without a known home directory the process could not come back, so
+    // it stays where it is and the importer gets the whole path.
+    bool can_return = cwd_directory && *cwd_directory;
+    if (slash != std::string::npos && can_return) {
+      std::string directory = found.substr(0, slash + 1);
+      std::error_code ec;
+      std::filesystem::current_path(directory, ec);
+      if (ec) {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_CHANGE_DIRECTORY", "main()", directory.c_str(), found.c_str());
+        std::fflush(stdout);
+        std::fprintf(stderr, "Error reading from input file '%s'.\n", found.c_str());
+        return false;
+      }
+      name = found.substr(slash + 1);
+    }
+    int status = converters.import_file(format, name.c_str());
+    if (can_return) {
+      std::error_code ec;
+      std::filesystem::current_path(cwd_directory, ec);
+    }
+    if (status != 0) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Error reading from input file '%s'.\n", found.c_str());
+      return false;
+    }
+    Evaluate_Scene_At_Time_Zero();
+    return true;
+  }
+
+  void export_scene(const char* path) {
+    if (converters.export_scene(path) != 0) failed = true;
+  }
+
+  void read_file(const std::string& argument) {
+    if (argument[0] == '-')
+      stop(1, LX_Format("Option '%s' must be specified _before_ the filenames.\n", argument.c_str()));
+    std::string path = argument;
+    if (input_directory && argument[0] != '/')
+      path = join_path(input_directory, argument.substr(argument.rfind('/') + 1));
+
+    Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(path.c_str());
+    if (format == FORMAT_NONE)
+      stop(1, LX_Format("The file format for geometry file '%s' could not be automatically\ndetermined. Please run "
+                        "this program again and explicitly specify the\nfile's format using the '-i' option.\n",
+                        path.c_str()));
+    if (!fresh) Initialize_Toolkit(true);
+
+    if (format == FORMAT_LM_BDF) {
+      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", path.c_str());
+      if (converters.load_bdf(path.c_str()) != 0)
+        stop(1, LX_Format("Could not open file '%s' for reading.\n", path.c_str()));
+      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", path.c_str());
+    } else if (format == FORMAT_LM_SCR) {
+      if (!read_script_file(path)) failed = true;
+    } else {
+      if (scan_dxf_files && ends_with_dxf(path)) {
+        converters.scan_dxf(path.c_str());
+        return;
+      }
+      if (!import_file(format, path)) {
+        failed = true;
+        return;
+      }
+    }
+    if (!output_filename) {
+      export_scene(path.c_str());
+      fresh = false;
+    }
+  }
+};
+
+int run(std::span<const char* const> arguments, const Front_End_Converters& converters) {
+  Set_Front_End_Defaults();
+  setenv_list.clear();
+  const char* program = arguments.empty() ? "vx" : arguments[0];
+  set_start_directories(program);
+
+  Argument_Vector tokens;
+  int missing_response_files = Expand_Arguments(arguments, tokens);
+  if (tokens.empty()) tokens.emplace_back(program);
+
+  Initialize_Toolkit(false);
+  Reset_GeomExportConverter_Variables();
+  Reset_GeomImportConverter_Variables();
+  Read_Setup_Options_File(tokens[0].c_str());
+  Read_Envvar_Options_File(tokens[0].c_str());
+  // Values from the option files reach the toolkit now; NURBS settings of
+  // the command line take effect from the next reinitialisation on.
+  Push_NURBS_Settings();
+
+  if (arguments.size() < 2) Usage();
+  std::size_t position = 1;
+  Parse_Command_Options(tokens, position, Option_Source{tokens[0], false});
+
+  if (out_file_format == FORMAT_NONE && !scan_dxf_files)
+    stop(1, "No export geometry type was specified (ie: '-o dxf').\n");
+  if (!quiet) {
+    Print_Front_End_Banner();
+    std::fputs("\n", stdout);
+  }
+
+  File_Loop loop{converters};
+  loop.failed = missing_response_files > 0;
+  int files = 0;
+  for (; position < tokens.size(); ++position) {
+    ++files;
+    loop.read_file(tokens[position]);
+  }
+  if (files == 0) Usage();
+  if (output_filename) loop.export_scene(output_filename);
+  setenv_list.clear();
+  std::fputs("\n", stdout);
+  return loop.failed ? 1 : 0;
+}
+
+}  // namespace
+
+int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters& converters) {
+  int status;
+  try {
+    status = run(std::span<const char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0), converters);
+  } catch (const Front_End_Exit_Request& request) {
+    status = request.status;
+  }
+  std::fflush(stdout);
+  std::fflush(stderr);
+  return status;
+}
