@@ -178,6 +178,10 @@ TEST_F(FrontEndMain, ImportersRunInsideTheFilesDirectory) {
   EXPECT_EQ(fake.imports, (std::vector<std::string>{"b.dxf in in", "a.dxf in sub"}));
   EXPECT_EQ(fake.exports, (std::vector<std::string>{"in/b.dxf", absolute}));
   EXPECT_EQ(std::filesystem::current_path(), dir.path);
+  // The log stays where the run started, also while an importer works elsewhere.
+  EXPECT_TRUE(std::filesystem::exists(dir / "errors.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "sub" / "errors.log"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "in" / "errors.log"));
 }
 
 TEST_F(FrontEndMain, ScriptQuitEndsTheProgram) {

@@ -1,0 +1,68 @@
+// The front end's error handler: categories, the log-only messages, texts
+// with '%' written unchanged, information lines and "quiet".
+#include <gtest/gtest.h>
+
+#include "frontend_test_support.h"
+#include "translator/frontend/front_end_handlers.h"
+#include "translator/frontend/frontend_globals.h"
+
+using vx_test_support::Read_File;
+using vx_test_support::Scratch_Dir;
+
+namespace {
+
+class ErrorHandler : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_log = front_end_error_log;
+    front_end_error_log = (dir / "errors.log").string();
+    error_print_mode = 2;
+    quiet = 0;
+  }
+  void TearDown() override {
+    front_end_error_log = saved_log;
+    quiet = 0;
+  }
+  void report(int type, const char* label, const char* text) {
+    LdErrorReport r{type, label, text};
+    Example_Error_Handler(&r);
+  }
+  Scratch_Dir dir;
+  std::string saved_log;
+};
+
+TEST_F(ErrorHandler, CategoriesGoToTheErrorStreamAndTheLog) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  report(LX_WARNING, "ERR_X", "f(): 100% done\n");
+  report(LX_RECOVERABLE, "ERR_RM_OBJ_INST", "only in the log\n");
+  std::string err = testing::internal::GetCapturedStderr();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(err, "[WARNING]:\n--> f(): 100% done\n\n");
+  EXPECT_EQ(Read_File(dir / "errors.log"),
+            "[WARNING]:\n--> f(): 100% done\n\n[RECOVERABLE ERROR]:\n--> only in the log\n\n");
+}
+
+TEST_F(ErrorHandler, InformationSharesOneConsoleLine) {
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  report(LX_INFO, "INFO_A", "Lx_Thing(): first step\n");
+  report(LX_INFO, "INFO_A", "Lx_Thing(): second step\n");
+  report(LX_WARNING, "ERR_X", "warned\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "\nfirst step\r\r" + std::string(78, ' ') + "\rsecond step\r\n");
+  quiet = 1;
+  testing::internal::CaptureStdout();
+  report(LX_INFO, "INFO_A", "hidden\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+TEST(PrintInfoLine, NamesAQuotedKindWord) {
+  testing::internal::CaptureStdout();
+  Print_Info_Line(" plain text");
+  Print_Info_Line("\"box\" was created");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "plain text\r\"box\".  was created\r");
+}
+
+}  // namespace
