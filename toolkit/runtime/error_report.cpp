@@ -1,34 +1,426 @@
-// Minimal error reporting: formats the report with its built-in message text
-// and hands it to the installed handler. Fatal reports end the program.
+// Error reporting: composes each report from its key's message text (a
+// checked message-file text or the built-in one), counts script errors,
+// records the last error and hands the report to the installed handler.
+// While another thread holds the report lock, reports wait in a small ring
+// and are delivered by the next reporter that gets the lock.
+#include "toolkit/runtime/error_report.h"
+
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
 
-#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_lifecycle.h"
+#include "toolkit/runtime/environment.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/message_format.h"
 #include "toolkit/runtime/messages.h"
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/threads.h"
 
-static void lx_default_handler(LdErrorReport* report) {
-  std::fputs(report->text, stderr);
+LX_Error_Handler Lv_Error_Handler = Lx_Abort_Err_Handler;
+std::int16_t Lv_Retrieving_Error_Message = 0;
+char Lv_Error_Key_Buffer[LX_ERROR_KEY_SIZE] = "";
+LdLastError Lv_Last_Error = {nullptr, 0};
+
+namespace {
+
+constexpr const char* kDefaultMessageFiles = "lumora1.msg,lumora2.msg";
+constexpr const char* kNoMessage = "No error message found.";
+
+// Recursion is a matter of one thread: another thread reading the message
+// files at the same moment is not one.
+thread_local bool t_retrieving = false;
+thread_local std::string t_retrieving_key;
+
+LdLastError g_no_scene_record = {nullptr, 0};
+
+LdLastError* last_error_record() {
+  LdLastError* record = LX_Scene_Last_Error();
+  return record ? record : &g_no_scene_record;
 }
 
-LX_Error_Handler Lv_Error_Handler = lx_default_handler;
+void record_last_error(const char* key, int type) {
+  const std::size_t n = strnlen(key, LX_ERROR_KEY_SIZE - 1);
+  std::memcpy(Lv_Error_Key_Buffer, key, n);
+  Lv_Error_Key_Buffer[n] = '\0';
+  Lv_Last_Error = {Lv_Error_Key_Buffer, type};
+  *last_error_record() = Lv_Last_Error;
+}
+
+bool debug_messages_on() {
+  const std::int16_t* flag = LX_Scene_Debug_Messages();
+  return flag && *flag;
+}
+
+// Mutex 2 of the global locks, only ever tried. Without thread services
+// the lock is always had. Released exactly once, also when a handler throws.
+class Report_Lock {
+ public:
+  Report_Lock() : mutex_(Lv_Global_Locks.mutex[LX_LOCK_ERROR_REPORT]) {
+    if (!LX_T_Active() || !mutex_) {
+      held_ = true;
+    } else {
+      locked_ = LX_T_Try_Mutex(mutex_) != 0;
+      held_ = locked_;
+    }
+  }
+  ~Report_Lock() { release(); }
+  Report_Lock(const Report_Lock&) = delete;
+  Report_Lock& operator=(const Report_Lock&) = delete;
+  bool held() const { return held_; }
+  void release() {
+    if (locked_) LX_T_Unlock_Mutex(mutex_);
+    locked_ = held_ = false;
+  }
+
+ private:
+  std::intptr_t mutex_;
+  bool held_ = false;
+  bool locked_ = false;
+};
+
+// The deferred reports: a ring with one slot always free, and one place for
+// a fatal report, which is never dropped.
+struct Report_Ring {
+  LX_Queued_Report slot[LX_ERROR_QUEUE_SLOTS];
+  int read = 0;
+  int write = 0;
+  std::intptr_t mutex = 0;
+  std::optional<LX_Queued_Report> fatal;
+};
+
+Report_Ring& ring() {
+  static Report_Ring* r = new Report_Ring;  // lives until the process ends
+  return *r;
+}
+
+class Ring_Lock {
+ public:
+  Ring_Lock() : mutex_(ring().mutex) { LX_T_Lock_Mutex(mutex_); }
+  ~Ring_Lock() { LX_T_Unlock_Mutex(mutex_); }
+  Ring_Lock(const Ring_Lock&) = delete;
+  Ring_Lock& operator=(const Ring_Lock&) = delete;
+
+ private:
+  std::intptr_t mutex_;
+};
+
+void queue_fatal(const LdErrorReport& report) {
+  Ring_Lock lock;
+  if (!ring().fatal) ring().fatal = LX_Queued_Report{report.type, report.label, report.text};
+}
+
+void call_handler(int type, const char* key, const char* text) {
+  LdErrorReport report{type, key, text};
+  if (Lv_Error_Handler) Lv_Error_Handler(&report);
+}
+
+// A notice about the message files: delivered when the report lock is free,
+// else queued.
+void deliver_or_queue_notice(const std::string& text) {
+  Report_Lock lock;
+  if (lock.held()) call_handler(LX_RECOVERABLE, "", text.c_str());
+  else LX_Queue_Err_Msg(LX_RECOVERABLE, "", text.c_str());
+}
+
+class Retrieving_Guard {
+ public:
+  explicit Retrieving_Guard(const char* key) {
+    t_retrieving = true;
+    t_retrieving_key = key;
+    Lv_Retrieving_Error_Message = 1;
+  }
+  ~Retrieving_Guard() {
+    t_retrieving = false;
+    Lv_Retrieving_Error_Message = 0;
+  }
+};
+
+struct File_Closer {
+  FILE* f;
+  ~File_Closer() { REMOTE_FCLOSE(f); }
+};
+
+// One line of any length, without its line feed; false at the end.
+bool read_line(FILE* f, std::string& line) {
+  line.clear();
+  char chunk[256];
+  while (REMOTE_FGETS(chunk, sizeof chunk, f)) {
+    line += chunk;
+    if (!line.empty() && line.back() == '\n') {
+      line.pop_back();
+      return true;
+    }
+  }
+  return !line.empty();
+}
+
+FILE* open_message_file(const char* name) {
+  const char* variable = LX_Environment_Value("LM_SEARCHPATH_ERRMSGS")   ? "LM_SEARCHPATH_ERRMSGS"
+                         : LX_Environment_Value("LM_SEARCHPATH_DEFAULT") ? "LM_SEARCHPATH_DEFAULT"
+                                                                         : nullptr;
+  return LX_Search_Open_File(name, "r", 0, variable, nullptr);
+}
+
+}  // namespace
+
+void LX_Clear_Last_Error() { *last_error_record() = {nullptr, 0}; }
+
+void LX_Deliver_Notice(int type, const std::string& text) { call_handler(type, "", text.c_str()); }
+
+int LX_Retrieve_Err_Msg(const char* key, std::string& format) {
+  const char* caller = "LX_Retrieve_Err_Msg()";
+  const std::string_view wanted(key ? key : "");
+  const char* builtin = LX_Builtin_Message(key);
+  const char* names = LX_Environment_Value("LM_ERRMSG_FILENAMES");
+  if (!names) names = kDefaultMessageFiles;
+  const std::string list(names);
+  int opened = 0;
+  bool rejected = false;
+  std::size_t start = 0;
+  while (start <= list.size() && !rejected) {
+    std::size_t end = list.find_first_of(",;", start);
+    if (end == std::string::npos) end = list.size();
+    const std::string name = list.substr(start, end - start);
+    start = end + 1;
+    if (name.empty()) continue;
+    FILE* f = open_message_file(name.c_str());
+    if (!f) continue;
+    ++opened;
+    File_Closer closer{f};
+    std::string line;
+    for (int number = 1; read_line(f, line); ++number) {
+      if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
+      if (line.back() == '\r') line.pop_back();
+      const std::size_t k0 = line.find_first_not_of(" \t");
+      const std::size_t k1 = k0 == std::string::npos ? k0 : line.find_first_of(" \t", k0);
+      const std::size_t f0 = k1 == std::string::npos ? k1 : line.find_first_not_of(" \t", k1);
+      if (f0 == std::string::npos) {
+        LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s\n",
+                                                    caller, name.c_str(), number, line.c_str()));
+        continue;
+      }
+      if (std::string_view(line).substr(k0, k1 - k0) != wanted) continue;
+      const std::string text = line.substr(f0);
+      // A file may change the wording, never what printf reads.
+      if (LX_Format_Compatible(text.c_str(), builtin)) {
+        format = text;
+        return 0;
+      }
+      LX_Deliver_Notice(LX_RECOVERABLE,
+                        LX_Format("%s: The text of error label '%s' in error message file '%s' at line %d does "
+                                  "not take the arguments of the built-in text; it is not used.\n",
+                                  caller, key, name.c_str(), number));
+      rejected = true;
+      break;
+    }
+  }
+  if (builtin) {
+    format = builtin;
+    return 0;
+  }
+  if (!rejected) {
+    deliver_or_queue_notice(
+        opened == 0
+            ? LX_Format("%s: While trying to report error label '%s',\ncould not locate any of the following error "
+                        "message files '%s'\nin any of the error message search path directories.\n",
+                        caller, key ? key : "", names)
+            : LX_Format("%s: Could not find error label '%s'\nin any of the following error message files: '%s'.\n",
+                        caller, key ? key : "", names));
+  }
+  format = kNoMessage;
+  return 1;
+}
 
 int Lx_Report_Error(int type, const char* key, ...) {
+  const char* label = key ? key : "";
+  if (!Lv_library_initialized) {
+    if (type == LX_FLUSH_REPORTS) {
+      Report_Lock lock;
+      if (lock.held()) LX_Deliver_Queued_Messages();
+      return 1;
+    }
+    LX_Deliver_Notice(LX_FATAL, LX_Format("%s: Tried to report error label '%s' before\nrendering library was "
+                                          "initialized.\n",
+                                          "Lx_Report_Error()", label));
+    if (type == LX_FATAL) Lx_Abort_Program();
+    return 1;
+  }
+  if (t_retrieving) {
+    const std::string text = LX_Format(
+        "%s: Recursion detected.\nWhile trying to report error label '%s', another error was\nencountered while "
+        "trying to report the first error. The second error has the\nerror label '%s'.\n\nProbable causes: the "
+        "error message file was probably not be found,\nthe environment path(s) pointing to the error message "
+        "file is incorrect,\nor the error reporter got into a recursive loop.\n",
+        "Lx_Report_Error()", t_retrieving_key.c_str(), label);
+    t_retrieving = false;
+    Lv_Retrieving_Error_Message = 0;
+    LX_Deliver_Notice(LX_FATAL, text);
+    Lx_Abort_Program();
+  }
+  {
+    Report_Lock lock;
+    if (lock.held()) LX_Deliver_Queued_Messages();
+  }
   if (type == LX_FLUSH_REPORTS) return 1;
+
+  LX_Script_Error_State* script = LX_Scene_Script_Error_State();
+  if (script && type != LX_INFO && type != LX_DEBUG && type != LX_FATAL) {
+    if (script->file_running) {
+      if (++script->error_count >= script->error_limit) {
+        type = LX_FATAL;
+        label = "FATAL_SCR_2MNY";
+      }
+    } else {
+      script->error_count = 0;
+    }
+  }
+  record_last_error(label, type);
+
+  if (type == LX_FATAL) {
+    if (script && script->parser_active) LX_Scene_Script_Recover_From_Error();
+    Report_Lock lock;
+    if (lock.held()) Lx_Abort_Renderer();
+    else LX_Scene_Stop_Raytrace_Workers();
+  }
+  if (type == LX_DEBUG && !debug_messages_on()) return 1;
+
   std::string text;
+  if (script && script->file_running && script->file_name)
+    text = LX_Format("found near line %ld of script file '%s'. Cause:\n--> ", script->line_number, script->file_name);
+  else if (script && script->parser_active)
+    text = LX_Format("found near line %ld. Cause:\n--> ", script->line_number);
+  std::string format;
+  {
+    Retrieving_Guard guard(label);
+    LX_Retrieve_Err_Msg(label, format);
+  }
   va_list ap;
   va_start(ap, key);
-  if (const char* format = LX_Builtin_Message(key)) {
-    text = LX_VFormat(format, ap);
-  } else {
-    const char* caller = va_arg(ap, const char*);
-    text = std::string(caller ? caller : "?") + ": " + (key ? key : "") + "\n";
-  }
+  text += LX_VFormat(format.c_str(), ap);
   va_end(ap);
-  LdErrorReport report{type, key ? key : "", text.c_str()};
-  if (Lv_Error_Handler) Lv_Error_Handler(&report);
-  if (type == LX_FATAL) std::exit(1);
+  if (text.empty() || text.back() != '\n') text += '\n';
+
+  LdErrorReport report{type, label, text.c_str()};
+  {
+    Report_Lock lock;
+    if (lock.held()) {
+      if (Lv_Error_Handler) Lv_Error_Handler(&report);
+      REMOTE_FFLUSH(stdout);
+      if (type == LX_FATAL) {
+        lock.release();
+        Lx_Abort_Program();
+      }
+    } else if (type == LX_FATAL) {
+      queue_fatal(report);
+    } else {
+      LX_Queue_Err_Msg(type, label, text.c_str());
+    }
+  }
+  // The handler may have made API calls, which clear the record.
+  *last_error_record() = {Lv_Error_Key_Buffer, type};
   return 1;
+}
+
+int Lx_Set_Error_Handler(LX_Error_Handler handler) {
+  LX_Init_Lx_Function("Lx_Set_Error_Handler()");
+  Lv_Error_Handler = handler;
+  return 0;
+}
+
+int Lx_Reset_Error_Handler() {
+  LX_Clear_Last_Error();
+  Lv_Error_Handler = Lx_Print_Err_Handler;
+  return 0;
+}
+
+int Lx_Inquire_Last_Error(LdLastError** record) {
+  LdLastError* r = last_error_record();
+  if (!Lv_library_initialized && !Lv_Doing_Init) *r = {nullptr, 1};
+  if (record) *record = r;
+  return 0;
+}
+
+void LX_Default_Reached(const char* caller) { Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", caller); }
+
+void LX_Print_Error_Type(LdErrorReport* report, FILE* stream) {
+  const char* header = nullptr;
+  switch (report->type) {
+    case LX_INFO: header = "[Lumora INFO MESSAGE]:\n-->> "; break;
+    case LX_DEBUG:
+      if (!debug_messages_on()) return;
+      header = "[Lumora DEBUG INFO]:\n-->> ";
+      break;
+    case LX_WARNING: header = "[Lumora WARNING]:\n-->> "; break;
+    case LX_RECOVERABLE: header = "[Lumora RECOVERABLE ERROR]:\n-->> "; break;
+    case LX_FATAL: header = "[Lumora FATAL ERROR]:\n-->> "; break;
+    default:
+      LX_Default_Reached("LX_Print_Error_Type()");
+      return;
+  }
+  // Written as plain text: a '%' in a file name is printed as it is.
+  REMOTE_FPUTS(header, stream);
+  REMOTE_FPUTS(report->text, stream);
+  if (report->type == LX_FATAL) Lx_Abort_Program();
+}
+
+void Lx_Print_Err_Handler(LdErrorReport* report) { LX_Print_Error_Type(report, stderr); }
+
+void Lx_Ignore_Err_Handler(LdErrorReport*) {}
+
+void Lx_Abort_Err_Handler(LdErrorReport* report) {
+  LX_Print_Error_Type(report, stderr);
+  Lx_Abort_Program();
+}
+
+void LX_Init_Err_Queue_Lock() {
+  if (!ring().mutex) ring().mutex = LX_T_Create_Mutex();
+}
+
+void LX_Queue_Err_Msg(int type, const char* key, const char* text) {
+  Ring_Lock lock;
+  Report_Ring& r = ring();
+  const int next = (r.write + 1) % LX_ERROR_QUEUE_SLOTS;
+  if (next == r.read) return;  // full: the report is lost
+  r.slot[r.write] = LX_Queued_Report{type, key ? key : "", text ? text : ""};
+  r.write = next;
+}
+
+bool LX_Err_Queue_Is_Empty() {
+  Ring_Lock lock;
+  return ring().read == ring().write;
+}
+
+bool LX_Dequeue_Err_Msg(LX_Queued_Report* report) {
+  Ring_Lock lock;
+  Report_Ring& r = ring();
+  if (r.read == r.write) {
+    *report = LX_Queued_Report{0, {}, {}};
+    return false;
+  }
+  *report = std::move(r.slot[r.read]);
+  r.slot[r.read] = LX_Queued_Report{0, {}, {}};
+  r.read = (r.read + 1) % LX_ERROR_QUEUE_SLOTS;
+  return true;
+}
+
+void LX_Deliver_Queued_Messages() {
+  LX_Queued_Report report;
+  while (LX_Dequeue_Err_Msg(&report)) call_handler(report.type, report.key.c_str(), report.text.c_str());
+  std::optional<LX_Queued_Report> fatal;
+  {
+    Ring_Lock lock;
+    fatal.swap(ring().fatal);
+  }
+  if (!fatal) return;
+  // A fatal report that found the lock busy ends the program now.
+  Lx_Abort_Renderer();
+  call_handler(LX_FATAL, fatal->key.c_str(), fatal->text.c_str());
+  REMOTE_FFLUSH(stdout);
+  Lx_Abort_Program();
 }

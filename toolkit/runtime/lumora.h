@@ -11,3 +11,6 @@
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_lifecycle.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/api/lx_environment.h"
+#include "toolkit/runtime/api/lx_filenames.h"
+#include "toolkit/runtime/api/lx_threads.h"

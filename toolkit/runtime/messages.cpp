@@ -9,6 +9,7 @@ namespace {
 const LX_Message kMessages[] = {
 #define LX_MESSAGE(key, format) {#key, format},
 #include "toolkit/runtime/messages/runtime.def"
+#include "toolkit/runtime/messages/environment.def"
 #include "toolkit/runtime/messages/frontend.def"
 #include "toolkit/runtime/messages/math.def"
 #include "toolkit/runtime/messages/utilities.def"

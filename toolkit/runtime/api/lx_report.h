@@ -2,6 +2,7 @@
 // with a severity, a message key and the message's printf arguments, the
 // reporting function's name ("Lx_Option()") always first.
 #pragma once
+#include <cstdint>
 
 // Severities.
 inline constexpr int LX_FLUSH_REPORTS = -1;
@@ -23,3 +24,21 @@ using LX_Error_Handler = void (*)(LdErrorReport* report);
 extern LX_Error_Handler Lv_Error_Handler;
 
 int Lx_Report_Error(int type, const char* key, ...);
+
+// The last report of the current scene: its key (null for none) and type.
+// Every API call's entry clears it, so after a call it tells whether that
+// call reported anything.
+struct LdLastError {
+  const char* key;
+  std::int32_t type;
+};
+
+int Lx_Set_Error_Handler(LX_Error_Handler handler);
+int Lx_Reset_Error_Handler();
+int Lx_Inquire_Last_Error(LdLastError** record);
+
+// Stock handlers: print on the error stream; ignore; print and end the
+// program whatever the type.
+void Lx_Print_Err_Handler(LdErrorReport* report);
+void Lx_Ignore_Err_Handler(LdErrorReport* report);
+void Lx_Abort_Err_Handler(LdErrorReport* report);

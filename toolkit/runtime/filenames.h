@@ -1,0 +1,40 @@
+// Internal file-name and search-path operations of the toolkit, and the
+// check that keeps names read from input files inside the output folder.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+#include "toolkit/runtime/api/lx_filenames.h"
+
+FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,
+                          std::string* found_path);
+FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confirm, int* declined,
+                                   const char* variable, std::string* found_path);
+FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
+                   std::string* path);
+// 1 when the client refused to have the existing file overwritten.
+int LX_Confirm_File_Overwrite(const char* path, const char* name, const char* mode, const char* directory);
+
+// Appends the expansion of one search-path entry's $(NAME) macros to out;
+// 1 when the expansion was stopped by an error, else 0.
+int LX_Expand_Searchpath_Macros(const char* text, std::string& out);
+// Deepest nesting of macros, and the longest expansion, that are followed.
+inline constexpr int LX_MAX_MACRO_DEPTH = 16;
+inline constexpr int LX_MAX_SEARCHPATH_EXPANSION = 65536;
+
+void LX_Build_File_Path(const char* name, const char* directory, std::string& out);
+// 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
+int LX_Check_Filename_Abs_Rel(const char* name);
+// Replaces a leading "~" or "~user" with that home directory.
+void LX_Expand_Filename(std::string& path);
+int LastName(const char* path, std::string& out, int strip);
+int LX_Determine_File_Type(const char* name, std::int16_t* code);
+
+// A name read from an input file may become a file the program writes only
+// when it stays below the output folder: not empty, relative, no "~", no
+// ".." component and no NUL. LX_Check_Confined_Name reports a refused name
+// (caller first) and returns 1 for it, 0 for a confined name.
+bool LX_Is_Confined_Name(std::string_view name);
+int LX_Check_Confined_Name(const char* caller, std::string_view name);

@@ -1,0 +1,76 @@
+// Parses printf conversions into argument kinds (see message_format.h).
+#include "toolkit/runtime/message_format.h"
+
+#include <cstring>
+
+bool LX_Format_Arguments(const char* format, std::string* kinds) {
+  std::string out;
+  if (!format) return false;
+  for (const char* p = format; *p; ++p) {
+    if (*p != '%') continue;
+    ++p;
+    if (*p == '%') continue;
+    while (*p && std::strchr("-+ #0'", *p)) ++p;
+    if (*p == '*') {
+      out += 'i';
+      ++p;
+    } else {
+      const char* digits = p;
+      while (*p >= '0' && *p <= '9') ++p;
+      if (*p == '$' && p != digits) return false;  // positional arguments
+    }
+    if (*p == '.') {
+      ++p;
+      if (*p == '*') {
+        out += 'i';
+        ++p;
+      } else {
+        while (*p >= '0' && *p <= '9') ++p;
+      }
+    }
+    // Length modifier.
+    char length = 0;
+    if (p[0] == 'h' && p[1] == 'h') p += 2, length = 'H';
+    else if (p[0] == 'l' && p[1] == 'l') p += 2, length = 'q';
+    else if (*p && std::strchr("hlLqjzt", *p)) length = *p++;
+    const char c = *p;
+    if (!c) return false;
+    switch (c) {
+      case 'd': case 'i': case 'u': case 'o': case 'x': case 'X':
+        if (length == 0 || length == 'h' || length == 'H') out += 'i';
+        else if (length == 'l') out += 'l';
+        else if (length == 'q') out += 'L';
+        else if (length == 'j' || length == 'z' || length == 't') out += length;
+        else return false;
+        break;
+      case 'c':
+        if (length) return false;
+        out += 'i';
+        break;
+      case 'e': case 'E': case 'f': case 'F': case 'g': case 'G': case 'a': case 'A':
+        if (length == 0 || length == 'l') out += 'd';
+        else if (length == 'L') out += 'D';
+        else return false;
+        break;
+      case 's':
+        if (length) return false;
+        out += 's';
+        break;
+      case 'p':
+        if (length) return false;
+        out += 'p';
+        break;
+      default:
+        return false;  // %n among them: it writes through an argument
+    }
+  }
+  if (kinds) *kinds = std::move(out);
+  return true;
+}
+
+bool LX_Format_Compatible(const char* candidate, const char* builtin) {
+  std::string want, have;
+  if (!LX_Format_Arguments(candidate, &have)) return false;
+  if (!builtin) return have.empty();
+  return LX_Format_Arguments(builtin, &want) && want == have;
+}

@@ -1,0 +1,16 @@
+// What a printf format consumes: one letter per argument, so that a message
+// text read from a file can be checked against the built-in one before it
+// is ever handed to printf.
+#pragma once
+#include <string>
+
+// Argument kinds: 'i' int, 'l' long, 'L' long long, 'z' size_t, 'j' intmax_t,
+// 't' ptrdiff_t, 'd' double, 'D' long double, 's' text, 'p' pointer.
+// Returns false for a format printf must never see from outside: %n, a
+// positional argument, a wide text, an unknown or unfinished conversion.
+bool LX_Format_Arguments(const char* format, std::string* kinds);
+
+// True when candidate may stand in for the built-in format: both parse and
+// consume the same kinds of arguments in the same order. Without a built-in
+// text, only a candidate that consumes nothing is accepted.
+bool LX_Format_Compatible(const char* candidate, const char* builtin);

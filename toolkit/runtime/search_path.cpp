@@ -1,0 +1,295 @@
+// Finding and opening files: search lists from the LM_ settings with their
+// $(NAME) macros, the overwrite question, existence and size tests, and
+// backups of files about to be replaced. Only reads search: a write opens
+// exactly the path its caller resolved.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/environment.h"
+#include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/text_format.h"
+
+namespace {
+
+constexpr std::size_t kMaxMacroName = 50;
+
+bool is_write_mode(const char* mode) {
+  return mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'));
+}
+
+// Calls f(entry) for every non-empty entry of list split at any of seps;
+// stops early when f returns true.
+template <typename F>
+bool for_each_entry(std::string_view list, const char* seps, F&& f) {
+  std::size_t start = 0;
+  while (start <= list.size()) {
+    std::size_t end = list.find_first_of(seps, start);
+    if (end == std::string_view::npos) end = list.size();
+    if (end > start && f(std::string(list.substr(start, end - start)))) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+struct Expansion {
+  const char* entry;  // the entry being expanded, for the reports
+  std::string& out;
+  bool stopped = false;
+};
+
+void expand(const char* text, Expansion& x, int depth) {
+  const char* caller = "LX_Expand_Searchpath_Macros()";
+  const std::size_t n = std::strlen(text);
+  auto append = [&](std::string_view s) {
+    if (x.out.size() + s.size() >= static_cast<std::size_t>(LX_MAX_SEARCHPATH_EXPANSION)) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_EXP_LENGTH", caller, x.entry, LX_MAX_SEARCHPATH_EXPANSION);
+      x.stopped = true;
+      return false;
+    }
+    x.out += s;
+    return true;
+  };
+  std::size_t i = 0;
+  while (i < n && !x.stopped) {
+    const char c = text[i];
+    if (c == ')') {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_EXPECT_CB", caller, text);
+      ++i;
+      continue;
+    }
+    if (c != '$') {
+      if (!append(std::string_view(&text[i], 1))) return;
+      ++i;
+      continue;
+    }
+    if (i + 1 >= n) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_PRE_TERM", caller, text);
+      x.stopped = true;
+      return;
+    }
+    if (text[i + 1] != '(') {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_SP_MACRO", caller, text);
+      i += 2;
+      continue;
+    }
+    const std::size_t name_start = i + 2;
+    std::size_t close = name_start;
+    while (close < n && text[close] != ')' && text[close] != ';') ++close;
+    if (close >= n || text[close] != ')') {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_CB", caller, text);
+      i = close;
+      continue;
+    }
+    std::string name(text + name_start, close - name_start);
+    i = close + 1;
+    std::string rest;
+    if (name.empty()) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_0_LEN", caller, text);
+      continue;
+    }
+    if (name.size() > kMaxMacroName) {
+      rest = name.substr(kMaxMacroName - 1);
+      name.resize(kMaxMacroName - 1);
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_LEN", caller, name.c_str(), static_cast<int>(kMaxMacroName));
+    }
+    const char* value = LX_Environment_Value(name.c_str());
+    if (!value) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_NO_SEARCHPATH_MACRO", caller, name.c_str(), text);
+    } else if (depth + 1 > LX_MAX_MACRO_DEPTH) {
+      // A macro that names itself, directly or through others, ends here.
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_MACRO_DEPTH", caller, name.c_str(), x.entry, LX_MAX_MACRO_DEPTH);
+      x.stopped = true;
+      return;
+    } else {
+      expand(value, x, depth + 1);
+    }
+    if (!x.stopped && !rest.empty()) append(rest);
+  }
+}
+
+// Tries one search list; true when the search is over (found or refused).
+bool try_list(std::string_view list, const char* name, const char* mode, int confirm, int* declined,
+              std::string* found_path, FILE** stream) {
+  auto try_dir = [&](const std::string& dir) {
+    *stream = LX_Open_File(name, mode, dir == "." ? "" : dir.c_str(), confirm, declined, found_path);
+    return *stream != nullptr || *declined;
+  };
+  return for_each_entry(list, ";,:", [&](const std::string& entry) {
+    if (entry == ".") return try_dir(entry);
+    std::string expanded;
+    LX_Expand_Searchpath_Macros(entry.c_str(), expanded);
+    return for_each_entry(expanded, ";:", try_dir);
+  });
+}
+
+// True when path names a directory (only without remote services: a
+// client's handler decides for itself).
+bool is_directory(const std::string& path) {
+  if (Lv_Remote_Services_Handler) return false;
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+}  // namespace
+
+int LX_Expand_Searchpath_Macros(const char* text, std::string& out) {
+  if (!text) return 0;
+  Expansion x{text, out};
+  expand(text, x, 0);
+  return x.stopped ? 1 : 0;
+}
+
+int LX_Confirm_File_Overwrite(const char* path, const char* name, const char* mode, const char* directory) {
+  if (!mode || !std::strchr(mode, 'w')) return 0;
+  // Asked of the system itself: remote services do not decide what is overwritten here.
+  if (::access(path, F_OK) != 0) return 0;
+  if (!Lv_User_Confirmation_Handler) return 0;
+  std::string file, dir;
+  if (LX_Check_Filename_Abs_Rel(name)) {
+    const std::string_view n(name);
+    const std::size_t cut = n.find_last_of("/\\~");
+    dir.assign(n.substr(0, cut + 1));
+    file.assign(n.substr(cut + 1));
+  } else {
+    file = name ? name : "";
+    dir = directory ? directory : "";
+  }
+  LdConfirmRequest request{LX_CONFIRM_FILE_EXISTS, file.c_str(), dir.c_str()};
+  int answer = 1;
+  Lv_User_Confirmation_Handler(&request, &answer);
+  return answer == 0 ? 1 : 0;
+}
+
+FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
+                   std::string* path) {
+  std::string built;
+  LX_Build_File_Path(name, directory, built);
+  if (path) *path = built;
+  if (confirm && LX_Confirm_File_Overwrite(built.c_str(), name, mode, directory)) {
+    if (declined) *declined = 1;
+    return nullptr;
+  }
+  // fopen succeeds on a directory for reading; a directory is never the file sought.
+  if (!is_write_mode(mode) && is_directory(built)) return nullptr;
+  return REMOTE_FOPEN(built.c_str(), mode);
+}
+
+FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confirm, int* declined,
+                                   const char* variable, std::string* found_path) {
+  int refused = 0;
+  if (!declined) declined = &refused;
+  *declined = 0;
+  if (!name || !*name) return nullptr;
+  if (is_write_mode(mode)) return LX_Open_File(name, mode, nullptr, confirm, declined, found_path);
+  FILE* stream = nullptr;
+  if (variable) {
+    const char* value = LX_Environment_Value(variable);
+    if (!value) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_NO_SEARCHPATH", "LX_Search_Open_Relative_File()", variable);
+      value = ".;";
+    }
+    if (try_list(value, name, mode, confirm, declined, found_path, &stream)) return stream;
+  }
+  const char* lists[] = {LX_Environment_Value("LM_SEARCHPATH_DEFAULT"), std::getenv("PATH"), std::getenv("path"),
+                         "."};
+  for (const char* list : lists)
+    if (list && try_list(list, name, mode, confirm, declined, found_path, &stream)) return stream;
+  return nullptr;
+}
+
+FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,
+                          std::string* found_path) {
+  if (found_path) found_path->clear();
+  if (!name || !*name || !mode) return nullptr;
+  int declined = 0;
+  const bool relative = !LX_Check_Filename_Abs_Rel(name);
+  if (is_write_mode(mode) || !relative || !variable) {
+    FILE* stream = LX_Open_File(name, mode, nullptr, confirm, &declined, found_path);
+    if (stream || declined || is_write_mode(mode)) return stream;
+  } else {
+    FILE* stream = LX_Search_Open_Relative_File(name, mode, confirm, &declined, variable, found_path);
+    if (stream || declined) return stream;
+  }
+  // Not found as named: try the trailing parts of the name, shortest first.
+  const std::string_view n(name);
+  for (std::size_t sep = n.find_last_of("/\\"); sep != std::string_view::npos;
+       sep = sep == 0 ? std::string_view::npos : n.find_last_of("/\\", sep - 1)) {
+    const std::string tail(n.substr(sep + 1));
+    if (tail.empty()) continue;
+    FILE* stream = LX_Search_Open_Relative_File(tail.c_str(), mode, confirm, &declined, variable, found_path);
+    if (stream || declined) return stream;
+  }
+  return nullptr;
+}
+
+FILE* Lx_Search_And_Open_File(const char* name, const char* mode, int confirm, const char* variable,
+                              std::string* found_path) {
+  LX_Check_If_Initialized("Lx_Search_And_Open_File()");
+  LX_Clear_Last_Error();
+  return LX_Search_Open_File(name, mode, confirm, variable, found_path);
+}
+
+int Lx_Fclose_File(FILE* stream) { return stream ? REMOTE_FCLOSE(stream) : 0; }
+
+int Lx_File_Exists(const char* name, int* exists) {
+  int result = 0;
+  if (name && *name) {
+    std::string path = name;
+    Lx_Convert_Pathname(path);
+    result = REMOTE_FILE_EXISTS(path.c_str()) ? 1 : 0;
+  }
+  if (exists) *exists = result;
+  return result;
+}
+
+long long Lx_Filesize(const char* name, const char* directory, long long* size) {
+  long long result = -1;
+  if (name && *name) {
+    std::string path;
+    LX_Build_File_Path(name, directory, path);
+    result = REMOTE_FILE_SIZE(path.c_str());
+  }
+  if (size) *size = result;
+  return result;
+}
+
+int Lx_Handle_File_Backup(const char* name, const char* variable, std::string* new_name) {
+  const char* caller = "Lx_Handle_File_Backup()";
+  std::string found;
+  FILE* stream = LX_Search_Open_File(name, "r", 0, variable, &found);
+  if (!stream) return 0;
+  REMOTE_FCLOSE(stream);
+  // Candidates sit beside the file found, where the rename puts them.
+  std::string candidate;
+  Lx_Check_File_Extension(found.c_str(), candidate, ".bak");
+  for (int number = 1; REMOTE_FILE_EXISTS(candidate.c_str()); ++number) {
+    if (number > 999) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_NAMES_TAKEN", caller, found.c_str(), candidate.c_str());
+      return 0;
+    }
+    const std::string digits = std::to_string(number);
+    std::string extension = ".bk1";
+    extension.replace(extension.size() - digits.size(), digits.size(), digits);
+    Lx_Check_File_Extension(found.c_str(), candidate, extension.c_str());
+  }
+  std::error_code error;
+  std::filesystem::rename(found, candidate, error);
+  if (error) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_RENAME", caller, found.c_str(), candidate.c_str(),
+                    error.message().c_str());
+    return 0;
+  }
+  if (new_name) *new_name = candidate;
+  return 1;
+}
