@@ -17,6 +17,8 @@ namespace {
 // reached. Iterative, and each object's children are looked at once.
 template <typename Hit>
 bool subtree_has(Comm_Type* child, Hit hit) {
+  const Comm_Type* child_master = LX_Master_Of(child);
+  if (!child->children && (!child_master || !child_master->children)) return false;  // a leaf: the common case
   std::vector<Comm_Type*> pending{child};
   std::unordered_set<const Comm_Type*> objects_seen;
   while (!pending.empty()) {

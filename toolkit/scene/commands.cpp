@@ -183,11 +183,7 @@ int Lx_Copy(LdToken kind_word, const char* source, const char* target, ...) {
   if (kind == Lt_LIGHT) return LX_Copy_Light(source, target);
   if (kind == Lt_SURFACE) return LX_Copy_Surface(source, target);
   if (kind == Lt_TEXTURE) return LX_Copy_Texture(source, target);
-  if (kind == Lt_CHILDREN)
-    LX_Copy_Instance_Children(source, target);
-  else
-    LX_Copy_Instance(source, target);
-  return lookup_name(&curr_scene->instances, target) ? 0 : 1;
+  return kind == Lt_CHILDREN ? LX_Copy_Instance_Children(source, target) : LX_Copy_Instance(source, target);
 }
 
 int Lx_Remove(LdToken kind_word, const char* name, ...) {

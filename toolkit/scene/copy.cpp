@@ -44,23 +44,23 @@ void collect(LX_Walk_Tree_Info* info, int* action) {
 
 }  // namespace
 
-void LX_Copy_Instance(const char* source_name, const char* target_name) {
+int LX_Copy_Instance(const char* source_name, const char* target_name) {
   static const char* const caller = "LX_Copy_Instance()";
   if (std::strcmp(source_name, target_name) == 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_COPY_INST", caller, source_name);
-    return;
+    return 1;
   }
   if (std::strcmp(source_name, LX_WORLD_NAME) == 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_COPY_WRLD", caller, source_name);
-    return;
+    return 1;
   }
   Comm_Type* source = find_instance(source_name);
-  if (!source) return;
+  if (!source) return 1;
   LX_Instance_Struct* s = LX_Instance_Of(source);
   Comm_Type* target = lookup_name(&curr_scene->instances, target_name);
   const bool existed = target != nullptr;
   if (!target) target = s->master ? add_instance(s->master->name, target_name) : create_null_instance(target_name);
-  if (!target) return;
+  if (!target) return 1;
   LX_Instance_Struct* t = LX_Instance_Of(target);
 
   *target->matrix = *source->matrix;
@@ -93,21 +93,22 @@ void LX_Copy_Instance(const char* source_name, const char* target_name) {
       attach_child(parent->state == -1 ? LX_CODE_OBJECT : LX_CODE_INSTANCE, parent->name, target->name);
     }
   }
+  return 0;
 }
 
-void LX_Copy_Instance_Children(const char* source_name, const char* target_name) {
+int LX_Copy_Instance_Children(const char* source_name, const char* target_name) {
   static const char* const caller = "LX_Copy_Instance_Children()";
   if (std::strcmp(source_name, target_name) == 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_COPY_CHILD", caller, source_name);
-    return;
+    return 1;
   }
   if (std::strcmp(source_name, LX_WORLD_NAME) == 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_COPY_WRLD2", caller, source_name);
-    return;
+    return 1;
   }
   Comm_Type* source = find_instance(source_name);
   Comm_Type* target = find_instance(target_name);
-  if (!source || !target) return;
+  if (!source || !target) return 1;
 
   LX_BDF_TranslateNameInit();
   LX_BDF_MakeNameUniqueInit();
@@ -149,4 +150,5 @@ void LX_Copy_Instance_Children(const char* source_name, const char* target_name)
   if (target_parent) attach_child(parent_kind, parent_name.c_str(), target_name);
   LX_BDF_TranslateNameInit();
   LX_BDF_MakeNameUniqueFree();
+  return 0;
 }

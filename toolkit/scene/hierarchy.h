@@ -138,8 +138,9 @@ void ReAttachInstance(const char* child, const char* parent, std::int16_t parent
 // --- surfaces, copies, names --------------------------------------------------
 
 void change_instobj_surf_ptr(std::int16_t kind, const char* node_name, const char* surface);
-void LX_Copy_Instance(const char* source, const char* target);
-void LX_Copy_Instance_Children(const char* source, const char* target);
+// Both return 0, or 1 after a report.
+int LX_Copy_Instance(const char* source, const char* target);
+int LX_Copy_Instance_Children(const char* source, const char* target);
 void LX_Copy_Disabled_Light_List(Comm_Type* source, Comm_Type* target);
 int do_rename(std::int16_t kind, const char* old_name, const char* new_name);
 

@@ -1,6 +1,7 @@
 // Stand-ins for the script layer and the binary scene file's name
 // translation until the files library has them. The translation works:
 // copies of whole sub-trees rely on it.
+#include "toolkit/scene/stand_in.h"
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -30,21 +31,21 @@ bool taken(std::int16_t code, const std::string& name) {
 
 }  // namespace
 
-void LX_Script_File_Modules_Init(LX_Scene* scene) {
+LX_STAND_IN void LX_Script_File_Modules_Init(LX_Scene* scene) {
   scene->script_errors = {};
   scene->script_errors.error_limit = 100;
 }
-void LX_Script_Shutdown(LX_Scene* scene) {
+LX_STAND_IN void LX_Script_Shutdown(LX_Scene* scene) {
   scene->script_errors.file_running = 0;
   scene->script_errors.parser_active = 0;
   scene->script_errors.file_name = nullptr;
 }
 
-void LX_BDF_TranslateNameInit() { translations().clear(); }
-void LX_BDF_MakeNameUniqueInit() {}
-void LX_BDF_MakeNameUniqueFree() {}
+LX_STAND_IN void LX_BDF_TranslateNameInit() { translations().clear(); }
+LX_STAND_IN void LX_BDF_MakeNameUniqueInit() {}
+LX_STAND_IN void LX_BDF_MakeNameUniqueFree() {}
 
-void LX_BDF_MakeNameUnique(const char*, std::int16_t code, const char* name, char* out, const char*) {
+LX_STAND_IN void LX_BDF_MakeNameUnique(const char*, std::int16_t code, const char* name, char* out, const char*) {
   std::string base = name;
   if (const auto hash = base.rfind('#'); hash != std::string::npos) base.resize(hash);
   std::string candidate;
@@ -56,11 +57,11 @@ void LX_BDF_MakeNameUnique(const char*, std::int16_t code, const char* name, cha
   std::snprintf(out, 256, "%s", candidate.c_str());
 }
 
-const char* LX_BDF_TranslateName(std::int16_t code, const char* name) {
+LX_STAND_IN const char* LX_BDF_TranslateName(std::int16_t code, const char* name) {
   auto it = translations().find({code, name});
   return it == translations().end() ? name : it->second.c_str();
 }
 
-void LX_BDF_TranslateNameAlloc(const char*, std::int16_t code, const char* old_name, const char* new_name, int) {
+LX_STAND_IN void LX_BDF_TranslateNameAlloc(const char*, std::int16_t code, const char* old_name, const char* new_name, int) {
   translations()[{code, old_name}] = new_name;
 }

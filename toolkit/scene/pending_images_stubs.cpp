@@ -1,27 +1,28 @@
 // Stand-ins for the output-device layer until the images library has it:
 // the output-device record and the calls scene life makes.
+#include "toolkit/scene/stand_in.h"
 #include <cstdlib>
 
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/scene_record.h"
 
-LX_Rodi_Struct* Lv_Rodi = nullptr;
+LX_STAND_IN LX_Rodi_Struct* Lv_Rodi = nullptr;
 
-void LX_Make_Rodi(const char* caller) {
+LX_STAND_IN void LX_Make_Rodi(const char* caller) {
   if (Lv_Rodi) return;
   Lv_Rodi = static_cast<LX_Rodi_Struct*>(LX_Alloc_Mem(caller, 1, 0, sizeof(LX_Rodi_Struct)));
   Lv_Rodi->active_driver = nullptr;
 }
 
-void LX_Init_Rodi() {
+LX_STAND_IN void LX_Init_Rodi() {
   if (!Lv_Rodi) return;
   Lv_Rodi->active_driver = nullptr;
   Lv_Rodi->render_width = Lv_Rodi->image_width = 640;
   Lv_Rodi->render_height = Lv_Rodi->image_height = 480;
 }
 
-int LX_Init_Background_Variables(LX_Scene* scene) {
+LX_STAND_IN int LX_Init_Background_Variables(LX_Scene* scene) {
   LX_Background_Settings& b = scene->background;
   b.type = 327;
   b.enabled = 1;
@@ -42,11 +43,11 @@ int LX_Init_Background_Variables(LX_Scene* scene) {
 }
 
 // No output driver is ever registered yet: the scene's list stays empty.
-void LX_Delete_All_Odi_Nodes(LX_Scene*) {
+LX_STAND_IN void LX_Delete_All_Odi_Nodes(LX_Scene*) {
   if (Lv_Rodi) Lv_Rodi->active_driver = nullptr;
 }
 
-void LX_Delete_OutputDriver(const char* name) {
+LX_STAND_IN void LX_Delete_OutputDriver(const char* name) {
   if (!LX_Check_Name("LX_Delete_OutputDriver()", name, 0)) return;
   find_outputdriver(name);
 }

@@ -25,7 +25,9 @@ using LX_Hierarchy_Callback = void (*)(std::int16_t level, std::int16_t begin, C
                                        std::int16_t object_children);
 
 struct LX_Walk_State {
-  std::int16_t count;   // node callbacks made (pseudo-nodes not counted)
+  // Node callbacks made (pseudo-nodes not counted); 32-bit, as trees of
+  // more than 32767 nodes are common.
+  std::int32_t count;
   std::int16_t action;  // answer of the last callback
   Surface_Type* found_surface;
   Comm_Type* search_target;

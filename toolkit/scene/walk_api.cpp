@@ -136,7 +136,9 @@ int Lx_Walk_Tree(int* count, std::int32_t param1, std::int32_t param2, LX_Walk_T
     const void* end = va_arg(ap, const void*);
     if (end) {
       va_end(ap);
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_CMDEND_EXPECTED", caller, end, token);
+      // The word may be anything: name it only when it is a keyword.
+      const char* what = LX_Is_Token(end) ? static_cast<const char*>(end) : "a value";
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_CMDEND_EXPECTED", caller, what, token);
       return fail(records);
     }
     if (!LX_Check_Name(caller, name, 0) || !(instance = find_instance(name))) {

@@ -1,0 +1,151 @@
+// Scene database speed: adding named objects and instances, attaching many
+// instances under one parent (in name order for children with geometry,
+// attach order for the others), and walking a large tree. Each reports the
+// time per node, which should stay flat from 1,000 to 100,000 nodes.
+//
+// Each benchmark builds its scene once untimed first and the heap is kept
+// from shrinking, so that the timings measure the database rather than the
+// first touch of fresh pages by the allocator.
+#include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+void quiet(LdErrorReport*) {}
+
+const int kKeepHeap = [] {
+  mallopt(M_TRIM_THRESHOLD, 1 << 30);
+  mallopt(M_MMAP_THRESHOLD, 1 << 30);
+  return 0;
+}();
+
+std::vector<std::string> names(const char* prefix, int n, bool shuffled) {
+  std::vector<std::string> v;
+  v.reserve(static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) v.push_back(prefix + std::to_string(i));
+  if (shuffled) std::shuffle(v.begin(), v.end(), std::mt19937(42));
+  return v;
+}
+
+// Seconds per node, shown with an SI prefix ("250n" is 250 ns).
+void per_node(benchmark::State& state, int nodes) {
+  state.counters["per_node"] =
+      benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void start() {
+  Lx_Initialize(nullptr, nullptr);
+  Lv_Error_Handler = quiet;
+}
+
+// N objects and N instances of them, created by name.
+void BM_AddObjectsAndInstances(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const auto objects = names("object", n, false);
+  const auto instances = names("instance", n, false);
+  auto build = [&] {
+    for (int i = 0; i < n; ++i) {
+      add_object(objects[static_cast<std::size_t>(i)].c_str());
+      add_instance(objects[static_cast<std::size_t>(i)].c_str(), instances[static_cast<std::size_t>(i)].c_str());
+    }
+  };
+  start();
+  build();
+  Lx_Reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    start();
+    state.ResumeTiming();
+    build();
+    benchmark::DoNotOptimize(curr_scene->instances.tail);
+    state.PauseTiming();
+    Lx_Reset();
+    state.ResumeTiming();
+  }
+  per_node(state, 2 * n);
+}
+BENCHMARK(BM_AddObjectsAndInstances)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+// N instances attached under one parent through Lx_Attach; with geometry
+// they go in name order (attached here in shuffled order), without it
+// they are appended.
+void BM_AttachUnderOneParent(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const bool geometry = state.range(1) != 0;
+  const auto children = names("child", n, true);
+  auto prepare = [&] {
+    start();
+    add_object("geo");
+    if (geometry) alloc_prim_node(LX_PRIM_BOX);
+    curr_scene->curr_object = nullptr;
+    create_null_instance("parent");
+    for (const auto& c : children) geometry ? add_instance("geo", c.c_str()) : create_null_instance(c.c_str());
+  };
+  auto attach_all = [&] {
+    for (const auto& c : children) Lx_Attach(Lt_INSTANCE, c.c_str(), Lt_INSTANCE, "parent", Lt_CMDEND);
+  };
+  prepare();
+  attach_all();
+  Lx_Reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    attach_all();
+    state.PauseTiming();
+    Lx_Reset();
+    state.ResumeTiming();
+  }
+  per_node(state, n);
+}
+BENCHMARK(BM_AttachUnderOneParent)
+    ->Args({1000, 1})
+    ->Args({10000, 1})
+    ->Args({100000, 1})
+    ->Args({300000, 1})
+    ->Args({1000, 0})
+    ->Args({100000, 0})
+    ->Unit(benchmark::kMillisecond);
+
+void count_node(LX_Walk_Tree_Info*, int*) {}
+
+// Lx_Walk_Tree over world -> groups of 100 -> N instances with geometry.
+void BM_WalkTree(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  start();
+  add_object("geo");
+  alloc_prim_node(LX_PRIM_BOX);
+  curr_scene->curr_object = nullptr;
+  const int groups = std::max(1, n / 100);
+  for (int g = 0; g < groups; ++g) {
+    const std::string group = "group" + std::to_string(g);
+    create_null_instance(group.c_str());
+    Lx_Attach(Lt_INSTANCE, group.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
+  }
+  for (int i = 0; i < n; ++i) {
+    const std::string name = "leaf" + std::to_string(i);
+    const std::string group = "group" + std::to_string(i % groups);
+    add_instance("geo", name.c_str());
+    Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, group.c_str(), Lt_CMDEND);
+  }
+  int visited = 0;
+  for (auto _ : state) {
+    Lx_Walk_Tree(&visited, 0, 0, count_node, Lt_CMDEND);
+    benchmark::DoNotOptimize(visited);
+  }
+  state.counters["visited"] = visited;
+  per_node(state, visited);
+  Lx_Reset();
+}
+BENCHMARK(BM_WalkTree)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
+
+}  // namespace
