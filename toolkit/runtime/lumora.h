@@ -14,3 +14,4 @@
 #include "toolkit/runtime/api/lx_environment.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_threads.h"
+#include "toolkit/runtime/api/lx_pattern.h"
