@@ -15,3 +15,5 @@
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_threads.h"
 #include "toolkit/runtime/api/lx_pattern.h"
+#include "toolkit/runtime/api/lx_arguments.h"
+#include "toolkit/runtime/api/lx_notify.h"
