@@ -17,3 +17,4 @@
 #include "toolkit/runtime/api/lx_pattern.h"
 #include "toolkit/runtime/api/lx_arguments.h"
 #include "toolkit/runtime/api/lx_notify.h"
+#include "toolkit/runtime/api/lx_animation.h"

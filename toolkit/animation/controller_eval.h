@@ -1,0 +1,20 @@
+// Controller evaluation: the value of a controller at a time in ticks, one
+// float, three floats or a rotation. Finds the keys that bracket the time,
+// maps times outside the keys by the extrapolation modes, keeps the keys'
+// derived values current and interpolates by the controller's type.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/animation/anim_records.h"
+
+// 1 when a value was written to out (three floats; three components when
+// the first key holds three, else only the first), 0 otherwise.
+int LX_AnimEvaluateSingleValueController(float default_value, LX_AnimController_Struct* controller,
+                                         std::int32_t time, float* out);
+int LX_AnimEvaluateQuaternionValueController(LX_AnimController_Struct* controller, std::int32_t time,
+                                             LdQuaternion* out);
+// Tangents, rotation forms and absolute rotations of every key, for 1, 3 or
+// 4 components; nothing while they are current.
+void LX_ComputeKeyFrameDerivatives(LX_AnimController_Struct* controller, int components);
+// A time outside the keys mapped by the extrapolation modes.
+std::int32_t lx_anim_extrapolate_time(LX_AnimController_Struct* controller, std::int32_t time);
