@@ -18,3 +18,4 @@
 #include "toolkit/runtime/api/lx_arguments.h"
 #include "toolkit/runtime/api/lx_notify.h"
 #include "toolkit/runtime/api/lx_animation.h"
+#include "toolkit/runtime/api/lx_colour.h"

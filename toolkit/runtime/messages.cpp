@@ -17,6 +17,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/scene.def"
 #include "toolkit/runtime/messages/animation.def"
 #include "toolkit/runtime/messages/arguments.def"
+#include "toolkit/runtime/messages/surfaces.def"
 #undef LX_MESSAGE
 };
 

@@ -1,0 +1,88 @@
+// Test helpers of the surfaces library: a handler that keeps every report
+// (a fatal one leaves by exception), a fixture with a freshly initialised
+// toolkit whose colour database is the one the build ships, and one with no
+// scene for the pure colour operations.
+#pragma once
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "toolkit/runtime/abort.h"
+#include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/lumora.h"
+
+namespace surf_test {
+
+struct Report {
+  int type;
+  std::string key;
+  std::string text;
+};
+
+inline std::vector<Report>& reports() {
+  static std::vector<Report> r;
+  return r;
+}
+
+inline void capture(LdErrorReport* r) {
+  reports().push_back({r->type, r->label, r->text});
+  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
+}
+
+inline int count(const std::string& key) {
+  int n = 0;
+  for (const auto& r : reports()) n += r.key == key;
+  return n;
+}
+
+// The keys reported since the last clear, blank-separated (notices without
+// a key leave them out).
+inline std::string keys() {
+  std::string all;
+  for (const auto& r : reports())
+    if (!r.key.empty()) all += (all.empty() ? "" : " ") + r.key;
+  return all;
+}
+
+// The build tree: the shipped colour database sits in its runtime folder.
+inline std::string binary_dir() {
+  const char* dir = std::getenv("VX_BINARY_DIR");
+  return dir ? dir : "";
+}
+
+// The toolkit initialised with the build tree as working directory, so
+// that the default colour-database search path finds the shipped file.
+class SceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Lx_Initialize(nullptr, binary_dir().c_str());
+    reports().clear();
+    Lv_Error_Handler = capture;
+  }
+  void TearDown() override {
+    Lv_Error_Handler = Lx_Print_Err_Handler;
+    Lx_Reset();
+  }
+};
+
+// No scene: only the initialised flag, for operations that need none.
+class NoSceneTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Lv_library_initialized;
+    Lv_library_initialized = 1;
+    reports().clear();
+    Lv_Error_Handler = capture;
+  }
+  void TearDown() override {
+    Lv_Error_Handler = Lx_Print_Err_Handler;
+    Lv_library_initialized = saved_;
+  }
+
+ private:
+  std::int16_t saved_ = 0;
+};
+
+}  // namespace surf_test
