@@ -1,7 +1,7 @@
 // What the scene database needs of the surfaces library beyond the built-in
 // surface and texture: colour names, filters, copies and comparisons,
-// enumerations and texture-projection records. The surfaces library takes
-// these over (pending_surface_stubs.cpp holds stand-ins).
+// enumerations and texture-projection records, all defined by the surfaces
+// library (toolkit/surfaces; the texture ones are still stand-ins there).
 #pragma once
 #include <cstdint>
 

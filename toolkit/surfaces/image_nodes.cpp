@@ -1,0 +1,122 @@
+// The scene's image list and the binding of image records to its nodes,
+// plus the defaults and comparison of image records.
+#include "toolkit/surfaces/image_nodes.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/surfaces/snapshot.h"
+#include "toolkit/surfaces/texture_image_info.h"
+
+LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+  auto* n = static_cast<LX_Image_Node*>(LX_Alloc_Mem("add_image_node()", 1, 0, sizeof(LX_Image_Node)));
+  LX_Repoint_String(&n->file_name, file_name);
+  n->image_type = image_type;
+  n->alpha_source = alpha_source;
+  n->reference_count = 1;
+  LX_Image_Node** link = &curr_scene->image_nodes;
+  while (*link) link = &(*link)->next;
+  *link = n;
+  return n;
+}
+
+LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+  for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
+    if (n->file_name && std::strcmp(n->file_name, file_name) == 0 && n->image_type == image_type &&
+        n->alpha_source == alpha_source)
+      return n;
+  return nullptr;
+}
+
+void delete_image_node(LX_Image_Node** link) {
+  LX_Image_Node* node = *link;
+  if (!node) return;
+  for (LX_Image_Node** at = &curr_scene->image_nodes; *at; at = &(*at)->next)
+    if (*at == node) {
+      *at = node->next;
+      break;
+    }
+  if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);
+  std::free(node->file_name);
+  std::free(node);
+  *link = nullptr;
+}
+
+void remove_image_nodes() {
+  while (curr_scene->image_nodes) {
+    LX_Image_Node* n = curr_scene->image_nodes;
+    delete_image_node(&n);
+  }
+}
+
+namespace {
+
+// One reference less; the node goes when nobody holds it.
+void release_and_delete(LX_Image_Node* node) {
+  if (!node) return;
+  node->reference_count -= 1;
+  if (node->reference_count <= 0) delete_image_node(&node);
+}
+
+}  // namespace
+
+void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdTextureImageInfo* info) {
+  if (!file_name) {
+    release_and_delete(info->image);
+    info->image = nullptr;
+    info->usable = 0;
+    return;
+  }
+  LX_Image_Node* node = find_image_node(file_name, image_type, info->alpha_source);
+  if (!node) {
+    node = add_image_node(file_name, image_type, info->alpha_source);
+  } else if (node != info->image) {
+    node->reference_count += 1;
+  }
+  if (node != info->image) release_and_delete(info->image);
+  info->image = node;
+  info->usable = 1;
+}
+
+void LX_Release_Image_Reference(LX_Image_Node* node) {
+  if (node) node->reference_count -= 1;
+}
+
+void LX_Add_Image_Reference(LX_Image_Node* node) {
+  if (node) node->reference_count += 1;
+}
+
+void init_texture_image_info(LdTextureImageInfo* info) {
+  *info = {};
+  info->window_corner2[0] = 1.0f;
+  info->window_corner2[1] = 1.0f;
+  info->wrap_u = 1;
+  info->wrap_v = 1;
+  info->mipmap_blur = 0.5f;
+  info->alpha_source = Lt_TYPE1;
+  info->chroma_key = {0.0f, 0.0f, 0.0f, 1.0f};
+  info->window_width = 1.0f;
+  info->window_height = 1.0f;
+  info->window_extent = 1.0f;
+  info->filter = LX_FILTER_MIPMAP;
+  info->pyramid = 1;
+  info->ewa_clamp = 20;
+}
+
+int LX_Compare_Texture_Info(const LdTextureImageInfo* a, const LdTextureImageInfo* b) {
+  for (int i = 0; i < 3; ++i)
+    if (a->window_corner1[i] != b->window_corner1[i] || a->window_corner2[i] != b->window_corner2[i]) return 0;
+  if (a->usable != b->usable || a->wrap_u != b->wrap_u || a->wrap_v != b->wrap_v ||
+      a->mipmap_blur != b->mipmap_blur || a->image != b->image || a->alpha_source != b->alpha_source)
+    return 0;
+  if (a->chroma_key.r != b->chroma_key.r || a->chroma_key.g != b->chroma_key.g ||
+      a->chroma_key.b != b->chroma_key.b || a->chroma_key.a != b->chroma_key.a)
+    return 0;
+  for (int i = 0; i < 3; ++i)
+    if (a->chroma_tolerance[i] != b->chroma_tolerance[i]) return 0;
+  return a->invert == b->invert && a->filter == b->filter && a->pyramid == b->pyramid &&
+         a->ewa_clamp == b->ewa_clamp;
+}
