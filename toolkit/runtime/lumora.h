@@ -19,3 +19,4 @@
 #include "toolkit/runtime/api/lx_notify.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_colour.h"
+#include "toolkit/runtime/api/lx_surface.h"
