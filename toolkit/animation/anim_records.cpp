@@ -155,6 +155,7 @@ void LX_Delete_AnimController_Node(Comm_Type* node) {
   if (LX_AnimController_Struct* c = LX_Controller_Of(node)) {
     if (--c->references > 0) return;
     lx_anim_release_controller_keys(c);
+    // A noise controller should hold no keys; any it does hold go too.
     LX_Delete_All_AnimKeyframe_Nodes(&c->first_key);
     std::free(c);
     node->payload = nullptr;

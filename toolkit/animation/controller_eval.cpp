@@ -12,7 +12,6 @@
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
-#include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/scene/nodes.h"

@@ -298,8 +298,11 @@ TEST_F(Interpolation, RotationKeysGetTheirQuaternionsAtTheFirstEvaluation) {
     EXPECT_EQ(second->rotation_forms, LX_KF_ANGLEAXIS_SET | LX_KF_QUAT_SET);
     EXPECT_NEAR(z_angle_degrees(q), 90.0, 1e-6) << *type;
     ASSERT_EQ(LX_AnimEvaluateQuaternionValueController(LX_Controller_Of(node), 2400, &q), 1);
-    if (*type == Lt_KFLINEAR) EXPECT_NEAR(z_angle_degrees(q), 45.0, 1e-6);
-    if (*type == Lt_KFCONSTANT) EXPECT_NEAR(z_angle_degrees(q), 0.0, 1e-6);
+    if (*type == Lt_KFLINEAR) {
+      EXPECT_NEAR(z_angle_degrees(q), 45.0, 1e-6);
+    } else if (*type == Lt_KFCONSTANT) {
+      EXPECT_NEAR(z_angle_degrees(q), 0.0, 1e-6);
+    }
     LX_Delete_AnimController_Node(node);
   }
 }
