@@ -246,6 +246,23 @@ TEST_F(ThreadServices, TwentiethQueuedReportIsLost) {
   uninstall();
 }
 
+void fifty_reports(void*) {
+  for (int i = 0; i < 50; ++i) Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "Worker()");
+}
+
+// Several threads reading the message files at once is not a recursion.
+TEST_F(ThreadServices, ConcurrentReportersAreNotARecursion) {
+  install(std_thread_services);
+  LX_T_Init_Locks();
+  Capture capture;
+  std::intptr_t threads[4];
+  for (auto& t : threads) t = LX_T_Create(fifty_reports, nullptr);
+  for (auto t : threads) LX_T_Join(t);
+  Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
+  EXPECT_GE(capture.all().size(), 50u);
+  for (const auto& r : capture.all()) EXPECT_EQ(r.key, "ERR_ENV_0_LEN");
+}
+
 void fatal_report(void*) {
   for (int i = 0; i < 25; ++i) Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "Worker()");
   Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "Worker()");
