@@ -4,9 +4,5 @@
 #pragma once
 #include "toolkit/runtime/lumora.h"
 
-// Until lumora.h includes these areas.
-#include "toolkit/runtime/api/lx_lifecycle.h"
-#include "toolkit/runtime/api/lx_notify.h"
-
 // Global options: a token list ended by Lt_CMDEND.
 int Lx_Option(LdToken token, ...);
