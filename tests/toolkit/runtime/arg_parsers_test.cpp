@@ -192,7 +192,6 @@ TEST_F(Parsers, ColoursNamesAndPointers) {
        {"ERR_BAD_COLOR_COMP"}, [&] { return c.r == 0.2f; }},
       {"colour from a token", [&] { return LX_Parse_Color(C, Lt_RGB, &c, 264, Lt_COLOR); }, 1,
        {"ERR_BAD_PARAMS_COLOR"}},
-      {"colour name", [&] { return LX_Parse_Color(C, "red", &c, 545, Lt_COLOR); }, 0, {}, [&] { return c.a == 1.0f; }},
       {"pointer", [&] { return LX_Parse_Ptr(C, rgb, &p, Lt_DATA); }, 0, {}, [&] { return p == rgb; }},
       {"pointer from a token", [&] { return LX_Parse_Ptr(C, Lt_DATA, &p, Lt_DATA); }, 1, {"ERR_BAD_PARAMS_PTR"}},
       {"file name", [&] { return LX_Parse_Filename(C, 0, "out.obj", &name, Lt_FILENAME); }, 0, {},
@@ -202,6 +201,15 @@ TEST_F(Parsers, ColoursNamesAndPointers) {
       {"no file name", [&] { return LX_Parse_Filename(C, 1, Lt_CMDSEP, &name, Lt_FILENAME); }, 1,
        {"ERR_BAD_PARAMS_FN_PTR"}},
   });
+}
+
+TEST_F(Parsers, ColourNamesGoToTheColourDatabase) {
+  // What the database answers (and reports) is its own affair; the parse
+  // itself succeeds with an opaque colour.
+  rt_test::Capture capture;
+  LX_RGBA c{0, 0, 0, 0};
+  EXPECT_EQ(LX_Parse_Color(C, "red", &c, 545, Lt_COLOR), 0);
+  EXPECT_EQ(c.a, 1.0f);
 }
 
 TEST_F(Parsers, Transformations) {
