@@ -20,3 +20,4 @@
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_colour.h"
 #include "toolkit/runtime/api/lx_surface.h"
+#include "toolkit/runtime/api/lx_geometry.h"

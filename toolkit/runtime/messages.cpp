@@ -18,6 +18,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/animation.def"
 #include "toolkit/runtime/messages/arguments.def"
 #include "toolkit/runtime/messages/surfaces.def"
+#include "toolkit/runtime/messages/geometry.def"
 #undef LX_MESSAGE
 };
 

@@ -1,8 +1,9 @@
-// Stand-ins for the geometry library's freeing routines and set-up until it
-// has them. No mesh, patch or NURB patch record exists before it does.
+// Stand-ins for the primitive kinds the geometry library does not hold yet
+// (NURB patches, bicubic patches, user-defined primitives, superquadrics):
+// the scene database calls these when it frees or sets up such primitives,
+// and none of their records exist before their constructors do.
 #include "toolkit/scene/geometry_services.h"
 
-void delete_indexedpolygons(LX_IndexedPolygons_Struct*) {}
 void delete_nurb_patch(LX_NurbPatch_Struct*) {}
 void LX_NurbPatch_Forget_Tessellation(LX_NurbPatch_Struct*) {}
 void delete_patch(LX_Prim_Node*) {}

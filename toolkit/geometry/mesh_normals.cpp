@@ -1,0 +1,307 @@
+// Vertex normals of a mesh from its facet normals, by smoothing angle or by
+// smoothing-group masks, and the normal repairs of the exporters' path.
+//
+// Each corner's normal averages the facet normals of the corners at its
+// vertex that pass the test (angle, or mask bits that chain together). The
+// averages are worked out vertex by vertex from groups of corners (equal
+// facet normals, connected mask bits), so a vertex shared by many polygons
+// costs little more than its corners; then the corners are numbered polygon
+// by polygon, a normal reusing an equal one among the last 300 made (found
+// through a spatial hash).
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "toolkit/geometry/mesh_adjacency.h"
+#include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/geometry/mesh_util.h"
+#include "toolkit/geometry/value_grid.h"
+#include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/vecmath.h"
+
+namespace {
+
+const char* const kCaller = "LX_IndexedPolygons_Calc_Normals()";
+constexpr std::int32_t kWindow = 300;
+
+struct Sum {
+  double x = 0, y = 0, z = 0;
+  std::int32_t count = 0;
+  void add(const LdVector& n, std::int32_t times) {
+    x += static_cast<double>(n.x) * times;
+    y += static_cast<double>(n.y) * times;
+    z += static_cast<double>(n.z) * times;
+    count += times;
+  }
+};
+
+// The corner normal from what was included: one normal as it is, several
+// averaged and normalised.
+LdVector average(const Sum& s, const LdVector& single) {
+  if (s.count <= 1) return single;
+  LdVector n{static_cast<float>(s.x / s.count), static_cast<float>(s.y / s.count), static_cast<float>(s.z / s.count)};
+  LX_Normalize(&n.x);
+  return n;
+}
+
+float clamped_dot(const LdVector& a, const LdVector& b) {
+  float d = a.x * b.x + a.y * b.y + a.z * b.z;
+  if (d > 1.0f) d = 1.0f;
+  if (d < -1.0f) d = -1.0f;
+  return d;
+}
+
+bool same(const LdVector& a, const LdVector& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+struct Group {
+  LdVector n;
+  std::int32_t weight;
+};
+
+struct Work {
+  const LX_IndexedPolygons_Struct* mesh = nullptr;
+  std::vector<std::int64_t> starts;
+  std::vector<LdVector> facet;
+  LX_IP_Corner_Lists corners;
+  std::vector<LdVector> corner_normal;  // per index entry
+  std::vector<Group> groups;
+
+  // Smoothing angle: corners grouped by equal facet normal.
+  void by_angle(std::int32_t v, float c) {
+    groups.clear();
+    const std::int32_t b = corners.begin(v), e = corners.end(v);
+    for (std::int32_t i = b; i < e; ++i) {
+      const LdVector& n = facet[static_cast<std::size_t>(corners.polygon[i])];
+      bool found = false;
+      for (Group& g : groups)
+        if (same(g.n, n)) {
+          ++g.weight;
+          found = true;
+          break;
+        }
+      if (!found) groups.push_back({n, 1});
+    }
+    for (std::int32_t i = b; i < e;) {
+      // The run of one polygon's corners at this vertex.
+      const std::int32_t p = corners.polygon[i];
+      std::int32_t j = i;
+      while (j < e && corners.polygon[j] == p) ++j;
+      const LdVector& np = facet[static_cast<std::size_t>(p)];
+      Sum s;
+      bool self_included = false;
+      for (const Group& g : groups) {
+        if (c < clamped_dot(g.n, np)) {
+          s.add(g.n, g.weight);
+          if (same(g.n, np)) self_included = true;
+        }
+      }
+      // The polygon's own corners count even when its normal fails its own test.
+      if (!self_included) s.add(np, j - i);
+      const LdVector result = e - b == 1 ? np : average(s, np);
+      for (std::int32_t k = i; k < j; ++k) corner_normal[static_cast<std::size_t>(corners.entry[k])] = result;
+      i = j;
+    }
+  }
+
+  // Smoothing groups: corners joined through mask bits that chain together.
+  void by_masks(std::int32_t v, const std::int32_t* masks) {
+    int parent[32];
+    for (int i = 0; i < 32; ++i) parent[i] = i;
+    auto find = [&](int x) {
+      while (parent[x] != x) x = parent[x] = parent[parent[x]];
+      return x;
+    };
+    const std::int32_t b = corners.begin(v), e = corners.end(v);
+    for (std::int32_t i = b; i < e; ++i) {
+      const auto m = static_cast<std::uint32_t>(masks[corners.polygon[i]]);
+      if (!m) continue;
+      const int low = __builtin_ctz(m);
+      for (std::uint32_t rest = m & (m - 1); rest; rest &= rest - 1) {
+        const int a = find(low), c = find(__builtin_ctz(rest));
+        if (a != c) parent[c] = a;
+      }
+    }
+    Sum sums[32];
+    for (std::int32_t i = b; i < e; ++i) {
+      const auto m = static_cast<std::uint32_t>(masks[corners.polygon[i]]);
+      if (m) sums[find(__builtin_ctz(m))].add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
+    }
+    for (std::int32_t i = b; i < e; ++i) {
+      const std::int32_t p = corners.polygon[i];
+      const auto m = static_cast<std::uint32_t>(masks[p]);
+      const LdVector& np = facet[static_cast<std::size_t>(p)];
+      corner_normal[static_cast<std::size_t>(corners.entry[i])] =
+          (m && e - b > 1) ? average(sums[find(__builtin_ctz(m))], np) : np;
+    }
+  }
+};
+
+}  // namespace
+
+int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mesh, float angle,
+                                    const std::int32_t* masks) {
+  if (!mesh || mesh->polygons <= 0) return 0;
+  const bool by_masks = mode == Lt_BITMASKS;
+  if (by_masks && !masks) return 0;
+  const float c = static_cast<float>(std::cos(static_cast<double>(angle) * 3.14159265358979323846 / 180.0));
+  const std::int32_t polygons = mesh->polygons;
+  const bool progress = polygons > 10 && LX_IP_Progress_Allowed();
+
+  Work w;
+  w.mesh = mesh;
+  try {
+    w.starts = LX_IP_Polygon_Starts(mesh);
+    w.facet.assign(static_cast<std::size_t>(polygons), LdVector{0.0f, 0.0f, 1.0f});
+    for (std::int32_t p = 0; p < polygons; ++p) {
+      if (p >= 2000 && p % 2000 == 0) {
+        if (progress) Lx_Report_Error(LX_INFO, "INFO_IP_COMPNORM_PASS1", kCaller, p, polygons);
+        if (LX_Check_For_User_Interrupt_With_Stats(p, polygons)) return -1;
+      }
+      const std::int16_t n = mesh->vertices_per_polygon[p];
+      if (n >= 3)
+        make_indexed_normal(mesh->vertices.values, mesh->vertices.indices + w.starts[p], n, &w.facet[p].x,
+                            mesh->vertices.count);
+    }
+    w.corners.build(mesh, w.starts);
+    w.corner_normal.resize(static_cast<std::size_t>(mesh->indices));
+    for (std::int32_t v = 0; v < mesh->vertices.count; ++v) {
+      if (v > 0 && v % 8192 == 0 && LX_Check_For_User_Interrupt_With_Stats(v, mesh->vertices.count)) return -1;
+      if (w.corners.begin(v) == w.corners.end(v)) continue;
+      if (by_masks) w.by_masks(v, masks);
+      else w.by_angle(v, c);
+    }
+  } catch (const std::bad_alloc&) {
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", kCaller, static_cast<long long>(mesh->indices));
+    return -1;
+  }
+
+  // Numbering, polygon by polygon, into arrays installed at the end.
+  auto* normals = static_cast<LdVector*>(LX_Alloc_Mem(kCaller, 0, 0, static_cast<std::int64_t>(mesh->indices) * sizeof(LdVector)));
+  auto* index = static_cast<std::int32_t*>(LX_Alloc_Mem(kCaller, 0, 0, static_cast<std::int64_t>(mesh->indices) * sizeof(std::int32_t)));
+  std::int32_t made = 0;
+  {
+    LX_Value_Grid recent(normals, 1e-5f, 1024);
+    const std::int32_t* vi = mesh->vertices.indices;
+    for (std::int32_t p = 0; p < polygons; ++p) {
+      if (p >= 1000 && p % 1000 == 0 && progress)
+        Lx_Report_Error(LX_INFO, "INFO_IP_COMPNORM_PASS2", kCaller, p, polygons);
+      if (p >= 500 && p % 500 == 0 && LX_Check_For_User_Interrupt_With_Stats(p, polygons)) {
+        Lx_Free_Memory(normals);
+        Lx_Free_Memory(index);
+        return -1;
+      }
+      const std::int64_t first = w.starts[p], end = w.starts[p + 1];
+      if (mesh->vertices_per_polygon[p] < 3) {
+        for (std::int64_t i = first; i < end; ++i) index[i] = vi[i] == LX_IP_HOLE ? LX_IP_HOLE : -1;
+        continue;
+      }
+      for (std::int64_t i = first; i < end; ++i) {
+        if (vi[i] == LX_IP_HOLE) {
+          index[i] = LX_IP_HOLE;
+          continue;
+        }
+        if (vi[i] < 1 || vi[i] > mesh->vertices.count) {
+          index[i] = -1;
+          continue;
+        }
+        const LdVector& n = w.corner_normal[static_cast<std::size_t>(i)];
+        std::int32_t found = -1;
+        recent.candidates(n, [&](std::int32_t id) {
+          if (id < made - kWindow) return false;  // older ones follow in this cell
+          if (id > found && std::fabs(normals[id].x - n.x) < 1e-5f && std::fabs(normals[id].y - n.y) < 1e-5f &&
+              std::fabs(normals[id].z - n.z) < 1e-5f)
+            found = id;
+          return true;
+        });
+        if (found < 0) {
+          normals[made] = n;
+          recent.insert(made);
+          found = made++;
+        }
+        index[i] = found + 1;
+      }
+    }
+  }
+  if (made == 0) {
+    Lx_Free_Memory(normals);
+    Lx_Free_Memory(index);
+    return 0;
+  }
+  if (made < mesh->indices) {
+    if (void* smaller = LX_Realloc_Mem(kCaller, 1, normals, static_cast<std::int64_t>(made) * sizeof(LdVector),
+                                       static_cast<std::int64_t>(mesh->indices) * sizeof(LdVector)))
+      normals = static_cast<LdVector*>(smaller);
+  }
+  LX_IP_Replace_Values(&mesh->normals, normals, made);
+  LX_IP_Replace_Indices(&mesh->normals, index);
+  return made;
+}
+
+// --- repairs of the exporters' path --------------------------------------------------
+
+void LX_Calc_IP_VertexNormals_From_GeoNormals(LX_IndexedPolygons_Struct* mesh) {
+  if (!mesh || mesh->normals.count <= 0 || !mesh->normals.values || !mesh->normals.indices) return;
+  mesh->normals.shared = 0;
+  const std::int32_t* vi = mesh->vertices.indices;
+  std::int64_t first = 0;
+  for (std::int32_t p = 0; p < mesh->polygons && p < mesh->normals.count; ++p) {
+    const std::int16_t n = mesh->vertices_per_polygon[p];
+    LdVector& normal = mesh->normals.values[p];
+    if (n >= 3) make_indexed_normal(mesh->vertices.values, vi + first, n, &normal.x, mesh->vertices.count);
+    else normal = {0.0f, 1.0f, 0.0f};
+    for (std::int64_t i = first; i < first + n; ++i)
+      mesh->normals.indices[i] = vi[i] == LX_IP_HOLE ? LX_IP_HOLE : p + 1;
+    first += n;
+  }
+}
+
+void LX_RemoveNegativeIndicesFromArray(LX_IP_Attribute* slot, std::int32_t indices, const float* fallback) {
+  if (!slot || slot->shared || slot->count <= 0 || !slot->values || !slot->indices) return;
+  bool any = false;
+  for (std::int32_t i = 0; i < indices && !any; ++i) any = slot->indices[i] < 0 && slot->indices[i] != LX_IP_HOLE;
+  if (!any) return;
+  auto* grown = static_cast<LdVector*>(LX_Realloc_Mem("LX_RemoveNegativeIndicesFromArray()", 0, slot->values,
+                                                      (static_cast<std::int64_t>(slot->count) + 1) * sizeof(LdVector),
+                                                      static_cast<std::int64_t>(slot->count) * sizeof(LdVector)));
+  if (!grown) return;
+  slot->values = grown;
+  slot->values[slot->count] = {fallback[0], fallback[1], fallback[2]};
+  ++slot->count;
+  for (std::int32_t i = 0; i < indices; ++i)
+    if (slot->indices[i] < 0 && slot->indices[i] != LX_IP_HOLE) slot->indices[i] = slot->count;
+}
+
+void LX_RemoveNegativeIndicesFromNormalArray(LX_IndexedPolygons_Struct* mesh) {
+  if (!mesh) return;
+  LX_IP_Attribute* slot = &mesh->normals;
+  if (slot->shared || slot->count <= 0 || !slot->values || !slot->indices) return;
+  const std::vector<std::int64_t> starts = LX_IP_Polygon_Starts(mesh);
+  auto needs = [&](std::int32_t p) {
+    if (mesh->vertices_per_polygon[p] < 3) return false;
+    for (std::int64_t i = starts[p]; i < starts[p + 1]; ++i)
+      if (slot->indices[i] < 0 && slot->indices[i] != LX_IP_HOLE) return true;
+    return false;
+  };
+  std::int64_t extra = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) extra += needs(p);
+  if (extra == 0) return;
+  auto* grown = static_cast<LdVector*>(LX_Realloc_Mem("LX_RemoveNegativeIndicesFromNormalArray()", 0, slot->values,
+                                                      (slot->count + extra) * static_cast<std::int64_t>(sizeof(LdVector)),
+                                                      static_cast<std::int64_t>(slot->count) * sizeof(LdVector)));
+  if (!grown) return;
+  slot->values = grown;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (!needs(p)) continue;
+    LdVector& n = slot->values[slot->count];
+    make_indexed_normal(mesh->vertices.values, mesh->vertices.indices + starts[p], mesh->vertices_per_polygon[p], &n.x,
+                        mesh->vertices.count);
+    ++slot->count;
+    for (std::int64_t i = starts[p]; i < starts[p + 1]; ++i)
+      if (slot->indices[i] < 0 && slot->indices[i] != LX_IP_HOLE) slot->indices[i] = slot->count;
+  }
+}

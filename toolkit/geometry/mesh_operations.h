@@ -1,0 +1,112 @@
+// Operations on indexed-polygon meshes: the polygon normal, welding,
+// vertex normals and the repairs of the exporters' path, flagged subsets
+// and the per-polygon surface list, orientation and smoothing groups, and
+// the editing operations behind Lx_Manipulate_IndexedPolygons.
+//
+// Operations that can replace or remove a mesh take the address of the
+// caller's mesh pointer. Every operation leaves a mesh that satisfies the
+// invariants of indexed_polygons.h (see mesh_validate.h), with its
+// per-polygon flags rebuilt; a failure or user interrupt leaves the mesh as
+// it was.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/geometry/indexed_polygons.h"
+
+struct Comm_Type;
+
+// --- normals and welding ------------------------------------------------------
+
+// Newell normal of the entries before the first hole marker; 1, or 0 with
+// (0, 0, 1) when none can be found. Entries outside 1..vertex_count (when
+// vertex_count >= 0) are skipped.
+int make_indexed_normal(const LdVector* vertices, const std::int32_t* indices, std::int16_t count,
+                        float* normal, std::int32_t vertex_count = -1);
+
+// Welds the values of one attribute (Lt_ALL: all seven in turn) within the
+// tolerance: the number of values removed; -999 when a vertex weld left no
+// polygon (the mesh is freed, *mesh null); -2 on failure or interrupt.
+int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken attribute, float tolerance);
+// One attribute: values removed; -999 as above (vertices only); -1 on
+// failure or interrupt.
+int LX_IndexedPolygons_Combine_Coordinates(LdToken attribute, LX_IndexedPolygons_Struct** mesh,
+                                           LX_IP_Attribute* slot, float tolerance);
+
+// Vertex normals by smoothing angle (Lt_ANGLE, degrees) or by per-polygon
+// smoothing masks (Lt_BITMASKS): the number of normals made, 0 for a mesh
+// without polygons, -1 on interrupt.
+int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mesh, float angle,
+                                    const std::int32_t* masks);
+// Facet normals into a normal slot of one value per polygon.
+void LX_Calc_IP_VertexNormals_From_GeoNormals(LX_IndexedPolygons_Struct* mesh);
+// Points every "no value" entry of an own index array at an appended default.
+void LX_RemoveNegativeIndicesFromArray(LX_IP_Attribute* slot, std::int32_t indices, const float* fallback);
+// Gives corners without a normal their polygon's facet normal.
+void LX_RemoveNegativeIndicesFromNormalArray(LX_IndexedPolygons_Struct* mesh);
+
+// --- subsets and the surface list ----------------------------------------------
+
+// Marks of the values that flagged polygons use, one record per slot.
+struct LX_IP_Element_Marks {
+  unsigned char* used;  // one byte per source value, or null when none is used
+  std::int32_t count;   // values used
+  std::int32_t* new_number;  // 0-based number in the copy, -1 when unused
+};
+void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struct* source,
+                      const unsigned char* flags, int slot);
+void LX_Free_Element_Marks(LX_IP_Element_Marks* marks);
+// Appends the used values of slot (transformed when a matrix is given) to
+// the target slot from first_value on and copies the index entries of the
+// flagged polygons (all when flags is null) from first_entry on.
+void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdMatrix* matrix,
+                                     const unsigned char* flags, const LX_IndexedPolygons_Struct* source,
+                                     int slot, LX_IP_Attribute* target, std::int32_t first_value,
+                                     std::int64_t first_entry);
+
+// Copies the flagged polygons into the object named target (merging with its
+// first mesh primitive); the number of polygons copied.
+int LX_Copy_Flagged_IndexedPolygons(Comm_Type* source_object, LX_Prim_Node* source, const char* target,
+                                    const unsigned char* flags, const LdMatrix* matrix);
+// Copies the flagged polygons into a free-standing mesh (*result); the
+// number of polygons copied, 0 when nothing was made.
+int LX_Copy_Flagged_IndexedPolygons_Variation2(LX_IndexedPolygons_Struct* source,
+                                               LX_IndexedPolygons_Struct** result, const unsigned char* flags,
+                                               std::int16_t compress_source, std::int16_t compress_result);
+// Deletes the flagged polygons; the mesh is replaced (or freed and *mesh
+// set to null when all go). The caller's flags are inverted on a partial
+// delete. The number deleted.
+int LX_Delete_Selected_IndexedPolygons(LX_IndexedPolygons_Struct** mesh, unsigned char* flags);
+// The same for a mesh primitive of an object: the primitive is replaced in
+// place, or removed (and the object too when it has no primitive left).
+int LX_Delete_Flagged_Primitive_Polygons(Comm_Type* object, LX_Prim_Node* prim, unsigned char* flags);
+
+// Surface-list forms: expanded (every entry set, the marker surface for the
+// inherited one) and compressed (empty = as the polygon before).
+void expand_ip_surface_list(LX_IndexedPolygons_Struct* mesh);
+// 1 when every entry is now empty (the caller then frees the list).
+int optimize_ip_surface_list(Surface_Type** list, std::int32_t polygons);
+// Releases every entry and frees the list.
+void LX_Free_IP_Surface_List(LX_IndexedPolygons_Struct* mesh);
+
+// --- orientation and smoothing groups ---------------------------------------------
+
+// Reverses one polygon's contours in one index array.
+void LX_Reverse_Polygon_Corners(std::int32_t* entries, const std::int32_t* vertex_entries, std::int32_t n);
+// Reverses the polygon starting at entry `first` in every distinct index array.
+void LX_Reverse_IP_Polygon(LX_IndexedPolygons_Struct* mesh, std::int64_t first, std::int32_t n);
+void LX_FlipAllIPNormals(LX_IndexedPolygons_Struct* mesh);
+int LX_Flip_Normals_By_Volume(LX_IndexedPolygons_Struct* mesh, std::int16_t outward);
+int LX_Reorient_Polygons(LX_IndexedPolygons_Struct* mesh);
+// The edge at corner k: 1 with its two 0-based vertex numbers, 0 at a marker.
+int LX_Polygon_Edge(const std::int32_t* entries, std::int32_t k, std::int32_t n, std::int32_t* a,
+                    std::int32_t* b);
+int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** masks, LX_Prim_Node* prim);
+
+// --- editing ---------------------------------------------------------------------
+
+// Removes polygons that repeat an earlier one (in any vertex order) within
+// the tolerance: the number removed, -2 on interrupt.
+int LX_Remove_Double_Sided_Polygons(LX_IndexedPolygons_Struct** mesh, float tolerance);
+// Rewrites the mesh so that every attribute shares the vertex indices: 0,
+// -1 on interrupt (mesh unchanged).
+int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** mesh);
