@@ -169,5 +169,14 @@ void delete_node_from_group(std::int16_t kind, const char* member);
 
 // --- primitive starters (during an object definition) ----------------------------
 
-void alloc_polygon(int begin, std::int16_t vertex_count, std::int16_t normal_count);
+void alloc_polygon(int begin, std::int32_t vertex_count, std::int32_t normal_count);
+// Start (finish 0): a surface of revolution with centered flag start1, angle
+// start2, rotation subdivision start4 and spline subdivision start3. Finish
+// (1): its spline type, tension and point count, and its box.
+void alloc_revolve_params(int finish, std::int16_t start1, float start2, std::int16_t profile_kind, float tension,
+                          std::int16_t count, std::int16_t start4, std::int16_t start3);
+// With begin: a generalized cylinder (capped shape1, path and contour
+// subdivisions shape2 and shape3); otherwise one construction step of kind.
+void alloc_gencyl_data(float x, float y, float z, std::int32_t int1, std::int32_t int2, std::int16_t kind, int begin,
+                       std::int16_t shape1, std::int16_t shape2, std::int16_t shape3);
 void alloc_surface_node(Surface_Type* surface);

@@ -144,11 +144,47 @@ struct LX_Data_List_Record {
   Data_Type* head;
 };
 // The polygon primitive's data record.
-struct LX_Polygon_Record {
+struct LX_Polygon_Struct {
   LX_Data_List_Record list;
-  std::int16_t vertex_count;
-  std::int16_t normal_count;
+  std::int32_t vertex_count;
+  std::int32_t normal_count;
 };
+
+// The surface-of-revolution primitive's data record (kind 425).
+struct LX_Revolve_Struct {
+  LX_Data_List_Record list;  // the profile's control points (vertex items)
+  std::int16_t centered;
+  float angle;                // degrees
+  std::int16_t spline_type;   // 383 beta2, 384 cardinal
+  float tension;
+  std::int16_t count;
+  std::int16_t spline_subdivision;    // 0 or less: the scene's
+  std::int16_t rotation_subdivision;  // 0 or less: the scene's
+};
+
+// The generalized cylinder's data record (kind 430).
+struct LX_GenCyl_Struct {
+  LX_Data_List_Record list;  // path, contour, scale, rotate and colour items
+  std::int16_t capped;
+  std::int16_t path_count;
+  std::int16_t contour_count;
+  std::int16_t scale_count;
+  std::int16_t rotation_count;
+  std::int16_t colour_count;
+  float twist;
+  float offset[2];
+  std::int16_t path_spline_type;
+  float path_tension;
+  std::int16_t contour_spline_type;
+  float contour_tension;
+  std::int16_t path_subdivision;
+  std::int16_t contour_subdivision;
+};
+
+// Data-node kinds the generalized cylinder's steps use besides the points.
+inline constexpr std::int16_t LX_GENCYL_TENSION = 385;
+inline constexpr std::int16_t LX_GENCYL_OFFSET = 423;
+inline constexpr std::int16_t LX_GENCYL_TWIST = 429;
 
 // --- named nodes -----------------------------------------------------------
 

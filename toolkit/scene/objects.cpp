@@ -148,11 +148,11 @@ Comm_Type* add_light(const char* name, int secondary) {
   return alloc_node(list, name, true);
 }
 
-void alloc_polygon(int begin, std::int16_t vertex_count, std::int16_t normal_count) {
+void alloc_polygon(int begin, std::int32_t vertex_count, std::int32_t normal_count) {
   if (begin) {
     LX_Prim_Node* prim = alloc_prim_node(LX_PRIM_POLYGON);
     if (!prim) return;
-    auto* rec = static_cast<LX_Polygon_Record*>(LX_Alloc_Mem("alloc_polygon()", 1, 0, sizeof(LX_Polygon_Record)));
+    auto* rec = static_cast<LX_Polygon_Struct*>(LX_Alloc_Mem("alloc_polygon()", 1, 0, sizeof(LX_Polygon_Struct)));
     rec->vertex_count = vertex_count;
     rec->normal_count = normal_count;
     prim->data = rec;
@@ -160,7 +160,7 @@ void alloc_polygon(int begin, std::int16_t vertex_count, std::int16_t normal_cou
     Lv_Running_Box.first_vertex = true;
     return;
   }
-  auto* rec = reinterpret_cast<LX_Polygon_Record*>(curr_data_ptr_ptr);  // list is its first member
+  auto* rec = reinterpret_cast<LX_Polygon_Struct*>(curr_data_ptr_ptr);  // list is its first member
   if (rec) {
     rec->vertex_count = vertex_count;
     rec->normal_count = normal_count;
@@ -168,6 +168,90 @@ void alloc_polygon(int begin, std::int16_t vertex_count, std::int16_t normal_cou
   if (curr_scene->curr_object && !Lv_Running_Box.first_vertex)
     BB_Union(&LX_Object_Of(curr_scene->curr_object)->bbox, Lv_Running_Box.box);
   Lv_Running_Box.first_vertex = false;
+}
+
+void alloc_revolve_params(int finish, std::int16_t start1, float start2, std::int16_t profile_kind, float tension,
+                          std::int16_t count, std::int16_t start4, std::int16_t start3) {
+  if (!finish) {
+    LX_Prim_Node* prim = alloc_prim_node(LX_PRIM_REVOLVE);
+    if (!prim) return;
+    auto* rec = static_cast<LX_Revolve_Struct*>(LX_Alloc_Mem("alloc_revolve_params()", 1, 0, sizeof(LX_Revolve_Struct)));
+    rec->centered = start1;
+    rec->angle = start2;
+    rec->spline_subdivision = start3;
+    rec->rotation_subdivision = start4;
+    prim->data = rec;
+    curr_data_ptr_ptr = &rec->list;
+    Lv_Running_Box.first_vertex = true;
+    return;
+  }
+  LX_Prim_Node* prim = curr_scene->curr_prim;
+  if (!prim || prim->kind != LX_PRIM_REVOLVE) return;
+  auto* rec = static_cast<LX_Revolve_Struct*>(prim->data);
+  rec->spline_type = profile_kind;
+  rec->tension = tension;
+  rec->count = count;
+  // Symmetric about the Y axis: the widest profile point sweeps all round.
+  const float* b = Lv_Running_Box.box;
+  const float r = Lv_Running_Box.first_vertex ? 0.0f : b[4];
+  set_prim_bb(prim, -r, b[1], -r, 1.0f, r, b[5], r, 1.0f);
+  if (profile_kind == 384) kludge_bounding_box(prim);
+  Lv_Running_Box.first_vertex = false;
+}
+
+void alloc_gencyl_data(float x, float y, float z, std::int32_t int1, std::int32_t int2, std::int16_t kind, int begin,
+                       std::int16_t shape1, std::int16_t shape2, std::int16_t shape3) {
+  if (begin) {
+    LX_Prim_Node* prim = alloc_prim_node(LX_PRIM_GENCYL);
+    if (!prim) return;
+    auto* rec = static_cast<LX_GenCyl_Struct*>(LX_Alloc_Mem("alloc_gencyl_data()", 1, 0, sizeof(LX_GenCyl_Struct)));
+    rec->capped = shape1;
+    rec->path_subdivision = shape2;
+    rec->contour_subdivision = shape3;
+    prim->data = rec;
+    curr_data_ptr_ptr = &rec->list;
+    return;
+  }
+  LX_Prim_Node* prim = curr_scene->curr_prim;
+  if (!prim || prim->kind != LX_PRIM_GENCYL) return;
+  auto* rec = static_cast<LX_GenCyl_Struct*>(prim->data);
+  switch (kind) {
+    case LX_DATA_PATH:
+      alloc_data_point(kind, x, y, z);
+      rec->path_count += 1;
+      break;
+    case LX_DATA_CONTOUR:
+      alloc_data_point(kind, x, y, z);
+      rec->contour_count += 1;
+      break;
+    case LX_DATA_SCALE:
+      alloc_data_point(kind, x, y, z);
+      rec->scale_count += 1;
+      break;
+    case LX_DATA_ROTATE:
+      alloc_data_point(kind, x, y, z);
+      rec->rotation_count += 1;
+      break;
+    case LX_DATA_COLOR:
+      alloc_data_colour(x, y, z, 1.0f);
+      rec->colour_count += 1;
+      break;
+    case LX_GENCYL_TENSION:
+      rec->path_spline_type = static_cast<std::int16_t>(int1);
+      rec->path_tension = x;
+      rec->contour_spline_type = static_cast<std::int16_t>(int2);
+      rec->contour_tension = y;
+      break;
+    case LX_GENCYL_OFFSET:
+      rec->offset[0] = x;
+      rec->offset[1] = y;
+      break;
+    case LX_GENCYL_TWIST:
+      rec->twist = x;
+      break;
+    default:
+      Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "alloc_gencyl_data()");
+  }
 }
 
 void alloc_surface_node(Surface_Type* surface) {

@@ -182,3 +182,18 @@ TEST_F(Commands, AttachAndDetachCamerasLightsAndInstances) {
   EXPECT_NE(Lx_Detach(Lt_LIGHT, "defaultambient", Lt_CMDEND), 0);
   EXPECT_EQ(count("ERR_LITE_DETACH"), 1);
 }
+
+TEST_F(Commands, ColourNames) {
+  const float red[3] = {1.0f, 0.0f, 0.2f};
+  EXPECT_EQ(Lx_Colorname_Add("my_red", Lt_RGB, red, Lt_CMDEND), 0) << keys();
+  float back[3] = {-1, -1, -1};
+  EXPECT_EQ(Lx_Inquire_Colorname("my_red", back, Lt_CMDEND), 0);
+  EXPECT_NEAR(back[0], 1.0f, 1.0 / 255);
+  EXPECT_NEAR(back[1], 0.0f, 1.0 / 255);
+  EXPECT_NEAR(back[2], 0.2f, 1.0 / 255);
+  EXPECT_NE(Lx_Colorname_Add(" bad", Lt_RGB, red, Lt_CMDEND), 0);
+  EXPECT_EQ(count("ERR_BAD_NAME2"), 1);
+  int exists = 0;
+  Lx_Handle_Name_Exists("my_red", &exists, Lt_COLORNAME, Lt_CMDEND);
+  EXPECT_EQ(exists, 1);
+}

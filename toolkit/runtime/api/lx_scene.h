@@ -94,6 +94,10 @@ int Lx_Reattach(LdToken kind, const char* name, LdToken parent_kind, const char*
 int Lx_Detach(LdToken kind, const char* name, ...);
 int Lx_Surfacelink(LdToken surface_token, const char* surface, LdToken kind, const char* name, ...);
 int Lx_Verify_Handle_Name(const char* text, int file_name, int* valid);
+// colour: a colour-kind token, then three floats (or a colour name for
+// Lt_COLORNAME); the inquiry stores r, g, b.
+int Lx_Colorname_Add(const char* name, LdToken kind, const void* colour, ...);
+int Lx_Inquire_Colorname(const char* name, float* colour, ...);
 
 int Lx_User_Data_Set(const char* name, unsigned short tag, long count, unsigned short type,
                      const void* data);
