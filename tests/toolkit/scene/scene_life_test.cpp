@@ -245,3 +245,15 @@ TEST(SceneLifeDeathTest, ACallBeforeInitialisationIsFatal) {
       },
       ::testing::ExitedWithCode(1), "Aborting program due to an un-recoverable error");
 }
+
+TEST(SceneLifeDeathTest, ExitAndAbortEndTheProgram) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        Lx_Initialize(nullptr, nullptr);
+        Lx_Exit_Program();
+      },
+      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(Lx_Abort_Program(), ::testing::ExitedWithCode(1),
+              "\nAborting program due to an un-recoverable error.\n");
+}
