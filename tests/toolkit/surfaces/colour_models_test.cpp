@@ -2,12 +2,14 @@
 // colorsys and the models' defining formulas, tests/fixtures/colour), and
 // the small colour operations: range report, blend, gamma, byte packing.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/surfaces/surfaces_test_support.h"
+#include "toolkit/runtime/text_output.h"
 #include "toolkit/surfaces/colour.h"
 
 namespace {
@@ -155,6 +157,23 @@ TEST_F(ColourModels, BytesAreAlphaBlueGreenRed) {
   colour_to_char(&odd, bytes);  // out of range: defined bytes, no crash
   EXPECT_EQ(bytes[3], 0);
   EXPECT_EQ(bytes[2], 0);
+}
+
+TEST_F(ColourModels, PrintedForms) {
+  const LX_RGBA c = {0.5f, 0.25f, 1.0f, 1.0f};
+  std::FILE* file = std::tmpfile();
+  ASSERT_NE(file, nullptr);
+  print_colour_to_file(file, &c, 1);
+  LX_Lumscript_Print_Color2File(file, &c, 0);
+  Lv_more_printf_file_handle = file;
+  LX_Print_Colour(&c, 1);
+  print_colour(&c, 0);
+  Lv_more_printf_file_handle = nullptr;
+  std::rewind(file);
+  std::string text;
+  for (int ch; (ch = std::fgetc(file)) != EOF;) text += static_cast<char>(ch);
+  std::fclose(file);
+  EXPECT_EQ(text, "0.5 0.25 1 1\n(rgb, 0.5, 0.25, 1)(0.5 0.25 1).\n(0.5 0.25 1 1)");
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // Lx_Surface and Lx_Inquire_Surface: creation only at a normal end, edits
 // of existing surfaces that keep what was applied before a failure, every
 // attribute and block set and inquired back, and the bad values refused.
+#include <unistd.h>
+
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -472,6 +476,141 @@ TEST_F(Surfaces, ColourNamesInSurfaceColours) {
   const Surface_Type* s = lookup_surface("sea");
   EXPECT_FLOAT_EQ(s->colour.r, 143 / 255.0f);
   EXPECT_FLOAT_EQ(s->colour.g, 188 / 255.0f);
+}
+
+TEST_F(Surfaces, BlockAttributesAreInquiredBack) {
+  float dim = 0.5f, coeff = 2.5f, voff = -0.25f, angle = 90.0f, area = 0.02f;
+  ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_AUTOMATIC, Lt_ENABLED, Lt_ON, Lt_ENABLED, Lt_ON, Lt_DIMMINGFACTOR, &dim,
+                      Lt_REFLECTCOEFF, &coeff, SEP,
+                      Lt_SPHENVMAP, Lt_DIMMINGFACTOR, &dim, Lt_REFLECTCOEFF, &coeff, Lt_VOFFSET, &voff, Lt_ROTATE,
+                      Lt_XAXIS, &angle, SEP,
+                      Lt_REFLECTMAP, Lt_DIMMINGFACTOR, &dim, Lt_REFLECTCOEFF, &coeff, SEP,
+                      Lt_RENDERMODEL, Lt_EXTRUDE, Lt_ENABLED, Lt_ON, END}),
+            0)
+      << keys();
+  ASSERT_EQ(set("s", {Lt_RENDERMODEL, Lt_FAKESHADOW, Lt_ENABLED, Lt_ON, END}), 0);
+  ASSERT_EQ(set("s", {Lt_RENDERMODEL, Lt_POLYWIRE, Lt_MININTERIORAREA, &area, Lt_ENABLED, Lt_ON, END}), 0);
+
+  // Each answer, then the same question on "default", which has no blocks.
+  struct Case {
+    const char* what;
+    std::array<const void*, 3> question;
+    float want, want_without_block;
+  };
+  float f = 0;
+  const Case floats[] = {
+      {"cubical dimming", {Lt_CUBICALENVMAP, Lt_DIMMINGFACTOR, &f}, 0.5f, 0.0f},
+      {"cubical coefficient", {Lt_CUBICALENVMAP, Lt_REFLECTCOEFF, &f}, 2.5f, 1.0f},
+      {"spherical dimming", {Lt_SPHENVMAP, Lt_DIMMINGFACTOR, &f}, 0.5f, 0.0f},
+      {"spherical coefficient", {Lt_SPHENVMAP, Lt_REFLECTCOEFF, &f}, 2.5f, 1.0f},
+      {"spherical v offset", {Lt_SPHENVMAP, Lt_VOFFSET, &f}, -0.25f, 0.0f},
+      {"reflection dimming", {Lt_REFLECTMAP, Lt_DIMMINGFACTOR, &f}, 0.5f, 0.0f},
+      {"reflection coefficient", {Lt_REFLECTMAP, Lt_REFLECTCOEFF, &f}, 2.5f, 1.0f},
+  };
+  for (const Case& c : floats) {
+    const auto& q = c.question;
+    f = -9;
+    ASSERT_EQ(inquire("s", {q[0], q[1], q[2], END}), 0) << c.what;
+    EXPECT_EQ(f, c.want) << c.what;
+    f = -9;
+    ASSERT_EQ(inquire("default", {q[0], q[1], q[2], END}), 0) << c.what;
+    EXPECT_EQ(f, c.want_without_block) << c.what;
+  }
+  float got = 0;
+  ASSERT_EQ(inquire("s", {Lt_RENDERMODEL, Lt_POLYWIRE, Lt_MININTERIORAREA, &got, END}), 0);
+  EXPECT_EQ(got, 0.02f);
+
+  LdToken t = nullptr;
+  struct Switch_Case {
+    const char* what;
+    std::array<const void*, 5> question;
+    LdToken want, want_without_block;
+  };
+  const Switch_Case switches[] = {
+      {"cubical enabled", {Lt_CUBICALENVMAP, Lt_ENABLED, &t}, Lt_ON, Lt_OFF},
+      {"cubical automatic", {Lt_CUBICALENVMAP, Lt_AUTOMATIC, Lt_ENABLED, &t}, Lt_ON, Lt_OFF},
+      {"spherical enabled", {Lt_SPHENVMAP, Lt_ENABLED, &t}, Lt_OFF, Lt_OFF},
+      {"extrude", {Lt_RENDERMODEL, Lt_EXTRUDE, Lt_ENABLED, &t}, Lt_ON, Lt_OFF},
+      {"fake shadow", {Lt_RENDERMODEL, Lt_FAKESHADOW, Lt_ENABLED, &t}, Lt_ON, Lt_OFF},
+      {"polygon wire", {Lt_RENDERMODEL, Lt_POLYWIRE, Lt_ENABLED, &t}, Lt_ON, Lt_OFF},
+  };
+  for (const Switch_Case& c : switches) {
+    const auto& q = c.question;
+    t = nullptr;
+    ASSERT_EQ(inquire("s", {q[0], q[1], q[2], q[3], q[4], END}), 0) << c.what;
+    EXPECT_EQ(t, c.want) << c.what;
+    t = nullptr;
+    ASSERT_EQ(inquire("default", {q[0], q[1], q[2], q[3], q[4], END}), 0) << c.what;
+    EXPECT_EQ(t, c.want_without_block) << c.what;
+  }
+  LdMatrix m;
+  ASSERT_EQ(inquire("s", {Lt_SPHENVMAP, Lt_MATRIX, &m, END}), 0);
+  EXPECT_NEAR(std::fabs(m.m[1][2]), 1.0f, 1e-6);
+  EXPECT_EQ(lookup_surface("s")->spherical_map->rotated, 1);
+  ASSERT_EQ(inquire("default", {Lt_SPHENVMAP, Lt_MATRIX, &m, END}), 0);
+  EXPECT_EQ(m.m[1][1], 1.0f);
+  EXPECT_EQ(m.m[1][2], 0.0f);
+  const Surface_Type* d = lookup_surface("default");
+  EXPECT_EQ(d->cubical_map, nullptr) << "inquiries make no blocks";
+  EXPECT_EQ(d->render_model, nullptr);
+}
+
+class CubeFiles : public Surfaces {
+ protected:
+  void TearDown() override {
+    Surfaces::TearDown();
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+  void write(const std::string& name, const std::string& text) {
+    if (dir_.empty()) {
+      dir_ = std::filesystem::temp_directory_path() / ("vx_cub_" + std::to_string(::getpid()));
+      std::filesystem::create_directories(dir_);
+      Lx_Set_Environment("LM_SEARCHPATH_MAPS", dir_.c_str());
+    }
+    std::ofstream(dir_ / name) << text;
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(CubeFiles, FaceListsReplaceTheWholeSet) {
+  write("sky.cub", "# the faces\nfront\nTop = up.tif\nside = left.tif\n");
+  ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_TEXTUREIMAGE, Lt_LEFT, Lt_TIFF, "old.tif", END}), 0);
+  ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_LOADFROMCUBFILE, "Sky", END}), 0);
+  EXPECT_EQ(keys(), "ERR_ENVMAP_CUBERR1 ERR_ENVMAP_CUBERR1");
+  ASSERT_EQ(reports().size(), 2u);
+  EXPECT_NE(reports()[0].text.find("line 2"), std::string::npos) << reports()[0].text;
+  EXPECT_NE(reports()[1].text.find("line 4"), std::string::npos) << reports()[1].text;
+  const LX_CubicalEnvMap_Params* m = lookup_surface("s")->cubical_map;
+  ASSERT_NE(m->faces[LX_FACE_TOP].image, nullptr);
+  EXPECT_STREQ(m->faces[LX_FACE_TOP].image->file_name, "up.tif");
+  EXPECT_EQ(m->faces[LX_FACE_LEFT].image, nullptr) << "faces the file does not name end up empty";
+  EXPECT_EQ(image_nodes(), 1);
+
+  write("room.cub", "bottom=floor.tif\n");
+  reports().clear();
+  ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_LOADFROMCUBFILE, "room.CUB", END}), 0);
+  EXPECT_EQ(keys(), "");
+  EXPECT_STREQ(m->faces[LX_FACE_BOTTOM].image->file_name, "floor.tif");
+  EXPECT_EQ(m->faces[LX_FACE_TOP].image, nullptr);
+
+  reports().clear();
+  ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_LOADFROMCUBFILE, "absent", END}), 0);
+  EXPECT_EQ(keys(), "ERR_ENVMAP_NOCUB");
+  EXPECT_NE(m->faces[LX_FACE_BOTTOM].image, nullptr) << "a missing file changes nothing";
+}
+
+TEST_F(Surfaces, ListsFromDataCannotHandOverAddresses) {
+  ASSERT_EQ(set("s", {END}), 0);
+  LX_Data_Arg_List data;
+  const float rgb[3] = {0.25f, 0.5f, 0.75f};
+  data.token(Lt_COLOR).token(Lt_RGB).numbers(rgb).separator().token(Lt_DISPLAYLISTCALLBACK).token(Lt_CBPTR).integer(
+      1234);
+  LX_Arg_List list = data.list();
+  EXPECT_EQ(LX_Surface_Command("s", list), 1);
+  EXPECT_EQ(keys(), "ERR_ADDRESS_FROM_DATA");
+  const Surface_Type* s = lookup_surface("s");
+  EXPECT_EQ(s->colour.g, 0.5f);
+  EXPECT_EQ(s->callback.function, nullptr);
 }
 
 }  // namespace

@@ -220,4 +220,24 @@ TEST_F(SurfaceList, ThePublicCallsReachTheSurfaceList) {
   EXPECT_EQ(keys(), "");
 }
 
+TEST_F(SurfaceList, ReplacedDataKeepsNameUsersAndPlace) {
+  Surface_Type* def = lookup_surface("default");
+  def->user_count = 4;
+  Surface_Type record{};
+  init_surface_to_default(&record);
+  record.diffuse = 0.75f;
+  init_chrome_params(&record);
+  replace_surface_data("default", &record);  // the surface takes over the chrome block
+  EXPECT_EQ(lookup_surface("default"), def);
+  EXPECT_STREQ(def->name, "default");
+  EXPECT_EQ(def->user_count, 4);
+  EXPECT_EQ(curr_scene->surfaces, def);
+  EXPECT_STREQ(def->next->name, "LUMORA___SPECIAL_INHERITED_SURFACE_MARKER");
+  EXPECT_EQ(def->diffuse, 0.75f);
+  EXPECT_EQ(def->chrome, record.chrome);
+  def->user_count = 0;
+  replace_surface_data("nosuch", &record);
+  EXPECT_EQ(keys(), "ERR_FIND_SURFACE");
+}
+
 }  // namespace
