@@ -236,7 +236,6 @@ bool LX_Scene_Exists(const LX_Scene* scene) {
 int LX_Allocate_New_Scene() {
   void* block = LX_Alloc_Mem("LX_Allocate_New_Scene()", 1, 1, sizeof(LX_Scene));
   if (!block) return 0;
-  LX_Scene* previous = curr_scene;
   LX_Scene* s = new (block) LX_Scene();
   s->rt_params = static_cast<LX_RT_Params*>(LX_Alloc_Mem("LX_Allocate_New_Scene()", 1, 1, sizeof(LX_RT_Params)));
   curr_scene = s;
@@ -257,7 +256,6 @@ int LX_Allocate_New_Scene() {
   set_fog_and_mist_defaults(s);
   LX_Init_Picking();
 
-  (void)previous;
   clear_data_structures(s);
   LX_User_Data_Init(s);
   s->next = scene_list;

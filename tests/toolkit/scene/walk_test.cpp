@@ -8,6 +8,7 @@
 
 #include "scene_test_support.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
 
 using namespace scene_test;
@@ -257,4 +258,36 @@ TEST_F(Walk, CountsBeyondSixteenBits) {
   int n = 0;
   Lx_Walk_Tree(&n, 0, 0, [](LX_Walk_Tree_Info*, int*) {}, Lt_CMDEND);
   EXPECT_EQ(n, 33002);
+}
+
+TEST_F(Walk, InheritedSurfacesAndPickedState) {
+  build();
+  ASSERT_NE(alloc_surface("red", nullptr), nullptr);
+  Surface_Type* blue = alloc_surface("blue", nullptr);
+  ASSERT_NE(blue, nullptr);
+  Lx_Surfacelink(Lt_SURFACE, "red", Lt_INSTANCE, "a", Lt_CMDEND);
+  Lx_Surfacelink(Lt_SURFACE, "blue", Lt_INSTANCE, "b", Lt_CMDEND);
+  blue->pass_to_children = 0;  // b's children go back to "default"
+  LX_Instance_Of(find_instance("a1"))->picked = 1;
+  EXPECT_EQ(tree_text(),
+            "world\n"
+            "  a @red\n"
+            "    a1 @red\n"
+            "      a11 @red\n"
+            "    a2 @red\n"
+            "  b hidden @blue\n"
+            "    b1 hidden\n"
+            "    b2\n");
+  static std::string picked;
+  picked.clear();
+  Lx_Walk_Tree(nullptr, 0, 0,
+               [](LX_Walk_Tree_Info* info, int*) {
+                 if (info->picked) picked += std::string(info->name) + "<" + info->picked_ancestor + " ";
+               },
+               Lt_CMDEND);
+  EXPECT_EQ(picked, "a1<a1 a11<a1 ");
+
+  // Moved from under a to under b, a2 keeps looking red.
+  ASSERT_EQ(Lx_Reattach(Lt_INSTANCE, "a2", Lt_INSTANCE, "b", Lt_CMDEND), 0);
+  EXPECT_STREQ(LX_Instance_Of(find_instance("a2"))->surface->name, "red");
 }
