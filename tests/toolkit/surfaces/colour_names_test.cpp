@@ -95,9 +95,12 @@ TEST_F(ColourNames, BadLinesAreSkippedWithReports) {
   EXPECT_EQ(count("ERR_COLOR_DB_ERR2"), 1) << keys();
   EXPECT_EQ(count("ERR_COLOR_DB_ERR1"), 4) << "the long line is one line, reported once: " << keys();
   for (const auto& r : reports()) {
-    if (r.key == "ERR_COLOR_DB_ERR2") EXPECT_NE(r.text.find("line 3"), std::string::npos) << r.text;
-    if (r.key == "ERR_COLOR_DB_ERR1" && r.text.find("line 4") != std::string::npos)
+    if (r.key == "ERR_COLOR_DB_ERR2") {
+      EXPECT_NE(r.text.find("line 3"), std::string::npos) << r.text;
+    }
+    if (r.key == "ERR_COLOR_DB_ERR1" && r.text.find("line 4") != std::string::npos) {
       EXPECT_NE(r.text.find("1 2"), std::string::npos) << r.text;
+    }
   }
   expect_bytes("edges", 0, 255, 7);
   expect_bytes("ABCDEFGHIJKLMNOPQRS", 4, 5, 6);  // cut to 19 characters

@@ -222,7 +222,7 @@ TEST_F(Surfaces, EveryAttributeIsInquiredBack) {
   float c[3] = {};
   float f = 0;
   std::int32_t i = 0;
-  LdToken t = nullptr, t2 = nullptr;
+  LdToken t = nullptr;
   auto colour_is = [&](const float* want) { return c[0] == want[0] && c[1] == want[1] && c[2] == want[2]; };
 
   ASSERT_EQ(inquire("all", {Lt_COLOR, c, END}), 0);
