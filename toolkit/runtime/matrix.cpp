@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/vecmath.h"
 
@@ -310,7 +311,7 @@ void setup_bicubic_matrix(LdMatrix* out, std::int16_t basis, float shape1, float
       break;
     }
     default:
-      Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "setup_bicubic_matrix()");
+      LX_Default_Reached("setup_bicubic_matrix()");
       make_identity(out);
       return;
   }

@@ -53,7 +53,9 @@ void create_axis_rotate_matrix(LdMatrix* out, const float* axis, double radians)
 void setup_bicubic_matrix(LdMatrix* out, std::int16_t basis, float shape1, float shape2);
 LX_Matrix_Class LX_DetermineMatrixClassification(const LdMatrix* m);
 
-// Matrix text: four rows of "%-8.3g " values.
+// Matrix text: four rows of "%-8.3g " values, on the console (through
+// more_printf) or to a stream.
+void show_matrix(const LdMatrix* m);
 void show_matrix_to_file(FILE* stream, const LdMatrix* m);
 // A matrix value of the script language, each line led by indent.
 void LX_Lumscript_Show_Matrix2File(FILE* stream, const char* indent, const LdMatrix* m);

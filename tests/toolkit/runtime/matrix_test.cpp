@@ -2,6 +2,7 @@
 // classification, special frames, spline bases and matrix text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/text_output.h"
 
 namespace {
 
@@ -325,6 +327,23 @@ TEST(Text, ScriptMatrixAndPlainRows) {
   const std::string text = read_all(f);
   std::fclose(f);
   EXPECT_NE(text.find("\t\t\t0.123    0        0        1        \n"), std::string::npos) << text;
+}
+
+TEST(Text, ConsoleGoesThroughMorePrintf) {
+  FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  FILE* saved = Lv_more_printf_file_handle;
+  Lv_more_printf_file_handle = f;
+  LdMatrix m = ident();
+  m[0][1] = -2.5f;
+  Lx_Matrix_Display(&m, 2);
+  show_matrix_to_file(stdout, &m);  // the console: through more_printf too
+  Lv_more_printf_file_handle = saved;
+  const std::string text = read_all(f);
+  std::fclose(f);
+  EXPECT_EQ(text.substr(0, 39), "\t\t1        -2.5     0        0        \n");
+  EXPECT_NE(text.find("\t\t\t0        0        0        1        \n"), std::string::npos) << text;
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 }
 
 }  // namespace

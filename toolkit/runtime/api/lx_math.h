@@ -92,6 +92,8 @@ std::uint16_t Lx_Crc16(const void* buffer, int length);
 // Matrices.
 void Lx_Matrix_Identity(LdMatrix* m);
 void Lx_Matrix_Copy(const LdMatrix* src, LdMatrix* dst);
+// Prints m on the console, each row led by indent tab characters.
+void Lx_Matrix_Display(const LdMatrix* m, std::int16_t indent);
 // out = a x b when order is non-zero, b x a when 0; out may be a or b.
 void Lx_Matrix_Multiply(std::int16_t order, const LdMatrix* a, const LdMatrix* b, LdMatrix* out);
 // 1 when inverted, 0 when singular (dst then holds the adjoint).
