@@ -21,3 +21,4 @@
 #include "toolkit/runtime/api/lx_colour.h"
 #include "toolkit/runtime/api/lx_surface.h"
 #include "toolkit/runtime/api/lx_geometry.h"
+#include "toolkit/runtime/api/lx_export.h"

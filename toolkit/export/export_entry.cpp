@@ -1,0 +1,149 @@
+// Lx_Export: the toolkit call through which every export of a scene runs.
+// It stores the key-resampling group in the current scene and hands each
+// format token's option arrays to that format's exporter, summing what the
+// exporters wrote into one Export_Stats reported at the end.
+#include <cstdarg>
+#include <cstdint>
+
+#include "toolkit/export/export_registry.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/arg_list.h"
+#include "toolkit/runtime/arg_parsers.h"
+#include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/lifecycle.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+const char* const kCaller = "Lx_Export()";
+
+// The outcome of one step of the command loop.
+struct Step {
+  int state;      // LX_LIST_END, LX_LIST_MORE (token holds the next command) or LX_LIST_FAILED
+  LdToken token;  // the next command
+};
+
+Step next_command(LX_Arg_List& list) {
+  Step step{LX_LIST_END, nullptr};
+  step.state = LX_Next_Option(kCaller, list, &step.token);
+  return step;
+}
+
+// The resampling sub-options, until the next command or the list end. Each
+// value is checked before it is stored, so a bad value leaves its setting
+// as it was; the settings before it stay stored.
+Step read_resampling_group(LX_Arg_List& list) {
+  LX_Scene* scene = curr_scene;
+  for (;;) {
+    const void* word = list.next();
+    if (word == Lt_CMDEND) return {LX_LIST_END, nullptr};
+    if (word == Lt_CMDSEP) return next_command(list);
+    LdToken option = nullptr;
+    if (LX_Parse_Token_List(kCaller, word, Lt_RESAMPLEKEYSOPTIONS, &option,
+                            {Lt_ENABLED, Lt_CHANNELENABLES, Lt_TIMEINTERVAL, Lt_REDUCEKEYS, Lt_DISTANCE, Lt_ANGLE}))
+      return {LX_LIST_FAILED, nullptr};
+    if (option == Lt_ENABLED) {
+      std::int16_t on = 0;
+      if (LX_Parse_OnOff(kCaller, list.next(), &on, option)) return {LX_LIST_FAILED, nullptr};
+      scene->export_resample = on;
+    } else if (option == Lt_CHANNELENABLES) {
+      std::int32_t mask = 0;
+      if (LX_Parse_Pos_Long(kCaller, list.next(), &mask, option)) return {LX_LIST_FAILED, nullptr};
+      scene->export_channel_mask = mask;
+    } else if (option == Lt_TIMEINTERVAL) {
+      const void* value = list.next();
+      if (value == Lt_CMDEND) return {LX_LIST_END, nullptr};
+      if (value == Lt_CMDSEP) return next_command(list);
+      LdToken interval = LX_Lookup_Token(kCaller, value);
+      if (!interval) return {LX_LIST_FAILED, nullptr};
+      if (interval != Lt_ANIMATION && interval != Lt_KEYLISTEXTENTS) {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_WRONG_TOKEN_2", kCaller, LX_Token_Text(interval),
+                        LX_Token_Text(Lt_ANIMATION), LX_Token_Text(Lt_KEYLISTEXTENTS));
+        return {LX_LIST_FAILED, nullptr};
+      }
+      scene->export_resample_mode = interval;
+    } else if (option == Lt_REDUCEKEYS) {
+      std::int16_t on = 0;
+      if (LX_Parse_Enabled_OnOff(kCaller, &on, option, list)) return {LX_LIST_FAILED, nullptr};
+      scene->export_reduce_keys = on;
+    } else {
+      float threshold = 0.0f;
+      if (LX_Parse_Pos_NZ_Float(kCaller, list.next(), &threshold, option)) return {LX_LIST_FAILED, nullptr};
+      (option == Lt_DISTANCE ? scene->export_reduce_distance : scene->export_reduce_angle) = threshold;
+    }
+  }
+}
+
+struct Export_Run {
+  Export_Stats stats{};
+  std::int16_t result = 0;
+
+  void run(LdToken format, const char** names, void** values) {
+    result = lx_export_dispatch(format, names, values, &stats);
+  }
+};
+
+// One export command after its format token.
+Step read_export_command(LdToken format, LX_Arg_List& list, Export_Run& run) {
+  const void* word = list.next();
+  if (word == Lt_CMDEND) {
+    run.run(format, nullptr, nullptr);
+    return {LX_LIST_END, nullptr};
+  }
+  if (word == Lt_CMDSEP) {
+    // A format token alone asks for an export with every default, here as
+    // at the end of the list.
+    run.run(format, nullptr, nullptr);
+    return next_command(list);
+  }
+  if (LX_Check_Against_Expected_Token(kCaller, Lt_PARAMS, word)) return {LX_LIST_FAILED, nullptr};
+  // The arrays are addresses: only a compiled caller can pass them.
+  const void* names = nullptr;
+  const void* values = nullptr;
+  if (LX_Parse_Raw_Address(kCaller, list, list.next(), &names, Lt_PARAMS) ||
+      LX_Parse_Raw_Address(kCaller, list, list.next(), &values, Lt_PARAMS))
+    return {LX_LIST_FAILED, nullptr};
+  run.run(format, static_cast<const char**>(const_cast<void*>(names)),
+          static_cast<void**>(const_cast<void*>(values)));
+  const int after = LX_After_Values(kCaller, list, format);
+  if (after == LX_LIST_MORE) return next_command(list);
+  return {after, nullptr};
+}
+
+int lx_export(LX_Arg_List& list, int* status) {
+  LX_Clear_Last_Error();
+  Export_Run run;
+  Step step = next_command(list);
+  while (step.state == LX_LIST_MORE) {
+    const LdToken token = step.token;
+    if (token == Lt_RESAMPLEKEYSOPTIONS) {
+      step = read_resampling_group(list);
+    } else if (LX_Is_Export_Format(token)) {
+      step = read_export_command(token, list, run);
+    } else {
+      if (LX_ShowError_And_SkiptoNext(kCaller, token, list)) return 1;
+      step = next_command(list);
+    }
+  }
+  if (step.state == LX_LIST_FAILED) return 1;
+  const Export_Stats& s = run.stats;
+  if (s.objects > 0)
+    Lx_Report_Error(LX_INFO, "INFO_EXPORT_STATS", kCaller, static_cast<int>(s.objects), static_cast<int>(s.polygons),
+                    static_cast<int>(s.surfaces), static_cast<int>(s.cameras), static_cast<int>(s.lights));
+  if (status) *status = run.result;
+  return 0;
+}
+
+}  // namespace
+
+int Lx_Export(int* status, LdToken first, ...) {
+  if (status) *status = 1;
+  LX_Check_If_Initialized(kCaller);
+  va_list ap;
+  va_start(ap, first);
+  LX_Arg_List list(first, ap);
+  const int result = lx_export(list, status);
+  va_end(ap);
+  return result;
+}

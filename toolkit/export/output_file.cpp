@@ -1,0 +1,158 @@
+// Output files written under a temporary name and renamed into place, and
+// the signal guard that removes unfinished ones when the process is
+// interrupted.
+#include "toolkit/export/output_file.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/remote_io.h"
+
+namespace {
+
+// Temporary names of the open output files, for the signal handler. Each
+// slot owns a heap copy; the handler only reads the pointers and unlinks.
+constexpr int kGuardSlots = 16;
+std::atomic<char*> guarded[kGuardSlots];
+
+int guard_name(const std::string& name) {
+  char* copy = new char[name.size() + 1];
+  std::memcpy(copy, name.c_str(), name.size() + 1);
+  for (int i = 0; i < kGuardSlots; ++i) {
+    char* expected = nullptr;
+    if (guarded[i].compare_exchange_strong(expected, copy)) return i;
+  }
+  // More files open at once than slots: this one is removed on failure
+  // and on a user interrupt, just not on a signal.
+  delete[] copy;
+  return -1;
+}
+
+void unguard_name(int slot) {
+  if (slot < 0) return;
+  delete[] guarded[slot].exchange(nullptr);
+}
+
+constexpr int kGuardedSignals[3] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void remove_unfinished_outputs(int signal_number) {
+  for (auto& slot : guarded)
+    if (char* name = slot.load()) ::unlink(name);
+  // The handler was installed for one delivery (SA_RESETHAND): the signal
+  // raised again now takes its default action once this handler returns.
+  ::raise(signal_number);
+}
+
+// The directory part of a path, with its '/', or "" for a bare name.
+std::string directory_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+LX_Output_File::~LX_Output_File() { Discard(); }
+
+bool LX_Output_File::Open(const std::string& path, const char* caller) {
+  Discard();
+  caller_ = caller ? caller : "LX_Output_File()";
+  path_ = path;
+  static unsigned serial = 0;
+  int error = 0;
+  // "x": the temporary name is created new, never an existing file or link.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary_ = directory_of(path) + "." + name_of(path) + ".vxtmp-" + std::to_string(::getpid()) + "-" +
+                 std::to_string(++serial);
+    errno = 0;
+    stream_ = REMOTE_FOPEN(temporary_.c_str(), "wbx");
+    error = errno;
+    if (stream_ || error != EEXIST) break;
+  }
+  if (!stream_) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, path.c_str(),
+                    std::strerror(error ? error : EIO));
+    temporary_.clear();
+    return false;
+  }
+  guard_slot_ = guard_name(temporary_);
+  return true;
+}
+
+bool LX_Output_File::Good() const { return stream_ && REMOTE_FERROR(stream_) == 0; }
+
+void LX_Output_File::close_stream() {
+  if (stream_) REMOTE_FCLOSE(stream_);
+  stream_ = nullptr;
+}
+
+bool LX_Output_File::Commit() {
+  if (!stream_) return false;
+  errno = 0;
+  const bool flushed = REMOTE_FFLUSH(stream_) == 0 && REMOTE_FERROR(stream_) == 0;
+  int error = errno;
+  errno = 0;
+  const bool closed = REMOTE_FCLOSE(stream_) == 0;
+  if (!error) error = errno;
+  stream_ = nullptr;
+  if (!flushed || !closed) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller_, path_.c_str(), std::strerror(error ? error : EIO));
+    Discard();
+    return false;
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary_, path_, ec);
+  if (ec) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, path_.c_str(), ec.message().c_str());
+    Discard();
+    return false;
+  }
+  unguard_name(guard_slot_);
+  guard_slot_ = -1;
+  temporary_.clear();
+  return true;
+}
+
+void LX_Output_File::Discard() {
+  close_stream();
+  if (!temporary_.empty()) {
+    std::error_code ec;
+    std::filesystem::remove(temporary_, ec);
+    temporary_.clear();
+  }
+  unguard_name(guard_slot_);
+  guard_slot_ = -1;
+}
+
+void LX_Output_File::Interrupted() {
+  const bool was_open = stream_ != nullptr || !temporary_.empty();
+  Discard();
+  if (was_open) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", caller_, path_.c_str());
+}
+
+LX_Output_Interrupt_Guard::LX_Output_Interrupt_Guard() {
+  struct sigaction action {};
+  action.sa_handler = remove_unfinished_outputs;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND;
+  for (int i = 0; i < 3; ++i) {
+    // A signal the process ignores stays ignored.
+    if (sigaction(kGuardedSignals[i], nullptr, &previous_[i]) != 0) continue;
+    if (previous_[i].sa_handler == SIG_IGN) continue;
+    installed_[i] = sigaction(kGuardedSignals[i], &action, nullptr) == 0;
+  }
+}
+
+LX_Output_Interrupt_Guard::~LX_Output_Interrupt_Guard() {
+  for (int i = 0; i < 3; ++i)
+    if (installed_[i]) sigaction(kGuardedSignals[i], &previous_[i], nullptr);
+}

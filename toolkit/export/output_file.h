@@ -1,0 +1,72 @@
+// The output file of an exporter. It is written under a temporary name in
+// the target's own directory and renamed onto the target only when the
+// whole file was written and closed without error, so a failed or
+// interrupted export never leaves a half-written file, and an older file
+// of the same name survives a failed export untouched.
+//
+//   LX_Output_File out;
+//   if (!out.Open(path, "LX_Export_VRML_File()")) return 1;
+//   ... write to out.Stream() ...
+//   if (LX_Check_For_User_Interrupt()) { out.Interrupted(); return 1; }
+//   return out.Commit() ? 0 : 1;
+#pragma once
+#include <csignal>
+#include <cstdio>
+#include <string>
+
+class LX_Output_File {
+ public:
+  LX_Output_File() = default;
+  LX_Output_File(const LX_Output_File&) = delete;
+  LX_Output_File& operator=(const LX_Output_File&) = delete;
+  // Removes the temporary file unless it was committed.
+  ~LX_Output_File();
+
+  // Creates a fresh temporary file beside `path` (permissions from the
+  // umask, as for any new file). False after an OUTERR_FILE_OPEN_WRITE
+  // report naming `caller`.
+  bool Open(const std::string& path, const char* caller);
+
+  // The stream to write to; null unless open.
+  FILE* Stream() const { return stream_; }
+  const std::string& Path() const { return path_; }
+  const std::string& Temporary_Path() const { return temporary_; }
+
+  // False once a write to the stream has failed.
+  bool Good() const;
+
+  // Flushes and closes the stream and renames the file onto the target.
+  // False after a report (write error, close error, rename refused); the
+  // temporary file is then gone and the target as it was.
+  bool Commit();
+
+  // Closes and removes the temporary file without a report.
+  void Discard();
+
+  // Discards after a user interrupt, with an OUTERR_FILE_INTERRUPTED notice.
+  void Interrupted();
+
+ private:
+  void close_stream();
+
+  std::string path_;
+  std::string temporary_;
+  const char* caller_ = "LX_Output_File()";
+  FILE* stream_ = nullptr;
+  int guard_slot_ = -1;
+};
+
+// While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every
+// open output file's temporary file and then end the process as the signal
+// would have. The previous handlers come back when it goes.
+class LX_Output_Interrupt_Guard {
+ public:
+  LX_Output_Interrupt_Guard();
+  ~LX_Output_Interrupt_Guard();
+  LX_Output_Interrupt_Guard(const LX_Output_Interrupt_Guard&) = delete;
+  LX_Output_Interrupt_Guard& operator=(const LX_Output_Interrupt_Guard&) = delete;
+
+ private:
+  struct sigaction previous_[3];
+  bool installed_[3] = {};
+};
