@@ -83,6 +83,7 @@ struct LX_Scene {
   std::int16_t polygon_open;
   std::int16_t surface_definition;
   std::int16_t prim_count;
+  std::int32_t polygon_counts[4];  // open polygon: vertices, normals, tangent pairs, texture coordinates
   std::int16_t texture_count;
   std::int32_t surface_count;
   LX_Memory_Stats memory_stats;

@@ -1,0 +1,54 @@
+// Objects and primitives in the toolkit API: the object definition bracket,
+// polygons built vertex by vertex, Lx_Primitive with its kinds, changing and
+// inquiring objects and primitives, and the creation of instances.
+//
+// Geometry enters the scene only between Lx_Object_Define and Lx_Object_End:
+//
+//   Lx_Object_Define("cube", Lt_CMDEND);
+//   Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_DATA, &record, Lt_CMDEND);
+//   Lx_Object_End(Lt_CMDEND);
+//   Lx_Add_Instance(Lt_INSTANCE, "cube#1", Lt_OBJECT, "cube", Lt_CMDEND);
+//   Lx_Attach(Lt_INSTANCE, "cube#1", Lt_INSTANCE, "world", Lt_CMDEND);
+//
+// The calls with a fixed end argument take it as a typed pointer, so that a
+// literal 0 is as good as Lt_CMDEND there. Every call returns 0 when it did
+// its whole work and 1 after a report.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/runtime/api/lx_types.h"
+
+// --- object definition -------------------------------------------------------
+
+int Lx_Object_Define(const char* name, const void* end);
+int Lx_Object_End(const void* end);
+// Changes an existing object: Lt_BOUNDINGBOX, Lt_LOCALAXES, Lt_OPENED,
+// Lt_RESETMATRIX, Lt_DISPLAYLISTCALLBACK, Lt_CONVERTTOIP, Lt_TRIANGULATE,
+// Lt_CREATENURBMESH, Lt_APPLYTXTRPROJ.
+int Lx_Object(const char* name, ...);
+// Writes an object's attributes through result addresses.
+int Lx_Inquire_Object(const char* name, ...);
+
+// --- primitives ----------------------------------------------------------------
+
+int Lx_Polygon_Begin(const void* end);
+// One datum of the open polygon: Lt_VERTEX, Lt_NORMAL, Lt_COLOR (model and
+// colour), Lt_TANGENTS (U and V) or Lt_TEXTURE, then Lt_CMDEND.
+int Lx_Polygon_Data(LdToken keyword, ...);
+int Lx_Polygon_End(const void* end);
+// One primitive of the object being defined: the kind keyword, then its items.
+int Lx_Primitive(LdToken kind, ...);
+
+// Primitive number n (from 0, surface changes counted) of an object: *kind
+// receives the primitive's keyword, then the items are answered.
+int Lx_Inquire_Primitive(LdToken object_keyword, const char* object, LdInt n, LdToken* kind, ...);
+int Lx_Modify_Primitive(LdToken object_keyword, const char* object, LdInt n, LdToken* kind, ...);
+
+// --- instances -------------------------------------------------------------------
+
+// Lx_Add_Instance(Lt_INSTANCE, instance, Lt_OBJECT, object, Lt_CMDEND).
+int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken object_keyword, const char* object,
+                    const void* end);
+// An instance without object (kind Lt_INSTANCE) or an object without
+// primitives (Lt_OBJECT).
+int Lx_Add_Empty_Node(LdToken kind, const char* name, const void* end);
