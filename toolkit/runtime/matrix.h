@@ -59,6 +59,15 @@ void show_matrix(const LdMatrix* m);
 void show_matrix_to_file(FILE* stream, const LdMatrix* m);
 // A matrix value of the script language, each line led by indent.
 void LX_Lumscript_Show_Matrix2File(FILE* stream, const char* indent, const LdMatrix* m);
+// Lists the renderer's matrices of the current scene into the file (found
+// as LX_Search_Open_File finds it), or on the console when file_name is null.
+void list_matrices(const char* file_name);
+// What list_matrices needs of the current scene: its nine renderer matrices
+// in listing order (primitive to eye, eye to primitive, world to eye, eye to
+// world, world to NDC, eye to NDC, NDC to eye, 2D map to NDC, NDC to 2D map)
+// and its confirm-overwrite option; false when there is no scene. The scene
+// database defines it; the runtime's weak stand-in answers false.
+bool LX_Scene_Matrices_For_Listing(const LdMatrix* matrices[9], int* confirm_overwrite);
 
 // Quaternion of a rotation matrix in the column-vector layout, not rescaled.
 LdQuaternion LX_Quaternion_Of_Column_Matrix(const LdMatrix& m);

@@ -346,4 +346,53 @@ TEST(Text, ConsoleGoesThroughMorePrintf) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 }
 
+// The scene's side of a matrix listing, as the scene database answers it.
+bool g_have_scene = false;
+LdMatrix g_scene_matrices[9];
+
+}  // namespace
+
+bool LX_Scene_Matrices_For_Listing(const LdMatrix* matrices[9], int* confirm_overwrite) {
+  if (!g_have_scene) return false;
+  for (int i = 0; i < 9; ++i) matrices[i] = &g_scene_matrices[i];
+  *confirm_overwrite = 0;
+  return true;
+}
+
+namespace {
+
+TEST(Text, MatrixListing) {
+  const std::string path = testing::TempDir() + "matrix_listing.txt";
+  std::remove(path.c_str());
+  g_have_scene = false;
+  list_matrices(path.c_str());  // no scene: nothing to list
+  EXPECT_EQ(std::fopen(path.c_str(), "r"), nullptr);
+
+  g_have_scene = true;
+  for (int i = 0; i < 9; ++i) {
+    g_scene_matrices[i] = ident();
+    g_scene_matrices[i][3][0] = float(i);
+  }
+  list_matrices(path.c_str());
+  FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  const std::string text = read_all(f);
+  std::fclose(f);
+  std::remove(path.c_str());
+  EXPECT_EQ(text.rfind("\nInternal system matrices (not initialized until first rendering):\n\n"
+                       "Primitive space to eye space for last primitive rendered:\n"
+                       "\t\t\t1        0        0        0        \n",
+                       0),
+            0u);
+  EXPECT_NE(text.find("Ndc screen space to 2D Texture map space:\n\t\t\t1 "), std::string::npos);
+  EXPECT_NE(text.find("\t\t\t8        0        0        1        \n"), std::string::npos);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 3 + 9 * 5);
+
+  CaptureReports reports;
+  list_matrices((testing::TempDir() + "no/such/dir/list.txt").c_str());
+  g_have_scene = false;
+  ASSERT_FALSE(g_keys.empty());
+  EXPECT_EQ(g_keys.back(), "OUTERR_FILE_OPEN_WRITE");
+}
+
 }  // namespace
