@@ -2,6 +2,8 @@
 // instance of an existing object, Lx_Add_Empty_Node an instance without
 // object or an object without primitives. New instances are top-level until
 // they are attached.
+#include <cstdarg>
+
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
@@ -9,10 +11,13 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 
-int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken object_keyword, const char* object,
-                    const void* end) {
+int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken object_keyword, const char* object, ...) {
   static const char* const caller = "Lx_Add_Instance()";
   LX_Init_Lx_Function(caller);
+  va_list ap;
+  va_start(ap, object);
+  const void* end = va_arg(ap, const void*);
+  va_end(ap);
   if (end) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_CMDEND_EXPECTED2", caller);
     return 1;
@@ -24,9 +29,13 @@ int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken obje
   return add_instance(object, instance) ? 0 : 1;
 }
 
-int Lx_Add_Empty_Node(LdToken kind_word, const char* name, const void* end) {
+int Lx_Add_Empty_Node(LdToken kind_word, const char* name, ...) {
   static const char* const caller = "Lx_Add_Empty_Node()";
   LX_Init_Lx_Function(caller);
+  va_list ap;
+  va_start(ap, name);
+  const void* end = va_arg(ap, const void*);
+  va_end(ap);
   if (end) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_CMDEND_EXPECTED2", caller);
     return 1;

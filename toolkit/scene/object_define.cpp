@@ -2,6 +2,8 @@
 // the primitive calls fill, Lx_Object_End closes it, deleting an object that
 // received nothing, computing its local axes and merging loose polygons
 // into one mesh.
+#include <cstdarg>
+
 #include "toolkit/runtime/api/lx_object.h"
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -12,9 +14,13 @@
 #include "toolkit/scene/removal.h"
 #include "toolkit/scene/scene_record.h"
 
-int Lx_Object_Define(const char* name, const void* end) {
+int Lx_Object_Define(const char* name, ...) {
   static const char* const caller = "Lx_Object_Define()";
   LX_Init_Lx_Function(caller);
+  va_list ap;
+  va_start(ap, name);
+  const void* end = va_arg(ap, const void*);
+  va_end(ap);
   // Reached only when the fatal report of the guard returned.
   if (curr_scene->inside_object_definition) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_DEFINE_NESTING", caller);
@@ -32,7 +38,7 @@ int Lx_Object_Define(const char* name, const void* end) {
   return 0;
 }
 
-int Lx_Object_End(const void* end) {
+int Lx_Object_End(LdToken end, ...) {
   static const char* const caller = "Lx_Object_End()";
   LX_Check_If_Initialized(caller);
   LX_Clear_Last_Error();

@@ -54,7 +54,7 @@ bool defining(const char* caller) {
 
 }  // namespace
 
-int Lx_Polygon_Begin(const void* end) {
+int Lx_Polygon_Begin(LdToken end, ...) {
   static const char* const caller = "Lx_Polygon_Begin()";
   LX_Check_If_Initialized(caller);
   LX_Clear_Last_Error();
@@ -130,7 +130,7 @@ int LX_Polygon_Data_List(const char* caller, const void* keyword_word, LX_Arg_Li
   return 0;
 }
 
-int Lx_Polygon_End(const void* end) {
+int Lx_Polygon_End(LdToken end, ...) {
   static const char* const caller = "Lx_Polygon_End()";
   LX_Check_If_Initialized(caller);
   LX_Clear_Last_Error();

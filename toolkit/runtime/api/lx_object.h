@@ -10,9 +10,8 @@
 //   Lx_Add_Instance(Lt_INSTANCE, "cube#1", Lt_OBJECT, "cube", Lt_CMDEND);
 //   Lx_Attach(Lt_INSTANCE, "cube#1", Lt_INSTANCE, "world", Lt_CMDEND);
 //
-// The calls with a fixed end argument take it as a typed pointer, so that a
-// literal 0 is as good as Lt_CMDEND there. Every call returns 0 when it did
-// its whole work and 1 after a report.
+// Every list ends with Lt_CMDEND, also where the end is the only argument
+// left. Every call returns 0 when it did its whole work and 1 after a report.
 #pragma once
 #include <cstdint>
 
@@ -20,8 +19,8 @@
 
 // --- object definition -------------------------------------------------------
 
-int Lx_Object_Define(const char* name, const void* end);
-int Lx_Object_End(const void* end);
+int Lx_Object_Define(const char* name, ...);
+int Lx_Object_End(LdToken end, ...);
 // Changes an existing object: Lt_BOUNDINGBOX, Lt_LOCALAXES, Lt_OPENED,
 // Lt_RESETMATRIX, Lt_DISPLAYLISTCALLBACK, Lt_CONVERTTOIP, Lt_TRIANGULATE,
 // Lt_CREATENURBMESH, Lt_APPLYTXTRPROJ.
@@ -31,11 +30,11 @@ int Lx_Inquire_Object(const char* name, ...);
 
 // --- primitives ----------------------------------------------------------------
 
-int Lx_Polygon_Begin(const void* end);
+int Lx_Polygon_Begin(LdToken end, ...);
 // One datum of the open polygon: Lt_VERTEX, Lt_NORMAL, Lt_COLOR (model and
 // colour), Lt_TANGENTS (U and V) or Lt_TEXTURE, then Lt_CMDEND.
 int Lx_Polygon_Data(LdToken keyword, ...);
-int Lx_Polygon_End(const void* end);
+int Lx_Polygon_End(LdToken end, ...);
 // One primitive of the object being defined: the kind keyword, then its items.
 int Lx_Primitive(LdToken kind, ...);
 
@@ -47,8 +46,7 @@ int Lx_Modify_Primitive(LdToken object_keyword, const char* object, LdInt n, LdT
 // --- instances -------------------------------------------------------------------
 
 // Lx_Add_Instance(Lt_INSTANCE, instance, Lt_OBJECT, object, Lt_CMDEND).
-int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken object_keyword, const char* object,
-                    const void* end);
+int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken object_keyword, const char* object, ...);
 // An instance without object (kind Lt_INSTANCE) or an object without
 // primitives (Lt_OBJECT).
-int Lx_Add_Empty_Node(LdToken kind, const char* name, const void* end);
+int Lx_Add_Empty_Node(LdToken kind, const char* name, ...);
