@@ -20,6 +20,7 @@
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_colour.h"
 #include "toolkit/runtime/api/lx_surface.h"
+#include "toolkit/runtime/api/lx_texture.h"
 #include "toolkit/runtime/api/lx_geometry.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_export.h"
