@@ -52,8 +52,6 @@ const Front_End_Converters& Default_Front_End_Converters() { return kConverters;
 // Converter defaults arrive with the converters' option lists.
 void Reset_GeomExportConverter_Variables() {}
 void Reset_GeomImportConverter_Variables() {}
-// The Import I/O callbacks arrive with the Import I/O layer.
-void Setup_Import_Handler_Functions() {}
 // The script output callback arrives with Lumscript.
 void Install_Script_Callback() {}
 // Evaluation at time 0 arrives with the animation system.

@@ -128,14 +128,17 @@ void Example_Error_Handler(LdErrorReport* report) {
   }
 }
 
-void Example_User_Confirmation_Handler(LdConfirmRequest* request, int* answer) {
+void Ask_User_Confirmation(LdConfirmRequest* request, int* answer, bool interactive, int (*next_key)()) {
   *answer = 1;
-  // Without a terminal to ask, every question keeps its default answer.
-  if (!isatty(STDIN_FILENO)) return;
+  // A file is replaced only on a "yes": without anybody to answer, it is kept.
+  if (!interactive) {
+    if (request->type == 1) *answer = 0;
+    return;
+  }
   const char* name = request->name ? request->name : "";
   const char* directory = request->directory ? request->directory : "";
-  auto key = [] {
-    int k = Lx_Get_Key();
+  auto key = [next_key] {
+    int k = next_key();
     return k >= 'A' && k <= 'Z' ? k - 'A' + 'a' : k;
   };
   switch (request->type) {
@@ -147,7 +150,7 @@ void Example_User_Confirmation_Handler(LdConfirmRequest* request, int* answer) {
       std::fflush(stdout);
       for (;;) {
         int k = key();
-        if (k == 'n') *answer = 0;
+        if (k == 'n' || k < 0) *answer = 0;
         if (k == 'y' || k == 'n' || k < 0) break;
       }
       std::fputs("\n\n", stdout);
@@ -192,6 +195,11 @@ void Example_User_Confirmation_Handler(LdConfirmRequest* request, int* answer) {
     default:
       break;
   }
+}
+
+void Example_User_Confirmation_Handler(LdConfirmRequest* request, int* answer) {
+  // Without a terminal to ask, no question is put.
+  Ask_User_Confirmation(request, answer, isatty(STDIN_FILENO) != 0, Lx_Get_Key);
 }
 
 void Front_End_Interrupt_Handler(LX_User_Interrupt_Struct*, int* abort) { *abort = 0; }

@@ -25,3 +25,17 @@ void Print_Info_Line(const char* text);
 
 // Installs the three handlers and starts a fresh error log.
 void Install_Front_End_Handlers();
+
+// The question behind Example_User_Confirmation_Handler: the keys come from
+// next_key (a negative key is the end of input). Without keys to read
+// (not interactive, or at the end of input) a file is not replaced and the
+// map questions keep their first answer.
+void Ask_User_Confirmation(LdConfirmRequest* request, int* answer, bool interactive, int (*next_key)());
+
+// The Import I/O callbacks that Setup_Import_Handler_Functions installs.
+struct Import_Progress_Record;
+void Import_Start_Callback(LX_Error_Handler importer_callback);
+void Import_End_Callback();
+int Import_Abort_Query_Callback(Import_Progress_Record* progress);
+void Import_Progress_Text_Callback(const char* text);
+void Import_Message_Text_Callback(const char* text);

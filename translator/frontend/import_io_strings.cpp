@@ -6,13 +6,6 @@
 #include "toolkit/runtime/api/lx_memory.h"
 #include "translator/frontend/import_io_utils.h"
 
-void Import_IO_Report_Error(int severity, const std::string& text) {
-  // No importer callback layer yet: the text goes to the error stream.
-  std::fflush(stdout);
-  std::fputs(text.c_str(), stderr);
-  if (severity >= 5) throw Import_IO_Fatal_Error(text);
-}
-
 void Import_IO_Copy_String(char** slot, const char* source) {
   // Copy before freeing: the source may be the slot's own text.
   char* copy = nullptr;

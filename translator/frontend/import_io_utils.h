@@ -3,18 +3,21 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 #include <string_view>
 
+#include "toolkit/runtime/abort.h"
+
 // Thrown after a fatal Import I/O report; the import entry catches it and
 // removes what the import created.
-struct Import_IO_Fatal_Error : std::runtime_error {
-  using std::runtime_error::runtime_error;
+struct Import_IO_Fatal_Error : LX_Abort {
+  explicit Import_IO_Fatal_Error(const std::string& text) : LX_Abort("", text) {}
 };
 
-// Passes a finished text to the import's error handling (severity 3, 4 or
-// 5). A fatal report throws Import_IO_Fatal_Error after it was shown.
+// Passes a finished text (severity 3 warning, 4 error, 5 fatal) to the
+// error callback of the running import as a report with an empty label;
+// without a callback the text goes to the error stream. A fatal report
+// throws Import_IO_Fatal_Error when the callback returns.
 void Import_IO_Report_Error(int severity, const std::string& text);
 
 // Replaces *slot (an Lx_Alloc_Memory text or null) with a copy of source;

@@ -1,0 +1,198 @@
+// The Import I/O polygon and NURB patch records: allocation from untrusted
+// counts, the checks a filled record passes before it becomes a primitive,
+// and the primitive it becomes.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <functional>
+
+#include "import_io_test_support.h"
+#include "translator/frontend/import_io_sizes.h"
+
+namespace {
+
+using namespace import_io_test;
+
+class PolygonRecord : public Import_IO_Test {
+ protected:
+  void SetUp() override {
+    Import_IO_Test::SetUp();
+    Import_IO_Initialize("mesh.obj", Import_IO_Standard_Message_Callback);
+  }
+};
+
+TEST_F(PolygonRecord, ZeroAndNegativeCountsMakeNoRecord) {
+  struct Case {
+    std::int32_t polygons, indices, vertices, normals;
+    bool says_non_zero;
+  } cases[] = {{0, 4, 4, 0, true}, {1, 0, 4, 0, true}, {1, 4, 0, 0, true}, {-1, 4, 4, 0, false},
+               {1, 4, 4, -3, false}};
+  for (const auto& c : cases) {
+    messages().clear();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(Import_IO_Alloc_Indexedpolygons(c.polygons, c.indices, c.vertices, c.normals, 0, 0, 0, 0, 0, 0, 0, 0, 0),
+              nullptr);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Must have non-zero number") != std::string::npos, c.says_non_zero) << c.polygons;
+    EXPECT_EQ(messages_contain("Negative count"), !c.says_non_zero);
+    EXPECT_EQ(IPI->vertices, nullptr);
+  }
+}
+
+TEST(ImportIOSizes, OverflowAndNegativeCountsHaveNoSize) {
+  EXPECT_EQ(Import_IO_Array_Bytes(-1, 4), std::nullopt);
+  EXPECT_EQ(Import_IO_Array_Bytes(INT64_MAX / 8, 24), std::nullopt);
+  EXPECT_EQ(Import_IO_Array_Bytes(INT32_MAX, 12), std::size_t{INT32_MAX} * 12);
+  EXPECT_EQ(Import_IO_Add_Bytes(SIZE_MAX, 1), std::nullopt);
+  EXPECT_EQ(Import_IO_Add_Bytes(std::nullopt, 1), std::nullopt);
+  EXPECT_FALSE(Import_IO_Size_Fits(SIZE_MAX));
+}
+
+TEST_F(PolygonRecord, ArraysFollowTheCountsAndSharedFlags) {
+  ASSERT_NE(Import_IO_Alloc_Indexedpolygons(2, 8, 6, 6, 0, 4, 0, 0, 0, 0, 1, IMPORT_IO_SHARE_NORMALS, 1), nullptr);
+  EXPECT_NE(IPI->normals, nullptr);
+  EXPECT_EQ(IPI->normal_indices, nullptr);  // shared with the vertex indices
+  EXPECT_NE(IPI->textures, nullptr);
+  EXPECT_NE(IPI->texture_indices, nullptr);
+  EXPECT_EQ(IPI->colors, nullptr);
+  EXPECT_EQ(IPI->color_indices, nullptr);
+  EXPECT_EQ(IPI->clockwise, Lt_ON);
+  EXPECT_EQ(IPI->bbox_given, 0);
+  for (int p = 0; p < 2; ++p) EXPECT_EQ(IPI->surface_names[p], nullptr);
+  Import_IO_Free_Indexedpolygons();
+  Import_IO_Free_Indexedpolygons();  // twice is harmless
+  EXPECT_EQ(IPI->vertices, nullptr);
+}
+
+// A record whose one quad has a fault put in by `spoil`.
+struct Faulty {
+  const char* what;
+  std::int32_t normals;
+  std::int32_t shared;
+  std::function<void()> spoil;
+};
+
+TEST_F(PolygonRecord, FaultyRecordsNeverBecomePrimitives) {
+  const Faulty cases[] = {
+      {"vertex index past the vertices", 0, 0, [] { IPI->vertex_indices[2] = 5; }},
+      {"vertex index 0 of 1-based data", 0, 0, [] { IPI->vertex_indices[0] = 0; }},
+      {"negative vertex index", 0, 0, [] { IPI->vertex_indices[1] = -4; }},
+      {"corners that do not add up", 0, 0, [] { IPI->vertices_per_polygon[0] = 3; }},
+      {"polygon without corners", 0, 0, [] { IPI->vertices_per_polygon[0] = 0; }},
+      {"normal index past the normals", 2, 0, [] { IPI->normal_indices[3] = 3; }},
+      {"shared normals fewer than vertices", 2, IMPORT_IO_SHARE_NORMALS, [] {}},
+  };
+  for (const auto& c : cases) {
+    messages().clear();
+    ASSERT_NE(Import_IO_Alloc_Indexedpolygons(1, 4, 4, c.normals, 0, 0, 0, 0, 0, 0, 0, c.shared, 0), nullptr);
+    for (int i = 0; i < 4; ++i) {
+      IPI->vertices[i] = {static_cast<float>(i & 1), static_cast<float>(i >> 1), 0};
+      IPI->vertex_indices[i] = i + 1;
+      if (IPI->normal_indices) IPI->normal_indices[i] = 1 + (i & 1);
+    }
+    for (int i = 0; i < c.normals; ++i) IPI->normals[i] = {0, 0, 1};
+    IPI->vertices_per_polygon[0] = 4;
+    c.spoil();
+    Import_IO_Set_BoundingBox(0, 0, 0, 1, 1, 0);
+    EXPECT_EQ(Import_IO_Output_Indexedpolygons(1, "bad", 0, 0.0f), nullptr) << c.what;
+    EXPECT_EQ(object("bad"), nullptr) << c.what;
+    EXPECT_TRUE(messages_contain("Polygon data refused")) << c.what;
+    EXPECT_FALSE(curr_scene->inside_object_definition);
+    Import_IO_Free_Indexedpolygons();
+  }
+}
+
+TEST_F(PolygonRecord, OffsetsHolesAndMissingValuesAreAccepted) {
+  // 0-based data (offset 1): a quad with a square hole whose corners have a
+  // normal, and a triangle whose corners have none (-1).
+  ASSERT_NE(Import_IO_Alloc_Indexedpolygons(2, 12, 8, 1, 0, 0, 0, 0, 0, 1, 0, 0, 0), nullptr);
+  const LdVector points[8] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+                              {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
+  for (int i = 0; i < 8; ++i) IPI->vertices[i] = points[i];
+  IPI->normals[0] = {0, 0, 1};
+  const std::int32_t corners[12] = {0, 1, 2, 3, LX_IP_HOLE, 4, 5, 6, 7, 0, 1, 2};
+  for (int i = 0; i < 12; ++i) {
+    IPI->vertex_indices[i] = corners[i];
+    IPI->normal_indices[i] = i < 9 ? 0 : -1;
+  }
+  IPI->vertices_per_polygon[0] = 9;
+  IPI->vertices_per_polygon[1] = 3;
+  Import_IO_Compute_BoundingBox(8, IPI->vertices);
+  ASSERT_STREQ(Import_IO_Output_Indexedpolygons(1, "frame", 0, 0.0f), "frame");
+  LX_IndexedPolygons_Struct* mesh = mesh_of("frame");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->indices, 12);
+  EXPECT_EQ(mesh->vertices.indices[0], 1);
+  EXPECT_EQ(mesh->vertices.indices[4], LX_IP_HOLE);
+  for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key << ": " << r.text;
+}
+
+TEST_F(PolygonRecord, SharedNormalsAndAbsentColoursReachTheMesh) {
+  ASSERT_NE(Import_IO_Alloc_Indexedpolygons(1, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, IMPORT_IO_SHARE_NORMALS, 0), nullptr);
+  for (int i = 0; i < 4; ++i) {
+    IPI->vertices[i] = {static_cast<float>(i & 1), static_cast<float>(i >> 1), 0};
+    IPI->normals[i] = {0, 0, 1};
+    IPI->vertex_indices[i] = i + 1;
+  }
+  IPI->vertices_per_polygon[0] = 4;
+  // No box given: warned about, and the toolkit measures the vertices.
+  testing::internal::CaptureStderr();
+  ASSERT_NE(Import_IO_Output_Indexedpolygons(1, "tile", 0, 0.0f), nullptr);
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("Bounding box information not specified"),
+            std::string::npos);
+  LX_IndexedPolygons_Struct* mesh = mesh_of("tile");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->normals.count, 4);
+  EXPECT_EQ(mesh->normals.indices, nullptr);
+  EXPECT_EQ(mesh->colors.count, 0);
+  const float* box = LX_Object_Of(object("tile"))->primitives->bbox;
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box[4], 1.0f);  // maximum x
+}
+
+TEST_F(PolygonRecord, WithoutTheDefineFlagThePrimitiveGoesIntoTheOpenObject) {
+  ASSERT_EQ(Lx_Object_Define("held", Lt_CMDEND), 0);
+  fill_quads({nullptr, nullptr});
+  EXPECT_EQ(Import_IO_Output_Indexedpolygons(0, "ignored", 0, 0.0f), nullptr);
+  Lx_Object_End(Lt_CMDEND);
+  ASSERT_NE(mesh_of("held"), nullptr);
+  EXPECT_EQ(mesh_of("held")->polygons, 2);
+  EXPECT_EQ(instance("ignored"), nullptr);
+  EXPECT_EQ(Import_IO_Get_Root_Imported_Instance_Name(), nullptr);
+}
+
+TEST_F(PolygonRecord, SmoothingGivesTheMeshNormals) {
+  fill_quads({nullptr, nullptr});
+  ASSERT_NE(Import_IO_Output_Indexedpolygons(1, nullptr, 1, 30.0f), nullptr);
+  ASSERT_NE(mesh_of("object"), nullptr);
+  EXPECT_GT(mesh_of("object")->normals.count, 0);
+  EXPECT_EQ(parent_of("instance"), "mesh");
+}
+
+class NurbRecord : public PolygonRecord {};
+
+TEST_F(NurbRecord, ArraysAndTrimChecks) {
+  EXPECT_EQ(Import_IO_Alloc_NURB_Patch(0, 4, 4, 4, 0, 1, 0, 1, 4, 4, 0, 0, 0), nullptr);
+  EXPECT_TRUE(messages_contain("NURB patch refused"));
+  Import_NURB_Patch* p = Import_IO_Alloc_NURB_Patch(4, 4, 4, 4, 0, 1, 0, 1, 4, 4, 1, 1, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_NE(p->weights, nullptr);
+  EXPECT_NE(p->texture, nullptr);
+  EXPECT_EQ(p->reverse_normals, Lt_ON);
+  ASSERT_EQ(Import_IO_Alloc_NURB_Trim_Curve_Arrays(p, 1, 2, 10, 14, 0), 0);
+  EXPECT_EQ(p->trim_operation, Lt_REMOVE);
+  EXPECT_EQ(p->boundary_unknown, Lt_ON);
+  EXPECT_EQ(p->direction[1], 1.0f);
+  EXPECT_EQ(p->loop_is_boundary[0], 0);
+  // The loop claims three curves where two were made: refused, nothing made.
+  p->curves_per_loop[0] = 3;
+  messages().clear();
+  EXPECT_EQ(Import_IO_Output_NURB_Patch(1, "sheet"), nullptr);
+  EXPECT_TRUE(messages_contain("trim curves need more"));
+  EXPECT_EQ(object("sheet_object"), nullptr);
+  EXPECT_EQ(Import_IO_Alloc_NURB_Trim_Curve_Arrays(p, -1, 2, 10, 14, 0), 1);
+  EXPECT_EQ(p->control_points, nullptr);  // a failure frees the whole record
+  Import_IO_Free_NURB_Patch();
+}
+
+}  // namespace

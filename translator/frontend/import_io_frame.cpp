@@ -1,0 +1,58 @@
+// The frame every importer's entry runs its parse in: the import is started
+// and always ended, and a parse abandoned by an abort (a fatal report, an
+// abort request, a shortage of memory) unwinds here as an exception, after
+// which everything the import created is removed again.
+#include <new>
+
+#include "toolkit/scene/scene_record.h"
+#include "translator/frontend/import_io.h"
+#include "translator/frontend/import_io_pending_scene_calls.h"
+
+void Import_IO_Standard_Message_Callback(LdErrorReport* report) {
+  Import_IO_printf("%s", report->text ? report->text : "");
+  if (report->type == LX_FATAL) throw Import_IO_Abort(report->label ? report->label : "", report->text ? report->text : "");
+}
+
+void Import_IO_Abort_Import(const char* why) { throw Import_IO_Abort("", why ? why : ""); }
+
+namespace {
+
+// An object definition the parse left open would refuse every call of the
+// clean-up; close it first (an empty object is deleted by the close).
+void close_open_definition() {
+  if (curr_scene && curr_scene->inside_object_definition) Lx_Object_End(Lt_CMDEND);
+}
+
+}  // namespace
+
+int Import_IO_Run_Import(const char* path, LX_Error_Handler callback, const std::function<int()>& parse,
+                         const std::function<void()>& on_abort) {
+  Import_IO_Initialize(path, callback);
+  int status = 1;
+  bool aborted = false;
+  bool shortage = false;
+  try {
+    status = parse();
+  } catch (const LX_Abort&) {
+    aborted = true;
+  } catch (const std::bad_alloc&) {
+    aborted = shortage = true;
+  }
+  if (aborted) {
+    try {
+      if (shortage) Import_IO_Report_Error(LX_FATAL, "Fatal error: Out of memory while reading the input data.\n");
+    } catch (const LX_Abort&) {
+      // The report itself leaves the import, which is being left already.
+    }
+    try {
+      if (on_abort) on_abort();
+      close_open_definition();
+      Import_IO_Abort_Cleanup();
+    } catch (const LX_Abort&) {
+      // A clean-up that aborts in turn removes what it could.
+    }
+    status = 1;
+  }
+  Import_IO_Cleanup();
+  return status;
+}

@@ -1,0 +1,108 @@
+// Import I/O handle names: repairing a name, making a name unique in the
+// scene ("box", "box #2", ...), saving every created handle for the abort
+// clean-up, and translating the file's names to the unique ones.
+#include <cstring>
+
+#include "toolkit/runtime/text_format.h"
+#include "translator/frontend/import_io_state.h"
+
+namespace {
+
+bool acceptable_first(unsigned char c) { return c == '!' || (c >= '#' && c <= '~'); }
+
+bool name_taken(LdToken kind, const std::string& name) {
+  int exists = 0;
+  return Lx_Handle_Name_Exists(name.c_str(), &exists, kind, Lt_CMDEND) == 0 && exists;
+}
+
+// Repairs name (not empty); true when nothing had to change at its start.
+bool repair(char* name) {
+  bool valid = true;
+  if (!acceptable_first(static_cast<unsigned char>(name[0]))) {
+    Import_IO_Report_Error(LX_RECOVERABLE,
+                           LX_Format("Internal Error: Handle name '%s' must begin with a letter, number or "
+                                     "printable character. Changing first character to 'A'",
+                                     name));
+    name[0] = 'A';
+    valid = false;
+  }
+  // The rest is repaired as well, so the name the import goes on with is
+  // one the toolkit accepts.
+  for (char* p = name + 1; *p; ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (c < ' ' || c > '~' || c == '"') *p = '_';
+  }
+  return valid;
+}
+
+}  // namespace
+
+int Import_IO_Validate_Handle_Name(char* name) {
+  if (!name) {
+    Import_IO_Report_Error(LX_RECOVERABLE, "Internal Error: String pointer to handle name is NULL.\n");
+    return 0;
+  }
+  if (!name[0]) {
+    Import_IO_Report_Error(LX_RECOVERABLE, "Internal Error: Null-length handle name found.\n");
+    return 0;
+  }
+  return repair(name) ? 1 : 0;
+}
+
+int Import_IO_Validate_Handle_Name(std::string& name) {
+  if (name.empty()) {
+    Import_IO_Report_Error(LX_RECOVERABLE, "Internal Error: Null-length handle name found.\n");
+    return 0;
+  }
+  return repair(name.data()) ? 1 : 0;
+}
+
+std::string Import_IO_MakeNameUnique(LdToken kind, const char* base) {
+  Import_IO_State& s = Import_IO_The_State();
+  const std::string requested = base ? base : "";
+  Import_IO_Name_Key key{kind, requested};
+  auto cached = s.last_number.find(key);
+  std::int64_t n = cached == s.last_number.end() ? 1 : cached->second + 1;
+
+  // "box #3" is numbered as "box" again.
+  std::string stem = requested;
+  if (std::size_t hash = stem.rfind('#'); hash != std::string::npos) stem.erase(hash);
+  if (Import_IO_Strip_Whitespace(stem) == 0) stem = "a";
+  Import_IO_Validate_Handle_Name(stem);
+
+  std::string candidate;
+  for (;; ++n) {
+    candidate = n == 1 ? stem : LX_Format("%s #%lld", stem.c_str(), static_cast<long long>(n));
+    if (!name_taken(kind, candidate)) break;
+  }
+  s.translated.push_back({requested, candidate, kind});
+  ++num_translated_handle_names;
+  // The first unique name of a source name is the one it translates to.
+  s.translation_index.try_emplace(std::move(key), s.translated.size() - 1);
+  s.last_number[{kind, requested}] = n;
+  return candidate;
+}
+
+const char* Import_IO_SaveHandleName(LdToken kind, const char* name) {
+  Import_IO_State& s = Import_IO_The_State();
+  Import_IO_Name_Key key{kind, name ? name : ""};
+  if (auto found = s.saved_index.find(key); found != s.saved_index.end())
+    return s.saved[found->second].name.c_str();
+  s.saved.push_back({key.name, kind});
+  ++num_saved_handle_names;
+  s.saved_index.emplace(std::move(key), s.saved.size() - 1);
+  return s.saved.back().name.c_str();
+}
+
+const char* Import_IO_MakeAndSaveUniqueName(LdToken kind, const char* base, std::string* out) {
+  std::string name = Import_IO_MakeNameUnique(kind, base);
+  if (out) *out = name;
+  return Import_IO_SaveHandleName(kind, name.c_str());
+}
+
+const char* Import_IO_TranslateName(LdToken kind, const char* source) {
+  if (!source) return nullptr;
+  const Import_IO_State& s = Import_IO_The_State();
+  auto found = s.translation_index.find({kind, source});
+  return found == s.translation_index.end() ? nullptr : s.translated[found->second].unique.c_str();
+}
