@@ -59,7 +59,7 @@ int LX_Remove_Double_Sided_Polygons(LX_IndexedPolygons_Struct** mesh_ptr, float 
     // Room for the rounding of the sums, which differs with the vertex order.
     const double slack = largest * 1e-6 + 1e-30;
     LX_Value_Grid grid(centre.data(), static_cast<float>(tolerance * (1.0 + 1e-5) + slack),
-                       static_cast<std::size_t>(polygons));
+                       2 * static_cast<std::size_t>(polygons));
     for (std::int32_t p = 0; p < polygons; ++p)
       if (mesh->vertices_per_polygon[p] >= 3) grid.insert(p);
 

@@ -2,16 +2,18 @@
 // smoothing-group masks, and the normal repairs of the exporters' path.
 //
 // Each corner's normal averages the facet normals of the corners at its
-// vertex that pass the test (angle, or mask bits that chain together). The
-// averages are worked out vertex by vertex from groups of corners (equal
-// facet normals, connected mask bits), so a vertex shared by many polygons
-// costs little more than its corners; then the corners are numbered polygon
-// by polygon, a normal reusing an equal one among the last 300 made (found
-// through a spatial hash).
+// vertex that pass the test (angle, or mask bits that chain together),
+// found through per-vertex corner lists. A vertex shared by many polygons is
+// grouped once (equal facet normals, connected mask bits), so it costs
+// little more than its corners. Corners are numbered polygon by polygon, a
+// normal reusing an equal one among the last 300 made (found through a
+// spatial hash of those 300).
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/geometry/mesh_adjacency.h"
@@ -63,81 +65,119 @@ struct Group {
   std::int32_t weight;
 };
 
+// What a vertex with many corners keeps, worked out once: its corners
+// grouped by facet normal (angle), or its mask components (masks).
+struct Crowd {
+  std::vector<Group> groups;
+  int parent[32];
+  Sum sums[32];
+};
+
+// Vertices with more corners than this are grouped once instead of being
+// searched corner by corner.
+constexpr std::int32_t kCrowd = 24;
+
 struct Work {
   const LX_IndexedPolygons_Struct* mesh = nullptr;
   std::vector<std::int64_t> starts;
   std::vector<LdVector> facet;
   LX_IP_Corner_Lists corners;
-  std::vector<LdVector> corner_normal;  // per index entry
-  std::vector<Group> groups;
+  bool by_masks = false;
+  float c = 0.0f;
+  const std::int32_t* masks = nullptr;
+  std::unordered_map<std::int32_t, Crowd> crowds;
 
-  // Smoothing angle: corners grouped by equal facet normal.
-  void by_angle(std::int32_t v, float c) {
-    groups.clear();
-    const std::int32_t b = corners.begin(v), e = corners.end(v);
-    for (std::int32_t i = b; i < e; ++i) {
-      const LdVector& n = facet[static_cast<std::size_t>(corners.polygon[i])];
-      bool found = false;
-      for (Group& g : groups)
-        if (same(g.n, n)) {
-          ++g.weight;
-          found = true;
-          break;
-        }
-      if (!found) groups.push_back({n, 1});
-    }
-    for (std::int32_t i = b; i < e;) {
-      // The run of one polygon's corners at this vertex.
-      const std::int32_t p = corners.polygon[i];
-      std::int32_t j = i;
-      while (j < e && corners.polygon[j] == p) ++j;
-      const LdVector& np = facet[static_cast<std::size_t>(p)];
-      Sum s;
-      bool self_included = false;
-      for (const Group& g : groups) {
-        if (c < clamped_dot(g.n, np)) {
-          s.add(g.n, g.weight);
-          if (same(g.n, np)) self_included = true;
-        }
-      }
-      // The polygon's own corners count even when its normal fails its own test.
-      if (!self_included) s.add(np, j - i);
-      const LdVector result = e - b == 1 ? np : average(s, np);
-      for (std::int32_t k = i; k < j; ++k) corner_normal[static_cast<std::size_t>(corners.entry[k])] = result;
-      i = j;
-    }
+  static int find(int* parent, int x) {
+    while (parent[x] != x) x = parent[x] = parent[parent[x]];
+    return x;
   }
 
-  // Smoothing groups: corners joined through mask bits that chain together.
-  void by_masks(std::int32_t v, const std::int32_t* masks) {
-    int parent[32];
-    for (int i = 0; i < 32; ++i) parent[i] = i;
-    auto find = [&](int x) {
-      while (parent[x] != x) x = parent[x] = parent[parent[x]];
-      return x;
-    };
+  Crowd& crowd(std::int32_t v) {
+    auto found = crowds.find(v);
+    if (found != crowds.end()) return found->second;
+    Crowd& k = crowds[v];
     const std::int32_t b = corners.begin(v), e = corners.end(v);
+    if (!by_masks) {
+      for (std::int32_t i = b; i < e; ++i) {
+        const LdVector& n = facet[static_cast<std::size_t>(corners.polygon[i])];
+        bool seen = false;
+        for (Group& g : k.groups)
+          if (same(g.n, n)) {
+            ++g.weight;
+            seen = true;
+            break;
+          }
+        if (!seen) k.groups.push_back({n, 1});
+      }
+      return k;
+    }
+    for (int i = 0; i < 32; ++i) k.parent[i] = i;
     for (std::int32_t i = b; i < e; ++i) {
       const auto m = static_cast<std::uint32_t>(masks[corners.polygon[i]]);
       if (!m) continue;
       const int low = __builtin_ctz(m);
       for (std::uint32_t rest = m & (m - 1); rest; rest &= rest - 1) {
-        const int a = find(low), c = find(__builtin_ctz(rest));
-        if (a != c) parent[c] = a;
+        const int x = find(k.parent, low), y = find(k.parent, __builtin_ctz(rest));
+        if (x != y) k.parent[y] = x;
       }
     }
-    Sum sums[32];
     for (std::int32_t i = b; i < e; ++i) {
       const auto m = static_cast<std::uint32_t>(masks[corners.polygon[i]]);
-      if (m) sums[find(__builtin_ctz(m))].add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
+      if (m) k.sums[find(k.parent, __builtin_ctz(m))].add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
+    }
+    return k;
+  }
+
+  // The normal of polygon p's corner at vertex v (0-based).
+  LdVector corner(std::int32_t p, std::int32_t v) {
+    const LdVector& np = facet[static_cast<std::size_t>(p)];
+    const std::int32_t b = corners.begin(v), e = corners.end(v);
+    if (e - b <= 1) return np;
+    if (by_masks) {
+      const auto mp = static_cast<std::uint32_t>(masks[p]);
+      if (!mp) return np;
+      if (e - b > kCrowd) {
+        Crowd& k = crowd(v);
+        return average(k.sums[find(k.parent, __builtin_ctz(mp))], np);
+      }
+      // The bits that chain to p's through the masks at this vertex.
+      std::uint32_t closure = mp;
+      for (bool grew = true; grew;) {
+        grew = false;
+        for (std::int32_t i = b; i < e; ++i) {
+          const auto m = static_cast<std::uint32_t>(masks[corners.polygon[i]]);
+          if ((m & closure) && (m & ~closure)) closure |= m, grew = true;
+        }
+      }
+      Sum s;
+      for (std::int32_t i = b; i < e; ++i)
+        if (static_cast<std::uint32_t>(masks[corners.polygon[i]]) & closure)
+          s.add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
+      return average(s, np);
+    }
+    Sum s;
+    if (e - b > kCrowd) {
+      bool self_included = false;
+      for (const Group& g : crowd(v).groups) {
+        if (c < clamped_dot(g.n, np)) {
+          s.add(g.n, g.weight);
+          if (same(g.n, np)) self_included = true;
+        }
+      }
+      if (!self_included) {
+        // The polygon's own corners count even when its normal fails its own test.
+        std::int32_t own = 0;
+        for (std::int32_t i = b; i < e; ++i) own += corners.polygon[i] == p;
+        s.add(np, own);
+      }
+      return average(s, np);
     }
     for (std::int32_t i = b; i < e; ++i) {
-      const std::int32_t p = corners.polygon[i];
-      const auto m = static_cast<std::uint32_t>(masks[p]);
-      const LdVector& np = facet[static_cast<std::size_t>(p)];
-      corner_normal[static_cast<std::size_t>(corners.entry[i])] =
-          (m && e - b > 1) ? average(sums[find(__builtin_ctz(m))], np) : np;
+      const std::int32_t q = corners.polygon[i];
+      const LdVector& nq = facet[static_cast<std::size_t>(q)];
+      if (q == p || c < clamped_dot(nq, np)) s.add(nq, 1);
     }
+    return average(s, np);
   }
 };
 
@@ -148,12 +188,14 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   if (!mesh || mesh->polygons <= 0) return 0;
   const bool by_masks = mode == Lt_BITMASKS;
   if (by_masks && !masks) return 0;
-  const float c = static_cast<float>(std::cos(static_cast<double>(angle) * 3.14159265358979323846 / 180.0));
   const std::int32_t polygons = mesh->polygons;
   const bool progress = polygons > 10 && LX_IP_Progress_Allowed();
 
   Work w;
   w.mesh = mesh;
+  w.by_masks = by_masks;
+  w.masks = masks;
+  w.c = static_cast<float>(std::cos(static_cast<double>(angle) * 3.14159265358979323846 / 180.0));
   try {
     w.starts = LX_IP_Polygon_Starts(mesh);
     w.facet.assign(static_cast<std::size_t>(polygons), LdVector{0.0f, 0.0f, 1.0f});
@@ -167,25 +209,21 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
         make_indexed_normal(mesh->vertices.values, mesh->vertices.indices + w.starts[p], n, &w.facet[p].x,
                             mesh->vertices.count);
     }
-    w.corners.build(mesh, w.starts);
-    w.corner_normal.resize(static_cast<std::size_t>(mesh->indices));
-    for (std::int32_t v = 0; v < mesh->vertices.count; ++v) {
-      if (v > 0 && v % 8192 == 0 && LX_Check_For_User_Interrupt_With_Stats(v, mesh->vertices.count)) return -1;
-      if (w.corners.begin(v) == w.corners.end(v)) continue;
-      if (by_masks) w.by_masks(v, masks);
-      else w.by_angle(v, c);
-    }
+    w.corners.build(mesh, w.starts, false);
   } catch (const std::bad_alloc&) {
     Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", kCaller, static_cast<long long>(mesh->indices));
     return -1;
   }
 
-  // Numbering, polygon by polygon, into arrays installed at the end.
-  auto* normals = static_cast<LdVector*>(LX_Alloc_Mem(kCaller, 0, 0, static_cast<std::int64_t>(mesh->indices) * sizeof(LdVector)));
+  // Corner by corner, polygon by polygon, into arrays installed at the end.
+  // Smooth meshes make about one normal per vertex: the normal array starts
+  // there and grows when needed.
+  std::int64_t room = std::min<std::int64_t>(mesh->indices, static_cast<std::int64_t>(mesh->vertices.count) + 64);
+  auto* normals = static_cast<LdVector*>(LX_Alloc_Mem(kCaller, 0, 0, room * static_cast<std::int64_t>(sizeof(LdVector))));
   auto* index = static_cast<std::int32_t*>(LX_Alloc_Mem(kCaller, 0, 0, static_cast<std::int64_t>(mesh->indices) * sizeof(std::int32_t)));
   std::int32_t made = 0;
-  {
-    LX_Value_Grid recent(normals, 1e-5f, 1024);
+  try {
+    LX_Value_Grid recent(normals, 1e-5f, 4096);  // holds the last 300 only
     const std::int32_t* vi = mesh->vertices.indices;
     for (std::int32_t p = 0; p < polygons; ++p) {
       if (p >= 1000 && p % 1000 == 0 && progress)
@@ -209,16 +247,23 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
           index[i] = -1;
           continue;
         }
-        const LdVector& n = w.corner_normal[static_cast<std::size_t>(i)];
+        const LdVector n = w.corner(p, vi[i] - 1);
         std::int32_t found = -1;
         recent.candidates(n, [&](std::int32_t id) {
-          if (id < made - kWindow) return false;  // older ones follow in this cell
+          if (id < made - kWindow) return false;  // older ones follow in this bucket
           if (id > found && std::fabs(normals[id].x - n.x) < 1e-5f && std::fabs(normals[id].y - n.y) < 1e-5f &&
               std::fabs(normals[id].z - n.z) < 1e-5f)
             found = id;
           return true;
         });
         if (found < 0) {
+          if (made == room) {
+            const std::int64_t more = std::min<std::int64_t>(mesh->indices, 2 * room);
+            normals = static_cast<LdVector*>(LX_Realloc_Mem(kCaller, 0, normals, more * sizeof(LdVector),
+                                                            room * sizeof(LdVector)));
+            room = more;
+            recent.rebase(normals);
+          }
           normals[made] = n;
           recent.insert(made);
           found = made++;
@@ -226,15 +271,20 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
         index[i] = found + 1;
       }
     }
+  } catch (const std::bad_alloc&) {
+    Lx_Free_Memory(normals);
+    Lx_Free_Memory(index);
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", kCaller, static_cast<long long>(mesh->indices));
+    return -1;
   }
   if (made == 0) {
     Lx_Free_Memory(normals);
     Lx_Free_Memory(index);
     return 0;
   }
-  if (made < mesh->indices) {
+  if (made < room) {
     if (void* smaller = LX_Realloc_Mem(kCaller, 1, normals, static_cast<std::int64_t>(made) * sizeof(LdVector),
-                                       static_cast<std::int64_t>(mesh->indices) * sizeof(LdVector)))
+                                       room * static_cast<std::int64_t>(sizeof(LdVector))))
       normals = static_cast<LdVector*>(smaller);
   }
   LX_IP_Replace_Values(&mesh->normals, normals, made);

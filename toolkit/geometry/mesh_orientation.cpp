@@ -93,7 +93,7 @@ namespace {
 struct Reorient {
   LX_IndexedPolygons_Struct* mesh;
   std::vector<std::int64_t> starts;
-  LX_IP_Edge_Map edges;
+  LX_IP_Corner_Lists corners;
   std::vector<unsigned char> done, queued;
   std::vector<std::int32_t> queue;
   std::size_t queue_head = 0;
@@ -134,19 +134,30 @@ struct Reorient {
     return 0;
   }
 
+  // The polygons along edge (a, b) of p: those with corners at both ends
+  // and an outer edge between them. The corners of the end with fewer of
+  // them are searched, highest polygon first, as the corner lists hold them.
   void visit(std::int32_t p) {
     const std::int32_t n = mesh->vertices_per_polygon[p];
     const std::int32_t* e = mesh->vertices.indices + starts[p];
+    const std::int32_t vertices = mesh->vertices.count;
     std::int32_t a, b;
     for (std::int32_t k = 0; k < n && LX_Polygon_Edge(e, k, n, &a, &b); ++k) {
-      edges.for_each(a, b, [&](std::int32_t q) {
-        if (q == p || queued[q] || done[q]) return;
+      if (a < 0 || b < 0 || a >= vertices || b >= vertices) continue;
+      const std::int32_t v =
+          corners.end(a) - corners.begin(a) <= corners.end(b) - corners.begin(b) ? a : b;
+      std::int32_t last = -1;
+      for (std::int32_t node = corners.begin(v); node < corners.end(v); ++node) {
+        const std::int32_t q = corners.polygon[node];
+        if (q == last) continue;
+        last = q;
+        if (q == p || queued[q] || done[q]) continue;
         const int dir = direction(q, a, b);
-        if (dir == 0) return;
+        if (dir == 0) continue;
         if (dir > 0) reverse(q);
         queue.push_back(q);
         queued[q] = 1;
-      });
+      }
     }
     done[p] = 1;
     queued[p] = 0;
@@ -179,7 +190,7 @@ int LX_Reorient_Polygons(LX_IndexedPolygons_Struct* mesh) {
   try {
     r.mesh = mesh;
     r.starts = LX_IP_Polygon_Starts(mesh);
-    r.edges.build(mesh, r.starts);
+    r.corners.build(mesh, r.starts);
     r.done.assign(static_cast<std::size_t>(mesh->polygons), 0);
     r.queued.assign(static_cast<std::size_t>(mesh->polygons), 0);
     r.queue.reserve(static_cast<std::size_t>(mesh->polygons));

@@ -1,8 +1,10 @@
-// A spatial hash over float triples: points are filed by a grid cell a
-// little larger than the search radius, so that every filed point within
-// the radius (in each component) of a query lies in the query's cell or one
-// of its 26 neighbours. Lookups and inserts take constant expected time,
-// which keeps welding and the other value searches linear.
+// A spatial hash over float triples. Points are filed by grid cell, the
+// cells hashed into a fixed number of buckets; every filed point within the
+// radius (in each component) of a query lies in a cell next to the query's,
+// and with cells twice the radius wide only the neighbours on the query's
+// side of its cell are looked at (8 cells, not 27). Lookups and inserts take
+// constant expected time, which keeps welding and the other value searches
+// linear.
 //
 // Components too large for the grid (|x| / cell beyond 2^40, infinities,
 // NaN) are filed by their bits: floats that far out are further apart than
@@ -19,33 +21,38 @@
 class LX_Value_Grid {
  public:
   // values: the points the ids name (read when filing and probing; the
-  // array must not move while the grid is used). expected: ids to be filed.
-  LX_Value_Grid(const LdVector* values, float radius, std::size_t expected);
+  // array moves only with rebase). buckets: rounded up to a
+  // power of two; about twice the number of ids filed at once keeps the
+  // chains short.
+  LX_Value_Grid(const LdVector* values, float radius, std::size_t buckets);
 
-  // Files id (values[id]); newer ids come first in their cell.
-  void insert(std::int32_t id);
+  // The points' array after it moved (same contents).
+  void rebase(const LdVector* values) { values_ = values; }
 
-  // Calls fn(id) for the filed ids in the cells around p (a superset of
-  // those within the radius), newest first within a cell. fn returns true
-  // to go on with the cell, false to leave it.
+  // Files id (values[id]) at the head of its bucket: newer ids come first.
+  void insert(std::int32_t id) {
+    if (static_cast<std::size_t>(id) >= next_.size()) next_.resize(static_cast<std::size_t>(id) + 1024, -1);
+    std::int32_t& head = heads_[bucket(cell_of(values_[id]))];
+    next_[static_cast<std::size_t>(id)] = head;
+    head = id;
+  }
+
+  // Calls fn(id) for the filed ids in the buckets of the cells around p: a
+  // superset of those within the radius, which fn tells apart. Within a
+  // bucket newer ids come first; fn returns false to leave the bucket.
   template <class Fn>
   void candidates(const LdVector& p, Fn fn) const {
-    const Cell c = cell_of(p);
+    Cell c;
     int lo[3], hi[3];
-    for (int i = 0; i < 3; ++i) {
-      const bool exact = (c.exact >> i) & 1;
-      lo[i] = exact ? 0 : -1;
-      hi[i] = exact ? 0 : 1;
-    }
-    Cell n = c;
+    cell_of(p, &c, lo, hi);
+    const Cell base = c;
     for (int dx = lo[0]; dx <= hi[0]; ++dx)
       for (int dy = lo[1]; dy <= hi[1]; ++dy)
         for (int dz = lo[2]; dz <= hi[2]; ++dz) {
-          n.k[0] = c.k[0] + dx;
-          n.k[1] = c.k[1] + dy;
-          n.k[2] = c.k[2] + dz;
-          const std::int32_t head = find(n);
-          for (std::int32_t id = head; id >= 0; id = next_[static_cast<std::size_t>(id)])
+          c.k[0] = base.k[0] + dx;
+          c.k[1] = base.k[1] + dy;
+          c.k[2] = base.k[2] + dz;
+          for (std::int32_t id = heads_[bucket(c)]; id >= 0; id = next_[static_cast<std::size_t>(id)])
             if (!fn(id)) break;
         }
   }
@@ -54,13 +61,6 @@ class LX_Value_Grid {
   struct Cell {
     std::int64_t k[3];
     std::uint32_t exact;  // bit i: component i filed by its bits
-    bool operator==(const Cell& o) const {
-      return k[0] == o.k[0] && k[1] == o.k[1] && k[2] == o.k[2] && exact == o.exact;
-    }
-  };
-  struct Slot {
-    std::uint32_t fingerprint;
-    std::int32_t head;  // -1: empty
   };
   enum class Mode { grid, equal, bytes };
 
@@ -69,53 +69,53 @@ class LX_Value_Grid {
     std::memcpy(&u, &x, sizeof u);
     return static_cast<std::int64_t>(u);
   }
-  Cell cell_of(const LdVector& p) const {
-    Cell c{{0, 0, 0}, 0};
+  // The cell of p and, per component, which neighbours may hold points
+  // within the radius (-1 and/or +1, or none).
+  void cell_of(const LdVector& p, Cell* c, int* lo, int* hi) const {
+    c->exact = 0;
     for (int i = 0; i < 3; ++i) {
       const float x = p[i];
+      lo[i] = hi[i] = 0;
       if (mode_ == Mode::bytes) {
-        c.k[i] = bits(x);
-        c.exact |= 1u << i;
-      } else if (mode_ == Mode::equal) {
-        c.k[i] = bits(x == 0.0f ? 0.0f : x);
-        c.exact |= 1u << i;
-      } else {
+        c->k[i] = bits(x);
+        c->exact |= 1u << i;
+        continue;
+      }
+      if (mode_ == Mode::grid) {
         const double q = static_cast<double>(x) * inverse_cell_;
         if (std::fabs(q) < 1099511627776.0) {  // 2^40
-          c.k[i] = static_cast<std::int64_t>(std::floor(q));
-        } else {
-          c.k[i] = bits(x == 0.0f ? 0.0f : x);
-          c.exact |= 1u << i;
+          const double k = std::floor(q);
+          const double f = q - k;
+          c->k[i] = static_cast<std::int64_t>(k);
+          if (f < 0.501) lo[i] = -1;
+          if (f > 0.499) hi[i] = 1;
+          continue;
         }
       }
+      c->k[i] = bits(x == 0.0f ? 0.0f : x);
+      c->exact |= 1u << i;
     }
+  }
+  Cell cell_of(const LdVector& p) const {
+    Cell c;
+    int lo[3], hi[3];
+    cell_of(p, &c, lo, hi);
     return c;
   }
-  static std::uint64_t hash(const Cell& c) {
+  std::size_t bucket(const Cell& c) const {
     std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ c.exact;
     for (std::int64_t k : c.k) {
-      h ^= static_cast<std::uint64_t>(k) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2);
-      h *= 0xff51afd7ed558ccdULL;
-      h ^= h >> 32;
+      h = (h ^ static_cast<std::uint64_t>(k)) * 0xff51afd7ed558ccdULL;
+      h ^= h >> 29;
     }
-    return h;
+    h *= 0xc4ceb9fe1a85ec53ULL;
+    return static_cast<std::size_t>(h >> 20) & mask_;
   }
-  std::int32_t find(const Cell& c) const {
-    const std::uint64_t h = hash(c);
-    const auto fp = static_cast<std::uint32_t>(h >> 32);
-    for (std::size_t s = h & mask_;; s = (s + 1) & mask_) {
-      const Slot& slot = slots_[s];
-      if (slot.head < 0) return -1;
-      if (slot.fingerprint == fp && cell_of(values_[slot.head]) == c) return slot.head;
-    }
-  }
-  void grow();
 
   const LdVector* values_;
   Mode mode_ = Mode::grid;
   double inverse_cell_ = 0.0;
-  std::vector<Slot> slots_;
+  std::vector<std::int32_t> heads_;
   std::size_t mask_ = 0;
-  std::size_t cells_ = 0;
   std::vector<std::int32_t> next_;
 };

@@ -211,3 +211,63 @@ TEST_F(MeshTest, RegionsBeyondThirtyTwoNeighboursTakeTheFirstBit) {
   }
   Lx_Free_Memory(masks);
 }
+
+TEST_F(MeshTest, ExportRepairsFillMissingNormalsAndValues) {
+  Spec s;
+  s.vertices = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
+  s.vpp = {3, 3, 2};
+  s.indices = {1, 2, 3, 1, 4, 2, 3, 4};
+  s.colors.values = {{0.5f, 0, 0}};
+  s.colors.indices = {1, 1, 1, -1, -1, -1, 1, 1};
+  LX_IndexedPolygons_Struct* m = build(s);
+  ASSERT_NE(m, nullptr);
+
+  // Facet normals into a slot of one normal per polygon.
+  m->normals.count = m->polygons;
+  m->normals.values = static_cast<LdVector*>(Lx_Alloc_Memory(0, 1, m->polygons * sizeof(LdVector)));
+  m->normals.indices = static_cast<std::int32_t*>(Lx_Alloc_Memory(0, 1, m->indices * sizeof(std::int32_t)));
+  LX_Calc_IP_VertexNormals_From_GeoNormals(m);
+  EXPECT_EQ(effective(m, LX_IP_NORMALS), (std::vector<std::int32_t>{1, 1, 1, 2, 2, 2, 3, 3}));
+  expect_near(m->normals.values[0], {0, 0, 1});
+  expect_near(m->normals.values[1], {0, 1, 0});
+  expect_near(m->normals.values[2], {0, 1, 0});  // a line has none of its own
+  EXPECT_VALID_MESH(m);
+
+  const float white[3] = {1, 1, 1};
+  LX_RemoveNegativeIndicesFromArray(&m->colors, m->indices, white);
+  EXPECT_EQ(m->colors.count, 2);
+  EXPECT_EQ(effective(m, LX_IP_COLORS), (std::vector<std::int32_t>{1, 1, 1, 2, 2, 2, 1, 1}));
+  expect_near(m->colors.values[1], {1, 1, 1});
+
+  m->normals.indices[4] = -1;
+  LX_RemoveNegativeIndicesFromNormalArray(m);
+  EXPECT_EQ(m->normals.count, 4);
+  EXPECT_EQ(effective(m, LX_IP_NORMALS)[4], 4);
+  expect_near(m->normals.values[3], {0, 1, 0});
+  EXPECT_VALID_MESH(m);
+
+  LdVector n{};
+  const LdInt outer[] = {1, 2, 3, -999, 4};
+  EXPECT_EQ(Lx_Make_Indexed_Normal(m->vertices.values, outer, 5, &n), 1);
+  expect_near(n, {0, 0, 1});
+}
+
+TEST_F(MeshTest, ProgressReportsHonourTheMaxSwitchExceptTheFirstWeldMessage) {
+  Spec s = grid(10, 10);
+  for (const char* setting : {"1", static_cast<const char*>(nullptr)}) {
+    if (setting) ::setenv("LM_RUNING_IN_MAX", setting, 1);
+    else ::unsetenv("LM_RUNING_IN_MAX");
+    reports().clear();
+    LX_IndexedPolygons_Struct* m = build(s, setting ? "max" : "plain");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(LX_Combine_Coordinates_FrontEnd(&m, Lt_VERTEX, 0.0f), 0);
+    EXPECT_EQ(count("INFO_IP_COMBINE_PASS0"), 1);
+    EXPECT_EQ(count("INFO_IP_COMBINE_PASS1"), setting ? 0 : 1);
+    EXPECT_EQ(count("INFO_IP_COMBINE_PASS2"), setting ? 0 : 1);
+  }
+  curr_scene->quiet = 1;
+  reports().clear();
+  LX_IndexedPolygons_Struct* m = build(s, "quiet");
+  EXPECT_EQ(LX_Combine_Coordinates_FrontEnd(&m, Lt_VERTEX, 0.0f), 0);
+  EXPECT_EQ(count("INFO_IP_COMBINE_PASS0"), 0);
+}

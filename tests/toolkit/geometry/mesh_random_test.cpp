@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <random>
-#include <regex>
+#include <cctype>
 #include <set>
 #include <sstream>
 
@@ -119,8 +119,9 @@ TEST_F(MeshTest, RandomMeshesKeepEveryInvariantThroughEveryOperation) {
           auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(prim->data);
           EXPECT_EQ(LX_IndexedPolygons_CombineToSingleIndiceArray(&mesh), 0);
           prim->data = mesh;
-          if (mesh->vertices.count >= 2)
+          if (mesh->vertices.count >= 2) {
             for (int s = 1; s < LX_IP_SLOTS; ++s) EXPECT_EQ(LX_IP_Slot_Of(mesh, s)->indices, nullptr);
+          }
           break;
         }
         case 11: {
@@ -138,9 +139,12 @@ TEST_F(MeshTest, RandomMeshesKeepEveryInvariantThroughEveryOperation) {
         }
       }
       ++operations;
-      for (Comm_Type* n = curr_scene->objects.head; n; n = n->next)
-        for (LX_Prim_Node* p = LX_Object_Of(n)->primitives; p; p = p->next)
-          if (p->kind == LX_PRIM_INDEXEDPOLYGONS) EXPECT_EQ(LX_Check_IndexedPolygons(static_cast<LX_IndexedPolygons_Struct*>(p->data)), "") << n->name;
+      for (Comm_Type* n = curr_scene->objects.head; n; n = n->next) {
+        for (LX_Prim_Node* p = LX_Object_Of(n)->primitives; p; p = p->next) {
+          if (p->kind != LX_PRIM_INDEXEDPOLYGONS) continue;
+          EXPECT_EQ(LX_Check_IndexedPolygons(static_cast<LX_IndexedPolygons_Struct*>(p->data)), "") << n->name;
+        }
+      }
       expect_exact_references();
       if (HasFailure()) return;
     }
@@ -178,14 +182,24 @@ TEST_F(MeshTest, TheValidatorCatchesBrokenMeshes) {
 
 TEST(MeshMessages, EveryKeyTheLibraryReportsHasABuiltInText) {
   namespace fs = std::filesystem;
-  const std::regex key(R"re("((ERR|FATAL|INFO|YACC)_[A-Z0-9_]+)")re");
   std::set<std::string> keys;
   for (const auto& f : fs::directory_iterator(fs::path(VX_SOURCE_DIR) / "toolkit/geometry")) {
     std::ifstream in(f.path());
     std::stringstream text;
     text << in.rdbuf();
     const std::string s = text.str();
-    for (std::sregex_iterator it(s.begin(), s.end(), key), end; it != end; ++it) keys.insert((*it)[1]);
+    // Quoted upper-case words with a report prefix.
+    for (std::size_t at = s.find('"'); at != std::string::npos; at = s.find('"', at + 1)) {
+      std::size_t end = at + 1;
+      while (end < s.size() && (std::isupper(static_cast<unsigned char>(s[end])) ||
+                                std::isdigit(static_cast<unsigned char>(s[end])) || s[end] == '_'))
+        ++end;
+      if (end >= s.size() || s[end] != '"') continue;
+      const std::string word = s.substr(at + 1, end - at - 1);
+      for (const char* prefix : {"ERR_", "FATAL_", "INFO_", "YACC_"})
+        if (word.rfind(prefix, 0) == 0) keys.insert(word);
+      at = end;
+    }
   }
   EXPECT_GT(keys.size(), 50u);
   for (const std::string& k : keys) EXPECT_NE(LX_Builtin_Message(k.c_str()), nullptr) << k;
