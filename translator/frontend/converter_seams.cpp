@@ -1,8 +1,9 @@
 // The converters of this build and the hooks of the layers still to come
-// (format detection, import dispatch, the export driver, the binary scene
+// (format detection, import dispatch, the binary scene
 // file, Lumscript, the Import I/O callbacks, scene evaluation). Until each
 // lands, its entry reports that it is not available and fails.
 #include "toolkit/runtime/lumora.h"
+#include "translator/frontend/export_driver.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/front_end_main.h"
 
@@ -25,10 +26,7 @@ int import_file(Format_Code format, const char*) {
   return 1;
 }
 
-int export_scene(const char*) {
-  not_available("SetupAndCallExportConverter()", keyword_of(kExportFormatKeywords, out_file_format), "exporter");
-  return 1;
-}
+int export_scene(const char* path) { return SetupAndCallExportConverter(path); }
 
 int load_bdf(const char*) {
   not_available("Lx_BDF_Read()", "binary scene file", "reader");
@@ -49,8 +47,7 @@ constexpr Front_End_Converters kConverters = {determine_format, import_file, exp
 
 const Front_End_Converters& Default_Front_End_Converters() { return kConverters; }
 
-// Converter defaults arrive with the converters' option lists.
-void Reset_GeomExportConverter_Variables() {}
+// Import converter defaults arrive with the importers' option lists.
 void Reset_GeomImportConverter_Variables() {}
 // The script output callback arrives with Lumscript.
 void Install_Script_Callback() {}

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/argument_expansion.h"
+#include "translator/frontend/export_converters.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
@@ -28,6 +29,7 @@ void Initialize_Toolkit(bool reinitialise) {
   Push_NURBS_Settings();
   Setup_Import_Handler_Functions();
   Install_Script_Callback();
+  Register_Export_Converters();
   // Oldest first, so the later of two settings of one variable holds.
   for (const Setenv_Record& record : setenv_list) Lx_Set_Environment(record.name.c_str(), record.value.c_str());
 }

@@ -162,7 +162,7 @@ void store_switch(const Option_Row& row, bool on) {
     store_integer(row.target, on ? 1 : 0);
     return;
   }
-  std::int32_t word = row.target.i32 ? *row.target.i32 : row.target.i16 ? *row.target.i16 : 0;
+  std::int32_t word = row.target.i32 ? *row.target.i32 : row.target.i16 ? *row.target.i16 : row.target.u8 ? *row.target.u8 : 0;
   word = on ? (word | row.bit) : (word & ~row.bit);
   store_integer(row.target, word);
 }
@@ -215,6 +215,7 @@ void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
       break;
   }
   std::string& value = read_value(name, tokens, position, source);
+  const std::string written = row.after_store ? value : std::string();
   switch (row.form) {
     case Option_Form::Switch: {
       bool on = read_switch(name, value, source);
@@ -268,6 +269,7 @@ void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
     default:
       break;
   }
+  if (row.after_store) row.after_store(row, written, source);
 }
 
 namespace {

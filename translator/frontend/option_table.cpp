@@ -3,11 +3,12 @@
 
 #include <cstring>
 
+#include "translator/frontend/export_converter_options.h"
 #include "translator/frontend/general_options.h"
 
 namespace {
 // The converters' option lists join here as they are added.
-constexpr std::span<const Option_Row> kOptionLists[] = {kGeneralOptions};
+constexpr std::span<const Option_Row> kOptionLists[] = {kGeneralOptions, kExportConverterOptions};
 }  // namespace
 
 std::span<const std::span<const Option_Row>> Option_Lists() { return kOptionLists; }

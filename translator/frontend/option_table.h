@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <span>
+#include <string>
 
 enum class Option_Form : std::uint8_t {
   None,           // the option alone; stores `fixed`
@@ -22,6 +23,9 @@ enum class Option_Form : std::uint8_t {
 };
 
 enum class Number_Check : std::uint8_t { At_Least_Zero = 0, Above_Zero = 1, Unchecked = 2 };
+
+struct Option_Source;
+struct Option_Row;
 
 struct Option_Keyword {
   const char* word;
@@ -48,6 +52,10 @@ struct Option_Row {
   // Keyword: the no-match message, "%s" being the value. Extension: the
   // option's name as its message gives it.
   const char* message = nullptr;
+  // Rows with a check on the stored value: called after the value was
+  // stored, with the value as written; may print a message and replace the
+  // stored value.
+  void (*after_store)(const Option_Row& row, const std::string& value, const Option_Source& source) = nullptr;
   // Switch rows that also set a toolkit option: the keywords of the
   // Lx_Option list before "on" or "off".
   std::array<const char*, 3> toolkit_option = {};

@@ -84,12 +84,17 @@ std::string Vx_Program() {
 
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment) {
+  return Run_Program(Vx_Program(), arguments, directory, environment);
+}
+
+Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
   env.insert(env.end(), environment.begin(), environment.end());
 
-  std::vector<std::string> argv_text{Vx_Program()};
+  std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv, envp;
   for (auto& a : argv_text) argv.push_back(a.data());

@@ -57,5 +57,8 @@ std::string Vx_Program();
 // an environment without LM_ variables plus `environment` ("NAME=value").
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment = {});
+// The same for another program of the build.
+Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment = {});
 
 }  // namespace vx_test_support

@@ -34,8 +34,13 @@ TEST(OptionTables, NamesAreUniqueAndRowsComplete) {
       if (row.form == Option_Form::Keyword) {
         EXPECT_FALSE(row.keywords.empty()) << row.name;
         ASSERT_NE(row.message, nullptr) << row.name;
-        EXPECT_NE(std::strstr(row.message, "'%s'"), nullptr) << row.name;
-        EXPECT_EQ(std::strstr(std::strstr(row.message, "%") + 1, "%"), nullptr) << row.name;
+        // The value goes in at one "'%s'" where the message names it; the
+        // message holds no other conversion.
+        const char* percent = std::strchr(row.message, '%');
+        if (percent) {
+          EXPECT_TRUE(percent > row.message && std::strncmp(percent - 1, "'%s'", 4) == 0) << row.name;
+          EXPECT_EQ(std::strchr(percent + 1, '%'), nullptr) << row.name;
+        }
       }
       if (row.form == Option_Form::Number || row.form == Option_Form::Angle) {
         EXPECT_NE(t.f, nullptr) << row.name;

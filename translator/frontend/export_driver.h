@@ -1,0 +1,62 @@
+// The export driver: writes the current scene once, for an input file or
+// for the "-of" name. It cleans the polygons of every object first when
+// asked, builds the output path (output directory made level by level, the
+// format's extension forced, an old file backed up when asked), fills the
+// exporter's option arrays and runs the export through Lx_Export.
+#pragma once
+#include <cstdint>
+#include <string>
+
+#include "translator/frontend/format_keywords.h"
+
+// The output formats of the driver: the format token that Lx_Export takes
+// and the extension forced on the output name.
+struct Export_Format {
+  Format_Code code;
+  const char* token;      // keyword of the format token; null for the binary scene file
+  const char* extension;  // trueSpace: ".cob" or ".scn" by export_truespace_file_format
+};
+
+inline constexpr Export_Format kExportFormats[] = {
+    {0, "3dstudio", ".3ds"}, {2, "dxf", ".dxf"},        {3, "iges", ".igs"},       {5, "lslp", ".lp"},
+    {6, "lightwave", ".c"},  {7, "rib", ".rib"},        {8, "wavefront", ".obj"},  {9, "vrml", ".wrl"},
+    {10, nullptr, ".bdf"},   {12, "opengl", ".c"},      {14, "pov", ".pov"},       {17, "slp", ".slp"},
+    {18, "stl", ".stl"},     {19, "cob", ".cob"},       {20, "alias", ".tri"},     {23, "qd3d", ".3dmf"},
+    {24, "xof", ".x"},       {25, "softimage", ".hrc"}, {27, "openflight", ".flt"}, {28, "renderware", ".rwx"},
+};
+
+// The driver's row of an output format, or null (cad3d, none).
+const Export_Format* Find_Export_Format(Format_Code code);
+
+// The extension forced on the output of a format.
+const char* Export_Format_Extension(const Export_Format& format);
+
+// The output path for a source name before its extension is forced: in the
+// output directory (created when missing), else in the starting directory,
+// under the source's base name. False after a report when the output
+// directory cannot be made.
+bool Build_Export_Path(const char* source, Format_Code format, std::string& path);
+
+// Creates every missing level of a directory with the umask applied. An
+// existing level is left as it is; false after a report when a level can
+// neither be made nor is a directory.
+bool Create_Output_Directory(const std::string& directory);
+
+// Exports the scene for a source name (an input path or the "-of" name).
+// 0 when the file was written, 1 when not (the reason was reported). A
+// binary scene file that cannot be written ends the program with status 1.
+int SetupAndCallExportConverter(const char* source);
+
+// What the polygon processing did, summed over the objects.
+struct Polygon_Processing_Stats {
+  std::int32_t welded;             // vertices welded
+  std::int32_t reoriented;         // polygons re-oriented
+  std::int32_t flipped;            // polygons flipped
+  std::int32_t smoothed_normals;   // unique normals created by auto-smoothing
+  std::int32_t combined;           // other coordinates deleted
+  std::int32_t double_sided;       // double-sided polygons removed
+};
+
+// Runs the enabled polygon operations on the first primitive of every
+// object and prints the statistics unless quiet.
+Polygon_Processing_Stats Process_Polygons_Before_Export();

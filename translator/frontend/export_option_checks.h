@@ -1,0 +1,29 @@
+// The checks some export options make once their value is stored: version
+// numbers turned into the exporters' codes, and values outside a set
+// answered with the row's message.
+#pragma once
+#include <string>
+
+#include "translator/frontend/option_table.h"
+
+// "out-3dmf-file-version": only 1 is known; 10 is stored in every case.
+void Check_3DMF_File_Version(const Option_Row& row, const std::string& value, const Option_Source& source);
+// "out-pov-file-version": 2 stores 20, 3 stores 30, anything else 20.
+void Check_POV_File_Version(const Option_Row& row, const std::string& value, const Option_Source& source);
+// "out-vrml-file-version": 1 stores 10, 2 stores 20, anything else 10.
+void Check_VRML_File_Version(const Option_Row& row, const std::string& value, const Option_Source& source);
+// "out-xof-file-version": only 1.0 is known; 10 is stored in every case.
+void Check_XOF_File_Version(const Option_Row& row, const std::string& value, const Option_Source& source);
+// "out-lw-max-vertices-per-polygon": 3 to 65535, else 65535.
+void Check_LW_Max_Vertices(const Option_Row& row, const std::string& value, const Option_Source& source);
+
+// The row's message when the stored value is not allowed; the value stays.
+void Check_Bit_Depth(const Option_Row& row, const std::string& value, const Option_Source& source);  // 2, 4, 8, 24
+void Check_IGES_Polygon_Entity(const Option_Row& row, const std::string& value, const Option_Source& source);  // 106, 128
+void Check_IGES_Trimmed_Entity(const Option_Row& row, const std::string& value,
+                               const Option_Source& source);  // 128, 143, 144
+void Check_IGES_Units_Type(const Option_Row& row, const std::string& value,
+                           const Option_Source& source);  // 1 to 11 but 3
+void Check_IGES_Version(const Option_Row& row, const std::string& value, const Option_Source& source);  // 1 to 11
+void Check_IGES_Drafting_Standard(const Option_Row& row, const std::string& value,
+                                  const Option_Source& source);  // 0 to 7

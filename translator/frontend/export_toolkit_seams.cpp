@@ -1,0 +1,32 @@
+// Stand-ins for toolkit calls the export driver needs, reading the scene
+// record until the scene, animation and binary scene file libraries offer
+// the calls named in export_toolkit_seams.h.
+#include "translator/frontend/export_toolkit_seams.h"
+
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+
+std::int32_t Export_Object_Primitive_Count(const char* object) {
+  const Comm_Type* node = object && curr_scene ? lookup_name(&curr_scene->objects, object) : nullptr;
+  if (!node) return 0;
+  std::int32_t count = 0;
+  for (const LX_Prim_Node* prim = LX_Object_Of(node)->primitives; prim; prim = prim->next) ++count;
+  return count;
+}
+
+void Export_Scene_Resolution(std::int32_t* width, std::int32_t* height) {
+  *width = curr_scene ? curr_scene->resolution_x : 0;
+  *height = curr_scene ? curr_scene->resolution_y : 0;
+}
+
+void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end) {
+  *start = curr_scene ? curr_scene->anim_start : 0;
+  *end = curr_scene ? curr_scene->anim_end : 0;
+}
+
+int Export_Write_BDF_File(const char*) {
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", "Lx_BDF_Write()", "binary scene file", "writer");
+  return 1;
+}
