@@ -133,6 +133,29 @@ TEST_F(MeshTest, CopyingIntoAnObjectWithAMeshMergesInItsPlace) {
   EXPECT_VALID_MESH(m);
 }
 
+// A merge keeps the surfaces of the target's polygons even when the copied
+// polygons come without a list.
+TEST_F(MeshTest, MergingKeepsTheTargetsSurfaces) {
+  Surface_Type* red = surface("red");
+  Spec s = grid(2, 1);
+  ASSERT_NE(build(s, "plain"), nullptr);
+  Spec t = cube();
+  t.surfaces = {"red", nullptr, nullptr, nullptr, nullptr, nullptr};
+  ASSERT_NE(build(t, "painted"), nullptr);
+  unsigned char flags[2] = {1, 1};
+  EXPECT_EQ(Lx_Manipulate_IndexedPolygons("plain", 0, Lt_COPYSUBSET, "painted", flags, Lt_CMDEND), 2);
+  LX_IndexedPolygons_Struct* m = mesh_of("painted");
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->polygons, 8);
+  ASSERT_NE(m->surfaces, nullptr);
+  EXPECT_EQ(m->surfaces[0], red);
+  // The copied polygons inherit: the marker surface, compressed to one entry.
+  EXPECT_EQ(m->surfaces[6], lookup_surface(LX_INHERITED_SURFACE_MARKER));
+  EXPECT_EQ(m->surfaces[7], nullptr);
+  EXPECT_EQ(red->user_count, 1);
+  EXPECT_VALID_MESH(m);
+}
+
 TEST_F(MeshTest, DeletingEveryPolygonRemovesThePrimitiveAndItsObjectAndEndsTheCall) {
   Surface_Type* red = surface("red");
   const std::int32_t before = red->user_count;
