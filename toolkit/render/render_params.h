@@ -85,7 +85,8 @@ void get_bb_values(const float* box, LdHVector corners[8]);
 // Transforms homogeneous points in place by a row-vector matrix; returns count.
 int transform_tuples(LdHVector* points, int count, const LdMatrix* matrix);
 
-void close_pipeline();
+// Ends a render pass (pipeline.h).
+int close_pipeline();
 void init_zscanline_arrays();
 void Init_CubicalEnvMap_Routines();
 

@@ -1,6 +1,6 @@
 // The renderer's parameter defaults, local axes, per-instance automatic-map
-// attributes and box helpers that the scene database calls, with stand-ins
-// for renderer state that does not exist yet.
+// attributes, the surface of an instance and the box corners that the scene
+// database calls, with stand-ins for renderer state that does not exist yet.
 #include <cstdlib>
 #include <cstring>
 
@@ -169,6 +169,7 @@ void delete_disabled_instance(Comm_Type* instance) {
 }
 
 Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface) {
+  if (!instance || instance->state == -1) return nullptr;
   LX_Instance_Struct* rec = LX_Instance_Of(instance);
   if (rec->surface) {
     *surface = rec->surface;
@@ -190,17 +191,8 @@ void get_bb_values(const float* box, LdHVector corners[8]) {
   }
 }
 
-int transform_tuples(LdHVector* points, int count, const LdMatrix* m) {
-  for (int i = 0; i < count; ++i) {
-    LdHVector p = points[i];
-    for (int c = 0; c < 3; ++c)
-      points[i][c] = p.x * m->m[0][c] + p.y * m->m[1][c] + p.z * m->m[2][c] + p.w * m->m[3][c];
-  }
-  return count;
-}
 
 // Renderer state that does not exist yet.
-void close_pipeline() {}
 void init_zscanline_arrays() {}
 void Init_CubicalEnvMap_Routines() {}
 

@@ -24,3 +24,4 @@
 #include "toolkit/runtime/api/lx_geometry.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_export.h"
+#include "toolkit/runtime/api/lx_render.h"

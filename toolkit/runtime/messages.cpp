@@ -21,6 +21,8 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/surfaces.def"
 #include "toolkit/runtime/messages/geometry.def"
 #include "toolkit/runtime/messages/export.def"
+#include "toolkit/runtime/messages/render.def"
+#include "toolkit/runtime/messages/tessellation.def"
 #undef LX_MESSAGE
 };
 

@@ -1,0 +1,33 @@
+// Stand-ins for the output-device layer until the image library has it
+// (weak): the device opens and closes without writing anything, and the
+// output-device record takes the camera's resolution override or 640 x 480.
+#include "toolkit/render/output_device.h"
+#include "toolkit/render/render_transforms.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/images_services.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/stand_in.h"
+
+LX_STAND_IN std::int16_t Lv_Device_Open = 0;
+
+LX_STAND_IN int open_output_device(FILE** stream) {
+  if (stream) *stream = nullptr;
+  Lv_Device_Open = 1;
+  return 1;
+}
+
+LX_STAND_IN void flush_output_device() {}
+
+LX_STAND_IN void close_output_device() { Lv_Device_Open = 0; }
+
+LX_STAND_IN void LX_Set_Rodi(void* driver, std::int32_t x, std::int32_t y, float) {
+  LX_Make_Rodi("LX_Set_Rodi()");
+  LX_Init_Rodi();
+  Lv_Rodi->active_driver = driver;
+  if (x > 0) Lv_Rodi->render_width = Lv_Rodi->image_width = x;
+  if (y > 0) Lv_Rodi->render_height = Lv_Rodi->image_height = y;
+  Lv_Projection.window_fit_x = Lv_Projection.window_fit_y = 1.0f;
+}
+
+LX_STAND_IN void LX_Set_Device_Color(const LX_RGBA*, int) {}
+LX_STAND_IN void shutdown_background() {}

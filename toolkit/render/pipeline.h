@@ -1,0 +1,176 @@
+// The render pipeline: render modes, the per-frame state, the polygon record
+// every primitive renderer fills (LX_Poly_Pipeline_Info), the shared
+// temporary arrays behind it, the stage chain of render_polygon, opening and
+// closing a frame, and direct polygon delivery to a client callback
+// (Do_SendPolygonData), which is how exporters and polygon collection
+// receive any primitive as polygons.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/runtime/api/lx_types.h"
+
+struct Comm_Type;
+struct LX_Prim_Node;
+struct Surface_Type;
+
+// Render modes: token codes of the scene's render level.
+inline constexpr std::int16_t LX_RENDER_ZBUFFER = 325;
+inline constexpr std::int16_t LX_RENDER_WIREFRAME = 409;
+inline constexpr std::int16_t LX_RENDER_HIDDENRAS = 412;
+inline constexpr std::int16_t LX_RENDER_ZSCANLINE = 413;
+inline constexpr std::int16_t LX_RENDER_IRISPIPE = 475;
+inline constexpr std::int16_t LX_RENDER_SHADOWMAP = 487;
+inline constexpr std::int16_t LX_RENDER_PAINTERS = 511;
+inline constexpr std::int16_t LX_RENDER_CUSTOM = 687;
+inline constexpr std::int16_t LX_RENDER_RAYTRACE = 808;
+
+// Output-device tokens of the scene.
+inline constexpr std::int16_t LX_DEVICE_USERDEFINED = 263;
+inline constexpr std::int16_t LX_DEVICE_DEBUG = 318;
+inline constexpr std::int16_t LX_DEVICE_POSTSCRIPT = 319;
+inline constexpr std::int16_t LX_DEVICE_POLYFILE = 334;
+inline constexpr std::int16_t LX_DEVICE_RASTER = 424;
+inline constexpr std::int16_t LX_DEVICE_DXFLINES = 605;
+inline constexpr std::int16_t LX_DEVICE_CUBICALENVMAP = 637;
+
+// Eye set-up modes handed to open_pipeline.
+inline constexpr std::int16_t LX_EYE_DISPLAY = 285;
+inline constexpr std::int16_t LX_EYE_SHOW = 396;
+
+// Texture kinds of a pipeline polygon.
+inline constexpr std::int16_t LX_TXTR_KIND_2D = 0x40;
+inline constexpr std::int16_t LX_TXTR_KIND_3D = 0x80;
+
+// The largest vertex count a pipeline polygon can carry.
+inline constexpr std::int32_t LX_PIPE_MAX_VERTICES = 32767;
+
+// One polygon, contour of a polygon with holes, or open polyline.
+struct LX_Poly_Pipeline_Info {
+  std::int16_t num_vertices;
+  std::int16_t num_normals;  // 0, 1 for the whole polygon, or one per vertex
+  std::int16_t num_colours;  // likewise
+  float* facet_normal;       // three floats, or null: the pipeline computes it
+  std::int16_t closed;       // 0: open polyline
+  std::int16_t texture_kinds;
+  std::int16_t has_texture_coords;
+  std::int16_t has_tangents;
+  std::int16_t selection;
+  std::int16_t picked;
+  std::int16_t hole;           // this contour is a hole of the one before
+  std::int16_t more_contours;  // further contours of this polygon follow
+  const char* surface_name;
+  LdHVector* vertices;
+  LdHVector* normals;
+  LdHVector* colours;  // r, g, b, a
+  LdHVector* utangents;
+  LdHVector* vtangents;
+  LdVector* textures;  // u, v, w
+  std::uint8_t interpolation_flags;
+  std::uint8_t shading_flags;
+};
+
+struct LX_SendPolyData_Info;
+using LX_SendPolyData_Callback = void (*)(LX_SendPolyData_Info* info);
+
+// The direct-delivery record handed to the callback.
+struct LX_SendPolyData_Info {
+  LX_SendPolyData_Callback callback;
+  void* client_word1;
+  void* client_word2;
+  Comm_Type* instance;
+  std::int32_t flags;
+  std::int16_t scratch;  // cleared before every callback
+  LX_Poly_Pipeline_Info* polygon;
+  // Polygons refused on their way (a count that does not match the vertex
+  // count); Do_SendPolygonData returns 1 when there were any.
+  std::int32_t refused;
+};
+
+// Per-frame state of the renderer (kept beside the current scene; every
+// field describes the frame or delivery running now).
+struct LX_Render_State {
+  std::int16_t pipeline_open;
+  std::int16_t attributes_needed;   // normals and colours travel with polygons
+  std::int16_t txtr_coords_needed;  // the frame may use texture coordinates
+  std::int16_t txtr_coords_wanted;  // the current surface uses them
+  std::int16_t active_textures;     // the current surface has active layers
+  std::int16_t tangents_needed;
+  std::int16_t world_space_data;    // polygons arrive in world coordinates
+  std::int16_t surface_override;
+  std::int16_t inside_view;         // the object box lies wholly in view
+  std::int16_t outline;
+  LX_RGBA outline_colour;
+  Comm_Type* current_instance;
+  LX_RGBA current_colour;  // red -1: none
+  float current_opacity;
+  LX_SendPolyData_Info* send_poly_data;  // direct delivery is active while set
+  std::int16_t saved_fast_wireframe;
+};
+extern LX_Render_State Lv_Render;
+
+// Globals of the pipeline.
+extern std::int16_t pipeline_clipping_on;
+extern std::int16_t shaded_render_mode;
+extern std::int16_t render_pass_number;
+extern std::int16_t drawing_bounding_box;
+extern std::int16_t max_polygon_vertices;
+extern std::int32_t num_polygons_processed;
+extern std::int32_t num_lines_drawn;
+extern std::int32_t interrupt_poll_count;
+
+// Shared temporary arrays and their common capacity in elements.
+extern LdHVector* temp_vertex_array;
+extern LdHVector* temp_colour_array;
+extern LdHVector* temp_normal_array;
+extern LdHVector* temp_tangentu_array;
+extern LdHVector* temp_tangentv_array;
+extern LdHVector* temp_ndc_array;
+extern LdVector* temp_texture_array;
+extern std::int32_t* normals_loc;
+extern std::int16_t (*temp_pixel_array)[2];
+extern std::int32_t temp_array_size;
+
+// Frame timing (CPU seconds and wall-clock seconds).
+struct LX_Render_Times {
+  double user, system;
+  long wall;
+};
+extern LX_Render_Times frame_start_time, frame_end_time, scanout_start_time, scanout_end_time;
+
+// A stage of the chain: the polygon and the slot of the next stage.
+using LX_Pipeline_Stage = int (*)(LX_Poly_Pipeline_Info* polygon, int next);
+inline constexpr int LX_PIPELINE_SLOTS = 7;
+extern LX_Pipeline_Stage post_processor[LX_PIPELINE_SLOTS];
+
+// Opens the pipeline for the scene's render mode: 1 open, 0 when the output
+// device could not be opened or the mode has no renderer installed (the
+// pipeline is then closed again).
+int open_pipeline(std::int16_t eye_token);
+// Ends a pass: 1 when the custom renderer wants another pass (walk again and
+// close again), 0 when the frame is finished or the pipeline was not open.
+int close_pipeline();
+void open_pipeline_common_init();
+void close_pipeline_common_deinit();
+
+void init_poly_pipeline_info(LX_Poly_Pipeline_Info* record, std::int16_t use_shared);
+// Grows the shared arrays to twice the larger count: 0 when they were large
+// enough, 1 when they were reallocated (re-initialise the record then), -1
+// when a count exceeds LX_PIPE_MAX_VERTICES (reported; send nothing).
+int check_pipe_length(std::int32_t vertices, std::int32_t normals);
+// Runs one polygon through the stage chain; non-zero when it was refused.
+int render_polygon(LX_Poly_Pipeline_Info* record);
+
+// Delivers every polygon of one primitive, in primitive space, to the
+// callback. 0, or 1 when the delivery could not start or some polygon was
+// refused on the way (reported).
+int Do_SendPolygonData(LX_Prim_Node* primitive, LX_SendPolyData_Callback callback, void* client_word1,
+                       void* client_word2, Comm_Type* instance, std::int32_t flags, std::int16_t want_textures,
+                       std::int16_t want_tangents);
+int Start_SendPolyDataDirectlyToHost(LX_SendPolyData_Callback callback, void* client_word1, void* client_word2,
+                                     Comm_Type* instance, std::int32_t flags, std::int16_t want_textures,
+                                     std::int16_t want_tangents);
+void End_SendPolyDataDirectlyToHost();
+int SendPolyDataDirectlyToHost(LX_Poly_Pipeline_Info* record, int next);
+
+// The render mode of the current scene.
+std::int16_t LX_Render_Mode();

@@ -1,0 +1,59 @@
+// The renderer's stages and rasterisers that the pipeline and the display
+// traversal call: polygon array processing, the line and box displays,
+// clipping, the z-buffer, painter's and Z-scanline rasterisers, the ray
+// tracer's frame hooks and the automatic-map and shadow-map creation ends.
+// Until each is written, pending_render_stubs.cpp stands in for it (weak
+// definitions that draw nothing).
+#pragma once
+#include <cstdint>
+
+struct LX_Poly_Pipeline_Info;
+struct LX_Prim_Node;
+struct Comm_Type;
+struct Surface_Type;
+struct LX_SubScanlines_Info;
+
+// Last stages of the chain.
+int process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
+int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
+// Wireframe displays of normals and tangents.
+int show_normals_processor(LX_Poly_Pipeline_Info* polygon, int next);
+int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next);
+void shutdown_post_processors();
+
+// Lines, boxes and axes.
+void display_axes();
+void show_boundingbox(const float* box);
+void display_local_axes(Comm_Type* instance);
+
+// Clipping: 0 wholly outside, 6 wholly inside, else partly.
+int clip_bounding_box(const float* box);
+void SetUpCurrCameraClipping();
+void Shutdown_Clipper();
+
+// Rasterisers of the render modes.
+void open_zbuffer();
+void close_zbuffer_pixel_buf();
+void close_zbuffer();
+void Shutdown_PolyZBuffer();
+int LX_Zbuffer_Is_Open();
+void Do_Painters_Zbuffer();
+void StartZScanline();
+void EndZScanline();
+void Finish_ZScanline();
+void Stop_ZScanline_Threads();
+// Defers a primitive to the Z-scanline renderer.
+void Add_Primitive_To_Yenter_List(Comm_Type* instance, LX_Prim_Node* primitive, Surface_Type* surface,
+                                  const float* box, std::int16_t inside_view, std::int16_t surface_override,
+                                  void (*render)(LX_Prim_Node*), const void* ctm, const void* inverse_ctm);
+
+// Ray tracing.
+int raytrace_world(LX_SubScanlines_Info* display);
+int raytrace_subset_of_children(Comm_Type* instance, LX_SubScanlines_Info* display);
+void LX_End_RayTracing_Mode();
+
+// Map creation in progress.
+void LX_End_Shadowmap_Creation();
+void LX_End_AutoEnvMap_Creation();
+// 1 when the instance is left out of the automatic map being made now.
+int LX_Instance_Disabled_For_Current_Map(const Comm_Type* instance);
