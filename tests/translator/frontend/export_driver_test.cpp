@@ -207,6 +207,20 @@ TEST_F(ExportDriver, FormatsWithoutAnExporter) {
   EXPECT_EQ(status, 1);
 }
 
+// The driver's format table against the "-o" keywords and the registry.
+TEST_F(ExportDriver, FormatTableMatchesTheKeywordsAndTheRegistry) {
+  for (const Format_Keyword& keyword : kExportFormatKeywords) {
+    const Export_Format* format = Find_Export_Format(keyword.code);
+    if (keyword.code == 1) {
+      EXPECT_EQ(format, nullptr);  // cad3d is only read
+      continue;
+    }
+    ASSERT_NE(format, nullptr) << keyword.keyword;
+    if (format->token) EXPECT_TRUE(LX_Is_Export_Format(Lx_Inquire_Token(format->token))) << format->token;
+  }
+  EXPECT_EQ(std::size(kExportFormats), std::size(kExportFormatKeywords) - 1);
+}
+
 // --- polygon processing ---------------------------------------------------
 
 class PolygonProcessing : public ExportDriver {
