@@ -20,6 +20,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/arguments.def"
 #include "toolkit/runtime/messages/surfaces.def"
 #include "toolkit/runtime/messages/geometry.def"
+#include "toolkit/runtime/messages/export_io.def"
 #include "toolkit/runtime/messages/export.def"
 #include "toolkit/runtime/messages/render.def"
 #include "toolkit/runtime/messages/tessellation.def"

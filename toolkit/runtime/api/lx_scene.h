@@ -81,6 +81,10 @@ int Lx_Scene_Maintenance(LdToken token, void* value);
 
 int Lx_Walk_Tree(int* count, std::int32_t param1, std::int32_t param2, LX_Walk_Tree_Function function,
                  ...);
+// World-space box of the visible instances; +-3.4028235e38 in every
+// coordinate when there is none. Options: Lt_EXCLUDENSCI, Lt_SELECTED on/off;
+// the list ends with Lt_CMDEND. 0 success, 1 error.
+int Lx_Compute_Worldspace_Extents(LdVector* minimum, LdVector* maximum, ...);
 
 int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std::int32_t client_param,
                  void* client_data, LX_Enum_Callback callback, LdToken kind, ...);
