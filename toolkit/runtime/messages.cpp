@@ -24,6 +24,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/export.def"
 #include "toolkit/runtime/messages/render.def"
 #include "toolkit/runtime/messages/tessellation.def"
+#include "toolkit/runtime/messages/converters.def"
 #undef LX_MESSAGE
 };
 

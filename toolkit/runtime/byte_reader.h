@@ -1,0 +1,287 @@
+// The bounded readers every binary (and block-read text) file reader goes
+// through, so that nothing read from a file can make a reader step past
+// the bytes it has or allocate from an unchecked count.
+//
+//   LX_Byte_Cursor: a cursor over a span of bytes. Every read checks the
+//     bytes left; a read past the end yields 0 and marks the cursor failed
+//     (sticky), so a run of reads can be checked once at its end.
+//   LX_File_Reader: a file opened through the REMOTE_ wrappers and read in
+//     large blocks; hands out cursors over exactly the bytes asked for, or
+//     nothing when the file has fewer. It knows the file's size, so a count
+//     read from the file can be checked against the bytes that remain
+//     (LX_Count_Fits) before anything is allocated for it.
+//   LX_Line_Reader: lines of any length from an LX_File_Reader.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "toolkit/runtime/remote_io.h"
+
+// True when count items of `size` bytes each fit in `available` bytes,
+// without overflow in the product.
+inline bool LX_Count_Fits(std::uint64_t count, std::uint64_t size, std::uint64_t available) {
+  if (size == 0) return true;
+  return count <= available / size;
+}
+
+// count * size in bytes, or false when the product overflows or exceeds
+// `limit`.
+inline bool LX_Checked_Bytes(std::uint64_t count, std::uint64_t size, std::uint64_t limit, std::uint64_t* bytes) {
+  if (size != 0 && count > limit / size) return false;
+  *bytes = count * size;
+  return true;
+}
+
+class LX_Byte_Cursor {
+ public:
+  LX_Byte_Cursor() = default;
+  explicit LX_Byte_Cursor(std::span<const unsigned char> bytes) : data_(bytes.data()), size_(bytes.size()) {}
+  LX_Byte_Cursor(const void* data, std::size_t size) : data_(static_cast<const unsigned char*>(data)), size_(size) {}
+
+  std::size_t Size() const { return size_; }
+  std::size_t Position() const { return pos_; }
+  std::size_t Remaining() const { return size_ - pos_; }
+  bool Has(std::size_t n) const { return n <= size_ - pos_; }
+  bool At_End() const { return pos_ == size_; }
+  // The byte at the position (valid while Has(1)).
+  const unsigned char* Here() const { return data_ + pos_; }
+  // True once any read went past the end.
+  bool Failed() const { return failed_; }
+
+  bool Skip(std::size_t n) {
+    if (!claim(n)) return false;
+    pos_ += n;
+    return true;
+  }
+  // The next n bytes as a span (empty and failed when fewer are left).
+  std::span<const unsigned char> Take(std::size_t n) {
+    if (!claim(n)) return {};
+    std::span<const unsigned char> out(data_ + pos_, n);
+    pos_ += n;
+    return out;
+  }
+  bool Copy(void* out, std::size_t n) {
+    if (!claim(n)) return false;
+    std::memcpy(out, data_ + pos_, n);
+    pos_ += n;
+    return true;
+  }
+
+  std::uint8_t U8() { return static_cast<std::uint8_t>(le(1)); }
+  std::uint16_t U16_LE() { return static_cast<std::uint16_t>(le(2)); }
+  std::uint32_t U32_LE() { return static_cast<std::uint32_t>(le(4)); }
+  std::int32_t I32_LE() { return static_cast<std::int32_t>(U32_LE()); }
+  std::uint16_t U16_BE() { return static_cast<std::uint16_t>(be(2)); }
+  std::uint32_t U32_BE() { return static_cast<std::uint32_t>(be(4)); }
+  std::int32_t I32_BE() { return static_cast<std::int32_t>(U32_BE()); }
+  float F32_LE() { return bits_to_float(U32_LE()); }
+  float F32_BE() { return bits_to_float(U32_BE()); }
+
+ private:
+  bool claim(std::size_t n) {
+    if (n <= size_ - pos_) return true;
+    failed_ = true;
+    pos_ = size_;
+    return false;
+  }
+  std::uint64_t le(std::size_t n) {
+    if (!claim(n)) return 0;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v |= std::uint64_t{data_[pos_ + i]} << (8 * i);
+    pos_ += n;
+    return v;
+  }
+  std::uint64_t be(std::size_t n) {
+    if (!claim(n)) return 0;
+    std::uint64_t v = 0;
+    for (std::size_t i = 0; i < n; ++i) v = (v << 8) | data_[pos_ + i];
+    pos_ += n;
+    return v;
+  }
+  static float bits_to_float(std::uint32_t bits) {
+    float f;
+    std::memcpy(&f, &bits, sizeof f);
+    return f;
+  }
+
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t pos_ = 0;
+  bool failed_ = false;
+};
+
+class LX_File_Reader {
+ public:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+
+  LX_File_Reader() = default;
+  ~LX_File_Reader() { Close(); }
+  LX_File_Reader(const LX_File_Reader&) = delete;
+  LX_File_Reader& operator=(const LX_File_Reader&) = delete;
+
+  // Opens the file for binary reading; false when it cannot be opened.
+  bool Open(const char* path) {
+    Close();
+    stream_ = REMOTE_FOPEN(path, "rb");
+    if (!stream_) return false;
+    size_ = 0;
+    if (REMOTE_FSEEK(stream_, 0, SEEK_END) == 0) {
+      long end = REMOTE_FTELL(stream_);
+      if (end > 0) size_ = static_cast<std::uint64_t>(end);
+    }
+    REMOTE_FSEEK(stream_, 0, SEEK_SET);
+    consumed_ = 0;
+    begin_ = end_ = 0;
+    error_ = false;
+    return true;
+  }
+  void Close() {
+    if (stream_) REMOTE_FCLOSE(stream_);
+    stream_ = nullptr;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    begin_ = end_ = 0;
+  }
+  bool Is_Open() const { return stream_ != nullptr; }
+
+  // Size of the file when opened.
+  std::uint64_t Size() const { return size_; }
+  // Bytes handed out so far.
+  std::uint64_t Position() const { return consumed_; }
+  // Bytes of the file not yet handed out (by its size when opened).
+  std::uint64_t Remaining() const { return consumed_ < size_ ? size_ - consumed_ : 0; }
+  // True after a read error of the stream (not at a mere end of file).
+  bool Error() const { return error_; }
+  bool At_End() { return begin_ == end_ && !fill(1); }
+
+  // A cursor over exactly the next n bytes; false, and nothing consumed,
+  // when the file has fewer left. The cursor stays valid until the next
+  // call of a reading function.
+  bool Read(std::size_t n, LX_Byte_Cursor* out) {
+    if (end_ - begin_ < n && !fill(n)) return false;
+    *out = LX_Byte_Cursor(buffer_.data() + begin_, n);
+    begin_ += n;
+    consumed_ += n;
+    return true;
+  }
+  // A cursor over the next 1 to `most` bytes (as many as are at hand
+  // without another read, refilling only when none are); false at the end.
+  bool Read_Some(std::size_t most, LX_Byte_Cursor* out) {
+    if (begin_ == end_ && !fill(1)) return false;
+    std::size_t n = end_ - begin_ < most ? end_ - begin_ : most;
+    *out = LX_Byte_Cursor(buffer_.data() + begin_, n);
+    begin_ += n;
+    consumed_ += n;
+    return true;
+  }
+  // Reads up to n bytes from where the file is at (the first block of a
+  // file, for a form test) without consuming them.
+  std::span<const unsigned char> Peek(std::size_t n) {
+    if (end_ - begin_ < n) fill(n);
+    std::size_t have = end_ - begin_ < n ? end_ - begin_ : n;
+    return {buffer_.data() + begin_, have};
+  }
+
+ private:
+  // Makes at least `need` bytes available unless the file ends first; the
+  // buffer grows only to hold a single request larger than a block.
+  bool fill(std::size_t need) {
+    if (!stream_) return false;
+    std::size_t have = end_ - begin_;
+    if (have && begin_) std::memmove(buffer_.data(), buffer_.data() + begin_, have);
+    begin_ = 0;
+    end_ = have;
+    std::size_t want = need > kBlockSize ? need : kBlockSize;
+    if (buffer_.size() < want) buffer_.resize(want);
+    while (end_ < need) {
+      std::size_t got = REMOTE_FREAD(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+      end_ += got;
+      if (got == 0) {
+        if (REMOTE_FERROR(stream_)) error_ = true;
+        break;
+      }
+    }
+    return end_ >= need;
+  }
+
+  FILE* stream_ = nullptr;
+  std::uint64_t size_ = 0;
+  std::uint64_t consumed_ = 0;
+  std::vector<unsigned char> buffer_;
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  bool error_ = false;
+};
+
+// Lines of any length from an LX_File_Reader. A line ends at a line feed,
+// a carriage return, or a carriage return and line feed; the last line of
+// a file counts also without a line break.
+class LX_Line_Reader {
+ public:
+  explicit LX_Line_Reader(LX_File_Reader& file) : file_(file) {}
+
+  // The next line without its line break; false at the end of the file.
+  // The view stays valid until the next call.
+  bool Next(std::string_view* line) {
+    long_line_.clear();
+    bool pieces = false;
+    for (;;) {
+      if (chunk_.At_End()) {
+        if (!file_.Read_Some(LX_File_Reader::kBlockSize, &chunk_)) {
+          if (!pieces) return false;
+          ++line_number_;
+          *line = long_line_;
+          return true;
+        }
+        if (skip_lf_) {
+          skip_lf_ = false;
+          if (*chunk_.Here() == '\n') chunk_.Skip(1);
+          continue;
+        }
+      }
+      const unsigned char* base = chunk_.Here();
+      const std::size_t left = chunk_.Remaining();
+      const void* lf = std::memchr(base, '\n', left);
+      std::size_t length = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - base) : left;
+      if (const void* cr = std::memchr(base, '\r', length))
+        length = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - base);
+      if (length == left) {
+        long_line_.append(reinterpret_cast<const char*>(base), left);
+        chunk_.Skip(left);
+        pieces = true;
+        continue;
+      }
+      const bool cr = base[length] == '\r';
+      chunk_.Skip(length + 1);
+      if (cr) {
+        if (chunk_.At_End())
+          skip_lf_ = true;
+        else if (*chunk_.Here() == '\n')
+          chunk_.Skip(1);
+      }
+      ++line_number_;
+      if (pieces) {
+        long_line_.append(reinterpret_cast<const char*>(base), length);
+        *line = long_line_;
+      } else {
+        *line = std::string_view(reinterpret_cast<const char*>(base), length);
+      }
+      return true;
+    }
+  }
+  // Lines returned so far.
+  long long Line_Number() const { return line_number_; }
+
+ private:
+  LX_File_Reader& file_;
+  LX_Byte_Cursor chunk_;
+  std::string long_line_;
+  bool skip_lf_ = false;
+  long long line_number_ = 0;
+};
