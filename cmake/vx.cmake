@@ -14,7 +14,9 @@ endfunction()
 # toolkit. Resolved at generate time, after every folder was added.
 function(vx_link_all target)
   get_property(libs GLOBAL PROPERTY VX_ALL_LIBRARIES)
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${libs}>")
+  # Libraries declare their own (possibly cyclic) dependencies; CMake repeats
+  # static libraries of a cycle on the link line as needed.
+  target_link_libraries(${target} PRIVATE ${libs})
 endfunction()
 
 # vx_test(<name> SOURCES ... LIBS ...)

@@ -130,11 +130,8 @@ void Example_Error_Handler(LdErrorReport* report) {
 
 void Ask_User_Confirmation(LdConfirmRequest* request, int* answer, bool interactive, int (*next_key)()) {
   *answer = 1;
-  // A file is replaced only on a "yes": without anybody to answer, it is kept.
-  if (!interactive) {
-    if (request->type == 1) *answer = 0;
-    return;
-  }
+  // Without anybody to ask, every question takes its default answer at once.
+  if (!interactive) return;
   const char* name = request->name ? request->name : "";
   const char* directory = request->directory ? request->directory : "";
   auto key = [next_key] {
@@ -150,8 +147,8 @@ void Ask_User_Confirmation(LdConfirmRequest* request, int* answer, bool interact
       std::fflush(stdout);
       for (;;) {
         int k = key();
-        if (k == 'n' || k < 0) *answer = 0;
-        if (k == 'y' || k == 'n' || k < 0) break;
+        if (k == 'n') *answer = 0;
+        if (k == 'y' || k == 'n' || k < 0) break;  // end of input keeps the default
       }
       std::fputs("\n\n", stdout);
       break;

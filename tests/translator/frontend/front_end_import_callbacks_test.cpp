@@ -49,14 +49,14 @@ TEST(Confirmation, AnswersByKey) {
   for (const auto& c : cases) EXPECT_EQ(ask(c.type, c.typed), c.answer) << c.type << " " << c.typed;
 }
 
-TEST(Confirmation, EndOfInputOrNoTerminalAnswersNoAtOnce) {
-  EXPECT_EQ(ask(1, ""), 0);
+TEST(Confirmation, EndOfInputOrNoTerminalTakesTheDefaultAtOnce) {
+  EXPECT_EQ(ask(1, ""), 1);
   EXPECT_EQ(reads, 1);  // one read, no waiting for more
-  EXPECT_EQ(ask(1, "zz"), 0);
+  EXPECT_EQ(ask(1, "zz"), 1);
   EXPECT_EQ(reads, 3);
-  EXPECT_EQ(ask(1, "y", false), 0);
+  EXPECT_EQ(ask(1, "n", false), 1);
   EXPECT_EQ(reads, 0);  // not asked at all
-  // The map questions keep their first answer.
+  // The map questions keep their first answer too.
   EXPECT_EQ(ask(2, ""), 1);
   EXPECT_EQ(ask(3, "", false), 1);
 }
