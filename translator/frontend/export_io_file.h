@@ -61,9 +61,9 @@ class Export_IO_File {
   // True once any write, flush or seek has failed; later writes are dropped.
   bool Failed() const { return error_ != 0; }
 
-  // Writes what is pending, closes the stream and puts the file in place.
-  // False after an OUTERR_ report when anything failed; the target is then
-  // as it was before the export.
+  // Writes what is pending, closes the stream and puts the file in place
+  // (Finish for an attached stream). False after an OUTERR_ report when
+  // anything failed; the target is then as it was before the export.
   bool Commit();
   // For an attached stream: writes what is pending and flushes the stream.
   // False after an OUTERR_FILE_WRITE report when anything failed.
