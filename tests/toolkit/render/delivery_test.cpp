@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "render_test_support.h"
+#include "toolkit/geometry/collect_polygons.h"
+#include "toolkit/render/display.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
 
@@ -178,6 +180,62 @@ TEST_F(Delivery, CallerSwitchesHoldAcrossPerPolygonSurfaces) {
   EXPECT_TRUE(delivered()[1].has_textures) << "the second surface does not take the texture coordinates away";
   EXPECT_FLOAT_EQ(delivered()[1].textures[0].x, 0.5f);
   EXPECT_EQ(curr_scene->curr_surface, before) << "the inherited surface is current again";
+}
+
+}  // namespace
+
+namespace {
+
+// A scene built through the toolkit API, rendered and collected.
+TEST_F(Delivery, ApiObjectRendersAndCollectsIntoOneMesh) {
+  const LdVector v[4] = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}};
+  const LdVector up{0, 0, 1};
+  ASSERT_EQ(Lx_Object_Define("sq", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Polygon_Begin(Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Polygon_Data(Lt_NORMAL, &up, Lt_CMDEND), 0);
+  for (const LdVector& p : v) ASSERT_EQ(Lx_Polygon_Data(Lt_VERTEX, &p, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Polygon_End(Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Object_End(Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Add_Instance(Lt_INSTANCE, "sq#1", Lt_OBJECT, "sq", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "sq#1", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+
+  display_children(nullptr);
+  EXPECT_EQ(num_polygons_processed, 1);
+
+  Comm_Type* instance = lookup_name(&curr_scene->instances, "sq#1");
+  LX_CollectPolygonData_Struct record;
+  LX_CollectPolygonData_Init(&record);
+  record.wanted = LX_COLLECT_NORMALS;
+  LX_CollectPolygonData_VertexOptions options;
+  LX_CollectPolygonData_VertexOptionsInit(&options);
+  options.triangulate_all = 1;
+  for (LX_Prim_Node* p = render_test::first_primitive("sq"); p; p = p->next)
+    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &record, &options, instance, 0, 0, 0);
+  LX_IndexedPolygons_Struct* mesh = nullptr;
+  ASSERT_EQ(LX_CollectPolygonData_Convert(&record, &mesh, 0, 0, 0, 1), 0);
+  LX_CollectPolygonData_Cleanup();
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->polygons, 2);
+  EXPECT_EQ(mesh->vertices.count, 4) << "welded";
+  EXPECT_EQ(mesh->normals.count, 1);
+  LX_Free_IndexedPolygons_Record(mesh);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+TEST_F(Delivery, AreaOfNoWidthRendersNothing) {
+  render_test::polygon_object("tri", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  render_test::instance_of("tri#1", "tri");
+  num_polygons_processed = 0;
+  const float empty[4] = {0.5f, 0.2f, 0.5f, 0.8f};
+  EXPECT_EQ(display_area(1.333f, empty, nullptr, 0), 0);
+  EXPECT_EQ(num_polygons_processed, 0);
+  const float half[4] = {0.0f, 0.0f, 0.5f, 1.0f};
+  Comm_Type* active = curr_scene->active_camera;
+  display_area(1.333f, half, nullptr, 0);
+  EXPECT_EQ(num_polygons_processed, 1);
+  EXPECT_EQ(curr_scene->active_camera, active) << "the temporary camera is gone again";
+  EXPECT_EQ(lookup_name(&curr_scene->cameras, "temp_camera#1"), nullptr);
+  EXPECT_EQ(render_test::problems(), "");
 }
 
 }  // namespace
