@@ -15,6 +15,7 @@
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
+#include "translator/frontend/import_formats.h"
 #include "translator/frontend/option_files.h"
 #include "translator/frontend/option_parser.h"
 #include "translator/frontend/pending_toolkit_stubs.h"
@@ -151,11 +152,13 @@ struct File_Loop {
     if (!fresh) Initialize_Toolkit(true);
 
     if (format == FORMAT_LM_BDF) {
+      check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
       if (!quiet) std::printf("Loading from BDF scene file '%s'\n", path.c_str());
       if (converters.load_bdf(path.c_str()) != 0)
         stop(1, LX_Format("Could not open file '%s' for reading.\n", path.c_str()));
       if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", path.c_str());
     } else if (format == FORMAT_LM_SCR) {
+      check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);
       if (!read_script_file(path)) failed = true;
     } else {
       if (scan_dxf_files && ends_with_dxf(path)) {

@@ -137,6 +137,25 @@ std::int16_t whole_number(float number) {
   return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(reduced) & 0xFFFF));
 }
 
+// The value as the row's global will hold it.
+std::int32_t stored_width(const Option_Target& target, std::int32_t value) {
+  if (target.u8) return value & 0xFF;
+  if (target.i16) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
+  return value;
+}
+
+// The check applies to the number as stored, so 0.5 for a count that must
+// be above 0 is refused rather than kept as 0.
+std::int32_t read_whole_number(const char* name, const std::string& value, const Option_Row& row,
+                               const Option_Source& source) {
+  std::int32_t whole = stored_width(row.target, whole_number(Narrow_To_Float(Read_Leading_Number(value))));
+  if (row.check == Number_Check::At_Least_Zero && whole < 0)
+    fail(LX_Format("The whole number specified for option '%s' must be greater than or equal to 0.", name), source);
+  if (row.check == Number_Check::Above_Zero && whole <= 0)
+    fail(LX_Format("The whole number specified for option '%s' must be greater than 0.", name), source);
+  return whole;
+}
+
 std::int32_t read_integer(const std::string& value) {
   std::size_t i = 0;
   while (i < value.size() && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r'))) ++i;
@@ -202,7 +221,7 @@ void read_format(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
 }  // namespace
 
 void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& position, const Option_Source& source) {
-  const char* name = row.name;
+  const char* name = row.message_name ? row.message_name : row.name;
   switch (row.form) {
     case Option_Form::None:
       store_integer(row.target, row.fixed);
@@ -232,11 +251,17 @@ void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
       *row.target.f = read_angle(name, value, source);
       break;
     case Option_Form::Whole_Number:
-      store_integer(row.target, whole_number(read_number(name, value, row.check, source)));
+      store_integer(row.target, read_whole_number(name, value, row, source));
       break;
-    case Option_Form::Integer:
-      store_integer(row.target, read_integer(value));
+    case Option_Form::Integer: {
+      std::int32_t integer = read_integer(value);
+      if (row.message && integer <= 0) {
+        Print_Option_Message(fill_in(row.message, value), source);
+        integer = row.fixed;
+      }
+      store_integer(row.target, integer);
       break;
+    }
     case Option_Form::Text:
       store_text(row.target.text, value);
       break;

@@ -5,10 +5,11 @@
 
 #include "translator/frontend/export_converter_options.h"
 #include "translator/frontend/general_options.h"
+#include "translator/frontend/import_option_rows.h"
 
 namespace {
 // The converters' option lists join here as they are added.
-constexpr std::span<const Option_Row> kOptionLists[] = {kGeneralOptions, kExportConverterOptions};
+constexpr std::span<const Option_Row> kOptionLists[] = {kGeneralOptions, kImportOptions, kExportConverterOptions};
 }  // namespace
 
 std::span<const std::span<const Option_Row>> Option_Lists() { return kOptionLists; }

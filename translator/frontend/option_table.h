@@ -46,11 +46,12 @@ struct Option_Row {
   Option_Form form;
   Option_Target target;
   std::int32_t bit = 0;    // Switch: the bit of the flag word it sets or clears
-  std::int32_t fixed = 0;  // None: the value stored
-  Number_Check check = Number_Check::Unchecked;
+  std::int32_t fixed = 0;  // None: the value stored; Integer with a message: stored for values <= 0
+  Number_Check check = Number_Check::Unchecked;  // Whole_Number: applied to the value as stored
   std::span<const Option_Keyword> keywords = {};
-  // Keyword: the no-match message, "%s" being the value. Extension: the
-  // option's name as its message gives it.
+  // Keyword: the no-match message, "%s" being the value; Integer: the
+  // message for a value of 0 or below. Extension: the option's name as its
+  // message gives it.
   const char* message = nullptr;
   // Rows with a check on the stored value: called after the value was
   // stored, with the value as written; may print a message and replace the
@@ -59,6 +60,8 @@ struct Option_Row {
   // Switch rows that also set a toolkit option: the keywords of the
   // Lx_Option list before "on" or "off".
   std::array<const char*, 3> toolkit_option = {};
+  // The option's name as its messages give it, when that differs.
+  const char* message_name = nullptr;
 };
 
 // Every option list the parser searches. Names are unique across them.

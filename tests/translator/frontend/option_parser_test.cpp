@@ -91,6 +91,9 @@ TEST_F(OptionParser, BadValuesEndWithOne) {
        "The floating point number specified for option 'nurbs-adaptive-surface-deviation' must be greater than "
        "0.0.\n"},
       {{"-quiet", "=", "on#x"}, "Expecting 'on', 'off', 'yes' or 'no' for the 'quiet' option.\n"},
+      // Checked as stored: 0.5 would be kept as 0.
+      {{"-nurbs-uniform-v-subdiv", "=", "0.5"},
+       "The whole number specified for option 'nurbs-uniform-v-subdiv' must be greater than 0.\n"},
   };
   for (const auto& c : cases) {
     auto r = parse(c.tokens);
@@ -101,7 +104,7 @@ TEST_F(OptionParser, BadValuesEndWithOne) {
 
 TEST_F(OptionParser, NumbersWholeNumbersAndKeywords) {
   auto r = parse({"-weldvertices", "=", "abc", "-autosmooth", "=", "200", "-nurbs-uniform-u-subdiv", "=", "70000",
-                  "-nurbs-uniform-v-subdiv", "=", "0.5", "-flipnormals", "=", "OUTWARD", "-out-line-ending", "=",
+                  "-nurbs-uniform-v-subdiv", "=", "1.5", "-flipnormals", "=", "OUTWARD", "-out-line-ending", "=",
                   "CRLF", "-nurbs-tesellation-method", "=", "uniform", "-out-anim-time-interval", "=",
                   "keylistextents", "-out-anim-reduction-angular-threshold", "=", "2.5e1"});
   EXPECT_EQ(r.exit_status, -1);
@@ -109,7 +112,7 @@ TEST_F(OptionParser, NumbersWholeNumbersAndKeywords) {
   EXPECT_EQ(poly_process_weld_threshold, 0.0f);
   EXPECT_EQ(poly_process_smoothing_angle, 200.0f);
   EXPECT_EQ(nurbs_uniform_u_subdiv, 4464);
-  EXPECT_EQ(nurbs_uniform_v_subdiv, 0);
+  EXPECT_EQ(nurbs_uniform_v_subdiv, 1);
   EXPECT_EQ(poly_process_flip_normals, 1);
   EXPECT_EQ(export_line_ending, 2);
   EXPECT_EQ(nurbs_use_adaptive_subdivision, 0);

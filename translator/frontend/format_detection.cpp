@@ -1,0 +1,41 @@
+// Input format detection by probing every importer in the fixed order.
+#include "translator/frontend/format_detection.h"
+
+namespace {
+
+std::int32_t probe(const Import_Converter& converter, const char* path) {
+  const char* names[] = {kProbeOptionName, nullptr};
+  const void* values[] = {path, nullptr};
+  std::int32_t status = 0;
+  converter.entry(names, values, &status, nullptr);
+  return status;
+}
+
+bool carries_extension(const char* path, std::span<const char* const> extensions) {
+  for (const char* extension : extensions)
+    if (compare_filename_extension(path, extension, nullptr, nullptr)) return true;
+  return false;
+}
+
+}  // namespace
+
+Format_Code Probe_Input_File_Format(const char* path, int pass, const Import_Registry& registry) {
+  if (!path) return FORMAT_NONE;
+  if (compare_filename_extension(path, ".bdf", nullptr, nullptr) && registry.verify_bdf_header &&
+      registry.verify_bdf_header(path) == 0)
+    return FORMAT_LM_BDF;
+  for (Format_Code code : Import_Probe_Order()) {
+    const Import_Converter* converter = registry.find(code);
+    const Import_Format* format = Find_Import_Format(code);
+    if (!converter || !converter->entry || !format) continue;
+    std::int32_t status = probe(*converter, path);
+    if (status > 0) return code;
+    if (pass == 1 && status == 0 && carries_extension(path, Detection_Extensions(*format))) return code;
+  }
+  return FORMAT_NONE;
+}
+
+Format_Code Determine_Input_File_Format(const char* path, const Import_Registry& registry) {
+  Format_Code code = Probe_Input_File_Format(path, 0, registry);
+  return code != FORMAT_NONE ? code : Probe_Input_File_Format(path, 1, registry);
+}
