@@ -1,8 +1,8 @@
 // Stand-ins for what object definition needs of the geometry library and
 // the renderer (object_services.h) until their owners define them. The
 // merge handles the polygon primitives that the primitive API makes today
-// (one mesh corner per polygon vertex, no welding); conversions, texture
-// projection and polygon delivery do nothing and say so by their results.
+// (one mesh corner per polygon vertex, no welding); conversions and texture
+// projection do nothing and say so by their results.
 #include <cstdlib>
 #include <vector>
 
@@ -147,10 +147,5 @@ LX_STAND_IN int Get_UserDefinedPrim_BBox(LX_Prim_Node*, float box[8], int) {
     box[4 + i] = kHuge;
   }
   box[3] = box[7] = 1.0f;
-  return 0;
-}
-
-LX_STAND_IN int Do_SendPolygonData(LX_Prim_Node*, LX_SendPolyData_Callback, void*, void*, Comm_Type*, std::int16_t,
-                                   std::int16_t, std::int16_t) {
   return 0;
 }

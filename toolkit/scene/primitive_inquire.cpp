@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
