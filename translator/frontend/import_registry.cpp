@@ -80,7 +80,7 @@ constexpr Bound_Importer kBound[] = {
 #ifdef VX_IMPORTER_LW
     VX_BIND(6, Lightwave)
 #endif
-#ifdef VX_IMPORTER_WAVE
+#if defined(VX_IMPORTER_WAVE) || defined(VX_IMPORTER_WAVEFRONT)
     VX_BIND(8, Wavefront)
 #endif
 #ifdef VX_IMPORTER_DEM

@@ -1,0 +1,60 @@
+// The Wavefront readers' line source (see wave_line_reader.h).
+#include "translator/importers/wavefront/wave_line_reader.h"
+
+#include <cstring>
+
+#include "toolkit/runtime/remote_io.h"
+
+bool Wave_Line_Reader::refill() {
+  if (file_done_) return false;
+  // The unfinished line moves to the front; a buffer it fills doubles.
+  if (begin_ > 0) {
+    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    end_ -= begin_;
+    scan_ -= begin_;
+    begin_ = 0;
+  }
+  if (end_ == capacity_) {
+    const std::size_t capacity = capacity_ ? capacity_ * 2 : block_;
+    std::unique_ptr<char[]> bigger(new char[capacity + 1]);
+    if (end_) std::memcpy(bigger.get(), buffer_.get(), end_);
+    buffer_ = std::move(bigger);
+    capacity_ = capacity;
+  }
+  const std::size_t got = file_ ? REMOTE_FREAD(buffer_.get() + end_, 1, capacity_ - end_, file_) : 0;
+  if (got == 0) {
+    file_done_ = true;
+    return false;
+  }
+  end_ += got;
+  bytes_read_ += static_cast<long long>(got);
+  return true;
+}
+
+char* Wave_Line_Reader::Next_Line() {
+  for (;;) {
+    if (ended_) return nullptr;
+    char* data = buffer_.get();
+    std::size_t i = scan_;
+    while (i < end_ && data[i] != '\n' && data[i] != '\r') ++i;
+    if (i < end_) {
+      char* line = data + begin_;
+      const bool empty = i == begin_;
+      data[i] = '\0';
+      begin_ = scan_ = i + 1;
+      if (empty) continue;
+      return line;
+    }
+    scan_ = end_;
+    if (refill()) continue;
+    // The end of the file: a last line without a line end still counts.
+    if (begin_ == end_) {
+      ended_ = true;
+      return nullptr;
+    }
+    char* line = buffer_.get() + begin_;
+    buffer_[end_] = '\0';
+    begin_ = scan_ = end_;
+    return line;
+  }
+}

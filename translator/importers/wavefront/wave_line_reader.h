@@ -1,0 +1,39 @@
+// The Wavefront readers' line source: large block reads into one buffer
+// that grows for a long line, so lines of any length come whole and none
+// is copied. LF, CR and CR LF all end a line; empty lines are passed over.
+#pragma once
+#include <cstddef>
+#include <cstdio>
+#include <memory>
+
+class Wave_Line_Reader {
+ public:
+  static constexpr std::size_t kBlock = std::size_t{1} << 20;
+
+  explicit Wave_Line_Reader(FILE* file, std::size_t block = kBlock) : file_(file), block_(block ? block : 1) {}
+  Wave_Line_Reader(const Wave_Line_Reader&) = delete;
+  Wave_Line_Reader& operator=(const Wave_Line_Reader&) = delete;
+
+  // The next line that is not empty, without its line end and ended by a
+  // NUL, writable until the next call; null at the end of the file. A read
+  // error counts as the end of the file.
+  char* Next_Line();
+  // Set once the file has no more lines.
+  bool At_End() const { return ended_; }
+  // Bytes taken from the file so far (moves a block at a time).
+  long long Bytes_Read() const { return bytes_read_; }
+
+ private:
+  bool refill();
+
+  FILE* file_;
+  std::size_t block_;
+  std::unique_ptr<char[]> buffer_;
+  std::size_t capacity_ = 0;  // usable bytes; one more is kept for the final NUL
+  std::size_t begin_ = 0;     // first byte not yet handed out
+  std::size_t end_ = 0;       // end of the data read
+  std::size_t scan_ = 0;      // where the search for the line end goes on
+  bool file_done_ = false;
+  bool ended_ = false;
+  long long bytes_read_ = 0;
+};

@@ -1,0 +1,419 @@
+// The Wavefront material library reader: MTL files into the material list,
+// and a listed material into a toolkit surface with its colours,
+// coefficients, shininess, opacity, reflection map and image texture
+// layers. Paths read from a file are taken as written (never lower-cased)
+// and found from the folder of the file that names them.
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <unordered_map>
+
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/text_format.h"
+#include "translator/frontend/import_io.h"
+#include "translator/importers/wavefront/wave_import.h"
+#include "translator/importers/wavefront/wave_line_reader.h"
+#include "translator/importers/wavefront/wave_materials.h"
+#include "translator/importers/wavefront/wave_numbers.h"
+
+namespace {
+
+const char kReporter[] = "Parse_Material_Library()";
+
+struct Texture_Made {
+  std::string file;
+  LdToken type;
+};
+
+// The materials of the import, by name; the first definition of a name wins.
+std::unordered_map<std::string, std::unique_ptr<WAVE_Material>> materials;
+// The textures this import defined, by scene name.
+std::unordered_map<std::string, Texture_Made> textures_made;
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+
+const char* skip_blanks(const char* p) {
+  while (is_blank(*p)) ++p;
+  return p;
+}
+
+// The folder part of a path, with its separator; empty for none.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+bool is_absolute(const std::string& path) {
+  return !path.empty() && (path[0] == '/' || path[0] == '\\' || path[0] == '~' ||
+                           (path.size() > 1 && path[1] == ':'));
+}
+
+// A path read from a file, found from the folder of that file.
+std::string from_folder(const std::string& folder, std::string name) {
+  Lx_Convert_Pathname(name);
+  if (is_absolute(name) || folder.empty()) return name;
+  std::string path = folder;
+  if (path.back() != '/' && path.back() != '\\') path += '/';
+  path += name;
+  Lx_Convert_Pathname(path);
+  return path;
+}
+
+bool file_exists(const std::string& path) { return REMOTE_FILE_EXISTS(path.c_str()) != 0; }
+
+struct Stream_Closer {
+  void operator()(FILE* f) const { REMOTE_FCLOSE(f); }
+};
+
+// The library as written, found from the OBJ file's folder; then its base
+// name with ".mtl" in that folder.
+FILE* open_library(const char* library, const char* obj_path, std::string* opened) {
+  const std::string folder = folder_of(obj_path ? obj_path : "");
+  const std::string name = library;
+  std::string path = from_folder(folder, name);
+  if (FILE* file = REMOTE_FOPEN(path.c_str(), "r")) {
+    *opened = path;
+    return file;
+  }
+  const std::string base = Import_IO_ExtractBaseFileName(name);
+  if (base.empty()) return nullptr;
+  path = from_folder(folder, base + ".mtl");
+  if (FILE* file = REMOTE_FOPEN(path.c_str(), "r")) {
+    *opened = path;
+    return file;
+  }
+  return nullptr;
+}
+
+WAVE_Material* new_material(const std::string& name, const std::string& folder) {
+  auto [it, added] = materials.try_emplace(name);
+  if (!added) return nullptr;
+  it->second = std::make_unique<WAVE_Material>();
+  it->second->name = name;
+  it->second->folder = folder;
+  return it->second.get();
+}
+
+// Three numbers after "ka ", "kd " or "ks " unless the value is spectral or xyz.
+void read_colour(const char* value, double* out, bool* given) {
+  if (WAVE_Keyword_Match(value, "spectral", 8) == 0 || WAVE_Keyword_Match(value, "xyz ", 4) == 0) return;
+  double v[3];
+  if (wave_numbers::scan_reals(value, v, 3) != 3) return;
+  for (int i = 0; i < 3; ++i) out[i] = v[i];
+  *given = true;
+}
+
+bool read_integer(const char* value, long* out) {
+  long long v = 0;
+  if (!wave_numbers::scan_integer(value, v)) return false;
+  *out = v > LONG_MAX ? LONG_MAX : v < LONG_MIN ? LONG_MIN : static_cast<long>(v);
+  return true;
+}
+
+bool read_real(const char* value, double* out) { return wave_numbers::scan_real(value, *out); }
+
+struct Map_Keyword {
+  const char* keyword;
+  int slot;
+};
+constexpr Map_Keyword kMapKeywords[] = {
+    {"map_ka ", WAVE_MAP_KA},     {"map_kd ", WAVE_MAP_KD},     {"map_d ", WAVE_MAP_D},   {"map_decal ", WAVE_MAP_DECAL},
+    {"map_refl ", WAVE_MAP_REFL}, {"map_bump ", WAVE_MAP_BUMP}, {"map_ks ", WAVE_MAP_KS}, {"map_ns ", WAVE_MAP_NS},
+};
+
+bool keyword(const char* text, const char* word, const char** value) {
+  const int n = static_cast<int>(std::strlen(word));
+  if (WAVE_Keyword_Match(text, word, n) != 0) return false;
+  *value = skip_blanks(text + n);
+  return true;
+}
+
+// One stripped, non-empty statement of a library.
+void library_statement(char* line, const std::string& folder, WAVE_Material*& current, bool* illum_zero) {
+  const char* value = nullptr;
+  if (keyword(line, "newmtl ", &value)) {
+    const char* end = value;
+    while (*end && !is_blank(*end)) ++end;
+    current = end == value ? nullptr : new_material(std::string(value, end), folder);
+    return;
+  }
+  if (!current) return;
+  WAVE_Material& m = *current;
+  if (keyword(line, "ka ", &value)) return read_colour(value, m.ka, &m.ka_given);
+  if (keyword(line, "kd ", &value)) return read_colour(value, m.kd, &m.kd_given);
+  if (keyword(line, "ks ", &value)) return read_colour(value, m.ks, &m.ks_given);
+  if (keyword(line, "ns ", &value)) {
+    if (read_integer(value, &m.shininess)) m.shininess_given = true;
+    return;
+  }
+  if (keyword(line, "illum ", &value)) {
+    if (read_integer(value, &m.illumination)) {
+      m.illumination_given = true;
+      if (m.illumination == 0) *illum_zero = true;
+    }
+    return;
+  }
+  if (keyword(line, "d -halo ", &value)) {
+    if (read_real(value, &m.halo_dissolve)) m.halo_given = true;
+    return;
+  }
+  if (keyword(line, "d ", &value)) {
+    if (read_real(value, &m.dissolve)) m.dissolve_given = true;
+    return;
+  }
+  for (const Map_Keyword& map : kMapKeywords) {
+    if (keyword(line, map.keyword, &value)) {
+      if (obj_read_mat_txtr_info) Parse_Material_Texture_Map(value, m, map.slot);
+      return;
+    }
+  }
+}
+
+// --- surfaces -----------------------------------------------------------------------
+
+void define_layer(const char* surface, const WAVE_Material& m, int slot, int* layer_number) {
+  const WAVE_Texture_Map& map = m.maps[slot];
+  const std::string texture = WAVE_Define_Image_Texture(map.file, m.folder, true);
+  const std::string layer = LX_Format("layer %d", (*layer_number)++);
+  const char* l = layer.c_str();
+  const char* t = texture.c_str();
+
+  const WAVE_Layer_Placement p = WAVE_Texture_Layer_Placement(map);
+  Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_USCALE, &p.u_scale, Lt_VSCALE, &p.v_scale, Lt_UOFFSET,
+             &p.u_offset, Lt_VOFFSET, &p.v_offset, Lt_CMDEND);
+  if (slot == WAVE_MAP_BUMP)
+    Lx_Surface(surface, Lt_TEXTURE, l, Lt_MULTIPLIER, Lt_BUMPU, &map.bump_multiplier, Lt_MULTIPLIER, Lt_BUMPV,
+               &map.bump_multiplier, Lt_CMDEND);
+
+  // Maps other than the diffuse one modulate their own attribute, not the colour.
+  auto modulate = [&](LdToken target, const float* gain, const float* base) {
+    Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE,
+               target, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, target, gain, Lt_BIAS, target, base, Lt_CMDEND);
+  };
+  switch (slot) {
+    case WAVE_MAP_KD:
+      Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_MULTIPLIER, Lt_COLOR, map.gain, Lt_BIAS, Lt_COLOR,
+                 map.base, Lt_CMDEND);
+      break;
+    case WAVE_MAP_KA:
+      modulate(Lt_AMBIENTCOLOR, map.gain, map.base);
+      break;
+    case WAVE_MAP_KS:
+      modulate(Lt_SPECULARCOLOR, map.gain, map.base);
+      break;
+    case WAVE_MAP_D:
+      modulate(Lt_FACEOPACITY, &map.gain[0], &map.base[0]);
+      break;
+    case WAVE_MAP_NS:
+      modulate(Lt_SPECULAR, &map.gain[0], &map.base[0]);
+      break;
+    case WAVE_MAP_BUMP:
+      Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE,
+                 Lt_BUMP, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &map.bump_multiplier, Lt_MULTIPLIER, Lt_BUMPV,
+                 &map.bump_multiplier, Lt_BIAS, Lt_BUMPU, &map.base[0], Lt_BIAS, Lt_BUMPV, &map.base[0], Lt_CMDEND);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+int WAVE_Keyword_Match(const char* text, const char* word, int n) {
+  if (n <= 0) return 1;
+  for (int i = 0; i < n; ++i) {
+    const auto a = static_cast<unsigned char>(text[i]);
+    const auto b = static_cast<unsigned char>(word[i]);
+    if (std::tolower(a) != std::tolower(b)) return 1;
+    if (!a) return 1;
+  }
+  return 0;
+}
+
+const WAVE_Material* WAVE_Find_Material(const std::string& name) {
+  auto found = materials.find(name);
+  return found == materials.end() ? nullptr : found->second.get();
+}
+
+bool WAVE_Material_List_Empty() { return materials.empty(); }
+
+void WAVE_Free_Material_List() {
+  materials.clear();
+  textures_made.clear();
+}
+
+void Parse_Material_Library(const char* library, const char* obj_path) {
+  if (!library || !*library) return;
+  std::string opened;
+  std::unique_ptr<FILE, Stream_Closer> file(open_library(library, obj_path, &opened));
+  if (!file) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReporter, "Wavefront material", library);
+    return;
+  }
+  const std::string folder = folder_of(opened);
+  Wave_Line_Reader reader(file.get(), std::size_t{1} << 16);
+  WAVE_Material* current = nullptr;
+  bool illum_zero = false;
+  while (char* line = reader.Next_Line()) {
+    if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
+    library_statement(line, folder, current, &illum_zero);
+  }
+  if (illum_zero)
+    Import_IO_printf(
+        "Warning: Wavefront material file '%s' uses 'illum 0' which will cause all shading to be disabled. You may "
+        "want to set these values to 2?\n",
+        library);
+}
+
+void Parse_Material_Texture_Map(const char* text, WAVE_Material& material, int slot) {
+  WAVE_Texture_Map& map = material.maps[slot];
+  enum Pending { NONE, BASE, GAIN, OFFSET_U, OFFSET_V, OFFSET_W, SCALE_U, SCALE_V, SCALE_W, BUMP, TYPE };
+  Pending pending = NONE;
+  const char* p = text;
+  for (;;) {
+    p = skip_blanks(p);
+    if (!*p || *p == '\r' || *p == '\n' || *p == '#' || *p == '!') return;
+    const char* end = p;
+    while (*end && !is_blank(*end) && *end != '\r' && *end != '\n') ++end;
+    std::string word(p, end);
+    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool number = std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.' ||
+                        (word[0] == '-' && word.size() > 1 &&
+                         (std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.'));
+    if (pending == TYPE) {
+      // The projection type is not kept.
+      pending = NONE;
+    } else if (number && pending != NONE) {
+      float value = 0.0f;
+      const char* q = p;
+      wave_numbers::scan_real(q, value);
+      switch (pending) {
+        case BASE: map.base[0] = map.base[1] = map.base[2] = value; pending = GAIN; break;
+        case GAIN: map.gain[0] = map.gain[1] = map.gain[2] = value; pending = NONE; break;
+        case OFFSET_U: map.offset[0] = value; pending = OFFSET_V; break;
+        case OFFSET_V: map.offset[1] = value; pending = OFFSET_W; break;
+        case OFFSET_W: map.offset[2] = value; pending = NONE; break;
+        case SCALE_U: map.scale[0] = value; pending = SCALE_V; break;
+        case SCALE_V: map.scale[1] = value; pending = SCALE_W; break;
+        case SCALE_W: map.scale[2] = value; pending = NONE; break;
+        case BUMP: map.bump_multiplier = value; pending = NONE; break;
+        default: pending = NONE; break;
+      }
+    } else if (word == "-mm") {
+      pending = BASE;
+    } else if (word == "-o") {
+      pending = OFFSET_U;
+    } else if (word == "-s") {
+      pending = SCALE_U;
+    } else if (word == "-bm") {
+      pending = BUMP;
+    } else if (word == "-type") {
+      pending = TYPE;
+    } else if (word == "sphere") {
+      pending = NONE;
+    } else if (word[0] == '-' && !number) {
+      // An option not kept; a value still pending stays pending.
+    } else {
+      // The file name: the rest of the statement, blanks included.
+      const char* stop = p;
+      while (*stop && *stop != '\r' && *stop != '\n' && *stop != '#' && *stop != '!') ++stop;
+      while (stop > p && is_blank(stop[-1])) --stop;
+      map.file.assign(p, stop);
+      return;
+    }
+    p = end;
+  }
+}
+
+void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* coefficient) {
+  const double m = std::max(triple[0], std::max(triple[1], triple[2]));
+  const bool split = m > 0.001;
+  *coefficient = split ? static_cast<float>(m) : 1.0f;
+  for (int i = 0; i < 3; ++i) {
+    float c = static_cast<float>(split ? triple[i] / m : triple[i]) * scale;
+    colour[i] = c > 1.0f ? 1.0f : c;
+  }
+}
+
+WAVE_Layer_Placement WAVE_Texture_Layer_Placement(const WAVE_Texture_Map& map) {
+  auto inverse = [](float s) { return std::fabs(s) > 0.01f ? 1.0f / s : 1.0f; };
+  return {inverse(map.scale[0]), inverse(map.scale[1]), map.offset[0], map.offset[1]};
+}
+
+const std::string* WAVE_Texture_File(const std::string& texture) {
+  auto found = textures_made.find(texture);
+  return found == textures_made.end() ? nullptr : &found->second.file;
+}
+
+std::string WAVE_Define_Image_Texture(const std::string& written, const std::string& folder, bool make_unique) {
+  // The image is looked for beside the library; a file not found there
+  // keeps its name as written, for the texture search path.
+  std::string file = from_folder(folder, written);
+  if (!file_exists(file)) file = written;
+  LdToken type = nullptr;
+  Lx_Determine_Image_File_Type(file.c_str(), &type);
+
+  std::string name = Import_IO_ExtractBaseFileName(file);
+  if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
+  int exists = 0;
+  Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_TEXTURE, Lt_CMDEND);
+  if (exists) {
+    auto made = textures_made.find(name);
+    if (made != textures_made.end() && made->second.file == file && made->second.type == type) return name;
+    if (make_unique) name = Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, name.c_str());
+  } else {
+    // Saved, so that a failed import removes it with the rest.
+    Import_IO_SaveHandleName(Lt_TEXTURE, name.c_str());
+  }
+  Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, file.c_str(), Lt_CMDEND);
+  textures_made[name] = {file, type};
+  return name;
+}
+
+void WAVE_Define_Surface_From_Material(const char* material, const char* surface) {
+  Lx_Surface(surface, Lt_CMDEND);
+  const WAVE_Material* found = WAVE_Find_Material(material ? material : "");
+  if (!found) return;
+  const WAVE_Material& m = *found;
+  float colour[3], coefficient = 1.0f;
+  if (m.ka_given) {
+    WAVE_Split_Colour(m.ka, obj_mat_ambient_scale, colour, &coefficient);
+    Lx_Surface(surface, Lt_AMBIENTCOLOR, Lt_COLOR, Lt_RGB, colour, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_SHADINGCOEFFS,
+               Lt_AMBIENT, &coefficient, Lt_CMDEND);
+  }
+  if (m.kd_given) {
+    WAVE_Split_Colour(m.kd, obj_mat_diffuse_scale, colour, &coefficient);
+    Lx_Surface(surface, Lt_COLOR, Lt_RGB, colour, Lt_CMDSEP, Lt_SHADINGCOEFFS, Lt_DIFFUSE, &coefficient, Lt_CMDEND);
+  }
+  if (m.ks_given) {
+    WAVE_Split_Colour(m.ks, obj_mat_specular_scale, colour, &coefficient);
+    Lx_Surface(surface, Lt_SPECULARCOLOR, Lt_ENABLED, Lt_ON, Lt_COLOR, Lt_RGB, colour, Lt_CMDSEP, Lt_SHADINGCOEFFS,
+               Lt_SPECULAR, &coefficient, Lt_CMDEND);
+  }
+  if (m.shininess_given) {
+    const auto shininess = static_cast<std::int32_t>(m.shininess);
+    Lx_Surface(surface, Lt_MODEL, Lt_PHONG, Lt_SHININESS, &shininess, Lt_CMDEND);
+  }
+  if (m.illumination_given && m.illumination == 0) Lx_Surface(surface, Lt_SHADINGOVERRIDE, Lt_OFF, Lt_CMDEND);
+  if (m.illumination_given && m.illumination == 1) {
+    const float none = 0.0f;
+    Lx_Surface(surface, Lt_SHADINGCOEFFS, Lt_SPECULAR, &none, Lt_CMDEND);
+  }
+  if (m.dissolve_given) {
+    const auto dissolve = static_cast<float>(m.dissolve);
+    Lx_Surface(surface, Lt_OPACITY, Lt_FACECOEFF, &dissolve, Lt_CMDEND);
+  }
+  if (!m.maps[WAVE_MAP_REFL].file.empty()) {
+    const std::string texture = WAVE_Define_Image_Texture(m.maps[WAVE_MAP_REFL].file, m.folder, true);
+    const float one = 1.0f;
+    Lx_Surface(surface, Lt_SPHENVMAP, Lt_ENABLED, Lt_ON, Lt_REFLECTCOEFF, &one, Lt_TEXTURELINK, texture.c_str(),
+               Lt_RESETMATRIX, Lt_CMDEND);
+  }
+  int layer_number = 0;
+  for (int slot : {WAVE_MAP_KD, WAVE_MAP_KA, WAVE_MAP_KS, WAVE_MAP_BUMP, WAVE_MAP_D, WAVE_MAP_NS})
+    if (!m.maps[slot].file.empty()) define_layer(surface, m, slot, &layer_number);
+}

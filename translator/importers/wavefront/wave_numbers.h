@@ -1,0 +1,93 @@
+// Number scanning for the Wavefront readers: the prefix forms of the C
+// scanner ("%f", "%lf", "%ld", atoi) over NUL-terminated line text, done
+// with std::from_chars so a large file parses at the speed of its bytes.
+#pragma once
+#include <charconv>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+namespace wave_numbers {
+
+// The blanks the C scanner skips before a conversion.
+inline bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+inline const char* skip_spaces(const char* p) {
+  while (is_space(*p)) ++p;
+  return p;
+}
+
+// A floating-point number at p (after blanks): true with the value and p
+// moved past it. Accepts what strtod accepts in its common forms.
+template <class Real>
+inline bool scan_real(const char*& p, Real& out) {
+  const char* s = skip_spaces(p);
+  const char* start = s;
+  bool negative = false;
+  if (*s == '+' || *s == '-') {
+    negative = *s == '-';
+    ++s;
+    if (*s == '+' || *s == '-') return false;
+  }
+  // The text ends at its NUL, which from_chars never reads past.
+  const char* end = s;
+  while (*end && !is_space(*end)) ++end;
+  Real value{};
+  auto [stop, ec] = std::from_chars(s, end, value, std::chars_format::general);
+  if (ec == std::errc::result_out_of_range) {
+    // Overflow gives infinity and underflow zero, as the C scanner does.
+    char* c_stop = nullptr;
+    value = static_cast<Real>(std::strtod(start, &c_stop));
+    if (c_stop == start) return false;
+    p = c_stop;
+    out = value;
+    return true;
+  }
+  if (ec != std::errc()) return false;
+  out = negative ? -value : value;
+  p = stop;
+  return true;
+}
+
+// An integer at p (after blanks), saturated to the range of long long.
+inline bool scan_integer(const char*& p, long long& out) {
+  const char* s = skip_spaces(p);
+  bool negative = false;
+  if (*s == '+' || *s == '-') {
+    negative = *s == '-';
+    ++s;
+  }
+  if (*s < '0' || *s > '9') return false;
+  unsigned long long value = 0;
+  bool overflow = false;
+  for (; *s >= '0' && *s <= '9'; ++s) {
+    const unsigned digit = static_cast<unsigned>(*s - '0');
+    if (value > (ULLONG_MAX - digit) / 10) overflow = true;
+    else value = value * 10 + digit;
+  }
+  if (overflow || value > static_cast<unsigned long long>(LLONG_MAX))
+    out = negative ? LLONG_MIN : LLONG_MAX;
+  else
+    out = negative ? -static_cast<long long>(value) : static_cast<long long>(value);
+  p = s;
+  return true;
+}
+
+// Up to `count` blank-separated numbers ("%f %f %f"): how many were read.
+template <class Real>
+inline int scan_reals(const char* p, Real* out, int count) {
+  int read = 0;
+  while (read < count && scan_real(p, out[read])) ++read;
+  return read;
+}
+
+// atoi: the leading integer, 0 when there is none; kept within int.
+inline int leading_int(const char* p) {
+  long long value = 0;
+  if (!scan_integer(p, value)) return 0;
+  if (value > INT_MAX) return INT_MAX;
+  if (value < INT_MIN) return INT_MIN;
+  return static_cast<int>(value);
+}
+
+}  // namespace wave_numbers

@@ -1,0 +1,324 @@
+// The Wavefront scene output: after the last line, the surfaces and
+// textures named by the file, one indexed-polygon object of every face
+// (with file or averaged normals and texture coordinates) and its instance
+// under the import's root; also the small name lists that link the parse
+// to the output (material-and-mapping pairs, file names to scene names).
+#include <cstring>
+#include <deque>
+#include <unordered_map>
+
+#include "toolkit/runtime/text_format.h"
+#include "translator/frontend/import_io.h"
+#include "translator/importers/wavefront/wave_import.h"
+
+long wave_num_translated_handle_names = 0;
+
+namespace {
+
+std::unordered_map<std::string, std::string> material_map_pairs;  // pair name to material name
+
+struct Translation {
+  LdToken kind;
+  std::string name;
+  std::string scene;
+};
+struct Translation_Key {
+  LdToken kind;
+  std::string name;
+  bool operator==(const Translation_Key&) const = default;
+};
+struct Translation_Key_Hash {
+  std::size_t operator()(const Translation_Key& k) const noexcept {
+    return std::hash<std::string>{}(k.name) ^ std::hash<const void*>{}(k.kind);
+  }
+};
+std::deque<Translation> translations;  // texts stay in place
+std::unordered_map<Translation_Key, std::size_t, Translation_Key_Hash> translation_index;
+
+bool keeps_own_texture(const WAVE_Polygon& p) {
+  return (p.flags & WAVE_POLYGON_TEXTURES) && !(p.flags & WAVE_POLYGON_BAD_TEXTURES);
+}
+bool keeps_own_normals(const WAVE_Polygon& p) {
+  return (p.flags & WAVE_POLYGON_NORMALS) && !(p.flags & WAVE_POLYGON_BAD_NORMALS);
+}
+
+// The scene name of a surface for a name of the file.
+std::string surface_name_for(const std::string& name) {
+  if (obj_make_mat_names_unique) return Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, name.c_str());
+  // Changed in place when it exists; a new one is the import's own.
+  int exists = 0;
+  Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_SURFACE, Lt_CMDEND);
+  if (!exists) Import_IO_SaveHandleName(Lt_SURFACE, name.c_str());
+  return name;
+}
+
+bool file_has_materials() { return wave.material_names > 0; }
+
+void define_surfaces() {
+  const WAVE_Data& d = wave;
+  const int source = obj_surface_name_src;
+  const bool materials = source == WAVE_SURFACE_MATERIAL_ELSE_GROUP || source == WAVE_SURFACE_MATERIAL;
+  const bool no_materials_default = source == WAVE_SURFACE_MATERIAL_ELSE_GROUP && !file_has_materials();
+  const WAVE_Name* mapping = nullptr;
+  for (const WAVE_Name& name : d.names) {
+    switch (name.kind) {
+      case WAVE_NAME_MATERIAL:
+        if (materials) {
+          const std::string scene = surface_name_for(name.text);
+          WAVE_Save_Translated_Name(Lt_SURFACE, name.text, scene);
+          WAVE_Define_Surface_From_Material(name.text.c_str(), scene.c_str());
+        }
+        break;
+      case WAVE_NAME_MATERIAL_MAP:
+        if (materials) {
+          const std::string* material = WAVE_Lookup_Material_Map_Pair(name.text);
+          const std::string scene = surface_name_for(name.text);
+          if (material) {
+            WAVE_Define_Surface_From_Material(material->c_str(), scene.c_str());
+            WAVE_Save_Translated_Name(Lt_SURFACE, *material, scene);
+          }
+          if (mapping) {
+            if (const char* texture = Import_IO_TranslateName(Lt_TEXTURE, mapping->text.c_str()))
+              Lx_Surface(scene.c_str(), Lt_TEXTURE, "layer 1", Lt_ENABLED, Lt_ON, Lt_TEXTURELINK, texture, Lt_CMDEND);
+          }
+        }
+        break;
+      case WAVE_NAME_GROUP:
+      case WAVE_NAME_OBJECT: {
+        const bool wanted = name.kind == WAVE_NAME_GROUP ? source == WAVE_SURFACE_GROUP : source == WAVE_SURFACE_OBJECT;
+        if (wanted || no_materials_default) {
+          const std::string scene = surface_name_for(name.text);
+          WAVE_Save_Translated_Name(Lt_SURFACE, name.text, scene);
+          Lx_Surface(scene.c_str(), Lt_CMDEND);
+        }
+        break;
+      }
+      case WAVE_NAME_MAPPING:
+        if (name.text == "off") {
+          mapping = nullptr;
+        } else {
+          mapping = &name;
+          Import_IO_Add_Texture(name.text.c_str(), Lt_TIFF, "default.tif");
+        }
+        break;
+    }
+  }
+}
+
+// The scene surface of the faces of a state, or null.
+const char* surface_of(const WAVE_Polygon_State& s) {
+  const int source = obj_surface_name_src;
+  const bool no_materials_default = source == WAVE_SURFACE_MATERIAL_ELSE_GROUP && !file_has_materials();
+  if ((source == WAVE_SURFACE_MATERIAL_ELSE_GROUP || source == WAVE_SURFACE_MATERIAL) && s.material) {
+    const std::string* material = &s.material->text;
+    if (s.mapping && s.mapping->text != "off")
+      if (const std::string* paired = WAVE_Lookup_Material_Map_Pair(*material)) material = paired;
+    return WAVE_Translate_Name(Lt_SURFACE, *material);
+  }
+  if (s.group && (source == WAVE_SURFACE_GROUP || no_materials_default))
+    return WAVE_Translate_Name(Lt_SURFACE, s.group->text);
+  if (s.object && (source == WAVE_SURFACE_OBJECT || no_materials_default))
+    return WAVE_Translate_Name(Lt_SURFACE, s.object->text);
+  return nullptr;
+}
+
+std::int32_t to32(std::size_t n) { return static_cast<std::int32_t>(n); }
+
+// Fills the Import I/O record from the tables; the faces' corners, names,
+// normals and texture coordinates, in table order, dropped faces left out.
+void fill_record(bool smoothed, std::size_t kept) {
+  WAVE_Data& d = wave;
+  Import_Polygons_Record& r = *IPI;
+  for (std::size_t i = 0; i < d.vertices.size(); ++i) {
+    const WAVE_Vertex& v = d.vertices[i];
+    r.vertices[i] = {v.x, v.y, v.z};
+  }
+  Import_IO_Set_BoundingBox(d.box_min[0], d.box_min[1], d.box_min[2], d.box_max[0], d.box_max[1], d.box_max[2]);
+
+  std::vector<const char*> state_surface(d.states.size());
+  for (std::size_t s = 0; s < d.states.size(); ++s) state_surface[s] = surface_of(d.states[s]);
+
+  // A face without a name keeps the surface of the face before it, so a
+  // name is written only where the surface changes.
+  const char* last_surface = nullptr;
+  std::size_t out = 0, corner = 0;
+  for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+    const WAVE_Polygon& poly = d.polygons[p];
+    if (poly.flags & WAVE_POLYGON_DROPPED) continue;
+    r.vertices_per_polygon[out] = poly.corners;
+    for (std::uint32_t c = 0; c < poly.corners; ++c) r.vertex_indices[corner++] = d.vertex_indices[poly.first + c];
+    const char* surface = state_surface[poly.state];
+    if (surface && (!last_surface || std::strcmp(surface, last_surface) != 0)) {
+      Import_IO_Copy_String(&r.surface_names[out], surface);
+      last_surface = surface;
+    }
+    ++out;
+  }
+  (void)kept;
+
+  if (smoothed) {
+    WAVE_Store_Vertex_Normals();
+  } else if (!d.normals.empty()) {
+    for (std::size_t i = 0; i < d.normals.size(); ++i) {
+      const WAVE_Normal& n = d.normals[i];
+      r.normals[i] = {n.x, n.y, n.z};
+    }
+    std::size_t cursor = 0, at = 0;
+    for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+      const WAVE_Polygon& poly = d.polygons[p];
+      const bool has = (poly.flags & WAVE_POLYGON_NORMALS) != 0;
+      if (!(poly.flags & WAVE_POLYGON_DROPPED)) {
+        for (std::uint32_t c = 0; c < poly.corners; ++c)
+          r.normal_indices[at++] = keeps_own_normals(poly) ? d.normal_indices[cursor + c] : -1;
+      }
+      if (has) cursor += poly.corners;
+    }
+  }
+
+  if (!d.texture_vertices.empty()) {
+    for (std::size_t i = 0; i < d.texture_vertices.size(); ++i) {
+      const WAVE_Texture_Vertex& t = d.texture_vertices[i];
+      r.textures[i] = {t.u, t.v, t.w};
+    }
+    std::size_t cursor = 0, at = 0;
+    for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+      const WAVE_Polygon& poly = d.polygons[p];
+      const bool has = (poly.flags & WAVE_POLYGON_TEXTURES) != 0;
+      if (!(poly.flags & WAVE_POLYGON_DROPPED)) {
+        for (std::uint32_t c = 0; c < poly.corners; ++c)
+          r.texture_indices[at++] = keeps_own_texture(poly) ? d.texture_indices[cursor + c] : -1;
+      }
+      if (has) cursor += poly.corners;
+    }
+  }
+}
+
+}  // namespace
+
+bool WAVE_Add_Material_Map_Pair(const std::string& pair, const std::string& material) {
+  return material_map_pairs.try_emplace(pair, material).second;
+}
+
+const std::string* WAVE_Lookup_Material_Map_Pair(const std::string& pair) {
+  auto found = material_map_pairs.find(pair);
+  return found == material_map_pairs.end() ? nullptr : &found->second;
+}
+
+void WAVE_Free_Material_Map_Pairs() { material_map_pairs.clear(); }
+
+void WAVE_Save_Translated_Name(LdToken kind, const std::string& name, const std::string& scene_name) {
+  translations.push_back({kind, name, scene_name});
+  translation_index.try_emplace(Translation_Key{kind, name}, translations.size() - 1);
+  ++wave_num_translated_handle_names;
+}
+
+const char* WAVE_Translate_Name(LdToken kind, const std::string& name) {
+  auto found = translation_index.find(Translation_Key{kind, name});
+  return found == translation_index.end() ? nullptr : translations[found->second].scene.c_str();
+}
+
+void WAVE_Free_Translated_Names() {
+  translations.clear();
+  translation_index.clear();
+  wave_num_translated_handle_names = 0;
+}
+
+void WAVE_Check_Polygon_Indices() {
+  WAVE_Data& d = wave;
+  const auto vertex_count = static_cast<std::int64_t>(d.vertices.size());
+  const auto texture_count = static_cast<std::int64_t>(d.texture_vertices.size());
+  const auto normal_count = static_cast<std::int64_t>(d.normals.size());
+  std::size_t texture_cursor = 0, normal_cursor = 0;
+  for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+    WAVE_Polygon& poly = d.polygons[p];
+    const std::uint32_t k = poly.corners;
+    std::int32_t bad = 0;
+    for (std::uint32_t c = 0; c < k && !bad; ++c) {
+      const std::int32_t v = d.vertex_indices[poly.first + c];
+      if (v < 1 || v > vertex_count) bad = v;
+    }
+    if (bad) {
+      poly.flags |= WAVE_POLYGON_DROPPED;
+      ++d.faces_dropped;
+      --d.polygons_read;
+      d.dropped_corners += k;
+      WAVE_Report_Bad_Index(LX_Format("Polygon # %ld: vertex index %d names no vertex (the file has %lld); the "
+                                      "face is left out.",
+                                      static_cast<long>(p + 1), bad, static_cast<long long>(vertex_count)),
+                            false);
+    }
+    auto check = [&](std::uint8_t has, std::uint8_t bad_flag, const Wave_Table<std::int32_t>& table,
+                     std::size_t& cursor, std::int64_t count, const char* what) {
+      if (!(poly.flags & has)) return;
+      if (!(poly.flags & (bad_flag | WAVE_POLYGON_DROPPED))) {
+        for (std::uint32_t c = 0; c < k; ++c) {
+          const std::int32_t i = table[cursor + c];
+          if (i < 1 || i > count) {
+            poly.flags |= bad_flag;
+            WAVE_Report_Bad_Index(LX_Format("Polygon # %ld: %s index %d is out of range (the file has %lld); the "
+                                            "face keeps no %s of its own.",
+                                            static_cast<long>(p + 1), what, i, static_cast<long long>(count),
+                                            has == WAVE_POLYGON_TEXTURES ? "texture coordinates" : "normals"),
+                                  false);
+            break;
+          }
+        }
+      }
+      cursor += k;
+    };
+    check(WAVE_POLYGON_TEXTURES, WAVE_POLYGON_BAD_TEXTURES, d.texture_indices, texture_cursor, texture_count,
+          "texture");
+    check(WAVE_POLYGON_NORMALS, WAVE_POLYGON_BAD_NORMALS, d.normal_indices, normal_cursor, normal_count, "normal");
+  }
+}
+
+void WAVE_Output_Parsed_Data(const char* path) {
+  WAVE_Data& d = wave;
+  if (d.vertices.empty() || d.polygons.empty() || d.vertex_indices.empty()) {
+    WAVE_Keep_Statistics();
+    return;
+  }
+  WAVE_Check_Polygon_Indices();
+  WAVE_Keep_Statistics();
+  std::size_t kept = 0, kept_corners = 0;
+  for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+    if (d.polygons[p].flags & WAVE_POLYGON_DROPPED) continue;
+    ++kept;
+    kept_corners += d.polygons[p].corners;
+  }
+  if (kept == 0) return;
+
+  const bool smoothed = obj_doing_normal_smoothing && !d.smoothing_numbers.empty() &&
+                        !(d.normal_index_count >= static_cast<long>(d.vertex_indices.size()) && !d.normals.empty()) &&
+                        WAVE_Compute_Smoothing_Group_Normals();
+  define_surfaces();
+
+  const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
+  if (!Import_IO_Alloc_Indexedpolygons(to32(kept), to32(kept_corners), to32(d.vertices.size()), to32(normals), 0,
+                                       to32(d.texture_vertices.size()), 0, 0, 0, 0, 0, 0, 1))
+    Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+  fill_record(smoothed, kept);
+  // What the output and the split no longer need goes before the toolkit copies the record.
+  d.vertices.clear();
+  d.vertex_indices.clear();
+  d.normals.clear();
+  d.normal_indices.clear();
+  d.texture_vertices.clear();
+  d.texture_indices.clear();
+
+  const std::string base = Import_IO_ExtractBaseFileName(path ? path : "");
+  const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, base.c_str());
+  const bool no_normals = IPI->num_normals == 0;
+  Lx_Object_Define(object.c_str(), Lt_CMDEND);
+  const int failed = Import_IO_Simple_Output_Indexedpolygons();
+  Lx_Object_End(Lt_CMDEND);
+  Import_IO_Free_Indexedpolygons();
+  if (failed) return;
+  if (no_normals && obj_compute_averaged_normals) {
+    const float angle = obj_smoothing_angle;
+    Lx_Manipulate_IndexedPolygons(object.c_str(), 0, Lt_CALCNORMALS, Lt_ANGLE, &angle, Lt_CMDEND);
+  }
+  std::string instance;
+  Import_IO_Attach_Object_To_World(base.c_str(), object.c_str(), &instance, nullptr, nullptr);
+  if (obj_splitting_method != WAVE_DONT_SPLIT) WAVE_Split_Polygons_Into_Objects(object, instance);
+}

@@ -1,0 +1,539 @@
+// The Wavefront OBJ statement parser: reads the file line by line, picks
+// each statement by its first characters and fills the parsed-data tables,
+// the current names and the free-form records; material libraries are read
+// when the file names them, and the scene is built after the last line.
+#include <cstring>
+
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/text_format.h"
+#include "translator/frontend/import_io.h"
+#include "translator/importers/wavefront/wave_import.h"
+#include "translator/importers/wavefront/wave_line_reader.h"
+#include "translator/importers/wavefront/wave_numbers.h"
+
+namespace {
+
+using wave_numbers::scan_reals;
+
+Wave_Line_Reader* reader = nullptr;  // the OBJ file of the running import
+char* line_start = nullptr;          // the line being parsed
+char empty_text[1] = "";
+
+// Bad-index messages printed in full before they are only counted.
+constexpr long kIndexReportLimit = 100;
+// Longest part of a line a warning quotes.
+constexpr std::size_t kQuotedLine = 200;
+
+template <std::size_t N>
+bool starts(const char* text, const char (&keyword)[N]) {
+  return std::strncmp(text, keyword, N - 1) == 0;
+}
+
+// Words end at blanks, the line's end and at a backslash (which continues
+// the statement on the next line).
+bool word_end(char c) {
+  return c == '\0' || c == ' ' || c == '\t' || c == '\\' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+bool token_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\\'; }
+
+std::string_view next_word(char*& cursor) {
+  char* start = cursor;
+  while (!word_end(*cursor)) ++cursor;
+  return {start, static_cast<std::size_t>(cursor - start)};
+}
+
+void skipped_line() {
+  if (!obj_print_warnings || !line_start) return;
+  std::string text(line_start);
+  if (text.size() > kQuotedLine) text = text.substr(0, kQuotedLine) + "...";
+  WAVE_Warn(LX_Format("Warning, skipping line # %ld: %s.\n", wave.line_number, text.c_str()));
+}
+
+void invalidate_state() { wave.current_state = -1; }
+
+// --- faces -------------------------------------------------------------------------
+
+struct Corner {
+  long long v = 0, t = 0, n = 0;
+  bool has_t = false, has_n = false;
+};
+
+// An integer right at p (no blanks skipped: a corner is one token).
+bool integer_here(const char*& p, long long& out) {
+  if (*p == ' ' || *p == '\t') return false;
+  return wave_numbers::scan_integer(p, out);
+}
+
+// The forms "v/t/n", "v//n", "v/t" and "v", tried in that order; the first
+// whose numbers all read gives the corner.
+bool parse_corner(const char* p, Corner& c) {
+  if (!integer_here(p, c.v)) return false;
+  if (*p != '/') return true;
+  if (p[1] == '/') {
+    const char* q = p + 2;
+    c.has_n = integer_here(q, c.n);
+    return true;
+  }
+  const char* q = p + 1;
+  if (!integer_here(q, c.t)) return true;
+  c.has_t = true;
+  if (*q == '/') {
+    const char* r = q + 1;
+    c.has_n = integer_here(r, c.n);
+  }
+  return true;
+}
+
+// A relative (negative) number counts back from the end of its table; the
+// result is 0 or below when the number names nothing.
+long long resolve(long long number, long long count) { return number < 0 ? number + count + 1 : number; }
+bool usable(long long index) { return index >= 1 && index <= INT32_MAX; }
+
+void parse_face(char* cursor, bool outline) {
+  WAVE_Data& d = wave;
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error(outline ? "Premature end of line while parsing a polygon outline face ('fo')"
+                             : "Premature end of line while parsing a polygon face ('f')");
+    return;
+  }
+  const std::uint32_t state = WAVE_Current_Polygon_State();
+  const bool implicit_textures =
+      !d.current_mapping.empty() && d.current_mapping != "off" && !d.texture_vertices.empty();
+  const std::size_t first = d.vertex_indices.size();
+  const std::size_t texture_first = d.texture_indices.size();
+  const std::size_t normal_first = d.normal_indices.size();
+  const auto vertex_count = static_cast<long long>(d.vertices.size());
+  const auto texture_count = static_cast<long long>(d.texture_vertices.size());
+  const auto normal_count = static_cast<long long>(d.normals.size());
+  long k = 0, textures = 0, normals = 0;
+  bool bad_vertex = false, bad_texture = false, bad_normal = false;
+  long long bad_number = 0;
+  long long bad_texture_number = 0, bad_normal_number = 0;
+
+  for (;;) {
+    if (!WAVE_Skip_White_Space(&cursor)) break;
+    if (*cursor == '#' || *cursor == '!') break;
+    const char* token = cursor;
+    while (!token_end(*cursor)) ++cursor;
+    Corner c;
+    if (!parse_corner(token, c)) {
+      WAVE_Parse_Error("Polygon face requires 1, 2, or 3 indices");
+      continue;
+    }
+    long long v = resolve(c.v, vertex_count);
+    if (!usable(v)) {
+      if (!bad_vertex) bad_number = c.v;
+      bad_vertex = true;
+      v = 1;
+    }
+    d.vertex_indices.push_back(static_cast<std::int32_t>(v));
+    if (c.has_t || implicit_textures) {
+      long long t = resolve(c.has_t ? c.t : v, texture_count);
+      if (!usable(t)) {
+        if (!bad_texture) bad_texture_number = c.has_t ? c.t : v;
+        bad_texture = true;
+        t = 1;
+      }
+      d.texture_indices.push_back(static_cast<std::int32_t>(t));
+      ++textures;
+    }
+    if (c.has_n) {
+      long long n = resolve(c.n, normal_count);
+      if (!usable(n)) {
+        if (!bad_normal) bad_normal_number = c.n;
+        bad_normal = true;
+        n = 1;
+      }
+      d.normal_indices.push_back(static_cast<std::int32_t>(n));
+      ++normals;
+    }
+    ++k;
+  }
+
+  if (k == 0) {
+    WAVE_Parse_Error("Polygon face indice list is empty");
+    return;
+  }
+  if (bad_vertex || k > kWaveMaxCorners || d.vertex_indices.size() > static_cast<std::size_t>(INT32_MAX)) {
+    d.vertex_indices.truncate(first);
+    d.texture_indices.truncate(texture_first);
+    d.normal_indices.truncate(normal_first);
+    ++d.faces_dropped;
+    if (bad_vertex)
+      WAVE_Report_Bad_Index(LX_Format("Vertex index %lld names no vertex (%lld read so far); the face is left out.",
+                                      bad_number, vertex_count),
+                            true);
+    else
+      WAVE_Report_Bad_Index(LX_Format("Polygon face has %ld corners (at most %ld are allowed); the face is left out.",
+                                      k, kWaveMaxCorners),
+                            true);
+    return;
+  }
+
+  ++d.polygons_read;
+  std::uint8_t flags = 0;
+  if (textures > 0) {
+    flags |= WAVE_POLYGON_TEXTURES;
+    if (textures < k) {
+      if (obj_print_warnings)
+        WAVE_Warn(LX_Format("Warning: Polygon # %ld does not have an equal number of vertex and texture indices (%d "
+                            "expected, %d found). Padding out texture indice list.",
+                            d.polygons_read, static_cast<int>(k), static_cast<int>(textures)));
+      for (long i = textures; i < k; ++i) d.texture_indices.push_back(1);
+    }
+    if (bad_texture) {
+      flags |= WAVE_POLYGON_BAD_TEXTURES;
+      WAVE_Report_Bad_Index(LX_Format("Texture index %lld names no texture vertex (%lld read so far); the face "
+                                      "keeps no texture coordinates.",
+                                      bad_texture_number, texture_count),
+                            true);
+    }
+  }
+  if (normals > 0) {
+    flags |= WAVE_POLYGON_NORMALS;
+    if (normals < k) {
+      if (obj_print_warnings)
+        WAVE_Warn(LX_Format("Warning: Polygon # %ld does not have an equal number of vertex and normal indices (%d "
+                            "expected, %d found). Padding out normal indice list.\n",
+                            d.polygons_read, static_cast<int>(k), static_cast<int>(normals)));
+      for (long i = normals; i < k; ++i) d.normal_indices.push_back(1);
+    }
+    if (bad_normal) {
+      flags |= WAVE_POLYGON_BAD_NORMALS;
+      WAVE_Report_Bad_Index(LX_Format("Normal index %lld names no normal (%lld read so far); the face keeps no "
+                                      "normals of its own.",
+                                      bad_normal_number, normal_count),
+                            true);
+    }
+  }
+  d.texture_index_count += textures;
+  d.normal_index_count += normals;
+  d.polygons.push_back({static_cast<std::uint32_t>(first), state, static_cast<std::uint16_t>(k), flags});
+  if (k > d.largest_polygon) d.largest_polygon = k;
+}
+
+// --- names ---------------------------------------------------------------------------
+
+// "g" and "o": the words of the line joined by one blank ("g" drops the
+// words "all" and "default"); nothing after the letter clears the name.
+void parse_name(char* cursor, bool group) {
+  WAVE_Data& d = wave;
+  const WAVE_Name*& current = group ? d.current_group : d.current_object;
+  invalidate_state();
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    current = nullptr;
+    return;
+  }
+  std::string joined;
+  for (;;) {
+    if (!WAVE_Skip_White_Space(&cursor)) break;
+    if (*cursor == '#' || *cursor == '!') break;
+    const std::string_view word = next_word(cursor);
+    if (word.empty()) {
+      ++cursor;  // a blank the C scanner would have skipped
+      continue;
+    }
+    if (group && (word == "all" || word == "default")) continue;
+    if (!joined.empty()) joined += ' ';
+    joined.append(word);
+  }
+  if (!joined.empty()) current = WAVE_Add_Name(group ? WAVE_NAME_GROUP : WAVE_NAME_OBJECT, std::move(joined));
+}
+
+void parse_smoothing(char* cursor) {
+  WAVE_Data& d = wave;
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a smoothing group ('s')");
+    return;
+  }
+  invalidate_state();
+  if (starts(cursor, "off")) {
+    d.current_smoothing = 0;
+    return;
+  }
+  d.current_smoothing = wave_numbers::leading_int(cursor);
+  if (obj_doing_normal_smoothing) WAVE_Add_Smoothing_Group(d.current_smoothing);
+}
+
+void parse_mapping(char* cursor) {
+  WAVE_Data& d = wave;
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a mapping name ('usemap')");
+    return;
+  }
+  invalidate_state();
+  const std::string_view word = next_word(cursor);
+  d.current_mapping.assign(word);
+  if (word.empty()) WAVE_Parse_Error("No mapping name provided with the 'usemap' keyword");
+}
+
+bool ends_in_obj(const std::string& path) {
+  if (path.size() < 4) return false;
+  const char* e = path.c_str() + path.size() - 4;
+  return e[0] == '.' && (e[1] == 'o' || e[1] == 'O') && (e[2] == 'b' || e[2] == 'B') && (e[3] == 'j' || e[3] == 'J');
+}
+
+void parse_material(char* cursor, const char* path) {
+  WAVE_Data& d = wave;
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a material name ('usemtl')");
+    return;
+  }
+  invalidate_state();
+  const std::string_view word = next_word(cursor);
+  d.current_material.assign(word);
+  if (word.empty()) {
+    WAVE_Parse_Error("No material name provided with the 'usemtl' keyword");
+    return;
+  }
+  // No library named yet: the one beside the file with its name. Tried
+  // once, so a missing library is reported once.
+  if (WAVE_Material_List_Empty() && obj_read_mat_file && !d.implicit_library_tried) {
+    const std::string obj(path);
+    if (ends_in_obj(obj)) {
+      d.implicit_library_tried = true;
+      std::string library = obj.substr(0, obj.size() - 4) + ".mtl";
+      if (const std::size_t slash = library.find_last_of("/\\"); slash != std::string::npos) library.erase(0, slash + 1);
+      Parse_Material_Library(library.c_str(), path);
+    }
+  }
+}
+
+// "mtllib": names separated by blanks, tabs or commas, read in order.
+void parse_libraries(char* cursor, const char* path) {
+  if (!WAVE_Skip_White_Space(&cursor)) return;
+  std::string name;
+  for (const char* p = cursor;; ++p) {
+    const char c = *p;
+    if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == '\0') {
+      if (!name.empty() && obj_read_mat_file) Parse_Material_Library(name.c_str(), path);
+      name.clear();
+      if (c == '\0') break;
+      continue;
+    }
+    name += c;
+  }
+}
+
+// --- points -----------------------------------------------------------------------------
+
+void parse_vertex(char* cursor) {
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a vertex coordinate ('v')");
+    return;
+  }
+  float v[4];
+  const int n = scan_reals(cursor, v, 4);
+  if (n == 4)
+    WAVE_Add_Vertex(v[0], v[1], v[2], v[3]);
+  else if (n == 3)
+    WAVE_Add_Vertex(v[0], v[1], v[2], kWaveNoWeight);
+  else
+    WAVE_Parse_Error("Vertex coordinate ('v') requires 3 or 4 values");
+}
+
+void parse_parameter_vertex(char* cursor) {
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a patch control point ('vp')");
+    return;
+  }
+  double v[3] = {0.0, 0.0, 1.0};
+  if (scan_reals(cursor, v, 3) == 0)
+    WAVE_Parse_Error("Patch control point ('vp') requires 1, 2 or 3 values");
+  else
+    WAVE_Add_Parameter_Vertex(v[0], v[1], v[2]);
+}
+
+void parse_texture_vertex(char* cursor) {
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a vertex texture coordinate ('vt')");
+    return;
+  }
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  if (scan_reals(cursor, v, 3) == 0)
+    WAVE_Parse_Error("Vertex texture coordinate ('vt') requires 1, 2 or 3 values");
+  else
+    WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
+}
+
+void parse_normal(char* cursor) {
+  if (!WAVE_Skip_White_Space(&cursor)) {
+    WAVE_Parse_Error("Premature end of line while parsing a vertex normal ('vn')");
+    return;
+  }
+  float v[3];
+  if (scan_reals(cursor, v, 3) == 3)
+    WAVE_Add_Normal(v[0], v[1], v[2]);
+  else
+    WAVE_Parse_Error("Vertex normal ('vn') requires 3 values");
+}
+
+// --- the statement table ------------------------------------------------------------------
+
+// A keyword followed by one blank, or by the end of the line (whose
+// statement then ends early); the value part after it, or null.
+template <std::size_t N>
+char* keyword(char* s, const char (&word)[N]) {
+  constexpr std::size_t n = N - 1;
+  if (std::strncmp(s, word, n) != 0) return nullptr;
+  if (s[n] == ' ') return s + n + 1;
+  return s[n] == '\0' ? s + n : nullptr;
+}
+
+void parse_statement(char* s, const char* path) {
+  char* value = nullptr;
+  switch (s[0]) {
+    case 'f':
+      if ((value = keyword(s, "f"))) return parse_face(value, false);
+      if ((value = keyword(s, "fo"))) return parse_face(value, true);
+      return skipped_line();
+    case 'g':
+      return parse_name(s + 1, true);
+    case 'o':
+      return parse_name(s + 1, false);
+    case 'u':
+      if ((value = keyword(s, "usemap"))) return parse_mapping(value);
+      if ((value = keyword(s, "usemtl"))) return parse_material(value, path);
+      return skipped_line();
+    case 'v':
+      if ((value = keyword(s, "v"))) return parse_vertex(value);
+      if ((value = keyword(s, "vp"))) return parse_parameter_vertex(value);
+      if ((value = keyword(s, "vt"))) return parse_texture_vertex(value);
+      if ((value = keyword(s, "vn"))) return parse_normal(value);
+      return skipped_line();
+    case 'c':
+      if ((value = keyword(s, "cstype"))) return WAVE_Parse_Basis_Type(value);
+      if ((value = keyword(s, "curv2"))) return WAVE_Parse_Curve_2D(value);
+      if ((value = keyword(s, "curv"))) return WAVE_Parse_Curve_3D(value);
+      return;  // con, ctech and the other display statements
+    default:
+      break;
+  }
+  if ((value = keyword(s, "s"))) return parse_smoothing(value);
+  if ((value = keyword(s, "mtllib"))) return parse_libraries(value, path);
+  if ((value = keyword(s, "deg"))) return WAVE_Parse_Degree(value);
+  if ((value = keyword(s, "bmat"))) return WAVE_Parse_Basis_Matrix(value);
+  if ((value = keyword(s, "step"))) return WAVE_Parse_Step(value);
+  if ((value = keyword(s, "param"))) return WAVE_Parse_Knots(value);
+  if ((value = keyword(s, "parm"))) return WAVE_Parse_Knots(value);
+  if ((value = keyword(s, "surf"))) return WAVE_Parse_Surface(value);
+  if ((value = keyword(s, "trim"))) return WAVE_Parse_Trim(value, false);
+  if ((value = keyword(s, "hole"))) return WAVE_Parse_Trim(value, true);
+  if (starts(s, "end")) return WAVE_Parse_End();
+  if (keyword(s, "sp")) wave.curves.back().special_points = true;
+  skipped_line();
+}
+
+std::int32_t clamp32(long long value) { return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value); }
+
+long long measure(FILE* file) {
+  if (!file || REMOTE_FSEEK(file, 0, SEEK_END) != 0) return 0;
+  const long length = REMOTE_FTELL(file);
+  REMOTE_FSEEK(file, 0, SEEK_SET);
+  return length > 0 ? length : 0;
+}
+
+void free_run_data() {
+  WAVE_Free_Tables();
+  WAVE_Free_Smoothing_Normals();
+  WAVE_Free_Patch_Info();
+  WAVE_Free_Curve_List();
+  WAVE_Free_Translated_Names();
+  WAVE_Free_Material_List();
+  WAVE_Free_Material_Map_Pairs();
+}
+
+}  // namespace
+
+void (*WAVE_Parsed_Data_Hook)() = nullptr;
+
+void WAVE_Parse_Error(const std::string& message) {
+  Import_IO_printf("Parse error on line %d: %s\n", static_cast<int>(wave.line_number), message.c_str());
+}
+
+void WAVE_Warn(const std::string& message) { Import_IO_Report_Error(LX_WARNING, message); }
+
+void WAVE_Report_Bad_Index(const std::string& message, bool at_line) {
+  WAVE_Data& d = wave;
+  if (++d.index_reports > kIndexReportLimit) return;
+  if (at_line)
+    WAVE_Parse_Error(message);
+  else
+    Import_IO_printf("%s\n", message.c_str());
+}
+
+bool WAVE_Get_Next_Line(char** cursor) {
+  WAVE_Data& d = wave;
+  if (++d.progress_tick >= 10) {
+    d.progress_tick = 0;
+    Import_Progress_Record progress{20, clamp32(reader ? reader->Bytes_Read() : 0), clamp32(d.file_length),
+                                    clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
+    if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
+  }
+  char* line = reader && !reader->At_End() ? reader->Next_Line() : nullptr;
+  if (!line) {
+    line_start = nullptr;
+    *cursor = empty_text;
+    return false;
+  }
+  ++d.line_number;
+  line_start = line;
+  *cursor = line;
+  return true;
+}
+
+bool WAVE_Skip_White_Space(char** cursor) {
+  char* p = *cursor;
+  for (;;) {
+    const char c = *p;
+    if (c == ' ' || c == '\t') {
+      ++p;
+    } else if (c == '\\') {
+      // What follows the backslash on its line is dropped.
+      if (!WAVE_Get_Next_Line(&p)) {
+        *cursor = empty_text;
+        return false;
+      }
+    } else {
+      *cursor = p;
+      return c != '\0';
+    }
+  }
+}
+
+int WAVE_Parse_File(const char* path) {
+  WAVE_Data& d = wave;
+  obj_num_nurb_patches_created = 0;
+  free_run_data();
+  WAVE_Clear_Tables();
+  d.curves.emplace_back();
+  d.num_curves = 0;
+  d.file_length = measure(obj_infile);
+
+  Wave_Line_Reader file_reader(obj_infile);
+  reader = &file_reader;
+  const std::string obj_path = path ? path : "";
+  const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&obj_path] {
+    Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");
+    Import_IO_MakeSaveAndAttachRootInstance(obj_path.c_str(), nullptr);
+    char* cursor = nullptr;
+    while (WAVE_Get_Next_Line(&cursor)) {
+      if (!WAVE_Skip_White_Space(&cursor) || *cursor == '#') continue;
+      parse_statement(cursor, obj_path.c_str());
+    }
+    WAVE_Data& data = wave;
+    if (data.nurb_surfaces_skipped)
+      Import_IO_printf("%ld NURB surface(s) were read and skipped: free-form surfaces are not imported yet.\n",
+                       data.nurb_surfaces_skipped);
+    if (WAVE_Parsed_Data_Hook) WAVE_Parsed_Data_Hook();
+    WAVE_Output_Parsed_Data(obj_path.c_str());
+    if (data.index_reports > kIndexReportLimit)
+      Import_IO_printf("%ld more messages about bad indices were not printed.\n",
+                       data.index_reports - kIndexReportLimit);
+    return 0;
+  });
+  reader = nullptr;
+  line_start = nullptr;
+  free_run_data();
+  return result;
+}
