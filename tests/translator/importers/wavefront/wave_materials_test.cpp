@@ -1,0 +1,198 @@
+// The Wavefront material library reader: statements into materials,
+// materials into surfaces (colours split into colour and coefficient),
+// texture map options, and how library and image paths are found.
+#include "tests/translator/importers/wavefront/wave_test_support.h"
+#include "translator/importers/wavefront/wave_materials.h"
+
+namespace wave_test {
+namespace {
+
+class Wave_Materials : public Wave_Test {};
+
+const char kTriangle[] = "v 0 0 0\nv 1 0 0\nv 1 1 0\n";
+
+Surface_Type* surface(const char* name) { return lookup_surface(name); }
+
+TEST_F(Wave_Materials, DiffuseColourIsSplitIntoColourAndCoefficient) {
+  write_file(file("m.mtl"),
+             "newmtl half\nKd 0.5 0.25 0\n"
+             "newmtl dark\nKA 0 0 0\nkd 0.2 0.2 0.2\n"
+             "newmtl odd\nKd spectral file.rfl 1\nKs xyz 1 1 1\nNs 96.078431\nd 0.5\nillum 1\n"
+             "newmtl tabbed\nKd\t0.5 0.5 0.5\n");
+  ASSERT_EQ(import("m.obj",
+                   std::string("mtllib m.mtl\n") + kTriangle +
+                       "usemtl half\nf 1 2 3\nusemtl dark\nf 1 2 3\nusemtl odd\nf 1 2 3\nusemtl tabbed\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  Surface_Type* half = surface("half");
+  ASSERT_NE(half, nullptr);
+  EXPECT_FLOAT_EQ(half->colour.r, 1.0f);
+  EXPECT_FLOAT_EQ(half->colour.g, 0.5f);
+  EXPECT_FLOAT_EQ(half->colour.b, 0.0f);
+  EXPECT_FLOAT_EQ(half->diffuse, 0.5f);
+
+  Surface_Type* dark = surface("dark");
+  ASSERT_NE(dark, nullptr);
+  EXPECT_FLOAT_EQ(dark->ambient_colour.r, 0.0f);
+  EXPECT_FLOAT_EQ(dark->ambient, 1.0f);
+  EXPECT_FLOAT_EQ(dark->colour.g, 1.0f);
+  EXPECT_FLOAT_EQ(dark->diffuse, 0.2f);
+
+  const WAVE_Material* odd = WAVE_Find_Material("odd");
+  EXPECT_EQ(odd, nullptr);  // the list is freed with the import
+  Surface_Type* o = surface("odd");
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->shininess, 96);
+  EXPECT_FLOAT_EQ(o->face_opacity, 0.5f);
+  EXPECT_FLOAT_EQ(o->specular, 0.0f);  // illum 1
+
+  // A tab after the keyword leaves the line unread: the defaults stay.
+  Surface_Type* tabbed = surface("tabbed");
+  ASSERT_NE(tabbed, nullptr);
+  Surface_Type* plain = LX_Default_Surface();
+  EXPECT_FLOAT_EQ(tabbed->diffuse, plain->diffuse);
+}
+
+TEST_F(Wave_Materials, ScaleFactorsScaleTheColourNotTheCoefficient) {
+  write_file(file("s.mtl"), "newmtl half\nKd 0.5 0.25 0\n");
+  ASSERT_EQ(import("s.obj", std::string("mtllib s.mtl\n") + kTriangle + "usemtl half\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  obj_mat_diffuse_scale = 2.0f;
+  ASSERT_EQ(import_existing(file("s.obj").string()), 0);
+  Surface_Type* scaled = surface("half #2");
+  ASSERT_NE(scaled, nullptr);
+  EXPECT_FLOAT_EQ(scaled->colour.r, 1.0f);
+  EXPECT_FLOAT_EQ(scaled->colour.g, 1.0f);
+  EXPECT_FLOAT_EQ(scaled->colour.b, 0.0f);
+  EXPECT_FLOAT_EQ(scaled->diffuse, 0.5f);
+}
+
+TEST_F(Wave_Materials, TextureMapOptionsGiveLayerPlacement) {
+  struct Case {
+    const char* words;
+    const char* file;
+    float u_scale, v_scale, u_offset;
+    float gain;
+  } cases[] = {
+      {"-s 2 2 1 -o 0.5 0 0 wood.tif", "wood.tif", 0.5f, 0.5f, 0.5f, 1.0f},
+      {"-clamp on wood.tif", "on wood.tif", 1.0f, 1.0f, 0.0f, 1.0f},
+      {"-mm 0.1 0.8 -s 0.001 4 -type sphere Wood Grain.TGA # note", "Wood Grain.TGA", 1.0f, 0.25f, 0.0f, 0.8f},
+      {"-bm 2 -s -4 1 1 bump.tif", "bump.tif", -0.25f, 1.0f, 0.0f, 1.0f},
+  };
+  for (const Case& c : cases) {
+    WAVE_Material m;
+    Parse_Material_Texture_Map(c.words, m, WAVE_MAP_KD);
+    const WAVE_Texture_Map& map = m.maps[WAVE_MAP_KD];
+    EXPECT_EQ(map.file, c.file) << c.words;
+    const WAVE_Layer_Placement p = WAVE_Texture_Layer_Placement(map);
+    EXPECT_FLOAT_EQ(p.u_scale, c.u_scale) << c.words;
+    EXPECT_FLOAT_EQ(p.v_scale, c.v_scale) << c.words;
+    EXPECT_FLOAT_EQ(p.u_offset, c.u_offset) << c.words;
+    EXPECT_FLOAT_EQ(map.gain[2], c.gain) << c.words;
+  }
+}
+
+TEST_F(Wave_Materials, ImageTexturesAreNamedFromTheFileAndFoundBesideTheLibrary) {
+  write_file(file("maps/Wood.TIF"), "not really an image");
+  write_file(file("maps/lib.mtl"),
+             "newmtl grain\nKd 1 1 1\nmap_Kd -s 2 2 1 -o 0.5 0 0 Wood.TIF\n"
+             "newmtl digits\nmap_Kd 3dtex.rgb\n");
+  ASSERT_EQ(import("t.obj",
+                   std::string("mtllib maps/lib.mtl\n") + kTriangle + "usemtl grain\nf 1 2 3\nusemtl digits\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  int exists = 0;
+  Lx_Handle_Name_Exists("Wood", &exists, Lt_TEXTURE, Lt_CMDEND);
+  EXPECT_TRUE(exists);
+  Lx_Handle_Name_Exists("a_3dtex", &exists, Lt_TEXTURE, Lt_CMDEND);
+  EXPECT_TRUE(exists);
+}
+
+TEST_F(Wave_Materials, DefinedTexturesRecordTheirFileAsWritten) {
+  write_file(file("maps/Wood.TIF"), "x");
+  WAVE_Free_Material_List();
+  Import_IO_Initialize(file("x.obj").c_str(), nullptr);
+  const std::string folder = file("maps").string() + "/";
+  EXPECT_EQ(WAVE_Define_Image_Texture("Wood.TIF", folder, true), "Wood");
+  ASSERT_NE(WAVE_Texture_File("Wood"), nullptr);
+  EXPECT_EQ(*WAVE_Texture_File("Wood"), folder + "Wood.TIF");
+  // The same file again is the same texture; another file makes a new one.
+  EXPECT_EQ(WAVE_Define_Image_Texture("Wood.TIF", folder, true), "Wood");
+  EXPECT_EQ(WAVE_Define_Image_Texture("other/Wood.TIF", folder, true), "Wood #2");
+  // Not beside the library: kept as written, case and all.
+  EXPECT_EQ(WAVE_Define_Image_Texture("Missing.Jpg", folder, true), "Missing");
+  EXPECT_EQ(*WAVE_Texture_File("Missing"), "Missing.Jpg");
+  WAVE_Free_Material_List();
+}
+
+TEST_F(Wave_Materials, LibrariesAreFoundFromTheObjFolderWithTheirNameAsWritten) {
+  write_file(file("models/Mats.MTL"), "newmtl red\nKd 1 0 0\n");
+  write_file(file("models/other.mtl"), "newmtl green\nKd 0 1 0\n");
+  const std::string obj = std::string("mtllib Mats.MTL,missing.mtl\nmtllib sub/x/other.mtl\n") + kTriangle +
+                          "usemtl red\nf 1 2 3\nusemtl green\nf 1 2 3\n";
+  write_file(file("models/car.obj"), obj);
+  // Run from another folder: nothing may depend on the current one.
+  const auto here = std::filesystem::current_path();
+  std::filesystem::current_path(std::filesystem::temp_directory_path());
+  const int status = import_existing(file("models/car.obj").string(), {{"splitting_method", "dont_split"}});
+  std::filesystem::current_path(here);
+  ASSERT_EQ(status, 0);
+  ASSERT_NE(surface("red"), nullptr);
+  EXPECT_FLOAT_EQ(surface("red")->colour.g, 0.0f);
+  // Not found as written: its base name with ".mtl" in the OBJ's folder.
+  ASSERT_NE(surface("green"), nullptr);
+  EXPECT_FLOAT_EQ(surface("green")->colour.r, 0.0f);
+  EXPECT_FLOAT_EQ(surface("green")->colour.g, 1.0f);
+  // The missing library is reported and the import goes on.
+  int missing = 0;
+  for (const auto& r : toolkit_reports())
+    if (r.key == "ERR_FILE_OPEN_READ" && r.text.find("missing.mtl") != std::string::npos) ++missing;
+  EXPECT_EQ(missing, 1);
+  ASSERT_NE(mesh_of("car"), nullptr);
+  EXPECT_EQ(mesh_of("car")->polygons, 2);
+}
+
+TEST_F(Wave_Materials, LaterLibrariesKeepTheMaterialsOfEarlierOnes) {
+  write_file(file("a.mtl"), "newmtl red\nKd 1 0 0\n");
+  write_file(file("b.mtl"), "newmtl blue\nKd 0 0 1\nnewmtl red\nKd 0 1 0\n");
+  ASSERT_EQ(import("ab.obj",
+                   std::string("mtllib a.mtl\n") + kTriangle + "usemtl red\nf 1 2 3\nmtllib b.mtl\nusemtl blue\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  ASSERT_NE(surface("red"), nullptr);
+  EXPECT_FLOAT_EQ(surface("red")->colour.r, 1.0f);  // the first definition wins
+  EXPECT_FLOAT_EQ(surface("red")->colour.g, 0.0f);
+  ASSERT_NE(surface("blue"), nullptr);
+  EXPECT_FLOAT_EQ(surface("blue")->colour.b, 1.0f);
+}
+
+TEST_F(Wave_Materials, WithoutALibraryTheOneNamedLikeTheFileIsTriedOnce) {
+  write_file(file("Model.mtl"), "newmtl red\nKd 1 0 0\n");
+  ASSERT_EQ(import("Model.OBJ", std::string(kTriangle) + "usemtl red\nf 1 2 3\n", {{"splitting_method", "dont_split"}}),
+            0);
+  ASSERT_NE(surface("red"), nullptr);
+  EXPECT_FLOAT_EQ(surface("red")->colour.g, 0.0f);
+
+  toolkit_reports().clear();
+  ASSERT_EQ(import("lonely.obj", std::string(kTriangle) + "usemtl a\nf 1 2 3\nusemtl b\nf 1 2 3\nusemtl c\nf 1 2 3\n"),
+            0);
+  int reports = 0;
+  for (const auto& r : toolkit_reports()) reports += r.key == "ERR_FILE_OPEN_READ";
+  EXPECT_EQ(reports, 1);
+
+  toolkit_reports().clear();
+  ASSERT_EQ(import("model.wav", std::string(kTriangle) + "usemtl red\nf 1 2 3\n"), 0);
+  EXPECT_TRUE(toolkit_reports().empty());
+}
+
+TEST_F(Wave_Materials, IllumZeroWarnsOncePerLibrary) {
+  write_file(file("z.mtl"), "newmtl a\nillum 0\nnewmtl b\nillum 0\n");
+  ASSERT_EQ(import("z.obj", std::string("mtllib z.mtl\n") + kTriangle + "usemtl a\nf 1 2 3\n"), 0);
+  EXPECT_EQ(count_in(all_messages(), "uses 'illum 0'"), 1);
+  ASSERT_NE(surface("a"), nullptr);
+  EXPECT_EQ(surface("a")->shading_override, LX_CODE_OFF);
+}
+
+}  // namespace
+}  // namespace wave_test
