@@ -1,0 +1,42 @@
+#!/bin/sh
+# Wavefront import against assimp on the same machine in the same run:
+#   1. a generated 50 MB OBJ translated to STL by vx and by "assimp export";
+#   2. a generated 500,000-quad OBJ translated to OBJ by both.
+# Wall time and peak memory come from /usr/bin/time -v.
+#   bench/wavefront_vs_assimp.sh BUILD_DIR [WORK_DIR]
+set -eu
+build="$(cd "${1:?optimised build tree}" && pwd)"
+vx="$build/translator/frontend/vx"
+here="$(cd "$(dirname "$0")" && pwd)"
+work="${2:-$(mktemp -d)}"
+mkdir -p "$work/conf"
+: >"$work/conf/setup.ini"
+: >"$work/conf/envvar.ini"
+cd "$work"
+
+measure() {  # label, command...: prints "label seconds kilobytes"
+  label="$1"
+  shift
+  /usr/bin/time -v "$@" >/dev/null 2>time.txt || { cat time.txt; exit 1; }
+  secs="$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt | awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')"
+  kb="$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)"
+  echo "$label $secs $kb"
+}
+
+compare() {  # title, vx line, assimp line
+  echo "$1"
+  echo "$2" "$3" | awk '{ printf "  vx     %6.2f s %8d KB\n  assimp %6.2f s %8d KB\n  vx is %.1fx faster, uses %.0f%% of assimp'\''s peak memory\n", $2, $3, $5, $6, $5 / $2, 100 * $3 / $6 }'
+}
+
+python3 "$here/make_wavefront_obj.py" big.obj --megabytes 50
+python3 "$here/make_wavefront_obj.py" quads.obj --quads 500000
+ls -l big.obj quads.obj
+
+export LM_SEARCHPATH_DEFAULT="$work/conf"
+v1="$(measure vx "$vx" -quiet=on -i=wave -o=stl -od=vx_out big.obj)"
+a1="$(measure assimp assimp export big.obj assimp_big.stl)"
+compare "50 MB OBJ to STL:" "$v1" "$a1"
+
+v2="$(measure vx "$vx" -quiet=on -i=wave -o=wave -od=vx_out quads.obj)"
+a2="$(measure assimp assimp export quads.obj assimp_quads.obj)"
+compare "500,000-quad OBJ to OBJ:" "$v2" "$a2"

@@ -1,0 +1,126 @@
+// Wavefront files through the real vx program, checked by Debian's readers:
+// OBJ to OBJ keeps what assimp counts (vertices, faces, materials), and OBJ
+// to STL keeps the facet count admesh reads.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using exporter_test::listed_number;
+using vx_test_support::Run_Result;
+using vx_test_support::Write_File;
+
+// A grid of quads in groups with materials, texture coordinates and
+// normals, written with CR LF line ends, a continued face and relative
+// indices in its last rows.
+struct Model {
+  std::string obj;
+  int quads = 0;
+  int triangles = 0;
+};
+
+Model grid_model(int nx, int ny) {
+  Model m;
+  std::string& o = m.obj;
+  o += "# test grid\r\nmtllib grid.mtl\r\n";
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i) o += "v " + std::to_string(i) + " " + std::to_string(j) + " " + std::to_string((i * j) % 3) + "\r\n";
+  for (int j = 0; j <= ny; ++j)
+    for (int i = 0; i <= nx; ++i)
+      o += "vt " + std::to_string(i / double(nx)) + " " + std::to_string(j / double(ny)) + "\r\n";
+  o += "vn 0 0 1\r\nvn 0 1 0\r\n";
+  const int row = nx + 1;
+  for (int j = 0; j < ny; ++j) {
+    o += "g row" + std::to_string(j % 3) + "\r\nusemtl mat" + std::to_string(j % 2) + "\r\n";
+    for (int i = 0; i < nx; ++i) {
+      const int a = j * row + i + 1, b = a + 1, c = a + row + 1, d = a + row;
+      const std::string n = (i % 2) ? "1" : "2";
+      auto corner = [&](int v) { return std::to_string(v) + "/" + std::to_string(v) + "/" + n; };
+      if (i == 0) {
+        o += "f " + corner(a) + " " + corner(b) + " \\\r\n " + corner(c) + "\r\n";  // a triangle, continued
+        ++m.triangles;
+      } else {
+        o += "f " + corner(a) + " " + corner(b) + " " + corner(c) + " " + corner(d) + "\r\n";
+        ++m.quads;
+      }
+    }
+  }
+  // Two faces by relative numbers: three new vertices each.
+  for (int k = 0; k < 2; ++k) {
+    o += "v 0 0 " + std::to_string(10 + k) + "\r\nv 1 0 " + std::to_string(10 + k) + "\r\nv 0 1 " +
+         std::to_string(10 + k) + "\r\nf -3 -2 -1\r\n";
+    ++m.triangles;
+  }
+  return m;
+}
+
+const char kLibrary[] = "newmtl mat0\nKd 0.8 0.2 0.2\nKs 0.5 0.5 0.5\nNs 40\nnewmtl mat1\nKd 0.2 0.2 0.8\n";
+
+class Wave_Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(dir / "setup.ini", "");
+    Write_File(dir / "envvar.ini", "");
+    model = grid_model(6, 5);
+    Write_File(dir / "grid.obj", model.obj);
+    Write_File(dir / "grid.mtl", kLibrary);
+  }
+  Run_Result vx(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  }
+  static bool have(const char* program) { return fs::exists(program); }
+
+  vx_test_support::Scratch_Dir dir;
+  Model model;
+};
+
+TEST_F(Wave_Program, ObjToObjKeepsWhatAssimpCounts) {
+  if (!have("/usr/bin/assimp")) GTEST_SKIP() << "assimp is not installed";
+  const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "grid.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  ASSERT_TRUE(fs::exists(dir / "out/grid.obj"));
+
+  // Raw counts: every corner is a vertex, faces as written.
+  const Run_Result in = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "grid.obj", "-r"}, dir.path);
+  const Run_Result out = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/grid.obj", "-r"}, dir.path);
+  ASSERT_EQ(in.status, 0) << in.err;
+  ASSERT_EQ(out.status, 0) << out.err;
+  const long long faces = model.quads + model.triangles;
+  EXPECT_EQ(listed_number(in.out, "Faces:"), faces) << in.out;
+  EXPECT_EQ(listed_number(out.out, "Faces:"), faces) << out.out;
+  EXPECT_EQ(listed_number(out.out, "Vertices:"), listed_number(in.out, "Vertices:")) << out.out;
+
+  // Materials in use, once assimp has dropped the ones nothing uses.
+  const Run_Result in_used = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "grid.obj"}, dir.path);
+  const Run_Result out_used = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/grid.obj"}, dir.path);
+  EXPECT_EQ(listed_number(in_used.out, "Materials:"), 2) << in_used.out;
+  EXPECT_EQ(listed_number(out_used.out, "Materials:"), listed_number(in_used.out, "Materials:")) << out_used.out;
+  EXPECT_EQ(listed_number(out_used.out, "Faces:"), listed_number(in_used.out, "Faces:"));
+}
+
+TEST_F(Wave_Program, ObjToStlKeepsTheFacetsAdmeshReads) {
+  if (!have("/usr/bin/admesh")) GTEST_SKIP() << "admesh is not installed";
+  const Run_Result r = vx({"-i=wave", "-in-wave-split-method=dont-split", "-o=stl", "-od=out", "grid.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Run_Result check = vx_test_support::Run_Program("/usr/bin/admesh", {"out/grid.stl"}, dir.path);
+  EXPECT_EQ(listed_number(check.out, "Number of facets"), 2LL * model.quads + model.triangles) << check.out;
+}
+
+TEST_F(Wave_Program, BadIndicesDropFacesAndTheTranslationGoesOn) {
+  Write_File(dir / "bad.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\nf 1 2 9\nf 0 1 2\nf 3 2 1\n");
+  const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "bad.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("the face is left out"), std::string::npos) << r.out;
+  const std::string obj = vx_test_support::Read_File(dir / "out/bad.obj");
+  int faces = 0;
+  for (std::size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
+  EXPECT_EQ(faces, 2) << obj;
+}
+
+}  // namespace
