@@ -12,6 +12,7 @@
 //     (LX_Count_Fits) before anything is allocated for it.
 //   LX_Line_Reader: lines of any length from an LX_File_Reader.
 #pragma once
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -82,6 +83,18 @@ class LX_Byte_Cursor {
   std::int32_t I32_BE() { return static_cast<std::int32_t>(U32_BE()); }
   float F32_LE() { return bits_to_float(U32_LE()); }
   float F32_BE() { return bits_to_float(U32_BE()); }
+  // n little-endian floats into out; false (out untouched) when fewer
+  // bytes are left.
+  bool F32_LE_Array(float* out, std::size_t n) {
+    if (n > (size_ - pos_) / 4) return claim(size_ - pos_ + 1);
+    if constexpr (std::endian::native == std::endian::little) {
+      std::memcpy(out, data_ + pos_, 4 * n);
+      pos_ += 4 * n;
+    } else {
+      for (std::size_t i = 0; i < n; ++i) out[i] = F32_LE();
+    }
+    return true;
+  }
 
  private:
   bool claim(std::size_t n) {

@@ -6,10 +6,15 @@
 #include "toolkit/runtime/error_report.h"
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include <unistd.h>
 
 #include "toolkit/runtime/api/lx_lifecycle.h"
 #include "toolkit/runtime/environment.h"
@@ -160,11 +165,50 @@ bool read_line(FILE* f, std::string& line) {
   return !line.empty();
 }
 
+// Every report looks its key up in the message files, searched along the
+// search paths. A file that is not there is remembered as missing until the
+// places searched change (the search-path settings, PATH, the current
+// directory), so that a stream of progress reports does not search the
+// disk for it again and again.
+std::string message_search_context() {
+  std::string context;
+  for (const char* variable : {"LM_SEARCHPATH_ERRMSGS", "LM_SEARCHPATH_DEFAULT"}) {
+    const char* value = LX_Environment_Value(variable);
+    context.append(value ? value : "\x01").push_back('\n');
+  }
+  for (const char* variable : {"PATH", "path"}) {
+    const char* value = std::getenv(variable);
+    context.append(value ? value : "\x01").push_back('\n');
+  }
+  char cwd[4096];
+  if (::getcwd(cwd, sizeof cwd)) context += cwd;
+  return context;
+}
+
+std::mutex missing_lock;
+std::string missing_context;
+std::vector<std::string> missing_files;
+
 FILE* open_message_file(const char* name) {
+  const std::string context = message_search_context();
+  {
+    std::lock_guard<std::mutex> hold(missing_lock);
+    if (context != missing_context) {
+      missing_context = context;
+      missing_files.clear();
+    }
+    for (const std::string& missing : missing_files)
+      if (missing == name) return nullptr;
+  }
   const char* variable = LX_Environment_Value("LM_SEARCHPATH_ERRMSGS")   ? "LM_SEARCHPATH_ERRMSGS"
                          : LX_Environment_Value("LM_SEARCHPATH_DEFAULT") ? "LM_SEARCHPATH_DEFAULT"
                                                                          : nullptr;
-  return LX_Search_Open_File(name, "r", 0, variable, nullptr);
+  FILE* file = LX_Search_Open_File(name, "r", 0, variable, nullptr);
+  if (!file) {
+    std::lock_guard<std::mutex> hold(missing_lock);
+    if (context == missing_context) missing_files.emplace_back(name);
+  }
+  return file;
 }
 
 }  // namespace
