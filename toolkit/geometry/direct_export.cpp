@@ -1,0 +1,208 @@
+// The direct hand-over of a mesh primitive to an exporter (see
+// direct_export.h). Meshes that would need a fan split or a texture
+// projection are left to the polygon collection, which does both.
+#include "toolkit/geometry/direct_export.h"
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/geometry/collect_polygons.h"
+#include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/render/display.h"
+#include "toolkit/render/render_transforms.h"
+#include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/vecmath.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+
+namespace {
+
+constexpr char kCaller[] = "CheckIPforPossibleDirectExport()";
+constexpr char kMarker[] = "LUMORA___SPECIAL_INHERITED_SURFACE_MARKER";
+
+bool interrupted(std::int64_t i, std::int64_t total) {
+  return LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(total)) != 0;
+}
+
+void release(LX_IP_Attribute& a) {
+  Lx_Free_Memory(a.values);
+  if (!a.shared) Lx_Free_Memory(a.indices);
+  a = {};
+}
+
+// One facet normal per polygon, every corner pointing at its polygon's.
+bool add_facet_normals(LX_IndexedPolygons_Struct* mesh) {
+  LX_IP_Attribute& n = mesh->normals;
+  n.values = static_cast<LdVector*>(
+      LX_Alloc_Mem(kCaller, 1, 1, static_cast<std::int64_t>(mesh->polygons) * sizeof(LdVector)));
+  n.indices = static_cast<std::int32_t*>(LX_Alloc_Mem(kCaller, 1, 1, mesh->indices * sizeof(std::int32_t)));
+  if (!n.values || !n.indices) {
+    release(n);
+    return false;
+  }
+  n.count = mesh->polygons;
+  n.shared = 0;
+  LX_Calc_IP_VertexNormals_From_GeoNormals(mesh);
+  return true;
+}
+
+// Every polygon gets a surface: empty entries and the inherited-surface
+// marker become the surface in force, as the collection would record.
+bool settle_surfaces(LX_IndexedPolygons_Struct* mesh) {
+  Surface_Type* current = curr_scene->curr_surface;
+  if (!mesh->surfaces) {
+    mesh->surfaces = static_cast<Surface_Type**>(
+        LX_Alloc_Mem(kCaller, 1, 1, static_cast<std::int64_t>(mesh->polygons) * sizeof(Surface_Type*)));
+    if (!mesh->surfaces) return false;
+    for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+      mesh->surfaces[p] = current;
+      if (current) LX_Surface_Ref(current);
+    }
+    return true;
+  }
+  if (!mesh->surfaces[0] && current) {
+    mesh->surfaces[0] = current;
+    LX_Surface_Ref(current);
+  }
+  expand_ip_surface_list(mesh);
+  Surface_Type* marker = lookup_surface(kMarker);
+  if (!marker || !current) return true;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (mesh->surfaces[p] != marker) continue;
+    LX_Surface_Unref(marker);
+    LX_Surface_Ref(current);
+    mesh->surfaces[p] = current;
+  }
+  return true;
+}
+
+// A copy of every polygon of the mesh with only the wanted attributes
+// (opacities never); null after a report when memory is short.
+LX_IndexedPolygons_Struct* copy_whole_mesh(const LX_IndexedPolygons_Struct* m, std::uint16_t wanted) {
+  const auto count = [&](const LX_IP_Attribute& a, bool keep) { return keep ? a.count : 0; };
+  const std::int32_t counts[LX_IP_SLOTS] = {m->vertices.count,
+                                            count(m->normals, wanted & LX_COLLECT_NORMALS),
+                                            count(m->colors, wanted & LX_COLLECT_COLOURS),
+                                            count(m->textures, wanted & LX_COLLECT_TEXTURES),
+                                            count(m->utangents, wanted & LX_COLLECT_TANGENTS),
+                                            count(m->vtangents, wanted & LX_COLLECT_TANGENTS),
+                                            0};
+  std::int32_t shared = 0;
+  for (int s = 1; s < LX_IP_SLOTS; ++s)
+    if (counts[s] > 0 && LX_IP_Slot_Of(m, s)->shared) shared |= LX_IP_Share_Bit(s);
+  LX_IndexedPolygons_Struct* copy =
+      alloc_indexedpolygons(m->polygons, m->indices, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
+                            0, 0, shared, m->surfaces ? 1 : 0, 0);
+  if (!copy) return nullptr;
+  for (int s = 0; s < LX_IP_SLOTS; ++s) {
+    if (counts[s] == 0) continue;
+    const LX_IP_Attribute* from = LX_IP_Slot_Of(m, s);
+    LX_IP_Attribute* to = LX_IP_Slot_Of(copy, s);
+    std::memcpy(to->values, from->values, static_cast<std::size_t>(counts[s]) * sizeof(LdVector));
+    if (to->indices && from->indices)
+      std::memcpy(to->indices, from->indices, static_cast<std::size_t>(m->indices) * sizeof(std::int32_t));
+  }
+  std::memcpy(copy->vertices_per_polygon, m->vertices_per_polygon,
+              static_cast<std::size_t>(m->polygons) * sizeof(std::int16_t));
+  if (m->surfaces) {
+    for (std::int32_t p = 0; p < m->polygons; ++p) {
+      copy->surfaces[p] = m->surfaces[p];
+      if (copy->surfaces[p]) LX_Surface_Ref(copy->surfaces[p]);
+    }
+  }
+  if (m->flags) {
+    copy->flags = static_cast<unsigned char*>(LX_Alloc_Mem(kCaller, 0, 1, m->polygons));
+    if (copy->flags) std::memcpy(copy->flags, m->flags, static_cast<std::size_t>(m->polygons));
+  }
+  return copy;
+}
+
+void transform(LX_IndexedPolygons_Struct* mesh, const LdMatrix& m) {
+  const auto& a = m.m;
+  for (std::int32_t i = 0; i < mesh->vertices.count; ++i) {
+    LdVector& p = mesh->vertices.values[i];
+    const float x = p.x, y = p.y, z = p.z;
+    p.x = x * a[0][0] + y * a[1][0] + z * a[2][0] + a[3][0];
+    p.y = x * a[0][1] + y * a[1][1] + z * a[2][1] + a[3][1];
+    p.z = x * a[0][2] + y * a[1][2] + z * a[2][2] + a[3][2];
+  }
+  LX_IP_Attribute* directions[] = {&mesh->normals, &mesh->utangents, &mesh->vtangents};
+  bool any = false;
+  for (LX_IP_Attribute* d : directions) any = any || d->count > 0;
+  if (!any) return;
+  LdMatrix inverse;
+  InvertMatrix(&m, &inverse);
+  for (LX_IP_Attribute* d : directions) {
+    for (std::int32_t i = 0; i < d->count; ++i) {
+      float* v = &d->values[i].x;
+      norm_xform_tuple(v, v, &inverse);
+      LX_Normalize(v);
+    }
+  }
+}
+
+}  // namespace
+
+int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_Struct** out,
+                                   LX_CollectPolygonData_Struct* record,
+                                   const LX_CollectPolygonData_VertexOptions* options, Comm_Type* instance,
+                                   std::int16_t single_index, std::int16_t keep_missing,
+                                   std::int16_t facet_normals, std::int16_t holes_allowed,
+                                   std::int16_t /*weld_textures*/, std::int16_t* handed_over) {
+  *handed_over = 0;
+  *out = nullptr;
+  if (!primitive || primitive->kind != LX_PRIM_INDEXEDPOLYGONS || !primitive->data || !record || !options) return 0;
+  auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(primitive->data);
+  if (mesh->polygons <= 0) return 0;
+  const std::uint16_t wanted = record->wanted;
+  if ((wanted & LX_COLLECT_TEXTURES) && instance && LX_DetermineIfTxtrProjEnabled(instance)) return 0;
+  if (!mesh->flags) update_indexedpolygon_poly_flags(mesh);
+
+  const bool concave_work = options->triangulate_concave || options->triangulate_all;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (p > 0 && p % 2000 == 0 && interrupted(p, mesh->polygons)) return 1;
+    const std::int16_t n = mesh->vertices_per_polygon[p];
+    const unsigned char flags = mesh->flags ? mesh->flags[p] : 0;
+    if (options->triangulate_all && n != 3) return 0;  // fans are the collection's work
+    if (options->split_above_four && n > 4) return 0;
+    if ((flags & LX_IP_FLAG_CONCAVE) && concave_work) return 0;
+    if ((flags & LX_IP_FLAG_HOLES) && (concave_work || !holes_allowed)) return 0;
+  }
+
+  LX_IndexedPolygons_Struct* copy = copy_whole_mesh(mesh, wanted);
+  if (!copy) return 0;
+  auto fail = [&]() {
+    LX_Free_IndexedPolygons_Record(copy);
+    return 1;
+  };
+
+  if ((wanted & LX_COLLECT_NORMALS) && facet_normals && copy->normals.count == 0 && !add_facet_normals(copy))
+    return fail();
+  // Unwanted attributes were not copied; corners missing a wanted one get
+  // its default unless missing ones are kept.
+  const float white[3] = {1, 1, 1}, texture_default[3] = {0, 0, 1}, u_axis[3] = {1, 0, 0}, v_axis[3] = {0, 1, 0};
+  if (!keep_missing) {
+    LX_RemoveNegativeIndicesFromArray(&copy->colors, copy->indices, white);
+    LX_RemoveNegativeIndicesFromArray(&copy->textures, copy->indices, texture_default);
+    LX_RemoveNegativeIndicesFromNormalArray(copy);
+    LX_RemoveNegativeIndicesFromArray(&copy->utangents, copy->indices, u_axis);
+    LX_RemoveNegativeIndicesFromArray(&copy->vtangents, copy->indices, v_axis);
+  }
+  if (interrupted(0, 100)) return fail();
+
+  if (!settle_surfaces(copy)) {
+    LX_Free_IndexedPolygons_Record(copy);
+    return 0;
+  }
+  if (options->coordinate_space && record->matrix) transform(copy, *record->matrix);
+  if (single_index && LX_IndexedPolygons_CombineToSingleIndiceArray(&copy) < 0) return fail();
+  *out = copy;
+  *handed_over = 1;
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The direct hand-over of a mesh primitive to an exporter: when the mesh
+// needs none of the work of polygon collection (no triangulation, no
+// splitting, no holes where none are allowed), the exporter gets a copy
+// of it with the wanted attributes, per-polygon surfaces and coordinates
+// as the collection would have made them, much faster and smaller than
+// collecting its polygons one by one.
+#pragma once
+#include <cstdint>
+
+struct Comm_Type;
+struct LX_Prim_Node;
+struct LX_IndexedPolygons_Struct;
+struct LX_CollectPolygonData_Struct;
+struct LX_CollectPolygonData_VertexOptions;
+
+// The collection record gives the wanted attributes and the matrix, the
+// vertex options the triangulation and the coordinate space. Flags: every
+// attribute on the vertex indices (single_index), corners without an
+// attribute keep -1 (keep_missing, else they get a default value), facet
+// normals for a mesh without normals when normals are wanted, holes
+// allowed, weld projected texture coordinates. Returns 0 with
+// *handed_over 1 and the copy in *out, or 0 with *handed_over 0 when the
+// mesh must be collected instead; 1 when the export must stop (a user
+// interrupt, a failed step; nothing is handed over).
+int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_Struct** out,
+                                   LX_CollectPolygonData_Struct* record,
+                                   const LX_CollectPolygonData_VertexOptions* options, Comm_Type* instance,
+                                   std::int16_t single_index, std::int16_t keep_missing,
+                                   std::int16_t facet_normals, std::int16_t holes_allowed,
+                                   std::int16_t weld_textures, std::int16_t* handed_over);
