@@ -1,0 +1,312 @@
+// The STL importer in-process: binary and ASCII solids into the scene, the
+// form test, the options, the option file, and damaged files, which are
+// reported and leave nothing behind.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "tests/translator/frontend/frontend_test_support.h"
+#include "tests/translator/frontend/import_io_test_support.h"
+#include "tests/translator/importers/stl/stl_test_files.h"
+#include "translator/importers/stl/stl_import.h"
+
+namespace {
+
+using import_io_test::messages_contain;
+using import_io_test::mesh_of;
+using vx_test_support::Read_File;
+using vx_test_support::Write_File;
+using namespace stl_test_files;
+
+struct Option {
+  const char* name;
+  std::intptr_t integer;
+  const char* text;  // for the number options
+};
+
+class StlImport : public import_io_test::Import_IO_Test {
+ protected:
+  // Imports `file` with the options, each given as the front end gives it;
+  // the rest at their start values.
+  int import(const std::string& file, std::vector<Option> options = {}) {
+    std::vector<Option> all = {{"report_statistics", 1, nullptr},     {"reverse_polygon_orientation", 0, nullptr},
+                               {"weld_vertices", 1, nullptr},         {"compute_normals", 0, nullptr},
+                               {"flip_axes", 0, nullptr},             {"smoothing_angle", 0, "20"},
+                               {"weld_vertices_threshold", 0, "0.00015"}};
+    for (const Option& o : options) {
+      bool replaced = false;
+      for (Option& a : all)
+        if (std::strcmp(a.name, o.name) == 0) a = o, replaced = true;
+      if (!replaced) all.push_back(o);
+    }
+    path = (dir / file).string();
+    std::vector<const char*> names{"filename"};
+    std::vector<const void*> values{path.c_str()};
+    for (const Option& o : all) {
+      names.push_back(o.name);
+      values.push_back(o.text ? static_cast<const void*>(o.text) : reinterpret_cast<const void*>(o.integer));
+    }
+    names.push_back(nullptr);
+    values.push_back(nullptr);
+    std::int32_t status = -7;
+    ImportConverter_STL(names.data(), values.data(), &status, nullptr);
+    return status;
+  }
+  int objects() const { return count(curr_scene->objects.head); }
+  // Instances besides "world".
+  int instances() const { return count(curr_scene->instances.head) - 1; }
+  static int count(const Comm_Type* node) {
+    int n = 0;
+    for (; node; node = node->next) ++n;
+    return n;
+  }
+  bool reported(const std::string& key) const {
+    for (const auto& r : import_io_test::toolkit_reports())
+      if (r.key == key) return true;
+    return false;
+  }
+
+  vx_test_support::Scratch_Dir dir;
+  std::string path;
+};
+
+TEST_F(StlImport, BinaryCubeWeldsToEightVerticesWithStatistics) {
+  Write_File(dir / "cube.stl", binary_solid(cube()));
+  ASSERT_EQ(import("cube.stl"), 0);
+  LX_IndexedPolygons_Struct* mesh = mesh_of("stl object");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->polygons, 12);
+  EXPECT_EQ(mesh->vertices.count, 8);
+  EXPECT_EQ(import_io_test::parent_of("stl object"), "cube");
+  EXPECT_TRUE(messages_contain("StereoLithography STL import parsing statistics:"));
+  EXPECT_TRUE(messages_contain("\tObjects             = 1\n"));
+  EXPECT_TRUE(messages_contain("\tPolygons            = 12\n"));
+  EXPECT_TRUE(messages_contain("\tVertex coordinates  = 36\n"));
+}
+
+TEST_F(StlImport, AsciiCubeInEveryLineEnding) {
+  for (const char* eol : {"\n", "\r\n", "\r"}) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    import_io_test::messages().clear();
+    Write_File(dir / "part.stl", ascii_solid("Part_A", cube(), eol));
+    ASSERT_EQ(import("part.stl"), 0) << "line ending " << int(eol[0]);
+    LX_IndexedPolygons_Struct* mesh = mesh_of("part_a");  // the name in lower case
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->polygons, 12);
+    EXPECT_EQ(mesh->vertices.count, 8);
+    EXPECT_TRUE(messages_contain("\tVertex coordinates  = 36\n"));
+  }
+}
+
+TEST_F(StlImport, WithoutWeldEveryFacetKeepsItsCornersAndNormalsAreComputed) {
+  Write_File(dir / "cube.stl", binary_solid(cube()));
+  ASSERT_EQ(import("cube.stl", {{"weld_vertices", 0, nullptr}, {"compute_normals", 1, nullptr}}), 0);
+  LX_IndexedPolygons_Struct* mesh = mesh_of("stl object");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->vertices.count, 36);
+  EXPECT_GT(mesh->normals.count, 0);
+}
+
+TEST_F(StlImport, FlipAxesTurnsYIntoZ) {
+  Write_File(dir / "tri.stl", ascii_solid("t", {{{1, 2, 3}, {4, 5, 6}, {7, 8, 10}}}));
+  ASSERT_EQ(import("tri.stl", {{"flip_axes", 1, nullptr}}), 0);
+  LX_IndexedPolygons_Struct* mesh = mesh_of("t");
+  ASSERT_NE(mesh, nullptr);
+  const LdVector& v = mesh->vertices.values[mesh->vertices.indices[0] - 1];
+  EXPECT_EQ(v.x, 1.0f);
+  EXPECT_EQ(v.y, 3.0f);
+  EXPECT_EQ(v.z, -2.0f);
+}
+
+TEST_F(StlImport, TwoBinarySolidsAndTwoAsciiSolidsBecomeObjectsOfTheirOwn) {
+  Write_File(dir / "two.stl", binary_solid(cube()) + binary_solid({cube()[0]}));
+  ASSERT_EQ(import("two.stl"), 0);
+  EXPECT_EQ(objects(), 2);
+  ASSERT_NE(mesh_of("stl object"), nullptr);
+  ASSERT_NE(mesh_of("stl object #2"), nullptr);
+  EXPECT_EQ(mesh_of("stl object #2")->polygons, 1);
+
+  Write_File(dir / "named.stl", ascii_solid("a", cube()) + ascii_solid("", {cube()[1]}));
+  ASSERT_EQ(import("named.stl"), 0);
+  ASSERT_NE(mesh_of("a"), nullptr);
+  ASSERT_NE(mesh_of("noname"), nullptr);
+}
+
+TEST_F(StlImport, TheFormIsToldByExactBinarySizeNulBytesOrHighBitBytes) {
+  struct Case {
+    std::string head;
+    std::uint64_t size;
+    bool binary;
+  };
+  std::string hundred(100, 'a');
+  std::string seven = hundred, six = hundred;
+  for (int i = 0; i < 7; ++i) seven[10 + i] = static_cast<char>(200);
+  for (int i = 0; i < 6; ++i) six[10 + i] = static_cast<char>(200);
+  // A binary cube whose numbers have no byte of 128 or more.
+  std::string plain = binary_solid({{{0, 0, 0}, {2, 0, 0}, {0, 2, 0}}});
+  const Case cases[] = {{seven, 100, true},
+                        {six, 100, false},
+                        {ascii_solid("x", cube()), 0, false},
+                        {plain, plain.size(), true},
+                        {plain, plain.size() + 1, true},  // its NUL bytes tell
+                        {std::string("solid x\n") + '\0', 9, true}};
+  for (const Case& c : cases) {
+    std::span<const unsigned char> head(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size());
+    EXPECT_EQ(STL_Is_Binary(head, c.size ? c.size : c.head.size()), c.binary) << c.head.substr(0, 20);
+  }
+  Write_File(dir / "plain.stl", plain);
+  ASSERT_EQ(import("plain.stl"), 0);
+  EXPECT_EQ(mesh_of("stl object")->polygons, 1);
+}
+
+TEST_F(StlImport, LastEndsolidWithoutLineBreakStillBuildsTheSolid) {
+  std::string text = ascii_solid("last", cube());
+  text.pop_back();  // no line feed after "endsolid last"
+  Write_File(dir / "last.stl", text);
+  ASSERT_EQ(import("last.stl"), 0);
+  ASSERT_NE(mesh_of("last"), nullptr);
+  EXPECT_EQ(mesh_of("last")->polygons, 12);
+}
+
+TEST_F(StlImport, AFacetOfSeventyThousandVerticesIsLeftOutAndTheRestKept) {
+  std::string text = ascii_solid("big", cube());
+  std::string huge = "  facet normal 0 0 1\n    outer loop\n";
+  for (int i = 0; i < 70000; ++i) huge += "      vertex " + std::to_string(i) + " 0 0\n";
+  huge += "    endloop\n  endfacet\n";
+  text.insert(text.find("endsolid"), huge);
+  Write_File(dir / "big.stl", text);
+  ASSERT_EQ(import("big.stl"), 0);
+  ASSERT_NE(mesh_of("big"), nullptr);
+  EXPECT_EQ(mesh_of("big")->polygons, 12);
+  EXPECT_TRUE(messages_contain("1 facets of solid 'big' have more than 32767 vertices"));
+}
+
+TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
+  std::string text = ascii_solid("n", cube());
+  text.insert(text.find("endsolid"),
+              "facet normal 0 0 1\nouter loop\nvertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n");
+  Write_File(dir / "n.stl", text);
+  ASSERT_EQ(import("n.stl"), 0);
+  EXPECT_EQ(mesh_of("n")->polygons, 12);
+  EXPECT_TRUE(messages_contain("coordinates that are not numbers"));
+}
+
+// Damaged files: each is reported, the import fails, and nothing of it
+// stays in the scene (not even the root instance).
+TEST_F(StlImport, DamagedFilesAreReportedAndLeaveNothing) {
+  std::string one_and_a_half = binary_solid({cube()[0], cube()[1]});
+  one_and_a_half.resize(84 + 75);
+  std::string ascii_cut = ascii_solid("cut", cube());
+  ascii_cut.resize(ascii_cut.find("endsolid"));
+  struct Case {
+    const char* what;
+    std::string content;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"facet count above the file's size", binary_solid(cube(), 1000000000), "announces 1000000000 facets"},
+      {"facet count of 2^31 - 1", binary_solid(cube(), 0x7fffffff), "announces 2147483647 facets"},
+      {"truncated facet", one_and_a_half, "holds only 1 more"},
+      {"second solid truncated", binary_solid(cube()) + binary_solid(cube(), 13), "announces 13 facets"},
+      {"ascii solid without endsolid", ascii_cut, "ends inside solid 'cut'"},
+  };
+  for (const Case& c : cases) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    import_io_test::messages().clear();
+    Write_File(dir / "bad.stl", c.content);
+    EXPECT_EQ(import("bad.stl"), 1) << c.what;
+    EXPECT_TRUE(messages_contain(c.message)) << c.what;
+    EXPECT_EQ(objects(), 0) << c.what;
+    EXPECT_EQ(instances(), 0) << c.what;
+  }
+}
+
+TEST_F(StlImport, ACountOfZeroEndsTheReadingQuietly) {
+  Write_File(dir / "zero.stl", binary_solid(cube()) + binary_solid({}, 0));
+  EXPECT_EQ(import("zero.stl"), 0);
+  EXPECT_EQ(objects(), 1);
+  Write_File(dir / "empty.stl", binary_solid({}, 0));
+  EXPECT_EQ(import("empty.stl"), 0);
+  EXPECT_EQ(objects(), 1);
+}
+
+TEST_F(StlImport, AMissingFileIsReported) {
+  EXPECT_EQ(import("nowhere.stl"), 1);
+  EXPECT_TRUE(reported("ERR_FILE_OPEN_READ"));
+  EXPECT_EQ(instances(), 0);
+}
+
+TEST_F(StlImport, ProbesAnswerZeroWithoutReadingAndUnknownOptionsAreReportedOnce) {
+  const char* names[] = {"validate_header_2", nullptr};
+  const void* values[] = {"/nonexistent/file.stl", nullptr};
+  std::int32_t status = -7;
+  ImportConverter_STL(names, values, &status, nullptr);
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(instances(), 0);
+
+  Write_File(dir / "cube.stl", binary_solid(cube()));
+  ASSERT_EQ(import("cube.stl", {{"no_such_option", 1, nullptr}, {"no_such_option", 2, nullptr}}), 0);
+  int bad = 0;
+  for (const auto& r : import_io_test::toolkit_reports()) bad += r.key == "ERR_GEOM_IMPORT_BAD_TOKEN";
+  EXPECT_EQ(bad, 1);
+  EXPECT_EQ(mesh_of("stl object")->polygons, 12);
+}
+
+TEST_F(StlImport, AnAbortAskedForDuringTheReadLeavesNoSceneItem) {
+  static int polls;
+  polls = 0;
+  Import_IO_Callbacks callbacks{24, nullptr, nullptr, [](Import_Progress_Record*) { return ++polls >= 3 ? 1 : 0; },
+                                nullptr, import_io_test::keep_message};
+  Import_IO_Set_Callbacks(&callbacks);
+  std::vector<Tri> many;
+  for (int i = 0; i < 300; ++i)
+    for (const Tri& t : cube()) many.push_back({{t.a.x + i, t.a.y, t.a.z}, {t.b.x + i, t.b.y, t.b.z}, {t.c.x + i, t.c.y, t.c.z}});
+  // The first solid is built before the abort comes in the second.
+  Write_File(dir / "many.stl", binary_solid(cube()) + binary_solid(many));
+  EXPECT_EQ(import("many.stl"), 1);
+  EXPECT_GE(polls, 3);
+  EXPECT_EQ(objects(), 0);
+  EXPECT_EQ(instances(), 0);
+}
+
+TEST_F(StlImport, OptionFileSavedAndRestored) {
+  Write_File(dir / "cube.stl", binary_solid(cube()));
+  ASSERT_EQ(import("cube.stl", {{"reverse_polygon_orientation", 1, nullptr}, {"smoothing_angle", 0, "35.5"}}), 0);
+  std::string file = (dir / "stl.ini").string();
+  ASSERT_EQ(SaveImportConvertOptions_STL(file, nullptr), 0);
+  EXPECT_EQ(Read_File(dir / "stl.ini"),
+            "# Default options for the StereoLithography STL geometry import converter.\n"
+            "# !! Do not modify this file. It is written by the converter.\n"
+            "[Preferences]\n"
+            "report_statistics = 1\n"
+            "reverse_poly_orientations = 1\n"
+            "weld_vertices = 1\n"
+            "compute_normals = 0\n"
+            "flip_axes = 0\n"
+            "smoothing_angle = 35.5\n"
+            "weld_vertices_threshold = 0.00015\n");
+
+  stl_reverse_poly_orientation = 0;
+  stl_smoothing_angle = 1.0f;
+  stl_flip_axes = 1;
+  Write_File(dir / "edited.ini", Read_File(dir / "stl.ini") + "unknown_key = 5\n");
+  std::string edited = (dir / "edited.ini").string();
+  ASSERT_EQ(RestoreImportConvertOptions_STL(edited, nullptr), 0);
+  EXPECT_EQ(stl_reverse_poly_orientation, 1);
+  EXPECT_EQ(stl_smoothing_angle, 35.5f);
+  EXPECT_EQ(stl_flip_axes, 0);
+
+  std::string missing = (dir / "missing.ini").string();
+  EXPECT_EQ(RestoreImportConvertOptions_STL(missing, nullptr), 1);
+  std::string unwritable = "/proc/stl.ini";
+  EXPECT_EQ(SaveImportConvertOptions_STL(unwritable, nullptr), 1);
+  EXPECT_TRUE(reported("OUTERR_FILE_OPEN_WRITE"));
+}
+
+}  // namespace
