@@ -1,0 +1,159 @@
+// Helpers of the exporter tests: a started toolkit whose reports are kept,
+// small scenes built through the toolkit API, exporters called with option
+// arrays as the export framework calls them, and running programs (vx,
+// admesh, assimp) on the files written.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "tests/translator/frontend/frontend_test_support.h"
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+#include "translator/frontend/export_io.h"
+#include "translator/frontend/export_names.h"
+#include "translator/frontend/import_io.h"
+
+namespace exporter_test {
+
+struct Kept_Report {
+  int type;
+  std::string key;
+  std::string text;
+};
+
+inline std::vector<Kept_Report>& reports() {
+  static std::vector<Kept_Report> r;
+  return r;
+}
+
+inline void keep_report(LdErrorReport* r) {
+  reports().push_back({r->type, r->label ? r->label : "", r->text ? r->text : ""});
+}
+
+inline bool reported(const std::string& key) {
+  for (const auto& r : reports())
+    if (r.key == key) return true;
+  return false;
+}
+
+// One option of an exporter's arrays: an integer or a text.
+struct Option {
+  const char* name;
+  std::intptr_t integer = 0;
+  const char* text = nullptr;
+};
+
+using Entry = int (*)(const char** names, void** values, Export_Stats* stats);
+
+inline int run_exporter(Entry entry, const std::string& filename, const std::vector<Option>& options,
+                        Export_Stats* stats = nullptr) {
+  std::vector<const char*> names{"filename"};
+  std::vector<void*> values{const_cast<char*>(filename.c_str())};
+  for (const Option& o : options) {
+    names.push_back(o.name);
+    values.push_back(o.text ? const_cast<char*>(o.text) : reinterpret_cast<void*>(o.integer));
+  }
+  names.push_back(nullptr);
+  values.push_back(nullptr);
+  Export_Stats local{};
+  return entry(names.data(), values.data(), stats ? stats : &local);
+}
+
+struct Mesh {
+  std::vector<LdVector> vertices;
+  std::vector<std::vector<std::int32_t>> polygons;  // 1-based vertex numbers
+  std::vector<LdVector> textures;                   // one per vertex, or none
+  std::vector<LdVector> normals;                    // one per vertex, or none
+  std::vector<const char*> surfaces;                // one per polygon, or none
+};
+
+// Defines an object holding the mesh as one indexed-polygon primitive.
+inline void define_object(const char* name, const Mesh& m) {
+  std::int32_t corners = 0;
+  for (const auto& p : m.polygons) corners += static_cast<std::int32_t>(p.size());
+  const auto polygons = static_cast<std::int32_t>(m.polygons.size());
+  const auto vertices = static_cast<std::int32_t>(m.vertices.size());
+  const auto textures = static_cast<std::int32_t>(m.textures.size());
+  const auto normals = static_cast<std::int32_t>(m.normals.size());
+  std::int32_t shared = (textures ? IMPORT_IO_SHARE_TEXTURES : 0) | (normals ? IMPORT_IO_SHARE_NORMALS : 0);
+  ASSERT_NE(Import_IO_Alloc_Indexedpolygons(polygons, corners, vertices, normals, 0, textures, 0, 0, 0, 0, 0, shared,
+                                            m.surfaces.empty() ? 0 : 1),
+            nullptr);
+  std::memcpy(IPI->vertices, m.vertices.data(), m.vertices.size() * sizeof(LdVector));
+  if (textures) std::memcpy(IPI->textures, m.textures.data(), m.textures.size() * sizeof(LdVector));
+  if (normals) std::memcpy(IPI->normals, m.normals.data(), m.normals.size() * sizeof(LdVector));
+  std::int32_t at = 0;
+  for (std::int32_t p = 0; p < polygons; ++p) {
+    IPI->vertices_per_polygon[p] = static_cast<std::uint32_t>(m.polygons[p].size());
+    for (std::int32_t v : m.polygons[p]) IPI->vertex_indices[at++] = v;
+    if (!m.surfaces.empty()) Import_IO_Copy_String(&IPI->surface_names[p], m.surfaces[p]);
+  }
+  Import_IO_Compute_BoundingBox(vertices, IPI->vertices);
+  ASSERT_EQ(Lx_Object_Define(name, Lt_CMDEND), 0);
+  ASSERT_EQ(Import_IO_Simple_Output_Indexedpolygons(), 0);
+  Lx_Object_End(Lt_CMDEND);
+  Import_IO_Free_Indexedpolygons();
+}
+
+inline void add_instance(const char* instance, const char* object, const char* parent = "world") {
+  ASSERT_EQ(Lx_Add_Instance(Lt_INSTANCE, instance, Lt_OBJECT, object, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, instance, Lt_INSTANCE, parent, Lt_CMDEND), 0);
+}
+
+inline void hide(const char* instance) {
+  Comm_Type* node = lookup_name(&curr_scene->instances, instance);
+  ASSERT_NE(node, nullptr);
+  LX_Instance_Of(node)->attributes->flags |= LX_ATTR_HIDDEN;
+}
+
+// The triangle (0,0,0) (1,0,0) (0,1,0), counter-clockwise seen from +z.
+inline Mesh triangle() { return {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}}, {}, {}, {}}; }
+
+// A started toolkit whose reports are kept; every line ending starts as LF.
+class Exporter_Test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Lx_Initialize(nullptr, nullptr);
+    reports().clear();
+    Lv_Error_Handler = keep_report;
+    Export_IO_SetupLineEndingType(1);
+    LX_Export_MakeNameUnique_Shutdown();
+  }
+  void TearDown() override {
+    LX_Export_MakeNameUnique_Shutdown();
+    Lx_Reset();
+  }
+  std::string file(const std::string& name) const { return (dir / name).string(); }
+  std::string read(const std::string& name) const { return vx_test_support::Read_File(dir / name); }
+
+  vx_test_support::Scratch_Dir dir;
+};
+
+// A Debian program reading our output (absolute path; not searched).
+inline vx_test_support::Run_Result run_tool(const std::string& program, const std::vector<std::string>& arguments,
+                                            const std::filesystem::path& directory) {
+  return vx_test_support::Run_Program(program, arguments, directory);
+}
+
+// The number after "label" in a tool's listing ("Faces:   12"), or -1.
+inline long long listed_number(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  std::size_t p = at + label.size();
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == ':')) ++p;
+  long long n = 0;
+  bool any = false;
+  while (p < text.size() && text[p] >= '0' && text[p] <= '9') {
+    n = n * 10 + (text[p++] - '0');
+    any = true;
+  }
+  return any ? n : -1;
+}
+
+}  // namespace exporter_test
