@@ -69,7 +69,7 @@ constexpr Bound_Exporter kBound[] = {
 #ifdef VX_EXPORTER_VRML
     {"vrml", LX_Export_VRML_File},
 #endif
-#ifdef VX_EXPORTER_WAVE
+#if defined(VX_EXPORTER_WAVE) || defined(VX_EXPORTER_WAVEFRONT)  // library vx_export_wavefront
     {"wavefront", LX_Export_Wavefront_File},
 #endif
 #ifdef VX_EXPORTER_XOF

@@ -1,0 +1,114 @@
+// STL to Wavefront through the real vx program: the option forms, a cube
+// welded to eight vertices, OBJ and MTL read back by Debian's assimp with
+// the counts we wrote, line endings, and files that cannot be written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/importers/stl/stl_test_files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using exporter_test::listed_number;
+using vx_test_support::Read_File;
+using vx_test_support::Run_Result;
+using vx_test_support::Write_File;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+long long lines_starting(const std::string& text, const std::string& prefix) {
+  long long n = 0;
+  for (std::size_t at = 0; at < text.size();) {
+    if (text.compare(at, prefix.size(), prefix) == 0) ++n;
+    const std::size_t next = text.find('\n', at);
+    if (next == std::string::npos) break;
+    at = next + 1;
+  }
+  return n;
+}
+
+class WaveProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(dir / "setup.ini", "");
+    Write_File(dir / "envvar.ini", "");
+    Write_File(dir / "part.stl", stl_test_files::binary_solid(stl_test_files::cube()));
+  }
+  Run_Result vx(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  }
+  vx_test_support::Scratch_Dir dir;
+};
+
+TEST_F(WaveProgram, BothOptionFormsWriteObjAndMtl) {
+  auto r = vx({"-o=wave", "part.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(fs::exists(dir / "part.obj"));
+  EXPECT_TRUE(fs::exists(dir / "part.mtl"));
+  r = vx({"-o", "=", "wave", "-od", "=", "spaced", "part.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(contains(Read_File(dir / "spaced/part.obj"), "mtllib part.mtl\n"));
+  EXPECT_TRUE(contains(r.out, "exported 1 objects, 12 polygons, 1 surfaces"));
+}
+
+TEST_F(WaveProgram, TwelveFacetCubeWeldsToEightVerticesThatAssimpReads) {
+  auto r = vx({"-in-stl-weld-vertices=on", "-in-stl-compute-normals=on", "-in-stl-smoothing-angle=30", "-o=wave",
+               "-od=out", "part.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string obj = Read_File(dir / "out/part.obj");
+  EXPECT_EQ(lines_starting(obj, "v "), 8) << obj;
+  EXPECT_EQ(lines_starting(obj, "f "), 12);
+  EXPECT_GT(lines_starting(obj, "vn "), 0);
+  const std::string mtl = Read_File(dir / "out/part.mtl");
+  const long long materials = lines_starting(mtl, "newmtl ");
+  EXPECT_EQ(materials, 1);
+
+  auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/part.obj"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err << info.out;
+  EXPECT_EQ(listed_number(info.out, "Faces:"), 12) << info.out;
+  EXPECT_EQ(listed_number(info.out, "Meshes:"), 1) << info.out;
+  EXPECT_EQ(listed_number(info.out, "Materials:"), materials) << info.out;
+  // Every corner of a flat-shaded cube is its own vertex once the normals
+  // are taken in: assimp counts vertex and normal pairs.
+  EXPECT_EQ(listed_number(info.out, "Vertices:"), 24) << info.out;
+}
+
+TEST_F(WaveProgram, AssimpCountsMatchWithoutNormalsToo) {
+  auto r = vx({"-in-stl-weld-vertices=on", "-o=wave", "-od=out", "part.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string obj = Read_File(dir / "out/part.obj");
+  auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/part.obj"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(listed_number(info.out, "Vertices:"), lines_starting(obj, "v ")) << info.out;
+  EXPECT_EQ(listed_number(info.out, "Faces:"), lines_starting(obj, "f ")) << info.out;
+}
+
+TEST_F(WaveProgram, CrLfLineEndings) {
+  auto r = vx({"-out-line-ending", "=", "crlf", "-o=wave", "-od=out", "part.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  for (const char* name : {"out/part.obj", "out/part.mtl"}) {
+    const std::string text = Read_File(dir / name);
+    std::size_t lf = 0, crlf = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+      if (text[i] == '\n') ++lf, crlf += i > 0 && text[i - 1] == '\r';
+    EXPECT_GT(lf, 10u) << name;
+    EXPECT_EQ(lf, crlf) << name;
+  }
+}
+
+TEST_F(WaveProgram, OutputThatCannotBeWrittenFails) {
+  auto r = vx({"-o=wave", "-od=/proc", "part.stl"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "cannot open the output file")) << r.err;
+
+  std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
+                                    "-o=wave", "-od=full", "part.stl"};
+  r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "writing the output file")) << r.err;
+  for (const auto& e : fs::directory_iterator(dir / "full")) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+}  // namespace

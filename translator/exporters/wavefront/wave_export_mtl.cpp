@@ -1,0 +1,58 @@
+// The MTL file beside the OBJ file: one "newmtl" block per surface of the
+// scene that is in use (and "default"), with shininess, opacity and the
+// diffuse, specular and ambient colours.
+#include <cstring>
+
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "translator/exporters/wavefront/wave_export.h"
+#include "translator/frontend/export_io.h"
+
+namespace {
+
+LdColor rgb(const LX_RGBA& c) { return {c.r, c.g, c.b}; }
+
+bool listed(const Surface_Type* s) {
+  if (!s->name || std::strncmp(s->name, "LUMORA___", 9) == 0) return false;
+  return s->user_count > 0 || std::strcmp(s->name, "default") == 0;
+}
+
+}  // namespace
+
+std::string LX_Wavefront_MTL_Path(const std::string& obj_path) {
+  const std::size_t slash = obj_path.find_last_of("/\\");
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  std::string name = obj_path.substr(start);
+  for (char& c : name)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  const std::size_t dot = name.rfind('.');
+  if (dot != std::string::npos) name.resize(dot);
+  return obj_path.substr(0, start) + name + ".mtl";
+}
+
+int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_path, Export_Stats* stats) {
+  if (wave_out.output_comments) Export_IO_OutputFileHeader(mtl, "#", "Wavefront material", mtl_path.c_str());
+  int count = 0;
+  for (const Surface_Type* s = curr_scene->surfaces; s; s = s->next) ++count;
+  int index = 0;
+  for (const Surface_Type* s = curr_scene->surfaces; s; s = s->next, ++index) {
+    if (LX_Check_For_User_Interrupt_With_Stats(index, count)) break;
+    if (!listed(s)) continue;
+    mtl.Put("newmtl ");
+    Export_IO_Output_ASCII_String(mtl, s->name, 1, 0);
+    mtl.Printf("\tNs %d\n", static_cast<int>(s->shininess));
+    mtl.Put("\td ");
+    mtl.Put_G(s->face_opacity);
+    mtl.Put("\n\tillum 2\n");
+    Export_IO_Output_ASCII_Color(mtl, "\tKd", rgb(s->colour), s->diffuse, 1);
+    const LX_RGBA& specular = (s->flags & LX_SURF_SPECULAR_COLOUR) ? s->specular_colour : s->colour;
+    Export_IO_Output_ASCII_Color(mtl, "\tKs", rgb(specular), s->specular, 1);
+    const LX_RGBA& ambient = (s->flags & LX_SURF_AMBIENT_COLOUR) ? s->ambient_colour : s->colour;
+    Export_IO_Output_ASCII_Color(mtl, "\tKa", rgb(ambient), s->ambient, 1);
+    mtl.Newline();
+    if (stats) ++stats->surfaces;
+  }
+  return mtl.Failed() ? 1 : 0;
+}
