@@ -110,7 +110,9 @@ TEST_F(ConverterOptionFile, EveryImporterRoundTrips) {
     change_every_setting(format);
     std::vector<std::string> changed = arrays_of(format.code);
     std::string path = file((std::string(Import_Format_Keyword(format.code)) + ".ini").c_str());
-    ASSERT_EQ(Save_Import_Converter_Options(format.code, path), 0) << format.code;
+    // The front end's own settings file: a format whose importer is in the
+    // build saves and restores the importer's globals instead.
+    ASSERT_EQ(Save_Converter_Options_File(format.code, path, format.settings), 0) << format.code;
     std::string first = Read_File(path);
     EXPECT_TRUE(first.starts_with(std::string("# Default options for the ") + format.file_wording +
                                   " geometry import converter.\n"));
@@ -119,10 +121,10 @@ TEST_F(ConverterOptionFile, EveryImporterRoundTrips) {
     if (!format.settings.empty()) {
       EXPECT_NE(arrays_of(format.code), changed) << format.code;
     }
-    ASSERT_EQ(Restore_Import_Converter_Options(format.code, path), 0);
+    ASSERT_EQ(Restore_Converter_Options_File(path, format.settings), 0);
     EXPECT_EQ(arrays_of(format.code), changed) << format.code;
     // And written again, byte for byte.
-    Save_Import_Converter_Options(format.code, path);
+    Save_Converter_Options_File(format.code, path, format.settings);
     EXPECT_EQ(Read_File(path), first);
   }
 }
