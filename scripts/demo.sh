@@ -1,37 +1,55 @@
 #!/bin/sh
-# Runs the demo against an optimised build tree ($1): vx starts, prints its
-# usage text, then reads its option files and tries a translation.
+# Runs the demo against an optimised build tree ($1): makes the small
+# bundled sample scene (tests/fixtures/make_sample_scene.py), translates it
+# with vx into Wavefront OBJ/MTL and into ASCII and binary STL, and says
+# where the files are. Everything goes to <build>/demo.
 set -eu
 build="${1:-build/release}"
+root="$(cd "$(dirname "$0")/.." && pwd)"
 vx="$(cd "$build" && pwd)/translator/frontend/vx"
+demo="$(cd "$build" && pwd)/demo"
 
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
+rm -rf "$demo"
+mkdir -p "$demo/conf" "$demo/scene" "$demo/output"
+python3 "$root/tests/fixtures/make_sample_scene.py" "$demo/scene"
 
-echo "== vx without arguments: the usage text"
-"$vx" </dev/null
-
-echo
-echo "== vx with option files: setup.ini and envvar.ini in $work/conf"
-mkdir -p "$work/conf" "$work/models"
-cat >"$work/conf/setup.ini" <<'INI'
-# vx settings read at start-up, in the command line's syntax
--o = dxf
--i = dxf
--weldvertices = 0.01
+# Option files, in the command line's syntax, found along LM_SEARCHPATH_DEFAULT.
+cat >"$demo/conf/setup.ini" <<'INI'
+# vx settings read at start-up
+-in-stl-report-statistics = on
+-in-stl-weld-vertices = on
+-in-stl-vertices-threshold = 0.0001
+-in-stl-compute-normals = on
+-in-stl-smoothing-angle = 30
 -out-line-ending = lf
 INI
-cat >"$work/conf/envvar.ini" <<'INI'
+cat >"$demo/conf/envvar.ini" <<'INI'
 ; where vx looks for input files
-setenv LM_SEARCHPATH_OBJECTS = "models"
+setenv LM_SEARCHPATH_OBJECTS = "scene"
 INI
-printf '0\nSECTION\n2\nENTITIES\n0\nENDSEC\n0\nEOF\n' >"$work/models/sample.dxf"
-sed 's/^/    /' "$work/conf/setup.ini" "$work/conf/envvar.ini"
-echo "\$ vx sample.dxf"
-status=0
-(cd "$work" && LM_SEARCHPATH_DEFAULT="$work/conf" "$vx" sample.dxf </dev/null) || status=$?
-echo "vx exit status: $status (the DXF importer and exporter come with later work)"
-if [ -f "$work/errors.log" ]; then
-  echo "== errors.log"
-  cat "$work/errors.log"
-fi
+
+echo "== The sample scene: $demo/scene"
+ls -l "$demo/scene" | sed -n '2,$p'
+echo
+echo "== Option files in $demo/conf"
+sed 's/^/    /' "$demo/conf/setup.ini" "$demo/conf/envvar.ini"
+
+translate() {
+  echo
+  echo "\$ vx $*"
+  (cd "$demo" && LM_SEARCHPATH_DEFAULT="$demo/conf" "$vx" "$@" </dev/null)
+}
+
+translate -o = wave -od = output/obj sample.stl
+translate -o = stl -od = output/stl sample.stl
+translate -o = stl -out-stl-binary-output = on -od = output/binary silo_binary.stl
+
+echo
+echo "== The translated files (in $demo/output):"
+(cd "$demo/output" && find . -type f | sort | while read -r f; do
+  printf '    %-28s %8s bytes\n' "${f#./}" "$(wc -c <"$f" | tr -d ' ')"
+done)
+echo
+echo "Open output/obj/sample.obj in any OBJ viewer, or check them with"
+echo "    assimp info $demo/output/obj/sample.obj"
+echo "    admesh $demo/output/stl/sample.stl"
