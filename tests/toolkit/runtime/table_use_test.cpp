@@ -44,10 +44,14 @@ bool is_code(const fs::path& p) {
 }
 
 TEST(KeywordTable, EveryLtNameInTheCodeIsAKeyword) {
-  std::set<std::string> known = {"Lt_CMDSEP", "Lt_CMDEND", "Lt_First_Token", "Lt_Last_Token"};
-#define LX_KEYWORD(id, text) known.insert("Lt_" #id);
+  // A plain array: one insert call per keyword makes this file slow to compile.
+  static const char* const kKeywordNames[] = {
+#define LX_KEYWORD(id, text) "Lt_" #id,
 #include "toolkit/runtime/keywords.def"
 #undef LX_KEYWORD
+  };
+  std::set<std::string> known = {"Lt_CMDSEP", "Lt_CMDEND", "Lt_First_Token", "Lt_Last_Token"};
+  known.insert(std::begin(kKeywordNames), std::end(kKeywordNames));
 
   const fs::path root = VX_SOURCE_DIR;
   std::set<std::string> unknown;
