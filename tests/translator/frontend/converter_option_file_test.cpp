@@ -82,7 +82,8 @@ TEST_F(ConverterOptionFile, LayoutOfASavedFile) {
   EXPECT_NE(Read_File(tds).find("select_flags = 2147483647\n"), std::string::npos);
   geom_wavefront_split_method = 9;
   std::string wave = file("wave.ini");
-  Save_Import_Converter_Options(8, wave);
+  // The front end's own file: the Wavefront importer in the build saves its own globals.
+  Save_Converter_Options_File(8, wave, Find_Import_Format(8)->settings);
   EXPECT_EQ(Read_File(wave).find("splitting_method"), std::string::npos);
 }
 
