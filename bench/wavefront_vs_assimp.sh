@@ -2,7 +2,8 @@
 # Wavefront import against assimp on the same machine in the same run:
 #   1. a generated 50 MB OBJ translated to STL by vx and by "assimp export";
 #   2. a generated 500,000-quad OBJ translated to OBJ by both.
-# Wall time and peak memory come from /usr/bin/time -v.
+# Wall time (the best of RUNS runs, 3 by default) and peak memory come from
+# /usr/bin/time -v.
 #   bench/wavefront_vs_assimp.sh BUILD_DIR [WORK_DIR]
 set -eu
 build="$(cd "${1:?optimised build tree}" && pwd)"
@@ -14,13 +15,23 @@ mkdir -p "$work/conf"
 : >"$work/conf/envvar.ini"
 cd "$work"
 
-measure() {  # label, command...: prints "label seconds kilobytes"
+runs="${RUNS:-3}"
+
+measure() {  # label, command...: prints "label seconds kilobytes", the best of $runs runs
   label="$1"
   shift
-  /usr/bin/time -v "$@" >/dev/null 2>time.txt || { cat time.txt; exit 1; }
-  secs="$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt | awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')"
-  kb="$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)"
-  echo "$label $secs $kb"
+  best=""
+  peak=0
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    /usr/bin/time -v "$@" >/dev/null 2>time.txt || { cat time.txt; exit 1; }
+    secs="$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt | awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')"
+    kb="$(sed -n 's/.*Maximum resident set size (kbytes): //p' time.txt)"
+    best="$(echo "$best $secs" | awk '{ if (NF == 1 || $2 < $1) print $NF; else print $1 }')"
+    [ "$kb" -gt "$peak" ] && peak="$kb"
+    i=$((i + 1))
+  done
+  echo "$label $best $peak"
 }
 
 compare() {  # title, vx line, assimp line

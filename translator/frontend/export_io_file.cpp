@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
@@ -174,6 +175,22 @@ void Export_IO_File::Put_G(double value) {
 void Export_IO_File::Put_F(double value) {
   if (error_) return;
   char* p = reserve(kNumberRoom);
+  // Most values written are floats. A float times 10^6 is exact in a double
+  // (24 + 14 significant bits), so rounding that product to a whole number,
+  // ties to even, rounds the exact value as printf does: the six decimals
+  // come out at once, several times faster than the general conversion.
+  if (static_cast<double>(static_cast<float>(value)) == value && std::fabs(value) < 9.0e12) {
+    const double scaled = std::nearbyint(std::fabs(value) * 1e6);
+    const auto whole = static_cast<unsigned long long>(scaled);
+    char* q = p;
+    if (std::signbit(value)) *q++ = '-';
+    q = std::to_chars(q, q + 24, whole / 1000000).ptr;
+    *q++ = '.';
+    unsigned long long fraction = whole % 1000000;
+    for (int i = 5; i >= 0; --i, fraction /= 10) q[i] = static_cast<char>('0' + fraction % 10);
+    used_ += static_cast<std::size_t>(q + 6 - p);
+    return;
+  }
   used_ += static_cast<std::size_t>(std::to_chars(p, p + kNumberRoom, value, std::chars_format::fixed, 6).ptr - p);
 }
 

@@ -5,9 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <vector>
 
 #include "export_io_test_support.h"
 #include "frontend_test_support.h"
@@ -58,6 +61,25 @@ TEST_F(Export_IO_Test, NumbersAreWrittenExactlyAsPrintfWritesThem) {
     char expected[512];
     std::snprintf(expected, sizeof expected, "%g|%f", v, v);
     EXPECT_EQ(out, expected);
+  }
+  // Floats of every magnitude, and halves at the sixth decimal (1/128 is
+  // 0.0078125), come out as printf rounds them.
+  std::uint32_t seed = 12345;
+  std::vector<float> floats = {1.0f / 128, -3.0f / 128, 2.5e-6f, 9.0e12f, -8.9e12f, 0.0000005f, 1e-30f};
+  for (int i = 0; i < 20000; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    float f;
+    // Any sign and mantissa, magnitudes from 2^-30 to 2^44.
+    const std::uint32_t exponent = 97 + (seed >> 8) % 75;
+    const std::uint32_t bits = (seed & 0x807FFFFFu) | (exponent << 23);
+    std::memcpy(&f, &bits, 4);
+    floats.push_back(f);
+    floats.push_back(static_cast<float>(static_cast<int>(seed % 2000001) - 1000000) / 1024.0f);
+  }
+  for (float v : floats) {
+    char expected[512];
+    std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
+    EXPECT_EQ(Written([v](Export_IO_File& f) { f.Put_F(v); }), expected);
   }
   const long long ints[] = {0, -1, 42, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
   for (long long i : ints) EXPECT_EQ(Written([i](Export_IO_File& f) { f.Put_Int(i); }), std::to_string(i));

@@ -1,6 +1,7 @@
 // The Wavefront readers' line source (see wave_line_reader.h).
 #include "translator/importers/wavefront/wave_line_reader.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "toolkit/runtime/remote_io.h"
@@ -36,6 +37,15 @@ char* Wave_Line_Reader::Next_Line() {
     if (ended_) return nullptr;
     char* data = buffer_.get();
     std::size_t i = scan_;
+    // Eight bytes at a time until a word holds a CR or an LF.
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (i + 8 <= end_) {
+      std::uint64_t word;
+      std::memcpy(&word, data + i, 8);
+      const std::uint64_t lf = word ^ (kOnes * '\n'), cr = word ^ (kOnes * '\r');
+      if (((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs)) break;
+      i += 8;
+    }
     while (i < end_ && data[i] != '\n' && data[i] != '\r') ++i;
     if (i < end_) {
       char* line = data + begin_;
@@ -43,6 +53,7 @@ char* Wave_Line_Reader::Next_Line() {
       data[i] = '\0';
       begin_ = scan_ = i + 1;
       if (empty) continue;
+      line_end_ = data + i;
       return line;
     }
     scan_ = end_;
@@ -54,6 +65,7 @@ char* Wave_Line_Reader::Next_Line() {
     }
     char* line = buffer_.get() + begin_;
     buffer_[end_] = '\0';
+    line_end_ = buffer_.get() + end_;
     begin_ = scan_ = end_;
     return line;
   }

@@ -18,6 +18,8 @@ class Wave_Line_Reader {
   // NUL, writable until the next call; null at the end of the file. A read
   // error counts as the end of the file.
   char* Next_Line();
+  // The NUL that ends the line Next_Line gave last.
+  char* Line_End() const { return line_end_; }
   // Set once the file has no more lines.
   bool At_End() const { return ended_; }
   // Bytes taken from the file so far (moves a block at a time).
@@ -33,6 +35,7 @@ class Wave_Line_Reader {
   std::size_t begin_ = 0;     // first byte not yet handed out
   std::size_t end_ = 0;       // end of the data read
   std::size_t scan_ = 0;      // where the search for the line end goes on
+  char* line_end_ = nullptr;
   bool file_done_ = false;
   bool ended_ = false;
   long long bytes_read_ = 0;

@@ -19,8 +19,42 @@ inline const char* skip_spaces(const char* p) {
 
 // A floating-point number at p (after blanks): true with the value and p
 // moved past it. Accepts what strtod accepts in its common forms.
+// Plain decimals ("-12.345678", the form OBJ writers use) whose digits and
+// power of ten are both exact in Real: one division then rounds correctly
+// (Clinger's fast path). False for anything else, left to from_chars.
 template <class Real>
-inline bool scan_real(const char*& p, Real& out) {
+inline bool fast_decimal(const char* s, const char* end, Real& out, const char*& stop) {
+  constexpr std::uint64_t kMaxMantissa = sizeof(Real) == 4 ? (std::uint64_t{1} << 24) : (std::uint64_t{1} << 53);
+  constexpr int kMaxScale = sizeof(Real) == 4 ? 10 : 22;
+  static constexpr Real kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t mantissa = 0;
+  int digits = 0, scale = 0;
+  const char* p = s;
+  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+    if (++digits > 18) return false;
+    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+  }
+  bool any = p != s;
+  if (p < end && *p == '.') {
+    const char* fraction = ++p;
+    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
+      if (++digits > 18) return false;
+      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
+      ++scale;
+    }
+    any = any || p != fraction;
+  }
+  if (!any || mantissa > kMaxMantissa || scale > kMaxScale) return false;
+  if (p < end && (*p == 'e' || *p == 'E')) return false;
+  out = static_cast<Real>(mantissa) / kPowers[scale];
+  stop = p;
+  return true;
+}
+
+// `end` is the text's end (its NUL) when the caller knows it.
+template <class Real>
+inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
   const char* s = skip_spaces(p);
   const char* start = s;
   bool negative = false;
@@ -29,9 +63,21 @@ inline bool scan_real(const char*& p, Real& out) {
     ++s;
     if (*s == '+' || *s == '-') return false;
   }
-  // The text ends at its NUL, which from_chars never reads past.
-  const char* end = s;
-  while (*end && !is_space(*end)) ++end;
+  // from_chars stops at the first byte that is no part of the number, the
+  // NUL at the latest; without a known end the word's end bounds it.
+  if (!end) {
+    end = s;
+    while (*end && !is_space(*end)) ++end;
+  }
+  {
+    Real value{};
+    const char* stop = nullptr;
+    if (fast_decimal(s, end, value, stop)) {
+      out = negative ? -value : value;
+      p = stop;
+      return true;
+    }
+  }
   Real value{};
   auto [stop, ec] = std::from_chars(s, end, value, std::chars_format::general);
   if (ec == std::errc::result_out_of_range) {
@@ -75,9 +121,9 @@ inline bool scan_integer(const char*& p, long long& out) {
 
 // Up to `count` blank-separated numbers ("%f %f %f"): how many were read.
 template <class Real>
-inline int scan_reals(const char* p, Real* out, int count) {
+inline int scan_reals(const char* p, Real* out, int count, const char* end = nullptr) {
   int read = 0;
-  while (read < count && scan_real(p, out[read])) ++read;
+  while (read < count && scan_real(p, out[read], end)) ++read;
   return read;
 }
 

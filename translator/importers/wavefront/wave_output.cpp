@@ -3,6 +3,7 @@
 // (with file or averaged normals and texture coordinates) and its instance
 // under the import's root; also the small name lists that link the parse
 // to the output (material-and-mapping pairs, file names to scene names).
+#include <algorithm>
 #include <cstring>
 #include <deque>
 #include <unordered_map>
@@ -124,14 +125,58 @@ const char* surface_of(const WAVE_Polygon_State& s) {
 
 std::int32_t to32(std::size_t n) { return static_cast<std::int32_t>(n); }
 
+bool all_within(const Wave_Table<std::int32_t>& table, std::int64_t count) {
+  std::int32_t low = 1, high = 1;
+  table.each_span(0, table.size(), [&](const std::int32_t* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      low = std::min(low, p[i]);
+      high = std::max(high, p[i]);
+    }
+  });
+  return table.empty() || (low >= 1 && high <= count);
+}
+
+// Copies a whole index table into the record.
+void copy_table(const Wave_Table<std::int32_t>& table, std::int32_t* out) {
+  table.each_span(0, table.size(), [&](const std::int32_t* p, std::size_t n) {
+    std::memcpy(out, p, n * sizeof(std::int32_t));
+    out += n;
+  });
+}
+
+// How the faces use their tables: when every face is kept and has its own
+// valid normals (texture indices), the table goes over whole.
+struct Face_Summary {
+  bool all_kept = true;
+  bool all_own_normals = true;
+  bool all_own_textures = true;
+};
+
+Face_Summary summarise_faces() {
+  Face_Summary s;
+  const WAVE_Data& d = wave;
+  d.polygons.each_span(0, d.polygons.size(), [&](const WAVE_Polygon* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const std::uint8_t f = p[i].flags;
+      s.all_kept = s.all_kept && !(f & WAVE_POLYGON_DROPPED);
+      s.all_own_normals = s.all_own_normals && (f & WAVE_POLYGON_NORMALS) && !(f & WAVE_POLYGON_BAD_NORMALS);
+      s.all_own_textures = s.all_own_textures && (f & WAVE_POLYGON_TEXTURES) && !(f & WAVE_POLYGON_BAD_TEXTURES);
+    }
+  });
+  return s;
+}
+
 // Fills the Import I/O record from the tables; the faces' corners, names,
 // normals and texture coordinates, in table order, dropped faces left out.
 void fill_record(bool smoothed, std::size_t kept) {
   WAVE_Data& d = wave;
   Import_Polygons_Record& r = *IPI;
-  for (std::size_t i = 0; i < d.vertices.size(); ++i) {
-    const WAVE_Vertex& v = d.vertices[i];
-    r.vertices[i] = {v.x, v.y, v.z};
+  const Face_Summary faces = summarise_faces();
+  {
+    LdVector* out = r.vertices;
+    d.vertices.each_span(0, d.vertices.size(), [&](const WAVE_Vertex* v, std::size_t n) {
+      for (std::size_t i = 0; i < n; ++i) *out++ = {v[i].x, v[i].y, v[i].z};
+    });
   }
   Import_IO_Set_BoundingBox(d.box_min[0], d.box_min[1], d.box_min[2], d.box_max[0], d.box_max[1], d.box_max[2]);
 
@@ -142,11 +187,13 @@ void fill_record(bool smoothed, std::size_t kept) {
   // name is written only where the surface changes.
   const char* last_surface = nullptr;
   std::size_t out = 0, corner = 0;
+  if (faces.all_kept) copy_table(d.vertex_indices, r.vertex_indices);
   for (std::size_t p = 0; p < d.polygons.size(); ++p) {
     const WAVE_Polygon& poly = d.polygons[p];
     if (poly.flags & WAVE_POLYGON_DROPPED) continue;
     r.vertices_per_polygon[out] = poly.corners;
-    for (std::uint32_t c = 0; c < poly.corners; ++c) r.vertex_indices[corner++] = d.vertex_indices[poly.first + c];
+    if (!faces.all_kept)
+      for (std::uint32_t c = 0; c < poly.corners; ++c) r.vertex_indices[corner++] = d.vertex_indices[poly.first + c];
     const char* surface = state_surface[poly.state];
     if (surface && (!last_surface || std::strcmp(surface, last_surface) != 0)) {
       Import_IO_Copy_String(&r.surface_names[out], surface);
@@ -159,12 +206,13 @@ void fill_record(bool smoothed, std::size_t kept) {
   if (smoothed) {
     WAVE_Store_Vertex_Normals();
   } else if (!d.normals.empty()) {
-    for (std::size_t i = 0; i < d.normals.size(); ++i) {
-      const WAVE_Normal& n = d.normals[i];
-      r.normals[i] = {n.x, n.y, n.z};
-    }
+    LdVector* values = r.normals;
+    d.normals.each_span(0, d.normals.size(), [&](const WAVE_Normal* n, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) *values++ = {n[i].x, n[i].y, n[i].z};
+    });
     std::size_t cursor = 0, at = 0;
-    for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+    if (faces.all_kept && faces.all_own_normals) copy_table(d.normal_indices, r.normal_indices);
+    for (std::size_t p = 0; p < d.polygons.size() && !(faces.all_kept && faces.all_own_normals); ++p) {
       const WAVE_Polygon& poly = d.polygons[p];
       const bool has = (poly.flags & WAVE_POLYGON_NORMALS) != 0;
       if (!(poly.flags & WAVE_POLYGON_DROPPED)) {
@@ -176,12 +224,13 @@ void fill_record(bool smoothed, std::size_t kept) {
   }
 
   if (!d.texture_vertices.empty()) {
-    for (std::size_t i = 0; i < d.texture_vertices.size(); ++i) {
-      const WAVE_Texture_Vertex& t = d.texture_vertices[i];
-      r.textures[i] = {t.u, t.v, t.w};
-    }
+    LdVector* values = r.textures;
+    d.texture_vertices.each_span(0, d.texture_vertices.size(), [&](const WAVE_Texture_Vertex* t, std::size_t count) {
+      for (std::size_t i = 0; i < count; ++i) *values++ = {t[i].u, t[i].v, t[i].w};
+    });
     std::size_t cursor = 0, at = 0;
-    for (std::size_t p = 0; p < d.polygons.size(); ++p) {
+    if (faces.all_kept && faces.all_own_textures) copy_table(d.texture_indices, r.texture_indices);
+    for (std::size_t p = 0; p < d.polygons.size() && !(faces.all_kept && faces.all_own_textures); ++p) {
       const WAVE_Polygon& poly = d.polygons[p];
       const bool has = (poly.flags & WAVE_POLYGON_TEXTURES) != 0;
       if (!(poly.flags & WAVE_POLYGON_DROPPED)) {
@@ -228,6 +277,11 @@ void WAVE_Check_Polygon_Indices() {
   const auto vertex_count = static_cast<std::int64_t>(d.vertices.size());
   const auto texture_count = static_cast<std::int64_t>(d.texture_vertices.size());
   const auto normal_count = static_cast<std::int64_t>(d.normals.size());
+  // Most files name nothing outside their tables: one pass over each index
+  // table shows it, and the faces need no look one by one.
+  if (all_within(d.vertex_indices, vertex_count) && all_within(d.texture_indices, texture_count) &&
+      all_within(d.normal_indices, normal_count))
+    return;
   std::size_t texture_cursor = 0, normal_cursor = 0;
   for (std::size_t p = 0; p < d.polygons.size(); ++p) {
     WAVE_Polygon& poly = d.polygons[p];

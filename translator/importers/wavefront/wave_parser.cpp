@@ -17,6 +17,7 @@ using wave_numbers::scan_reals;
 
 Wave_Line_Reader* reader = nullptr;  // the OBJ file of the running import
 char* line_start = nullptr;          // the line being parsed
+const char* line_end = nullptr;      // its closing NUL
 char empty_text[1] = "";
 
 // Bad-index messages printed in full before they are only counted.
@@ -111,8 +112,9 @@ void parse_face(char* cursor, bool outline) {
   long long bad_texture_number = 0, bad_normal_number = 0;
 
   for (;;) {
-    if (!WAVE_Skip_White_Space(&cursor)) break;
-    if (*cursor == '#' || *cursor == '!') break;
+    while (*cursor == ' ' || *cursor == '\t') ++cursor;
+    if (*cursor == '\\' && !WAVE_Skip_White_Space(&cursor)) break;
+    if (*cursor == '\0' || *cursor == '#' || *cursor == '!') break;
     const char* token = cursor;
     while (!token_end(*cursor)) ++cursor;
     Corner c;
@@ -323,7 +325,7 @@ void parse_vertex(char* cursor) {
     return;
   }
   float v[4];
-  const int n = scan_reals(cursor, v, 4);
+  const int n = scan_reals(cursor, v, 4, line_end);
   if (n == 4)
     WAVE_Add_Vertex(v[0], v[1], v[2], v[3]);
   else if (n == 3)
@@ -338,7 +340,7 @@ void parse_parameter_vertex(char* cursor) {
     return;
   }
   double v[3] = {0.0, 0.0, 1.0};
-  if (scan_reals(cursor, v, 3) == 0)
+  if (scan_reals(cursor, v, 3, line_end) == 0)
     WAVE_Parse_Error("Patch control point ('vp') requires 1, 2 or 3 values");
   else
     WAVE_Add_Parameter_Vertex(v[0], v[1], v[2]);
@@ -350,7 +352,7 @@ void parse_texture_vertex(char* cursor) {
     return;
   }
   float v[3] = {0.0f, 0.0f, 0.0f};
-  if (scan_reals(cursor, v, 3) == 0)
+  if (scan_reals(cursor, v, 3, line_end) == 0)
     WAVE_Parse_Error("Vertex texture coordinate ('vt') requires 1, 2 or 3 values");
   else
     WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
@@ -362,7 +364,7 @@ void parse_normal(char* cursor) {
     return;
   }
   float v[3];
-  if (scan_reals(cursor, v, 3) == 3)
+  if (scan_reals(cursor, v, 3, line_end) == 3)
     WAVE_Add_Normal(v[0], v[1], v[2]);
   else
     WAVE_Parse_Error("Vertex normal ('vn') requires 3 values");
@@ -478,6 +480,7 @@ bool WAVE_Get_Next_Line(char** cursor) {
   }
   ++d.line_number;
   line_start = line;
+  line_end = reader->Line_End();
   *cursor = line;
   return true;
 }

@@ -1,12 +1,33 @@
 // A growing table of plain records for the Wavefront importer's parsed
 // data: storage comes a block at a time, so elements never move and a
-// large file never pays for copying a table to a bigger one.
+// large file never pays for copying a table to a bigger one. Blocks are
+// about 2 MB; from the second block on they ask for huge pages, which
+// spares a large import most of its page faults while a small file only
+// touches the pages it fills.
 #pragma once
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cstddef>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <vector>
 
-template <class T, unsigned Shift = 14>
+namespace wave_table {
+
+inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
+
+// The largest power of two of elements that fits a huge page.
+constexpr unsigned block_shift(std::size_t size) {
+  unsigned shift = 0;
+  while ((std::size_t{2} << shift) * size <= kHugePage) ++shift;
+  return shift;
+}
+
+}  // namespace wave_table
+
+template <class T, unsigned Shift = wave_table::block_shift(sizeof(T))>
 class Wave_Table {
  public:
   static constexpr std::size_t kBlock = std::size_t{1} << Shift;
@@ -32,18 +53,31 @@ class Wave_Table {
     blocks_.shrink_to_fit();
     size_ = capacity_ = 0;
   }
-  // Gives back the blocks that lie wholly before element n, once a reader
-  // walking the table in order has passed them; [] must not reach them again.
-  void release_before(std::size_t n) {
-    for (std::size_t b = 0; b < (n >> Shift) && b < blocks_.size(); ++b) blocks_[b].reset();
+  // Calls f(pointer, count) for the contiguous pieces of elements
+  // [first, first + count).
+  template <class F>
+  void each_span(std::size_t first, std::size_t count, F&& f) const {
+    while (count > 0) {
+      const std::size_t in_block = std::min(count, kBlock - (first & kMask));
+      f(static_cast<const T*>(&blocks_[first >> Shift][first & kMask]), in_block);
+      first += in_block;
+      count -= in_block;
+    }
   }
 
  private:
+  struct Free {
+    void operator()(T* p) const { std::free(p); }
+  };
   void grow() {
-    blocks_.emplace_back(new T[kBlock]);
+    const std::size_t bytes = (kBlock * sizeof(T) + wave_table::kHugePage - 1) & ~(wave_table::kHugePage - 1);
+    void* p = std::aligned_alloc(wave_table::kHugePage, bytes);
+    if (!p) throw std::bad_alloc();
+    if (!blocks_.empty()) madvise(p, bytes, MADV_HUGEPAGE);
+    blocks_.emplace_back(static_cast<T*>(p));
     capacity_ += kBlock;
   }
-  std::vector<std::unique_ptr<T[]>> blocks_;
+  std::vector<std::unique_ptr<T[], Free>> blocks_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
 };
