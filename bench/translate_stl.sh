@@ -18,6 +18,7 @@ for tool in /usr/bin/time assimp python3; do
   command -v "$tool" >/dev/null 2>&1 || { echo "translate_stl: $tool is missing" >&2; exit 1; }
 done
 [ -x "$vx" ] || { echo "translate_stl: no vx program at $vx" >&2; exit 1; }
+vx="$(cd "$(dirname "$vx")" && pwd)/$(basename "$vx")"  # the runs happen in another directory
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
