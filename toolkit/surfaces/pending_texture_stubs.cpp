@@ -1,7 +1,7 @@
 // Stand-ins for the textures of a scene until the texture code exists: the
 // texture "default" (an image map without image), texture lookup and
 // removal, texture copies, comparisons and layer enumeration, the EWA
-// filter set-up and the texture-projection records. They are weak: the
+// filter set-up. They are weak: the
 // texture developer's definitions replace them, and that developer deletes
 // this file.
 #include <cstdlib>
@@ -77,11 +77,3 @@ LX_STAND_IN int LX_Enumerate_SurfTxtr_List(const char*, std::int16_t, LX_Enum_Ca
   if (callback) callback(&info);
   return 0;
 }
-
-// No texture-projection record is made yet.
-LX_STAND_IN void init_txtr_params(Lx_TxtrParam**) {}
-LX_STAND_IN void LX_Free_Txtr_Params(Lx_TxtrParam** link) {
-  std::free(*link);
-  *link = nullptr;
-}
-LX_STAND_IN void LX_Copy_Txtr_Params(Lx_TxtrParam*, const Lx_TxtrParam*) {}
