@@ -107,6 +107,8 @@ TEST_F(WaveExport, HeaderAndHeadLineOptions) {
   const std::string on = read("on.obj");
   EXPECT_EQ(on.rfind("#\n# Wavefront OBJ file: ", 0), 0u) << on;
   EXPECT_TRUE(contains(on, "# Date/time of export: "));
+  // The scene's world box: the triangle's own extents.
+  EXPECT_TRUE(contains(on, "#\n# Bounding box of geometry = (0,0,0) to (1,1,0).\n\n")) << on;
   EXPECT_TRUE(contains(on, "o my_part\ng my_part\n"));
   EXPECT_EQ(read("on.mtl").rfind("#\n# Wavefront material file: ", 0), 0u);
 
