@@ -12,10 +12,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/report_capture.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/geometry/mesh_validate.h"
-#include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/removal.h"
@@ -24,47 +24,23 @@
 
 namespace mesh_test {
 
-struct Report {
-  int type;
-  std::string key;
-  std::string text;
-};
+using vx_reports::Report;
+using vx_reports::capture;
+using vx_reports::count;
+using vx_reports::reports;
 
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
+// Keys of the reports above information level, in order, each followed by a blank.
+inline std::string problems() { return vx_reports::key_list(vx_reports::Join::blank_after_each, LX_INFO); }
 
-inline void capture(LdErrorReport* r) {
-  reports().push_back({r->type, r->label, r->text});
-  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
-}
-
-inline int count(const std::string& key) {
-  int n = 0;
-  for (const auto& r : reports()) n += r.key == key;
-  return n;
-}
-
-// Keys of the reports above information level, in order.
-inline std::string problems() {
-  std::string all;
-  for (const auto& r : reports())
-    if (r.type > LX_INFO) all += r.key + " ";
-  return all;
-}
-
-class MeshTest : public ::testing::Test {
+class MeshTest : public vx_reports::Toolkit_Test {
  protected:
   void SetUp() override {
-    Lx_Initialize(nullptr, nullptr);
-    reports().clear();
-    Lv_Error_Handler = capture;
+    Toolkit_Test::SetUp();
     Lx_Set_User_Interrupt_Handler(nullptr);
   }
   void TearDown() override {
     Lx_Set_User_Interrupt_Handler(nullptr);
-    Lx_Reset();
+    Toolkit_Test::TearDown();
   }
 };
 

@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "tests/support/report_capture.h"
 #include "toolkit/render/pipeline.h"
-#include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
@@ -19,47 +19,19 @@
 
 namespace render_test {
 
-struct Report {
-  int type;
-  std::string key;
-};
-
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
-
-inline void capture(LdErrorReport* r) {
-  reports().push_back({r->type, r->label ? r->label : ""});
-  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
-}
-
-inline int count(const std::string& key) {
-  int n = 0;
-  for (const auto& r : reports()) n += r.key == key;
-  return n;
-}
+using vx_reports::Report;
+using vx_reports::capture;
+using vx_reports::count;
+using vx_reports::reports;
+using vx_reports::severity_of;
 
 // Keys of the reports above information level, blank-separated.
-inline std::string problems() {
-  std::string all;
-  for (const auto& r : reports())
-    if (r.type > LX_INFO) all += (all.empty() ? "" : " ") + r.key;
-  return all;
-}
+inline std::string problems() { return vx_reports::key_list(vx_reports::Join::blank_between, LX_INFO); }
 
-inline int severity_of(const std::string& key) {
-  for (const auto& r : reports())
-    if (r.key == key) return r.type;
-  return 0;
-}
-
-class RenderTest : public ::testing::Test {
+class RenderTest : public vx_reports::Toolkit_Test {
  protected:
   void SetUp() override {
-    Lx_Initialize(nullptr, nullptr);
-    reports().clear();
-    Lv_Error_Handler = capture;
+    Toolkit_Test::SetUp();
     Lx_Set_User_Interrupt_Handler(nullptr);
     curr_scene->quiet = 1;
   }
@@ -67,7 +39,7 @@ class RenderTest : public ::testing::Test {
     Lx_Set_User_Interrupt_Handler(nullptr);
     close_pipeline();
     Lv_Error_Handler = Lx_Print_Err_Handler;
-    Lx_Reset();
+    Toolkit_Test::TearDown();
   }
 };
 

@@ -12,7 +12,7 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/runtime/abort.h"
+#include "tests/support/report_capture.h"
 #include "toolkit/runtime/api/lx_lifecycle.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/lumora.h"
@@ -20,44 +20,16 @@
 
 namespace rt_test {
 
-struct Report {
-  int type;
-  std::string key;
-  std::string text;
-};
+using vx_reports::Capture;  // for one scope; Capture(true) leaves a fatal report by exception
+using vx_reports::Report;
+using vx_reports::reports;
 
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
-
-inline void capture(LdErrorReport* r) { reports().push_back({r->type, r->label, r->text}); }
+// Here the plain handler only keeps the report.
+inline void capture(LdErrorReport* r) { vx_reports::record(r); }
 
 // Keeps the report, and leaves a fatal one by exception as an importer's
 // handler does, so the program goes on.
-inline void capture_and_throw(LdErrorReport* r) {
-  capture(r);
-  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
-}
-
-// Installs the capturing handler for one scope.
-class Capture {
- public:
-  explicit Capture(bool throw_on_fatal = false) : saved_(Lv_Error_Handler) {
-    reports().clear();
-    Lv_Error_Handler = throw_on_fatal ? capture_and_throw : capture;
-  }
-  ~Capture() { Lv_Error_Handler = saved_; }
-  const std::vector<Report>& all() const { return reports(); }
-  int count(const std::string& key) const {
-    int n = 0;
-    for (const auto& r : reports()) n += r.key == key;
-    return n;
-  }
-
- private:
-  LX_Error_Handler saved_;
-};
+inline void capture_and_throw(LdErrorReport* r) { vx_reports::capture(r); }
 
 class TempDir {
  public:

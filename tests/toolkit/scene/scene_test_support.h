@@ -9,52 +9,24 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/runtime/abort.h"
+#include "tests/support/report_capture.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace scene_test {
 
-struct Report {
-  int type;
-  std::string key;
-  std::string text;
-};
-
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
-
-// Keeps every report; a fatal one leaves by exception, as an importer's
+// Every report is kept; a fatal one leaves by exception, as an importer's
 // handler does, so the test goes on.
-inline void capture(LdErrorReport* r) {
-  reports().push_back({r->type, r->label, r->text});
-  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
-}
+using vx_reports::Report;
+using vx_reports::capture;
+using vx_reports::count;
+using vx_reports::reports;
 
-inline int count(const std::string& key) {
-  int n = 0;
-  for (const auto& r : reports()) n += r.key == key;
-  return n;
-}
+// Every kept key, each followed by a blank.
+inline std::string keys() { return vx_reports::key_list(vx_reports::Join::blank_after_each); }
 
-inline std::string keys() {
-  std::string all;
-  for (const auto& r : reports()) all += r.key + " ";
-  return all;
-}
-
-class SceneTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Lx_Initialize(nullptr, nullptr);
-    reports().clear();
-    Lv_Error_Handler = capture;
-  }
-  void TearDown() override { Lx_Reset(); }
-};
+class SceneTest : public vx_reports::Toolkit_Test {};
 
 // An object with one primitive (geometry) or without.
 inline Comm_Type* make_object(const char* name, bool geometry = true) {

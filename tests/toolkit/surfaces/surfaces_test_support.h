@@ -9,42 +9,20 @@
 
 #include <gtest/gtest.h>
 
-#include "toolkit/runtime/abort.h"
+#include "tests/support/report_capture.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/lumora.h"
 
 namespace surf_test {
 
-struct Report {
-  int type;
-  std::string key;
-  std::string text;
-};
-
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
-
-inline void capture(LdErrorReport* r) {
-  reports().push_back({r->type, r->label, r->text});
-  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
-}
-
-inline int count(const std::string& key) {
-  int n = 0;
-  for (const auto& r : reports()) n += r.key == key;
-  return n;
-}
+using vx_reports::Report;
+using vx_reports::capture;
+using vx_reports::count;
+using vx_reports::reports;
 
 // The keys reported since the last clear, blank-separated (notices without
 // a key leave them out).
-inline std::string keys() {
-  std::string all;
-  for (const auto& r : reports())
-    if (!r.key.empty()) all += (all.empty() ? "" : " ") + r.key;
-  return all;
-}
+inline std::string keys() { return vx_reports::key_list(vx_reports::Join::blank_between, INT_MIN, true); }
 
 // The build tree: the shipped colour database sits in its runtime folder.
 inline std::string binary_dir() {
@@ -58,8 +36,7 @@ class SceneTest : public ::testing::Test {
  protected:
   void SetUp() override {
     Lx_Initialize(nullptr, binary_dir().c_str());
-    reports().clear();
-    Lv_Error_Handler = capture;
+    vx_reports::start_capture();
   }
   void TearDown() override {
     Lv_Error_Handler = Lx_Print_Err_Handler;
@@ -73,8 +50,7 @@ class NoSceneTest : public ::testing::Test {
   void SetUp() override {
     saved_ = Lv_library_initialized;
     Lv_library_initialized = 1;
-    reports().clear();
-    Lv_Error_Handler = capture;
+    vx_reports::start_capture();
   }
   void TearDown() override {
     Lv_Error_Handler = Lx_Print_Err_Handler;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/report_capture.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/hierarchy.h"
@@ -21,26 +22,11 @@
 
 namespace exporter_test {
 
-struct Kept_Report {
-  int type;
-  std::string key;
-  std::string text;
-};
-
-inline std::vector<Kept_Report>& reports() {
-  static std::vector<Kept_Report> r;
-  return r;
-}
-
-inline void keep_report(LdErrorReport* r) {
-  reports().push_back({r->type, r->label ? r->label : "", r->text ? r->text : ""});
-}
-
-inline bool reported(const std::string& key) {
-  for (const auto& r : reports())
-    if (r.key == key) return true;
-  return false;
-}
+// Reports are kept only: a fatal one does not leave by exception here.
+using Kept_Report = vx_reports::Report;
+using vx_reports::reported;
+using vx_reports::reports;
+inline void keep_report(LdErrorReport* r) { vx_reports::record(r); }
 
 // One option of an exporter's arrays: an integer or a text.
 struct Option {
@@ -116,18 +102,17 @@ inline void hide(const char* instance) {
 inline Mesh triangle() { return {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}}, {}, {}, {}}; }
 
 // A started toolkit whose reports are kept; every line ending starts as LF.
-class Exporter_Test : public ::testing::Test {
+class Exporter_Test : public vx_reports::Toolkit_Test {
  protected:
+  Exporter_Test() : Toolkit_Test(keep_report) {}
   void SetUp() override {
-    Lx_Initialize(nullptr, nullptr);
-    reports().clear();
-    Lv_Error_Handler = keep_report;
+    Toolkit_Test::SetUp();
     Export_IO_SetupLineEndingType(1);
     LX_Export_MakeNameUnique_Shutdown();
   }
   void TearDown() override {
     LX_Export_MakeNameUnique_Shutdown();
-    Lx_Reset();
+    Toolkit_Test::TearDown();
   }
   std::string file(const std::string& name) const { return (dir / name).string(); }
   std::string read(const std::string& name) const { return vx_test_support::Read_File(dir / name); }

@@ -10,47 +10,28 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/runtime/abort.h"
+#include "tests/support/report_capture.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/remote_io.h"
 #include "translator/frontend/export_io_file.h"
 
 namespace export_io_test {
 
-struct Report {
-  int type;
-  std::string key;
-  std::string text;
-};
+using vx_reports::Report;
+using vx_reports::capture;
+using vx_reports::count;
+using vx_reports::reports;
 
-inline std::vector<Report>& reports() {
-  static std::vector<Report> r;
-  return r;
-}
-
-inline void capture(LdErrorReport* r) {
-  reports().push_back({r->type, r->label, r->text});
-  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
-}
-
-inline int count(const std::string& key) {
-  int n = 0;
-  for (const auto& r : reports()) n += r.key == key;
-  return n;
-}
-
-class Export_IO_Test : public ::testing::Test {
+class Export_IO_Test : public vx_reports::Toolkit_Test {
  protected:
   void SetUp() override {
-    Lx_Initialize(nullptr, nullptr);
-    reports().clear();
-    Lv_Error_Handler = capture;
+    Toolkit_Test::SetUp();
     saved_style_ = line_ending_style;
     line_ending_style = 1;
   }
   void TearDown() override {
     line_ending_style = saved_style_;
-    Lx_Reset();
+    Toolkit_Test::TearDown();
   }
 
  private:

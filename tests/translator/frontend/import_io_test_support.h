@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/report_capture.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
@@ -16,16 +17,8 @@
 
 namespace import_io_test {
 
-struct Kept_Report {
-  int type;
-  std::string key;
-  std::string text;
-};
-
-inline std::vector<Kept_Report>& toolkit_reports() {
-  static std::vector<Kept_Report> r;
-  return r;
-}
+using Kept_Report = vx_reports::Report;
+inline std::vector<Kept_Report>& toolkit_reports() { return vx_reports::reports(); }
 inline std::vector<std::string>& messages() {  // Import_IO_printf and importer reports
   static std::vector<std::string> m;
   return m;
@@ -35,10 +28,7 @@ inline std::vector<std::string>& deleted() {  // "kind name", oldest first
   return d;
 }
 
-inline void keep_toolkit_report(LdErrorReport* r) {
-  toolkit_reports().push_back({r->type, r->label ? r->label : "", r->text ? r->text : ""});
-  if (r->type == LX_FATAL) throw LX_Abort(r->label ? r->label : "", r->text ? r->text : "");
-}
+inline void keep_toolkit_report(LdErrorReport* r) { vx_reports::capture(r); }
 inline void keep_message(const char* text) { messages().emplace_back(text); }
 inline void note_deleted(int, int key, const void* a, const void* b) {
   if (key == LX_NOTIFY_NODE_DELETED) deleted().push_back(std::string(static_cast<const char*>(a)) + " " +
@@ -51,14 +41,13 @@ inline bool messages_contain(const std::string& part) {
   return false;
 }
 
-class Import_IO_Test : public ::testing::Test {
+class Import_IO_Test : public vx_reports::Toolkit_Test {
  protected:
+  Import_IO_Test() : Toolkit_Test(keep_toolkit_report) {}
   void SetUp() override {
-    Lx_Initialize(nullptr, nullptr);
-    toolkit_reports().clear();
+    Toolkit_Test::SetUp();
     messages().clear();
     deleted().clear();
-    Lv_Error_Handler = keep_toolkit_report;
     Import_IO_Callbacks callbacks{24, nullptr, nullptr, nullptr, nullptr, keep_message};
     Import_IO_Set_Callbacks(&callbacks);
     Lx_Add_Client_Notification_Handler(note_deleted, 0, LX_NOTIFY_NODE_DELETED);
@@ -68,7 +57,7 @@ class Import_IO_Test : public ::testing::Test {
     Import_IO_Cleanup();
     Import_IO_Set_Callbacks(nullptr);
     Lx_Remove_Client_Notification_Handler(note_deleted, 0, LX_NOTIFY_NODE_DELETED);
-    Lx_Reset();
+    Toolkit_Test::TearDown();
   }
 };
 
