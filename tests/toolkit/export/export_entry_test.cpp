@@ -200,7 +200,9 @@ TEST_F(LxExport, ListErrorsEndTheCall) {
     EXPECT_EQ(status, 1);
     EXPECT_EQ(calls.size(), c.exports);
     EXPECT_EQ(count("INFO_EXPORT_STATS"), 0);
-    if (c.key) EXPECT_GE(count(c.key), 1) << (reports().empty() ? "" : reports()[0].key);
+    if (c.key) {
+      EXPECT_GE(count(c.key), 1) << (reports().empty() ? "" : reports()[0].key);
+    }
   }
   // The distance case stored the sub-option before the bad value and
   // nothing after it.

@@ -73,7 +73,9 @@ TEST_F(UserData, TheTwentyFirstEntryGrowsTheArray) {
   for (int i = 0; i < 21; ++i) {
     const std::string name = "e" + std::to_string(i);
     ASSERT_EQ(Lx_User_Data_Set(name.c_str(), 0, 1, 1, "x"), 1);
-    if (i == 19) EXPECT_EQ(curr_scene->user_data_capacity, 20);
+    if (i == 19) {
+      EXPECT_EQ(curr_scene->user_data_capacity, 20);
+    }
   }
   EXPECT_EQ(curr_scene->user_data_capacity, 40);
   for (int i = 0; i < 21; ++i) {

@@ -216,7 +216,9 @@ TEST_F(ExportDriver, FormatTableMatchesTheKeywordsAndTheRegistry) {
       continue;
     }
     ASSERT_NE(format, nullptr) << keyword.keyword;
-    if (format->token) EXPECT_TRUE(LX_Is_Export_Format(Lx_Inquire_Token(format->token))) << format->token;
+    if (format->token) {
+      EXPECT_TRUE(LX_Is_Export_Format(Lx_Inquire_Token(format->token))) << format->token;
+    }
   }
   EXPECT_EQ(std::size(kExportFormats), std::size(kExportFormatKeywords) - 1);
 }
