@@ -136,6 +136,32 @@ TEST_F(Nodes, BadNamesAreRefusedByTheCommands) {
   EXPECT_NE(Lx_Rename(Lt_INSTANCE, "i", Lt_INSTANCE, Lt_CMDEND), 0);
   EXPECT_EQ(count("ERR_BAD_NAME2") + count("ERR_BAD_NAME3") + count("ERR_BAD_NAME5"), 3) << keys();
   EXPECT_NE(lookup_name(&curr_scene->instances, "i"), nullptr);
+
+  // The calls that make nodes refuse the same names and make nothing.
+  const struct {
+    const char* what;
+    int (*call)();
+    const char* key;
+  } makers[] = {
+      {"object, leading blank", [] { return Lx_Object_Define(" o2", Lt_CMDEND); }, "ERR_BAD_NAME2"},
+      {"object, quote inside", [] { return Lx_Object_Define("o\"2", Lt_CMDEND); }, "ERR_BAD_NAME3"},
+      {"object, keyword", [] { return Lx_Object_Define(static_cast<const char*>(Lt_OBJECT), Lt_CMDEND); },
+       "ERR_BAD_NAME5"},
+      {"instance, quote first", [] { return Lx_Add_Instance(Lt_INSTANCE, "\"i2", Lt_OBJECT, "o", Lt_CMDEND); },
+       "ERR_BAD_NAME2"},
+      {"instance of a bad object name", [] { return Lx_Add_Instance(Lt_INSTANCE, "i2", Lt_OBJECT, " o", Lt_CMDEND); },
+       "ERR_BAD_NAME2"},
+      {"empty node, keyword", [] { return Lx_Add_Empty_Node(Lt_INSTANCE, static_cast<const char*>(Lt_WORLD), Lt_CMDEND); },
+       "ERR_BAD_NAME5"},
+  };
+  for (const auto& m : makers) {
+    reports().clear();
+    EXPECT_NE(m.call(), 0) << m.what;
+    EXPECT_EQ(count(m.key), 1) << m.what << ": " << keys();
+    EXPECT_EQ(curr_scene->inside_object_definition, 0) << m.what;
+  }
+  EXPECT_EQ(list_names(curr_scene->objects), "o ");
+  EXPECT_EQ(list_names(curr_scene->instances), "world i ");
 }
 
 TEST_F(Nodes, FindAndCheckFunctions) {

@@ -130,6 +130,12 @@ TEST_F(Walk, AMasterObjectsChildrenComeBelowItsPseudoNode) {
             "  plain\n");
   // Skipping below the pseudo-node skips the object's children.
   EXPECT_EQ(walk_with({{"hollow", LX_WALK_SKIP_BELOW}}), "world h hollow plain ");
+  // On the instance the codes differ: 2 and 4 skip everything below it,
+  // 3 skips only its own children, so the master object's are still walked.
+  EXPECT_EQ(walk_with({{"h", LX_WALK_SKIP_BELOW}}), "world h plain ");
+  EXPECT_EQ(walk_with({{"h", LX_WALK_SKIP_BELOW_ALL}}), "world h plain ");
+  EXPECT_EQ(walk_with({{"h", LX_WALK_SKIP_OWN_CHILDREN}}), "world h hollow under_object plain ");
+  EXPECT_EQ(walk_with({{"h", LX_WALK_STOP}}), "world h ");
 }
 
 TEST_F(Walk, WorldMatricesAccumulateParentLast) {
