@@ -41,7 +41,8 @@ translate() {
 }
 
 translate -o = wave -od = output/obj sample.stl
-translate -o = stl -od = output/stl sample.stl
+# One solid for the whole scene: admesh reads only the first solid of a file.
+translate -o = stl -out-stl-output-single-entity = on -od = output/stl sample.stl
 translate -o = stl -out-stl-binary-output = on -od = output/binary silo_binary.stl
 
 echo

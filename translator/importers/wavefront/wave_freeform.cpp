@@ -28,6 +28,8 @@ WAVE_Curve& current_curve() { return wave.curves.back(); }
 
 long resolve_parameter(double value) {
   const long count = static_cast<long>(wave.parameter_vertices.size());
+  // Out of the index range (or not a number): the cast alone would be undefined.
+  if (!(std::fabs(value) < 2147483647.0)) value = value > 0 ? 2147483647.0 : -2147483648.0;
   long number = static_cast<long>(value);
   if (number < 0) number += count + 1;
   if (number < 1) {

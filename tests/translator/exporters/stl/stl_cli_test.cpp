@@ -83,6 +83,24 @@ TEST_F(StlProgram, WritesStlThatAdmeshAndAssimpRead) {
   }
 }
 
+// Two solids in, one solid out for the whole scene: the form admesh reads
+// (it takes only the first solid of an ASCII file).
+TEST_F(StlProgram, OneSolidForTheSceneIsReadWhole) {
+  Write_File(dir / "two.stl", stl_test_files::ascii_solid("a", stl_test_files::cube()) +
+                                  stl_test_files::ascii_solid("b", stl_test_files::cube()));
+  auto r = vx({"-o=stl", "-out-stl-output-single-entity", "=", "on", "-od=one", "two.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string text = Read_File(dir / "one/two.stl");
+  EXPECT_EQ(text.rfind("solid single\n", 0), 0u) << text.substr(0, 40);
+  auto a = admesh("one/two.stl");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(listed_number(a.out, "Number of facets"), 24) << a.out;
+  auto i = assimp_info("one/two.stl");
+  ASSERT_EQ(i.status, 0) << i.err;
+  EXPECT_EQ(listed_number(i.out, "Faces:"), 24) << i.out;
+  EXPECT_EQ(listed_number(i.out, "Meshes:"), 1) << i.out;
+}
+
 TEST_F(StlProgram, SlpIsWritten) {
   auto r = vx({"-o", "=", "slp", "-od=slp", "part.stl"});
   ASSERT_EQ(r.status, 0) << r.err;

@@ -81,7 +81,7 @@ class Wave_Program : public ::testing::Test {
 };
 
 TEST_F(Wave_Program, ObjToObjKeepsWhatAssimpCounts) {
-  if (!have("/usr/bin/assimp")) GTEST_SKIP() << "assimp is not installed";
+  ASSERT_TRUE(have("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
   const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "grid.obj"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ASSERT_TRUE(fs::exists(dir / "out/grid.obj"));
@@ -99,16 +99,19 @@ TEST_F(Wave_Program, ObjToObjKeepsWhatAssimpCounts) {
   // Materials in use, once assimp has dropped the ones nothing uses.
   const Run_Result in_used = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "grid.obj"}, dir.path);
   const Run_Result out_used = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/grid.obj"}, dir.path);
+  ASSERT_EQ(in_used.status, 0) << in_used.err;
+  ASSERT_EQ(out_used.status, 0) << out_used.err;
   EXPECT_EQ(listed_number(in_used.out, "Materials:"), 2) << in_used.out;
   EXPECT_EQ(listed_number(out_used.out, "Materials:"), listed_number(in_used.out, "Materials:")) << out_used.out;
   EXPECT_EQ(listed_number(out_used.out, "Faces:"), listed_number(in_used.out, "Faces:"));
 }
 
 TEST_F(Wave_Program, ObjToStlKeepsTheFacetsAdmeshReads) {
-  if (!have("/usr/bin/admesh")) GTEST_SKIP() << "admesh is not installed";
+  ASSERT_TRUE(have("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
   const Run_Result r = vx({"-i=wave", "-in-wave-split-method=dont-split", "-o=stl", "-od=out", "grid.obj"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const Run_Result check = vx_test_support::Run_Program("/usr/bin/admesh", {"out/grid.stl"}, dir.path);
+  ASSERT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(listed_number(check.out, "Number of facets"), 2LL * model.quads + model.triangles) << check.out;
 }
 

@@ -284,6 +284,22 @@ TEST_F(Wave_Parser, FreeFormStatementsFillTheCurveRecords) {
   wave_rational = 0;
 }
 
+// Numbers beyond what the records hold: control point indices far out of
+// range and a basis matrix of more than 16 values.
+TEST_F(Wave_Parser, FreeFormNumbersOutOfRangeAreBounded) {
+  std::string bmat = "bmat u";
+  for (int i = 0; i < 40; ++i) bmat += " " + std::to_string(i);
+  ASSERT_EQ(import("f.obj", "vp 0 0\nvp 1 0\ncstype bspline\ndeg 1\ncurv2 1e30 -1e30 2\n" + bmat +
+                                "\nparm u 0 0 1 1\nend\n"),
+            0);
+  const Parsed& p = parsed();
+  ASSERT_GE(p.curves.size(), 1u);
+  EXPECT_EQ(p.curves[0].indices, (Ints{2147483647, 1, 2}));
+  EXPECT_EQ(count_in(all_messages(), "'bmat' statement requires 1 or more single-valued matrix values."), 24);
+  wave_basis_type = 1;
+  wave_rational = 0;
+}
+
 TEST_F(Wave_Parser, TrimLoopsDropBadTriplesAndSurfacesAreReportedSkipped) {
   ASSERT_EQ(import("t.obj",
                    "v 0 0 0\nvp 0 0\nvp 1 1\n"
