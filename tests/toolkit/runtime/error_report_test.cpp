@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "tests/toolkit/runtime/report_capture.h"
@@ -18,6 +19,8 @@ namespace {
 
 using rt_test::Capture;
 using rt_test::TempDir;
+
+void fs_mkdir(const std::string& dir) { std::filesystem::create_directories(dir); }
 
 // ERR_ENV_0_LEN takes only the caller; ERR_NO_USER_CONF three texts.
 const char* builtin_text(const char* key, const char* caller) {
@@ -142,6 +145,24 @@ TEST(StockHandlersDeathTest, FatalEndsTheProgramUnderEveryHandler) {
         Lx_Report_Error(LX_INFO, "ERR_ENV_0_LEN", "Caller()");
       },
       ::testing::ExitedWithCode(1), "INFO MESSAGE.*\n.*\n\nAborting program");
+}
+
+TEST(StockHandlers, IgnoreShowsNothing) {
+  LX_Error_Handler saved = Lv_Error_Handler;
+  Lv_Error_Handler = Lx_Ignore_Err_Handler;
+  ::testing::internal::CaptureStderr();
+  ::testing::internal::CaptureStdout();
+  for (int type : {LX_INFO, LX_WARNING, LX_RECOVERABLE}) Lx_Report_Error(type, "ERR_ENV_0_LEN", "Caller()");
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  const std::string err = ::testing::internal::GetCapturedStderr();
+  Lv_Error_Handler = saved;
+  EXPECT_EQ(out, "");
+  EXPECT_EQ(err, "");
+  // Still recorded as the last error.
+  LdLastError* last = nullptr;
+  Lx_Inquire_Last_Error(&last);
+  EXPECT_STREQ(last->key, "ERR_ENV_0_LEN");
+  EXPECT_EQ(last->type, LX_RECOVERABLE);
 }
 
 void throw_on_fatal(LdErrorReport* r) {
@@ -284,6 +305,23 @@ TEST_F(MessageFiles, MissingKeysAndFiles) {
   // A key with a built-in text needs no message file at all.
   rt_test::reports().clear();
   EXPECT_EQ(report("ERR_ENV_0_LEN"), builtin_text("ERR_ENV_0_LEN", "Caller()"));
+  EXPECT_TRUE(notices().empty());
+}
+
+// With no file list set, "lumora1.msg,lumora2.msg" are looked for along the
+// message-file search path, then along the default one.
+TEST_F(MessageFiles, DefaultNamesAreFoundAlongTheSearchPaths) {
+  LX_Delete_Env();
+  ASSERT_EQ(LX_Environment_Value("LM_ERRMSG_FILENAMES"), nullptr);
+  tmp.write("msgs/lumora2.msg", "ERR_ENV_0_LEN From the message path %s\n");
+  tmp.write("deflt/lumora1.msg", "ERR_ENV_NULL_PTR From the default path %s\n");
+  tmp.write("deflt/lumora2.msg", "ERR_ENV_0_LEN Not this one %s\n");
+  fs_mkdir(tmp.str() + "/empty");
+  Lx_Set_Environment("LM_SEARCHPATH_ERRMSGS", (tmp.str() + "/empty;" + tmp.str() + "/msgs").c_str());
+  Lx_Set_Environment("LM_SEARCHPATH_DEFAULT", (tmp.str() + "/deflt").c_str());
+  rt_test::ScopedCwd cwd(tmp.path() / "empty");
+  EXPECT_EQ(report("ERR_ENV_0_LEN"), "From the message path Caller()\n");
+  EXPECT_EQ(report("ERR_ENV_NULL_PTR"), "From the default path Caller()\n");
   EXPECT_TRUE(notices().empty());
 }
 

@@ -34,7 +34,18 @@ TEST(ExportIOFprintf, LineEndings) {
 TEST(ExportIOFprintf, LongTextIsWrittenWhole) {
   std::string line(10000, 'x');
   const std::string out = write_with_style(2, line + "\n" + line + "\n");
-  EXPECT_EQ(out.size(), 2 * (line.size() + 2));
+  EXPECT_EQ(out, line + "\r\n" + line + "\r\n");
+  // Long text made by the format itself, not only passed through "%s".
+  FILE* f = std::tmpfile();
+  const std::uint8_t saved = line_ending_style;
+  line_ending_style = 1;
+  Export_IO_fprintf(f, "%5000d|%-6000s|\n", 7, "x");
+  line_ending_style = saved;
+  std::rewind(f);
+  std::string made;
+  for (int c; (c = std::fgetc(f)) != EOF;) made.push_back(static_cast<char>(c));
+  std::fclose(f);
+  EXPECT_EQ(made, std::string(4999, ' ') + "7|x" + std::string(5999, ' ') + "|\n");
 }
 
 struct Seen {
@@ -62,6 +73,16 @@ TEST(RemoteIO, HandlerReceivesRequests) {
   EXPECT_EQ(g_seen[0].text, "7-seven");
   EXPECT_EQ(g_seen[1].op, REMOTE_OP_FILE_EXISTS);
   EXPECT_EQ(Lx_Inquire_Remote_Services_Handler(), nullptr);
+}
+
+TEST(RemoteIO, HandlerGetsLongTextWhole) {
+  g_seen.clear();
+  Lx_Set_Remote_Services_Handler(handler);
+  const std::string long_text(10000, 'w');
+  REMOTE_FPRINTF(reinterpret_cast<FILE*>(0x10), "<%s>%08d", long_text.c_str(), 42);
+  Lx_Reset_Remote_Services_Handler();
+  ASSERT_EQ(g_seen.size(), 1u);
+  EXPECT_EQ(g_seen[0].text, "<" + long_text + ">00000042");
 }
 
 TEST(RemoteIO, PlainStdioWithoutHandler) {

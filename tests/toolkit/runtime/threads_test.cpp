@@ -5,11 +5,13 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
 
 #include "tests/toolkit/runtime/report_capture.h"
+#include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/threads.h"
@@ -243,6 +245,62 @@ TEST_F(ThreadServices, TwentiethQueuedReportIsLost) {
   LX_Queued_Report empty;
   EXPECT_FALSE(LX_Dequeue_Err_Msg(&empty));
   EXPECT_EQ(empty.type, 0);
+  uninstall();
+}
+
+// Counts holds of each mutex; an unlock of a mutex nobody holds is noted
+// and not passed on (std::mutex would be undefined there).
+std::mutex g_holds_lock;
+std::map<std::intptr_t, int> g_holds, g_takes;
+int g_bad_unlocks = 0;
+
+void counting_mutexes(LX_T_Services_Request* r) {
+  const std::intptr_t m = r->arg1;
+  if (r->operation == LX_T_OP_UNLOCK_MUTEX) {
+    std::lock_guard hold(g_holds_lock);
+    if (g_holds[m] <= 0) {
+      ++g_bad_unlocks;
+      return;
+    }
+    --g_holds[m];
+  }
+  std_thread_services(r);
+  std::lock_guard hold(g_holds_lock);
+  if (r->operation == LX_T_OP_LOCK_MUTEX || (r->operation == LX_T_OP_TRY_MUTEX && r->arg1 == 1)) {
+    ++g_holds[m];
+    ++g_takes[m];
+  }
+}
+
+void throw_fatal(LdErrorReport* r) {
+  if (r->type == LX_FATAL) throw LX_Abort(r->label, r->text);
+}
+
+TEST_F(ThreadServices, ReportLockIsReleasedExactlyOnce) {
+  g_holds.clear();
+  g_takes.clear();
+  g_bad_unlocks = 0;
+  install(counting_mutexes);
+  LX_T_Init_Locks();
+  ASSERT_EQ(Lv_Multithreading_Enabled, 1);
+  const std::intptr_t report_lock = Lv_Global_Locks.mutex[LX_LOCK_ERROR_REPORT];
+  {
+    Capture capture;
+    for (int type : {LX_INFO, LX_WARNING, LX_RECOVERABLE}) Lx_Report_Error(type, "ERR_ENV_0_LEN", "Caller()");
+    Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
+    EXPECT_EQ(capture.all().size(), 3u);
+  }
+  // A fatal report whose handler leaves by exception.
+  LX_Error_Handler saved = Lv_Error_Handler;
+  Lv_Error_Handler = throw_fatal;
+  EXPECT_THROW(Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "Caller()"), LX_Abort);
+  Lv_Error_Handler = saved;
+  EXPECT_GE(g_takes[report_lock], 5);  // every report went through the lock
+  EXPECT_EQ(g_bad_unlocks, 0);
+  EXPECT_EQ(g_holds[report_lock], 0);
+  // The lock is free for the next reporter.
+  EXPECT_EQ(LX_T_Try_Mutex(report_lock), 1);
+  LX_T_Unlock_Mutex(report_lock);
   uninstall();
 }
 
