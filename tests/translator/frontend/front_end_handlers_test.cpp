@@ -2,6 +2,8 @@
 // with '%' written unchanged, information lines and "quiet".
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frontend_test_support.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
@@ -41,6 +43,22 @@ TEST_F(ErrorHandler, CategoriesGoToTheErrorStreamAndTheLog) {
   EXPECT_EQ(err, "[WARNING]:\n--> f(): 100% done\n\n");
   EXPECT_EQ(Read_File(dir / "errors.log"),
             "[WARNING]:\n--> f(): 100% done\n\n[RECOVERABLE ERROR]:\n--> only in the log\n\n");
+}
+
+TEST_F(ErrorHandler, RemovalNoticesGoToTheLogOnly) {
+  testing::internal::CaptureStdout();
+  for (const char* label : {"ERR_RM_OBJ_GRP", "ERR_RM_OBJ_INST", "ERR_RM_GRP_INST"}) {
+    std::filesystem::remove(dir / "errors.log");
+    testing::internal::CaptureStderr();
+    report(LX_WARNING, label, "removed\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << label;
+    EXPECT_EQ(Read_File(dir / "errors.log"), "[WARNING]:\n--> removed\n\n") << label;
+  }
+  // A key that merely starts like them is shown as usual.
+  testing::internal::CaptureStderr();
+  report(LX_WARNING, "ERR_RM_OBJ", "shown\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "[WARNING]:\n--> shown\n\n");
+  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(ErrorHandler, InformationSharesOneConsoleLine) {
