@@ -43,5 +43,5 @@ const Front_End_Converters& Default_Front_End_Converters() { return kConverters;
 
 // The script output callback arrives with Lumscript.
 void Install_Script_Callback() {}
-// Evaluation at time 0 arrives with the animation system.
-void Evaluate_Scene_At_Time_Zero() {}
+// Every import is posed at time 0 before it is exported.
+void Evaluate_Scene_At_Time_Zero() { Lx_Anim_EvaluateSceneAtTime(0); }

@@ -10,6 +10,7 @@
 #include "translator/frontend/front_end_main.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/pending_toolkit_stubs.h"
+#include "toolkit/scene/scene_record.h"
 
 using vx_test_support::Scratch_Dir;
 using vx_test_support::Write_File;
@@ -19,6 +20,7 @@ namespace {
 struct Fake_Converters {
   std::vector<std::string> imports;  // name as given, then " in " and the directory
   std::vector<std::string> exports;
+  std::vector<long long> export_times;  // the scene's current time at each export
   std::vector<std::string> env_seen;
   std::vector<bool> log_had_earlier_warning;
   std::vector<std::string> failing_imports;
@@ -40,6 +42,7 @@ int fake_import(Format_Code, const char* name) {
       vx_test_support::Read_File(front_end_error_log).find("earlier import") != std::string::npos);
   Lx_Report_Error(LX_WARNING, "ERR_CONVERTER_NOT_AVAILABLE", "fake_import()", "earlier import", "warning");
   Lx_Set_Environment("LM_VX_SCENE", "set by an import");
+  Lx_Anim_EvaluateSceneAtTime(480);  // an importer that leaves the scene posed later
   for (const auto& f : fake.failing_imports)
     if (f == name) return 1;
   return 0;
@@ -47,6 +50,7 @@ int fake_import(Format_Code, const char* name) {
 
 int fake_export(const char* path) {
   fake.exports.push_back(path);
+  fake.export_times.push_back(curr_scene->anim_current);
   return fake.fail_exports ? 1 : 0;
 }
 
@@ -166,6 +170,8 @@ TEST_F(FrontEndMain, OneOutputFileGathersEveryInputIntoOneScene) {
   EXPECT_EQ(fake.env_seen[1], "(unset),(unset),set by an import");  // no reinitialisation
   EXPECT_EQ(fake.log_had_earlier_warning, (std::vector<bool>{false, true}));
   EXPECT_EQ(fake.exports, std::vector<std::string>{"all.3ds"});
+  // Each import is posed at time 0 before the export sees it.
+  EXPECT_EQ(fake.export_times, std::vector<long long>{0});
 }
 
 TEST_F(FrontEndMain, ImportersRunInsideTheFilesDirectory) {
