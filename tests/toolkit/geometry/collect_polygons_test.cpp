@@ -357,7 +357,10 @@ TEST_F(Collect, ExporterGetsOneMeshPerInstanceWithEveryAttributeAndSurface) {
       EXPECT_EQ(mesh_test::corner_value(mesh, LX_IP_VERTICES, e).z, 10.0f);
       EXPECT_EQ(mesh_test::corner_value(mesh, LX_IP_NORMALS, e).z, 1.0f);
       const LdVector c = mesh_test::corner_value(mesh, LX_IP_COLORS, e);
-      EXPECT_EQ(c.x + c.z, 1.0f);
+      // The quad (red surface) has red corners, the triangle (blue) blue ones.
+      const float redness = mesh->surfaces[p] == red ? 1.0f : 0.0f;
+      EXPECT_EQ(c.x, redness) << "polygon " << p;
+      EXPECT_EQ(c.z, 1.0f - redness) << "polygon " << p;
       const LdVector pos = mesh_test::corner_value(mesh, LX_IP_VERTICES, e);
       EXPECT_NEAR(mesh_test::corner_value(mesh, LX_IP_TEXTURES, e).x, pos.x / 4, 1e-6);
     }

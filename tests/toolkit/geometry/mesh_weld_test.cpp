@@ -171,6 +171,54 @@ TEST_F(MeshTest, AnInterruptedWeldLeavesTheMeshIntact) {
   EXPECT_GT(completed_at, 4);  // the value pass and the index pass were both interrupted
 }
 
+// The same with a weld that really merges, so that a rewrite of the index
+// array in place would show: every quad of a grid has its own four corners,
+// and the normals share the vertex numbers.
+TEST_F(MeshTest, AnInterruptedWeldThatMergesLeavesTheMeshIntact) {
+  const Spec g = grid(30, 30);
+  Spec s;
+  s.vpp = g.vpp;
+  for (const std::int32_t v : g.indices) {
+    s.vertices.push_back(g.vertices[static_cast<std::size_t>(v) - 1]);
+    s.normals.values.push_back({0, 0, 1});
+    s.indices.push_back(static_cast<std::int32_t>(s.vertices.size()));
+  }
+  LX_IndexedPolygons_Struct* m = build(s);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(m->normals.shared, 1);
+  const Snapshot before(m);
+  const std::vector<LdVector> corners = [&] {
+    std::vector<LdVector> c;
+    for (std::int32_t i = 0; i < m->indices; ++i) c.push_back(m->vertices.values[m->vertices.indices[i] - 1]);
+    return c;
+  }();
+  Lx_Set_User_Interrupt_Handler(stop_at_call);
+  int completed_at = 0;
+  for (int stop = 1; stop < 40; ++stop) {
+    g_calls = 0;
+    g_stop_at = stop;
+    const int r = LX_Combine_Coordinates_FrontEnd(&m, Lt_VERTEX, 0.0f);
+    ASSERT_NE(m, nullptr);
+    if (g_calls < stop) {
+      completed_at = stop;
+      EXPECT_EQ(r, 3600 - 961);
+      break;
+    }
+    EXPECT_EQ(r, -2) << "stopped at call " << stop;
+    EXPECT_TRUE(Snapshot(m) == before) << "stopped at call " << stop;
+    EXPECT_VALID_MESH(m);
+  }
+  // Asked at the start, every 400 values and every 400 polygons: 1 + 8 + 2.
+  EXPECT_EQ(completed_at, 12);
+  EXPECT_EQ(m->vertices.count, 961);
+  EXPECT_EQ(m->normals.shared, 0);
+  for (std::int32_t i = 0; i < m->indices; ++i) {
+    const LdVector& v = m->vertices.values[m->vertices.indices[i] - 1];
+    EXPECT_TRUE(v.x == corners[i].x && v.y == corners[i].y && v.z == corners[i].z) << "corner " << i;
+  }
+  EXPECT_VALID_MESH(m);
+}
+
 TEST_F(MeshTest, WeldAllAddsUpAndStopsAtAFailure) {
   Spec s = grid(2, 1);
   s.normals.values = {{0, 0, 1}, {0, 0, 1}, {0, 0, 1}};
