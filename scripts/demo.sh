@@ -1,7 +1,8 @@
 #!/bin/sh
 # Runs the demo against an optimised build tree ($1): makes the small
 # bundled sample scene (tests/fixtures/make_sample_scene.py), translates it
-# with vx into Wavefront OBJ/MTL and into ASCII and binary STL, and says
+# with vx into Wavefront OBJ/MTL and into ASCII and binary STL, reads the
+# OBJ back into binary STL, and says
 # where the files are. Everything goes to <build>/demo.
 set -eu
 build="${1:-build/release}"
@@ -44,6 +45,10 @@ translate -o = wave -od = output/obj sample.stl
 # One solid for the whole scene: admesh reads only the first solid of a file.
 translate -o = stl -out-stl-output-single-entity = on -od = output/stl sample.stl
 translate -o = stl -out-stl-binary-output = on -od = output/binary silo_binary.stl
+# And back: the OBJ just written, read by the Wavefront importer, into one
+# binary solid (a block per object is vx's own form, which others don't read).
+translate -o = stl -out-stl-binary-output = on -out-stl-output-single-entity = on -od = output/from_obj \
+  output/obj/sample.obj
 
 echo
 echo "== The translated files (in $demo/output):"
@@ -54,3 +59,4 @@ echo
 echo "Open output/obj/sample.obj in any OBJ viewer, or check them with"
 echo "    assimp info $demo/output/obj/sample.obj"
 echo "    admesh $demo/output/stl/sample.stl"
+echo "    admesh $demo/output/from_obj/sample.stl"
