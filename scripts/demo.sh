@@ -2,8 +2,8 @@
 # Runs the demo against an optimised build tree ($1): makes the small
 # bundled sample scene (tests/fixtures/make_sample_scene.py), translates it
 # with vx into Wavefront OBJ/MTL and into ASCII and binary STL, reads the
-# OBJ back into binary STL, and says
-# where the files are. Everything goes to <build>/demo.
+# OBJ back into binary STL, and says where the files are. Everything goes
+# to <build>/demo.
 set -eu
 build="${1:-build/release}"
 root="$(cd "$(dirname "$0")/.." && pwd)"
