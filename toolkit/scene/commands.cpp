@@ -38,6 +38,13 @@ bool is_pointer(const void* word) {
   return w != 0 && w != 1;
 }
 
+// The common start of the commands: the terminating word, then the kind
+// token; null after a report on either.
+LdToken ended_kind(va_list& ap, const char* caller, LdToken kind_word) {
+  if (!ends(ap, caller)) return nullptr;
+  return LX_Lookup_Token(caller, kind_word);
+}
+
 bool names_ok(const char* caller, const char* a, const char* b = nullptr, bool two = false) {
   if (!LX_Check_Name(caller, a, 0)) return false;
   return !two || LX_Check_Name(caller, b, 0);
@@ -135,10 +142,8 @@ int Lx_Handle_Name_Exists(const char* name, int* exists, LdToken kind_word, ...)
   if (exists) *exists = 0;
   va_list ap;
   va_start(ap, kind_word);
-  const bool ended = ends(ap, caller);
+  LdToken kind = ended_kind(ap, caller, kind_word);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
   if (!kind || !name || !exists) return 1;
   LX_Scene* s = curr_scene;
   const LX_Node_List* list = kind == Lt_OBJECT         ? &s->objects
@@ -165,10 +170,8 @@ int Lx_Copy(LdToken kind_word, const char* source, const char* target, ...) {
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, target);
-  const bool ended = ends(ap, caller);
+  LdToken kind = ended_kind(ap, caller, kind_word);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
   if (!kind) return 1;
   if (!is_pointer(source) || !is_pointer(target)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_PARAMS_PTR", caller, kind);
@@ -191,10 +194,8 @@ int Lx_Remove(LdToken kind_word, const char* name, ...) {
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, name);
-  const bool ended = ends(ap, caller);
+  LdToken kind = ended_kind(ap, caller, kind_word);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
   if (!kind) return 1;
   if (kind != Lt_CAMERA && kind != Lt_INSTANCE && kind != Lt_GROUP && kind != Lt_LIGHT && kind != Lt_OBJECT &&
       kind != Lt_SURFACE && kind != Lt_TEXTURE && kind != Lt_OUTPUTDRIVER)
@@ -209,10 +210,8 @@ int Lx_Rename(LdToken kind_word, const char* old_name, const char* new_name, ...
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, new_name);
-  const bool ended = ends(ap, caller);
+  LdToken kind = ended_kind(ap, caller, kind_word);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
   if (!kind) return 1;
   if (kind != Lt_CAMERA && kind != Lt_INSTANCE && kind != Lt_GROUP && kind != Lt_LIGHT && kind != Lt_OBJECT &&
       kind != Lt_SURFACE && kind != Lt_TEXTURE && kind != Lt_OUTPUTDRIVER && kind != Lt_ANIMCHAN &&
@@ -227,10 +226,8 @@ int Lx_Compare(LdToken kind_word, const char* name1, const char* name2, int* res
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, result);
-  const bool ended = ends(ap, caller);
+  LdToken kind = ended_kind(ap, caller, kind_word);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
   if (!kind) return 1;
   if (kind != Lt_TEXTURE && kind != Lt_SURFACE) return bad_token(caller, kind);
   if (!names_ok(caller, name1, name2, true)) return 1;
@@ -242,9 +239,8 @@ int Lx_Compare(LdToken kind_word, const char* name1, const char* name2, int* res
 namespace {
 
 // The kind of Lx_Attach, Lx_Reattach and Lx_Detach: camera, light or
-// instance, else ERR_WRONG_TOKEN_3.
-LdToken attach_kind(const char* caller, LdToken kind_word, bool instance_only) {
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
+// instance, else ERR_WRONG_TOKEN_3 (a null kind was reported already).
+LdToken attach_kind(const char* caller, LdToken kind, bool instance_only) {
   if (!kind) return nullptr;
   if (kind == Lt_INSTANCE || (!instance_only && (kind == Lt_CAMERA || kind == Lt_LIGHT))) return kind;
   Lx_Report_Error(LX_RECOVERABLE, "ERR_WRONG_TOKEN_3", caller, kind, Lt_CAMERA, Lt_LIGHT, Lt_INSTANCE);
@@ -268,10 +264,8 @@ int Lx_Attach(LdToken kind_word, const char* name, LdToken parent_word, const ch
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, parent);
-  const bool ended = ends(ap, caller);
+  LdToken kind = attach_kind(caller, ended_kind(ap, caller, kind_word), false);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = attach_kind(caller, kind_word, false);
   if (!kind || !names_ok(caller, name, parent, true)) return 1;
   if (kind == Lt_CAMERA || kind == Lt_LIGHT) {
     if (LX_Check_Against_Expected_Token(caller, Lt_INSTANCE, parent_word)) return 1;
@@ -303,10 +297,9 @@ int Lx_Reattach(LdToken kind_word, const char* name, LdToken parent_word, const 
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, parent);
-  const bool ended = ends(ap, caller);
+  LdToken kind = attach_kind(caller, ended_kind(ap, caller, kind_word), true);
   va_end(ap);
-  if (!ended) return 1;
-  if (!attach_kind(caller, kind_word, true) || !names_ok(caller, name, parent, true)) return 1;
+  if (!kind || !names_ok(caller, name, parent, true)) return 1;
   const std::int16_t code = parent_code(caller, parent_word);
   if (!code) return 1;
   ReAttachInstance(name, parent, code);
@@ -320,10 +313,8 @@ int Lx_Detach(LdToken kind_word, const char* name, ...) {
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, name);
-  const bool ended = ends(ap, caller);
+  LdToken kind = attach_kind(caller, ended_kind(ap, caller, kind_word), false);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = attach_kind(caller, kind_word, false);
   if (!kind || !names_ok(caller, name)) return 1;
   if (kind == Lt_CAMERA) {
     Comm_Type* camera = find_camera(name);
@@ -343,10 +334,8 @@ int Lx_Surfacelink(LdToken surface_word, const char* surface, LdToken kind_word,
   LX_Init_Lx_Function(caller);
   va_list ap;
   va_start(ap, name);
-  const bool ended = ends(ap, caller);
+  LdToken kind = ended_kind(ap, caller, kind_word);
   va_end(ap);
-  if (!ended) return 1;
-  LdToken kind = LX_Lookup_Token(caller, kind_word);
   if (!kind) return 1;
   if (kind != Lt_INSTANCE && kind != Lt_OBJECT) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_WRONG_TOKEN_2", caller, kind, Lt_OBJECT, Lt_INSTANCE);

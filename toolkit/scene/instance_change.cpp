@@ -18,47 +18,27 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/instance_api.h"
 #include "toolkit/scene/instance_services.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
 
 constexpr const char* kCaller = "Lx_Instance()";
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
-constexpr int kEntry = 3;  // a sub-list entry was read
 constexpr std::uint32_t kHiddenChanged = 0x8000;
-
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
 
 std::int16_t to_short(std::int32_t v) {
   return static_cast<std::int16_t>(v > std::numeric_limits<std::int16_t>::max() ? std::numeric_limits<std::int16_t>::max()
                                                                                  : v);
 }
 
-class Instance_Change {
+class Instance_Change : public LX_Option_Loop {
  public:
-  Instance_Change(Comm_Type* node, LX_Arg_List& list) : node_(node), rec_(LX_Instance_Of(node)), list_(list) {}
-
-  int run() {
-    for (;;) {
-      LdToken item = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &item);
-      if (step == kEnd) return 0;
-      if (step == kFailed) return 1;
-      const int r = change(item);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Instance_Change(Comm_Type* node, LX_Arg_List& list)
+      : LX_Option_Loop(kCaller, list), node_(node), rec_(LX_Instance_Of(node)) {}
 
  private:
   Comm_Type* node_;
   LX_Instance_Struct* rec_;
-  LX_Arg_List& list_;
-
-  int after(LdToken item) { return LX_After_Values(kCaller, list_, item); }
 
   int flag(LdToken item, std::int16_t bit) {
     std::int16_t on = 0;
@@ -69,7 +49,7 @@ class Instance_Change {
     return after(item);
   }
 
-  int change(LdToken item) {
+  int option(LdToken item) override {
     if (item == Lt_CASTSSHADOWS) return flag(item, LX_ATTR_CASTS_SHADOWS);
     if (item == Lt_SHADOWED) return flag(item, LX_ATTR_SHADOWED);
     if (item == Lt_HIDDEN) return flag(item, LX_ATTR_HIDDEN);
@@ -118,15 +98,6 @@ class Instance_Change {
     if (item == Lt_RADIOSITYRECEPTOR) return receptor(item);
     if (item == Lt_AUTOCUBENVMAP || item == Lt_AUTOREFLECTMAP) return automatic_map(item);
     return LX_ShowError_And_SkiptoNext(kCaller, item, list_) ? kFailed : kMore;
-  }
-
-  // The next sub-list entry among allowed: kEntry with *entry set, kEnd or
-  // kMore when the sub-list closed, kFailed after a report.
-  int next_entry(LdToken block, LdToken* entry, std::initializer_list<LdToken> allowed) {
-    const void* w = list_.next();
-    if (is_end(w)) return kEnd;
-    if (is_sep(w)) return kMore;
-    return LX_Parse_Token_List(kCaller, w, block, entry, allowed) ? kFailed : kEntry;
   }
 
   int light_override(LdToken item) {

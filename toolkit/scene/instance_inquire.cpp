@@ -19,66 +19,24 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/instance_api.h"
 #include "toolkit/scene/instance_services.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 
 namespace {
 
 constexpr const char* kCaller = "Lx_Inquire_Instance()";
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
-constexpr int kEntry = 3;
 
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
-
-class Instance_Inquiry {
+class Instance_Inquiry : public LX_Option_Loop {
  public:
-  Instance_Inquiry(Comm_Type* node, LX_Arg_List& list) : node_(node), rec_(LX_Instance_Of(node)), list_(list) {}
-
-  int run() {
-    for (;;) {
-      LdToken item = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &item);
-      if (step == kEnd) return 0;
-      if (step == kFailed) return 1;
-      const int r = answer(item);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Instance_Inquiry(Comm_Type* node, LX_Arg_List& list)
+      : LX_Option_Loop(kCaller, list), node_(node), rec_(LX_Instance_Of(node)) {}
 
  private:
   Comm_Type* node_;
   LX_Instance_Struct* rec_;
-  LX_Arg_List& list_;
 
-  int after(LdToken item) { return LX_After_Values(kCaller, list_, item); }
-
-  template <typename T>
-  int put(LdToken entry, const T& value) {
-    void* at = LX_Get_Inquiry_Data_Ptr(kCaller, entry, list_);
-    if (!at) return 1;
-    std::memcpy(at, &value, sizeof value);
-    return 0;
-  }
-  int put_switch(LdToken entry, std::int16_t on) { return LX_Retrieve_Enabled_OnOff(kCaller, on, entry, list_); }
-  int put_colour(LdToken entry, const LX_RGBA& c) {
-    void* at = LX_Get_Inquiry_Data_Ptr(kCaller, entry, list_);
-    if (!at) return 1;
-    LX_Retrieve_Color(at, &c);
-    return 0;
-  }
-
-  int next_entry(LdToken block, LdToken* entry, std::initializer_list<LdToken> allowed) {
-    const void* w = list_.next();
-    if (is_end(w)) return kEnd;
-    if (is_sep(w)) return kMore;
-    return LX_Parse_Token_List(kCaller, w, block, entry, allowed) ? kFailed : kEntry;
-  }
-
-  int answer(LdToken item) {
+  int option(LdToken item) override {
     const std::int16_t flags = rec_->attributes->flags;
     int bad = 0;
     if (item == Lt_MASTEROBJECT) {
@@ -110,17 +68,17 @@ class Instance_Inquiry {
     } else if (item == Lt_CULLINGOVERRIDE) {
       bad = put<LdToken>(item, Convert_CullingType_To_LdToken(rec_->attributes->culling_override));
     } else if (item == Lt_CASTSSHADOWS) {
-      bad = put_switch(item, flags & LX_ATTR_CASTS_SHADOWS);
+      bad = put_enabled(item, flags & LX_ATTR_CASTS_SHADOWS);
     } else if (item == Lt_SHADOWED) {
-      bad = put_switch(item, flags & LX_ATTR_SHADOWED);
+      bad = put_enabled(item, flags & LX_ATTR_SHADOWED);
     } else if (item == Lt_HIDDEN) {
-      bad = put_switch(item, flags & LX_ATTR_HIDDEN);
+      bad = put_enabled(item, flags & LX_ATTR_HIDDEN);
     } else if (item == Lt_INHERITHIDDENFLAG) {
-      bad = put_switch(item, flags & LX_ATTR_INHERIT_HIDDEN);
+      bad = put_enabled(item, flags & LX_ATTR_INHERIT_HIDDEN);
     } else if (item == Lt_OPENED) {
-      bad = put_switch(item, rec_->opened);
+      bad = put_enabled(item, rec_->opened);
     } else if (item == Lt_ANIMCHANOPENED) {
-      bad = put_switch(item, rec_->channels_opened);
+      bad = put_enabled(item, rec_->channels_opened);
     } else if (item == Lt_EULERORDER) {
       Comm_Type* euler = nullptr;
       LX_FindAnimChannel(&euler, rec_->anim_channels, Lt_EULERROTATE);
@@ -177,7 +135,7 @@ class Instance_Inquiry {
       const int step = next_entry(item, &e, {Lt_DIFFUSE, Lt_SPECULAR, Lt_ILLUMINATION});
       if (step != kEntry) return step;
       const std::int16_t on = e == Lt_DIFFUSE ? o->diffuse : e == Lt_SPECULAR ? o->specular : o->illumination;
-      if (put_switch(e, on)) return kFailed;
+      if (put_enabled(e, on)) return kFailed;
     }
   }
 
@@ -241,7 +199,7 @@ class Instance_Inquiry {
       else if (e == Lt_ENABLED)
         bad = put<LdToken>(e, rec_->emitter_enabled ? Lt_ON : Lt_OFF);
       else if (e == Lt_RANDOMDIRECTION)
-        bad = put_switch(e, rec_->emitter_short[LX_EMITTER_RANDOM_DIRECTION]);
+        bad = put_enabled(e, rec_->emitter_short[LX_EMITTER_RANDOM_DIRECTION]);
       else
         bad = put<LdToken>(e, LX_Shadow_Type_Token(rec_->emitter_shadow_type, Lt_SHADOWMAP));
       if (bad) return kFailed;
@@ -260,15 +218,15 @@ class Instance_Inquiry {
       if (e == Lt_ENABLED)
         bad = put<LdToken>(e, rec_->receptor_enabled ? Lt_ON : Lt_OFF);
       else if (e == Lt_CAPCYLINDER)
-        bad = put_switch(e, rec_->receptor_cap_cylinder);
+        bad = put_enabled(e, rec_->receptor_cap_cylinder);
       else if (e == Lt_DOUBLESIDED)
-        bad = put_switch(e, rec_->receptor_double_sided);
+        bad = put_enabled(e, rec_->receptor_double_sided);
       else if (e == Lt_FLIPNORMALS)
-        bad = put_switch(e, rec_->receptor_flip_normals);
+        bad = put_enabled(e, rec_->receptor_flip_normals);
       else if (e == Lt_RANDOMANGLE)
-        bad = put_switch(e, rec_->receptor_random_angle);
+        bad = put_enabled(e, rec_->receptor_random_angle);
       else if (e == Lt_RANDOMDIRECTION)
-        bad = put_switch(e, rec_->receptor_random_direction);
+        bad = put_enabled(e, rec_->receptor_random_direction);
       else if (e == Lt_GENERATEDLIGHTSSHADOWTYPE)
         bad = put<LdToken>(e, LX_Shadow_Type_Token(rec_->generated_shadow_type, Lt_RAYTRACE));
       else if (e == Lt_GENERATEDLIGHTSCUTOFF)
@@ -303,7 +261,7 @@ class Instance_Inquiry {
         continue;
       }
       if (e == Lt_USEGLOBALVALUES) {
-        if (put_switch(e, use_global)) return kFailed;
+        if (put_enabled(e, use_global)) return kFailed;
         continue;
       }
       // The cubical map's disabled instances are not answered here.

@@ -15,44 +15,25 @@
 #include "toolkit/scene/bbox.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/object_services.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
 
 constexpr const char* kCaller = "Lx_Object()";
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
 
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
-
-class Object_Change {
+class Object_Change : public LX_Option_Loop {
  public:
-  Object_Change(Comm_Type* object, LX_Arg_List& list) : object_(object), rec_(LX_Object_Of(object)), list_(list) {}
-
-  int run() {
-    for (;;) {
-      LdToken item = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &item);
-      if (step == kEnd) return 0;
-      if (step == kFailed) return 1;
-      const int r = change(item);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Object_Change(Comm_Type* object, LX_Arg_List& list)
+      : LX_Option_Loop(kCaller, list), object_(object), rec_(LX_Object_Of(object)) {}
 
  private:
   Comm_Type* object_;
   LX_Object_Struct* rec_;
-  LX_Arg_List& list_;
-
-  int after(LdToken item) { return LX_After_Values(kCaller, list_, item); }
 
   // One item; the step code after it.
-  int change(LdToken item) {
+  int option(LdToken item) override {
     if (item == Lt_BOUNDINGBOX) {
       LdVector min, max;
       if (LX_Parse_Vector(kCaller, list_.next(), &min, item) || LX_Parse_Vector(kCaller, list_.next(), &max, item))
@@ -85,13 +66,9 @@ class Object_Change {
   // Lt_CBPTR, Lt_PARAM1..3 in any order up to the next separator or the end.
   int display_list_callback() {
     for (;;) {
-      const void* w = list_.next();
-      if (is_end(w)) return kEnd;
-      if (is_sep(w)) return kMore;
       LdToken entry = nullptr;
-      if (LX_Parse_Token_List(kCaller, w, Lt_DISPLAYLISTCALLBACK, &entry,
-                              {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2, Lt_PARAM3}))
-        return kFailed;
+      const int step = next_entry(Lt_DISPLAYLISTCALLBACK, &entry, {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2, Lt_PARAM3});
+      if (step != kEntry) return step;
       if (entry == Lt_CBPTR) {
         const void* callback = nullptr;
         if (LX_Parse_Raw_Address(kCaller, list_, list_.next(), &callback, entry)) return kFailed;

@@ -13,6 +13,7 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -20,43 +21,15 @@
 namespace {
 
 constexpr const char* kCaller = "Lx_Inquire_Object()";
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
 
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
-
-class Object_Inquiry {
+class Object_Inquiry : public LX_Option_Loop {
  public:
-  Object_Inquiry(Comm_Type* object, LX_Arg_List& list) : object_(object), rec_(LX_Object_Of(object)), list_(list) {}
-
-  int run() {
-    for (;;) {
-      LdToken item = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &item);
-      if (step == kEnd) return 0;
-      if (step == kFailed) return 1;
-      const int r = answer(item);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Object_Inquiry(Comm_Type* object, LX_Arg_List& list)
+      : LX_Option_Loop(kCaller, list), object_(object), rec_(LX_Object_Of(object)) {}
 
  private:
   Comm_Type* object_;
   LX_Object_Struct* rec_;
-  LX_Arg_List& list_;
-
-  int after(LdToken item) { return LX_After_Values(kCaller, list_, item); }
-
-  template <typename T>
-  int put(LdToken item, const T& value) {
-    void* at = LX_Get_Inquiry_Data_Ptr(kCaller, item, list_);
-    if (!at) return 1;
-    std::memcpy(at, &value, sizeof value);
-    return 0;
-  }
 
   Comm_Type* child(std::int32_t n) const {
     Comm_Type* link = object_->children;
@@ -64,7 +37,7 @@ class Object_Inquiry {
     return link ? static_cast<Comm_Type*>(link->payload) : nullptr;
   }
 
-  int answer(LdToken item) {
+  int option(LdToken item) override {
     int bad = 0;
     if (item == Lt_BOUNDINGBOX) {
       float box[8];
@@ -98,7 +71,7 @@ class Object_Inquiry {
       for (const LX_Prim_Node* p = rec_->primitives; p; p = p->next) ++n;
       bad = put(item, n);
     } else if (item == Lt_OPENED) {
-      bad = LX_Retrieve_Enabled_OnOff(kCaller, rec_->opened, item, list_);
+      bad = put_enabled(item, rec_->opened);
     } else if (item == Lt_SURFACELINK) {
       bad = put<const char*>(item, rec_->surface ? rec_->surface->name : nullptr);
     } else {
@@ -109,13 +82,9 @@ class Object_Inquiry {
 
   int display_list_callback() {
     for (;;) {
-      const void* w = list_.next();
-      if (is_end(w)) return kEnd;
-      if (is_sep(w)) return kMore;
       LdToken entry = nullptr;
-      if (LX_Parse_Token_List(kCaller, w, Lt_DISPLAYLISTCALLBACK, &entry,
-                              {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2, Lt_PARAM3}))
-        return kFailed;
+      const int step = next_entry(Lt_DISPLAYLISTCALLBACK, &entry, {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2, Lt_PARAM3});
+      if (step != kEntry) return step;
       int bad;
       if (entry == Lt_CBPTR)
         bad = put<void*>(entry, reinterpret_cast<void*>(rec_->display_list_callback));

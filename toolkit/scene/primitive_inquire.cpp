@@ -17,6 +17,7 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/object_services.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -24,42 +25,15 @@
 namespace {
 
 constexpr const char* kCaller = "Lx_Inquire_Primitive()";
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
 
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
-
-class Primitive_Inquiry {
+class Primitive_Inquiry : public LX_Option_Loop {
  public:
-  Primitive_Inquiry(LX_Prim_Node* prim, LX_Arg_List& list) : prim_(prim), list_(list) {}
-
-  int run() {
-    for (;;) {
-      LdToken item = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &item);
-      if (step == kEnd) return 0;
-      if (step == kFailed) return 1;
-      const int r = answer(item);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Primitive_Inquiry(LX_Prim_Node* prim, LX_Arg_List& list) : LX_Option_Loop(kCaller, list), prim_(prim) {}
 
  private:
   LX_Prim_Node* prim_;
-  LX_Arg_List& list_;
 
-  template <typename T>
-  int put(LdToken entry, const T& value) {
-    void* at = LX_Get_Inquiry_Data_Ptr(kCaller, entry, list_);
-    if (!at) return 1;
-    std::memcpy(at, &value, sizeof value);
-    return 0;
-  }
-
-  int answer(LdToken item) {
+  int option(LdToken item) override {
     if (item == Lt_BOUNDINGBOX) {
       float box[8];
       if (!LX_Prim_Box(prim_, box)) {
@@ -71,7 +45,7 @@ class Primitive_Inquiry {
       }
       const float min[3] = {box[0], box[1], box[2]}, max[3] = {box[4], box[5], box[6]};
       if (put(item, min) || put(item, max)) return kFailed;
-      return LX_After_Values(kCaller, list_, item);
+      return after(item);
     }
     if (item == Lt_INDEXEDPOLYGONS) {
       const bool own = prim_->kind == LX_PRIM_INDEXEDPOLYGONS;
@@ -90,15 +64,12 @@ class Primitive_Inquiry {
   // Entries up to the next separator or the end, each with its results.
   int mesh_entries(LdToken block, const LX_IndexedPolygons_Struct* mesh) {
     for (;;) {
-      const void* w = list_.next();
-      if (is_end(w)) return kEnd;
-      if (is_sep(w)) return kMore;
       LdToken entry = nullptr;
-      if (LX_Parse_Token_List(kCaller, w, block, &entry,
-                              {Lt_NUMPOLYGONS, Lt_VERTICESPERPOLY, Lt_FLAGS, Lt_SELECTEDPOLYGONSLIST,
-                               Lt_HASSURFACELINKS, Lt_SURFACELINK, Lt_VERTEX, Lt_NORMAL, Lt_COLOR, Lt_TEXTURE,
-                               Lt_UTANGENT, Lt_VTANGENT, Lt_OPACITY}))
-        return kFailed;
+      const int step = next_entry(block, &entry,
+                                  {Lt_NUMPOLYGONS, Lt_VERTICESPERPOLY, Lt_FLAGS, Lt_SELECTEDPOLYGONSLIST,
+                                   Lt_HASSURFACELINKS, Lt_SURFACELINK, Lt_VERTEX, Lt_NORMAL, Lt_COLOR, Lt_TEXTURE,
+                                   Lt_UTANGENT, Lt_VTANGENT, Lt_OPACITY});
+      if (step != kEntry) return step;
       if (mesh_entry(entry, mesh)) return kFailed;
     }
   }

@@ -19,6 +19,7 @@
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_api.h"
 #include "toolkit/scene/surface_record.h"
@@ -31,47 +32,12 @@ namespace {
 
 constexpr const char* kCaller = "Lx_Surface()";
 
-// Outcomes of reading a block's next word: the three list steps, or a
-// sub-token to handle.
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
-constexpr int kSub = 3;
-
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
-
-class Surface_Editor {
+class Surface_Editor : public LX_Option_Loop {
  public:
-  Surface_Editor(Surface_Type* surface, LX_Arg_List& list) : s_(surface), list_(list) {}
-
-  // The item loop: 0 at a normal end, 1 after a failure.
-  int run() {
-    for (;;) {
-      LdToken token = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &token);
-      if (step == LX_LIST_END) return 0;
-      if (step == LX_LIST_FAILED) return 1;
-      const int r = item(token);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Surface_Editor(Surface_Type* surface, LX_Arg_List& list) : LX_Option_Loop(kCaller, list), s_(surface) {}
 
  private:
   Surface_Type* s_;
-  LX_Arg_List& list_;
-
-  int after(LdToken token) { return LX_After_Values(kCaller, list_, token); }
-
-  // The next word of a block: kEnd, kMore (a separator), kFailed (a word
-  // the block does not take, reported) or kSub with *sub set.
-  int next_sub(LdToken block, LdToken* sub, std::initializer_list<LdToken> allowed) {
-    const void* w = list_.next();
-    if (is_end(w)) return kEnd;
-    if (is_sep(w)) return kMore;
-    return LX_Parse_Token_List(kCaller, w, block, sub, allowed) ? kFailed : kSub;
-  }
 
   int colour(LdToken param, LX_RGBA* out) {
     std::int16_t model = 0;
@@ -103,7 +69,7 @@ class Surface_Editor {
     if (matrix) make_identity(matrix);
   }
 
-  int item(LdToken t) {
+  int option(LdToken t) override {
     if (t == Lt_COLOR) return colour(t, &s_->colour) ? kFailed : after(t);
     if (t == Lt_AMBIENTCOLOR) return colour_block(t, &s_->ambient_colour, LX_SURF_AMBIENT_COLOUR);
     if (t == Lt_LUMINOUSCOLOR) return colour_block(t, &s_->luminous_colour, LX_SURF_LUMINOUS_COLOUR);
@@ -146,8 +112,8 @@ class Surface_Editor {
     bool have_colour = false, have_switch = false;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_COLOR, Lt_ENABLED});
-      if (r != kSub) {
+      const int r = next_entry(block, &sub, {Lt_COLOR, Lt_ENABLED});
+      if (r != kEntry) {
         if (r == kFailed) return r;
         if (have_colour) *target = value;
         if (have_switch) s_->flags = on ? (s_->flags | flag) : (s_->flags & ~flag);
@@ -166,8 +132,8 @@ class Surface_Editor {
   int shading_coefficients(LdToken block) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_LUMINOUS, Lt_AMBIENT, Lt_DIFFUSE, Lt_SPECULAR, Lt_REFLECT, Lt_IOR});
-      if (r != kSub) return r;
+      const int r = next_entry(block, &sub, {Lt_LUMINOUS, Lt_AMBIENT, Lt_DIFFUSE, Lt_SPECULAR, Lt_REFLECT, Lt_IOR});
+      if (r != kEntry) return r;
       float v = 0.0f;
       if (pos_float(sub, &v)) return kFailed;
       if (sub == Lt_LUMINOUS) s_->luminous = v;
@@ -187,8 +153,8 @@ class Surface_Editor {
   int opacity(LdToken block) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_FACECOEFF, Lt_REFLECTCOEFF, Lt_EDGECOEFF, Lt_EDGEEXP, Lt_EDGE});
-      if (r != kSub) return r;
+      const int r = next_entry(block, &sub, {Lt_FACECOEFF, Lt_REFLECTCOEFF, Lt_EDGECOEFF, Lt_EDGEEXP, Lt_EDGE});
+      if (r != kEntry) return r;
       if (sub == Lt_EDGE) {
         if (LX_Parse_Enabled_OnOff(kCaller, &s_->edge_enabled, sub, list_)) return kFailed;
         continue;
@@ -219,9 +185,9 @@ class Surface_Editor {
     }
     for (;;) {
       LdToken sub = nullptr;
-      const int r = phong ? next_sub(model, &sub, {Lt_SHININESS, Lt_METAL})
-                          : next_sub(model, &sub, {Lt_C3, Lt_INDEXREFRACT, Lt_METAL});
-      if (r != kSub) return r;
+      const int r = phong ? next_entry(model, &sub, {Lt_SHININESS, Lt_METAL})
+                          : next_entry(model, &sub, {Lt_C3, Lt_INDEXREFRACT, Lt_METAL});
+      if (r != kEntry) return r;
       if (sub == Lt_SHININESS) {
         std::int32_t v = 0;
         if (LX_Parse_Pos_Long(kCaller, list_.next(), &v, sub)) return kFailed;
@@ -257,8 +223,8 @@ class Surface_Editor {
   int display_list_callback(LdToken block) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2});
-      if (r != kSub) return r;
+      const int r = next_entry(block, &sub, {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2});
+      if (r != kEntry) return r;
       if (sub == Lt_CBPTR) {
         // Only compiled callers hand over a function to call.
         const void* p = nullptr;
@@ -277,10 +243,10 @@ class Surface_Editor {
     LX_Chrome_Params* c = s_->chrome;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_GROUNDCOLOR, Lt_HORIZONCOLOR, Lt_SKYCOLOR, Lt_ZENITHCOLOR,
                               Lt_REFLECTCOEFF, Lt_ROTATE, Lt_RESETMATRIX});
-      if (r != kSub) return r;
+      if (r != kEntry) return r;
       int bad = 0;
       if (sub == Lt_ENABLED) bad = on_off(sub, &c->enabled);
       else if (sub == Lt_GROUNDCOLOR) bad = colour(sub, &c->ground);
@@ -330,11 +296,11 @@ class Surface_Editor {
     };
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_AUTOMATIC, Lt_DIMMINGFACTOR, Lt_REFLECTCOEFF, Lt_FILTER,
                               Lt_TEXTUREIMAGE, Lt_LOADFROMCUBFILE});
       if (r == kFailed) return r;
-      if (r != kSub) return finish(r);
+      if (r != kEntry) return finish(r);
       if (sub == Lt_ENABLED) {
         if (on_off(sub, &enabled)) return kFailed;
       } else if (sub == Lt_AUTOMATIC) {
@@ -376,11 +342,11 @@ class Surface_Editor {
     std::int16_t enabled = m->enabled;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_DIMMINGFACTOR, Lt_REFLECTCOEFF, Lt_TEXTURELINK, Lt_USCALE, Lt_VSCALE,
                               Lt_UOFFSET, Lt_VOFFSET, Lt_ROTATE, Lt_RESETMATRIX});
       if (r == kFailed) return r;
-      if (r != kSub) {
+      if (r != kEntry) {
         m->enabled = enabled;
         if (!m->enabled) return r;
         if (!m->texture) {
@@ -449,10 +415,10 @@ class Surface_Editor {
     };
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_AUTOMATIC, Lt_DIMMINGFACTOR, Lt_REFLECTCOEFF, Lt_FILTER, Lt_TEXTUREIMAGE});
       if (r == kFailed) return r;
-      if (r != kSub) return finish(r);
+      if (r != kEntry) return finish(r);
       if (sub == Lt_ENABLED) {
         if (on_off(sub, &enabled)) return kFailed;
       } else if (sub == Lt_AUTOMATIC) {
@@ -490,9 +456,9 @@ class Surface_Editor {
     for (;;) {
       LdToken sub = nullptr;
       const int r = mode == Lt_POLYWIRE
-                        ? next_sub(mode, &sub, {Lt_ENABLED, Lt_LINEWIDTH, Lt_MODE, Lt_MININTERIORAREA})
-                        : next_sub(mode, &sub, {Lt_ENABLED});
-      if (r != kSub) return r;
+                        ? next_entry(mode, &sub, {Lt_ENABLED, Lt_LINEWIDTH, Lt_MODE, Lt_MININTERIORAREA})
+                        : next_entry(mode, &sub, {Lt_ENABLED});
+      if (r != kEntry) return r;
       if (sub == Lt_ENABLED) {
         std::int16_t on = 0;
         if (on_off(sub, &on)) return kFailed;

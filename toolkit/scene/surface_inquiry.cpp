@@ -15,6 +15,7 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/surface_api.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -26,19 +27,6 @@
 namespace {
 
 constexpr const char* kCaller = "Lx_Inquire_Surface()";
-
-constexpr int kEnd = LX_LIST_END;
-constexpr int kMore = LX_LIST_MORE;
-constexpr int kFailed = LX_LIST_FAILED;
-constexpr int kSub = 3;
-
-bool is_end(const void* w) { return w == nullptr; }
-bool is_sep(const void* w) { return reinterpret_cast<std::uintptr_t>(w) == 1; }
-
-template <typename T>
-void put(void* at, const T& value) {
-  std::memcpy(at, &value, sizeof value);
-}
 
 const LX_RGBA kWhite = {1.0f, 1.0f, 1.0f, 1.0f};
 
@@ -58,71 +46,34 @@ LdToken wire_mode_token(std::int16_t code) {
   return Lt_OUTLINE;
 }
 
-class Surface_Inquiry {
+class Surface_Inquiry : public LX_Option_Loop {
  public:
-  Surface_Inquiry(Surface_Type* surface, LX_Arg_List& list) : s_(surface), list_(list) {}
-
-  int run() {
-    for (;;) {
-      LdToken token = nullptr;
-      const int step = LX_Next_Option(kCaller, list_, &token);
-      if (step == LX_LIST_END) return 0;
-      if (step == LX_LIST_FAILED) return 1;
-      const int r = item(token);
-      if (r == kEnd) return 0;
-      if (r == kFailed) return 1;
-    }
-  }
+  Surface_Inquiry(Surface_Type* surface, LX_Arg_List& list) : LX_Option_Loop(kCaller, list), s_(surface) {}
 
  private:
   Surface_Type* s_;
-  LX_Arg_List& list_;
 
-  int after(LdToken token) { return LX_After_Values(kCaller, list_, token); }
   void* result(LdToken param) { return LX_Get_Inquiry_Data_Ptr(kCaller, param, list_); }
 
-  int next_sub(LdToken block, LdToken* sub, std::initializer_list<LdToken> allowed) {
-    const void* w = list_.next();
-    if (is_end(w)) return kEnd;
-    if (is_sep(w)) return kMore;
-    return LX_Parse_Token_List(kCaller, w, block, sub, allowed) ? kFailed : kSub;
-  }
-
-  // Each answers one value into the next result address: 0, or 1 when
-  // the address is missing (reported).
-  template <typename T>
-  int answer(LdToken param, const T& value) {
-    void* at = result(param);
-    if (!at) return 1;
-    put(at, value);
-    return 0;
-  }
-  int answer_colour(LdToken param, const LX_RGBA& c) {
-    void* at = result(param);
-    if (!at) return 1;
-    LX_Retrieve_Color(at, &c);
-    return 0;
-  }
-  int answer_switch(LdToken param, std::int16_t on) { return answer<LdToken>(param, on ? Lt_ON : Lt_OFF); }
-  int answer_enabled(LdToken param, std::int16_t on) {
-    return LX_Retrieve_Enabled_OnOff(kCaller, on, param, list_);
-  }
+  // Answers through the next result addresses: 0, or 1 when an address is
+  // missing (reported).
+  int answer_switch(LdToken param, std::int16_t on) { return put<LdToken>(param, on ? Lt_ON : Lt_OFF); }
   int answer_matrix(LdToken param, const LdMatrix* m) {
     LdMatrix out;
     if (m)
       LX_Matrix_Unconvert(m, &out);
     else
       make_identity(&out);
-    return answer(param, out);
+    return put(param, out);
   }
   int answer_image(LdToken param, const LdTextureImageInfo* image) {
     const LX_Image_Node* node = image ? image->image : nullptr;
-    if (answer<LdToken>(param, node ? Convert_ImageFileType_To_LdToken(node->image_type) : Lt_TIFF)) return 1;
-    return answer<const char*>(param, node ? node->file_name : nullptr);
+    if (put<LdToken>(param, node ? Convert_ImageFileType_To_LdToken(node->image_type) : Lt_TIFF)) return 1;
+    return put<const char*>(param, node ? node->file_name : nullptr);
   }
 
-  int item(LdToken t) {
-    if (t == Lt_COLOR) return answer_colour(t, s_->colour) ? kFailed : after(t);
+  int option(LdToken t) override {
+    if (t == Lt_COLOR) return put_colour(t, s_->colour) ? kFailed : after(t);
     if (t == Lt_AMBIENTCOLOR) return colour_block(t, s_->ambient_colour, LX_SURF_AMBIENT_COLOUR);
     if (t == Lt_LUMINOUSCOLOR) return colour_block(t, s_->luminous_colour, LX_SURF_LUMINOUS_COLOUR);
     if (t == Lt_SPECULARCOLOR) return colour_block(t, s_->specular_colour, LX_SURF_SPECULAR_COLOUR);
@@ -130,19 +81,19 @@ class Surface_Inquiry {
     if (t == Lt_OPACITY) return opacity(t);
     if (t == Lt_MODEL) return specular_model(t);
     if (t == Lt_SHADINGOVERRIDE)
-      return answer<LdToken>(t, shading_token(s_->shading_override)) ? kFailed : after(t);
+      return put<LdToken>(t, shading_token(s_->shading_override)) ? kFailed : after(t);
     if (t == Lt_SHADOWCATCHER)
-      return answer_enabled(t, (s_->flags & LX_SURF_SHADOW_CATCHER) ? 1 : 0) ? kFailed : after(t);
-    if (t == Lt_PASSTOCHILDREN) return answer_enabled(t, s_->pass_to_children) ? kFailed : after(t);
-    if (t == Lt_COMPUTEFRESNELREFL) return answer_enabled(t, s_->fresnel) ? kFailed : after(t);
-    if (t == Lt_BDFSAVE) return answer_enabled(t, s_->bdf_save) ? kFailed : after(t);
-    if (t == Lt_ANIMCHANOPENED) return answer_enabled(t, s_->channels_opened) ? kFailed : after(t);
-    if (t == Lt_REFERENCECOUNT) return answer<std::int32_t>(t, s_->user_count) ? kFailed : after(t);
+      return put_enabled(t, (s_->flags & LX_SURF_SHADOW_CATCHER) ? 1 : 0) ? kFailed : after(t);
+    if (t == Lt_PASSTOCHILDREN) return put_enabled(t, s_->pass_to_children) ? kFailed : after(t);
+    if (t == Lt_COMPUTEFRESNELREFL) return put_enabled(t, s_->fresnel) ? kFailed : after(t);
+    if (t == Lt_BDFSAVE) return put_enabled(t, s_->bdf_save) ? kFailed : after(t);
+    if (t == Lt_ANIMCHANOPENED) return put_enabled(t, s_->channels_opened) ? kFailed : after(t);
+    if (t == Lt_REFERENCECOUNT) return put<std::int32_t>(t, s_->user_count) ? kFailed : after(t);
     if (t == Lt_SNAPSHOTINFO) {
       void* at = result(t);
       if (!at) return kFailed;
       if (!s_->snapshot) Init_SnapShotImage_Info(&s_->snapshot);
-      put<LdSnapShotImage*>(at, s_->snapshot);
+      std::memcpy(at, &s_->snapshot, sizeof s_->snapshot);
       return after(t);
     }
     if (t == Lt_DISPLAYLISTCALLBACK) return display_list_callback(t);
@@ -158,9 +109,9 @@ class Surface_Inquiry {
   int colour_block(LdToken block, const LX_RGBA& colour, std::uint16_t flag) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_COLOR, Lt_ENABLED});
-      if (r != kSub) return r;
-      if (sub == Lt_COLOR ? answer_colour(sub, colour) : answer_switch(sub, (s_->flags & flag) ? 1 : 0))
+      const int r = next_entry(block, &sub, {Lt_COLOR, Lt_ENABLED});
+      if (r != kEntry) return r;
+      if (sub == Lt_COLOR ? put_colour(sub, colour) : answer_switch(sub, (s_->flags & flag) ? 1 : 0))
         return kFailed;
     }
   }
@@ -168,47 +119,47 @@ class Surface_Inquiry {
   int shading_coefficients(LdToken block) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_LUMINOUS, Lt_AMBIENT, Lt_DIFFUSE, Lt_SPECULAR, Lt_REFLECT, Lt_IOR});
-      if (r != kSub) return r;
+      const int r = next_entry(block, &sub, {Lt_LUMINOUS, Lt_AMBIENT, Lt_DIFFUSE, Lt_SPECULAR, Lt_REFLECT, Lt_IOR});
+      if (r != kEntry) return r;
       const float v = sub == Lt_LUMINOUS  ? s_->luminous
                       : sub == Lt_AMBIENT ? s_->ambient
                       : sub == Lt_DIFFUSE ? s_->diffuse
                       : sub == Lt_SPECULAR ? s_->specular
                       : sub == Lt_REFLECT ? s_->reflect
                                           : s_->ior;
-      if (answer(sub, v)) return kFailed;
+      if (put(sub, v)) return kFailed;
     }
   }
 
   int opacity(LdToken block) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_FACECOEFF, Lt_REFLECTCOEFF, Lt_EDGECOEFF, Lt_EDGEEXP, Lt_EDGE});
-      if (r != kSub) return r;
+      const int r = next_entry(block, &sub, {Lt_FACECOEFF, Lt_REFLECTCOEFF, Lt_EDGECOEFF, Lt_EDGEEXP, Lt_EDGE});
+      if (r != kEntry) return r;
       if (sub == Lt_EDGE) {
-        if (answer_enabled(sub, s_->edge_enabled)) return kFailed;
+        if (put_enabled(sub, s_->edge_enabled)) return kFailed;
         continue;
       }
       const float v = sub == Lt_FACECOEFF      ? s_->face_opacity
                       : sub == Lt_REFLECTCOEFF ? s_->reflect_opacity
                       : sub == Lt_EDGECOEFF    ? s_->edge_opacity
                                                : s_->edge_exponent;
-      if (answer(sub, v)) return kFailed;
+      if (put(sub, v)) return kFailed;
     }
   }
 
   int specular_model(LdToken token) {
     const bool phong = s_->specular_model != LX_CODE_BLINN;
-    if (answer<LdToken>(token, phong ? Lt_PHONG : Lt_BLINN)) return kFailed;
+    if (put<LdToken>(token, phong ? Lt_PHONG : Lt_BLINN)) return kFailed;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(token, &sub, {Lt_SHININESS, Lt_C3, Lt_INDEXREFRACT, Lt_METAL});
-      if (r != kSub) return r;
+      const int r = next_entry(token, &sub, {Lt_SHININESS, Lt_C3, Lt_INDEXREFRACT, Lt_METAL});
+      if (r != kEntry) return r;
       int bad = 0;
-      if (sub == Lt_SHININESS) bad = answer<std::int32_t>(sub, s_->shininess);
-      else if (sub == Lt_C3) bad = answer(sub, s_->c3);
-      else if (sub == Lt_INDEXREFRACT) bad = answer(sub, s_->blinn_ior);
-      else bad = answer(sub, phong ? s_->phong_metal : s_->blinn_metal);
+      if (sub == Lt_SHININESS) bad = put<std::int32_t>(sub, s_->shininess);
+      else if (sub == Lt_C3) bad = put(sub, s_->c3);
+      else if (sub == Lt_INDEXREFRACT) bad = put(sub, s_->blinn_ior);
+      else bad = put(sub, phong ? s_->phong_metal : s_->blinn_metal);
       if (bad) return kFailed;
     }
   }
@@ -216,11 +167,11 @@ class Surface_Inquiry {
   int display_list_callback(LdToken block) {
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub, {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2});
-      if (r != kSub) return r;
-      const int bad = sub == Lt_CBPTR    ? answer(sub, s_->callback.function)
-                      : sub == Lt_PARAM1 ? answer<std::int32_t>(sub, s_->callback.param1)
-                                         : answer<std::int32_t>(sub, s_->callback.param2);
+      const int r = next_entry(block, &sub, {Lt_CBPTR, Lt_PARAM1, Lt_PARAM2});
+      if (r != kEntry) return r;
+      const int bad = sub == Lt_CBPTR    ? put(sub, s_->callback.function)
+                      : sub == Lt_PARAM1 ? put<std::int32_t>(sub, s_->callback.param1)
+                                         : put<std::int32_t>(sub, s_->callback.param2);
       if (bad) return kFailed;
     }
   }
@@ -229,17 +180,17 @@ class Surface_Inquiry {
     const LX_Chrome_Params* c = s_->chrome;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_GROUNDCOLOR, Lt_HORIZONCOLOR, Lt_SKYCOLOR, Lt_ZENITHCOLOR,
                               Lt_REFLECTCOEFF, Lt_MATRIX});
-      if (r != kSub) return r;
+      if (r != kEntry) return r;
       int bad = 0;
       if (sub == Lt_ENABLED) bad = answer_switch(sub, c ? c->enabled : 0);
-      else if (sub == Lt_GROUNDCOLOR) bad = answer_colour(sub, c ? c->ground : kWhite);
-      else if (sub == Lt_HORIZONCOLOR) bad = answer_colour(sub, c ? c->horizon : kWhite);
-      else if (sub == Lt_SKYCOLOR) bad = answer_colour(sub, c ? c->sky : kWhite);
-      else if (sub == Lt_ZENITHCOLOR) bad = answer_colour(sub, c ? c->zenith : kWhite);
-      else if (sub == Lt_REFLECTCOEFF) bad = answer(sub, c ? c->reflect_coeff : 1.0f);
+      else if (sub == Lt_GROUNDCOLOR) bad = put_colour(sub, c ? c->ground : kWhite);
+      else if (sub == Lt_HORIZONCOLOR) bad = put_colour(sub, c ? c->horizon : kWhite);
+      else if (sub == Lt_SKYCOLOR) bad = put_colour(sub, c ? c->sky : kWhite);
+      else if (sub == Lt_ZENITHCOLOR) bad = put_colour(sub, c ? c->zenith : kWhite);
+      else if (sub == Lt_REFLECTCOEFF) bad = put(sub, c ? c->reflect_coeff : 1.0f);
       else bad = answer_matrix(sub, c ? c->rotation : nullptr);
       if (bad) return kFailed;
     }
@@ -249,20 +200,20 @@ class Surface_Inquiry {
     const LX_CubicalEnvMap_Params* m = s_->cubical_map;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_AUTOMATIC, Lt_DIMMINGFACTOR, Lt_REFLECTCOEFF, Lt_FILTER, Lt_TEXTUREIMAGE});
-      if (r != kSub) return r;
+      if (r != kEntry) return r;
       int bad = 0;
       if (sub == Lt_ENABLED) {
         bad = answer_switch(sub, m ? m->enabled : 0);
       } else if (sub == Lt_AUTOMATIC) {
-        bad = answer_enabled(sub, m ? m->automatic : 0);
+        bad = put_enabled(sub, m ? m->automatic : 0);
       } else if (sub == Lt_DIMMINGFACTOR) {
-        bad = answer(sub, m ? m->dimming : 0.0f);
+        bad = put(sub, m ? m->dimming : 0.0f);
       } else if (sub == Lt_REFLECTCOEFF) {
-        bad = answer(sub, m ? m->reflect_coeff : 1.0f);
+        bad = put(sub, m ? m->reflect_coeff : 1.0f);
       } else if (sub == Lt_FILTER) {
-        bad = answer<LdToken>(sub, m ? Convert_SamplingMethod_To_LdToken(m->faces[LX_FACE_FRONT].filter) : Lt_MIPMAP);
+        bad = put<LdToken>(sub, m ? Convert_SamplingMethod_To_LdToken(m->faces[LX_FACE_FRONT].filter) : Lt_MIPMAP);
       } else {
         LdToken face = nullptr;
         if (LX_Parse_Token_List(kCaller, list_.next(), sub, &face,
@@ -284,22 +235,22 @@ class Surface_Inquiry {
     const LX_SphEnvMap_Params* m = s_->spherical_map;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_DIMMINGFACTOR, Lt_REFLECTCOEFF, Lt_UOFFSET, Lt_VOFFSET, Lt_USCALE,
                               Lt_VSCALE, Lt_MATRIX, Lt_TEXTURELINK});
-      if (r != kSub) return r;
+      if (r != kEntry) return r;
       int bad = 0;
       if (sub == Lt_ENABLED) bad = answer_switch(sub, m ? m->enabled : 0);
-      else if (sub == Lt_DIMMINGFACTOR) bad = answer(sub, m ? m->dimming : 0.0f);
-      else if (sub == Lt_REFLECTCOEFF) bad = answer(sub, m ? m->reflect_coeff : 1.0f);
-      else if (sub == Lt_UOFFSET) bad = answer(sub, m ? m->u_offset : 0.0f);
-      else if (sub == Lt_VOFFSET) bad = answer(sub, m ? m->v_offset : 0.0f);
-      else if (sub == Lt_USCALE) bad = answer(sub, m ? 1.0f / m->u_scale : 1.0f);
-      else if (sub == Lt_VSCALE) bad = answer(sub, m ? 1.0f / m->v_scale : 1.0f);
+      else if (sub == Lt_DIMMINGFACTOR) bad = put(sub, m ? m->dimming : 0.0f);
+      else if (sub == Lt_REFLECTCOEFF) bad = put(sub, m ? m->reflect_coeff : 1.0f);
+      else if (sub == Lt_UOFFSET) bad = put(sub, m ? m->u_offset : 0.0f);
+      else if (sub == Lt_VOFFSET) bad = put(sub, m ? m->v_offset : 0.0f);
+      else if (sub == Lt_USCALE) bad = put(sub, m ? 1.0f / m->u_scale : 1.0f);
+      else if (sub == Lt_VSCALE) bad = put(sub, m ? 1.0f / m->v_scale : 1.0f);
       else if (sub == Lt_MATRIX) bad = answer_matrix(sub, m ? m->rotation : nullptr);
       else {
         const char* name = m && m->texture && m->texture->node ? m->texture->node->name : nullptr;
-        bad = answer<const char*>(sub, name);
+        bad = put<const char*>(sub, name);
       }
       if (bad) return kFailed;
     }
@@ -309,16 +260,16 @@ class Surface_Inquiry {
     const LX_ReflectMap_Params* m = s_->reflection_map;
     for (;;) {
       LdToken sub = nullptr;
-      const int r = next_sub(block, &sub,
+      const int r = next_entry(block, &sub,
                              {Lt_ENABLED, Lt_AUTOMATIC, Lt_DIMMINGFACTOR, Lt_REFLECTCOEFF, Lt_FILTER, Lt_TEXTUREIMAGE});
-      if (r != kSub) return r;
+      if (r != kEntry) return r;
       int bad = 0;
       if (sub == Lt_ENABLED) bad = answer_switch(sub, m ? m->enabled : 0);
-      else if (sub == Lt_AUTOMATIC) bad = answer_enabled(sub, m ? m->automatic : 0);
-      else if (sub == Lt_DIMMINGFACTOR) bad = answer(sub, m ? m->dimming : 0.0f);
-      else if (sub == Lt_REFLECTCOEFF) bad = answer(sub, m ? m->reflect_coeff : 1.0f);
+      else if (sub == Lt_AUTOMATIC) bad = put_enabled(sub, m ? m->automatic : 0);
+      else if (sub == Lt_DIMMINGFACTOR) bad = put(sub, m ? m->dimming : 0.0f);
+      else if (sub == Lt_REFLECTCOEFF) bad = put(sub, m ? m->reflect_coeff : 1.0f);
       else if (sub == Lt_FILTER)
-        bad = answer<LdToken>(sub, m ? Convert_SamplingMethod_To_LdToken(m->image.filter) : Lt_MIPMAP);
+        bad = put<LdToken>(sub, m ? Convert_SamplingMethod_To_LdToken(m->image.filter) : Lt_MIPMAP);
       else bad = answer_image(sub, m ? &m->image : nullptr);
       if (bad) return kFailed;
     }
@@ -333,9 +284,9 @@ class Surface_Inquiry {
     for (;;) {
       LdToken sub = nullptr;
       const int r = mode == Lt_POLYWIRE
-                        ? next_sub(mode, &sub, {Lt_ENABLED, Lt_LINEWIDTH, Lt_MODE, Lt_MININTERIORAREA})
-                        : next_sub(mode, &sub, {Lt_ENABLED});
-      if (r != kSub) return r;
+                        ? next_entry(mode, &sub, {Lt_ENABLED, Lt_LINEWIDTH, Lt_MODE, Lt_MININTERIORAREA})
+                        : next_entry(mode, &sub, {Lt_ENABLED});
+      if (r != kEntry) return r;
       int bad = 0;
       if (sub == Lt_ENABLED) {
         const std::int16_t on = !rm ? 0 : mode == Lt_POLYWIRE ? rm->outline_fill
@@ -343,11 +294,11 @@ class Surface_Inquiry {
                                                               : rm->fake_shadow;
         bad = answer_switch(sub, on);
       } else if (sub == Lt_LINEWIDTH) {
-        bad = answer(sub, rm ? rm->outline_width : 0.01f);
+        bad = put(sub, rm ? rm->outline_width : 0.01f);
       } else if (sub == Lt_MODE) {
-        bad = answer<LdToken>(sub, rm ? wire_mode_token(rm->mode) : Lt_OUTLINE);
+        bad = put<LdToken>(sub, rm ? wire_mode_token(rm->mode) : Lt_OUTLINE);
       } else {
-        bad = answer(sub, rm ? rm->delta_area : 1e-5f);
+        bad = put(sub, rm ? rm->delta_area : 1e-5f);
       }
       if (bad) return kFailed;
     }
