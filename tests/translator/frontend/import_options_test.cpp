@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend_test_support.h"
+#include "option_parse_support.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_formats.h"
@@ -15,25 +16,8 @@
 
 namespace {
 
-struct Parse_Result {
-  int exit_status = -1;  // -1: parsing returned
-  std::size_t position = 0;
-  std::string out;
-};
-
-Parse_Result parse(Argument_Vector tokens, bool from_file = false) {
-  Parse_Result r;
-  r.position = 1;
-  tokens.insert(tokens.begin(), "vx");
-  testing::internal::CaptureStdout();
-  try {
-    Parse_Command_Options(tokens, r.position, Option_Source{from_file ? "setup.ini" : "vx", from_file});
-  } catch (const Front_End_Exit_Request& request) {
-    r.exit_status = request.status;
-  }
-  r.out = testing::internal::GetCapturedStdout();
-  return r;
-}
+using vx_test_support::parse;
+using vx_test_support::Parse_Result;
 
 class ImportOptions : public vx_test_support::Toolkit_Test {
  protected:
