@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 
+#include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/option_parser.h"
 
