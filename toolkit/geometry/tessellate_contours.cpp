@@ -8,7 +8,7 @@
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/tessellate_internal.h"
 #include "toolkit/geometry/triangulate.h"
-#include "toolkit/render/pipeline.h"
+#include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {

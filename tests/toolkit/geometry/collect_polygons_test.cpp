@@ -13,6 +13,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/texture_projection.h"
 
 namespace {

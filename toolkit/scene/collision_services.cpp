@@ -1,0 +1,16 @@
+// The scene database's collision seam and its defaults for a program
+// without collision detection.
+#include "toolkit/scene/collision_services.h"
+
+namespace {
+
+void nothing() {}
+void no_list(const char*) {}
+
+}  // namespace
+
+LX_Scene_Collision_Seam Lv_Scene_Collision_Seam = {
+    .initialize = nothing,
+    .delete_instance_list = no_list,
+    .destroy_selected_instance_list = nothing,
+};
