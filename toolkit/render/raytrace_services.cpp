@@ -10,8 +10,10 @@ void nothing() {}
 
 }  // namespace
 
-LX_Render_Raytrace_Seam Lv_Render_Raytrace_Seam = {
+extern constexpr LX_Render_Raytrace_Seam Lv_Render_Raytrace_Seam_Defaults = {
     .raytrace_world = nothing_traced,
     .raytrace_subset_of_children = no_subtree_traced,
     .end_raytracing_mode = nothing,
 };
+
+LX_Render_Raytrace_Seam Lv_Render_Raytrace_Seam = Lv_Render_Raytrace_Seam_Defaults;

@@ -15,3 +15,5 @@ struct LX_Render_Raytrace_Seam {
   void (*end_raytracing_mode)();
 };
 extern LX_Render_Raytrace_Seam Lv_Render_Raytrace_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Render_Raytrace_Seam Lv_Render_Raytrace_Seam_Defaults;

@@ -19,10 +19,12 @@ const char* no_name(const Comm_Type*) { return nullptr; }
 
 }  // namespace
 
-LX_Runtime_Animation_Seam Lv_Runtime_Animation_Seam = {
+extern constexpr LX_Runtime_Animation_Seam Lv_Runtime_Animation_Seam_Defaults = {
     .find_channel = no_channel,
     .alloc_channel_node = channels_not_in_build,
     .is_channel = never_a_channel,
     .set_owner = no_owner,
     .channel_name = no_name,
 };
+
+LX_Runtime_Animation_Seam Lv_Runtime_Animation_Seam = Lv_Runtime_Animation_Seam_Defaults;

@@ -26,3 +26,5 @@ struct LX_Runtime_Animation_Seam {
   const char* (*channel_name)(const Comm_Type* channel);
 };
 extern LX_Runtime_Animation_Seam Lv_Runtime_Animation_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Runtime_Animation_Seam Lv_Runtime_Animation_Seam_Defaults;

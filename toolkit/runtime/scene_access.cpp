@@ -33,7 +33,7 @@ bool no_name(LdToken, const char*) { return false; }
 
 }  // namespace
 
-LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam = {
+extern constexpr LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam_Defaults = {
     .quiet = no,
     .verbose_parsing = no,
     .memory_stats = no_memory_stats,
@@ -52,6 +52,8 @@ LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam = {
     .find_anim_channel = channels_not_in_build,
     .name_exists = no_name,
 };
+
+LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam = Lv_Runtime_Scene_Seam_Defaults;
 
 bool LX_Scene_Quiet() { return Lv_Runtime_Scene_Seam.quiet(); }
 bool LX_Scene_Verbose_Parsing() { return Lv_Runtime_Scene_Seam.verbose_parsing(); }

@@ -38,6 +38,8 @@ struct LX_Runtime_Scene_Seam {
   bool (*name_exists)(LdToken kind, const char* name);
 };
 extern LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam_Defaults;
 
 // Option QUIET of the current scene; false when there is no scene.
 bool LX_Scene_Quiet();

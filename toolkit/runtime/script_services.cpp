@@ -9,5 +9,7 @@ int text_not_taken(const char*) { return 0; }
 
 }  // namespace
 
-LX_Runtime_Files_Seam Lv_Runtime_Files_Seam = {.has_text_callback = no_text_callback,
+extern constexpr LX_Runtime_Files_Seam Lv_Runtime_Files_Seam_Defaults = {.has_text_callback = no_text_callback,
                                                .send_text_to_callback = text_not_taken};
+
+LX_Runtime_Files_Seam Lv_Runtime_Files_Seam = Lv_Runtime_Files_Seam_Defaults;

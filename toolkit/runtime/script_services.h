@@ -11,3 +11,5 @@ struct LX_Runtime_Files_Seam {
   int (*send_text_to_callback)(const char* text);
 };
 extern LX_Runtime_Files_Seam Lv_Runtime_Files_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Runtime_Files_Seam Lv_Runtime_Files_Seam_Defaults;

@@ -13,4 +13,6 @@ int unconverted(std::int16_t, LX_RGBA*) { return 0; }
 
 }  // namespace
 
-LX_Runtime_Surfaces_Seam Lv_Runtime_Surfaces_Seam = {.lookup_colour = white, .convert_colour = unconverted};
+extern constexpr LX_Runtime_Surfaces_Seam Lv_Runtime_Surfaces_Seam_Defaults = {.lookup_colour = white, .convert_colour = unconverted};
+
+LX_Runtime_Surfaces_Seam Lv_Runtime_Surfaces_Seam = Lv_Runtime_Surfaces_Seam_Defaults;

@@ -17,3 +17,5 @@ struct LX_Runtime_Surfaces_Seam {
   int (*convert_colour)(std::int16_t model, LX_RGBA* colour);
 };
 extern LX_Runtime_Surfaces_Seam Lv_Runtime_Surfaces_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Runtime_Surfaces_Seam Lv_Runtime_Surfaces_Seam_Defaults;

@@ -26,7 +26,7 @@ int move_not_in_build(Comm_Type*, Comm_Type*) {
 
 }  // namespace
 
-LX_Scene_Animation_Seam Lv_Scene_Animation_Seam = {
+extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
     .delete_channel_nodes = no_channels,
     .delete_channel_node = no_channel,
     .copy_local_channels = nothing_to_copy,
@@ -37,3 +37,5 @@ LX_Scene_Animation_Seam Lv_Scene_Animation_Seam = {
     .replace_channels = replace_not_in_build,
     .move_channels = move_not_in_build,
 };
+
+LX_Scene_Animation_Seam Lv_Scene_Animation_Seam = Lv_Scene_Animation_Seam_Defaults;

@@ -39,3 +39,5 @@ struct LX_Scene_Animation_Seam {
   int (*move_channels)(Comm_Type* source, Comm_Type* target);
 };
 extern LX_Scene_Animation_Seam Lv_Scene_Animation_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults;

@@ -9,8 +9,10 @@ void no_list(const char*) {}
 
 }  // namespace
 
-LX_Scene_Collision_Seam Lv_Scene_Collision_Seam = {
+extern constexpr LX_Scene_Collision_Seam Lv_Scene_Collision_Seam_Defaults = {
     .initialize = nothing,
     .delete_instance_list = no_list,
     .destroy_selected_instance_list = nothing,
 };
+
+LX_Scene_Collision_Seam Lv_Scene_Collision_Seam = Lv_Scene_Collision_Seam_Defaults;

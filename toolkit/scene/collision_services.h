@@ -12,3 +12,5 @@ struct LX_Scene_Collision_Seam {
   void (*destroy_selected_instance_list)();
 };
 extern LX_Scene_Collision_Seam Lv_Scene_Collision_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Collision_Seam Lv_Scene_Collision_Seam_Defaults;

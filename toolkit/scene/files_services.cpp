@@ -67,7 +67,7 @@ void translate_name_alloc(const char*, std::int16_t code, const char* old_name, 
 
 }  // namespace
 
-LX_Scene_Files_Seam Lv_Scene_Files_Seam = {
+extern constexpr LX_Scene_Files_Seam Lv_Scene_Files_Seam_Defaults = {
     .script_modules_init = script_modules_init,
     .script_shutdown = script_shutdown,
     .translate_name_init = translate_name_init,
@@ -77,3 +77,5 @@ LX_Scene_Files_Seam Lv_Scene_Files_Seam = {
     .translate_name = translate_name,
     .translate_name_alloc = translate_name_alloc,
 };
+
+LX_Scene_Files_Seam Lv_Scene_Files_Seam = Lv_Scene_Files_Seam_Defaults;

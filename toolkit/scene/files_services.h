@@ -29,3 +29,5 @@ struct LX_Scene_Files_Seam {
                                const char* new_name, int end);
 };
 extern LX_Scene_Files_Seam Lv_Scene_Files_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Files_Seam Lv_Scene_Files_Seam_Defaults;

@@ -74,7 +74,7 @@ void no_settings(LX_Prim_Node*, const LX_NurbPatch_Settings&) {}
 
 }  // namespace
 
-LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam = {
+extern constexpr LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam_Defaults = {
     .alloc_indexed_polygons = mesh_not_in_build,
     .delete_indexedpolygons = no_mesh,
     .delete_nurb_patch = no_nurb_patch,
@@ -94,3 +94,5 @@ LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam = {
     .nurb_patch_modify = no_settings,
     .create_nurb_patch_mesh = no_prim_data,
 };
+
+LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam = Lv_Scene_Geometry_Seam_Defaults;

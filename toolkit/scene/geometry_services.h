@@ -83,3 +83,5 @@ struct LX_Scene_Geometry_Seam {
   void (*create_nurb_patch_mesh)(LX_Prim_Node* prim);
 };
 extern LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam_Defaults;

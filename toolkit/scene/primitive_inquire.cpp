@@ -134,8 +134,9 @@ class Primitive_Inquiry : public LX_Option_Loop {
     }
     curr_scene->curr_surface = LX_Default_Surface();
     Lv_Scene_Render_Seam.send_polygon_data(prim_, reinterpret_cast<LX_SendPolyData_Callback>(const_cast<void*>(callback)),
-                       reinterpret_cast<void*>(static_cast<std::intptr_t>(params[0])),
-                       reinterpret_cast<void*>(static_cast<std::intptr_t>(params[1])), nullptr, 0, 1, 0);
+                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(params[0])),
+                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(params[1])), nullptr, 0,
+                                           1, 0);
     return step;
   }
 };

@@ -17,7 +17,7 @@ int nothing_selected(const char*) { return 0; }
 
 }  // namespace
 
-LX_Scene_Raytrace_Seam Lv_Scene_Raytrace_Seam = {
+extern constexpr LX_Scene_Raytrace_Seam Lv_Scene_Raytrace_Seam_Defaults = {
     .init_picking = nothing,
     .reset_picking = nothing,
     .deleted_instance_from_pick_list = no_name,
@@ -28,3 +28,5 @@ LX_Scene_Raytrace_Seam Lv_Scene_Raytrace_Seam = {
     .pick_changed_on_path = nothing_changed,
     .pick_selected_leaf = nothing_selected,
 };
+
+LX_Scene_Raytrace_Seam Lv_Scene_Raytrace_Seam = Lv_Scene_Raytrace_Seam_Defaults;

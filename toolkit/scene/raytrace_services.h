@@ -31,3 +31,5 @@ struct LX_Scene_Raytrace_Seam {
   int (*pick_selected_leaf)(const char* instance_name);
 };
 extern LX_Scene_Raytrace_Seam Lv_Scene_Raytrace_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Raytrace_Seam Lv_Scene_Raytrace_Seam_Defaults;

@@ -63,7 +63,7 @@ void box_centred_axes(Comm_Type* object, int force) {
 
 }  // namespace
 
-LX_Scene_Render_Seam Lv_Scene_Render_Seam = {
+extern constexpr LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults = {
     .send_polygon_data = delivery_not_in_build,
     .close_pipeline = no_pipeline,
     .init_zscanline_arrays = nothing,
@@ -76,3 +76,5 @@ LX_Scene_Render_Seam Lv_Scene_Render_Seam = {
     .remove_camera_from_shadowmaps = no_camera_maps,
     .compute_local_axes = box_centred_axes,
 };
+
+LX_Scene_Render_Seam Lv_Scene_Render_Seam = Lv_Scene_Render_Seam_Defaults;

@@ -51,3 +51,5 @@ struct LX_Scene_Render_Seam {
   void (*compute_local_axes)(Comm_Type* object, int force);
 };
 extern LX_Scene_Render_Seam Lv_Scene_Render_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults;

@@ -50,7 +50,7 @@ int no_names(const char*, std::int16_t, LX_Enum_Callback callback, std::int32_t 
 
 }  // namespace
 
-LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam = {
+extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
     .add_default_surface = nothing,
     .remove_surfaces = nothing,
     .delete_surface = delete_not_in_build,
@@ -69,3 +69,5 @@ LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam = {
     .enumerate_colour_names = no_names,
     .enumerate_surface_textures = no_names,
 };
+
+LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam = Lv_Scene_Surfaces_Seam_Defaults;

@@ -49,3 +49,5 @@ struct LX_Scene_Surfaces_Seam {
                                     std::int32_t client_param, void* client_data);
 };
 extern LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults;
