@@ -8,11 +8,30 @@
 # program built with vx_link_all or vx_test gets a generated source that
 # calls the registration of each library linked into it before main runs.
 
-# vx_library(<name> SOURCES ... DEPS ... [SYSTEM ...] [REGISTER <function>])
+# Build speed. A unity build compiles a target's sources as a few large
+# translation units, so each header is parsed once per batch. Names local to
+# a source (anonymous namespaces, static functions and constants) must then
+# differ between the sources of one target; a source that keeps a common
+# local name (such as kCaller) is listed after NO_UNITY and compiled alone.
+option(VX_UNITY "Compile each library and test binary as a few large sources" ON)
+set(VX_UNITY_BATCH 16 CACHE STRING "Sources per unity translation unit")
+
+function(_vx_unity target)
+  set_target_properties(${target} PROPERTIES UNITY_BUILD ${VX_UNITY} UNITY_BUILD_BATCH_SIZE ${VX_UNITY_BATCH})
+  # A type of an anonymous namespace in an included source is no header's.
+  target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+  if(ARGN)
+    set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+  endif()
+endfunction()
+
+# vx_library(<name> SOURCES ... DEPS ... [SYSTEM ...] [REGISTER <function>]
+#            [NO_UNITY <source>...])
 # One static library per folder; DEPS names the libraries it may call.
 function(vx_library name)
-  cmake_parse_arguments(A "" "REGISTER" "SOURCES;DEPS;SYSTEM" ${ARGN})
+  cmake_parse_arguments(A "" "REGISTER" "SOURCES;DEPS;SYSTEM;NO_UNITY" ${ARGN})
   add_library(${name} STATIC ${A_SOURCES})
+  _vx_unity(${name} ${A_NO_UNITY})
   target_link_libraries(${name} PUBLIC ${A_DEPS} ${A_SYSTEM})
   set_target_properties(${name} PROPERTIES VX_REGISTER "${A_REGISTER}" VX_FOLDER "${CMAKE_CURRENT_SOURCE_DIR}")
   set_property(GLOBAL APPEND PROPERTY VX_ALL_LIBRARIES ${name})
@@ -76,23 +95,47 @@ function(vx_link_all target)
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vx_link_all_now [[${target}]])")
 endfunction()
 
-# vx_test(<name> SOURCES ... LIBS ...)
+# The settings every test source is compiled with. Test code is most of the
+# build and runs briefly: it is compiled without optimisation, while the
+# libraries under test keep the build's. One precompiled header of
+# GoogleTest serves every test binary (they share these settings).
+function(_vx_test_settings target)
+  target_compile_options(${target} PRIVATE -O0)
+  target_compile_definitions(${target} PRIVATE
+    VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
+endfunction()
+
+function(_vx_test_pch)
+  if(TARGET vx_test_pch)
+    return()
+  endif()
+  file(CONFIGURE OUTPUT ${PROJECT_BINARY_DIR}/vx_test_pch.cpp CONTENT "// The precompiled header's own source.\n")
+  add_library(vx_test_pch OBJECT ${PROJECT_BINARY_DIR}/vx_test_pch.cpp)
+  _vx_test_settings(vx_test_pch)
+  target_precompile_headers(vx_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+endfunction()
+
+# vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...])
 # One GoogleTest binary per library, registered with CTest. LIBS names the
 # libraries under test; their own dependencies come with them, so a test
 # builds without the parts of the tree it does not use.
 function(vx_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "" "SOURCES;LIBS;NO_UNITY" ${ARGN})
+  _vx_test_pch()
   add_executable(${name} ${A_SOURCES})
-  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
-  # GoogleTest's header dominates the compile time of every test file.
-  target_precompile_headers(${name} PRIVATE <gtest/gtest.h> <string> <vector>)
-  target_compile_definitions(${name} PRIVATE
-    VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
+  _vx_unity(${name} ${A_NO_UNITY})
+  _vx_test_settings(${name})
+  target_precompile_headers(${name} REUSE_FROM vx_test_pch)
+  target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest_main)
   # A test that also calls vx_link_all is registered with every library then.
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vx_test_registration [[${name}]] ${A_LIBS})")
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
-    PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  # One CTest test per binary: a process per test case costs more than most
+  # cases (a failure still names its case in the output). Run one case with
+  # <binary> --gtest_filter=Suite.Case.
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
 endfunction()
 
 function(_vx_test_registration target)

@@ -14,7 +14,7 @@ int no_render_level() { return 0; }
 LdLastError* no_last_error() { return nullptr; }
 std::int16_t* no_debug_messages() { return nullptr; }
 LX_Script_Error_State* no_script_errors() { return nullptr; }
-void nothing() {}
+void no_scene_work() {}
 LX_Thread_Services* no_thread_services() { return nullptr; }
 
 LX_Random_Seeds* process_seeds() {
@@ -24,12 +24,12 @@ LX_Random_Seeds* process_seeds() {
 
 bool no_matrices(const LdMatrix*[9], int*) { return false; }
 
-Comm_Type* channels_not_in_build(const char*) {
+Comm_Type* channel_lookup_not_in_build(const char*) {
   LX_Report_Not_In_Build("find_anim_channel()", "the scene database");
   return nullptr;
 }
 
-bool no_name(LdToken, const char*) { return false; }
+bool no_name_taken(LdToken, const char*) { return false; }
 
 }  // namespace
 
@@ -43,14 +43,14 @@ extern constexpr LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam_Defaults = {
     .debug_messages = no_debug_messages,
     .inside_object_definition = no,
     .script_error_state = no_script_errors,
-    .script_recover_from_error = nothing,
-    .stop_raytrace_workers = nothing,
-    .abort_renderer = nothing,
+    .script_recover_from_error = no_scene_work,
+    .stop_raytrace_workers = no_scene_work,
+    .abort_renderer = no_scene_work,
     .thread_services = no_thread_services,
     .random_seeds = process_seeds,
     .matrices_for_listing = no_matrices,
-    .find_anim_channel = channels_not_in_build,
-    .name_exists = no_name,
+    .find_anim_channel = channel_lookup_not_in_build,
+    .name_exists = no_name_taken,
 };
 
 LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam = Lv_Runtime_Scene_Seam_Defaults;

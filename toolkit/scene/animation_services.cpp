@@ -8,8 +8,8 @@ namespace {
 
 void no_channels(Comm_Type**) {}
 void no_channel(Comm_Type*, Comm_Type**) {}
-int nothing_to_copy(Comm_Type*, Comm_Type**, Comm_Type*, void*) { return 0; }
-void none_found(Comm_Type**, Comm_Type*, LdToken) {}
+int no_channels_to_copy(Comm_Type*, Comm_Type**, Comm_Type*, void*) { return 0; }
+void channel_not_found(Comm_Type**, Comm_Type*, LdToken) {}
 void none_active(std::int16_t*, std::int16_t, Comm_Type*) {}
 void none_counted(std::int32_t*, std::int16_t, Comm_Type*) {}
 void no_scene_animation() {}
@@ -29,8 +29,8 @@ int move_not_in_build(Comm_Type*, Comm_Type*) {
 extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
     .delete_channel_nodes = no_channels,
     .delete_channel_node = no_channel,
-    .copy_local_channels = nothing_to_copy,
-    .find_channel = none_found,
+    .copy_local_channels = no_channels_to_copy,
+    .find_channel = channel_not_found,
     .has_active_channels = none_active,
     .count_active_channels = none_counted,
     .delete_scene_animation = no_scene_animation,

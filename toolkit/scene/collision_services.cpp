@@ -4,15 +4,15 @@
 
 namespace {
 
-void nothing() {}
+void no_collision_lists() {}
 void no_list(const char*) {}
 
 }  // namespace
 
 extern constexpr LX_Scene_Collision_Seam Lv_Scene_Collision_Seam_Defaults = {
-    .initialize = nothing,
+    .initialize = no_collision_lists,
     .delete_instance_list = no_list,
-    .destroy_selected_instance_list = nothing,
+    .destroy_selected_instance_list = no_collision_lists,
 };
 
 LX_Scene_Collision_Seam Lv_Scene_Collision_Seam = Lv_Scene_Collision_Seam_Defaults;

@@ -42,7 +42,7 @@ void script_shutdown(LX_Scene* scene) {
 }
 
 void translate_name_init() { translations().clear(); }
-void nothing() {}
+void no_unique_name_state() {}
 
 void make_name_unique(const char*, std::int16_t code, const char* name, char* out, const char*) {
   std::string base = name;
@@ -71,8 +71,8 @@ extern constexpr LX_Scene_Files_Seam Lv_Scene_Files_Seam_Defaults = {
     .script_modules_init = script_modules_init,
     .script_shutdown = script_shutdown,
     .translate_name_init = translate_name_init,
-    .make_name_unique_init = nothing,
-    .make_name_unique_free = nothing,
+    .make_name_unique_init = no_unique_name_state,
+    .make_name_unique_free = no_unique_name_state,
     .make_name_unique = make_name_unique,
     .translate_name = translate_name,
     .translate_name_alloc = translate_name_alloc,

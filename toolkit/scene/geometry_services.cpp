@@ -21,7 +21,7 @@ int mesh_not_in_build(std::int32_t, std::int32_t, const std::int32_t*, LX_IP_Att
 void no_mesh(LX_IndexedPolygons_Struct*) {}
 void no_nurb_patch(LX_NurbPatch_Struct*) {}
 void no_prim_data(LX_Prim_Node*) {}
-void nothing() {}
+void no_geometry_setup() {}
 
 // A user-defined primitive without the geometry library has no box: the
 // box is left unbounded.
@@ -82,8 +82,8 @@ extern constexpr LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam_Defaults = {
     .delete_patch = no_prim_data,
     .release_userdefined_prim = no_prim_data,
     .userdefined_prim_bbox = unbounded,
-    .free_patch_subdivisions = nothing,
-    .init_superq_pointers = nothing,
+    .free_patch_subdivisions = no_geometry_setup,
+    .init_superq_pointers = no_geometry_setup,
     .convert_all_polygons_to_one_mesh = convert_not_in_build,
     .convert_primitives_to_mesh = convert_one_not_in_build,
     .triangulate_primitive = triangulate_not_in_build,

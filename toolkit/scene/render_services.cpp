@@ -18,11 +18,11 @@ int delivery_not_in_build(LX_Prim_Node* primitive, LX_SendPolyData_Callback call
 }
 
 int no_pipeline() { return 0; }
-void nothing() {}
+void no_render_setup() {}
 
-// An enumeration that finds nothing still calls the callback once, as every
+// An enumeration that finds no_render_setup still calls the callback once, as every
 // empty enumeration does.
-int none_found(LX_Enum_Callback callback, std::int32_t client_param, void* client_data) {
+int no_render_entries(LX_Enum_Callback callback, std::int32_t client_param, void* client_data) {
   if (!callback) return 0;
   LX_Enum_Info_Struct info;
   LX_Setup_Enum_Info_Struct(&info, client_param, client_data);
@@ -32,16 +32,16 @@ int none_found(LX_Enum_Callback callback, std::int32_t client_param, void* clien
 
 int no_disabled_instances(const char*, std::int16_t, LX_Enum_Callback callback, std::int32_t client_param,
                           void* client_data, int) {
-  return none_found(callback, client_param, client_data);
+  return no_render_entries(callback, client_param, client_data);
 }
 
 int no_shadowmaps(const char*, std::int16_t, int, LX_Enum_Callback callback, std::int32_t client_param,
                   void* client_data) {
-  return none_found(callback, client_param, client_data);
+  return no_render_entries(callback, client_param, client_data);
 }
 
 void no_light_maps(LX_Light_Struct*) {}
-int nothing_to_copy(LX_Light_Struct*, LX_Light_Struct*, void*) { return 0; }
+int no_maps_to_copy(LX_Light_Struct*, LX_Light_Struct*, void*) { return 0; }
 int nothing_to_flush(const char*, const char*) { return 0; }
 void no_camera_maps(const char*) {}
 
@@ -66,12 +66,12 @@ void box_centred_axes(Comm_Type* object, int force) {
 extern constexpr LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults = {
     .send_polygon_data = delivery_not_in_build,
     .close_pipeline = no_pipeline,
-    .init_zscanline_arrays = nothing,
-    .init_cubical_envmap_routines = nothing,
+    .init_zscanline_arrays = no_render_setup,
+    .init_cubical_envmap_routines = no_render_setup,
     .enumerate_disabled_instances = no_disabled_instances,
     .enumerate_shadowmaps = no_shadowmaps,
     .remove_all_shadowmaps = no_light_maps,
-    .copy_shadowmaps = nothing_to_copy,
+    .copy_shadowmaps = no_maps_to_copy,
     .flush_shadowmaps = nothing_to_flush,
     .remove_camera_from_shadowmaps = no_camera_maps,
     .compute_local_axes = box_centred_axes,

@@ -10,7 +10,7 @@ namespace {
 
 constexpr const char* kSurfaces = "the surfaces library";
 
-void nothing() {}
+void no_surfaces_work() {}
 void no_colour_names(LX_Scene*) {}
 
 int delete_not_in_build(Surface_Type*) {
@@ -30,9 +30,9 @@ int compare_not_in_build(const char*, const char*) {
   return 0;
 }
 
-// An enumeration that finds nothing still calls the callback once, as every
+// An enumeration that finds no_surfaces_work still calls the callback once, as every
 // empty enumeration does.
-int none_found(LX_Enum_Callback callback, std::int32_t client_param, void* client_data) {
+int no_surface_entries(LX_Enum_Callback callback, std::int32_t client_param, void* client_data) {
   if (!callback) return 0;
   LX_Enum_Info_Struct info;
   LX_Setup_Enum_Info_Struct(&info, client_param, client_data);
@@ -41,23 +41,23 @@ int none_found(LX_Enum_Callback callback, std::int32_t client_param, void* clien
 }
 
 int no_surfaces(const char*, std::int16_t, LX_Enum_Callback callback, std::int32_t param, void* data, int) {
-  return none_found(callback, param, data);
+  return no_surface_entries(callback, param, data);
 }
 
 int no_names(const char*, std::int16_t, LX_Enum_Callback callback, std::int32_t param, void* data) {
-  return none_found(callback, param, data);
+  return no_surface_entries(callback, param, data);
 }
 
 }  // namespace
 
 extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
-    .add_default_surface = nothing,
-    .remove_surfaces = nothing,
+    .add_default_surface = no_surfaces_work,
+    .remove_surfaces = no_surfaces_work,
     .delete_surface = delete_not_in_build,
-    .add_default_texture = nothing,
-    .free_textures = nothing,
-    .init_texture_code = nothing,
-    .default_ewa_filter = nothing,
+    .add_default_texture = no_surfaces_work,
+    .free_textures = no_surfaces_work,
+    .init_texture_code = no_surfaces_work,
+    .default_ewa_filter = no_surfaces_work,
     .delete_texture_node = no_texture,
     .remove_colour_list = no_colour_names,
     .copy_colour = copy_not_in_build,

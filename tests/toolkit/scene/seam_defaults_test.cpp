@@ -29,12 +29,12 @@ class At_Defaults {
   Seam registered_;
 };
 
-const LdVector kTriangle[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+const LdVector kCorners[3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
 
 int define_polygon(const char* name) {
   Lx_Object_Define(name, Lt_CMDEND);
   const LdInt three = 3;
-  const int status = Lx_Primitive(Lt_POLYGON, Lt_NUMVERTICES, &three, Lt_CMDSEP, Lt_VERTEX, kTriangle, Lt_CMDEND);
+  const int status = Lx_Primitive(Lt_POLYGON, Lt_NUMVERTICES, &three, Lt_CMDSEP, Lt_VERTEX, kCorners, Lt_CMDEND);
   Lx_Object_End(Lt_CMDEND);
   return status;
 }
@@ -49,7 +49,7 @@ TEST_F(SeamDefaults, AMeshNeedsTheGeometryLibrary) {
   const LdInt polygons = 1, three = 3, per_polygon[1] = {3};
   LdInt indices[3] = {1, 2, 3};
   EXPECT_EQ(Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, per_polygon,
-                         Lt_CMDSEP, Lt_VERTEX, &three, kTriangle, indices, Lt_CMDEND),
+                         Lt_CMDSEP, Lt_VERTEX, &three, kCorners, indices, Lt_CMDEND),
             1);
   Lx_Object_End(Lt_CMDEND);
   EXPECT_EQ(count("ERR_NOT_IN_BUILD"), 1) << keys();
