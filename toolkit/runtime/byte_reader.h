@@ -211,6 +211,15 @@ class LX_File_Reader {
     begin_ = 0;
     end_ = have;
     std::size_t want = need > kBlockSize ? need : kBlockSize;
+    // A file smaller than a block gets a buffer of its own size: importing
+    // many small files should not clear a whole block for each. A file
+    // that grew since it was opened is still read to its end.
+    if (size_ > 0) {
+      const std::uint64_t taken = consumed_ + have;
+      const std::uint64_t left = size_ > taken ? size_ - taken : 0;
+      if (left < want - have) want = have + static_cast<std::size_t>(left);
+      if (want < need) want = need;
+    }
     if (buffer_.size() < want) buffer_.resize(want);
     while (end_ < need) {
       std::size_t got = REMOTE_FREAD(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
