@@ -30,12 +30,16 @@ if [ ${#harnesses[@]} -eq 0 ]; then
   exit 1
 fi
 
-# CPU seconds (user + system) of the finished children of this shell.
+# CPU seconds (user + system) of the finished children of this shell;
+# `times` runs in this shell, not in a command substitution's.
+cpu_file="$(mktemp)"
+trap 'rm -f "$cpu_file" "$cpu_file.sum"' EXIT
 child_cpu() {
-  times | sed -n 2p | awk '{
+  times >"$cpu_file"
+  sed -n 2p "$cpu_file" | awk '{
     t = 0
     for (i = 1; i <= 2; i++) { split($i, p, "m"); sub("s", "", p[2]); t += p[1] * 60 + p[2] }
-    printf "%.0f", t }'
+    printf "%.0f\n", t }' >"$cpu_file.sum"
 }
 
 summary=()
@@ -58,7 +62,8 @@ for h in "${harnesses[@]}"; do
   stamp="$build/logs/$h.start"
   touch "$stamp"
   before=$(find "$findings" -type f | wc -l)
-  cpu_before=$(child_cpu)
+  child_cpu
+  cpu_before=$(cat "$cpu_file.sum")
   echo "== fuzz_$h: $seconds s (log: $log)"
   start=$(date +%s)
   while :; do
@@ -80,7 +85,8 @@ for h in "${harnesses[@]}"; do
     fi
   done
   wall=$(($(date +%s) - start))
-  cpu=$(($(child_cpu) - cpu_before))
+  child_cpu
+  cpu=$(($(cat "$cpu_file.sum") - cpu_before))
   execs=$(awk '/stat::number_of_executed_units/ { n += $2 } END { print n + 0 }' "$log")
   last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1)
   cov=$(echo "$last" | sed -n 's/.*cov: \([0-9]*\).*/\1/p')

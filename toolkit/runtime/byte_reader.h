@@ -131,7 +131,13 @@ class LX_Byte_Cursor {
 
 class LX_File_Reader {
  public:
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzz builds read a few bytes at a time, so that the small inputs of a
+  // fuzzer cross block boundaries as a large file does.
+  static constexpr std::size_t kBlockSize = 64;
+#else
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+#endif
 
   LX_File_Reader() = default;
   ~LX_File_Reader() { Close(); }
