@@ -40,8 +40,9 @@ endfunction()
 # LLVMFuzzerTestOneInput and tests/fuzz/corpus/<name>/ holds its corpus.
 # In the fuzz build (VX_FUZZ, clang) it becomes the libFuzzer program
 # fuzzers/fuzz_<name>; in the test build a plain main replays the corpus
-# through it as the CTest test fuzz_corpus_<name>. LIBS names the libraries
-# it drives; like the program, it is linked with the whole toolkit.
+# through it as the CTest test fuzz_corpus_<name> (the same program is
+# fuzz-replay/fuzz_replay_<name> of the coverage build). LIBS names the
+# libraries it drives; like the program, it is linked with the whole toolkit.
 function(vx_fuzz_harness name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
@@ -55,6 +56,8 @@ function(vx_fuzz_harness name)
   else()
     set(target fuzz_replay_${name})
     add_executable(${target} ${source} ${dir}/replay_main.cpp)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
+    add_dependencies(vx_fuzz_replays ${target})
     add_test(NAME fuzz_corpus_${name} COMMAND ${target} ${dir}/corpus/${name})
     # A hang shows as a test that never ends.
     set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
