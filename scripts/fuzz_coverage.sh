@@ -3,8 +3,8 @@
 # replays with clang's source coverage (VX_FUZZ_COVERAGE) in BUILD_DIR,
 # replays through each harness its seeds (tests/fuzz/corpus/<h>) and the
 # corpus the fuzzer grew (FUZZ_BUILD_DIR/corpus/<h>, when there is one),
-# and prints per harness the coverage of the translator's sources
-# (importers, exporters, front end) that it reached.
+# and prints per harness the line coverage of the importers' and exporters'
+# sources that it reached.
 #
 #   fuzz_coverage.sh BUILD_DIR FUZZ_BUILD_DIR [JOBS] [HARNESS...]
 #
@@ -46,7 +46,6 @@ fi
 mkdir -p "$build/coverage"
 # Only the translator's own sources are reported; the toolkit below it is
 # reached by every harness alike.
-only='^'"$root"'/translator/'
 ignore='^('"$root"'/(toolkit|tests)/|/usr/)'
 for h in "${harnesses[@]}"; do
   exe="$build/fuzz-replay/fuzz_replay_$h"
@@ -64,11 +63,13 @@ for h in "${harnesses[@]}"; do
     >"$build/coverage/$h.lines.txt"
   count=$(tail -1 "$build/coverage/$h.replay.log" | sed -n 's/replay: \([0-9]*\) inputs.*/\1/p')
   echo
-  echo "== $h: ${count:-?} inputs (per file: regions, functions, lines, branches; missed and covered)"
-  # File, line count, missed lines, line coverage: the columns of llvm-cov's report.
-  awk -v only="$only" 'NR > 2 && $1 != "TOTAL" && $1 ~ /^\// && $1 ~ only {
-      file = $1; sub(only, "", file)
-      printf "  %-52s lines %6s  missed %5s  %8s\n", file, $8, $9, $10
-    } $1 == "TOTAL" { printf "  %-52s lines %6s  missed %5s  %8s\n", "all of translator/", $8, $9, $10 }' \
-    "$build/coverage/$h.txt"
+  echo "== $h: ${count:-?} inputs; lines of the importers and exporters it reached"
+  # llvm-cov names the files from their common folder (translator/) and
+  # gives per file: regions, functions, lines, branches (count, missed,
+  # cover). Files of readers the harness never entered are left out.
+  awk 'NR > 2 && $1 ~ /^(importers|exporters)\// && $9 < $8 {
+      printf "  %-44s %6d lines %6d missed %8s\n", $1, $8, $9, $10
+      lines += $8; missed += $9
+    } END { if (lines) printf "  %-44s %6d lines %6d missed %7.2f%%\n", "together", lines, missed,
+                              100 * (lines - missed) / lines }' "$build/coverage/$h.txt"
 done

@@ -22,6 +22,7 @@
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_dispatch.h"
 #include "translator/frontend/import_formats.h"
+#include "translator/frontend/option_parser.h"
 
 namespace vx_fuzz {
 
@@ -54,6 +55,24 @@ void Start() {
   Reset_GeomImportConverter_Variables();
   quiet_handlers();
   Scratch_Folder();
+}
+
+void Set_Options(std::initializer_list<const char*> words) {
+  Start();
+  Argument_Vector tokens{"vx"};
+  for (const char* word : words) tokens.emplace_back(word);
+  std::size_t position = 1;
+  Parse_Command_Options(tokens, position, Option_Source{"vx", false});
+  if (position != tokens.size()) {
+    std::fprintf(stderr, "vx fuzz harness: '%s' is no option\n", tokens[position].c_str());
+    std::abort();
+  }
+}
+
+void Reset_Options() {
+  Start();
+  Reset_GeomExportConverter_Variables();
+  Reset_GeomImportConverter_Variables();
 }
 
 void Reset_Scene() {

@@ -6,6 +6,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 namespace vx_fuzz {
@@ -18,6 +19,14 @@ void Start();
 // as vx does before its second and later input files, and clears what the
 // export name uniquing and the scratch folder kept from the last input.
 void Reset_Scene();
+
+// Sets options as vx reads them from its command line or start-up files,
+// one word per entry ("-in-stl-weld-vertices", "=", "on"); they hold until
+// Reset_Options.
+void Set_Options(std::initializer_list<const char*> words);
+
+// Every option back at its default, as vx starts without option files.
+void Reset_Options();
 
 // The scratch folder of this process (made on first use, removed at exit).
 const std::string& Scratch_Folder();
