@@ -96,8 +96,9 @@ for h in "${harnesses[@]}"; do
   found=$(($(find "$findings" -type f | wc -l) - before))
   [ "$found" -gt 0 ] && any_found=1
   per_second=$((execs / (wall > 0 ? wall : 1)))
-  summary+=("$(printf '%-10s %6ss %6ss %11s %8s %7s %7s %7s %6sMB %8s' "$h" "$wall" "$cpu" "$execs" "$per_second" \
-    "${cov:-?}" "${ft:-?}" "$units" "$rss" "$found")")
+  per_cpu_second=$((execs / (cpu > 0 ? cpu : 1)))
+  summary+=("$(printf '%-10s %6ss %6ss %11s %8s %8s %7s %7s %7s %6sMB %8s' "$h" "$wall" "$cpu" "$execs" "$per_second" \
+    "$per_cpu_second" "${cov:-?}" "${ft:-?}" "$units" "$rss" "$found")")
   if [ "$found" -gt 0 ]; then
     echo "   new findings in $findings:"
     find "$findings" -type f -newer "$stamp" | sort | sed 's/^/     /' | head -20
@@ -105,10 +106,13 @@ for h in "${harnesses[@]}"; do
 done
 
 echo
-printf '%-10s %7s %7s %11s %8s %7s %7s %7s %8s %8s\n' harness wall cpu executions exec/s edges features corpus "peak rss" findings
+printf '%-10s %7s %7s %11s %8s %8s %7s %7s %7s %8s %8s\n' harness wall cpu executions exec/s exec/cpu-s edges features \
+  corpus "peak rss" findings
 for line in "${summary[@]}"; do echo "$line"; done
 echo
-echo "Edges and features are libFuzzer's coverage counters (cov, ft) at the end of the run."
+echo "exec/s counts per second of the run, exec/cpu-s per second of CPU time the fuzzer had (on a busy"
+echo "machine the fuzzers share the CPUs). Edges and features are libFuzzer's coverage counters (cov, ft)"
+echo "at the end of the run; corpus is the fuzzer's grown corpus in build/fuzz/corpus/<harness>."
 if [ $any_found -ne 0 ]; then
   echo "Findings are in $build/findings/<harness>/; replay one with $build/fuzzers/fuzz_<harness> FILE."
   exit 1
