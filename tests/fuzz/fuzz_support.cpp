@@ -2,8 +2,6 @@
 // import and export of one input through the front end as vx runs them.
 #include "tests/fuzz/fuzz_support.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
