@@ -158,3 +158,34 @@ function(_vx_write_library_list)
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/vx_libraries.txt CONTENT "${lines}")
 endfunction()
 cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vx_write_library_list)
+
+# vx_fuzz_harness(<name> LIBS ...)
+# One fuzz harness: tests/fuzz/harnesses/fuzz_<name>.cpp defines
+# LLVMFuzzerTestOneInput and tests/fuzz/corpus/<name>/ holds its corpus.
+# In the fuzz build (VX_FUZZ, clang) it becomes the libFuzzer program
+# fuzzers/fuzz_<name>; in the test build a plain main replays the corpus
+# through it as the CTest test fuzz_corpus_<name> (the same program is
+# fuzz-replay/fuzz_replay_<name> of the coverage build). LIBS names the
+# libraries it drives; like the program, it is linked with the whole toolkit.
+function(vx_fuzz_harness name)
+  cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
+  set(dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
+  set(source ${dir}/harnesses/fuzz_${name}.cpp)
+  if(VX_FUZZ)
+    set(target fuzz_${name})
+    add_executable(${target} ${source})
+    target_link_options(${target} PRIVATE -fsanitize=fuzzer)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
+    add_dependencies(vx_fuzzers ${target})
+  else()
+    set(target fuzz_replay_${name})
+    add_executable(${target} ${source} ${dir}/replay_main.cpp)
+    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
+    add_dependencies(vx_fuzz_replays ${target})
+    add_test(NAME fuzz_corpus_${name} COMMAND ${target} ${dir}/corpus/${name})
+    # A hang shows as a test that never ends.
+    set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+  endif()
+  target_link_libraries(${target} PRIVATE vx_fuzz_support ${A_LIBS})
+  vx_link_all(${target})
+endfunction()
