@@ -220,6 +220,39 @@ TEST_F(Lights, ShadowMapSubLists) {
   EXPECT_EQ(light("new")->shadow_maps->params.resolution, 1024);
 }
 
+TEST_F(Lights, ShadowMapChangesKeepWhatIsOutOfRange) {
+  Lv_Scene_Render_Seam.free_shadowmap_face = count_face;
+  freed_faces = 0;
+  ASSERT_EQ(Lx_Light("l", Lt_CMDEND), 0);
+  LX_Light_Struct* l = light("l");
+  LX_Shadowmap_Node* m = LX_Change_Shadowmap("m", nullptr, "a.map", 1, nullptr, 0, l, LX_SM_KEEP_ENABLED, 2,
+                                             LX_SM_KEEP, LX_SM_KEEP, nullptr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->params.resolution, 512) << "a size of 2 or less is left";
+  EXPECT_EQ(m->enabled, 0);
+  EXPECT_EQ(m->use_global_values, 1);
+  const float values[7] = {0.5f, 0.5f, -1, -1, -1, 0, -1};
+  LX_Change_Shadowmap("m", m, nullptr, 0, nullptr, 0, l, LX_SM_KEEP_ENABLED, -1, LX_SM_KEEP, LX_SM_KEEP, values);
+  EXPECT_EQ(m->params.attenuation, 0.5f);
+  EXPECT_EQ(m->params.num_samples, 16) << "fewer than one sample is left";
+  EXPECT_EQ(m->params.min_samples, 3);
+  // The same file keeps the images, another frees them.
+  static int image;
+  m->faces[0] = &image;
+  m->generated = 1;
+  LX_Change_Shadowmap("m", m, "a.map", 1, nullptr, 0, l, LX_SM_KEEP_ENABLED, -1, LX_SM_KEEP, LX_SM_KEEP, nullptr);
+  EXPECT_EQ(freed_faces, 0);
+  LX_Change_Shadowmap("m", m, "b.map", 1, nullptr, 0, l, LX_SM_KEEP_ENABLED, -1, LX_SM_KEEP, LX_SM_KEEP, nullptr);
+  EXPECT_EQ(freed_faces, 1);
+  EXPECT_STREQ(m->file_name, "b.map");
+  EXPECT_EQ(add_shadowmap_node("m", nullptr, l), nullptr);
+  EXPECT_EQ(add_shadowmap_node("e", "", l), nullptr);
+  EXPECT_EQ(LX_Flush_Shadowmaps(nullptr, "m"), 1);
+  EXPECT_EQ(LX_Flush_Shadowmaps("l", "none"), 1);
+  EXPECT_EQ(LX_Flush_Shadowmaps(nullptr, nullptr), 0);
+  EXPECT_EQ(keys(), "ERR_SM_ASSOC ERR_SM_NULL_FILENAME ERR_SM_NO_LITENAME ERR_FIND_SHADOWMAP ");
+}
+
 TEST_F(Lights, EnumeratingShadowMaps) {
   ASSERT_EQ(Lx_Light("a", Lt_SHADOWMAP, "m", Lt_CMDEND), 0);
   ASSERT_EQ(Lx_Light("b", Lt_CMDEND), 0);
