@@ -7,15 +7,24 @@
 
 namespace {
 
-// Sums of Newell's terms over the contour, each difference and sum scaled.
+// Sums of Newell's terms over the contour, each difference and sum scaled
+// (Scaled) or as they are: a product with a scale of 1 is exact, so the
+// plain sums are those of a scale of 1.
+template <bool Scaled>
 bool newell(const LdVector* vertices, const std::int32_t* e, int n, double scale, float* normal) {
   double nx = 0, ny = 0, nz = 0;
   for (int k = 0; k < n; ++k) {
     const LdVector& a = vertices[e[k] - 1];
-    const LdVector& b = vertices[e[(k + 1) % n] - 1];
-    nx += (scale * (static_cast<double>(a.y) - b.y)) * (scale * (static_cast<double>(a.z) + b.z));
-    ny += (scale * (static_cast<double>(a.z) - b.z)) * (scale * (static_cast<double>(a.x) + b.x));
-    nz += (scale * (static_cast<double>(a.x) - b.x)) * (scale * (static_cast<double>(a.y) + b.y));
+    const LdVector& b = vertices[e[k + 1 < n ? k + 1 : 0] - 1];
+    if constexpr (Scaled) {
+      nx += (scale * (static_cast<double>(a.y) - b.y)) * (scale * (static_cast<double>(a.z) + b.z));
+      ny += (scale * (static_cast<double>(a.z) - b.z)) * (scale * (static_cast<double>(a.x) + b.x));
+      nz += (scale * (static_cast<double>(a.x) - b.x)) * (scale * (static_cast<double>(a.y) + b.y));
+    } else {
+      nx += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+      ny += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+      nz += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
+    }
   }
   const double length2 = nx * nx + ny * ny + nz * nz;
   if (!(length2 >= 1e-6)) return false;
@@ -33,19 +42,28 @@ int make_indexed_normal(const LdVector* vertices, const std::int32_t* indices, s
                         std::int32_t vertex_count) {
   // The contour: entries before the first marker, without entries that name
   // no vertex.
+  auto names_vertex = [vertex_count](std::int32_t v) { return v >= 1 && (vertex_count < 0 || v <= vertex_count); };
   std::int32_t local[64];
-  std::int32_t* e = local;
+  const std::int32_t* e = local;
   std::int32_t* heap = nullptr;
   int n = 0;
-  if (count > 64) e = heap = new std::int32_t[static_cast<std::size_t>(count)];
-  for (int k = 0; k < count; ++k) {
-    const std::int32_t v = indices[k];
-    if (v == -999) break;
-    if (v < 1 || (vertex_count >= 0 && v > vertex_count)) continue;
-    e[n++] = v;
+  if (count == 3 && names_vertex(indices[0]) && names_vertex(indices[1]) && names_vertex(indices[2])) {
+    // A whole triangle, the common case: its indices as they are.
+    e = indices;
+    n = 3;
+  } else {
+    std::int32_t* kept = local;
+    if (count > 64) kept = heap = new std::int32_t[static_cast<std::size_t>(count)];
+    for (int k = 0; k < count; ++k) {
+      const std::int32_t v = indices[k];
+      if (v == -999) break;
+      if (!names_vertex(v)) continue;
+      kept[n++] = v;
+    }
+    e = kept;
   }
   int found = 0;
-  if (n > 0 && (newell(vertices, e, n, 1.0, normal) || newell(vertices, e, n, 1e4, normal))) found = 1;
+  if (n > 0 && (newell<false>(vertices, e, n, 1.0, normal) || newell<true>(vertices, e, n, 1e4, normal))) found = 1;
   delete[] heap;
   if (!found) {
     normal[0] = 0.0f;
