@@ -2,11 +2,12 @@
 // scanner ("%f", "%lf", "%ld", atoi) over NUL-terminated line text, done
 // with std::from_chars so a large file parses at the speed of its bytes.
 #pragma once
-#include <bit>
 #include <charconv>
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+
+#include "translator/frontend/import_decimal.h"
 
 namespace wave_numbers {
 
@@ -19,51 +20,9 @@ inline const char* skip_spaces(const char* p) {
 }
 
 // A floating-point number at p (after blanks): true with the value and p
-// moved past it. Accepts what strtod accepts in its common forms.
-// Plain decimals ("-12.345678", "0.00999999978": the forms OBJ writers
-// use) whose digits and power of ten are both exact in a double: one
-// division then rounds correctly (Clinger's fast path). A float is that
-// double rounded once more, which gives the float nearest the text unless
-// the double falls exactly halfway between two floats; those, and
-// anything else, are left to from_chars.
-template <class Real>
-inline bool fast_decimal(const char* s, const char* end, Real& out, const char*& stop) {
-  constexpr std::uint64_t kMaxMantissa = std::uint64_t{1} << 53;
-  constexpr int kMaxScale = 22;
-  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::uint64_t mantissa = 0;
-  int digits = 0, scale = 0;
-  const char* p = s;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    if (++digits > 18) return false;
-    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  bool any = p != s;
-  if (p < end && *p == '.') {
-    const char* fraction = ++p;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-      if (++digits > 18) return false;
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-      ++scale;
-    }
-    any = any || p != fraction;
-  }
-  if (!any || mantissa > kMaxMantissa || scale > kMaxScale) return false;
-  if (p < end && (*p == 'e' || *p == 'E')) return false;
-  const double wide = static_cast<double>(mantissa) / kPowers[scale];
-  if constexpr (sizeof(Real) == 4) {
-    // The values here (0, or 1e-22 to 2^53) are normal floats: a double
-    // halfway between two of them has its 29 low mantissa bits 100...0.
-    constexpr std::uint64_t kLow = (std::uint64_t{1} << 29) - 1;
-    if ((std::bit_cast<std::uint64_t>(wide) & kLow) == (std::uint64_t{1} << 28)) return false;
-  }
-  out = static_cast<Real>(wide);
-  stop = p;
-  return true;
-}
-
-// `end` is the text's end (its NUL) when the caller knows it.
+// moved past it. Accepts what strtod accepts in its common forms: the
+// plain ones by the exact fast path (import_decimal.h), the rest by
+// from_chars. `end` is the text's end (its NUL) when the caller knows it.
 template <class Real>
 inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
   const char* s = skip_spaces(p);
@@ -83,7 +42,7 @@ inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
   {
     Real value{};
     const char* stop = nullptr;
-    if (fast_decimal(s, end, value, stop)) {
+    if (Import_Fast_Decimal(s, end, value, stop)) {
       out = negative ? -value : value;
       p = stop;
       return true;
