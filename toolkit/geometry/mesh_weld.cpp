@@ -167,6 +167,9 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
     pending.unshared[a] = nullptr;
   }
 
+  // Polygon flags (holes, concave outlines) depend on the vertices alone:
+  // they are made again only when a vertex weld moved or removed some.
+  bool reshaped = vertex && groups != n;
   if (vertex) {
     // Polygons that welding flattened to a line or a point go.
     std::vector<unsigned char> flags(static_cast<std::size_t>(mesh->polygons), 0);
@@ -185,9 +188,10 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
       LX_Delete_Selected_IndexedPolygons(mesh_ptr, flags.data());
       mesh = *mesh_ptr;
       if (!mesh) return -999;
+      reshaped = true;
     }
   }
-  update_indexedpolygon_poly_flags(mesh);
+  if (reshaped || !mesh->flags) update_indexedpolygon_poly_flags(mesh);
   return n - groups;
 }
 
