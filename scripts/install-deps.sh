@@ -1,10 +1,16 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 # Runs before every `make demo` and `make test`; does nothing once all are there.
+#   scripts/install-deps.sh --bench   also the peers bench/compare.py times
+#                                     vx against (not needed to build or test)
 set -eu
 
 PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh"
+BENCH_PACKAGES="time openctm-tools"
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES="$PACKAGES $BENCH_PACKAGES"
+fi
 
 missing=""
 for p in $PACKAGES; do
