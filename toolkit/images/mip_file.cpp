@@ -115,8 +115,9 @@ bool LX_Mip_Header_Is_Sane(const LX_Mip_Header& h) {
   return scale_ok(h.u_scale) && scale_ok(h.v_scale);
 }
 
-LX_Mip_Status LX_Read_Mip_Levels(LX_File_Reader& file, const LX_Mip_Levels& lv, bool compressed) {
+LX_Mip_Status LX_Read_Mip_Levels(LX_File_Reader& file, const LX_Mip_Levels& lv, bool compressed, int* complete) {
   const int block = LX_Block_Level(lv.top_level);
+  *complete = lv.top_level + 1;
   LX_Targa_RLE_Decoder decoder;
   decoder.Start(1);
   for (int level = lv.top_level; level > block; --level) {
@@ -125,6 +126,7 @@ LX_Mip_Status LX_Read_Mip_Levels(LX_File_Reader& file, const LX_Mip_Levels& lv, 
     if (!compressed) {
       if (!decoder.Read_Bytes(file, plane, static_cast<std::size_t>(lv.channels) * plane_bytes(level)))
         return LX_Mip_Status::Short;
+      *complete = level;
       continue;
     }
     for (int c = 0; c < lv.channels; ++c) {
@@ -133,11 +135,13 @@ LX_Mip_Status LX_Read_Mip_Levels(LX_File_Reader& file, const LX_Mip_Levels& lv, 
         if (!decoder.Read_Row(file, p + y * side, static_cast<int>(side))) return LX_Mip_Status::Bad_Rle;
       decoder.End_Plane();
     }
+    *complete = level;
   }
   if (block >= 0) {
     const auto bytes = static_cast<std::size_t>(lv.channels) * static_cast<std::size_t>(LX_Pyramid_Total(block));
     if (!decoder.Read_Bytes(file, lv.level[block], bytes)) return LX_Mip_Status::Short;
   }
+  *complete = 0;
   return LX_Mip_Status::Ok;
 }
 

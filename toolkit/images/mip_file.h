@@ -48,7 +48,8 @@ struct LX_Mip_Levels {
 
 // Reads the levels that follow the header into the planes. Coded rows keep
 // their packet state from row to row within a plane; a packet running past
-// a plane's end stops there.
-LX_Mip_Status LX_Read_Mip_Levels(LX_File_Reader& file, const LX_Mip_Levels& levels, bool compressed);
+// a plane's end stops there. *complete receives the smallest level read
+// whole (0 when all were; top level + 1 when not even the top level was).
+LX_Mip_Status LX_Read_Mip_Levels(LX_File_Reader& file, const LX_Mip_Levels& levels, bool compressed, int* complete);
 // Writes the header and the levels; false after a failed write.
 bool LX_Write_Mip_File(FILE* stream, const LX_Mip_Header& header, const LX_Mip_Levels& levels);

@@ -63,7 +63,6 @@ LX_STAND_IN void FreeTextures() {
   remove_image_nodes();
 }
 
-LX_STAND_IN void init_texture_code() {}
 LX_STAND_IN void default_ewa_filter() {}
 LX_STAND_IN int LX_Copy_Texture(const char*, const char*) { return 1; }
 LX_STAND_IN int LX_Compare_Textures(const char*, const char*) { return 0; }
