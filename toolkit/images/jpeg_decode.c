@@ -93,6 +93,11 @@ int lx_jpeg_read_row(struct lx_jpeg* d, unsigned char* row) {
   return jpeg_read_scanlines(&d->info, rows, 1) == 1;
 }
 
+int lx_jpeg_finish(struct lx_jpeg* d) {
+  if (setjmp(d->escape)) return 0;
+  return jpeg_finish_decompress(&d->info) ? 1 : 0;
+}
+
 void lx_jpeg_destroy(struct lx_jpeg* d) {
   if (!d) return;
   if (d->created) jpeg_destroy_decompress(&d->info);

@@ -21,6 +21,9 @@ int lx_jpeg_start(struct lx_jpeg* decoder);
 /* The next row of interleaved components; 1 or 0 (also when the data ends
  * before the image does). */
 int lx_jpeg_read_row(struct lx_jpeg* decoder, unsigned char* row);
+/* After the last row: reads on to the end-of-image marker; 1, or 0 when
+ * the data ends first. */
+int lx_jpeg_finish(struct lx_jpeg* decoder);
 void lx_jpeg_destroy(struct lx_jpeg* decoder);
 
 #ifdef __cplusplus

@@ -48,7 +48,10 @@ bool Read_JPEG_Scanline(LX_Image_Input& in, const LX_Image_Rows& rows) {
     s->started = true;
     s->row.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(s->components));
   }
-  if (!lx_jpeg_read_row(s->decoder, s->row.data())) {
+  // The last row also reads on to the end of the image: a file cut in its
+  // final marker is cut short all the same.
+  if (!lx_jpeg_read_row(s->decoder, s->row.data()) ||
+      (in.rows_delivered + 1 == in.header.height && !lx_jpeg_finish(s->decoder))) {
     s->failed = true;
     return false;
   }

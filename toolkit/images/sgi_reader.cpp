@@ -63,7 +63,7 @@ bool SGIDecodeHeader(LX_Image_Input& in, LX_Image_Header* h) {
   state->width = static_cast<int>(xsize);
   state->height = dimension == 1 ? 1 : static_cast<int>(ysize);
   state->planes = dimension == 3 ? static_cast<int>(zsize) : 1;
-  if (!LX_Image_Size_Ok(state->width, state->height) || state->planes < 1) return false;
+  if (!LX_Image_Size_Ok(state->width, state->height) || state->planes < 1 || state->planes > 4) return false;
   const std::uint64_t plane_rows = static_cast<std::uint64_t>(state->height) * static_cast<std::uint64_t>(state->planes);
   const std::size_t data = in.bytes.size() - kHeaderSize;
   if (state->rle) {
@@ -79,7 +79,7 @@ bool SGIDecodeHeader(LX_Image_Input& in, LX_Image_Header* h) {
   }
   h->width = state->width;
   h->height = state->height;
-  h->channels = state->planes > 4 ? 4 : state->planes;
+  h->channels = state->planes;  // more than 4 is refused by the dispatch
   h->flip = 1;
   in.state = std::move(state);
   return true;

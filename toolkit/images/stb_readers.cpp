@@ -57,6 +57,26 @@ bool gif_blocks_complete(std::span<const unsigned char> bytes) {
   }
 }
 
+// An uncompressed Targa holds all its pixels (stb_image would pad a short
+// one silently); coded ones are checked as they are decoded.
+bool targa_pixels_complete(std::span<const unsigned char> bytes) {
+  LX_Byte_Cursor c(bytes);
+  const unsigned id_length = c.U8();
+  c.U8();
+  const unsigned type = c.U8();
+  c.Skip(2);
+  const unsigned map_length = c.U16_LE();
+  const unsigned map_bits = c.U8();
+  c.Skip(4);
+  const std::uint64_t w = c.U16_LE(), h = c.U16_LE();
+  const unsigned bits = c.U8();
+  if (c.Failed()) return false;
+  if (type != 1 && type != 2 && type != 3) return true;
+  const std::uint64_t need = 18 + id_length + static_cast<std::uint64_t>(map_length) * ((map_bits + 7) / 8) +
+                             w * h * ((bits + 7) / 8);
+  return need <= bytes.size();
+}
+
 bool stb_header(LX_Image_Input& in, Kind kind, LX_Image_Header* h) {
   auto state = std::make_unique<Stb_State>();
   state->kind = kind;
@@ -84,6 +104,7 @@ bool stb_header(LX_Image_Input& in, Kind kind, LX_Image_Header* h) {
     }
   }
   if (kind == Kind::Gif && !gif_blocks_complete(bytes)) return false;
+  if (kind == Kind::Targa && !targa_pixels_complete(bytes)) return false;
   state->source = {bytes.data(), bytes.size(), 0, 0};
   int w = 0, hgt = 0, comp = 0;
   if (!lx_stb_info(&state->source, &w, &hgt, &comp) || !LX_Image_Size_Ok(w, hgt)) return false;
@@ -92,9 +113,14 @@ bool stb_header(LX_Image_Input& in, Kind kind, LX_Image_Header* h) {
   h->flip = 0;
   switch (kind) {
     case Kind::Targa:
-    case Kind::Pic:
       h->channels = comp;
       state->decode_channels = comp;
+      break;
+    case Kind::Pic:
+      // Always RGBA: stb_image converts a PIC it failed to decode from a
+      // null buffer when asked for fewer components.
+      h->channels = comp;
+      state->decode_channels = 4;
       break;
     case Kind::Bmp:
     case Kind::Gif:

@@ -12,9 +12,9 @@
 // the coded length. No packet reaches past the row. Runs of 2 or more equal
 // pixels become run packets, everything else literal packets.
 std::size_t RLE_Encode_Scanline(const unsigned char* row, unsigned char* out, int count, int bytes_per_pixel);
+// Every packet holds at least one pixel: one count byte per pixel at most.
 inline std::size_t LX_RLE_Max_Coded(int count, int bytes_per_pixel) {
-  return static_cast<std::size_t>(count) * static_cast<std::size_t>(bytes_per_pixel) +
-         static_cast<std::size_t>(count + 127) / 128;
+  return static_cast<std::size_t>(count) * (static_cast<std::size_t>(bytes_per_pixel) + 1);
 }
 
 // The decoder: keeps the state of a packet that runs on into the next row

@@ -7,6 +7,9 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <bit>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -17,7 +20,20 @@ namespace {
 // The largest block libtiff may allocate for one strip or tile.
 constexpr tmsize_t kMaxSingleAlloc = tmsize_t{1} << 30;
 
-int quiet_handler(TIFF*, void*, const char*, const char*, va_list) { return 1; }
+// libtiff's messages stay out of the error stream. Its errors, and its
+// warnings of data it could not read (a tag whose value lies past the end
+// of a cut file), make the image fail.
+int error_handler(TIFF*, void* user, const char*, const char*, va_list) {
+  *static_cast<bool*>(user) = true;
+  return 1;
+}
+
+int warning_handler(TIFF*, void* user, const char*, const char* format, va_list args) {
+  char text[512];
+  std::vsnprintf(text, sizeof text, format, args);
+  if (std::strstr(text, "IO error")) *static_cast<bool*>(user) = true;
+  return 1;
+}
 
 // A TIFF in memory, for images that come as bytes.
 struct Memory_File {
@@ -69,13 +85,14 @@ class Tiff_State : public LX_Image_Reader_State {
   std::uint32_t band_first = 0, band_rows = 0;
   std::uint32_t band_height = 0;
   bool failed = false;
+  bool libtiff_error = false;
 };
 
 TIFF* open_tiff(LX_Image_Input& in, Tiff_State& s) {
   TIFFOpenOptions* options = TIFFOpenOptionsAlloc();
   if (!options) return nullptr;
-  TIFFOpenOptionsSetErrorHandlerExtR(options, quiet_handler, nullptr);
-  TIFFOpenOptionsSetWarningHandlerExtR(options, quiet_handler, nullptr);
+  TIFFOpenOptionsSetErrorHandlerExtR(options, error_handler, &s.libtiff_error);
+  TIFFOpenOptionsSetWarningHandlerExtR(options, warning_handler, &s.libtiff_error);
   TIFFOpenOptionsSetMaxSingleMemAlloc(options, kMaxSingleAlloc);
   TIFF* tif = nullptr;
   if (in.by_path) {
@@ -112,6 +129,39 @@ bool fill_band(Tiff_State& s, std::uint32_t y, std::uint32_t width, std::uint32_
   return true;
 }
 
+// The first directory with its link to the next lies inside the file: a
+// file cut in its last directory still opens in libtiff.
+bool directory_in_file(const LX_Image_Input& in, Tiff_State& s) {
+  const std::uint64_t offset = TIFFCurrentDirOffset(s.tif);
+  const bool big = TIFFIsBigTIFF(s.tif) != 0;
+  std::uint64_t size = in.bytes.size();
+  unsigned char count_bytes[8] = {};
+  const std::size_t count_size = big ? 8 : 2;
+  if (in.by_path) {
+    FILE* f = std::fopen(in.path.c_str(), "rb");
+    if (!f) return false;
+    const bool ok = std::fseek(f, 0, SEEK_END) == 0;
+    const long end = std::ftell(f);
+    const bool read = ok && end >= 0 && std::fseek(f, static_cast<long>(offset), SEEK_SET) == 0 &&
+                      std::fread(count_bytes, 1, count_size, f) == count_size;
+    std::fclose(f);
+    if (!read) return false;
+    size = static_cast<std::uint64_t>(end);
+  } else {
+    if (offset > size || size - offset < count_size) return false;
+    std::memcpy(count_bytes, in.bytes.data() + offset, count_size);
+  }
+  std::uint64_t count = 0;
+  const bool swapped = TIFFIsByteSwapped(s.tif) != 0;
+  const bool little = (std::endian::native == std::endian::little) != swapped;
+  for (std::size_t i = 0; i < count_size; ++i) {
+    const std::size_t k = little ? count_size - 1 - i : i;
+    count = (count << 8) | count_bytes[k];
+  }
+  const std::uint64_t entry = big ? 20 : 12, link = big ? 8 : 4;
+  return count <= (size - offset) / entry && offset + count_size + count * entry + link <= size;
+}
+
 }  // namespace
 
 bool Read_TIFF_Header(LX_Image_Input& in, LX_Image_Header* h) {
@@ -132,7 +182,7 @@ bool Read_TIFF_Header(LX_Image_Input& in, LX_Image_Header* h) {
   TIFFGetFieldDefaulted(s.tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra);
   if (!TIFFGetField(s.tif, TIFFTAG_PHOTOMETRIC, &photometric))
     photometric = spp >= 3 ? PHOTOMETRIC_RGB : PHOTOMETRIC_MINISBLACK;
-  if (!LX_Image_Size_Ok(width, height) || spp == 0) return false;
+  if (!LX_Image_Size_Ok(width, height) || spp == 0 || s.libtiff_error || !directory_in_file(in, s)) return false;
 
   const bool grey = photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE;
   const bool alpha = extra_count > 0 && (grey ? spp >= 2 : spp >= 4);
