@@ -79,12 +79,14 @@ inline std::vector<unsigned char> widen(const Pixels& p, int channels) {
   return out;
 }
 
-// tool: "convert", "djpeg", "ilbmtoppm", or "file:<netpbm fixture>".
+// tool: "convert" (\"convert-oriented\" with the file's origin applied),
+// "djpeg", "ilbmtoppm", or "file:<netpbm fixture>".
 inline std::vector<unsigned char> reference(const std::string& name, const std::string& tool, int channels) {
   const std::string path = fixture(name);
-  if (tool == "convert") {
+  if (tool == "convert" || tool == "convert-oriented") {
     const char* kind = channels == 1 ? "gray" : channels == 3 ? "rgb" : "rgba";
-    return command_output("/usr/bin/convert '" + path + "[0]' -depth 8 " + kind + ":- 2>/dev/null");
+    const char* orient = tool == "convert" ? "" : " -auto-orient";
+    return command_output("/usr/bin/convert '" + path + "[0]'" + orient + " -depth 8 " + kind + ":- 2>/dev/null");
   }
   if (tool == "djpeg") return widen(parse_netpbm(command_output("djpeg -pnm '" + path + "' 2>/dev/null")), channels);
   if (tool == "ilbmtoppm")
