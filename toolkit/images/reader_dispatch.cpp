@@ -1,6 +1,7 @@
 // The reader table by image type, opening image files, and the dispatch
 // with its messages.
 #include <cstdio>
+#include <cstring>
 
 #include "toolkit/images/image_types.h"
 #include "toolkit/images/readers.h"
@@ -118,31 +119,47 @@ void CloseImageInputDriver(LX_Image_Input& input, std::int16_t type) {
   input.bytes = {};
 }
 
+namespace {
+
+// The split with the pixel size known at compile time, so the loop is a
+// plain fixed-stride gather the compiler unrolls.
+template <int C, int Stride>
+void split(const unsigned char* p, int count, const LX_Image_Rows& rows) {
+  unsigned char* r = rows.r;
+  unsigned char* g = rows.g;
+  unsigned char* b = rows.b;
+  unsigned char* a = rows.a;
+  for (int x = 0; x < count; ++x, p += Stride) {
+    r[x] = p[0];
+    if constexpr (C == 2) a[x] = p[1];
+    if constexpr (C >= 3) {
+      g[x] = p[1];
+      b[x] = p[2];
+    }
+    if constexpr (C == 4) a[x] = p[3];
+  }
+}
+
+}  // namespace
+
 void LX_Split_Pixels(const unsigned char* p, int count, int channels, int stride, const LX_Image_Rows& rows) {
-  switch (channels) {
-    case 1:
-      for (int x = 0; x < count; ++x, p += stride) rows.r[x] = p[0];
-      break;
-    case 2:
-      for (int x = 0; x < count; ++x, p += stride) {
-        rows.r[x] = p[0];
-        rows.a[x] = p[1];
-      }
-      break;
-    case 3:
-      for (int x = 0; x < count; ++x, p += stride) {
-        rows.r[x] = p[0];
-        rows.g[x] = p[1];
-        rows.b[x] = p[2];
-      }
-      break;
-    default:
-      for (int x = 0; x < count; ++x, p += stride) {
-        rows.r[x] = p[0];
-        rows.g[x] = p[1];
-        rows.b[x] = p[2];
-        rows.a[x] = p[3];
-      }
-      break;
+  if (stride == channels || (channels == 3 && stride == 4)) {
+    switch (channels * 8 + stride) {
+      case 1 * 8 + 1: std::memcpy(rows.r, p, static_cast<std::size_t>(count)); return;
+      case 2 * 8 + 2: split<2, 2>(p, count, rows); return;
+      case 3 * 8 + 3: split<3, 3>(p, count, rows); return;
+      case 3 * 8 + 4: split<3, 4>(p, count, rows); return;
+      case 4 * 8 + 4: split<4, 4>(p, count, rows); return;
+      default: break;
+    }
+  }
+  for (int x = 0; x < count; ++x, p += stride) {
+    rows.r[x] = p[0];
+    if (channels == 2) rows.a[x] = p[1];
+    if (channels >= 3) {
+      rows.g[x] = p[1];
+      rows.b[x] = p[2];
+    }
+    if (channels == 4) rows.a[x] = p[3];
   }
 }

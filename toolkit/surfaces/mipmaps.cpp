@@ -2,6 +2,8 @@
 // 2 x 2 box averages, the cache read and write hooks, and the texture lock.
 #include "toolkit/surfaces/mipmaps.h"
 
+#include <sys/mman.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -20,6 +22,19 @@ namespace {
 thread_local int lock_depth = 0;
 
 std::size_t plane_size(int level) { return std::size_t{1} << (2 * level); }
+
+// A block of planes, not cleared. Large blocks are aligned for huge pages
+// and marked for them: a 4096² texture is then tens of page faults instead
+// of tens of thousands. Null when memory ran out.
+unsigned char* plane_block(const char* caller, std::int64_t bytes) {
+  constexpr std::size_t kHuge = std::size_t{2} << 20;
+  if (bytes < static_cast<std::int64_t>(4 * kHuge))
+    return static_cast<unsigned char*>(LX_Alloc_Mem(caller, 0, 1, bytes));
+  const std::size_t size = (static_cast<std::size_t>(bytes) + kHuge - 1) / kHuge * kHuge;
+  void* block = std::aligned_alloc(kHuge, size);
+  if (block) ::madvise(block, size, MADV_HUGEPAGE);
+  return static_cast<unsigned char*>(block);
+}
 
 // Points the planes of level at consecutive planes from base.
 void set_planes(LX_Image_Node* n, int level, unsigned char* base) {
@@ -74,7 +89,7 @@ int Allocate_MainLevelMipmapImageMemory(LX_Image_Node* n, int level, int channel
   if (curr_scene && !curr_scene->quiet)
     Lx_Report_Error(LX_INFO, "INFO_MIPMAP_ALLOC", "Allocate_MainLevelMipmapImageMemory()",
                     static_cast<long long>(bytes), channels);
-  auto* block = static_cast<unsigned char*>(LX_Alloc_Mem("Allocate_MainLevelMipmapImageMemory()", 0, 1, bytes));
+  unsigned char* block = plane_block("Allocate_MainLevelMipmapImageMemory()", bytes);
   if (!block) return 1;
   set_planes(n, level, block);
   return 0;
@@ -110,7 +125,7 @@ int Compute_MIPmap(LX_Image_Node* n, int wanted) {
   for (int i = wanted > block ? wanted : block; i < n->lowest_level; ++i) {
     if (n->level[i][0]) continue;
     const std::int64_t pixels = i == block ? PyramidTotals[block] : static_cast<std::int64_t>(plane_size(i));
-    auto* mem = static_cast<unsigned char*>(LX_Alloc_Mem("Compute_MIPmap()", 0, 1, n->channels * pixels));
+    unsigned char* mem = plane_block("Compute_MIPmap()", n->channels * pixels);
     if (!mem) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_MIP_MEM", "Compute_MIPmap()", n->file_name);
       Free_MIPmap_Memory(n);
