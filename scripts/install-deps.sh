@@ -4,7 +4,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
-libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh"
+libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh python3-ezdxf"
 
 missing=""
 for p in $PACKAGES; do

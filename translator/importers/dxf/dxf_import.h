@@ -96,12 +96,15 @@ void DXF_Debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 // --- limits --------------------------------------------------------------------
 
 // What one import may expand to: block instances made by INSERTs, entity
-// visits of a walk through the nested blocks, and polygons in all.
-inline constexpr long long kDxfMaxInstances = 1LL << 24;
-inline constexpr long long kDxfMaxVisits = 1LL << 28;
-inline constexpr long long kDxfMaxPolygons = 1LL << 26;
-// How deep INSERTs may nest inside blocks.
-inline constexpr int kDxfMaxNesting = 64;
+// visits of a walk through the nested blocks, polygons in all, and how
+// deep INSERTs may nest inside blocks.
+struct DXF_Limits {
+  long long instances = 1LL << 24;
+  long long visits = 1LL << 28;
+  long long polygons = 1LL << 26;
+  int nesting = 64;
+};
+extern DXF_Limits dxf_limits;
 
 // --- statistics ------------------------------------------------------------------
 

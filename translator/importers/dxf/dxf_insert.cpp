@@ -52,11 +52,11 @@ void dxfAddInsert() {
   const long long rows = r.rows > 1 ? r.rows : 1;
   const long long columns = r.columns > 1 ? r.columns : 1;
   DxfModel* model = dxfGetModel();
-  if (rows * columns > kDxfMaxInstances - model->instance_count) {
+  if (rows * columns > dxf_limits.instances - model->instance_count) {
     DXF_Report(LX_FATAL, LX_Format("dxfAddInsert: The insert of block '%s' at line %ld makes %lld x %lld copies; with "
                                    "the %lld made before it this is more than the %lld block instances one drawing "
                                    "may hold.",
-                                   r.name.c_str(), dxfLine, rows, columns, model->instance_count, kDxfMaxInstances));
+                                   r.name.c_str(), dxfLine, rows, columns, model->instance_count, dxf_limits.instances));
   }
   const float angle = dxf_to_float(-(r.rotation * kDegreesToRadians));
   for (long long j = 0; j < rows; ++j) {

@@ -36,7 +36,12 @@ void for_each_segment(const DxfPolyLine& r, Visit&& visit) {
     if (s.arc) {
       dxfCalcArc(r.vertices[static_cast<std::size_t>(from)].bulge, point_of(r.vertices[static_cast<std::size_t>(from)]),
                  point_of(r.vertices[static_cast<std::size_t>(to)]), &s.centre, &s.start, &s.end, &s.radius);
-      s.k = dxfComputeNumArcSegments(s.start, s.end);
+      double span;
+      // A bulge too small to turn is a straight step to the vertex itself
+      // (the same count as one chord), not to a point on the arc: with the
+      // arc's approximate angles a large radius would move that point.
+      s.arc = dxf_arc_span(s.start, s.end, &span, &s.k);
+      s.k = s.arc ? s.k : 1;
     }
     visit(s);
   };

@@ -51,7 +51,7 @@ Output_Run run;
 }
 
 void visit() {
-  if (++run.visits > kDxfMaxVisits) too_large("entities", kDxfMaxVisits);
+  if (++run.visits > dxf_limits.visits) too_large("entities", dxf_limits.visits);
 }
 
 bool is_insert(const DxfEntity* e) { return (e->flags & DXF_ENTITY_KIND_BITS) == DXF_ENTITY_INSERT; }
@@ -131,10 +131,10 @@ bool refused_insert(DxfBlock* block, int depth, bool report) {
     block->cycle_reported = true;
     return true;
   }
-  if (depth + 1 > kDxfMaxNesting) {
+  if (depth + 1 > dxf_limits.nesting) {
     if (report && !block->depth_reported)
       DXF_Report(LX_WARNING, LX_Format("Blocks nest more than %d deep at block '%s'; the deeper inserts are skipped.\n",
-                                       kDxfMaxNesting, block->name.c_str()));
+                                       dxf_limits.nesting, block->name.c_str()));
     block->depth_reported = true;
     return true;
   }
@@ -174,7 +174,7 @@ void count_entities(DxfEntity* head, int depth, DxfLayer* inherited_layer, int i
     if (c.polygons == 0) continue;
     if (run.usable % 1000 == 0) DXF_Check_For_Abort(run.usable, model->polygon_count, -1, run.usable);
     run.usable += c.polygons;
-    if (run.usable > kDxfMaxPolygons) too_large("polygons", kDxfMaxPolygons);
+    if (run.usable > dxf_limits.polygons) too_large("polygons", dxf_limits.polygons);
     if (layer) {
       add_counts(&layer->counting, c);
       layer->contributors.Add(top_entity);

@@ -11,6 +11,7 @@
 #include "translator/importers/dxf/dxf_import.h"
 
 DXF_Polyline_Mem_Info polyline_mem_info;
+DXF_Limits dxf_limits;
 std::int16_t printInput = 0;
 int dxf_num_3dsolids_found = 0;
 unsigned char cmap_colors_used[256];
