@@ -5,8 +5,10 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <deque>
 #include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <string_view>
@@ -274,6 +276,55 @@ struct DxfPolyLine {
   bool Is_Line() const { return !Is_Mesh() && !Is_Polyface(); }
 };
 
+// Records of one kind handed out from chunks that never move, released
+// as a whole. Chunks double from a small first one up to `most` elements,
+// so a small drawing takes little memory and a large one few chunks.
+// Running out of memory is the import's fatal error.
+template <typename T>
+class DXF_Pool {
+ public:
+  explicit DXF_Pool(std::size_t most) : most_(most) {}
+  T* Get() {
+    if (chunks_.empty() || used_ == sizes_.back()) grow();
+    T* element = &chunks_.back()[used_++];
+    *element = T{};
+    return element;
+  }
+  void Clear() {
+    chunks_.clear();
+    sizes_.clear();
+    used_ = 0;
+  }
+  // Bytes of the chunks, each with a small header.
+  long long Memory() const {
+    long long bytes = 0;
+    for (std::size_t c = 0; c < sizes_.size(); ++c)
+      bytes += 32 + static_cast<long long>(sizeof(T)) *
+                        static_cast<long long>(c + 1 == sizes_.size() ? used_ : sizes_[c]);
+    return bytes;
+  }
+
+ private:
+  void grow();
+  std::size_t most_;
+  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::vector<std::size_t> sizes_;
+  std::size_t used_ = 0;
+};
+[[noreturn]] void DXF_Out_Of_Memory(std::size_t count, std::size_t size);
+
+template <typename T>
+void DXF_Pool<T>::grow() {
+  const std::size_t size = sizes_.empty() ? 64 : std::min(most_, 2 * sizes_.back());
+  try {
+    chunks_.push_back(std::unique_ptr<T[]>(new T[size]));
+    sizes_.push_back(size);
+  } catch (const std::bad_alloc&) {
+    DXF_Out_Of_Memory(size, sizeof(T));
+  }
+  used_ = 0;
+}
+
 struct DxfModel {
   DxfCountingInfo counting;
   DxfEntityList entities;
@@ -283,10 +334,10 @@ struct DxfModel {
   long long polygon_count = 0;
   long long instance_count = 0;
   long long toplevel_insert_count = 0;
-  Import_Element_Array* entity_array = nullptr;
-  Import_Element_Array* instance_array = nullptr;
-  Import_Element_Array* triangle_array = nullptr;
-  Import_Element_Array* quad_array = nullptr;
+  DXF_Pool<DxfEntity> entity_array{8192};
+  DXF_Pool<DxfInstance> instance_array{4096};
+  DXF_Pool<DxfPoly> triangle_array{32768};
+  DXF_Pool<DxfPoly> quad_array{32768};
   std::unordered_map<std::string, DxfLayer*> layer_index;  // first layer of each name
   std::unordered_map<std::string, DxfBlock*> block_index;
   DxfEntity* spare_entity = nullptr;
@@ -299,7 +350,6 @@ struct DxfModel {
   DxfLayer* layer_cache = nullptr;
   std::string layer_cache_text;
 
-  ~DxfModel();
 };
 
 inline constexpr char kLoneEntitiesLayer[] = "lone entities layer";

@@ -1,22 +1,18 @@
 // The DXF importer's model: layers, blocks, entities and the geometry they
 // carry (polygons, polylines, INSERT instances), filled while the file is
 // read and walked by the scene output afterwards. Entities, polygons and
-// instances come from chunked element arrays and are released as a whole;
+// instances come from chunked pools and are released as a whole;
 // names are looked up through hash tables, the first record of a name
 // winning as in a list walk.
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/runtime/text_format.h"
 #include "translator/importers/dxf/dxf_import.h"
 
 namespace {
 
 DxfModel* current_model = nullptr;
-
-constexpr long kLayersPerChunk = 32;
-constexpr long kEntitiesPerChunk = 8192;
-constexpr long kInstancesPerChunk = 4096;
-constexpr long kPolygonsPerChunk = 32768;
 
 void append(DxfEntityList* list, DxfEntity* e) {
   e->next = nullptr;
@@ -32,11 +28,11 @@ bool line_break_first(std::string_view name) { return !name.empty() && (name[0] 
 
 }  // namespace
 
-DxfModel::~DxfModel() {
-  Import_IO_Free_Array(&entity_array);
-  Import_IO_Free_Array(&instance_array);
-  Import_IO_Free_Array(&triangle_array);
-  Import_IO_Free_Array(&quad_array);
+void DXF_Out_Of_Memory(std::size_t count, std::size_t size) {
+  DXF_Report(LX_FATAL, LX_Format("Fatal error: Out of memory while allocating %ld array elements of size %ld for input "
+                                 "data.\n",
+                                 static_cast<long>(count), static_cast<long>(size)));
+  Import_IO_Abort_Import("out of memory");
 }
 
 DxfModel* dxfGetModel() { return current_model; }
@@ -52,10 +48,10 @@ void DXF_InitModelStruct(DxfModel* model) {
   model->blocks.clear();
   model->polylines.clear();
   model->polygon_count = model->instance_count = model->toplevel_insert_count = 0;
-  Import_IO_Free_Array(&model->entity_array);
-  Import_IO_Free_Array(&model->instance_array);
-  Import_IO_Free_Array(&model->triangle_array);
-  Import_IO_Free_Array(&model->quad_array);
+  model->entity_array.Clear();
+  model->instance_array.Clear();
+  model->triangle_array.Clear();
+  model->quad_array.Clear();
   model->layer_index.clear();
   model->block_index.clear();
   model->spare_entity = nullptr;
@@ -100,8 +96,10 @@ DxfBlock* modelCreateBlock(DxfModel* model, std::string_view name) {
 DxfEntity* modelCreateEntity(DxfModel* model, DxfBlock* block) {
   DxfEntity* e = model->spare_entity;
   model->spare_entity = nullptr;
-  if (!e) e = static_cast<DxfEntity*>(Import_IO_Get_Element(&model->entity_array, sizeof(DxfEntity), kEntitiesPerChunk));
-  std::memset(static_cast<void*>(e), 0, sizeof *e);
+  if (e)
+    *e = DxfEntity{};
+  else
+    e = model->entity_array.Get();
   append(block ? &block->entities : &model->entities, e);
   return e;
 }
@@ -109,9 +107,7 @@ DxfEntity* modelCreateEntity(DxfModel* model, DxfBlock* block) {
 DxfPolyLine* modelCreatePolyLine(DxfModel* model) { return &model->polylines.emplace_back(); }
 
 DxfInstance* instanceCreate(DxfModel* model, DxfBlock* block, const DxfMatrix& matrix) {
-  auto* instance =
-      static_cast<DxfInstance*>(Import_IO_Get_Element(&model->instance_array, sizeof(DxfInstance), kInstancesPerChunk));
-  std::memset(static_cast<void*>(instance), 0, sizeof *instance);
+  DxfInstance* instance = model->instance_array.Get();
   instance->matrix = matrix;
   instance->block = block;
   ++model->instance_count;
@@ -123,8 +119,7 @@ DxfPoly* polyCreate(DxfModel* model, const DxfVector& a, const DxfVector& b, con
   DxfPoly* poly = spare;
   spare = nullptr;
   if (!poly) {
-    poly = static_cast<DxfPoly*>(
-        Import_IO_Get_Element(d ? &model->quad_array : &model->triangle_array, sizeof(DxfPoly), kPolygonsPerChunk));
+    poly = d ? model->quad_array.Get() : model->triangle_array.Get();
     ++model->polygon_count;
   }
   poly->flags = d ? 0 : DXF_POLY_TRIANGLE;

@@ -172,11 +172,11 @@ void print_statistics(const DxfModel& model) {
   const long long figures[] = {
       static_cast<long long>(model.layers.size() * sizeof(DxfLayer)),
       static_cast<long long>(model.blocks.size() * sizeof(DxfBlock)),
-      Import_IO_Compute_Array_Memory_Usage(&model.entity_array),
-      Import_IO_Compute_Array_Memory_Usage(&model.instance_array),
+      model.entity_array.Memory(),
+      model.instance_array.Memory(),
       static_cast<long long>(model.polylines.size() * sizeof(DxfPolyLine)),
-      Import_IO_Compute_Array_Memory_Usage(&model.triangle_array),
-      Import_IO_Compute_Array_Memory_Usage(&model.quad_array),
+      model.triangle_array.Memory(),
+      model.quad_array.Memory(),
       s.polyline_vertex_bytes,
       s.polyface_index_bytes,
   };

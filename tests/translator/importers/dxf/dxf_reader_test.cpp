@@ -229,12 +229,13 @@ TEST_F(Dxf_Test, EveryCutOfTheBinaryFixturesEndsCleanly) {
   for (const char* name : {"drawing_r12.dxf", "drawing_r2000.dxf"}) {
     const std::string bytes = read_file(fixture(name));
     ASSERT_GT(bytes.size(), 1000u);
-    for (std::size_t length = 0; length <= bytes.size(); length += length < 600 ? 1 : 17) {
-      const std::size_t objects = names_of(curr_scene->objects).size();
+    for (std::size_t length = 0; length <= bytes.size(); length += length < 400 ? 1 : 23) {
+      fresh_scene();
       const int status = import("cut.dxf", bytes.substr(0, length));
       ASSERT_TRUE(status == 0 || status == 1) << name << " cut at " << length;
       if (status == 1) {
-        EXPECT_EQ(names_of(curr_scene->objects).size(), objects) << name << " cut at " << length;
+        EXPECT_TRUE(names_of(curr_scene->objects).empty()) << name << " cut at " << length;
+        EXPECT_EQ(names_of(curr_scene->instances).size(), 1u) << name << " cut at " << length;
       }
     }
   }

@@ -50,8 +50,7 @@ TEST_F(Dxf_Test, ObjectNamesByCreationMode) {
       {"by_block", {"non-block entities"}},    {"by_specific_layer", {"three"}},
   };
   for (const Case& c : cases) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
+    fresh_scene();
     ASSERT_EQ(import("layers.dxf", two_layers(), {{"object_creation_mode", c.mode}, {"specific_layer_name", "Three"}}),
               0)
         << c.mode << all_messages();
@@ -72,8 +71,7 @@ TEST_F(Dxf_Test, SurfaceNamesByCreationMode) {
       {"by_block", {"default", "default"}},
   };
   for (const Case& c : cases) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
+    fresh_scene();
     ASSERT_EQ(import("layers.dxf", two_layers(), {{"surface_creation_mode", c.mode}}), 0) << c.mode;
     EXPECT_EQ(surface_of("one"), c.surfaces[0]) << c.mode;
     EXPECT_EQ(surface_of("three"), c.surfaces[1]) << c.mode;
@@ -146,8 +144,7 @@ TEST_F(Dxf_Test, TheSameDrawingInEveryForm) {
   std::vector<std::vector<Polygon>> seen;
   for (const char* name :
        {"drawing_lf.dxf", "drawing_cr.dxf", "drawing_crlf.dxf", "drawing_r12.dxf", "drawing_r2000.dxf"}) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
+    fresh_scene();
     ASSERT_EQ(import_path(fixture(name)), 0) << name << all_messages();
     EXPECT_EQ(sorted(names_of(curr_scene->objects)), (std::vector<std::string>{"green", "red"})) << name;
     std::vector<Polygon> all = polygons_of("red");
@@ -293,8 +290,7 @@ TEST_F(Dxf_Test, ExpansionsBeyondTheLimitsFail) {
 
 TEST_F(Dxf_Test, ValuesBeyondRangeBringNoNaNIntoTheScene) {
   for (const char* name : {"nan_huge.dxf", "nan_huge_bin.dxf"}) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
+    fresh_scene();
     for (const char* mode : {"by_layer", "by_block"}) {
       ASSERT_EQ(import_path(fixture(name), {{"object_creation_mode", mode}}), 0) << name << all_messages();
       for (const Comm_Type* o = curr_scene->objects.head; o; o = o->next) {

@@ -132,6 +132,13 @@ class Dxf_Test : public Import_IO_Test {
 
   std::filesystem::path file(const std::string& name) const { return dir_ / name; }
 
+  // An empty scene, its reports kept as before.
+  void fresh_scene() {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    Lv_Error_Handler = keep_toolkit_report;
+  }
+
   using Text_Options = std::vector<std::pair<const char*, std::string>>;
   using Int_Options = std::vector<std::pair<const char*, int>>;
 
