@@ -2,7 +2,10 @@
 // scratch file and imported by ImportConverter_DXF with the option arrays
 // vx builds from its start-up defaults, in a toolkit started afresh and
 // reset after the input. A fatal toolkit report (which would end vx) is
-// turned into an abort so that the fuzzer keeps it.
+// turned into an abort so that the fuzzer keeps it. The importer's limits
+// on what a drawing may expand to are lowered: a few bytes may rightly ask
+// for millions of polygons (a MINSERT, a fine circle), which would only
+// make the fuzzer slow; the limits themselves are tested with their values.
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +17,7 @@
 #include "translator/frontend/import_dispatch.h"
 #include "translator/frontend/import_io.h"
 #include "translator/frontend/import_option_slots.h"
+#include "translator/importers/dxf/dxf_import.h"
 
 namespace {
 
@@ -49,6 +53,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lv_Error_Handler = quiet_handler;
   Import_IO_Set_Callbacks(nullptr);
   Reset_GeomImportConverter_Variables();
+  dxf_limits = DXF_Limits{};
+  dxf_limits.instances = 1 << 14;
+  dxf_limits.visits = 1 << 18;
+  dxf_limits.polygons = 1 << 16;
   Converter_Options options;
   if (Build_Import_Converter_Options(2, scratch_path().c_str(), options)) {
     std::int32_t status = -1;
@@ -56,5 +64,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (status != 0 && status != 1) std::abort();
   }
   Lx_Reset();
+  dxf_limits = DXF_Limits{};
   return 0;
 }

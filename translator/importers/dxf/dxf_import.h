@@ -9,6 +9,7 @@
 #include <deque>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -165,9 +166,12 @@ struct DxfLayer {
   DxfContributors contributors;
 };
 
+// A list of entities in file order. Only its last entity can be taken
+// back (right after it was made), so the list keeps the one before it.
 struct DxfEntityList {
   DxfEntity* head = nullptr;
   DxfEntity* tail = nullptr;
+  DxfEntity* before_tail = nullptr;
 };
 
 struct DxfBlock {
@@ -206,16 +210,30 @@ struct DxfEntity {
   DxfLayer* layer;
   void* payload;
   DxfEntity* next;
-  DxfEntity* prev;
 };
 
 inline constexpr std::uint16_t DXF_POLY_TRIANGLE = 0x04;
+inline constexpr std::uint16_t DXF_POLY_IN_BLOCK = 0x08;
 
+// A polygon of three or four corners. At the top level of the drawing the
+// corners are kept as floats, which is what the scene takes of a point no
+// INSERT moves; inside a block as doubles, since INSERTs move them first.
 struct DxfPoly {
   std::uint16_t flags;
-  DxfVector v[4];
   int corners() const { return (flags & DXF_POLY_TRIANGLE) ? 3 : 4; }
+  DxfVector corner(int k) const;
 };
+struct DxfTopPoly : DxfPoly {
+  float v[4][3];
+};
+struct DxfBlockPoly : DxfPoly {
+  DxfVector v[4];
+};
+inline DxfVector DxfPoly::corner(int k) const {
+  if (flags & DXF_POLY_IN_BLOCK) return static_cast<const DxfBlockPoly*>(this)->v[k];
+  const float* f = static_cast<const DxfTopPoly*>(this)->v[k];
+  return {f[0], f[1], f[2]};
+}
 
 struct DxfInstance {
   DxfMatrix matrix;
@@ -282,13 +300,13 @@ struct DxfPolyLine {
 // Running out of memory is the import's fatal error.
 template <typename T>
 class DXF_Pool {
+  static_assert(std::is_trivially_destructible_v<T>, "records are released with their chunks");
+
  public:
   explicit DXF_Pool(std::size_t most) : most_(most) {}
   T* Get() {
     if (chunks_.empty() || used_ == sizes_.back()) grow();
-    T* element = &chunks_.back()[used_++];
-    *element = T{};
-    return element;
+    return ::new (chunks_.back().get() + sizeof(T) * used_++) T{};
   }
   void Clear() {
     chunks_.clear();
@@ -307,7 +325,7 @@ class DXF_Pool {
  private:
   void grow();
   std::size_t most_;
-  std::vector<std::unique_ptr<T[]>> chunks_;
+  std::vector<std::unique_ptr<unsigned char[]>> chunks_;  // storage only: records are made in Get
   std::vector<std::size_t> sizes_;
   std::size_t used_ = 0;
 };
@@ -317,7 +335,7 @@ template <typename T>
 void DXF_Pool<T>::grow() {
   const std::size_t size = sizes_.empty() ? 64 : std::min(most_, 2 * sizes_.back());
   try {
-    chunks_.push_back(std::unique_ptr<T[]>(new T[size]));
+    chunks_.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[size * sizeof(T)]));
     sizes_.push_back(size);
   } catch (const std::bad_alloc&) {
     DXF_Out_Of_Memory(size, sizeof(T));
@@ -336,15 +354,15 @@ struct DxfModel {
   long long toplevel_insert_count = 0;
   DXF_Pool<DxfEntity> entity_array{8192};
   DXF_Pool<DxfInstance> instance_array{4096};
-  DXF_Pool<DxfPoly> triangle_array{32768};
-  DXF_Pool<DxfPoly> quad_array{32768};
+  DXF_Pool<DxfTopPoly> triangle_array{32768};
+  DXF_Pool<DxfTopPoly> quad_array{32768};
+  DXF_Pool<DxfBlockPoly> block_triangle_array{32768};
+  DXF_Pool<DxfBlockPoly> block_quad_array{32768};
   std::unordered_map<std::string, DxfLayer*> layer_index;  // first layer of each name
   std::unordered_map<std::string, DxfBlock*> block_index;
   DxfEntity* spare_entity = nullptr;
-  DxfPoly* spare_triangle = nullptr;
-  DxfPoly* spare_quad = nullptr;
-  // The contributors of the model counting info (by-single and by-block).
-  DxfContributors contributors;
+  // One spare of each kind: triangle and quadrilateral, at the top level and in a block.
+  DxfPoly* spare_poly[4] = {nullptr, nullptr, nullptr, nullptr};
   // The layer the last entity's layer name led to (forgotten whenever a
   // layer is made).
   DxfLayer* layer_cache = nullptr;

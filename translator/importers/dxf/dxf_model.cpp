@@ -16,7 +16,7 @@ DxfModel* current_model = nullptr;
 
 void append(DxfEntityList* list, DxfEntity* e) {
   e->next = nullptr;
-  e->prev = list->tail;
+  list->before_tail = list->tail;
   if (list->tail)
     list->tail->next = e;
   else
@@ -52,11 +52,12 @@ void DXF_InitModelStruct(DxfModel* model) {
   model->instance_array.Clear();
   model->triangle_array.Clear();
   model->quad_array.Clear();
+  model->block_triangle_array.Clear();
+  model->block_quad_array.Clear();
   model->layer_index.clear();
   model->block_index.clear();
   model->spare_entity = nullptr;
-  model->spare_triangle = model->spare_quad = nullptr;
-  model->contributors = {};
+  for (DxfPoly*& spare : model->spare_poly) spare = nullptr;
   model->layer_cache = nullptr;
   model->layer_cache_text.clear();
 }
@@ -114,19 +115,36 @@ DxfInstance* instanceCreate(DxfModel* model, DxfBlock* block, const DxfMatrix& m
   return instance;
 }
 
+namespace {
+
+int spare_slot(bool triangle, bool in_block) { return (triangle ? 0 : 1) + (in_block ? 2 : 0); }
+
+}  // namespace
+
 DxfPoly* polyCreate(DxfModel* model, const DxfVector& a, const DxfVector& b, const DxfVector& c, const DxfVector* d) {
-  DxfPoly*& spare = d ? model->spare_quad : model->spare_triangle;
+  const bool in_block = currentBlock != nullptr;
+  DxfPoly*& spare = model->spare_poly[spare_slot(!d, in_block)];
   DxfPoly* poly = spare;
   spare = nullptr;
   if (!poly) {
-    poly = d ? model->quad_array.Get() : model->triangle_array.Get();
+    if (in_block)
+      poly = d ? model->block_quad_array.Get() : model->block_triangle_array.Get();
+    else
+      poly = d ? model->quad_array.Get() : model->triangle_array.Get();
     ++model->polygon_count;
   }
-  poly->flags = d ? 0 : DXF_POLY_TRIANGLE;
-  poly->v[0] = a;
-  poly->v[1] = b;
-  poly->v[2] = c;
-  poly->v[3] = d ? *d : DxfVector{};
+  poly->flags = static_cast<std::uint16_t>((d ? 0 : DXF_POLY_TRIANGLE) | (in_block ? DXF_POLY_IN_BLOCK : 0));
+  const DxfVector corners[4] = {a, b, c, d ? *d : DxfVector{}};
+  for (int k = 0; k < 4; ++k) {
+    if (in_block) {
+      static_cast<DxfBlockPoly*>(poly)->v[k] = corners[k];
+    } else {
+      float* f = static_cast<DxfTopPoly*>(poly)->v[k];
+      f[0] = dxf_to_float(corners[k].x);
+      f[1] = dxf_to_float(corners[k].y);
+      f[2] = dxf_to_float(corners[k].z);
+    }
+  }
   return poly;
 }
 
@@ -164,8 +182,10 @@ void layerSetState(DxfLayer* layer, int off) {
 void modelDestroyEntity(DxfModel* model, DxfEntity* entity) {
   if (!entity) return;
   DxfEntityList* list = currentBlock ? &currentBlock->entities : &model->entities;
-  if (list->tail != entity) return;
-  list->tail = entity->prev;
+  // Only the entity made last can be taken back, once.
+  if (list->tail != entity || list->before_tail == entity) return;
+  list->tail = list->before_tail;
+  list->before_tail = entity;
   if (list->tail)
     list->tail->next = nullptr;
   else
@@ -175,7 +195,7 @@ void modelDestroyEntity(DxfModel* model, DxfEntity* entity) {
 
 void polyDestroy(DxfModel* model, DxfPoly* poly) {
   if (!poly) return;
-  ((poly->flags & DXF_POLY_TRIANGLE) ? model->spare_triangle : model->spare_quad) = poly;
+  model->spare_poly[spare_slot(poly->flags & DXF_POLY_TRIANGLE, poly->flags & DXF_POLY_IN_BLOCK)] = poly;
 }
 
 DxfLayer* modelFindLayer(DxfModel* model, std::string_view name) {

@@ -56,19 +56,24 @@ constexpr DXF_Keyword kKeywords[] = {
 };
 
 // The keyword table: entries of each bucket, newest first.
+struct Keyword_Entry {
+  std::string_view text;
+  std::int16_t token;
+};
 struct Keyword_Table {
   bool built = false;
-  std::array<std::vector<std::int16_t>, 32> buckets;  // indices into kKeywords
+  std::array<std::vector<Keyword_Entry>, 32> buckets;
 };
 Keyword_Table keyword_table;
 
 void build_table() {
   for (auto& bucket : keyword_table.buckets) bucket.clear();
-  for (std::size_t i = 0; i < std::size(kKeywords); ++i) {
-    std::vector<std::int16_t>& bucket = keyword_table.buckets[static_cast<std::size_t>(DXF_Keyword_Bucket(kKeywords[i].text))];
+  for (const DXF_Keyword& keyword : kKeywords) {
+    const std::string_view text(keyword.text);
+    std::vector<Keyword_Entry>& bucket = keyword_table.buckets[static_cast<std::size_t>(DXF_Keyword_Bucket(text))];
     bool present = false;
-    for (std::int16_t k : bucket) present = present || std::strcmp(kKeywords[k].text, kKeywords[i].text) == 0;
-    if (!present) bucket.insert(bucket.begin(), static_cast<std::int16_t>(i));
+    for (const Keyword_Entry& e : bucket) present = present || e.text == text;
+    if (!present) bucket.insert(bucket.begin(), {text, keyword.token});
   }
   keyword_table.built = true;
 }
@@ -512,8 +517,8 @@ int get_tag_token(const char* text) {
   if (!text[0]) return DXF_NO_TOKEN;
   if (!keyword_table.built) build_table();
   const std::string_view t(text);
-  for (std::int16_t k : keyword_table.buckets[static_cast<std::size_t>(DXF_Keyword_Bucket(t))])
-    if (t == kKeywords[k].text) return kKeywords[k].token;
+  for (const Keyword_Entry& e : keyword_table.buckets[static_cast<std::size_t>(DXF_Keyword_Bucket(t))])
+    if (t == e.text) return e.token;
   return DXF_NO_TOKEN;
 }
 
@@ -568,7 +573,8 @@ double get_double() {
         return static_cast<double>(binary_value.integer);
     }
   }
-  return parse_double(get_tag());
+  count_tag();
+  return parse_double(ascii_line(508));
 }
 
 std::int16_t get_int() {

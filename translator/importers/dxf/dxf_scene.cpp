@@ -175,19 +175,22 @@ void count_entities(DxfEntity* head, int depth, DxfLayer* inherited_layer, int i
     if (run.usable % 1000 == 0) DXF_Check_For_Abort(run.usable, model->polygon_count, -1, run.usable);
     run.usable += c.polygons;
     if (run.usable > dxf_limits.polygons) too_large("polygons", dxf_limits.polygons);
+    // Only the object mode that walks by layer or by colour needs to know
+    // which top-level entities bring them geometry.
+    const bool by_layer = dxf_object_creation_mode == DXF_OBJECTS_BY_LAYER ||
+                          dxf_object_creation_mode == DXF_OBJECTS_BY_SPECIFIC_LAYER;
     if (layer) {
       add_counts(&layer->counting, c);
-      layer->contributors.Add(top_entity);
+      if (by_layer) layer->contributors.Add(top_entity);
     }
     const int colour = entity_color_number(e, layer, inherited_colour);
     if (map && colour < map->count) {
       ColorMapEntry& entry = map->entries[static_cast<std::size_t>(colour)];
       add_counts(&entry.counting, c);
-      entry.contributors.Add(top_entity);
+      if (dxf_object_creation_mode == DXF_OBJECTS_BY_COLOR) entry.contributors.Add(top_entity);
     }
     if (dxf_object_creation_mode != DXF_OBJECTS_BY_BLOCK || !top_instance) {
       add_counts(&model->counting, c);
-      model->contributors.Add(top_entity);
     } else {
       add_counts(&top_instance->counting, c);
     }
@@ -280,7 +283,7 @@ void allocate_record(const Counts& c) {
 DXF_Record_Position convert_poly(const DxfPoly& poly, const DXF_Output_Placement& place, const DXF_Record_Position& at) {
   const int n = poly.corners();
   for (int k = 0; k < n; ++k) {
-    CopyVertexToLumoraArray(poly.v[k], place, at.vertex + k);
+    CopyVertexToLumoraArray(poly.corner(k), place, at.vertex + k);
     IPI->vertex_indices[at.index + k] = static_cast<std::int32_t>(at.vertex + k + 1);
   }
   IPI->vertices_per_polygon[at.polygon] = static_cast<std::uint32_t>(n);

@@ -175,8 +175,8 @@ void print_statistics(const DxfModel& model) {
       model.entity_array.Memory(),
       model.instance_array.Memory(),
       static_cast<long long>(model.polylines.size() * sizeof(DxfPolyLine)),
-      model.triangle_array.Memory(),
-      model.quad_array.Memory(),
+      model.triangle_array.Memory() + model.block_triangle_array.Memory(),
+      model.quad_array.Memory() + model.block_quad_array.Memory(),
       s.polyline_vertex_bytes,
       s.polyface_index_bytes,
   };

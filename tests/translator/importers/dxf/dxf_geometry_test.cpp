@@ -67,6 +67,40 @@ TEST(DxfColourMap, AutoCADColoursAndNames) {
   dxfDestroyAutoCADMap();
 }
 
+TEST_F(Geometry_Test, ModelRecords) {
+  Model_Scope scope;
+  DxfModel* model = &scope.model();
+  // Taking back the only entity leaves the list empty; the next one heads it.
+  DxfEntity* only = modelCreateEntity(model, nullptr);
+  modelDestroyEntity(model, only);
+  EXPECT_EQ(model->entities.head, nullptr);
+  EXPECT_EQ(model->entities.tail, nullptr);
+  DxfEntity* next = modelCreateEntity(model, nullptr);
+  EXPECT_EQ(next, only);  // the spare is used again
+  EXPECT_EQ(model->entities.head, next);
+  // Polygons at the top level keep floats; inside a block doubles, as an
+  // INSERT moves them before they become floats.
+  const DxfVector a{0.1, 1e-9, 3}, b{1, 0, 0}, c{1, 1, 0};
+  const DxfPoly* top = polyCreate(model, a, b, c, nullptr);
+  EXPECT_EQ(top->corners(), 3);
+  EXPECT_EQ(top->corner(0).x, static_cast<double>(0.1f));
+  DxfBlock* block = dxfAddBlock("B");
+  blockPush(block, "B");
+  const DxfPoly* inner = polyCreate(model, a, b, c, &a);
+  blockPop();
+  EXPECT_EQ(inner->corners(), 4);
+  EXPECT_EQ(inner->corner(0).x, 0.1);
+  EXPECT_EQ(inner->corner(3).y, 1e-9);
+  EXPECT_EQ(model->polygon_count, 2);
+  // Names are kept in lower case and found whatever their case.
+  EXPECT_EQ(block->name, "b");
+  EXPECT_EQ(modelFindBlock(model, "b"), block);
+  EXPECT_EQ(modelFindLayer(model, ""), nullptr);
+  DxfLayer* lone = modelCreateLayer(model, "");
+  EXPECT_EQ(lone->name, "lone entities layer");
+  EXPECT_EQ(modelFindLayer(model, "\r"), lone);
+}
+
 TEST_F(Geometry_Test, EntityCoordinateSystems) {
   struct Case {
     DxfVector n;

@@ -195,7 +195,9 @@ class Model_Scope {
     for (const DxfEntity* e = model_->entities.head; e; e = e->next) {
       if ((e->flags & DXF_ENTITY_KIND_BITS) != DXF_ENTITY_POLY) continue;
       const auto* p = static_cast<const DxfPoly*>(e->payload);
-      out.emplace_back(p->v, p->v + p->corners());
+      std::vector<DxfVector> corners;
+      for (int k = 0; k < p->corners(); ++k) corners.push_back(p->corner(k));
+      out.push_back(corners);
     }
     return out;
   }
