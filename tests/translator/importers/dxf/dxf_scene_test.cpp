@@ -128,6 +128,17 @@ TEST_F(Dxf_Test, LayerTableStates) {
   EXPECT_EQ(modelFindLayer(&scope.model(), "Red"), &red);
 }
 
+TEST_F(Dxf_Test, LongLayerNameIsOneLayer) {
+  const std::string name(600, 'L');
+  const std::string text = entities(face3d(name, {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}) +
+                                    face3d(name, {{{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}}));
+  ASSERT_EQ(import("long.dxf", text), 0) << all_messages();
+  const std::vector<std::string> objects = names_of(curr_scene->objects);
+  ASSERT_EQ(objects.size(), 1u);
+  EXPECT_EQ(objects[0], std::string(600, 'l'));
+  EXPECT_EQ(polygons_of(objects[0].c_str()).size(), 2u);
+}
+
 TEST_F(Dxf_Test, ScenePointsAreYUpAndHeldInRange) {
   const std::string text = entities(face3d("a", {{{1, 2, 3}, {5e9, 2, 3}, {1, 3e-7, 4}, {1, 2, 4}}}));
   ASSERT_EQ(import("axes.dxf", text), 0);
