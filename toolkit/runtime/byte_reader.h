@@ -211,9 +211,10 @@ class LX_File_Reader {
     begin_ = 0;
     end_ = have;
     std::size_t want = need > kBlockSize ? need : kBlockSize;
-    // A small file needs no buffer of a whole block.
+    // A small file needs no buffer of a whole block (a stream of unknown
+    // size, or one that grew, still gets one).
     const std::uint64_t left = size_ > consumed_ ? size_ - consumed_ : 0;
-    if (left + 1 < want && left + 1 >= need) want = static_cast<std::size_t>(left + 1);
+    if (left > 0 && left + 1 < want && left + 1 >= need) want = static_cast<std::size_t>(left + 1);
     if (buffer_.size() < want) buffer_.resize(want);
     while (end_ < need) {
       std::size_t got = REMOTE_FREAD(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
