@@ -357,16 +357,21 @@ int LX_FileRead_Double(LX_BDF_Reader* file, std::int32_t count, double* out) {
   return 0;
 }
 
+// Records of four doubles or floats are read as arrays of their values.
 int LX_FileRead_Quaternion(LX_BDF_Reader* file, std::int32_t count, LdQuaternion* out) {
   static_assert(sizeof(LdQuaternion) == 4 * sizeof(double));
   if (count < 0 || count > std::numeric_limits<std::int32_t>::max() / 4) return file->Fail();
-  return LX_FileRead_Double(file, 4 * count, &out->x);
+  if (read_values(file, 4 * count, 8, out)) return 1;
+  if (file->trace && count > 0) more_printf("\tOffset %x, Double: %g\n", trace_offset(file), out[0].x);
+  return 0;
 }
 
 int LX_FileRead_Color(LX_BDF_Reader* file, std::int32_t count, LX_RGBA* out) {
   static_assert(sizeof(LX_RGBA) == 4 * sizeof(float));
   if (count < 0 || count > std::numeric_limits<std::int32_t>::max() / 4) return file->Fail();
-  return LX_FileRead_Float(file, 4 * count, &out->r);
+  if (read_values(file, 4 * count, 4, out)) return 1;
+  if (file->trace && count > 0) more_printf("\tOffset %x, Float: %g\n", trace_offset(file), out[0].r);
+  return 0;
 }
 
 namespace {
@@ -564,12 +569,12 @@ int LX_FileWritePacket_Double(LX_BDF_Writer* file, std::int32_t count, std::uint
 int LX_FileWritePacket_Quaternion(LX_BDF_Writer* file, std::int32_t count, std::uint16_t opcode,
                                   const LdQuaternion* data) {
   if (write_sized_header(file, opcode, count, 32, 0)) return 1;
-  return write_values(file, 4 * count, &data->x, 8);
+  return write_values(file, 4 * count, data, 8);
 }
 
 int LX_FileWritePacket_Color(LX_BDF_Writer* file, std::int32_t count, std::uint16_t opcode, const LX_RGBA* data) {
   if (write_sized_header(file, opcode, count, 16, 0)) return 1;
-  return write_values(file, 4 * count, &data->r, 4);
+  return write_values(file, 4 * count, data, 4);
 }
 
 int LX_FileWritePacket_Vertex(LX_BDF_Writer* file, std::int32_t count, std::uint16_t opcode, const float* data) {
@@ -600,7 +605,7 @@ int LX_FileWritePacket_String(LX_BDF_Writer* file, std::uint16_t opcode, const c
 int LX_FileWritePacket_Matrix(LX_BDF_Writer* file, std::uint16_t opcode, const LdMatrix* matrix) {
   const std::int16_t precision = LX_BDF_PRECISION_FLOAT;
   if (LX_FileWrite_PacketHeader(file, opcode, 66) || LX_FileWrite_Short(file, 1, &precision)) return 1;
-  return LX_FileWrite_Float(file, 16, &matrix->m[0][0]);
+  return write_values(file, 16, matrix->m, 4);
 }
 
 int LX_FileWritePacket_BBox(LX_BDF_Writer* file, const float* box) {
