@@ -135,7 +135,8 @@ int LX_FileWrite_CompressedVertexArray(LX_BDF_Writer* file, std::int32_t count, 
   const auto n = static_cast<std::size_t>(count);
   if (measure) {
     std::int64_t total = 6;
-    for (int plane = 0; plane < 3; ++plane)
+    // No plane of an empty array: its data may be null.
+    for (int plane = 0; n > 0 && plane < 3; ++plane)
       if (!measure_runs(data + plane, 3, n, 4, &total)) return file->Fail();
     *size = static_cast<std::int32_t>(total);
     return 0;
@@ -143,7 +144,7 @@ int LX_FileWrite_CompressedVertexArray(LX_BDF_Writer* file, std::int32_t count, 
   *size = 0;
   const std::int16_t precision = LX_BDF_PRECISION_FLOAT;
   if (LX_FileWrite_Long(file, 1, &count) || LX_FileWrite_Short(file, 1, &precision)) return 1;
-  for (int plane = 0; plane < 3; ++plane)
+  for (int plane = 0; n > 0 && plane < 3; ++plane)
     if (write_runs(file, data + plane, 3, n)) return 1;
   return 0;
 }

@@ -1,7 +1,8 @@
 // Fuzz harness of the binary scene file reader: the input is the ".bdf"
 // file vx is given, first probed for its header as format detection does,
 // then read by Lx_BDF_Read as the front end reads it (no options) into a
-// fresh scene. Kinds this build has no codec for are read by the test
+// fresh scene; what was read is written again by Lx_BDF_Write (the kinds
+// with test codecs) and that file read back. Kinds this build has no codec for are read by the test
 // codecs (tests/support/bdf_test_codecs.h), so that the packet operations,
 // the names and the deferred references are reached before the owners'
 // codecs land. A fatal report ends the process, which the fuzzer reports:
@@ -54,6 +55,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   bdf_test::register_codecs(true);
 
   const std::string& path = scratch_file();
+  const std::string copy = path + ".copy.bdf";
   FILE* out = std::fopen(path.c_str(), "wb");
   if (!out || (size && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
     std::perror("fuzz_bdf: cannot write the input");
@@ -62,5 +64,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   int status = 1;
   Lx_BDF_Read(path.c_str(), &status, Lt_VERIFYHEADER, Lt_CMDEND);
   Lx_BDF_Read(path.c_str(), &status, Lt_CMDEND);
+  if (status == 0) {
+    // Objects, instances and options: what the test codecs read and write.
+    std::int32_t mask = 0x2 | 0x4 | 0x100;
+    bdf_test::options_to_write() = bdf_test::options_read();
+    Lx_BDF_Write(copy.c_str(), &status, Lt_SELECTMASK, &mask, Lt_CMDSEP, Lt_CONFIRM, Lt_OVERWRITES, Lt_ENABLED,
+                 Lt_OFF, Lt_CMDEND);
+    if (status == 0) Lx_BDF_Read(copy.c_str(), &status, Lt_CMDEND);
+  }
   return 0;
 }

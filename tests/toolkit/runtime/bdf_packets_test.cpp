@@ -235,11 +235,30 @@ TEST(BdfPacked, ShortsAndVerticesReadBackInBothOrders) {
     EXPECT_EQ(r.packet_bytes, length);
     EXPECT_EQ(v, vertices);
   }
+  // Empty arrays, whose data may be null: the count (and precision) alone.
   std::int32_t size = 0;
   std::vector<unsigned char> none;
   LX_BDF_Writer w(&none);
-  LX_FileWrite_CompressedVertexArray(&w, 0, nullptr, 1, &size);
+  ASSERT_EQ(LX_FileWrite_CompressedVertexArray(&w, 0, nullptr, 1, &size), 0);
   EXPECT_EQ(size, 6);
+  ASSERT_EQ(LX_FileWritePacket_CompressedVertexArray(&w, 0, 41, nullptr), 0);
+  ASSERT_EQ(LX_FileWritePacket_CompressedShortArray(&w, 0, 40, nullptr), 0);
+  w.Flush();
+  EXPECT_EQ(none.size(), 6u + 6u + 6u + 4u);
+  LX_BDF_Reader r;
+  r.Open_Memory(none.data(), none.size());
+  std::uint16_t op;
+  std::int32_t length;
+  std::vector<float> v{1.0f};
+  std::vector<std::int16_t> s{1};
+  std::int32_t count = -1;
+  ASSERT_EQ(LX_Read_BDF_PacketHeader(&r, "f", &op, &length), 0);
+  ASSERT_EQ(LX_FileRead_CompressedVertexArray(&r, &v, &count), 0);
+  EXPECT_TRUE(v.empty());
+  ASSERT_EQ(LX_Read_BDF_PacketHeader(&r, "f", &op, &length), 0);
+  ASSERT_EQ(LX_FileRead_CompressedShortArray(&r, &s, &count), 0);
+  EXPECT_TRUE(s.empty());
+  EXPECT_EQ(count, 0);
 }
 
 // A packed payload made by hand: the count, then the bytes given.
