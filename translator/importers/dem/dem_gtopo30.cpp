@@ -176,15 +176,18 @@ struct Gtopo_Run {
 
 // Rows are read into window row `line` until a kept one has been; the
 // last kept row is the grid's last row.
-void read_row(Gtopo_Run& run, std::int32_t line) {
+// True when a row was read into the window row.
+bool read_row(Gtopo_Run& run, std::int32_t line) {
   const Gtopo_Header& h = run.header;
   std::int16_t* out = run.window.Line(line);
   const int bytes = static_cast<int>(h.bits / 8);
   const std::int64_t last = h.columns - 1;
   const std::int64_t last_index = run.skip >= 2 ? h.columns / run.skip : last;
   const auto sea = static_cast<std::int16_t>(dem_sea_level);
+  bool filled = false;
   for (;;) {
-    if (++run.counter > h.rows) return;
+    if (++run.counter > h.rows) return filled;
+    filled = true;
     DEM_Check_For_Abort(run.in.Position());
     for (std::int64_t i = 0; i < h.columns; ++i) {
       std::uint16_t value = 0;
@@ -199,7 +202,7 @@ void read_row(Gtopo_Run& run, std::int32_t line) {
       const std::int64_t at = i == last ? last_index : i / run.skip;
       if (at < run.L) out[at] = sample;
     }
-    if ((run.counter - 1) % run.skip == 0) return;
+    if ((run.counter - 1) % run.skip == 0) return true;
   }
 }
 
@@ -269,7 +272,9 @@ int parse(const char* path, const Gtopo_Header& header, const Gtopo_Projection& 
   DEM_Patch patch;
   patch.index.resize(static_cast<std::size_t>((g + 1) * (g + 1)));
   read_row(run, 1);
-  read_row(run, 2);
+  // Cells between window rows 1 and 2 are still to be made whenever row 2
+  // holds a grid row, also once the grid has no more.
+  bool pending = read_row(run, 2);
 
   frame.blue_water = Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, "Blue Water");
   float blue[3] = {0.1f, 0.2f, 0.8f};
@@ -277,8 +282,10 @@ int parse(const char* path, const Gtopo_Header& header, const Gtopo_Projection& 
   frame.water = dem_apply_water_surface != 0;
 
   patch.y = frame.y0;
-  while (run.counter < h.rows) {
-    for (std::int32_t line = 3; line <= g + 2 && run.counter < h.rows; ++line) read_row(run, line);
+  while (run.counter < h.rows || pending) {
+    std::int32_t last = 2;
+    for (std::int32_t line = 3; line <= g + 2 && run.counter < h.rows; ++line)
+      if (read_row(run, line)) last = line;
     patch.x = frame.x0;
     for (std::int64_t p = 0; p < Q; ++p) {
       patch.piece = static_cast<std::int32_t>(p);
@@ -288,6 +295,7 @@ int parse(const char* path, const Gtopo_Header& header, const Gtopo_Projection& 
     patch.y += g * frame.y_step;
     ++patch.batch;
     run.window.Shift(frame.g);
+    pending = last == g + 2;
   }
   if (run.in.Read_Error()) DEM_Refuse("Error encountered in GTOPO30 grid: the file could not be read to its end.\n");
 

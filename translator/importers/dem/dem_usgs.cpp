@@ -84,11 +84,14 @@ void check_record_a(Usgs_Run& run) {
 // Profiles are read into `column` until a kept one has been: a column ends
 // up holding profile 1, 1 + skip, 1 + 2 x skip, ..., the last column the
 // file's last profile.
-void read_profile(Usgs_Run& run, std::int32_t column) {
+// True when a profile was read into the column.
+bool read_profile(Usgs_Run& run, std::int32_t column) {
   const std::int64_t L = run.L;
   std::int16_t* line = run.window.Line(column);
+  bool column_filled = false;
   for (;;) {
-    if (++run.counter > run.header.profiles) return;
+    if (++run.counter > run.header.profiles) return column_filled;
+    column_filled = true;
     DEM_Check_For_Abort(run.in.Position());
     const std::string where = LX_Format("profile %d", run.counter);
     long row = 0, number = 0, m = 0, columns = 0;
@@ -114,7 +117,7 @@ void read_profile(Usgs_Run& run, std::int32_t column) {
       if (k < L) line[k] = static_cast<std::int16_t>(value);
       ++k;
     }
-    if ((run.counter - 1) % run.skip == 0) return;
+    if ((run.counter - 1) % run.skip == 0) return true;
   }
 }
 
@@ -173,10 +176,14 @@ int parse(const char* path) {
   DEM_Patch patch;
   patch.index.resize(static_cast<std::size_t>((g + 1) * (g + 1)));
   read_profile(run, 1);
-  read_profile(run, 2);
+  // Cells between window columns 1 and 2 are still to be made whenever
+  // column 2 holds a profile, also once the file has no more.
+  bool pending = read_profile(run, 2);
   patch.x = frame.x0;
-  while (run.counter < n) {
-    for (std::int32_t column = 3; column <= g + 2 && run.counter < n; ++column) read_profile(run, column);
+  while (run.counter < n || pending) {
+    std::int32_t last = 2;
+    for (std::int32_t column = 3; column <= g + 2 && run.counter < n; ++column)
+      if (read_profile(run, column)) last = column;
     patch.y = frame.y0;
     for (std::int64_t r = 0; r < P; ++r) {
       patch.piece = static_cast<std::int32_t>(r);
@@ -184,6 +191,7 @@ int parse(const char* path) {
       patch.y += g * frame.y_step;
     }
     run.window.Shift(frame.g);
+    pending = last == g + 2;
     patch.x += g * frame.x_step;
     ++patch.batch;
   }
