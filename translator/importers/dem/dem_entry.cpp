@@ -191,12 +191,15 @@ void DEM_Refuse(const std::string& text) {
 }
 
 void DEM_Check_Window_Size(std::int64_t lines, std::int64_t length, std::int64_t g, std::uint64_t file_size) {
-  // A kept sample of a real file takes at least one byte of it; the window
-  // holds g + 3 lines of them, and one patch (g + 1)^2.
-  const std::uint64_t limit = 64 * file_size + (std::uint64_t{1} << 22);
+  // A sample of a real file takes at least a byte of it: the window of
+  // g + 3 lines and the (g + 1)^2 points of one patch stay within a few
+  // times the file, so a header cannot make the reader size more than the
+  // file could fill.
+  const std::uint64_t window_limit = 128 * file_size + (std::uint64_t{1} << 22);
+  const std::uint64_t patch_limit = 4 * file_size + (std::uint64_t{1} << 20);
   if (lines <= 0 || length <= 0 || g > kDemMaxPatchSide || length > INT32_MAX ||
-      static_cast<std::uint64_t>(lines) > limit / static_cast<std::uint64_t>(length) ||
-      static_cast<std::uint64_t>((g + 1) * (g + 1)) > limit)
+      static_cast<std::uint64_t>(lines) > window_limit / static_cast<std::uint64_t>(length) ||
+      static_cast<std::uint64_t>((g + 1) * (g + 1)) > patch_limit)
     DEM_Refuse(LX_Format("%s: the grid (%lld lines of %lld samples, patches of %lld) is larger than the file can "
                          "hold.\n",
                          kDemEntryName, static_cast<long long>(lines), static_cast<long long>(length),

@@ -319,6 +319,24 @@ TEST_F(DemImport, DamagedOrImpossibleUsgsFilesAreRefusedAndLeaveNothing) {
   }
 }
 
+TEST_F(DemImport, AGridLargerThanTheFileCouldFillIsRefusedBeforeItIsSized) {
+  auto stretched = [](double north) {
+    std::string t = Usgs_Dem().text();
+    put(t, 546 + 3 * 24, d24(north));
+    put(t, 546 + 5 * 24, d24(north));
+    return t;
+  };
+  Write_File(dir / "tall.dem", stretched(1e9));
+  EXPECT_EQ(import("tall.dem"), 1);
+  EXPECT_TRUE(reported("more samples per profile than the file can hold"));
+  // 2000 steps fit the file as profiles, not as one square patch.
+  Write_File(dir / "one.dem", stretched(2000 * 30.0));
+  EXPECT_EQ(import("one.dem", {{"create_one_object", 1, nullptr}}), 1);
+  EXPECT_TRUE(reported("is larger than the file can hold"));
+  EXPECT_EQ(objects(), 0);
+  EXPECT_EQ(import("one.dem"), 0);
+}
+
 TEST_F(DemImport, ASampleLessThanAStepSouthStartsAtTheFirstRow) {
   Usgs_Dem dem;
   dem.first_y = -20.0;
