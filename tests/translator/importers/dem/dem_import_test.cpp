@@ -438,6 +438,14 @@ TEST_F(DemImport, DefaultSurfaceAndCamera) {
   EXPECT_FLOAT_EQ(DEM_U_Scale(0.00005f), 1.0f);
   EXPECT_FLOAT_EQ(DEM_V_Scale(0.00005f), 20000.0f);
 
+  // The 3D texture alone.
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  ASSERT_EQ(import("grid.dem", {{"add_default_3d_texture", 1, nullptr}}), 0);
+  ASSERT_NE(LX_Instance_Of(import_io_test::instance("grid"))->surface, nullptr);
+  EXPECT_STREQ(LX_Instance_Of(import_io_test::instance("grid"))->surface->name, "default dem surface");
+  EXPECT_NE(lookup_name(&curr_scene->textures, "default dem texture"), nullptr);
+
   // Both textures asked for: no default surface.
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);
