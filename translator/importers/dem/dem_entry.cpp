@@ -132,7 +132,8 @@ const char* read_options(const char* const* names, const void* const* values, st
   }
   rest_names.push_back(nullptr);
   rest_values.push_back(nullptr);
-  const Converter_Request request = Read_Converter_Options(rest_names.data(), rest_values.data(), kOptions, kDemEntryName);
+  const Converter_Request request =
+      Read_Converter_Options(rest_names.data(), rest_values.data(), kOptions, kDemEntryName);
   // The two small integers travel in the low 16 bits of their word.
   dem_skip_factor = static_cast<std::int16_t>(dem_skip_factor & 0xFFFF);
   dem_grid_size = static_cast<std::int16_t>(dem_grid_size & 0xFFFF);
@@ -228,8 +229,10 @@ void DEM_Print_Listing_And_Statistics(const DEM_Listing& l) {
   }
   if (dem_print_statistics) {
     Import_IO_printf("\nUSGS DEM import parsing statistics:\n");
-    Import_IO_printf("\tNumber of sub-objects created = %ld\n", static_cast<long>(dem_counts.patches < 0 ? 0 : dem_counts.patches));
-    Import_IO_printf("\tNumber of polygons created = %ld\n", static_cast<long>(dem_counts.polygons < 0 ? 0 : dem_counts.polygons));
+    Import_IO_printf("\tNumber of sub-objects created = %ld\n",
+                     static_cast<long>(dem_counts.patches < 0 ? 0 : dem_counts.patches));
+    Import_IO_printf("\tNumber of polygons created = %ld\n",
+                     static_cast<long>(dem_counts.polygons < 0 ? 0 : dem_counts.polygons));
   }
 }
 

@@ -169,7 +169,7 @@ struct Gtopo_Run {
   DEM_Input in;
   Gtopo_Header header;
   std::int32_t skip = 3;
-  std::int32_t counter = 0;
+  std::int64_t counter = 0;
   std::int64_t L = 0;
   DEM_Window window;
 };
@@ -193,7 +193,9 @@ bool read_row(Gtopo_Run& run, std::int32_t line) {
       std::uint16_t value = 0;
       for (int b = 0; b < bytes; ++b) {
         const int c = run.in.Get();
-        if (c < 0) DEM_Refuse(LX_Format("Error encountered in GTOPO30 grid: the data ends inside row %d.\n", run.counter));
+        if (c < 0)
+          DEM_Refuse(LX_Format("Error encountered in GTOPO30 grid: the data ends inside row %lld.\n",
+                               static_cast<long long>(run.counter)));
         value = static_cast<std::uint16_t>((value << 8) | c);
       }
       if (i % run.skip != 0 && i != last) continue;
@@ -360,8 +362,9 @@ int ConvertGTOPO30DEMfile(const char* path) {
   }
   for (int* unit : {&projection.units, &projection.zunits}) {
     if (*unit) continue;
-    Import_IO_Report_Error(LX_WARNING, LX_Format("DEM_Project_Read(): '%s' gives no %s; taking METERS.\n", projection_name.c_str(),
-                     unit == &projection.units ? "Units" : "Zunits"));
+    Import_IO_Report_Error(LX_WARNING,
+                           LX_Format("DEM_Project_Read(): '%s' gives no %s; taking METERS.\n", projection_name.c_str(),
+                                     unit == &projection.units ? "Units" : "Zunits"));
     *unit = 2;
   }
   LX_File_Reader probe;

@@ -31,7 +31,7 @@ struct Usgs_Run {
   double south = 0.0, north = 0.0, centre_x = 0.0, centre_y = 0.0;
   double divisor = 1.0;  // y resolution x skip, for the first kept index
   std::int64_t L = 0;
-  std::int32_t counter = 0;
+  std::int64_t counter = 0;
   DEM_Window window;
 };
 
@@ -93,7 +93,7 @@ bool read_profile(Usgs_Run& run, std::int32_t column) {
     if (++run.counter > run.header.profiles) return column_filled;
     column_filled = true;
     DEM_Check_For_Abort(run.in.Position());
-    const std::string where = LX_Format("profile %d", run.counter);
+    const std::string where = LX_Format("profile %lld", static_cast<long long>(run.counter));
     long row = 0, number = 0, m = 0, columns = 0;
     need(DEM_Read_Integer(run.in, &row) && DEM_Read_Integer(run.in, &number) && DEM_Read_Integer(run.in, &m) &&
              DEM_Read_Integer(run.in, &columns),
