@@ -19,9 +19,12 @@ void move_under(const std::string& child, const std::string& parent) {
 }
 
 void copy_axes(const std::string& from, const std::string& to) {
-  LdAxes axes{};
+  LdAxes* axes = nullptr;
   Lx_Inquire_Instance(from.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
-  Lx_Instance(to.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
+  if (axes) {
+    const LdAxes copy = *axes;
+    Lx_Instance(to.c_str(), Lt_LOCALAXES, &copy, Lt_CMDEND);
+  }
 }
 
 // The parent node of every node (-1 for none): the newest other node whose
@@ -92,8 +95,9 @@ void cob_read_group_chunk(COB_Chunk_Data& data) {
   cob_add_hierarchy_node(instance, position, header.id, header.parent, true);
   // The group keeps its axes; its position is not applied (only objects
   // receive theirs).
-  LdAxes axes{};
-  Lx_Inquire_Instance(instance.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
+  LdAxes* record = nullptr;
+  Lx_Inquire_Instance(instance.c_str(), Lt_LOCALAXES, &record, Lt_CMDEND);
+  LdAxes axes = record ? *record : LdAxes{};
   axes.axes = local_axes;
   axes.origin_valid = 1;
   Lx_Instance(instance.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);

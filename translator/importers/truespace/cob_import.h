@@ -93,6 +93,18 @@ struct COB_Camera_Definition {
   float window[2];
 };
 
+// A texture layer a material asks of its surface.
+struct COB_Layer_Request {
+  std::string surface;
+  std::string layer;    // "layer 1" or "layer 2"
+  std::string texture;  // the texture's name
+  std::string file;     // the map's file name
+  float u_scale, v_scale, u_offset, v_offset;
+  bool bump = false;    // colour modulation off, bump modulation on
+  float amplitude = 0;  // bump multiplier in u and v
+  bool attached = false;
+};
+
 struct COB_Run {
   FILE* debug = nullptr;     // "debugcob.txt" when asked for
   int pass = 1;
@@ -104,6 +116,7 @@ struct COB_Run {
   // whether or not this build could make them.
   std::vector<COB_Light_Definition> lights;
   std::vector<COB_Camera_Definition> cameras;
+  std::vector<COB_Layer_Request> layers;
   bool lights_unavailable_reported = false;
   bool cameras_unavailable_reported = false;
 };

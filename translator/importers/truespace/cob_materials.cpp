@@ -148,8 +148,7 @@ float scale_of(float repeats) { return std::fabs(repeats) > 0.001f ? 1.0f / repe
 // Values the surface command accepts: finite, and within its ranges.
 float at_least(float v, float low) { return v >= low ? v : low; }
 
-// An image texture for a map, named after the object; null when the
-// texture could not be defined.
+// An image texture for a map, named after the object; returns its name.
 const char* define_texture(const COB_Material& m, const COB_Map& map, const char* suffix, bool colour_map) {
   LdToken type = nullptr;
   Lx_Determine_Image_File_Type(map.file.c_str(), &type);
@@ -166,6 +165,34 @@ const char* define_texture(const COB_Material& m, const COB_Map& map, const char
 
 void not_attached(const char* surface, const char* what, const COB_Map& map, const char* texture, const char* layer) {
   Import_IO_Report_Error(LX_WARNING, LX_Format(kCobLayerNotAttached, surface, what, map.file.c_str(), texture, layer));
+}
+
+// A texture or bump map as a layer of the material's surface.
+void attach_layer(const COB_Material& m, const COB_Map& map, bool bump, const char* layer) {
+  COB_Layer_Request r;
+  r.surface = m.surface_name;
+  r.layer = layer;
+  r.texture = define_texture(m, map, bump ? kCobBumpSuffix : kCobTextureSuffix, true);
+  r.file = map.file;
+  r.u_offset = map.values[0];
+  r.v_offset = map.values[1];
+  r.u_scale = scale_of(map.values[2]);
+  r.v_scale = scale_of(map.values[3]);
+  r.bump = bump;
+  r.amplitude = map.values[4];
+  const char* s = r.surface.c_str();
+  const char* l = r.layer.c_str();
+  const char* t = r.texture.c_str();
+  const int failed =
+      bump ? Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_USCALE, &r.u_scale, Lt_VSCALE, &r.v_scale, Lt_UOFFSET,
+                        &r.u_offset, Lt_VOFFSET, &r.v_offset, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE,
+                        Lt_BUMP, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &r.amplitude, Lt_MULTIPLIER, Lt_BUMPV,
+                        &r.amplitude, Lt_CMDEND)
+           : Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_USCALE, &r.u_scale, Lt_VSCALE, &r.v_scale, Lt_UOFFSET,
+                        &r.u_offset, Lt_VOFFSET, &r.v_offset, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_ON, Lt_CMDEND);
+  r.attached = failed == 0;
+  if (!r.attached) not_attached(s, bump ? "bump map" : "texture map", map, t, l);
+  cob.layers.push_back(std::move(r));
 }
 
 void define_surface(COB_Material& m) {
@@ -201,26 +228,8 @@ void define_surface(COB_Material& m) {
     }
   }
   const bool texture_map = !m.texture.file.empty();
-  if (texture_map) {
-    const COB_Map& map = m.texture;
-    const char* t = define_texture(m, map, kCobTextureSuffix, true);
-    const float us = scale_of(map.values[2]), vs = scale_of(map.values[3]);
-    if (Lx_Surface(s, Lt_TEXTURE, "layer 1", Lt_TEXTURELINK, t, Lt_USCALE, &us, Lt_VSCALE, &vs, Lt_UOFFSET,
-                   &map.values[0], Lt_VOFFSET, &map.values[1], Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_ON,
-                   Lt_CMDEND) != 0)
-      not_attached(s, "texture map", map, t, "layer 1");
-  }
-  if (!m.bump.file.empty()) {
-    const COB_Map& map = m.bump;
-    const char* t = define_texture(m, map, kCobBumpSuffix, true);
-    const char* layer = texture_map ? "layer 2" : "layer 1";
-    const float us = scale_of(map.values[2]), vs = scale_of(map.values[3]);
-    if (Lx_Surface(s, Lt_TEXTURE, layer, Lt_TEXTURELINK, t, Lt_USCALE, &us, Lt_VSCALE, &vs, Lt_UOFFSET, &map.values[0],
-                   Lt_VOFFSET, &map.values[1], Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE, Lt_BUMP,
-                   Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &map.values[4], Lt_MULTIPLIER, Lt_BUMPV,
-                   &map.values[4], Lt_CMDEND) != 0)
-      not_attached(s, "bump map", map, t, layer);
-  }
+  if (texture_map) attach_layer(m, m.texture, false, "layer 1");
+  if (!m.bump.file.empty()) attach_layer(m, m.bump, true, texture_map ? "layer 2" : "layer 1");
 }
 
 }  // namespace

@@ -186,8 +186,9 @@ Fill_Result fill_faces(COB_Chunk_Data data, std::int32_t faces, std::int32_t tex
 }
 
 void set_instance_axes(const std::string& instance, const LdMatrix& axes_matrix) {
-  LdAxes axes{};
-  Lx_Inquire_Instance(instance.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
+  LdAxes* record = nullptr;
+  Lx_Inquire_Instance(instance.c_str(), Lt_LOCALAXES, &record, Lt_CMDEND);
+  LdAxes axes = record ? *record : LdAxes{};
   axes.axes = axes_matrix;
   axes.axes_valid = 1;
   axes.origin_valid = 1;

@@ -79,10 +79,13 @@ void pass_over(LX_File_Reader& file, std::uint64_t n, const char* path) {
   }
 }
 
-void read_signature(LX_File_Reader& file) {
+void read_signature(LX_File_Reader& file, const char* path) {
   LX_Byte_Cursor head;
   const std::size_t n = std::strlen(kCobBinarySignature);
-  if (!file.Read(kCobHeaderBytes, &head)) fatal(kCobNotCob);
+  if (!file.Read(kCobHeaderBytes, &head)) {
+    read_failed(file, path);
+    fatal(kCobNotCob);
+  }
   if (std::memcmp(head.Here(), kCobAsciiSignature, n) == 0) fatal(kCobAsciiFile);
   if (std::memcmp(head.Here(), kCobBinarySignature, n) != 0) fatal(kCobNotCob);
 }
@@ -117,7 +120,7 @@ void dispatch(COB_Chunk_Kind kind, COB_Chunk_Data& data, int pass) {
 
 void cob_read_file(const char* path, LX_File_Reader& file) {
   cob.file_length = file.Size();
-  read_signature(file);
+  read_signature(file, path);
   Import_IO_MakeSaveAndAttachRootInstance(path, &cob.root);
   cob_clear_materials();
   cob_hierarchy.clear();
@@ -130,7 +133,7 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
       // The second pass reads the file again from its first chunk.
       cob.pass = 2;
       if (!file.Open(path)) fatal(LX_Format(kCobReadError, kCobEntryName, path));
-      read_signature(file);
+      read_signature(file, path);
       if (cob_remove_redundant_materials) cob_link_duplicate_materials();
       continue;
     }
