@@ -4,6 +4,7 @@
 // parent gets a wrapper group ("group") holding its own instance and its
 // children, since only instances without an object take children. Parent
 // links that run in a loop are cut, and their nodes stay under the root.
+#include <algorithm>
 #include <unordered_map>
 
 #include "toolkit/runtime/text_format.h"
@@ -82,6 +83,30 @@ void cut_loops(std::vector<std::ptrdiff_t>& parent) {
   }
 }
 
+// The nodes that have a parent, those nearer the root first (newest first
+// among equals): each then moves while its own children are still apart,
+// so no move has a large subtree to check.
+std::vector<std::size_t> placing_order(const std::vector<std::ptrdiff_t>& parent) {
+  const std::size_t n = parent.size();
+  std::vector<std::int64_t> depth(n, -1);
+  std::vector<std::size_t> chain;
+  for (std::size_t i = 0; i < n; ++i) {
+    chain.clear();
+    std::ptrdiff_t at = static_cast<std::ptrdiff_t>(i);
+    while (at >= 0 && depth[static_cast<std::size_t>(at)] < 0) {
+      chain.push_back(static_cast<std::size_t>(at));
+      at = parent[static_cast<std::size_t>(at)];
+    }
+    std::int64_t d = at >= 0 ? depth[static_cast<std::size_t>(at)] : -1;
+    for (std::size_t k = chain.size(); k-- > 0;) depth[chain[k]] = ++d;
+  }
+  std::vector<std::size_t> order;
+  for (std::size_t i = n; i-- > 0;)
+    if (parent[i] >= 0) order.push_back(i);
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return depth[a] < depth[b]; });
+  return order;
+}
+
 }  // namespace
 
 void cob_read_group_chunk(COB_Chunk_Data& data) {
@@ -131,8 +156,7 @@ void cob_resolve_hierarchy() {
     move_under(p.instance, p.wrapper);
     copy_axes(p.instance, p.wrapper);
   }
-  for (std::size_t i = n; i-- > 0;) {
-    if (parent[i] < 0) continue;
+  for (std::size_t i : placing_order(parent)) {
     const COB_Hierarchy_Node& node = cob_hierarchy[i];
     const COB_Hierarchy_Node& p = cob_hierarchy[static_cast<std::size_t>(parent[i])];
     move_under(node.wrapper.empty() ? node.instance : node.wrapper, p.wrapper.empty() ? p.instance : p.wrapper);
