@@ -3,7 +3,7 @@
 # Runs before every `make demo` and `make test`; does nothing once all are there.
 set -eu
 
-PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES="cmake ninja-build g++ make python3 bison libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh"
 
 missing=""

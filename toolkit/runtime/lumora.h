@@ -25,3 +25,4 @@
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_render.h"
+#include "toolkit/runtime/api/lx_script.h"

@@ -39,8 +39,6 @@ struct LX_Script_Error_State {
 };
 // Null when there is no scene.
 LX_Script_Error_State* LX_Scene_Script_Error_State();
-// Lets the script parser drop what it was building before a fatal end.
-void LX_Scene_Script_Recover_From_Error();
 // Asks the current scene's ray-tracing workers to stop (their stop word set,
 // their run word cleared).
 void LX_Scene_Stop_Raytrace_Workers();

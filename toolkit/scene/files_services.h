@@ -1,14 +1,13 @@
 // What the scene database needs of the binary scene file and script layer:
-// a scene's script state, and the name translation that copies of whole
-// sub-trees use. The files library takes these over (pending_files_stubs.cpp
-// holds stand-ins).
+// a scene's script state (through the runtime's script seam), and the name
+// translation that copies of whole sub-trees use. The files library takes
+// the translation over (pending_files_stubs.cpp holds stand-ins).
 #pragma once
 #include <cstdint>
 
-struct LX_Scene;
+#include "toolkit/runtime/script_services.h"
 
-void LX_Script_File_Modules_Init(LX_Scene* scene);
-void LX_Script_Shutdown(LX_Scene* scene);
+struct LX_Scene;
 
 void LX_BDF_TranslateNameInit();
 void LX_BDF_MakeNameUniqueInit();

@@ -1,6 +1,6 @@
-// Stand-ins for the script layer and the binary scene file's name
-// translation until the files library has them. The translation works:
-// copies of whole sub-trees rely on it.
+// Stand-ins for the binary scene file's name translation until the files
+// library has it. The translation works: copies of whole sub-trees rely on
+// it.
 #include "toolkit/scene/stand_in.h"
 #include <cstdio>
 #include <cstring>
@@ -30,16 +30,6 @@ bool taken(std::int16_t code, const std::string& name) {
 }
 
 }  // namespace
-
-LX_STAND_IN void LX_Script_File_Modules_Init(LX_Scene* scene) {
-  scene->script_errors = {};
-  scene->script_errors.error_limit = 100;
-}
-LX_STAND_IN void LX_Script_Shutdown(LX_Scene* scene) {
-  scene->script_errors.file_running = 0;
-  scene->script_errors.parser_active = 0;
-  scene->script_errors.file_name = nullptr;
-}
 
 LX_STAND_IN void LX_BDF_TranslateNameInit() { translations().clear(); }
 LX_STAND_IN void LX_BDF_MakeNameUniqueInit() {}

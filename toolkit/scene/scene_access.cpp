@@ -14,9 +14,7 @@ std::int16_t* LX_Scene_Debug_Messages() { return curr_scene ? &curr_scene->debug
 LX_Script_Error_State* LX_Scene_Script_Error_State() { return curr_scene ? &curr_scene->script_errors : nullptr; }
 LX_Thread_Services* LX_Scene_Thread_Services() { return curr_scene ? &curr_scene->thread_services : nullptr; }
 
-// The script parser and the ray tracer do not exist yet: nothing is being
-// built by a script and no worker runs.
-void LX_Scene_Script_Recover_From_Error() {}
+// The ray tracer does not exist yet: no worker runs.
 void LX_Scene_Stop_Raytrace_Workers() {}
 
 LX_Random_Seeds* LX_Scene_Random_Seeds() {

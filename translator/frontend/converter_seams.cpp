@@ -1,12 +1,13 @@
-// The converters of this build and the hooks of the layers still to come
-// (the binary scene file, Lumscript, scene evaluation). Until each lands,
-// its entry reports that it is not available and fails. Detection, import
-// dispatch and DXF scanning go through the importer registry.
+// The converters of this build and the hooks of the toolkit's layers:
+// Lumscript, scene evaluation, and the binary scene file, whose entry
+// reports that it is not available and fails until it lands. Detection,
+// import dispatch and DXF scanning go through the importer registry.
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/dxf_scan.h"
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/format_detection.h"
 #include "translator/frontend/frontend_globals.h"
+#include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
 #include "translator/frontend/import_dispatch.h"
 
@@ -27,10 +28,7 @@ int load_bdf(const char*) {
   return 1;
 }
 
-int run_script(const char*) {
-  not_available("Lx_Script_Command()", "Lumscript", "interpreter");
-  return -1;
-}
+int run_script(const char* path) { return Lx_Script_Command(Lt_READ, path, Lt_CMDEND); }
 
 void scan_dxf(const char* path) { Scan_DXF_File(path); }
 
@@ -41,7 +39,8 @@ constexpr Front_End_Converters kConverters = {determine_format, import_file, exp
 
 const Front_End_Converters& Default_Front_End_Converters() { return kConverters; }
 
-// The script output callback arrives with Lumscript.
-void Install_Script_Callback() {}
+void Install_Script_Callback() {
+  Lx_Script_Command(Lt_CBPTR, reinterpret_cast<const void*>(Script_File_Callback), Lt_CMDEND);
+}
 // Every import is posed at time 0 before it is exported.
 void Evaluate_Scene_At_Time_Zero() { Lx_Anim_EvaluateSceneAtTime(0); }
