@@ -3,6 +3,7 @@
 // seams through which the runtime and the scene reach this layer.
 #include "toolkit/files/script_state.h"
 
+#include <filesystem>
 #include <string>
 
 #include "toolkit/files/lumscript_parser.h"
@@ -109,6 +110,13 @@ int LX_Open_Script_File(const char* name) {
   std::string found;
   FILE* file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_SCRIPTS", &found);
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_MASTERS", &found);
+  // A device or pipe would never end: only files are read.
+  std::error_code ec;
+  const auto status = std::filesystem::status(found, ec);
+  if (file && !ec && !std::filesystem::is_regular_file(status)) {
+    REMOTE_FCLOSE(file);
+    file = nullptr;
+  }
   if (!file) return Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRPOPEN", kOpenCaller, name);
   auto level = std::make_unique<Script_Level>();
   level->file = file;

@@ -200,6 +200,32 @@ TEST_F(Files, ANestedFileEndsOnlyItself) {
   EXPECT_TRUE(contains(log().text, "\tAnswer = 2\n"));
 }
 
+TEST_F(Files, AnAbortLeavesNoFileOpenAndNoStackBehind) {
+  // The callback aborts at the first prompt.
+  write("a.scr", "printf(1);\n");
+  log().abort_after = 0;
+  EXPECT_EQ(read("a.scr") & 0xff, LX_SCRIPT_ABANDONED);
+  EXPECT_EQ(LX_Script_Depth(), 0);
+  EXPECT_FALSE(contains(log().text, "Answer"));
+
+  // Deep inside an expression: at the second piece of a long line (the
+  // parser stack has grown by then), and at a report that the error limit
+  // turns fatal. The sanitizer's leak check sees anything left behind.
+  const std::string deep = "printf(" + std::string(3000, '(') + "!undefined" + std::string(3000, ')') + ");\n";
+  write("deep.scr", deep + "printf(2);\n");
+  log() = {};
+  log().abort_after = 3;
+  EXPECT_EQ(read("deep.scr") & 0xff, LX_SCRIPT_ABANDONED);
+  EXPECT_EQ(LX_Script_Depth(), 0);
+  log() = {};
+  std::int32_t one = 1;
+  Lx_Script_Command(Lt_MAXERRORS, &one, Lt_CMDEND);
+  EXPECT_EQ(read("deep.scr") & 0xff, LX_SCRIPT_ABANDONED);
+  EXPECT_EQ(count("FATAL_SCR_2MNY"), 1);
+  EXPECT_EQ(LX_Script_Depth(), 0);
+  EXPECT_FALSE(contains(log().text, "Answer = 2"));
+}
+
 TEST_F(Files, TheRecoveryDeletesAnUnfinishedObject) {
   // An object definition left open (as a failed "define object" leaves it):
   // before the next statement it is deleted, and the input skips to the
