@@ -60,7 +60,8 @@ LumscriptParseRegisters& regs() { return Lv_Lumscript_Registers; }
 }
 
 %token @LUMSCRIPT_VOCABULARY_TOKENS@
-%token END_OF_FILE 7 "end of file"
+%token YYEOF 0 "end of input"
+%token END_OF_FILE 7 "end of script file"
 /* Never made from script text: a test asks the lexer for it to parse the
    value forms on their own (LX_Lumscript_Probe_Next_Statement). */
 %token VALUE_PROBE 844 "value-forms probe"

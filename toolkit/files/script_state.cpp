@@ -30,9 +30,6 @@ LX_Script_State* state_of(LX_Scene* scene) {
   if (!scene) return nullptr;
   if (!scene->script) {
     scene->script = {new LX_Script_State(), delete_state};
-    scene->script_errors = {};
-    scene->script_errors.error_limit = 100;
-    scene->script_errors.line_number = 1;
     init_variable_table(scene->script.get());
   }
   return scene->script.get();

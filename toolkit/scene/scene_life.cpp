@@ -251,6 +251,11 @@ int LX_Allocate_New_Scene() {
   s->compute_autoreflect_maps = 1;
   s->confirm_autoreflect_maps = 1;
   LX_Init_MakeUniqueName_Cache();
+  // What error reporting reads of the script state holds its defaults in
+  // every scene; the script layer adds the rest when it is there.
+  s->script_errors = {};
+  s->script_errors.error_limit = 100;
+  s->script_errors.line_number = 1;
   LX_Script_File_Modules_Init(s);
   LX_Init_Background_Variables(s);
   set_fog_and_mist_defaults(s);
