@@ -30,11 +30,9 @@
  * build: rewrite the rules so one token of look-ahead decides.
  */
 %require "3.8"
-%language "c++"
-%define api.namespace {lumscript}
-%define api.parser.class {LumscriptGrammar}
+%define api.pure full
 %define api.token.prefix {TOK_}
-%define api.value.type {LumscriptValue}
+%define api.value.type {float}
 %define api.location.type {LumscriptLocation}
 %define parse.error simple
 %locations
@@ -48,15 +46,32 @@
 
 %code {
 #include <cmath>
+#include <cstring>
 
 #include "toolkit/files/lumscript_statements.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/files/lumscript_variables.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
 
+// The stacks start with 200 entries and double up to 10000; the parse
+// context owns what they grow into, so an exception leaving an action
+// frees it too.
+#define YYINITDEPTH 200
+#define YYMAXDEPTH LX_LUMSCRIPT_STACK_LIMIT
+#define yyoverflow(message, states, states_bytes, values, values_bytes, places, places_bytes, size) \
+  lumscript_grow_stack(ctx, states, states_bytes, values, values_bytes, places, places_bytes, size)
+
+// With the stack growth above, the parser never runs out of memory itself.
+#pragma GCC diagnostic ignored "-Wunused-label"
+
 namespace {
 LumscriptParseRegisters& regs() { return Lv_Lumscript_Registers; }
 }  // namespace
+
+// The parser's error call; its own message is "syntax error".
+static void yyerror(const LumscriptLocation* at, LumscriptParseContext&, const char* message) {
+  yyerror(*at, std::strcmp(message, "syntax error") == 0 ? "parse error" : message);
+}
 }
 
 %token @LUMSCRIPT_VOCABULARY_TOKENS@
@@ -134,7 +149,7 @@ listing_statement
    '}' of its block. Remove a word here when its statements are added. */
 
 statement_not_built
-    : not_built_word                    { lumscript_not_built($1, !yyla.empty()); yyclearin; }
+    : not_built_word                    { lumscript_not_built($1, yychar != TOK_YYEMPTY); yyclearin; }
     ;
 
 not_built_word
@@ -255,7 +270,7 @@ f
     | '(' expr ')'                      { $$ = $2; }
     | VARIABLE                          { $$ = lookup_variable(text_buf + 1); }
     | POWER expr ',' expr ')'           { $$ = static_cast<float>(std::pow(static_cast<double>($2), static_cast<double>($4))); }
-    | FUNC expr ')'                     { $$ = static_cast<float>(eval_mathops(static_cast<int>($1), $2)); }
+    | FUNC expr ')'                     { $$ = static_cast<float>(eval_mathops(LX_Lumscript_Integer($1), $2)); }
     ;
 
 /* Checked numbers: a value out of range is replaced after a warning. */
@@ -379,7 +394,3 @@ optional_v_subdiv
     ;
 
 %%
-
-void lumscript::LumscriptGrammar::error(const location_type& at, const std::string& message) {
-  yyerror(at, message == "syntax error" ? "parse error" : message.c_str());
-}

@@ -259,7 +259,7 @@ int scan_string(const LumscriptPosition& at) {
   return content.empty() ? lx_code::NULLSTRING : lx_code::STRING;
 }
 
-int scan_word(LumscriptValue* yylval, const LumscriptPosition& at) {
+int scan_word(float* yylval, const LumscriptPosition& at) {
   std::size_t q = 1;
   bool letters_only = true;
   while (is_word_char(peek(q))) {
@@ -362,14 +362,22 @@ void reset_lex_ptrs() {
 
 bool LX_Lumscript_Command_Text_Pending() { return !command.used_up; }
 
-int yylex(LumscriptValue* yylval, LumscriptLocation* yylloc) {
-  // Every parser stack entry holds a value: too many live values is a
-  // stack grown past its limit, reported before the next token is read.
-  if (LumscriptValue::live > LX_LUMSCRIPT_STACK_LIMIT + 8) throw Lumscript_Stack_Overflow{};
+namespace {
+
+void locate(LumscriptLocation* at, const LumscriptPosition& begin, const LumscriptPosition& end) {
+  at->first_line = begin.line;
+  at->first_column = begin.column;
+  at->last_line = end.line;
+  at->last_column = end.column;
+}
+
+}  // namespace
+
+int yylex(float* yylval, LumscriptLocation* yylloc) {
   if (probe_next) {
     probe_next = false;
     yytext.clear();
-    yylloc->begin = yylloc->end = position();
+    locate(yylloc, position(), position());
     return LX_LUMSCRIPT_VALUE_PROBE;
   }
   ended_file_valid = false;
@@ -377,20 +385,19 @@ int yylex(LumscriptValue* yylval, LumscriptLocation* yylloc) {
     yytext.clear();
     const int c = peek();
     const LumscriptPosition at = position();
-    yylloc->begin = at;
-    yylloc->end = at;
+    locate(yylloc, at, at);
     int token = -1;
     if (c == kEnd) {
       token = LX_LUMSCRIPT_END_OF_INPUT;
     } else if (c == kFileEnd) {
       // The end stands just after the file's last character.
       const Script_Level* level = LX_Script_Innermost();
-      yylloc->begin = {level->end_line, level->end_column};
+      const LumscriptPosition end{level->end_line, level->end_column};
+      locate(yylloc, end, end);
       ended_file = level->name;
       ended_file_valid = true;
       consume();
       yytext.clear();
-      yylloc->end = yylloc->begin;
       return LX_LUMSCRIPT_END_OF_FILE;
     } else if (is_blank(c)) {
       consume();
@@ -433,7 +440,7 @@ int yylex(LumscriptValue* yylval, LumscriptLocation* yylloc) {
     }
     if (token >= 0) {
       if (token == LX_LUMSCRIPT_END_OF_FILE || token == LX_LUMSCRIPT_END_OF_INPUT) yytext.clear();
-      yylloc->end = position();
+      locate(yylloc, at, position());
       return token;
     }
   }

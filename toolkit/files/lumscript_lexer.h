@@ -6,28 +6,19 @@
 #include <cstdint>
 #include <string>
 
-// Every symbol of the grammar carries one float: a number, a keyword's
-// code, a count, or 0. The live count lets the lexer notice a parser stack
-// grown past its limit (every stack entry holds one value).
-struct LumscriptValue {
-  static inline long live = 0;
-  float v = 0.0f;
-  LumscriptValue() { ++live; }
-  LumscriptValue(float f) : v(f) { ++live; }  // NOLINT: values convert freely
-  LumscriptValue(const LumscriptValue& other) : v(other.v) { ++live; }
-  LumscriptValue& operator=(const LumscriptValue& other) = default;
-  ~LumscriptValue() { --live; }
-  operator float() const { return v; }  // NOLINT
-};
-
-// Line and column (both from 1) of a token's first character; the column
-// counts across the pieces of a long line.
+// Line and column (both from 1) of a character; the column counts across
+// the pieces of a long line.
 struct LumscriptPosition {
   std::int32_t line = 1;
   std::int32_t column = 1;
 };
+// Where a token begins and ends, in the parser's shape. Every token carries
+// a float besides (a number, or a keyword's code).
 struct LumscriptLocation {
-  LumscriptPosition begin, end;
+  int first_line = 1;
+  int first_column = 1;
+  int last_line = 1;
+  int last_column = 1;
 };
 
 // Token codes the lexer returns besides the vocabulary's (lx_code::...) and
@@ -38,11 +29,6 @@ inline constexpr int LX_LUMSCRIPT_LEX_ERROR = 256;  // reported already; the par
 // Never made from text: LX_Lumscript_Probe_Next_Statement asks for it.
 inline constexpr int LX_LUMSCRIPT_VALUE_PROBE = 844;
 
-// Deepest parser stack accepted; a deeper nesting is a stack overflow.
-inline constexpr long LX_LUMSCRIPT_STACK_LIMIT = 10000;
-// Thrown by the lexer when the parser stack has grown past the limit.
-struct Lumscript_Stack_Overflow {};
-
 // Longest word, quoted string or variable accepted.
 inline constexpr int LX_LUMSCRIPT_MAX_WORD = 255;
 
@@ -52,7 +38,7 @@ extern char text_buf[LX_LUMSCRIPT_MAX_WORD + 1];
 extern std::string yytext;
 
 // The next token; *yylval is set for numbers and keywords, *yylloc always.
-int yylex(LumscriptValue* yylval, LumscriptLocation* yylloc);
+int yylex(float* yylval, LumscriptLocation* yylloc);
 // Where the next character stands.
 LumscriptPosition LX_Lumscript_Position();
 // The name of the script file whose end the last token was, else null.

@@ -18,12 +18,13 @@
 #include "toolkit/scene/scene_record.h"
 
 // The grammar's tokens are the vocabulary's codes.
-static_assert(lumscript::LumscriptGrammar::token::TOK_DEFINE == lx_code::DEFINE);
-static_assert(lumscript::LumscriptGrammar::token::TOK_CENTROID == lx_code::CENTROID);
-static_assert(lumscript::LumscriptGrammar::token::TOK_UMINUS == lx_code::UMINUS);
-static_assert(lumscript::LumscriptGrammar::token::TOK_YYerror == LX_LUMSCRIPT_LEX_ERROR);
-static_assert(lumscript::LumscriptGrammar::token::TOK_END_OF_FILE == LX_LUMSCRIPT_END_OF_FILE);
-static_assert(lumscript::LumscriptGrammar::token::TOK_VALUE_PROBE == LX_LUMSCRIPT_VALUE_PROBE);
+static_assert(TOK_DEFINE == lx_code::DEFINE);
+static_assert(TOK_CENTROID == lx_code::CENTROID);
+static_assert(TOK_UMINUS == lx_code::UMINUS);
+static_assert(TOK_YYerror == LX_LUMSCRIPT_LEX_ERROR);
+static_assert(TOK_YYEOF == LX_LUMSCRIPT_END_OF_INPUT);
+static_assert(TOK_END_OF_FILE == LX_LUMSCRIPT_END_OF_FILE);
+static_assert(TOK_VALUE_PROBE == LX_LUMSCRIPT_VALUE_PROBE);
 
 namespace {
 
@@ -39,20 +40,20 @@ constexpr std::size_t kShownText = 80;
 int yyparse() {
   LumscriptParseContext ctx;
   lexical_error = false;
-  int status;
-  try {
-    lumscript::LumscriptGrammar parser(ctx);
-    status = parser.parse();
-  } catch (const Lumscript_Stack_Overflow&) {
-    // The parser and its stack are gone; the statement is reported and
-    // skipped like any other that fails.
+  const int status = yyparse(ctx);
+  if (ctx.stack_overflow) {
+    // Reported and skipped like any statement that fails, at the token the
+    // parser would have read next.
+    const LumscriptPosition next = LX_Lumscript_Position();
     LumscriptLocation at;
-    at.begin = at.end = LX_Lumscript_Position();
+    at.first_line = at.last_line = next.line;
+    at.first_column = at.last_column = next.column;
     yyerror(at, "parser stack overflow");
     return LX_PARSE_OVERFLOW;
   }
   probe_value = ctx.probe_value;
-  // The parser gives up only at the end of the input during a recovery.
+  // Otherwise the parser gives up only at the end of the input during a
+  // recovery.
   if (status != 0) return LX_PARSE_END;
   return ctx.result;
 }
@@ -72,8 +73,8 @@ void yyerror(const LumscriptLocation& at, const char* message) {
       errors->error_count = 0;
     }
   }
-  const long line = at.begin.line;
-  const int column = at.begin.column;
+  const long line = at.first_line;
+  const int column = at.first_column;
   std::string text;
   if (file)
     text = LX_Format("found near line %ld, column %d of script file '%s'. Cause:\n--> %s.\n", line, column, file,

@@ -2,6 +2,8 @@
 // syntax-error report, and the recovery that drops what a failed statement
 // left half-built.
 #pragma once
+#include <cstring>
+#include <memory>
 
 #include "toolkit/files/lumscript_lexer.h"
 
@@ -15,11 +17,42 @@ inline constexpr int LX_PARSE_OVERFLOW = 2;   // the parser stack overflowed
 inline constexpr int LX_PARSE_RESET = 8888;   // "reset" in a command text
 inline constexpr int LX_PARSE_QUIT = 9999;    // "quit"
 
-// What the grammar's actions share with the parse call.
+// Deepest parser stack accepted; a deeper nesting is a stack overflow.
+inline constexpr long LX_LUMSCRIPT_STACK_LIMIT = 10000;
+
+// What the grammar's actions share with the parse call. It also owns the
+// parser's stacks once they outgrow their first 200 entries, so they are
+// freed however the parse ends.
 struct LumscriptParseContext {
   int result = LX_PARSE_END;
   float probe_value = 0.0f;  // the value form a probe statement parsed
+  bool stack_overflow = false;
+  std::unique_ptr<unsigned char[]> stacks[3];
 };
+
+// The parser's stack growth (its yyoverflow): the three stacks (states,
+// values, locations) double, up to the limit; beyond it the overflow is
+// noted and the size left, which ends the parse.
+template <typename State, typename Value, typename Place, typename Size>
+void lumscript_grow_stack(LumscriptParseContext& ctx, State** states, long states_bytes, Value** values,
+                          long values_bytes, Place** places, long places_bytes, Size* size) {
+  if (*size >= LX_LUMSCRIPT_STACK_LIMIT) {
+    ctx.stack_overflow = true;
+    return;
+  }
+  const Size grown = *size * 2 < LX_LUMSCRIPT_STACK_LIMIT ? *size * 2 : LX_LUMSCRIPT_STACK_LIMIT;
+  auto move = [grown](auto** stack, long bytes, std::unique_ptr<unsigned char[]>& owner) {
+    using T = std::remove_pointer_t<std::remove_reference_t<decltype(*stack)>>;
+    std::unique_ptr<unsigned char[]> fresh(new unsigned char[static_cast<std::size_t>(grown) * sizeof(T)]);
+    std::memcpy(fresh.get(), *stack, static_cast<std::size_t>(bytes));
+    *stack = reinterpret_cast<T*>(fresh.get());
+    owner = std::move(fresh);
+  };
+  move(states, states_bytes, ctx.stacks[0]);
+  move(values, values_bytes, ctx.stacks[1]);
+  move(places, places_bytes, ctx.stacks[2]);
+  *size = grown;
+}
 
 // Parses one statement; one of the results above.
 int yyparse();

@@ -20,12 +20,12 @@ std::vector<Token> lex(const char* text) {
   LX_Lumscript_Set_Command_Text(text);
   std::vector<Token> out;
   for (int guard = 0; guard < 200; ++guard) {
-    LumscriptValue value(-12345.0f);
+    float value = -12345.0f;
     LumscriptLocation at;
     const int code = yylex(&value, &at);
     if (code == 0) break;
     const bool has_text = code == lx_code::STRING || code == lx_code::VARIABLE || code == lx_code::HELPSTRING;
-    out.push_back({code, has_text ? text_buf : "", value, at.begin});
+    out.push_back({code, has_text ? text_buf : "", value, {at.first_line, at.first_column}});
   }
   return out;
 }
