@@ -374,6 +374,7 @@ void locate(LumscriptLocation* at, const LumscriptPosition& begin, const Lumscri
 }  // namespace
 
 int yylex(float* yylval, LumscriptLocation* yylloc) {
+  LX_Script_Check_Abandon();
   if (probe_next) {
     probe_next = false;
     yytext.clear();

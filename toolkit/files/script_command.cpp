@@ -28,6 +28,7 @@ const char kCaller[] = "Lx_Script_Command()";
 // Between statements: a half-built item of a failed statement goes, the
 // render pipeline closes, abort flags clear, and the prompt is sent.
 void per_statement_reset(bool prompt) {
+  if (prompt) LX_Script_Check_Abandon();
   yacc_recover_from_error();
   close_pipeline();
   Lv_Doing_Abort = 0;
@@ -72,6 +73,7 @@ int run(const char* file, const char* text) {
   }
   int result = LX_SCRIPT_ABANDONED;
   errors->error_count = 0;
+  state->abandon_run = false;
   try {
     reset_flex_parser();
     if (file) {
@@ -100,9 +102,10 @@ int run(const char* file, const char* text) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRIPT_MEMORY", kCaller);
   }
   // A run that stops early (quit, reset, abort) leaves no file open behind it.
-  if (result != (LX_SCRIPT_END_OF_INPUT) && result != (LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS))
-    LX_Script_Shutdown_Scene(curr_scene);
   if (curr_scene) curr_scene->script_errors.parser_active = 0;
+  if (result != (LX_SCRIPT_END_OF_INPUT) && result != (LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS))
+    LX_Script_Close_All(curr_scene);
+  if (curr_scene && curr_scene->script) curr_scene->script->abandon_run = false;
   return result;
 }
 

@@ -60,11 +60,9 @@ int send(std::int16_t kind, const char* text) {
                                    LX_Script_Line(), state->prompt_length};
   std::int32_t abort = 0;
   state->callback(&record, &abort);
-  if (abort) {
-    // Only a run can be abandoned; outside one the answer has nothing to stop.
-    LX_Script_Error_State* errors = LX_Script_Errors();
-    if (errors && errors->parser_active) throw LX_Script_Abort_Request{};
-  }
+  // Only a run can be abandoned; outside one the answer has nothing to stop.
+  if (abort) LX_Script_Shutdown_Scene(curr_scene);
+  LX_Script_Check_Abandon();
   return 0;
 }
 
@@ -140,6 +138,21 @@ void LX_Script_Close_Level() {
 
 void LX_Script_Shutdown_Scene(LX_Scene* scene) {
   if (!scene || !scene->script) return;
+  if (scene->script_errors.parser_active) {
+    scene->script->abandon_run = true;
+    return;
+  }
+  LX_Script_Close_All(scene);
+}
+
+void LX_Script_Check_Abandon() {
+  LX_Script_State* state = curr_scene && curr_scene->script ? curr_scene->script.get() : nullptr;
+  if (state && state->abandon_run && curr_scene->script_errors.parser_active) throw LX_Script_Abort_Request{};
+}
+
+void LX_Script_Close_All(LX_Scene* scene) {
+  if (!scene || !scene->script) return;
+  scene->script->abandon_run = false;
   LX_Scene* previous = curr_scene;
   curr_scene = scene;
   while (!scene->script->levels.empty()) LX_Script_Close_Level();

@@ -53,6 +53,10 @@ struct LX_Script_State {
   std::vector<std::unique_ptr<Script_Level>> levels;  // innermost last
   std::int16_t variable_count = -1;  // -1 while no table exists
   std::vector<LumscriptVariable> variables;
+  // A shutdown asked for while a run reads its files (Lt_ABORT from a
+  // callback, the renderer's abort): the run is abandoned at the next safe
+  // point instead of losing its files under the lexer.
+  bool abandon_run = false;
 };
 
 // The current scene's script state, made on first use (with its "PI"
@@ -80,8 +84,14 @@ int LX_Open_Script_File(const char* name);
 void LX_Script_Close_Level();
 // Closes every open level of the scene, from the innermost out, and clears
 // the parser's pending error state and the running and listing-off flags.
-// The runtime reaches it as LX_Script_Shutdown (script_services.h).
+// While the scene runs a script, the run is only marked to be abandoned
+// (LX_Script_Check_Abandon); it closes its files as it ends. The runtime
+// reaches it as LX_Script_Shutdown (script_services.h).
 void LX_Script_Shutdown_Scene(LX_Scene* scene);
+// The same at the end of a run, which closes the files at once.
+void LX_Script_Close_All(LX_Scene* scene);
+// Throws LX_Script_Abort_Request when the running script is to be abandoned.
+void LX_Script_Check_Abandon();
 
 // Sends a text (kind 0) or an end of line (kind 1) to the script callback,
 // unless there is none or quiet is set. When the callback answers abort

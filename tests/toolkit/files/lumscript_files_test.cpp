@@ -208,6 +208,15 @@ TEST_F(Files, AnAbortLeavesNoFileOpenAndNoStackBehind) {
   EXPECT_EQ(LX_Script_Depth(), 0);
   EXPECT_FALSE(contains(log().text, "Answer"));
 
+  // The host closes the files from its callback while a long line is being
+  // read: the run stops there rather than read on from closed files.
+  write("long.scr", "printf(" + std::string(1000, ' ') + "1);\nprintf(2);\n");
+  log() = {};
+  log().abort_command_after = 2;
+  EXPECT_EQ(read("long.scr") & 0xff, LX_SCRIPT_ABANDONED);
+  EXPECT_EQ(LX_Script_Depth(), 0);
+  EXPECT_FALSE(contains(log().text, "Answer"));
+
   // Deep inside an expression: at the second piece of a long line (the
   // parser stack has grown by then), and at a report that the error limit
   // turns fatal. The sanitizer's leak check sees anything left behind.

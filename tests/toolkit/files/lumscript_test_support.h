@@ -29,6 +29,7 @@ struct Callback_Log {
   std::vector<std::string> files;  // the file name of each kind-0 text ("" outside files)
   std::vector<std::int32_t> lines;  // its line number
   int abort_after = -1;    // answer abort on this kind-0 text (0 = the first), -1 never
+  int abort_command_after = -1;  // call Lx_Script_Command(Lt_ABORT) on this text instead
   int texts = 0;
 };
 
@@ -47,6 +48,7 @@ inline void keep(LX_Script_Callback_Record* record, std::int32_t* abort) {
   l.files.push_back(record->file_name ? record->file_name : "");
   l.lines.push_back(record->line_number);
   if (l.abort_after >= 0 && l.texts == l.abort_after) *abort = 1;
+  if (l.abort_command_after >= 0 && l.texts == l.abort_command_after) Lx_Script_Command(Lt_ABORT, Lt_CMDEND);
   ++l.texts;
 }
 
