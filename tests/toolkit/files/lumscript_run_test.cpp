@@ -223,6 +223,7 @@ TEST_F(Run, TheTokenList) {
   std::int32_t zero = 0, five = 5;
   EXPECT_EQ(Lx_Script_Command(Lt_MAXERRORS, &zero, Lt_CMDEND), LX_SCRIPT_END_OF_INPUT);
   EXPECT_EQ(count("ERR_BAD_POSNZ_LONG"), 1);
+  EXPECT_EQ(curr_scene->script_errors.error_limit, 100);
   EXPECT_EQ(Lx_Script_Command(Lt_MAXERRORS, &five, Lt_CMDEND), LX_SCRIPT_END_OF_INPUT);
   EXPECT_EQ(curr_scene->script_errors.error_limit, 5);
   // A word other than a separator after the values ends the call.
