@@ -14,6 +14,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/scene/scene_record.h"
 
 char text_buf[LX_LUMSCRIPT_MAX_WORD + 1];
 std::string yytext;
@@ -95,6 +96,9 @@ void skip_comment_block(Script_Level& level, LX_Script_State& state) {
 }
 
 int level_peek(Script_Level& level, std::size_t k) {
+  // The common case first: the character is fetched already.
+  if (level.at + k < level.ahead.size() && !curr_scene->script->comment_block_pending)
+    return static_cast<unsigned char>(level.ahead[level.at + k]);
   LX_Script_State* state = LX_Script_Current_State();
   for (;;) {
     if (state->comment_block_pending) skip_comment_block(level, *state);

@@ -164,6 +164,7 @@ int Lx_Script_Command(LdToken token, ...) {
   LX_Check_If_Initialized(kCaller);
   LX_Clear_Last_Error();
   if (curr_scene) curr_scene->change_flags = 0;
+  LX_Script_Install_Services();
   LX_Script_Current_State();
   va_list ap;
   va_start(ap, token);

@@ -68,8 +68,11 @@ int send(std::int16_t kind, const char* text) {
 
 }  // namespace
 
+void LX_Script_Install_Services() { LX_Install_Script_Services(&kServices); }
+
 LX_Script_State* LX_Script_Current_State() {
-  LX_Install_Script_Services(&kServices);
+  if (curr_scene && curr_scene->script) return curr_scene->script.get();
+  LX_Script_Install_Services();
   return state_of(curr_scene);
 }
 
@@ -83,18 +86,16 @@ int LX_Script_Depth() {
   return state ? static_cast<int>(state->levels.size()) : 0;
 }
 
+// Asked for every character the lexer reads: no state is made here.
 Script_Level* LX_Script_Innermost() {
-  LX_Script_State* state = LX_Script_Current_State();
+  const LX_Script_State* state = curr_scene ? curr_scene->script.get() : nullptr;
   return state && !state->levels.empty() ? state->levels.back().get() : nullptr;
 }
 
-std::int32_t LX_Script_Line() {
-  LX_Script_Error_State* errors = LX_Script_Errors();
-  return errors ? static_cast<std::int32_t>(errors->line_number) : 0;
-}
+std::int32_t LX_Script_Line() { return curr_scene ? static_cast<std::int32_t>(curr_scene->script_errors.line_number) : 0; }
 
 void LX_Script_Set_Line(std::int32_t line) {
-  if (LX_Script_Error_State* errors = LX_Script_Errors()) errors->line_number = line;
+  if (curr_scene) curr_scene->script_errors.line_number = line;
 }
 
 int LX_Open_Script_File(const char* name) {

@@ -59,8 +59,10 @@ struct LX_Script_State {
   bool abandon_run = false;
 };
 
+// Installs the script seam of the runtime (script_services.h).
+void LX_Script_Install_Services();
 // The current scene's script state, made on first use (with its "PI"
-// variable); installs the script seams of the runtime. Null without a scene.
+// variable, and the seam installed). Null without a scene.
 LX_Script_State* LX_Script_Current_State();
 // The part error reporting reads; null without a scene.
 LX_Script_Error_State* LX_Script_Errors();
