@@ -3,10 +3,11 @@
  * Tokens: the named tokens and their codes come from the vocabulary
  * (toolkit/runtime/lumscript_vocabulary.def); the build writes them all
  * onto the first %token line below (lumscript_tokens.cmake), so line
- * numbers in bison's and the compiler's messages are those of this file. Single
- * characters are their own tokens; END_OF_FILE ends a file opened by
- * "read". Every symbol carries one float (LumscriptValue): a number, a
- * keyword's code (a keyword token's value is its code), a count, or 0.
+ * numbers in bison's and the compiler's messages are those of this file.
+ * Single characters are their own tokens; END_OF_FILE ends a file opened
+ * by "read". Every symbol carries one float: a number, a keyword's code (a
+ * keyword token's value is its code), a count, or 0. Bison's C skeleton is
+ * compiled as C++; actions may throw (a fatal report, an abandoned run).
  *
  * Adding statements: a statement is one more alternative of `statement`,
  * written in the section of its group below, ending with ';' (or, for
