@@ -10,6 +10,7 @@
 #include "toolkit/files/lumscript_variables.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/script_services.h"
 #include "toolkit/runtime/text_format.h"
@@ -104,7 +105,17 @@ int LX_Open_Script_File(const char* name) {
   if (state->levels.size() + 1 > LX_SCRIPT_MAX_DEPTH)
     return Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRPTLVL", kOpenCaller, LX_SCRIPT_MAX_DEPTH);
   std::string found;
-  FILE* file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_SCRIPTS", &found);
+  FILE* file = nullptr;
+  // A file named by a script is looked for beside that script first.
+  if (!state->levels.empty() && name && *name && !LX_Check_Filename_Abs_Rel(name)) {
+    const std::filesystem::path beside = std::filesystem::path(state->levels.back()->path).parent_path() / name;
+    std::error_code ec;
+    if (!beside.parent_path().empty() && std::filesystem::is_regular_file(beside, ec)) {
+      found = beside.string();
+      file = REMOTE_FOPEN(found.c_str(), "r");
+    }
+  }
+  if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_SCRIPTS", &found);
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_MASTERS", &found);
   // A device or pipe would never end: only files are read.
   std::error_code ec;
@@ -117,6 +128,7 @@ int LX_Open_Script_File(const char* name) {
   auto level = std::make_unique<Script_Level>();
   level->file = file;
   level->name = name;
+  level->path = found.empty() ? name : found;
   level->saved_line = LX_Script_Line();
   state->levels.push_back(std::move(level));
   publish_levels(curr_scene);

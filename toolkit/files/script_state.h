@@ -21,7 +21,8 @@ struct LX_Scene;
 // file is a newline followed by the end mark.
 struct Script_Level {
   FILE* file = nullptr;
-  std::string name;
+  std::string name;  // as the script or host named it
+  std::string path;  // where it was found
   std::int32_t saved_line = 0;  // the reading level's line, restored at the close
   std::string ahead;            // fetched, not yet consumed
   std::size_t at = 0;           // first unconsumed character of `ahead`

@@ -71,6 +71,17 @@ TEST_F(Files, ACommandTextGoesOnAfterTheFileItReads) {
   EXPECT_TRUE(one < three && three < four && four != std::string::npos) << log().text;
 }
 
+TEST_F(Files, AReadFileIsFoundBesideTheScriptThatNamesIt) {
+  std::filesystem::create_directory(dir / "sub");
+  write("sub/inner.scr", "printf(1);\n");
+  write("sub/outer.scr", "read inner.scr;\nprintf(2);\n");
+  write("inner.scr", "printf(3);\n");  // along the search path, not taken
+  EXPECT_EQ(read((dir / "sub/outer.scr").string()), LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_FILE_OPENED);
+  EXPECT_TRUE(contains(log().text, "\tAnswer = 1\n"));
+  EXPECT_FALSE(contains(log().text, "\tAnswer = 3\n"));
+  EXPECT_TRUE(contains(log().text, "\tAnswer = 2\n"));
+}
+
 TEST_F(Files, ALongLineComesInPieces) {
   // 400 characters: echoed as 298 and then the rest; one line, columns
   // counted across the pieces.
