@@ -14,7 +14,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
-#include "toolkit/runtime/surfaces_services.h"
+#include "toolkit/surfaces/colour.h"
 
 LumscriptParseRegisters Lv_Lumscript_Registers;
 

@@ -9,7 +9,8 @@
 #include "toolkit/files/lumscript_lexer.h"
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/script_state.h"
-#include "toolkit/render/render_params.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_script.h"
@@ -164,7 +165,6 @@ int Lx_Script_Command(LdToken token, ...) {
   LX_Check_If_Initialized(kCaller);
   LX_Clear_Last_Error();
   if (curr_scene) curr_scene->change_flags = 0;
-  LX_Script_Install_Services();
   LX_Script_Current_State();
   va_list ap;
   va_start(ap, token);

@@ -1,6 +1,7 @@
 // The scene's script state: made on first use, owned by the scene record,
 // the stack of open script files, the prompt and the host callback, and the
-// seams through which the runtime and the scene reach this layer.
+// calls the runtime and the scene reach through their files seams
+// (register_seams.cpp).
 #include "toolkit/files/script_state.h"
 
 #include <filesystem>
@@ -12,7 +13,6 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
-#include "toolkit/runtime/script_services.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -43,15 +43,6 @@ void publish_levels(LX_Scene* scene) {
   scene->script_errors.file_name = scene->script_errors.file_running ? state->levels.back()->name.c_str() : nullptr;
 }
 
-bool seam_has_text_callback() {
-  return curr_scene && curr_scene->script && curr_scene->script->callback;
-}
-int seam_send_text(const char* text) { return LX_Script_Send_Text(text); }
-void seam_recover() { yacc_recover_from_error(); }
-void seam_scene_created(LX_Scene* scene) { state_of(scene); }
-
-const LX_Script_Services kServices = {seam_has_text_callback, seam_send_text, seam_recover, seam_scene_created,
-                                      LX_Script_Shutdown_Scene};
 
 int send(std::int16_t kind, const char* text) {
   LX_Script_State* state = LX_Script_Current_State();
@@ -69,11 +60,17 @@ int send(std::int16_t kind, const char* text) {
 
 }  // namespace
 
-void LX_Script_Install_Services() { LX_Install_Script_Services(&kServices); }
+bool LX_Script_Has_Text_Callback() { return curr_scene && curr_scene->script && curr_scene->script->callback; }
+
+void LX_Script_Scene_Created(LX_Scene* scene) {
+  scene->script_errors = {};
+  scene->script_errors.error_limit = 100;
+  scene->script_errors.line_number = 1;
+  state_of(scene);
+}
 
 LX_Script_State* LX_Script_Current_State() {
   if (curr_scene && curr_scene->script) return curr_scene->script.get();
-  LX_Script_Install_Services();
   return state_of(curr_scene);
 }
 

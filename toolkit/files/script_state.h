@@ -60,10 +60,14 @@ struct LX_Script_State {
   bool abandon_run = false;
 };
 
-// Installs the script seam of the runtime (script_services.h).
-void LX_Script_Install_Services();
+// A new scene's script state: the part error reporting reads (error limit
+// 100, line 1) and the rest with its "PI" variable. The scene database
+// calls it through its files seam (toolkit/scene/files_services.h).
+void LX_Script_Scene_Created(LX_Scene* scene);
+// True when the current scene has a script text callback installed.
+bool LX_Script_Has_Text_Callback();
 // The current scene's script state, made on first use (with its "PI"
-// variable, and the seam installed). Null without a scene.
+// variable). Null without a scene.
 LX_Script_State* LX_Script_Current_State();
 // The part error reporting reads; null without a scene.
 LX_Script_Error_State* LX_Script_Errors();
@@ -88,8 +92,8 @@ void LX_Script_Close_Level();
 // Closes every open level of the scene, from the innermost out, and clears
 // the parser's pending error state and the running and listing-off flags.
 // While the scene runs a script, the run is only marked to be abandoned
-// (LX_Script_Check_Abandon); it closes its files as it ends. The runtime
-// reaches it as LX_Script_Shutdown (script_services.h).
+// (LX_Script_Check_Abandon); it closes its files as it ends. The scene
+// database reaches it through its files seam (files_services.h).
 void LX_Script_Shutdown_Scene(LX_Scene* scene);
 // The same at the end of a run, which closes the files at once.
 void LX_Script_Close_All(LX_Scene* scene);
@@ -99,8 +103,8 @@ void LX_Script_Check_Abandon();
 // Sends a text (kind 0) or an end of line (kind 1) to the script callback,
 // unless there is none or quiet is set. When the callback answers abort
 // during a run, the run is abandoned (an exception unwinds to
-// Lx_Script_Command). The runtime reaches the first as
-// LX_Script_SendTextToCallback.
+// Lx_Script_Command). The runtime reaches the first through
+// its files seam (script_services.h).
 int LX_Script_Send_Text(const char* text);
 int LX_Script_SendEOLToCallback();
 // Sends the prompt "%ld> " unless it was sent for this line already.

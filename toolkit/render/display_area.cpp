@@ -5,23 +5,17 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/camera_services.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/camera_record.h"
-#include "toolkit/scene/files_services.h"
+#include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/removal.h"
 #include "toolkit/scene/scene_record.h"
 
 LX_Display_Area_Info* display_area_info = nullptr;
-
-Camera_Type* LX_Active_Camera() {
-  Comm_Type* node = curr_scene ? curr_scene->active_camera : nullptr;
-  return node ? LX_Camera_Of(node) : nullptr;
-}
 
 int display_area(float aspect, const float* rect, LX_SubScanlines_Info* display, std::int16_t selected) {
   display_area_info = nullptr;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -14,8 +15,6 @@
 #include "toolkit/runtime/text_output.h"
 
 namespace {
-
-constexpr double kPi = 3.141592653589793;
 
 // A 15-bit generator for "random(": deterministic, process-wide.
 std::uint32_t random_state = 1;
@@ -40,8 +39,8 @@ double lx_log(double x) { return std::log10(x); }
 double lx_ceil(double x) { return std::ceil(x); }
 double lx_floor(double x) { return std::floor(x); }
 double lx_abs(double x) { return std::fabs(x); }
-double lx_radians(double x) { return x * kPi / 180.0; }
-double lx_degrees(double x) { return x * 180.0 / kPi; }
+double lx_radians(double x) { return x * std::numbers::pi / 180.0; }
+double lx_degrees(double x) { return x * 180.0 / std::numbers::pi; }
 double lx_round(double x) { return x < 0 ? std::ceil(x - 0.5) : std::floor(x + 0.5); }
 double lx_sign(double x) { return x < 0 ? -1.0 : x > 0 ? 1.0 : 0.0; }
 

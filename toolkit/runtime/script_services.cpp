@@ -1,29 +1,19 @@
-// The seam through which the runtime and the scene database reach the
-// script layer of the files library.
+// The runtime's files seam and its defaults for a program without the
+// script library.
 #include "toolkit/runtime/script_services.h"
 
 namespace {
 
-const LX_Script_Services* installed = nullptr;
+bool no_text_callback() { return false; }
+int text_not_taken(const char*) { return 0; }
+void no_parse_running() {}
 
 }  // namespace
 
-void LX_Install_Script_Services(const LX_Script_Services* services) { installed = services; }
+extern constexpr LX_Runtime_Files_Seam Lv_Runtime_Files_Seam_Defaults = {
+    .has_text_callback = no_text_callback,
+    .send_text_to_callback = text_not_taken,
+    .recover_from_error = no_parse_running,
+};
 
-bool LX_Script_Has_Text_Callback() { return installed && installed->has_text_callback(); }
-
-int LX_Script_SendTextToCallback(const char* text) {
-  return installed ? installed->send_text_to_callback(text) : 0;
-}
-
-void LX_Script_Recover_From_Error() {
-  if (installed) installed->recover_from_error();
-}
-
-void LX_Script_File_Modules_Init(LX_Scene* scene) {
-  if (installed) installed->scene_created(scene);
-}
-
-void LX_Script_Shutdown(LX_Scene* scene) {
-  if (installed) installed->shutdown(scene);
-}
+LX_Runtime_Files_Seam Lv_Runtime_Files_Seam = Lv_Runtime_Files_Seam_Defaults;

@@ -6,16 +6,17 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/animation_services.h"
-#include "toolkit/scene/files_services.h"
+#include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surfaces_services.h"
+#include "toolkit/scene/txtr_param_record.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ int LX_Copy_Instance(const char* source_name, const char* target_name) {
     init_txtr_params(&t->txtr_params);
     if (t->txtr_params) LX_Copy_Txtr_Params(t->txtr_params, s->txtr_params);
   }
-  LX_Delete_AnimChannel_Nodes(&t->anim_channels);
-  LX_Copy_Local_Animation_Channels(s->anim_channels, &t->anim_channels, target, nullptr);
+  Lv_Scene_Animation_Seam.delete_channel_nodes(&t->anim_channels);
+  Lv_Scene_Animation_Seam.copy_local_channels(s->anim_channels, &t->anim_channels, target, nullptr);
 
   if (existed) delete_children_of_obj_inst(target);
   if (source->state == 1) {

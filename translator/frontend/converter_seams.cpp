@@ -1,7 +1,7 @@
 // The converters of this build and the hooks of the toolkit's layers:
-// Lumscript, scene evaluation, and the binary scene file, whose entry
-// reports that it is not available and fails until it lands. Detection,
-// import dispatch and DXF scanning go through the importer registry.
+// Lumscript, scene evaluation, and the binary scene file, read by
+// Lx_BDF_Read. Detection, import dispatch and DXF scanning go through the
+// importer registry.
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/dxf_scan.h"
 #include "translator/frontend/export_driver.h"
@@ -13,9 +13,6 @@
 
 namespace {
 
-void not_available(const char* caller, const char* what, const char* kind) {
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", caller, what, kind);
-}
 
 Format_Code determine_format(const char* path) { return Determine_Input_File_Format(path); }
 
@@ -23,9 +20,10 @@ int import_file(Format_Code format, const char* name) { return SetupAndCallImpor
 
 int export_scene(const char* path) { return SetupAndCallExportConverter(path); }
 
-int load_bdf(const char*) {
-  not_available("Lx_BDF_Read()", "binary scene file", "reader");
-  return 1;
+int load_bdf(const char* path) {
+  int status = 1;
+  Lx_BDF_Read(path, &status, Lt_CMDEND);
+  return status;
 }
 
 int run_script(const char* path) { return Lx_Script_Command(Lt_READ, path, Lt_CMDEND); }

@@ -90,6 +90,45 @@ TEST(FileReader, HandsOutWholeRequestsOrNothing) {
   EXPECT_FALSE(file.Open("/nonexistent/vx/file"));
 }
 
+// A small file gets a buffer of its own size; bytes added after it was
+// opened are still read, and a request beyond them still fails whole.
+TEST(FileReader, ReadsAFileThatGrewAfterItWasOpened) {
+  const std::string path = write_temp("0123456789");
+  LX_File_Reader file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  EXPECT_EQ(file.Size(), 10u);
+  LX_Byte_Cursor c;
+  ASSERT_TRUE(file.Read(4, &c));
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'x') << "end";
+  std::string rest;
+  while (file.Read_Some(100, &c)) {
+    const auto bytes = c.Take(c.Size());
+    rest.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  EXPECT_EQ(rest, "456789" + std::string(5000, 'x') + "end");
+  EXPECT_TRUE(file.At_End());
+  EXPECT_FALSE(file.Read(1, &c));
+  EXPECT_FALSE(file.Error());
+  std::remove(path.c_str());
+}
+
+TEST(FileReader, SmallAndGrowingFilesAreReadWhole) {
+  const std::string path = write_temp("small file");
+  LX_File_Reader file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  // Bytes written after the file was opened still come.
+  FILE* more = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(more, nullptr);
+  std::fputs(" and more", more);
+  std::fclose(more);
+  std::string got;
+  LX_Byte_Cursor c;
+  while (file.Read_Some(4, &c)) got.append(reinterpret_cast<const char*>(c.Take(c.Size()).data()), c.Size());
+  EXPECT_EQ(got, "small file and more");
+  EXPECT_FALSE(file.Error());
+  std::remove(path.c_str());
+}
+
 std::vector<std::string> lines_of(const std::string& content) {
   const std::string path = write_temp(content);
   LX_File_Reader file;

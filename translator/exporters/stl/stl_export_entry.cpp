@@ -13,7 +13,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/remote_io.h"
-#include "toolkit/scene/files_services.h"
+#include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
