@@ -6,7 +6,7 @@
 # `install-deps.sh --bench` the peers bench/compare.py times vx against.
 set -eu
 
-PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES="cmake ninja-build g++ make python3 bison libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libstb-dev libglu1-mesa-dev assimp-utils admesh \
 imagemagick libtiff-tools netpbm libjpeg-turbo-progs python3-ezdxf gdal-bin"
 if [ "${1:-}" = "fuzz" ]; then

@@ -27,6 +27,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/tessellation.def"
 #include "toolkit/runtime/messages/converters.def"
 #include "toolkit/runtime/messages/bdf.def"
+#include "toolkit/runtime/messages/lumscript.def"
 #undef LX_MESSAGE
 };
 
