@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/hierarchy.h"
@@ -167,6 +168,37 @@ void delete_disabled_instance(Comm_Type* instance) {
     if (a->cubenvmap) remove_from(&a->cubenvmap->disabled, instance);
     if (a->reflectmap) remove_from(&a->reflectmap->disabled, instance);
   }
+}
+
+int change_disabled_instance(LX_Disabled_Instance** list, const char* name, int remove) {
+  static const char* const caller = "change_disabled_instance()";
+  Comm_Type* instance = find_instance(name);
+  if (!instance) return 1;
+  LX_Disabled_Instance** at = list;
+  while (*at && std::strcmp((*at)->name, name) != 0) at = &(*at)->next;
+  if (remove) {
+    if (!*at) {
+      Lx_Report_Error(LX_WARNING, "ERR_DIL_NO_INST", caller, name);
+      return 1;
+    }
+    LX_Disabled_Instance* gone = *at;
+    *at = gone->next;
+    LX_Free_String(&gone->name);
+    std::free(gone);
+    --disabled_entries;
+    return 0;
+  }
+  if (!*at) {
+    auto* entry =
+        static_cast<LX_Disabled_Instance*>(LX_Alloc_Mem(caller, 1, 0, sizeof(LX_Disabled_Instance)));
+    LX_Repoint_String(&entry->name, name);
+    entry->next = *list;
+    *list = entry;
+    ++disabled_entries;
+    at = list;
+  }
+  (*at)->instance = instance;
+  return 0;
 }
 
 Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface) {

@@ -77,6 +77,11 @@ void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target);
 void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance);
 void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance);
 void delete_disabled_instance(Comm_Type* instance);
+// Adds the named instance to a disabled-instance list (at the head; a name
+// already there only has its instance link refreshed) or removes it (a name
+// not in the list is a warning, ERR_DIL_NO_INST). The instance must exist
+// (ERR_FIND_INST). 0, or 1 when nothing changed after a report.
+int change_disabled_instance(LX_Disabled_Instance** list, const char* name, int remove);
 
 // The surface in effect at an instance: its own, else its master object's;
 // returns the node that supplied it, or null (and stores nothing).
