@@ -4,10 +4,14 @@
 // instance and the corners of a box.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
@@ -199,6 +203,53 @@ int change_disabled_instance(LX_Disabled_Instance** list, const char* name, int 
   }
   (*at)->instance = instance;
   return 0;
+}
+
+int LX_Enumerate_DisabledInstances_List(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,
+                                        std::int32_t client_param, void* client_data, int cubical) {
+  LX_Enum_Info_Struct info;
+  LX_Setup_Enum_Info_Struct(&info, client_param, client_data);
+  info.kind = Lt_INSTANCE;
+  info.sub_kind = cubical ? Lt_CUBENVMAPDISABLEDINST : Lt_REFLECTMAPDISABLEDINST;
+  auto list_of = [cubical](Comm_Type* n) -> LX_Disabled_Instance** {
+    LX_Instance_Attributes* a = attributes_of(n);
+    if (!a) return nullptr;
+    if (cubical) return a->cubenvmap ? &a->cubenvmap->disabled : nullptr;
+    return a->reflectmap ? &a->reflectmap->disabled : nullptr;
+  };
+  // Entries as (instance name, entry name), taken before any callback so
+  // that a callback may change the lists or remove instances.
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) {
+    const int m = LX_Enum_Match(pattern, match_flags, n->name);
+    if (m < 0) return 0;
+    LX_Disabled_Instance** list = m ? list_of(n) : nullptr;
+    for (const LX_Disabled_Instance* d = list ? *list : nullptr; d; d = d->next) {
+      info.count += 1;
+      info.name_bytes += static_cast<std::int32_t>(std::strlen(n->name) + 1);
+      info.second_name_bytes += static_cast<std::int32_t>(std::strlen(d->name) + 1);
+      if (callback) entries.emplace_back(n->name, d->name);
+    }
+  }
+  if (!callback) return info.count;
+  if (info.count == 0) {
+    callback(&info);
+    return 0;
+  }
+  for (const auto& [instance_name, entry_name] : entries) {
+    Comm_Type* n = lookup_name(&curr_scene->instances, instance_name.c_str());
+    LX_Disabled_Instance** list = n ? list_of(n) : nullptr;
+    LX_Disabled_Instance* d = list ? *list : nullptr;
+    while (d && entry_name != d->name) d = d->next;
+    if (!d) continue;
+    info.name = n->name;
+    info.second_name = d->name;
+    info.node = n;
+    info.sub_node = d;
+    if (callback(&info) != 0) break;
+    info.index += 1;
+  }
+  return info.count;
 }
 
 Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface) {

@@ -170,3 +170,35 @@ TEST_F(AutoMapParams, DisabledInstances) {
   EXPECT_EQ(disabled("i", false), "");
   EXPECT_EQ(disabled("i2"), "");
 }
+
+namespace {
+std::string& enumerated() {
+  static std::string text;
+  return text;
+}
+int note_entry(LX_Enum_Info_Struct* info) {
+  enumerated() += std::to_string(info->index) + ":" + (info->name ? info->name : "-") + ">" +
+                  (info->second_name ? info->second_name : "-") + " ";
+  return 0;
+}
+}  // namespace
+
+TEST_F(AutoMapParams, EnumerationOfTheDisabledInstances) {
+  int n = -1;
+  enumerated().clear();
+  ASSERT_EQ(Lx_Enumerate(&n, "*", 0, 0, nullptr, note_entry, Lt_INSTANCE, Lt_CUBENVMAPDISABLEDINST, Lt_CMDEND), 0);
+  EXPECT_EQ(n, 0);
+  EXPECT_EQ(enumerated(), "1:->- ");  // an empty enumeration calls back once
+  ASSERT_EQ(Lx_Instance("i", Lt_AUTOCUBENVMAP, Lt_DISABLEDINSTANCE, "j", Lt_ADD, Lt_DISABLEDINSTANCE, "k", Lt_ADD,
+                        Lt_CMDSEP, Lt_AUTOREFLECTMAP, Lt_DISABLEDINSTANCE, "i", Lt_ADD, Lt_CMDEND),
+            0);
+  ASSERT_EQ(Lx_Instance("j", Lt_AUTOCUBENVMAP, Lt_DISABLEDINSTANCE, "i", Lt_ADD, Lt_CMDEND), 0);
+  enumerated().clear();
+  ASSERT_EQ(Lx_Enumerate(&n, "*", 0, 0, nullptr, note_entry, Lt_INSTANCE, Lt_CUBENVMAPDISABLEDINST, Lt_CMDEND), 0);
+  EXPECT_EQ(n, 3);
+  EXPECT_EQ(enumerated(), "1:i>k 2:i>j 3:j>i ");
+  enumerated().clear();
+  ASSERT_EQ(Lx_Enumerate(&n, "j", 0, 0, nullptr, note_entry, Lt_INSTANCE, Lt_CUBENVMAPDISABLEDINST, Lt_CMDEND), 0);
+  EXPECT_EQ(enumerated(), "1:j>i ");
+  EXPECT_EQ(keys(), "ERR_ENVMAP_EQINSTADD ");  // i's own planar map
+}
