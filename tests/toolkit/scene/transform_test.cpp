@@ -367,6 +367,14 @@ TEST_F(TextureTransform, RefusedTextures) {
   EXPECT_EQ(texture_->matrix, nullptr);
 }
 
+TEST_F(TextureTransform, APreMultiplyingCodeWithPostMultiplyIsAPlainOperation) {
+  // The script's "ptranslate" code with an explicit post-multiply.
+  EXPECT_EQ(do_matrix_op(397, Lt_POSTMULTIPLY, "marble", LX_CODE_TEXTURE, 0, &kX.x, nullptr, 0), 0);
+  EXPECT_EQ(keys(), "");
+  EXPECT_EQ(texture_->matrix_class, LX_MATRIX_TRANSLATE);
+  EXPECT_FLOAT_EQ(texture_->matrix->m[3][0], 1.0f);
+}
+
 TEST(MatrixClass, TableOfOperations) {
   // Rows: class before; columns: translate, scale, rotate, rotate about a line, shear.
   const std::uint8_t expected[6][5] = {{1, 2, 4, 4, 5}, {1, 3, 5, 5, 5}, {3, 2, 4, 4, 5},
