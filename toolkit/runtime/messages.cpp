@@ -28,6 +28,8 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/converters.def"
 #include "toolkit/runtime/messages/bdf.def"
 #include "toolkit/runtime/messages/lumscript.def"
+#include "toolkit/runtime/messages/transforms.def"
+#include "toolkit/runtime/messages/automatic_maps.def"
 #undef LX_MESSAGE
 };
 
