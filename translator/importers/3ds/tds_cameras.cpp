@@ -33,11 +33,13 @@ constexpr Lens_Row kLensTable[] = {
 };
 static_assert(std::size(kLensTable) == 80);
 
+// 3D Studio name to its kind and unique name; the first one of a name is
+// kept, whatever its kind.
 struct Handle_Name {
   LdToken kind;
-  std::string source, unique;
+  std::string unique;
 };
-std::vector<Handle_Name> handle_names;
+std::unordered_map<std::string, Handle_Name> handle_names;
 
 std::string default_view;
 bool default_view_given = false;
@@ -167,15 +169,12 @@ void tds_read_default_views(const TDS_Chunk& views) {
 }
 
 void tds_add_handle_name(LdToken kind, const std::string& source, const std::string& unique) {
-  for (const Handle_Name& h : handle_names)
-    if (h.source == source) return;
-  handle_names.push_back({kind, source, unique});
+  handle_names.try_emplace(source, Handle_Name{kind, unique});
 }
 
 const char* tds_lookup_handle_name(LdToken kind, const std::string& source) {
-  for (const Handle_Name& h : handle_names)
-    if (h.kind == kind && h.source == source) return h.unique.c_str();
-  return nullptr;
+  auto found = handle_names.find(source);
+  return found != handle_names.end() && found->second.kind == kind ? found->second.unique.c_str() : nullptr;
 }
 
 void tds_parsing_begin() {
@@ -200,8 +199,7 @@ void tds_parsing_end() {
 }
 
 void tds_cleanup_lists() {
-  tds_imported_objects.clear();
-  tds_mesh_matrices.clear();
+  tds_cleanup_mesh_lists();
   handle_names.clear();
   tds_materials.Clear();
 }

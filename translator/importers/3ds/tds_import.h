@@ -261,7 +261,9 @@ struct TDS_Imported_Object {
   std::string source, object, instance;
 };
 extern std::vector<TDS_Imported_Object> tds_imported_objects;
+// The first object made for a 3D Studio object name, or null.
 const TDS_Imported_Object* tds_lookup_imported(const std::string& source);
+void tds_add_imported(TDS_Imported_Object object);
 struct TDS_Mesh_Matrix {
   std::string source;
   LdMatrix matrix;
@@ -360,3 +362,4 @@ void tds_parsing_begin();
 void tds_parsing_end();
 // Clears every list of one import.
 void tds_cleanup_lists();
+void tds_cleanup_mesh_lists();

@@ -14,6 +14,10 @@ std::vector<TDS_Mesh_Matrix> tds_mesh_matrices;
 
 namespace {
 
+// Where each name's first object and first mesh matrix are in their lists.
+std::unordered_map<std::string, std::size_t> imported_by_name;
+std::unordered_map<std::string, std::size_t> matrix_by_name;
+
 // Texture coordinates outside this range are taken as broken.
 constexpr float kUvLimit = 100000.0f;
 // Meshes with this many texture coordinates or more are not welded.
@@ -320,7 +324,7 @@ void output_object(std::vector<LdVector>& u_pool, std::vector<LdVector>& v_pool,
   if (!surface.empty()) Lx_Surfacelink(Lt_SURFACE, surface.c_str(), Lt_OBJECT, object.c_str(), Lt_CMDEND);
   std::string instance;
   Import_IO_Attach_Object_To_World(source.c_str(), object.c_str(), &instance, nullptr, nullptr);
-  tds_imported_objects.push_back({source, object, instance});
+  tds_add_imported({source, object, instance});
 }
 
 // The mesh matrix: kept for the object's name (the first one wins) and set
@@ -328,9 +332,8 @@ void output_object(std::vector<LdVector>& u_pool, std::vector<LdVector>& v_pool,
 void apply_mesh_matrix() {
   const TDS_Imported_Object* made = tds_lookup_imported(tds_object.name);
   if (!made || !mesh.has_matrix || !mesh.matrix_valid) return;
-  bool known = false;
-  for (const TDS_Mesh_Matrix& m : tds_mesh_matrices) known = known || m.source == made->source;
-  if (!known) tds_mesh_matrices.push_back({made->source, mesh.matrix});
+  if (matrix_by_name.emplace(made->source, tds_mesh_matrices.size()).second)
+    tds_mesh_matrices.push_back({made->source, mesh.matrix});
   LdAxes* axes = nullptr;
   if (Lx_Inquire_Instance(made->instance.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND) != 0 || !axes) return;
   axes->axes = mesh.matrix;
@@ -343,9 +346,20 @@ void apply_mesh_matrix() {
 }  // namespace
 
 const TDS_Imported_Object* tds_lookup_imported(const std::string& source) {
-  for (const TDS_Imported_Object& o : tds_imported_objects)
-    if (o.source == source) return &o;
-  return nullptr;
+  auto found = imported_by_name.find(source);
+  return found == imported_by_name.end() ? nullptr : &tds_imported_objects[found->second];
+}
+
+void tds_add_imported(TDS_Imported_Object object) {
+  imported_by_name.emplace(object.source, tds_imported_objects.size());
+  tds_imported_objects.push_back(std::move(object));
+}
+
+void tds_cleanup_mesh_lists() {
+  tds_imported_objects.clear();
+  tds_mesh_matrices.clear();
+  imported_by_name.clear();
+  matrix_by_name.clear();
 }
 
 bool tds_read_trimesh(const TDS_Chunk& chunk) {

@@ -275,6 +275,61 @@ TEST_F(TdsImport, RepeatedChunksReplaceTheEarlierOnes) {
   EXPECT_EQ(m->vertices.count, 4);
 }
 
+TEST_F(TdsImport, MeshMatrixBecomesTheInstanceAxes) {
+  auto with_matrix = [](const std::string& name, std::initializer_list<float> rows) {
+    return named_object(name, mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + faces({{0, 1, 2}}) +
+                                   chunk(0x4160, floats(rows))));
+  };
+  ASSERT_EQ(import(scene(with_matrix("moved", {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3}) +
+                         with_matrix("flat", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}) +
+                         with_matrix("nan", {NAN, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3}) +
+                         with_matrix("mirror", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}))),
+            0);
+  auto axes_of = [](const char* name) -> const LdAxes* {
+    LdAxes* axes = nullptr;
+    return Lx_Inquire_Instance(name, Lt_LOCALAXES, &axes, Lt_CMDEND) == 0 ? axes : nullptr;
+  };
+  const LdAxes* moved = axes_of("moved");
+  ASSERT_NE(moved, nullptr);
+  EXPECT_EQ(moved->axes_valid, 1);
+  EXPECT_NEAR(moved->axes[3][0], 1, 1e-5);
+  EXPECT_NEAR(moved->axes[3][1], 3, 1e-5);
+  EXPECT_NEAR(moved->axes[3][2], -2, 1e-5);
+  for (const char* name : {"flat", "nan"}) {
+    const LdAxes* none = axes_of(name);
+    ASSERT_NE(none, nullptr) << name;
+    EXPECT_NE(none->axes[3][1], 3.0f) << name;  // left as every instance's
+  }
+  ASSERT_EQ(tds_mesh_matrices.size(), 0u);  // the lists end with the import
+
+  // A left-handed matrix is mirrored back when the option asks.
+  const float rows[12] = {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0};
+  auto det = [](const LdMatrix& m) {
+    return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+           m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+  };
+  LdMatrix out;
+  bool flipped = false;
+  ASSERT_TRUE(tds_convert_mesh_matrix(rows, true, &out, &flipped));
+  EXPECT_TRUE(flipped);
+  EXPECT_GT(det(out), 0.0f);
+  ASSERT_TRUE(tds_convert_mesh_matrix(rows, false, &out, &flipped));
+  EXPECT_FALSE(flipped);
+  EXPECT_LT(det(out), 0.0f);
+}
+
+TEST_F(TdsImport, NamesAreKeptAsTheImporterReadsThem) {
+  const std::string long_name(200, 'n');
+  ASSERT_EQ(import(scene(material("Wood", chunk(0xA040, percent(50))) + material("WOOD", chunk(0xA100, u16(1))) +
+                         named_object(long_name, quad_mesh()) + named_object("\xc9t\xe9", quad_mesh()))),
+            0);
+  EXPECT_NE(mesh_of(std::string(127, 'n').c_str()), nullptr);
+  EXPECT_NE(mesh_of("_t_"), nullptr);
+  EXPECT_EQ(lookup_surface("WOOD"), nullptr);
+  ASSERT_NE(lookup_surface("wood"), nullptr);
+  EXPECT_EQ(lookup_surface("wood")->shininess, 21);  // the second entry added to the first
+}
+
 TEST_F(TdsImport, EveryTruncationEndsCleanly) {
   const std::string file =
       scene(material("Red", chunk(0xA020, color_24(255, 0, 0)) + chunk(0xA040, percent(50))) +
