@@ -223,6 +223,10 @@ TEST_F(TdsImport, DamagedFiles) {
       {"face count beyond its chunk",
        scene(ok + named_object("big", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + chunk(0x4120, u16(900))))), 1,
        "announces 900", 0},
+      {"texture coordinate count beyond its chunk",
+       scene(ok + named_object("big", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
+                                           chunk(0x4140, u16(3) + floats({0, 0, 1, 0}))))),
+       1, "announces 3", 0},
       {"material face count beyond its chunk",
        scene(ok + named_object("big", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) +
                                            faces({{0, 1, 2}}, chunk(0x4130, str("m") + u16(40) + u16(0)))))),
@@ -259,7 +263,8 @@ TEST_F(TdsImport, DamagedFiles) {
   }
   // The faces left out take their materials with them.
   reset();
-  ASSERT_EQ(import(cases[7].bytes), 0);
+  for (const Case& c : cases)
+    if (std::string(c.what) == "face index beyond the vertices") ASSERT_EQ(import(c.bytes), 0);
   EXPECT_EQ(face_surfaces("drop"), (std::vector<std::string>{"a", "b"}));
 }
 
