@@ -263,8 +263,11 @@ TEST_F(TdsImport, DamagedFiles) {
   }
   // The faces left out take their materials with them.
   reset();
-  for (const Case& c : cases)
-    if (std::string(c.what) == "face index beyond the vertices") ASSERT_EQ(import(c.bytes), 0);
+  for (const Case& c : cases) {
+    if (std::string(c.what) == "face index beyond the vertices") {
+      ASSERT_EQ(import(c.bytes), 0);
+    }
+  }
   EXPECT_EQ(face_surfaces("drop"), (std::vector<std::string>{"a", "b"}));
 }
 
