@@ -56,6 +56,12 @@ def make_assimp_obj(work, triangles):
     return path
 
 
+def make_assimp_3ds(work, triangles):
+    path = os.path.join(work, "grid_assimp.3ds")
+    run_quietly(["assimp", "export", os.path.join(work, "grid.stl"), path])
+    return path
+
+
 def make_quad_obj(work, triangles):
     path = os.path.join(work, "quads.obj")
     run_quietly([sys.executable, os.path.join(HERE, "make_wavefront_obj.py"), path, "--quads", str(triangles // 2)])
@@ -68,10 +74,11 @@ INPUTS = {
     "STL ASCII (assimp)": ("stl", make_assimp_ascii_stl, ["assimp"], ["STL binary"]),
     "OBJ (assimp)": ("obj", make_assimp_obj, ["assimp"], ["STL binary"]),
     "OBJ quads, vt, vn, mtl": ("obj", make_quad_obj, [], []),
+    "3DS (assimp)": ("3ds", make_assimp_3ds, ["assimp"], ["STL binary"]),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
-# "slp" Pro/Engineer render file.
+# "slp" Pro/Engineer render file, "3ds" 3D Studio.
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -92,7 +99,7 @@ BLENDER_SCRIPT = (
 
 PEERS = {
     "assimp": {
-        "reads": {"stl", "stlb", "obj"},
+        "reads": {"stl", "stlb", "obj", "3ds"},
         "writes": {"obj", "stl", "stlb"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
@@ -132,6 +139,8 @@ TRANSLATIONS = [
     ("OBJ quads, vt, vn, mtl", "OBJ", [], ""),
     ("OBJ quads, vt, vn, mtl", "STL ASCII", [], ""),
     ("OBJ quads, vt, vn, mtl", "STL binary", [], ""),
+    ("3DS (assimp)", "STL binary", [], ""),
+    ("3DS (assimp)", "OBJ", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]

@@ -80,7 +80,8 @@ TEST_F(ConverterOptionFile, LayoutOfASavedFile) {
   // Select flags and an unlisted state.
   geom_3ds_import_select_flag = 0x7FFFFFFF;
   std::string tds = file("3ds.ini");
-  Save_Import_Converter_Options(0, tds);
+  // The front end's own file: the 3D Studio importer in the build saves its own globals.
+  Save_Converter_Options_File(0, tds, Find_Import_Format(0)->settings);
   EXPECT_NE(Read_File(tds).find("select_flags = 2147483647\n"), std::string::npos);
   geom_wavefront_split_method = 9;
   std::string wave = file("wave.ini");
