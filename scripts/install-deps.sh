@@ -6,7 +6,7 @@
 set -eu
 
 PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
-libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh"
+libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh lib3ds-dev openscenegraph"
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi

@@ -52,8 +52,14 @@ void lx_3ds_convert_texture_bitmaps(const std::string&) {
 }
 
 // Texture layers of surfaces are not in this build yet (a surface has
-// none), and a texture does not yet name its image: no layer is usable and
-// a spherical map has no image to name.
-void LX_3DS_Surface_Map_Layers(const Surface_Type*, std::vector<LX_3DS_Map_Layer>& layers) { layers.clear(); }
+// none), and a texture does not yet name its image: until they are, the
+// layers come from the reader installed here (none by default), and a
+// spherical map has no image to name.
+LX_3DS_Layer_Reader lx_3ds_layer_reader = nullptr;
+
+void LX_3DS_Surface_Map_Layers(const Surface_Type* surface, std::vector<LX_3DS_Map_Layer>& layers) {
+  layers.clear();
+  if (lx_3ds_layer_reader && surface) lx_3ds_layer_reader(surface, layers);
+}
 
 const char* LX_3DS_Spherical_Map_Image(const Surface_Type*) { return nullptr; }
