@@ -395,7 +395,10 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
   collection.wanted = static_cast<std::uint16_t>((tds_out.enable_texture_coords ? LX_COLLECT_TEXTURES : 0) |
                                                  (tds_out.enable_smoothing ? LX_COLLECT_NORMALS : 0));
   LX_CollectPolygonData_VertexOptionsInit(&vertex_options);
-  vertex_options.triangulate_all = 1;
+  // Convex polygons are written as fans of triangles by the face writer, so
+  // a mesh of convex polygons without holes can be taken whole; concave
+  // polygons and holes are triangulated by the collection.
+  vertex_options.triangulate_all = 0;
   vertex_options.triangulate_concave = 1;
   vertex_options.coordinate_space = 1;
 
