@@ -416,6 +416,11 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
     } else {
       collection.matrix = &world;
     }
+    // Normals the renderer would compute for a mesh that has none come only
+    // through the collection: smoothing groups need them.
+    const bool needs_normals = tds_out.enable_smoothing && p->kind == LX_PRIM_INDEXEDPOLYGONS && p->data &&
+                               static_cast<const LX_IndexedPolygons_Struct*>(p->data)->normals.count == 0;
+    vertex_options.triangulate_all = needs_normals ? 1 : 0;
     if (!p->next && p->kind == LX_PRIM_INDEXEDPOLYGONS && collection.polygons == 0) {
       std::int16_t handed_over = 0;
       if (CheckIPforPossibleDirectExport(p, &mesh, &collection, &vertex_options, instance, 0, 1, 0, 0,
@@ -449,7 +454,8 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
     if (!tds_out.enable_texture_coords) drop(&mesh->textures);
     drop(&mesh->utangents);
     drop(&mesh->vtangents);
-    const std::int32_t polygons = mesh->polygons;
+    std::int32_t polygons = 0;  // triangles, as written
+    for (std::int32_t p = 0; p < mesh->polygons; ++p) polygons += faces_of(mesh, p);
     const int failed = LX_3DS_Write_Mesh_Data(&mesh, instance->name, output, stats, instance, state, record, &world);
     if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     if (failed) {

@@ -75,7 +75,7 @@ TEST_F(TdsProgram, BoxIsReadBackByLib3dsAssimpAndOsg) {
       "LIB3DS_NAMED_OBJECT (0x4000)",  "LIB3DS_NAMED_OBJECT (0x4000)"};
   EXPECT_EQ(top, order) << dump.out;
   EXPECT_TRUE(contains(dump.out, "LIB3DS_FACE_ARRAY (0x4120)"));
-  EXPECT_TRUE(contains(dump.out, "LIB3DS_SMOOTH_GROUP (0x4150)"));
+  EXPECT_TRUE(contains(dump.out, "LIB3DS_MSH_MAT_GROUP (0x4130)"));
 
   auto info = tool("/usr/bin/assimp", {"info", "box.3ds"});
   ASSERT_EQ(info.status, 0) << info.err << info.out;
