@@ -412,6 +412,53 @@ TEST_F(TdsExport, HiddenAndShadowFlagsFollowTheFaceList) {
   EXPECT_EQ(objects["gone"], (std::vector<std::uint16_t>{0x4100, 0x4010}));
 }
 
+TEST_F(TdsExport, FogGradientBackgroundAndOrthographicView) {
+  curr_scene->fog = 1;
+  curr_scene->fog_background = 1;
+  curr_scene->fog_near = 2;
+  curr_scene->fog_far = 50;
+  curr_scene->fog_far_blend = 0.75f;
+  curr_scene->background.enabled = 1;
+  curr_scene->background.type = static_cast<std::int16_t>(LX_TranslateFromToken(Lt_GRADIENT));
+  curr_scene->background.horizon_position = 0.25f;
+  Camera_Type* camera = LX_Active_Camera();
+  ASSERT_NE(camera, nullptr);
+  camera->projection = 307;
+  ASSERT_EQ(export_3ds("scene.3ds"), 0);
+  const Chunk root = tree("scene.3ds");
+  const Chunk& data = root.children[1];
+  EXPECT_EQ(data.ids(), (std::vector<std::uint16_t>{0x3D3E, 0xAFFF, 0x7001, 0x2100, 0x1300, 0x1301, 0x2200,
+                                                    0x2201, 0x3000}));
+  ASSERT_NE(data.find(0x3000), nullptr);
+  EXPECT_EQ(data.find(0x3000)->ids(), (std::vector<std::uint16_t>{0x3070}));
+
+  Lib3ds read_back(file("scene.3ds"));
+  ASSERT_NE(read_back.file, nullptr);
+  const Lib3dsFog& fog = read_back.file->atmosphere.fog;
+  EXPECT_TRUE(fog.use);
+  EXPECT_TRUE(fog.fog_background);
+  EXPECT_FLOAT_EQ(fog.near_plane, 2.0f);
+  EXPECT_FLOAT_EQ(fog.far_plane, 50.0f);
+  EXPECT_TRUE(read_back.file->background.gradient.use);
+  EXPECT_FLOAT_EQ(read_back.file->background.gradient.percent, 0.25f);
+  EXPECT_FALSE(read_back.file->background.solid.use);
+  EXPECT_EQ(read_back.file->cameras, nullptr);
+}
+
+TEST_F(TdsExport, CamerasOffLeaveTheViewportNameBlank) {
+  Export_Stats stats{};
+  ASSERT_EQ(export_3ds("nocam.3ds", {{"enable_cameras", 0}}, &stats), 0);
+  EXPECT_EQ(stats.cameras, 0);
+  const Chunk root = tree("nocam.3ds");
+  const Chunk* layout = root.children[1].find(0x7001);
+  ASSERT_NE(layout, nullptr);
+  EXPECT_EQ(root.children[1].find(0x4000), nullptr);
+  // The fourth record is the camera view: its name field is a blank.
+  const Chunk& fourth = layout->children[4];
+  EXPECT_EQ(bytes.substr(fourth.offset + 44, 11), std::string(" ") + std::string(10, '\0'));
+  EXPECT_EQ(tds_test::f32(bytes, fourth.offset + 36), 0.0f);
+}
+
 TEST_F(TdsExport, AFailingWriteLeavesNoFile) {
   define_object("grid", strip(5000));
   add_instance("grid", "grid");
