@@ -21,6 +21,7 @@
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/runtime/api/lx_notify.h"
 #include "toolkit/runtime/api/lx_surface.h"
+#include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -457,6 +458,48 @@ TEST_F(TdsExport, CamerasOffLeaveTheViewportNameBlank) {
   const Chunk& fourth = layout->children[4];
   EXPECT_EQ(bytes.substr(fourth.offset + 44, 11), std::string(" ") + std::string(10, '\0'));
   EXPECT_EQ(tds_test::f32(bytes, fourth.offset + 36), 0.0f);
+}
+
+TEST_F(TdsExport, MeshMatrixInTheFilesAxes) {
+  LdMatrix m;
+  make_identity(&m);
+  m.m[0][0] = 1, m.m[1][1] = 2, m.m[2][2] = 3;
+  m.m[3][0] = 4, m.m[3][1] = 5, m.m[3][2] = 6;
+  LdMatrix converted;
+  lx_3ds_convert_matrix(&m, &converted);
+  // (x, y, z) becomes (x, -z, y): scales (1, 3, 2), translation (4, -6, 5).
+  EXPECT_NEAR(converted.m[0][0], 1, 1e-5);
+  EXPECT_NEAR(converted.m[1][1], 3, 1e-5);
+  EXPECT_NEAR(converted.m[2][2], 2, 1e-5);
+  EXPECT_NEAR(converted.m[3][0], 4, 1e-5);
+  EXPECT_NEAR(converted.m[3][1], -6, 1e-5);
+  EXPECT_NEAR(converted.m[3][2], 5, 1e-5);
+
+  // A moved instance: its points are written where they are in the world,
+  // and assimp, which applies the mesh matrix and turns z-up back to y-up,
+  // finds the triangle where the scene has it.
+  define_object("tri", exporter_test::triangle());
+  add_instance("moved", "tri");
+  Comm_Type* node = lookup_name(&curr_scene->instances, "moved");
+  ASSERT_NE(node, nullptr);
+  if (!node->matrix) node->matrix = static_cast<LdMatrix*>(std::malloc(sizeof(LdMatrix)));
+  make_identity(node->matrix);
+  node->matrix->m[3][0] = 10;
+  node->matrix->m[3][1] = 20;
+  node->matrix->m[3][2] = 30;
+  ASSERT_EQ(export_3ds("moved.3ds"), 0);
+  Lib3ds read_back(file("moved.3ds"));
+  ASSERT_NE(read_back.file, nullptr);
+  ASSERT_EQ(read_back.meshes(), 1);
+  const Lib3dsMesh* mesh = read_back.file->meshes;
+  EXPECT_FLOAT_EQ(mesh->pointL[0].pos[0], 10.0f);
+  EXPECT_FLOAT_EQ(mesh->pointL[0].pos[1], -30.0f);
+  EXPECT_FLOAT_EQ(mesh->pointL[0].pos[2], 20.0f);
+  EXPECT_FLOAT_EQ(mesh->matrix[3][1], -30.0f);
+  auto info = exporter_test::run_tool("/usr/bin/assimp", {"info", "moved.3ds"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Minimum point      (10.000000 20.000000 30.000000)"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Maximum point      (11.000000 21.000000 30.000000)"), std::string::npos) << info.out;
 }
 
 TEST_F(TdsExport, AFailingWriteLeavesNoFile) {
