@@ -62,8 +62,7 @@ bool directional_position(const LX_Light_Struct* l, LdVector* position) {
   return true;
 }
 
-void write_light(const char* light_name, const LX_Light_Struct* l, const LdVector& position,
-                 const std::string& output) {
+void write_light(const LX_Light_Struct* l, const LdVector& position, const std::string& output) {
   const std::uint64_t object = tds_file.Open(0x4000);
   tds_file.String(output.c_str());
   const std::uint64_t light = tds_file.Open(0x4600);
@@ -84,7 +83,6 @@ void write_light(const char* light_name, const LX_Light_Struct* l, const LdVecto
   }
   tds_file.Close(light);
   tds_file.Close(object);
-  (void)light_name;
 }
 
 void write_camera(const Camera_Type* c, const std::string& output) {
@@ -159,7 +157,7 @@ int LX_3DS_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, co
       const std::string output = lx_3ds_make_unique_name(node->name, 10, TDS_KIND_LIGHT);
       Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_LITEEXP", kCaller, node->name, output.c_str());
       ++*lights;
-      write_light(node->name, l, position, output);
+      write_light(l, position, output);
     }
   }
   const Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;

@@ -242,15 +242,16 @@ std::string lx_3ds_map_name(const char* image_path) {
   std::string base = dot == std::string::npos ? file : file.substr(0, dot);
   if (base.size() > 8) base.resize(8);
 
+  // The image needs converting when its extension or size or depth is not
+  // the one asked for.
+  const std::string& format = tds_out.autoconvert_bitmap_format_string;
+  const std::string wanted_extension = format.empty() ? format : format.substr(1);
+  const bool needs_converting = extension != wanted_extension || tds_out.texture_x_res != 1 ||
+                                tds_out.texture_y_res != 1 || tds_out.texture_bitmap_depth != 24;
   std::string extension_text;
-  const bool needs_converting =
-      tds_out.has_autoconvert_format &&
-      (extension != tds_out.autoconvert_bitmap_format_string.substr(
-                        tds_out.autoconvert_bitmap_format_string.empty() ? 0 : 1) ||
-       tds_out.texture_x_res != 1 || tds_out.texture_y_res != 1 || tds_out.texture_bitmap_depth != 24);
   if (tds_out.convert_bitmap_file_extensions && tds_out.has_convert_extension)
     extension_text = tds_out.convert_file_extension_string;
-  else if (tds_out.auto_convert_bitmaps && needs_converting)
+  else if (tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format && needs_converting)
     extension_text = tds_out.autoconvert_bitmap_format_string;
   else if (has_kept_extension(extension))
     extension_text = "." + extension;
