@@ -8,7 +8,8 @@ set -eu
 
 PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libstb-dev libglu1-mesa-dev assimp-utils admesh \
-imagemagick libtiff-tools netpbm libjpeg-turbo-progs lib3ds-dev openscenegraph"
+imagemagick libtiff-tools netpbm libjpeg-turbo-progs python3-ezdxf \
+lib3ds-dev openscenegraph"
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi

@@ -116,13 +116,13 @@ std::int16_t lx_3ds_percentage(float value);
 
 // --- output names -------------------------------------------------------------
 
-// Kind codes of the name list.
+// Kind codes of the name list (the scene's item codes).
 inline constexpr std::int16_t TDS_KIND_INSTANCE = 281;
 inline constexpr std::int16_t TDS_KIND_LIGHT = 366;
 inline constexpr std::int16_t TDS_KIND_SURFACE = 433;
 inline constexpr std::int16_t TDS_KIND_CAMERA = 507;
 
-// Empties the list of output names.
+// Empties the list of output names (the scene database's rename list).
 void LX_3DS_Names_Init();
 // The output name recorded first for (kind, scene name), else the name.
 const char* LX_3DS_Translate_Name(std::int16_t kind, const char* name);

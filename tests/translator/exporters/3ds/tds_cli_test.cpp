@@ -1,8 +1,8 @@
 // OBJ to 3D Studio through the real vx program, read back by Debian's
 // independent readers: lib3ds's 3dsdump walks the chunk tree, assimp counts
 // faces and measures the box, osgconv converts the file; a multi-object OBJ
-// written by assimp and a grid beyond the format's counts; and a file that
-// cannot be written.
+// written by assimp, DXF drawings made by ezdxf and a grid beyond the
+// format's counts; and a file that cannot be written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -135,6 +135,43 @@ TEST_F(TdsProgram, LargeGridIsSplitAndAssimpTotalsItsTriangles) {
   ASSERT_EQ(info.status, 0) << info.err << info.out;
   EXPECT_EQ(listed_number(info.out, "Faces:"), 2 * (columns - 1)) << info.out;
   EXPECT_EQ(listed_number(info.out, "Meshes:"), 2) << info.out;
+}
+
+// The box assimp prints for a file ("Minimum point ...", "Maximum point ...").
+std::string box_of(const std::string& listing) {
+  std::string box;
+  for (const char* label : {"Minimum point", "Maximum point"}) {
+    const std::size_t at = listing.find(label);
+    if (at == std::string::npos) return "";
+    box += listing.substr(at, listing.find('\n', at) - at) + "\n";
+  }
+  return box;
+}
+
+TEST_F(TdsProgram, DxfDrawingsMadeByEzdxfKeepTheirBoxes) {
+  // Fixtures written by ezdxf (tests/fixtures/dxf/make_dxf_fixtures.py);
+  // assimp reads the DXF itself and the 3D Studio file vx writes from it.
+  struct Case {
+    const char* name;
+    long long faces;  // triangles in our file; -1: assimp counts the DXF's polygons otherwise
+  };
+  for (const Case& c : {Case{"polyface", 13}, Case{"meshes", -1}}) {
+    SCOPED_TRACE(c.name);
+    fs::copy_file(fs::path(VX_FIXTURES_DIR) / "dxf" / (std::string(c.name) + ".dxf"),
+                  dir / (std::string(c.name) + ".dxf"));
+    auto r = vx({"-o=3ds", std::string(c.name) + ".dxf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto theirs = tool("/usr/bin/assimp", {"info", std::string(c.name) + ".dxf"});
+    auto ours = tool("/usr/bin/assimp", {"info", std::string(c.name) + ".3ds"});
+    ASSERT_EQ(ours.status, 0) << ours.err << ours.out;
+    const std::string box = box_of(ours.out);
+    ASSERT_FALSE(box.empty()) << ours.out;
+    EXPECT_EQ(box, box_of(theirs.out));
+    if (c.faces >= 0) {
+      EXPECT_EQ(listed_number(ours.out, "Faces:"), c.faces) << ours.out;
+      EXPECT_EQ(listed_number(theirs.out, "Faces:"), c.faces) << theirs.out;
+    }
+  }
 }
 
 TEST_F(TdsProgram, AFileTooLargeForTheLimitIsNotLeftBehind) {
