@@ -78,7 +78,7 @@ INPUTS = {
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
-# "slp" Pro/Engineer render file, "3ds" 3D Studio.
+# "slp" Pro/Engineer render file, "3ds" 3D Studio scene.
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -86,6 +86,7 @@ OUTPUTS = {
     "STL ASCII": ("stl", ".stl", ["-o=stl"]),
     "STL binary": ("stlb", ".stl", ["-o=stl", "-out-stl-binary-output=on"]),
     "SLP": ("slp", ".slp", ["-o=slp"]),
+    "3DS": ("3ds", ".3ds", ["-o=3ds"]),
 }
 
 # --- peers: what they read and write, and how one translation is run ----------
@@ -100,7 +101,7 @@ BLENDER_SCRIPT = (
 PEERS = {
     "assimp": {
         "reads": {"stl", "stlb", "obj", "3ds"},
-        "writes": {"obj", "stl", "stlb"},
+        "writes": {"obj", "stl", "stlb", "3ds"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
         "missing": "assimp-utils is not installed",
@@ -141,6 +142,9 @@ TRANSLATIONS = [
     ("OBJ quads, vt, vn, mtl", "STL binary", [], ""),
     ("3DS (assimp)", "STL binary", [], ""),
     ("3DS (assimp)", "OBJ", [], ""),
+    ("STL binary", "3DS", [], ""),
+    ("OBJ (assimp)", "3DS", [], ""),
+    ("OBJ quads, vt, vn, mtl", "3DS", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]

@@ -30,6 +30,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/lumscript.def"
 #include "toolkit/runtime/messages/transforms.def"
 #include "toolkit/runtime/messages/automatic_maps.def"
+#include "toolkit/runtime/messages/export_3ds.def"
 #undef LX_MESSAGE
 };
 
