@@ -28,6 +28,10 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/tessellation.def"
 #include "toolkit/runtime/messages/converters.def"
 #include "toolkit/runtime/messages/bdf.def"
+#include "toolkit/runtime/messages/lumscript.def"
+#include "toolkit/runtime/messages/transforms.def"
+#include "toolkit/runtime/messages/automatic_maps.def"
+#include "toolkit/runtime/messages/export_3ds.def"
 #undef LX_MESSAGE
 };
 

@@ -37,10 +37,14 @@ struct LX_Scene_Animation_Seam {
   // Moves the source instance's channel tree to the target, whose own
   // channels are deleted first; 0, or 1 after a report.
   int (*move_channels)(Comm_Type* source, Comm_Type* target);
-  // Records a key of the camera's channel (Lt_TRANSLATE, Lt_LOOKAT,
-  // Lt_ROLL or Lt_FOV) at the current time, as Lx_AnimSetKey does; 0, or 1
-  // after a report.
-  int (*set_camera_key)(const char* camera, LdToken channel);
+  // Records a key of the channel (Lt_TRANSLATE, Lt_ROTATE, Lt_SCALE or
+  // Lt_SHEAR) at the current time from the named instance's matrix: the
+  // call Lx_AnimSetKey(null, Lt_INSTANCE, Lt_CMDSEP, Lt_NAME, instance,
+  // Lt_CMDSEP, channel, Lt_CMDEND). Reports its own failures.
+  void (*set_instance_key)(const char* instance, LdToken channel);
+  // The same for a camera's channel (Lt_TRANSLATE, Lt_LOOKAT, Lt_ROLL or
+  // Lt_FOV), with Lt_CAMERA in place of Lt_INSTANCE.
+  void (*set_camera_key)(const char* camera, LdToken channel);
 };
 extern LX_Scene_Animation_Seam Lv_Scene_Animation_Seam;
 // The defaults it starts out with, for putting them back.

@@ -1,19 +1,17 @@
 // The scene database's seam into the renderer, which sits above it: the
 // polygons of one primitive delivered to a callback (the polygon callback of
-// Lx_Inquire_Primitive), ending a rendering, the renderer's
-// once-per-process set-up, the lists of automatic maps that the scene commands
-// enumerate, the depth images of shadow maps, the output-device record, and
-// the local axes an object gets at the end of its definition. Filled by
+// Lx_Inquire_Primitive), ending a rendering, the renderer's once-per-process
+// set-up, the depth images of shadow maps, the output-device record, and the
+// local axes an object gets at the end of its definition. Filled by
 // LX_Register_Render_Seams (toolkit/runtime/seam.h).
 //
 // Defaults: delivering polygons reports that the renderer is not available
-// in this build; no rendering is ever open; no disabled instance or depth
-// image exists, so enumerations find nothing and there is nothing to free
-// or prepare; the output-device record is left as it is; local axes are
-// centred on the object's box. The renderer leaves the
-// defaults of what it does not hold yet (shadow maps, cubical environment
-// maps, the Z-scanline arrays, local axes): their code fills those members
-// when it lands.
+// in this build; no rendering is ever open; no depth image exists, so there
+// is nothing to free or prepare; the output-device record is left as it is;
+// local axes are centred on the object's box. The renderer leaves the
+// defaults of what it does not hold yet (shadow-map images, cubical
+// environment maps, the Z-scanline arrays, local axes): their code fills
+// those members when it lands.
 #pragma once
 #include <cstdint>
 
@@ -36,10 +34,6 @@ struct LX_Scene_Render_Seam {
   int (*close_pipeline)();
   void (*init_zscanline_arrays)();
   void (*init_cubical_envmap_routines)();
-  // Enumeration of the disabled instances of an automatic map; returns the
-  // count.
-  int (*enumerate_disabled_instances)(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,
-                                      std::int32_t client_param, void* client_data, int cubical);
   // The depth images of shadow maps (the lists are the scene's,
   // shadowmap_list.h): freeing one image, and preparing a light's maps for
   // a frame.

@@ -20,9 +20,8 @@ using namespace scene_test;
 namespace {
 
 std::vector<std::pair<std::string, LdToken>> keys_recorded;
-int record_key(const char* camera, LdToken channel) {
+void record_key(const char* camera, LdToken channel) {
   keys_recorded.emplace_back(camera, channel);
-  return 0;
 }
 
 class Cameras : public SceneTest {
