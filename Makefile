@@ -1,9 +1,15 @@
-# The two user targets. Each installs what is missing, builds and runs.
+# The user targets. Each installs what is missing, builds and runs.
 #   make demo   optimised build, translates the bundled sample scene
-#   make test   sanitizer build (address, undefined), runs every test
-.PHONY: demo test
+#   make test   sanitizer build (address, undefined), runs every test,
+#               the replay of every fuzz corpus among them
+#   make fuzz   clang build of the libFuzzer harnesses (build/fuzz); runs
+#               each for FUZZ_SECONDS (default 60) and prints what it found
+#   make fuzz-coverage  line coverage of the readers reached by the fuzz
+#               corpora (build/fuzz-coverage), after make fuzz
+.PHONY: demo test fuzz fuzz-coverage
 
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
+FUZZ_SECONDS ?= 60
 CMAKE_GEN = cmake -G Ninja -S . -Wno-dev
 
 demo:
@@ -17,3 +23,14 @@ test:
 	@$(CMAKE_GEN) -B build/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(JOBS)
+
+fuzz:
+	@./scripts/install-deps.sh fuzz
+	@$(CMAKE_GEN) -B build/fuzz -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE= \
+	  -DVX_FUZZ=ON -DVX_TESTS=OFF -DVX_SANITIZE=OFF >/dev/null
+	@cmake --build build/fuzz -j $(JOBS) --target vx_fuzzers
+	@./scripts/fuzz.sh build/fuzz $(FUZZ_SECONDS)
+
+fuzz-coverage:
+	@./scripts/install-deps.sh fuzz
+	@./scripts/fuzz_coverage.sh build/fuzz-coverage build/fuzz $(JOBS)

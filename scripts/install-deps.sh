@@ -1,10 +1,15 @@
 #!/bin/sh
 # Installs the Debian packages the build and the tests need, when missing.
 # Runs before every `make demo` and `make test`; does nothing once all are there.
+# `install-deps.sh fuzz` (make fuzz, make fuzz-coverage) adds clang with
+# libFuzzer and the sanitizer runtimes, and llvm's coverage tools.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh"
+if [ "${1:-}" = "fuzz" ]; then
+  PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
+fi
 
 missing=""
 for p in $PACKAGES; do

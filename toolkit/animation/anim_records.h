@@ -1,12 +1,14 @@
-// The three records of the animation system: channels (one animated
-// parameter of one owner), reference-counted controllers (keys and the rules
-// that give a value at any time) and keyframes; with the creation and
+// The records of the animation system: reference-counted controllers (keys
+// and the rules that give a value at any time) and keyframes, with the
+// channel record (one animated parameter of one owner) that the scene
+// database holds (toolkit/scene/channel_record.h); and the creation and
 // deletion of channel and controller nodes of the current scene.
 #pragma once
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/nodes.h"
 
 // Key flag bits.
@@ -69,24 +71,6 @@ struct LX_AnimController_Struct {
   std::int16_t creator_reference;
 };
 
-// The payload of a channel node; the node's child link heads its children.
-struct LX_AnimChannel_Struct {
-  LdToken type;
-  std::int16_t opened;
-  std::int32_t euler_order;  // 0..11, for Lt_EULERROTATE channels
-  std::int16_t lock_axis;
-  std::int16_t inherit_transform;
-  void* parent;         // owner node or record, or the parent channel node
-  LdToken parent_kind;  // Lt_INSTANCE, Lt_CAMERA, ..., Lt_ANIMCHAN for a child
-  void* texture_layer;  // surface-texture layer of a surface's channel
-  Comm_Type* controller;
-  Comm_Type* previous;  // chain links
-  Comm_Type* next;
-};
-
-inline LX_AnimChannel_Struct* LX_Channel_Of(const Comm_Type* node) {
-  return static_cast<LX_AnimChannel_Struct*>(node->payload);
-}
 inline LX_AnimController_Struct* LX_Controller_Of(const Comm_Type* node) {
   return static_cast<LX_AnimController_Struct*>(node->payload);
 }
@@ -141,3 +125,28 @@ void LX_FindAnimChannel(Comm_Type** result, Comm_Type* chain, LdToken type);
 bool LX_Anim_Channel_Is_Active(const Comm_Type* channel, std::int16_t exclude_noise);
 void LX_HasActiveChannels(std::int16_t* flag, std::int16_t exclude_noise, Comm_Type* chain);
 void LX_CountNumActiveChannels(std::int32_t* count, std::int16_t exclude_noise, Comm_Type* chain);
+
+// --- copies and moves of channel trees ----------------------------------------
+
+// Copies the chain from first into *target_head for a new owner (and
+// sub-owner, a surface-texture layer); 0 on success.
+int LX_Copy_Local_Animation_Channels(Comm_Type* first, Comm_Type** target_head, Comm_Type* owner, void* sub_owner);
+// Converts the instance's rotation channel to the form (Lt_EULERROTATE or
+// Lt_QUATROTATE); 0, or 1 after a report.
+int LX_ReplaceAnimationChannels(Comm_Type* instance, LdToken form);
+// Moves the source instance's channel tree to the target, whose own
+// channels are deleted first; 0, or 1 after a report.
+int LX_MoveAllAnimationChannels(Comm_Type* source, Comm_Type* target);
+// Points the owner link of each channel of the chain at owner.
+void LX_Fixup_AnimChannel_ParentPtrs(Comm_Type* channels, void* owner);
+
+// --- what the runtime's argument parsers ask of channels ----------------------
+
+// True when node is an animation channel node of the current scene.
+bool LX_AnimChannel_Is_Known(const Comm_Type* node);
+// Records in a new channel its type, its owner, the owner's kind token and
+// the caller's extra word.
+void LX_AnimChannel_Set_Owner(Comm_Type* channel, LdToken type, void* owner, LdToken owner_kind,
+                              const void* extra);
+// The channel node's name.
+const char* LX_AnimChannel_Name(const Comm_Type* channel);

@@ -10,15 +10,13 @@
 
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
-#include "toolkit/render/display.h"
-#include "toolkit/render/pipeline.h"
-#include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/element_array.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/surfaces/texture_projection.h"
 

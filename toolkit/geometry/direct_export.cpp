@@ -10,8 +10,6 @@
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
-#include "toolkit/render/display.h"
-#include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/memory.h"
@@ -20,6 +18,7 @@
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/txtr_param_record.h"
 
 namespace {
 

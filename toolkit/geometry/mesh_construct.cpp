@@ -10,13 +10,13 @@
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
-#include "toolkit/runtime/surfaces_services.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/bbox.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/colour.h"
 
 namespace {
 

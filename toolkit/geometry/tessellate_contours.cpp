@@ -3,12 +3,13 @@
 // is broken into triangles by libGLU or, under "usetriang2" or after a
 // libGLU error, by the toolkit's own triangulator. Corners the triangulator
 // makes on edges get attributes blended from the edge's ends.
+#include <cmath>
 #include <cstdint>
 
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/tessellate_internal.h"
 #include "toolkit/geometry/triangulate.h"
-#include "toolkit/render/pipeline.h"
+#include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -117,7 +118,21 @@ void triangulator_path(LX_CollectPolygonData_Struct* record, LX_Contour_Set& set
   if (LX_DoreTriang_triangulate_polygon(method, simple_triangle, complex_triangle, record) != 0) ++record->refused;
 }
 
+// A corner that is no finite point makes a polygon that has no triangles:
+// libGLU's sweep crashes on one, and no order of the corners holds.
+bool finite_positions(const LX_Contour_Set& set) {
+  for (const LX_CollectPolygonData_ContourVertex& v : set.vertices) {
+    const float* p = LX_Contour_Vertex_Corner(set, v).position;
+    if (!std::isfinite(p[0]) || !std::isfinite(p[1]) || !std::isfinite(p[2])) return false;
+  }
+  return true;
+}
+
 void tessellate(LX_CollectPolygonData_Struct* record, LX_Contour_Set& set) {
+  if (!finite_positions(set)) {
+    ++record->refused;
+    return;
+  }
   const bool own_only = curr_scene && curr_scene->alt_triangulation;
   if (own_only || !LX_CollectPolygonData_GluTessellate(record, set)) triangulator_path(record, set);
 }

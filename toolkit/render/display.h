@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/scene/txtr_param_record.h"
 
 struct Comm_Type;
 struct LX_Prim_Node;
@@ -51,5 +52,5 @@ void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, 
                               LdMatrix* matrix_stack);
 void setup_surface_variables(Surface_Type* surface);
 int check_surf_for_active_textures(const Surface_Type* surface);
-// The instance's enabled texture projection, else its master object's, else null.
-Lx_TxtrParam* LX_DetermineIfTxtrProjEnabled(const Comm_Type* instance);
+// The texture projection in force at an instance (LX_DetermineIfTxtrProjEnabled)
+// is the scene database's: toolkit/scene/txtr_param_record.h.

@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/camera_services.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/runtime/memory.h"
@@ -17,11 +16,6 @@
 #include "toolkit/scene/scene_record.h"
 
 LX_Display_Area_Info* display_area_info = nullptr;
-
-Camera_Type* LX_Active_Camera() {
-  Comm_Type* node = curr_scene ? curr_scene->active_camera : nullptr;
-  return node ? LX_Camera_Of(node) : nullptr;
-}
 
 int display_area(float aspect, const float* rect, LX_SubScanlines_Info* display, std::int16_t selected) {
   display_area_info = nullptr;
@@ -42,9 +36,9 @@ int display_area(float aspect, const float* rect, LX_SubScanlines_Info* display,
   info->y_scale = h / (H * sy);
   info->x0 = rect[0];
   info->y0 = rect[1];
-  LX_BDF_MakeNameUniqueInit();
-  LX_BDF_MakeNameUnique("Camera", LX_CODE_CAMERA, "temp_camera", info->camera_name, nullptr);
-  LX_BDF_MakeNameUniqueFree();
+  Lv_Scene_Files_Seam.make_name_unique_init();
+  Lv_Scene_Files_Seam.make_name_unique("Camera", LX_CODE_CAMERA, "temp_camera", info->camera_name, nullptr);
+  Lv_Scene_Files_Seam.make_name_unique_free();
   Comm_Type* active = curr_scene->active_camera;
   if (copy_camera(active->name, info->camera_name) != 0) {
     std::free(info);

@@ -5,12 +5,11 @@
 #include <cstdio>
 #include <vector>
 
-#include "toolkit/render/camera_services.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/primitive_renderers.h"
-#include "toolkit/render/render_params.h"
+#include "toolkit/render/raytrace_services.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -20,8 +19,11 @@
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_output.h"
+#include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/raytrace_services.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
@@ -59,7 +61,7 @@ void local_axes(Comm_Type* instance, const LdMatrix* world) {
   (void)rec;
   (void)world;
   // No output driver takes axes yet: the driver's answer stays 0.
-  if (driver_wants_localaxes_displayed && LX_Pick_Selected_Leaf(instance->name)) display_local_axes(instance);
+  if (driver_wants_localaxes_displayed && Lv_Scene_Raytrace_Seam.pick_selected_leaf(instance->name)) display_local_axes(instance);
 }
 
 // The walk of display_children and display_subset_of_children.
@@ -136,9 +138,9 @@ void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, 
   if (master) {
     LX_Object_Struct* object = LX_Object_Of(master);
     if (!object->primitives) return;
-    const LdToken pick_type = LX_Current_Pick_Type();
+    const LdToken pick_type = Lv_Scene_Raytrace_Seam.current_pick_type();
     if (displaying_selected && pick_type == Lt_INSTANCE && !s->inherited_picked) return;
-    if (displaying_pick_changed && !LX_Pick_Changed_On_Path(instance_stack, depth)) return;
+    if (displaying_pick_changed && !Lv_Scene_Raytrace_Seam.pick_changed_on_path(instance_stack, depth)) return;
     if (LX_Instance_Disabled_For_Current_Map(instance)) return;
 
     instance_matrix = *matrix;
@@ -246,7 +248,7 @@ void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, 
 }
 
 int display_children(LX_SubScanlines_Info* display) {
-  if (LX_Render_Mode() == LX_RENDER_RAYTRACE) return raytrace_world(display);
+  if (LX_Render_Mode() == LX_RENDER_RAYTRACE) return Lv_Render_Raytrace_Seam.raytrace_world(display);
   const int status = setup_walk_tree(&render_wt_info);
   if (status) return status;
   if (!open_pipeline(LX_EYE_SHOW)) return 0;
@@ -256,7 +258,7 @@ int display_children(LX_SubScanlines_Info* display) {
 int display_subset_of_children(const char* name, LX_SubScanlines_Info* display) {
   Comm_Type* instance = find_instance(name);
   if (!instance) return 0;
-  if (LX_Render_Mode() == LX_RENDER_RAYTRACE) return raytrace_subset_of_children(instance, display);
+  if (LX_Render_Mode() == LX_RENDER_RAYTRACE) return Lv_Render_Raytrace_Seam.raytrace_subset_of_children(instance, display);
   const int status = setup_walk_tree(&render_wt_info);
   if (status) return status;
   if (!open_pipeline(LX_EYE_SHOW)) return 0;

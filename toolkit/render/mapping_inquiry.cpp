@@ -2,7 +2,6 @@
 // two of primitive, world, camera (eye) and NDC space for a named camera.
 #include <cstdarg>
 
-#include "toolkit/render/camera_services.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_render.h"
 #include "toolkit/runtime/api/lx_report.h"

@@ -1,7 +1,8 @@
 // What the renderer uses of the output-device layer: opening, flushing and
-// closing the scene's output device, the output-device record set-up, the
-// device colours and the background. The image library owns these; until
-// it exists pending_images_stubs.cpp stands in (weak definitions).
+// closing the scene's output device, the output-device record set-up from
+// the active camera, the device colours and the background. Not written
+// yet: output_device_default.cpp answers for them until the image library's
+// output-device code replaces it.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -22,3 +23,5 @@ void LX_Set_Rodi(void* driver, std::int32_t x_resolution, std::int32_t y_resolut
 // Foreground colour when which is non-zero, background when 0.
 void LX_Set_Device_Color(const LX_RGBA* colour, int which);
 void shutdown_background();
+// Re-derives the output resolution from the active camera.
+void export_camera_values();

@@ -1,6 +1,6 @@
 // The render pipeline: per-frame flags, opening and closing a frame in the
-// scene's render mode, the shared temporary arrays, and the stage chain that
-// every polygon of every primitive runs through.
+// scene's render mode, the allocation of the shared temporary arrays, and the
+// stage chain that every polygon of every primitive runs through.
 #include "toolkit/render/pipeline.h"
 
 #include <cstdlib>
@@ -8,10 +8,10 @@
 #include <initializer_list>
 #include <type_traits>
 
-#include "toolkit/render/camera_services.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/output_device.h"
+#include "toolkit/render/raytrace_services.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -26,8 +26,6 @@
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
 
-LX_Render_State Lv_Render = {};
-
 std::int16_t pipeline_clipping_on = 0;
 std::int16_t shaded_render_mode = 0;
 std::int16_t render_pass_number = 0;
@@ -36,17 +34,6 @@ std::int16_t max_polygon_vertices = 0;
 std::int32_t num_polygons_processed = 0;
 std::int32_t num_lines_drawn = 0;
 std::int32_t interrupt_poll_count = 0;
-
-LdHVector* temp_vertex_array = nullptr;
-LdHVector* temp_colour_array = nullptr;
-LdHVector* temp_normal_array = nullptr;
-LdHVector* temp_tangentu_array = nullptr;
-LdHVector* temp_tangentv_array = nullptr;
-LdHVector* temp_ndc_array = nullptr;
-LdVector* temp_texture_array = nullptr;
-std::int32_t* normals_loc = nullptr;
-std::int16_t (*temp_pixel_array)[2] = nullptr;
-std::int32_t temp_array_size = 0;
 
 LX_Render_Times frame_start_time, frame_end_time, scanout_start_time, scanout_end_time;
 LX_Pipeline_Stage post_processor[LX_PIPELINE_SLOTS] = {};
@@ -295,7 +282,7 @@ int close_pipeline() {
         Shutdown_PolyZBuffer();
       }
     } else if (scanline_mode(mode) || mode == LX_RENDER_RAYTRACE) {
-      if (mode == LX_RENDER_RAYTRACE) LX_End_RayTracing_Mode();
+      if (mode == LX_RENDER_RAYTRACE) Lv_Render_Raytrace_Seam.end_raytracing_mode();
       else Finish_ZScanline();
       if (aborting) {
         LX_End_Shadowmap_Creation();

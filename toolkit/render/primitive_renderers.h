@@ -1,8 +1,9 @@
 // The render functions of the primitive kinds, which tessellate a primitive
-// into pipeline polygons (render_polygon). The geometry library owns them;
-// pending_primitive_renderers.cpp stands in (weak definitions) until each
-// kind's own renderer exists: polygons and meshes draw, the rest draw
-// nothing.
+// into pipeline polygons (render_polygon): polygons and meshes in
+// primitive_renderers.cpp; the kinds whose tessellation is not written yet
+// draw nothing (primitive_renderers_default.cpp). They live here, above the
+// geometry library, because they feed the pipeline; the tessellation itself
+// belongs to the geometry library, which they call.
 #pragma once
 
 struct LX_Prim_Node;

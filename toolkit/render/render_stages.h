@@ -1,9 +1,10 @@
 // The renderer's stages and rasterisers that the pipeline and the display
 // traversal call: polygon array processing, the line and box displays,
-// clipping, the z-buffer, painter's and Z-scanline rasterisers, the ray
-// tracer's frame hooks and the automatic-map and shadow-map creation ends.
-// Until each is written, pending_render_stubs.cpp stands in for it (weak
-// definitions that draw nothing).
+// clipping, the z-buffer, painter's and Z-scanline rasterisers and the
+// automatic-map and shadow-map creation ends. Until each is written,
+// render_stages_default.cpp answers for it (drawing nothing). The ray
+// tracer's frame hooks go through the ray-tracing seam
+// (raytrace_services.h).
 #pragma once
 #include <cstdint>
 
@@ -46,11 +47,6 @@ void Stop_ZScanline_Threads();
 void Add_Primitive_To_Yenter_List(Comm_Type* instance, LX_Prim_Node* primitive, Surface_Type* surface,
                                   const float* box, std::int16_t inside_view, std::int16_t surface_override,
                                   void (*render)(LX_Prim_Node*), const void* ctm, const void* inverse_ctm);
-
-// Ray tracing.
-int raytrace_world(LX_SubScanlines_Info* display);
-int raytrace_subset_of_children(Comm_Type* instance, LX_SubScanlines_Info* display);
-void LX_End_RayTracing_Mode();
 
 // Map creation in progress.
 void LX_End_Shadowmap_Creation();

@@ -1,7 +1,6 @@
 // The coordinate spaces of the renderer (primitive, world, eye, NDC,
-// screen) and the transforms between them: homogeneous point and normal
-// transforms used all over the toolkit, the per-instance and per-polygon
-// transforms, the projection set-up and the pixel conversion.
+// screen) and the transforms between them: the per-instance and
+// per-polygon transforms, the projection set-up and the pixel conversion.
 //
 // The matrices live in the current scene: world_to_eye, eye_to_world,
 // world_to_ndc, eye_to_ndc, ndc_to_eye, prim_to_eye (object to eye),
@@ -11,6 +10,7 @@
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/matrix.h"
 
 struct Camera_Type;
 
@@ -30,16 +30,9 @@ extern LX_Projection_State Lv_Projection;
 inline constexpr std::int16_t LX_PROJ_PERSPECTIVE = 304;
 inline constexpr std::int16_t LX_PROJ_ORTHOGRAPHIC = 307;
 
-// In place: x' = x m00 + y m10 + z m20 + w m30 (likewise y', z'); w kept.
-// The number of tuples processed (0 for count <= 0).
-int transform_tuples(LdHVector* points, int count, const LdMatrix* matrix);
-// One tuple (in may be out): translation scaled by w, w' = 1.
-void xform_tuple(const LdHVector* in, LdHVector* out, const LdMatrix* matrix);
-// The transform shortened by the matrix class (LX_Matrix_Class); w' = 1.
-void opt_xform_tuple(const LdHVector* in, LdHVector* out, const LdMatrix* matrix, std::int16_t kind);
-// Direction times the transpose of the 3x3 part (pass the inverse of the
-// point matrix); out.w untouched; not normalised.
-void norm_xform_tuple(const float* in, float* out, const LdMatrix* matrix);
+// The homogeneous point and normal transforms (transform_tuples,
+// xform_tuple, opt_xform_tuple, norm_xform_tuple) are the runtime's:
+// toolkit/runtime/matrix.h.
 
 // object_to_eye = ctm x world_to_eye; eye_to_object = eye_to_world x inverse
 // when the mode shades or is not wireframe; the world up axis in eye space

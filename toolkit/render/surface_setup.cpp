@@ -1,13 +1,11 @@
-// The surface and texture-projection set-up of rendering: making a surface
-// current for the primitives that follow, and finding the texture
-// projection in force for an instance.
+// The surface set-up of rendering: making a surface current for the
+// primitives that follow.
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
-#include "toolkit/surfaces/texture_projection.h"
 
 int check_surf_for_active_textures(const Surface_Type* surface) {
   // Every layer counts as enabled until layers carry their enabled words.
@@ -38,15 +36,4 @@ void setup_surface_variables(Surface_Type* surface) {
     Lv_Render.current_opacity = surface->face_opacity;
     Lv_Render.outline = 0;
   }
-}
-
-Lx_TxtrParam* LX_DetermineIfTxtrProjEnabled(const Comm_Type* instance) {
-  if (!instance || instance->state == -1) return nullptr;
-  const LX_Instance_Struct* rec = LX_Instance_Of(instance);
-  if (rec->txtr_params && rec->txtr_params->enabled) return rec->txtr_params;
-  if (rec->master) {
-    Lx_TxtrParam* own = LX_Object_Of(rec->master)->txtr_params;
-    if (own && own->enabled) return own;
-  }
-  return nullptr;
 }

@@ -6,7 +6,7 @@
 #include "toolkit/runtime/animation_services.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_parsers.h"
-#include "toolkit/runtime/scene_services.h"
+#include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/unique_name.h"
 
 Comm_Type* LX_Parse_AnimChan_Pointers(const char* caller, LX_Arg_List& list) {
@@ -23,7 +23,7 @@ Comm_Type* LX_Parse_AnimChan_Pointers(const char* caller, LX_Arg_List& list) {
     if (LX_Parse_Raw_Address(caller, list, value, &node, Lt_CHANNELID)) return nullptr;
     // An address is taken only when it is one of the scene's channels.
     const auto* channel = static_cast<const Comm_Type*>(node);
-    if (!LX_AnimChannel_Is_Known(channel)) {
+    if (!Lv_Runtime_Animation_Seam.is_channel(channel)) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_CHANNELID", caller);
       return nullptr;
     }
@@ -32,7 +32,7 @@ Comm_Type* LX_Parse_AnimChan_Pointers(const char* caller, LX_Arg_List& list) {
   const void* name = nullptr;
   if (LX_Parse_Ptr(caller, value, &name, Lt_CHANNELNAME)) return nullptr;
   if (!LX_Check_Name(caller, static_cast<const char*>(name), 0)) return nullptr;
-  return find_anim_channel(static_cast<const char*>(name));
+  return LX_Scene_Find_Anim_Channel(static_cast<const char*>(name));
 }
 
 int LX_Parse_AnimChan_Inquire_Pointers(const char* caller, LX_Arg_List& list, LdToken inquiry,
@@ -57,17 +57,17 @@ int LX_Parse_AnimChan_Inquire_Pointers(const char* caller, LX_Arg_List& list, Ld
   if (!result) return 1;
 
   Comm_Type* channel = nullptr;
-  LX_FindAnimChannel(&channel, channels ? *channels : nullptr, type);
+  Lv_Runtime_Animation_Seam.find_channel(&channel, channels ? *channels : nullptr, type);
   if (!channel && autocreate && channels) {
     const std::string name = LX_MakeHandleNameUnique(Lt_ANIMCHAN, type);
-    channel = LX_Alloc_AnimChannel_Node(name.c_str(), channels);
+    channel = Lv_Runtime_Animation_Seam.alloc_channel_node(name.c_str(), channels);
     // Recorded so that the next inquiry for this type finds the channel.
-    if (channel) LX_AnimChannel_Set_Owner(channel, type, owner, owner_kind, extra);
+    if (channel) Lv_Runtime_Animation_Seam.set_owner(channel, type, owner, owner_kind, extra);
   }
   if (inquiry == Lt_GETCHANNELID) {
     std::memcpy(result, &channel, sizeof channel);
   } else {
-    const char* name = channel ? LX_AnimChannel_Name(channel) : nullptr;
+    const char* name = channel ? Lv_Runtime_Animation_Seam.channel_name(channel) : nullptr;
     std::memcpy(result, &name, sizeof name);
   }
   return 0;

@@ -10,8 +10,8 @@
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/scene_access.h"
-#include "toolkit/runtime/scene_services.h"
 #include "toolkit/runtime/surfaces_services.h"
+#include "toolkit/runtime/unique_name.h"
 
 namespace {
 
@@ -310,7 +310,7 @@ int LX_Parse_Color(const char* caller, const void* value, LX_RGBA* out, std::int
   if (model == kColorNameCode) {
     const char* name = static_cast<const char*>(value);
     if (!LX_Check_Name(caller, name, 0)) return 1;
-    lookup_colour(name, out);
+    Lv_Runtime_Surfaces_Seam.lookup_colour(name, out);
     return 0;
   }
   const auto rgb = read_value<LdColor>(value);
@@ -319,7 +319,7 @@ int LX_Parse_Color(const char* caller, const void* value, LX_RGBA* out, std::int
     return 1;
   }
   *out = {rgb.r, rgb.g, rgb.b, 1.0f};
-  convert_colour(model, out);
+  Lv_Runtime_Surfaces_Seam.convert_colour(model, out);
   return 0;
 }
 

@@ -131,7 +131,13 @@ class LX_Byte_Cursor {
 
 class LX_File_Reader {
  public:
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzz builds read a few bytes at a time, so that the small inputs of a
+  // fuzzer cross block boundaries as a large file does.
+  static constexpr std::size_t kBlockSize = 64;
+#else
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+#endif
 
   LX_File_Reader() = default;
   ~LX_File_Reader() { Close(); }
@@ -211,6 +217,15 @@ class LX_File_Reader {
     begin_ = 0;
     end_ = have;
     std::size_t want = need > kBlockSize ? need : kBlockSize;
+    // A file smaller than a block gets a buffer of its own size: importing
+    // many small files should not clear a whole block for each. A file
+    // that grew since it was opened is still read to its end.
+    if (size_ > 0) {
+      const std::uint64_t taken = consumed_ + have;
+      const std::uint64_t left = size_ > taken ? size_ - taken : 0;
+      if (left < want - have) want = have + static_cast<std::size_t>(left);
+      if (want < need) want = need;
+    }
     if (buffer_.size() < want) buffer_.resize(want);
     while (end_ < need) {
       std::size_t got = REMOTE_FREAD(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);

@@ -329,7 +329,7 @@ int Lx_Report_Error(int type, const char* key, ...) {
   if (type == LX_FATAL) {
     if (script && script->parser_active) LX_Scene_Script_Recover_From_Error();
     Report_Lock lock;
-    if (lock.held()) Lx_Abort_Renderer();
+    if (lock.held()) Lv_Runtime_Scene_Seam.abort_renderer();
     else LX_Scene_Stop_Raytrace_Workers();
   }
   if (type == LX_DEBUG && !debug_messages_on()) return 1;
@@ -463,7 +463,7 @@ void LX_Deliver_Queued_Messages() {
   }
   if (!fatal) return;
   // A fatal report that found the lock busy ends the program now.
-  Lx_Abort_Renderer();
+  Lv_Runtime_Scene_Seam.abort_renderer();
   call_handler(LX_FATAL, fatal->key.c_str(), fatal->text.c_str());
   REMOTE_FFLUSH(stdout);
   Lx_Abort_Program();

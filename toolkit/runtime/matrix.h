@@ -62,15 +62,27 @@ void LX_Lumscript_Show_Matrix2File(FILE* stream, const char* indent, const LdMat
 // Lists the renderer's matrices of the current scene into the file (found
 // as LX_Search_Open_File finds it), or on the console when file_name is null.
 void list_matrices(const char* file_name);
-// What list_matrices needs of the current scene: its nine renderer matrices
-// in listing order (primitive to eye, eye to primitive, world to eye, eye to
-// world, world to NDC, eye to NDC, NDC to eye, 2D map to NDC, NDC to 2D map)
-// and its confirm-overwrite option; false when there is no scene. The scene
-// database defines it; the runtime's weak stand-in answers false.
-bool LX_Scene_Matrices_For_Listing(const LdMatrix* matrices[9], int* confirm_overwrite);
+// list_matrices asks the scene seam (LX_Scene_Matrices_For_Listing,
+// scene_access.h) for the current scene's nine renderer matrices in listing
+// order (primitive to eye, eye to primitive, world to eye, eye to world,
+// world to NDC, eye to NDC, NDC to eye, 2D map to NDC, NDC to 2D map) and its
+// confirm-overwrite option.
 
 // Quaternion of a rotation matrix in the column-vector layout, not rescaled.
 LdQuaternion LX_Quaternion_Of_Column_Matrix(const LdMatrix& m);
 
 // Lx_QLog of Lx_QDivide(a, b).
 double LX_QLogDifference(const LdQuaternion* a, const LdQuaternion* b, LdQuaternion* out);
+
+// --- homogeneous tuples (row vectors) ----------------------------------------
+
+// In place: x' = x m00 + y m10 + z m20 + w m30 (likewise y', z'); w kept.
+// The number of tuples processed (0 for count <= 0).
+int transform_tuples(LdHVector* points, int count, const LdMatrix* matrix);
+// One tuple (in may be out): translation scaled by w, w' = 1.
+void xform_tuple(const LdHVector* in, LdHVector* out, const LdMatrix* matrix);
+// The transform shortened by the matrix class (LX_Matrix_Class); w' = 1.
+void opt_xform_tuple(const LdHVector* in, LdHVector* out, const LdMatrix* matrix, std::int16_t kind);
+// Direction times the transpose of the 3x3 part (pass the inverse of the
+// point matrix); out.w untouched; not normalised.
+void norm_xform_tuple(const float* in, float* out, const LdMatrix* matrix);

@@ -5,6 +5,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/text_output.h"
 
 void show_matrix(const LdMatrix* m) {
@@ -38,11 +39,6 @@ void LX_Lumscript_Show_Matrix2File(FILE* stream, const char* indent, const LdMat
     REMOTE_FPRINTF(stream, "%s\t(%-8.3g, %-8.3g, %-8.3g)%s\n", indent, double(m->m[r][0]),
                    double(m->m[r][1]), double(m->m[r][2]), r < 3 ? ", " : "");
   REMOTE_FPRINTF(stream, "%s),\n", indent);
-}
-
-__attribute__((weak)) bool LX_Scene_Matrices_For_Listing(const LdMatrix* /*matrices*/[9],
-                                                         int* /*confirm_overwrite*/) {
-  return false;
 }
 
 void list_matrices(const char* file_name) {

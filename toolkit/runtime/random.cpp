@@ -2,6 +2,7 @@
 // Wichmann-Hill style generator over three 16-bit seeds kept per scene.
 #include <cmath>
 
+#include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/vecmath.h"
 
 void Reset_Random_Seeds(LX_Random_Seeds* seeds) { *seeds = {1, 10000, 3000}; }
@@ -17,13 +18,6 @@ float LX_Random_Next(LX_Random_Seeds* seeds) {
   float fraction = r - std::trunc(r);
   if (fraction > 1.0f) fraction = 1.0f;
   return std::fabs(fraction);
-}
-
-// The scene database defines the real hook (the current scene's seeds);
-// this weak one serves programs and tests built without it.
-__attribute__((weak)) LX_Random_Seeds* LX_Scene_Random_Seeds() {
-  static LX_Random_Seeds seeds = {1, 10000, 3000};
-  return &seeds;
 }
 
 float Lumora_Random() { return LX_Random_Next(LX_Scene_Random_Seeds()); }

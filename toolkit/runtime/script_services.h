@@ -1,8 +1,15 @@
-// What the runtime needs of the binary scene file and script subsystem: the
-// current scene's script text callback, which takes over console text.
+// The runtime's seam into the binary scene file and script library, which
+// sits above it: the current scene's script text callback, which takes over
+// console text. Filled by the files library at start-up (seam.h). Defaults:
+// no scene has a script text callback.
 #pragma once
 
-// True when the current scene has a script text callback installed.
-bool LX_Script_Has_Text_Callback();
-// Hands text to the script text callback with the script position.
-int LX_Script_SendTextToCallback(const char* text);
+struct LX_Runtime_Files_Seam {
+  // True when the current scene has a script text callback installed.
+  bool (*has_text_callback)();
+  // Hands text to the script text callback with the script position.
+  int (*send_text_to_callback)(const char* text);
+};
+extern LX_Runtime_Files_Seam Lv_Runtime_Files_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Runtime_Files_Seam Lv_Runtime_Files_Seam_Defaults;

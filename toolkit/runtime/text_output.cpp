@@ -6,10 +6,10 @@
 #include <cstdarg>
 #include <string>
 
+#include "toolkit/runtime/api/lx_threads.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/script_services.h"
 #include "toolkit/runtime/text_format.h"
-#include "toolkit/runtime/api/lx_threads.h"
 
 FILE* Lv_more_printf_file_handle = nullptr;
 
@@ -20,9 +20,9 @@ int more_printf(const char* format, ...) {
   va_end(ap);
   if (Lv_more_printf_file_handle) {
     REMOTE_FPUTS(text.c_str(), Lv_more_printf_file_handle);
-  } else if (LX_Script_Has_Text_Callback()) {
+  } else if (Lv_Runtime_Files_Seam.has_text_callback()) {
     // The callback gets the whole text: a listing line is never cut.
-    LX_Script_SendTextToCallback(text.c_str());
+    Lv_Runtime_Files_Seam.send_text_to_callback(text.c_str());
   } else {
     std::fputs(text.c_str(), stdout);
   }

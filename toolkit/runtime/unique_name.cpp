@@ -1,15 +1,19 @@
-// Unique handle names with a per-scene cache of recent base names.
+// Handle names: the validity check, and unique names with a per-scene cache
+// of recent base names.
 #include "toolkit/runtime/unique_name.h"
 
+#include <strings.h>
+
+#include <cctype>
 #include <charconv>
 #include <cstring>
 #include <limits>
 #include <string_view>
 
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/scene_access.h"
-#include "toolkit/runtime/scene_services.h"
 
 namespace {
 
@@ -36,11 +40,7 @@ LX_Unique_Name_Slot* claim_slot(LX_Unique_Name_Cache& cache, LdToken kind, const
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
-bool scene_has_name(LdToken kind, const char* name, void* /*context*/) {
-  int exists = 0;
-  Lx_Handle_Name_Exists(name, &exists, kind, Lt_CMDEND);
-  return exists != 0;
-}
+bool scene_has_name(LdToken kind, const char* name, void* /*context*/) { return LX_Scene_Name_Exists(kind, name); }
 
 }  // namespace
 
@@ -115,4 +115,47 @@ void LX_Init_MakeUniqueName_Cache() {
 
 void LX_Reset_MakeUniqueName_Cache() {
   if (LX_Runtime_Scene_State* state = LX_Scene_Runtime_State()) LX_Reset_Unique_Name_Cache(state->unique_names);
+}
+
+int LX_Check_Name(const char* caller, const char* text, int file_name) {
+  if (!text) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME1", caller);
+    return 0;
+  }
+  if (!text[0]) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME4", caller);
+    return 0;
+  }
+  if (LX_Is_Token(text)) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME5", caller, text);
+    return 0;
+  }
+  if (!file_name) {
+    const auto first = static_cast<unsigned char>(text[0]);
+    if (first < '!' || first > '~' || first == '"') {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME2", caller, text);
+      return 0;
+    }
+    if (std::strchr(text + 1, '"')) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME3", caller, text);
+      return 0;
+    }
+    return 1;
+  }
+  const char* rest = nullptr;
+  if (strncasecmp(text, "http://", 7) == 0)
+    rest = text + 7;
+  else if (strncasecmp(text, "ftp://", 6) == 0)
+    rest = text + 6;
+  else if (text[0] == '\\' && text[1] == '\\')
+    rest = text + 2;
+  if (rest) {
+    for (const char* p = rest; *p; ++p) {
+      const auto c = static_cast<unsigned char>(*p);
+      if (std::isalnum(c) || std::strchr("_\\/.-:", c)) continue;
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME7", caller, text);
+      return 0;
+    }
+  }
+  return 1;
 }

@@ -1,3 +1,6 @@
+// Handle names. A valid handle name is not empty, not a keyword, and
+// starts with a printable character; file names may also be URLs.
+//
 // Unique handle names: a wanted name that a node of the kind already has
 // becomes "name#N" with the next free number. A small cache per scene
 // remembers the last number given out for each recent base name.
@@ -31,6 +34,10 @@ struct LX_Runtime_Scene_State {
 void LX_Init_Unique_Name_Cache(LX_Unique_Name_Cache& cache);
 // Frees the slots' names, then as LX_Init_Unique_Name_Cache.
 void LX_Reset_Unique_Name_Cache(LX_Unique_Name_Cache& cache);
+
+// 1 when text is a valid handle name (file_name 0) or file name (1); else
+// the reason is reported and 0 returned.
+int LX_Check_Name(const char* caller, const char* text, int file_name);
 
 // Tells whether a node of the kind already has the name.
 using LX_Name_Taken = bool (*)(LdToken kind, const char* name, void* context);

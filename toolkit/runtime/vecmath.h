@@ -50,7 +50,7 @@ struct LX_Random_Seeds {
 void Reset_Random_Seeds(LX_Random_Seeds* seeds);
 // Steps the seeds and returns the next value in [0, 1).
 float LX_Random_Next(LX_Random_Seeds* seeds);
-// The current scene's seeds, never null: defined by the scene database;
-// the runtime's weak stand-in keeps one process-wide record.
+// The current scene's seeds, never null: asked of the scene database
+// through its seam (scene_access.h); without a scene one process-wide record.
 LX_Random_Seeds* LX_Scene_Random_Seeds();
 float Lumora_Random();

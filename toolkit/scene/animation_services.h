@@ -1,18 +1,43 @@
-// What the scene database needs of the animation library: deleting an
-// owner's channels, copying them and asking whether any is active. Defined
-// in toolkit/animation.
+// The scene database's seam into the animation library, which sits above
+// it: deleting, copying, finding and moving the channels that instances,
+// cameras and lights own, asking whether any is active, and emptying a
+// scene's animation. Filled by LX_Register_Animation_Seams
+// (toolkit/runtime/seam.h). Defaults: without the animation library no
+// channel exists, so there is nothing to delete, copy or find and none is
+// active; replacing or moving channels reports that animation is not
+// available in this build.
 #pragma once
 #include <cstdint>
 
+#include "toolkit/runtime/api/lx_types.h"
+
 struct Comm_Type;
 
-// Deletes every channel of the chain with its descendants; *head ends null.
-void LX_Delete_AnimChannel_Nodes(Comm_Type** head);
-// Copies the chain from first into *target_head for a new owner (and
-// sub-owner, a surface-texture layer); 0 on success.
-int LX_Copy_Local_Animation_Channels(Comm_Type* first, Comm_Type** target_head, Comm_Type* owner, void* sub_owner);
-// Sets *flag to 1 when a channel of the chain or its descendants is active.
-void LX_HasActiveChannels(std::int16_t* flag, std::int16_t exclude_noise, Comm_Type* chain);
-// Frees every channel and controller left in the current scene's lists, for
-// emptying a scene once its owners are gone.
-void LX_Anim_Delete_Scene_Animation();
+struct LX_Scene_Animation_Seam {
+  // Deletes every channel of the chain with its descendants; *head ends null.
+  void (*delete_channel_nodes)(Comm_Type** head);
+  // Deletes one channel (and its descendants) from the chain.
+  void (*delete_channel_node)(Comm_Type* node, Comm_Type** chain);
+  // Copies the chain from first into *target_head for a new owner (and
+  // sub-owner, a surface-texture layer); 0 on success.
+  int (*copy_local_channels)(Comm_Type* first, Comm_Type** target_head, Comm_Type* owner, void* sub_owner);
+  // Stores in *result the first channel of the type in the chain (depth
+  // first); leaves *result unchanged when there is none.
+  void (*find_channel)(Comm_Type** result, Comm_Type* chain, LdToken type);
+  // Sets *flag to 1 when a channel of the chain or its descendants is active.
+  void (*has_active_channels)(std::int16_t* flag, std::int16_t exclude_noise, Comm_Type* chain);
+  // Adds the active channels of the chain and its descendants to *count.
+  void (*count_active_channels)(std::int32_t* count, std::int16_t exclude_noise, Comm_Type* chain);
+  // Frees every channel and controller left in the current scene's lists,
+  // for emptying a scene once its owners are gone.
+  void (*delete_scene_animation)();
+  // Converts the instance's rotation channel to the form (Lt_EULERROTATE or
+  // Lt_QUATROTATE); 0, or 1 after a report.
+  int (*replace_channels)(Comm_Type* instance, LdToken form);
+  // Moves the source instance's channel tree to the target, whose own
+  // channels are deleted first; 0, or 1 after a report.
+  int (*move_channels)(Comm_Type* source, Comm_Type* target);
+};
+extern LX_Scene_Animation_Seam Lv_Scene_Animation_Seam;
+// The defaults it starts out with, for putting them back.
+extern const LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults;

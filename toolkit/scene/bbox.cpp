@@ -5,11 +5,12 @@
 
 #include <cstdlib>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/render_params.h"
 
 namespace {
 

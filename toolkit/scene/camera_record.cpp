@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/notify.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -30,7 +31,7 @@ void free_sub_records(Camera_Type* c) {
   c->viewport = nullptr;
   c->drtparams = nullptr;
   c->inversion = nullptr;
-  LX_Delete_AnimChannel_Nodes(&c->anim_channels);
+  Lv_Scene_Animation_Seam.delete_channel_nodes(&c->anim_channels);
 }
 
 Comm_Type* new_camera(const char* name, const Camera_Type* source) {
@@ -99,7 +100,7 @@ int delete_camera(const char* name) {
     if (!fallback) return 1;
     curr_scene->active_camera = fallback;
   }
-  remove_camera_from_shadowmaps(node->name);
+  Lv_Scene_Render_Seam.remove_camera_from_shadowmaps(node->name);
   delete_camera_node(node);
   return 0;
 }
@@ -127,5 +128,10 @@ int copy_camera(const char* source_name, const char* target_name) {
   t->drtparams = duplicate(s->drtparams, caller);
   t->inversion = duplicate(s->inversion, caller);
   t->anim_channels = nullptr;
-  return LX_Copy_Local_Animation_Channels(s->anim_channels, &t->anim_channels, target, nullptr);
+  return Lv_Scene_Animation_Seam.copy_local_channels(s->anim_channels, &t->anim_channels, target, nullptr);
+}
+
+Camera_Type* LX_Active_Camera() {
+  Comm_Type* node = curr_scene ? curr_scene->active_camera : nullptr;
+  return node ? LX_Camera_Of(node) : nullptr;
 }

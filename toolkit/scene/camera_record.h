@@ -68,3 +68,17 @@ int delete_camera(const char* name);
 void delete_camera_node(Comm_Type* node);
 // Copies a camera under another name; 0 on success.
 int copy_camera(const char* source, const char* target);
+
+// The active camera of the current scene, or null.
+Camera_Type* LX_Active_Camera();
+
+// --- the eye (not written yet: camera_eye_default.cpp) ------------------------
+
+// Builds the scene's world_to_eye (and with `inverse` eye_to_world) for the
+// camera; mode 396 places a camera attached to an instance through that
+// instance's world matrix. 0, or 1 after a report on degenerate eye
+// vectors (matrices unchanged).
+int setup_eye(Camera_Type* camera, std::int16_t mode, std::int16_t inverse, std::int16_t light,
+              std::int16_t environment);
+void LX_Alloc_DRT_Struct(Camera_Type* camera);
+void LX_Compute_Window_Scale_Values(const Camera_Type* camera, float aspect, float* sx, float* sy);

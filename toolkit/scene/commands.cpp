@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstring>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -16,6 +15,8 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/runtime_services.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -101,20 +102,20 @@ int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std:
     if (kind == Lt_INSTANCE && second == Lt_LIGHTOVERRIDE)
       n = LX_Enumerate_DisabledLights_List(pattern, match_flags, callback, client_param, client_data);
     else if (kind == Lt_INSTANCE && (second == Lt_CUBENVMAPDISABLEDINST || second == Lt_REFLECTMAPDISABLEDINST))
-      n = LX_Enumerate_DisabledInstances_List(pattern, match_flags, callback, client_param, client_data,
+      n = Lv_Scene_Render_Seam.enumerate_disabled_instances(pattern, match_flags, callback, client_param, client_data,
                                               second == Lt_CUBENVMAPDISABLEDINST ? 1 : 0);
     else if (kind == Lt_LIGHT && second == Lt_SHADOWMAP)
-      n = LX_Enumerate_Shadowmaps_List(pattern, match_flags, 0, callback, client_param, client_data);
+      n = Lv_Scene_Render_Seam.enumerate_shadowmaps(pattern, match_flags, 0, callback, client_param, client_data);
     else if (kind == Lt_SURFACE && second == Lt_TEXTURE)
-      n = LX_Enumerate_SurfTxtr_List(pattern, match_flags, callback, client_param, client_data);
+      n = Lv_Scene_Surfaces_Seam.enumerate_surface_textures(pattern, match_flags, callback, client_param, client_data);
     else {
       bad_token(caller, second);
       return fail();
     }
   } else if (kind == Lt_SURFACE) {
-    n = LX_Enumerate_Surface_List(pattern, match_flags, callback, client_param, client_data, hide ? 1 : 0);
+    n = Lv_Scene_Surfaces_Seam.enumerate_surfaces(pattern, match_flags, callback, client_param, client_data, hide ? 1 : 0);
   } else if (kind == Lt_COLORNAME) {
-    n = LX_Enumerate_Colorname_List(pattern, match_flags, callback, client_param, client_data);
+    n = Lv_Scene_Surfaces_Seam.enumerate_colour_names(pattern, match_flags, callback, client_param, client_data);
   } else if (kind == Lt_USERDATA) {
     n = LX_Enumerate_UserData_List(pattern, match_flags, callback, client_param, client_data);
   } else {
@@ -161,7 +162,7 @@ int Lx_Handle_Name_Exists(const char* name, int* exists, LdToken kind_word, ...)
   else if (kind == Lt_SURFACE)
     *exists = lookup_surface(name) ? 1 : 0;
   else if (kind == Lt_COLORNAME)
-    *exists = LX_Enumerate_Colorname_List(name, 0, nullptr, 0, nullptr);
+    *exists = Lv_Scene_Surfaces_Seam.enumerate_colour_names(name, 0, nullptr, 0, nullptr);
   return 0;
 }
 
@@ -177,15 +178,15 @@ int Lx_Copy(LdToken kind_word, const char* source, const char* target, ...) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_PARAMS_PTR", caller, kind);
     return 1;
   }
-  if (kind == Lt_COLOR) return LX_Copy_Color(source, target);
+  if (kind == Lt_COLOR) return Lv_Scene_Surfaces_Seam.copy_colour(source, target);
   if (kind != Lt_CAMERA && kind != Lt_CHILDREN && kind != Lt_INSTANCE && kind != Lt_LIGHT && kind != Lt_SURFACE &&
       kind != Lt_TEXTURE)
     return bad_token(caller, kind);
   if (!names_ok(caller, source, target, true)) return 1;
   if (kind == Lt_CAMERA) return copy_camera(source, target);
   if (kind == Lt_LIGHT) return LX_Copy_Light(source, target);
-  if (kind == Lt_SURFACE) return LX_Copy_Surface(source, target);
-  if (kind == Lt_TEXTURE) return LX_Copy_Texture(source, target);
+  if (kind == Lt_SURFACE) return Lv_Scene_Surfaces_Seam.copy_surface(source, target);
+  if (kind == Lt_TEXTURE) return Lv_Scene_Surfaces_Seam.copy_texture(source, target);
   return kind == Lt_CHILDREN ? LX_Copy_Instance_Children(source, target) : LX_Copy_Instance(source, target);
 }
 
@@ -231,7 +232,7 @@ int Lx_Compare(LdToken kind_word, const char* name1, const char* name2, int* res
   if (!kind) return 1;
   if (kind != Lt_TEXTURE && kind != Lt_SURFACE) return bad_token(caller, kind);
   if (!names_ok(caller, name1, name2, true)) return 1;
-  const int r = kind == Lt_TEXTURE ? LX_Compare_Textures(name1, name2) : LX_Compare_Surfaces(name1, name2);
+  const int r = kind == Lt_TEXTURE ? Lv_Scene_Surfaces_Seam.compare_textures(name1, name2) : Lv_Scene_Surfaces_Seam.compare_surfaces(name1, name2);
   if (result) *result = r;
   return 0;
 }

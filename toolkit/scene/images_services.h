@@ -1,6 +1,6 @@
-// What the scene database needs of the image and output-device layer: the
-// output-device record and the few calls scene life makes. The images
-// library takes these over (pending_images_stubs.cpp holds stand-ins).
+// The output-device record and the calls scene life makes of the image
+// library's output-device layer. Not written yet: output_device_default.cpp
+// answers for them until the output-device code replaces it.
 #pragma once
 #include <cstdint>
 

@@ -7,18 +7,19 @@
 #include <initializer_list>
 #include <limits>
 
-#include "toolkit/animation/anim_records.h"
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/animation_services.h"
+#include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/instance_api.h"
 #include "toolkit/scene/instance_services.h"
 #include "toolkit/scene/option_loop.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -82,14 +83,14 @@ class Instance_Change : public LX_Option_Loop {
     if (item == Lt_REPLACECHANNELS) {
       LdToken form = nullptr;
       if (LX_Parse_Token_List(kCaller, list_.next(), item, &form, {Lt_EULERROTATE, Lt_QUATROTATE})) return kFailed;
-      LX_ReplaceAnimationChannels(node_, form);
+      Lv_Scene_Animation_Seam.replace_channels(node_, form);
       return after(item);
     }
     if (item == Lt_EULERORDER) {
       std::int32_t order = 0;
       if (LX_Parse_Pos_Long(kCaller, list_.next(), &order, item)) return kFailed;
       Comm_Type* euler = nullptr;
-      LX_FindAnimChannel(&euler, rec_->anim_channels, Lt_EULERROTATE);
+      Lv_Scene_Animation_Seam.find_channel(&euler, rec_->anim_channels, Lt_EULERROTATE);
       if (euler) LX_Channel_Of(euler)->euler_order = order;
       return after(item);
     }
@@ -145,8 +146,8 @@ class Instance_Change : public LX_Option_Loop {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_CHANNELID", kCaller);
       return 1;
     }
-    LX_Delete_AnimChannel_Nodes(&channel->children);
-    LX_Delete_Single_AnimChannel_Node(channel, chain);
+    Lv_Scene_Animation_Seam.delete_channel_nodes(&channel->children);
+    Lv_Scene_Animation_Seam.delete_channel_node(channel, chain);
     return 0;
   }
 
@@ -159,7 +160,7 @@ class Instance_Change : public LX_Option_Loop {
     if (!LX_Check_Name(kCaller, static_cast<const char*>(name), 0)) return kFailed;
     Comm_Type* target = find_instance(static_cast<const char*>(name));
     if (!target) return kFailed;
-    LX_MoveAllAnimationChannels(node_, target);
+    Lv_Scene_Animation_Seam.move_channels(node_, target);
     return after(item);
   }
 

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <initializer_list>
 
-#include "toolkit/animation/anim_records.h"
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -16,10 +14,13 @@
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/animation_services.h"
+#include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/instance_api.h"
 #include "toolkit/scene/instance_services.h"
 #include "toolkit/scene/option_loop.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 
@@ -81,7 +82,7 @@ class Instance_Inquiry : public LX_Option_Loop {
       bad = put_enabled(item, rec_->channels_opened);
     } else if (item == Lt_EULERORDER) {
       Comm_Type* euler = nullptr;
-      LX_FindAnimChannel(&euler, rec_->anim_channels, Lt_EULERROTATE);
+      Lv_Scene_Animation_Seam.find_channel(&euler, rec_->anim_channels, Lt_EULERROTATE);
       bad = put<std::int32_t>(item, euler ? LX_Channel_Of(euler)->euler_order : -1);
     } else if (item == Lt_LIGHTOVERRIDE) {
       return light_override(item);
@@ -167,7 +168,7 @@ class Instance_Inquiry : public LX_Option_Loop {
         has_pending = true;
       }
       std::int32_t count = 0;
-      LX_CountNumActiveChannels(&count, keyframed_only ? 1 : 0, rec_->anim_channels);
+      Lv_Scene_Animation_Seam.count_active_channels(&count, keyframed_only ? 1 : 0, rec_->anim_channels);
       std::memcpy(at, &count, sizeof count);
     }
   }

@@ -1,7 +1,9 @@
-// What Lx_Instance and Lx_Inquire_Instance need beyond the scene database:
-// rebuilding and moving an instance's animation channels (the animation
-// library) and the parameters shared by every automatic map (their parser
-// and inquiry). pending_instance_services_stubs.cpp holds stand-ins.
+// The parameters shared by every automatic map of an instance, as
+// Lx_Instance and Lx_Inquire_Instance read and answer them. Their parser and
+// inquiry are still to be written: autoenvmap_params_default.cpp answers
+// that they are not available, and their owner replaces that file. (The
+// instance's channel operations go through the animation seam,
+// animation_services.h.)
 #pragma once
 #include <cstdint>
 
@@ -11,13 +13,6 @@ class LX_Arg_List;
 struct Comm_Type;
 struct LX_Disabled_Instance;
 struct LX_AutoEnvMap_Common_Params;
-
-// Converts the instance's rotation channel to the form (Lt_EULERROTATE or
-// Lt_QUATROTATE); 0, or 1 after a report.
-int LX_ReplaceAnimationChannels(Comm_Type* instance, LdToken form);
-// Moves the source instance's channel tree to the target, whose own
-// channels are deleted first; 0, or 1 after a report.
-int LX_MoveAllAnimationChannels(Comm_Type* source, Comm_Type* target);
 
 // Results of the two automatic-map parameter functions.
 inline constexpr int LX_AUTOMAP_FAILED = 0;        // reported; the call fails

@@ -5,12 +5,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/notify.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
 
 void init_light_to_default(LX_Light_Struct* l) {
@@ -59,8 +60,8 @@ void delete_light(Comm_Type* node) {
   std::free(node->matrix);
   node->matrix = nullptr;
   if (l) {
-    LX_Delete_AnimChannel_Nodes(&l->anim_channels);
-    remove_all_shadowmaps(l);
+    Lv_Scene_Animation_Seam.delete_channel_nodes(&l->anim_channels);
+    Lv_Scene_Render_Seam.remove_all_shadowmaps(l);
     std::free(l);
   }
   char* name = node->name;
@@ -86,7 +87,7 @@ int attach_light(const char* light_name, const char* instance_name) {
   }
   l->attached = 1;
   l->attached_instance = instance;
-  LX_Flush_Shadowmaps(light_name, nullptr);
+  Lv_Scene_Render_Seam.flush_shadowmaps(light_name, nullptr);
   return 0;
 }
 
@@ -100,7 +101,7 @@ int detach_light(const char* light_name) {
   }
   l->attached = 0;
   l->attached_instance = nullptr;
-  LX_Flush_Shadowmaps(light_name, nullptr);
+  Lv_Scene_Render_Seam.flush_shadowmaps(light_name, nullptr);
   return 0;
 }
 
@@ -111,7 +112,7 @@ void detach_instance_from_lights(Comm_Type* instance) {
     Lx_Report_Error(LX_INFO, "ERR_LITE_INST_DETACH", "detach_instance_from_lights()", instance->name, n->name);
     l->attached = 0;
     l->attached_instance = nullptr;
-    LX_Flush_Shadowmaps(n->name, nullptr);
+    Lv_Scene_Render_Seam.flush_shadowmaps(n->name, nullptr);
   }
 }
 
@@ -127,8 +128,8 @@ int LX_Copy_Light(const char* source_name, const char* target_name) {
   Comm_Type* target = lookup_name(&curr_scene->lights, target_name);
   if (target) {
     LX_Light_Struct* t = LX_Light_Of(target);
-    remove_all_shadowmaps(t);
-    LX_Delete_AnimChannel_Nodes(&t->anim_channels);
+    Lv_Scene_Render_Seam.remove_all_shadowmaps(t);
+    Lv_Scene_Animation_Seam.delete_channel_nodes(&t->anim_channels);
     *t = *s;
   } else {
     target = add_light(target_name, 0);
@@ -141,6 +142,6 @@ int LX_Copy_Light(const char* source_name, const char* target_name) {
   t->shadow_maps = nullptr;
   t->anim_channels = nullptr;
   *target->matrix = *source->matrix;
-  if (s->shadow_maps) LX_Copy_Shadowmaps(const_cast<LX_Light_Struct*>(s), t, nullptr);
-  return LX_Copy_Local_Animation_Channels(s->anim_channels, &t->anim_channels, target, nullptr);
+  if (s->shadow_maps) Lv_Scene_Render_Seam.copy_shadowmaps(const_cast<LX_Light_Struct*>(s), t, nullptr);
+  return Lv_Scene_Animation_Seam.copy_local_channels(s->anim_channels, &t->anim_channels, target, nullptr);
 }

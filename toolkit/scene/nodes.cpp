@@ -99,49 +99,6 @@ void* LX_HandleName_HashLookUp(LX_Name_Table** table, const char* bytes, std::si
   return nullptr;
 }
 
-int LX_Check_Name(const char* caller, const char* text, int file_name) {
-  if (!text) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME1", caller);
-    return 0;
-  }
-  if (!text[0]) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME4", caller);
-    return 0;
-  }
-  if (LX_Is_Token(text)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME5", caller, text);
-    return 0;
-  }
-  if (!file_name) {
-    const auto first = static_cast<unsigned char>(text[0]);
-    if (first < '!' || first > '~' || first == '"') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME2", caller, text);
-      return 0;
-    }
-    if (std::strchr(text + 1, '"')) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME3", caller, text);
-      return 0;
-    }
-    return 1;
-  }
-  const char* rest = nullptr;
-  if (strncasecmp(text, "http://", 7) == 0)
-    rest = text + 7;
-  else if (strncasecmp(text, "ftp://", 6) == 0)
-    rest = text + 6;
-  else if (text[0] == '\\' && text[1] == '\\')
-    rest = text + 2;
-  if (rest) {
-    for (const char* p = rest; *p; ++p) {
-      const auto c = static_cast<unsigned char>(*p);
-      if (std::isalnum(c) || std::strchr("_\\/.-:", c)) continue;
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME7", caller, text);
-      return 0;
-    }
-  }
-  return 1;
-}
-
 int Lx_Verify_Handle_Name(const char* text, int file_name, int* valid) {
   static const char* const caller = "Lx_Verify_Handle_Name()";
   LX_Check_If_Initialized(caller);

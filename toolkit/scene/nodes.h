@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/unique_name.h"
 
 struct LX_Name_Table;
 struct LX_Child_Index;
@@ -207,9 +208,7 @@ void* LX_HandleName_HashLookUp(LX_Name_Table** table, const char* bytes, std::si
 
 // --- handle names ----------------------------------------------------------
 
-// 1 when text is a valid handle name (file_name 0) or file name (1); else
-// reports the reason with caller and returns 0.
-int LX_Check_Name(const char* caller, const char* text, int file_name);
+// LX_Check_Name, the validity check of handle names: toolkit/runtime/unique_name.h.
 
 // --- find and check (report with severity 4 and return null or 1) -----------
 

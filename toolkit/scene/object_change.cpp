@@ -5,7 +5,6 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
@@ -13,8 +12,9 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/bbox.h"
+#include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
-#include "toolkit/scene/object_services.h"
+#include "toolkit/scene/mesh_record.h"
 #include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/scene_record.h"
@@ -101,15 +101,15 @@ class Object_Change : public LX_Option_Loop {
     const int step = position(item, &at);
     if (step != kMore) return step;
     if (item == Lt_CONVERTTOIP) {
-      Convert_Primitives_To_IndexedPolygon(object_, at);
+      Lv_Scene_Geometry_Seam.convert_primitives_to_mesh(object_, at);
     } else if (item == Lt_TRIANGULATE) {
-      LX_TriangulatePrimitive(object_, at);
+      Lv_Scene_Geometry_Seam.triangulate_primitive(object_, at);
     } else {
       // An object without primitives ends the call, as the projection does.
       if (!rec_->primitives) return kEnd;
       std::int32_t i = 0;
       for (LX_Prim_Node* p = rec_->primitives; p; p = p->next, ++i)
-        if ((at < 0 || i == at) && p->kind == LX_PRIM_NURBPATCH && !p->temp_mesh) LX_Create_NurbPatch_Mesh(p);
+        if ((at < 0 || i == at) && p->kind == LX_PRIM_NURBPATCH && !p->temp_mesh) Lv_Scene_Geometry_Seam.create_nurb_patch_mesh(p);
     }
     return after(item);
   }
@@ -147,7 +147,7 @@ class Object_Change : public LX_Option_Loop {
       LdMatrix given, converted;
       std::memcpy(&given, matrix, sizeof given);
       LX_Matrix_Convert(&given, &converted);
-      LX_ProjectTxtrCoordsToIndexedPolygonMesh(mesh, instance, &converted, mesh->indices, 0);
+      Lv_Scene_Geometry_Seam.project_txtr_coords_to_mesh(mesh, instance, &converted, mesh->indices, 0);
     }
     return after(item);
   }

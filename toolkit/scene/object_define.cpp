@@ -9,9 +9,10 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
-#include "toolkit/scene/object_services.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
 
 int Lx_Object_Define(const char* name, ...) {
@@ -68,13 +69,13 @@ int Lx_Object_End(LdToken end, ...) {
   // The axes are computed through the object inquiry, which is refused
   // inside a definition.
   s->inside_object_definition = 0;
-  LX_Compute_Local_Axes(object, 0);
+  Lv_Scene_Render_Seam.compute_local_axes(object, 0);
 
   int polygons = 0, rectangles = 0;
   for (LX_Prim_Node* p = LX_Object_Of(object)->primitives; p && polygons < 2 && rectangles < 2; p = p->next) {
     if (p->kind == LX_PRIM_POLYGON) ++polygons;
     if (p->kind == LX_PRIM_RECTANGLE) ++rectangles;
   }
-  if (polygons > 1 || rectangles > 1) return LX_Convert_AllPolygonPrimitives_To_One_IndexedPolygon(object) ? 1 : 0;
+  if (polygons > 1 || rectangles > 1) return Lv_Scene_Geometry_Seam.convert_all_polygons_to_one_mesh(object) ? 1 : 0;
   return 0;
 }

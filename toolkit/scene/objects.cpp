@@ -4,11 +4,11 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/bbox.h"
 #include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 

@@ -10,6 +10,7 @@
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/scene_record.h"
@@ -89,9 +90,9 @@ int LX_Primitive_List(const void* kind_word, LX_Arg_List& list) {
   else if (kind == Lt_USERDEFINED)
     status = user_defined(list);
   else if (kind == Lt_NURBPATCH)
-    status = LX_NurbPatch_Primitive(kCaller, list);
+    status = Lv_Scene_Geometry_Seam.nurb_patch_primitive(kCaller, list);
   else if (LX_Is_Procedural_Kind(kind))
-    status = LX_Procedural_Primitive(kCaller, kind, list);
+    status = Lv_Scene_Geometry_Seam.procedural_primitive(kCaller, kind, list);
   else {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_TOKEN", kCaller, LX_Token_Text(kind));
     status = 1;

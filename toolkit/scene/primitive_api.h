@@ -1,7 +1,9 @@
 // Shared parts of the object and primitive API: the table of primitive kinds
 // with their keywords, the user-defined primitive's record, the count of
-// primitives of the open definition, and the seams for the kinds whose
-// constructors live elsewhere (procedural primitives, NURB patches).
+// primitives of the open definition, and the tessellation settings of NURB
+// patches. The kinds whose constructors live in the geometry library
+// (procedural primitives, NURB patches) are reached through its seam
+// (geometry_services.h).
 #pragma once
 #include <cstdint>
 
@@ -39,17 +41,6 @@ int LX_Object_Box(Comm_Type* object, float box[8]);
 // A primitive's box: 1 with box filled, 0 when there is none.
 int LX_Prim_Box(LX_Prim_Node* prim, float box[8]);
 
-// The procedural kinds (rectangle, box, prism, sphere, cone, cylinder, disc,
-// superquadric, bicubic patch) and NURB patches: the items after the kind,
-// read from the list; 0 when the primitive was made, 1 after a report.
-int LX_Procedural_Primitive(const char* caller, LdToken kind, LX_Arg_List& list);
-int LX_NurbPatch_Primitive(const char* caller, LX_Arg_List& list);
-
-// The NURB sub-list of Lx_Inquire_Primitive for a NURB patch primitive (the
-// answers of every other kind are the inquiry's own); the step code of the
-// argument lists (LX_LIST_END, LX_LIST_MORE, LX_LIST_FAILED).
-int LX_NurbPatch_Inquiry(const char* caller, LX_Prim_Node* prim, LX_Arg_List& list);
-
 // New tessellation settings of a NURB patch, as Lx_Modify_Primitive read
 // them; a field not given keeps the patch's value.
 struct LX_NurbPatch_Settings {
@@ -59,10 +50,6 @@ struct LX_NurbPatch_Settings {
   float surface_deviation = 0, curve_deviation = 0;
   std::int16_t usubdiv = 0, vsubdiv = 0;
 };
-void LX_NurbPatch_Modify(LX_Prim_Node* prim, const LX_NurbPatch_Settings& settings);
-// Tessellates a NURB patch primitive into its cached mesh now, when it has
-// none and the scene subdivides NURBS adaptively.
-void LX_Create_NurbPatch_Mesh(LX_Prim_Node* prim);
 
 // Lx_Primitive and Lx_Polygon_Data over a list cursor: 0 done, 1 after a report.
 int LX_Primitive_List(const void* kind_word, LX_Arg_List& list);

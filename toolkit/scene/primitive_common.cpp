@@ -8,8 +8,8 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
+#include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
-#include "toolkit/scene/object_services.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -63,7 +63,7 @@ LX_Prim_Node* LX_Nth_Primitive(Comm_Type* object, std::int64_t n) {
 }
 
 int LX_Prim_Box(LX_Prim_Node* prim, float box[8]) {
-  if (prim->kind == LX_PRIM_USERDEFINED) return Get_UserDefinedPrim_BBox(prim, box, 1) ? 1 : 0;
+  if (prim->kind == LX_PRIM_USERDEFINED) return Lv_Scene_Geometry_Seam.userdefined_prim_bbox(prim, box, 1) ? 1 : 0;
   if (!prim->bbox) return 0;
   std::memcpy(box, prim->bbox, 8 * sizeof(float));
   return 1;

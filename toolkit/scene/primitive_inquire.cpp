@@ -7,18 +7,19 @@
 #include <cstring>
 #include <limits>
 
-#include "toolkit/geometry/indexed_polygons.h"
-#include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
-#include "toolkit/scene/object_services.h"
+#include "toolkit/scene/mesh_record.h"
 #include "toolkit/scene/option_loop.h"
+#include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/primitive_api.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 
@@ -53,7 +54,7 @@ class Primitive_Inquiry : public LX_Option_Loop {
     }
     if (item == Lt_TEMPMESH) return mesh_entries(item, prim_->temp_mesh);
     if (item == Lt_NURBPATCH) {
-      const int step = prim_->kind == LX_PRIM_NURBPATCH ? LX_NurbPatch_Inquiry(kCaller, prim_, list_)
+      const int step = prim_->kind == LX_PRIM_NURBPATCH ? Lv_Scene_Geometry_Seam.nurb_patch_inquiry(kCaller, prim_, list_)
                                                         : LX_Default_NurbPatch_Inquiry(kCaller, list_);
       return step == kFailed ? kFailed : kEnd;
     }
@@ -132,9 +133,10 @@ class Primitive_Inquiry : public LX_Option_Loop {
       if (bad) return kFailed;
     }
     curr_scene->curr_surface = LX_Default_Surface();
-    Do_SendPolygonData(prim_, reinterpret_cast<LX_SendPolyData_Callback>(const_cast<void*>(callback)),
-                       reinterpret_cast<void*>(static_cast<std::intptr_t>(params[0])),
-                       reinterpret_cast<void*>(static_cast<std::intptr_t>(params[1])), nullptr, 0, 1, 0);
+    Lv_Scene_Render_Seam.send_polygon_data(prim_, reinterpret_cast<LX_SendPolyData_Callback>(const_cast<void*>(callback)),
+                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(params[0])),
+                                           reinterpret_cast<void*>(static_cast<std::intptr_t>(params[1])), nullptr, 0,
+                                           1, 0);
     return step;
   }
 };

@@ -4,11 +4,12 @@
 #include <cstdint>
 #include <limits>
 
-#include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/runtime/api/lx_geometry.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
+#include "toolkit/scene/geometry_services.h"
+#include "toolkit/scene/mesh_record.h"
 #include "toolkit/scene/primitive_api.h"
 
 namespace {
@@ -197,7 +198,7 @@ int LX_Mesh_Primitive(const char* caller, LX_Arg_List& list) {
                     std::numeric_limits<std::int32_t>::max());
     return 1;
   }
-  return LX_Internal_Alloc_IndexedPolygons(m.polygons, static_cast<std::int32_t>(corners), m.vertices_per_polygon,
+  return Lv_Scene_Geometry_Seam.alloc_indexed_polygons(m.polygons, static_cast<std::int32_t>(corners), m.vertices_per_polygon,
                                            &a[LX_IP_VERTICES], &a[LX_IP_NORMALS], &a[LX_IP_COLORS],
                                            &a[LX_IP_TEXTURES], &a[LX_IP_UTANGENTS], &a[LX_IP_VTANGENTS],
                                            &a[LX_IP_OPACITIES], m.surface_names, m.index_offset, m.clockwise,

@@ -9,6 +9,7 @@
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/primitive_api.h"
 
@@ -91,7 +92,7 @@ int Lx_Modify_Primitive(LdToken object_keyword, const char* name, LdInt n, LdTok
     }
     LX_NurbPatch_Settings settings;
     const int after = nurb_settings(list, settings);
-    if (after != LX_LIST_FAILED && prim->kind == LX_PRIM_NURBPATCH) LX_NurbPatch_Modify(prim, settings);
+    if (after != LX_LIST_FAILED && prim->kind == LX_PRIM_NURBPATCH) Lv_Scene_Geometry_Seam.nurb_patch_modify(prim, settings);
     if (after != LX_LIST_MORE) {
       status = after == LX_LIST_FAILED;
       break;

@@ -37,12 +37,12 @@ LdVector vector_at(const void* p) {
 LX_RGBA colour_of(std::int16_t model, const void* value) {
   LX_RGBA c{1.0f, 1.0f, 1.0f, 1.0f};
   if (model == kColorName) {
-    if (value) lookup_colour(static_cast<const char*>(value), &c);
+    if (value) Lv_Runtime_Surfaces_Seam.lookup_colour(static_cast<const char*>(value), &c);
     return c;
   }
   const LdVector v = vector_at(value);
   c = {v.x, v.y, v.z, 1.0f};
-  convert_colour(model, &c);
+  Lv_Runtime_Surfaces_Seam.convert_colour(model, &c);
   return c;
 }
 

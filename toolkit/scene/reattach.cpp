@@ -96,6 +96,6 @@ void ReAttachInstance(const char* child_name, const char* parent_name, std::int1
     if (!DetermineCurrSurfaceOfInstance(child, &own) && old_place.surface)
       change_instobj_surf_ptr(LX_CODE_INSTANCE, child_copy.c_str(), old_place.surface->name);
   }
-  Update_ReattachedInstance_Pick_State(child, kind, parent, old_place.picked,
-                                       kind == LX_CODE_INSTANCE ? new_place.picked : 0);
+  Lv_Scene_Raytrace_Seam.update_reattached_pick_state(child, kind, parent, old_place.picked,
+                                                      kind == LX_CODE_INSTANCE ? new_place.picked : 0);
 }

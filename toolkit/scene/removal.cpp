@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/lifecycle.h"
@@ -20,10 +19,12 @@
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/notify.h"
 #include "toolkit/scene/raytrace_services.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/surfaces_services.h"
 #include "toolkit/scene/texture_record.h"
+#include "toolkit/scene/txtr_param_record.h"
 
 namespace {
 
@@ -59,15 +60,15 @@ void delete_primitive_subdata(LX_Prim_Node* prim, int free_box, int free_matrix_
     prim->bbox = nullptr;
   }
   if (free_matrix_flag) free_matrix(&prim->matrix);
-  LX_Delete_RayTrace_GeometryNode_Info(prim);
+  Lv_Scene_Raytrace_Seam.delete_raytrace_info(prim);
   if (prim->temp_mesh) {
-    delete_indexedpolygons(prim->temp_mesh);
+    Lv_Scene_Geometry_Seam.delete_indexedpolygons(prim->temp_mesh);
     std::free(prim->temp_mesh);
     prim->temp_mesh = nullptr;
   }
   switch (prim->kind) {
     case LX_PRIM_USERDEFINED:
-      if (prim->data) LX_Release_UserDefined_Prim(prim);
+      if (prim->data) Lv_Scene_Geometry_Seam.release_userdefined_prim(prim);
       break;
     case LX_PRIM_LINE:
     case LX_PRIM_FRACTAL:
@@ -90,13 +91,13 @@ void delete_primitive_subdata(LX_Prim_Node* prim, int free_box, int free_matrix_
       delete_bez_arrays(prim);
       break;
     case LX_PRIM_PATCH:
-      delete_patch(prim);
+      Lv_Scene_Geometry_Seam.delete_patch(prim);
       break;
     case LX_PRIM_INDEXEDPOLYGONS:
-      if (prim->data) delete_indexedpolygons(static_cast<LX_IndexedPolygons_Struct*>(prim->data));
+      if (prim->data) Lv_Scene_Geometry_Seam.delete_indexedpolygons(static_cast<LX_IndexedPolygons_Struct*>(prim->data));
       break;
     case LX_PRIM_NURBPATCH:
-      if (prim->data) delete_nurb_patch(static_cast<LX_NurbPatch_Struct*>(prim->data));
+      if (prim->data) Lv_Scene_Geometry_Seam.delete_nurb_patch(static_cast<LX_NurbPatch_Struct*>(prim->data));
       break;
     case LX_PRIM_SURFACE:
       // The record is the surface itself: only the reference goes.
@@ -218,13 +219,13 @@ void delete_instance(Comm_Type* node) {
     delete_child_node(parent, node);
   }
   free_overrides(node);
-  LX_Delete_AnimChannel_Nodes(&rec->anim_channels);
+  Lv_Scene_Animation_Seam.delete_channel_nodes(&rec->anim_channels);
   LX_Free_AutoCubEnvMap_Attributes(node);
   LX_Free_AutoReflectMap_Attributes(node);
   LX_Free_Txtr_Params(&rec->txtr_params);
   std::free(rec->axes);
   delete_children_of_obj_inst(node);
-  DeletedInstance_From_Pick_List(node->name);
+  Lv_Scene_Raytrace_Seam.deleted_instance_from_pick_list(node->name);
   free_matrix(&node->matrix);
   std::free(rec->attributes);
   std::free(rec);
@@ -259,10 +260,10 @@ void do_remove(std::int16_t kind, const char* name) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_RM_DEF_TEXTURE", caller, name);
         return;
       }
-      if (Comm_Type* n = find_texture(name)) delete_texture_node(n);
+      if (Comm_Type* n = find_texture(name)) Lv_Scene_Surfaces_Seam.delete_texture_node(n);
       return;
     case LX_CODE_SURFACE:
-      if (Surface_Type* s = find_surface_ptr(name)) delete_surface(s);
+      if (Surface_Type* s = find_surface_ptr(name)) Lv_Scene_Surfaces_Seam.delete_surface(s);
       return;
     case LX_CODE_CAMERA:
       delete_camera(name);
@@ -279,12 +280,12 @@ void LX_DeleteAllPrimitiveTempMeshes() {
   for (Comm_Type* o = curr_scene->objects.head; o; o = o->next)
     for (LX_Prim_Node* p = LX_Object_Of(o)->primitives; p; p = p->next) {
       if (p->temp_mesh) {
-        delete_indexedpolygons(p->temp_mesh);
+        Lv_Scene_Geometry_Seam.delete_indexedpolygons(p->temp_mesh);
         std::free(p->temp_mesh);
         p->temp_mesh = nullptr;
       }
       if (p->kind == LX_PRIM_NURBPATCH && p->data)
-        LX_NurbPatch_Forget_Tessellation(static_cast<LX_NurbPatch_Struct*>(p->data));
+        Lv_Scene_Geometry_Seam.forget_nurb_patch_tessellation(static_cast<LX_NurbPatch_Struct*>(p->data));
     }
 }
 

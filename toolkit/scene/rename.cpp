@@ -102,7 +102,7 @@ int do_rename(std::int16_t kind, const char* old_name, const char* new_name) {
   const std::string old_copy = old_name;
 
   if (kind == LX_CODE_INSTANCE) {
-    LX_Rename_In_Pick_List(old_copy.c_str(), new_name);
+    Lv_Scene_Raytrace_Seam.rename_in_pick_list(old_copy.c_str(), new_name);
     // Children of geometry are kept in name order.
     ++curr_scene->hierarchy_generation;
   }

@@ -5,7 +5,6 @@
 #include <cstring>
 #include <new>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -21,6 +20,8 @@
 #include "toolkit/scene/name_table.h"
 #include "toolkit/scene/raytrace_services.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/runtime_services.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -204,23 +205,23 @@ void empty_scene(LX_Scene* s) {
   free_name_table(&s->anim_channels.table);
   free_name_table(&s->anim_controllers.table);
   free_name_table(&s->surface_table);
-  remove_surfaces();
+  Lv_Scene_Surfaces_Seam.remove_surfaces();
   LX_Reset_MakeUniqueName_Cache();
-  if (!s->fresh) FreeTextures();
+  if (!s->fresh) Lv_Scene_Surfaces_Seam.free_textures();
   // Last, once every owner has let go of its channels.
-  LX_Anim_Delete_Scene_Animation();
+  Lv_Scene_Animation_Seam.delete_scene_animation();
 }
 
 void create_builtin_nodes(LX_Scene* s) {
   LX_Free_String(&s->background.source_name);
   s->background.type = 327;
   init_kludge_ptrs(s);
-  init_texture_code();
+  Lv_Scene_Surfaces_Seam.init_texture_code();
   Reset_Random_Seeds(&s->random_seeds);
-  LX_Reset_Picking();
+  Lv_Scene_Raytrace_Seam.reset_picking();
   add_world_instance();
-  add_default_surface();
-  add_default_texture();
+  Lv_Scene_Surfaces_Seam.add_default_surface();
+  Lv_Scene_Surfaces_Seam.add_default_texture();
   add_default_camera();
   add_default_ambient_light();
 }
@@ -251,10 +252,10 @@ int LX_Allocate_New_Scene() {
   s->compute_autoreflect_maps = 1;
   s->confirm_autoreflect_maps = 1;
   LX_Init_MakeUniqueName_Cache();
-  LX_Script_File_Modules_Init(s);
+  Lv_Scene_Files_Seam.script_modules_init(s);
   LX_Init_Background_Variables(s);
   set_fog_and_mist_defaults(s);
-  LX_Init_Picking();
+  Lv_Scene_Raytrace_Seam.init_picking();
 
   clear_data_structures(s);
   LX_User_Data_Init(s);
@@ -284,10 +285,10 @@ void LX_Delete_Scene(LX_Scene* scene) {
   empty_scene(scene);
   std::free(scene->rt_params);
   scene->rt_params = nullptr;
-  remove_colour_list(scene);
+  Lv_Scene_Surfaces_Seam.remove_colour_list(scene);
   LX_Delete_All_Odi_Nodes(scene);
-  LX_Reset_Picking();
-  LX_Script_Shutdown(scene);
+  Lv_Scene_Raytrace_Seam.reset_picking();
+  Lv_Scene_Files_Seam.script_shutdown(scene);
   // Owned texts and blocks the emptying keeps.
   LX_User_Data_Free(scene);
   LX_Free_String(&scene->window_geometry);
@@ -302,13 +303,13 @@ void LX_Global_Init() {
   LX_Make_Rodi("LX_Global_Init()");
   Lv_Machine_EndianMode = LX_Detect_Endian_Mode();
   Lv_Retrieving_Error_Message = 0;
-  Free_Patch_Subdivisions();
-  default_ewa_filter();
-  init_zscanline_arrays();
+  Lv_Scene_Geometry_Seam.free_patch_subdivisions();
+  Lv_Scene_Surfaces_Seam.default_ewa_filter();
+  Lv_Scene_Render_Seam.init_zscanline_arrays();
   LX_Init_Env_Vars();
-  init_superq_pointers();
+  Lv_Scene_Geometry_Seam.init_superq_pointers();
   LX_Init_Rodi();
-  Init_CubicalEnvMap_Routines();
+  Lv_Scene_Render_Seam.init_cubical_envmap_routines();
 }
 
 int Lx_Scene_Maintenance(LdToken token, void* value) {

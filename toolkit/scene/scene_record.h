@@ -6,15 +6,15 @@
 #pragma once
 #include <cstdint>
 
-#include "toolkit/render/render_params.h"
-#include "toolkit/runtime/api/lx_types.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_types.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/threads.h"
 #include "toolkit/runtime/unique_name.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/render_params.h"
 
 struct Surface_Type;
 struct Camera_Type;

@@ -1,6 +1,6 @@
-// The texture record as far as the scene database uses it, and the built-in
-// texture "default". The surfaces library completes the record and takes
-// these functions over.
+// The texture record as far as the scene database uses it, and its lookup
+// by name. Making, copying and removing textures (and the built-in texture
+// "default") is the surfaces library's (toolkit/surfaces/textures.h).
 #pragma once
 #include <cstdint>
 
@@ -19,9 +19,3 @@ struct LdTexture {
 
 // The texture of that name in the current scene, or null; reports nothing.
 LdTexture* lookup_texture(const char* name);
-void add_default_texture();
-// Removes a texture node unless surfaces still use it.
-void delete_texture_node(Comm_Type* node);
-// Removes every texture node of the current scene.
-void FreeTextures();
-void init_texture_code();

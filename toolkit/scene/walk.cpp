@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/render/render_params.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk_internal.h"

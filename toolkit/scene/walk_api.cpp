@@ -64,7 +64,7 @@ void fill(LX_Walk_Tree_Info* r, LX_Walk_State* s, Comm_Type* node, std::int16_t 
     r->opened = rec->opened;
     r->hidden = rec->attributes->flags & LX_ATTR_HIDDEN;
     std::int16_t active = 0;
-    LX_HasActiveChannels(&active, 0, rec->anim_channels);
+    Lv_Scene_Animation_Seam.has_active_channels(&active, 0, rec->anim_channels);
     r->active_channels = active ? 1 : 0;
     r->axes = rec->axes;
   }

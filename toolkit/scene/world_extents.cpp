@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <limits>
 
-#include "toolkit/render/camera_services.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
@@ -16,6 +15,7 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/primitive_api.h"
+#include "toolkit/scene/raytrace_services.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/walk.h"
 
@@ -43,7 +43,7 @@ void extents_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int
   const LX_Instance_Struct* rec = LX_Instance_Of(instance);
   const std::int16_t flags = rec->attributes ? rec->attributes->flags : 0;
   if (walk.shadow_casters_only && !(flags & LX_ATTR_CASTS_SHADOWS)) return;
-  if (walk.picked_only && (LX_Current_Pick_Type() != Lt_INSTANCE || !curr_scene->inherited_picked)) return;
+  if (walk.picked_only && (Lv_Scene_Raytrace_Seam.current_pick_type() != Lt_INSTANCE || !curr_scene->inherited_picked)) return;
   if (flags & LX_ATTR_HIDDEN) return;
   if ((flags & LX_ATTR_INHERIT_HIDDEN) && state->hidden) return;
   Comm_Type* master = rec->master;

@@ -6,7 +6,6 @@
 #include <cstdio>
 
 #include "toolkit/runtime/api/lx_types.h"
-#include "toolkit/runtime/surfaces_services.h"
 
 struct Data_Type;
 
@@ -24,6 +23,13 @@ inline constexpr std::int16_t LX_MODEL_XYY1 = 501;
 inline constexpr std::int16_t LX_MODEL_XYY2 = 502;
 inline constexpr std::int16_t LX_MODEL_XYY3 = 503;
 inline constexpr std::int16_t LX_MODEL_COLORNAME = 545;
+
+// Converts the first three components in place from the colour model of
+// the code (264 RGB, 265 HSV, ...) to RGB.
+int convert_colour(std::int16_t model, LX_RGBA* colour);
+// Fills r, g, b from the colour-name database and alpha 1; an unknown name
+// is reported and gives white.
+int lookup_colour(const char* name, LX_RGBA* colour);
 
 // The conversion matrices, row by row: red = m[0][0] a + m[0][1] b + m[0][2] c.
 using LX_Colour_Matrix = float[3][3];

@@ -2,13 +2,14 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/animation/anim_records.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
-#include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
+#include "toolkit/surfaces/surface_list.h"
 
 int LX_Copy_Surface(const char* source, const char* target) {
   static const char* const caller = "LX_Copy_Surface()";

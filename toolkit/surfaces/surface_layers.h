@@ -1,6 +1,7 @@
 // What the surface code needs of the texture layers of a surface (the
 // layer records, their list and their part of the surface command and
-// inquiry) and of the animation channels that hang on surfaces.
+// inquiry, and the owner links of their channels). Not written yet:
+// texture_layers_default.cpp answers for them.
 #pragma once
 #include <cstdint>
 
@@ -22,6 +23,7 @@ int LX_Compare_SurfTxtr_Lists(const LdSurfTxtr* a, const LdSurfTxtr* b);
 int LX_Surface_Texture_Layer_Block(const char* caller, Surface_Type* surface, LX_Arg_List& list);
 int LX_Inquire_Surface_Texture_Layer_Block(const char* caller, Surface_Type* surface, LX_Arg_List& list);
 
-// Channel owners: the surface's own channels, and those of its layers.
-void LX_Fixup_AnimChannel_ParentPtrs(Comm_Type* channels, void* owner);
+// Points the owner links of the channels of the surface's layers at them.
+// (The surface's own channels: LX_Fixup_AnimChannel_ParentPtrs of the
+// animation library.)
 void LX_Fixup_SurfTxtrAnimChannel_ParentPtrs(Comm_Type* channels, Surface_Type* surface);

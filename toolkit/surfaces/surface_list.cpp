@@ -1,16 +1,16 @@
-// The scene's surface list: the surface defaults, lookup through the name
-// table, creation, the built-in surfaces, release, deletion, user counts and
-// enumeration.
+// The scene's surface list: the surface defaults, creation, the built-in
+// surfaces, release, deletion and enumeration. Lookup and user counts are
+// the scene database's (toolkit/scene/surface_lookup.cpp).
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "toolkit/animation/anim_records.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
-#include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/name_table.h"
 #include "toolkit/scene/nodes.h"
@@ -20,6 +20,7 @@
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
+#include "toolkit/surfaces/surface_list.h"
 
 namespace {
 
@@ -34,29 +35,6 @@ void append(Surface_Type* s) {
 }
 
 }  // namespace
-
-Surface_Type* lookup_surface(const char* name) {
-  if (!name || !curr_scene) return nullptr;
-  if (curr_scene->surface_table)
-    return static_cast<Surface_Type*>(LX_Name_Table_Find(curr_scene->surface_table, name, std::strlen(name)));
-  for (Surface_Type* s = curr_scene->surfaces; s; s = s->next)
-    if (s->name && std::strcmp(s->name, name) == 0) return s;
-  return nullptr;
-}
-
-Surface_Type* find_surface_ptr(const char* name) {
-  Surface_Type* s = lookup_surface(name);
-  if (!s) Lx_Report_Error(LX_RECOVERABLE, "ERR_FIND_SURFACE", "find_surface_ptr()", name ? name : "");
-  return s;
-}
-
-Surface_Type* get_surface_ptr(const char* name, int /*ignored*/) {
-  Surface_Type* s = lookup_surface(name);
-  if (!s) Lx_Report_Error(LX_RECOVERABLE, "ERR_FIND_SURFACE", "get_surface_ptr()", name ? name : "");
-  return s;
-}
-
-Surface_Type* LX_Default_Surface() { return curr_scene ? curr_scene->surfaces : nullptr; }
 
 void clear_surface_substructs(Surface_Type* s) {
   s->render_model = nullptr;
@@ -195,14 +173,6 @@ void remove_surfaces() {
   curr_scene->surface_count = 0;
   LX_Name_Table_Free(curr_scene->surface_table);
   curr_scene->surface_table = nullptr;
-}
-
-void LX_Surface_Ref(Surface_Type* surface) {
-  if (surface) surface->user_count += 1;
-}
-
-void LX_Surface_Unref(Surface_Type* surface) {
-  if (surface && surface->user_count > 0) surface->user_count -= 1;
 }
 
 int LX_Enumerate_Surface_List(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,

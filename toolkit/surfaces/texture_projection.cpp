@@ -1,5 +1,5 @@
-// Texture projection: the projection record block of objects and instances,
-// the derivation of its axes, and the projection of a polygon's vertices to
+// Texture projection: the derivation of the projection record's axes, and
+// the projection of a polygon's vertices to
 // (u, v) by the planar, box, spherical and cylindrical models, with the
 // seam repair that keeps a polygon's u values continuous.
 #include "toolkit/surfaces/texture_projection.h"
@@ -8,8 +8,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "toolkit/render/pipeline.h"
-#include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/matrix.h"
@@ -17,6 +15,7 @@
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/pipeline_polygon.h"
 
 namespace {
 
@@ -63,37 +62,6 @@ const LdMatrix* space_matrix(std::int16_t space, const Comm_Type* instance, cons
 bool below_half(float u) { return u < 0.5f; }
 
 }  // namespace
-
-void init_txtr_param_defaults(LdTxtrParam* r) {
-  r->enabled = 0;
-  r->model = LX_TXTRPROJ_SPHERICAL;
-  r->space = LX_TXTRPROJ_OBJECT;
-  r->origin = {0, 0, 0};
-  r->u_point = {1, 0, 0};
-  r->v_point = {0, 1, 0};
-  r->w_point = {0, 0, 1};
-  r->u_axis = {1, 0, 0};
-  r->v_axis = {0, 1, 0};
-  r->w_axis = {0, 0, 1};
-  r->u_length = r->v_length = r->w_length = 1.0f;
-}
-
-void init_txtr_params(LdTxtrParam** link) {
-  if (*link) return;
-  *link = static_cast<LdTxtrParam*>(
-      LX_Alloc_Mem("init_txtr_params()", 1, 0, LX_TXTRPARAM_BLOCK * sizeof(LdTxtrParam)));
-  for (int i = 0; i < LX_TXTRPARAM_BLOCK; ++i) init_txtr_param_defaults(&(*link)[i]);
-}
-
-void LX_Free_Txtr_Params(LdTxtrParam** link) {
-  std::free(*link);
-  *link = nullptr;
-}
-
-void LX_Copy_Txtr_Params(LdTxtrParam* target, const LdTxtrParam* source) {
-  if (!target || !source || target == source) return;
-  std::copy(source, source + LX_TXTRPARAM_BLOCK, target);
-}
 
 int compute_txtrproj_params(LdTxtrParam* r) {
   r->u_length = direction(&r->u_point.x, &r->origin.x, &r->u_axis.x);

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <string>
 
-#include "translator/frontend/pending_toolkit_stubs.h"
+#include "toolkit/runtime/lumora.h"
 
 // Where non-information messages go: 0 error stream, 1 log, 2 both.
 extern int error_print_mode;

@@ -1,6 +1,7 @@
 // vx start-up and the file loop: defaults, argument expansion, toolkit
 // start, option files, the command line, then each input file read into
 // the scene and exported (or all gathered into one "-of" export).
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/front_end_main.h"
 
 #include <cstdio>
@@ -18,7 +19,6 @@
 #include "translator/frontend/import_formats.h"
 #include "translator/frontend/option_files.h"
 #include "translator/frontend/option_parser.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
 #include "translator/frontend/toolkit_options.h"
 #include "translator/frontend/usage_text.h"
 

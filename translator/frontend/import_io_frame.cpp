@@ -4,9 +4,9 @@
 // which everything the import created is removed again.
 #include <new>
 
+#include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/frontend/import_io.h"
-#include "translator/frontend/import_io_pending_scene_calls.h"
 
 void Import_IO_Standard_Message_Callback(LdErrorReport* report) {
   Import_IO_printf("%s", report->text ? report->text : "");

@@ -5,9 +5,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
-#include "translator/frontend/import_io_pending_scene_calls.h"
 #include "translator/frontend/import_io_sizes.h"
 
 namespace {

@@ -3,7 +3,7 @@
 // the toolkit's node calls taking the file's own names.
 #include <cstring>
 
-#include "translator/frontend/import_io_pending_scene_calls.h"
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_io_state.h"
 
 namespace {

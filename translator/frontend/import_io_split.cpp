@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "translator/frontend/import_io_pending_scene_calls.h"
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_io_state.h"
 
 Import_IO_Manipulate_Function Import_IO_Split_Manipulate = Lx_Manipulate_IndexedPolygons;

@@ -1,8 +1,8 @@
 // Import I/O surfaces, textures and animation channels: surfaces and image
 // textures defined under saved unique names, the default key-frame
 // channels of an instance or a camera, and dropping constant channels.
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_io.h"
-#include "translator/frontend/import_io_pending_scene_calls.h"
 
 const char* Import_IO_Add_Surface(const char* name, const float* colour, const char* texture_source) {
   const char* surface = Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, name);

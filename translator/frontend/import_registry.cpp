@@ -1,7 +1,7 @@
-// Binding the importers of this build. An importer library vx_import_<key>
-// in the build defines VX_IMPORTER_<KEY> for this file (see CMakeLists.txt)
-// and its row below takes its three functions; every other format code
-// keeps an entry that says the importer is not available.
+// The importer registry of this build: every format code starts with an
+// entry that says its importer is not available, and the importers linked
+// into the program put theirs in at start-up (converters_of_build.inc,
+// included by the program's generated registration).
 #include "translator/frontend/import_registry.h"
 
 #include <cstring>
@@ -50,89 +50,20 @@ constexpr std::array<Import_Converter, kFormatCodeLimit> unavailable_converters(
 // Until the binary scene file reader is in the build no file has its header.
 int no_bdf_reader(const char*) { return 1; }
 
-struct Bound_Importer {
-  Format_Code code;
-  Import_Converter converter;
-};
 
-#define VX_BIND(CODE, SUFFIX) \
-  {CODE, {ImportConverter_##SUFFIX, SaveImportConvertOptions_##SUFFIX, RestoreImportConvertOptions_##SUFFIX}},
 
-constexpr Bound_Importer kBound[] = {
-#ifdef VX_IMPORTER_3DS
-    VX_BIND(0, 3D_Studio)
-#endif
-#ifdef VX_IMPORTER_CAD3D
-    VX_BIND(1, CAD3D)
-#endif
-#ifdef VX_IMPORTER_DXF
-    VX_BIND(2, DXF)
-#endif
-#ifdef VX_IMPORTER_IGES
-    VX_BIND(3, IGES)
-#endif
-#ifdef VX_IMPORTER_IMA
-    VX_BIND(4, Imagine)
-#endif
-#ifdef VX_IMPORTER_LSA
-    VX_BIND(5, Lightscape)
-#endif
-#ifdef VX_IMPORTER_LW
-    VX_BIND(6, Lightwave)
-#endif
-#if defined(VX_IMPORTER_WAVE) || defined(VX_IMPORTER_WAVEFRONT)
-    VX_BIND(8, Wavefront)
-#endif
-#ifdef VX_IMPORTER_DEM
-    VX_BIND(13, USGS_DEM)
-#endif
-#ifdef VX_IMPORTER_VPRO
-    VX_BIND(15, VistaPro_DEM)
-#endif
-#ifdef VX_IMPORTER_NFF
-    VX_BIND(16, Haines_NFF)
-#endif
-#ifdef VX_IMPORTER_SLP
-    VX_BIND(17, SLP)
-#endif
-#ifdef VX_IMPORTER_STL
-    VX_BIND(18, STL)
-#endif
-#ifdef VX_IMPORTER_TRUE
-    VX_BIND(19, Caligari)
-#endif
-#ifdef VX_IMPORTER_ALIAS
-    VX_BIND(20, Alias)
-#endif
-#ifdef VX_IMPORTER_SSPRO
-    VX_BIND(21, Strata)
-#endif
-#ifdef VX_IMPORTER_3DMF
-    VX_BIND(23, QD3D)
-#endif
-#ifdef VX_IMPORTER_SOFT
-    VX_BIND(25, SoftImage)
-#endif
-#ifdef VX_IMPORTER_FLT
-    VX_BIND(27, OpenFlight)
-#endif
-    {FORMAT_NONE, {}},
-};
-#undef VX_BIND
-
-Import_Registry make_default_registry() {
-  Import_Registry registry{unavailable_converters(std::make_index_sequence<kFormatCodeLimit>()), no_bdf_reader};
-  for (const Bound_Importer& bound : kBound)
-    if (bound.code != FORMAT_NONE) registry.converters[static_cast<std::size_t>(bound.code)] = bound.converter;
+Import_Registry& registry_of_build() {
+  static Import_Registry registry{unavailable_converters(std::make_index_sequence<kFormatCodeLimit>()), no_bdf_reader};
   return registry;
 }
 
 }  // namespace
 
-const Import_Registry& Default_Import_Registry() {
-  static const Import_Registry registry = make_default_registry();
-  return registry;
+void VX_Register_Importer(Format_Code code, const Import_Converter& converter) {
+  if (code >= 0 && code < kFormatCodeLimit) registry_of_build().converters[static_cast<std::size_t>(code)] = converter;
 }
+
+const Import_Registry& Default_Import_Registry() { return registry_of_build(); }
 
 int Save_Import_Converter_Options(Format_Code format, std::string& path, const Import_Registry& registry) {
   const Import_Converter* converter = registry.find(format);

@@ -1,6 +1,6 @@
 // The importers of this build, one binding per format code: its entry
 // (which also answers probes) and its option-file pair. A format whose
-// importer library is not in the build gets an entry that says so.
+// importer library is not in the program keeps an entry that says so.
 #pragma once
 #include <array>
 
@@ -26,6 +26,9 @@ struct Import_Registry {
 
 // The importers linked into this program.
 const Import_Registry& Default_Import_Registry();
+// Binds the importer of a format code; an importer linked into the program
+// does so at start-up (converters_of_build.inc).
+void VX_Register_Importer(Format_Code code, const Import_Converter& converter);
 
 // An importer's option-file pair by format: 0 on success, 1 on failure.
 int Save_Import_Converter_Options(Format_Code format, std::string& path,

@@ -1,5 +1,6 @@
 // Reading the option files line by line into the option parser. Lines of
 // any length are read whole, so a long value is never cut in two.
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/option_files.h"
 
 #include <initializer_list>
@@ -8,7 +9,6 @@
 #include "toolkit/runtime/remote_io.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/option_parser.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
 #include "translator/frontend/read_text_line.h"
 
 namespace {

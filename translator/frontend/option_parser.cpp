@@ -14,7 +14,6 @@
 #include "translator/frontend/format_keywords.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/import_io_utils.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
 #include "translator/frontend/toolkit_options.h"
 #include "translator/frontend/usage_text.h"
 

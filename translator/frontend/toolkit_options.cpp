@@ -3,7 +3,6 @@
 
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/frontend_globals.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
 
 namespace {
 LdToken on_off(bool on) { return on ? Lt_ON : Lt_OFF; }

@@ -1,4 +1,5 @@
 // The usage text of vx, page by page, and the banner it shares with start-up.
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/usage_text.h"
 
 #include <unistd.h>
@@ -7,7 +8,6 @@
 #include <initializer_list>
 
 #include "translator/frontend/front_end_exit.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
 
 namespace {
 

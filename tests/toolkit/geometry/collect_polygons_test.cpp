@@ -13,6 +13,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/texture_projection.h"
 
 namespace {
@@ -278,6 +279,32 @@ TEST_F(Collect, PolygonsTheTriangulatorRefusesAreReportedInOneWarning) {
       EXPECT_EQ(r.type, LX_WARNING);
       EXPECT_NE(r.text.find(" 2 polygons"), std::string::npos) << r.text;
     }
+}
+
+// A corner that is not a finite point once crashed libGLU: on every road
+// such a polygon is refused and reported, and the others are kept.
+TEST_F(Collect, PolygonsWithCornersThatAreNoNumbersAreRefusedOnEveryRoad) {
+  const float nan = std::nanf(""), inf = HUGE_VALF;
+  for (const Road& road : kRoads) {
+    for (float bad : {nan, inf, -inf}) {
+      curr_scene->alt_triangulation = road.own;
+      curr_scene->assume_complex_polygons = road.complex;
+      LX_CollectPolygonData_Init(&record);
+      options.triangulate_concave = 1;
+      mesh_test::reports().clear();
+      send({{{4, 0, 0}, {2, 1, 0}, {0, 4, 0}, {bad, 0, 0}, {0, 0, 0}}});
+      send({kSquare, {}, {}, 0, 5});
+      send({{{1, bad, 0}, {1, 3, 0}, {3, 3, 0}}, {}, {}, 1, 0});
+      send({kLShape});
+      ASSERT_EQ(convert(), 0) << road.name;
+      ASSERT_NE(mesh, nullptr) << road.name;
+      EXPECT_NEAR(mesh_area(mesh), 5.0, 1e-4) << road.name;
+      EXPECT_EQ(mesh_test::count("ERR_TRIANG_REFUSED"), 1) << road.name;
+      LX_Free_IndexedPolygons_Record(mesh);
+      mesh = nullptr;
+      LX_CollectPolygonData_Cleanup();
+    }
+  }
 }
 
 TEST_F(Collect, LibGluErrorFallsBackToTheTriangulatorWithoutDoubling) {

@@ -12,6 +12,7 @@
 #include "toolkit/render/display.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_list.h"
 
 namespace {
 

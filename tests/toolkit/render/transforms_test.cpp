@@ -7,7 +7,6 @@
 #include <cstring>
 
 #include "render_test_support.h"
-#include "toolkit/render/camera_services.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/camera_record.h"

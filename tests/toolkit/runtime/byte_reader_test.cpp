@@ -90,6 +90,28 @@ TEST(FileReader, HandsOutWholeRequestsOrNothing) {
   EXPECT_FALSE(file.Open("/nonexistent/vx/file"));
 }
 
+// A small file gets a buffer of its own size; bytes added after it was
+// opened are still read, and a request beyond them still fails whole.
+TEST(FileReader, ReadsAFileThatGrewAfterItWasOpened) {
+  const std::string path = write_temp("0123456789");
+  LX_File_Reader file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  EXPECT_EQ(file.Size(), 10u);
+  LX_Byte_Cursor c;
+  ASSERT_TRUE(file.Read(4, &c));
+  std::ofstream(path, std::ios::binary | std::ios::app) << std::string(5000, 'x') << "end";
+  std::string rest;
+  while (file.Read_Some(100, &c)) {
+    const auto bytes = c.Take(c.Size());
+    rest.append(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  }
+  EXPECT_EQ(rest, "456789" + std::string(5000, 'x') + "end");
+  EXPECT_TRUE(file.At_End());
+  EXPECT_FALSE(file.Read(1, &c));
+  EXPECT_FALSE(file.Error());
+  std::remove(path.c_str());
+}
+
 std::vector<std::string> lines_of(const std::string& content) {
   const std::string path = write_temp(content);
   LX_File_Reader file;

@@ -12,6 +12,7 @@
 
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/text_output.h"
 
 namespace {
@@ -346,22 +347,27 @@ TEST(Text, ConsoleGoesThroughMorePrintf) {
   EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 8);
 }
 
-// The scene's side of a matrix listing, as the scene database answers it.
+// The scene's side of a matrix listing, as the scene database answers it
+// through the runtime's scene seam.
 bool g_have_scene = false;
 LdMatrix g_scene_matrices[9];
 
-}  // namespace
-
-bool LX_Scene_Matrices_For_Listing(const LdMatrix* matrices[9], int* confirm_overwrite) {
+bool scene_matrices(const LdMatrix* matrices[9], int* confirm_overwrite) {
   if (!g_have_scene) return false;
   for (int i = 0; i < 9; ++i) matrices[i] = &g_scene_matrices[i];
   *confirm_overwrite = 0;
   return true;
 }
 
-namespace {
+// Puts scene_matrices into the seam for one scope.
+struct SceneMatrices {
+  decltype(Lv_Runtime_Scene_Seam.matrices_for_listing) saved = Lv_Runtime_Scene_Seam.matrices_for_listing;
+  SceneMatrices() { Lv_Runtime_Scene_Seam.matrices_for_listing = scene_matrices; }
+  ~SceneMatrices() { Lv_Runtime_Scene_Seam.matrices_for_listing = saved; }
+};
 
 TEST(Text, MatrixListing) {
+  SceneMatrices seam;
   const std::string path = testing::TempDir() + "matrix_listing.txt";
   std::remove(path.c_str());
   g_have_scene = false;

@@ -10,6 +10,7 @@
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
+#include "toolkit/surfaces/surface_list.h"
 
 using namespace scene_test;
 

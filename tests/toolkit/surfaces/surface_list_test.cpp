@@ -7,11 +7,12 @@
 #include "tests/toolkit/surfaces/surfaces_test_support.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/scene/scene_record.h"
-#include "toolkit/scene/surface_api.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/snapshot.h"
+#include "toolkit/surfaces/surface_api.h"
 #include "toolkit/surfaces/surface_blocks.h"
+#include "toolkit/surfaces/surface_list.h"
 
 namespace {
 

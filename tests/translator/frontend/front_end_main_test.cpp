@@ -6,11 +6,11 @@
 #include <filesystem>
 
 #include "frontend_test_support.h"
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/scene/scene_record.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
 #include "translator/frontend/frontend_globals.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
-#include "toolkit/scene/scene_record.h"
 
 using vx_test_support::Scratch_Dir;
 using vx_test_support::Write_File;

@@ -7,10 +7,10 @@
 
 #include "frontend_test_support.h"
 #include "option_parse_support.h"
+#include "toolkit/runtime/lumora.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/option_parser.h"
-#include "translator/frontend/pending_toolkit_stubs.h"
 
 namespace {
 

@@ -33,3 +33,7 @@ int Lx_AnimEvaluateSingleValueController(LdToken selector, const void* controlle
 // camera at it; the front end calls it with 0 after each import. 0 on
 // success.
 int Lx_Anim_EvaluateSceneAtTime(LdInt time);
+
+// Animation channels by identifier (Lt_CHANNELID, id, items..., Lt_CMDEND).
+int Lx_AnimChannel(LdToken selector, ...);
+int Lx_Inquire_AnimChannel(LdToken selector, ...);

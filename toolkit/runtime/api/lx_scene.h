@@ -108,3 +108,9 @@ int Lx_User_Data_Set(const char* name, unsigned short tag, long count, unsigned 
 int Lx_User_Data_Inquire(const char* name, unsigned short* tag, long* count, unsigned short* type,
                          void** data);
 int Lx_User_Data_Delete(const char* name);
+
+// Global options: a token list ended by Lt_CMDEND.
+int Lx_Option(LdToken token, ...);
+// The camera of that name: result pointers after their tokens, ended by
+// Lt_CMDEND.
+int Lx_Inquire_Camera(const char* name, ...);

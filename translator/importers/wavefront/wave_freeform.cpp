@@ -158,6 +158,11 @@ void WAVE_Parse_Degree(char* cursor) {
   float values[2];
   const int n = scan_reals(cursor, values, 2);
   if (n == 0) return WAVE_Parse_Error("The 'deg' (degree) statement requires 1 or 2 values");
+  // The record keeps degrees in 16 bits; a degree beyond them (or below 0,
+  // or no number) is refused rather than cut.
+  for (int i = 0; i < n; ++i)
+    if (!(values[i] >= 0.0f && values[i] < 32768.0f))
+      return WAVE_Parse_Error("The 'deg' (degree) values must lie between 0 and 32767");
   WAVE_Curve& curve = current_curve();
   curve.degree_u = static_cast<std::int16_t>(values[0]);
   if (n == 2) curve.degree_v = static_cast<std::int16_t>(values[1]);

@@ -8,7 +8,16 @@
 
 class Wave_Line_Reader {
  public:
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+  // Fuzz builds read a few bytes at a time, so that the small inputs of a
+  // fuzzer have lines that cross reads as in a large file.
+  static constexpr std::size_t kBlock = 64;
+  static constexpr std::size_t kSmallBlock = 16;
+#else
   static constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // For files that are usually small (material libraries).
+  static constexpr std::size_t kSmallBlock = std::size_t{1} << 16;
+#endif
 
   explicit Wave_Line_Reader(FILE* file, std::size_t block = kBlock) : file_(file), block_(block ? block : 1) {}
   Wave_Line_Reader(const Wave_Line_Reader&) = delete;

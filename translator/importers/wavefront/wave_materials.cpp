@@ -255,7 +255,7 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
     return;
   }
   const std::string folder = folder_of(opened);
-  Wave_Line_Reader reader(file.get(), std::size_t{1} << 16);
+  Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock);
   WAVE_Material* current = nullptr;
   bool illum_zero = false;
   while (char* line = reader.Next_Line()) {

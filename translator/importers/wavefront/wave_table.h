@@ -17,11 +17,18 @@
 namespace wave_table {
 
 inline constexpr std::size_t kHugePage = std::size_t{1} << 21;
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+// Fuzz builds use blocks of a few elements, so that the small inputs of a
+// fuzzer cross block boundaries as a large file does.
+inline constexpr std::size_t kBlockBytes = 256;
+#else
+inline constexpr std::size_t kBlockBytes = kHugePage;
+#endif
 
-// The largest power of two of elements that fits a huge page.
+// The largest power of two of elements that fits a block.
 constexpr unsigned block_shift(std::size_t size) {
   unsigned shift = 0;
-  while ((std::size_t{2} << shift) * size <= kHugePage) ++shift;
+  while ((std::size_t{2} << shift) * size <= kBlockBytes) ++shift;
   return shift;
 }
 
@@ -70,10 +77,11 @@ class Wave_Table {
     void operator()(T* p) const { std::free(p); }
   };
   void grow() {
-    const std::size_t bytes = (kBlock * sizeof(T) + wave_table::kHugePage - 1) & ~(wave_table::kHugePage - 1);
-    void* p = std::aligned_alloc(wave_table::kHugePage, bytes);
+    constexpr std::size_t align = wave_table::kBlockBytes;
+    const std::size_t bytes = (kBlock * sizeof(T) + align - 1) & ~(align - 1);
+    void* p = std::aligned_alloc(align, bytes);
     if (!p) throw std::bad_alloc();
-    if (!blocks_.empty()) madvise(p, bytes, MADV_HUGEPAGE);
+    if (!blocks_.empty() && align == wave_table::kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
     blocks_.emplace_back(static_cast<T*>(p));
     capacity_ += kBlock;
   }

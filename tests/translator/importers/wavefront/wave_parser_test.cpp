@@ -300,6 +300,19 @@ TEST_F(Wave_Parser, FreeFormNumbersOutOfRangeAreBounded) {
   wave_rational = 0;
 }
 
+// A degree beyond 16 bits was once cut by an undefined conversion: such a
+// "deg" statement, and one below 0 or not a number, is refused whole.
+TEST_F(Wave_Parser, DegreesTheRecordCannotHoldAreRefused) {
+  ASSERT_EQ(import("d.obj", "vp 0 0\nvp 1 0\ndeg 2 3\ndeg 37672\ndeg 1 -1\ndeg nan\ndeg 4 1e40\ndeg 32768\n"
+                            "curv2 1 2\nend\n"),
+            0);
+  const Parsed& p = parsed();
+  ASSERT_GE(p.curves.size(), 1u);
+  EXPECT_EQ(p.curves[0].degree_u, 2);
+  EXPECT_EQ(p.curves[0].degree_v, 3);
+  EXPECT_EQ(count_in(all_messages(), "The 'deg' (degree) values must lie between 0 and 32767"), 5);
+}
+
 TEST_F(Wave_Parser, TrimLoopsDropBadTriplesAndSurfacesAreReportedSkipped) {
   ASSERT_EQ(import("t.obj",
                    "v 0 0 0\nvp 0 0\nvp 1 1\n"

@@ -1,0 +1,22 @@
+// The geometry library's start-up registration: the meshes, conversions and
+// primitive kinds the scene database reaches through its geometry seam.
+#include "toolkit/geometry/register_seams.h"
+
+#include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/primitive_kinds.h"
+#include "toolkit/scene/geometry_services.h"
+#include "toolkit/surfaces/register_seams.h"
+
+void LX_Register_Geometry_Seams() {
+  LX_Register_Surfaces_Seams();
+  LX_Scene_Geometry_Seam& seam = Lv_Scene_Geometry_Seam;
+  seam.alloc_indexed_polygons = LX_Internal_Alloc_IndexedPolygons;
+  seam.delete_indexedpolygons = delete_indexedpolygons;
+  seam.convert_all_polygons_to_one_mesh = LX_Convert_AllPolygonPrimitives_To_One_IndexedPolygon;
+  seam.convert_primitives_to_mesh = Convert_Primitives_To_IndexedPolygon;
+  seam.triangulate_primitive = LX_TriangulatePrimitive;
+  seam.project_txtr_coords_to_mesh = LX_ProjectTxtrCoordsToIndexedPolygonMesh;
+  seam.procedural_primitive = LX_Procedural_Primitive;
+  seam.nurb_patch_primitive = LX_NurbPatch_Primitive;
+  seam.nurb_patch_inquiry = LX_NurbPatch_Inquiry;
+}

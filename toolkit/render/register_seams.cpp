@@ -1,0 +1,13 @@
+// The renderer's start-up registration: the polygon delivery and the end of
+// a rendering that the scene database reaches through its render seam.
+#include "toolkit/render/register_seams.h"
+
+#include "toolkit/geometry/register_seams.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/scene/render_services.h"
+
+void LX_Register_Render_Seams() {
+  LX_Register_Geometry_Seams();
+  Lv_Scene_Render_Seam.send_polygon_data = Do_SendPolygonData;
+  Lv_Scene_Render_Seam.close_pipeline = close_pipeline;
+}

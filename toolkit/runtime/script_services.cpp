@@ -1,0 +1,15 @@
+// The runtime's files seam and its defaults for a program without the
+// script library.
+#include "toolkit/runtime/script_services.h"
+
+namespace {
+
+bool no_text_callback() { return false; }
+int text_not_taken(const char*) { return 0; }
+
+}  // namespace
+
+extern constexpr LX_Runtime_Files_Seam Lv_Runtime_Files_Seam_Defaults = {.has_text_callback = no_text_callback,
+                                               .send_text_to_callback = text_not_taken};
+
+LX_Runtime_Files_Seam Lv_Runtime_Files_Seam = Lv_Runtime_Files_Seam_Defaults;

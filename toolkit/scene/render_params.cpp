@@ -1,0 +1,193 @@
+// The render parameters the scene record holds: the defaults of automatic
+// maps and shadow maps, local axes, the per-instance automatic-map
+// attributes with their disabled-instance lists, the surface in effect at an
+// instance and the corners of a box.
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+// Entries in all disabled-instance lists of all scenes: while 0, removing an
+// instance need not look through every other instance.
+long disabled_entries = 0;
+
+LX_Disabled_Instance* copy_disabled(const LX_Disabled_Instance* list) {
+  LX_Disabled_Instance* head = nullptr;
+  LX_Disabled_Instance** slot = &head;
+  for (; list; list = list->next) {
+    auto* copy = static_cast<LX_Disabled_Instance*>(
+        LX_Alloc_Mem("Copy_AutoEnvMap_Attributes()", 1, 0, sizeof(LX_Disabled_Instance)));
+    LX_Repoint_String(&copy->name, list->name);
+    copy->instance = list->instance;
+    *slot = copy;
+    slot = &copy->next;
+    ++disabled_entries;
+  }
+  return head;
+}
+
+void free_disabled(LX_Disabled_Instance** list) {
+  while (*list) {
+    LX_Disabled_Instance* next = (*list)->next;
+    LX_Free_String(&(*list)->name);
+    std::free(*list);
+    --disabled_entries;
+    *list = next;
+  }
+}
+
+void remove_from(LX_Disabled_Instance** list, const Comm_Type* instance) {
+  while (*list) {
+    if ((*list)->instance == instance) {
+      LX_Disabled_Instance* gone = *list;
+      *list = gone->next;
+      LX_Free_String(&gone->name);
+      std::free(gone);
+      --disabled_entries;
+    } else {
+      list = &(*list)->next;
+    }
+  }
+}
+
+LX_Instance_Attributes* attributes_of(Comm_Type* instance) {
+  return LX_Instance_Of(instance)->attributes;
+}
+
+}  // namespace
+
+void LX_Init_Common_AutoEnvMap_Params(int cubical, LX_AutoEnvMap_Common_Params* p) {
+  *p = {};
+  p->frame_count = 1;
+  p->resolution = cubical ? 64 : 512;
+  p->antialias_override = 0;
+  p->antialias = 0;
+  p->oversample_x = 1;
+  p->oversample_y = 4;
+  p->culling_override = 271;
+  p->shadows_override = 0;
+  p->shadows = 1;
+  p->texture_override = 0;
+  p->texture = 1;
+}
+
+void LX_Default_Common_Shadowmap_Params(LX_Shadowmap_Common_Params* p) {
+  *p = {};
+  p->culling_override = 271;
+  p->resolution = 512;
+  p->attenuation = 0.0f;
+  p->num_samples = 16;
+  p->res_factor = 1.0f;
+  p->bias0 = 0.3f;
+  p->bias1 = 0.4f;
+  p->min_size = 2.0f;
+  p->min_samples = 3;
+  p->fix_flags = 0;
+  p->fix2_delta_z = 0.1f;
+}
+
+void Lx_Init_LdAxes_Structure(LdAxes* axes) {
+  std::memset(axes, 0, sizeof(*axes));
+  for (int i = 0; i < 4; ++i) axes->axes.m[i][i] = 1.0f;
+  axes->scale = 1.0f;
+  axes->axes_valid = 0;
+  axes->origin_valid = 0;
+  axes->aligned_to_global = 1;
+}
+
+void Init_AutoCubEnvMap_Attributes(Comm_Type* instance) {
+  LX_Instance_Attributes* a = attributes_of(instance);
+  if (!a->cubenvmap)
+    a->cubenvmap = static_cast<LX_AutoCubEnvMap_Attributes*>(
+        LX_Alloc_Mem("Init_AutoCubEnvMap_Attributes()", 1, 0, sizeof(LX_AutoCubEnvMap_Attributes)));
+  a->cubenvmap->use_global_values = 1;
+  LX_Init_Common_AutoEnvMap_Params(1, &a->cubenvmap->params);
+  a->cubenvmap->origin_offset = {0, 0, 0};
+}
+
+void Init_AutoReflectMap_Attributes(Comm_Type* instance) {
+  LX_Instance_Attributes* a = attributes_of(instance);
+  if (!a->reflectmap)
+    a->reflectmap = static_cast<LX_AutoReflectMap_Attributes*>(
+        LX_Alloc_Mem("Init_AutoReflectMap_Attributes()", 1, 0, sizeof(LX_AutoReflectMap_Attributes)));
+  a->reflectmap->use_global_values = 1;
+  LX_Init_Common_AutoEnvMap_Params(0, &a->reflectmap->params);
+}
+
+void Copy_AutoCubEnvMap_Attributes(Comm_Type* source, Comm_Type* target) {
+  LX_Instance_Attributes* s = attributes_of(source);
+  LX_Instance_Attributes* t = attributes_of(target);
+  if (!s->cubenvmap) return;
+  if (!t->cubenvmap) Init_AutoCubEnvMap_Attributes(target);
+  free_disabled(&t->cubenvmap->disabled);
+  t->cubenvmap->use_global_values = s->cubenvmap->use_global_values;
+  t->cubenvmap->params = s->cubenvmap->params;
+  t->cubenvmap->origin_offset = s->cubenvmap->origin_offset;
+  t->cubenvmap->disabled = copy_disabled(s->cubenvmap->disabled);
+}
+
+void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target) {
+  LX_Instance_Attributes* s = attributes_of(source);
+  LX_Instance_Attributes* t = attributes_of(target);
+  if (!s->reflectmap) return;
+  if (!t->reflectmap) Init_AutoReflectMap_Attributes(target);
+  free_disabled(&t->reflectmap->disabled);
+  t->reflectmap->use_global_values = s->reflectmap->use_global_values;
+  t->reflectmap->params = s->reflectmap->params;
+  t->reflectmap->disabled = copy_disabled(s->reflectmap->disabled);
+}
+
+void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance) {
+  LX_Instance_Attributes* a = attributes_of(instance);
+  if (!a || !a->cubenvmap) return;
+  free_disabled(&a->cubenvmap->disabled);
+  std::free(a->cubenvmap);
+  a->cubenvmap = nullptr;
+}
+
+void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance) {
+  LX_Instance_Attributes* a = attributes_of(instance);
+  if (!a || !a->reflectmap) return;
+  free_disabled(&a->reflectmap->disabled);
+  std::free(a->reflectmap);
+  a->reflectmap = nullptr;
+}
+
+void delete_disabled_instance(Comm_Type* instance) {
+  if (disabled_entries == 0 || !curr_scene) return;
+  for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) {
+    LX_Instance_Attributes* a = attributes_of(n);
+    if (!a) continue;
+    if (a->cubenvmap) remove_from(&a->cubenvmap->disabled, instance);
+    if (a->reflectmap) remove_from(&a->reflectmap->disabled, instance);
+  }
+}
+
+Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface) {
+  if (!instance || instance->state == -1) return nullptr;
+  LX_Instance_Struct* rec = LX_Instance_Of(instance);
+  if (rec->surface) {
+    *surface = rec->surface;
+    return instance;
+  }
+  if (rec->master && LX_Object_Of(rec->master)->surface) {
+    *surface = LX_Object_Of(rec->master)->surface;
+    return rec->master;
+  }
+  return nullptr;
+}
+
+void get_bb_values(const float* box, LdHVector corners[8]) {
+  for (int i = 0; i < 8; ++i) {
+    corners[i].x = (i & 1) ? box[4] : box[0];
+    corners[i].y = (i & 2) ? box[5] : box[1];
+    corners[i].z = (i & 4) ? box[6] : box[2];
+    corners[i].w = 1.0f;
+  }
+}

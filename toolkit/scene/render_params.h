@@ -1,0 +1,86 @@
+// The render parameters the scene record holds, below the renderer that
+// uses them: the parameter records of automatic environment maps and shadow
+// maps, the per-instance automatic-map attributes with their lists of
+// disabled instances, local axes, the surface in effect at an instance and
+// the corners of a box. What the database asks of the renderer itself goes
+// through the render seam (render_services.h).
+#pragma once
+#include <cstdint>
+
+#include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/api/lx_types.h"
+
+struct Comm_Type;
+struct Surface_Type;
+
+// Common parameters of automatic cubical environment maps and planar
+// reflection maps.
+struct LX_AutoEnvMap_Common_Params {
+  std::int16_t frame_count;
+  std::int16_t resolution;
+  std::int16_t antialias_override;
+  std::int16_t antialias;
+  std::int16_t oversample_x;
+  std::int16_t oversample_y;
+  std::int16_t culling_override;
+  std::int16_t shadows_override;
+  std::int16_t shadows;
+  std::int16_t texture_override;
+  std::int16_t texture;
+};
+
+// Shadow-map parameters: the scene's global copy and each map's own.
+struct LX_Shadowmap_Common_Params {
+  std::int16_t culling_override;
+  std::int16_t resolution;
+  float attenuation;
+  std::int16_t num_samples;
+  float res_factor;
+  float bias0;
+  float bias1;
+  float min_size;
+  std::int16_t min_samples;
+  std::int16_t fix_flags;
+  float fix2_delta_z;
+};
+
+// A name in an instance's list of instances left out of its automatic map.
+struct LX_Disabled_Instance {
+  char* name;
+  Comm_Type* instance;
+  LX_Disabled_Instance* next;
+};
+
+// Automatic cubical environment-map attributes of an instance.
+struct LX_AutoCubEnvMap_Attributes {
+  std::int16_t use_global_values;
+  LX_AutoEnvMap_Common_Params params;
+  LX_Disabled_Instance* disabled;
+  LdVector origin_offset;
+};
+
+// Automatic planar reflection-map attributes of an instance.
+struct LX_AutoReflectMap_Attributes {
+  std::int16_t use_global_values;
+  LX_AutoEnvMap_Common_Params params;
+  LX_Disabled_Instance* disabled;
+};
+
+void LX_Init_Common_AutoEnvMap_Params(int cubical, LX_AutoEnvMap_Common_Params* params);
+void LX_Default_Common_Shadowmap_Params(LX_Shadowmap_Common_Params* params);
+void Lx_Init_LdAxes_Structure(LdAxes* axes);
+
+void Init_AutoCubEnvMap_Attributes(Comm_Type* instance);
+void Init_AutoReflectMap_Attributes(Comm_Type* instance);
+void Copy_AutoCubEnvMap_Attributes(Comm_Type* source, Comm_Type* target);
+void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target);
+void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance);
+void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance);
+void delete_disabled_instance(Comm_Type* instance);
+
+// The surface in effect at an instance: its own, else its master object's;
+// returns the node that supplied it, or null (and stores nothing).
+Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface);
+
+// The eight corners of a bounding box of 8 floats, as homogeneous points.
+void get_bb_values(const float* box, LdHVector corners[8]);

@@ -1,0 +1,38 @@
+// The surfaces library's start-up registration: the colour names and
+// colour models the runtime's argument parsers use, and the surfaces,
+// textures and colour names the scene database makes, frees, copies,
+// compares and enumerates.
+#include "toolkit/surfaces/register_seams.h"
+
+#include "toolkit/animation/register_seams.h"
+#include "toolkit/runtime/surfaces_services.h"
+#include "toolkit/scene/surfaces_services.h"
+#include "toolkit/surfaces/colour.h"
+#include "toolkit/surfaces/colour_names.h"
+#include "toolkit/surfaces/surface_list.h"
+#include "toolkit/surfaces/textures.h"
+
+void LX_Register_Surfaces_Seams() {
+  LX_Register_Animation_Seams();
+  Lv_Runtime_Surfaces_Seam.lookup_colour = lookup_colour;
+  Lv_Runtime_Surfaces_Seam.convert_colour = convert_colour;
+
+  LX_Scene_Surfaces_Seam& seam = Lv_Scene_Surfaces_Seam;
+  seam.add_default_surface = add_default_surface;
+  seam.remove_surfaces = remove_surfaces;
+  seam.delete_surface = delete_surface;
+  seam.add_default_texture = add_default_texture;
+  seam.free_textures = FreeTextures;
+  seam.init_texture_code = init_texture_code;
+  seam.default_ewa_filter = default_ewa_filter;
+  seam.delete_texture_node = delete_texture_node;
+  seam.remove_colour_list = remove_colour_list;
+  seam.copy_colour = LX_Copy_Color;
+  seam.copy_surface = LX_Copy_Surface;
+  seam.copy_texture = LX_Copy_Texture;
+  seam.compare_surfaces = LX_Compare_Surfaces;
+  seam.compare_textures = LX_Compare_Textures;
+  seam.enumerate_surfaces = LX_Enumerate_Surface_List;
+  seam.enumerate_colour_names = LX_Enumerate_Colorname_List;
+  seam.enumerate_surface_textures = LX_Enumerate_SurfTxtr_List;
+}
