@@ -1,18 +1,12 @@
-// Coverage-guided fuzzing of the CAD-3D importer: every input is imported
-// as a ".3d2" file with vx's default options, then once more listing its
-// objects verbosely (importer_harness.h).
-#include "tests/fuzz/harnesses/importer_harness.h"
-
-namespace {
-
-void listing() {
-  geom_cad3d_verbose = 1;
-  geom_cad3d_describe_objects = 1;
-}
-
-}  // namespace
+// Fuzz harness of the CAD-3D importer: the input is the ".3d2" file vx is
+// given, read into a fresh scene twice: with the importer's default
+// options, and once more listing its objects verbosely.
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const importer_harness::Scratch_File file(".3d2");
-  return importer_harness::Run(1, file.path, ImportConverter_CAD3D, data, size, listing);
+  vx_fuzz::Import_Bytes("cad3d", data, size);
+  vx_fuzz::Set_Options({"-in-cad3d-verbose", "=", "on", "-in-cad3d-list-objects", "=", "on"});
+  vx_fuzz::Import_Bytes("cad3d", data, size);
+  vx_fuzz::Reset_Options();
+  return 0;
 }

@@ -1,8 +1,8 @@
-// Coverage-guided fuzzing of the Lightscape importer: every input is
-// imported as an ".lsa" file (importer_harness.h).
-#include "tests/fuzz/harnesses/importer_harness.h"
+// Fuzz harness of the Lightscape importer: the input is the ".lsa" file vx
+// is given, read into a fresh scene with the importer's default options.
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const importer_harness::Scratch_File file(".lsa");
-  return importer_harness::Run(5, file.path, ImportConverter_Lightscape, data, size);
+  vx_fuzz::Import_Bytes("lsa", data, size);
+  return 0;
 }

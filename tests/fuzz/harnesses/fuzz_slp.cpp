@@ -1,22 +1,15 @@
-// Coverage-guided fuzzing of the SLP importer: every input is imported as
-// an ".slp" file with vx's default options, then once more welded, with
-// normals combined, reversed and split by surface (importer_harness.h).
-#include "tests/fuzz/harnesses/importer_harness.h"
-
-namespace {
-
-void every_step() {
-  geom_slp_report_statistics = 1;
-  geom_slp_explode_object = 1;
-  geom_slp_weld_vertices_enable = 1;
-  geom_slp_combine_normals = 1;
-  geom_slp_reverse_poly_orientations = 1;
-  geom_slp_weld_vertices_threshold = 0.01f;
-}
-
-}  // namespace
+// Fuzz harness of the SLP importer: the input is the SLP file vx is given,
+// read into a fresh scene twice: with the importer's default options, and
+// exploded, welded, with normals combined, reversed and with statistics.
+#include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  static const importer_harness::Scratch_File file(".slp");
-  return importer_harness::Run(17, file.path, ImportConverter_SLP, data, size, every_step);
+  vx_fuzz::Import_Bytes("slp", data, size);
+  vx_fuzz::Set_Options({"-in-slp-report-statistics", "=", "on", "-in-slp-explode-object", "=", "on",
+                        "-in-slp-weld-vertices-enable", "=", "on", "-in-slp-combine-normals", "=", "on",
+                        "-in-slp-reverse-poly-orientations", "=", "on", "-in-slp-weld-vertices-threshold", "=",
+                        "0.01"});
+  vx_fuzz::Import_Bytes("slp", data, size);
+  vx_fuzz::Reset_Options();
+  return 0;
 }

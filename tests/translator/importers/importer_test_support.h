@@ -1,8 +1,7 @@
 // Helpers of the importer tests: an entry run with option arrays as the
 // front end builds them (each option as an integer or a "%g" text), the
 // scene read back (counts, polygons corner by corner, surfaces), fixtures
-// of tests/fixtures, the replay of a fuzz corpus through the harness linked
-// into the test binary, and vx with the independent readers of Debian.
+// of tests/fixtures, and vx with the independent readers of Debian.
 #pragma once
 #include <gtest/gtest.h>
 
@@ -19,8 +18,6 @@
 #include "tests/translator/frontend/import_io_test_support.h"
 #include "toolkit/scene/surface_record.h"
 #include "translator/frontend/import_converter.h"
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
 
 namespace importer_test {
 
@@ -145,31 +142,6 @@ inline std::vector<std::string> polygon_surfaces(const char* object_name) {
     out.emplace_back(current && current->name ? current->name : "");
   }
   return out;
-}
-
-inline std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-// Every input of tests/fuzz/corpus/<name> and three cuts of each go through
-// the harness linked into the test binary: an import status each, never a
-// crash, a hang or a leak. The number of inputs.
-inline int replay_corpus(const std::string& name) {
-  const std::filesystem::path corpus = std::filesystem::path(VX_SOURCE_DIR) / "tests/fuzz/corpus" / name;
-  int inputs = 0;
-  if (!std::filesystem::is_directory(corpus)) return 0;
-  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
-    const std::vector<std::uint8_t> bytes = read_bytes(entry.path());
-    SCOPED_TRACE(entry.path().filename().string());
-    EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), bytes.size()), 0);
-    for (std::size_t cut : {bytes.size() / 2, bytes.size() / 3, std::size_t{30}})
-      if (cut < bytes.size()) {
-        EXPECT_EQ(LLVMFuzzerTestOneInput(bytes.data(), cut), 0);
-      }
-    ++inputs;
-  }
-  return inputs;
 }
 
 using exporter_test::listed_number;

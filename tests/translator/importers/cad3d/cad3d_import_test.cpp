@@ -1,8 +1,8 @@
 // The CAD-3D importer in-process: palette surfaces (and the removal of the
 // unused ones), object names, vertices in hundredths with y and z
 // exchanged, reversed faces, the listing, damaged files that leave nothing
-// behind, the probe and the option file; the fuzz corpus replayed; and a
-// translation by vx that assimp reads.
+// behind, the probe and the option file; and a translation by vx that
+// assimp reads. The fuzz corpus is replayed by fuzz_corpus_cad3d.
 #include <gtest/gtest.h>
 
 #include "tests/translator/importers/importer_test_support.h"
@@ -163,7 +163,6 @@ TEST_F(Cad3dImport, OptionFileKeysAndOrder) {
   cad3d_init_import_variables();
 }
 
-TEST(Cad3dFuzzCorpus, EverySeedAndItsCutsImportOrFailCleanly) { EXPECT_GE(replay_corpus("cad3d"), 7); }
 
 class Cad3dProgram : public Vx_Run {};
 

@@ -1,8 +1,8 @@
 // The Lightscape importer in-process: the three objects and their vertex
 // colours, mesh polygons, keywords read two characters at a time, kinds
 // the file does not have, broken records that leave nothing behind, the
-// counts on the error stream and the option file; the fuzz corpus
-// replayed; and a translation by vx that assimp reads.
+// counts on the error stream and the option file; and a translation by vx
+// that assimp reads. The fuzz corpus is replayed by fuzz_corpus_lsa.
 #include <gtest/gtest.h>
 
 #include "tests/translator/importers/importer_test_support.h"
@@ -134,13 +134,6 @@ TEST_F(LsaImport, ProbeCannotTellAndTheOptionFileHasNoOptions) {
             "# !! Do not modify this file. It is written by the converter.\n"
             "[Preferences]\n");
   EXPECT_EQ(RestoreImportConvertOptions_Lightscape(path, nullptr), 0);
-}
-
-TEST(LsaFuzzCorpus, EverySeedAndItsCutsImportOrFailCleanly) {
-  testing::internal::CaptureStderr();
-  const int inputs = replay_corpus("lsa");
-  testing::internal::GetCapturedStderr();
-  EXPECT_GE(inputs, 10);
 }
 
 class LsaProgram : public Vx_Run {};

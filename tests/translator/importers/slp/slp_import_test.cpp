@@ -1,7 +1,8 @@
 // The SLP importer in-process: solids into objects under the root instance,
 // colours shared between solids, per-polygon surfaces, normals, damaged
-// facets and files, the option file; the colour list on its own; the fuzz
-// corpus replayed; and through vx, admesh counting every facet.
+// facets and files, the option file; the colour list on its own; and
+// through vx, admesh counting every facet. The fuzz corpus is replayed by
+// fuzz_corpus_slp.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -207,7 +208,6 @@ TEST_F(SlpImport, ProbeCannotTellAndOptionFileRoundTrips) {
   slp_init_import_variables();
 }
 
-TEST(SlpFuzzCorpus, EverySeedAndItsCutsImportOrFailCleanly) { EXPECT_GE(replay_corpus("slp"), 8); }
 
 class SlpProgram : public Vx_Run {};
 
