@@ -38,9 +38,12 @@ struct Terrain_Surface_Request {
 // with the 3D texture ("mountain" procedural, colour map "mountain.cmp")
 // when only add_3d is set, with the image "default.tif" repeated across
 // the terrain when only add_2d is set; nothing when both or neither are.
-// Every item is named uniquely and recorded for the abort clean-up. The
+// Every item is named uniquely and recorded for the abort clean-up. A
+// texture layer the surfaces of this build refuse is reported once
+// (through `missing`, under `caller`); the surface stays without it. The
 // surface's name, or empty when none was made.
-std::string Terrain_Add_Default_Surface(const Terrain_Surface_Request& request, const char* root_instance);
+std::string Terrain_Add_Default_Surface(const Terrain_Surface_Request& request, const char* root_instance,
+                                        Import_Missing_Calls& missing, const char* caller);
 
 // A camera looking over the terrain.
 struct Terrain_Camera {

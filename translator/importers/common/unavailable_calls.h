@@ -11,6 +11,7 @@ enum class Import_Missing_Call : std::uint32_t {
   Light = 1u << 1,       // Lx_Light
   Background = 1u << 2,  // Lx_Background
   Transform = 1u << 3,   // Lx_Transform
+  Texture_Layer = 1u << 4,  // Lx_Surface with a texture layer
 };
 
 // Which calls were reported in the running import; an importer clears it
