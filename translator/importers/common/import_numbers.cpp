@@ -32,11 +32,27 @@ bool Import_Parse_Double(std::string_view word, double* out) {
   return true;
 }
 
+// Parsed straight to a float, as "%f" rounds: once, not through a double.
 bool Import_Parse_Float(std::string_view word, float* out) {
-  double value = 0.0;
-  if (!Import_Parse_Double(word, &value)) return false;
-  if (std::isfinite(value) && std::fabs(value) > std::numeric_limits<float>::max()) return false;
-  *out = static_cast<float>(value);
+  const char* p = word.data();
+  const char* end = p + word.size();
+  if (p < end && *p == '+') {
+    ++p;
+    if (p < end && *p == '-') return false;
+  }
+  if (p == end) return false;
+  float value = 0.0f;
+  auto [stop, error] = std::from_chars(p, end, value);
+  if (stop != end) return false;
+  if (error == std::errc::result_out_of_range) {
+    // Too small for a float gives (signed) zero; too large is no number.
+    double wide = 0.0;
+    if (!Import_Parse_Double(word, &wide) || std::fabs(wide) > 1.0) return false;
+    value = std::signbit(wide) ? -0.0f : 0.0f;
+  } else if (error != std::errc()) {
+    return false;
+  }
+  *out = value;
   return true;
 }
 

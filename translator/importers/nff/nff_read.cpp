@@ -5,6 +5,7 @@
 // Polygons are collected for one object at the end; spheres go to the
 // scene at once; the background, lights and the viewpoint need toolkit
 // calls this build does not have, and are reported once each.
+#include <algorithm>
 #include <cinttypes>
 #include <cmath>
 #include <limits>
@@ -22,6 +23,8 @@ constexpr std::int64_t kMaxCorners = 32767;
 // The fewest bytes a vertex takes: three one-character numbers with a
 // separator each ("0 0 0 "), twice that with a normal.
 constexpr std::uint64_t kMinVertexBytes = 6;
+// The fewest bytes a polygon takes: "p 1 0 0 0 ".
+constexpr std::uint64_t kMinPolygonBytes = 10;
 // Dropped records are named one by one up to this many; the rest counted.
 constexpr long long kNamedDrops = 20;
 
@@ -34,6 +37,12 @@ class NFF_Reader {
       : file_(file), words_(file), root_(root), polygons_(polygons), counters_(counters), missing_(missing) {}
 
   void Run() {
+    // Room for as many corners and polygons as the file could hold, so
+    // that the lists never move while they grow; pages are only touched
+    // as they fill.
+    const std::uint64_t size = file_.Size();
+    polygons_.positions.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX)));
+    polygons_.corners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinPolygonBytes, INT32_MAX)));
     std::string_view word;
     while (words_.Next(&word)) {
       if (++counters_.words % 100 == 0) poll();
