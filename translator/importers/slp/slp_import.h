@@ -14,6 +14,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_converter.h"
 #include "translator/frontend/import_io.h"
+#include "translator/importers/common/colour_list.h"
 
 // Options; defaults are set on the first call of the process only.
 extern std::int16_t slp_report_stats;
@@ -54,36 +55,9 @@ struct SLP_Counters {
 };
 extern SLP_Counters slp_counts;
 
-// The colours met so far, each with the surface made for it. Colours whose
-// components all differ by less than 0.01 share a surface; the newest such
-// entry wins. Found through a hash of 0.01-wide cells, so that many colours
-// cost no more than few.
-class SLP_Colours {
- public:
-  // The newest entry within the tolerance, or -1.
-  int Find(const float rgb[3]) const;
-  // Adds an entry; its number.
-  int Add(const float rgb[3], std::string surface);
-  const std::string& Surface(int entry) const { return entries_[static_cast<std::size_t>(entry)].surface; }
-  std::size_t Size() const { return entries_.size(); }
-  void Clear();
-
- private:
-  struct Entry {
-    float rgb[3];
-    std::string surface;
-  };
-  struct Cell {
-    std::int64_t k[3];
-    bool operator==(const Cell& o) const { return k[0] == o.k[0] && k[1] == o.k[1] && k[2] == o.k[2]; }
-  };
-  struct Cell_Hash {
-    std::size_t operator()(const Cell& c) const;
-  };
-  static Cell cell_of(const float rgb[3]);
-  std::vector<Entry> entries_;
-  std::unordered_map<Cell, std::vector<int>, Cell_Hash> cells_;
-};
+// The colours met so far, each with the surface made for it; colours whose
+// components all differ by less than 0.01 share a surface.
+using SLP_Colours = Import_Colour_List;
 
 // What the reader keeps from one solid until it is built.
 struct SLP_Solid {

@@ -1,10 +1,10 @@
-// The SLP colour list: colours matched within 0.01 per component, found
+// The colour list of colour_list.h: colours matched within 0.01 per component, found
 // through a hash of cells of that width (a match lies in the colour's own
 // cell or a neighbouring one).
 #include <bit>
 #include <cmath>
 
-#include "translator/importers/slp/slp_import.h"
+#include "translator/importers/common/colour_list.h"
 
 namespace {
 
@@ -20,17 +20,17 @@ std::int64_t cell_number(float v) {
 
 }  // namespace
 
-std::size_t SLP_Colours::Cell_Hash::operator()(const Cell& c) const {
+std::size_t Import_Colour_List::Cell_Hash::operator()(const Cell& c) const {
   std::uint64_t h = 0x9e3779b97f4a7c15ull;
   for (std::int64_t k : c.k) h = (h ^ static_cast<std::uint64_t>(k)) * 0x100000001b3ull;
   return static_cast<std::size_t>(h ^ (h >> 29));
 }
 
-SLP_Colours::Cell SLP_Colours::cell_of(const float rgb[3]) {
+Import_Colour_List::Cell Import_Colour_List::cell_of(const float rgb[3]) {
   return {{cell_number(rgb[0]), cell_number(rgb[1]), cell_number(rgb[2])}};
 }
 
-int SLP_Colours::Find(const float rgb[3]) const {
+int Import_Colour_List::Find(const float rgb[3]) const {
   const Cell centre = cell_of(rgb);
   int best = -1;
   for (int dr = -1; dr <= 1; ++dr)
@@ -50,14 +50,14 @@ int SLP_Colours::Find(const float rgb[3]) const {
   return best;
 }
 
-int SLP_Colours::Add(const float rgb[3], std::string surface) {
+int Import_Colour_List::Add(const float rgb[3], std::string surface) {
   const int index = static_cast<int>(entries_.size());
   entries_.push_back({{rgb[0], rgb[1], rgb[2]}, std::move(surface)});
   cells_[cell_of(rgb)].push_back(index);
   return index;
 }
 
-void SLP_Colours::Clear() {
+void Import_Colour_List::Clear() {
   entries_.clear();
   cells_.clear();
 }
