@@ -62,16 +62,24 @@ def make_quad_obj(work, triangles):
     return path
 
 
+def make_nff(work, triangles):
+    path = os.path.join(work, "grid.nff")
+    run_quietly([sys.executable, os.path.join(ROOT, "tests", "fixtures", "nff", "make_nff_fixtures.py"),
+                 "--triangles", str(triangles), path])
+    return path
+
+
 INPUTS = {
     # name: (format, maker, tools it needs, inputs it is made from)
     "STL binary": ("stlb", make_stl, [], []),
     "STL ASCII (assimp)": ("stl", make_assimp_ascii_stl, ["assimp"], ["STL binary"]),
     "OBJ (assimp)": ("obj", make_assimp_obj, ["assimp"], ["STL binary"]),
     "OBJ quads, vt, vn, mtl": ("obj", make_quad_obj, [], []),
+    "NFF polygons": ("nff", make_nff, [], []),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
-# "slp" Pro/Engineer render file.
+# "slp" Pro/Engineer render file, "nff" Haines NFF.
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -92,7 +100,7 @@ BLENDER_SCRIPT = (
 
 PEERS = {
     "assimp": {
-        "reads": {"stl", "stlb", "obj"},
+        "reads": {"stl", "stlb", "obj", "nff"},
         "writes": {"obj", "stl", "stlb"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
@@ -132,6 +140,8 @@ TRANSLATIONS = [
     ("OBJ quads, vt, vn, mtl", "OBJ", [], ""),
     ("OBJ quads, vt, vn, mtl", "STL ASCII", [], ""),
     ("OBJ quads, vt, vn, mtl", "STL binary", [], ""),
+    ("NFF polygons", "STL ASCII", [], ""),
+    ("NFF polygons", "STL binary", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
