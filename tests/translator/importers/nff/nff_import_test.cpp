@@ -6,7 +6,10 @@
 // fuzz corpus is replayed by fuzz_corpus_nff.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "tests/translator/importers/importer_test_support.h"
+#include "translator/importers/common/import_numbers.h"
 #include "translator/importers/nff/nff_import.h"
 
 namespace {
@@ -35,6 +38,28 @@ class NffImport : public Import_IO_Test {
 };
 
 constexpr char kPolygons[] = "single polygons";
+
+// The number words every text importer shares, as "%f" reads them.
+TEST(NumberWords, FloatsAsTheScannerReadsThem) {
+  struct Case {
+    const char* word;
+    bool number;
+    float value;
+  } cases[] = {
+      {"1.5", true, 1.5f},   {"+2", true, 2.0f},     {"-0.25e1", true, -2.5f}, {"1e-50", true, 0.0f},
+      {"-1e-50", true, -0.0f}, {"1e39", false, 0.0f}, {"1.2.3", false, 0.0f}, {"+-1", false, 0.0f},
+      {"", false, 0.0f},     {"0.1", true, 0.1f},    {"inf", true, INFINITY},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.word);
+    float v = 7.0f;
+    ASSERT_EQ(Import_Parse_Float(c.word, &v), c.number);
+    if (c.number) EXPECT_EQ(v, c.value);
+  }
+  float v = 0.0f;
+  ASSERT_TRUE(Import_Parse_Float("-1e-50", &v));
+  EXPECT_TRUE(std::signbit(v));
+}
 
 TEST_F(NffImport, PolygonsAndPatchesBecomeOneObjectWithoutSharedCorners) {
   ASSERT_EQ(import("mesh.nff"), 0);
