@@ -77,11 +77,16 @@ std::size_t VPro_Delta_Decode(std::span<const unsigned char> decoded, std::int32
                               std::span<std::int16_t> out);
 
 // The patch counters shared by the reader and the patch builder: -1 until
-// the first patch is made.
+// the first patch is made. Wide enough for any file the reader accepts;
+// progress records get them clamped to 32 bits.
 struct VPro_Counters {
-  std::int16_t patches = -1;
-  std::int32_t polygons = -1;
+  std::int64_t patches = -1;
+  std::int64_t polygons = -1;
 };
+
+inline std::int32_t VPro_Clamp(std::int64_t v) {
+  return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : v);
+}
 
 // One patch: first grid column and kept line, and its nominal size.
 struct VPro_Patch {

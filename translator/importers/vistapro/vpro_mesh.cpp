@@ -2,6 +2,7 @@
 // (ny + 1) vertices, column by column, with normals from the neighbouring
 // samples and optional texture coordinates across the whole terrain, and
 // one quadrilateral (or two triangles) per cell.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -84,8 +85,8 @@ void VproCreateMesh(VPro_Terrain& t, const VPro_Patch& patch, const char* root, 
   Import_IO_Compute_BoundingBox(vertices, IPI->vertices);
 
   const std::string name = LX_Format("patch[%d][%d]", patch.x0 / patch.sx, patch.y0 / patch.sy);
-  counters.patches = counters.patches < 0 ? 1 : static_cast<std::int16_t>(counters.patches + 1);
-  counters.polygons = (counters.polygons < 0 ? 0 : counters.polygons) + static_cast<std::int32_t>(polygons);
+  counters.patches = counters.patches < 0 ? 1 : counters.patches + 1;
+  counters.polygons = (counters.polygons < 0 ? 0 : counters.polygons) + polygons;
 
   const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, name.c_str());
   Lx_Object_Define(object.c_str(), Lt_CMDEND);
@@ -97,7 +98,7 @@ void VproCreateMesh(VPro_Terrain& t, const VPro_Patch& patch, const char* root, 
   Lx_Add_Instance(Lt_INSTANCE, instance.c_str(), Lt_OBJECT, object.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, instance.c_str(), Lt_INSTANCE, root, Lt_CMDEND);
 
-  auto clamp = [](std::uint64_t v) { return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v); };
-  Import_Progress_Record record{20, clamp(file_length), clamp(file_length), counters.patches, counters.polygons};
+  const std::int32_t length = VPro_Clamp(static_cast<std::int64_t>(std::min<std::uint64_t>(file_length, INT32_MAX)));
+  Import_Progress_Record record{20, length, length, VPro_Clamp(counters.patches), VPro_Clamp(counters.polygons)};
   if (Import_IO_Check_For_Abort(&record)) Import_IO_Abort_Import("user abort");
 }

@@ -24,8 +24,8 @@ void fail(const std::string& why) {
 
 void check_abort(const LX_File_Reader& file, const VPro_Counters& counters) {
   auto clamp = [](std::uint64_t v) { return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v); };
-  Import_Progress_Record record{20, clamp(file.Position()), clamp(file.Size()), counters.patches,
-                                counters.polygons};
+  Import_Progress_Record record{20, clamp(file.Position()), clamp(file.Size()), VPro_Clamp(counters.patches),
+                                VPro_Clamp(counters.polygons)};
   if (Import_IO_Check_For_Abort(&record)) Import_IO_Abort_Import("user abort");
 }
 
@@ -46,14 +46,16 @@ void read_header(LX_File_Reader& file, VPro_Terrain& t) {
 }
 
 // Width and height against the file: every line takes at least its two
-// bytes of count, and no line decodes to more samples than its bytes allow.
+// bytes of count, and the lines cannot decode to more samples than their
+// bytes allow (a repeat gives at most 129 one-byte deltas from two bytes),
+// which also bounds the grid by the file's size.
 void check_size(const LX_File_Reader& file, const VPro_Terrain& t) {
   if (t.width <= 0 || t.height <= 0)
     fail(LX_Format("the header gives a width of %d and a height of %d samples.\n", t.width, t.height));
   const std::uint64_t body = file.Size() - kVproLinesStart;
-  const std::uint64_t most_samples = body * kMostExpansion / 2 + 1;
+  const std::uint64_t most_samples = body * kMostExpansion + 2;
   if (std::uint64_t(t.height) * 2 > body || std::uint64_t(t.width) > most_samples ||
-      std::uint64_t(t.width) * std::uint64_t(t.height) / 2 > body * kMostExpansion)
+      std::uint64_t(t.width) * std::uint64_t(t.height) > body * kMostExpansion + std::uint64_t(t.height))
     fail(LX_Format("the header gives %d lines of %d samples, more than the file holds.\n", t.height, t.width));
 }
 
@@ -97,8 +99,8 @@ void read_lines(LX_File_Reader& file, VPro_Terrain& t, const VPro_Counters& coun
 
 void print_statistics(const VPro_Terrain& t, const VPro_Counters& counters) {
   Import_IO_printf("\nVistapro DEM import parsing statistics:\n");
-  Import_IO_printf("\tNumber of sub-objects created = %ld\n", static_cast<long>(std::max<std::int32_t>(counters.patches, 0)));
-  Import_IO_printf("\tNumber of polygons created = %ld\n", static_cast<long>(std::max(counters.polygons, 0)));
+  Import_IO_printf("\tNumber of sub-objects created = %ld\n", static_cast<long>(std::max<std::int64_t>(counters.patches, 0)));
+  Import_IO_printf("\tNumber of polygons created = %ld\n", static_cast<long>(std::max<std::int64_t>(counters.polygons, 0)));
   Import_IO_printf("\tMinimum elevation = %g\n", static_cast<double>(t.minimum));
   Import_IO_printf("\tMaximum elevation = %g\n", static_cast<double>(t.maximum));
 }
