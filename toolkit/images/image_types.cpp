@@ -30,8 +30,6 @@ const LX_Image_Type& LX_Image_Type_Of(std::int16_t code) {
   return kTypes[0];
 }
 
-std::int16_t Convert_ImageFileType_To_BDF_Token(std::int16_t code) { return LX_Image_Type_Of(code).file_code; }
-
 std::int16_t Convert_ImageFileType_From_BDF_Token(std::int16_t file_code) {
   for (const LX_Image_Type& t : kTypes)
     if (t.file_code == file_code) return t.code;

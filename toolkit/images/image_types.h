@@ -2,6 +2,7 @@
 // the binary scene file and the ".mip" cache, and the names the image
 // messages use. One table (image_types.cpp) serves every lookup.
 #pragma once
+#include "toolkit/runtime/bdf_codes.h"
 #include <cstdint>
 
 inline constexpr std::int16_t LX_IMAGE_DGPRLE = 421;
@@ -30,7 +31,6 @@ struct LX_Image_Type {
 // The entry of a type code; codes not in the table answer with the rle
 // entry, as the reader dispatch treats them.
 const LX_Image_Type& LX_Image_Type_Of(std::int16_t code);
-// Type code to file code 0..13 (rle's 0 for an unknown code) and back (-1
-// for a file code outside 0..13).
-std::int16_t Convert_ImageFileType_To_BDF_Token(std::int16_t code);
+// Type code to file code 0..13 is the runtime's (bdf_codes.h); back to the
+// type code here (-1 for a file code outside 0..13).
 std::int16_t Convert_ImageFileType_From_BDF_Token(std::int16_t file_code);

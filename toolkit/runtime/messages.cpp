@@ -26,6 +26,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/render.def"
 #include "toolkit/runtime/messages/tessellation.def"
 #include "toolkit/runtime/messages/converters.def"
+#include "toolkit/runtime/messages/bdf.def"
 #undef LX_MESSAGE
 };
 

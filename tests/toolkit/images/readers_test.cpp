@@ -198,7 +198,6 @@ TEST(ImageTypes, FileCodesRoundTripInTheirOrder) {
     EXPECT_EQ(Convert_ImageFileType_To_BDF_Token(order[i]), i);
   }
   EXPECT_EQ(Convert_ImageFileType_From_BDF_Token(14), -1);
-  EXPECT_EQ(Convert_ImageFileType_To_BDF_Token(1234), 0);
   EXPECT_STREQ(LX_Image_Type_Of(LX_IMAGE_FLIC).texture_text, "CEL/FLI/FLC texture image");
 }
 
