@@ -68,6 +68,13 @@ def make_quad_obj(work, triangles):
     return path
 
 
+def make_nff(work, triangles):
+    path = os.path.join(work, "grid.nff")
+    run_quietly([sys.executable, os.path.join(ROOT, "tests", "fixtures", "nff", "make_nff_fixtures.py"),
+                 "--triangles", str(triangles), path])
+    return path
+
+
 INPUTS = {
     # name: (format, maker, tools it needs, inputs it is made from)
     "STL binary": ("stlb", make_stl, [], []),
@@ -75,10 +82,11 @@ INPUTS = {
     "OBJ (assimp)": ("obj", make_assimp_obj, ["assimp"], ["STL binary"]),
     "OBJ quads, vt, vn, mtl": ("obj", make_quad_obj, [], []),
     "3DS (assimp)": ("3ds", make_assimp_3ds, ["assimp"], ["STL binary"]),
+    "NFF polygons": ("nff", make_nff, [], []),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
-# "slp" Pro/Engineer render file, "3ds" 3D Studio scene.
+# "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF.
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -100,7 +108,7 @@ BLENDER_SCRIPT = (
 
 PEERS = {
     "assimp": {
-        "reads": {"stl", "stlb", "obj", "3ds"},
+        "reads": {"stl", "stlb", "obj", "3ds", "nff"},
         "writes": {"obj", "stl", "stlb", "3ds"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
@@ -145,6 +153,8 @@ TRANSLATIONS = [
     ("STL binary", "3DS", [], ""),
     ("OBJ (assimp)", "3DS", [], ""),
     ("OBJ quads, vt, vn, mtl", "3DS", [], ""),
+    ("NFF polygons", "STL ASCII", [], ""),
+    ("NFF polygons", "STL binary", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]

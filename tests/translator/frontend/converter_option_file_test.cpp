@@ -170,10 +170,10 @@ TEST_F(ConverterOptionFile, RestoringSkipsCommentsAndStopsAtAMalformedLine) {
 }
 
 TEST_F(ConverterOptionFile, ValuesTheirOptionsRefuseAreNotRestored) {
-  // VistaPro's file (no importer in this build: the front end's own table).
+  // VistaPro's file through the front end's own table.
   std::string path = file("vpro.ini");
   Write_File(path, "skip_factor = 0\nsub_grid_size = -4\nheight_scaling_factor = 0\ntexture_2d_u_repeat = 2\n");
-  ASSERT_EQ(Restore_Import_Converter_Options(15, path), 0);
+  ASSERT_EQ(Restore_Converter_Options_File(path, kVistaProSlots), 0);
   EXPECT_EQ(geom_vpro_skip_factor, 2);
   EXPECT_EQ(geom_vpro_grid_size, 30);
   EXPECT_EQ(geom_vpro_y_scaling_factor, 1.0f);
