@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the seed corpus of the binary scene file harness (fuzz_bdf) with
 tests/fixtures/bdf_tool.py: scenes of objects, instances and a record of
-every payload type (the packets of tests/support/bdf_test_codecs.h), in
+every payload type (the packets of tests/support/bdf_test_codecs.h), lights
+with shadow maps and cameras with their sub-records, in
 both byte orders and behind a prefix, blocks the reader skips, and damaged
 files (cut, bad lengths and counts, deep nesting, loops).
 
@@ -53,6 +54,66 @@ block 1030
 end 1031
 """
 
+LIGHTS_CAMERAS = """
+block 1022
+  string 9 "spot"
+  short 2077 3
+  short 13 1
+  color 2078 1 0.5 0.25 1
+  float 2079 2
+  vertex 2080 1 2 3
+  vertex 2081 0 0 0
+  short 2082 2
+  double 2085 30
+  double 2087 5
+  short 2445 1
+  short 2091 1
+  matrix 3 1 0 0 0 0 1 0 0 0 0 1 0 5 6 7 1
+  string 17 "car"
+  block 1024
+    string 2092 "m"
+    string 15 "m.map"
+    string 16 "view"
+    short 13 1
+    short 2353 256
+    short 2356 2
+    float 2096 0.5
+    float 2097 0.2
+  end 1025
+end 1023
+block 1022
+  string 9 "defaultambient"
+  short 2077 0
+  float 2079 0.3
+end 1023
+block 1026
+  short 2343 0
+  string 16 "view"
+  short 2100 1
+  string 17 "car"
+  short 2106 4
+  vertex 2107 0 0 10
+  vertex 2108 0 0 0
+  vertex 2109 0 1 0
+  float 2111 4
+  float 2112 3
+  float 2118 0.1 0.2 0.6 0.9
+  float 2119 0.5 -0.5 1 0 20 8 0 0
+  block 1028
+    short 13 1
+    vertex 2120 0 0 0
+    vertex 2121 1 0 0
+    vertex 2122 0 0 1
+    string 17 "wheel"
+  end 1029
+  short 25 0
+end 1027
+block 1026
+  string 16 "default"
+  vertex 2107 5 5 5
+end 1027
+"""
+
 SKIPPED = """
 block 4000
   block 4002
@@ -75,6 +136,8 @@ def seeds():
     yield "options-big.bdf", OPTIONS + "endmarker\n", ["--order", "big", "--prefix"], None
     yield "all.bdf", SCENE + OPTIONS + SKIPPED + "endmarker\n", ["--order", "little"], None
     yield "skipped.bdf", SKIPPED + "endmarker\n", ["--order", "big"], None
+    yield "lights-cameras.bdf", SCENE + LIGHTS_CAMERAS + "endmarker\n", ["--order", "big"], None
+    yield "lights-cameras-twice.bdf", SCENE + LIGHTS_CAMERAS + LIGHTS_CAMERAS + "endmarker\n", [], None
     yield "empty.bdf", "endmarker\n", [], None
     yield "twice-named.bdf", SCENE + SCENE + "endmarker\n", [], None
     yield "mutual-parents.bdf", ('block 1052\nstring 9 "a"\nstring 11 "b"\nend\n'

@@ -41,7 +41,8 @@ void LX_Register_Animation_Seams() {
       .delete_scene_animation = LX_Anim_Delete_Scene_Animation,
       .replace_channels = LX_ReplaceAnimationChannels,
       .move_channels = LX_MoveAllAnimationChannels,
-      // Keys are not recorded yet: the default reports so.
+      // Keys are not recorded yet: the defaults report so.
       .set_instance_key = Lv_Scene_Animation_Seam_Defaults.set_instance_key,
+      .set_camera_key = Lv_Scene_Animation_Seam_Defaults.set_camera_key,
   };
 }

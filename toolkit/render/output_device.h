@@ -23,5 +23,3 @@ void LX_Set_Rodi(void* driver, std::int32_t x_resolution, std::int32_t y_resolut
 // Foreground colour when which is non-zero, background when 0.
 void LX_Set_Device_Color(const LX_RGBA* colour, int which);
 void shutdown_background();
-// Re-derives the output resolution from the active camera.
-void export_camera_values();

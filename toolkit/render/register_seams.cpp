@@ -3,6 +3,7 @@
 #include "toolkit/render/register_seams.h"
 
 #include "toolkit/geometry/register_seams.h"
+#include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/scene/render_services.h"
 
@@ -10,4 +11,6 @@ void LX_Register_Render_Seams() {
   LX_Register_Geometry_Seams();
   Lv_Scene_Render_Seam.send_polygon_data = Do_SendPolygonData;
   Lv_Scene_Render_Seam.close_pipeline = close_pipeline;
+  Lv_Scene_Render_Seam.set_rodi = LX_Set_Rodi;
+  Lv_Scene_Render_Seam.close_output_device = close_output_device;
 }

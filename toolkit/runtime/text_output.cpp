@@ -7,6 +7,7 @@
 #include <string>
 
 #include "toolkit/runtime/api/lx_threads.h"
+#include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/script_services.h"
 #include "toolkit/runtime/text_format.h"
@@ -74,4 +75,12 @@ void copy_vertex(const LdVector* vector, LdHVector* point) {
   point->y = vector->y;
   point->z = vector->z;
   point->w = 1.0f;
+}
+
+void print_on_off(std::int16_t flag) { more_printf("%s", flag ? "on" : "off"); }
+
+void print_token_name(LdToken token) {
+  std::string text = LX_Token_Text(token);
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  more_printf("%s", text.c_str());
 }

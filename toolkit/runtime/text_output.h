@@ -32,3 +32,7 @@ void print_vertex_to_file(FILE* stream, const LdHVector* point, std::int16_t fla
 void print_time(double seconds, std::int16_t flag);
 // x, y, z into a point with w = 1.
 void copy_vertex(const LdVector* vector, LdHVector* point);
+// "on" when flag is non-zero, else "off".
+void print_on_off(std::int16_t flag);
+// The token's keyword with its first letter made a capital.
+void print_token_name(LdToken token);

@@ -41,6 +41,7 @@ extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
     .replace_channels = replace_not_in_build,
     .move_channels = move_not_in_build,
     .set_instance_key = keys_not_in_build,
+    .set_camera_key = keys_not_in_build,
 };
 
 LX_Scene_Animation_Seam Lv_Scene_Animation_Seam = Lv_Scene_Animation_Seam_Defaults;

@@ -42,6 +42,9 @@ struct LX_Scene_Animation_Seam {
   // call Lx_AnimSetKey(null, Lt_INSTANCE, Lt_CMDSEP, Lt_NAME, instance,
   // Lt_CMDSEP, channel, Lt_CMDEND). Reports its own failures.
   void (*set_instance_key)(const char* instance, LdToken channel);
+  // The same for a camera's channel (Lt_TRANSLATE, Lt_LOOKAT, Lt_ROLL or
+  // Lt_FOV), with Lt_CAMERA in place of Lt_INSTANCE.
+  void (*set_camera_key)(const char* camera, LdToken channel);
 };
 extern LX_Scene_Animation_Seam Lv_Scene_Animation_Seam;
 // The defaults it starts out with, for putting them back.

@@ -1,6 +1,7 @@
-// The camera record and the built-in camera "default". The camera
-// operations beyond creation, attachment and removal come with the camera
-// commands.
+// The camera record and the built-in camera "default": defaults, creation,
+// copying, removal, the window, viewport, drtparams and mirror-plane
+// settings, the window scales of the fit types, the console listing, and
+// the eye transformation built from a camera with the camera moves.
 #pragma once
 #include <cstdint>
 
@@ -60,6 +61,13 @@ struct Camera_Type {
 inline Camera_Type* LX_Camera_Of(const Comm_Type* node) { return static_cast<Camera_Type*>(node->payload); }
 
 void init_camera_to_default(Camera_Type* camera);
+// Look-from (10, 10, 10), look-at the origin, up +Y.
+void default_eye_vectors(Camera_Type* camera);
+// The camera made from a copy of source (taking over its sub-records and
+// channels): a new camera, or with refill the existing one of that name
+// reused. Null when a new camera's name is taken (reported) or there is
+// nothing to refill.
+Camera_Type* alloc_camera(const char* name, const Camera_Type* source, std::int16_t refill);
 // Creates the camera "default" and makes it the active camera.
 void add_default_camera();
 // Removes a camera by name ("default" is refused); 0 when removed.
@@ -68,17 +76,65 @@ int delete_camera(const char* name);
 void delete_camera_node(Comm_Type* node);
 // Copies a camera under another name; 0 on success.
 int copy_camera(const char* source, const char* target);
+// Frees the channels and the viewport, drtparams and inversion records.
+void free_camera_substructs(Camera_Type* camera);
 
 // The active camera of the current scene, or null.
 Camera_Type* LX_Active_Camera();
+// Refreshes the output-device record from the active camera.
+void export_camera_values();
 
-// --- the eye (not written yet: camera_eye_default.cpp) ------------------------
+// 0, or 1 after a report when an upper corner is not above the lower one.
+int set_camera_viewport(Camera_Type* camera, float lower_x, float lower_y, float upper_x, float upper_y);
+// The new drtparams record, or null when the camera has one already.
+LX_DRT_Struct* LX_Alloc_DRT_Struct(Camera_Type* camera);
+// Sub-pixel offset, lens offset (each |v| <= 1), focal distance and f-stop
+// (each >= 0); values out of range are skipped.
+void change_drt_values(Camera_Type* camera, std::int16_t count, const float* values);
+// The mirror plane; kind 0, 280 (object) or 281 (instance) for the node the
+// plane moves with. 0, or 1 after a report (the record unchanged).
+int change_camera_invert_params(Camera_Type* camera, std::int16_t values_given, std::int16_t enabled,
+                                std::int16_t kind, const char* node_name, float ox, float oy, float oz, float xx,
+                                float xy, float xz, float yx, float yy, float yz);
+// Form 320: window width (and height); any other form: field of view in
+// degrees (and frame aspect). values may be changed (fov above 179). 0, or
+// 1 after a report.
+int change_window_values(Camera_Type* camera, std::int16_t form, std::int16_t count, float* values);
+// The window scale factors of the fit types TYPE4 and TYPE5 (1 and 1 for
+// the others) for an image aspect ratio; returns the fit code.
+std::int16_t LX_Compute_Window_Scale_Values(const Camera_Type* camera, float aspect, float* sx, float* sy);
 
-// Builds the scene's world_to_eye (and with `inverse` eye_to_world) for the
-// camera; mode 396 places a camera attached to an instance through that
-// instance's world matrix. 0, or 1 after a report on degenerate eye
-// vectors (matrices unchanged).
+void list_cameras(const char* name);
+void list_camera(Comm_Type* node);
+void display_eye_vectors(const Camera_Type* camera);
+
+// --- the eye -------------------------------------------------------------------
+
+inline constexpr std::int16_t LX_PLACE_HIERARCHY = 396;
+
+// The camera's world vectors, then Make_Eye_Matrix. Mode 396 places a
+// camera attached to an instance through that instance's world matrix.
+// 0, or 1 after a report on degenerate eye vectors (matrices unchanged).
 int setup_eye(Camera_Type* camera, std::int16_t mode, std::int16_t inverse, std::int16_t light,
               std::int16_t environment);
-void LX_Alloc_DRT_Struct(Camera_Type* camera);
-void LX_Compute_Window_Scale_Values(const Camera_Type* camera, float aspect, float* sx, float* sy);
+int Make_Eye_Matrix(Camera_Type* camera, std::int16_t mode, std::int16_t inverse, std::int16_t light,
+                    std::int16_t environment);
+// 1 when the camera's own vectors make an eye frame, else 0 (reported).
+int check_eye(const Camera_Type* camera);
+// The world-to-eye matrix of the vectors and twist, without mirror or
+// offsets; 1, or 0 when the vectors make no frame.
+int LX_Create_Basic_World2Eye_Matrix(LdMatrix* out, const LdHVector* from, const LdHVector* at, const LdHVector* up,
+                                     float twist);
+// The mirror matrix of the active camera's inversion plane.
+void reflect_world(LdMatrix* out, std::int16_t mode);
+
+// Direction codes of the camera moves.
+inline constexpr std::int16_t LX_DIR_LEFT = 349, LX_DIR_RIGHT = 350, LX_DIR_UP = 351, LX_DIR_DOWN = 352,
+                              LX_DIR_CCW = 353, LX_DIR_CW = 354, LX_DIR_IN = 355, LX_DIR_OUT = 356;
+void eyetrans(Camera_Type* camera, float distance, std::int16_t mode, std::int16_t direction);
+void eyerot(Camera_Type* camera, float angle, std::int16_t mode, std::int16_t direction, float px, float py, float pz,
+            std::int16_t pivot);
+// which: Lt_LOOKFROM, Lt_LOOKAT or Lt_BOTH; a camera-space offset.
+int LX_Dolly_Camera(Camera_Type* camera, LdToken which, float dx, float dy, float dz);
+// operation: Lt_ORBIT, Lt_PAN, Lt_ROLL or Lt_MATRIX.
+int lx_manipulate_camera(Camera_Type* camera, LdToken operation, float a1, float a2, const LdMatrix* matrix);

@@ -19,6 +19,7 @@
 #include "toolkit/scene/render_services.h"
 #include "toolkit/scene/runtime_services.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/shadowmap_list.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/surfaces_services.h"
 #include "toolkit/scene/user_data.h"
@@ -105,7 +106,7 @@ int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std:
       n = LX_Enumerate_DisabledInstances_List(pattern, match_flags, callback, client_param, client_data,
                                               second == Lt_CUBENVMAPDISABLEDINST ? 1 : 0);
     else if (kind == Lt_LIGHT && second == Lt_SHADOWMAP)
-      n = Lv_Scene_Render_Seam.enumerate_shadowmaps(pattern, match_flags, 0, callback, client_param, client_data);
+      n = LX_Enumerate_Shadowmaps_List(pattern, match_flags, 0, callback, client_param, client_data);
     else if (kind == Lt_SURFACE && second == Lt_TEXTURE)
       n = Lv_Scene_Surfaces_Seam.enumerate_surface_textures(pattern, match_flags, callback, client_param, client_data);
     else {

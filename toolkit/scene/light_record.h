@@ -1,6 +1,7 @@
-// The light record and the built-in light "defaultambient". The light
-// operations beyond creation, attachment and removal come with the light
-// commands.
+// The light record and the built-in light "defaultambient": defaults, the
+// checks that keep a record consistent, creation, copying, removal,
+// attachment to instances, placement in eye space before a frame and the
+// console listing.
 #pragma once
 #include <cstdint>
 
@@ -46,7 +47,19 @@ inline LX_Light_Struct* LX_Light_Of(const Comm_Type* node) {
   return static_cast<LX_Light_Struct*>(node->payload);
 }
 
+// Lights with this prefix are the toolkit's own and never saved.
+inline constexpr const char* LX_INTERNAL_LIGHT_PREFIX = "LUMORA___RDL";
+
 void init_light_to_default(LX_Light_Struct* light);
+// Location (100, 100, 100), shine-at the origin, distance 173.0.
+void default_light_location(LX_Light_Struct* light);
+// Repairs a record after a change (reported, never failing) and derives the
+// cosines; distance_given keeps a small explicit unity-intensity distance.
+void check_light_params(LX_Light_Struct* light, std::int16_t distance_given);
+// Creates the light from a copy of source (taking over its channels and
+// shadow maps) with a shadow map "default"; 0, or 1 when the name is taken.
+int alloc_light(const char* name, const LX_Light_Struct* source, std::int16_t distance_given);
+void change_lite_location(const char* name, float x, float y, float z);
 void add_default_ambient_light();
 void delete_light(Comm_Type* node);
 int attach_light(const char* light, const char* instance);
@@ -55,3 +68,9 @@ int detach_light(const char* light);
 void detach_instance_from_lights(Comm_Type* instance);
 // Copies a light under another name; 0 on success.
 int LX_Copy_Light(const char* source, const char* target);
+// Eye-space location and direction of every enabled light for the next
+// frame (mode 396 places attached lights through the hierarchy).
+void xform_lights_to_eye_space(std::int16_t mode);
+// The console listing of one light, or of every light when name is null.
+void list_lights(const char* name);
+void list_light(Comm_Type* node);

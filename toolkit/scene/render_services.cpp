@@ -3,7 +3,6 @@
 #include "toolkit/scene/render_services.h"
 
 #include "toolkit/runtime/seam.h"
-#include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/render_params.h"
@@ -20,25 +19,10 @@ int delivery_not_in_build(LX_Prim_Node* primitive, LX_SendPolyData_Callback call
 int no_pipeline() { return 0; }
 void no_render_setup() {}
 
-// An enumeration that finds no_render_setup still calls the callback once, as every
-// empty enumeration does.
-int no_render_entries(LX_Enum_Callback callback, std::int32_t client_param, void* client_data) {
-  if (!callback) return 0;
-  LX_Enum_Info_Struct info;
-  LX_Setup_Enum_Info_Struct(&info, client_param, client_data);
-  callback(&info);
-  return 0;
-}
-
-int no_shadowmaps(const char*, std::int16_t, int, LX_Enum_Callback callback, std::int32_t client_param,
-                  void* client_data) {
-  return no_render_entries(callback, client_param, client_data);
-}
-
-void no_light_maps(LX_Light_Struct*) {}
-int no_maps_to_copy(LX_Light_Struct*, LX_Light_Struct*, void*) { return 0; }
-int nothing_to_flush(const char*, const char*) { return 0; }
-void no_camera_maps(const char*) {}
+void no_face(void*) {}
+void no_images_to_prepare(LX_Light_Struct*) {}
+void rodi_as_it_is(void*, std::int32_t, std::int32_t, float) {}
+void no_output_device() {}
 
 void box_centred_axes(Comm_Type* object, int force) {
   LdAxes* axes = LX_Object_Of(object)->axes;
@@ -63,11 +47,10 @@ extern constexpr LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults = {
     .close_pipeline = no_pipeline,
     .init_zscanline_arrays = no_render_setup,
     .init_cubical_envmap_routines = no_render_setup,
-    .enumerate_shadowmaps = no_shadowmaps,
-    .remove_all_shadowmaps = no_light_maps,
-    .copy_shadowmaps = no_maps_to_copy,
-    .flush_shadowmaps = nothing_to_flush,
-    .remove_camera_from_shadowmaps = no_camera_maps,
+    .free_shadowmap_face = no_face,
+    .setup_shadowmaps_for_rendering = no_images_to_prepare,
+    .set_rodi = rodi_as_it_is,
+    .close_output_device = no_output_device,
     .compute_local_axes = box_centred_axes,
 };
 

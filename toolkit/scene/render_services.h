@@ -1,17 +1,17 @@
 // The scene database's seam into the renderer, which sits above it: the
 // polygons of one primitive delivered to a callback (the polygon callback of
-// Lx_Inquire_Primitive), ending a rendering, the renderer's
-// once-per-process set-up, the list of shadow maps that the scene commands
-// enumerate, the shadow maps of lights and cameras, and
-// the local axes an object gets at the end of its definition. Filled by
+// Lx_Inquire_Primitive), ending a rendering, the renderer's once-per-process
+// set-up, the depth images of shadow maps, the output-device record, and the
+// local axes an object gets at the end of its definition. Filled by
 // LX_Register_Render_Seams (toolkit/runtime/seam.h).
 //
 // Defaults: delivering polygons reports that the renderer is not available
-// in this build; no rendering is ever open; no shadow map exists, so
-// enumerations find nothing and removals have nothing to do; local axes are centred on the object's box. The renderer leaves the
-// defaults of what it does not hold yet (shadow maps, cubical environment
-// maps, the Z-scanline arrays, local axes): their code fills those members
-// when it lands.
+// in this build; no rendering is ever open; no depth image exists, so there
+// is nothing to free or prepare; the output-device record is left as it is;
+// local axes are centred on the object's box. The renderer leaves the
+// defaults of what it does not hold yet (shadow-map images, cubical
+// environment maps, the Z-scanline arrays, local axes): their code fills
+// those members when it lands.
 #pragma once
 #include <cstdint>
 
@@ -34,14 +34,16 @@ struct LX_Scene_Render_Seam {
   int (*close_pipeline)();
   void (*init_zscanline_arrays)();
   void (*init_cubical_envmap_routines)();
-  // Enumeration of the shadow maps; returns the count.
-  int (*enumerate_shadowmaps)(const char* pattern, std::int16_t match_flags, int unused, LX_Enum_Callback callback,
-                              std::int32_t client_param, void* client_data);
-  // Shadow maps of lights and the cameras they use.
-  void (*remove_all_shadowmaps)(LX_Light_Struct* light);
-  int (*copy_shadowmaps)(LX_Light_Struct* source, LX_Light_Struct* target, void* unused);
-  int (*flush_shadowmaps)(const char* light, const char* map);
-  void (*remove_camera_from_shadowmaps)(const char* camera);
+  // The depth images of shadow maps (the lists are the scene's,
+  // shadowmap_list.h): freeing one image, and preparing a light's maps for
+  // a frame.
+  void (*free_shadowmap_face)(void* face);
+  void (*setup_shadowmaps_for_rendering)(LX_Light_Struct* light);
+  // The output-device record from the active camera and the scene's
+  // options (-1, -1 and -1.0: the camera's and the scene's values), and
+  // closing the output device when the render size changed.
+  void (*set_rodi)(void* driver, std::int32_t x_resolution, std::int32_t y_resolution, float pixel_aspect);
+  void (*close_output_device)();
   // Origin at the centre of the object's box, scale 0.9 times its largest
   // extent; axes already set stay unless force is set.
   void (*compute_local_axes)(Comm_Type* object, int force);

@@ -219,13 +219,13 @@ endmarker
 }
 
 TEST_F(BdfContainer, AKindWithoutCodec) {
-  const std::string file = tool_file("light.bdf", R"(
+  const std::string file = tool_file("texture.bdf", R"(
 block 1000
   string 9 "before"
 end 1001
-block 1022
-  string 9 "sun"
-end 1023
+block 1050
+  string 9 "wood"
+end 1051
 endmarker
 )");
   EXPECT_EQ(read(file), 1);
@@ -234,12 +234,16 @@ endmarker
   reports().clear();
   EXPECT_EQ(read(file, 0x2), 0);  // not selected: skipped
 
-  // A write fails when the scene holds items of a kind without a writer,
-  // and an older file of the name stays as it was.
+  // A write fails when the scene holds items of a kind without a writer
+  // (its lights, their codec unbound here), and an older file of the name
+  // stays as it was.
+  const LX_BDF_Codec lights = LX_BDF_Codec_Of(1022);
+  LX_BDF_Register_Codec(1022, nullptr, nullptr);
   const std::string target = path("out.bdf");
   write_bytes(target, {1, 2, 3});
   reports().clear();
   EXPECT_EQ(write(target, 1), 1);
+  LX_BDF_Register_Codec(1022, lights.read, lights.write);
   EXPECT_EQ(keys(), "ERR_BDF_NOCODEC ERR_BDF_WRITE");
   EXPECT_EQ(read_bytes(target), (std::vector<unsigned char>{1, 2, 3}));
   EXPECT_EQ(std::distance(fs::directory_iterator(scratch()), fs::directory_iterator()), 3);  // no temporary left

@@ -122,6 +122,21 @@ int Lx_Transform(LdToken kind, const char* name, LdToken first, ...);
 
 // Global options: a token list ended by Lt_CMDEND.
 int Lx_Option(LdToken token, ...);
+// Lights: a new name creates the light, an existing one is changed; the
+// options are token lists ended by Lt_CMDEND (Lt_MODEL, Lt_SHINEFROM,
+// Lt_SHINEAT, Lt_COLOR, Lt_INTENSITY, Lt_SHADOWMAP, ...). The inquiry takes
+// result pointers after its tokens.
+int Lx_Light(const char* name, ...);
+int Lx_Inquire_Light(const char* name, ...);
+// Cameras: a new name creates the camera, an existing one is changed only
+// when the whole list was taken (Lt_ACTIVE, Lt_LOOKFROM, Lt_LOOKAT,
+// Lt_LOOKUP, Lt_FOCALLENGTH, Lt_WINDOW, Lt_PROJECTION, Lt_CLIPPING, ...).
+int Lx_Camera(const char* name, ...);
 // The camera of that name: result pointers after their tokens, ended by
 // Lt_CMDEND.
 int Lx_Inquire_Camera(const char* name, ...);
+// The active camera's node (null when none), its name through *name.
+Comm_Type* Lx_Inquire_Active_Camera(const char** name);
+// Moves a camera in its own frame: Lt_DOLLY, Lt_ORBIT, Lt_PAN, Lt_ROLL,
+// Lt_MATRIX.
+int Lx_Manipulate_Camera(const char* name, ...);
