@@ -25,6 +25,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/render.def"
 #include "toolkit/runtime/messages/tessellation.def"
 #include "toolkit/runtime/messages/converters.def"
+#include "toolkit/runtime/messages/primitives.def"
 #undef LX_MESSAGE
 };
 
