@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string>
 #include <tuple>
@@ -578,6 +579,47 @@ TEST_F(Primitives, ItemChecksOfLxPrimitive) {
   Lx_Object_End(Lt_CMDEND);
   EXPECT_EQ(vx_reports::count("ERR_CONE_RADIUS"), 1);
   EXPECT_EQ(render_test::first_primitive("refused"), nullptr);
+}
+
+TEST_F(Primitives, RecordsThatCannotBeDrawnAreWarnedAboutOrClamped) {
+  // A sphere record swept beyond a turn (as a file may hold) is drawn as a
+  // full sphere, with a report.
+  LX_Prim_Node* ball = define("ball", [] { return Lx_Primitive(Lt_SPHERE, Lt_CMDEND); });
+  static_cast<LX_SDC_Struct*>(ball->data)->angle = 720;
+  EXPECT_EQ(polygons(ball).size(), 72u);
+  EXPECT_EQ(vx_reports::count("ERR_BAD_PRIM_ANGLE"), 1);
+  // A patch without its points, or with a basis code the evaluator does not know.
+  add_object("bare");
+  ASSERT_EQ(alloc_patch(LX_BASIS_BEZIER, 0, 0, LX_BASIS_BEZIER, 0, 0, 4, 4, 0, 0), 0);
+  LX_Prim_Node* bare = curr_scene->curr_prim;
+  curr_scene->curr_object = nullptr;
+  auto* rec = static_cast<LX_Patch_Struct*>(bare->data);
+  rec->ubasis = 999;
+  EXPECT_TRUE(polygons(bare).empty());
+  rec->ubasis = LX_BASIS_BEZIER;
+  std::free(rec->points);
+  rec->points = nullptr;
+  EXPECT_TRUE(polygons(bare).empty());
+  EXPECT_EQ(vx_reports::count("ERR_PATCH_UNDRAWABLE"), 2);
+}
+
+TEST_F(Primitives, CapsAndCutFacesCarryNoTangentsFromTheSides) {
+  const LdFloat half = 90;
+  LX_Prim_Node* cyl = define("cyl", [&] {
+    return Lx_Primitive(Lt_CYLINDER, Lt_ANGLE, &half, Lt_CMDSEP, Lt_CLOSED, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_CAPPED,
+                        Lt_ENABLED, Lt_ON, Lt_CMDEND);
+  });
+  const auto polys = polygons(cyl, true, true);
+  int sides = 0, others = 0;
+  for (const auto& p : polys) {
+    const bool side = p.normals == 4;
+    sides += side;
+    others += !side;
+    EXPECT_EQ(p.has_tangents, side ? 1 : 0);
+    if (!side) EXPECT_EQ(p.has_textures, 0);
+  }
+  EXPECT_EQ(sides, 24);
+  EXPECT_EQ(others, 50);
 }
 
 }  // namespace
