@@ -2,13 +2,18 @@
 # Installs the Debian packages the build and the tests need, when missing.
 # Runs before every `make demo` and `make test`; does nothing once all are there.
 # `install-deps.sh fuzz` (make fuzz, make fuzz-coverage) adds clang with
-# libFuzzer and the sanitizer runtimes, and llvm's coverage tools.
+# libFuzzer and the sanitizer runtimes, and llvm's coverage tools;
+# `install-deps.sh --bench` the peers bench/compare.py times vx against.
 set -eu
 
 PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
-libtiff-dev libjpeg-dev libglu1-mesa-dev assimp-utils admesh"
+libtiff-dev libjpeg-dev libstb-dev libglu1-mesa-dev assimp-utils admesh \
+imagemagick libtiff-tools netpbm libjpeg-turbo-progs python3-ezdxf"
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
+fi
+if [ "${1:-}" = "--bench" ]; then
+  PACKAGES="$PACKAGES time openctm-tools"
 fi
 
 missing=""

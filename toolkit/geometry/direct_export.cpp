@@ -1,6 +1,7 @@
 // The direct hand-over of a mesh primitive to an exporter (see
-// direct_export.h). Meshes that would need a fan split or a texture
-// projection are left to the polygon collection, which does both.
+// direct_export.h). Convex polygons are fanned here as the collection fans
+// them; meshes that would need a concave or holed polygon cut, repeated
+// corners dropped or a texture projection are left to the collection.
 #include "toolkit/geometry/direct_export.h"
 
 #include <cmath>
@@ -10,6 +11,7 @@
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/geometry/mesh_util.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/memory.h"
@@ -122,6 +124,88 @@ LX_IndexedPolygons_Struct* copy_whole_mesh(const LX_IndexedPolygons_Struct* m, s
   return copy;
 }
 
+// Whether two neighbouring corners of the polygon at `first` sit at the
+// same place: the collection drops such repeats before it fans.
+bool repeats_a_corner(const LX_IndexedPolygons_Struct* mesh, std::int64_t first, std::int16_t n) {
+  const LdVector* v = mesh->vertices.values;
+  const std::int32_t* e = mesh->vertices.indices + first;
+  for (std::int16_t k = 0; k < n; ++k) {
+    const LdVector& a = v[e[k] - 1];
+    const LdVector& b = v[e[k + 1 < n ? k + 1 : 0] - 1];
+    if (std::memcmp(&a, &b, sizeof a) == 0) return true;
+  }
+  return false;
+}
+
+// Every polygon (of three corners or more, no holes) becomes the fan of
+// triangles of its corner 0 with each following pair, in order, as the
+// collection fans a convex polygon; every index array follows. In the
+// compact surface list a polygon's first triangle keeps its entry and the
+// others repeat it by an empty one. False when memory is short, with the
+// mesh as it was.
+bool fan_into_triangles(LX_IndexedPolygons_Struct* mesh) {
+  std::int64_t triangles = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) triangles += mesh->vertices_per_polygon[p] - 2;
+  if (triangles <= 0 || triangles > INT32_MAX / 3) return false;
+  const auto count = static_cast<std::int32_t>(triangles);
+  const std::int64_t entries = 3 * triangles;
+
+  std::int32_t* fanned[LX_IP_SLOTS] = {};
+  auto* per_polygon = static_cast<std::int16_t*>(LX_Alloc_Mem(kCaller, 0, 1, triangles * sizeof(std::int16_t)));
+  Surface_Type** surfaces =
+      mesh->surfaces ? static_cast<Surface_Type**>(LX_Alloc_Mem(kCaller, 1, 1, triangles * sizeof(Surface_Type*)))
+                     : nullptr;
+  bool ok = per_polygon && (!mesh->surfaces || surfaces);
+  for (int s = 0; s < LX_IP_SLOTS && ok; ++s) {
+    const LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
+    if (a->count == 0 || !a->indices) continue;
+    fanned[s] = LX_IP_Alloc_Ints(kCaller, entries);
+    ok = fanned[s] != nullptr;
+  }
+  if (!ok) {
+    Lx_Free_Memory(per_polygon);
+    Lx_Free_Memory(surfaces);
+    for (std::int32_t* f : fanned) Lx_Free_Memory(f);
+    return false;
+  }
+
+  std::int64_t first = 0, out = 0;
+  std::int32_t t = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    const std::int16_t n = mesh->vertices_per_polygon[p];
+    for (std::int16_t j = 0; j + 2 < n; ++j, ++t, out += 3) {
+      per_polygon[t] = 3;
+      if (surfaces) surfaces[t] = j == 0 ? mesh->surfaces[p] : nullptr;
+      for (int s = 0; s < LX_IP_SLOTS; ++s) {
+        if (!fanned[s]) continue;
+        const std::int32_t* e = LX_IP_Slot_Of(mesh, s)->indices + first;
+        fanned[s][out] = e[0];
+        fanned[s][out + 1] = e[j + 1];
+        fanned[s][out + 2] = e[j + 2];
+      }
+    }
+    first += n;
+  }
+
+  // The surface references move to the new list with their entries.
+  Lx_Free_Memory(mesh->surfaces);
+  mesh->surfaces = surfaces;
+  Lx_Free_Memory(mesh->vertices_per_polygon);
+  mesh->vertices_per_polygon = per_polygon;
+  for (int s = 0; s < LX_IP_SLOTS; ++s) {
+    if (!fanned[s]) continue;
+    LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
+    Lx_Free_Memory(a->indices);
+    a->indices = fanned[s];
+  }
+  Lx_Free_Memory(mesh->selection);
+  mesh->selection = nullptr;
+  mesh->polygons = count;
+  mesh->indices = static_cast<std::int32_t>(entries);
+  update_indexedpolygon_poly_flags(mesh);
+  return true;
+}
+
 void transform(LX_IndexedPolygons_Struct* mesh, const LdMatrix& m) {
   const auto& a = m.m;
   for (std::int32_t i = 0; i < mesh->vertices.count; ++i) {
@@ -164,14 +248,22 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
   if (!mesh->flags) update_indexedpolygon_poly_flags(mesh);
 
   const bool concave_work = options->triangulate_concave || options->triangulate_all;
+  bool fans = false;
+  std::int64_t first = 0;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (p > 0 && p % 2000 == 0 && interrupted(p, mesh->polygons)) return 1;
     const std::int16_t n = mesh->vertices_per_polygon[p];
     const unsigned char flags = mesh->flags ? mesh->flags[p] : 0;
-    if (options->triangulate_all && n != 3) return 0;  // fans are the collection's work
     if (options->split_above_four && n > 4) return 0;
     if ((flags & LX_IP_FLAG_CONCAVE) && concave_work) return 0;
     if ((flags & LX_IP_FLAG_HOLES) && (concave_work || !holes_allowed)) return 0;
+    if (options->triangulate_all && n != 3) {
+      // Convex polygons are fanned below; short ones and repeated corners
+      // are the collection's work.
+      if (n < 3 || (flags & LX_IP_FLAG_HOLES) || repeats_a_corner(mesh, first, n)) return 0;
+      fans = true;
+    }
+    first += n;
   }
 
   LX_IndexedPolygons_Struct* copy = copy_whole_mesh(mesh, wanted);
@@ -180,6 +272,10 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
     LX_Free_IndexedPolygons_Record(copy);
     return 1;
   };
+  if (fans && !fan_into_triangles(copy)) {
+    LX_Free_IndexedPolygons_Record(copy);
+    return 0;
+  }
 
   if ((wanted & LX_COLLECT_NORMALS) && facet_normals && copy->normals.count == 0 && !add_facet_normals(copy))
     return fail();

@@ -168,9 +168,11 @@ bool outer_contour_concave(const LX_IndexedPolygons_Struct* mesh, const std::int
   const LdVector* values = mesh->vertices.values;
   auto at = [&](std::int32_t k) -> const LdVector& { return values[e[k] - 1]; };
   bool positive = false, negative = false;
-  for (std::int32_t k = 0; k < outer; ++k) {
-    const LdVector& p = at((k + outer - 2) % outer);
-    const LdVector& q = at((k + outer - 1) % outer);
+  // The corners two and one before k, walked along instead of taken modulo.
+  std::int32_t before2 = outer - 2, before1 = outer - 1;
+  for (std::int32_t k = 0; k < outer; before2 = before1, before1 = k, ++k) {
+    const LdVector& p = at(before2);
+    const LdVector& q = at(before1);
     const LdVector& r = at(k);
     const double turn = (static_cast<double>(q[u]) - p[u]) * (static_cast<double>(r[v]) - q[v]) -
                         (static_cast<double>(q[v]) - p[v]) * (static_cast<double>(r[u]) - q[u]);

@@ -25,6 +25,21 @@ const char* const kAllocCaller = "LX_Internal_Alloc_IndexedPolygons()";
 
 bool present(const LX_IP_Attribute_Input* in) { return in && in->present && in->count > 0; }
 
+// One polygon's indices when every entry names a value of the slot (no
+// hole marker, nothing out of range), as nearly every polygon has them:
+// copied with the offset, reversed for clockwise input. False, having
+// decided nothing, when LX_Add_IndexPolygons_Indices must check them.
+bool add_plain_indices(const LX_IP_Attribute* slot, const std::int32_t* in, std::int32_t* out, std::int32_t n,
+                       bool reverse) {
+  const std::int64_t offset = Lv_IP_Build_State.index_offset;
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int64_t value = in[k];
+    if (value < 0 || value + offset < 1 || value + offset > slot->count) return false;
+  }
+  for (std::int32_t k = 0; k < n; ++k) out[k] = static_cast<std::int32_t>(in[reverse ? n - 1 - k : k] + offset);
+  return true;
+}
+
 }  // namespace
 
 std::int16_t LX_Add_IndexPolygons_Indices(LdToken attribute, LX_IP_Attribute* slot,
@@ -234,16 +249,24 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
   }
 
   // Indices, polygon by polygon.
+  LX_IP_Attribute* own_indices[LX_IP_SLOTS] = {};
+  for (int s = 1; s < LX_IP_SLOTS; ++s) {
+    LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
+    if (counts[s] && !a->shared) own_indices[s] = a;
+  }
   std::int32_t first = 0;
   for (std::int32_t p = 0; p < polygons; ++p) {
     const std::int32_t n = vertices_per_polygon[p];
-    const std::int16_t holes = LX_Add_IndexPolygons_Indices(Lt_VERTEX, &mesh->vertices, vertex->indices,
-                                                            vertex->indices, first, n, clockwise, 0);
+    std::int16_t holes = 0;
+    if (!add_plain_indices(&mesh->vertices, vertex->indices + first, mesh->vertices.indices + first, n, clockwise))
+      holes = LX_Add_IndexPolygons_Indices(Lt_VERTEX, &mesh->vertices, vertex->indices, vertex->indices, first, n,
+                                           clockwise, 0);
     for (int s = 1; s < LX_IP_SLOTS; ++s) {
-      LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
-      if (!counts[s] || a->shared) continue;
-      LX_Add_IndexPolygons_Indices(LX_IP_Slot_Token(s), a, vertex->indices, inputs[s]->indices, first, n, clockwise,
-                                   holes);
+      LX_IP_Attribute* a = own_indices[s];
+      if (!a) continue;
+      if (holes || !add_plain_indices(a, inputs[s]->indices + first, a->indices + first, n, clockwise))
+        LX_Add_IndexPolygons_Indices(LX_IP_Slot_Token(s), a, vertex->indices, inputs[s]->indices, first, n, clockwise,
+                                     holes);
     }
     first += n;
   }

@@ -1,9 +1,11 @@
 // Welding: equal or nearly equal values of one attribute become one value.
 // Each value joins the earliest group whose leader lies within the
 // tolerance in every component (or has the same bytes); leaders are found
-// through a spatial hash, so a weld is linear in the number of values. The
-// new arrays are built aside and installed only when the weld completes,
-// so an interrupt leaves the mesh as it was.
+// through a spatial hash, so a weld is linear in the number of values. A
+// value with the same bytes as one met before joins that one's group at
+// once, through a hash of the bytes: no leader made since can be earlier.
+// The new arrays are built aside and installed only when the weld
+// completes, so an interrupt leaves the mesh as it was.
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -25,6 +27,16 @@ const char* const kCaller = "LX_IndexedPolygons_Combine_Coordinates()";
 bool within(const LdVector& leader, const LdVector& v, float t) {
   if (std::memcmp(&leader, &v, sizeof(LdVector)) == 0) return true;
   return std::fabs(leader.x - v.x) <= t && std::fabs(leader.y - v.y) <= t && std::fabs(leader.z - v.z) <= t;
+}
+
+std::uint32_t hash_of_bytes(const LdVector& v) {
+  std::uint32_t b[3];
+  std::memcpy(b, &v, sizeof b);
+  std::uint32_t h = b[0] * 0x9E3779B1u ^ (b[1] * 0x85EBCA77u + 0x165667B1u) ^ (b[2] * 0xC2B2AE3Du + 0x27D4EB2Fu);
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h;
 }
 
 int slot_number(const LX_IndexedPolygons_Struct* mesh, const LX_IP_Attribute* slot) {
@@ -71,10 +83,28 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
     std::vector<std::int32_t> leaders;
     LX_Value_Grid grid(slot->values, tolerance, static_cast<std::size_t>(n));
     const LdVector* values = slot->values;
+    // The first value of each distinct bytes, by open addressing.
+    std::size_t table_size = 1024;
+    while (table_size < 2 * static_cast<std::size_t>(n)) table_size <<= 1;
+    std::vector<std::int32_t> first_of_bytes(table_size, -1);
+    const std::size_t mask = table_size - 1;
     const bool progress = n > 30 && LX_IP_Progress_Allowed();
     for (std::int32_t i = 0; i < n; ++i) {
       if (progress && i % 2000 == 0) Lx_Report_Error(LX_INFO, "INFO_IP_COMBINE_PASS1", kCaller, name, i, n);
       if (n > 100 && i > 0 && i % 400 == 0 && LX_Check_For_User_Interrupt_With_Stats(i, n)) return -1;
+      std::size_t at = hash_of_bytes(values[i]) & mask;
+      std::int32_t same = -1;
+      for (; first_of_bytes[at] >= 0; at = (at + 1) & mask) {
+        if (std::memcmp(&values[first_of_bytes[at]], &values[i], sizeof(LdVector)) == 0) {
+          same = first_of_bytes[at];
+          break;
+        }
+      }
+      if (same >= 0) {
+        group[i] = group[same];
+        continue;
+      }
+      first_of_bytes[at] = i;
       std::int32_t best = -1;
       grid.candidates(values[i], [&](std::int32_t id) {
         if ((best < 0 || group[id] < best) && within(values[id], values[i], tolerance)) best = group[id];
@@ -137,6 +167,9 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
     pending.unshared[a] = nullptr;
   }
 
+  // Polygon flags (holes, concave outlines) depend on the vertices alone:
+  // they are made again only when a vertex weld moved or removed some.
+  bool reshaped = vertex && groups != n;
   if (vertex) {
     // Polygons that welding flattened to a line or a point go.
     std::vector<unsigned char> flags(static_cast<std::size_t>(mesh->polygons), 0);
@@ -155,9 +188,10 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
       LX_Delete_Selected_IndexedPolygons(mesh_ptr, flags.data());
       mesh = *mesh_ptr;
       if (!mesh) return -999;
+      reshaped = true;
     }
   }
-  update_indexedpolygon_poly_flags(mesh);
+  if (reshaped || !mesh->flags) update_indexedpolygon_poly_flags(mesh);
   return n - groups;
 }
 

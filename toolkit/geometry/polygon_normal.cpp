@@ -7,16 +7,8 @@
 
 namespace {
 
-// Sums of Newell's terms over the contour, each difference and sum scaled.
-bool newell(const LdVector* vertices, const std::int32_t* e, int n, double scale, float* normal) {
-  double nx = 0, ny = 0, nz = 0;
-  for (int k = 0; k < n; ++k) {
-    const LdVector& a = vertices[e[k] - 1];
-    const LdVector& b = vertices[e[(k + 1) % n] - 1];
-    nx += (scale * (static_cast<double>(a.y) - b.y)) * (scale * (static_cast<double>(a.z) + b.z));
-    ny += (scale * (static_cast<double>(a.z) - b.z)) * (scale * (static_cast<double>(a.x) + b.x));
-    nz += (scale * (static_cast<double>(a.x) - b.x)) * (scale * (static_cast<double>(a.y) + b.y));
-  }
+// The unit normal from Newell's sums; false when they are too short.
+bool unit_normal(double nx, double ny, double nz, float* normal) {
   const double length2 = nx * nx + ny * ny + nz * nz;
   if (!(length2 >= 1e-6)) return false;
   const double length = std::sqrt(length2);
@@ -27,25 +19,59 @@ bool newell(const LdVector* vertices, const std::int32_t* e, int n, double scale
   return true;
 }
 
+// Newell's terms summed over the contour twice in one pass: as they are,
+// and with each difference and sum scaled by 1e4 for polygons too small
+// for the plain sums. The plain sums are tried first.
+bool newell(const LdVector* vertices, const std::int32_t* e, int n, float* normal) {
+  constexpr double kScale = 1e4;
+  double nx = 0, ny = 0, nz = 0, sx = 0, sy = 0, sz = 0;
+  for (int k = 0; k < n; ++k) {
+    const LdVector& a = vertices[e[k] - 1];
+    const LdVector& b = vertices[e[k + 1 < n ? k + 1 : 0] - 1];
+    const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
+                 dz = static_cast<double>(a.z) - b.z;
+    const double ax = static_cast<double>(a.x) + b.x, ay = static_cast<double>(a.y) + b.y,
+                 az = static_cast<double>(a.z) + b.z;
+    nx += dy * az;
+    ny += dz * ax;
+    nz += dx * ay;
+    sx += (kScale * dy) * (kScale * az);
+    sy += (kScale * dz) * (kScale * ax);
+    sz += (kScale * dx) * (kScale * ay);
+  }
+  return unit_normal(nx, ny, nz, normal) || unit_normal(sx, sy, sz, normal);
+}
+
 }  // namespace
 
 int make_indexed_normal(const LdVector* vertices, const std::int32_t* indices, std::int16_t count, float* normal,
                         std::int32_t vertex_count) {
   // The contour: entries before the first marker, without entries that name
   // no vertex.
+  auto names_vertex = [vertex_count](std::int32_t v) { return v >= 1 && (vertex_count < 0 || v <= vertex_count); };
   std::int32_t local[64];
-  std::int32_t* e = local;
+  const std::int32_t* e = local;
   std::int32_t* heap = nullptr;
   int n = 0;
-  if (count > 64) e = heap = new std::int32_t[static_cast<std::size_t>(count)];
-  for (int k = 0; k < count; ++k) {
-    const std::int32_t v = indices[k];
-    if (v == -999) break;
-    if (v < 1 || (vertex_count >= 0 && v > vertex_count)) continue;
-    e[n++] = v;
+  bool whole = count > 0;
+  for (int k = 0; k < count && whole; ++k) whole = names_vertex(indices[k]);
+  if (whole) {
+    // Every entry names a vertex, the common case: the indices as they are.
+    e = indices;
+    n = count;
+  } else {
+    std::int32_t* kept = local;
+    if (count > 64) kept = heap = new std::int32_t[static_cast<std::size_t>(count)];
+    for (int k = 0; k < count; ++k) {
+      const std::int32_t v = indices[k];
+      if (v == -999) break;
+      if (!names_vertex(v)) continue;
+      kept[n++] = v;
+    }
+    e = kept;
   }
   int found = 0;
-  if (n > 0 && (newell(vertices, e, n, 1.0, normal) || newell(vertices, e, n, 1e4, normal))) found = 1;
+  if (n > 0 && newell(vertices, e, n, normal)) found = 1;
   delete[] heap;
   if (!found) {
     normal[0] = 0.0f;

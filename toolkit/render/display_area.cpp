@@ -9,7 +9,7 @@
 #include "toolkit/render/output_device.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/camera_record.h"
-#include "toolkit/scene/files_services.h"
+#include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/removal.h"
@@ -36,9 +36,9 @@ int display_area(float aspect, const float* rect, LX_SubScanlines_Info* display,
   info->y_scale = h / (H * sy);
   info->x0 = rect[0];
   info->y0 = rect[1];
-  Lv_Scene_Files_Seam.make_name_unique_init();
-  Lv_Scene_Files_Seam.make_name_unique("Camera", LX_CODE_CAMERA, "temp_camera", info->camera_name, nullptr);
-  Lv_Scene_Files_Seam.make_name_unique_free();
+  LX_BDF_MakeNameUniqueInit();
+  LX_BDF_MakeNameUnique("Camera", LX_CODE_CAMERA, "temp_camera", info->camera_name, nullptr);
+  LX_BDF_MakeNameUniqueFree();
   Comm_Type* active = curr_scene->active_camera;
   if (copy_camera(active->name, info->camera_name) != 0) {
     std::free(info);

@@ -24,5 +24,6 @@
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_userdefined.h"
 #include "toolkit/runtime/api/lx_export.h"
+#include "toolkit/runtime/api/lx_bdf.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_render.h"

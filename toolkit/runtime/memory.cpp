@@ -2,6 +2,9 @@
 // to) and counts bytes in the current scene; the public trio never aborts.
 #include "toolkit/runtime/memory.h"
 
+#include <sys/mman.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -19,6 +22,32 @@ void count(std::int64_t delta_current, std::int64_t delta_total) {
   if (s->current > s->peak) s->peak = s->current;
 }
 
+// Large blocks (a big mesh's arrays) ask for transparent huge pages: the
+// kernel then fills them 2 MB at a time, with one fault and one TLB entry
+// where 4 KB pages need 512, which is much of the time a large translation
+// spends when it first writes its arrays. Only the whole 2 MB pages inside
+// the block are advised; the rest stays as it is.
+void advise_huge_pages(void* block, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (!block || size < kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void* allocate(std::int16_t clear, std::int64_t size) {
+  void* block = clear ? std::calloc(1, static_cast<std::size_t>(size)) : std::malloc(static_cast<std::size_t>(size));
+  advise_huge_pages(block, static_cast<std::size_t>(size));
+  return block;
+}
+
+void* reallocate(void* block, std::int64_t size) {
+  void* moved = std::realloc(block, static_cast<std::size_t>(size));
+  advise_huge_pages(moved, static_cast<std::size_t>(size));
+  return moved;
+}
+
 }  // namespace
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
@@ -26,8 +55,7 @@ void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal
     Lx_Report_Error(LX_FATAL, "FATAL_ALLOC_BAD", caller, static_cast<long long>(size));
     return nullptr;
   }
-  void* block = clear ? std::calloc(1, static_cast<std::size_t>(size))
-                      : std::malloc(static_cast<std::size_t>(size));
+  void* block = allocate(clear, size);
   if (!block) {
     if (!no_fatal) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", caller, static_cast<long long>(size));
     return nullptr;
@@ -42,7 +70,7 @@ void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std
     Lx_Report_Error(LX_FATAL, "FATAL_REALLOC_BAD", caller, static_cast<long long>(new_size));
     return nullptr;
   }
-  void* moved = std::realloc(block, static_cast<std::size_t>(new_size));
+  void* moved = reallocate(block, new_size);
   if (!moved) {
     if (!no_fatal)
       Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM2", caller, static_cast<long long>(new_size));
@@ -57,8 +85,7 @@ void* Lx_Alloc_Memory(std::int16_t report, std::int16_t clear, std::int64_t size
     if (report) Lx_Report_Error(LX_RECOVERABLE, "FATAL_ALLOC_BAD", "Lx_Alloc_Memory()", static_cast<long long>(size));
     return nullptr;
   }
-  void* block = clear ? std::calloc(1, static_cast<std::size_t>(size))
-                      : std::malloc(static_cast<std::size_t>(size));
+  void* block = allocate(clear, size);
   if (!block && report)
     Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "Lx_Alloc_Memory()", static_cast<long long>(size));
   return block;
@@ -70,7 +97,7 @@ void* Lx_Realloc_Memory(std::int16_t report, void* block, std::int64_t size) {
       Lx_Report_Error(LX_RECOVERABLE, "FATAL_REALLOC_BAD", "Lx_Realloc_Memory()", static_cast<long long>(size));
     return nullptr;
   }
-  void* moved = std::realloc(block, static_cast<std::size_t>(size));
+  void* moved = reallocate(block, size);
   if (!moved && report)
     Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM2", "Lx_Realloc_Memory()", static_cast<long long>(size));
   return moved;

@@ -19,12 +19,14 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/animation.def"
 #include "toolkit/runtime/messages/arguments.def"
 #include "toolkit/runtime/messages/surfaces.def"
+#include "toolkit/runtime/messages/images.def"
 #include "toolkit/runtime/messages/geometry.def"
 #include "toolkit/runtime/messages/export_io.def"
 #include "toolkit/runtime/messages/export.def"
 #include "toolkit/runtime/messages/render.def"
 #include "toolkit/runtime/messages/tessellation.def"
 #include "toolkit/runtime/messages/converters.def"
+#include "toolkit/runtime/messages/bdf.def"
 #include "toolkit/runtime/messages/primitives.def"
 #undef LX_MESSAGE
 };

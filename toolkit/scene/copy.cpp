@@ -10,7 +10,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/animation_services.h"
-#include "toolkit/scene/files_services.h"
+#include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/removal.h"
 #include "toolkit/scene/render_params.h"
@@ -111,9 +111,9 @@ int LX_Copy_Instance_Children(const char* source_name, const char* target_name) 
   Comm_Type* target = find_instance(target_name);
   if (!source || !target) return 1;
 
-  Lv_Scene_Files_Seam.translate_name_init();
-  Lv_Scene_Files_Seam.make_name_unique_init();
-  Lv_Scene_Files_Seam.translate_name_alloc("Instance", LX_CODE_INSTANCE, source_name, target_name, 0);
+  LX_BDF_TranslateNameInit();
+  LX_BDF_MakeNameUniqueInit();
+  LX_BDF_TranslateNameAlloc("Instance", LX_CODE_INSTANCE, source_name, target_name, 0);
 
   Comm_Type* target_parent = search_for_parent(target);
   std::string parent_name = target_parent ? target_parent->name : "";
@@ -132,8 +132,8 @@ int LX_Copy_Instance_Children(const char* source_name, const char* target_name) 
   for (Comm_Type* n : found.instances) names.emplace_back(n->name);
   for (const std::string& name : names) {
     char unique[256];
-    Lv_Scene_Files_Seam.make_name_unique("Instance", LX_CODE_INSTANCE, name.c_str(), unique, nullptr);
-    const std::string copy_name = Lv_Scene_Files_Seam.translate_name(LX_CODE_INSTANCE, name.c_str());
+    LX_BDF_MakeNameUnique("Instance", LX_CODE_INSTANCE, name.c_str(), unique, nullptr);
+    const std::string copy_name = LX_BDF_TranslateName(LX_CODE_INSTANCE, name.c_str());
     LX_Copy_Instance(name.c_str(), copy_name.c_str());
     if (Comm_Type* copy = lookup_name(&curr_scene->instances, copy_name.c_str()); copy && copy->state == 1)
       detach_child(copy_name.c_str());
@@ -143,13 +143,13 @@ int LX_Copy_Instance_Children(const char* source_name, const char* target_name) 
     if (!original || original->state != 1) continue;
     Comm_Type* parent = search_for_parent(original);
     if (!parent || parent->state == -1) continue;  // no copy exists of an object
-    const std::string copy_name = Lv_Scene_Files_Seam.translate_name(LX_CODE_INSTANCE, name.c_str());
-    const std::string copy_parent = Lv_Scene_Files_Seam.translate_name(LX_CODE_INSTANCE, parent->name);
+    const std::string copy_name = LX_BDF_TranslateName(LX_CODE_INSTANCE, name.c_str());
+    const std::string copy_parent = LX_BDF_TranslateName(LX_CODE_INSTANCE, parent->name);
     attach_child(LX_CODE_INSTANCE, copy_parent.c_str(), copy_name.c_str());
   }
 
   if (target_parent) attach_child(parent_kind, parent_name.c_str(), target_name);
-  Lv_Scene_Files_Seam.translate_name_init();
-  Lv_Scene_Files_Seam.make_name_unique_free();
+  LX_BDF_TranslateNameInit();
+  LX_BDF_MakeNameUniqueFree();
   return 0;
 }

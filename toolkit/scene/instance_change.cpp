@@ -1,5 +1,6 @@
 // Lx_Instance: changes to an instance's attributes: shadow and hidden
-// flags, culling override, opened flags, local axes, matrix reset, light
+// flags, culling override, opened flags, local axes, matrix reset or
+// replacement, light
 // overrides, animation channels, area-light emitter and radiosity receptor
 // settings, and its automatic environment and reflection maps.
 #include <cstdarg>
@@ -13,6 +14,7 @@
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -78,6 +80,7 @@ class Instance_Change : public LX_Option_Loop {
       if (node_->matrix) make_identity(node_->matrix);
       return after(item);
     }
+    if (item == Lt_MATRIX) return matrix(item);
     if (item == Lt_LIGHTOVERRIDE) return light_override(item);
     if (item == Lt_ANIMCHAN) return channel(item);
     if (item == Lt_REPLACECHANNELS) {
@@ -99,6 +102,18 @@ class Instance_Change : public LX_Option_Loop {
     if (item == Lt_RADIOSITYRECEPTOR) return receptor(item);
     if (item == Lt_AUTOCUBENVMAP || item == Lt_AUTOREFLECTMAP) return automatic_map(item);
     return LX_ShowError_And_SkiptoNext(kCaller, item, list_) ? kFailed : kMore;
+  }
+
+  // The instance's own matrix replaced by the given one (16 floats row by
+  // row, row vectors, translation in the last row).
+  int matrix(LdToken item) {
+    const void* value = nullptr;
+    if (LX_Parse_Ptr(kCaller, list_.next(), &value, item)) return kFailed;
+    LdMatrix given;
+    std::memcpy(&given, value, sizeof given);
+    if (!node_->matrix) node_->matrix = static_cast<LdMatrix*>(LX_Alloc_Mem(kCaller, 1, 0, sizeof(LdMatrix)));
+    LX_Matrix_Convert(&given, node_->matrix);
+    return after(item);
   }
 
   int light_override(LdToken item) {

@@ -159,6 +159,24 @@ void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance) {
   a->reflectmap = nullptr;
 }
 
+void change_disabled_instance(LX_Disabled_Instance** list, const char* instance_name, int flag) {
+  Comm_Type* instance = instance_name && curr_scene ? lookup_name(&curr_scene->instances, instance_name) : nullptr;
+  if (!list || !instance) return;
+  if (flag) {
+    remove_from(list, instance);
+    return;
+  }
+  LX_Disabled_Instance** tail = list;
+  for (; *tail; tail = &(*tail)->next)
+    if ((*tail)->instance == instance) return;
+  auto* entry = static_cast<LX_Disabled_Instance*>(
+      LX_Alloc_Mem("change_disabled_instance()", 1, 0, sizeof(LX_Disabled_Instance)));
+  LX_Repoint_String(&entry->name, instance->name);
+  entry->instance = instance;
+  *tail = entry;
+  ++disabled_entries;
+}
+
 void delete_disabled_instance(Comm_Type* instance) {
   if (disabled_entries == 0 || !curr_scene) return;
   for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) {

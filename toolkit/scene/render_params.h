@@ -77,6 +77,9 @@ void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target);
 void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance);
 void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance);
 void delete_disabled_instance(Comm_Type* instance);
+// flag 0 adds the instance of that name to the list (once), non-zero
+// removes it; a name that is no instance changes nothing.
+void change_disabled_instance(LX_Disabled_Instance** list, const char* instance_name, int flag);
 
 // The surface in effect at an instance: its own, else its master object's;
 // returns the node that supplied it, or null (and stores nothing).

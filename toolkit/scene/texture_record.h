@@ -5,6 +5,8 @@
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_image_info.h"
 
 struct Comm_Type;
 
@@ -15,6 +17,8 @@ struct LdTexture {
   LdMatrix* matrix;
   LdMatrix* inverse;
   std::uint8_t matrix_class;
+  LdTextureImageInfo image_info;  // image-map settings and the bound image node
+  LX_DisplayList_Callback_Info callback;
 };
 
 // The texture of that name in the current scene, or null; reports nothing.

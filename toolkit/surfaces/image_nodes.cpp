@@ -5,14 +5,24 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/mipmaps.h"
 #include "toolkit/surfaces/snapshot.h"
-#include "toolkit/surfaces/texture_image_info.h"
+#include "toolkit/scene/texture_image_info.h"
 
 LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+  if (!file_name || !*file_name) {
+    Lx_Report_Error(LX_FATAL, "FATAL_IMG_0_LEN", "add_image_node()");
+    return nullptr;
+  }
   auto* n = static_cast<LX_Image_Node*>(LX_Alloc_Mem("add_image_node()", 1, 0, sizeof(LX_Image_Node)));
+  init_image_node_to_default(n);
   LX_Repoint_String(&n->file_name, file_name);
   n->image_type = image_type;
   n->alpha_source = alpha_source;
@@ -23,7 +33,15 @@ LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, Ld
   return n;
 }
 
+void init_image_node_to_default(LX_Image_Node* n) {
+  *n = {};
+  n->top_level = 12;
+  n->lowest_level = 12;
+  n->block_level = 12;
+}
+
 LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+  if (!file_name) return nullptr;
   for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
     if (n->file_name && std::strcmp(n->file_name, file_name) == 0 && n->image_type == image_type &&
         n->alpha_source == alpha_source)
@@ -34,13 +52,31 @@ LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, L
 void delete_image_node(LX_Image_Node** link) {
   LX_Image_Node* node = *link;
   if (!node) return;
+  if (!Lv_Doing_Init && node->file_name) {
+    // Every texture with a callback hears of it, whether it uses the node or not.
+    for (Comm_Type* t = curr_scene->textures.head; t; t = t->next) {
+      auto* texture = static_cast<LdTexture*>(t->payload);
+      if (!texture || !texture->callback.function) continue;
+      LX_DisplayList_Callback_Info& cb = texture->callback;
+      cb.event = 2;
+      cb.name = t->name;
+      cb.kind = Lt_TEXTURE;
+      // The record's 32-bit client words cannot hold a pointer: the file
+      // name comes as the first word of the scratch area.
+      const char* scratch[4] = {node->file_name, nullptr, nullptr, nullptr};
+      cb.function(&cb, scratch);
+    }
+  }
   for (LX_Image_Node** at = &curr_scene->image_nodes; *at; at = &(*at)->next)
     if (*at == node) {
       *at = node->next;
       break;
     }
+  Free_MIPmap_Memory(node);
+  std::free(node->level[node->top_level][0]);
   if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);
   std::free(node->file_name);
+  std::free(node->cache_path);
   std::free(node);
   *link = nullptr;
 }

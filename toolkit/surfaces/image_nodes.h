@@ -1,6 +1,8 @@
 // Image nodes: one per (file name, image type, alpha source), shared by the
 // image records that bind them and reference counted in the scene's image
-// list. This holds the binding; loading pixels belongs to the texture code.
+// list. A node holds its image as a MIP pyramid of 8-bit channel planes in
+// a power-of-two square (texture_images.h loads it, mipmaps.h builds the
+// smaller levels).
 #pragma once
 #include <cstdint>
 
@@ -9,21 +11,42 @@
 struct LdTextureImageInfo;
 struct LdSnapShotImage;
 
+inline constexpr int LX_MIP_LEVELS = 13;  // levels 0 (1 x 1) .. 12 (4096 x 4096)
+
 struct LX_Image_Node {
   char* file_name;  // owned, as the definer gave it
   std::int16_t image_type;
   LdToken alpha_source;
+  char* cache_path;                 // owned ".mip" path; null until looked for, "" when none was found
+  LdSnapShotImage* postage_stamp;   // owned, or null
   std::int32_t reference_count;
-  LdSnapShotImage* postage_stamp;  // owned, or null
+  std::int16_t channels;            // stored planes: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
+  std::int16_t width, height;       // the image's own size
+  float u_scale, v_scale;           // width / side, height / side
+  std::int16_t side;                // of the stored square, a power of two
+  std::int16_t top_level;           // log2(side)
+  // Plane c of level L (side 2^L), rows bottom-up; the planes of a level
+  // are contiguous and only the first plane pointer owns the block.
+  unsigned char* level[LX_MIP_LEVELS][4];
+  std::uint8_t header_read;
+  std::uint8_t loaded;
+  std::uint8_t error;
+  std::uint8_t lowest_level;  // smallest level that holds data
+  std::uint8_t build_failed;
+  std::uint8_t use_cache;
+  std::int16_t block_level;   // this level and all smaller ones share one block
   LX_Image_Node* next;
 };
 using LdImageNode = LX_Image_Node;
 
-// A new node appended to the scene's list with one reference.
+// A new node appended to the scene's list with one reference; an empty
+// file name is fatal ("FATAL_IMG_0_LEN").
 LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
 // The first node of the list with this name, type and alpha source, or null.
 LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
-// Unlinks and frees the node; clears the link.
+void init_image_node_to_default(LX_Image_Node* node);
+// Tells the textures with a callback, unlinks and frees the node with its
+// planes; clears the link.
 void delete_image_node(LX_Image_Node** link);
 // Deletes every node of the current scene.
 void remove_image_nodes();

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
-#include "toolkit/surfaces/texture_image_info.h"
+#include "toolkit/scene/texture_image_info.h"
 
 struct Surface_Type;
 struct LdTexture;

@@ -58,7 +58,6 @@ void FreeTextures() {
   remove_image_nodes();
 }
 
-void init_texture_code() {}
 void default_ewa_filter() {}
 int LX_Copy_Texture(const char*, const char*) { return 1; }
 int LX_Compare_Textures(const char*, const char*) { return 0; }

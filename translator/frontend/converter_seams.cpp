@@ -1,6 +1,6 @@
 // The converters of this build and the hooks of the layers still to come
-// (the binary scene file, Lumscript, scene evaluation). Until each lands,
-// its entry reports that it is not available and fails. Detection, import
+// (Lumscript); until it lands, its entry reports that it is not available
+// and fails. The binary scene file is read by Lx_BDF_Read. Detection, import
 // dispatch and DXF scanning go through the importer registry.
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/dxf_scan.h"
@@ -22,9 +22,10 @@ int import_file(Format_Code format, const char* name) { return SetupAndCallImpor
 
 int export_scene(const char* path) { return SetupAndCallExportConverter(path); }
 
-int load_bdf(const char*) {
-  not_available("Lx_BDF_Read()", "binary scene file", "reader");
-  return 1;
+int load_bdf(const char* path) {
+  int status = 1;
+  Lx_BDF_Read(path, &status, Lt_CMDEND);
+  return status;
 }
 
 int run_script(const char*) {

@@ -1,24 +1,16 @@
 // The buffered export output file: one large buffer flushed with single
-// REMOTE_FWRITE calls, numbers formatted with std::to_chars, every write,
-// seek, flush and close checked, and the first failure kept for the commit.
+// REMOTE_FWRITE calls, every write, seek, flush and close checked, and the
+// first failure kept for the commit. The common writes are inline in the
+// header; here are the rest.
 #include "translator/frontend/export_io_file.h"
 
 #include <cerrno>
-#include <charconv>
-#include <cmath>
 #include <cstdarg>
 #include <cstring>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
-
-namespace {
-
-// The longest "%f" of a double: 309 digits, the point, six decimals, a sign.
-constexpr std::size_t kNumberRoom = 400;
-
-}  // namespace
 
 Export_IO_File::Export_IO_File() : buffer_(new char[kBufferSize]) {}
 
@@ -66,11 +58,6 @@ void Export_IO_File::flush_buffer() {
     return;
   }
   flushed_ += static_cast<long long>(n);
-}
-
-char* Export_IO_File::reserve(std::size_t n) {
-  if (kBufferSize - used_ < n) flush_buffer();
-  return buffer_.get() + used_;
 }
 
 void Export_IO_File::Put_Bytes(const void* data, std::size_t size) {
@@ -123,19 +110,7 @@ void Export_IO_File::put_converted(std::string_view text) {
   }
 }
 
-void Export_IO_File::Put(std::string_view text) { put_converted(text); }
-
-void Export_IO_File::Put(char c) {
-  if (c == '\n') {
-    Newline();
-    return;
-  }
-  if (error_) return;
-  *reserve(1) = c;
-  ++used_;
-}
-
-void Export_IO_File::Newline() {
+void Export_IO_File::newline_converted() {
   switch (line_ending_style) {
     case 0: Put_Bytes("\r", 1); break;
     case 1: Put_Bytes("\n", 1); break;
@@ -163,41 +138,6 @@ void Export_IO_File::VPrintf(const char* format, va_list ap) {
     put_converted(std::string_view(small, static_cast<std::size_t>(n)));
   else if (n > 0)
     put_converted(LX_VFormat(format, ap));
-}
-
-void Export_IO_File::Put_G(double value) {
-  if (error_) return;
-  char* p = reserve(kNumberRoom);
-  used_ += static_cast<std::size_t>(
-      std::to_chars(p, p + kNumberRoom, value, std::chars_format::general, 6).ptr - p);
-}
-
-void Export_IO_File::Put_F(double value) {
-  if (error_) return;
-  char* p = reserve(kNumberRoom);
-  // Most values written are floats. A float times 10^6 is exact in a double
-  // (24 + 14 significant bits), so rounding that product to a whole number,
-  // ties to even, rounds the exact value as printf does: the six decimals
-  // come out at once, several times faster than the general conversion.
-  if (static_cast<double>(static_cast<float>(value)) == value && std::fabs(value) < 9.0e12) {
-    const double scaled = std::nearbyint(std::fabs(value) * 1e6);
-    const auto whole = static_cast<unsigned long long>(scaled);
-    char* q = p;
-    if (std::signbit(value)) *q++ = '-';
-    q = std::to_chars(q, q + 24, whole / 1000000).ptr;
-    *q++ = '.';
-    unsigned long long fraction = whole % 1000000;
-    for (int i = 5; i >= 0; --i, fraction /= 10) q[i] = static_cast<char>('0' + fraction % 10);
-    used_ += static_cast<std::size_t>(q + 6 - p);
-    return;
-  }
-  used_ += static_cast<std::size_t>(std::to_chars(p, p + kNumberRoom, value, std::chars_format::fixed, 6).ptr - p);
-}
-
-void Export_IO_File::Put_Int(long long value) {
-  if (error_) return;
-  char* p = reserve(32);
-  used_ += static_cast<std::size_t>(std::to_chars(p, p + 32, value).ptr - p);
 }
 
 long long Export_IO_File::Tell() const { return error_ ? -1 : flushed_ + static_cast<long long>(used_); }

@@ -17,11 +17,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
 
 #include "toolkit/export/output_file.h"
+#include "toolkit/runtime/remote_io.h"
+#include "translator/frontend/export_number_format.h"
 
 class Export_IO_File {
  public:
@@ -39,17 +42,59 @@ class Export_IO_File {
   // test's stream); `name` is used in reports. Finish ends such a file.
   void Attach(FILE* stream, const std::string& name, const char* caller);
 
-  // Text; each '\n' becomes the chosen line ending.
-  void Put(std::string_view text);
-  void Put(char c);
-  void Newline();
+  // Text; each '\n' becomes the chosen line ending. The common case (line
+  // feeds kept, room in the buffer) is a copy, inline.
+  void Put(std::string_view text) {
+    if (line_ending_style == 1 && text.size() <= kBufferSize - used_) {
+      if (error_) return;
+      std::memcpy(buffer_.get() + used_, text.data(), text.size());
+      used_ += text.size();
+      return;
+    }
+    put_converted(text);
+  }
+  void Put(char c) {
+    if (c == '\n') {
+      Newline();
+      return;
+    }
+    if (error_) return;
+    *reserve(1) = c;
+    ++used_;
+  }
+  void Newline() {
+    if (line_ending_style == 1 && used_ < kBufferSize && !error_) {
+      buffer_[used_++] = '\n';
+      return;
+    }
+    newline_converted();
+  }
   // printf-style text of any length, line feeds converted.
   void Printf(const char* format, ...) __attribute__((format(printf, 2, 3)));
   void VPrintf(const char* format, va_list ap);
-  // Numbers exactly as printf's "%g", "%f" (six decimals) and "%lld".
-  void Put_G(double value);
-  void Put_F(double value);
-  void Put_Int(long long value);
+  // Numbers exactly as printf's "%g", "%f" (six decimals) and "%lld",
+  // formatted straight into the buffer (export_number_format.h).
+  void Put_G(double value) {
+    if (error_) return;
+    used_ = static_cast<std::size_t>(Export_Format_G(reserve(kExportGRoom), value) - buffer_.get());
+  }
+  void Put_F(double value) {
+    if (error_) return;
+    used_ = static_cast<std::size_t>(Export_Format_F(reserve(kExportNumberRoom), value) - buffer_.get());
+  }
+  void Put_Int(long long value) {
+    if (error_) return;
+    used_ = static_cast<std::size_t>(Export_Format_Int(reserve(kExportIntRoom), value) - buffer_.get());
+  }
+  // Writing straight into the buffer, for writers that format a whole line
+  // at once: Room(n) is where up to n bytes (n at most kBufferSize / 4)
+  // may go, Advance(end) keeps what was written up to `end`. Nothing is
+  // converted, so only for text without line feeds, or when
+  // line_ending_style is 1. After a failure the bytes are dropped.
+  char* Room(std::size_t n) { return reserve(n); }
+  void Advance(const char* end) {
+    if (!error_) used_ = static_cast<std::size_t>(end - buffer_.get());
+  }
   // Bytes as they are (binary files): no line-ending conversion.
   void Put_Bytes(const void* data, std::size_t size);
   // Byte position of the next write; -1 once the file has failed.
@@ -79,8 +124,12 @@ class Export_IO_File {
   void flush_buffer();
   void fail(int error);
   // Room for n more bytes in the buffer (flushing first when needed).
-  char* reserve(std::size_t n);
+  char* reserve(std::size_t n) {
+    if (kBufferSize - used_ < n) flush_buffer();
+    return buffer_.get() + used_;
+  }
   void put_converted(std::string_view text);
+  void newline_converted();
   bool report_failure();
 
   LX_Output_File output_;

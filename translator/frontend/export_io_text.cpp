@@ -22,6 +22,39 @@ void put_prefix(Export_IO_File& file, const char* prefix) {
   if (prefix) file.Put(prefix);
 }
 
+// A line is formatted straight into the file's buffer when nothing in it
+// needs converting (line feeds kept) and its prefix is of sensible length;
+// `room` is what it may take besides the prefix.
+constexpr std::size_t kLongestDirectPrefix = 256;
+
+char* direct_line(Export_IO_File& file, const char* prefix, std::size_t room) {
+  if (line_ending_style != 1) return nullptr;
+  const std::size_t length = prefix ? std::strlen(prefix) : 0;
+  if (length > kLongestDirectPrefix) return nullptr;
+  char* p = file.Room(length + room);
+  if (length) std::memcpy(p, prefix, length);
+  return p + length;
+}
+
+// "0.0 ", "1.0 ", "-1.0 " or the value as "%f" and a blank.
+char* put_short_f(char* p, float v) {
+  if (v == 0.0f) {
+    std::memcpy(p, "0.0 ", 4);
+    return p + 4;
+  }
+  if (v == 1.0f) {
+    std::memcpy(p, "1.0 ", 4);
+    return p + 4;
+  }
+  if (v == -1.0f) {
+    std::memcpy(p, "-1.0 ", 5);
+    return p + 5;
+  }
+  p = Export_Format_F(p, v);
+  *p = ' ';
+  return p + 1;
+}
+
 }  // namespace
 
 void Export_IO_SetupLineEndingType(std::int16_t code) {
@@ -46,8 +79,17 @@ std::int16_t Export_IO_Line_Ending_Code(std::string_view name) {
 
 void Export_IO_Output_ASCII_Color(Export_IO_File& file, const char* prefix, const LdColor& color, float scale,
                                   std::int16_t newline) {
-  put_prefix(file, prefix);
   const float scaled[3] = {color.r * scale, color.g * scale, color.b * scale};
+  if (char* p = direct_line(file, prefix, 3 * (1 + kExportGRoom) + 1)) {
+    for (float c : scaled) {
+      *p++ = ' ';
+      p = Export_Format_G(p, c);
+    }
+    if (newline) *p++ = '\n';
+    file.Advance(p);
+    return;
+  }
+  put_prefix(file, prefix);
   for (float c : scaled) {
     file.Put(' ');
     file.Put_G(c);
@@ -57,6 +99,15 @@ void Export_IO_Output_ASCII_Color(Export_IO_File& file, const char* prefix, cons
 
 void Export_IO_Output_ASCII_Vector(Export_IO_File& file, const char* prefix, const LdVector& vector,
                                    std::int16_t newline) {
+  if (char* p = direct_line(file, prefix, 3 * (1 + kExportGRoom) + 1)) {
+    for (int i = 0; i < 3; ++i) {
+      *p++ = ' ';
+      p = Export_Format_G(p, flush_small(vector[i]));
+    }
+    if (newline) *p++ = '\n';
+    file.Advance(p);
+    return;
+  }
   put_prefix(file, prefix);
   for (int i = 0; i < 3; ++i) {
     file.Put(' ');
@@ -67,18 +118,17 @@ void Export_IO_Output_ASCII_Vector(Export_IO_File& file, const char* prefix, con
 
 void Export_IO_Output_ASCII_Vector_2(Export_IO_File& file, const char* prefix, const LdVector& vector,
                                      std::int16_t newline) {
+  if (char* p = direct_line(file, prefix, 1 + 3 * (kExportNumberRoom + 1) + 1)) {
+    *p++ = ' ';
+    for (int i = 0; i < 3; ++i) p = put_short_f(p, flush_small(vector[i]));
+    if (newline) *p++ = '\n';
+    file.Advance(p);
+    return;
+  }
   put_prefix(file, prefix);
   file.Put(' ');
-  for (int i = 0; i < 3; ++i) {
-    const float v = flush_small(vector[i]);
-    if (v == 0.0f) file.Put("0.0 ");
-    else if (v == 1.0f) file.Put("1.0 ");
-    else if (v == -1.0f) file.Put("-1.0 ");
-    else {
-      file.Put_F(v);
-      file.Put(' ');
-    }
-  }
+  char number[kExportNumberRoom + 1];
+  for (int i = 0; i < 3; ++i) file.Put(std::string_view(number, put_short_f(number, flush_small(vector[i])) - number));
   if (newline) file.Newline();
 }
 

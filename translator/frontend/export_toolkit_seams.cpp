@@ -1,6 +1,6 @@
 // Stand-ins for toolkit calls the export driver needs, reading the scene
-// record until the scene, animation and binary scene file libraries offer
-// the calls named in export_toolkit_seams.h.
+// record until the scene and animation libraries offer the calls named in
+// export_toolkit_seams.h; the binary scene file is written by Lx_BDF_Write.
 #include "translator/frontend/export_toolkit_seams.h"
 
 #include "toolkit/runtime/lumora.h"
@@ -26,7 +26,8 @@ void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end) {
   *end = curr_scene ? curr_scene->anim_end : 0;
 }
 
-int Export_Write_BDF_File(const char*) {
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", "Lx_BDF_Write()", "binary scene file", "writer");
-  return 1;
+int Export_Write_BDF_File(const char* path) {
+  int status = 1;
+  Lx_BDF_Write(path, &status, Lt_CMDEND);
+  return status;
 }

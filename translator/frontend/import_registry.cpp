@@ -47,13 +47,15 @@ constexpr std::array<Import_Converter, kFormatCodeLimit> unavailable_converters(
                            front_end_settings_restore<Format_Code(Codes)>}...};
 }
 
-// Until the binary scene file reader is in the build no file has its header.
-int no_bdf_reader(const char*) { return 1; }
-
-
+// The binary scene file's header check: 0 when the file has the header.
+int verify_bdf_header(const char* path) {
+  int status = 1;
+  Lx_BDF_Read(path, &status, Lt_VERIFYHEADER, Lt_CMDEND);
+  return status;
+}
 
 Import_Registry& registry_of_build() {
-  static Import_Registry registry{unavailable_converters(std::make_index_sequence<kFormatCodeLimit>()), no_bdf_reader};
+  static Import_Registry registry{unavailable_converters(std::make_index_sequence<kFormatCodeLimit>()), verify_bdf_header};
   return registry;
 }
 

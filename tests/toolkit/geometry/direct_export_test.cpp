@@ -6,6 +6,7 @@
 #include "mesh_test_support.h"
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/direct_export.h"
+#include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/matrix.h"
 
 namespace {
@@ -49,11 +50,25 @@ TEST_F(DirectExport, MeshesThatNeedCollectionWorkAreNotHandedOver) {
   mesh_test::Spec cube = mesh_test::cube();
   ASSERT_NE(mesh_test::build(cube), nullptr);
   EXPECT_EQ(offer(), 1);
-  options.triangulate_all = 1;  // quadrilaterals would need fans
-  EXPECT_EQ(offer(), 0);
   options.triangulate_all = 0;
   options.split_above_four = 1;  // no polygon above four corners
   EXPECT_EQ(offer(), 1);
+
+  // A corner repeated at the same place is dropped by the collection
+  // before it fans: such a mesh is left to it when triangles are asked for.
+  mesh_test::Spec repeated;
+  repeated.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  repeated.vpp = {4};
+  repeated.indices = {1, 2, 3, 4};
+  ASSERT_NE(mesh_test::build(repeated, "repeated"), nullptr);
+  drop();
+  std::int16_t fanned = -1;
+  options = {};
+  options.triangulate_all = 1;
+  EXPECT_EQ(CheckIPforPossibleDirectExport(mesh_test::primitive("repeated"), &copy, &record, &options, nullptr, 0, 1,
+                                           0, 0, 1, &fanned),
+            0);
+  EXPECT_EQ(fanned, 0);
 
   mesh_test::Spec l_shape;
   l_shape.vertices = {{0, 0, 0}, {3, 0, 0}, {3, 1, 0}, {1, 1, 0}, {1, 3, 0}, {0, 3, 0}};
@@ -84,6 +99,53 @@ TEST_F(DirectExport, MeshesThatNeedCollectionWorkAreNotHandedOver) {
             0);
   EXPECT_EQ(handed, 1);
   EXPECT_VALID_MESH(copy);
+}
+
+// Convex polygons are fanned in the copy exactly as the collection fans
+// them: the same triangles with the same corners in the same order, every
+// attribute following, and each triangle on its polygon's surface.
+TEST_F(DirectExport, ConvexPolygonsAreFannedAsTheCollectionFansThem) {
+  Surface_Type* red = mesh_test::surface("red");
+  Surface_Type* blue = mesh_test::surface("blue");
+  mesh_test::Spec cylinder = mesh_test::cylinder(7);  // quads and two heptagon caps
+  cylinder.surfaces.assign(cylinder.vpp.size(), nullptr);
+  cylinder.surfaces[0] = "red";
+  cylinder.surfaces[3] = "blue";
+  LX_IndexedPolygons_Struct* source = mesh_test::build(cylinder);
+  ASSERT_NE(source, nullptr);
+  options.triangulate_all = 1;
+  record.wanted = LX_COLLECT_NORMALS;
+  ASSERT_EQ(offer(), 1);
+  EXPECT_VALID_MESH(copy);
+
+  LX_CollectPolygonData_Struct collected_record;
+  LX_CollectPolygonData_Init(&collected_record);
+  collected_record.wanted = LX_COLLECT_NORMALS;
+  ASSERT_EQ(Do_SendPolygonData(mesh_test::primitive("mesh"), LX_CollectPolygonData_Callback, &collected_record,
+                               &options, nullptr, 0, 0, 0),
+            0);
+  LX_IndexedPolygons_Struct* collected = nullptr;
+  ASSERT_EQ(LX_CollectPolygonData_Convert(&collected_record, &collected, 0, 1, 0, 0), 0);
+  ASSERT_NE(collected, nullptr);
+
+  ASSERT_EQ(copy->polygons, collected->polygons);
+  ASSERT_EQ(copy->indices, collected->indices);
+  EXPECT_EQ(copy->polygons, 7 * 2 + 2 * 5);
+  EXPECT_EQ(copy->surfaces[0], red);
+  EXPECT_EQ(copy->surfaces[7], blue);  // the second fan triangle of the fourth quad
+  for (std::int32_t p = 0; p < copy->polygons; ++p) {
+    EXPECT_EQ(copy->vertices_per_polygon[p], 3);
+    EXPECT_EQ(copy->surfaces[p], collected->surfaces[p]) << "triangle " << p;
+  }
+  for (std::int64_t e = 0; e < copy->indices; ++e) {
+    for (int slot : {LX_IP_VERTICES, LX_IP_NORMALS}) {
+      const LdVector a = mesh_test::corner_value(copy, slot, e), b = mesh_test::corner_value(collected, slot, e);
+      EXPECT_EQ(a.x, b.x) << "corner " << e << " slot " << slot;
+      EXPECT_EQ(a.y, b.y) << "corner " << e << " slot " << slot;
+      EXPECT_EQ(a.z, b.z) << "corner " << e << " slot " << slot;
+    }
+  }
+  LX_Free_IndexedPolygons_Record(collected);
 }
 
 TEST_F(DirectExport, CopyHasTheWantedAttributesTransformedAndItsSurfaces) {

@@ -76,6 +76,44 @@ TEST_F(MeshTest, OffsetAndWindingOfPolygonsWithAndWithoutHoles) {
   EXPECT_EQ(problems(), "");
 }
 
+// Polygons without markers or bad entries take a shorter road; the offset,
+// the winding and the range checks must come out as on the long one, for
+// the vertex and the attribute indices alike, also when a polygon of the
+// same mesh needs the long road.
+TEST_F(MeshTest, OffsetAndWindingOfPlainPolygonsApplyToEveryIndexArray) {
+  struct Case {
+    std::int32_t offset;
+    std::int16_t clockwise;
+    std::vector<std::int32_t> given, given_normals, stored, stored_normals;
+    int bad_index_reports;
+  };
+  const Case cases[] = {
+      {0, 0, {1, 2, 3, 1, 3, 4, 2}, {1, 1, 2, 2, 1, 2, 1}, {1, 2, 3, 1, 3, 4, 2}, {1, 1, 2, 2, 1, 2, 1}, 0},
+      {1, 0, {0, 1, 2, 0, 2, 3, 1}, {0, 0, 1, 1, 0, 1, 0}, {1, 2, 3, 1, 3, 4, 2}, {1, 1, 2, 2, 1, 2, 1}, 0},
+      {1, 1, {0, 1, 2, 0, 2, 3, 1}, {0, 0, 1, 1, 0, 1, 0}, {3, 2, 1, 2, 4, 3, 1}, {2, 1, 1, 1, 2, 1, 2}, 0},
+      // An index beyond the vertices in the second polygon: reported and
+      // replaced there, the first polygon unchanged.
+      {0, 1, {1, 2, 3, 1, 3, 9, 2}, {1, 1, 2, 2, 1, 2, 1}, {3, 2, 1, 2, 4, 3, 1}, {2, 1, 1, 1, 2, 1, 2}, 1},
+  };
+  for (const Case& c : cases) {
+    reports().clear();
+    Spec s;
+    s.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}};
+    s.vpp = {3, 4};
+    s.indices = c.given;
+    s.normals.values = {{0, 0, 1}, {0, 1, 0}};
+    s.normals.indices = c.given_normals;
+    s.offset = c.offset;
+    s.clockwise = c.clockwise;
+    LX_IndexedPolygons_Struct* m = build(s, "plain");
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(vertex_indices(m), c.stored) << c.offset << " " << c.clockwise;
+    EXPECT_EQ(effective(m, LX_IP_NORMALS), c.stored_normals) << c.offset << " " << c.clockwise;
+    EXPECT_EQ(count("ERR_INDX_MAXINDEX"), c.bad_index_reports);
+    EXPECT_VALID_MESH(m);
+  }
+}
+
 TEST_F(MeshTest, MisplacedHoleMarkersBecomeVertexOneAlsoInTheClientArray) {
   Spec s;
   s.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0.2f, 0.2f, 0}, {0.4f, 0.2f, 0}, {0.2f, 0.4f, 0}};

@@ -1,6 +1,7 @@
 // Vertex normals by angle and by masks, orientation (flips and unifying)
 // and smoothing groups.
 #include <cmath>
+#include <cstring>
 
 #include "mesh_test_support.h"
 
@@ -250,6 +251,29 @@ TEST_F(MeshTest, ExportRepairsFillMissingNormalsAndValues) {
   const LdInt outer[] = {1, 2, 3, -999, 4};
   EXPECT_EQ(Lx_Make_Indexed_Normal(m->vertices.values, outer, 5, &n), 1);
   expect_near(n, {0, 0, 1});
+}
+
+// A whole triangle is read in place, other contours through a filtered
+// copy; both must give the same bits, for large triangles and for tiny ones
+// whose normal needs the scaled sums.
+TEST_F(MeshTest, ATriangleHasTheSameNormalReadInPlaceOrFiltered) {
+  const LdVector vertices[] = {{0, 0, 0},      {1, 0.25f, 0.5f}, {0.125f, 1, -0.75f},
+                               {0, 0, 0},      {0.01f, 0, 0.004998f}, {0.01f, 0.01f, 0.0049857f},
+                               {1e-5f, 0, 0}};
+  const std::int32_t triangles[][3] = {{1, 2, 3}, {4, 5, 6}, {3, 2, 1}, {4, 7, 7}};
+  for (const auto& t : triangles) {
+    float in_place[3], filtered[3];
+    const int found = make_indexed_normal(vertices, t, 3, in_place, 7);
+    // The same corners with entries that name no vertex, which are dropped.
+    const std::int32_t padded[] = {t[0], 0, t[1], 99, t[2]};
+    EXPECT_EQ(make_indexed_normal(vertices, padded, 5, filtered, 7), found);
+    EXPECT_EQ(std::memcmp(in_place, filtered, sizeof in_place), 0)
+        << in_place[0] << " " << in_place[1] << " " << in_place[2];
+  }
+  float n[3];
+  EXPECT_EQ(make_indexed_normal(vertices, triangles[1], 3, n, 7), 1);  // 0.01 sides: the scaled sums
+  EXPECT_EQ(make_indexed_normal(vertices, triangles[3], 3, n, 7), 0);  // a corner twice: no area
+  EXPECT_EQ(n[2], 1.0f);
 }
 
 TEST_F(MeshTest, ProgressReportsHonourTheMaxSwitchExceptTheFirstWeldMessage) {

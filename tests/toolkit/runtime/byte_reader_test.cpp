@@ -112,6 +112,23 @@ TEST(FileReader, ReadsAFileThatGrewAfterItWasOpened) {
   std::remove(path.c_str());
 }
 
+TEST(FileReader, SmallAndGrowingFilesAreReadWhole) {
+  const std::string path = write_temp("small file");
+  LX_File_Reader file;
+  ASSERT_TRUE(file.Open(path.c_str()));
+  // Bytes written after the file was opened still come.
+  FILE* more = std::fopen(path.c_str(), "ab");
+  ASSERT_NE(more, nullptr);
+  std::fputs(" and more", more);
+  std::fclose(more);
+  std::string got;
+  LX_Byte_Cursor c;
+  while (file.Read_Some(4, &c)) got.append(reinterpret_cast<const char*>(c.Take(c.Size()).data()), c.Size());
+  EXPECT_EQ(got, "small file and more");
+  EXPECT_FALSE(file.Error());
+  std::remove(path.c_str());
+}
+
 std::vector<std::string> lines_of(const std::string& content) {
   const std::string path = write_temp(content);
   LX_File_Reader file;

@@ -279,13 +279,13 @@ TEST_F(Hierarchy, CopyOfASubTreeGetsUniqueNames) {
             "    mid\n"
             "      leaf\n"
             "  dst\n"
-            "    leaf2#1\n"
-            "    mid#1\n"
-            "      leaf#1\n");
+            "    leaf2#2\n"
+            "    mid#2\n"
+            "      leaf#2\n");
   // Again: the next free numbers.
   ASSERT_EQ(Lx_Copy(Lt_CHILDREN, "src", "dst", Lt_CMDEND), 0) << keys();
-  EXPECT_NE(find_instance("mid#2"), nullptr);
-  EXPECT_EQ(search_for_parent(find_instance("leaf#2")), find_instance("mid#2"));
+  EXPECT_NE(find_instance("mid#3"), nullptr);
+  EXPECT_EQ(search_for_parent(find_instance("leaf#3")), find_instance("mid#3"));
 }
 
 TEST_F(Hierarchy, LightOverridesExistOnlyWhileSomethingIsOff) {

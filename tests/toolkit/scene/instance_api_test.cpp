@@ -107,6 +107,24 @@ TEST_F(InstanceApi, ChangesReadBack) {
   EXPECT_EQ(globals, Lt_OFF);
 }
 
+TEST_F(InstanceApi, MatrixReplacedAndReset) {
+  LdMatrix given{};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) given.m[r][c] = static_cast<float>(r * 4 + c + 1);
+  ASSERT_EQ(Lx_Instance("i", Lt_MATRIX, &given, Lt_CMDEND), 0);
+  EXPECT_EQ(keys(), "");
+  LdMatrix got{};
+  ASSERT_EQ(Lx_Inquire_Instance("i", Lt_MATRIX, &got, Lt_CMDEND), 0);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(got.m[r][c], given.m[r][c]) << r << "," << c;
+  ASSERT_EQ(Lx_Instance("i", Lt_RESETMATRIX, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Inquire_Instance("i", Lt_MATRIX, &got, Lt_CMDEND), 0);
+  EXPECT_EQ(got.m[3][0], 0.0f);
+  EXPECT_EQ(got.m[1][1], 1.0f);
+  // A matrix needs an address.
+  EXPECT_EQ(Lx_Instance("i", Lt_MATRIX, Lt_CMDEND), 1);
+}
+
 TEST_F(InstanceApi, ParentsAndChildren) {
   ASSERT_EQ(Lx_Add_Empty_Node(Lt_INSTANCE, "group", Lt_CMDEND), 0);
   ASSERT_EQ(Lx_Add_Empty_Node(Lt_OBJECT, "holder", Lt_CMDEND), 0);

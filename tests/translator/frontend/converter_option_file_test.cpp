@@ -46,10 +46,12 @@ std::vector<std::string> arrays_of(Format_Code format) {
   return out;
 }
 
+// The DXF rows below are the front end's own (its settings file); the
+// DXF importer of the build keeps a file of its own globals.
 TEST_F(ConverterOptionFile, LayoutOfASavedFile) {
   geom_dxf_specific_layer_name = nullptr;
   std::string path = (dir.path.string() + "//dxf.ini");
-  ASSERT_EQ(Save_Import_Converter_Options(2, path), 0);
+  ASSERT_EQ(Save_Converter_Options_File(2, path, kDxfSlots), 0);
   EXPECT_EQ(path, (dir / "dxf.ini").string());  // normalised in place
   EXPECT_EQ(Read_File(dir / "dxf.ini"),
             "# Default options for the DXF geometry import converter.\n"
@@ -144,7 +146,7 @@ TEST_F(ConverterOptionFile, RestoringSkipsCommentsAndStopsAtAMalformedLine) {
              "x\n"  // one character: skipped
              "reverse_faces 1\n"  // no "=": the rest is not read
              "compute_normals = 0\n");
-  ASSERT_EQ(Restore_Import_Converter_Options(2, path), 0);
+  ASSERT_EQ(Restore_Converter_Options_File(path, kDxfSlots), 0);
   EXPECT_EQ(geom_dxf_verbose, 1);
   EXPECT_EQ(geom_dxf_list_names, 1);
   EXPECT_EQ(geom_dxf_smoothing_angle, 12.5f);
@@ -156,14 +158,14 @@ TEST_F(ConverterOptionFile, RestoringSkipsCommentsAndStopsAtAMalformedLine) {
   EXPECT_EQ(geom_dxf_compute_normals, 1);  // after the bad line: unchanged
 
   Write_File(path, "verbose = 0\nlist_names =\nsmoothing_angle = 3\n");  // empty value also stops
-  ASSERT_EQ(Restore_Import_Converter_Options(2, path), 0);
+  ASSERT_EQ(Restore_Converter_Options_File(path, kDxfSlots), 0);
   EXPECT_EQ(geom_dxf_verbose, 0);
   EXPECT_EQ(geom_dxf_smoothing_angle, 12.5f);
 
   std::string missing = file("missing.ini");
-  EXPECT_EQ(Restore_Import_Converter_Options(2, missing), 1);
+  EXPECT_EQ(Restore_Converter_Options_File(missing, kDxfSlots), 1);
   std::string empty;
-  EXPECT_EQ(Restore_Import_Converter_Options(2, empty), 1);
+  EXPECT_EQ(Restore_Converter_Options_File(empty, kDxfSlots), 1);
 }
 
 TEST_F(ConverterOptionFile, ValuesTheirOptionsRefuseAreNotRestored) {
@@ -176,7 +178,7 @@ TEST_F(ConverterOptionFile, ValuesTheirOptionsRefuseAreNotRestored) {
   EXPECT_EQ(geom_dem_2d_texture_u_repeat, 2.0f);
 
   Write_File(path, "num_arc_segments = -3\nsmoothing_angle = 200\nweld_vertices_threshold = 0\n");
-  ASSERT_EQ(Restore_Import_Converter_Options(2, path), 0);
+  ASSERT_EQ(Restore_Converter_Options_File(path, kDxfSlots), 0);
   EXPECT_EQ(geom_dxf_num_arc_segments, 30);
   EXPECT_EQ(geom_dxf_smoothing_angle, 45.0f);
   EXPECT_EQ(geom_dxf_weld_vertices_threshold, 0.0f);

@@ -88,10 +88,18 @@ TEST_F(DxfScan, AFailedScanIsReportedAndLeavesNothingBehind) {
   EXPECT_EQ(scan(registry, "bad.dxf"), "--> Error encountered while scanning DXF file 'bad.dxf'.\n");
   EXPECT_TRUE(temp_dir_is_empty());
 
-  // Without the DXF importer in the build.
+  // Without the DXF importer: an entry that says it is not available.
+  Import_Registry without = Default_Import_Registry();
+  without.converters[2].entry = without.converters[3].entry;  // IGES, not in this build
   testing::internal::CaptureStderr();
-  EXPECT_EQ(scan(Default_Import_Registry(), "any.dxf"), "--> Error encountered while scanning DXF file 'any.dxf'.\n");
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("the dxf importer is not available"), std::string::npos);
+  EXPECT_EQ(scan(without, "any.dxf"), "--> Error encountered while scanning DXF file 'any.dxf'.\n");
+  EXPECT_NE(testing::internal::GetCapturedStderr().find("importer is not available"), std::string::npos);
+  EXPECT_TRUE(temp_dir_is_empty());
+
+  // The DXF importer of the build, given a file that is not there.
+  testing::internal::CaptureStderr();
+  EXPECT_EQ(scan(Default_Import_Registry(), "none.dxf"), "--> Error encountered while scanning DXF file 'none.dxf'.\n");
+  testing::internal::GetCapturedStderr();
   EXPECT_TRUE(temp_dir_is_empty());
 }
 

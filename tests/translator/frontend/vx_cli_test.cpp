@@ -102,15 +102,15 @@ TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
 
 TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
   Write_File(dir / "errors.log", "stale line from an earlier run\n");
-  Write_File(dir / "a.dxf", "x");
-  Write_File(dir / "b.dxf", "x");
-  auto r = run({"-o", "dxf", "-i", "dxf", "a.dxf", "b.dxf"}, {"LM_SEARCHPATH_OBJECTS=."});
+  Write_File(dir / "a.igs", "x");
+  Write_File(dir / "b.igs", "x");
+  auto r = run({"-o", "dxf", "-i", "iges", "a.igs", "b.igs"}, {"LM_SEARCHPATH_OBJECTS=."});
   EXPECT_EQ(r.status, 1);  // neither file could be imported, both were tried
-  EXPECT_TRUE(contains(r.err, "Error reading from input file 'a.dxf'.\n"));
-  EXPECT_TRUE(contains(r.err, "Error reading from input file 'b.dxf'.\n"));
+  EXPECT_TRUE(contains(r.err, "Error reading from input file 'a.igs'.\n"));
+  EXPECT_TRUE(contains(r.err, "Error reading from input file 'b.igs'.\n"));
   std::string log = Read_File(dir / "errors.log");
   EXPECT_FALSE(contains(log, "stale line"));
-  EXPECT_TRUE(contains(log, "[RECOVERABLE ERROR]:\n--> SetupAndCallImportConverter(): the dxf importer is not "
+  EXPECT_TRUE(contains(log, "[RECOVERABLE ERROR]:\n--> SetupAndCallImportConverter(): the iges importer is not "
                             "available in this build.\n"));
 }
 

@@ -50,8 +50,10 @@ int Lx_Add_Instance(LdToken instance_keyword, const char* instance, LdToken obje
 // An instance without object (kind Lt_INSTANCE) or an object without
 // primitives (Lt_OBJECT).
 int Lx_Add_Empty_Node(LdToken kind, const char* name, ...);
-// Changes an existing instance: flags, culling override, local axes, light
-// overrides, animation channels, emitter, receptor and automatic maps.
+// Changes an existing instance: flags, culling override, local axes, its
+// matrix (Lt_RESETMATRIX; or Lt_MATRIX and the address of an LdMatrix that
+// replaces it), light overrides, animation channels, emitter, receptor and
+// automatic maps.
 int Lx_Instance(const char* name, ...);
 // Writes an instance's attributes through result addresses.
 int Lx_Inquire_Instance(const char* name, ...);

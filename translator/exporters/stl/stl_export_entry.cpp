@@ -13,7 +13,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/remote_io.h"
-#include "toolkit/scene/files_services.h"
+#include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -190,7 +190,7 @@ void LX_STL_SLP_Database_Callback(LX_Walk_State* state, Comm_Type** instance_sta
 
 int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stats) {
   const char* filename = read_options(names, values);
-  Lv_Scene_Files_Seam.translate_name_init();
+  LX_BDF_TranslateNameInit();
   const char* label = stl_slp.output_stl_file ? "STL" : "SLP";
   if (!filename || !*filename) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kEntryName, "", "no file name given");
@@ -222,7 +222,7 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
     failed = convert_and_write("single", stats) != 0;
   }
   LX_CollectPolygonData_Cleanup();
-  Lv_Scene_Files_Seam.translate_name_init();
+  LX_BDF_TranslateNameInit();
   if (stopped && !walk_failed && device == nullptr) {
     out.Interrupted();
     stl_slp_out = nullptr;

@@ -2,7 +2,6 @@
 // head lines (material, object and group names) and the "f" lines with
 // vertex, texture and normal numbers that continue the file's running
 // numbering, wrapped at the line length.
-#include <charconv>
 #include <cmath>
 
 #include "toolkit/geometry/indexed_polygons.h"
@@ -18,6 +17,13 @@ namespace {
 constexpr char kCaller[] = "LX_Wavefront_Write_Mesh_Data()";
 constexpr std::int32_t kAnnounceAbove = 2000;
 constexpr float kTextureZero = 1e-5f;
+
+// "# <count> <what>" after a section, when comments are asked for.
+void put_count_comment(Export_IO_File& out, std::int64_t count, const char* what) {
+  out.Put("# ");
+  out.Put_Int(count);
+  out.Put(what);
+}
 
 bool interrupted(std::int64_t i, std::int64_t count, std::int64_t every) {
   return i % every == 0 && LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(count));
@@ -36,20 +42,19 @@ void put_texture_number(Export_IO_File& out, float v) {
 
 // Writes one corner element into buf; returns its length.
 std::size_t corner_element(char* buf, std::int64_t vertex, std::int64_t texture, std::int64_t normal) {
-  char* p = buf;
-  p = std::to_chars(p, p + 24, vertex).ptr;
+  char* p = Export_Format_Int(buf, vertex);
   if (texture > 0 && normal > 0) {
     *p++ = '/';
-    p = std::to_chars(p, p + 24, texture).ptr;
+    p = Export_Format_Int(p, texture);
     *p++ = '/';
-    p = std::to_chars(p, p + 24, normal).ptr;
+    p = Export_Format_Int(p, normal);
   } else if (texture > 0) {
     *p++ = '/';
-    p = std::to_chars(p, p + 24, texture).ptr;
+    p = Export_Format_Int(p, texture);
   } else if (normal > 0) {
     *p++ = '/';
     *p++ = '/';
-    p = std::to_chars(p, p + 24, normal).ptr;
+    p = Export_Format_Int(p, normal);
   }
   return static_cast<std::size_t>(p - buf);
 }
@@ -87,7 +92,7 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
     if (interrupted(i, nv, 1000)) return 1;
     Export_IO_Output_ASCII_Vector_2(out, "v ", mesh->vertices.values[i], 1);
   }
-  if (comments) out.Printf("# %lld vertices\n", static_cast<long long>(nv));
+  if (comments) put_count_comment(out, nv, " vertices\n");
 
   // Texture vertices.
   if (wave_out.output_texture_coords) {
@@ -99,7 +104,7 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
       put_texture_number(out, mesh->textures.values[i].y);
       out.Put("0.0\n");
     }
-    if (comments) out.Printf("# %lld texture vertices\n", static_cast<long long>(nt));
+    if (comments) put_count_comment(out, nt, " texture vertices\n");
   }
 
   // Normals.
@@ -111,7 +116,7 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
       if (wave_out.flip_all_normals) n = {-n.x, -n.y, -n.z};
       Export_IO_Output_ASCII_Vector_2(out, "vn ", n, 1);
     }
-    if (comments) out.Printf("# %lld normals\n", static_cast<long long>(nn));
+    if (comments) put_count_comment(out, nn, " normals\n");
   }
 
   // Head lines.
@@ -171,7 +176,7 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
     }
     out.Newline();
   }
-  if (comments) out.Printf("# %lld polygons\n", static_cast<long long>(mesh->polygons));
+  if (comments) put_count_comment(out, mesh->polygons, " polygons\n");
 
   offsets->vertices += nv;
   offsets->normals += nn;

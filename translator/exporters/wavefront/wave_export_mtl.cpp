@@ -42,7 +42,9 @@ int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_pat
     if (!listed(s)) continue;
     mtl.Put("newmtl ");
     Export_IO_Output_ASCII_String(mtl, s->name, 1, 0);
-    mtl.Printf("\tNs %d\n", static_cast<int>(s->shininess));
+    mtl.Put("\tNs ");
+    mtl.Put_Int(static_cast<int>(s->shininess));
+    mtl.Newline();
     mtl.Put("\td ");
     mtl.Put_G(s->face_opacity);
     mtl.Put("\n\tillum 2\n");

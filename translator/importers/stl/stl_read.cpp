@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "translator/frontend/import_decimal.h"
 #include "translator/importers/stl/stl_import.h"
 
 namespace {
@@ -23,9 +24,11 @@ constexpr std::size_t kFacetsPerBlock = 4096;
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_blank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_blank(s.back())) s.remove_suffix(1);
-  return s;
+  const char* begin = s.data();
+  const char* end = begin + s.size();
+  while (begin < end && is_blank(*begin)) ++begin;
+  while (end > begin && is_blank(end[-1])) --end;
+  return {begin, static_cast<std::size_t>(end - begin)};
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
@@ -47,6 +50,18 @@ int read_numbers(std::string_view text, float out[3]) {
     while (p < end && is_blank(*p)) ++p;
     if (p < end && *p == '+') ++p;
     if (p >= end) break;
+    {
+      // Plain decimals, nearly every number of a file, by the exact fast
+      // path; the rest (and what it refuses) by from_chars.
+      const bool negative = *p == '-';
+      const char* stop = nullptr;
+      float value = 0.0f;
+      if (Import_Fast_Decimal(negative ? p + 1 : p, end, value, stop)) {
+        out[n++] = negative ? -value : value;
+        p = stop;
+        continue;
+      }
+    }
     auto [next, ec] = std::from_chars(p, end, out[n]);
     if (ec == std::errc::result_out_of_range) {
       // Beyond single precision: as large or as small as a float goes.
@@ -163,15 +178,17 @@ void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
       inside = true;
       continue;
     }
-    if (starts_with(line, "endsolid") || starts_with(line, "end solid")) {
+    // The keywords differ in their first letter, which picks the test.
+    const char first = line.empty() ? '\0' : lower(line[0]);
+    if (first == 'e' && (starts_with(line, "endsolid") || starts_with(line, "end solid"))) {
       close_facet();
       stl_output_object(root, solid);
       inside = false;
-    } else if (starts_with(line, "facet")) {
+    } else if (first == 'f' && starts_with(line, "facet")) {
       close_facet();
       ++stl_counts.facets;
       facet_open = true;
-    } else if (starts_with(line, "vertex")) {
+    } else if (first == 'v' && starts_with(line, "vertex")) {
       float xyz[3];
       if (read_numbers(line.substr(6), xyz) < 3) ++bad_vertex_lines;
       if (!facet_open) continue;  // before the solid's first facet

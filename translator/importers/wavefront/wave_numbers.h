@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "translator/frontend/import_decimal.h"
+
 namespace wave_numbers {
 
 // The blanks the C scanner skips before a conversion.
@@ -18,41 +20,9 @@ inline const char* skip_spaces(const char* p) {
 }
 
 // A floating-point number at p (after blanks): true with the value and p
-// moved past it. Accepts what strtod accepts in its common forms.
-// Plain decimals ("-12.345678", the form OBJ writers use) whose digits and
-// power of ten are both exact in Real: one division then rounds correctly
-// (Clinger's fast path). False for anything else, left to from_chars.
-template <class Real>
-inline bool fast_decimal(const char* s, const char* end, Real& out, const char*& stop) {
-  constexpr std::uint64_t kMaxMantissa = sizeof(Real) == 4 ? (std::uint64_t{1} << 24) : (std::uint64_t{1} << 53);
-  constexpr int kMaxScale = sizeof(Real) == 4 ? 10 : 22;
-  static constexpr Real kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
-                                     1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-  std::uint64_t mantissa = 0;
-  int digits = 0, scale = 0;
-  const char* p = s;
-  for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-    if (++digits > 18) return false;
-    mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-  }
-  bool any = p != s;
-  if (p < end && *p == '.') {
-    const char* fraction = ++p;
-    for (; p < end && *p >= '0' && *p <= '9'; ++p) {
-      if (++digits > 18) return false;
-      mantissa = mantissa * 10 + static_cast<unsigned>(*p - '0');
-      ++scale;
-    }
-    any = any || p != fraction;
-  }
-  if (!any || mantissa > kMaxMantissa || scale > kMaxScale) return false;
-  if (p < end && (*p == 'e' || *p == 'E')) return false;
-  out = static_cast<Real>(mantissa) / kPowers[scale];
-  stop = p;
-  return true;
-}
-
-// `end` is the text's end (its NUL) when the caller knows it.
+// moved past it. Accepts what strtod accepts in its common forms: the
+// plain ones by the exact fast path (import_decimal.h), the rest by
+// from_chars. `end` is the text's end (its NUL) when the caller knows it.
 template <class Real>
 inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
   const char* s = skip_spaces(p);
@@ -72,7 +42,7 @@ inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
   {
     Real value{};
     const char* stop = nullptr;
-    if (fast_decimal(s, end, value, stop)) {
+    if (Import_Fast_Decimal(s, end, value, stop)) {
       out = negative ? -value : value;
       p = stop;
       return true;
@@ -106,6 +76,9 @@ inline bool scan_integer(const char*& p, long long& out) {
   if (*s < '0' || *s > '9') return false;
   unsigned long long value = 0;
   bool overflow = false;
+  // Eighteen digits cannot overflow; only longer numbers are checked.
+  for (int plain = 0; plain < 18 && *s >= '0' && *s <= '9'; ++plain, ++s)
+    value = value * 10 + static_cast<unsigned>(*s - '0');
   for (; *s >= '0' && *s <= '9'; ++s) {
     const unsigned digit = static_cast<unsigned>(*s - '0');
     if (value > (ULLONG_MAX - digit) / 10) overflow = true;

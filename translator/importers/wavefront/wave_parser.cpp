@@ -85,6 +85,49 @@ bool parse_corner(const char* p, Corner& c) {
   return true;
 }
 
+// The common corner forms, made of digits and slashes only and ending at
+// the token's end, read in one pass; false (nothing decided) for anything
+// else, which parse_corner then reads. Each number has at most 18 digits,
+// so none can overflow.
+bool read_digits(const char*& p, long long& out) {
+  if (*p < '0' || *p > '9') return false;
+  long long value = 0;
+  for (int n = 0; *p >= '0' && *p <= '9'; ++p) {
+    if (++n > 18) return false;
+    value = value * 10 + (*p - '0');
+  }
+  out = value;
+  return true;
+}
+
+bool plain_corner(const char*& p, Corner& c) {
+  const char* q = p;
+  if (!read_digits(q, c.v)) return false;
+  if (*q == '/') {
+    ++q;
+    if (*q == '/') {
+      ++q;
+      if (*q >= '0' && *q <= '9') {
+        if (!read_digits(q, c.n)) return false;
+        c.has_n = true;
+      }
+    } else if (*q >= '0' && *q <= '9') {
+      if (!read_digits(q, c.t)) return false;
+      c.has_t = true;
+      if (*q == '/') {
+        ++q;
+        if (*q >= '0' && *q <= '9') {
+          if (!read_digits(q, c.n)) return false;
+          c.has_n = true;
+        }
+      }
+    }
+  }
+  if (!token_end(*q)) return false;
+  p = q;
+  return true;
+}
+
 // A relative (negative) number counts back from the end of its table; the
 // result is 0 or below when the number names nothing.
 long long resolve(long long number, long long count) { return number < 0 ? number + count + 1 : number; }
@@ -116,11 +159,16 @@ void parse_face(char* cursor, bool outline) {
     if (*cursor == '\\' && !WAVE_Skip_White_Space(&cursor)) break;
     if (*cursor == '\0' || *cursor == '#' || *cursor == '!') break;
     const char* token = cursor;
-    while (!token_end(*cursor)) ++cursor;
     Corner c;
-    if (!parse_corner(token, c)) {
-      WAVE_Parse_Error("Polygon face requires 1, 2, or 3 indices");
-      continue;
+    if (plain_corner(token, c)) {
+      cursor += token - cursor;
+    } else {
+      c = Corner();
+      while (!token_end(*cursor)) ++cursor;
+      if (!parse_corner(token, c)) {
+        WAVE_Parse_Error("Polygon face requires 1, 2, or 3 indices");
+        continue;
+      }
     }
     long long v = resolve(c.v, vertex_count);
     if (!usable(v)) {

@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 #include <climits>
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <string>
@@ -42,6 +43,35 @@ TEST(Wave_Numbers, FastDecimalsRoundExactlyAsFromChars) {
     ASSERT_TRUE(scan_real(p, d)) << text;
     ASSERT_EQ(d, reference<double>(text)) << text;
     ASSERT_EQ(p, text.c_str() + text.size()) << text;
+  }
+}
+
+TEST(Wave_Numbers, FloatsWrittenWithNineDigitsReadBackAsFromCharsReadsThem) {
+  // The form assimp and other writers use ("%.9g", which round-trips a
+  // float), and shorter ones, over many magnitudes.
+  std::mt19937 random(5);
+  for (int round = 0; round < 200000; ++round) {
+    std::uint32_t bits = random();
+    bits = (bits & 0x807FFFFFu) | ((90u + bits % 60u) << 23);  // about 1e-11 to 1e7
+    float value;
+    std::memcpy(&value, &bits, sizeof value);
+    char text[40];
+    std::snprintf(text, sizeof text, "%.*g", 6 + round % 4, static_cast<double>(value));
+    const char* p = text;
+    float f = 0;
+    ASSERT_TRUE(scan_real(p, f)) << text;
+    ASSERT_EQ(f, reference<float>(text)) << text;
+  }
+  // Decimals whose nearest double lies exactly halfway between two floats
+  // while they do not (found with exact fractions): rounding that double
+  // once more would pick the float on the wrong side.
+  for (const char* text : {"0.008115912321954966", "42.38137626647949", "5.748430967330933", "0.03146917186677456",
+                           "0.0005540952843148261", "16777217", "16777217.5", "-42.38137626647949"}) {
+    const char* p = text;
+    float f = 0;
+    ASSERT_TRUE(scan_real(p, f)) << text;
+    EXPECT_EQ(f, reference<float>(text)) << text;
+    EXPECT_EQ(*p, '\0') << text;
   }
 }
 

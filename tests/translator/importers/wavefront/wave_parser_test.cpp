@@ -79,6 +79,33 @@ TEST_F(Wave_Parser, FaceCornersInEveryFormArePaddedToTheVertexCount) {
   EXPECT_NE(out.find("Parse error on line 15: Polygon face requires 1, 2, or 3 indices"), std::string::npos);
 }
 
+// Corners of digits and slashes are read in one pass; anything else in a
+// corner (a letter, a control character, a very long number) must read as
+// the general forms read it.
+TEST_F(Wave_Parser, UnusualCornersReadAsTheGeneralFormsReadThem) {
+  struct Case {
+    const char* face;
+    Ints v, t, n;
+  } cases[] = {
+      {"f 1/ 2// 3/2/", {1, 2, 3}, {2, 1, 1}, {}},
+      {"f 3/1/x 2/3/2 1/2/3", {3, 2, 1}, {1, 3, 2}, {2, 3, 1}},
+      {"f 000000000000000000001 2/3 0000000000000000000003", {1, 2, 3}, {3, 1, 1}, {}},
+      {"f 1/\v2 2//\f3 3/x/1", {1, 2, 3}, {2, 1, 1}, {3, 1, 1}},
+      {"f 1/2/3\t2/3/1\t3/1/2", {1, 2, 3}, {2, 3, 1}, {3, 1, 2}},
+  };
+  for (const Case& c : cases) {
+    messages().clear();
+    const std::string text =
+        std::string("v 0 0 0\nv 1 0 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvn 0 0 1\nvn 0 1 0\nvn 1 0 0\n") + c.face + "\n";
+    ASSERT_EQ(import("corners.obj", text), 0) << c.face;
+    const Parsed& p = parsed();
+    ASSERT_EQ(p.faces.size(), 1u) << c.face;
+    EXPECT_EQ(p.faces[0].v, c.v) << c.face;
+    EXPECT_EQ(p.faces[0].t, c.t) << c.face;
+    EXPECT_EQ(p.faces[0].n, c.n) << c.face;
+  }
+}
+
 TEST_F(Wave_Parser, FacesEndAtCommentsAndEmptyFacesMakeNoPolygon) {
   ASSERT_EQ(import("c.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3 # a comment 4\nf\nf # nothing\nf 3 2 1 ! 2\n"), 0);
   const Parsed& p = parsed();

@@ -1,10 +1,10 @@
 #!/bin/sh
-# Wavefront import against assimp on the same machine in the same run:
-#   1. a generated 50 MB OBJ translated to STL by vx and by "assimp export";
-#   2. a generated 500,000-quad OBJ translated to OBJ by both.
-# Wall time (the best of RUNS runs, 3 by default) and peak memory come from
-# /usr/bin/time -v.
-#   bench/wavefront_vs_assimp.sh BUILD_DIR [WORK_DIR]
+# DXF import against assimp on the same machine in the same run: a drawing
+# of 500,000 3DFACEs written by ezdxf (ASCII, and its binary twin)
+# translated to binary STL by vx and by "assimp export ... -fstlb" (assimp
+# reads only the ASCII one). Wall time (the best of RUNS runs, 3 by
+# default) and peak memory come from /usr/bin/time -v.
+#   bench/dxf_vs_assimp.sh BUILD_DIR [WORK_DIR]
 set -eu
 build="$(cd "${1:?optimised build tree}" && pwd)"
 vx="$build/translator/frontend/vx"
@@ -39,15 +39,12 @@ compare() {  # title, vx line, assimp line
   echo "$2" "$3" | awk '{ printf "  vx     %6.2f s %8d KB\n  assimp %6.2f s %8d KB\n  vx is %.1fx faster, uses %.0f%% of assimp'\''s peak memory\n", $2, $3, $5, $6, $5 / $2, 100 * $3 / $6 }'
 }
 
-python3 "$here/make_wavefront_obj.py" big.obj --megabytes 50
-python3 "$here/make_wavefront_obj.py" quads.obj --quads 500000
-ls -l big.obj quads.obj
+[ -f big.dxf ] && [ -f big_bin.dxf ] || /usr/bin/python3 "$here/make_dxf_bench.py" faces big.dxf 500000 big_bin.dxf
+ls -l big.dxf big_bin.dxf
 
 export LM_SEARCHPATH_DEFAULT="$work/conf"
-v1="$(measure vx "$vx" -quiet=on -i=wave -o=stl -od=vx_out big.obj)"
-a1="$(measure assimp assimp export big.obj assimp_big.stl)"
-compare "50 MB OBJ to STL:" "$v1" "$a1"
-
-v2="$(measure vx "$vx" -quiet=on -i=wave -o=wave -od=vx_out quads.obj)"
-a2="$(measure assimp assimp export quads.obj assimp_quads.obj)"
-compare "500,000-quad OBJ to OBJ:" "$v2" "$a2"
+a="$(measure assimp assimp export big.dxf assimp_big.stl -fstlb)"
+v1="$(measure vx "$vx" -quiet=on -o=stl -out-stl-binary-output=on -od=vx_out big.dxf)"
+compare "500,000 3DFACEs, ASCII DXF to binary STL:" "$v1" "$a"
+v2="$(measure vx "$vx" -quiet=on -o=stl -out-stl-binary-output=on -od=vx_out big_bin.dxf)"
+compare "The same, binary DXF (assimp reading the ASCII one):" "$v2" "$a"

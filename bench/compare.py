@@ -1,0 +1,406 @@
+#!/usr/bin/env python3
+"""vx against the other translators on this machine, for every translation
+they share: wall time and peak memory (/usr/bin/time -v) of vx and of each
+peer, run in turn in the same session (vx, peer, vx, peer, ...), the median
+of several runs, and the two ratios (how many times faster vx is, and what
+share of the peer's peak memory it takes).
+
+Inputs are made once per size: a binary STL by bench/make_stl.py, an ASCII
+STL and an OBJ written from it by assimp (a peer's own writer), and a
+textured quad OBJ with materials by bench/make_wavefront_obj.py.
+
+  bench/compare.py                        every row at 1,000,000 triangles
+  bench/compare.py --only "OBJ (assimp)"  rows whose input or output match
+  bench/compare.py --linearity            vx at 0.25, 0.5, 1 and 2 million
+  bench/compare.py --runs 5 --cpus 6,7 --vx build/release/translator/frontend/vx
+
+A new importer or exporter adds its formats to INPUTS / OUTPUTS, the peers
+that read or write them to PEERS, and its rows to TRANSLATIONS.
+"""
+import argparse
+import os
+import re
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.dirname(HERE)
+
+# The speed and memory the project holds itself to, against the peers marked
+# "target" (assimp): at least this many times faster, at most this share of
+# the peer's peak memory. Rows against other peers are for information.
+TARGET_SPEED = 5.0
+TARGET_MEMORY = 1 / 3
+
+# --- inputs: name -> (file name, how it is made from the size) ----------------
+# `make` gets (work directory, triangles) and returns the file it made; an
+# input may be made from another (its `needs`).
+def make_stl(work, triangles):
+    path = os.path.join(work, "grid.stl")
+    run_quietly([sys.executable, os.path.join(HERE, "make_stl.py"), path, str(triangles)])
+    return path
+
+
+def make_assimp_ascii_stl(work, triangles):
+    path = os.path.join(work, "grid_assimp_ascii.stl")
+    run_quietly(["assimp", "export", os.path.join(work, "grid.stl"), path, "-fstl"])
+    return path
+
+
+def make_assimp_obj(work, triangles):
+    path = os.path.join(work, "grid_assimp.obj")
+    run_quietly(["assimp", "export", os.path.join(work, "grid.stl"), path])
+    return path
+
+
+def make_quad_obj(work, triangles):
+    path = os.path.join(work, "quads.obj")
+    run_quietly([sys.executable, os.path.join(HERE, "make_wavefront_obj.py"), path, "--quads", str(triangles // 2)])
+    return path
+
+
+INPUTS = {
+    # name: (format, maker, tools it needs, inputs it is made from)
+    "STL binary": ("stlb", make_stl, [], []),
+    "STL ASCII (assimp)": ("stl", make_assimp_ascii_stl, ["assimp"], ["STL binary"]),
+    "OBJ (assimp)": ("obj", make_assimp_obj, ["assimp"], ["STL binary"]),
+    "OBJ quads, vt, vn, mtl": ("obj", make_quad_obj, [], []),
+}
+
+# Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
+# "slp" Pro/Engineer render file.
+
+# --- outputs: name -> (format, extension, vx options) -------------------------
+OUTPUTS = {
+    "OBJ": ("obj", ".obj", ["-o=wave"]),
+    "STL ASCII": ("stl", ".stl", ["-o=stl"]),
+    "STL binary": ("stlb", ".stl", ["-o=stl", "-out-stl-binary-output=on"]),
+    "SLP": ("slp", ".slp", ["-o=slp"]),
+}
+
+# --- peers: what they read and write, and how one translation is run ----------
+# `command` gets (input path, output path, output format) and returns argv;
+# `present` says whether the peer is installed.
+BLENDER_SCRIPT = (
+    "import bpy, sys; a = sys.argv[sys.argv.index('--') + 1:]; "
+    "bpy.ops.wm.read_factory_settings(use_empty=True); "
+    "bpy.ops.wm.obj_import(filepath=a[0]); bpy.ops.wm.obj_export(filepath=a[1])"
+)
+
+PEERS = {
+    "assimp": {
+        "reads": {"stl", "stlb", "obj"},
+        "writes": {"obj", "stl", "stlb"},
+        "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
+        "present": lambda: shutil.which("assimp") is not None,
+        "missing": "assimp-utils is not installed",
+        "target": True,
+    },
+    "ctmconv": {
+        "reads": {"stlb", "obj"},  # binary STL only (it exits 0 on ASCII STL without writing)
+        "writes": {"obj", "stlb"},
+        "command": lambda src, dst, fmt: ["ctmconv", src, dst],
+        "present": lambda: shutil.which("ctmconv") is not None,
+        "missing": "openctm-tools is not installed",
+    },
+    "blender": {
+        "reads": {"obj"},
+        "writes": {"obj"},
+        "command": lambda src, dst, fmt: ["blender", "-b", "--factory-startup", "--python-expr", BLENDER_SCRIPT,
+                                          "--", src, dst],
+        "present": lambda: shutil.which("blender") is not None,
+        "missing": "Blender is not installed",
+    },
+}
+
+# --- the translations: (input, output, extra vx options, label) ----------------
+# Every pair vx and a peer share; a row without a peer is listed as a note.
+TRANSLATIONS = [
+    ("STL binary", "OBJ", [], ""),
+    ("STL binary", "OBJ", ["-in-stl-weld-vertices=on"], "welded"),
+    ("STL binary", "STL ASCII", [], ""),
+    ("STL binary", "STL binary", [], ""),
+    ("STL binary", "SLP", [], ""),
+    ("STL ASCII (assimp)", "OBJ", [], ""),
+    ("STL ASCII (assimp)", "STL binary", [], ""),
+    ("OBJ (assimp)", "OBJ", [], ""),
+    ("OBJ (assimp)", "STL ASCII", [], ""),
+    ("OBJ (assimp)", "STL binary", [], ""),
+    ("OBJ quads, vt, vn, mtl", "OBJ", [], ""),
+    ("OBJ quads, vt, vn, mtl", "STL ASCII", [], ""),
+    ("OBJ quads, vt, vn, mtl", "STL binary", [], ""),
+]
+
+LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
+
+
+def run_quietly(argv, cwd=None):
+    result = subprocess.run(argv, cwd=cwd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if result.returncode != 0:
+        raise RuntimeError("failed: %s\n%s" % (" ".join(argv), result.stderr[-2000:]))
+
+
+TIME_KIND = "wall"  # or "cpu": user + system seconds (--cpu-time)
+
+
+def count_instructions(argv, cwd, output):
+    """Instructions one run executes (valgrind's callgrind): (count, 0), or
+    None when it failed. Unlike times, counts do not depend on the load."""
+    result = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + argv, cwd=cwd,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    found = re.search(r"Collected : (\d+)", result.stderr)
+    if result.returncode != 0 or not found or not os.listdir(output):
+        sys.stderr.write("  failed (status %d): %s\n%s\n" % (result.returncode, " ".join(argv), result.stderr[-1500:]))
+        return None
+    return int(found.group(1)), 0.0
+
+
+def measure(argv, cwd, cpus, output):
+    """One run under /usr/bin/time -v: (seconds, peak MiB), or None when the
+    program failed or left no output (a file, or a folder with a file in it)."""
+    prefix = ["taskset", "-c", cpus] if cpus else []
+    result = subprocess.run(["/usr/bin/time", "-v"] + prefix + argv, cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    wrote = os.path.isfile(output) and os.path.getsize(output) > 0
+    if os.path.isdir(output):
+        wrote = any(os.path.getsize(os.path.join(output, f)) > 0 for f in os.listdir(output))
+    if result.returncode != 0 or not wrote:
+        sys.stderr.write("  failed (status %d%s): %s\n%s\n" % (result.returncode, "" if wrote else ", no output",
+                                                              " ".join(argv), result.stderr[-1500:]))
+        return None
+    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", result.stderr).group(1)
+    seconds = 0.0
+    for part in wall.split(":"):
+        seconds = seconds * 60 + float(part)
+    if TIME_KIND == "cpu":
+        seconds = sum(float(re.search(r"%s time \(seconds\): (\S+)" % kind, result.stderr).group(1))
+                      for kind in ("User", "System"))
+    peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1))
+    return seconds, peak_kib / 1024.0
+
+
+def median_of(samples):
+    if not samples or any(s is None for s in samples):
+        return None
+    return statistics.median(s[0] for s in samples), statistics.median(s[1] for s in samples)
+
+
+class Bench:
+    def __init__(self, args):
+        self.args = args
+        self.vx = os.path.abspath(args.vx)
+        self.notes = []
+
+    def inputs_for(self, work, triangles, wanted):
+        """Makes the inputs the rows need (and what they are made from)."""
+        made = {}
+
+        def make(name):
+            if name in made:
+                return made[name]
+            fmt, maker, tools, needs = INPUTS[name]
+            missing = [t for t in tools if shutil.which(t) is None]
+            if missing:
+                made[name] = None
+                self.note("input '%s' not made: %s missing" % (name, ", ".join(missing)))
+                return None
+            for need in needs:
+                if make(need) is None:
+                    made[name] = None
+                    return None
+            made[name] = maker(work, triangles)
+            return made[name]
+
+        for name in wanted:
+            make(name)
+        return made
+
+    def note(self, text):
+        if text not in self.notes:
+            self.notes.append(text)
+
+    def vx_command(self, src, out_dir, output, extra):
+        return [self.vx, "-quiet=on"] + OUTPUTS[output][2] + extra + ["-od=" + out_dir, src]
+
+    def peers_for(self, input_name, output):
+        in_fmt = INPUTS[input_name][0]
+        out_fmt = OUTPUTS[output][0]
+        peers = []
+        for name, peer in PEERS.items():
+            if in_fmt not in peer["reads"] or out_fmt not in peer["writes"]:
+                continue
+            if not peer["present"]():
+                self.note("%s -> %s: %s skipped (%s)" % (input_name, output, name, peer["missing"]))
+                continue
+            peers.append(name)
+        return peers
+
+    def compare(self, triangles):
+        rows = self.selected()
+        work = tempfile.mkdtemp(prefix="vx_compare_", dir=self.args.work)
+        try:
+            inputs = self.inputs_for(work, triangles, {r[0] for r in rows})
+            table = []
+            for input_name, output, extra, label in rows:
+                src = inputs.get(input_name)
+                if src is None:
+                    continue
+                peers = self.peers_for(input_name, output)
+                if not peers:
+                    self.note("%s -> %s: no peer on this machine translates it; not timed" % (input_name, output))
+                    continue
+                out_fmt = OUTPUTS[output]
+                for peer in peers:
+                    vx_runs, peer_runs = [], []
+                    for i in range(self.args.runs):
+                        out_dir = os.path.join(work, "vx_out")
+                        shutil.rmtree(out_dir, ignore_errors=True)
+                        os.makedirs(out_dir)
+                        vx_runs.append(
+                            measure(self.vx_command(src, out_dir, output, extra), work, self.args.cpus, out_dir))
+                        dst = os.path.join(work, "peer_out" + out_fmt[1])
+                        peer_runs.append(
+                            measure(PEERS[peer]["command"](src, dst, out_fmt[0]), work, self.args.cpus, dst))
+                        for leftover in ("peer_out" + out_fmt[1], "peer_out.mtl"):
+                            if os.path.exists(os.path.join(work, leftover)):
+                                os.remove(os.path.join(work, leftover))
+                    row = (input_name, output + (" (%s)" % label if label else ""), peer, median_of(vx_runs),
+                           median_of(peer_runs))
+                    table.append(row)
+                    print_row(row, flush=True)
+            return table
+        finally:
+            if not self.args.keep:
+                shutil.rmtree(work, ignore_errors=True)
+
+    def selected(self):
+        if not self.args.only:
+            return TRANSLATIONS
+        wanted = [w.strip() for w in self.args.only.split(",")]
+        return [r for r in TRANSLATIONS
+                if any(w in part for w in wanted for part in (r[0], r[1], r[3], "%s -> %s" % (r[0], r[1])))]
+
+    def linearity(self):
+        rows = [r for r in self.selected() if r[1] in OUTPUTS]
+        results = {}
+        for triangles in LINEARITY_SIZES:
+            work = tempfile.mkdtemp(prefix="vx_linear_", dir=self.args.work)
+            try:
+                inputs = self.inputs_for(work, triangles, {r[0] for r in rows})
+                for input_name, output, extra, label in rows:
+                    src = inputs.get(input_name)
+                    if src is None:
+                        continue
+                    runs = []
+                    for i in range(1 if self.args.instructions else self.args.runs):
+                        out_dir = os.path.join(work, "vx_out")
+                        shutil.rmtree(out_dir, ignore_errors=True)
+                        os.makedirs(out_dir)
+                        command = self.vx_command(src, out_dir, output, extra)
+                        if self.args.instructions:
+                            runs.append(count_instructions(command, work, out_dir))
+                        else:
+                            runs.append(measure(command, work, self.args.cpus, out_dir))
+                    key = (input_name, output + (" (%s)" % label if label else ""))
+                    results.setdefault(key, {})[triangles] = median_of(runs)
+                    sys.stderr.write("  %s -> %s at %d: %s\n" % (key[0], key[1], triangles, results[key][triangles]))
+            finally:
+                if not self.args.keep:
+                    shutil.rmtree(work, ignore_errors=True)
+        return results
+
+
+def fmt(value, pattern):
+    return pattern % value if value is not None else "-"
+
+
+HEADER = "| input | output | peer | vx s | vx MiB | peer s | peer MiB | speed (x faster) | memory (share) |"
+RULE = "|---|---|---|---:|---:|---:|---:|---:|---:|"
+
+
+def print_row(row, flush=False):
+    input_name, output, peer, vx, other = row
+    speed = memory = None
+    if vx and other:
+        speed = other[0] / vx[0] if vx[0] > 0 else None
+        memory = vx[1] / other[1] if other[1] > 0 else None
+    marks = ""
+    if speed is not None and memory is not None and PEERS[peer].get("target"):
+        marks = " ok" if speed >= TARGET_SPEED and memory <= TARGET_MEMORY else " BELOW TARGET"
+    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s%s |" % (
+        input_name, output, peer, fmt(vx and vx[0], "%.2f"), fmt(vx and vx[1], "%.0f"),
+        fmt(other and other[0], "%.2f"), fmt(other and other[1], "%.0f"),
+        fmt(speed, "%.1fx"), fmt(memory, "%.2f"), marks), flush=flush)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--vx", default=os.path.join(ROOT, "build", "release", "translator", "frontend", "vx"))
+    parser.add_argument("--triangles", type=int, default=1_000_000)
+    parser.add_argument("--runs", type=int, default=3)
+    parser.add_argument("--cpus", default="6,7" if shutil.which("taskset") else "",
+                        help="taskset CPU list every run is pinned to ('' for none)")
+    parser.add_argument("--only", default="",
+                        help="rows whose input, output, label or 'input -> output' contain this text "
+                             "(several, separated by commas)")
+    parser.add_argument("--linearity", action="store_true", help="vx alone at 0.25, 0.5, 1 and 2 million triangles")
+    parser.add_argument("--work", default=None, help="where the inputs and outputs go (a temporary folder)")
+    parser.add_argument("--keep", action="store_true", help="keep the work folder")
+    parser.add_argument("--instructions", action="store_true",
+                        help="with --linearity: instructions executed (valgrind) instead of times")
+    parser.add_argument("--cpu-time", action="store_true",
+                        help="user + system CPU seconds instead of wall time (steadier on a busy machine)")
+    args = parser.parse_args()
+    global TIME_KIND
+    TIME_KIND = "cpu" if args.cpu_time else "wall"
+
+    if not os.access("/usr/bin/time", os.X_OK):
+        sys.exit("compare: /usr/bin/time is missing (Debian package 'time')")
+    if not os.access(args.vx, os.X_OK):
+        sys.exit("compare: no vx program at %s (make demo builds build/release)" % args.vx)
+    bench = Bench(args)
+
+    if args.linearity:
+        sizes = LINEARITY_SIZES
+        if args.instructions:
+            print("vx alone, millions of instructions executed (valgrind), per size:\n")
+            print("| input | output | " + " | ".join("%gM" % (n / 1e6) for n in sizes) +
+                  " | per triangle, 0.25M / 2M |")
+        else:
+            print("vx alone, %s seconds and peak MiB, median of %d runs%s; load average %.1f on %d CPUs:\n" % (
+                TIME_KIND, args.runs, ", pinned to CPUs " + args.cpus if args.cpus else "", os.getloadavg()[0],
+                os.cpu_count() or 0))
+            print("| input | output | " + " | ".join("%gM s, MiB" % (n / 1e6) for n in sizes) +
+                  " | s per M triangles, 0.25M / 2M |")
+        print("|---|---|" + "---:|" * len(sizes) + "---:|")
+        results = bench.linearity()
+        for (input_name, output), by_size in results.items():
+            small, large = by_size.get(sizes[0]), by_size.get(sizes[-1])
+            per = "-"
+            if args.instructions:
+                cells = [("%.0f" % (by_size[n][0] / 1e6)) if by_size.get(n) else "-" for n in sizes]
+                if small and large:
+                    per = "%.0f / %.0f" % (small[0] / sizes[0], large[0] / sizes[-1])
+            else:
+                cells = [("%.2f, %.0f" % by_size[n]) if by_size.get(n) else "-" for n in sizes]
+                if small and large:
+                    per = "%.2f / %.2f" % (small[0] / (sizes[0] / 1e6), large[0] / (sizes[-1] / 1e6))
+            print("| %s | %s | %s | %s |" % (input_name, output, " | ".join(cells), per), flush=True)
+    else:
+        print("%d triangles, %s seconds, median of %d runs each, vx and peer in turn%s; load average %.1f on %d CPUs:\n" % (
+            args.triangles, TIME_KIND, args.runs, ", pinned to CPUs " + args.cpus if args.cpus else "",
+            os.getloadavg()[0], os.cpu_count() or 0))
+        print(HEADER)
+        print(RULE)
+        bench.compare(args.triangles)
+    if bench.notes:
+        print()
+        for text in bench.notes:
+            print("- " + text)
+
+
+if __name__ == "__main__":
+    main()

@@ -1,0 +1,244 @@
+// The DXF group-code reader: the probe, binary tags of both code widths and
+// the documented value types, ASCII line ends, long lines, a last line
+// without a line break, the keyword table, and files cut short.
+#include <cstring>
+#include <filesystem>
+
+#include "tests/translator/importers/dxf/dxf_test_support.h"
+
+namespace {
+
+using namespace dxf_test;
+namespace fs = std::filesystem;
+
+// Reads a byte string through the reader as a file of the given form.
+class Reader_Test : public Dxf_Test {
+ protected:
+  void open_bytes(const std::string& bytes, bool binary, bool two_byte) {
+    write_file(file("in.dxf"), bytes);
+    ASSERT_TRUE(reader_.Open(file("in.dxf").c_str()));
+    DXF_Reader_Attach(&reader_, binary, two_byte);
+    // The reader's reports reach the importer's message callback.
+    if (!Import_IO_Is_Active()) Import_IO_Initialize(file("in.dxf").c_str(), DXF_Message_Callback);
+  }
+  void TearDown() override {
+    DXF_Reader_Detach();
+    reader_.Close();
+    Import_IO_Cleanup();
+    Dxf_Test::TearDown();
+  }
+  std::string tag() {
+    const char* t = get_tag();
+    return t ? t : "<end>";
+  }
+  LX_File_Reader reader_;
+};
+
+template <std::size_t N>
+std::string bytes_of(const char (&literal)[N]) {
+  return std::string(literal, N - 1);
+}
+
+std::string le16(int v) { return std::string{static_cast<char>(v & 255), static_cast<char>((v >> 8) & 255)}; }
+
+TEST_F(Dxf_Test, ProbeTellsDxfFromOtherFiles) {
+  struct Case {
+    const char* what;
+    std::string content;
+    int answer;
+  } cases[] = {
+      {"empty", "", -1},
+      {"section and entities alone", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", -2},
+      {"entities with a 3DFACE", "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n", 1},
+      {"a layer table", "0\nTABLE\n2\nLAYER\n0\nENDSEC\n", 1},
+      {"a polyline", "0\nPOLYLINE\n0\nVERTEX\n0\nSEQEND\n", 1},
+      {"binary sentinel", bytes_of("AutoCAD Binary DXF\r\n\x1a\0"), 1},
+      {"lower case keywords", "0\nsection\n2\nentities\n0\n3dface\n", -2},
+      {"text after a zero byte", bytes_of("0\nSECTION\n\0\n2\nENTITIES\n0\n3DFACE\n"), -2},
+  };
+  for (const Case& c : cases) {
+    write_file(file("probe.dxf"), c.content);
+    EXPECT_EQ(probe(file("probe.dxf").string()), c.answer) << c.what;
+  }
+  EXPECT_EQ(probe(file("missing.dxf").string()), -1);
+  // A probe opens no import.
+  EXPECT_EQ(Import_IO_Is_Active(), 0);
+}
+
+TEST_F(Reader_Test, OneByteBinaryTagsAndExtendedCodes) {
+  open_bytes(std::string("\0SECTION\0\x02" "ENTITIES\0", 19) + "\xff" + le16(1000) + std::string("note\0", 5), true,
+             false);
+  EXPECT_EQ(tag(), "0");
+  EXPECT_EQ(tag(), "SECTION");
+  EXPECT_EQ(tag(), "2");
+  EXPECT_EQ(tag(), "ENTITIES");
+  EXPECT_EQ(tag(), "1000");
+  EXPECT_EQ(tag(), "note");
+  EXPECT_EQ(get_tag_token(get_tag()), DXF_T_EOF);
+}
+
+TEST_F(Reader_Test, TwoByteBinaryTags) {
+  open_bytes(le16(0) + std::string("SECTION\0", 8) + le16(2) + std::string("ENTITIES\0", 9), true, true);
+  EXPECT_EQ(tag(), "0");
+  EXPECT_EQ(tag(), "SECTION");
+  EXPECT_EQ(tag(), "2");
+  EXPECT_EQ(tag(), "ENTITIES");
+  EXPECT_EQ(tag(), "<end>");
+}
+
+TEST_F(Reader_Test, UndocumentedExtendedCodeIsFatal) {
+  open_bytes("\xff" + le16(1090) + std::string("x\0", 2), true, false);
+  EXPECT_THROW(get_tag(), LX_Abort);
+  EXPECT_TRUE(messages_contain("Unknown binary extended group code '442'"));
+}
+
+TEST_F(Reader_Test, DoublesAndColoursDecodeAsStored) {
+  const std::string one = std::string("\x00\x00\x00\x00\x00\x00\xf0\x3f", 8);
+  open_bytes("\x0a" + one + "\x0a" + one + "\x3e" + le16(-1) + "\x3e" + le16(-1) + "\x3e" + le16(300), true, false);
+  EXPECT_EQ(tag(), "10");
+  EXPECT_EQ(get_double(), 1.0);
+  EXPECT_EQ(tag(), "10");
+  EXPECT_EQ(tag(), "1.000000");
+  EXPECT_EQ(tag(), "62");
+  EXPECT_EQ(tag(), "65535");
+  EXPECT_EQ(tag(), "62");
+  std::string colour;
+  get_color_num(&colour);
+  EXPECT_EQ(colour, "0");
+  EXPECT_EQ(tag(), "62");
+  get_color_num(&colour);
+  EXPECT_EQ(colour, "256");
+}
+
+TEST_F(Reader_Test, LaterReleasesDecodeTheirDocumentedTypes) {
+  // Codes a Release 12 table does not know: a boolean of one byte, 16- and
+  // 32-bit integers, a handle, a binary chunk, a 64-bit integer.
+  std::string b = le16(290) + "\x01" + le16(370) + le16(-3) + le16(390) + std::string("1F\0", 3) + le16(420) +
+                  std::string("\x01\x02\x03\x04", 4) + le16(310) + std::string("\x02\xab\xcd", 3) + le16(160) +
+                  std::string("\x05\0\0\0\0\0\0\0", 8) + le16(1071) + std::string("\x07\0\0\0", 4) + le16(8) +
+                  std::string("layer\0", 6);
+  open_bytes(b, true, true);
+  EXPECT_EQ(tag(), "290");
+  EXPECT_EQ(tag(), "1");
+  EXPECT_EQ(tag(), "370");
+  EXPECT_EQ(get_int(), -3);
+  EXPECT_EQ(tag(), "390");
+  EXPECT_EQ(tag(), "1F");
+  EXPECT_EQ(tag(), "420");
+  EXPECT_EQ(tag(), "67305985");
+  EXPECT_EQ(tag(), "310");
+  EXPECT_EQ(tag(), "ABCD");
+  EXPECT_EQ(tag(), "160");
+  EXPECT_EQ(tag(), "5");
+  EXPECT_EQ(tag(), "1071");
+  skip_next_entry();
+  EXPECT_EQ(tag(), "8");
+  std::string layer;
+  get_string(&layer);
+  EXPECT_EQ(layer, "layer");
+}
+
+TEST_F(Reader_Test, UndocumentedTwoByteCodeIsFatal) {
+  open_bytes(le16(1090) + std::string("x\0", 2), true, true);
+  EXPECT_THROW(get_tag(), LX_Abort);
+  EXPECT_TRUE(messages_contain("Unknown binary group code '442'"));
+}
+
+TEST_F(Reader_Test, BinaryDataEndingInsideADouble) {
+  open_bytes("\x0a\x01\x02\x03", true, false);
+  EXPECT_EQ(tag(), "10");
+  EXPECT_EQ(get_tag(), nullptr);
+  EXPECT_EQ(dxf_binary_eof, 1);
+  EXPECT_EQ(get_tag_token(get_tag()), DXF_T_EOF);
+}
+
+TEST_F(Reader_Test, AsciiLineEndsGiveTheSameTags) {
+  for (const char* eol : {"\n", "\r", "\r\n", "\n\r"}) {
+    const std::string text = pairs({{0, "SECTION"}, {2, "ENTITIES"}, {8, ""}, {10, "1.5"}}, eol) + "  0" + eol + "EOF";
+    open_bytes(text, false, false);
+    std::vector<std::string> tags;
+    for (int i = 0; i < 10; ++i) tags.push_back(tag());
+    EXPECT_EQ(tags, (std::vector<std::string>{"0", "SECTION", "2", "ENTITIES", "8", "", "10", "1.5", "0", "EOF"}))
+        << "line end " << static_cast<int>(eol[0]);
+    EXPECT_EQ(dxfLine, 10) << "line end " << static_cast<int>(eol[0]);
+    DXF_Reader_Detach();
+    reader_.Close();
+  }
+}
+
+TEST_F(Reader_Test, LongLineIsOneTagWithAWarning) {
+  const std::string name(600, 'n');
+  open_bytes("8\n" + name + "\n0\n", false, false);
+  EXPECT_EQ(tag(), "8");
+  EXPECT_EQ(tag(), name);
+  EXPECT_TRUE(messages_contain("Line length exceeded 511 byte maximum length at line 2."));
+  EXPECT_EQ(tag(), "0");
+}
+
+TEST_F(Reader_Test, AsciiEndInsideATagIsFatal) {
+  open_bytes("0\nSECTION\n", false, false);
+  EXPECT_EQ(tag(), "0");
+  EXPECT_EQ(tag(), "SECTION");
+  EXPECT_THROW(get_tag(), LX_Abort);
+  EXPECT_TRUE(messages_contain("Premature end-of-file found while parsing DXF file at line 2."));
+}
+
+TEST(DxfKeywords, TableBucketsAndTokens) {
+  EXPECT_EQ(DXF_Keywords().size(), 83u);
+  EXPECT_EQ(DXF_Keyword_Bucket("0"), 0);
+  EXPECT_EQ(DXF_Keyword_Bucket("EOF"), 9);
+  EXPECT_EQ(DXF_Keyword_Bucket("EOFILE"), 3);
+  EXPECT_EQ(DXF_Keyword_Bucket("SECTION"), 14);
+  EXPECT_EQ(DXF_Keyword_Bucket("ENTITIES"), 20);
+  EXPECT_EQ(DXF_Keyword_Bucket("10"), 20);
+  EXPECT_EQ(get_tag_token("eof"), 0);
+  EXPECT_EQ(get_tag_token("EOF"), 1);
+  EXPECT_EQ(get_tag_token("EOFILE"), 1);
+  EXPECT_EQ(get_tag_token(""), 0);
+  EXPECT_EQ(get_tag_token(nullptr), 1);
+  EXPECT_EQ(get_tag_token("0"), DXF_GC_0);
+  EXPECT_EQ(get_tag_token("2"), DXF_GC_2);
+  EXPECT_EQ(get_tag_token("3DFACE"), DXF_KW_3DFACE);
+  EXPECT_EQ(get_tag_token("999"), DXF_GC_999);
+  // Every text maps to its own token and no text is listed twice.
+  for (const DXF_Keyword& k : DXF_Keywords()) EXPECT_EQ(get_tag_token(k.text), k.token) << k.text;
+  destroyHashTable();
+  EXPECT_EQ(get_tag_token("ENDSEC"), DXF_KW_ENDSEC);
+}
+
+TEST_F(Dxf_Test, LastLineWithoutALineBreakImports) {
+  const std::string text = entities(face3d("a", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}));
+  ASSERT_EQ(import("eof.dxf", text.substr(0, text.size() - 1)), 0) << all_messages();
+  EXPECT_NE(object("a"), nullptr);
+}
+
+TEST_F(Dxf_Test, CutAsciiFileLeavesNothing) {
+  const std::string text = read_file(fixture("drawing_lf.dxf"));
+  const std::size_t entities_at = text.find("ENTITIES");
+  ASSERT_NE(entities_at, std::string::npos);
+  ASSERT_EQ(import("cut.dxf", text.substr(0, entities_at + 400)), 1);
+  EXPECT_TRUE(messages_contain("Premature end-of-file found while parsing DXF file at line"));
+  EXPECT_EQ(names_of(curr_scene->objects).size(), 0u);
+  EXPECT_EQ(names_of(curr_scene->instances), (std::vector<std::string>{"world"}));
+}
+
+// Every cut of the binary drawings ends in success or a reported failure,
+// and a failure leaves nothing behind.
+TEST_F(Dxf_Test, EveryCutOfTheBinaryFixturesEndsCleanly) {
+  dxf_print_warnings = 0;
+  for (const char* name : {"drawing_r12.dxf", "drawing_r2000.dxf"}) {
+    const std::string bytes = read_file(fixture(name));
+    ASSERT_GT(bytes.size(), 1000u);
+    for (std::size_t length = 0; length <= bytes.size(); length += length < 400 ? 1 : 23) {
+      fresh_scene();
+      const int status = import("cut.dxf", bytes.substr(0, length));
+      ASSERT_TRUE(status == 0 || status == 1) << name << " cut at " << length;
+      if (status == 1) {
+        EXPECT_TRUE(names_of(curr_scene->objects).empty()) << name << " cut at " << length;
+        EXPECT_EQ(names_of(curr_scene->instances).size(), 1u) << name << " cut at " << length;
+      }
+    }
+  }
+}
+
+}  // namespace

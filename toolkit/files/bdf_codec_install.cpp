@@ -1,0 +1,16 @@
+// The codecs and resolvers of binary scene files that this build has, bound
+// once before the container first uses its table. An owner whose codec
+// lands adds its line here (see bdf_codecs.h and toolkit/scene/bdf_names.h):
+//
+//   1110 animation controllers   1022 lights     1050 textures
+//   1004 surfaces                1000 objects    1052 instances
+//   1026 cameras                 1030 options    1084 user data
+//   resolvers 2-4 cameras, 5 lights, 6 shadow-map cameras
+#include "toolkit/files/bdf_codecs.h"
+#include "toolkit/files/bdf_resolvers.h"
+#include "toolkit/scene/bdf_names.h"
+
+void LX_BDF_Install_Codecs() {
+  LX_BDF_Set_Resolver(LX_BDF_RESOLVE_REFLECTMAP_DISABLED, LX_BDF_Resolve_DisabledInstance);
+  LX_BDF_Set_Resolver(LX_BDF_RESOLVE_CUBENVMAP_DISABLED, LX_BDF_Resolve_DisabledInstance);
+}

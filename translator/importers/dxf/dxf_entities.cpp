@@ -1,0 +1,244 @@
+// The DXF entity dispatcher: walks a run of entities (the ENTITIES section
+// or the entity list of a block definition) and hands each to its reader;
+// skips the entities that are not imported; makes the model entity that
+// every new polygon, polyline and INSERT hangs on; and reads POINT and
+// VERTEX.
+#include <cstdlib>
+
+#include "toolkit/runtime/text_format.h"
+#include "translator/importers/dxf/dxf_entity_groups.h"
+#include "translator/importers/dxf/dxf_import.h"
+
+namespace {
+
+// Skips the pairs of an entity up to its next group code 0.
+void skip_body() { parse_ignore(DXF_Next_Token()); }
+
+// Calls the reader of a keyword; false when the keyword has none.
+bool dispatch(int keyword, DxfPolyLine** current) {
+  switch (keyword) {
+    case DXF_KW_LINE:
+    case DXF_KW_3DLINE:
+      parse_line(DXF_Next_Token());
+      return true;
+    case DXF_KW_POINT:
+      parse_point(DXF_Next_Token());
+      return true;
+    case DXF_KW_CIRCLE:
+      parse_circle(DXF_Next_Token());
+      return true;
+    case DXF_KW_ARC:
+      parse_arc(DXF_Next_Token());
+      return true;
+    case DXF_KW_ELLIPSE:
+      parse_ellipse(DXF_Next_Token());
+      return true;
+    case DXF_KW_INSERT:
+      parse_insert(DXF_Next_Token());
+      return true;
+    case DXF_KW_3DFACE:
+    case DXF_KW_SOLID:
+    case DXF_KW_TRACE:
+      parse_3Dface(DXF_Next_Token(), keyword);
+      return true;
+    case DXF_KW_POLYLINE:
+      *current = nullptr;
+      *current = parse_pline(DXF_Next_Token());
+      return true;
+    case DXF_KW_VERTEX:
+      if (!*current) return false;
+      parse_vertex(DXF_Next_Token(), *current);
+      return true;
+    case DXF_KW_SEQEND:
+      parse_seqend(DXF_Next_Token(), *current);
+      return true;
+    case DXF_KW_TEXT:
+    case DXF_KW_ATTRIB:
+    case DXF_KW_ATTDEF:
+    case DXF_KW_SHAPE:
+    case DXF_KW_DIMENSION:
+      parse_findnext(DXF_Next_Token());
+      return true;
+    case DXF_KW_3DSOLID:
+      ++dxf_num_3dsolids_found;
+      parse_ignore(DXF_Next_Token());
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int DXF_Next_Token() { return get_tag_token(get_tag()); }
+
+DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token) {
+  DxfPolyLine* current = nullptr;
+  int state = start == DXF_Dispatch_Start::Seeking ? 1 : 3;
+  if (start == DXF_Dispatch_Start::Unknown_Body) skip_body();
+  if (start == DXF_Dispatch_Start::Given_Keyword) {
+    if (keyword_token == DXF_KW_ENDSEC) return DXF_Run_End::Endsec;
+    if (keyword_token == DXF_KW_ENDBLK) return DXF_Run_End::Endblk;
+    if (!dispatch(keyword_token, &current)) skip_body();
+  }
+  for (;;) {
+    const int token = DXF_Next_Token();
+    if (token == DXF_T_EOF) return DXF_Run_End::End_Of_Data;
+    if (state == 1) {
+      if (token == DXF_GC_0)
+        state = 3;
+      else if (token == DXF_GC_8)
+        state = 2;
+      continue;
+    }
+    if (state == 2) {  // the value of a group code 8, which may read "0"
+      state = 1;
+      continue;
+    }
+    if (token == DXF_GC_0) continue;
+    if (token == DXF_KW_ENDSEC) return DXF_Run_End::Endsec;
+    if (token == DXF_KW_ENDBLK) return DXF_Run_End::Endblk;
+    if (dispatch(token, &current)) continue;
+    if (DXF_Buffered_feof()) return DXF_Run_End::End_Of_Data;
+    skip_body();
+  }
+}
+
+int parse_ignore(int token) {
+  while (token != DXF_GC_0 && token != DXF_T_EOF) {
+    DXF_Skip_Value();
+    token = DXF_Next_Token();
+  }
+  return 1;
+}
+
+int parse_findnext(int token) { return parse_ignore(token); }
+
+DxfEntity* dxfAddEntity(const std::string& layer_name, const std::string& colour) {
+  if (DXF_In_Focus_Block()) return nullptr;
+  DxfModel* model = dxfGetModel();
+  DxfEntity* e = modelCreateEntity(model, currentBlock);
+  if (currentBlock) DXF_Debug("entity assigned to block %s\n", currentBlock->name.c_str());
+
+  // Most entities share the layer of the one before them.
+  DxfLayer* layer = nullptr;
+  if (model->layer_cache && layer_name == model->layer_cache_text) {
+    layer = model->layer_cache;
+  } else {
+    layer = modelFindLayer(model, layer_name);
+    if (!layer) layer = modelFindLayer(model, kLoneEntitiesLayer);
+    if (!layer) layer = dxfAddLayer(layer_name, 7, 0);
+    model->layer_cache = layer;
+    model->layer_cache_text = layer_name;
+  }
+  e->layer = layer;
+
+  if (colour == "0") {
+    e->flags |= DXF_ENTITY_BYBLOCK;
+  } else if (colour.empty() || colour[0] == '\n') {
+    e->flags |= DXF_ENTITY_BYLAYER;
+  } else {
+    long number = std::strtol(colour.c_str(), nullptr, 10);
+    if (number < 0) number = number < -32767 ? 32767 : -number;
+    if (number > 32767) number = 32767;
+    e->colour_number = static_cast<std::int16_t>(number);
+    e->has_colour = 1;
+    e->flags |= DXF_ENTITY_EXPLICIT;
+  }
+  return e;
+}
+
+int parse_point(int token) {
+  std::string layer, colour;
+  DxfVector p;
+  double thickness = 0;
+  read_groups(token, [&](int group) {
+    switch (group) {
+      case DXF_GC_8: get_string(&layer); return true;
+      case DXF_GC_62: get_color_num(&colour); return true;
+      case DXF_GC_10: p.x = get_double(); return true;
+      case DXF_GC_20: p.y = get_double(); return true;
+      case DXF_GC_30:
+      case DXF_GC_38: p.z = get_double(); return true;
+      case DXF_GC_39: thickness = get_double(); return true;
+      default: return false;
+    }
+  });
+  if (printInput && !dxf_scan_mode()) {
+    set_layer(layer);
+    DXF_Debug("%s %.6g,%.6g\n", "POINT", p.x, p.y);
+    set_color(colour);
+    set_elevation(p.z);
+    set_thickness(thickness);
+  }
+  return 1;
+}
+
+int parse_vertex(int token, DxfPolyLine* polyline) {
+  std::uint16_t flags = 0;
+  DxfVector p;
+  float start_width = dxf_to_float(polyline->default_start_width);
+  float end_width = dxf_to_float(polyline->default_end_width);
+  float bulge = 0;
+  std::int32_t indices[4] = {0, 0, 0, 0};
+  const bool complete = read_groups(token, [&](int group) {
+    switch (group) {
+      case DXF_GC_8: get_string(nullptr); return true;
+      case DXF_GC_10: p.x = get_double(); return true;
+      case DXF_GC_20: p.y = get_double(); return true;
+      case DXF_GC_30: p.z = get_double() + polyline->elevation; return true;
+      case DXF_GC_40: start_width = dxf_to_float(get_double()); return true;
+      case DXF_GC_41: end_width = dxf_to_float(get_double()); return true;
+      case DXF_GC_42: bulge = dxf_to_float(get_double()); return true;
+      case DXF_GC_62: get_color_num(nullptr); return true;
+      case DXF_GC_70: flags = static_cast<std::uint16_t>(get_int()); return true;
+      case DXF_GC_71:
+      case DXF_GC_72:
+      case DXF_GC_73:
+      case DXF_GC_74: {
+        const int slot = group == DXF_GC_71 ? 0 : group == DXF_GC_72 ? 1 : group == DXF_GC_73 ? 2 : 3;
+        const int value = get_int();
+        indices[slot] = value < 0 ? -value : value;
+        return true;
+      }
+      case DXF_GC_100: return false;
+      default:
+        if (dxf_file_is_binary && printInput && dxf_debug_fp) {
+          DXF_Debug("Skipping unknown vertex tag '%lx' at file offset %lx.\n",
+                    static_cast<unsigned long>(last_group_code), static_cast<unsigned long>(dxfLine));
+          std::fflush(dxf_debug_fp);
+        }
+        return false;
+    }
+  });
+  if (!complete) return 0;
+  if (dxf_scan_mode()) return 1;
+  if (flags & 16) return 0;
+  if (dxf_object_creation_mode == DXF_OBJECTS_BY_SPECIFIC_LAYER && dxf_specific_layer_name &&
+      polyline->layer != dxf_specific_layer_name)
+    return 1;
+  if (polyline->Is_Polyface()) {
+    if (!(flags & 128)) return 0;
+    if (flags & 64) {
+      PlineFaceVertex* v = plineAllocateFaceVertex(polyline);
+      if (!v) return 0;
+      *v = {flags, p.x, p.y, p.z};
+      return 1;
+    }
+    if (!plineAssignFaceVerts(polyline, indices)) {
+      DXF_Report(LX_RECOVERABLE, "parse_vertex: Unable to add face for polyface.");
+      return 0;
+    }
+    return 1;
+  }
+  if (polyline->Is_Mesh()) {
+    PlineMeshVertex* v = plineAllocateMeshVertex(polyline);
+    if (!v) return 0;
+    *v = {p.x, p.y, p.z};
+    return 1;
+  }
+  PlineVertex* v = plineAllocateVertex(polyline);
+  if (!v) return 0;
+  *v = {flags, p.x, p.y, p.z, start_width, end_width, bulge};
+  return 1;
+}

@@ -1,0 +1,19 @@
+// The reading loop every DXF entity reader shares: (group code, value)
+// pairs up to the next group code 0, each value read by the reader's
+// handler or skipped when the handler does not take its group code.
+#pragma once
+#include "translator/importers/dxf/dxf_reader.h"
+
+// Reads pairs from the group code whose token is given. handler(token)
+// reads the value and answers true, or answers false to have it skipped.
+// True at the group code 0 that ends the entity, false when the data end
+// first.
+template <typename Handler>
+bool read_groups(int token, Handler&& handler) {
+  for (;;) {
+    if (token == DXF_GC_0) return true;
+    if (token == DXF_T_EOF) return false;
+    if (!handler(token)) DXF_Skip_Value();
+    token = get_tag_token(get_tag());
+  }
+}
