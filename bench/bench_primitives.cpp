@@ -91,12 +91,35 @@ void collect(benchmark::State& state, Kind kind) {
   state.SetComplexityN(made);
 }
 
+// Tessellation alone: every polygon handed to a callback that only counts.
+std::int64_t delivered = 0;
+void count_polygon(LX_SendPolyData_Info*) { ++delivered; }
+
+void tessellate(benchmark::State& state, Kind kind) {
+  LX_Prim_Node* prim = primitive(kind, static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    delivered = 0;
+    Do_SendPolygonData(prim, count_polygon, nullptr, nullptr, nullptr, 0, 1, 0);
+  }
+  state.counters["polygons"] = static_cast<double>(delivered);
+  state.counters["per_polygon"] = benchmark::Counter(
+      static_cast<double>(delivered), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.SetComplexityN(delivered);
+}
+
+void BM_TessellateSphere(benchmark::State& state) { tessellate(state, Kind::sphere); }
+void BM_TessellateSuperquadric(benchmark::State& state) { tessellate(state, Kind::superquadric); }
+void BM_TessellatePatch(benchmark::State& state) { tessellate(state, Kind::patch); }
+
 void BM_CollectSphere(benchmark::State& state) { collect(state, Kind::sphere); }
 void BM_CollectSuperquadric(benchmark::State& state) { collect(state, Kind::superquadric); }
 void BM_CollectPatch(benchmark::State& state) { collect(state, Kind::patch); }
 
 }  // namespace
 
+BENCHMARK(BM_TessellateSphere)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_TessellateSuperquadric)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
+BENCHMARK(BM_TessellatePatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_CollectSphere)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_CollectSuperquadric)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);
 BENCHMARK(BM_CollectPatch)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Complexity(benchmark::oN);

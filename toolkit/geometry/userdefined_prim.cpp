@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr float kHuge = std::numeric_limits<float>::max();
+constexpr float kUdpHuge = std::numeric_limits<float>::max();
 constexpr std::int16_t kWireframe = 409, kHiddenRaster = 412, kShadowMap = 487;
 
 LX_UserDefinedPrim_Callback callback_of(const LX_UserDefinedPrim_Struct* rec) {
@@ -42,7 +42,7 @@ void watching_handler(LX_User_Interrupt_Struct* record, int* answer) {
 }
 
 // The positions of every polygon, as the pass's temporary mesh needs them.
-struct Gathered {
+struct Udp_Positions {
   std::vector<LdVector> vertices;
   std::vector<std::int32_t> indices;
   std::vector<std::int16_t> counts;
@@ -50,7 +50,7 @@ struct Gathered {
 
 // Walks polygons and vertices with the tessellation's status handling; 0
 // done, 1 failed (reported).
-int gather(LX_UserDefinedPrim_Struct* rec, UserDefinedPrim_CBI_Struct* cbi, Gathered& g) {
+int udp_gather(LX_UserDefinedPrim_Struct* rec, UserDefinedPrim_CBI_Struct* cbi, Udp_Positions& g) {
   static const char* const caller = "Compute_UserDefPrim_SmoothedNormals()";
   const char* name = LX_UDP_Instance_Name();
   std::int32_t polygon = 0;
@@ -186,8 +186,8 @@ void LX_Release_UserDefined_Prim(LX_Prim_Node* prim) {
 
 int Get_UserDefinedPrim_BBox(LX_Prim_Node* prim, float box[8], int compute) {
   for (int i = 0; i < 3; ++i) {
-    box[i] = -kHuge;
-    box[4 + i] = kHuge;
+    box[i] = -kUdpHuge;
+    box[4 + i] = kUdpHuge;
   }
   box[3] = box[7] = 1.0f;
   auto* rec = static_cast<LX_UserDefinedPrim_Struct*>(prim->data);
@@ -202,7 +202,7 @@ int Get_UserDefinedPrim_BBox(LX_Prim_Node* prim, float box[8], int compute) {
     for (int i = 0; i < 3; ++i) {
       box[i] = cbi.box_min[i];
       box[4 + i] = cbi.box_max[i];
-      if (box[i] <= -kHuge || box[i] >= kHuge || box[4 + i] <= -kHuge || box[4 + i] >= kHuge) result = 0;
+      if (box[i] <= -kUdpHuge || box[i] >= kUdpHuge || box[4 + i] <= -kUdpHuge || box[4 + i] >= kUdpHuge) result = 0;
     }
   } else if (compute) {
     float* walked = nullptr;
@@ -328,10 +328,10 @@ int Compute_UserDefPrim_SmoothedNormals(UserDefinedPrim_CBI_Struct* cbi, LX_Prim
     failed = 1;
   } else if (mask != 0) {
     const float angle = cbi->smoothing_angle, ctol = cbi->coordinate_tolerance, ntol = cbi->normal_tolerance;
-    Gathered g;
+    Udp_Positions g;
     int status = 1;
     try {
-      status = gather(rec, cbi, g);
+      status = udp_gather(rec, cbi, g);
     } catch (const std::bad_alloc&) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_UDP_MEM", caller, LX_UDP_Instance_Name());
     }
