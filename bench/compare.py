@@ -56,9 +56,22 @@ def make_assimp_obj(work, triangles):
     return path
 
 
+def make_assimp_3ds(work, triangles):
+    path = os.path.join(work, "grid_assimp.3ds")
+    run_quietly(["assimp", "export", os.path.join(work, "grid.stl"), path])
+    return path
+
+
 def make_quad_obj(work, triangles):
     path = os.path.join(work, "quads.obj")
     run_quietly([sys.executable, os.path.join(HERE, "make_wavefront_obj.py"), path, "--quads", str(triangles // 2)])
+    return path
+
+
+def make_nff(work, triangles):
+    path = os.path.join(work, "grid.nff")
+    run_quietly([sys.executable, os.path.join(ROOT, "tests", "fixtures", "nff", "make_nff_fixtures.py"),
+                 "--triangles", str(triangles), path])
     return path
 
 
@@ -68,10 +81,12 @@ INPUTS = {
     "STL ASCII (assimp)": ("stl", make_assimp_ascii_stl, ["assimp"], ["STL binary"]),
     "OBJ (assimp)": ("obj", make_assimp_obj, ["assimp"], ["STL binary"]),
     "OBJ quads, vt, vn, mtl": ("obj", make_quad_obj, [], []),
+    "3DS (assimp)": ("3ds", make_assimp_3ds, ["assimp"], ["STL binary"]),
+    "NFF polygons": ("nff", make_nff, [], []),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
-# "slp" Pro/Engineer render file.
+# "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF.
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -79,6 +94,7 @@ OUTPUTS = {
     "STL ASCII": ("stl", ".stl", ["-o=stl"]),
     "STL binary": ("stlb", ".stl", ["-o=stl", "-out-stl-binary-output=on"]),
     "SLP": ("slp", ".slp", ["-o=slp"]),
+    "3DS": ("3ds", ".3ds", ["-o=3ds"]),
 }
 
 # --- peers: what they read and write, and how one translation is run ----------
@@ -92,8 +108,8 @@ BLENDER_SCRIPT = (
 
 PEERS = {
     "assimp": {
-        "reads": {"stl", "stlb", "obj"},
-        "writes": {"obj", "stl", "stlb"},
+        "reads": {"stl", "stlb", "obj", "3ds", "nff"},
+        "writes": {"obj", "stl", "stlb", "3ds"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
         "missing": "assimp-utils is not installed",
@@ -132,6 +148,13 @@ TRANSLATIONS = [
     ("OBJ quads, vt, vn, mtl", "OBJ", [], ""),
     ("OBJ quads, vt, vn, mtl", "STL ASCII", [], ""),
     ("OBJ quads, vt, vn, mtl", "STL binary", [], ""),
+    ("3DS (assimp)", "STL binary", [], ""),
+    ("3DS (assimp)", "OBJ", [], ""),
+    ("STL binary", "3DS", [], ""),
+    ("OBJ (assimp)", "3DS", [], ""),
+    ("OBJ quads, vt, vn, mtl", "3DS", [], ""),
+    ("NFF polygons", "STL ASCII", [], ""),
+    ("NFF polygons", "STL binary", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]

@@ -45,7 +45,7 @@ LAYERS = [
     ("export", ["toolkit/export"]),
     ("files", ["toolkit/files"]),
     ("frontend", ["translator/frontend"]),
-    ("format libraries", ["dbdk", "metafile3d/reader"]),
+    ("format libraries", ["dbdk", "metafile3d/reader", "translator/importers/common"]),
     ("converters", ["translator/importers", "translator/exporters", "translator/softimage", "metafile3d"]),
 ]
 

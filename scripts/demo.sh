@@ -1,8 +1,9 @@
 #!/bin/sh
 # Runs the demo against an optimised build tree ($1): makes the small
 # bundled sample scene (tests/fixtures/make_sample_scene.py), translates it
-# with vx into Wavefront OBJ/MTL and into ASCII and binary STL, reads the
-# OBJ back into binary STL, and says where the files are. Everything goes
+# with vx into Wavefront OBJ/MTL, into ASCII and binary STL and into a 3D
+# Studio scene, reads the OBJ back into binary STL, and says where the
+# files are. Everything goes
 # to <build>/demo.
 set -eu
 build="${1:-build/release}"
@@ -49,6 +50,8 @@ translate -o = stl -out-stl-binary-output = on -od = output/binary silo_binary.s
 # binary solid (a block per object is vx's own form, which others don't read).
 translate -o = stl -out-stl-binary-output = on -out-stl-output-single-entity = on -od = output/from_obj \
   output/obj/sample.obj
+# The OBJ with its materials into a 3D Studio scene.
+translate -o = 3ds -od = output/3ds output/obj/sample.obj
 
 echo
 echo "== The translated files (in $demo/output):"
@@ -60,3 +63,4 @@ echo "Open output/obj/sample.obj in any OBJ viewer, or check them with"
 echo "    assimp info $demo/output/obj/sample.obj"
 echo "    admesh $demo/output/stl/sample.stl"
 echo "    admesh $demo/output/from_obj/sample.stl"
+echo "    3dsdump -s $demo/output/3ds/sample.3ds"

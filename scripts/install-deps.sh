@@ -6,9 +6,10 @@
 # `install-deps.sh --bench` the peers bench/compare.py times vx against.
 set -eu
 
-PACKAGES="cmake ninja-build g++ make python3 libgtest-dev libgmock-dev libbenchmark-dev \
+PACKAGES="cmake ninja-build g++ make python3 bison libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libstb-dev libglu1-mesa-dev assimp-utils admesh \
-imagemagick libtiff-tools netpbm libjpeg-turbo-progs python3-ezdxf"
+imagemagick libtiff-tools netpbm libjpeg-turbo-progs python3-ezdxf gdal-bin lib3ds-dev \
+openscenegraph"
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi

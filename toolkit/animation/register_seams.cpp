@@ -41,5 +41,7 @@ void LX_Register_Animation_Seams() {
       .delete_scene_animation = LX_Anim_Delete_Scene_Animation,
       .replace_channels = LX_ReplaceAnimationChannels,
       .move_channels = LX_MoveAllAnimationChannels,
+      // Keys are not recorded yet: the default reports so.
+      .set_instance_key = Lv_Scene_Animation_Seam_Defaults.set_instance_key,
   };
 }

@@ -173,7 +173,7 @@ void LX_CollectPolygonData_Callback(LX_SendPolyData_Info* info) {
   if (info->instance) {
     if (!P->textures) {
       P->has_texture_coords = 0;
-    } else if (const Lx_TxtrParam* projection = LX_DetermineIfTxtrProjEnabled(info->instance)) {
+    } else if (const LdTxtrParam* projection = LX_DetermineIfTxtrProjEnabled(info->instance)) {
       if (record->matrix) {
         LdMatrix inverse;
         InvertMatrix(record->matrix, &inverse);

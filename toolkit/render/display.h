@@ -13,7 +13,7 @@ struct LX_Prim_Node;
 struct LX_Walk_State;
 struct Surface_Type;
 struct Camera_Type;
-struct Lx_TxtrParam;
+struct LdTxtrParam;
 struct LX_SubScanlines_Info;
 
 extern std::int16_t displaying_selected;

@@ -24,6 +24,7 @@
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/scene_access.h"
+#include "toolkit/runtime/script_services.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/threads.h"
 
@@ -326,19 +327,21 @@ int Lx_Report_Error(int type, const char* key, ...) {
   }
   record_last_error(label, type);
 
+  // Where the script stood, taken before a fatal end closes its files.
+  std::string text;
+  if (script && script->file_running && script->file_name)
+    text = LX_Format("found near line %ld of script file '%s'. Cause:\n--> ", script->line_number, script->file_name);
+  else if (script && script->parser_active)
+    text = LX_Format("found near line %ld. Cause:\n--> ", script->line_number);
+
   if (type == LX_FATAL) {
-    if (script && script->parser_active) LX_Scene_Script_Recover_From_Error();
+    if (script && script->parser_active) Lv_Runtime_Files_Seam.recover_from_error();
     Report_Lock lock;
     if (lock.held()) Lv_Runtime_Scene_Seam.abort_renderer();
     else LX_Scene_Stop_Raytrace_Workers();
   }
   if (type == LX_DEBUG && !debug_messages_on()) return 1;
 
-  std::string text;
-  if (script && script->file_running && script->file_name)
-    text = LX_Format("found near line %ld of script file '%s'. Cause:\n--> ", script->line_number, script->file_name);
-  else if (script && script->parser_active)
-    text = LX_Format("found near line %ld. Cause:\n--> ", script->line_number);
   std::string format;
   {
     Retrieving_Guard guard(label);

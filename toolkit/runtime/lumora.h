@@ -27,3 +27,4 @@
 #include "toolkit/runtime/api/lx_bdf.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_render.h"
+#include "toolkit/runtime/api/lx_script.h"

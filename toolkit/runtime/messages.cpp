@@ -27,6 +27,10 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/tessellation.def"
 #include "toolkit/runtime/messages/converters.def"
 #include "toolkit/runtime/messages/bdf.def"
+#include "toolkit/runtime/messages/lumscript.def"
+#include "toolkit/runtime/messages/transforms.def"
+#include "toolkit/runtime/messages/automatic_maps.def"
+#include "toolkit/runtime/messages/export_3ds.def"
 #include "toolkit/runtime/messages/primitives.def"
 #undef LX_MESSAGE
 };

@@ -43,7 +43,6 @@ extern constexpr LX_Runtime_Scene_Seam Lv_Runtime_Scene_Seam_Defaults = {
     .debug_messages = no_debug_messages,
     .inside_object_definition = no,
     .script_error_state = no_script_errors,
-    .script_recover_from_error = no_scene_work,
     .stop_raytrace_workers = no_scene_work,
     .abort_renderer = no_scene_work,
     .thread_services = no_thread_services,
@@ -64,7 +63,6 @@ LdLastError* LX_Scene_Last_Error() { return Lv_Runtime_Scene_Seam.last_error(); 
 std::int16_t* LX_Scene_Debug_Messages() { return Lv_Runtime_Scene_Seam.debug_messages(); }
 bool LX_Scene_Inside_Object_Definition() { return Lv_Runtime_Scene_Seam.inside_object_definition(); }
 LX_Script_Error_State* LX_Scene_Script_Error_State() { return Lv_Runtime_Scene_Seam.script_error_state(); }
-void LX_Scene_Script_Recover_From_Error() { Lv_Runtime_Scene_Seam.script_recover_from_error(); }
 void LX_Scene_Stop_Raytrace_Workers() { Lv_Runtime_Scene_Seam.stop_raytrace_workers(); }
 LX_Thread_Services* LX_Scene_Thread_Services() { return Lv_Runtime_Scene_Seam.thread_services(); }
 LX_Random_Seeds* LX_Scene_Random_Seeds() { return Lv_Runtime_Scene_Seam.random_seeds(); }

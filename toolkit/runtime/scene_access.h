@@ -27,7 +27,6 @@ struct LX_Runtime_Scene_Seam {
   std::int16_t* (*debug_messages)();
   bool (*inside_object_definition)();
   LX_Script_Error_State* (*script_error_state)();
-  void (*script_recover_from_error)();
   void (*stop_raytrace_workers)();
   // Stops a rendering in progress (Lx_Abort_Renderer) before a fatal end.
   void (*abort_renderer)();
@@ -72,8 +71,6 @@ struct LX_Script_Error_State {
 };
 // Null when there is no scene.
 LX_Script_Error_State* LX_Scene_Script_Error_State();
-// Lets the script parser drop what it was building before a fatal end.
-void LX_Scene_Script_Recover_From_Error();
 // Asks the current scene's ray-tracing workers to stop (their stop word set,
 // their run word cleared).
 void LX_Scene_Stop_Raytrace_Workers();

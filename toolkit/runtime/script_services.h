@@ -1,7 +1,8 @@
 // The runtime's seam into the binary scene file and script library, which
 // sits above it: the current scene's script text callback, which takes over
-// console text. Filled by the files library at start-up (seam.h). Defaults:
-// no scene has a script text callback.
+// console text, and the recovery of a running parse before a fatal end.
+// Filled by the files library at start-up (seam.h). Defaults: no scene has
+// a script text callback, and no parse runs.
 #pragma once
 
 struct LX_Runtime_Files_Seam {
@@ -9,6 +10,9 @@ struct LX_Runtime_Files_Seam {
   bool (*has_text_callback)();
   // Hands text to the script text callback with the script position.
   int (*send_text_to_callback)(const char* text);
+  // Drops what the running parse was building, before a fatal report ends
+  // the program.
+  void (*recover_from_error)();
 };
 extern LX_Runtime_Files_Seam Lv_Runtime_Files_Seam;
 // The defaults it starts out with, for putting them back.

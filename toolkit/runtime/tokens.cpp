@@ -1,11 +1,13 @@
 // Keyword tokens: the one table of keyword texts, their Lt_ globals, lookup
 // by token or text, node-kind codes and the procedural-texture name table.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/runtime/scene_access.h"
 
 namespace {
@@ -62,21 +64,27 @@ struct Proc_Texture_Row {
   const char* name;
   std::int16_t id;
 };
-// Searched in row order; not sorted.
-constexpr Proc_Texture_Row kProcTextures[] = {
-    {"XYZ1", 268}, {"YIQ", 269}, {"blackmarble", 8999}, {"bump", 270}, {"burl", 8995},
-    {"chaotic3d", 8968}, {"chaoticbump", 8958}, {"checker", 8994}, {"checker2", 8993},
-    {"checkerblend", 8971}, {"checkermarble", 8992}, {"clouds", 8989}, {"cmy", 267},
-    {"dfbm", 8988}, {"dfbmclouds", 8986}, {"floor1", 8985}, {"floor2", 8984},
-    {"floor3", 8983}, {"grid", 8956}, {"hls", 266}, {"hlssweep", 8981}, {"hsv", 265},
-    {"marble", 8979}, {"marble2", 8978}, {"marble3", 8977}, {"marble4", 8976},
-    {"mountain", 8974}, {"noise", 8973}, {"noise3d", 8972}, {"off", 271},
-    {"parquet", 8970}, {"patchy", 8997}, {"randombump", 8982}, {"randomcolormix", 8975},
-    {"rawturbulence", 8955}, {"rawturbulence2", 8996}, {"rgb", 264}, {"soap", 8965},
-    {"strata", 8964}, {"swirl", 8957}, {"transition", 8998}, {"waves", 8963},
-    {"wild", 8962}, {"wildbump", 8991}, {"windy", 8961}, {"wood", 8960}, {"wood2", 8959},
-    {"wood3", 8954}, {"hardwood", 8953}, {"hardwood2", 8952}, {nullptr, 0},
-};
+
+// The procedural-texture table, made from the script vocabulary: the words
+// of the colour models and of "bump" and "off" (codes 264 to 271), then the
+// procedural-texture names. Names and ids are unique, so the row order does
+// not change an answer.
+constexpr std::size_t count_model_words() {
+  std::size_t n = 0;
+  for (const auto& row : kLumscriptKeywords) n += row.code >= lx_code::RGB && row.code <= lx_code::OFF;
+  return n;
+}
+constexpr std::size_t kProcTextureCount = count_model_words() + std::size(kLumscriptProcedurals);
+constexpr std::array<Proc_Texture_Row, kProcTextureCount> make_proc_textures() {
+  std::array<Proc_Texture_Row, kProcTextureCount> rows{};
+  std::size_t n = 0;
+  for (const auto& row : kLumscriptKeywords)
+    if (row.code >= lx_code::RGB && row.code <= lx_code::OFF) rows[n++] = {row.word, row.code};
+  for (const auto& row : kLumscriptProcedurals) rows[n++] = {row.word, row.code};
+  return rows;
+}
+constexpr auto kProcTextures = make_proc_textures();
+static_assert(kProcTextureCount == 50);
 
 }  // namespace
 
@@ -162,29 +170,29 @@ LdToken Lx_Inquire_Token(const char* keyword) {
 
 int LX_TranslateFromToken(LdToken token) {
   if (!token) return 0;
-  if (token == Lt_OBJECT) return 280;
-  if (token == Lt_INSTANCE) return 281;
-  if (token == Lt_GROUP) return 308;
-  if (token == Lt_LIGHT) return 366;
-  if (token == Lt_TEXTURE) return 415;
-  if (token == Lt_SURFACE) return 433;
-  if (token == Lt_CAMERA) return 507;
-  if (token == Lt_OUTPUTDRIVER) return 580;
-  if (token == Lt_ANIMCHAN) return 822;
-  if (token == Lt_ANIMCTRLR) return 823;
+  if (token == Lt_OBJECT) return lx_code::OBJECT;
+  if (token == Lt_INSTANCE) return lx_code::INSTANCE;
+  if (token == Lt_GROUP) return lx_code::GROUP;
+  if (token == Lt_LIGHT) return lx_code::LIGHT;
+  if (token == Lt_TEXTURE) return lx_code::TEXTURE;
+  if (token == Lt_SURFACE) return lx_code::SURFACE;
+  if (token == Lt_CAMERA) return lx_code::CAMERA;
+  if (token == Lt_OUTPUTDRIVER) return lx_code::OUTPUTDRIVER;
+  if (token == Lt_ANIMCHAN) return lx_code::ANIMCHAN;
+  if (token == Lt_ANIMCTRLR) return lx_code::ANIMCTRLR;
   return 0;
 }
 
 std::int16_t LX_Lookup_Proc_Texture(const char* name) {
   if (!name) return 0;
-  for (const auto* row = kProcTextures; row->name; ++row)
-    if (std::strcmp(row->name, name) == 0) return row->id;
+  for (const auto& row : kProcTextures)
+    if (std::strcmp(row.name, name) == 0) return row.id;
   return 0;
 }
 
 const char* LX_Lookup_Proc_Texture_Token(int id) {
   const auto id16 = static_cast<std::int16_t>(id);
-  for (const auto* row = kProcTextures; row->name; ++row)
-    if (row->id == id16) return row->name;
+  for (const auto& row : kProcTextures)
+    if (row.id == id16) return row.name;
   return nullptr;
 }

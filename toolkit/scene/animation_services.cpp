@@ -24,6 +24,10 @@ int move_not_in_build(Comm_Type*, Comm_Type*) {
   return 1;
 }
 
+void keys_not_in_build(const char*, LdToken) {
+  LX_Report_Not_In_Build("Lx_AnimSetKey()", "recording animation keys");
+}
+
 }  // namespace
 
 extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
@@ -36,6 +40,7 @@ extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
     .delete_scene_animation = no_scene_animation,
     .replace_channels = replace_not_in_build,
     .move_channels = move_not_in_build,
+    .set_instance_key = keys_not_in_build,
 };
 
 LX_Scene_Animation_Seam Lv_Scene_Animation_Seam = Lv_Scene_Animation_Seam_Defaults;

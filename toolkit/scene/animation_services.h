@@ -4,8 +4,8 @@
 // scene's animation. Filled by LX_Register_Animation_Seams
 // (toolkit/runtime/seam.h). Defaults: without the animation library no
 // channel exists, so there is nothing to delete, copy or find and none is
-// active; replacing or moving channels reports that animation is not
-// available in this build.
+// active; replacing or moving channels and recording keys report that
+// animation is not available in this build.
 #pragma once
 #include <cstdint>
 
@@ -37,6 +37,11 @@ struct LX_Scene_Animation_Seam {
   // Moves the source instance's channel tree to the target, whose own
   // channels are deleted first; 0, or 1 after a report.
   int (*move_channels)(Comm_Type* source, Comm_Type* target);
+  // Records a key of the channel (Lt_TRANSLATE, Lt_ROTATE, Lt_SCALE or
+  // Lt_SHEAR) at the current time from the named instance's matrix: the
+  // call Lx_AnimSetKey(null, Lt_INSTANCE, Lt_CMDSEP, Lt_NAME, instance,
+  // Lt_CMDSEP, channel, Lt_CMDEND). Reports its own failures.
+  void (*set_instance_key)(const char* instance, LdToken channel);
 };
 extern LX_Scene_Animation_Seam Lv_Scene_Animation_Seam;
 // The defaults it starts out with, for putting them back.

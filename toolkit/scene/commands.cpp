@@ -102,7 +102,7 @@ int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std:
     if (kind == Lt_INSTANCE && second == Lt_LIGHTOVERRIDE)
       n = LX_Enumerate_DisabledLights_List(pattern, match_flags, callback, client_param, client_data);
     else if (kind == Lt_INSTANCE && (second == Lt_CUBENVMAPDISABLEDINST || second == Lt_REFLECTMAPDISABLEDINST))
-      n = Lv_Scene_Render_Seam.enumerate_disabled_instances(pattern, match_flags, callback, client_param, client_data,
+      n = LX_Enumerate_DisabledInstances_List(pattern, match_flags, callback, client_param, client_data,
                                               second == Lt_CUBENVMAPDISABLEDINST ? 1 : 0);
     else if (kind == Lt_LIGHT && second == Lt_SHADOWMAP)
       n = Lv_Scene_Render_Seam.enumerate_shadowmaps(pattern, match_flags, 0, callback, client_param, client_data);

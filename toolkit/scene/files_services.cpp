@@ -9,6 +9,7 @@ namespace {
 void script_modules_init(LX_Scene* scene) {
   scene->script_errors = {};
   scene->script_errors.error_limit = 100;
+  scene->script_errors.line_number = 1;
 }
 
 void script_shutdown(LX_Scene* scene) {

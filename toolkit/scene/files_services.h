@@ -1,7 +1,7 @@
 // The scene database's seam into the script library, which sits above it:
 // a scene's script state when the scene is made and deleted. Filled by the
 // files library at start-up (toolkit/runtime/seam.h). Defaults: a new
-// scene's script state is cleared with the error limit 100. The name
+// scene's script state is cleared with the error limit 100 at line 1. The name
 // translation of binary scene files, which copies of whole sub-trees use,
 // is the scene's own (bdf_names.h).
 #pragma once

@@ -11,7 +11,7 @@
 struct Surface_Type;
 struct LX_AutoCubEnvMap_Attributes;
 struct LX_AutoReflectMap_Attributes;
-struct Lx_TxtrParam;
+struct LdTxtrParam;
 
 // Record handed to a node's display-list callback.
 struct LX_DisplayList_Request {
@@ -30,7 +30,7 @@ struct LX_Object_Struct {
   LX_DisplayList_Request callback_info;
   std::int32_t callback_param[3];
   LX_DisplayList_Callback display_list_callback;
-  Lx_TxtrParam* txtr_params;  // owned, or null
+  LdTxtrParam* txtr_params;  // owned, or null
   std::int16_t opened;        // 1
   LdAxes* axes;               // owned
   // Last primitive, for appending; code that unlinks primitives goes
@@ -94,7 +94,7 @@ struct LX_Instance_Struct {
   float emitter_delta;               // 89
   float emitter_distance;            // 0.003
   std::int16_t emitter_samples;      // 16
-  Lx_TxtrParam* txtr_params;  // owned, or null
+  LdTxtrParam* txtr_params;  // owned, or null
   std::int16_t picked;
   std::int16_t opened;  // 1
   LdAxes* axes;         // owned

@@ -1,9 +1,7 @@
 // The parameters shared by every automatic map of an instance, as
-// Lx_Instance and Lx_Inquire_Instance read and answer them. Their parser and
-// inquiry are still to be written: autoenvmap_params_default.cpp answers
-// that they are not available, and their owner replaces that file. (The
-// instance's channel operations go through the animation seam,
-// animation_services.h.)
+// Lx_Instance and Lx_Inquire_Instance read and answer them
+// (autoenvmap_params.cpp). (The instance's channel operations go through
+// the animation seam, animation_services.h.)
 #pragma once
 #include <cstdint>
 
@@ -21,6 +19,9 @@ inline constexpr int LX_AUTOMAP_SUBLIST_ENDED = 2;
 inline constexpr int LX_AUTOMAP_HANDLED = 3;
 
 // One common parameter of an automatic map's block, read from the list.
+// disabled is the map's disabled-instance list (null where the block has
+// none) and own_name the name of the instance whose map it is. A token
+// that is no common parameter is left alone with LX_AUTOMAP_HANDLED.
 int LX_Parse_Common_AutoEnvMap_Params(LdToken token, LX_Disabled_Instance** disabled, const char* own_name,
                                       LX_AutoEnvMap_Common_Params* params, LdToken block, LX_Arg_List& list,
                                       const void** last);

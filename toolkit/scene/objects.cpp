@@ -93,8 +93,11 @@ LX_Prim_Node* alloc_prim_node(std::int16_t kind) {
   prim->kind = kind;
   if (!rec->primitives) {
     rec->primitives = prim;
-    // The object now has geometry: name order of child lists may change.
-    ++curr_scene->hierarchy_generation;
+    // The object now has geometry: the order of the child lists that hold
+    // its instances may change. An object without instances is in none, and
+    // leaving the generation alone then spares the lists' name maps a
+    // rebuild for every new object of an import.
+    if (rec->instance_count > 0) ++curr_scene->hierarchy_generation;
   } else {
     LX_Prim_Node* tail = rec->prim_tail ? rec->prim_tail : rec->primitives;
     while (tail->next) tail = tail->next;
@@ -277,6 +280,6 @@ void LX_Unlink_Prim(Comm_Type* object, LX_Prim_Node* prim) {
   if (prim->next) prim->next->prev = prim->prev;
   if (rec->prim_tail == prim) rec->prim_tail = prim->prev;
   prim->next = prim->prev = nullptr;
-  if (!rec->primitives) ++curr_scene->hierarchy_generation;
+  if (!rec->primitives && rec->instance_count > 0) ++curr_scene->hierarchy_generation;
   if (curr_scene->curr_prim == prim) curr_scene->curr_prim = nullptr;
 }

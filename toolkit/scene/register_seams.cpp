@@ -1,6 +1,6 @@
 // The scene database's start-up registration: how the runtime reaches the
-// current scene's state. Each answer comes from curr_scene, or is "no_script_or_workers"
-// when no scene exists.
+// current scene's state. Each answer comes from curr_scene, or the
+// neutral answer when no scene exists.
 #include "toolkit/scene/register_seams.h"
 
 #include "toolkit/runtime/api/lx_lifecycle.h"
@@ -22,9 +22,8 @@ bool inside_object_definition() { return curr_scene && curr_scene->inside_object
 LX_Script_Error_State* script_error_state() { return curr_scene ? &curr_scene->script_errors : nullptr; }
 LX_Thread_Services* thread_services() { return curr_scene ? &curr_scene->thread_services : nullptr; }
 
-// The script parser and the ray tracer do not exist yet: no_script_or_workers is being
-// built by a script and no worker runs.
-void no_script_or_workers() {}
+// The ray tracer does not exist yet: no worker runs.
+void no_workers() {}
 
 LX_Random_Seeds* random_seeds() {
   static LX_Random_Seeds no_scene = {1, 10000, 3000};
@@ -50,8 +49,7 @@ void LX_Register_Scene_Seams() {
   seam.debug_messages = debug_messages;
   seam.inside_object_definition = inside_object_definition;
   seam.script_error_state = script_error_state;
-  seam.script_recover_from_error = no_script_or_workers;
-  seam.stop_raytrace_workers = no_script_or_workers;
+  seam.stop_raytrace_workers = no_workers;
   seam.abort_renderer = Lx_Abort_Renderer;
   seam.thread_services = thread_services;
   seam.random_seeds = random_seeds;

@@ -4,9 +4,14 @@
 // instance and the corners of a box.
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
@@ -159,24 +164,6 @@ void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance) {
   a->reflectmap = nullptr;
 }
 
-void change_disabled_instance(LX_Disabled_Instance** list, const char* instance_name, int flag) {
-  Comm_Type* instance = instance_name && curr_scene ? lookup_name(&curr_scene->instances, instance_name) : nullptr;
-  if (!list || !instance) return;
-  if (flag) {
-    remove_from(list, instance);
-    return;
-  }
-  LX_Disabled_Instance** tail = list;
-  for (; *tail; tail = &(*tail)->next)
-    if ((*tail)->instance == instance) return;
-  auto* entry = static_cast<LX_Disabled_Instance*>(
-      LX_Alloc_Mem("change_disabled_instance()", 1, 0, sizeof(LX_Disabled_Instance)));
-  LX_Repoint_String(&entry->name, instance->name);
-  entry->instance = instance;
-  *tail = entry;
-  ++disabled_entries;
-}
-
 void delete_disabled_instance(Comm_Type* instance) {
   if (disabled_entries == 0 || !curr_scene) return;
   for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) {
@@ -185,6 +172,84 @@ void delete_disabled_instance(Comm_Type* instance) {
     if (a->cubenvmap) remove_from(&a->cubenvmap->disabled, instance);
     if (a->reflectmap) remove_from(&a->reflectmap->disabled, instance);
   }
+}
+
+int change_disabled_instance(LX_Disabled_Instance** list, const char* name, int remove) {
+  static const char* const caller = "change_disabled_instance()";
+  Comm_Type* instance = find_instance(name);
+  if (!instance) return 1;
+  LX_Disabled_Instance** at = list;
+  while (*at && std::strcmp((*at)->name, name) != 0) at = &(*at)->next;
+  if (remove) {
+    if (!*at) {
+      Lx_Report_Error(LX_WARNING, "ERR_DIL_NO_INST", caller, name);
+      return 1;
+    }
+    LX_Disabled_Instance* gone = *at;
+    *at = gone->next;
+    LX_Free_String(&gone->name);
+    std::free(gone);
+    --disabled_entries;
+    return 0;
+  }
+  if (!*at) {
+    auto* entry =
+        static_cast<LX_Disabled_Instance*>(LX_Alloc_Mem(caller, 1, 0, sizeof(LX_Disabled_Instance)));
+    LX_Repoint_String(&entry->name, name);
+    entry->next = *list;
+    *list = entry;
+    ++disabled_entries;
+    at = list;
+  }
+  (*at)->instance = instance;
+  return 0;
+}
+
+int LX_Enumerate_DisabledInstances_List(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,
+                                        std::int32_t client_param, void* client_data, int cubical) {
+  LX_Enum_Info_Struct info;
+  LX_Setup_Enum_Info_Struct(&info, client_param, client_data);
+  info.kind = Lt_INSTANCE;
+  info.sub_kind = cubical ? Lt_CUBENVMAPDISABLEDINST : Lt_REFLECTMAPDISABLEDINST;
+  auto list_of = [cubical](Comm_Type* n) -> LX_Disabled_Instance** {
+    LX_Instance_Attributes* a = attributes_of(n);
+    if (!a) return nullptr;
+    if (cubical) return a->cubenvmap ? &a->cubenvmap->disabled : nullptr;
+    return a->reflectmap ? &a->reflectmap->disabled : nullptr;
+  };
+  // Entries as (instance name, entry name), taken before any callback so
+  // that a callback may change the lists or remove instances.
+  std::vector<std::pair<std::string, std::string>> entries;
+  for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) {
+    const int m = LX_Enum_Match(pattern, match_flags, n->name);
+    if (m < 0) return 0;
+    LX_Disabled_Instance** list = m ? list_of(n) : nullptr;
+    for (const LX_Disabled_Instance* d = list ? *list : nullptr; d; d = d->next) {
+      info.count += 1;
+      info.name_bytes += static_cast<std::int32_t>(std::strlen(n->name) + 1);
+      info.second_name_bytes += static_cast<std::int32_t>(std::strlen(d->name) + 1);
+      if (callback) entries.emplace_back(n->name, d->name);
+    }
+  }
+  if (!callback) return info.count;
+  if (info.count == 0) {
+    callback(&info);
+    return 0;
+  }
+  for (const auto& [instance_name, entry_name] : entries) {
+    Comm_Type* n = lookup_name(&curr_scene->instances, instance_name.c_str());
+    LX_Disabled_Instance** list = n ? list_of(n) : nullptr;
+    LX_Disabled_Instance* d = list ? *list : nullptr;
+    while (d && entry_name != d->name) d = d->next;
+    if (!d) continue;
+    info.name = n->name;
+    info.second_name = d->name;
+    info.node = n;
+    info.sub_node = d;
+    if (callback(&info) != 0) break;
+    info.index += 1;
+  }
+  return info.count;
 }
 
 Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface) {

@@ -77,9 +77,16 @@ void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target);
 void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance);
 void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance);
 void delete_disabled_instance(Comm_Type* instance);
-// flag 0 adds the instance of that name to the list (once), non-zero
-// removes it; a name that is no instance changes nothing.
-void change_disabled_instance(LX_Disabled_Instance** list, const char* instance_name, int flag);
+// Adds the named instance to a disabled-instance list (at the head; a name
+// already there only has its instance link refreshed) or removes it (a name
+// not in the list is a warning, ERR_DIL_NO_INST). The instance must exist
+// (ERR_FIND_INST). 0, or 1 when nothing changed after a report.
+int change_disabled_instance(LX_Disabled_Instance** list, const char* name, int remove);
+// Lx_Enumerate's walk over the disabled instances of the cubical (cubical
+// non-zero) or planar maps of the instances whose names match: the
+// instance's name and node, the entry's name and node. Returns the count.
+int LX_Enumerate_DisabledInstances_List(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,
+                                        std::int32_t client_param, void* client_data, int cubical);
 
 // The surface in effect at an instance: its own, else its master object's;
 // returns the node that supplied it, or null (and stores nothing).

@@ -30,11 +30,6 @@ int no_render_entries(LX_Enum_Callback callback, std::int32_t client_param, void
   return 0;
 }
 
-int no_disabled_instances(const char*, std::int16_t, LX_Enum_Callback callback, std::int32_t client_param,
-                          void* client_data, int) {
-  return no_render_entries(callback, client_param, client_data);
-}
-
 int no_shadowmaps(const char*, std::int16_t, int, LX_Enum_Callback callback, std::int32_t client_param,
                   void* client_data) {
   return no_render_entries(callback, client_param, client_data);
@@ -68,7 +63,6 @@ extern constexpr LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults = {
     .close_pipeline = no_pipeline,
     .init_zscanline_arrays = no_render_setup,
     .init_cubical_envmap_routines = no_render_setup,
-    .enumerate_disabled_instances = no_disabled_instances,
     .enumerate_shadowmaps = no_shadowmaps,
     .remove_all_shadowmaps = no_light_maps,
     .copy_shadowmaps = no_maps_to_copy,

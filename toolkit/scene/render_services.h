@@ -1,15 +1,14 @@
 // The scene database's seam into the renderer, which sits above it: the
 // polygons of one primitive delivered to a callback (the polygon callback of
 // Lx_Inquire_Primitive), ending a rendering, the renderer's
-// once-per-process set-up, the lists of automatic maps and shadow maps that
-// the scene commands enumerate, the shadow maps of lights and cameras, and
+// once-per-process set-up, the list of shadow maps that the scene commands
+// enumerate, the shadow maps of lights and cameras, and
 // the local axes an object gets at the end of its definition. Filled by
 // LX_Register_Render_Seams (toolkit/runtime/seam.h).
 //
 // Defaults: delivering polygons reports that the renderer is not available
-// in this build; no rendering is ever open; no shadow map or disabled
-// instance exists, so enumerations find nothing and removals have nothing to
-// do; local axes are centred on the object's box. The renderer leaves the
+// in this build; no rendering is ever open; no shadow map exists, so
+// enumerations find nothing and removals have nothing to do; local axes are centred on the object's box. The renderer leaves the
 // defaults of what it does not hold yet (shadow maps, cubical environment
 // maps, the Z-scanline arrays, local axes): their code fills those members
 // when it lands.
@@ -35,10 +34,7 @@ struct LX_Scene_Render_Seam {
   int (*close_pipeline)();
   void (*init_zscanline_arrays)();
   void (*init_cubical_envmap_routines)();
-  // Enumerations of the disabled instances of an automatic map and of the
-  // shadow maps; each returns the count.
-  int (*enumerate_disabled_instances)(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,
-                                      std::int32_t client_param, void* client_data, int cubical);
+  // Enumeration of the shadow maps; returns the count.
   int (*enumerate_shadowmaps)(const char* pattern, std::int16_t match_flags, int unused, LX_Enum_Callback callback,
                               std::int32_t client_param, void* client_data);
   // Shadow maps of lights and the cameras they use.

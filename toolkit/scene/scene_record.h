@@ -5,6 +5,7 @@
 // switch and delete scenes.
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_types.h"
@@ -269,7 +270,8 @@ struct LX_Scene {
   // 9. working areas of other subsystems
   LX_Image_Node* image_nodes;
   LX_Colour_Name* colour_names;
-  LX_Script_State* script;
+  // The files library's script state; it makes it and sets its deleter.
+  std::unique_ptr<LX_Script_State, void (*)(LX_Script_State*)> script{nullptr, nullptr};
   LX_Script_Error_State script_errors;  // what error reporting reads of the script state
   LX_Pick_State* picking;
 

@@ -64,24 +64,7 @@ bool below_half(float u) { return u < 0.5f; }
 }  // namespace
 
 int compute_txtrproj_params(LdTxtrParam* r) {
-  r->u_length = direction(&r->u_point.x, &r->origin.x, &r->u_axis.x);
-  r->v_length = direction(&r->v_point.x, &r->origin.x, &r->v_axis.x);
-  if (r->model == LX_TXTRPROJ_BOX) r->w_length = direction(&r->w_point.x, &r->origin.x, &r->w_axis.x);
-  float cross_length = 1.0f;
-  if (r->model != LX_TXTRPROJ_ORTHOGRAPHIC) {
-    r->w_axis = cross(r->u_axis, r->v_axis);
-    cross_length = LX_Normalize(&r->w_axis.x);
-    if (cross_length < 0.0f) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_TXTRP_AXES2", "compute_txtrproj_params()");
-      return 1;
-    }
-  }
-  const float w_used = r->model == LX_TXTRPROJ_BOX ? r->w_length : 1.0f;
-  if (r->u_length <= 1e-6f || r->v_length <= 1e-6f || cross_length <= 1e-6f || w_used <= 1e-6f) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_TXTRPARAM_AXES", "compute_txtrproj_params()");
-    return 1;
-  }
-  return 0;
+  return LX_Derive_Txtr_Projection(r, "compute_txtrproj_params()") == LX_TXTRPROJ_DERIVED ? 0 : 1;
 }
 
 void project_texture_coords(LX_Poly_Pipeline_Info* P, int n, const LdTxtrParam* R, const Comm_Type* instance,

@@ -1,20 +1,18 @@
-// The converters of this build and the hooks of the layers still to come
-// (Lumscript); until it lands, its entry reports that it is not available
-// and fails. The binary scene file is read by Lx_BDF_Read. Detection, import
-// dispatch and DXF scanning go through the importer registry.
+// The converters of this build and the hooks of the toolkit's layers:
+// Lumscript, scene evaluation, and the binary scene file, read by
+// Lx_BDF_Read. Detection, import dispatch and DXF scanning go through the
+// importer registry.
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/dxf_scan.h"
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/format_detection.h"
 #include "translator/frontend/frontend_globals.h"
+#include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
 #include "translator/frontend/import_dispatch.h"
 
 namespace {
 
-void not_available(const char* caller, const char* what, const char* kind) {
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", caller, what, kind);
-}
 
 Format_Code determine_format(const char* path) { return Determine_Input_File_Format(path); }
 
@@ -28,10 +26,7 @@ int load_bdf(const char* path) {
   return status;
 }
 
-int run_script(const char*) {
-  not_available("Lx_Script_Command()", "Lumscript", "interpreter");
-  return -1;
-}
+int run_script(const char* path) { return Lx_Script_Command(Lt_READ, path, Lt_CMDEND); }
 
 void scan_dxf(const char* path) { Scan_DXF_File(path); }
 
@@ -42,7 +37,8 @@ constexpr Front_End_Converters kConverters = {determine_format, import_file, exp
 
 const Front_End_Converters& Default_Front_End_Converters() { return kConverters; }
 
-// The script output callback arrives with Lumscript.
-void Install_Script_Callback() {}
+void Install_Script_Callback() {
+  Lx_Script_Command(Lt_CBPTR, reinterpret_cast<const void*>(Script_File_Callback), Lt_CMDEND);
+}
 // Every import is posed at time 0 before it is exported.
 void Evaluate_Scene_At_Time_Zero() { Lx_Anim_EvaluateSceneAtTime(0); }

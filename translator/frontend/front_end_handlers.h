@@ -1,6 +1,7 @@
 // The front end's handlers of toolkit reports, confirmations and user
 // interrupts, and the error log "errors.log" they write.
 #pragma once
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -39,3 +40,9 @@ void Import_End_Callback();
 int Import_Abort_Query_Callback(Import_Progress_Record* progress);
 void Import_Progress_Text_Callback(const char* text);
 void Import_Message_Text_Callback(const char* text);
+
+// The Lumscript callback: prints echoed script text, prompts and printed
+// answers on standard output (not when quiet, and not a first line that
+// turns the listing off); never asks to abort.
+struct LX_Script_Callback_Record;
+void Script_File_Callback(LX_Script_Callback_Record* record, std::int32_t* abort);

@@ -82,9 +82,16 @@ struct File_Loop {
     REMOTE_FCLOSE(file);
     int result = converters.run_script(found.c_str());
     if (result < 0) return false;
-    if (result & 8) {
-      stop(failed ? 1 : 0, LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n",
+    if (result & LX_SCRIPT_QUIT) {
+      stop(failed || (result & LX_SCRIPT_HAD_ERRORS) ? 1 : 0, LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n",
                                      path.c_str()));
+    }
+    // Errors in the script, or a run abandoned, make it a failed input;
+    // what the script did build is still exported.
+    if (result & (LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_ABANDONED)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Script file '%s' was read with errors.\n", found.c_str());
+      return false;
     }
     if (!quiet) std::printf("Script file '%s' loaded successfully.\n", found.c_str());
     return true;

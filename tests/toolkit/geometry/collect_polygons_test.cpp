@@ -406,7 +406,7 @@ TEST_F(Collect, InstanceTextureProjectionReplacesTheCoordinates) {
   for (int i = 0; i < 3; ++i) m->vertices.indices[i] = i + 1;
   m->vertices_per_polygon[0] = 3;
   Comm_Type* inst = add_instance("flat", "flat#1");
-  Lx_TxtrParam*& link = LX_Instance_Of(inst)->txtr_params;
+  LdTxtrParam*& link = LX_Instance_Of(inst)->txtr_params;
   init_txtr_params(&link);
   link->enabled = 1;
   link->model = LX_TXTRPROJ_ORTHOGRAPHIC;

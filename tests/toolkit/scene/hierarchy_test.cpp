@@ -170,6 +170,22 @@ TEST_F(Hierarchy, LongChildListsKeepTheOrderRuleThroughDetachesAndRenames) {
   EXPECT_EQ(LX_Child_Count(parent), static_cast<int>(ref.size()));
 }
 
+TEST_F(Hierarchy, OnlyObjectsWithInstancesRebuildTheChildListMaps) {
+  // An import makes object after object, each getting its geometry before
+  // its instance is attached: that must not make every long child list
+  // rebuild its name map (time quadratic in the children).
+  const std::uint32_t before = curr_scene->hierarchy_generation;
+  make_object("fresh");
+  EXPECT_EQ(curr_scene->hierarchy_generation, before);
+  make_object("late", false);
+  make_instance("late_1", "late");
+  curr_scene->curr_object = find_object("late");
+  alloc_prim_node(LX_PRIM_BOX);
+  curr_scene->curr_object = nullptr;
+  curr_scene->curr_prim = nullptr;
+  EXPECT_NE(curr_scene->hierarchy_generation, before);
+}
+
 TEST_F(Hierarchy, Detach) {
   make_instance("a");
   EXPECT_NE(Lx_Detach(Lt_INSTANCE, "a", Lt_CMDEND), 0);

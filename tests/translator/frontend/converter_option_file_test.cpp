@@ -80,7 +80,8 @@ TEST_F(ConverterOptionFile, LayoutOfASavedFile) {
   // Select flags and an unlisted state.
   geom_3ds_import_select_flag = 0x7FFFFFFF;
   std::string tds = file("3ds.ini");
-  Save_Import_Converter_Options(0, tds);
+  // The front end's own file: the 3D Studio importer in the build saves its own globals.
+  Save_Converter_Options_File(0, tds, Find_Import_Format(0)->settings);
   EXPECT_NE(Read_File(tds).find("select_flags = 2147483647\n"), std::string::npos);
   geom_wavefront_split_method = 9;
   std::string wave = file("wave.ini");
@@ -169,13 +170,14 @@ TEST_F(ConverterOptionFile, RestoringSkipsCommentsAndStopsAtAMalformedLine) {
 }
 
 TEST_F(ConverterOptionFile, ValuesTheirOptionsRefuseAreNotRestored) {
-  std::string path = file("dem.ini");
+  // VistaPro's file through the front end's own table.
+  std::string path = file("vpro.ini");
   Write_File(path, "skip_factor = 0\nsub_grid_size = -4\nheight_scaling_factor = 0\ntexture_2d_u_repeat = 2\n");
-  ASSERT_EQ(Restore_Import_Converter_Options(13, path), 0);
-  EXPECT_EQ(geom_dem_skip_factor, 3);
-  EXPECT_EQ(geom_dem_grid_size, 30);
-  EXPECT_EQ(geom_dem_y_scaling_factor, 1.0f);
-  EXPECT_EQ(geom_dem_2d_texture_u_repeat, 2.0f);
+  ASSERT_EQ(Restore_Converter_Options_File(path, kVistaProSlots), 0);
+  EXPECT_EQ(geom_vpro_skip_factor, 2);
+  EXPECT_EQ(geom_vpro_grid_size, 30);
+  EXPECT_EQ(geom_vpro_y_scaling_factor, 1.0f);
+  EXPECT_EQ(geom_vpro_2d_texture_u_repeat, 2.0f);
 
   Write_File(path, "num_arc_segments = -3\nsmoothing_angle = 200\nweld_vertices_threshold = 0\n");
   ASSERT_EQ(Restore_Converter_Options_File(path, kDxfSlots), 0);

@@ -136,3 +136,27 @@ TEST(PrintErrorType, EveryCategory) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScriptCallback, PrintsTextsUnlessQuietOrTheListingTurnsOff) {
+  const int was_quiet = quiet;
+  quiet = 0;
+  auto send = [](std::int16_t kind, const char* text) {
+    LX_Script_Callback_Record record{kind, text, "s.scr", 1, 3};
+    std::int32_t abort = 0;
+    Script_File_Callback(&record, &abort);
+    EXPECT_EQ(abort, 0);
+  };
+  testing::internal::CaptureStdout();
+  send(0, "1> ");
+  send(0, "printf(1);\n");
+  send(1, nullptr);
+  send(0, "1> listscript = off;\n");
+  quiet = 1;
+  send(0, "hidden\n");
+  quiet = was_quiet;
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "1> printf(1);\n");
+}
+
+}  // namespace

@@ -256,12 +256,12 @@ TEST_F(ImportDispatch, CallsTheEntryWithTheArraysAndPassesItsStatusOn) {
 
 TEST_F(ImportDispatch, ImportersNotInTheBuildFailWithAMessage) {
   testing::internal::CaptureStderr();
-  int status = SetupAndCallImportConverter(13, "terrain.dem");
+  int status = SetupAndCallImportConverter(21, "model.vis");
   int iges40 = SetupAndCallImportConverter(30, "part.igs");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(iges40, 1);
-  EXPECT_NE(err.find("SetupAndCallImportConverter(): the dem importer is not available in this build.\n"),
+  EXPECT_NE(err.find("SetupAndCallImportConverter(): the sspro importer is not available in this build.\n"),
             std::string::npos);
   EXPECT_NE(err.find("the iges40 importer is not available in this build.\n"), std::string::npos);
 }

@@ -100,6 +100,10 @@ void Lx_Matrix_Multiply(std::int16_t order, const LdMatrix* a, const LdMatrix* b
 int Lx_Matrix_Invert(const LdMatrix* src, LdMatrix* dst);
 float Lx_Matrix_Adjoint(const LdMatrix* src, LdMatrix* dst);
 void Lx_Matrix_Transpose(const LdMatrix* src, LdMatrix* dst);
+// One transformation appended to the client's matrix, in the list form of
+// Lx_Transform (a multiply token and an operation, or Lt_MATRIX); the
+// matrix is left as it was after a refusal.
+int Lx_Matrix_Append_Transform(LdMatrix* matrix, LdToken first, ...);
 void Lx_Matrix_Create_Axis_Rotation(float angle, const LdVector* axis, LdMatrix* out);
 void Lx_Matrix_Create_Line2YaxisMatrix(const LdVector* p1, const LdVector* p2, LdMatrix* out,
                                        LdMatrix* inverse, int* status);

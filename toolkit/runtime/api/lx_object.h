@@ -57,3 +57,16 @@ int Lx_Add_Empty_Node(LdToken kind, const char* name, ...);
 int Lx_Instance(const char* name, ...);
 // Writes an instance's attributes through result addresses.
 int Lx_Inquire_Instance(const char* name, ...);
+
+// --- texture projection --------------------------------------------------------
+
+// The texture-projection parameters of an object or instance (kind
+// Lt_OBJECT or Lt_INSTANCE): Lt_ENABLED on/off, Lt_MODEL (Lt_ORTHOGRAPHIC,
+// Lt_SPHERICAL, Lt_CYLINDRICAL, Lt_BOX), Lt_COORDSYSTEM (Lt_PRIMITIVE,
+// Lt_OBJECT, Lt_INSTANCE, Lt_WORLD), Lt_ORIGIN, Lt_UPOINT, Lt_VPOINT,
+// Lt_WPOINT vector; items separated by Lt_CMDSEP, ended by Lt_CMDEND. The
+// projection changes only when the whole list is good.
+void Lx_TxtrParam(LdToken kind, const char* name, ...);
+// The same items, each with a result address; a node that never had
+// projection parameters answers the defaults.
+void Lx_Inquire_TxtrParam(LdToken kind, const char* name, ...);

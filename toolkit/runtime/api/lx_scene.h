@@ -109,6 +109,17 @@ int Lx_User_Data_Inquire(const char* name, unsigned short* tag, long* count, uns
                          void** data);
 int Lx_User_Data_Delete(const char* name);
 
+// One transformation of the matrix of a node: kind is Lt_INSTANCE,
+// Lt_GROUP, Lt_LIGHT, Lt_OBJECT or Lt_TEXTURE ("all" names every object,
+// instance or light); then Lt_PREMULTIPLY or Lt_POSTMULTIPLY and one of
+// Lt_TRANSLATE vector, Lt_SCALE vector, Lt_ROTATE axis-token angle,
+// Lt_ROTATE3D point point angle, Lt_SHEAR vector vector angle; or
+// Lt_MATRIX matrix, which replaces the matrix. Values by address; the list
+// ends with Lt_CMDEND:
+//
+//   Lx_Transform(Lt_INSTANCE, "cube#1", Lt_POSTMULTIPLY, Lt_MATRIX, &m, Lt_CMDEND);
+int Lx_Transform(LdToken kind, const char* name, LdToken first, ...);
+
 // Global options: a token list ended by Lt_CMDEND.
 int Lx_Option(LdToken token, ...);
 // The camera of that name: result pointers after their tokens, ended by

@@ -1,0 +1,63 @@
+// Fuzz harness of Lumscript: the input is run as a command text through
+// Lx_Script_Command in a fresh scene, and then, to reach the reader of
+// script files too (line pieces, comment blocks, the end of a file), as a
+// script file of its own. Reports are dropped; a fatal one leaves by
+// exception as in a host that keeps running, and the run catches it. The
+// script's own output goes to a callback that drops it, and standard input
+// is /dev/null, so "waitforkeypress" never waits.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "toolkit/runtime/abort.h"
+#include "toolkit/runtime/lumora.h"
+
+namespace {
+
+std::string scratch;
+
+void remove_scratch() {
+  std::error_code ec;
+  if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
+}
+
+void drop_report(LdErrorReport* report) {
+  if (report->type == LX_FATAL) throw LX_Abort(report->label ? report->label : "", report->text ? report->text : "");
+}
+
+void drop_text(LX_Script_Callback_Record*, std::int32_t*) {}
+
+void fresh_scene() {
+  if (scratch.empty()) {
+    if (!std::freopen("/dev/null", "r", stdin)) std::perror("fuzz_lumscript: /dev/null");
+    std::string pattern = (std::filesystem::temp_directory_path() / "vx_fuzz_lumscript_XXXXXX").string();
+    if (!mkdtemp(pattern.data())) std::abort();
+    scratch = pattern;
+    std::atexit(remove_scratch);
+  }
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  Lx_Set_Error_Handler(drop_report);
+  Lx_Script_Command(Lt_CBPTR, reinterpret_cast<const void*>(drop_text), Lt_CMDEND);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  fresh_scene();
+  // A command text ends at its first NUL, as the C string it is.
+  const std::string text(reinterpret_cast<const char*>(data), size);
+  Lx_Script_Command(Lt_EXECUTE, text.c_str(), Lt_CMDEND);
+
+  fresh_scene();
+  const std::string path = scratch + "/fuzz.scr";
+  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  Lx_Script_Command(Lt_READ, path.c_str(), Lt_CMDEND);
+  Lx_Reset();
+  return 0;
+}

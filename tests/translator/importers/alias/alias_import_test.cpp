@@ -1,0 +1,154 @@
+// The Alias triangle importer: the hierarchy from nested records (an empty
+// group removed again), surfaces from texture files and average colours,
+// the listing, broken files that leave nothing behind, the probe and the
+// option file; and through vx, assimp reading our translation. The fuzz
+// corpus is replayed by fuzz_corpus_alias.
+#include <gtest/gtest.h>
+
+#include "tests/translator/importers/importer_test_support.h"
+#include "translator/importers/alias/alias_import.h"
+
+namespace {
+
+using namespace importer_test;
+using vx_test_support::Read_File;
+
+class AliasImport : public Import_IO_Test {
+ protected:
+  void TearDown() override {
+    alias_verbose = alias_list_objects = 0;
+    Import_IO_Test::TearDown();
+  }
+  int import(const std::string& name, std::vector<Option> options = {}) {
+    testing::internal::CaptureStderr();
+    testing::internal::CaptureStdout();
+    const int status = run_entry(ImportConverter_Alias, fixture("alias", name), options);
+    out = testing::internal::GetCapturedStdout();
+    err = testing::internal::GetCapturedStderr();
+    return status;
+  }
+  bool said(const std::string& part) const {
+    for (const auto& r : vx_reports::reports())
+      if (r.text.find(part) != std::string::npos) return true;
+    return messages_contain(part) || out.find(part) != std::string::npos || err.find(part) != std::string::npos;
+  }
+  std::string out, err;
+};
+
+TEST_F(AliasImport, NestingGivesTheHierarchyAndAnEmptyGroupGoes) {
+  ASSERT_EQ(import("hierarchy.tri"), 0) << out << err;
+  EXPECT_EQ(parent_of("car"), "hierarchy");
+  // Children hang only below instances without an object: "body", which
+  // has triangles and a nested object, becomes a group of its own
+  // instance and the nested one.
+  EXPECT_EQ(parent_of("body #2"), "car");
+  EXPECT_EQ(parent_of("body"), "body #2");
+  EXPECT_EQ(parent_of("wheel"), "body #2");
+  EXPECT_EQ(instance("spare"), nullptr);
+  EXPECT_EQ(instances(), 5);  // the root, car, the group, body, wheel
+  ASSERT_NE(mesh_of("body"), nullptr);
+  EXPECT_EQ(mesh_of("body")->polygons, 2);
+  EXPECT_EQ(mesh_of("body")->vertices.count, 6);
+  EXPECT_EQ(mesh_of("body")->textures.count, 6);
+  EXPECT_FLOAT_EQ(mesh_of("wheel")->vertices.values[1].x, 3.0f);
+  EXPECT_FLOAT_EQ(mesh_of("wheel")->textures.values[1].x, 1.0f);
+  EXPECT_FLOAT_EQ(mesh_of("wheel")->textures.values[1].z, 1.0f);
+  EXPECT_FLOAT_EQ(mesh_of("wheel")->normals.values[0].z, 1.0f);
+}
+
+TEST_F(AliasImport, ColoursWithinAHundredthShareASurface) {
+  ASSERT_EQ(import("colours.tri"), 0) << out << err;
+  // 0.5 and 0.502 share; green is new; (300, -5, 0) clamps to (1, 0, 0).
+  EXPECT_EQ(polygon_surfaces("a"), (std::vector<std::string>{"a", "a", "a #2", "a #3"}));
+  EXPECT_FLOAT_EQ(colour_of("a").r, 0.5f);
+  EXPECT_FLOAT_EQ(colour_of("a #2").g, 1.0f);
+  EXPECT_FLOAT_EQ(colour_of("a #3").r, 1.0f);
+  EXPECT_FLOAT_EQ(colour_of("a #3").g, 0.0f);
+}
+
+TEST_F(AliasImport, OneTextureFileInARowSharesASurface) {
+  ASSERT_EQ(import("textures.tri"), 0) << out << err;
+  EXPECT_EQ(object_surface("t1"), "t1");
+  EXPECT_EQ(object_surface("t2"), "t1");
+  // A colour surface came between: the same file gets a new surface.
+  EXPECT_EQ(object_surface("t3"), "t3");
+  EXPECT_TRUE(has_surface("c"));
+  // This build's surfaces take no texture layer yet, which is said once.
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 1);
+}
+
+TEST_F(AliasImport, ListingPrintsObjectsAndMakesNothing) {
+  ASSERT_EQ(import("hierarchy.tri", {{"list_objects", 1}, {"verbose", 1}}), 0) << out << err;
+  EXPECT_TRUE(said("Object name = body. Hierarchy level = 2.\n")) << out << err;
+  EXPECT_TRUE(said("Object name = wheel. Hierarchy level = 3.\n")) << out << err;
+  EXPECT_TRUE(said("\tNumber of triangles = 2\n")) << out << err;
+  EXPECT_FALSE(said("Object name = car.")) << out << err;
+  EXPECT_EQ(objects(), 0);
+  EXPECT_EQ(instances(), 1);
+}
+
+TEST_F(AliasImport, OnlyTheMagicNumberImportsNothing) {
+  ASSERT_EQ(import("empty.tri"), 0);
+  EXPECT_EQ(instances(), 1);
+  EXPECT_EQ(objects(), 0);
+}
+
+TEST_F(AliasImport, NestingOf255LevelsIsRead) {
+  ASSERT_EQ(import("deepest.tri"), 0) << out << err;
+  EXPECT_EQ(objects(), 1);
+  EXPECT_EQ(parent_of("g0"), "g1");
+}
+
+TEST_F(AliasImport, BrokenFilesFailAndLeaveNothing) {
+  struct Case {
+    const char* file;
+    const char* message;
+  } cases[] = {
+      {"bad_magic.tri", "File must be in Alias Triangle format (with separators). Aborting."},
+      {"end_at_zero.tri", "an end word at byte 4 closes no object"},
+      {"long_name.tri", "is longer than 255 characters"},
+      {"cut_name.tri", "the object name at byte 160 is cut off by the end of the file"},
+      {"negative.tri", "object 'neg' has a negative triangle count (-3)"},
+      {"oversized.tri", "object 'big' announces 1000000 triangles, more than the rest of the file holds"},
+      {"too_deep.tri", "object 'g0' is nested deeper than 255 levels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    messages().clear();
+    EXPECT_EQ(import(c.file), 1);
+    EXPECT_TRUE(said(c.message)) << out << err;
+    EXPECT_EQ(objects(), 0);
+    EXPECT_EQ(instances(), 0);
+    EXPECT_EQ(surfaces(), 0);
+  }
+}
+
+TEST_F(AliasImport, ProbeAndOptionFile) {
+  EXPECT_EQ(probe(ImportConverter_Alias, fixture("alias", "hierarchy.tri")), 1);
+  EXPECT_EQ(probe(ImportConverter_Alias, fixture("alias", "bad_magic.tri")), -2);
+  EXPECT_EQ(probe(ImportConverter_Alias, fixture("alias", "none.tri")), -1);
+  vx_test_support::Scratch_Dir dir;
+  std::string path = (dir / "alias.ini").string();
+  ASSERT_EQ(SaveImportConvertOptions_Alias(path, nullptr), 0);
+  EXPECT_EQ(Read_File(dir / "alias.ini"),
+            "# Default options for the Alias geometry import converter.\n"
+            "# !! Do not modify this file. It is written by the converter.\n"
+            "[Preferences]\n"
+            "verbose = 0\n"
+            "list_objects = 0\n");
+  EXPECT_EQ(RestoreImportConvertOptions_Alias(path, nullptr), 0);
+}
+
+class AliasProgram : public Vx_Run {};
+
+TEST_F(AliasProgram, TranslatedToObjAndReadBackByAssimp) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  copy_fixture("alias", "hierarchy.tri");
+  const auto r = vx({"-o=wave", "-od=out", "hierarchy.tri"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto info = run("/usr/bin/assimp", {"info", "out/hierarchy.obj"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(listed_number(info.out, "Faces:"), 3) << info.out;
+}
+
+}  // namespace

@@ -1,0 +1,218 @@
+// The 3D Studio exporter's own declarations: its options, the chunk writer
+// every part of it writes through, the output-name list, the texture
+// conversion list, and the writers of the materials, lights and camera and
+// meshes.
+#pragma once
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <deque>
+#include <vector>
+
+#include "toolkit/runtime/api/lx_export.h"
+#include "toolkit/runtime/api/lx_types.h"
+
+struct LX_IndexedPolygons_Struct;
+struct LX_Walk_State;
+struct Comm_Type;
+struct Surface_Type;
+
+// --- options ------------------------------------------------------------------
+
+struct TDS_Options {
+  std::uint8_t enable_smoothing = 1;
+  std::uint8_t enable_mesh_data = 1;
+  std::uint8_t enable_hierarchy = 1;
+  std::uint8_t enable_cameras = 1;
+  std::uint8_t enable_texture_coords = 1;
+  std::uint8_t enable_lights = 1;
+  std::uint8_t enable_bitmap_references = 1;
+  std::uint8_t enable_polygon_materials = 1;
+  std::uint8_t auto_convert_bitmaps = 1;
+  std::uint8_t confirm_bitmap_overwrites = 1;
+  std::uint8_t convert_bitmap_file_extensions = 0;
+  std::uint8_t enable_viewprot_info = 1;
+  std::uint8_t enable_keyframe_data = 1;
+  std::uint8_t texture_bitmap_depth = 24;
+  std::int16_t texture_x_res = 1;
+  std::int16_t texture_y_res = 1;
+  std::uint8_t optimize_coordinates = 1;
+  std::string filename;
+  bool has_autoconvert_format = false;
+  std::string autoconvert_bitmap_format_string;
+  bool has_convert_extension = false;
+  std::string convert_file_extension_string;
+};
+extern TDS_Options tds_out;
+
+// Fills tds_out from its defaults and the option arrays (a later duplicate
+// overrides an earlier one; an unknown name is reported and skipped).
+void LX_3DS_Read_Options(const char** names, void** values);
+
+// --- chunk writer -------------------------------------------------------------
+
+// Little-endian writes into a block buffer in front of the output stream.
+// Chunk lengths known only at the end are patched in the buffer, or in the
+// file when the chunk's head has already gone out. Every write, seek and
+// flush is checked; after the first failure nothing more is written and
+// Failed() stays true.
+class TDS_Writer {
+ public:
+  void Begin(FILE* stream);
+  void End();  // forgets the stream (the owner closes it)
+
+  void Byte(std::uint8_t v) { put(&v, 1); }
+  void Short(std::uint16_t v);
+  void Long(std::uint32_t v);
+  void Float(float v);
+  void String(const char* text);  // the characters and the zero byte
+  void Bytes(const void* data, std::size_t n) { put(data, n); }
+  // A toolkit point (y up) in the file's axes (z up): x, -z, y.
+  void Vector(const LdVector& v);
+  void Vector(const LdHVector& v) { Vector(LdVector{v.x, v.y, v.z}); }
+
+  // A chunk head with a placeholder length; the returned mark closes it.
+  std::uint64_t Open(std::uint16_t id);
+  // The same when the id is already written: the placeholder length only.
+  std::uint64_t Open_Body();
+  // Writes the chunk's length (from its head to the current end); returns it.
+  std::uint32_t Close(std::uint64_t mark);
+  // A chunk of known length: head only.
+  void Head(std::uint16_t id, std::uint32_t length);
+  // Overwrites four bytes at an absolute file position.
+  void Patch_Long(std::uint64_t position, std::uint32_t value);
+
+  // Room for n bytes at the end, written directly by the caller.
+  std::uint8_t* Reserve(std::size_t n);
+
+  std::uint64_t Position() const { return flushed_ + buffer_.size(); }
+  bool Failed() const { return failed_; }
+  // Writes out the buffer; false once anything failed.
+  bool Flush();
+
+ private:
+  void put(const void* data, std::size_t n);
+  void fail();
+
+  FILE* stream_ = nullptr;
+  std::vector<std::uint8_t> buffer_;
+  std::uint64_t flushed_ = 0;
+  bool failed_ = false;
+};
+extern TDS_Writer tds_file;
+
+// The typed sub-chunks.
+// Float colour (0x0010, 0x0013: each component times scale, at most 1.0) or
+// 24-bit colour (0x0011, 0x0012); any other id writes nothing.
+void lx_3ds_write_color_chunk(const LX_RGBA& colour, float scale, std::uint16_t id);
+void lx_3ds_write_color24_chunk(std::uint16_t id, const LX_RGBA& colour, float scale);
+// Chunk 0x0030 holding the value in percent, at most 100.
+void lx_3ds_write_percentage_chunk(float value);
+// The saturating conversions of those writers: a colour byte of
+// component x scale (0..255), a percentage (at most 100, at least -32768);
+// NaN gives 0.
+std::uint8_t lx_3ds_colour_byte(float component, float scale);
+std::int16_t lx_3ds_percentage(float value);
+
+// --- output names -------------------------------------------------------------
+
+// Kind codes of the name list (the scene's item codes).
+inline constexpr std::int16_t TDS_KIND_INSTANCE = 281;
+inline constexpr std::int16_t TDS_KIND_LIGHT = 366;
+inline constexpr std::int16_t TDS_KIND_SURFACE = 433;
+inline constexpr std::int16_t TDS_KIND_CAMERA = 507;
+
+// Empties the list of output names (the scene database's rename list).
+void LX_3DS_Names_Init();
+// The output name recorded first for (kind, scene name), else the name.
+const char* LX_3DS_Translate_Name(std::int16_t kind, const char* name);
+// A name of at most `limit` characters not yet given to an item of the
+// kind, made from the source name and recorded for it.
+std::string lx_3ds_make_unique_name(const char* source, std::size_t limit, std::int16_t kind);
+
+// --- texture conversion list --------------------------------------------------
+
+struct LX_3DS_Texture_Entry {
+  std::string source;  // the image as the scene names it
+  std::string target;  // the name written into the file
+  LdToken type;        // image type of the target name
+};
+void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type);
+const LX_3DS_Texture_Entry* lx_3ds_find_texture_source(const char* source);
+bool lx_3ds_texture_target_taken(const std::string& target);
+void lx_3ds_convert_texture_bitmaps(const std::string& output_path);
+void lx_3ds_free_texture_list();
+const std::vector<LX_3DS_Texture_Entry>& lx_3ds_texture_list();
+
+// --- materials ----------------------------------------------------------------
+
+// A surface's texture layer as this exporter reads it.
+struct LX_3DS_Map_Layer {
+  std::string image;  // the image file as the texture names it
+  std::int16_t wrap_u = 1, wrap_v = 1;
+  float u_scale = 1, v_scale = 1, u_offset = 0, v_offset = 0;
+  std::uint32_t modulate = 0;  // 0x1 colour, 0x2 bump, 0x10 face opacity, 0x40 reflect opacity,
+                               // 0x100 specular colour, 0x400 diffuse, 0x1000 luminous
+  float diffuse = 1, luminous = 1, bump = 1, face_opacity = 1, reflect_opacity = 1;
+  float diffuse_blend = 1, specular_blend = 1;
+};
+// The usable layers of a surface (image map, texture and layer enabled), in
+// layer order.
+void LX_3DS_Surface_Map_Layers(const Surface_Type* surface, std::vector<LX_3DS_Map_Layer>& layers);
+// Where those layers come from while the toolkit's texture layers are not
+// in this build: null finds none.
+using LX_3DS_Layer_Reader = void (*)(const Surface_Type* surface, std::vector<LX_3DS_Map_Layer>& layers);
+extern LX_3DS_Layer_Reader lx_3ds_layer_reader;
+// The image file of a surface's spherical environment map, or null.
+const char* LX_3DS_Spherical_Map_Image(const Surface_Type* surface);
+
+// Writes every material; *written receives their number. 0, or 1 after a
+// user interrupt (the entries written so far are complete).
+int LX_3DS_Write_Surfaces(std::int32_t* written);
+// The body of one texture-map chunk whose id has been written.
+void lx_3ds_write_map_params(const LX_3DS_Map_Layer& layer, float strength);
+// Writes chunk `id` naming the image by its short output name (registered
+// for conversion).
+void lx_3ds_write_map_name(const char* image_path, std::uint16_t id);
+// The short output name of an image (registering it), without writing.
+std::string lx_3ds_map_name(const char* image_path);
+
+// --- lights and camera --------------------------------------------------------
+
+int LX_3DS_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, const std::string& camera_name);
+float lx_3ds_fov_to_lens(float fov);
+
+// --- meshes -------------------------------------------------------------------
+
+// What the key-frame section needs of each walked instance.
+struct LX_3DS_Instance_Record {
+  std::string instance_name;
+  std::vector<std::string> path_names;  // depths 1..d (index 0 unused)
+  std::vector<LdToken> path_kinds;
+  std::string output_name;  // or "$$$DUMMY"
+  struct Piece {
+    std::string name;
+    std::int32_t node_id;
+  };
+  std::vector<Piece> pieces;
+  std::int16_t empty_object = 0;
+  std::int16_t depth = 0;
+  float pivot[3] = {0, 0, 0};
+  float box_min[4] = {0, 0, 0, 0};
+  float box_max[4] = {0, 0, 0, 0};
+  std::int32_t node_id = 0;
+};
+extern std::deque<LX_3DS_Instance_Record> tds_instances;  // in walk order
+extern std::int32_t tds_node_id;
+
+void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+                              LdMatrix* matrix_stack);
+// Writes one instance's mesh (split above 65500 vertices, faces or texture
+// coordinates). 0 success, 1 failure (interrupt, no memory, write error).
+int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instance_name,
+                           const std::string& output_name, Export_Stats* stats, Comm_Type* instance,
+                           LX_Walk_State* state, LX_3DS_Instance_Record* record, const LdMatrix* world);
+// The file's mesh matrix of a toolkit matrix.
+void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination);
+// The largest count of vertices, faces or texture coordinates of one object.
+inline constexpr std::int32_t TDS_MAX_COUNT = 65500;

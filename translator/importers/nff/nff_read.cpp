@@ -1,0 +1,254 @@
+// The NFF record stream: whitespace-separated words, a record chosen by the
+// first character of its word and its fields read as the numbers that
+// follow, whatever lines they stand on. A word that starts no record skips
+// the rest of its line (comments, cones and cylinders, stray numbers).
+// Polygons are collected for one object at the end; spheres go to the
+// scene at once; the background, lights and the viewpoint need toolkit
+// calls this build does not have, and are reported once each.
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "toolkit/runtime/text_format.h"
+#include "translator/importers/common/import_numbers.h"
+#include "translator/importers/common/word_reader.h"
+#include "translator/importers/nff/nff_import.h"
+
+namespace {
+
+// The most corners one polygon of the Import I/O layer may have.
+constexpr std::int64_t kMaxCorners = 32767;
+// The fewest bytes a vertex takes: three one-character numbers with a
+// separator each ("0 0 0 "), twice that with a normal.
+constexpr std::uint64_t kMinVertexBytes = 6;
+// The fewest bytes a polygon takes: "p 1 0 0 0 ".
+constexpr std::uint64_t kMinPolygonBytes = 10;
+// Dropped records are named one by one up to this many; the rest counted.
+constexpr long long kNamedDrops = 20;
+
+constexpr double kDegreesToRadians = 0.01745277777777778;
+
+class NFF_Reader {
+ public:
+  NFF_Reader(LX_File_Reader& file, const char* root, NFF_Polygons& polygons, NFF_Counters& counters,
+             Import_Missing_Calls& missing)
+      : file_(file), words_(file), root_(root), polygons_(polygons), counters_(counters), missing_(missing) {}
+
+  void Run() {
+    // Room for as many corners and polygons as the file could hold, so
+    // that the lists never move while they grow; pages are only touched
+    // as they fill.
+    const std::uint64_t size = file_.Size();
+    polygons_.positions.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX)));
+    polygons_.corners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinPolygonBytes, INT32_MAX)));
+    std::string_view word;
+    while (words_.Next(&word)) {
+      if (++counters_.words % 100 == 0) poll();
+      switch (word[0]) {
+        case 'b': background(); break;
+        case 'f': fill(); break;
+        case 'l': light(); break;
+        case 'p': polygon(word.size() > 1 && word[1] == 'p'); break;
+        case 's': sphere(); break;
+        case 'v': viewpoint(); break;
+        default: words_.Skip_Line(); break;
+      }
+    }
+    if (counters_.dropped > kNamedDrops)
+      Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld broken records were dropped in all.\n", kNffEntryName,
+                                                   counters_.dropped));
+    if (counters_.spheres_not_made)
+      Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld of %lld spheres were not made.\n", kNffEntryName,
+                                                   counters_.spheres_not_made, counters_.spheres));
+  }
+
+ private:
+  void poll() {
+    auto clamp = [](std::uint64_t v) { return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v); };
+    Import_Progress_Record record{20, clamp(words_.Position()), clamp(file_.Size()), 1,
+                                  clamp(polygons_.corners.size())};
+    if (Import_IO_Check_For_Abort(&record)) Import_IO_Abort_Import("user abort");
+  }
+
+  // The next word as a finite number. False when the file ends, or when the
+  // word is no such number: it is then read again as the next record word.
+  bool number(float* out) {
+    std::string_view word;
+    if (!words_.Next(&word)) return false;
+    if (Import_Parse_Float(word, out) && std::isfinite(*out)) return true;
+    words_.Unread();
+    return false;
+  }
+
+  bool numbers(float* out, int n) {
+    for (int i = 0; i < n; ++i)
+      if (!number(out + i)) return false;
+    return true;
+  }
+
+  // Any word, as "%s" reads the labels of the viewpoint; false at the end.
+  bool label() {
+    std::string_view word;
+    return words_.Next(&word);
+  }
+
+  void drop(const char* record, long long line, const char* why = "is cut off or has a missing or malformed number") {
+    if (++counters_.dropped <= kNamedDrops)
+      Import_IO_Report_Error(LX_WARNING, LX_Format("%s: the %s record on line %lld %s; it is dropped.\n",
+                                                   kNffEntryName, record, line, why));
+  }
+
+  void background() {
+    const long long line = words_.Line();
+    float colour[3];
+    if (!numbers(colour, 3)) return drop("background", line);
+    missing_.Report(Import_Missing_Call::Background, kNffEntryName);
+  }
+
+  // A fill has no effect: it ends at its eighth number or at the first word
+  // that is none.
+  void fill() {
+    float value;
+    for (int i = 0; i < 8 && number(&value); ++i) {
+    }
+  }
+
+  void light() {
+    const long long line = words_.Line();
+    float position[3];
+    if (!numbers(position, 3)) return drop("light", line);
+    ++counters_.lights;
+    missing_.Report(Import_Missing_Call::Light, kNffEntryName);
+  }
+
+  void sphere() {
+    const long long line = words_.Line();
+    float v[4];
+    if (!numbers(v, 4)) return drop("sphere", line);
+    if (v[3] < 0.0f) return drop("sphere", line, "has a negative radius");
+    ++counters_.spheres;
+    // The first sphere the toolkit refused says it cannot make them; the
+    // others are only counted.
+    if (spheres_refused_) {
+      ++counters_.spheres_not_made;
+      return;
+    }
+    const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, "sphere");
+    Lx_Object_Define(object.c_str(), Lt_CMDEND);
+    LdVector centre{v[0], v[1], v[2]};
+    float radius = v[3];
+    const int refused = Lx_Primitive(Lt_SPHERE, Lt_CENTERVERTEX, &centre, Lt_CMDSEP, Lt_RADIUS, &radius, Lt_CMDEND);
+    if (refused) {
+      // Closing an object without primitives deletes it.
+      spheres_refused_ = true;
+      ++counters_.spheres_not_made;
+      Lx_Object_End(Lt_CMDEND);
+      return;
+    }
+    Lx_Object_End(Lt_CMDEND);
+    const std::string instance = Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, "sphere");
+    Lx_Add_Instance(Lt_INSTANCE, instance.c_str(), Lt_OBJECT, object.c_str(), Lt_CMDEND);
+    Lx_Attach(Lt_INSTANCE, instance.c_str(), Lt_INSTANCE, root_, Lt_CMDEND);
+  }
+
+  // Six labelled groups: from, at, up, angle, hither (three, three, three,
+  // one and one numbers) and the resolution (two whole numbers). The labels
+  // are not compared.
+  void viewpoint() {
+    const long long line = words_.Line();
+    float from[3], at[3], up[3], angle, hither;
+    if (!label() || !numbers(from, 3) || !label() || !numbers(at, 3) || !label() || !numbers(up, 3) || !label() ||
+        !number(&angle) || !label() || !number(&hither))
+      return drop("viewpoint", line);
+    std::string_view word;
+    std::int64_t resolution;
+    if (!label()) return drop("viewpoint", line);
+    for (int i = 0; i < 2; ++i) {
+      if (!words_.Next(&word)) return drop("viewpoint", line);
+      if (!Import_Parse_Integer(word, &resolution)) {
+        words_.Unread();
+        return drop("viewpoint", line);
+      }
+    }
+    // The camera "default" would get the focal length 1 and a square window
+    // of side 2 tan(angle / 2).
+    missing_.Report(Import_Missing_Call::Camera, kNffEntryName);
+  }
+
+  void polygon(bool patch) {
+    const long long line = words_.Line();
+    const char* record = patch ? "polygonal patch" : "polygon";
+    std::string_view word;
+    std::int64_t n = 0;
+    if (!words_.Next(&word)) return drop(record, line);
+    if (!Import_Parse_Integer(word, &n)) {
+      words_.Unread();
+      return drop(record, line);
+    }
+    if (n == 0) return;
+    if (n < 0 || n > kMaxCorners)
+      return drop(record, line, LX_Format("has %" PRId64 " vertices (1 to %" PRId64 " allowed)", n, kMaxCorners).c_str());
+    const std::uint64_t least = static_cast<std::uint64_t>(n) * kMinVertexBytes * (patch ? 2 : 1) - 1;
+    if (least > words_.Remaining()) return drop(record, line, "has more vertices than the rest of the file holds");
+
+    std::vector<LdVector>& positions = polygons_.positions;
+    if (positions.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(INT32_MAX)) {
+      Import_IO_Report_Error(LX_RECOVERABLE,
+                             std::string(kNffEntryName) + ": too many vertices for one object.\n");
+      Import_IO_Abort_Import("too large");
+    }
+    const std::size_t first = positions.size();
+    patch_normals_.clear();
+    bool any_normal = false;
+    for (std::int64_t i = 0; i < n; ++i) {
+      float v[3];
+      if (!numbers(v, 3)) {
+        positions.resize(first);
+        return drop(record, line);
+      }
+      positions.push_back({v[0], v[1], v[2]});
+      if (!patch) continue;
+      if (!numbers(v, 3)) {
+        positions.resize(first);
+        return drop(record, line);
+      }
+      const bool none = std::fabs(v[0]) < kNffNoNormalLimit && std::fabs(v[1]) < kNffNoNormalLimit &&
+                        std::fabs(v[2]) < kNffNoNormalLimit;
+      any_normal |= !none;
+      patch_normals_.push_back({none ? std::numeric_limits<float>::quiet_NaN() : v[0], v[1], v[2]});
+    }
+    polygons_.corners.push_back(static_cast<std::uint32_t>(n));
+    std::vector<std::int32_t>& indices = polygons_.normal_indices;
+    // Normal indices are kept from the first normal of the file on, for
+    // every corner before it too.
+    if (any_normal && indices.empty()) indices.assign(first, -1);
+    if (indices.empty()) return;
+    for (std::int64_t i = 0; i < n; ++i) {
+      if (!patch || std::isnan(patch_normals_[static_cast<std::size_t>(i)].x)) {
+        indices.push_back(-1);
+        continue;
+      }
+      indices.push_back(static_cast<std::int32_t>(polygons_.normals.size()));
+      polygons_.normals.push_back(patch_normals_[static_cast<std::size_t>(i)]);
+    }
+  }
+
+  LX_File_Reader& file_;
+  Import_Word_Reader words_;
+  const char* root_;
+  NFF_Polygons& polygons_;
+  NFF_Counters& counters_;
+  Import_Missing_Calls& missing_;
+  std::vector<LdVector> patch_normals_;  // of the patch being read; NaN x: none
+  bool spheres_refused_ = false;
+};
+
+}  // namespace
+
+void NFF_Read(LX_File_Reader& file, const char* root, NFF_Polygons& polygons, NFF_Counters& counters,
+              Import_Missing_Calls& missing) {
+  NFF_Reader reader(file, root, polygons, counters, missing);
+  reader.Run();
+}

@@ -1,0 +1,168 @@
+// The trueSpace chunk loop: the header test, then two passes over the
+// chunks up to the "END " chunk. The first pass collects the materials
+// (and lists lights and viewports in the debug file); the second makes the
+// scene items. Every chunk's data is checked against the bytes the file
+// holds before it is read, and handlers see only their own chunk's bytes.
+#include <cstring>
+
+#include "toolkit/runtime/text_format.h"
+#include "translator/importers/truespace/cob_messages.h"
+
+void cob_read_file(const char* path, LX_File_Reader& file);
+
+namespace {
+
+[[noreturn]] void fatal(const std::string& text) {
+  Import_IO_Report_Error(LX_FATAL, text);
+  Import_IO_Abort_Import("fatal report");  // not reached
+}
+
+const COB_Chunk_Row* find_row(std::uint32_t tag) {
+  for (const COB_Chunk_Row& row : kCobChunks)
+    if (row.tag == tag) return &row;
+  return nullptr;
+}
+
+bool accepted(const COB_Chunk_Row& row, const COB_Chunk_Header& h) {
+  return h.major == 0 || h.minor == row.accepted[0] || h.minor == row.accepted[1];
+}
+
+// The first pass needs the materials only, besides what the debug file
+// lists; everything else is passed over by its length.
+bool read_in_pass(COB_Chunk_Kind kind, int pass) {
+  if (pass == 2) return true;
+  if (kind == COB_Chunk_Kind::Material || kind == COB_Chunk_Kind::Texture) return true;
+  return cob.debug && (kind == COB_Chunk_Kind::Light || kind == COB_Chunk_Kind::Viewports);
+}
+
+void read_failed(LX_File_Reader& file, const char* path) {
+  if (file.Error()) fatal(LX_Format(kCobReadError, kCobEntryName, path));
+}
+
+COB_Chunk_Header read_chunk_header(LX_File_Reader& file, const char* path) {
+  COB_Chunk_Header h{};
+  h.offset = file.Position();
+  LX_Byte_Cursor c;
+  if (!file.Read(kCobChunkHeaderBytes, &c)) {
+    read_failed(file, path);
+    fatal(LX_Format(kCobNoEndChunk, static_cast<unsigned long long>(h.offset),
+                    static_cast<unsigned long long>(file.Remaining())));
+  }
+  h.tag = c.U32_BE();
+  h.major = c.U16_LE();
+  h.minor = c.U16_LE();
+  h.id = c.I32_LE();
+  h.parent = c.I32_LE();
+  h.length = c.I32_LE();
+  COB_Debug(kCobDebugChunk, static_cast<unsigned>(h.offset), COB_Tag_Text(h.tag).c_str(), static_cast<long>(h.length));
+  COB_Debug(kCobDebugParent, static_cast<long>(h.parent), static_cast<long>(h.id), static_cast<int>(h.minor));
+  return h;
+}
+
+void skip_report(const COB_Chunk_Header& h, const char* noun) {
+  const std::string line =
+      LX_Format(kCobSkipping, static_cast<unsigned>(h.offset), noun, COB_Tag_Text(h.tag).c_str());
+  if (cob_print_warnings && h.tag != kCobEndTag) Import_IO_Report_Error(LX_RECOVERABLE, line);
+  COB_Debug("%s\n", line.c_str());
+}
+
+// Passes over n bytes that are known to be in the file.
+void pass_over(LX_File_Reader& file, std::uint64_t n, const char* path) {
+  LX_Byte_Cursor c;
+  while (n > 0) {
+    const std::size_t most = n < LX_File_Reader::kBlockSize ? static_cast<std::size_t>(n) : LX_File_Reader::kBlockSize;
+    if (!file.Read_Some(most, &c)) {
+      read_failed(file, path);
+      fatal(LX_Format(kCobReadError, kCobEntryName, path));  // the file shrank
+    }
+    n -= c.Size();
+  }
+}
+
+void read_signature(LX_File_Reader& file, const char* path) {
+  LX_Byte_Cursor head;
+  const std::size_t n = std::strlen(kCobBinarySignature);
+  if (!file.Read(kCobHeaderBytes, &head)) {
+    read_failed(file, path);
+    fatal(kCobNotCob);
+  }
+  if (std::memcmp(head.Here(), kCobAsciiSignature, n) == 0) fatal(kCobAsciiFile);
+  if (std::memcmp(head.Here(), kCobBinarySignature, n) != 0) fatal(kCobNotCob);
+}
+
+void dispatch(COB_Chunk_Kind kind, COB_Chunk_Data& data, int pass) {
+  switch (kind) {
+    case COB_Chunk_Kind::Polygon:
+      cob_read_polygon_chunk(data);
+      break;
+    case COB_Chunk_Kind::Group:
+      cob_read_group_chunk(data);
+      break;
+    case COB_Chunk_Kind::Material:
+    case COB_Chunk_Kind::Texture:
+      cob_read_material_chunk(data, pass);
+      break;
+    case COB_Chunk_Kind::Light:
+      cob_read_light_chunk(data, pass);
+      break;
+    case COB_Chunk_Kind::Camera:
+      cob_read_camera_chunk(data, pass);
+      break;
+    case COB_Chunk_Kind::Viewports:
+      cob_read_viewport_chunk(data, pass);
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
+void cob_read_file(const char* path, LX_File_Reader& file) {
+  cob.file_length = file.Size();
+  read_signature(file, path);
+  Import_IO_MakeSaveAndAttachRootInstance(path, &cob.root);
+  cob_clear_materials();
+  cob_hierarchy.clear();
+  cob.pass = 1;
+  for (;;) {
+    const COB_Chunk_Header h = read_chunk_header(file, path);
+    cob.offset = file.Position();
+    if (h.tag == kCobEndTag) {
+      if (cob.pass == 2) break;
+      // The second pass reads the file again from its first chunk.
+      cob.pass = 2;
+      if (!file.Open(path)) fatal(LX_Format(kCobReadError, kCobEntryName, path));
+      read_signature(file, path);
+      if (cob_remove_redundant_materials) cob_link_duplicate_materials();
+      continue;
+    }
+    const COB_Chunk_Row* row = find_row(h.tag);
+    const bool handled = row && accepted(*row, h);
+    const char* noun = row ? row->noun : kCobUnknownNoun;
+    if (row && !handled) Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(row->refused, h.major, h.minor));
+    if (!handled) skip_report(h, noun);
+    if (h.length < 0) fatal(LX_Format(kCobUnknownSize, COB_Tag_Text(h.tag).c_str()));
+    const auto length = static_cast<std::uint64_t>(h.length);
+    if (length > file.Remaining()) {
+      if (!handled)
+        fatal(LX_Format(kCobPrematureEnd, noun, static_cast<unsigned long>(cob.offset),
+                        static_cast<unsigned long>(file.Size())));
+      fatal(LX_Format(kCobChunkPastEnd, COB_Tag_Text(h.tag).c_str(), noun, static_cast<unsigned long>(h.offset),
+                      static_cast<long>(h.length), static_cast<unsigned long long>(file.Remaining())));
+    }
+    if (!handled || !read_in_pass(row->kind, cob.pass)) {
+      pass_over(file, length, path);
+      continue;
+    }
+    LX_Byte_Cursor bytes;
+    if (!file.Read(static_cast<std::size_t>(length), &bytes)) {
+      read_failed(file, path);
+      fatal(LX_Format(kCobReadError, kCobEntryName, path));
+    }
+    COB_Chunk_Data data(h, bytes, noun);
+    dispatch(row->kind, data, cob.pass);
+  }
+  read_failed(file, path);
+  cob_resolve_hierarchy();
+}
