@@ -90,8 +90,15 @@ int udp_gather(LX_UserDefinedPrim_Struct* rec, UserDefinedPrim_CBI_Struct* cbi, 
                         static_cast<long long>(vertex), static_cast<long long>(polygon), name);
         return 1;
       }
+      // Every vertex answer carries a position; a client that gives none,
+      // or never ends a contour, would keep the walk going for ever.
       const float* p = cbi->position;
-      g.vertices.push_back(p ? LdVector{p[0], p[1], p[2]} : LdVector{0, 0, 0});
+      if (!p || in_polygon >= 32767) {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_UDP_BAD_VTX", caller, static_cast<long long>(vertex),
+                        static_cast<long long>(polygon), name);
+        return 1;
+      }
+      g.vertices.push_back(LdVector{p[0], p[1], p[2]});
       g.indices.push_back(static_cast<std::int32_t>(g.vertices.size()));
       ++in_polygon;
       if (st == LX_UDP_HOLE_FOLLOWS) {
@@ -211,22 +218,25 @@ int Get_UserDefinedPrim_BBox(LX_Prim_Node* prim, float box[8], int compute) {
       LX_UDP_Send(rec, &cbi, LX_UDP_NEXT_POLYGON, 0);
       if (cbi.status == LX_UDP_LAST_POLYGON) last = true;
       else if (cbi.status != LX_UDP_OK) break;
+      // A polygon without vertices, a vertex without a position or a
+      // contour that never ends stops the walk: the client is not
+      // answering as the protocol asks.
       bool stop = false;
+      std::int32_t in_polygon = 0;
       for (;;) {
         LX_UDP_Send(rec, &cbi, LX_UDP_NEXT_VERTEX, 0);
         const std::int16_t st = cbi.status;
         if (st == LX_UDP_NO_MORE) break;
-        if (st != LX_UDP_OK && st != LX_UDP_LAST_VERTEX && st != LX_UDP_HOLE_FOLLOWS) {
+        if ((st != LX_UDP_OK && st != LX_UDP_LAST_VERTEX && st != LX_UDP_HOLE_FOLLOWS) || !cbi.position ||
+            ++in_polygon > 32767) {
           stop = true;
           break;
         }
-        if (cbi.position) {
-          update_bb(&walked, cbi.position, first);
-          first = false;
-        }
+        update_bb(&walked, cbi.position, first);
+        first = false;
         if (st == LX_UDP_LAST_VERTEX) break;
       }
-      if (stop) break;
+      if (stop || in_polygon == 0) break;
     }
     if (walked) {
       std::memcpy(box, walked, 8 * sizeof(float));

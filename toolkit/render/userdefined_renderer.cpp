@@ -182,9 +182,17 @@ void render_userdefined_prim(LX_Prim_Node* prim) {
         stop = true;
         break;
       }
+      // Every vertex answer carries a position; a client that gives none,
+      // or never ends a contour, would keep the drawing going for ever.
+      if (!cbi.position || vertex > LX_PIPE_MAX_VERTICES) {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_UDP_BAD_VTX", kCaller, static_cast<long long>(vertex),
+                        static_cast<long long>(polygon), name);
+        stop = true;
+        break;
+      }
       if (!skip_holes) {
         const std::int16_t a = cbi.answered;
-        c.points.push_back(cbi.position ? h3(cbi.position) : LdHVector{0, 0, 0, 1});
+        c.points.push_back(h3(cbi.position));
         if (!override_colour) {
           if ((a & LX_UDP_VERTEX_ALPHA) && cbi.vertex_alpha) Lv_Render.current_opacity = clamp01(*cbi.vertex_alpha);
           if ((a & LX_UDP_VERTEX_COLOUR) && cbi.vertex_colour) {

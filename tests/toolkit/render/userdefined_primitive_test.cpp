@@ -198,6 +198,20 @@ TEST_F(UserDefined, BadAnswersStopTheDrawingWithAReport) {
   EXPECT_EQ(vx_reports::count("ERR_UDP_VTXTHRS"), 1);
 }
 
+TEST_F(UserDefined, AClientThatNeverEndsOrGivesNoPositionStopsTheWalk) {
+  // Vertices without a position: refused at once, in the box walk as well.
+  client.polygons = {{{{0, 0, 0}, LX_UDP_OK}}};
+  client.polygons[0].resize(1);
+  float box[8];
+  auto silent = [](UserDefinedPrim_CBI_Struct* r) { r->status = LX_UDP_OK; };
+  auto* rec = static_cast<LX_UserDefinedPrim_Struct*>(prim_->data);
+  rec->callback = reinterpret_cast<void*>(+silent);
+  EXPECT_EQ(Get_UserDefinedPrim_BBox(prim_, box, 1), 0);
+  draw();
+  EXPECT_TRUE(seen().empty());
+  EXPECT_EQ(vx_reports::count("ERR_UDP_BAD_VTX"), 1);
+}
+
 TEST_F(UserDefined, SmoothingPassWeldsAndHandsBackTheResult) {
   // Two squares sharing an edge: 8 vertices given, 6 after the weld.
   client.polygons = {contour(kSquare, LX_UDP_LAST_VERTEX),
