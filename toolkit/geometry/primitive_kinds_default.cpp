@@ -1,21 +1,15 @@
-// The primitive kinds whose constructors are not written yet (the
-// procedural primitives and NURB patches), and the conversions of
-// primitives to meshes and the texture projection onto a mesh, which are not
-// written yet either. Lx_Primitive refuses the kinds with a report; the
-// conversions and the projection do nothing and say so by their results.
-// (As no NURB patch, bicubic patch or superquadric exists, freeing,
-// modifying and tessellating them keep the scene database's defaults.) The
-// code of each replaces its part of this file.
+// NURB patches, whose constructor is not written yet, and the conversions
+// of primitives to meshes and the texture projection onto a mesh, which are
+// not written yet either. Lx_Primitive refuses NURB patches with a report;
+// the conversions and the projection do nothing and say so by their
+// results. (As no NURB patch exists, freeing, modifying and tessellating
+// them keep the scene database's defaults.) The code of each replaces its
+// part of this file.
 #include "toolkit/geometry/primitive_kinds.h"
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
-
-int LX_Procedural_Primitive(const char* caller, LdToken kind, LX_Arg_List&) {
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_PRIM_NOT_AVAILABLE", caller, LX_Token_Text(kind));
-  return 1;
-}
 
 int LX_NurbPatch_Primitive(const char* caller, LX_Arg_List&) {
   Lx_Report_Error(LX_RECOVERABLE, "ERR_PRIM_NOT_AVAILABLE", caller, LX_Token_Text(Lt_NURBPATCH));

@@ -3,7 +3,11 @@
 #include "toolkit/geometry/register_seams.h"
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/patch_evaluator.h"
 #include "toolkit/geometry/primitive_kinds.h"
+#include "toolkit/geometry/primitive_records.h"
+#include "toolkit/geometry/superquadric_rows.h"
+#include "toolkit/geometry/userdefined_prim.h"
 #include "toolkit/scene/geometry_services.h"
 #include "toolkit/surfaces/register_seams.h"
 
@@ -19,4 +23,9 @@ void LX_Register_Geometry_Seams() {
   seam.procedural_primitive = LX_Procedural_Primitive;
   seam.nurb_patch_primitive = LX_NurbPatch_Primitive;
   seam.nurb_patch_inquiry = LX_NurbPatch_Inquiry;
+  seam.delete_patch = delete_patch;
+  seam.free_patch_subdivisions = Free_Patch_Subdivisions;
+  seam.init_superq_pointers = init_superq_pointers;
+  seam.release_userdefined_prim = LX_Release_UserDefined_Prim;
+  seam.userdefined_prim_bbox = Get_UserDefinedPrim_BBox;
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "toolkit/geometry/primitive_records.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
@@ -45,8 +46,8 @@ LdMatrix instance_matrix, instance_inverse, prim_matrix, prim_inverse;
 bool is_cardinal_patch(const LX_Prim_Node* p) {
   if (!p->data) return false;
   if (p->kind == LX_PRIM_PATCH) {
-    const auto* basis = static_cast<const std::int16_t*>(p->data);
-    return basis[0] == kCardinal || basis[1] == kCardinal;
+    const auto* patch = static_cast<const LX_Patch_Struct*>(p->data);
+    return patch->ubasis == kCardinal || patch->vbasis == kCardinal;
   }
   if (p->kind == LX_PRIM_REVOLVE) return static_cast<const LX_Revolve_Struct*>(p->data)->spline_type == kCardinal;
   return false;

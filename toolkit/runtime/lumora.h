@@ -22,6 +22,7 @@
 #include "toolkit/runtime/api/lx_texture.h"
 #include "toolkit/runtime/api/lx_geometry.h"
 #include "toolkit/runtime/api/lx_object.h"
+#include "toolkit/runtime/api/lx_userdefined.h"
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_bdf.h"
 #include "toolkit/runtime/api/lx_animation.h"

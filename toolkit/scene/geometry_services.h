@@ -11,9 +11,7 @@
 // reports that geometry is not available in this build and fails; a
 // user-defined primitive has no box. The geometry library leaves the
 // defaults of what it does not hold yet (freeing and tessellating NURB
-// patches, bicubic patches and superquadrics, releasing user-defined
-// primitives and their boxes): their code fills those members when it
-// lands.
+// patches): their code fills those members when it lands.
 #pragma once
 #include <cstdint>
 

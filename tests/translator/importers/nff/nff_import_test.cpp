@@ -100,21 +100,20 @@ TEST_F(NffImport, SkippedRecordsZeroCountsAndRecordWordsSpeltOut) {
 TEST_F(NffImport, CallsThisBuildLacksAreReportedOnceAsNotAvailable) {
   ASSERT_EQ(import("records.nff"), 0);
   // The viewpoint (camera "default"), the background and the light, once
-  // each for two lights; the sphere primitive
-  // the toolkit refuses leaves no sphere object and no instance.
+  // each for two lights. Spheres are made: one object and one instance each.
   EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 3);
   EXPECT_TRUE(said("Lx_Camera")) << out << err;
   EXPECT_TRUE(said("Lx_Light")) << out << err;
   EXPECT_TRUE(said("Lx_Background")) << out << err;
-  EXPECT_TRUE(said("2 of 2 spheres were not made")) << out << err;
-  EXPECT_EQ(object("sphere"), nullptr);
-  EXPECT_EQ(instances(), 2);  // the root and "single polygons"
+  EXPECT_FALSE(said("spheres were not made")) << out << err;
+  EXPECT_NE(object("sphere"), nullptr);
+  EXPECT_EQ(instances(), 4);  // the root, "single polygons" and the two spheres
 }
 
 TEST_F(NffImport, NoPolygonsMakeNoPolygonObject) {
   ASSERT_EQ(import("no_polygons.nff"), 0);
   EXPECT_EQ(mesh_of(kPolygons), nullptr);
-  EXPECT_EQ(objects(), 0);
+  EXPECT_EQ(objects(), 1);  // the sphere's
 }
 
 TEST_F(NffImport, NormalsAllZeroGiveAPrimitiveWithoutNormals) {

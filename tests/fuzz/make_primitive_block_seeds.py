@@ -1,0 +1,100 @@
+#!/usr/bin/env python3
+"""Writes the seeds of the primitive-block harness (fuzz_primitive_blocks):
+one block of each kind as the writers lay it out (machine byte order,
+little-endian here), plus blocks no writer makes. Each goes to
+tests/fuzz/corpus/primitive_blocks/seed-<what>.bdfblock.
+
+Usage: make_primitive_block_seeds.py [CORPUS_FOLDER]"""
+import os
+import struct
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def begin(op):
+    return struct.pack("<Hi", op, -1)
+
+
+def end(op):
+    return struct.pack("<Hi", op + 1, -1)
+
+
+def short(op, v):
+    return struct.pack("<Hih", op, 2, v)
+
+
+def flt(op, v):
+    return struct.pack("<Hif", op, 4, v)
+
+
+def vertices(op, pts):
+    payload = struct.pack("<h", 4) + b"".join(struct.pack("<3f", *p) for p in pts)
+    return struct.pack("<Hi", op, len(payload)) + payload
+
+
+def colour(op, c):
+    return struct.pack("<Hi4f", op, 16, *c)
+
+
+def bbox(lo, hi):
+    payload = struct.pack("<h3f", 4, *lo) + struct.pack("<h3f", 4, *hi)
+    return struct.pack("<Hi", 2, len(payload)) + payload
+
+
+def sdc(kind, axis=1, r1=1.0, r2=1.0, angle=360.0, closed=0, capped=1, sub=2):
+    return (begin(1060) + short(2237, kind) + short(2344, axis) + vertices(2228, [(0, 0, 0)]) +
+            vertices(2229, [(0, 1, 0)]) + flt(2231, r1) + flt(2232, r2) + flt(2233, angle) + short(2234, closed) +
+            short(2235, capped) + short(2236, 0) + short(2151, sub) + short(2152, sub) +
+            bbox((-1, 0, -1), (1, 1, 1)) + end(1060))
+
+
+def seeds():
+    grid = [(c, (r * c) % 3, r) for r in range(4) for c in range(4)]
+    gencyl = (begin(1070) + short(2273, 0) + short(2274, 1) + short(2275, 1) + flt(2276, 30) + flt(2277, 0.5) +
+              flt(2278, 0) + flt(2279, 0) + flt(2280, 0.5) + short(2157, 2) + short(2158, 3))
+    for i in range(4):
+        gencyl += (vertices(2282, [(0, 0, i)]) + vertices(2283, [(i % 2, i // 2, 0)]) +
+                   vertices(2285, [(1, 2, 0)]) + vertices(2284, [(10, 0, 0)]) + colour(2281, (0.1 * i, 0.2, 0.3, 1)))
+    gencyl += end(1070)
+    revolve = (begin(1076) + short(2306, 1) + short(2307, 1) + flt(2308, 0.5) + flt(2309, 270) + short(2155, 4) +
+               short(2156, 3) + b"".join(vertices(2310, [(1 + 0.1 * i, i, 0)]) for i in range(6)) + end(1076))
+    polygon = (begin(1062) + colour(2238, (1, 0, 0, 1)) + vertices(2240, [(0, 0, 1)]) +
+               vertices(2239, [(0, 0, 0)]) + vertices(2241, [(0, 0, 0)]) + vertices(2242, [(1, 0, 0)]) +
+               vertices(2243, [(0, 1, 0)]) + vertices(2239, [(1, 0, 0)]) + vertices(2239, [(0, 1, 0)]) + end(1062))
+    return {
+        "cone": sdc(0, r2=0.0),
+        "cylinder-half-closed": sdc(1, angle=180, closed=1),
+        "disc": sdc(2, r1=0.5, r2=1.0),
+        "sphere-over-a-turn": sdc(3, angle=720, closed=1),
+        "cone-no-axis": begin(1060) + short(2237, 0) + vertices(2229, [(0, 0, 2)]) + flt(2231, 1) + end(1060),
+        "box": (begin(1064) + short(2244, 4) + vertices(2245, [(1, 2, 3)]) + flt(2246, 2) + flt(2247, 1) +
+                flt(2248, 4) + short(2249, 63) + bbox((0, 1.5, 1), (2, 2.5, 5)) + end(1064)),
+        "prism-data-first": begin(1064) + flt(2246, 2) + short(2244, 5) + end(1064),
+        "rectangle": (begin(1056) + flt(2221, 2) + flt(2222, 4) + flt(2223, 1) + vertices(2224, [(0, 0, 0)]) +
+                      short(2225, 1) + short(2226, 2) + end(1056)),
+        "superquadric-toroid": (begin(1066) + short(2250, 7) + b"".join(
+            flt(2251 + i, v) for i, v in enumerate([0.5, 3.0, 90, 0.5, 1, 2, 1, 1, 0.25, 0.75, 0.1, 0.9])) +
+            short(2263, 1) + short(2159, 5) + short(2160, 5) + end(1066)),
+        "patch": (begin(1068) + short(2265, 4) + short(2266, 4) + vertices(2264, grid) + flt(2267, 1) +
+                  flt(2268, 0) + flt(2269, 0.5) + flt(2270, 0) + short(2271, 0) + short(2272, 3) + short(2149, 3) +
+                  short(2150, 2) + end(1068)),
+        "patch-short-grid": (begin(1068) + short(2265, 4) + short(2266, 5) + vertices(2264, grid) +
+                             short(2271, 2) + short(2272, 2) + end(1068)),
+        "gencyl": gencyl,
+        "revolve": revolve,
+        "polygon": polygon,
+        "nested-unknown": begin(1064) + short(2244, 4) + begin(4000) + short(9, 1) + end(4000) + end(1064),
+    }
+
+
+def main():
+    folder = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus", "primitive_blocks")
+    os.makedirs(folder, exist_ok=True)
+    for name, data in seeds().items():
+        with open(os.path.join(folder, "seed-%s.bdfblock" % name), "wb") as f:
+            f.write(data)
+
+
+if __name__ == "__main__":
+    main()
