@@ -58,9 +58,13 @@ bool tds_make_light(const TDS_Light_Item& item) {
     return Lx_Light(name, Lt_COLOR, Lt_RGB, item.color, Lt_CMDSEP, Lt_ENABLED, on_off, Lt_CMDSEP, Lt_MODEL,
                     Lt_AMBIENT, Lt_CMDEND) == 0;
   const std::int32_t no_decay = 0;
+  // A hotspot wider than the falloff would give a negative delta, which the
+  // light command refuses along with the whole light: keep the light with a
+  // hard edge instead.
+  const float delta = item.delta > 0.0f ? item.delta : 0.0f;
   const LdToken model = item.type == 3 ? Lt_SPOT : Lt_POINT;
   if (Lx_Light(name, Lt_COLOR, Lt_RGB, item.color, Lt_CMDSEP, Lt_CUTOFF, &item.cutoff, Lt_CMDSEP, Lt_DECAY,
-               &no_decay, Lt_CMDSEP, Lt_DELTA, &item.delta, Lt_CMDSEP, Lt_ENABLED, on_off, Lt_CMDSEP, Lt_INTENSITY,
+               &no_decay, Lt_CMDSEP, Lt_DELTA, &delta, Lt_CMDSEP, Lt_ENABLED, on_off, Lt_CMDSEP, Lt_INTENSITY,
                &item.intensity, Lt_CMDSEP, Lt_MODEL, model, Lt_CMDSEP, Lt_SHINEAT, &item.target, Lt_CMDSEP,
                Lt_SHINEFROM, &item.position, Lt_CMDEND) != 0)
     return false;

@@ -542,6 +542,18 @@ TEST_F(TdsImport, CamerasAndLightsAreMadeAndFogReportedNotAvailable) {
   EXPECT_EQ(enabled, Lt_ON);
   EXPECT_EQ(map_on, Lt_ON);
 
+  // A hotspot wider than the falloff still makes the light, with no delta.
+  {
+    TDS_Light_Item wide;
+    wide.name = "wide";
+    wide.type = 3;
+    tds_spot_angles(70, 60, &wide.cutoff, &wide.delta);
+    ASSERT_TRUE(tds_make_light(wide));
+    ASSERT_EQ(Lx_Inquire_Light("wide", Lt_DELTA, &delta, Lt_CMDSEP, Lt_CUTOFF, &cutoff, Lt_CMDEND), 0);
+    EXPECT_EQ(delta, 0.0f);
+    EXPECT_FLOAT_EQ(cutoff, 30.0f);
+  }
+
   // The omni light: attenuated from its inner range, red, no shadows.
   float distance = 0, divisor = 0;
   std::int32_t decay = -1;
