@@ -10,8 +10,6 @@
 
 namespace {
 
-bool camera_reported = false;
-
 // Drawing axes (Z up) to scene axes (Y up), as floats the camera can take.
 void to_scene(const DxfVector& p, float out[3]) {
   out[0] = dxf_to_float(p.x);
@@ -19,12 +17,17 @@ void to_scene(const DxfVector& p, float out[3]) {
   out[2] = dxf_to_float(-p.y);
 }
 
-// The camera itself: the toolkit's camera command is not part of this
-// build, so the view is reported once per import and no camera is made.
-void dxf_make_camera(const std::string&, const DXF_View_Camera&) {
-  if (camera_reported) return;
-  camera_reported = true;
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", "read_view_table()", "toolkit call", "Lx_Camera");
+// Every view is made active, so the last view of the table ends active.
+// A view the camera command refuses has been reported there.
+void dxf_make_camera(const std::string& name, const DXF_View_Camera& cam) {
+  std::string unique;
+  Import_IO_MakeAndSaveUniqueName(Lt_CAMERA, name.c_str(), &unique);
+  const LdToken projection = cam.perspective ? Lt_PERSPECTIVE : Lt_ORTHOGRAPHIC;
+  const float clipping[2] = {0.01f, 3.4028235e38f};
+  Lx_Camera(unique.c_str(), Lt_ACTIVE, Lt_CMDSEP, Lt_PROJECTION, projection, Lt_CMDSEP, Lt_CLIPPING, clipping,
+            Lt_CMDSEP, Lt_FOCALLENGTH, &cam.lens, Lt_CMDSEP, Lt_FORMMAPPINGTYPE, Lt_TYPE4, Lt_CMDSEP, Lt_LOOKAT,
+            cam.look_at, Lt_CMDSEP, Lt_LOOKFROM, cam.look_from, Lt_CMDSEP, Lt_LOOKUP, cam.up, Lt_CMDSEP, Lt_WINDOW,
+            cam.window, Lt_CMDSEP, Lt_TWIST, &cam.twist, Lt_CMDEND);
 }
 
 void process_view(DXF_View& v, bool* listed) {
@@ -51,8 +54,6 @@ void process_view(DXF_View& v, bool* listed) {
 }
 
 }  // namespace
-
-void dxf_camera_reset() { camera_reported = false; }
 
 DXF_View_Camera dxf_view_camera(const DXF_View& v) {
   DXF_View_Camera cam;

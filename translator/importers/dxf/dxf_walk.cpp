@@ -17,7 +17,6 @@ int dxf_num_3dsolids_found = 0;
 unsigned char cmap_colors_used[256];
 std::string dxf_root_instance;
 
-void dxf_camera_reset();
 
 namespace {
 
@@ -280,7 +279,6 @@ int dxfLoad(LX_File_Reader* file, const char* path) {
   }
   polyline_mem_info = {};
   doing_degenerate_polygon = 0;
-  dxf_camera_reset();
 
   // The segment count may only be changed while no arc is being made.
   const int segments = bounded_arc_segments();

@@ -488,7 +488,7 @@ TEST_F(TdsImport, DegenerateFacesGetNoTangents) {
   }
 }
 
-TEST_F(TdsImport, CamerasLightsAndFogAreReadAndReportedNotAvailable) {
+TEST_F(TdsImport, CamerasAndLightsAreMadeAndFogReportedNotAvailable) {
   const std::string light = named_object(
       "spot", chunk(0x4600, floats({0, 0, 10}) + color_f(1, 1, 1) +
                                 chunk(0x4610, floats({0, 0, 0}) + floats({0, 60})) + chunk(0x4630, "")));
@@ -502,43 +502,96 @@ TEST_F(TdsImport, CamerasLightsAndFogAreReadAndReportedNotAvailable) {
   const std::string file = scene(light + omni + camera + fog + chunk(0x2100, color_24(20, 20, 20)) +
                                  chunk(0x3000, chunk(0x3080, str("Cam"))));
   ASSERT_EQ(import(file), 0);
-  EXPECT_TRUE(import_io_test::messages_contain("is not available in this build") ||
+
+  // The camera: lens 50 gives a window of 0.8489, the bank its twist, and
+  // the default view names it, so it ends active.
+  float from[3] = {}, at[3] = {}, up[3] = {}, window[2] = {}, twist = 0, focal = 0;
+  std::int32_t active = 0;
+  LdToken projection = nullptr, fit = nullptr;
+  ASSERT_EQ(Lx_Inquire_Camera("Cam", Lt_LOOKFROM, from, Lt_CMDSEP, Lt_LOOKAT, at, Lt_CMDSEP, Lt_LOOKUP, up, Lt_CMDSEP,
+                              Lt_WINDOW, window, Lt_CMDSEP, Lt_TWIST, &twist, Lt_CMDSEP, Lt_FOCALLENGTH, &focal,
+                              Lt_CMDSEP, Lt_ACTIVE, &active, Lt_CMDSEP, Lt_PROJECTION, &projection, Lt_CMDSEP,
+                              Lt_FORMMAPPINGTYPE, &fit, Lt_CMDEND),
+            0);
+  EXPECT_NEAR(window[0], 0.8489f, 1e-4);
+  EXPECT_NEAR(window[1], 0.8489f, 1e-4);
+  EXPECT_FLOAT_EQ(twist, -5.0f);
+  EXPECT_FLOAT_EQ(from[2], 10.0f);  // file (0, -10, 0)
+  EXPECT_FLOAT_EQ(up[1], 1.0f);
+  EXPECT_FLOAT_EQ(focal, 1.0f);
+  EXPECT_EQ(active, 1);
+  EXPECT_EQ(projection, Lt_PERSPECTIVE);
+  EXPECT_EQ(fit, Lt_TYPE5);
+  const char* active_name = nullptr;
+  Lx_Inquire_Active_Camera(&active_name);
+  EXPECT_STREQ(active_name, "Cam");
+
+  // The spot: hotspot 0 and falloff 60 give cut-off 30 and delta 6; it
+  // casts shadows through its "default" map.
+  float cutoff = 0, delta = 0, intensity = 0, shine_from[3] = {}, colour[3] = {};
+  LdToken model = nullptr, enabled = nullptr, map_on = nullptr;
+  ASSERT_EQ(Lx_Inquire_Light("spot", Lt_MODEL, &model, Lt_CMDSEP, Lt_CUTOFF, &cutoff, Lt_CMDSEP, Lt_DELTA, &delta,
+                             Lt_CMDSEP, Lt_SHINEFROM, shine_from, Lt_CMDSEP, Lt_INTENSITY, &intensity, Lt_CMDSEP,
+                             Lt_ENABLED, &enabled, Lt_CMDSEP, Lt_SHADOWMAP, "default", Lt_ENABLED, &map_on, Lt_CMDEND),
+            0);
+  EXPECT_EQ(model, Lt_SPOT);
+  EXPECT_FLOAT_EQ(cutoff, 30.0f);
+  EXPECT_FLOAT_EQ(delta, 6.0f);
+  EXPECT_FLOAT_EQ(shine_from[1], 10.0f);  // file (0, 0, 10)
+  EXPECT_FLOAT_EQ(intensity, 1.0f);
+  EXPECT_EQ(enabled, Lt_ON);
+  EXPECT_EQ(map_on, Lt_ON);
+
+  // A hotspot wider than the falloff still makes the light, with no delta.
+  {
+    TDS_Light_Item wide;
+    wide.name = "wide";
+    wide.type = 3;
+    tds_spot_angles(70, 60, &wide.cutoff, &wide.delta);
+    ASSERT_TRUE(tds_make_light(wide));
+    ASSERT_EQ(Lx_Inquire_Light("wide", Lt_DELTA, &delta, Lt_CMDSEP, Lt_CUTOFF, &cutoff, Lt_CMDEND), 0);
+    EXPECT_EQ(delta, 0.0f);
+    EXPECT_FLOAT_EQ(cutoff, 30.0f);
+  }
+
+  // The omni light: attenuated from its inner range, red, no shadows.
+  float distance = 0, divisor = 0;
+  std::int32_t decay = -1;
+  ASSERT_EQ(Lx_Inquire_Light("omni", Lt_MODEL, &model, Lt_CMDSEP, Lt_DISTANCE, &distance, Lt_CMDSEP,
+                             Lt_DECAYDISTANCEDIVISOR, &divisor, Lt_CMDSEP, Lt_DECAY, &decay, Lt_CMDSEP, Lt_COLOR,
+                             colour, Lt_CMDSEP, Lt_SHADOWMAP, "default", Lt_ENABLED, &map_on, Lt_CMDEND),
+            0);
+  EXPECT_EQ(model, Lt_POINT);
+  EXPECT_FLOAT_EQ(distance, 10.0f);
+  EXPECT_FLOAT_EQ(divisor, 10.0f);
+  EXPECT_EQ(decay, 1);
+  EXPECT_FLOAT_EQ(colour[0], 1.0f);
+  EXPECT_FLOAT_EQ(colour[1], 0.0f);
+  EXPECT_EQ(map_on, Lt_OFF);
+
+  ASSERT_EQ(Lx_Inquire_Light("defaultambient", Lt_MODEL, &model, Lt_CMDSEP, Lt_COLOR, colour, Lt_CMDEND), 0);
+  EXPECT_EQ(model, Lt_AMBIENT);
+  EXPECT_NEAR(colour[0], 20.0f / 255.0f, 1e-5);
+
+  // The fog is still only kept and reported.
+  EXPECT_TRUE(messages_contain("the 3D Studio fog and distance cueing is not available in this build") ||
               !import_io_test::toolkit_reports().empty());
-
-  ASSERT_EQ(tds_unmade_items.cameras.size(), 1u);
-  const TDS_Camera_Item& cam = tds_unmade_items.cameras[0];
-  EXPECT_EQ(cam.name, "Cam");
-  EXPECT_NEAR(cam.window, 0.8489f, 1e-4);
-  EXPECT_FLOAT_EQ(cam.twist, -5.0f);
-  EXPECT_FLOAT_EQ(cam.from.z, 10.0f);  // file (0, -10, 0)
-  ASSERT_EQ(tds_unmade_items.activations.size(), 1u);
-  EXPECT_EQ(tds_unmade_items.activations[0], "Cam");
-
-  ASSERT_EQ(tds_unmade_items.lights.size(), 3u);
-  const TDS_Light_Item& spot = tds_unmade_items.lights[0];
-  EXPECT_EQ(spot.type, 3);
-  EXPECT_FLOAT_EQ(spot.cutoff, 30.0f);
-  EXPECT_FLOAT_EQ(spot.delta, 6.0f);
-  EXPECT_TRUE(spot.shadows);
-  const TDS_Light_Item& omni_light = tds_unmade_items.lights[1];
-  EXPECT_EQ(omni_light.type, 2);
-  EXPECT_TRUE(omni_light.attenuate);
-  EXPECT_FLOAT_EQ(omni_light.distance, 10.0f);
-  EXPECT_FLOAT_EQ(omni_light.decay_divisor, 10.0f);
-  EXPECT_FLOAT_EQ(omni_light.color[0], 1.0f);
-  EXPECT_EQ(tds_unmade_items.lights[2].name, "defaultambient");
-
   ASSERT_EQ(tds_unmade_items.fogs.size(), 1u);
   EXPECT_FLOAT_EQ(tds_unmade_items.fogs[0].near_blend, 0.3f);
   EXPECT_FLOAT_EQ(tds_unmade_items.fogs[0].far_blend, 1.0f);
   EXPECT_TRUE(tds_unmade_items.fogs[0].background);
-  EXPECT_TRUE(messages_contain("Number of cameras created = 0"));
+  EXPECT_TRUE(messages_contain("Number of cameras created = 1"));
+  EXPECT_TRUE(messages_contain("Number of lights created = 3"));
 
   // Nothing of the kind when its bit is off.
   reset();
   ASSERT_EQ(import(file, 0x02), 0);
-  EXPECT_TRUE(tds_unmade_items.cameras.empty());
-  EXPECT_EQ(tds_unmade_items.lights.size(), 1u);  // the ambient light is read whatever the bits
+  std::int32_t ignored = 0;
+  EXPECT_NE(Lx_Inquire_Camera("Cam", Lt_ACTIVE, &ignored, Lt_CMDEND), 0);
+  EXPECT_NE(Lx_Inquire_Light("spot", Lt_MODEL, &model, Lt_CMDEND), 0);
+  // The ambient light is read whatever the bits.
+  ASSERT_EQ(Lx_Inquire_Light("defaultambient", Lt_COLOR, colour, Lt_CMDEND), 0);
+  EXPECT_NEAR(colour[0], 20.0f / 255.0f, 1e-5);
   EXPECT_TRUE(tds_unmade_items.fogs.empty());
 }
 

@@ -419,14 +419,40 @@ TEST(DxfViews, CamerasOfViews) {
   EXPECT_EQ(c.twist, -15);
 }
 
-TEST_F(Dxf_Test, ViewTableIsReadAndTheMissingCameraCallReported) {
+TEST_F(Dxf_Test, ViewTableMakesActiveCameras) {
   const std::string text = "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nVIEW\n70\n2\n" +
                            pairs({{0, "VIEW"}, {2, "Front"}, {70, "0"}, {40, "400"}, {41, "300"}, {71, "1"},
                                   {0, "VIEW"}, {2, "Top"}, {40, "10"}, {41, "20"}, {0, "ENDTAB"}, {0, "ENDSEC"}}) +
                            entities(face3d("a", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}));
   ASSERT_EQ(import("views.dxf", text, {}, {{"read_camera_views", 1}, {"verbose", 1}}), 0) << all_messages();
-  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 1);
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 0);
   EXPECT_NE(object("a"), nullptr);
+  // A perspective view 300 wide and 400 high: divisor 11.
+  float window[2] = {}, clipping[2] = {}, focal = 0;
+  LdToken projection = nullptr, fit = nullptr;
+  ASSERT_EQ(Lx_Inquire_Camera("front", Lt_WINDOW, window, Lt_CMDSEP, Lt_PROJECTION, &projection, Lt_CMDSEP,
+                              Lt_CLIPPING, clipping, Lt_CMDSEP, Lt_FORMMAPPINGTYPE, &fit, Lt_CMDSEP, Lt_FOCALLENGTH,
+                              &focal, Lt_CMDEND),
+            0)
+      << all_messages();
+  EXPECT_FLOAT_EQ(window[0], 300.0f / 11.0f);
+  EXPECT_FLOAT_EQ(window[1], 400.0f / 11.0f);
+  EXPECT_EQ(projection, Lt_PERSPECTIVE);
+  EXPECT_FLOAT_EQ(clipping[0], 0.01f);
+  EXPECT_EQ(fit, Lt_TYPE4);
+  EXPECT_FLOAT_EQ(focal, dxf_view_camera(DXF_View{}).lens);
+  // The orthographic view 20 wide and 10 high, made last, is active.
+  float from[3] = {}, at[3] = {};
+  std::int32_t active = 0;
+  ASSERT_EQ(Lx_Inquire_Camera("top", Lt_WINDOW, window, Lt_CMDSEP, Lt_PROJECTION, &projection, Lt_CMDSEP,
+                              Lt_LOOKFROM, from, Lt_CMDSEP, Lt_LOOKAT, at, Lt_CMDSEP, Lt_ACTIVE, &active, Lt_CMDEND),
+            0);
+  EXPECT_FLOAT_EQ(window[0], 10.0f);
+  EXPECT_FLOAT_EQ(window[1], 10.0f);
+  EXPECT_EQ(projection, Lt_ORTHOGRAPHIC);
+  EXPECT_FLOAT_EQ(std::sqrt(std::pow(from[0] - at[0], 2) + std::pow(from[1] - at[1], 2) + std::pow(from[2] - at[2], 2)),
+                  40.0f);
+  EXPECT_EQ(active, 1);
   const std::string debug = read_file("debugdxf.txt");
   EXPECT_NE(debug.find("Name: Front"), std::string::npos) << debug;
   EXPECT_NE(debug.find("\tWidth size = 400, 300"), std::string::npos) << debug;
