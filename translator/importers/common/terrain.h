@@ -57,7 +57,6 @@ struct Terrain_Camera {
   float window[2] = {10.0f, 10.0f};
 };
 
-// Makes the camera, active, with perspective form mapping. This build has
-// no camera command yet: the camera is reported once per import as not
-// available (through `missing`, under `caller`) and not made.
-void Terrain_Add_Camera(const Terrain_Camera& camera, Import_Missing_Calls& missing, const char* caller);
+// Makes the camera, active, with perspective form mapping, under a unique
+// name from camera.name recorded for the abort clean-up.
+void Terrain_Add_Camera(const Terrain_Camera& camera);

@@ -64,10 +64,13 @@ std::string Terrain_Add_Default_Surface(const Terrain_Surface_Request& request, 
                         : add_2d_surface(request, root_instance, missing, caller);
 }
 
-void Terrain_Add_Camera(const Terrain_Camera&, Import_Missing_Calls& missing, const char* caller) {
-  // Once the camera command exists: a unique camera name from camera.name,
-  // recorded, and one Lx_Camera call with Lt_ACTIVE, Lt_CLIPPING,
-  // Lt_FOCALLENGTH, Lt_FORMMAPPINGTYPE Lt_TYPE4, Lt_LOOKAT, Lt_LOOKFROM,
-  // Lt_LOOKUP and Lt_WINDOW from the record.
-  missing.Report(Import_Missing_Call::Camera, caller);
+void Terrain_Add_Camera(const Terrain_Camera& camera) {
+  const std::string name = Import_IO_MakeAndSaveUniqueName(Lt_CAMERA, camera.name.c_str());
+  float clipping[2] = {camera.hither, camera.yon};
+  float focal_length = camera.focal_length;
+  float window[2] = {camera.window[0], camera.window[1]};
+  LdVector look_at = camera.look_at, look_from = camera.look_from, look_up = camera.look_up;
+  Lx_Camera(name.c_str(), Lt_ACTIVE, Lt_CMDSEP, Lt_CLIPPING, clipping, Lt_CMDSEP, Lt_FOCALLENGTH, &focal_length,
+            Lt_CMDSEP, Lt_FORMMAPPINGTYPE, Lt_TYPE4, Lt_CMDSEP, Lt_LOOKAT, &look_at, Lt_CMDSEP, Lt_LOOKFROM, &look_from,
+            Lt_CMDSEP, Lt_LOOKUP, &look_up, Lt_CMDSEP, Lt_WINDOW, window, Lt_CMDEND);
 }

@@ -5,8 +5,6 @@
 
 const char* Import_Missing_Call_Name(Import_Missing_Call call) {
   switch (call) {
-    case Import_Missing_Call::Camera: return "Lx_Camera";
-    case Import_Missing_Call::Light: return "Lx_Light";
     case Import_Missing_Call::Background: return "Lx_Background";
     case Import_Missing_Call::Transform: return "Lx_Transform";
     case Import_Missing_Call::Texture_Layer: return "Lx_Surface(Lt_TEXTURE)";

@@ -1,17 +1,16 @@
-// Toolkit calls that this build does not have yet (the camera, light,
-// background and texture-transform commands). An importer that would make
-// such an item computes it in full and then says once per import that the
-// call is not available, instead of reporting a success it did not have.
+// Toolkit calls that this build does not have yet (the background and
+// texture-transform commands, texture layers on surfaces). An importer that
+// would make such an item computes it in full and then says once per import
+// that the call is not available, instead of reporting a success it did not
+// have.
 #pragma once
 #include <cstdint>
 
 // Calls an importer may find missing; one bit each.
 enum class Import_Missing_Call : std::uint32_t {
-  Camera = 1u << 0,      // Lx_Camera
-  Light = 1u << 1,       // Lx_Light
-  Background = 1u << 2,  // Lx_Background
-  Transform = 1u << 3,   // Lx_Transform
-  Texture_Layer = 1u << 4,  // Lx_Surface with a texture layer
+  Background = 1u << 0,     // Lx_Background
+  Transform = 1u << 1,      // Lx_Transform
+  Texture_Layer = 1u << 2,  // Lx_Surface with a texture layer
 };
 
 // Which calls were reported in the running import; an importer clears it
@@ -27,5 +26,5 @@ struct Import_Missing_Calls {
   }
 };
 
-// The toolkit's name of the call ("Lx_Camera").
+// The toolkit's name of the call ("Lx_Background").
 const char* Import_Missing_Call_Name(Import_Missing_Call call);

@@ -2,6 +2,7 @@
 // 2D image texture ("default.tif" repeated across the terrain) or a 3D
 // "mountain" texture, linked to the import's root instance.
 #include <cmath>
+#include <limits>
 
 #include "translator/importers/dem/dem_import.h"
 
@@ -60,12 +61,14 @@ void DEM_Add_Default_Surface(const std::string& root, double minimum, double max
     add_2d_surface(root);
 }
 
-void DEM_Add_Default_Camera(const DEM_Camera_Request&) {
+void DEM_Add_Default_Camera(const DEM_Camera_Request& request) {
   if (!dem_default_camera) return;
-  // This build has no camera command yet. Once it has: a unique camera
-  // name from "DEM camera" (recorded for the abort clean-up) and one
-  // Lx_Camera call with Lt_ACTIVE, Lt_CLIPPING 0.01 and the largest
-  // float, Lt_FOCALLENGTH 20, Lt_FORMMAPPINGTYPE Lt_TYPE4, Lt_LOOKAT and
-  // Lt_LOOKFROM from the request, Lt_LOOKUP (0, 1, 0), Lt_WINDOW 10 by 10.
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", kCameraName, "toolkit call", "Lx_Camera");
+  const std::string name = Import_IO_MakeAndSaveUniqueName(Lt_CAMERA, kCameraName);
+  float clipping[2] = {0.01f, std::numeric_limits<float>::max()};
+  float focal_length = 20.0f;
+  float window[2] = {10.0f, 10.0f};
+  LdVector look_at = request.look_at, look_from = request.look_from, look_up{0.0f, 1.0f, 0.0f};
+  Lx_Camera(name.c_str(), Lt_ACTIVE, Lt_CMDSEP, Lt_CLIPPING, clipping, Lt_CMDSEP, Lt_FOCALLENGTH, &focal_length,
+            Lt_CMDSEP, Lt_FORMMAPPINGTYPE, Lt_TYPE4, Lt_CMDSEP, Lt_LOOKAT, &look_at, Lt_CMDSEP, Lt_LOOKFROM, &look_from,
+            Lt_CMDSEP, Lt_LOOKUP, &look_up, Lt_CMDSEP, Lt_WINDOW, window, Lt_CMDEND);
 }

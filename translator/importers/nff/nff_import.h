@@ -43,8 +43,8 @@ struct NFF_Counters {
 
 // Reads the record stream of the file to its end: polygons into `polygons`,
 // spheres, lights, the background and the viewpoint straight into the
-// scene under `root` (the calls this build lacks reported once through
-// `missing`). A broken record is dropped with a warning naming its line.
+// scene under `root` (the background, which this build cannot make,
+// reported once through `missing`). A broken record is dropped with a warning naming its line.
 void NFF_Read(LX_File_Reader& file, const char* root, NFF_Polygons& polygons, NFF_Counters& counters,
               Import_Missing_Calls& missing);
 

@@ -3,8 +3,9 @@
 // follow, whatever lines they stand on. A word that starts no record skips
 // the rest of its line (comments, cones and cylinders, stray numbers).
 // Polygons are collected for one object at the end; spheres go to the
-// scene at once; the background, lights and the viewpoint need toolkit
-// calls this build does not have, and are reported once each.
+// scene at once, as do the lights and the viewpoint's camera; the
+// background needs a toolkit call this build does not have, and is
+// reported once.
 #include <algorithm>
 #include <cinttypes>
 #include <cmath>
@@ -120,7 +121,11 @@ class NFF_Reader {
     float position[3];
     if (!numbers(position, 3)) return drop("light", line);
     ++counters_.lights;
-    missing_.Report(Import_Missing_Call::Light, kNffEntryName);
+    const std::string name = Import_IO_MakeAndSaveUniqueName(Lt_LIGHT, "light");
+    LdVector from{position[0], position[1], position[2]};
+    float white[3] = {1.0f, 1.0f, 1.0f};
+    Lx_Light(name.c_str(), Lt_COLOR, Lt_RGB, white, Lt_CMDSEP, Lt_MODEL, Lt_POINT, Lt_CMDSEP, Lt_SHINEFROM, &from,
+             Lt_CMDEND);
   }
 
   void sphere() {
@@ -172,9 +177,16 @@ class NFF_Reader {
         return drop("viewpoint", line);
       }
     }
-    // The camera "default" would get the focal length 1 and a square window
-    // of side 2 tan(angle / 2).
-    missing_.Report(Import_Missing_Call::Camera, kNffEntryName);
+    // The camera "default" keeps its name, so that a second viewpoint (or a
+    // camera of that name already there) is changed, not duplicated. Hither
+    // and resolution are not used.
+    float side = static_cast<float>(2.0 * std::tan(angle * kDegreesToRadians / 2.0));
+    float window[2] = {side, side};
+    float focal_length = 1.0f;
+    LdVector look_at{at[0], at[1], at[2]}, look_from{from[0], from[1], from[2]}, look_up{up[0], up[1], up[2]};
+    Lx_Camera("default", Lt_FOCALLENGTH, &focal_length, Lt_CMDSEP, Lt_FORMMAPPINGTYPE, Lt_TYPE4, Lt_CMDSEP, Lt_LOOKAT,
+              &look_at, Lt_CMDSEP, Lt_LOOKFROM, &look_from, Lt_CMDSEP, Lt_LOOKUP, &look_up, Lt_CMDSEP, Lt_WINDOW,
+              window, Lt_CMDEND);
   }
 
   void polygon(bool patch) {

@@ -112,7 +112,6 @@ int convert_caligari_file(const char* path, LX_File_Reader& file) {
   cob.lights.clear();
   cob.cameras.clear();
   cob.layers.clear();
-  cob.lights_unavailable_reported = cob.cameras_unavailable_reported = false;
   const int status = Import_IO_Run_Import(
       path, cob_message_callback,
       [&] {

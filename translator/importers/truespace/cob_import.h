@@ -113,12 +113,10 @@ struct COB_Run {
   std::uint64_t offset = 0;  // bytes consumed, for the progress record
   COB_Counters counts;
   // The lights and cameras of the file as computed in the second pass,
-  // whether or not this build could make them.
+  // as they were handed to the toolkit.
   std::vector<COB_Light_Definition> lights;
   std::vector<COB_Camera_Definition> cameras;
   std::vector<COB_Layer_Request> layers;
-  bool lights_unavailable_reported = false;
-  bool cameras_unavailable_reported = false;
 };
 extern COB_Run cob;
 

@@ -1,9 +1,8 @@
 // trueSpace lights and views: light chunks describe distant, spot and
 // point lights; the viewport chunk yields the cameras of its first
 // viewport's perspective and camera eyes; camera chunks only reserve a
-// camera name. Everything is computed here; the lights and cameras are
-// made by the toolkit's light and camera commands, which this build does
-// not have yet: their absence is reported once per import.
+// camera name. The lights and cameras are made through the toolkit's light
+// and camera commands, whose own messages report what they refuse.
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/truespace/cob_messages.h"
 
@@ -11,20 +10,41 @@ namespace {
 
 float clamp01(float v) { return v > 1.0f ? 1.0f : (v >= 0.0f ? v : 0.0f); }
 
-void not_available(bool* reported, const char* caller, const char* call) {
-  if (*reported) return;
-  *reported = true;
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", caller, "toolkit call", call);
-}
-
 void make_light(const COB_Light_Definition& light) {
   cob.lights.push_back(light);
-  not_available(&cob.lights_unavailable_reported, "cob_read_light_chunk()", "Lx_Light");
+  const std::string name = Import_IO_MakeAndSaveUniqueName(Lt_LIGHT, light.name.c_str());
+  const char* id = name.c_str();
+  float colour[3] = {light.colour.r, light.colour.g, light.colour.b};
+  Lx_Light(id, Lt_COLOR, Lt_RGB, colour, Lt_CMDSEP, Lt_MODEL, light.model, Lt_CMDEND);
+  ++cob.counts.lights;
+  if (light.shadows) {
+    if (light.ray_traced_shadows)
+      Lx_Light(id, Lt_SHADOWMAP, "default", Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_SHADOWTYPE, Lt_RAYTRACE, Lt_CMDEND);
+    else
+      Lx_Light(id, Lt_SHADOWMAP, "default", Lt_ENABLED, Lt_ON, Lt_CMDEND);
+  }
+  LdVector position = light.position, direction = light.direction, aim = light.aim;
+  float cutoff = light.cutoff, delta = light.delta;
+  if (light.model == Lt_DIRECTION)
+    Lx_Light(id, Lt_SHINEDIR, &direction, Lt_CMDEND);
+  else if (light.model == Lt_SPOT)
+    Lx_Light(id, Lt_SHINEAT, &aim, Lt_CMDSEP, Lt_SHINEFROM, &position, Lt_CMDSEP, Lt_CUTOFF, &cutoff, Lt_CMDSEP,
+             Lt_DELTA, &delta, Lt_CMDEND);
+  else
+    Lx_Light(id, Lt_SHINEAT, &aim, Lt_CMDSEP, Lt_SHINEFROM, &position, Lt_CMDEND);
 }
 
+// The camera made last is the active one.
 void make_camera(const COB_Camera_Definition& camera) {
   cob.cameras.push_back(camera);
-  not_available(&cob.cameras_unavailable_reported, "cob_read_viewport_chunk()", "Lx_Camera");
+  const std::string name = Import_IO_MakeAndSaveUniqueName(Lt_CAMERA, camera.name.c_str());
+  float focal_length = camera.focal_length;
+  float window[2] = {camera.window[0], camera.window[1]};
+  LdVector look_from = camera.look_from, look_at = camera.look_at, look_up = camera.look_up;
+  Lx_Camera(name.c_str(), Lt_ACTIVE, Lt_CMDSEP, Lt_FOCALLENGTH, &focal_length, Lt_CMDSEP, Lt_FORMMAPPINGTYPE, Lt_TYPE4,
+            Lt_CMDSEP, Lt_LOOKFROM, &look_from, Lt_CMDSEP, Lt_LOOKAT, &look_at, Lt_CMDSEP, Lt_LOOKUP, &look_up,
+            Lt_CMDSEP, Lt_PROJECTION, Lt_PERSPECTIVE, Lt_CMDSEP, Lt_WINDOW, window, Lt_CMDEND);
+  ++cob.counts.cameras;
 }
 
 void debug_matrix(const LdMatrix& m) {

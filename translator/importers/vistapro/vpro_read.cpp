@@ -142,7 +142,7 @@ int read_file(const char* path) {
     const float h0 = static_cast<float>(t.grid[0]) * t.scale;
     camera.look_from = {-d, h0 + 0.65f * d, d};
     camera.look_at = {0.0f, h0, 0.0f};
-    Terrain_Add_Camera(camera, missing, kVproReaderName);
+    Terrain_Add_Camera(camera);
   }
   std::vector<std::int16_t>().swap(t.grid);
   Terrain_Surface_Request surface;

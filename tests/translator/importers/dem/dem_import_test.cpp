@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -424,10 +425,42 @@ TEST_F(DemImport, FormIsToldByZerosAndHighBytes) {
 
 // --- default surface and camera -----------------------------------------------
 
+// The values of the camera "DEM camera", which must exist and be active.
+struct Dem_Camera {
+  float from[3] = {}, at[3] = {}, up[3] = {}, window[2] = {}, clipping[2] = {}, focal = 0;
+  LdToken fit = nullptr;
+  std::int32_t active = 0;
+};
+
+Dem_Camera dem_camera() {
+  Dem_Camera c;
+  EXPECT_EQ(Lx_Inquire_Camera("DEM camera", Lt_LOOKFROM, c.from, Lt_CMDSEP, Lt_LOOKAT, c.at, Lt_CMDSEP, Lt_LOOKUP,
+                              c.up, Lt_CMDSEP, Lt_WINDOW, c.window, Lt_CMDSEP, Lt_CLIPPING, c.clipping, Lt_CMDSEP,
+                              Lt_FOCALLENGTH, &c.focal, Lt_CMDSEP, Lt_FORMMAPPINGTYPE, &c.fit, Lt_CMDSEP, Lt_ACTIVE,
+                              &c.active, Lt_CMDEND),
+            0);
+  EXPECT_EQ(c.active, 1);
+  EXPECT_FLOAT_EQ(c.up[1], 1.0f);
+  EXPECT_FLOAT_EQ(c.up[0] + c.up[2], 0.0f);
+  EXPECT_FLOAT_EQ(c.window[0], 10.0f);
+  EXPECT_FLOAT_EQ(c.window[1], 10.0f);
+  EXPECT_FLOAT_EQ(c.clipping[0], 0.01f);
+  EXPECT_EQ(c.clipping[1], std::numeric_limits<float>::max());
+  EXPECT_FLOAT_EQ(c.focal, 20.0f);
+  EXPECT_EQ(c.fit, Lt_TYPE4);
+  return c;
+}
+
 TEST_F(DemImport, DefaultSurfaceAndCamera) {
   Write_File(dir / "grid.dem", Usgs_Dem().text());
   ASSERT_EQ(import("grid.dem", {{"add_default_2d_texture", 1, nullptr}, {"add_default_camera", 1, nullptr}}), 0);
-  EXPECT_TRUE(reported("DEM camera: the toolkit call Lx_Camera is not available in this build."));
+  // The camera looks down on the terrain from the south-west, as far back
+  // as it rises.
+  const Dem_Camera camera = dem_camera();
+  const float back = camera.at[0] - camera.from[0];
+  EXPECT_GT(back, 0.0f);
+  EXPECT_NEAR(camera.from[2] - camera.at[2], back, 1e-3f * back);
+  EXPECT_NEAR(camera.from[1] - camera.at[1], 0.6f * back, 1e-3f * back);
   Comm_Type* root = import_io_test::instance("grid");
   ASSERT_NE(root, nullptr);
   ASSERT_NE(LX_Instance_Of(root)->surface, nullptr);
@@ -513,7 +546,13 @@ TEST_F(DemImport, GtopoOnTheSphereEveryVertexAtRadiusPlusHeight) {
       EXPECT_NEAR(std::sqrt(double(v.x) * v.x + double(v.y) * v.y + double(v.z) * v.z), 60000.0 + 100 + 10 * a + b,
                   0.05);
     }
-  EXPECT_TRUE(reported("DEM camera: the toolkit call Lx_Camera is not available in this build."));
+  // Over the globe the camera stands at twice the radius, looking at its
+  // centre.
+  const Dem_Camera camera = dem_camera();
+  EXPECT_NEAR(std::sqrt(double(camera.from[0]) * camera.from[0] + double(camera.from[1]) * camera.from[1] +
+                        double(camera.from[2]) * camera.from[2]),
+              120000.0, 1.0);
+  EXPECT_FLOAT_EQ(camera.at[0] + camera.at[1] + camera.at[2], 0.0f);
 }
 
 TEST_F(DemImport, GtopoNoDataBecomesTheSeaLevelAndWaterGetsBlueWater) {

@@ -1,6 +1,7 @@
 // The NFF importer in-process: the one polygon object with its corners and
-// patch normals, the records that are skipped or have no effect, the calls
-// this build lacks reported as not available, broken records dropped with
+// patch normals, the records that are skipped or have no effect, the
+// viewpoint's camera and the lights, the background this build lacks
+// reported as not available, broken records dropped with
 // their line while the import goes on, the probe and the option file; and
 // through vx, assimp reading our translation and the fixture alike. The
 // fuzz corpus is replayed by fuzz_corpus_nff.
@@ -97,13 +98,44 @@ TEST_F(NffImport, SkippedRecordsZeroCountsAndRecordWordsSpeltOut) {
   EXPECT_FALSE(said("dropped")) << out << err;
 }
 
-TEST_F(NffImport, CallsThisBuildLacksAreReportedOnceAsNotAvailable) {
+TEST_F(NffImport, ViewpointLightsAndTheBackgroundThisBuildLacks) {
   ASSERT_EQ(import("records.nff"), 0);
-  // The viewpoint (camera "default"), the background and the light, once
-  // each for two lights. Spheres are made: one object and one instance each.
-  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 3);
-  EXPECT_TRUE(said("Lx_Camera")) << out << err;
-  EXPECT_TRUE(said("Lx_Light")) << out << err;
+  // The viewpoint makes the camera "default": focal length 1 and a square
+  // window of side 2 tan(45 degrees / 2).
+  float from[3] = {}, at[3] = {}, up[3] = {}, window[2] = {}, focal = 0;
+  LdToken fit = nullptr;
+  ASSERT_EQ(Lx_Inquire_Camera("default", Lt_LOOKFROM, from, Lt_CMDSEP, Lt_LOOKAT, at, Lt_CMDSEP, Lt_LOOKUP, up,
+                              Lt_CMDSEP, Lt_WINDOW, window, Lt_CMDSEP, Lt_FOCALLENGTH, &focal, Lt_CMDSEP,
+                              Lt_FORMMAPPINGTYPE, &fit, Lt_CMDEND),
+            0);
+  EXPECT_FLOAT_EQ(from[2], 10.0f);
+  EXPECT_FLOAT_EQ(at[0] + at[1] + at[2], 0.0f);
+  EXPECT_FLOAT_EQ(up[1], 1.0f);
+  EXPECT_FLOAT_EQ(focal, 1.0f);
+  EXPECT_NEAR(window[0], 0.828427f, 1e-4f);
+  EXPECT_FLOAT_EQ(window[1], window[0]);
+  EXPECT_EQ(fit, Lt_TYPE4);
+  // Each light record makes a white point light of its own.
+  const struct {
+    const char* name;
+    float position[3];
+  } lights[] = {{"light", {1, 2, 3}}, {"light #2", {3, 2, 1}}};
+  for (const auto& l : lights) {
+    float shine_from[3] = {}, colour[3] = {};
+    LdToken model = nullptr;
+    ASSERT_EQ(Lx_Inquire_Light(l.name, Lt_MODEL, &model, Lt_CMDSEP, Lt_SHINEFROM, shine_from, Lt_CMDSEP, Lt_COLOR,
+                               colour, Lt_CMDEND),
+              0)
+        << l.name;
+    EXPECT_EQ(model, Lt_POINT) << l.name;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_FLOAT_EQ(shine_from[k], l.position[k]) << l.name;
+      EXPECT_FLOAT_EQ(colour[k], 1.0f) << l.name;
+    }
+  }
+  // Only the background is reported, once. Spheres are made: one object
+  // and one instance each.
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 1);
   EXPECT_TRUE(said("Lx_Background")) << out << err;
   EXPECT_FALSE(said("spheres were not made")) << out << err;
   EXPECT_NE(object("sphere"), nullptr);

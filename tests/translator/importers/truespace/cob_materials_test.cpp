@@ -1,6 +1,7 @@
 // trueSpace materials, lights and cameras: surfaces with their values, the
 // texture layers they ask for, map file names, merging equal materials, and
-// the lights and viewport cameras computed from their chunks.
+// the lights and viewport cameras computed from their chunks and made in the
+// scene.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -132,12 +133,41 @@ TEST_F(CobMaterials, LightsOfTheThreeKinds) {
   EXPECT_FALSE(bulb.ray_traced_shadows);
   EXPECT_FLOAT_EQ(bulb.colour.b, 0.8f);
   EXPECT_NEAR(bulb.aim.y, bulb.position.y - 0.5f * bulb.direction.y, 1e-6);
-  // This build has no light command: said once.
-  int said = 0;
-  for (const auto& r : vx_reports::reports())
-    said += r.key == "ERR_CONVERTER_NOT_AVAILABLE" && r.text.find("Lx_Light") != std::string::npos;
-  EXPECT_EQ(said, 1);
-  EXPECT_EQ(cob.counts.lights, 0);
+  // Each is made as a light of its model with what it was computed to be.
+  EXPECT_EQ(cob.counts.lights, 3);
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 0);
+  for (const COB_Light_Definition& l : cob.lights) {
+    LdToken model = nullptr, shadow_type = nullptr;
+    float colour[3] = {}, from[3] = {}, at[3] = {};
+    ASSERT_EQ(Lx_Inquire_Light(l.name.c_str(), Lt_MODEL, &model, Lt_CMDSEP, Lt_COLOR, colour, Lt_CMDSEP,
+                               Lt_SHINEFROM, from, Lt_CMDSEP, Lt_SHINEAT, at, Lt_CMDSEP, Lt_SHADOWTYPE, &shadow_type,
+                               Lt_CMDEND),
+              0)
+        << l.name;
+    EXPECT_EQ(model, l.model) << l.name;
+    EXPECT_FLOAT_EQ(colour[0], l.colour.r) << l.name;
+    EXPECT_FLOAT_EQ(colour[1], l.colour.g) << l.name;
+    EXPECT_FLOAT_EQ(colour[2], l.colour.b) << l.name;
+    // A distant light keeps its direction where a point light keeps its
+    // position.
+    const LdVector& shine = l.model == Lt_DIRECTION ? l.direction : l.position;
+    EXPECT_NEAR(from[0], shine.x, 1e-5) << l.name;
+    EXPECT_NEAR(from[1], shine.y, 1e-5) << l.name;
+    EXPECT_NEAR(from[2], shine.z, 1e-5) << l.name;
+    if (l.model != Lt_DIRECTION) EXPECT_NEAR(at[1], l.aim.y, 1e-5) << l.name;
+    if (l.ray_traced_shadows) EXPECT_EQ(shadow_type, Lt_RAYTRACE) << l.name;
+  }
+  float cutoff = 0, delta = 0;
+  ASSERT_EQ(Lx_Inquire_Light(spot.name.c_str(), Lt_CUTOFF, &cutoff, Lt_CMDSEP, Lt_DELTA, &delta, Lt_CMDEND), 0);
+  EXPECT_FLOAT_EQ(cutoff, 20.0f);
+  EXPECT_FLOAT_EQ(delta, 15.0f);
+  // Shadows without the ray-traced bit switch the light's "default" shadow
+  // map on; with it, the map is off.
+  LdToken on = nullptr;
+  ASSERT_EQ(Lx_Inquire_Light(bulb.name.c_str(), Lt_SHADOWMAP, "default", Lt_ENABLED, &on, Lt_CMDEND), 0);
+  EXPECT_EQ(on, Lt_ON);
+  ASSERT_EQ(Lx_Inquire_Light(spot.name.c_str(), Lt_SHADOWMAP, "default", Lt_ENABLED, &on, Lt_CMDEND), 0);
+  EXPECT_EQ(on, Lt_OFF);
 }
 
 TEST_F(CobMaterials, TheFirstViewportGivesTwoCameras) {
@@ -158,10 +188,30 @@ TEST_F(CobMaterials, TheFirstViewportGivesTwoCameras) {
     EXPECT_FLOAT_EQ(c.window[0], 320.0f);
     EXPECT_FLOAT_EQ(c.window[1], 240.0f);
   }
-  int said = 0;
-  for (const auto& r : vx_reports::reports())
-    said += r.key == "ERR_CONVERTER_NOT_AVAILABLE" && r.text.find("Lx_Camera") != std::string::npos;
-  EXPECT_EQ(said, 1);
+  // Both are made, perspective, and the one from the camera eye, made
+  // last, is the active one.
+  EXPECT_EQ(cob.counts.cameras, 2);
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 0);
+  for (const COB_Camera_Definition& c : cob.cameras) {
+    float from[3] = {}, at[3] = {}, up[3] = {}, window[2] = {}, focal = 0;
+    LdToken projection = nullptr, fit = nullptr;
+    ASSERT_EQ(Lx_Inquire_Camera(c.name.c_str(), Lt_LOOKFROM, from, Lt_CMDSEP, Lt_LOOKAT, at, Lt_CMDSEP, Lt_LOOKUP, up,
+                                Lt_CMDSEP, Lt_WINDOW, window, Lt_CMDSEP, Lt_FOCALLENGTH, &focal, Lt_CMDSEP,
+                                Lt_PROJECTION, &projection, Lt_CMDSEP, Lt_FORMMAPPINGTYPE, &fit, Lt_CMDEND),
+              0)
+        << c.name;
+    EXPECT_FLOAT_EQ(focal, c.focal_length) << c.name;
+    EXPECT_FLOAT_EQ(from[0], c.look_from.x) << c.name;
+    EXPECT_FLOAT_EQ(at[2], c.look_at.z) << c.name;
+    EXPECT_FLOAT_EQ(up[1], c.look_up.y) << c.name;
+    EXPECT_FLOAT_EQ(window[0], 320.0f) << c.name;
+    EXPECT_FLOAT_EQ(window[1], 240.0f) << c.name;
+    EXPECT_EQ(projection, Lt_PERSPECTIVE) << c.name;
+    EXPECT_EQ(fit, Lt_TYPE4) << c.name;
+  }
+  const char* active = nullptr;
+  ASSERT_NE(Lx_Inquire_Active_Camera(&active), nullptr);
+  EXPECT_STREQ(active, "camera");
 }
 
 }  // namespace

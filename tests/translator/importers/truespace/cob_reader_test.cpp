@@ -117,8 +117,8 @@ TEST_F(CobReader, StatisticsBlock) {
       "Caligari trueSpace import parsing statistics:\n"
       "\tNumber of objects created = 4\n"
       "\tNumber of polygons output = 24\n"
-      "\tNumber of cameras created = 0\n"
-      "\tNumber of lights created = 0\n"
+      "\tNumber of cameras created = 2\n"
+      "\tNumber of lights created = 3\n"
       "\tNumber of surfaces created = 3\n";
   std::string printed;
   for (const auto& m : messages()) printed += m;

@@ -183,7 +183,23 @@ TEST_F(VproImport, StatisticsSurfaceAndCamera) {
   EXPECT_TRUE(said("\tNumber of sub-objects created = 1\n")) << out << err;
   EXPECT_TRUE(said("\tNumber of polygons created = 64\n")) << out << err;
   EXPECT_TRUE(said("\tMinimum elevation = 0\n")) << out << err;
-  EXPECT_TRUE(said("Lx_Camera")) << out << err;
+  // The camera, active, looks at the first sample's height from the
+  // south-west, rising 0.65 of the way it stands back.
+  float from[3] = {}, at[3] = {}, up[3] = {}, window[2] = {}, clipping[2] = {}, focal = 0;
+  std::int32_t active = 0;
+  ASSERT_EQ(Lx_Inquire_Camera("Vistapro DEM camera", Lt_LOOKFROM, from, Lt_CMDSEP, Lt_LOOKAT, at, Lt_CMDSEP, Lt_LOOKUP,
+                              up, Lt_CMDSEP, Lt_WINDOW, window, Lt_CMDSEP, Lt_CLIPPING, clipping, Lt_CMDSEP,
+                              Lt_FOCALLENGTH, &focal, Lt_CMDSEP, Lt_ACTIVE, &active, Lt_CMDEND),
+            0);
+  EXPECT_EQ(active, 1);
+  EXPECT_GT(from[2], 0.0f);
+  EXPECT_FLOAT_EQ(from[0], -from[2]);
+  EXPECT_FLOAT_EQ(at[0] + at[2], 0.0f);
+  EXPECT_NEAR(from[1] - at[1], 0.65f * from[2], 1e-3f * from[2]);
+  EXPECT_FLOAT_EQ(up[1], 1.0f);
+  EXPECT_FLOAT_EQ(window[0] + window[1], 20.0f);
+  EXPECT_FLOAT_EQ(clipping[0], 0.01f);
+  EXPECT_FLOAT_EQ(focal, 20.0f);
   // The surface is made and linked; this build's surfaces take no texture
   // layer yet, which is said.
   EXPECT_EQ(instance_surface("hill8"), "default dem surface");
