@@ -76,6 +76,11 @@ class LSA_Reader {
       if (!words_.Next(&word) || !Import_Parse_Integer(word, &count))
         return fail("the four counts of triangles, quadrilaterals and meshes do not follow the matrix.\n");
       if (count < 0) return fail(LX_Format("the header gives a negative count (%" PRId64 ").\n", count));
+      // Every record takes bytes of its own: a larger count is a damaged
+      // header, and would overflow the sums made of the counts.
+      if (static_cast<std::uint64_t>(count) > file_.Size())
+        return fail(LX_Format("the header count %" PRId64 " is more than a file of %" PRIu64 " bytes can hold.\n", count,
+                              static_cast<std::uint64_t>(file_.Size())));
     }
     return true;
   }

@@ -97,6 +97,7 @@ TEST_F(LsaImport, BrokenFilesFailAndLeaveNothing) {
       {"short_qm.lsa", "the \"qm\" record on line 6 has 3 vertices; it needs at least 4"},
       {"bad_number.lsa", "vertex 2 of the triangle record on line 11 is missing or not a number"},
       {"negative_count.lsa", "the header gives a negative count (-1)"},
+      {"huge_count.lsa", "the header count 8888888888888888880 is more than a file of"},
       {"no_counts.lsa", "the four counts of triangles, quadrilaterals and meshes do not follow the matrix"},
       {"huge_mesh.lsa", "announces 2000000000 vertices, more than the rest of the file holds"},
   };
