@@ -348,7 +348,7 @@ def export_seeds():
 
 def main():
     corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
-    for harness, seeds in (("stl", stl_seeds()), ("obj", obj_seeds()), ("mtl", mtl_seeds()),
+    for harness, seeds in (("stl", stl_seeds()), ("wavefront", obj_seeds()), ("wavefront_mtl", mtl_seeds()),
                            ("export", export_seeds())):
         folder = os.path.join(corpus, harness)
         os.makedirs(folder, exist_ok=True)
