@@ -5,15 +5,7 @@
 # time per million polygons, which stays level when the growth is linear.
 #   bench/dxf_growth.sh BUILD_DIR [WORK_DIR]
 set -eu
-build="$(cd "${1:?optimised build tree}" && pwd)"
-vx="$build/translator/frontend/vx"
-here="$(cd "$(dirname "$0")" && pwd)"
-work="${2:-$(mktemp -d)}"
-mkdir -p "$work/conf"
-: >"$work/conf/setup.ini"
-: >"$work/conf/envvar.ini"
-cd "$work"
-export LM_SEARCHPATH_DEFAULT="$work/conf"
+. "$(dirname "$0")/bench_common.sh"
 
 run() {  # file, polygons: prints one line
   /usr/bin/time -v "$vx" -quiet=on -o=stl -out-stl-binary-output=on -od=out "$1" >/dev/null 2>time.txt || {
