@@ -129,7 +129,9 @@ int mesh_read_header(LX_BDF_Reader* f, const char* caller, const char* path, Sta
     return mesh_refuse(caller, path, "the header counts no polygon, index or vertex");
   for (int s = LX_IP_NORMALS; s <= LX_IP_VTANGENTS; ++s)
     if (m.counts[s] < 0) return mesh_refuse(caller, path, "the header holds a negative count");
-  // The vertex packet carries every index in two bytes at least.
+  // Every polygon has an entry at least, and the vertex packet carries
+  // every entry in two bytes at least.
+  if (m.polygons > m.indices) return mesh_refuse(caller, path, "the header counts more polygons than indices");
   if (static_cast<std::uint64_t>(m.indices) * 2 > f->Remaining())
     return mesh_refuse(caller, path, "the header counts more indices than the file holds");
   return LX_BDF_PACKET_READ;

@@ -280,6 +280,9 @@ TEST_F(MeshTest, DamagedMeshBlocksFailAndLeaveNothingBehind) {
        "ERR_BDF_MESHBAD"},
       {"more indices than the file holds",
        [&] { return Mesh_Block().header({1, 4, 1 << 30, 0, 0, 0, 0, 0, 0, 0}).end(); }, "ERR_BDF_MESHBAD"},
+      {"more polygons than indices, with surface runs",
+       [&] { return Mesh_Block().header({1 << 30, 4, 4, 0, 0, 0, 0, 0, 0, 0}).runs({{nullptr, 1}}).end(); },
+       "ERR_BDF_MESHBAD"},
       {"a negative count", [&] { return Mesh_Block().header({1, 4, 4, -3, 0, 0, 0, 0, 0, 0}).end(); }, "ERR_BDF_MESHBAD"},
       {"entries the packet cannot hold",
        [&] {
