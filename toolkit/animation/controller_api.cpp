@@ -269,11 +269,14 @@ class Controller_Change : public LX_Option_Loop {
     }
     if (sub == Lt_ANGLEAXISVALUE) {
       LdAngleAxis aa{};
-      if (LX_Parse_AngleAxis(kControllerCaller, list_.next(), &aa, sub)) return 1;
-      const double length = std::sqrt(double(aa.axis.x) * aa.axis.x + double(aa.axis.y) * aa.axis.y +
-                                       double(aa.axis.z) * aa.axis.z);
-      // A zero axis has no direction: normalising it gives no rotation at all.
-      if (!(length > 0.5) || !std::isfinite(aa.angle)) {
+      const void* w = list_.next();
+      if (LX_Parse_AngleAxis(kControllerCaller, w, &aa, sub)) return 1;
+      LdAngleAxis given;
+      std::memcpy(&given, w, sizeof given);
+      const double squared = double(given.axis.x) * given.axis.x + double(given.axis.y) * given.axis.y +
+                             double(given.axis.z) * given.axis.z;
+      // A zero axis has no direction; normalising would invent one.
+      if (!(squared > 1e-12) || !std::isfinite(squared) || !std::isfinite(aa.angle)) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_ANIM_ZERO_AXIS", kControllerCaller, LX_Token_Text(sub));
         return 1;
       }
