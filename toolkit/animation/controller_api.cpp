@@ -7,7 +7,9 @@
 #include <cstring>
 
 #include "toolkit/animation/controller_head.h"
-#include "toolkit/animation/key_tools.h"
+#include "toolkit/animation/anim_statistics.h"
+#include "toolkit/animation/key_reduction.h"
+#include "toolkit/animation/key_resampling.h"
 #include "toolkit/animation/keyframe_list.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
