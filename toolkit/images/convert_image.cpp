@@ -170,7 +170,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   target += base + ext;
 
   int exists = 0;
-  if (rewrite == 0 && Lx_File_Exists(target.c_str(), &exists) == 0 && exists) return 1;
+  if (rewrite == 0 && Lx_File_Exists(target.c_str(), &exists) && exists) return 1;
 
   std::int16_t code = 0;
   if (LX_Determine_File_Type(source, &code) != 0) return 0;

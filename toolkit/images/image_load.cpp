@@ -38,7 +38,7 @@ void release_load(LdImage* image) {
 // The file as named, or else along the directory variable's search path.
 std::string locate(const char* path, const char* variable) {
   int exists = 0;
-  if (Lx_File_Exists(path, &exists) == 0 && exists) return path;
+  if (Lx_File_Exists(path, &exists) && exists) return path;
   if (variable && *variable) {
     std::string found;
     if (FILE* f = LX_Search_Open_File(path, "rb", 0, variable, &found)) {
