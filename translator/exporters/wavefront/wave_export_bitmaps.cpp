@@ -12,6 +12,9 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/wavefront/wave_export.h"
 #include "translator/frontend/export_io.h"
 
@@ -185,8 +188,25 @@ void LX_Wavefront_Write_Map_Statements(Export_IO_File& mtl, const std::vector<Wa
   }
 }
 
-std::vector<Wavefront_Map_Layer> LX_Wavefront_Map_Layers(const Surface_Type*) {
-  // The toolkit's surfaces carry no texture layers yet, so no surface has
-  // a map to name.
-  return {};
+std::vector<Wavefront_Map_Layer> LX_Wavefront_Map_Layers(const Surface_Type* surface) {
+  std::vector<Wavefront_Map_Layer> layers;
+  for (const LdSurfTxtr* l = surface ? surface->layers : nullptr; l; l = l->next) {
+    Wavefront_Map_Layer m;
+    const LdTexture* t = l->texture;
+    const LX_Image_Node* image = t ? t->image_info.image : nullptr;
+    m.counts = l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && image && image->file_name;
+    m.colour = (l->modulate & LX_MOD_COLOUR) != 0;
+    m.specular = (l->modulate & LX_MOD_SPECULAR_COLOUR) != 0;
+    m.ambient = (l->modulate & LX_MOD_AMBIENT_COLOUR) != 0;
+    m.bump = (l->modulate & LX_MOD_BUMP) != 0;
+    m.opacity = (l->modulate & LX_MOD_FACE_OPACITY) != 0;
+    m.bump_multiplier = l->multiplier[LX_LS_BUMPU];
+    m.u_offset = l->u_offset;
+    m.v_offset = l->v_offset;
+    m.u_scale = l->u_scale;
+    m.v_scale = l->v_scale;
+    m.image_file = m.counts ? image->file_name : nullptr;
+    layers.push_back(m);
+  }
+  return layers;
 }
