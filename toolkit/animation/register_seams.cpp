@@ -3,6 +3,7 @@
 // to the parsers' channel questions.
 #include "toolkit/animation/register_seams.h"
 
+#include "toolkit/animation/anim_bdf.h"
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/animation/key_setting.h"
 #include "toolkit/runtime/api/lx_animation.h"
@@ -54,5 +55,7 @@ void LX_Register_Animation_Seams() {
       .move_channels = LX_MoveAllAnimationChannels,
       .set_instance_key = LX_Anim_Record_Instance_Key,
       .set_camera_key = LX_Anim_Record_Camera_Key,
+      .write_bdf_channels = LX_Write_BDF_Local_Animation_Channels,
+      .read_bdf_channel = LX_Read_BDF_Animation_Channel,
   };
 }
