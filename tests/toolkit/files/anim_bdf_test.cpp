@@ -10,8 +10,11 @@
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/animation/keyframe_list.h"
 #include "toolkit/runtime/api/lx_bdf.h"
+#include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/unique_name.h"
 #include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/light_record.h"
 
 namespace anim_bdf {
 
@@ -20,8 +23,8 @@ using vx_reports::count;
 
 std::string keys() { return vx_reports::key_list(vx_reports::Join::blank_between); }
 
-// Cameras and animation.
-constexpr std::int32_t kKinds = 0x80 | 0x8000;
+// Lights, cameras and animation.
+constexpr std::int32_t kKinds = 0x10 | 0x80 | 0x8000;
 
 int read(const std::string& file) {
   int status = -1;
@@ -81,6 +84,10 @@ void build_scene() {
   key(shared, 4800, -3.0f)->ease_to = 0.75f;
   LX_Anim_Assign_Controller(x, shared);
   LX_Anim_Assign_Controller(y, shared);
+  EXPECT_EQ(Lx_Light("lamp", Lt_CMDEND), 0);
+  Comm_Type* lamp = lookup_name(&curr_scene->lights, "lamp");
+  LX_Anim_Assign_Controller(channel(&LX_Light_Of(lamp)->anim_channels, "Lamp X", Lt_XTRANSLATE, lamp, Lt_LIGHT),
+                            shared);
   Comm_Type* roll = channel(chain, "Roll", Lt_ROLL, cam, Lt_CAMERA);
   Comm_Type* noise = controller("noisy", Lt_NOISE);
   LX_Controller_Of(noise)->random_seed = 77;
@@ -123,8 +130,12 @@ TEST_F(Anim_Bdf, ControllersAndChannelTreesSurviveByteForByte) {
   Comm_Type* shared = find_anim_controller("shared");
   ASSERT_NE(shared, nullptr);
   LX_AnimController_Struct* c = LX_Controller_Of(shared);
-  // Both channels hold their reference: deleting one leaves the other's.
-  EXPECT_EQ(c->references, 2);
+  // Every channel holds its reference: deleting one leaves the others'.
+  EXPECT_EQ(c->references, 3);
+  Comm_Type* lamp = lookup_name(&curr_scene->lights, "lamp");
+  ASSERT_NE(lamp, nullptr);
+  ASSERT_NE(LX_Light_Of(lamp)->anim_channels, nullptr);
+  EXPECT_EQ(LX_Channel_Of(LX_Light_Of(lamp)->anim_channels)->parent, lamp);
   EXPECT_EQ(c->type, Lt_KFTCB);
   const LX_AnimKeyframe_Node* k = c->first_key;
   ASSERT_NE(k, nullptr);
@@ -149,7 +160,7 @@ TEST_F(Anim_Bdf, ControllersAndChannelTreesSurviveByteForByte) {
 
   // One channel gone, the shared controller still serves the other.
   LX_Delete_Single_AnimChannel_Node(find_anim_channel("X"), nullptr);
-  EXPECT_EQ(c->references, 1);
+  EXPECT_EQ(c->references, 2);
   EXPECT_EQ(c->first_key->value[0], 1.5f);
 }
 
