@@ -122,7 +122,8 @@ TEST_F(Anim_Bdf, ControllersAndChannelTreesSurviveByteForByte) {
   const std::string listing = read_text(listing_path);
   // Tension 0.5 and bias -0.25 (bits 0x0020 | 0x0080), key flag 8 as
   // 0x0400, value lock 0x0002: 0x04A2; the 2510 packet carries two floats.
-  EXPECT_NE(listing.find("2511"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("hex 2511 000003000300a204"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("hex 2510 0000003f000080be"), std::string::npos) << listing;
 
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);
