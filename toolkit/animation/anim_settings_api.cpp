@@ -5,7 +5,9 @@
 #include <cstdarg>
 #include <cstring>
 
-#include "toolkit/animation/key_tools.h"
+#include "toolkit/animation/anim_statistics.h"
+#include "toolkit/animation/key_reduction.h"
+#include "toolkit/animation/key_resampling.h"
 #include "toolkit/animation/scene_eval.h"
 #include "toolkit/runtime/api/lx_notify.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -24,7 +26,9 @@ constexpr std::int32_t kHighestFrameRate = LX_TICKS_PER_SECOND;
 
 // The key-translation field of an owner kind.
 LdToken* translation_field(LX_Scene* s, LdToken kind) {
-  return &s->anim_rotation_order[kind == Lt_INSTANCE ? 0 : kind == Lt_CAMERA ? 1 : 2];
+  return kind == Lt_INSTANCE ? &s->anim_instance_key_translation
+         : kind == Lt_CAMERA ? &s->anim_camera_key_translation
+                             : &s->anim_light_key_translation;
 }
 
 class Animation_Change : public LX_Option_Loop {

@@ -5,7 +5,9 @@
 #include <string>
 
 #include "toolkit/animation/channel_trees.h"
-#include "toolkit/animation/key_tools.h"
+#include "toolkit/animation/anim_statistics.h"
+#include "toolkit/animation/key_reduction.h"
+#include "toolkit/animation/key_resampling.h"
 #include "toolkit/animation/keyframe_list.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"

@@ -29,7 +29,7 @@ void scan_active(Comm_Type* chain, Active_Flags* flags) {
   });
 }
 
-const char* parent_name(const LX_AnimChannel_Struct* ch) {
+const char* walk_parent_name(const LX_AnimChannel_Struct* ch) {
   // Every owner record (node, surface, layer) starts with its name.
   return ch->parent && ch->parent_kind ? *static_cast<char* const*>(ch->parent) : nullptr;
 }
@@ -49,7 +49,7 @@ struct Walk {
       LX_AnimController_Struct* c = LX_GetAnimControllerPtrFromAnimChanNode(node);
       info.name = node->name;
       info.type = ch->type;
-      info.parent_name = parent_name(ch);
+      info.parent_name = walk_parent_name(ch);
       info.parent_kind = ch->parent ? ch->parent_kind : nullptr;
       info.texture_layer = ch->texture_layer ? 1 : 0;
       info.has_controller = c ? 1 : 0;

@@ -259,7 +259,7 @@ std::int16_t LX_Anim_SetInstanceKeyframes(LdToken channel, std::int16_t x, std::
   if (channel == Lt_ALL || channel == Lt_TRANSLATE) {
     static constexpr int kXyz[3] = {kX, kY, kZ};
     const float p[3] = {static_cast<float>(parts.t.x), static_cast<float>(parts.t.y), static_cast<float>(parts.t.z)};
-    set_point_keys(chain, &table, false, curr_scene->anim_rotation_order[0], kXyz, kPath, Lt_TRANSLATE,
+    set_point_keys(chain, &table, false, curr_scene->anim_instance_key_translation, kXyz, kPath, Lt_TRANSLATE,
                    Lt_TRANSLATEPATH, channel, axes, p, time, Lt_INSTANCE, instance->name, &counters);
   }
   if (channel == Lt_ALL || channel == Lt_ROTATE) {
@@ -311,7 +311,7 @@ std::int16_t LX_Anim_SetCameraKeyframes(LdToken channel, std::int16_t x, std::in
   Channel_Table table = gather(*chain, true);
   const std::int16_t axes[3] = {x, y, z};
   LX_Key_Counters counters;
-  const LdToken form = curr_scene->anim_rotation_order[1];
+  const LdToken form = curr_scene->anim_camera_key_translation;
 
   if (channel == Lt_ALL || channel == Lt_TRANSLATE) {
     static constexpr int kXyz[3] = {kCamX, kCamY, kCamZ};

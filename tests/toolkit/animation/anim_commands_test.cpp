@@ -356,6 +356,28 @@ TEST_F(ControllerCommands, TangentsLocksAndMoves) {
   EXPECT_TRUE(c->derived_current);
 }
 
+TEST_F(ControllerCommands, MovesReplaceOrKeepTheKeyMet) {
+  LX_AnimKeyframe_Node* key = nullptr;
+  for (LdInt t : {0, 100, 200})
+    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &t, Lt_ADD, Lt_CMDEND), 0);
+  LdInt from = 0, onto = 100, again = 200;
+  LX_AnimKeyframe_Node* met = nullptr;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &from, Lt_MOVE, Lt_OFF, &onto,
+                              &met, Lt_CMDEND),
+            0);
+  ASSERT_NE(met, nullptr);
+  EXPECT_EQ(met->time, 100);
+  EXPECT_EQ(lx_anim_count_keyframes(c->first_key), 3);
+  // Replaced: the key met leaves the list and is not handed out.
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_KFID, met, Lt_MOVE, Lt_ON, &again, &met,
+                              Lt_CMDEND),
+            0);
+  EXPECT_EQ(met, nullptr);
+  EXPECT_EQ(lx_anim_count_keyframes(c->first_key), 2);
+  EXPECT_EQ(lx_anim_last_keyframe(c->first_key)->time, 200);
+  EXPECT_EQ(keys(), "");
+}
+
 TEST_F(ControllerCommands, SplineDefaultsAreAnsweredAsSmooth) {
   ASSERT_EQ(Lx_Animation(Lt_KEYRECORDOPTIONS, Lt_TANGENTTYPE, Lt_OUTTYPE, Lt_SPLINE, Lt_CMDEND), 0);
   LX_AnimKeyframe_Node* key = nullptr;
@@ -445,6 +467,75 @@ TEST_F(ControllerCommands, ResamplingNeverLosesKeysItCannotReplace) {
   EXPECT_EQ(p->first_key->next->value[2], 6.0f);
   EXPECT_EQ(curr_scene->export_resample_mode, Lt_ANIMATION);
   EXPECT_EQ(curr_scene->export_reduce_keys, 1);
+}
+
+
+TEST_F(ControllerCommands, ResamplingAndReductionWorkInPlace) {
+  Comm_Type* line_node = make_controller(Lt_KFLINEAR, {{0, 0.0f}, {16000, 100.0f}}, "line");
+  LX_AnimController_Struct* line = LX_Controller_Of(line_node);
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, line_node, Lt_RESAMPLEKEYS, Lt_TIMEINTERVAL, Lt_ANIMATION,
+                              Lt_CMDEND),
+            0);
+  EXPECT_EQ(lx_anim_count_keyframes(line->first_key), 101);
+  EXPECT_EQ(lx_anim_last_keyframe(line->first_key)->time, 16000);
+  EXPECT_NEAR(value_at(line_node, 8000), 50.0f, 1e-3);
+  // A straight line needs few keys; the first and last stay.
+  float distance = 0.01f;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, line_node, Lt_REDUCEKEYS, Lt_DISTANCE, &distance, Lt_CMDEND), 0);
+  const int kept = lx_anim_count_keyframes(line->first_key);
+  EXPECT_GE(kept, 4);
+  EXPECT_LT(kept, 101);
+  EXPECT_EQ(line->first_key->time, 0);
+  EXPECT_EQ(lx_anim_last_keyframe(line->first_key)->time, 16000);
+  EXPECT_EQ(curr_scene->export_reduce_distance, 0.5f);
+  // Nothing to reduce on an empty controller.
+  EXPECT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_REDUCEKEYS, Lt_CMDSEP, Lt_RESAMPLEKEYS, Lt_CMDEND), 0);
+  EXPECT_EQ(c->first_key, nullptr);
+  EXPECT_EQ(keys(), "");
+}
+
+TEST_F(AnimCommands, StatisticsAndAdjacentKeysThroughTheInquiry) {
+  LX_Anim_Assign_Controller(channel(Lt_XTRANSLATE), make_controller(Lt_KFLINEAR, {{0, 0}, {50, 1}, {100, 2}, {150, 3}}));
+  LX_AnimStatistics stats{};
+  LdInt from = 100, next = 0, previous = 0;
+  ASSERT_EQ(Lx_Inquire_Animation(Lt_STATISTICS, &stats, Lt_CMDSEP, Lt_FINDADJACENTKEY, Lt_NEXT, &from, &next, Lt_ALL,
+                                 Lt_CMDSEP, Lt_FINDADJACENTKEY, Lt_PREVIOUS, &from, &previous, Lt_INSTANCE,
+                                 Lt_TRANSLATE, Lt_CMDEND),
+            0);
+  EXPECT_EQ(stats.total, 4);
+  EXPECT_EQ(stats.instances, 4);
+  EXPECT_EQ(stats.earliest, 0);
+  EXPECT_EQ(stats.latest, 150);
+  EXPECT_EQ(next, 150);
+  EXPECT_EQ(previous, 50);
+}
+
+TEST_F(AnimCommands, KeyedAxesBecomeAKeyedPath) {
+  Comm_Type* x = channel(Lt_XTRANSLATE);
+  Comm_Type* x_controller = make_controller(Lt_KFLINEAR, {{480, 0.0f}, {960, 10.0f}});
+  LX_Anim_Assign_Controller(x, x_controller);
+  curr_scene->export_resample_mode = Lt_KEYLISTEXTENTS;
+  curr_scene->export_reduce_keys = 0;
+  Comm_Type** chain = &LX_Instance_Of(lookup_name(&curr_scene->instances, "a"))->anim_channels;
+  LX_AnimKeyframe_Node* last =
+      lx_replace_xyz_with_path_channels(chain, Lt_TRANSLATEPATH, LX_Controller_Of(x_controller), nullptr, nullptr);
+  ASSERT_NE(last, nullptr);
+  EXPECT_EQ(last->time, 960);
+  EXPECT_EQ(last->previous->time, 480);
+  Comm_Type* path = channel(Lt_TRANSLATEPATH);
+  LX_AnimController_Struct* p = LX_GetAnimControllerPtrFromAnimChanNode(path);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->type, Lt_KFLINEAR);
+  const LX_AnimKeyframe_Node* end = lx_anim_last_keyframe(p->first_key);
+  EXPECT_EQ(end->value_kind, Lt_VECTORVALUE);
+  EXPECT_FLOAT_EQ(end->value[0], 10.0f);
+
+  lx_replace_path_with_xyz_channels(chain, Lt_TRANSLATE, p);
+  Comm_Type* back = channel(Lt_XTRANSLATE);
+  ASSERT_NE(back, nullptr);
+  EXPECT_NEAR(value_at(LX_Channel_Of(back)->controller, 720), 5.0f, 0.1f);
+  EXPECT_EQ(curr_scene->export_resample_mode, Lt_KEYLISTEXTENTS);
+  EXPECT_EQ(curr_scene->export_reduce_keys, 0);
 }
 
 }  // namespace

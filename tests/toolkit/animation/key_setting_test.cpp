@@ -78,7 +78,7 @@ TEST_F(KeySetting, OneAxisPathFormAndMirror) {
   EXPECT_EQ(keys_of(box, Lt_YTRANSLATE), 1);
 
   // Path form: one vector key on the path channel.
-  curr_scene->anim_rotation_order[0] = Lt_MOTIONPATH;
+  curr_scene->anim_instance_key_translation = Lt_MOTIONPATH;
   Notifications rebuilt(LX_NOTIFY_CHANNELS_REBUILT);
   EXPECT_GE(set_key(Lt_INSTANCE, "box", 2400, Lt_TRANSLATE, Lt_YAXIS), 1);
   EXPECT_EQ(rebuilt.all().size(), 1u);
