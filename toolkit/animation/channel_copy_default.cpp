@@ -1,17 +1,12 @@
-// Copying an owner's channel tree, moving it to another instance, changing
-// the form of its rotation channel and fixing the owner links of copied
-// channels are not written yet: a copy gets no channels, a move or a change
-// of form reports that it is not available, and owner links stay as they
-// are. The code that does them replaces this file.
+// Moving an owner's channel tree to another instance, changing the form of
+// its rotation channel and fixing the owner links of copied channels are
+// not written yet: a move or a change of form reports that it is not
+// available, and owner links stay as they are. The code that does them
+// replaces this file.
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
-
-int LX_Copy_Local_Animation_Channels(Comm_Type* /*first*/, Comm_Type** /*target_head*/, Comm_Type* /*owner*/,
-                                     void* /*sub_owner*/) {
-  return 0;
-}
 
 int LX_ReplaceAnimationChannels(Comm_Type*, LdToken) {
   Lx_Report_Error(LX_RECOVERABLE, "ERR_FEATURE_NOT_AVAILABLE", "LX_ReplaceAnimationChannels()",
