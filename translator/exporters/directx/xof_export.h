@@ -177,8 +177,11 @@ void LX_XOF_Write_Templates();
 // Opens the own frame "Frame_<name>" of a node, with its matrix when
 // matrices are on.
 void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix);
-// 1 when it wrote an animation frame for the node.
+// Opens the node's animation frame (an identity matrix that the keys
+// replace), and for a group its inverse-pivot frame; 1 when it did.
 int LX_XOF_Write_Animation_Frames(Comm_Type* node, bool with_inverse_pivot);
+// The AnimationSet of every instance given an animation frame.
+void LX_XOF_Write_AnimationSet();
 // 1 when the node is driven by key-frame controllers and animation is on.
 bool LX_XOF_Node_Is_Animated(Comm_Type* node);
 // The pivot matrix of the instance; 0 when it has no local-axes record.

@@ -122,8 +122,7 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
     if (!failed && LX_XOF_Write_Single_Mesh(stats) != 0) failed = true;
     LX_XOF_Collect_End_Single();
   }
-  // (Animation frames are not written in this build, so no AnimationSet
-  // follows: see LX_XOF_Node_Is_Animated.)
+  if (xof.options.output_animation_data) LX_XOF_Write_AnimationSet();
 
   const bool ok = !failed && !out.Failed();
   const bool written = finish_output(out, device, ok);

@@ -33,7 +33,7 @@ LdMatrix world_frame_matrix(const LdMatrix& own) {
   return result;
 }
 
-void open_world_frame(Comm_Type* world) {
+void open_world_frame(Comm_Type* world, bool animated) {
   const std::string name = LX_XOF_Unique_Name(Lt_INSTANCE, "Frame_World");
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("Frame", name.c_str());
@@ -44,7 +44,7 @@ void open_world_frame(Comm_Type* world) {
   }
   if (!xof.options.output_xform_matrices) return;
   LdMatrix own;
-  if (world->matrix) {
+  if (world->matrix && !animated) {
     own = *world->matrix;
   } else {
     make_identity(&own);
@@ -94,13 +94,6 @@ bool LX_XOF_Has_Children(Comm_Type* node) {
   return master && master->children;
 }
 
-bool LX_XOF_Node_Is_Animated(Comm_Type*) {
-  // Animation frames replace an instance's matrix by its keys, which only
-  // an AnimationSet gives; that writer is not in this build, so every
-  // instance keeps its own frame and matrix.
-  return false;
-}
-
 void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix) {
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("Frame", frame_name.c_str());
@@ -135,8 +128,11 @@ void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
   if (depth == 1) {
     // The world holds every other frame.
     if (xof.frames && children) {
-      open_world_frame(node);
-      xof.open_frames[node].own = true;
+      const bool animated = LX_XOF_Node_Is_Animated(node);
+      open_world_frame(node, animated);
+      XOF_Open_Frames& open = xof.open_frames[node];
+      open.own = true;
+      if (animated && LX_XOF_Write_Animation_Frames(node, true)) open.animation = open.inverse_pivot = true;
     }
     if (mesh_node) {
       const bool frames = xof.frames;
@@ -151,9 +147,14 @@ void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
     return;
   }
   if (!xof.frames || !children) return;
+  XOF_Open_Frames& open = xof.open_frames[node];
+  if (LX_XOF_Node_Is_Animated(node) && LX_XOF_Write_Animation_Frames(node, true)) {
+    open.animation = open.inverse_pivot = true;
+    return;
+  }
   LX_XOF_Open_Frame(LX_XOF_Unique_Name(Lt_INSTANCE, std::string("Frame_") + (node->name ? node->name : "")),
                     *node->matrix);
-  xof.open_frames[node].own = true;
+  open.own = true;
 }
 
 void LX_XOF_Hierarchy_Callback(std::int16_t level, std::int16_t begin, Comm_Type* node,
@@ -166,18 +167,27 @@ void LX_XOF_Hierarchy_Callback(std::int16_t level, std::int16_t begin, Comm_Type
   if (it == xof.open_frames.end()) return;
   const XOF_Open_Frames frames = it->second;
   xof.open_frames.erase(it);
-  if (!frames.own) return;
-  if (xof_binary()) {
-    LX_XOF_Bin_Close();
-    return;
-  }
-  Export_IO_File& out = *xof.out;
-  if (level == 2) {
-    out.Put("} // End of \"World\" frame\n");
-    return;
-  }
+  const bool world = level == 2;
   const char* name = node->name ? node->name : "";
-  out.Put(LX_Master_Of(node) && !object_children ? "} // End '" : "} // End empty node '");
-  out.Put(name);
-  out.Put("' frame\n");
+  auto close = [&](const char* world_text, const char* before, const char* after) {
+    if (xof_binary()) {
+      LX_XOF_Bin_Close();
+      return;
+    }
+    Export_IO_File& out = *xof.out;
+    if (world) {
+      out.Put(world_text);
+      return;
+    }
+    out.Put(before);
+    out.Put(name);
+    out.Put(after);
+  };
+  if (frames.inverse_pivot)
+    close("} // End of \"World\" inverse pivot frame\n", "} // End of '", "' inverse pivot frame\n");
+  if (frames.animation)
+    close("} // End of \"World\" animation matrix frame\n", "} // End of '", "' animation matrix frame\n");
+  if (frames.own)
+    close("} // End of \"World\" frame\n", LX_Master_Of(node) && !object_children ? "} // End '" : "} // End empty node '",
+          "' frame\n");
 }

@@ -8,6 +8,7 @@
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
@@ -96,7 +97,17 @@ bool write_face_list(const LX_IndexedPolygons_Struct* mesh, const std::int32_t* 
 }
 
 // A vertex of the file: object space as it is, else scaled and (left-handed) z negated.
-LdVector file_position(const LdVector& v) {
+// The inverse pivot matrix of the animated instance being written, or null.
+const LdMatrix* mesh_pivot_inverse = nullptr;
+
+LdVector transform_point(const LdVector& v, const LdMatrix& m) {
+  return {v.x * m.m[0][0] + v.y * m.m[1][0] + v.z * m.m[2][0] + m.m[3][0],
+          v.x * m.m[0][1] + v.y * m.m[1][1] + v.z * m.m[2][1] + m.m[3][1],
+          v.x * m.m[0][2] + v.y * m.m[1][2] + v.z * m.m[2][2] + m.m[3][2]};
+}
+
+LdVector file_position(LdVector v) {
+  if (mesh_pivot_inverse) v = transform_point(v, *mesh_pivot_inverse);
   if (xof.object_space) return v;
   const float s = xof.options.world_scale_factor;
   const float zs = xof.options.convert_rhcs2lhcs ? -s : s;
@@ -245,6 +256,13 @@ bool write_normals(LX_IndexedPolygons_Struct** slot) {
   for (std::int64_t i = 0; i < n; ++i) {
     if (interrupted(i, n, 1000)) return false;
     LdVector v = mesh->normals.values[i];
+    if (mesh_pivot_inverse) {
+      LdMatrix turn = *mesh_pivot_inverse;
+      turn.m[3][0] = turn.m[3][1] = turn.m[3][2] = 0.0f;
+      v = transform_point(v, turn);
+      const float length = std::sqrt(v.x * v.x + v.y * v.y + v.z * v.z);
+      if (length > 0) v = {v.x / length, v.y / length, v.z / length};
+    }
     if (flip) v = {-v.x, -v.y, -v.z};
     if (negate_z) v.z = -v.z;
     if (xof_binary()) {
@@ -424,7 +442,19 @@ int LX_XOF_Write_Mesh_Data(LX_IndexedPolygons_Struct** slot, Export_Stats* stats
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", kMeshCaller, name.c_str(), (*slot)->vertices.count);
 
   const bool frames = xof.frames && !single;
-  if (frames) LX_XOF_Open_Frame(LX_XOF_Unique_Name(Lt_INSTANCE, std::string("Frame_") + instance_name), *node->matrix);
+  bool animated = false;
+  if (frames) {
+    animated = LX_XOF_Node_Is_Animated(node) && LX_XOF_Write_Animation_Frames(node, false);
+    if (!animated)
+      LX_XOF_Open_Frame(LX_XOF_Unique_Name(Lt_INSTANCE, std::string("Frame_") + instance_name), *node->matrix);
+  }
+  // The keys of an animated instance turn it about its pivot.
+  struct Pivot_Reset {
+    ~Pivot_Reset() { mesh_pivot_inverse = nullptr; }
+  } pivot_reset;
+  LdMatrix pivot, inverse;
+  if (animated && LX_XOF_Get_Pivot_Matrix(node, &pivot) && InvertMatrix(&pivot, &inverse) == 0)
+    mesh_pivot_inverse = &inverse;
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("Mesh", name.c_str());
   } else {
@@ -464,9 +494,11 @@ int LX_XOF_Write_Mesh_Data(LX_IndexedPolygons_Struct** slot, Export_Stats* stats
   }
   if (frames) {
     if (LX_XOF_Has_Children(node)) {
-      xof.open_frames[node].own = true;
+      (animated ? xof.open_frames[node].animation : xof.open_frames[node].own) = true;
     } else if (xof_binary()) {
       LX_XOF_Bin_Close();
+    } else if (animated) {
+      out.Put("} // End of frame for animation matrix transform\n");
     } else {
       out.Put("} // End of frame for '");
       out.Put(name);
