@@ -90,12 +90,14 @@ long long write_key_head(int key_type, const char* comment) {
   return at;
 }
 
+// The end of an AnimationKey (after the last key's own terminator) and
+// its key count written into the room left for it.
 void write_key_tail(long long at, long count) {
   Export_IO_File& out = *xof.out;
   if (xof_binary()) {
     LX_XOF_Bin_Close();
   } else {
-    out.Put(";\n\t\t}\n");
+    out.Put("\t\t}\n");
   }
   if (at < 0 || !out.Seek(at, SEEK_SET)) return;
   if (xof_binary()) {
@@ -115,7 +117,7 @@ void write_vector_key(long frame, const float v[3], bool last) {
     LX_XOF_Bin_Float_List(3, v);
     return;
   }
-  xof.out->Printf("\t\t\t%ld;3;%f,%f,%f;;%s", frame, v[0], v[1], v[2], last ? "" : ",\n");
+  xof.out->Printf("\t\t\t%ld;3;%f,%f,%f;;%s", frame, v[0], v[1], v[2], last ? ";\n" : ",\n");
 }
 
 void write_rotation_key(long frame, LdQuaternion q, bool last) {
@@ -132,13 +134,15 @@ void write_rotation_key(long frame, LdQuaternion q, bool last) {
     LX_XOF_Bin_Float_List(4, identity ? identity_values : values);
     return;
   }
+  // The separator goes before the comment: after it, readers would take
+  // it for part of the comment.
+  const char* separator = last ? ";" : ",";
   if (identity) {
-    xof.out->Printf("\t\t\t%ld;4;1.0,0.0,0.0,0.0;;", frame);
+    xof.out->Printf("\t\t\t%ld;4;1.0,0.0,0.0,0.0;;%s\n", frame, separator);
   } else {
-    xof.out->Printf("\t\t\t%ld;4;%f,%f,%f,%f;;\t// Axis = (%g, %g, %g), angle = %g degrees.", frame, -q.w, q.x, q.y,
-                    q.z, axis.x, axis.y, axis.z, angle * 180.0 / kPi);
+    xof.out->Printf("\t\t\t%ld;4;%f,%f,%f,%f;;%s\t// Axis = (%g, %g, %g), angle = %g degrees.\n", frame, -q.w, q.x,
+                    q.y, q.z, separator, axis.x, axis.y, axis.z, angle * 180.0 / kPi);
   }
-  if (!last) xof.out->Put(",\n");
 }
 
 // Scale (key type 1) or position (key type 2) keys from up to three
@@ -287,7 +291,7 @@ int LX_XOF_Write_Animation_Frames(Comm_Type* node, bool with_inverse_pivot) {
     xof.out->Put(
         "\n// Note: The following matrix will be replaced by DirectX by the equivalent\n"
         "//       concatenation of each keyframe's scale/rotate/translate values.\n");
-  LX_XOF_Open_Frame(name, identity);
+  LX_XOF_Open_Frame(name, identity, true);
   xof.animation_frame_written = true;
   if (!with_inverse_pivot) return 1;
   const std::string pivot_name = LX_XOF_Unique_Name(Lt_INSTANCE, std::string("InversePivot_MatrixFrame_") + node_name);
@@ -298,7 +302,7 @@ int LX_XOF_Write_Animation_Frames(Comm_Type* node, bool with_inverse_pivot) {
     xof.out->Put(
         "\n// Since the current node is an empty folder, this matrix transforms all\n"
         "// further children of this node by its inverse pivot point.\n");
-  LX_XOF_Open_Frame(pivot_name, inverse);
+  LX_XOF_Open_Frame(pivot_name, inverse, true);
   return 1;
 }
 

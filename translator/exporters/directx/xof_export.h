@@ -176,7 +176,9 @@ void LX_XOF_Write_Templates();
 
 // Opens the own frame "Frame_<name>" of a node, with its matrix when
 // matrices are on.
-void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix);
+// Text frames start on a line of their own after a blank one, unless
+// `after_comment`.
+void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix, bool after_comment = false);
 // Opens the node's animation frame (an identity matrix that the keys
 // replace), and for a group its inverse-pivot frame; 1 when it did.
 int LX_XOF_Write_Animation_Frames(Comm_Type* node, bool with_inverse_pivot);

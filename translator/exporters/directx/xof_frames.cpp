@@ -94,7 +94,7 @@ bool LX_XOF_Has_Children(Comm_Type* node) {
   return master && master->children;
 }
 
-void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix) {
+void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix, bool after_comment) {
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("Frame", frame_name.c_str());
     if (xof.options.output_xform_matrices) {
@@ -105,7 +105,7 @@ void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix) {
     return;
   }
   Export_IO_File& out = *xof.out;
-  out.Put("\nFrame ");
+  out.Put(after_comment ? "Frame " : "\nFrame ");
   out.Put(frame_name);
   out.Put(" {\n");
   if (xof.options.output_xform_matrices) {
