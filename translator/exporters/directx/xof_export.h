@@ -79,6 +79,13 @@ struct XOF_Open_Frames {
   bool inverse_pivot = false;
 };
 
+// The image as the scene names it (read under that name) and the file name
+// the TextureFilename refers to (written under that name, beside the file).
+struct XOF_Texture_Conversion {
+  std::string source;
+  std::string target;
+};
+
 struct XOF_Export_State {
   XOF_Options options;
   Export_IO_File* out = nullptr;
@@ -88,8 +95,9 @@ struct XOF_Export_State {
   // Frames are on / meshes stay in their own space (derived settings).
   bool frames = false;
   bool object_space = false;
-  // Source paths of texture images to convert, each once, in first-use order.
-  std::vector<std::string> texture_conversions;
+  // Texture images to convert, each source once (compared without case),
+  // in first-use order.
+  std::vector<XOF_Texture_Conversion> texture_conversions;
   std::vector<XOF_Animated_Instance> animated_instances;
   // Exported material name of each surface name (the first given).
   std::unordered_map<std::string, std::string> material_names;
@@ -225,10 +233,12 @@ void LX_XOF_Write_Material(Surface_Type* surface, std::int32_t* count, bool anon
 void LX_XOF_Write_TextureFilename(const char* image);
 // The name a TextureFilename gives the image (directory, base name, the
 // converted or own extension, separators of the form written); when the
-// image is to be converted, *conversion_source receives the name to read.
-std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_source);
+// image is to be converted, *conversion_source receives the name to read
+// and *conversion_target the file name to write.
+std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_source,
+                                     std::string* conversion_target = nullptr);
 // The exported material name of a surface name, or null.
 const std::string* LX_XOF_Lookup_Material_Name(const char* surface_name);
-void LX_XOF_Add_Texture_Conversion(const std::string& path);
+void LX_XOF_Add_Texture_Conversion(const std::string& source, const std::string& target);
 // Converts the listed images beside the output file.
 void LX_XOF_Convert_Texture_Images();

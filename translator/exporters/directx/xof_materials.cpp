@@ -54,10 +54,15 @@ const std::string* LX_XOF_Lookup_Material_Name(const char* surface_name) {
   return it == xof.material_names.end() ? nullptr : &it->second;
 }
 
-void LX_XOF_Add_Texture_Conversion(const std::string& path) {
-  if (std::find(xof.texture_conversions.begin(), xof.texture_conversions.end(), path) ==
-      xof.texture_conversions.end())
-    xof.texture_conversions.push_back(path);
+void LX_XOF_Add_Texture_Conversion(const std::string& source, const std::string& target) {
+  auto lower = [](std::string text) {
+    for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    return text;
+  };
+  const std::string key = lower(source);
+  for (const XOF_Texture_Conversion& c : xof.texture_conversions)
+    if (lower(c.source) == key) return;
+  xof.texture_conversions.push_back({source, target});
 }
 
 int LX_XOF_Write_All_Materials(std::int32_t* count) {
@@ -150,7 +155,8 @@ void LX_XOF_Write_Material(Surface_Type* surface, std::int32_t* count, bool anon
   ++*count;
 }
 
-std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_source) {
+std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_source,
+                                     std::string* conversion_target) {
   const XOF_Options& o = xof.options;
   const std::string name = image ? image : "";
   const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
@@ -179,6 +185,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
       // The image is read under its own name (case kept: file names on
       // this system are case-sensitive).
       if (conversion_source) *conversion_source = name;
+      if (conversion_target) *conversion_target = base + target;
       reference += target;
     } else {
       reference += extension;
@@ -214,9 +221,9 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
 
 void LX_XOF_Write_TextureFilename(const char* image) {
   if (!xof.options.enable_texture_references) return;
-  std::string source;
-  const std::string reference = LX_XOF_Texture_Reference(image, &source);
-  if (!source.empty()) LX_XOF_Add_Texture_Conversion(source);
+  std::string source, target;
+  const std::string reference = LX_XOF_Texture_Reference(image, &source, &target);
+  if (!source.empty()) LX_XOF_Add_Texture_Conversion(source, target);
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("TextureFilename", nullptr);
     LX_XOF_Bin_String(reference.c_str());

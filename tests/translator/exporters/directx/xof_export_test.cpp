@@ -253,6 +253,20 @@ TEST_F(XofExport, TextureReferences) {
     EXPECT_EQ(LX_XOF_Texture_Reference(c.image, &source), c.reference) << c.image;
     EXPECT_EQ(source, c.source) << c.image;
   }
+  // The image is read under its own name and written under the name the
+  // file refers to; a source differing only in case is converted once.
+  xof.options = {};
+  xof.options.convert_texture_images = 1;
+  std::string target;
+  std::string read_as;
+  LX_XOF_Texture_Reference("maps/Wood.TGA", &read_as, &target);
+  EXPECT_EQ(target, "Wood.bmp");
+  xof.texture_conversions.clear();
+  LX_XOF_Add_Texture_Conversion(read_as, target);
+  LX_XOF_Add_Texture_Conversion("maps/wood.tga", "wood.bmp");
+  ASSERT_EQ(xof.texture_conversions.size(), 1u);
+  EXPECT_EQ(xof.texture_conversions[0].source, "maps/Wood.TGA");
+  xof.texture_conversions.clear();
   xof.options = {};
   xof.options.texture_x_res = xof.options.texture_y_yres = 1;
   xof.options.convert_texture_images = 1;
