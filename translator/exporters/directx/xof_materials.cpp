@@ -3,8 +3,10 @@
 // refer to, and the texture images listed for conversion.
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <cstring>
 
+#include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
@@ -237,7 +239,17 @@ void LX_XOF_Write_TextureFilename(const char* image) {
 }
 
 void LX_XOF_Convert_Texture_Images() {
-  if (xof.texture_conversions.empty()) return;
-  Lx_Report_Error(LX_WARNING, "ERR_NOT_IN_BUILD", "LX_XOF_Convert_Texture_Images()",
-                  "converting texture images (LX_Convert_Image_File_Format)");
+  const XOF_Options& o = xof.options;
+  std::string directory;
+  Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
+  const bool ppm = o.texture_format_type == 1;
+  const bool mapped = !ppm && o.txtr_bitmap_depth >= 1 && o.txtr_bitmap_depth <= 8;
+  char options[40] = "";
+  if (mapped) std::snprintf(options, sizeof options, "colormaplength = %d", o.txtr_bitmap_depth);
+  // A failed image is reported by the conversion and leaves the export's
+  // result alone.
+  for (const XOF_Texture_Conversion& c : xof.texture_conversions)
+    LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), ppm ? Lt_PPM : Lt_BMP,
+                                 ppm ? ".ppm" : ".bmp", options, 1, o.texture_x_res, o.texture_y_yres,
+                                 mapped ? 1 : 0);
 }

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -273,6 +274,32 @@ TEST_F(XofExport, TextureReferences) {
   std::string source;
   EXPECT_EQ(LX_XOF_Texture_Reference("/abs/Stone.bmp", &source), "/out/dir/Stone.bmp");
   EXPECT_EQ(source, "") << "a BMP kept at its own size needs no conversion";
+  xof.options = {};
+}
+
+// Wood.TGA (upper-case extension, mixed-case name) is read under its own
+// name and written as the Wood.bmp the file refers to.
+TEST_F(XofExport, ListedImagesAreConvertedUnderTheReferencedName) {
+  std::filesystem::create_directories(dir / "maps");
+  const std::string source = file("maps/Wood.TGA");
+  ASSERT_EQ(std::system(("convert -size 20x10 gradient:red-blue 'tga:" + source + "'").c_str()), 0);
+  xof.options = {};
+  xof.options.convert_texture_images = 1;
+  xof.full_path = file("scene.x");
+  xof.texture_conversions.clear();
+  std::string read_as, target;
+  LX_XOF_Texture_Reference(source.c_str(), &read_as, &target);
+  LX_XOF_Add_Texture_Conversion(read_as, target);
+  LX_XOF_Convert_Texture_Images();
+  std::string identified;
+  if (FILE* p = ::popen(("identify -format '%m %wx%h' '" + file("Wood.bmp") + "'").c_str(), "r")) {
+    char buffer[256];
+    identified.assign(buffer, std::fread(buffer, 1, sizeof buffer, p));
+    ::pclose(p);
+  }
+  EXPECT_EQ(identified, "BMP3 32x16");  // the next powers of two
+  EXPECT_FALSE(std::filesystem::exists(dir / "wood.bmp"));
+  xof.texture_conversions.clear();
   xof.options = {};
 }
 
