@@ -13,6 +13,9 @@
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/directx/xof_export.h"
 
 namespace {
@@ -45,10 +48,39 @@ bool reserved(const char* name) { return name && std::strncmp(name, "LUMORA___",
 
 }  // namespace
 
-bool LX_XOF_Find_Texture_Layer(const Surface_Type*, XOF_Texture_Layer*) {
-  // Surfaces hold no texture layers in this build yet: no surface has a
-  // texture image to refer to.
-  return false;
+bool LX_XOF_Find_Texture_Layer(const Surface_Type* surface, XOF_Texture_Layer* out) {
+  if (!surface) return false;
+  // A layer counts when it and its texture, an image map, are enabled. A
+  // diffuse layer (not also a colour one) wins unless a colour layer
+  // follows it; else the first colour layer.
+  auto counts = [](const LdSurfTxtr* l) {
+    return l->enabled && l->texture && l->texture->kind == LX_TEXTURE_IMAGE && l->texture->enabled;
+  };
+  const LdSurfTxtr* candidate = nullptr;
+  const LdSurfTxtr* first_colour = nullptr;
+  for (const LdSurfTxtr* l = surface->layers; l; l = l->next) {
+    if (!counts(l)) continue;
+    if (l->modulate & LX_MOD_COLOUR) {
+      candidate = nullptr;
+      if (!first_colour) first_colour = l;
+    } else if (l->modulate & LX_MOD_DIFFUSE) {
+      candidate = l;
+    }
+  }
+  const LdSurfTxtr* layer = candidate ? candidate : first_colour;
+  if (!layer) return false;
+  const LdTextureImageInfo& info = layer->texture->image_info;
+  out->image = info.image && info.image->file_name ? info.image->file_name : "";
+  out->u_scale = layer->u_scale;
+  out->v_scale = layer->v_scale;
+  out->u_offset = layer->u_offset;
+  out->v_offset = layer->v_offset;
+  out->image_map_enabled = true;
+  out->crop_u = info.window_u;
+  out->crop_u_extent = info.window_width;
+  out->crop_v = info.window_v;
+  out->crop_v_extent = info.window_height;
+  return true;
 }
 
 const std::string* LX_XOF_Lookup_Material_Name(const char* surface_name) {

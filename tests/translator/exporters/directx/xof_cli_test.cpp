@@ -4,6 +4,7 @@
 // cannot be written fails the run.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "tests/translator/exporters/exporter_test_support.h"
@@ -38,6 +39,9 @@ class XofProgram : public ::testing::Test {
     Write_File(dir / "envvar.ini", "");
     Write_File(dir / "parts.obj", kParts);
     Write_File(dir / "parts.mtl", kPartsMtl);
+    fs::create_directories(dir / "maps");
+    const std::string map = (dir / "maps" / "Wood.TGA").string();
+    ASSERT_EQ(std::system(("convert -size 20x10 gradient:red-blue 'tga:" + map + "'").c_str()), 0);
   }
   Run_Result vx(const std::vector<std::string>& arguments) {
     return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
@@ -55,7 +59,8 @@ class XofProgram : public ::testing::Test {
     auto back = tool("/usr/bin/assimp", {"export", name, "back.obj"});
     ASSERT_EQ(back.status, 0) << back.err << back.out;
     const std::string mtl = Read_File(dir / "back.mtl");
-    for (const char* colour : {"Kd 1 0 0\n", "Kd 0 1 0\n", "Kd 0.6000", "Kd 0.4000"})
+    // The textured wood material's faces are white.
+    for (const char* colour : {"Kd 1 0 0\n", "Kd 0 1 0\n", "Kd 1 1 1\n", "Kd 0.4000"})
       EXPECT_TRUE(contains(mtl, colour)) << colour << "\n" << mtl;
   }
   vx_test_support::Scratch_Dir dir;
@@ -68,11 +73,18 @@ TEST_F(XofProgram, BinaryByDefaultAndTextOnRequestAreReadByAssimpAndOsg) {
   EXPECT_EQ(Read_File(dir / "parts.x").substr(0, 16), "xof 0302bin 0032");
   expect_assimp_reads("parts.x");
 
-  r = vx({"-o=xof", "-out-xof-binary-output", "=", "off", "parts.obj"});
+  EXPECT_TRUE(contains(Read_File(dir / "back.mtl"), "map_Kd " + (dir / "Wood.tga").string())) << "the map";
+
+  // Text, with the Targa map converted: read as maps/Wood.TGA, written as
+  // the Wood.bmp the file names.
+  r = vx({"-o=xof", "-out-xof-binary-output", "=", "off", "-out-xof-convert-texture-bitmaps", "=", "on", "parts.obj"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string text = Read_File(dir / "parts.x");
   EXPECT_EQ(text.substr(0, 17), "xof 0302txt 0064\n");
-  EXPECT_TRUE(contains(text, "\nMaterial wood {\n"));
+  EXPECT_TRUE(contains(text, "\nMaterial wood {\n\t1.0;1.0;1.0;1.000000;;\n"));
+  EXPECT_TRUE(contains(text, "\tTextureFilename {\n\t\t\"" + (dir / "Wood.bmp").string() + "\";\n\t}\n")) << text;
+  auto identify = tool("/usr/bin/identify", {"-format", "%m %wx%h", "Wood.bmp"});
+  EXPECT_EQ(identify.out, "BMP3 32x16") << identify.err;
   expect_assimp_reads("parts.x");
   const std::string named = Read_File(dir / "back.mtl");
   for (const char* material : {"red", "green", "wood", "xof_default"})

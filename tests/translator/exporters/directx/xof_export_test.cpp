@@ -11,6 +11,8 @@
 
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/directx/xof_export.h"
 
 namespace {
@@ -184,6 +186,43 @@ TEST_F(XofExport, UncoveredVerticesGetZeroTextureCoordinates) {
   EXPECT_EQ(n + ";", x.substr(x.rfind('\t', vertices - 1) + 1, vertices - x.rfind('\t', vertices - 1)));
   if (contains(x, "\t4;\t\t// 4 vertices\n")) EXPECT_TRUE(contains(block, "\t\t0.0;0.0;")) << block;
   EXPECT_TRUE(contains(block, "\t\t0.500000;0.250000;")) << block;
+}
+
+// Two triangles sharing the edge of vertices 1 and 2, on two surfaces
+// whose texture layers are offset differently (split: 6 vertices) or alike
+// (shared: 4 vertices).
+TEST_F(XofExport, VerticesSplitWhereSurfacesMapTexturesDifferently) {
+  ASSERT_EQ(Lx_Texture("img", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "img.tif", Lt_CMDEND), 0);
+  const struct {
+    const char* name;
+    float u_offset;
+  } surfaces[] = {{"plain", 0.0f}, {"shifted", 0.5f}, {"alike", 0.0f}};
+  for (const auto& s : surfaces) {
+    make_surface(s.name, 1, 1, 1);
+    LdSurfTxtr layer{};
+    init_surftxtr_to_default(&layer);
+    layer.u_offset = s.u_offset;
+    ASSERT_EQ(alloc_surftxtr("layer", "img", lookup_surface(s.name), &layer, 0), 1);
+  }
+  for (const char* second : {"shifted", "alike"}) {
+    exporter_test::Mesh m{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, -1, 0}},
+                          {{1, 2, 3}, {2, 1, 4}},
+                          {{0.5f, 0.5f, 0}, {1, 0.5f, 0}, {0.5f, 1, 0}, {1, 0, 0}},
+                          {},
+                          {"plain", second}};
+    define_object(second, m);
+    add_instance(second, second);
+  }
+  ASSERT_EQ(export_x("split.x"), 0);
+  const std::string x = read("split.x");
+  const std::size_t shifted = x.find("Mesh shifted {\n");
+  const std::size_t alike = x.find("Mesh alike {\n");
+  ASSERT_NE(shifted, std::string::npos);
+  ASSERT_NE(alike, std::string::npos);
+  EXPECT_EQ(x.substr(shifted + 15, 18), "\t6;\t\t// 6 vertices") << x.substr(shifted, 60);
+  EXPECT_EQ(x.substr(alike + 13, 18), "\t4;\t\t// 4 vertices") << x.substr(alike, 60);
+  // The layer's offset is applied to the coordinates of the shifted faces.
+  EXPECT_TRUE(contains(x.substr(shifted, alike - shifted), "\t\t0.000000;0.500000;")) << x.substr(shifted, alike - shifted);
 }
 
 TEST_F(XofExport, BinaryTokensOfFramesAndHeader) {
