@@ -124,3 +124,6 @@ void list_gencyl(LX_Prim_Node* prim);
 void list_patch(LX_Prim_Node* prim);
 void list_superquadric(LX_Prim_Node* prim);
 void list_userdefined_prim(LX_Prim_Node* prim);
+// The lister of the primitive's kind; kinds without one are reported as
+// not available.
+void LX_List_Primitive(LX_Prim_Node* prim);

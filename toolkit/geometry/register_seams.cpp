@@ -29,6 +29,7 @@ void LX_Register_Geometry_Seams() {
   seam.init_superq_pointers = init_superq_pointers;
   seam.reset_patch_subdivisions = Reset_Patch_Subdivisions;
   seam.reset_sphere_subdivisions = ResetSphereSubdiv;
+  seam.list_primitive = LX_List_Primitive;
   seam.release_userdefined_prim = LX_Release_UserDefined_Prim;
   seam.userdefined_prim_bbox = Get_UserDefinedPrim_BBox;
 }

@@ -57,6 +57,9 @@ struct LX_Scene_Geometry_Seam {
   // SUBDIVISIONS PATCH and SPHERE). Default: there are no tables to rebuild.
   void (*reset_patch_subdivisions)(std::int16_t usub, std::int16_t vsub);
   void (*reset_sphere_subdivisions)(std::int16_t usub, std::int16_t vsub);
+  // Lists one primitive of a kind the geometry library keeps, with
+  // more_printf. Default: reports that the listing is not available.
+  void (*list_primitive)(LX_Prim_Node* prim);
   // Replaces every primitive of the object but surface changes and meshes
   // by one mesh primitive appended to the object; 0, or 1 on failure.
   int (*convert_all_polygons_to_one_mesh)(Comm_Type* object);
