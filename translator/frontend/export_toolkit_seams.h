@@ -7,7 +7,7 @@
 // number of primitives of an object; 0 for an unknown name.
 std::int32_t Export_Object_Primitive_Count(const char* object);
 
-// Lx_Inquire_Animation(Lt_STARTTIME, &start, Lt_ENDTIME, &end, Lt_CMDEND).
+// The scene's animation range, from Lx_Inquire_Animation.
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end);
 
 // Lx_BDF_Write(path, &status, Lt_CMDEND): writes the scene as a binary
