@@ -49,6 +49,10 @@ struct Pool {
   Block** table = nullptr;
   int capacity = 0;
   int high_water = 0;
+  // Per slot, one bit per 16-byte offset marking where a free chunk starts,
+  // so that a freed chunk finds its place in the address-ordered free list
+  // without walking the list.
+  std::vector<std::vector<std::uint64_t>> free_starts;
   // (data start, slot) of every block by address, for checking pointers
   // without reading memory the pool does not own.
   std::vector<std::pair<std::uintptr_t, int>> by_address;
@@ -56,6 +60,27 @@ struct Pool {
 Pool pool;
 
 Chunk* chunk_at(Block* b, std::uint32_t offset) { return reinterpret_cast<Chunk*>(b->data + offset); }
+
+void mark_free_start(Block* b, std::uint32_t offset, bool on) {
+  std::uint64_t& word = pool.free_starts[b->slot][offset / LX_BLM_ALIGN / 64];
+  const std::uint64_t bit = std::uint64_t{1} << (offset / LX_BLM_ALIGN % 64);
+  word = on ? (word | bit) : (word & ~bit);
+}
+
+// The start of the nearest free chunk below offset, or kNone.
+std::uint32_t free_start_below(Block* b, std::uint32_t offset) {
+  const std::vector<std::uint64_t>& bits = pool.free_starts[b->slot];
+  std::size_t index = offset / LX_BLM_ALIGN;
+  if (index == 0) return kNone;
+  --index;
+  std::size_t word = index / 64;
+  std::uint64_t w = bits[word] & (~std::uint64_t{0} >> (63 - index % 64));
+  for (;;) {
+    if (w) return static_cast<std::uint32_t>((word * 64 + 63 - static_cast<std::size_t>(__builtin_clzll(w))) * LX_BLM_ALIGN);
+    if (word == 0) return kNone;
+    w = bits[--word];
+  }
+}
 
 void count_alloc(std::int64_t bytes) {
   if (LX_Memory_Stats* s = LX_Scene_Memory_Stats()) {
@@ -74,6 +99,7 @@ bool grow_table() {
   if (!table) return false;
   if (pool.table) std::copy(pool.table, pool.table + pool.capacity, table);
   delete[] pool.table;
+  pool.free_starts.resize(static_cast<std::size_t>(capacity));
   count_alloc(static_cast<std::int64_t>(sizeof(Block*)) * LX_BLM_TABLE_STEP);
   pool.table = table;
   pool.capacity = capacity;
@@ -98,6 +124,8 @@ Block* make_block(std::uint32_t n) {
   b->slot = slot;
   *chunk_at(b, 0) = {kMarker, 1, static_cast<std::int16_t>(slot), n, n, kNone};
   pool.table[slot] = b;
+  pool.free_starts[slot].assign(n / LX_BLM_ALIGN / 64 + 1, 0);
+  mark_free_start(b, 0, true);
   pool.high_water = std::max(pool.high_water, slot + 1);
   const auto at = reinterpret_cast<std::uintptr_t>(b->data);
   pool.by_address.insert(std::lower_bound(pool.by_address.begin(), pool.by_address.end(), std::make_pair(at, 0)),
@@ -111,6 +139,7 @@ void free_block(Block* b) {
   const auto it = std::lower_bound(pool.by_address.begin(), pool.by_address.end(), std::make_pair(at, 0));
   if (it != pool.by_address.end() && it->first == at) pool.by_address.erase(it);
   pool.table[b->slot] = nullptr;
+  pool.free_starts[b->slot] = {};
   count_free(b->data_size);
   b->~Block();
   ::operator delete(static_cast<void*>(b), std::align_val_t{LX_BLM_ALIGN});
@@ -158,6 +187,7 @@ void* first_fit(Block* b, std::uint32_t c) {
       if (size - c >= kMinRemainder) {
         const std::uint32_t rest = offset + c;
         *chunk_at(b, rest) = {kMarker, 1, ch->block, ch->end, ch->next, ch->prev};
+        mark_free_start(b, rest, true);
         if (ch->prev == kNone) b->lowest_free = rest;
         else chunk_at(b, ch->prev)->next = rest;
         if (ch->next != b->data_size) chunk_at(b, ch->next)->prev = rest;
@@ -170,6 +200,7 @@ void* first_fit(Block* b, std::uint32_t c) {
       }
       ch->free = 0;
       ch->next = ch->prev = 0;
+      mark_free_start(b, offset, false);
       ++b->in_use;
       b->free_bytes -= ch->end - offset;
       return b->data + offset + LX_BLM_CHUNK_HEADER;
@@ -246,11 +277,13 @@ void LX_BLM_FreeMemoryPtr(void* pointer) {
   ch->free = 1;
   b->free_bytes += ch->end - offset;
   --b->in_use;
+  mark_free_start(b, offset, true);
 
   if (ch->end != b->data_size && chunk_at(b, ch->end)->free) {
     Chunk* after = chunk_at(b, ch->end);
     ch->next = after->next;
     ch->prev = after->prev;
+    mark_free_start(b, ch->end, false);
     ch->end = after->end;
     after->marker = 0;
     if (ch->prev == kNone) b->lowest_free = offset;
@@ -258,12 +291,8 @@ void LX_BLM_FreeMemoryPtr(void* pointer) {
     if (ch->next != b->data_size) chunk_at(b, ch->next)->prev = offset;
     --b->chunks;
   } else {
-    std::uint32_t prev = kNone;
-    std::uint32_t cur = b->lowest_free;
-    while (cur < offset) {
-      prev = cur;
-      cur = chunk_at(b, cur)->next;
-    }
+    const std::uint32_t prev = free_start_below(b, offset);
+    const std::uint32_t cur = prev == kNone ? b->lowest_free : chunk_at(b, prev)->next;
     ch->prev = prev;
     ch->next = cur;
     if (prev == kNone) b->lowest_free = offset;
@@ -276,6 +305,7 @@ void LX_BLM_FreeMemoryPtr(void* pointer) {
     before->next = ch->next;
     if (ch->next != b->data_size) chunk_at(b, ch->next)->prev = ch->prev;
     ch->marker = 0;
+    mark_free_start(b, offset, false);
     --b->chunks;
   }
   if (b->in_use == 0) {
