@@ -88,7 +88,7 @@ void init_surftxtr_to_default(LdSurfTxtr* l) {
     l->blend_mask[i] = LX_CODE_OFF;
   }
   for (float& m : l->mix) m = 0.0f;
-  for (std::int16_t& s : l->source) s = LX_CODE_RGB;
+  for (std::int16_t& s : l->source) s = LX_LAYER_RGB;
 }
 
 LdSurfTxtr* lookup_surftxtr(LdSurfTxtr* first, const char* name) {
