@@ -100,7 +100,7 @@ Surface_Type* alloc_surface(const char* name, const Surface_Type* templ) {
 }
 
 void add_default_surface() {
-  Surface_Type defaults;
+  Surface_Type defaults{};
   init_surface_to_default(&defaults);
   alloc_surface(LX_DEFAULT_NAME, &defaults);
   alloc_surface(LX_INHERITED_SURFACE_MARKER, &defaults);
