@@ -2,7 +2,8 @@
 """Writes the seed corpus of the binary scene file harness (fuzz_bdf) with
 tests/fixtures/bdf_tool.py: scenes of objects, instances and a record of
 every payload type (the packets of tests/support/bdf_test_codecs.h), lights
-with shadow maps and cameras with their sub-records, in
+with shadow maps and cameras with their sub-records, surfaces with every
+optional block and a texture layer, in
 both byte orders and behind a prefix, blocks the reader skips, and damaged
 files (cut, bad lengths and counts, deep nesting, loops).
 
@@ -113,6 +114,65 @@ block 1026
   string 16 "default"
   vertex 2107 5 5 5
 end 1027
+"""
+
+SURFACES = """
+block 1004
+  string 7 "shiny"
+  short 2021 64 0 0 0 0
+  short 2373 0
+  color 2022 1 0.5 0.25 1
+  float 2025 0.1 0.2 0.3 0.4 1.5 0.6 0
+  short 2326 1
+  float 2327 32 0 0.25 8 0.5
+  block 1006
+    short 13 1
+    float 2028 0.75
+    color 2033 0.5 0.5 1 1
+    matrix 3 1 0 0 0 0 1 0 0 0 0 1 0 4 5 6 1
+  end 1007
+  block 1082
+    short 13 1
+    short 2346 1
+    short 2347 6
+    string 2336 "top.jpg"
+  end 1083
+  block 1008
+    short 13 1
+    string 8 "default"
+  end 1009
+  block 1010
+    short 13 1
+    short 2348 0
+    short 2349 2
+    string 8 "mirror.tif"
+  end 1011
+  block 1020
+    short 2048 1
+    float 2049 0.02
+    short 2051 1
+    vertex 2061 1 2 3
+  end 1021
+  short 2030 2
+  block 1012
+    short 13 271
+  end 1013
+  short 25 1
+  block 1018
+    string 11 "layer 1"
+    short 13 1
+    string 8 "default"
+    float 12 0.5 0.25 0.125 0
+    short 2040 0 0 0 0 0 0 0 0 0 1024 0 0 0 0
+    float 2414 0 0 0 0.5 0 0 0
+    short 2412 0 1 2 0
+    short 2413 1 1 1 1 1 1 1 1 1 0 1 1 1
+    short 2042 0
+    matrix 2074 2 0 0 0 0 2 0 0 0 0 2 0 0 0 0 1
+    short 2076 2
+    color 2044 1 0.5 0 0
+  end 1019
+end 1005
 """
 
 ANIMATION = """
@@ -271,6 +331,9 @@ def seeds():
     yield "packed-count.bdf", "block 1030\nhex 40 ffffff7f 80 0100\nend\nendmarker\n", ["--order", "little"], None
     yield "nested.bdf", "block 4000\n" * 300 + "end 4001\n" * 300 + "endmarker\n", [], None
     yield "bad-magic.bdf", "endmarker\n", ["--magic", "4321", "--prefix"], None
+    yield "surfaces-little.bdf", SURFACES + SURFACES + "endmarker\n", ["--order", "little"], None
+    yield "surfaces-big.bdf", SURFACES + "endmarker\n", ["--order", "big"], None
+    yield "surfaces-cut.bdf", SURFACES + "endmarker\n", ["--order", "big"], 300
     yield "cut.bdf", SCENE + OPTIONS + "endmarker\n", ["--order", "big"], 400
 
 

@@ -12,8 +12,10 @@
 #include "toolkit/geometry/object_bdf.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/lights_cameras_bdf.h"
+#include "toolkit/surfaces/surface_bdf.h"
 
 void LX_BDF_Install_Codecs() {
+  LX_BDF_Register_Codec(LX_BDF_SURFACE_BLOCK, LX_Read_BDF_Surface, LX_Write_BDF_Surfaces);
   LX_BDF_Register_Codec(LX_BDF_ANIM_CONTROLLER_BLOCK, LX_Read_BDF_Animation_Controller,
                         LX_Write_BDF_Animation_Controllers);
   LX_BDF_Register_Codec(LX_BDF_LIGHT_BLOCK, LX_Read_BDF_Light, LX_Write_BDF_Lights);

@@ -87,7 +87,8 @@ bool equal(const LX_RenderModel_Params& a, const LX_RenderModel_Params& b) {
          a.front_face_enabled == b.front_face_enabled && a.side_face_enabled == b.side_face_enabled &&
          a.back_face_enabled == b.back_face_enabled && a.vanishing_point_enabled == b.vanishing_point_enabled &&
          same_colour(a.side_colour, b.side_colour) && same_colour(a.back_colour, b.back_colour) &&
-         same_floats(a.vanishing_point, b.vanishing_point, 4) && a.fake_shadow == b.fake_shadow &&
+         // The point's w is no setting: files store x, y and z only.
+         same_floats(a.vanishing_point, b.vanishing_point, 3) && a.fake_shadow == b.fake_shadow &&
          a.colour_scale == b.colour_scale && same_colour(a.plane_colour[0], b.plane_colour[0]) &&
          same_colour(a.plane_colour[1], b.plane_colour[1]) && same_colour(a.plane_colour[2], b.plane_colour[2]) &&
          same_floats(a.shadow_plane_mask, b.shadow_plane_mask, 4) &&

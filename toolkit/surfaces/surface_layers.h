@@ -28,8 +28,8 @@ inline constexpr std::uint16_t LX_MOD_SPECULAR = 0x2000;
 inline constexpr std::uint16_t LX_MOD_REFLECT = 0x4000;
 
 // Codes of sources and blend masks.
-inline constexpr std::int16_t LX_CODE_RGB = 264;
-inline constexpr std::int16_t LX_CODE_ALPHACHAN = 789;
+inline constexpr std::int16_t LX_LAYER_RGB = 264;
+inline constexpr std::int16_t LX_LAYER_ALPHACHAN = 789;
 
 // Positions in the colour arrays: colour, ambient, specular, luminous colour.
 enum LX_Layer_Colour : int { LX_LC_COLOUR, LX_LC_AMBIENT, LX_LC_SPECULAR, LX_LC_LUMINOUS };

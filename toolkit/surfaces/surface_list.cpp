@@ -92,13 +92,15 @@ Surface_Type* alloc_surface(const char* name, const Surface_Type* templ) {
   s->next = nullptr;
   LX_HandleName_HashLookUp(&curr_scene->surface_table, s->name, std::strlen(s->name), 1, s);
   LX_Fixup_AnimChannel_ParentPtrs(s->channels, s);
+  // Layers made in a working record point their channels at it.
+  LX_Fixup_SurfTxtrAnimChannel_ParentPtrs(s->channels, s);
   append(s);
   curr_scene->surface_count += 1;
   return s;
 }
 
 void add_default_surface() {
-  Surface_Type defaults;
+  Surface_Type defaults{};
   init_surface_to_default(&defaults);
   alloc_surface(LX_DEFAULT_NAME, &defaults);
   alloc_surface(LX_INHERITED_SURFACE_MARKER, &defaults);

@@ -76,9 +76,9 @@ const Index_Row kMix[] = {{&Lt_DIFFUSE, LX_LM_DIFFUSE},         {&Lt_AMBIENT, LX
                           {&Lt_SPECULAR, LX_LM_SPECULAR},       {&Lt_FACEOPACITY, LX_LM_FACE_OPACITY},
                           {&Lt_REFLECTOPACITY, LX_LM_REFLECT_OPACITY}};
 
-std::int16_t mask_code(LdToken t) { return t == Lt_RGB ? LX_CODE_RGB : t == Lt_ALPHACHAN ? LX_CODE_ALPHACHAN : LX_CODE_OFF; }
+std::int16_t mask_code(LdToken t) { return t == Lt_RGB ? LX_LAYER_RGB : t == Lt_ALPHACHAN ? LX_LAYER_ALPHACHAN : LX_CODE_OFF; }
 LdToken mask_token(std::int16_t code) {
-  return code == LX_CODE_RGB ? Lt_RGB : code == LX_CODE_ALPHACHAN ? Lt_ALPHACHAN : Lt_OFF;
+  return code == LX_LAYER_RGB ? Lt_RGB : code == LX_LAYER_ALPHACHAN ? Lt_ALPHACHAN : Lt_OFF;
 }
 
 const char* texture_name(const LdSurfTxtr* l) {
@@ -225,7 +225,7 @@ class Layer_Block {
         const Channel_Row* c = nullptr;
         LdToken src = nullptr;
         bad = channel(t, &c) || choose(t, &src, {Lt_RGB, Lt_ALPHACHAN});
-        if (!bad) l->source[source_index(*c)] = src == Lt_RGB ? LX_CODE_RGB : LX_CODE_ALPHACHAN;
+        if (!bad) l->source[source_index(*c)] = src == Lt_RGB ? LX_LAYER_RGB : LX_LAYER_ALPHACHAN;
       } else if (t == Lt_MULTIPLIER || t == Lt_BIAS) {
         const Channel_Row* c = nullptr;
         bad = channel(t, &c);
@@ -436,7 +436,7 @@ class Layer_Inquiry {
       for (const Channel_Row& row : kChannels)
         if (*row.token == which) c = &row;
       if (t == Lt_MODULATESRC)
-        return put<LdToken>(t, l->source[source_index(*c)] == LX_CODE_RGB ? Lt_RGB : Lt_ALPHACHAN);
+        return put<LdToken>(t, l->source[source_index(*c)] == LX_LAYER_RGB ? Lt_RGB : Lt_ALPHACHAN);
       if (c->colour) {
         const float* v = t == Lt_MULTIPLIER ? l->colour_multiplier[c->index] : l->colour_bias[c->index];
         const float out[3] = {v[0], v[1], v[2]};

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/animation/anim_records.h"
+#include "toolkit/animation/channel_trees.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/matrix.h"
@@ -88,7 +89,7 @@ void init_surftxtr_to_default(LdSurfTxtr* l) {
     l->blend_mask[i] = LX_CODE_OFF;
   }
   for (float& m : l->mix) m = 0.0f;
-  for (std::int16_t& s : l->source) s = LX_CODE_RGB;
+  for (std::int16_t& s : l->source) s = LX_LAYER_RGB;
 }
 
 LdSurfTxtr* lookup_surftxtr(LdSurfTxtr* first, const char* name) {
@@ -115,12 +116,17 @@ int alloc_surftxtr(const char* name, const char* texture_name, Surface_Type* sur
     templ->matrix = nullptr;
     templ->inverse = nullptr;
     templ->channels = nullptr;
+    LX_Fixup_SurfTxtrAnimChannel_SubParentPtrs(l->channels, l);
   } else {
     l->matrix = layer_matrix_copy(templ->matrix, caller);
     l->inverse = templ->matrix ? layer_matrix_copy(templ->inverse, caller) : nullptr;
     l->channels = nullptr;
-    if (templ->channels) LX_Copy_Local_Animation_Channels(templ->channels, &l->channels, nullptr, l);
+    // The copies' owner is the surface (the channel's parent word takes any
+    // owner record), their sub-owner the new layer.
+    if (templ->channels)
+      LX_Copy_Local_Animation_Channels(templ->channels, &l->channels, reinterpret_cast<Comm_Type*>(surface), l);
   }
+  LX_Fixup_SurfTxtrAnimChannel_Surface(l->channels, surface);
   texture->user_count += 1;
   surface->flags |= texture->kind == LX_TEXTURE_IMAGE ? LX_SURF_HAS_IMAGE_TEXTURE : LX_SURF_HAS_PROC_TEXTURE;
   l->next = nullptr;
@@ -235,7 +241,7 @@ int LX_Compare_SurfTxtr_Lists(const LdSurfTxtr* a, const LdSurfTxtr* b) {
 }
 
 void LX_Fixup_SurfTxtrAnimChannel_ParentPtrs(Comm_Type*, Surface_Type* surface) {
-  for (LdSurfTxtr* l = surface->layers; l; l = l->next) LX_Fixup_AnimChannel_ParentPtrs(l->channels, surface);
+  for (LdSurfTxtr* l = surface->layers; l; l = l->next) LX_Fixup_SurfTxtrAnimChannel_Surface(l->channels, surface);
 }
 
 int LX_Enumerate_SurfTxtr_List(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,

@@ -69,7 +69,7 @@ TEST_F(Layers, ANewLayerHasTheDefaultsAndHoldsAUser) {
   EXPECT_EQ(l->multiplier[LX_LS_BUMPU], 0.2f);
   EXPECT_EQ(l->multiplier[LX_LS_BUMPV], 0.2f);
   for (float m : l->mix) EXPECT_EQ(m, 0.0f);
-  for (std::int16_t src : l->source) EXPECT_EQ(src, LX_CODE_RGB);
+  for (std::int16_t src : l->source) EXPECT_EQ(src, LX_LAYER_RGB);
   EXPECT_EQ(s_->flags & LX_SURF_HAS_IMAGE_TEXTURE, LX_SURF_HAS_IMAGE_TEXTURE);
   // The same item again links nothing more.
   ASSERT_EQ(set("s", {Lt_TEXTURE, "layer 1", Lt_ENABLED, Lt_ON, Lt_TEXTURELINK, "img", END}), 0);
@@ -166,9 +166,9 @@ TEST_F(Layers, ValuesAreStoredAndInquiredBack) {
   EXPECT_EQ(l->u_scale, 0.25f);
   EXPECT_EQ(l->colour_multiplier[LX_LC_SPECULAR][2], 2.0f);
   EXPECT_EQ(l->bias[LX_LS_BUMPV], 0.7f);
-  EXPECT_EQ(l->source[4 + LX_LS_REFLECT], LX_CODE_ALPHACHAN);
+  EXPECT_EQ(l->source[4 + LX_LS_REFLECT], LX_LAYER_ALPHACHAN);
   EXPECT_EQ(l->blend[3], 0.3f);
-  EXPECT_EQ(l->blend_mask[1], LX_CODE_ALPHACHAN);
+  EXPECT_EQ(l->blend_mask[1], LX_LAYER_ALPHACHAN);
   EXPECT_EQ(l->mix[LX_LM_SPECULAR], 0.6f);
   EXPECT_EQ(l->worldspace, 1);
 

@@ -155,11 +155,11 @@ const char* define_texture(const COB_Material& m, const COB_Map& map, const char
   const std::string base = m.object_name + suffix;
   const char* texture = Import_IO_Add_Texture(base.c_str(), type, map.file.c_str());
   if (colour_map)
-    Lx_Texture(texture, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_COMPUTEMAP, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPU,
+    Lx_Texture(texture, Lt_IMAGE, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_COMPUTEMAP, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPU,
                Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDEND);
   else
-    Lx_Texture(texture, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED,
-               Lt_ON, Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDEND);
+    Lx_Texture(texture, Lt_IMAGE, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_WRAPV,
+               Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDEND);
   return texture;
 }
 

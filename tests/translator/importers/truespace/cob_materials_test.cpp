@@ -54,9 +54,16 @@ TEST_F(CobMaterials, TextureAndBumpMapsAskForLayersOneAndTwo) {
   EXPECT_TRUE(bump.bump);
   EXPECT_FLOAT_EQ(bump.amplitude, 0.5f);
   EXPECT_FLOAT_EQ(bump.u_scale, 0.5f);
-  // The textures exist; a layer this build cannot attach is reported.
+  // The textures exist, are image maps with their settings, and the layers
+  // are attached.
   for (const char* name : {"box (txtr)", "box (bump)", "box (env map)"})
     EXPECT_NE(lookup_name(&curr_scene->textures, name), nullptr) << name;
+  EXPECT_EQ(vx_reports::count("ERR_BAD_TXTRTYPE"), 0);
+  LdToken kind = nullptr, compute = nullptr;
+  ASSERT_EQ(Lx_Inquire_Texture("box (txtr)", &kind, Lt_COMPUTEMAP, Lt_ENABLED, &compute, Lt_CMDEND), 0);
+  EXPECT_EQ(kind, Lt_IMAGE);
+  EXPECT_EQ(compute, Lt_OFF);
+  for (const COB_Layer_Request& layer : cob.layers) EXPECT_TRUE(layer.attached) << layer.layer;
   for (const COB_Layer_Request& layer : cob.layers) {
     if (layer.attached) continue;
     EXPECT_TRUE(messages_contain("Surface 'box': its " + std::string(layer.bump ? "bump" : "texture") + " map '" +
