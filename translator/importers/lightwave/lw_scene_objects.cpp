@@ -5,6 +5,8 @@
 // background.
 #include <cctype>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -22,6 +24,13 @@ std::string last_components(const std::string& name, int keep) {
       if (seen++ == keep) return name.substr(i + 1);
     }
   return name;
+}
+
+// Only plain files are read as objects: a scene naming a device or a
+// folder would otherwise block or fail mid-read.
+bool open_object_file(LX_File_Reader& file, const std::string& path) {
+  std::error_code error;
+  return std::filesystem::is_regular_file(path, error) && file.Open(path.c_str());
 }
 
 std::string after_last_slash(const std::string& name) {
@@ -147,11 +156,11 @@ void LWS_Reader::Load_Object(const std::string& name) {
   for (const std::string& c : candidates) {
     const std::string path = as_path(c);
     // A relative name is looked for beside the scene file first.
-    if (!path.empty() && path[0] != '/' && !folder.empty() && file.Open((folder + path).c_str())) {
+    if (!path.empty() && path[0] != '/' && !folder.empty() && open_object_file(file, folder + path)) {
       opened = folder + path;
       break;
     }
-    if (file.Open(path.c_str())) {
+    if (open_object_file(file, path)) {
       opened = path;
       break;
     }
@@ -161,7 +170,7 @@ void LWS_Reader::Load_Object(const std::string& name) {
     std::string found;
     if (FILE* stream = Lx_Search_And_Open_File(component.c_str(), "r", 0, "LM_SEARCHPATH_DEFAULT", &found)) {
       Lx_Fclose_File(stream);
-      if (file.Open(found.c_str())) opened = found;
+      if (open_object_file(file, found)) opened = found;
     }
   }
   if (opened.empty()) {
