@@ -242,3 +242,48 @@ TEST(LwOptionFile, SavedAndRestored) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace lw_test;
+
+class LwText : public LW_Import {};
+
+TEST_F(LwText, TextModeWritesLumscriptWithQuotedNamesEscaped) {
+  lw_init_import_variables();
+  lw_make_surfnames_unique = 0;
+  lw_outfile = std::tmpfile();
+  ASSERT_NE(lw_outfile, nullptr);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(lw_convert_lw_file(lw_fixture("quoted.lwo").c_str(), 1), 0);
+  testing::internal::GetCapturedStdout();
+  lw_make_surfnames_unique = 1;
+  std::rewind(lw_outfile);
+  std::string text;
+  for (int c; (c = std::fgetc(lw_outfile)) != EOF;) text.push_back(char(c));
+  std::fclose(lw_outfile);
+  lw_outfile = nullptr;
+  EXPECT_NE(text.find("define object \"quoted_obj\"\n\tindexedpolygons\n\t1 3 3 0 0 0 0 0\n"), std::string::npos)
+      << text;
+  EXPECT_NE(text.find("surfacelink (object = \"quoted_obj\", surface = \"say \\\"hi\\\" \\\\ bye\");"),
+            std::string::npos)
+      << text;
+  // Text mode builds no mesh.
+  EXPECT_EQ(mesh_of("quoted"), nullptr);
+}
+
+TEST_F(LwText, TheDebugFileListsTheChunks) {
+  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx_lw_debug";
+  std::filesystem::create_directories(dir);
+  Lx_Set_Environment("LM_WORKING_DIR", dir.string().c_str());
+  ASSERT_EQ(import("wing.lwo", {{"output_debug_info", 1}}), 0) << out;
+  Lx_Set_Environment("LM_WORKING_DIR", "");
+  lw_output_debug_info = 0;
+  const std::string text = vx_test_support::Read_File(dir / "debuglw.txt");
+  EXPECT_NE(text.find("\tPNTS chunk: Number of vertex coordinates = 9\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\tSurface # 2: Blue\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\t\tSmoothing angle = "), std::string::npos) << text;
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
