@@ -9,6 +9,7 @@
 
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 #include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/surface_blocks.h"
 
 namespace {
 
@@ -76,6 +77,11 @@ TEST_F(LwObject, SurfaceValuesTexturesAndTheirProjection) {
   // Both edge flags: the threshold; the opaque-edge flag alone: 1 - threshold.
   EXPECT_NEAR(shiny->edge_opacity, 0.3f, 1e-6);
   EXPECT_NEAR(plain->edge_opacity, 0.7f, 1e-6);
+  // A reflection image with a reflection level: a spherical reflection map.
+  ASSERT_NE(plain->spherical_map, nullptr);
+  EXPECT_EQ(plain->spherical_map->enabled, 1);
+  EXPECT_FLOAT_EQ(plain->spherical_map->reflect_coeff, 0.5f);
+  EXPECT_NE(lookup_name(&curr_scene->textures, "rmap: chrome.iff"), nullptr);
 
   EXPECT_NE(lookup_name(&curr_scene->textures, "diffuse color: wood.iff (wrap)"), nullptr);
   EXPECT_NE(lookup_name(&curr_scene->textures, "diffuse intensity: Fractal Noise"), nullptr);
@@ -178,6 +184,14 @@ TEST_F(LwObject, OptionsStayForTheNextImport) {
   EXPECT_EQ(lw_explode_obj_by_surf_name, 0);
   EXPECT_EQ(object("wing (from object file)"), nullptr);
   lw_explode_obj_by_surf_name = 1;
+}
+
+TEST_F(LwObject, ARootDirectoryOfBlanksKeepsTheOneInForce) {
+  ASSERT_EQ(import("cube.lwo", {{"newtek_root_directory", 0, "/newtek"}}), 0);
+  ASSERT_EQ(import("cube.lwo", {{"newtek_root_directory", 0, "   "}}), 0);
+  ASSERT_NE(lw_newtek_root_directory, nullptr);
+  EXPECT_STREQ(lw_newtek_root_directory, "/newtek");
+  ASSERT_EQ(import("cube.lwo", {{"newtek_root_directory", 0, "c:\\"}}), 0);
 }
 
 TEST_F(LwObject, StatisticsArePrintedOnRequest) {
