@@ -131,6 +131,10 @@ void LX_CountNumActiveChannels(std::int32_t* count, std::int16_t exclude_noise, 
 // Copies the chain from first into *target_head for a new owner (and
 // sub-owner, a surface-texture layer); 0 on success.
 int LX_Copy_Local_Animation_Channels(Comm_Type* first, Comm_Type** target_head, Comm_Type* owner, void* sub_owner);
+// A new controller node (uniquely named after the source) with the source's
+// settings and a copy of every key, referenced by no channel yet; null for
+// none.
+Comm_Type* lx_copy_anim_controller(const Comm_Type* source);
 // Converts the instance's rotation channel to the form (Lt_EULERROTATE or
 // Lt_QUATROTATE); 0, or 1 after a report.
 int LX_ReplaceAnimationChannels(Comm_Type* instance, LdToken form);

@@ -25,9 +25,21 @@ void write_value(const LX_AnimKeyframe_Node* key, int n, float* out) {
   for (int i = 0; i < written_components(n); ++i) out[i] = key->value[i];
 }
 
+// Where a walk for t may start: from a key at or before t (a caller's
+// hint, moved back as far as needed) the answer is the one a walk from the
+// first key finds, since the list is in time order. The last key has no
+// segment of its own, so its previous one is taken.
+LX_AnimKeyframe_Node* walk_start(LX_AnimKeyframe_Node* first, LX_AnimKeyframe_Node* hint, std::int32_t t) {
+  if (!hint) return first;
+  while (hint->previous && hint->time > t) hint = hint->previous;
+  if (!hint->next && hint->previous) hint = hint->previous;
+  return hint;
+}
+
 // The segment q .. q->next that holds t, with the fraction u; false when
 // the walk ends at the last key without one (t before its time).
 bool bracket(LX_AnimKeyframe_Node* first, std::int32_t t, LX_AnimKeyframe_Node** q_out, float* u) {
+  if (!first->next) return false;
   for (LX_AnimKeyframe_Node *q = first, *p = first->next; p; q = p, p = p->next) {
     if (q->time <= t && t < p->time) {
       *q_out = q;
@@ -141,8 +153,18 @@ void LX_ComputeKeyFrameDerivatives(LX_AnimController_Struct* controller, int com
   controller->derived_current = 1;
 }
 
-int LX_AnimEvaluateSingleValueController(float /*default_value*/, LX_AnimController_Struct* controller,
+int LX_AnimEvaluateSingleValueController(float default_value, LX_AnimController_Struct* controller,
                                          std::int32_t time, float* out) {
+  return lx_anim_evaluate_single_from(default_value, controller, nullptr, time, out);
+}
+
+int LX_AnimEvaluateQuaternionValueController(LX_AnimController_Struct* controller, std::int32_t time,
+                                             LdQuaternion* out) {
+  return lx_anim_evaluate_quaternion_from(controller, nullptr, time, out);
+}
+
+int lx_anim_evaluate_single_from(float /*default_value*/, LX_AnimController_Struct* controller,
+                                 LX_AnimKeyframe_Node** hint, std::int32_t time, float* out) {
   if (!controller || !controller->first_key) return 0;
   LX_AnimKeyframe_Node* first = controller->first_key;
   const int n = LX_KeyframeGetNumValueComponents(first);
@@ -164,10 +186,11 @@ int LX_AnimEvaluateSingleValueController(float /*default_value*/, LX_AnimControl
   }
   LX_AnimKeyframe_Node* q = nullptr;
   float u = 0.0f;
-  if (!bracket(first, t, &q, &u)) {
+  if (!bracket(walk_start(first, hint ? *hint : nullptr, t), t, &q, &u)) {
     write_value(last, n, out);
     return 1;
   }
+  if (hint) *hint = q;
   const LX_AnimKeyframe_Node* p = q->next;
   const int c = written_components(n);
   if (controller->type == Lt_KFCONSTANT) {
@@ -183,8 +206,8 @@ int LX_AnimEvaluateSingleValueController(float /*default_value*/, LX_AnimControl
   return 1;
 }
 
-int LX_AnimEvaluateQuaternionValueController(LX_AnimController_Struct* controller, std::int32_t time,
-                                             LdQuaternion* out) {
+int lx_anim_evaluate_quaternion_from(LX_AnimController_Struct* controller, LX_AnimKeyframe_Node** hint,
+                                     std::int32_t time, LdQuaternion* out) {
   if (!controller || !controller->first_key) return 0;
   LX_AnimKeyframe_Node* first = controller->first_key;
   if (controller->type == Lt_NOISE) {
@@ -206,10 +229,11 @@ int LX_AnimEvaluateQuaternionValueController(LX_AnimController_Struct* controlle
   }
   LX_AnimKeyframe_Node* q = nullptr;
   float u = 0.0f;
-  if (!bracket(first, t, &q, &u)) {
+  if (!bracket(walk_start(first, hint ? *hint : nullptr, t), t, &q, &u)) {
     *out = last->absolute_rotation;
     return 1;
   }
+  if (hint) *hint = q;
   const LX_AnimKeyframe_Node* p = q->next;
   if (controller->type == Lt_KFCONSTANT)
     *out = u >= 1.0f ? p->absolute_rotation : q->absolute_rotation;

@@ -13,6 +13,15 @@ int LX_AnimEvaluateSingleValueController(float default_value, LX_AnimController_
                                          std::int32_t time, float* out);
 int LX_AnimEvaluateQuaternionValueController(LX_AnimController_Struct* controller, std::int32_t time,
                                              LdQuaternion* out);
+// The same, for callers that evaluate one list at many nearby times: the
+// search for the keys around the time starts at *hint (a key of the
+// controller's list, or null for the first key) and leaves there the key
+// that begins the segment used, so times in rising order cost one step
+// each. A hint is only good while its key stays in the list.
+int lx_anim_evaluate_single_from(float default_value, LX_AnimController_Struct* controller,
+                                 LX_AnimKeyframe_Node** hint, std::int32_t time, float* out);
+int lx_anim_evaluate_quaternion_from(LX_AnimController_Struct* controller, LX_AnimKeyframe_Node** hint,
+                                     std::int32_t time, LdQuaternion* out);
 // Tangents, rotation forms and absolute rotations of every key, for 1, 3 or
 // 4 components; nothing while they are current.
 void LX_ComputeKeyFrameDerivatives(LX_AnimController_Struct* controller, int components);

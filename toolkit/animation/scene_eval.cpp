@@ -123,9 +123,15 @@ void lx_anim_collect_camera_channels(int level, Comm_Type* chain, LX_Camera_Chan
 int lx_anim_evaluate_rotation(std::int32_t time, LX_AnimController_Struct* x, LX_AnimController_Struct* y,
                               LX_AnimController_Struct* z, LX_AnimController_Struct* quaternion,
                               std::int32_t euler_order, LdMatrix* out) {
+  return lx_anim_evaluate_rotation_from(time, x, y, z, quaternion, euler_order, nullptr, out);
+}
+
+int lx_anim_evaluate_rotation_from(std::int32_t time, LX_AnimController_Struct* x, LX_AnimController_Struct* y,
+                                   LX_AnimController_Struct* z, LX_AnimController_Struct* quaternion,
+                                   std::int32_t euler_order, LX_AnimKeyframe_Node** hints, LdMatrix* out) {
   if (quaternion) {
     LdQuaternion q;
-    if (LX_AnimEvaluateQuaternionValueController(quaternion, time, &q) &&
+    if (lx_anim_evaluate_quaternion_from(quaternion, hints ? &hints[3] : nullptr, time, &q) &&
         (std::fabs(q.x) > kTiny || std::fabs(q.y) > kTiny || std::fabs(q.z) > kTiny)) {
       Lx_Matrix_Q2RotationMatrix(&q, out);
       return 1;
@@ -143,7 +149,8 @@ int lx_anim_evaluate_rotation(std::int32_t time, LX_AnimController_Struct* x, LX
   for (int k = 0; k < 3; ++k) {
     LX_AnimController_Struct* c = controllers[axes[k]];
     float a[3] = {0.0f, 0.0f, 0.0f};
-    if (c && LX_AnimEvaluateSingleValueController(0.0f, c, time, a) && std::fabs(a[0]) > kTiny) {
+    if (c && lx_anim_evaluate_single_from(0.0f, c, hints ? &hints[axes[k]] : nullptr, time, a) &&
+        std::fabs(a[0]) > kTiny) {
       post_multiply(out, axis_rotation(axes[k], a[0]));
       result = 1;
     }

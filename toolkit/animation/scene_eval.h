@@ -43,6 +43,11 @@ void LX_Anim_EvaluateInstanceCTM(std::int32_t time, Comm_Type* instance, LdMatri
 int lx_anim_evaluate_rotation(std::int32_t time, LX_AnimController_Struct* x, LX_AnimController_Struct* y,
                               LX_AnimController_Struct* z, LX_AnimController_Struct* quaternion,
                               std::int32_t euler_order, LdMatrix* out);
+// The same with search hints for the X, Y, Z and quaternion controllers
+// (four slots, or null), for evaluating at rising times.
+int lx_anim_evaluate_rotation_from(std::int32_t time, LX_AnimController_Struct* x, LX_AnimController_Struct* y,
+                                   LX_AnimController_Struct* z, LX_AnimController_Struct* quaternion,
+                                   std::int32_t euler_order, LX_AnimKeyframe_Node** hints, LdMatrix* out);
 // Updates the camera record in place.
 void LX_Anim_EvaluateCamera(std::int32_t time, Comm_Type* camera);
 // controllers: the camera table's slots 0 to 10.

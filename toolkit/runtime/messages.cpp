@@ -18,6 +18,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/objects.def"
 #include "toolkit/runtime/messages/lights_cameras.def"
 #include "toolkit/runtime/messages/animation.def"
+#include "toolkit/runtime/messages/animation_keys.def"
 #include "toolkit/runtime/messages/arguments.def"
 #include "toolkit/runtime/messages/surfaces.def"
 #include "toolkit/runtime/messages/images.def"

@@ -90,6 +90,9 @@ void set_field_defaults(LX_Scene* s) {
   s->anim_rotation_kind = Lt_QUATROTATE;
   s->anim_in_tangent = Lt_SMOOTH;
   s->anim_out_tangent = Lt_SMOOTH;
+  s->anim_instance_key_translation = Lt_XYZ;
+  s->anim_camera_key_translation = Lt_XYZ;
+  s->anim_light_key_translation = Lt_XYZ;
 
   s->antialias_x = 1;
   s->antialias_y = 4;

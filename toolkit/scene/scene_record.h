@@ -162,6 +162,10 @@ struct LX_Scene {
   LdToken anim_in_tangent;          // Lt_SMOOTH
   LdToken anim_out_tangent;         // Lt_SMOOTH
   std::int32_t anim_euler_order;    // 0
+  // How recorded translations are keyed: Lt_XYZ or Lt_MOTIONPATH.
+  LdToken anim_instance_key_translation;  // Lt_XYZ
+  LdToken anim_camera_key_translation;    // Lt_XYZ
+  LdToken anim_light_key_translation;     // Lt_XYZ
 
   // 7. options, second block
   std::int16_t antialias;             // 0

@@ -41,4 +41,7 @@ void Install_Script_Callback() {
   Lx_Script_Command(Lt_CBPTR, reinterpret_cast<const void*>(Script_File_Callback), Lt_CMDEND);
 }
 // Every import is posed at time 0 before it is exported.
-void Evaluate_Scene_At_Time_Zero() { Lx_Anim_EvaluateSceneAtTime(0); }
+void Evaluate_Scene_At_Time_Zero() {
+  LdInt zero = 0;
+  Lx_Animation(Lt_CURRTIME, &zero, Lt_CMDSEP, Lt_EVALSCENE, Lt_CMDEND);
+}

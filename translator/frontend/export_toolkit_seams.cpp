@@ -22,8 +22,9 @@ void Export_Scene_Resolution(std::int32_t* width, std::int32_t* height) {
 }
 
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end) {
-  *start = curr_scene ? curr_scene->anim_start : 0;
-  *end = curr_scene ? curr_scene->anim_end : 0;
+  *start = 0;
+  *end = 0;
+  if (curr_scene) Lx_Inquire_Animation(Lt_STARTTIME, start, Lt_CMDSEP, Lt_ENDTIME, end, Lt_CMDEND);
 }
 
 int Export_Write_BDF_File(const char* path) {

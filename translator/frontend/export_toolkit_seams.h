@@ -10,7 +10,7 @@ std::int32_t Export_Object_Primitive_Count(const char* object);
 // Lx_Inquire_Option(Lt_RESOLUTION, size, Lt_CMDEND): the scene's output size.
 void Export_Scene_Resolution(std::int32_t* width, std::int32_t* height);
 
-// Lx_Inquire_Animation(Lt_STARTTIME, &start, Lt_ENDTIME, &end, Lt_CMDEND).
+// The scene's animation range, from Lx_Inquire_Animation.
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end);
 
 // Lx_BDF_Write(path, &status, Lt_CMDEND): writes the scene as a binary

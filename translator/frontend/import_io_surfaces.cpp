@@ -33,8 +33,10 @@ int get_controllers(void* const* channels, void** controllers, int count) {
   if (!channels[0]) return 0;
   for (int i = 0; i < count; ++i) {
     if (!channels[i]) continue;
-    if (Lx_Inquire_AnimChannel(Lt_CHANNELID, channels[i], Lt_GETCTRLRID, &controllers[i], Lt_AUTOCREATE, Lt_KFTCB,
-                               Lt_CMDEND) != 0)
+    LdInt found = 0;
+    if (Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, channels[i], Lt_GETCTRLRID, &controllers[i], Lt_AUTOCREATE,
+                               Lt_KFTCB, Lt_CMDEND) != 0 ||
+        !found)
       return 0;
   }
   return 1;
@@ -42,7 +44,10 @@ int get_controllers(void* const* channels, void** controllers, int count) {
 
 void optimise(void* const* channels, int count) {
   for (int i = 0; i < count; ++i)
-    if (channels[i]) Lx_AnimChannel(Lt_CHANNELID, channels[i], Lt_OPTIMIZE, Lt_CMDEND);
+    if (channels[i]) {
+      LdInt found = 0;
+      Lx_AnimChannel(&found, Lt_CHANNELID, channels[i], Lt_OPTIMIZE, Lt_CMDEND);
+    }
 }
 
 }  // namespace

@@ -34,6 +34,66 @@ int Lx_AnimEvaluateSingleValueController(LdToken selector, const void* controlle
 // success.
 int Lx_Anim_EvaluateSceneAtTime(LdInt time);
 
-// Animation channels by identifier (Lt_CHANNELID, id, items..., Lt_CMDEND).
-int Lx_AnimChannel(LdToken selector, ...);
-int Lx_Inquire_AnimChannel(LdToken selector, ...);
+// The scene-wide animation settings: range, current time, frame rate,
+// auto-record and the defaults of new keys, controllers and channels.
+// Keyword lists up to Lt_CMDEND; 0 when the whole list was processed.
+int Lx_Animation(LdToken keyword, ...);
+int Lx_Inquire_Animation(LdToken keyword, ...);
+
+// One channel, named by the head (Lt_CHANNELID and the channel node, or
+// Lt_CHANNELNAME and its name), then keywords up to Lt_CMDEND. *found is 1,
+// or 0 when the head names no channel. 0 when the whole list was processed.
+int Lx_AnimChannel(LdInt* found, LdToken selector, ...);
+int Lx_Inquire_AnimChannel(LdInt* found, LdToken selector, ...);
+
+// One controller and its keys, named by the head (Lt_CTRLRID and the
+// controller node, or Lt_CTRLRNAME and its name). *found is 1, or 0 when
+// the head names no controller or the selected key does not exist.
+int Lx_AnimController(LdInt* found, LdToken selector, ...);
+int Lx_Inquire_AnimController(LdInt* found, LdToken selector, ...);
+
+// The default channel tree of an instance or camera (kind, name, Lt_ALL
+// entries, Lt_CMDEND): instances get "Transform" with position, rotation
+// and scale; cameras also look-at, roll and field of view.
+int Lx_AddDefaultAnimationChannels(const void* kind, const char* name, ...);
+
+struct LX_AnimChan_Walk_Info;
+// Called for each channel visited; *action 1 stops the walk, 2 skips the
+// channel's children.
+using LX_AnimChan_Walk_Callback = void (*)(LX_AnimChan_Walk_Info* info, LdInt* action);
+
+// What a walk tells its callback about one channel; one record per level.
+struct LX_AnimChan_Walk_Info {
+  const char* name;
+  void* client_data1;
+  void* client_data2;
+  LdToken type;
+  const char* parent_name;  // null without parent
+  LdToken parent_kind;      // null without parent
+  std::int16_t texture_layer;
+  std::int16_t has_controller;
+  std::int16_t has_keys;  // a controller other than noise, with keys
+  std::int16_t children_have_controller;
+  std::int16_t children_have_keys;
+  std::int16_t followers_have_controller;
+  std::int16_t followers_have_keys;
+  std::int16_t opened;
+  std::int16_t level;  // 0 for the owner's own chain
+  std::uint8_t has_next;
+  std::uint8_t has_children;
+  LX_AnimChan_Walk_Callback callback;
+  LX_AnimChan_Walk_Info* array;  // the first of the level records
+  void* channel;                 // LX_AnimChannel_Struct
+  void* controller;              // LX_AnimController_Struct, or null
+  void* first_key;               // null for a noise controller
+};
+inline constexpr int LX_ANIMCHAN_WALK_LEVELS = 20;
+
+// Visits the owner's channels depth first (levels 0 to 19); *count (when
+// given) receives the number visited. end must be 0 (Lt_CMDEND).
+int Lx_AnimChan_Walk_Tree(LdInt* count, const void* kind, const char* name, void* client_data1,
+                          void* client_data2, LX_AnimChan_Walk_Callback callback, const void* end);
+// *result 1 when the owner has an active channel; noise controllers count
+// unless exclude_noise is set. end must be 0 (Lt_CMDEND).
+int Lx_NodeHasActiveChannels(const void* kind, const char* name, std::int16_t exclude_noise,
+                             std::int16_t* result, const void* end);
