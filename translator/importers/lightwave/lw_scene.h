@@ -83,7 +83,6 @@ struct LWS_Reader {
   std::string current;  // the current object's instance
   std::string root_object, root_instance;
   std::string last_keyword = "(unknown)";
-  bool animation_reported = false;
 
   // Values; each false after its message (the read then fails).
   [[noreturn]] void Syntax_Error(const char* message);
@@ -112,8 +111,11 @@ struct LWS_Reader {
   void Apply_Parenting();
   void Set_Background();
   void Apply_Object_Motion(const std::string& instance);
+  void Key_Object_Motion(const std::string& instance, const LWS_Motion& motion);
   void Make_Camera();
+  void Camera_At_Key(std::size_t i, LdVector* from, LdVector* at, LdVector* up);
+  void Animate_Camera();
   void Set_Frame_Range();
   float Look_Distance(const LdVector& from);
-  void Report_Animation_Unavailable();
+  float camera_distance = -1;
 };

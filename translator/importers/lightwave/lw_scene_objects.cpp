@@ -317,6 +317,8 @@ void LWS_Reader::Apply_Parenting() {
       Lx_Attach(Lt_INSTANCE, parent.instance.c_str(), Lt_INSTANCE, group.c_str(), Lt_CMDEND);
       Lx_Instance(parent.instance.c_str(), Lt_RESETMATRIX, Lt_CMDEND);
       Lx_Transform(Lt_INSTANCE, group.c_str(), Lt_POSTMULTIPLY, Lt_MATRIX, &m, Lt_CMDEND);
+      if (!lw_import_keyframe0_only)
+        Lx_Instance(parent.instance.c_str(), Lt_MOVEALLCHANNELS, Lt_INSTANCE, group.c_str(), Lt_CMDEND);
       LdAxes* axes = nullptr;
       Lx_Inquire_Instance(parent.instance.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
       if (axes && axes->origin_valid) {

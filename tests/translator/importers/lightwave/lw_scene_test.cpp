@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/translator/importers/lightwave/lw_test_support.h"
+#include "toolkit/animation/anim_records.h"
 #include "toolkit/scene/camera_record.h"
 #include "translator/importers/lightwave/lw_scene.h"
 
@@ -69,13 +70,38 @@ TEST_F(LwScene, HeadingNinetyTurnsXIntoZ) {
   EXPECT_NEAR(x.z, 1, 1e-6);
 }
 
-TEST_F(LwScene, KeyframesAreReportedAsNotAvailable) {
+TEST_F(LwScene, MotionsBecomeTcbKeysWithTheirEndBehaviour) {
   ASSERT_EQ(import("two_cubes.lws", {{"import_keyframe0_only", 0}}), 0) << out;
-  EXPECT_TRUE(said("Lx_AnimController")) << out;
-  // Still placed at the first key.
-  EXPECT_FLOAT_EQ(transformed("cube #2", {0, 0, 0}).x, 10);
+  Import_IO_Instance_Channels ids;
+  ASSERT_EQ(Import_IO_Get_DefaultAnimationChannelPtrs("cube #2", &ids), 1);
+  ASSERT_NE(ids.controller[0], nullptr);
+  const LX_AnimController_Struct* x = LX_Controller_Of(static_cast<Comm_Type*>(ids.controller[0]));
+  EXPECT_EQ(x->type, Lt_KFTCB);
+  // "EndBehavior 2": the controllers cycle before and after their keys.
+  EXPECT_EQ(x->pre_extrapolation, Lt_CYCLE);
+  EXPECT_EQ(x->post_extrapolation, Lt_CYCLE);
+  ASSERT_NE(x->first_key, nullptr);
+  ASSERT_NE(x->first_key->next, nullptr);
+  EXPECT_EQ(x->first_key->time, 0);
+  EXPECT_FLOAT_EQ(x->first_key->value[0], 10);
+  // Frame 15 at 30 frames per second.
+  EXPECT_EQ(x->first_key->next->time, 2400);
+  EXPECT_FLOAT_EQ(x->first_key->next->value[0], 20);
   EXPECT_EQ(LWS_Key_Time(15, 30.0f), 2400);
-  EXPECT_EQ(LWS_Key_Time(15, 0.0f), 0);
+  // The scene's range widens to frame 60 (9600 ticks) only when beyond it.
+  LdInt end = 0;
+  Lx_Inquire_Animation(Lt_ENDTIME, &end, Lt_CMDEND);
+  EXPECT_EQ(end, 16000);
+}
+
+TEST_F(LwScene, HeadingNinetyKeysMinusAQuarterTurnOfY) {
+  ASSERT_EQ(import("heading.lws", {{"import_keyframe0_only", 0}}), 0) << out;
+  Import_IO_Instance_Channels ids;
+  ASSERT_EQ(Import_IO_Get_DefaultAnimationChannelPtrs("cube", &ids), 1);
+  ASSERT_NE(ids.controller[7], nullptr);
+  const LX_AnimController_Struct* y = LX_Controller_Of(static_cast<Comm_Type*>(ids.controller[7]));
+  ASSERT_NE(y->first_key, nullptr);
+  EXPECT_NEAR(y->first_key->value[0], -1.5708f, 1e-4);
 }
 
 TEST_F(LwScene, ParentsNullObjectsAndGroups) {
