@@ -94,6 +94,15 @@ TEST_F(LwScene, MotionsBecomeTcbKeysWithTheirEndBehaviour) {
   EXPECT_EQ(end, 16000);
 }
 
+TEST_F(LwScene, TheFrameRangeOnlyWidens) {
+  ASSERT_EQ(import("range.lws", {{"import_keyframe0_only", 0}}), 0) << out;
+  LdInt start = -1, end = 0, rate = 0;
+  Lx_Inquire_Animation(Lt_STARTTIME, &start, Lt_CMDSEP, Lt_ENDTIME, &end, Lt_CMDSEP, Lt_FRAMERATE, &rate, Lt_CMDEND);
+  EXPECT_EQ(rate, 25);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 120 * 4800 / 25);
+}
+
 TEST_F(LwScene, HeadingNinetyKeysMinusAQuarterTurnOfY) {
   ASSERT_EQ(import("heading.lws", {{"import_keyframe0_only", 0}}), 0) << out;
   Import_IO_Instance_Channels ids;
