@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "translator/importers/lightwave/lw_import.h"
@@ -80,6 +81,7 @@ struct LWS_Reader {
   std::int16_t mode;
   LWS_Scene_Params scn;
   std::vector<LWS_Object_Info> objects;
+  std::unordered_map<std::string, std::size_t> loaded;  // short name -> its first entry
   std::string current;  // the current object's instance
   std::string root_object, root_instance;
   std::string last_keyword = "(unknown)";

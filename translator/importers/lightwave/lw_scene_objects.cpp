@@ -104,8 +104,8 @@ void LWS_Reader::Load_Object(const std::string& name) {
   const int separators = convert_lw_filename(short_name, 0, false);
 
   // A file loaded before is one object with another instance.
-  for (const LWS_Object_Info& entry : objects) {
-    if (entry.file.empty() || entry.file != short_name) continue;
+  if (const auto seen = loaded.find(short_name); seen != loaded.end()) {
+    const LWS_Object_Info& entry = objects[seen->second];
     std::string instance;
     Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, entry.object.c_str(), &instance);
     Lx_Add_Instance(Lt_INSTANCE, instance.c_str(), Lt_OBJECT, entry.object.c_str(), Lt_CMDEND);
@@ -190,6 +190,7 @@ void LWS_Reader::Load_Object(const std::string& name) {
   }
   current = place.instance;
   Reset_Local_Axes(current);
+  loaded.emplace(short_name, objects.size());
   Add_Object_Info(short_name, current, place.object);
 }
 
