@@ -50,8 +50,7 @@ struct LW_Counters {
   long objects = 0;  // objects made (exploded parts included)
 };
 
-// A texture layer as the surface asks for it; made when the toolkit has
-// texture layers, else reported once per import and kept here.
+// A texture layer made on a surface, kept for the debug listing and tests.
 struct LW_Layer_Request {
   std::string surface;
   std::string layer;    // "layer 1", ...

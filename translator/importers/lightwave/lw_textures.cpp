@@ -32,8 +32,10 @@ void define_image_texture(const std::string& texture, const LW_Texture_Info& t, 
              Lt_CMDEND);
 }
 
-// False for the kinds that define nothing.
-bool define_procedural_texture(const std::string& surface, const std::string& texture, const LW_Texture_Info& t) {
+// The procedural texture and its placement in the layer; false for the
+// kinds that define nothing (their layer is not made).
+bool define_procedural_texture(const std::string& surface, const std::string& layer, const std::string& texture,
+                               const LW_Texture_Info& t) {
   LdVector surface_colour{1, 1, 1};
   Lx_Inquire_Surface(surface.c_str(), Lt_COLOR, &surface_colour, Lt_CMDEND);
   LdVector c1{1, 1, 1}, c2{0, 0, 0};
@@ -48,7 +50,71 @@ bool define_procedural_texture(const std::string& surface, const std::string& te
   }
   Lx_Texture(texture.c_str(), Lt_PROCEDURAL, Lt_NAME, procedural, Lt_CMDSEP, Lt_COLOR1, Lt_RGB, &c1, Lt_CMDSEP,
              Lt_COLOR2, Lt_RGB, &c2, Lt_CMDSEP, Lt_PARAM1, &p1, Lt_CMDSEP, Lt_PARAM2, &p2, Lt_CMDSEP, Lt_CMDEND);
+  // A size of 0 in an axis (no "TSIZ") would flatten the texture: 1 instead.
+  LdVector size = t.size;
+  for (int k = 0; k < 3; ++k)
+    if (size[k] == 0) size[k] = 1;
+  LdVector centre = t.centre;
+  Lx_Surface(surface.c_str(), Lt_TEXTURE, layer.c_str(), Lt_TEXTURELINK, texture.c_str(), Lt_SCALE, &size,
+             Lt_TRANSLATE, &centre, Lt_WORLDSPACE, Lt_ENABLED, t.world ? Lt_ON : Lt_OFF, Lt_CMDEND);
   return true;
+}
+
+// The layer's effect on the surface, by the description's channel.
+void link_layer(const std::string& surface, const std::string& layer, const std::string& texture,
+                const LW_Texture_Info& t, float amount) {
+  const char* s = surface.c_str();
+  const char* l = layer.c_str();
+  const char* x = texture.c_str();
+  LdVector amount3{amount, amount, amount};
+  float opacity = t.opacity, mix = 1.0f - t.opacity, one = 1.0f;
+  switch (t.channel) {
+    case kColour:
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, x, Lt_CMDSEP, Lt_CMDEND);
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_COLOR, &amount3,
+                 Lt_COLORBLEND, Lt_DIFFUSE, &opacity, Lt_CMDSEP, Lt_CMDEND);
+      break;
+    case kDiffuse:
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, x, Lt_CMDSEP, Lt_CMDEND);
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, Lt_ON,
+                 Lt_MULTIPLIER, Lt_DIFFUSE, &amount3.x, Lt_MIX, Lt_DIFFUSE, &mix, Lt_CMDSEP, Lt_CMDEND);
+      break;
+    case kLuminosity:
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, x, Lt_CMDSEP, Lt_CMDEND);
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE, Lt_LUMINOUSCOLOR, Lt_ENABLED,
+                 Lt_ON, Lt_COLORBLEND, Lt_LUMINOUS, &opacity, Lt_CMDSEP, Lt_CMDEND);
+      break;
+    case kBump: {
+      float b = amount / 6;
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, x, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE, Lt_BUMP,
+                 Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &b, Lt_MULTIPLIER, Lt_BUMPV, &b, Lt_CMDSEP, Lt_CMDEND);
+      break;
+    }
+    case kTransparency:
+      Lx_Surface(s, Lt_TEXTURE, l, Lt_TEXTURELINK, x, Lt_MIX, Lt_FACEOPACITY, &mix, Lt_MODULATE, Lt_COLOR, Lt_ENABLED,
+                 Lt_OFF, Lt_MODULATE, Lt_FACEOPACITY, Lt_ENABLED, Lt_ON, Lt_MODULATE, Lt_FACEOPACITY, Lt_INVERT,
+                 Lt_ENABLED, t.negative ? Lt_OFF : Lt_ON, Lt_MULTIPLIER, Lt_FACEOPACITY, &amount, Lt_CMDSEP, Lt_CMDEND);
+      break;
+    case kSpecular:
+      Lx_Surface(s, Lt_MODEL, Lt_PHONG, Lt_METAL, &one, Lt_CMDSEP, Lt_TEXTURE, l, Lt_TEXTURELINK, x, Lt_MIX,
+                 Lt_SPECULAR, &mix, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE, Lt_REFLECTOPACITY,
+                 Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_REFLECTOPACITY, &amount, Lt_CMDSEP, Lt_CMDEND);
+      break;
+    default: break;
+  }
+}
+
+// Image layers are scaled by the projection's repeats.
+void set_uv_scale(const std::string& surface, const std::string& layer, const LW_Texture_Info& t, int projection) {
+  if (!is_image(t)) return;
+  float u = 1.0f, v = 1.0f;
+  if (projection == 1) {
+    if (std::fabs(t.param[0]) > 1e-6f) u = 1.0f / t.param[0];
+    if (std::fabs(t.param[1]) > 1e-6f) v = 1.0f / t.param[1];
+  } else if (projection == 2) {
+    if (std::fabs(t.param[0]) > 1e-6f) u = 1.0f / t.param[0];
+  }
+  Lx_Surface(surface.c_str(), Lt_TEXTURE, layer.c_str(), Lt_USCALE, &u, Lt_VSCALE, &v, Lt_CMDEND);
 }
 
 }  // namespace
@@ -107,20 +173,21 @@ void lw_make_texture_layers(const std::string& surface, std::vector<LW_Texture_I
     }
     std::string texture;
     Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, base.c_str(), &texture);
+    const std::string layer = LX_Format("layer %d", layer_number + 1);
     if (image)
       define_image_texture(texture, t, wrap_w ? Lt_ON : Lt_OFF, wrap_h ? Lt_ON : Lt_OFF);
-    else
-      define_procedural_texture(surface, texture, t);
+    else if (!define_procedural_texture(surface, layer, texture, t))
+      continue;
+    ++layer_number;
+    link_layer(surface, layer, texture, t, amount);
+    set_uv_scale(surface, layer, t, projection);
     LW_Layer_Request request;
     request.surface = surface;
-    request.layer = LX_Format("layer %d", ++layer_number);
+    request.layer = layer;
     request.texture = texture;
     request.channel = t.channel;
     request.amount = t.channel == kBump && image ? amount / 6 : amount;
     lw.layers.push_back(std::move(request));
-    // Linking a texture into a surface layer waits for the toolkit's texture
-    // layers; the texture itself is defined above.
-    lw.missing.Report(Import_Missing_Call::Texture_Layer, kLwEntryName);
   }
 }
 

@@ -10,6 +10,7 @@
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/surface_blocks.h"
+#include "toolkit/surfaces/surface_layers.h"
 
 namespace {
 
@@ -86,11 +87,22 @@ TEST_F(LwObject, SurfaceValuesTexturesAndTheirProjection) {
   EXPECT_NE(lookup_name(&curr_scene->textures, "diffuse color: wood.iff (wrap)"), nullptr);
   EXPECT_NE(lookup_name(&curr_scene->textures, "diffuse intensity: Fractal Noise"), nullptr);
   ASSERT_EQ(lw.layers.size(), 2u);
-  EXPECT_EQ(lw.layers[0].layer, "layer 1");
-  EXPECT_EQ(lw.layers[0].texture, "diffuse color: wood.iff (wrap)");
   EXPECT_EQ(lw.layers[1].layer, "layer 2");
   EXPECT_FLOAT_EQ(lw.layers[1].amount, 0.5f);
-  EXPECT_TRUE(said("not available in this build"));
+  // Layer 1 links the colour image, layer 2 the fractal noise.
+  const LdSurfTxtr* first = shiny->layers;
+  ASSERT_NE(first, nullptr);
+  EXPECT_STREQ(first->name, "layer 1");
+  ASSERT_NE(first->texture, nullptr);
+  EXPECT_STREQ(first->texture->node->name, "diffuse color: wood.iff (wrap)");
+  EXPECT_FLOAT_EQ(first->colour_multiplier[0][0], 1.0f);
+  const LdSurfTxtr* second = first->next;
+  ASSERT_NE(second, nullptr);
+  EXPECT_STREQ(second->name, "layer 2");
+  ASSERT_NE(second->texture, nullptr);
+  EXPECT_STREQ(second->texture->node->name, "diffuse intensity: Fractal Noise");
+  EXPECT_EQ(second->next, nullptr);
+  EXPECT_FALSE(said("not available in this build"));
 
   // Planar Z projection of size (2, 4, 6) at the origin.
   LdVector o{}, u{}, v{};
