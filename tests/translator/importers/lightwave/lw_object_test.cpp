@@ -10,7 +10,6 @@
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/surface_blocks.h"
-#include "toolkit/surfaces/surface_layers.h"
 
 namespace {
 
@@ -90,18 +89,12 @@ TEST_F(LwObject, SurfaceValuesTexturesAndTheirProjection) {
   EXPECT_EQ(lw.layers[1].layer, "layer 2");
   EXPECT_FLOAT_EQ(lw.layers[1].amount, 0.5f);
   // Layer 1 links the colour image, layer 2 the fractal noise.
-  const LdSurfTxtr* first = shiny->layers;
-  ASSERT_NE(first, nullptr);
-  EXPECT_STREQ(first->name, "layer 1");
-  ASSERT_NE(first->texture, nullptr);
-  EXPECT_STREQ(first->texture->node->name, "diffuse color: wood.iff (wrap)");
-  EXPECT_FLOAT_EQ(first->colour_multiplier[0][0], 1.0f);
-  const LdSurfTxtr* second = first->next;
-  ASSERT_NE(second, nullptr);
-  EXPECT_STREQ(second->name, "layer 2");
-  ASSERT_NE(second->texture, nullptr);
-  EXPECT_STREQ(second->texture->node->name, "diffuse intensity: Fractal Noise");
-  EXPECT_EQ(second->next, nullptr);
+  const char* first = nullptr;
+  const char* second = nullptr;
+  EXPECT_EQ(Lx_Inquire_Surface("Shiny", Lt_TEXTURE, "layer 1", Lt_TEXTURELINK, &first, Lt_CMDEND), 0);
+  EXPECT_EQ(Lx_Inquire_Surface("Shiny", Lt_TEXTURE, "layer 2", Lt_TEXTURELINK, &second, Lt_CMDEND), 0);
+  EXPECT_STREQ(first ? first : "", "diffuse color: wood.iff (wrap)");
+  EXPECT_STREQ(second ? second : "", "diffuse intensity: Fractal Noise");
   EXPECT_FALSE(said("not available in this build"));
 
   // Planar Z projection of size (2, 4, 6) at the origin.

@@ -60,6 +60,11 @@ TEST_F(LwScene, TheCameraLightwaveAtItsFirstKey) {
   EXPECT_NEAR(LWS_Field_Of_View(3.2f), 34.7f, 0.05f);
   EXPECT_NEAR(LWS_Field_Of_View(0.0f), 90.0f, 1e-4);
   EXPECT_EQ(curr_scene->active_camera, node);
+  // "CustomSize 640 480" is the output resolution.
+  std::int32_t resolution[2] = {0, 0};
+  Lx_Inquire_Option(Lt_RESOLUTION, resolution, Lt_CMDEND);
+  EXPECT_EQ(resolution[0], 640);
+  EXPECT_EQ(resolution[1], 480);
 }
 
 TEST_F(LwScene, HeadingNinetyTurnsXIntoZ) {
