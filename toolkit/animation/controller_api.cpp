@@ -179,9 +179,7 @@ class Controller_Change : public LX_Option_Loop {
     bool add = false;
     const void* pending = nullptr;
     if (lx_anim_read_key_selector(kControllerCaller, list_, &selector, &value, &add, &pending)) return kFailed;
-    if (c_->type == Lt_NOISE) {
-      key = nullptr;  // a noise controller keeps no keys
-    } else if (selector == Lt_TIME) {
+    if (selector == Lt_TIME) {
       const auto time = static_cast<std::int32_t>(value);
       key = lx_anim_key_at_time(c_, time, add ? 0 : 1);
       if (!key && add) {

@@ -35,7 +35,7 @@ class Controller_Inquiry : public LX_Option_Loop {
     if (item == Lt_PREEXTRAPTYPE) return answer(item, c_->pre_extrapolation);
     if (item == Lt_POSTEXTRAPTYPE) return answer(item, c_->post_extrapolation);
     if (item == Lt_NUMKEYFRAMES) {
-      const LdInt n = c_->type == Lt_NOISE ? 0 : lx_anim_count_keyframes(c_->first_key);
+      const LdInt n = lx_anim_count_keyframes(c_->first_key);
       return answer(item, n);
     }
     if (item == Lt_NUMREFS) return answer(item, static_cast<LdInt>(c_->references));
@@ -83,9 +83,8 @@ class Controller_Inquiry : public LX_Option_Loop {
     LdToken selector = nullptr;
     std::intptr_t value = 0;
     if (lx_anim_read_key_selector(kControllerInquiry, list_, &selector, &value, nullptr, nullptr)) return kFailed;
-    if (c_->type != Lt_NOISE)
-      key = selector == Lt_TIME ? lx_anim_key_at_time(c_, static_cast<std::int32_t>(value), 0)
-                                : LX_Anim_Find_Keyframe(c_, selector, value, 0);
+    key = selector == Lt_TIME ? lx_anim_key_at_time(c_, static_cast<std::int32_t>(value), 0)
+              : LX_Anim_Find_Keyframe(c_, selector, value, 0);
     std::memcpy(result, &key, sizeof key);
     if (!key) {
       // A missing key is an answer, not a failure.

@@ -356,6 +356,28 @@ TEST_F(ControllerCommands, TangentsLocksAndMoves) {
   EXPECT_TRUE(c->derived_current);
 }
 
+TEST_F(ControllerCommands, MovesReplaceOrKeepTheKeyMet) {
+  LX_AnimKeyframe_Node* key = nullptr;
+  for (LdInt t : {0, 100, 200})
+    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &t, Lt_ADD, Lt_CMDEND), 0);
+  LdInt from = 0, onto = 100, again = 200;
+  LX_AnimKeyframe_Node* met = nullptr;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &from, Lt_MOVE, Lt_OFF, &onto,
+                              &met, Lt_CMDEND),
+            0);
+  ASSERT_NE(met, nullptr);
+  EXPECT_EQ(met->time, 100);
+  EXPECT_EQ(lx_anim_count_keyframes(c->first_key), 3);
+  // Replaced: the key met leaves the list and is not handed out.
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_KFID, met, Lt_MOVE, Lt_ON, &again, &met,
+                              Lt_CMDEND),
+            0);
+  EXPECT_EQ(met, nullptr);
+  EXPECT_EQ(lx_anim_count_keyframes(c->first_key), 2);
+  EXPECT_EQ(lx_anim_last_keyframe(c->first_key)->time, 200);
+  EXPECT_EQ(keys(), "");
+}
+
 TEST_F(ControllerCommands, SplineDefaultsAreAnsweredAsSmooth) {
   ASSERT_EQ(Lx_Animation(Lt_KEYRECORDOPTIONS, Lt_TANGENTTYPE, Lt_OUTTYPE, Lt_SPLINE, Lt_CMDEND), 0);
   LX_AnimKeyframe_Node* key = nullptr;
