@@ -8,6 +8,7 @@ files (cut, bad lengths and counts, deep nesting, loops).
 
 Usage: make_bdf_seeds.py [OUTPUT_DIRECTORY]   (default: corpus/bdf here)"""
 import os
+import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -128,6 +129,74 @@ end 1023
 """
 
 
+def mesh_packet(op, points, entries=None, form=1):
+    """A hex line of a mesh attribute packet (little-endian): packed
+    vertices, then unless shared the index form and the entries."""
+    payload = struct.pack("<ih", len(points), 4)
+    for plane in range(3):
+        payload += bdf_tool.pack_runs("<", "f", [bdf_tool.f32(p[plane]) for p in points])
+    if entries is not None:
+        payload += struct.pack("<h", form) + struct.pack("<" + ("h" if form else "i") * len(entries), *entries)
+    return "hex %d %s\n" % (op, payload.hex())
+
+
+SQUARE = [(0, 0, 0), (1, 0, 0), (1, 1, 0), (0, 1, 0)]
+
+# Objects of the object codec: a sphere, a surface change, a mesh with its
+# own matrix and a cached mesh, two polygons merged at the end, and a mesh
+# whose index is out of range (the object is dropped).
+OBJECTS = ("""
+block 1000
+  string 6 "ball"
+  matrix 3 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1
+  string 7 "default"
+  short 20 1
+  header 5 0
+  block 1060
+    short 2237 3
+    float 2231 1
+    short 2151 4
+    short 2152 4
+  end 1061
+  string 7 "default"
+  block 1002
+    long 2000 2 4 6 1 0 0 0 0 0 0
+""" + mesh_packet(2001, SQUARE, [1, 2, 3, 1, 3, 4]) + mesh_packet(2002, [(0, 0, 1)], [1] * 6) + """
+    pshort 2008 3 3
+  end 1003
+  matrix 3 2 0 0 0 0 2 0 0 0 0 2 0 1 2 3 1
+  block 1108
+    long 2000 1 4 4 0 0 0 0 0 0 0
+""" + mesh_packet(2001, SQUARE, [1, 2, 3, 4]) + """
+    pshort 2008 4
+  end 1109
+end 1001
+block 1000
+  string 6 "pair"
+  header 5 0
+  block 1062
+    vertex 2239 0 0 0
+    vertex 2239 1 0 0
+    vertex 2239 0 1 0
+  end 1063
+  block 1062
+    vertex 2239 0 0 1
+    vertex 2239 1 0 1
+    vertex 2239 0 1 1
+  end 1063
+end 1001
+block 1000
+  string 6 "broken"
+  header 5 0
+  block 1002
+    long 2000 1 4 4 0 0 0 0 0 0 0
+""" + mesh_packet(2001, SQUARE, [1, 2, 3, 9]) + """
+    pshort 2008 4
+  end 1003
+end 1001
+""")
+
+
 def seeds():
     yield "scene-little.bdf", SCENE + "endmarker\n", ["--order", "little"], None
     yield "scene-big.bdf", SCENE + "endmarker\n", ["--order", "big"], None
@@ -138,6 +207,7 @@ def seeds():
     yield "skipped.bdf", SKIPPED + "endmarker\n", ["--order", "big"], None
     yield "lights-cameras.bdf", SCENE + LIGHTS_CAMERAS + "endmarker\n", ["--order", "big"], None
     yield "lights-cameras-twice.bdf", SCENE + LIGHTS_CAMERAS + LIGHTS_CAMERAS + "endmarker\n", [], None
+    yield "objects-meshes.bdf", OBJECTS + "endmarker\n", ["--order", "little"], None
     yield "empty.bdf", "endmarker\n", [], None
     yield "twice-named.bdf", SCENE + SCENE + "endmarker\n", [], None
     yield "mutual-parents.bdf", ('block 1052\nstring 9 "a"\nstring 11 "b"\nend\n'

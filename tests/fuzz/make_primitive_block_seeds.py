@@ -49,6 +49,70 @@ def sdc(kind, axis=1, r1=1.0, r2=1.0, angle=360.0, closed=0, capped=1, sub=2):
             bbox((-1, 0, -1), (1, 1, 1)) + end(1060))
 
 
+def packed_runs(fmt, values):
+    """Run-length packed values, literal runs only (a reader takes both)."""
+    out = b""
+    for i in range(0, len(values), 128):
+        part = values[i:i + 128]
+        out += struct.pack("<b", len(part) - 1) + struct.pack("<" + fmt * len(part), *part)
+    return out
+
+
+def mesh_attribute(op, points, entries=None, form=1):
+    """A mesh attribute packet: packed vertices, then (unless shared) the
+    index form and the entries."""
+    payload = struct.pack("<ih", len(points), 4)
+    for plane in range(3):
+        payload += packed_runs("f", [p[plane] for p in points])
+    if entries is not None:
+        payload += struct.pack("<h", form) + struct.pack("<" + ("h" if form else "i") * len(entries), *entries)
+    return struct.pack("<Hi", op, len(payload)) + payload
+
+
+def mesh_header(values):
+    return struct.pack("<Hi", 2000, 4 * len(values)) + struct.pack("<%di" % len(values), *values)
+
+
+def mesh_sizes(sizes):
+    payload = struct.pack("<i", len(sizes)) + packed_runs("h", sizes)
+    return struct.pack("<Hi", 2008, len(payload)) + payload
+
+
+def string(op, text):
+    data = text.encode()
+    return struct.pack("<HiH", op, 2 + len(data), len(data)) + data
+
+
+def long(op, v):
+    return struct.pack("<Hii", op, 4, v)
+
+
+def mesh_seeds():
+    square = [(0, 0, 0), (4, 0, 0), (4, 4, 0), (0, 4, 0), (1, 1, 0), (2, 1, 0), (1, 2, 0)]
+    holed = [1, 2, 3, 4, -999, 5, 7, 6, 1, 3, 4]
+    full = (begin(1002) + mesh_header([2, 7, 11, 2, 1, 3, 1, 1, 0, 2]) + bbox((0, 0, 0), (4, 4, 0)) +
+            mesh_attribute(2001, square, holed) +
+            mesh_attribute(2002, [(0, 0, 1), (0, 0, -1)], [1, 1, 1, 1, -999, 2, 2, 2, -1, -1, -1]) +
+            mesh_attribute(2003, [(1, 0, 0)]) +
+            mesh_attribute(2004, [(0, 0, 0), (1, 0, 0), (1, 1, 0)], [1, 2, 3, 1, -999, 1, 2, 3, 1, 2, 3], form=0) +
+            mesh_attribute(2005, [(1, 0, 0)], [1] * 11) + mesh_attribute(2006, [(0, 1, 0)], [1] * 11) +
+            mesh_sizes([8, 3]) + begin(1058) + long(2227, 1) + string(7, "default") + long(2227, 1) + end(1058) +
+            end(1002))
+    return {
+        "mesh": full,
+        "mesh-old-header": (begin(1002) + mesh_header([1, 4, 4, 0, 0, 0, 0, 0, 0]) +
+                            mesh_attribute(2001, square[:4], [1, 2, 3, 4]) + mesh_sizes([4]) + end(1002)),
+        "mesh-data-first": (begin(1002) + mesh_attribute(2001, square[:4], [1, 2, 3, 4]) +
+                            mesh_header([1, 4, 4, 0, 0, 0, 0, 0, 0, 0]) + mesh_sizes([4]) + end(1002)),
+        "mesh-bad-index": (begin(1002) + mesh_header([1, 4, 4, 0, 0, 0, 0, 0, 0, 0]) +
+                           mesh_attribute(2001, square[:4], [1, 2, 3, 40]) + mesh_sizes([4]) + end(1002)),
+        "mesh-long-runs": (begin(1002) + mesh_header([1, 3, 3, 0, 0, 0, 0, 0, 0, 0]) +
+                           mesh_attribute(2001, square[:3], [1, 2, 3]) + mesh_sizes([3]) + begin(1058) +
+                           string(7, "LUMORA___SPECIAL_INHERITED_SURFACE_MARKER") + long(2227, 70000) + end(1058) +
+                           end(1002)),
+    }
+
+
 def seeds():
     grid = [(c, (r * c) % 3, r) for r in range(4) for c in range(4)]
     gencyl = (begin(1070) + short(2273, 0) + short(2274, 1) + short(2275, 1) + flt(2276, 30) + flt(2277, 0.5) +
@@ -85,6 +149,7 @@ def seeds():
         "revolve": revolve,
         "polygon": polygon,
         "nested-unknown": begin(1064) + short(2244, 4) + begin(4000) + short(9, 1) + end(4000) + end(1064),
+        **mesh_seeds(),
     }
 
 

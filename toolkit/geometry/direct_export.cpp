@@ -1,7 +1,8 @@
 // The direct hand-over of a mesh primitive to an exporter (see
 // direct_export.h). Convex polygons are fanned here as the collection fans
-// them; meshes that would need a concave or holed polygon cut, repeated
-// corners dropped or a texture projection are left to the collection.
+// them and an instance's texture projection is applied to the copy; meshes
+// that would need a concave or holed polygon cut or repeated corners
+// dropped are left to the collection.
 #include "toolkit/geometry/direct_export.h"
 
 #include <cmath>
@@ -12,6 +13,7 @@
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/geometry/mesh_util.h"
+#include "toolkit/geometry/primitive_kinds.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/memory.h"
@@ -137,72 +139,60 @@ bool repeats_a_corner(const LX_IndexedPolygons_Struct* mesh, std::int64_t first,
   return false;
 }
 
-// Every polygon (of three corners or more, no holes) becomes the fan of
-// triangles of its corner 0 with each following pair, in order, as the
-// collection fans a convex polygon; every index array follows. In the
-// compact surface list a polygon's first triangle keeps its entry and the
-// others repeat it by an empty one. False when memory is short, with the
-// mesh as it was.
+// Every polygon of four corners or more becomes the fan of triangles of its
+// corner 0 with each following pair, in order, as the collection fans a
+// convex polygon, in every index array of its own; smaller polygons stay.
+// Each triangle keeps its polygon's surface and flag byte (without the
+// hole and concave bits). False when memory is short (the mesh is then
+// half rewritten and must be dropped).
 bool fan_into_triangles(LX_IndexedPolygons_Struct* mesh) {
-  std::int64_t triangles = 0;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) triangles += mesh->vertices_per_polygon[p] - 2;
-  if (triangles <= 0 || triangles > INT32_MAX / 3) return false;
-  const auto count = static_cast<std::int32_t>(triangles);
-  const std::int64_t entries = 3 * triangles;
-
-  std::int32_t* fanned[LX_IP_SLOTS] = {};
-  auto* per_polygon = static_cast<std::int16_t*>(LX_Alloc_Mem(kCaller, 0, 1, triangles * sizeof(std::int16_t)));
-  Surface_Type** surfaces =
-      mesh->surfaces ? static_cast<Surface_Type**>(LX_Alloc_Mem(kCaller, 1, 1, triangles * sizeof(Surface_Type*)))
-                     : nullptr;
-  bool ok = per_polygon && (!mesh->surfaces || surfaces);
-  for (int s = 0; s < LX_IP_SLOTS && ok; ++s) {
-    const LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
-    if (a->count == 0 || !a->indices) continue;
-    fanned[s] = LX_IP_Alloc_Ints(kCaller, entries);
-    ok = fanned[s] != nullptr;
+  std::int64_t polygons = 0, corners = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    const std::int32_t n = mesh->vertices_per_polygon[p];
+    polygons += n >= 4 ? n - 2 : 1;
+    corners += n >= 4 ? 3 * (n - 2) : n;
   }
-  if (!ok) {
+  if (polygons > INT32_MAX || corners > INT32_MAX) return false;
+  const auto new_corners = static_cast<std::int32_t>(corners);
+  for (int s = 0; s < LX_IP_SLOTS; ++s) {
+    LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
+    if (a->count == 0 || !a->indices || (s != LX_IP_VERTICES && a->shared)) continue;
+    if (LX_ConvertQuad2TriIndices(mesh->polygons, new_corners, mesh->vertices_per_polygon, &a->indices)) return false;
+  }
+  mesh->indices = new_corners;
+
+  auto* per_polygon = static_cast<std::int16_t*>(LX_Alloc_Mem(kCaller, 0, 1, polygons * sizeof(std::int16_t)));
+  auto* flags = mesh->flags ? static_cast<unsigned char*>(LX_Alloc_Mem(kCaller, 0, 1, polygons)) : nullptr;
+  Surface_Type** surfaces =
+      mesh->surfaces ? static_cast<Surface_Type**>(LX_Alloc_Mem(kCaller, 1, 1, polygons * sizeof(Surface_Type*)))
+                     : nullptr;
+  if (!per_polygon || (mesh->flags && !flags) || (mesh->surfaces && !surfaces)) {
     Lx_Free_Memory(per_polygon);
+    Lx_Free_Memory(flags);
     Lx_Free_Memory(surfaces);
-    for (std::int32_t* f : fanned) Lx_Free_Memory(f);
     return false;
   }
-
-  std::int64_t first = 0, out = 0;
-  std::int32_t t = 0;
+  std::int64_t t = 0;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     const std::int16_t n = mesh->vertices_per_polygon[p];
-    for (std::int16_t j = 0; j + 2 < n; ++j, ++t, out += 3) {
-      per_polygon[t] = 3;
-      if (surfaces) surfaces[t] = j == 0 ? mesh->surfaces[p] : nullptr;
-      for (int s = 0; s < LX_IP_SLOTS; ++s) {
-        if (!fanned[s]) continue;
-        const std::int32_t* e = LX_IP_Slot_Of(mesh, s)->indices + first;
-        fanned[s][out] = e[0];
-        fanned[s][out + 1] = e[j + 1];
-        fanned[s][out + 2] = e[j + 2];
-      }
+    const std::int32_t pieces = n >= 4 ? n - 2 : 1;
+    unsigned char flag = flags ? mesh->flags[p] : 0;
+    if (n >= 4) flag = static_cast<unsigned char>(flag & ~(LX_IP_FLAG_HOLES | LX_IP_FLAG_CONCAVE));
+    for (std::int32_t k = 0; k < pieces; ++k, ++t) {
+      per_polygon[t] = n >= 4 ? 3 : n;
+      if (flags) flags[t] = flag;
+      if (surfaces && (surfaces[t] = mesh->surfaces[p])) LX_Surface_Ref(surfaces[t]);
     }
-    first += n;
   }
-
-  // The surface references move to the new list with their entries.
-  Lx_Free_Memory(mesh->surfaces);
+  LX_Free_IP_Surface_List(mesh);
   mesh->surfaces = surfaces;
   Lx_Free_Memory(mesh->vertices_per_polygon);
   mesh->vertices_per_polygon = per_polygon;
-  for (int s = 0; s < LX_IP_SLOTS; ++s) {
-    if (!fanned[s]) continue;
-    LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
-    Lx_Free_Memory(a->indices);
-    a->indices = fanned[s];
-  }
+  Lx_Free_Memory(mesh->flags);
+  mesh->flags = flags;
   Lx_Free_Memory(mesh->selection);
   mesh->selection = nullptr;
-  mesh->polygons = count;
-  mesh->indices = static_cast<std::int32_t>(entries);
-  update_indexedpolygon_poly_flags(mesh);
+  mesh->polygons = static_cast<std::int32_t>(polygons);
   return true;
 }
 
@@ -232,19 +222,42 @@ void transform(LX_IndexedPolygons_Struct* mesh, const LdMatrix& m) {
 
 }  // namespace
 
+int LX_ConvertQuad2TriIndices(std::int32_t polygons, std::int32_t new_corners, const std::int16_t* per_polygon,
+                              std::int32_t** indices) {
+  std::int32_t* fanned = LX_IP_Alloc_Ints(kCaller, new_corners);
+  if (!fanned && new_corners > 0) return 1;
+  const std::int32_t* e = *indices;
+  std::int64_t out = 0;
+  for (std::int32_t p = 0; p < polygons; ++p) {
+    const std::int16_t n = per_polygon[p];
+    if (n < 4) {
+      for (std::int16_t k = 0; k < n; ++k) fanned[out++] = e[k];
+    } else {
+      for (std::int16_t k = 1; k + 1 < n; ++k) {
+        fanned[out++] = e[0];
+        fanned[out++] = e[k];
+        fanned[out++] = e[k + 1];
+      }
+    }
+    e += n;
+  }
+  Lx_Free_Memory(*indices);
+  *indices = fanned;
+  return 0;
+}
+
 int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_Struct** out,
                                    LX_CollectPolygonData_Struct* record,
                                    const LX_CollectPolygonData_VertexOptions* options, Comm_Type* instance,
                                    std::int16_t single_index, std::int16_t keep_missing,
                                    std::int16_t facet_normals, std::int16_t holes_allowed,
-                                   std::int16_t /*weld_textures*/, std::int16_t* handed_over) {
+                                   std::int16_t weld_textures, std::int16_t* handed_over) {
   *handed_over = 0;
   *out = nullptr;
   if (!primitive || primitive->kind != LX_PRIM_INDEXEDPOLYGONS || !primitive->data || !record || !options) return 0;
   auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(primitive->data);
   if (mesh->polygons <= 0) return 0;
   const std::uint16_t wanted = record->wanted;
-  if ((wanted & LX_COLLECT_TEXTURES) && instance && LX_DetermineIfTxtrProjEnabled(instance)) return 0;
   if (!mesh->flags) update_indexedpolygon_poly_flags(mesh);
 
   const bool concave_work = options->triangulate_concave || options->triangulate_all;
@@ -272,11 +285,6 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
     LX_Free_IndexedPolygons_Record(copy);
     return 1;
   };
-  if (fans && !fan_into_triangles(copy)) {
-    LX_Free_IndexedPolygons_Record(copy);
-    return 0;
-  }
-
   if ((wanted & LX_COLLECT_NORMALS) && facet_normals && copy->normals.count == 0 && !add_facet_normals(copy))
     return fail();
   // Unwanted attributes were not copied; corners missing a wanted one get
@@ -295,7 +303,11 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
     LX_Free_IndexedPolygons_Record(copy);
     return 0;
   }
+  if ((wanted & LX_COLLECT_TEXTURES) && instance && LX_DetermineIfTxtrProjEnabled(instance) &&
+      LX_ProjectTxtrCoordsToIndexedPolygonMesh(copy, instance, record->matrix, mesh->indices, weld_textures))
+    return fail();
   if (options->coordinate_space && record->matrix) transform(copy, *record->matrix);
+  if (fans && !fan_into_triangles(copy)) return fail();
   if (single_index && LX_IndexedPolygons_CombineToSingleIndiceArray(&copy) < 0) return fail();
   *out = copy;
   *handed_over = 1;

@@ -28,3 +28,11 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
                                    std::int16_t single_index, std::int16_t keep_missing,
                                    std::int16_t facet_normals, std::int16_t holes_allowed,
                                    std::int16_t weld_textures, std::int16_t* handed_over);
+
+// Rewrites an index array of a mesh whose polygons have the given sizes so
+// that every polygon of four corners or more becomes the triangles (i0, i1,
+// i2), (i0, i2, i3), ...; smaller polygons are copied. new_corners is the
+// length of the new array. 0, or 1 when it cannot be allocated (the old
+// array is kept).
+int LX_ConvertQuad2TriIndices(std::int32_t polygons, std::int32_t new_corners, const std::int16_t* per_polygon,
+                              std::int32_t** indices);

@@ -1,15 +1,17 @@
 // Binary scene file blocks of the parametric primitives (sphere, disc, cone
 // and cylinder 1060, box and prism 1064, rectangle 1056, superquadric 1066,
 // bicubic patch 1068), polygons (1062), generalized cylinders (1070) and
-// surfaces of revolution (1076). Readers build the primitive packet by
-// packet and then apply the checks its constructor makes, so that a file
-// cannot make a record the constructors would refuse.
+// surfaces of revolution (1076); the dispatch also reaches the mesh block
+// (1002, mesh_bdf.cpp). Readers build the primitive packet by packet and
+// then apply the checks its constructor makes, so that a file cannot make a
+// record the constructors would refuse.
 #include "toolkit/geometry/primitive_blocks.h"
 
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 
+#include "toolkit/geometry/mesh_bdf.h"
 #include "toolkit/geometry/primitive_records.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/bdf_packets.h"
@@ -658,6 +660,9 @@ int LX_Write_BDF_Primitive_Block(LX_BDF_Writer* f, LX_Prim_Node* prim) {
     case LX_PRIM_PATCH: return LX_Write_BDF_Patch(f, prim);
     case LX_PRIM_GENCYL: return LX_Write_BDF_GenCyl(f, prim);
     case LX_PRIM_REVOLVE: return LX_Write_BDF_Revolve(f, prim);
+    case LX_PRIM_INDEXEDPOLYGONS:
+      return LX_Write_BDF_IndexedPolygons(f, 0, nullptr, static_cast<const LX_IndexedPolygons_Struct*>(prim->data),
+                                          prim->bbox);
     default:
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_PRIMVALUE", "LX_Write_BDF_Primitive_Block()", 0,
                       static_cast<long long>(prim->kind));
@@ -675,6 +680,7 @@ LX_BDF_Primitive_Reader LX_BDF_Primitive_Reader_Of(std::uint16_t opcode) {
     case LX_BDF_PATCH_BLOCK: return LX_Read_BDF_Patch;
     case LX_BDF_GENCYL_BLOCK: return LX_Read_BDF_GenCyl;
     case LX_BDF_REVOLVE_BLOCK: return LX_Read_BDF_Revolve;
+    case LX_BDF_MESH_BLOCK: return LX_Read_BDF_IndexedPolygons_Primitive;
     default: return nullptr;
   }
 }

@@ -22,9 +22,10 @@ inline constexpr std::uint16_t LX_BDF_PATCH_BLOCK = 1068;
 inline constexpr std::uint16_t LX_BDF_GENCYL_BLOCK = 1070;
 inline constexpr std::uint16_t LX_BDF_REVOLVE_BLOCK = 1076;
 
-// The block of any kind above (a kind without one: 1 after a report).
+// The block of any kind above, or of a mesh primitive (1002); a kind
+// without one: 1 after a report.
 int LX_Write_BDF_Primitive_Block(LX_BDF_Writer* file, LX_Prim_Node* prim);
-// The reader of a block opcode, or null.
+// The reader of a block opcode (the kinds above and 1002), or null.
 using LX_BDF_Primitive_Reader = int (*)(LX_BDF_Reader* file, const char* path);
 LX_BDF_Primitive_Reader LX_BDF_Primitive_Reader_Of(std::uint16_t opcode);
 

@@ -1,115 +1,285 @@
-// Merging an object's polygon primitives into one mesh primitive, at the
-// end of an object definition: it handles the polygon primitives that the
-// primitive API makes today (one mesh corner per polygon vertex, no
-// welding).
+// Replacing primitives of an object by indexed-polygon meshes: converting
+// or triangulating them one by one, merging an object's polygon primitives
+// into one mesh at the end of its definition, and projecting an instance's
+// texture coordinates onto a mesh. Every primitive is collected as an
+// exporter collects it (its polygons delivered by the renderer through the
+// scene's render seam), so a mesh made here is what an export would see.
 #include <cstdlib>
 #include <vector>
 
+#include "toolkit/geometry/collect_polygons.h"
+#include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/geometry/mesh_util.h"
 #include "toolkit/geometry/primitive_kinds.h"
+#include "toolkit/geometry/userdefined_prim.h"
+#include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/scene/bbox.h"
 #include "toolkit/scene/hierarchy.h"
-#include "toolkit/scene/primitive_api.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/txtr_param_record.h"
+#include "toolkit/surfaces/texture_projection.h"
 
 namespace {
 
-// One attribute of the merged mesh: values, and per corner a 1-based index
-// or -1 where the polygon has none.
-struct Gathered {
-  std::vector<LdVector> values;
-  std::vector<std::int32_t> indices;
+constexpr std::uint16_t kEveryAttribute =
+    LX_COLLECT_COLOURS | LX_COLLECT_TEXTURES | LX_COLLECT_NORMALS | LX_COLLECT_TANGENTS;
 
-  void add(const LdVector* value) {
-    if (!value) {
-      indices.push_back(-1);
-      return;
-    }
-    values.push_back(*value);
-    indices.push_back(static_cast<std::int32_t>(values.size()));
-  }
-  LX_IP_Attribute_Input input() {
-    if (values.empty()) return {};
-    return {1, static_cast<std::int32_t>(values.size()), indices.data(), values.data(), LX_CODE_RGB};
-  }
-};
+void set_marker_surface() { curr_scene->curr_surface = lookup_surface(LX_INHERITED_SURFACE_MARKER); }
 
-LdVector transformed(const LdVector& v, const LdMatrix* m, bool point) {
-  if (!m) return v;
-  const float w = point ? 1.0f : 0.0f;
-  return {v.x * m->m[0][0] + v.y * m->m[1][0] + v.z * m->m[2][0] + w * m->m[3][0],
-          v.x * m->m[0][1] + v.y * m->m[1][1] + v.z * m->m[2][1] + w * m->m[3][1],
-          v.x * m->m[0][2] + v.y * m->m[1][2] + v.z * m->m[2][2] + w * m->m[3][2]};
+// Delivers the primitive's polygons into the collection.
+void deliver(LX_Prim_Node* prim, LX_CollectPolygonData_Struct* record, LX_CollectPolygonData_VertexOptions* options) {
+  Lv_Scene_Render_Seam.send_polygon_data(prim, LX_CollectPolygonData_Callback, record, options, nullptr, 0, 1, 1);
 }
 
+// One primitive's polygons as a mesh (null when it has none); 0, or 1 when
+// the mesh could not be made. The collection is cleaned up either way.
+int collect_primitive(LX_Prim_Node* prim, const LX_CollectPolygonData_VertexOptions& given, std::int16_t facet_normals,
+                      std::int16_t weld, LX_IndexedPolygons_Struct** mesh) {
+  LX_CollectPolygonData_Struct record;
+  LX_CollectPolygonData_Init(&record);
+  record.wanted = kEveryAttribute;
+  LX_CollectPolygonData_VertexOptions options = given;
+  deliver(prim, &record, &options);
+  const int failed = LX_CollectPolygonData_Convert(&record, mesh, 0, 1, facet_normals, weld);
+  LX_CollectPolygonData_Cleanup();
+  return failed ? 1 : 0;
+}
+
+void box_from_vertices(float** box, const LX_IndexedPolygons_Struct* mesh) {
+  for (std::int32_t v = 0; v < mesh->vertices.count; ++v) update_bb(box, &mesh->vertices.values[v].x, v == 0);
+}
+
+// A per-polygon surface list that only repeats the inherited surface goes.
+void drop_redundant_surfaces(LX_IndexedPolygons_Struct* mesh) {
+  if (mesh->surfaces && optimize_ip_surface_list(mesh->surfaces, mesh->polygons)) LX_Free_IP_Surface_List(mesh);
+}
+
+// The primitive becomes a mesh primitive holding mesh, keeping its place,
+// box and matrix.
+void become_mesh(LX_Prim_Node* prim, LX_IndexedPolygons_Struct* mesh) {
+  drop_redundant_surfaces(mesh);
+  delete_primitive_subdata(prim, 0, 0);
+  prim->kind = LX_PRIM_INDEXEDPOLYGONS;
+  prim->data = mesh;
+}
+
+// A user-defined primitive reports its own box when it can.
+bool userdefined_box(LX_Prim_Node* prim) {
+  if (prim->kind != LX_PRIM_USERDEFINED) return false;
+  float box[8];
+  if (!Get_UserDefinedPrim_BBox(prim, box, 1)) return false;
+  set_prim_bb(prim, box[0], box[1], box[2], box[3], box[4], box[5], box[6], box[7]);
+  return true;
+}
+
+// The primitives an operation works on: all (position -1), or the first it
+// handles at or after the position, counting every primitive of the object.
+std::vector<LX_Prim_Node*> chosen(Comm_Type* object, int position, bool (*handles)(const LX_Prim_Node*)) {
+  std::vector<LX_Prim_Node*> out;
+  int index = 0;
+  for (LX_Prim_Node* p = LX_Object_Of(object)->primitives; p; p = p->next, ++index) {
+    if (!handles(p) || (position >= 0 && index < position)) continue;
+    out.push_back(p);
+    if (position >= 0) break;
+  }
+  return out;
+}
+
+// Holds the scene quiet while it lives (a fatal report leaving by exception
+// included).
+struct Quiet_Scope {
+  std::int16_t saved = curr_scene->quiet;
+  Quiet_Scope() { curr_scene->quiet = 1; }
+  ~Quiet_Scope() { curr_scene->quiet = saved; }
+  Quiet_Scope(const Quiet_Scope&) = delete;
+  Quiet_Scope& operator=(const Quiet_Scope&) = delete;
+};
+
+bool convertible(const LX_Prim_Node* p) { return p->kind != LX_PRIM_SURFACE && p->kind != LX_PRIM_INDEXEDPOLYGONS; }
+bool triangulable(const LX_Prim_Node* p) { return p->kind != LX_PRIM_SURFACE; }
+
 }  // namespace
+
+int Convert_Primitives_To_IndexedPolygon(Comm_Type* object, int position) {
+  if (!LX_Object_Of(object)->primitives) return 0;
+  set_marker_surface();
+  LX_CollectPolygonData_VertexOptions options;
+  LX_CollectPolygonData_VertexOptionsInit(&options);
+  for (LX_Prim_Node* prim : chosen(object, position, convertible)) {
+    LX_IndexedPolygons_Struct* mesh = nullptr;
+    if (collect_primitive(prim, options, 1, 1, &mesh)) return 1;
+    if (!mesh) continue;  // no polygons (a line): the primitive stays
+    if (!userdefined_box(prim)) {
+      std::free(prim->bbox);
+      prim->bbox = nullptr;
+      box_from_vertices(&prim->bbox, mesh);
+    }
+    become_mesh(prim, mesh);
+  }
+  return 0;
+}
+
+int LX_TriangulatePrimitive(Comm_Type* object, int position) {
+  if (!LX_Object_Of(object)->primitives) return 0;
+  set_marker_surface();
+  LX_CollectPolygonData_VertexOptions options;
+  LX_CollectPolygonData_VertexOptionsInit(&options);
+  options.triangulate_all = 1;
+  options.triangulate_concave = 1;
+  for (LX_Prim_Node* prim : chosen(object, position, triangulable)) {
+    LX_IndexedPolygons_Struct* mesh = nullptr;
+    if (prim->kind == LX_PRIM_INDEXEDPOLYGONS) {
+      LX_CollectPolygonData_Struct record;
+      LX_CollectPolygonData_Init(&record);
+      record.wanted = kEveryAttribute;
+      std::int16_t handed = 0;
+      const int stop = CheckIPforPossibleDirectExport(prim, &mesh, &record, &options, nullptr, 0, 1, 0, 0, 1, &handed);
+      if (stop) {
+        LX_CollectPolygonData_Cleanup();
+        return 1;
+      }
+      if (!handed) mesh = nullptr;
+    }
+    if (!mesh && collect_primitive(prim, options, 0, 0, &mesh)) return 1;
+    if (!mesh) continue;
+    userdefined_box(prim);
+    become_mesh(prim, mesh);
+  }
+  return 0;
+}
 
 int LX_Convert_AllPolygonPrimitives_To_One_IndexedPolygon(Comm_Type* object) {
   LX_Object_Struct* rec = LX_Object_Of(object);
   if (!rec->primitives) return 0;
-  Gathered slots[LX_IP_SLOTS];
-  std::vector<std::int32_t> vertices_per_polygon;
-  std::vector<char*> surface_names;
-  bool any_surface = false;
-  const char* surface = nullptr;
-  std::vector<LdVector> v, n, c, t, tangents;
+  LX_CollectPolygonData_Struct record;
+  LX_CollectPolygonData_Init(&record);
+  record.wanted = kEveryAttribute;
+  LdMatrix identity;
+  make_identity(&identity);
+  record.matrix = &identity;
+  LX_CollectPolygonData_VertexOptions options;
+  LX_CollectPolygonData_VertexOptionsInit(&options);
+  options.coordinate_space = 1;
+  set_marker_surface();
 
-  for (LX_Prim_Node* prim = rec->primitives; prim;) {
-    LX_Prim_Node* next = prim->next;
+  // Polygons after a surface change keep that surface in the mesh, which
+  // is appended after every surface change of the object.
+  std::vector<LX_Prim_Node*> merged;
+  for (LX_Prim_Node* prim = rec->primitives; prim; prim = prim->next) {
     if (prim->kind == LX_PRIM_SURFACE) {
-      if (const auto* s = static_cast<const Surface_Type*>(prim->data)) surface = s->name;
-      any_surface = true;
-    }
-    if (prim->kind != LX_PRIM_POLYGON) {
-      prim = next;
+      if (prim->data) curr_scene->curr_surface = static_cast<Surface_Type*>(prim->data);
       continue;
     }
-    v.clear(), n.clear(), c.clear(), t.clear(), tangents.clear();
-    const auto* poly = static_cast<const LX_Polygon_Struct*>(prim->data);
-    for (const Data_Type* d = poly ? poly->list.head : nullptr; d; d = d->next) {
-      const LdVector value{d->values[0], d->values[1], d->values[2]};
-      switch (d->kind) {
-        case LX_DATA_VERTEX: v.push_back(transformed(value, prim->matrix, true)); break;
-        case LX_DATA_NORMAL: n.push_back(transformed(value, prim->matrix, false)); break;
-        case LX_DATA_COLOR: c.push_back(value); break;
-        case LX_DATA_TEXTURE: t.push_back(value); break;
-        case LX_DATA_TANGENT: tangents.push_back(transformed(value, prim->matrix, false)); break;
-        default: break;
-      }
-    }
-    const std::size_t corners = v.size();
-    // One tangent pair serves every corner; else one pair per corner.
-    const std::size_t pairs = tangents.size() / 2;
-    const bool per_corner_tangents = pairs >= corners, one_pair = pairs == 1;
-    for (std::size_t i = 0; i < corners; ++i) {
-      slots[LX_IP_VERTICES].add(&v[i]);
-      slots[LX_IP_NORMALS].add(n.size() >= corners ? &n[i] : nullptr);
-      slots[LX_IP_COLORS].add(c.size() >= corners ? &c[i] : nullptr);
-      slots[LX_IP_TEXTURES].add(t.size() >= corners ? &t[i] : nullptr);
-      const std::size_t pair = per_corner_tangents ? i : 0;
-      const bool has_tangents = per_corner_tangents || one_pair;
-      slots[LX_IP_UTANGENTS].add(has_tangents ? &tangents[2 * pair] : nullptr);
-      slots[LX_IP_VTANGENTS].add(has_tangents ? &tangents[2 * pair + 1] : nullptr);
-    }
-    if (corners > 0) {
-      vertices_per_polygon.push_back(static_cast<std::int32_t>(corners));
-      surface_names.push_back(const_cast<char*>(surface));
-    }
+    if (prim->kind == LX_PRIM_INDEXEDPOLYGONS) continue;
+    record.matrix = prim->matrix ? prim->matrix : &identity;
+    deliver(prim, &record, &options);
+    merged.push_back(prim);
+  }
+  record.matrix = &identity;
+  LX_IndexedPolygons_Struct* mesh = nullptr;
+  // Every object definition with several polygons ends here: the weld's
+  // progress reports would be one pair per object, so they are held back.
+  int failed = 0;
+  {
+    const Quiet_Scope quiet;
+    failed = LX_CollectPolygonData_Convert(&record, &mesh, 0, 1, 1, 1);
+  }
+  LX_CollectPolygonData_Cleanup();
+  set_marker_surface();
+  // The primitives go only once their mesh exists: a failure loses nothing.
+  if (failed) return 1;
+  if (!mesh) return 0;
+  drop_redundant_surfaces(mesh);
+  for (LX_Prim_Node* prim : merged) {
     delete_primitive_subdata(prim, 1, 1);
     LX_Unlink_Prim(object, prim);
     std::free(prim);
-    prim = next;
   }
-  if (vertices_per_polygon.empty()) return 0;
-
-  LX_IP_Attribute_Input inputs[LX_IP_SLOTS];
-  for (int s = 0; s < LX_IP_SLOTS; ++s) inputs[s] = slots[s].input();
   curr_scene->curr_object = object;
-  return LX_Internal_Alloc_IndexedPolygons(
-      static_cast<std::int32_t>(vertices_per_polygon.size()),
-      static_cast<std::int32_t>(slots[LX_IP_VERTICES].indices.size()), vertices_per_polygon.data(),
-      &inputs[LX_IP_VERTICES], &inputs[LX_IP_NORMALS], &inputs[LX_IP_COLORS], &inputs[LX_IP_TEXTURES],
-      &inputs[LX_IP_UTANGENTS], &inputs[LX_IP_VTANGENTS], &inputs[LX_IP_OPACITIES],
-      any_surface ? surface_names.data() : nullptr, 0, 0, 0, nullptr, nullptr);
+  LX_Prim_Node* prim = alloc_prim_node(LX_PRIM_INDEXEDPOLYGONS);
+  if (!prim) {
+    LX_Free_IndexedPolygons_Record(mesh);
+    return 1;
+  }
+  prim->data = mesh;
+  box_from_vertices(&prim->bbox, mesh);
+  return 0;
+}
+
+int LX_ProjectTxtrCoordsToIndexedPolygonMesh(LX_IndexedPolygons_Struct* mesh, Comm_Type* instance,
+                                             const LdMatrix* matrix, std::int32_t /*corners*/, std::int16_t weld) {
+  static const char* const caller = "LX_ProjectTxtrCoordsToIndexedPolygonMesh()";
+  const LdTxtrParam* projection = instance ? LX_DetermineIfTxtrProjEnabled(instance) : nullptr;
+  if (!mesh || !projection) return 0;
+  // One texture coordinate per corner: the mesh's own count of corners,
+  // whatever the caller summed.
+  const std::int32_t corners = mesh->indices;
+  LdVector* values = LX_IP_Alloc_Values(caller, corners);
+  std::int32_t* indices = LX_IP_Alloc_Ints(caller, corners);
+  if (!values || !indices) {
+    Lx_Free_Memory(values);
+    Lx_Free_Memory(indices);
+    return 1;
+  }
+  LdMatrix inverse;
+  if (matrix) InvertMatrix(matrix, &inverse);
+  else make_identity(&inverse);
+
+  // Scratch for the largest polygon so far; the pipeline's tangent arrays
+  // point at it while the projection runs and are put back after.
+  std::vector<LdHVector> points, utangents, vtangents;
+  std::vector<LdVector> uv;
+  LdHVector* const saved_u = temp_tangentu_array;
+  LdHVector* const saved_v = temp_tangentv_array;
+  std::int64_t entry = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    const std::int32_t n = mesh->vertices_per_polygon[p];
+    if (points.size() < static_cast<std::size_t>(2 * n)) {
+      points.resize(static_cast<std::size_t>(2 * n));
+      utangents.resize(points.size());
+      vtangents.resize(points.size());
+      uv.resize(points.size());
+    }
+    for (std::int32_t k = 0; k < n; ++k) {
+      const std::int32_t v = mesh->vertices.indices[entry + k];
+      const LdVector x = v >= 1 && v <= mesh->vertices.count ? mesh->vertices.values[v - 1] : LdVector{0, 0, 0};
+      points[static_cast<std::size_t>(k)] = {x.x, x.y, x.z, 1.0f};
+    }
+    temp_tangentu_array = utangents.data();
+    temp_tangentv_array = vtangents.data();
+    LX_Poly_Pipeline_Info polygon{};
+    polygon.num_vertices = static_cast<std::int16_t>(n);
+    polygon.closed = 1;
+    polygon.vertices = points.data();
+    polygon.textures = uv.data();
+    polygon.utangents = utangents.data();
+    polygon.vtangents = vtangents.data();
+    project_texture_coords(&polygon, n, projection, instance, matrix, &inverse);
+    for (std::int32_t k = 0; k < n; ++k, ++entry) {
+      const LdVector& t = uv[static_cast<std::size_t>(k)];
+      values[entry] = {t.x, t.y, 1.0f};
+      indices[entry] = static_cast<std::int32_t>(entry + 1);
+    }
+  }
+  temp_tangentu_array = saved_u;
+  temp_tangentv_array = saved_v;
+
+  LX_IP_Attribute& textures = mesh->textures;
+  Lx_Free_Memory(textures.values);
+  if (!textures.shared) Lx_Free_Memory(textures.indices);
+  textures.values = values;
+  textures.indices = indices;
+  textures.count = corners;
+  textures.shared = 0;
+  if (weld && LX_Combine_Coordinates_FrontEnd(&mesh, Lt_TEXTURE, 0.0f) < 0) return 1;
+  return 0;
 }

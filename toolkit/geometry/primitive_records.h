@@ -124,3 +124,8 @@ void list_gencyl(LX_Prim_Node* prim);
 void list_patch(LX_Prim_Node* prim);
 void list_superquadric(LX_Prim_Node* prim);
 void list_userdefined_prim(LX_Prim_Node* prim);
+// A mesh primitive in the scene listing (mesh_listing.cpp).
+void list_indexedpolygons(LX_Prim_Node* prim);
+// Every object's mesh primitives as Lumscript text, to the file (made anew)
+// or, without a name, to standard output.
+void list_indexedpolygons_to_file(const char* file_name);

@@ -186,6 +186,10 @@ void render_indexedpolygons_part2(LX_IndexedPolygons_Struct* mesh) {
       while (stop < end && vx[stop] != LX_IP_HOLE) ++stop;
       const std::int32_t count = static_cast<std::int32_t>(stop - start);
       const std::int64_t following = end - stop;
+      if (count == 0) {
+        start = stop + 1;
+        continue;
+      }
       const int grown = check_pipe_length(count, count);
       if (grown < 0) break;
       if (grown > 0) init_poly_pipeline_info(&P, 1);
@@ -234,6 +238,9 @@ void render_indexedpolygons_part2(LX_IndexedPolygons_Struct* mesh) {
       P.has_tangents = tangents_ok;
       P.selection = mesh->selection ? mesh->selection[k] : 0;
       P.num_vertices = static_cast<std::int16_t>(count);
+      // A contour too short to close (only a mesh that breaks the hole
+      // rules has one) goes out as the open outline it is.
+      P.closed = count >= 3 ? 1 : 0;
       P.texture_kinds = LX_TXTR_KIND_2D | LX_TXTR_KIND_3D;
       P.hole = hole;
       P.more_contours = static_cast<std::int16_t>(following > 32767 ? 32767 : following);

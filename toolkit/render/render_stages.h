@@ -8,6 +8,8 @@
 #pragma once
 #include <cstdint>
 
+#include "toolkit/runtime/api/lx_types.h"
+
 struct LX_Poly_Pipeline_Info;
 struct LX_Prim_Node;
 struct Comm_Type;
@@ -29,6 +31,13 @@ void display_local_axes(Comm_Type* instance);
 
 // Clipping: 0 wholly outside, 6 wholly inside, else partly.
 int clip_bounding_box(const float* box);
+// Clips one polygon's eye-space points (room for count + 6) against the
+// view volume, which picking narrows to its window: the number of points
+// left, *whole set when nothing was cut away. A hook until the clipper is
+// written: the default reports that it is not available and leaves no
+// point; tests put their own clipper here.
+using LX_Single_Polygon_Clipper = int (*)(LdHVector* points, int count, int* whole);
+extern LX_Single_Polygon_Clipper ClipSinglePolygonVertices;
 void SetUpCurrCameraClipping();
 void Shutdown_Clipper();
 

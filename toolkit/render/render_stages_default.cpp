@@ -3,6 +3,7 @@
 // code of each stage replaces its part of this file.
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/render_stages.h"
+#include "toolkit/runtime/seam.h"
 
 namespace {
 
@@ -36,6 +37,16 @@ void display_local_axes(Comm_Type*) {}
 
 // Without a clipper every box counts as partly in view.
 int clip_bounding_box(const float*) { return 1; }
+
+namespace {
+int no_single_polygon_clipper(LdHVector*, int, int* whole) {
+  LX_Report_Not_In_Build("ClipSinglePolygonVertices()", "the polygon clipper");
+  *whole = 0;
+  return 0;
+}
+}  // namespace
+
+LX_Single_Polygon_Clipper ClipSinglePolygonVertices = no_single_polygon_clipper;
 void SetUpCurrCameraClipping() {}
 void Shutdown_Clipper() {}
 

@@ -1,12 +1,12 @@
 // Fuzz harness of the binary scene file reader: the input is the ".bdf"
 // file vx is given, first probed for its header as format detection does,
 // then read by Lx_BDF_Read as the front end reads it (no options) into a
-// fresh scene; what was read is written again by Lx_BDF_Write (the kinds
-// with test codecs, lights and cameras) and that file read back. Kinds this
-// build has no codec for are read by the test
-// codecs (tests/support/bdf_test_codecs.h), so that the packet operations,
-// the names and the deferred references are reached before the owners'
-// codecs land. A fatal report ends the process, which the fuzzer reports:
+// fresh scene; what was read is written again by Lx_BDF_Write (objects
+// with their primitives and meshes, the kinds with test codecs, lights and
+// cameras) and that file read back. Kinds this build has no codec for are
+// read by the test codecs (tests/support/bdf_test_codecs.h), so that the
+// packet operations, the names and the deferred references are reached
+// before the owners' codecs land. A fatal report ends the process, which the fuzzer reports:
 // nothing a file holds may cause one.
 #include <stdlib.h>
 #include <unistd.h>
@@ -66,7 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lx_BDF_Read(path.c_str(), &status, Lt_VERIFYHEADER, Lt_CMDEND);
   Lx_BDF_Read(path.c_str(), &status, Lt_CMDEND);
   if (status == 0) {
-    // Objects, instances and options (the test codecs), lights and cameras.
+    // Objects, instances and options (the last two by the test codecs),
+    // lights and cameras.
     std::int32_t mask = 0x2 | 0x4 | 0x10 | 0x80 | 0x100;
     bdf_test::options_to_write() = bdf_test::options_read();
     Lx_BDF_Write(copy.c_str(), &status, Lt_SELECTMASK, &mask, Lt_CMDSEP, Lt_CONFIRM, Lt_OVERWRITES, Lt_ENABLED,

@@ -1,7 +1,7 @@
-// Fuzz harness of the primitive blocks of binary scene files: the input is
-// one block as an object block holds it (block header, packets, end). It is
-// read into a fresh object by the reader its opcode names; a primitive that
-// was read is written again and that block read back, then tessellated as
+// Fuzz harness of the primitive blocks of binary scene files, meshes among
+// them: the input is one block as an object block holds it (block header,
+// packets, end). It is read into a fresh object by the reader its opcode
+// names; a primitive that was read is written again and that block read back, then tessellated as
 // an exporter collects it (with its subdivisions held small, so that a run
 // stays short; the values are the file's otherwise). A fatal report ends
 // the process, which the fuzzer reports: nothing a file holds may cause one.

@@ -55,11 +55,12 @@ TEST_F(VxBdf, AFileIsRecognisedByItsHeaderAndLoaded) {
 }
 
 TEST_F(VxBdf, BlocksWithoutTheirCodecFailTheLoad) {
-  write_bdf(dir / "objects.bdf", {1000});
-  auto r = run({"-o", "stl", "objects.bdf"});
+  // Instances: a kind whose codec has not landed.
+  write_bdf(dir / "instances.bdf", {1052});
+  auto r = run({"-o", "stl", "instances.bdf"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "not available in this build")) << r.err;
-  EXPECT_TRUE(contains(r.err, "Could not open file 'objects.bdf' for reading.\n")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Could not open file 'instances.bdf' for reading.\n")) << r.err;
 }
 
 TEST_F(VxBdf, WritingAFileFailsWithoutTheCodecsAndLeavesNothing) {

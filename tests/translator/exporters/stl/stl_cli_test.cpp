@@ -141,3 +141,21 @@ TEST_F(StlProgram, OutputThatCannotBeWrittenFailsInEveryForm) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OBJ of quads and pentagons: each polygon of n corners is written as
+// n - 2 facets, which admesh counts.
+TEST_F(StlProgram, QuadsAndPentagonsOfAnObjBecomeTheirFanTriangles) {
+  Write_File(dir / "shapes.obj",
+             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 3 0.5 0\nv 2 1 0\n"
+             "v 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\nv 1.5 1.5 1\n"
+             "f 1 2 3 4\nf 2 5 6 7 3\nf 8 9 10 11\nf 9 12 10 11 8\nf 4 3 6\n");
+  auto r = vx({"-o=stl", "-out-stl-binary-output=on", "-od=out", "shapes.obj"});
+  ASSERT_EQ(r.status, 0) << r.err << r.out;
+  auto a = admesh("out/shapes.stl");
+  ASSERT_EQ(a.status, 0) << a.err;
+  EXPECT_EQ(listed_number(a.out, "Number of facets"), 2 + 3 + 2 + 3 + 1) << a.out;
+}
+
+}  // namespace

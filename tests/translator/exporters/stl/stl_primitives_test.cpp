@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "tests/translator/exporters/exporter_test_support.h"
@@ -74,6 +75,41 @@ TEST_F(StlPrimitives, CappedCylinderIsAClosedPrism) {
   EXPECT_EQ(listed_number(out, "Facets reversed"), 0) << out;
   // A 24-sided prism of radius 1 and height 1.
   EXPECT_NEAR(listed_value(out, "Volume"), 12.0 * std::sin(3.14159265358979 / 12.0), 1e-3) << out;
+}
+
+}  // namespace
+
+namespace {
+
+// The area of the facets of a binary STL file.
+double facet_area(const std::string& bytes) {
+  double total = 0;
+  for (std::size_t at = 84; at + 50 <= bytes.size(); at += 50) {
+    float v[9];
+    std::memcpy(v, bytes.data() + at + 12, sizeof v);
+    const double a[3] = {v[3] - v[0], v[4] - v[1], v[5] - v[2]}, b[3] = {v[6] - v[0], v[7] - v[1], v[8] - v[2]};
+    const double c[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+    total += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+  }
+  return total;
+}
+
+// A mesh polygon with a hole is cut into triangles that cover the square
+// around the hole and nothing of the hole.
+TEST_F(StlPrimitives, ASquareWithASquareHoleIsEightFacetsAroundTheHole) {
+  const LdVector v[8] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0}, {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
+  LdInt entries[9] = {1, 2, 3, 4, -999, 5, 6, 7, 8};
+  const LdInt polygons = 1, eight = 8, per_polygon[1] = {9};
+  ASSERT_EQ(Lx_Object_Define("ring", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, per_polygon,
+                         Lt_CMDSEP, Lt_VERTEX, &eight, v, entries, Lt_CMDEND),
+            0);
+  ASSERT_EQ(Lx_Object_End(Lt_CMDEND), 0);
+  exporter_test::add_instance("ring", "ring");
+  ASSERT_EQ(export_binary("ring.stl"), 0);
+  const std::string out = admesh("ring.stl");
+  EXPECT_EQ(listed_number(out, "Number of facets                 :"), 8) << out;
+  EXPECT_NEAR(facet_area(read("ring.stl")), 16.0 - 4.0, 1e-4);
 }
 
 }  // namespace
