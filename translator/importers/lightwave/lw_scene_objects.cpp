@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <utility>
 
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -361,7 +362,34 @@ void LWS_Reader::Apply_Parenting() {
 }
 
 void LWS_Reader::Set_Background() {
-  // Without a background keyword the toolkit's own background stays.
-  if (!scn.background_given) return;
-  lw.missing.Report(Import_Missing_Call::Background, kLwEntryName);
+  constexpr const char* kTexture = "LUMORA___BG_TEXTURE_NAME";
+  constexpr const char* kSurface = "LUMORA___BG_SURFACE_NAME";
+  const auto given = [](const LdVector& c) { return c.x != -1.0f; };
+  const auto solid = [](const LdVector& c, bool has_colour) {
+    Lx_Background(Lt_COLORSCHEME, Lt_COLOR, Lt_CMDEND);
+    if (has_colour) Lx_Background(Lt_COLORSCHEME, Lt_COLOR, Lt_RGB, &c.x, Lt_CMDEND);
+  };
+  if (!scn.background_image.empty()) {
+    LdToken type = nullptr;
+    Lx_Determine_Image_File_Type(scn.background_image.c_str(), &type);
+    Lx_Texture(kTexture, Lt_IMAGE, Lt_TEXTUREIMAGE, type ? type : Lt_IFF, scn.background_image.c_str(), Lt_CMDSEP,
+               Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_OFF,
+               Lt_CMDSEP, Lt_CMDEND);
+    Lx_Surface(kSurface, Lt_TEXTURE, "layer_1", Lt_ENABLED, Lt_ON, Lt_TEXTURELINK, kTexture, Lt_CMDSEP, Lt_CMDEND);
+    Lx_Background(Lt_COLORSCHEME, Lt_SURFACELINK, kSurface, Lt_CMDEND);
+  } else if (scn.solid_backdrop == 1) {
+    solid(scn.backdrop, given(scn.backdrop));
+  } else if (scn.zenith_only == 1) {
+    solid(scn.zenith, given(scn.zenith));
+  } else {
+    // No background keyword at all still selects the gradient, with the
+    // toolkit's own colours.
+    float horizon = 0.5f;
+    Lx_Background(Lt_COLORSCHEME, Lt_GRADIENT, Lt_HORIZTOP, Lt_ENABLED, Lt_ON, Lt_HORIZBOT, Lt_ENABLED, Lt_ON,
+                  Lt_HORIZPOS, &horizon, Lt_CMDEND);
+    const std::pair<LdToken, const LdVector*> colours[] = {
+        {Lt_COLOR1, &scn.zenith}, {Lt_COLOR2, &scn.sky}, {Lt_COLOR3, &scn.ground}, {Lt_COLOR4, &scn.nadir}};
+    for (const auto& [slot, colour] : colours)
+      if (given(*colour)) Lx_Background(Lt_COLORSCHEME, Lt_GRADIENT, slot, Lt_RGB, &colour->x, Lt_CMDEND);
+  }
 }

@@ -9,6 +9,7 @@
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/scene_record.h"
 #include "translator/importers/lightwave/lw_scene.h"
 
 namespace {
@@ -175,6 +176,55 @@ TEST_F(LwScene, LineEndsAndEmptyScenes) {
   EXPECT_FLOAT_EQ(transformed("cube", {0, 0, 0}).z, -3);
   ASSERT_EQ(import("only_header.lws"), 0) << out;
   EXPECT_NE(instance("only_header (from scene file)"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop keywords choose the scene's background: an image before a
+// solid colour before the zenith colour before the gradient (which a scene
+// without any backdrop keyword gets too).
+TEST_F(LwScene, BackdropKeywordsSetTheBackground) {
+  const struct {
+    const char* file;
+    LdToken scheme;
+    float r, g, b;  // the constant colour, or the first given gradient colour
+  } cases[] = {{"backdrop_solid.lws", Lt_COLOR, 1, 0, 0},
+               {"backdrop_zenith.lws", Lt_COLOR, 0, 1, 0},
+               {"backdrop_gradient.lws", Lt_GRADIENT, 0, 0, 1},
+               {"backdrop_image.lws", Lt_SURFACELINK, 0, 0, 0},
+               {"only_header.lws", Lt_GRADIENT, -1, 0, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(import(c.file), 0) << c.file << out;
+    LdToken scheme = nullptr;
+    ASSERT_EQ(Lx_Inquire_Background(Lt_COLORSCHEME, &scheme, Lt_CMDEND), 0) << c.file;
+    EXPECT_EQ(scheme, c.scheme) << c.file;
+    const LX_Background_Settings& bg = curr_scene->background;
+    if (c.scheme == Lt_COLOR) {
+      EXPECT_FLOAT_EQ(bg.constant_colour.r, c.r) << c.file;
+      EXPECT_FLOAT_EQ(bg.constant_colour.g, c.g) << c.file;
+      EXPECT_FLOAT_EQ(bg.constant_colour.b, c.b) << c.file;
+    } else if (c.scheme == Lt_GRADIENT) {
+      EXPECT_FLOAT_EQ(bg.horizon_position, 0.5f) << c.file;
+      if (c.r >= 0) {
+        // Sky is the second colour, nadir the fourth.
+        EXPECT_FLOAT_EQ(bg.gradient_colour[1].b, c.b) << c.file;
+        EXPECT_FLOAT_EQ(bg.gradient_colour[3].r, 1) << c.file;
+        EXPECT_FLOAT_EQ(bg.gradient_colour[3].g, 1) << c.file;
+      }
+    } else {
+      const char* linked = nullptr;
+      ASSERT_EQ(Lx_Inquire_Background(Lt_SURFACELINK, &linked, Lt_CMDEND), 0);
+      EXPECT_STREQ(linked, "LUMORA___BG_SURFACE_NAME");
+      LdToken kind = nullptr, type = nullptr;
+      const char* file = nullptr;
+      ASSERT_EQ(Lx_Inquire_Texture("LUMORA___BG_TEXTURE_NAME", &kind, Lt_TEXTUREIMAGE, &type, &file, Lt_CMDEND), 0)
+          << out;
+      EXPECT_EQ(kind, Lt_IMAGE);
+      EXPECT_STREQ(file, "sky.tga");
+    }
+  }
 }
 
 }  // namespace
