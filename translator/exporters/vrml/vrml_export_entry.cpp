@@ -211,7 +211,7 @@ int write_vrml_lights(Export_IO_File& out, std::int16_t version) {
         vrml_direction(l->shine_at, l->location, d);
       } else {
         vrml_direction(l->location, l->shine_at, d);
-        for (double& c : d) c = -c;
+        for (double& c : d) c = 0.0 - c;  // no "-0"
       }
       out.Put(in);
       out.Printf("direction %g %g %g\n", d[0], d[1], d[2]);

@@ -3,6 +3,7 @@
 // the image's pixels embedded in the file (Texture2 "image" or
 // PixelTexture), and the texture transform from the layer's scale and
 // offset.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -154,7 +155,7 @@ std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML
   if (dot != std::string::npos) base.erase(dot);
   std::int16_t type = 0;
   const char* extension = ".gif";
-  if (image_file && LX_Determine_File_Type(image_file, &type) == 0) {
+  if (image_file && LX_Find_File_Type(image_file, &type) == 0) {
     if (type == 791) extension = ".jpg";
     if (type == 840) extension = ".rgb";
   }
@@ -164,13 +165,15 @@ std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML
   std::string name = url;
   if (name.back() != '/' && name.back() != '\\') name += '\\';
   name += base;
-  Lx_Convert_Pathname(name);
+  // Only the separators change: the path normaliser would also fold the
+  // "//" of a URL such as "http://host/" into one slash.
+  std::replace(name.begin(), name.end(), '\\', '/');
   return name;
 }
 
 int LX_VRML_Embed_Image_File(const char* name, const LX_VRML_Context& context, const LdSurfTxtr* layer) {
   std::int16_t type = 0;
-  if (LX_Determine_File_Type(name, &type) != 0) {
+  if (LX_Find_File_Type(name, &type) != 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_GENERIC_EMBED2", kVRMLEmbedName, name);
     return 0;
   }
