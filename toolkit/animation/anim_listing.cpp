@@ -13,40 +13,40 @@
 
 namespace {
 
-constexpr double kDegrees = 180.0 / std::numbers::pi;
+constexpr double kListingDegrees = 180.0 / std::numbers::pi;
 // An order code of LX_Euler_Order for the absolute rotation line.
 constexpr int kListingEulerOrder = 16;
 
-const char* keyword(LdToken token) {
+const char* listed_keyword(LdToken token) {
   const char* text = token ? LX_Token_Text(token) : nullptr;
   return text ? text : "(none)";
 }
 
-const char* on_off(std::uint32_t flags, std::uint32_t bit) { return (flags & bit) ? "on" : "off"; }
+const char* listed_on_off(std::uint32_t flags, std::uint32_t bit) { return (flags & bit) ? "on" : "off"; }
 
-const char* parent_name(const LX_AnimChannel_Struct* ch) {
+const char* listed_parent_name(const LX_AnimChannel_Struct* ch) {
   if (ch->parent_kind == Lt_SURFACE) return static_cast<const Surface_Type*>(ch->parent)->name;
   const char* name = static_cast<const Comm_Type*>(ch->parent)->name;
   return name ? name : "";
 }
 
-void print_rotation(const LX_AnimKeyframe_Node* key, LdQuaternion* running) {
+void list_rotation(const LX_AnimKeyframe_Node* key, LdQuaternion* running) {
   const LdQuaternion& q = key->rotation;
   more_printf("Quaternion, rot chan, relative angle = (%g, %g, %g, %g)\n", q.x, q.y, q.z, q.w);
-  more_printf("\tAngle/axis (alternative) = %g, (%g, %g, %g)\n", key->angle * kDegrees, key->axis.x, key->axis.y,
+  more_printf("\tAngle/axis (alternative) = %g, (%g, %g, %g)\n", key->angle * kListingDegrees, key->axis.x, key->axis.y,
               key->axis.z);
   Lx_QMultiply(&key->rotation, running, running);
   more_printf("Absolute quat rotation = (%g, %g, %g, %g)\n", running->x, running->y, running->z, running->w);
   LdVector axis;
   double angle = 0.0;
   Lx_Q2AngleAxis(running, &axis, &angle);
-  more_printf("\tAngle/axis equivalent = %g, (%g, %g, %g)\n", angle * kDegrees, axis.x, axis.y, axis.z);
+  more_printf("\tAngle/axis equivalent = %g, (%g, %g, %g)\n", angle * kListingDegrees, axis.x, axis.y, axis.z);
   LdEulerAngles ea{};
   Lx_Q2Euler(running, kListingEulerOrder, &ea);
-  more_printf("Absolute Euler rotation = (%g, %g, %g)\n", ea.a1 * kDegrees, ea.a2 * kDegrees, ea.a3 * kDegrees);
+  more_printf("Absolute Euler rotation = (%g, %g, %g)\n", ea.a1 * kListingDegrees, ea.a2 * kListingDegrees, ea.a3 * kListingDegrees);
 }
 
-void print_keys(int b, const LX_AnimKeyframe_Node* key) {
+void list_keys(int b, const LX_AnimKeyframe_Node* key) {
   LdQuaternion running;
   Lx_QSet(&running, 0.0f, 0.0f, 0.0f, 1.0f);
   for (int number = 1; key; key = key->next, ++number) {
@@ -59,7 +59,7 @@ void print_keys(int b, const LX_AnimKeyframe_Node* key) {
     else if (key->value_kind == Lt_VECTORVALUE)
       more_printf("Keyframe value (triple) = (%g, %g, %g)\n", key->value[0], key->value[1], key->value[2]);
     else if (key->value_kind == Lt_QUATVALUE || key->value_kind == Lt_ANGLEAXISVALUE)
-      print_rotation(key, &running);
+      list_rotation(key, &running);
     const struct {
       const char* format;
       std::uint32_t bit;
@@ -68,18 +68,18 @@ void print_keys(int b, const LX_AnimKeyframe_Node* key) {
                  {"Delete lock is %s\n", LX_KF_DELETE_LOCKED}};
     for (const auto& lock : locks) {
       more_printf_tabs(b + 1);
-      more_printf(lock.format, on_off(key->flags, lock.bit));
+      more_printf(lock.format, listed_on_off(key->flags, lock.bit));
     }
     more_printf_tabs(b + 1);
     more_printf("Hermite/Bezier tangent-related values:\n");
     more_printf_tabs(b + 2);
-    more_printf("Left tangent type = %s, value = %g\n", keyword(key->in_tangent_type), key->in_tangent[0]);
+    more_printf("Left tangent type = %s, value = %g\n", listed_keyword(key->in_tangent_type), key->in_tangent[0]);
     more_printf_tabs(b + 2);
-    more_printf("Right tangent type = %s, value = %g\n", keyword(key->out_tangent_type), key->out_tangent[0]);
+    more_printf("Right tangent type = %s, value = %g\n", listed_keyword(key->out_tangent_type), key->out_tangent[0]);
     more_printf_tabs(b + 2);
-    more_printf("Left & right tangent lock enable is %s\n\n", on_off(key->flags, LX_KF_TANGENTS_LOCKED));
+    more_printf("Left & right tangent lock enable is %s\n\n", listed_on_off(key->flags, LX_KF_TANGENTS_LOCKED));
     more_printf_tabs(b + 2);
-    more_printf("Constant velocity enable is  %s\n\n", on_off(key->flags, LX_KF_CONSTANT_VELOCITY));
+    more_printf("Constant velocity enable is  %s\n\n", listed_on_off(key->flags, LX_KF_CONSTANT_VELOCITY));
     more_printf_tabs(b + 1);
     more_printf("TCB related spline values:\n");
     const struct {
@@ -97,18 +97,18 @@ void print_keys(int b, const LX_AnimKeyframe_Node* key) {
   }
 }
 
-void print_controller(int a, const Comm_Type* node) {
+void list_controller(int a, const Comm_Type* node) {
   const LX_AnimController_Struct* c = LX_Controller_Of(node);
   more_printf("\n");
   more_printf_tabs(a);
   more_printf("Controller handle name: \"%s\", controller type: '%s'\n", node->name ? node->name : "",
-              keyword(c->type));
+              listed_keyword(c->type));
   more_printf_tabs(a + 1);
   more_printf("Number of references: %d\n", c->references);
   more_printf_tabs(a + 1);
-  more_printf("Pre-extrapolation type: %s\n", keyword(c->pre_extrapolation));
+  more_printf("Pre-extrapolation type: %s\n", listed_keyword(c->pre_extrapolation));
   more_printf_tabs(a + 1);
-  more_printf("Post-extrapolation type: %s\n", keyword(c->post_extrapolation));
+  more_printf("Post-extrapolation type: %s\n", listed_keyword(c->post_extrapolation));
   if (c->type == Lt_NOISE) {
     more_printf_tabs(a + 1);
     more_printf("Noise controller options:\n");
@@ -134,13 +134,13 @@ void print_controller(int a, const Comm_Type* node) {
     return;
   }
   more_printf("Keyframe list:\n");
-  print_keys(a + 2, c->first_key);
+  list_keys(a + 2, c->first_key);
 }
 
-void print_channel(int depth, const Comm_Type* node, const LX_AnimChannel_Struct* ch) {
+void list_channel(int depth, const Comm_Type* node, const LX_AnimChannel_Struct* ch) {
   more_printf_tabs(depth + 2);
   more_printf("%sChannel: \"%s\", type = '%s', \n", depth == 0 ? "" : "Child ", node->name ? node->name : "",
-              keyword(ch->type));
+              listed_keyword(ch->type));
   if (ch->lock_axis) {
     more_printf_tabs(depth + 3);
     more_printf("Axis locked flag is on\n");
@@ -151,14 +151,14 @@ void print_channel(int depth, const Comm_Type* node, const LX_AnimChannel_Struct
   }
   if (ch->parent) {
     more_printf_tabs(depth + 3);
-    more_printf("Parent node: \"%s\", type = %s\n", parent_name(ch), keyword(ch->parent_kind));
+    more_printf("Parent node: \"%s\", type = %s\n", listed_parent_name(ch), listed_keyword(ch->parent_kind));
     if (ch->texture_layer) {
       more_printf_tabs(depth + 4);
       more_printf("Parent is a surface-texture layer\n");
     }
   }
   if (ch->controller && LX_Controller_Of(ch->controller)) {
-    print_controller(depth + 3, ch->controller);
+    list_controller(depth + 3, ch->controller);
   } else {
     more_printf_tabs(depth + 3);
     more_printf("No animation controller has been assigned\n");
@@ -179,7 +179,7 @@ int LX_ListAnimChannelData(std::int16_t depth, Comm_Type* chain) {
     if (!ch) return true;
     const int d = depth + level;
     if (d == 0) more_printf("\n");
-    print_channel(d, node, ch);
+    list_channel(d, node, ch);
     return false;
   });
   return 0;

@@ -3,7 +3,11 @@
 // to the parsers' channel questions.
 #include "toolkit/animation/register_seams.h"
 
+#include "toolkit/animation/anim_bdf.h"
 #include "toolkit/animation/anim_records.h"
+#include "toolkit/animation/key_setting.h"
+#include "toolkit/runtime/api/lx_animation.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/animation_services.h"
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/register_seams.h"
@@ -21,6 +25,14 @@ void LX_AnimChannel_Set_Owner(Comm_Type* channel, LdToken type, void* owner, LdT
 }
 
 const char* LX_AnimChannel_Name(const Comm_Type* channel) { return channel ? channel->name : nullptr; }
+
+void LX_Anim_Record_Instance_Key(const char* instance, LdToken channel) {
+  Lx_AnimSetKey(nullptr, Lt_INSTANCE, Lt_CMDSEP, Lt_NAME, instance, Lt_CMDSEP, channel, Lt_CMDEND);
+}
+
+void LX_Anim_Record_Camera_Key(const char* camera, LdToken channel) {
+  Lx_AnimSetKey(nullptr, Lt_CAMERA, Lt_CMDSEP, Lt_NAME, camera, Lt_CMDSEP, channel, Lt_CMDEND);
+}
 
 void LX_Register_Animation_Seams() {
   LX_Register_Scene_Seams();
@@ -41,8 +53,9 @@ void LX_Register_Animation_Seams() {
       .delete_scene_animation = LX_Anim_Delete_Scene_Animation,
       .replace_channels = LX_ReplaceAnimationChannels,
       .move_channels = LX_MoveAllAnimationChannels,
-      // Keys are not recorded yet: the defaults report so.
-      .set_instance_key = Lv_Scene_Animation_Seam_Defaults.set_instance_key,
-      .set_camera_key = Lv_Scene_Animation_Seam_Defaults.set_camera_key,
+      .set_instance_key = LX_Anim_Record_Instance_Key,
+      .set_camera_key = LX_Anim_Record_Camera_Key,
+      .write_bdf_channels = LX_Write_BDF_Local_Animation_Channels,
+      .read_bdf_channel = LX_Read_BDF_Animation_Channel,
   };
 }

@@ -6,6 +6,7 @@
 //   1004 surfaces                1000 objects    1052 instances
 //   1026 cameras                 1030 options    1084 user data
 //   resolvers 2-4 cameras, 5 lights, 6 shadow-map cameras
+#include "toolkit/animation/anim_bdf.h"
 #include "toolkit/files/bdf_codecs.h"
 #include "toolkit/files/bdf_resolvers.h"
 #include "toolkit/geometry/object_bdf.h"
@@ -15,6 +16,8 @@
 
 void LX_BDF_Install_Codecs() {
   LX_BDF_Register_Codec(LX_BDF_SURFACE_BLOCK, LX_Read_BDF_Surface, LX_Write_BDF_Surfaces);
+  LX_BDF_Register_Codec(LX_BDF_ANIM_CONTROLLER_BLOCK, LX_Read_BDF_Animation_Controller,
+                        LX_Write_BDF_Animation_Controllers);
   LX_BDF_Register_Codec(LX_BDF_LIGHT_BLOCK, LX_Read_BDF_Light, LX_Write_BDF_Lights);
   LX_BDF_Register_Codec(LX_BDF_CAMERA_BLOCK, LX_Read_BDF_Camera, LX_Write_BDF_Cameras);
   LX_BDF_Register_Codec(LX_BDF_OBJECT_BLOCK, LX_Read_BDF_Object, LX_Write_BDF_Objects);

@@ -2,6 +2,7 @@
 // without the animation library, where no channel exists.
 #include "toolkit/scene/animation_services.h"
 
+#include "toolkit/runtime/bdf_packets.h"
 #include "toolkit/runtime/seam.h"
 
 namespace {
@@ -28,6 +29,13 @@ void keys_not_in_build(const char*, LdToken) {
   LX_Report_Not_In_Build("Lx_AnimSetKey()", "recording animation keys");
 }
 
+int no_channels_to_write(LX_BDF_Writer*, const char*, Comm_Type*) { return 0; }
+
+int skip_channel_block(LX_BDF_Reader* file, const char* path, Comm_Type**) {
+  // The channel block's own header is open: the skip runs to its end.
+  return LX_Read_BDF_SkipPacket(file, path, 1114, -1, 0);
+}
+
 }  // namespace
 
 extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
@@ -42,6 +50,8 @@ extern constexpr LX_Scene_Animation_Seam Lv_Scene_Animation_Seam_Defaults = {
     .move_channels = move_not_in_build,
     .set_instance_key = keys_not_in_build,
     .set_camera_key = keys_not_in_build,
+    .write_bdf_channels = no_channels_to_write,
+    .read_bdf_channel = skip_channel_block,
 };
 
 LX_Scene_Animation_Seam Lv_Scene_Animation_Seam = Lv_Scene_Animation_Seam_Defaults;

@@ -12,6 +12,8 @@
 #include "toolkit/runtime/api/lx_types.h"
 
 struct Comm_Type;
+class LX_BDF_Reader;
+class LX_BDF_Writer;
 
 struct LX_Scene_Animation_Seam {
   // Deletes every channel of the chain with its descendants; *head ends null.
@@ -45,6 +47,12 @@ struct LX_Scene_Animation_Seam {
   // The same for a camera's channel (Lt_TRANSLATE, Lt_LOOKAT, Lt_ROLL or
   // Lt_FOV), with Lt_CAMERA in place of Lt_INSTANCE.
   void (*set_camera_key)(const char* camera, LdToken channel);
+  // Binary scene files: writes a channel block for each channel of the
+  // chain and its descendants; 0, or 1 at the first failed write.
+  int (*write_bdf_channels)(LX_BDF_Writer* file, const char* path, Comm_Type* first);
+  // Reads one channel block after its opening header into *chain; 0, or 1
+  // on a failed read. Without the animation library the block is skipped.
+  int (*read_bdf_channel)(LX_BDF_Reader* file, const char* path, Comm_Type** chain);
 };
 extern LX_Scene_Animation_Seam Lv_Scene_Animation_Seam;
 // The defaults it starts out with, for putting them back.

@@ -14,6 +14,7 @@
 #include "toolkit/runtime/bdf_packets.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/enumerate.h"
@@ -93,7 +94,10 @@ int LX_Write_BDF_Camera(LX_BDF_Writer* file, const LX_BDF_Write_Context* context
     failed = LX_FileWritePacket_Float(file, 8, 2119, values);
   }
   if (!failed && c->inversion) failed = write_inversion(file, c->inversion);
-  if (!failed) failed = put_short(file, 25, c->channels_opened) || LX_FileWrite_BlockEnd(file, LX_BDF_CAMERA_BLOCK);
+  if (!failed) failed = put_short(file, 25, c->channels_opened);
+  if (!failed && context->anim && c->anim_channels)
+    failed = Lv_Scene_Animation_Seam.write_bdf_channels(file, context->path, c->anim_channels);
+  if (!failed) failed = LX_FileWrite_BlockEnd(file, LX_BDF_CAMERA_BLOCK);
   return failed ? 1 : 0;
 }
 
@@ -196,6 +200,10 @@ int LX_Read_BDF_Camera(LX_BDF_Reader* file, const LX_BDF_Read_Context* context) 
         for (int i = 0; i < count; ++i) local.drtparams->values[kDrtFileOrder[i]] = v[i];
         break;
       }
+      case 1114:
+        if (length != LX_BDF_BLOCK_LENGTH) return LX_BDF_PACKET_UNKNOWN;
+        bad = Lv_Scene_Animation_Seam.read_bdf_channel(file, context->path, &local.anim_channels);
+        break;
       case LX_BDF_INVERT_BLOCK:
         if (length != LX_BDF_BLOCK_LENGTH) return LX_BDF_PACKET_UNKNOWN;
         new_inversion(&local);
@@ -206,12 +214,23 @@ int LX_Read_BDF_Camera(LX_BDF_Reader* file, const LX_BDF_Read_Context* context) 
     return bad ? LX_BDF_PACKET_FAILED : LX_BDF_PACKET_READ;
   });
   if (failed || name.empty()) {
+    Lv_Scene_Animation_Seam.delete_channel_nodes(&local.anim_channels);
     free_local(&local);
     return 1;
   }
-  const bool exists = lookup_name(&curr_scene->cameras, name.c_str()) != nullptr;
-  const bool refill = name == LX_DEFAULT_NAME || (local.bdf_overwrite && exists);
+  Comm_Type* const existing = lookup_name(&curr_scene->cameras, name.c_str());
+  const bool refill = name == LX_DEFAULT_NAME || (local.bdf_overwrite && existing);
+  // A camera filled again keeps its channels unless the file brings its own.
+  if (refill && existing && LX_Camera_Of(existing)) {
+    Comm_Type** held = &LX_Camera_Of(existing)->anim_channels;
+    if (!local.anim_channels)
+      local.anim_channels = *held;
+    else
+      Lv_Scene_Animation_Seam.delete_channel_nodes(held);
+    *held = nullptr;
+  }
   if (!alloc_camera(name.c_str(), &local, refill ? 1 : 0)) {
+    Lv_Scene_Animation_Seam.delete_channel_nodes(&local.anim_channels);
     free_local(&local);
     return 1;
   }

@@ -9,7 +9,9 @@
 #include "toolkit/runtime/bdf_packets.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/bdf_names.h"
+#include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/lights_cameras_bdf.h"
@@ -64,7 +66,10 @@ int LX_Write_BDF_Light(LX_BDF_Writer* file, const LX_BDF_Write_Context* context,
       put_short(file, 2090, l->specular) || put_short(file, 2445, shadow) ||
       put_short(file, 2091, attached ? 1 : 0) || LX_FileWritePacket_Matrix(file, 3, &matrix) ||
       (attached && LX_FileWritePacket_String(file, 17, l->attached_instance->name)) ||
-      (l->shadow_maps && LX_Write_BDF_ShadowMaps(file, node)) || LX_FileWrite_BlockEnd(file, LX_BDF_LIGHT_BLOCK);
+      (l->shadow_maps && LX_Write_BDF_ShadowMaps(file, node)) ||
+      (context->anim && l->anim_channels &&
+       Lv_Scene_Animation_Seam.write_bdf_channels(file, context->path, l->anim_channels)) ||
+      LX_FileWrite_BlockEnd(file, LX_BDF_LIGHT_BLOCK);
   return failed ? 1 : 0;
 }
 
@@ -148,11 +153,16 @@ int LX_Read_BDF_Light(LX_BDF_Reader* file, const LX_BDF_Read_Context* context) {
         if (length != LX_BDF_BLOCK_LENGTH) return LX_BDF_PACKET_UNKNOWN;
         bad = LX_Read_BDF_ShadowMap(file, context, &local, name.c_str());
         break;
+      case 1114:
+        if (length != LX_BDF_BLOCK_LENGTH) return LX_BDF_PACKET_UNKNOWN;
+        bad = Lv_Scene_Animation_Seam.read_bdf_channel(file, context->path, &local.anim_channels);
+        break;
       default: return LX_BDF_PACKET_UNKNOWN;
     }
     return bad ? LX_BDF_PACKET_FAILED : LX_BDF_PACKET_READ;
   });
   if (failed || name.empty()) {
+    Lv_Scene_Animation_Seam.delete_channel_nodes(&local.anim_channels);
     remove_all_shadowmaps(&local);
     return 1;
   }
@@ -162,13 +172,21 @@ int LX_Read_BDF_Light(LX_BDF_Reader* file, const LX_BDF_Read_Context* context) {
     if (node) {
       LX_Light_Struct* l = LX_Light_Of(node);
       remove_all_shadowmaps(l);
-      local.anim_channels = l->anim_channels;
+      // The light keeps its channels unless the file brings its own.
+      if (!local.anim_channels) {
+        local.anim_channels = l->anim_channels;
+      } else {
+        Lv_Scene_Animation_Seam.delete_channel_nodes(&l->anim_channels);
+        for (Comm_Type* c = local.anim_channels; c; c = LX_Channel_Of(c)->next) LX_Channel_Of(c)->parent = node;
+      }
       *l = local;
     } else {
+      Lv_Scene_Animation_Seam.delete_channel_nodes(&local.anim_channels);
       remove_all_shadowmaps(&local);
     }
   } else {
     if (alloc_light(name.c_str(), &local, 1)) {
+      Lv_Scene_Animation_Seam.delete_channel_nodes(&local.anim_channels);
       remove_all_shadowmaps(&local);
       return 1;
     }

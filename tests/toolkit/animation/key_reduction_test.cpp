@@ -59,7 +59,6 @@ std::vector<Frame_Sample> parse_samples(const std::string& text) {
   return out;
 }
 
-int count(const LX_AnimKeyframe_Node* k) { return lx_anim_count_keyframes(k); }
 
 TEST_F(KeyReduction, ScipySplineStaysWithinTheDistance) {
   for (int components : {1, 3}) {
@@ -72,7 +71,7 @@ TEST_F(KeyReduction, ScipySplineStaysWithinTheDistance) {
       LX_AnimKeyframe_Node* const first = head;
       LX_ReduceKeys(&head, 0, 199 * kFrame, kFrame, 0);
       ASSERT_EQ(head, first);
-      const int kept = count(head);
+      const int kept = lx_anim_count_keyframes(head);
       EXPECT_GE(kept, 4);
       EXPECT_LT(kept, 200) << components << " components at " << distance;
       EXPECT_EQ(lx_anim_last_keyframe(head)->time, 199 * kFrame);
@@ -110,7 +109,7 @@ TEST_F(KeyReduction, StraightLineKeepsFourAndTheEnds) {
   for (int f = 0; f < 50; ++f) line.push_back({f * kFrame, {0.25f * f}});
   LX_AnimKeyframe_Node* head = list_of(line);
   LX_ReduceKeys(&head, 0, 49 * kFrame, kFrame, 0);
-  EXPECT_EQ(count(head), 4);
+  EXPECT_EQ(lx_anim_count_keyframes(head), 4);
   EXPECT_EQ(head->time, 0);
   EXPECT_EQ(lx_anim_last_keyframe(head)->time, 49 * kFrame);
   LX_Delete_All_AnimKeyframe_Nodes(&head);
@@ -136,7 +135,7 @@ TEST_F(KeyReduction, ShortListsAndBadRanges) {
     for (int f = 0; f < c.keys; ++f) line.push_back({f * kFrame, {1.0f * f}});
     LX_AnimKeyframe_Node* head = list_of(line);
     LX_ReduceKeys(&head, 0, c.end, c.step, 0);
-    EXPECT_EQ(count(head), c.kept) << c.what;
+    EXPECT_EQ(lx_anim_count_keyframes(head), c.kept) << c.what;
     LX_Delete_All_AnimKeyframe_Nodes(&head);
   }
   LX_AnimKeyframe_Node* none = nullptr;
@@ -194,8 +193,8 @@ TEST_F(KeyReduction, QuaternionListKeepsTheRotationWithinTheAngle) {
   // A key whose relative angle (grown by the keys its next key absorbed)
   // stands above both neighbours' is a turn of the curve and stays, so a
   // steady turn keeps a key every few frames.
-  EXPECT_GE(count(head), 4);
-  EXPECT_LT(count(head), 20);
+  EXPECT_GE(lx_anim_count_keyframes(head), 4);
+  EXPECT_LT(lx_anim_count_keyframes(head), 20);
   // The absolute rotation at the end is still 59 frames' turn.
   double total = 0.0;
   for (LX_AnimKeyframe_Node* k = head; k; k = k->next) {

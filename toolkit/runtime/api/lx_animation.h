@@ -97,3 +97,12 @@ int Lx_AnimChan_Walk_Tree(LdInt* count, const void* kind, const char* name, void
 // unless exclude_noise is set. end must be 0 (Lt_CMDEND).
 int Lx_NodeHasActiveChannels(const void* kind, const char* name, std::int16_t exclude_noise,
                              std::int16_t* result, const void* end);
+
+// Keys from the present state of an item (kind Lt_INSTANCE, Lt_CAMERA,
+// Lt_LIGHT, Lt_SURFACE or Lt_TEXTURE; Lt_CMDSEP, Lt_NAME, name, Lt_CMDSEP,
+// then options such as Lt_TIME &ticks, Lt_SETKEYSALL, or a channel keyword
+// with optional Lt_XAXIS, Lt_YAXIS, Lt_ZAXIS, up to Lt_CMDEND). *count (when
+// given) receives the keys set or deleted. 0 when the whole list was
+// processed.
+int Lx_AnimSetKey(LdInt* count, const void* kind, ...);
+int Lx_AnimDeleteKeys(LdInt* count, const void* kind, ...);
