@@ -230,6 +230,10 @@ int write_vrml_lights(Export_IO_File& out, std::int16_t version) {
   return written;
 }
 
+// Whether a step that stopped did so because the user asked: the file is
+// then dropped with the interrupt notice rather than silently.
+bool vrml_user_stop() { return LX_Check_For_User_Interrupt() != 0; }
+
 void vrml_stop(LX_Walk_State* state, bool failure) {
   if (failure) vrml_walk_failed = true;
   state->action = LX_WALK_STOP;
@@ -297,7 +301,7 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
                                          &handed_over) != 0) {
         vrml_collection.matrix = nullptr;
         LX_CollectPolygonData_Cleanup();
-        vrml_stop(state, true);
+        vrml_stop(state, !vrml_user_stop());
         return;
       }
       if (handed_over) {
@@ -314,7 +318,7 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
     const int converted = LX_CollectPolygonData_Convert(&vrml_collection, &mesh, 0, 0, 0, 1);
     LX_CollectPolygonData_Cleanup();
     if (converted != 0) {
-      vrml_stop(state, true);
+      vrml_stop(state, !vrml_user_stop());
       return;
     }
   }

@@ -9,6 +9,7 @@
 
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
+#include "toolkit/runtime/api/lx_notify.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -263,6 +264,20 @@ TEST_F(VRMLExport, FullDeviceFailsAndAMissingFolderLeavesNothing) {
   const int result = exporter_test::run_exporter(LX_Export_VRML_File, file("missing/out.wrl"), {}, &stats);
   EXPECT_EQ(result, 1);
   EXPECT_FALSE(std::filesystem::exists(file("missing")));
+}
+
+void vrml_stop_at_once(LX_User_Interrupt_Struct*, int* answer) { *answer = 1; }
+
+TEST_F(VRMLExport, AnInterruptLeavesNoFile) {
+  define_object("tri", two_surface_square("default", "default"));
+  exporter_test::add_instance("tri", "tri");
+  for (std::int16_t version : {10, 20}) {
+    Lx_Set_User_Interrupt_Handler(vrml_stop_at_once);
+    run(version, {}, 1);
+    Lx_Reset_User_Interrupt_Handler();
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path)) << version;
+    EXPECT_TRUE(reported("OUTERR_FILE_INTERRUPTED"));
+  }
 }
 
 }  // namespace
