@@ -30,8 +30,8 @@ measure() {  # label, command...: prints "label seconds kilobytes", the best of 
   echo "$label $best $peak"
 }
 
-compare() {  # title, vx line, assimp line
+compare() {  # title, vx line, peer line (named by its label)
   echo "$1"
-  echo "$2" "$3" | awk '{ printf "  vx     %6.2f s %8d KB\n  assimp %6.2f s %8d KB\n  vx is %.1fx faster, uses %.0f%% of assimp'\''s peak memory\n", $2, $3, $5, $6, $5 / $2, 100 * $3 / $6 }'
+  echo "$2" "$3" | awk '{ printf "  vx      %6.2f s %8d KB\n  %-7s %6.2f s %8d KB\n  vx is %.1fx faster, uses %.0f%% of %s'\''s peak memory\n", $2, $3, $4, $5, $6, $5 / $2, 100 * $3 / $6, $4 }'
 }
 export LM_SEARCHPATH_DEFAULT="$work/conf"

@@ -116,55 +116,6 @@ block 1026
 end 1027
 """
 
-ANIMATION = """
-block 1110
-  string 2462 "shared"
-  short 2512 2 0 1
-  long 2473 0
-  vertex 2474 1.5 0 0
-  short 2513 1
-  short 2511 0 3 3 1184
-  float 2510 0.5 -0.25
-  long 2473 4800
-  quat 2475 0 0.6 0 0.8
-  vertex 2477 0 1 0
-  double 2478 1.287
-  short 2513 0
-  quat 2481 0.25 0 0 0
-  short 2511 3 2 4 2
-end 1111
-block 1110
-  string 2462 "noisy"
-  short 2512 4 0 0
-  short 2466 1
-  long 2468 77
-  float 2472 3
-end 1111
-block 1026
-  string 16 "default"
-  block 1114
-    short 19 5
-    string 18 "default"
-    string 2498 "Transform"
-    short 2499 14
-    long 2509 0
-    short 25 1
-  end 1115
-  block 1114
-    short 19 6
-    string 18 "Transform"
-    string 2498 "X"
-    short 2499 4
-    string 2462 "shared"
-  end 1115
-  block 1114
-    string 2498 "Roll"
-    short 2499 20
-    string 2462 "noisy"
-  end 1115
-end 1027
-"""
-
 SURFACES = """
 block 1004
   string 7 "shiny"
@@ -222,6 +173,55 @@ block 1004
     color 2044 1 0.5 0 0
   end 1019
 end 1005
+"""
+
+ANIMATION = """
+block 1110
+  string 2462 "shared"
+  short 2512 2 0 1
+  long 2473 0
+  vertex 2474 1.5 0 0
+  short 2513 1
+  short 2511 0 3 3 1184
+  float 2510 0.5 -0.25
+  long 2473 4800
+  quat 2475 0 0.6 0 0.8
+  vertex 2477 0 1 0
+  double 2478 1.287
+  short 2513 0
+  quat 2481 0.25 0 0 0
+  short 2511 3 2 4 2
+end 1111
+block 1110
+  string 2462 "noisy"
+  short 2512 4 0 0
+  short 2466 1
+  long 2468 77
+  float 2472 3
+end 1111
+block 1026
+  string 16 "default"
+  block 1114
+    short 19 5
+    string 18 "default"
+    string 2498 "Transform"
+    short 2499 14
+    long 2509 0
+    short 25 1
+  end 1115
+  block 1114
+    short 19 6
+    string 18 "Transform"
+    string 2498 "X"
+    short 2499 4
+    string 2462 "shared"
+  end 1115
+  block 1114
+    string 2498 "Roll"
+    short 2499 20
+    string 2462 "noisy"
+  end 1115
+end 1027
 """
 
 SKIPPED = """

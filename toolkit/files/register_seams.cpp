@@ -4,6 +4,8 @@
 // through their files seams.
 #include "toolkit/files/register_seams.h"
 
+#include "toolkit/files/lumscript_variables.h"
+
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/render/register_seams.h"
@@ -19,4 +21,5 @@ void LX_Register_Files_Seams() {
   Lv_Runtime_Files_Seam.recover_from_error = yacc_recover_from_error;
   Lv_Scene_Files_Seam.script_modules_init = LX_Script_Scene_Created;
   Lv_Scene_Files_Seam.script_shutdown = LX_Script_Shutdown_Scene;
+  Lv_Scene_Files_Seam.list_variables = list_variables;
 }

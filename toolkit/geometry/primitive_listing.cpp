@@ -6,6 +6,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/seam.h"
 #include "toolkit/runtime/text_output.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/primitive_api.h"
@@ -266,4 +267,25 @@ void list_userdefined_prim(LX_Prim_Node* prim) {
   more_printf("\t\t\tFunction callback address = %p\n", u->callback);
   more_printf("\t\t\tUser-defined pointer # 1 = %ld\n", static_cast<long>(u->word1));
   more_printf("\t\t\tUser-defined pointer # 2 = %ld\n", static_cast<long>(u->word2));
+}
+
+void LX_List_Primitive(LX_Prim_Node* prim) {
+  if (!prim->data && prim->kind != LX_PRIM_USERDEFINED) return;
+  switch (prim->kind) {
+    case LX_PRIM_CONE:
+    case LX_PRIM_CYLINDER: list_cylcone(prim, prim->kind); break;
+    case LX_PRIM_DISC: list_disc(prim); break;
+    case LX_PRIM_SPHERE: list_sphere(prim); break;
+    case LX_PRIM_BOX:
+    case LX_PRIM_PRISM: list_box_prism(prim->kind, prim); break;
+    case LX_PRIM_RECTANGLE: list_rectangle(prim); break;
+    case LX_PRIM_POLYGON: list_polygon(prim); break;
+    case LX_PRIM_REVOLVE: list_revolve(prim); break;
+    case LX_PRIM_GENCYL: list_gencyl(prim); break;
+    case LX_PRIM_PATCH: list_patch(prim); break;
+    case LX_PRIM_SUPERQUADRIC: list_superquadric(prim); break;
+    case LX_PRIM_USERDEFINED: list_userdefined_prim(prim); break;
+    case LX_PRIM_INDEXEDPOLYGONS: list_indexedpolygons(prim); break;
+    default: LX_Report_Not_In_Build("list_object()", "the listing of this primitive kind"); break;
+  }
 }

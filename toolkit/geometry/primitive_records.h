@@ -129,3 +129,6 @@ void list_indexedpolygons(LX_Prim_Node* prim);
 // Every object's mesh primitives as Lumscript text, to the file (made anew)
 // or, without a name, to standard output.
 void list_indexedpolygons_to_file(const char* file_name);
+// The lister of the primitive's kind; kinds without one are reported as
+// not available.
+void LX_List_Primitive(LX_Prim_Node* prim);

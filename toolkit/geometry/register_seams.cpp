@@ -6,6 +6,7 @@
 #include "toolkit/geometry/patch_evaluator.h"
 #include "toolkit/geometry/primitive_kinds.h"
 #include "toolkit/geometry/primitive_records.h"
+#include "toolkit/geometry/sphere_tables.h"
 #include "toolkit/geometry/superquadric_rows.h"
 #include "toolkit/geometry/userdefined_prim.h"
 #include "toolkit/scene/geometry_services.h"
@@ -26,6 +27,9 @@ void LX_Register_Geometry_Seams() {
   seam.delete_patch = delete_patch;
   seam.free_patch_subdivisions = Free_Patch_Subdivisions;
   seam.init_superq_pointers = init_superq_pointers;
+  seam.reset_patch_subdivisions = Reset_Patch_Subdivisions;
+  seam.reset_sphere_subdivisions = ResetSphereSubdiv;
+  seam.list_primitive = LX_List_Primitive;
   seam.release_userdefined_prim = LX_Release_UserDefined_Prim;
   seam.userdefined_prim_bbox = Get_UserDefinedPrim_BBox;
 }

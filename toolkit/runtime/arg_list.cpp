@@ -26,6 +26,8 @@ LX_Arg_List::LX_Arg_List(const void* first, va_list ap) : has_va_(true), first_(
 
 LX_Arg_List::LX_Arg_List(std::initializer_list<const void*> words) : words_(words) {}
 
+LX_Arg_List::LX_Arg_List(std::span<const void* const> words) : words_(words.begin(), words.end()) {}
+
 LX_Arg_List::LX_Arg_List(std::vector<const void*> words, LX_Arg_Origin origin)
     : words_(std::move(words)), origin_(origin) {}
 

@@ -40,6 +40,8 @@ class LX_Arg_List {
   LX_Arg_List(const void* first, va_list ap);
   // A list written out by compiled code (tests, the toolkit itself).
   LX_Arg_List(std::initializer_list<const void*> words);
+  // The same from words gathered at run time (a table of lists).
+  explicit LX_Arg_List(std::span<const void* const> words);
   LX_Arg_List(const LX_Arg_List&) = delete;
   LX_Arg_List& operator=(const LX_Arg_List&) = delete;
   ~LX_Arg_List();

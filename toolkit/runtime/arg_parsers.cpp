@@ -268,6 +268,11 @@ int LX_Parse_Enabled_OnOff(const char* caller, std::int16_t* out, LdToken param,
 
 int LX_Parse_Token_List(const char* caller, const void* value, LdToken param, LdToken* out,
                         std::initializer_list<LdToken> allowed) {
+  return LX_Parse_Token_List(caller, value, param, out, std::span<const LdToken>(allowed.begin(), allowed.size()));
+}
+
+int LX_Parse_Token_List(const char* caller, const void* value, LdToken param, LdToken* out,
+                        std::span<const LdToken> allowed) {
   if (tracing()) Lx_Report_Error(LX_INFO, "INFO_PARSING_ABOUT_TO", caller, "list of tokens");
   if (is_marker(value)) return refuse("ERR_UNEXPECTED_END", caller, param);
   if (LdToken token = LX_Lookup_Token(caller, value)) {

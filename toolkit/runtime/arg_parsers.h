@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 
 #include "toolkit/runtime/arg_list.h"
 
@@ -53,6 +54,9 @@ int LX_Parse_Enabled_OnOff(const char* caller, std::int16_t* out, LdToken param,
 // refusal lists the allowed tokens one line each.
 int LX_Parse_Token_List(const char* caller, const void* value, LdToken param, LdToken* out,
                         std::initializer_list<LdToken> allowed);
+// The same over a list built at run time (a table's members).
+int LX_Parse_Token_List(const char* caller, const void* value, LdToken param, LdToken* out,
+                        std::span<const LdToken> allowed);
 // Lt_XAXIS, Lt_YAXIS, Lt_ZAXIS with codes 291..293.
 int LX_Parse_Axis(const char* caller, const void* value, LdToken param, LdToken* out, std::int16_t* code);
 // One of the thirteen colour-model tokens; its code.

@@ -14,6 +14,9 @@ struct LX_Scene;
 struct LX_Scene_Files_Seam {
   void (*script_modules_init)(LX_Scene* scene);
   void (*script_shutdown)(LX_Scene* scene);
+  // Lists the script variables with more_printf. Default: reports that
+  // scripts are not available in this build.
+  void (*list_variables)();
 };
 extern LX_Scene_Files_Seam Lv_Scene_Files_Seam;
 // The defaults it starts out with, for putting them back.

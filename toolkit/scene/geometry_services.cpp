@@ -22,6 +22,8 @@ void no_mesh(LX_IndexedPolygons_Struct*) {}
 void no_nurb_patch(LX_NurbPatch_Struct*) {}
 void no_prim_data(LX_Prim_Node*) {}
 void no_geometry_setup() {}
+void no_subdivision_tables(std::int16_t, std::int16_t) {}
+void primitive_not_listed(LX_Prim_Node*) { LX_Report_Not_In_Build("list_object()", "the primitive listing"); }
 
 // A user-defined primitive without the geometry library has no box: the
 // box is left unbounded.
@@ -84,6 +86,9 @@ extern constexpr LX_Scene_Geometry_Seam Lv_Scene_Geometry_Seam_Defaults = {
     .userdefined_prim_bbox = unbounded,
     .free_patch_subdivisions = no_geometry_setup,
     .init_superq_pointers = no_geometry_setup,
+    .reset_patch_subdivisions = no_subdivision_tables,
+    .reset_sphere_subdivisions = no_subdivision_tables,
+    .list_primitive = primitive_not_listed,
     .convert_all_polygons_to_one_mesh = convert_not_in_build,
     .convert_primitives_to_mesh = convert_one_not_in_build,
     .triangulate_primitive = triangulate_not_in_build,

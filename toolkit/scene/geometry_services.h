@@ -52,6 +52,14 @@ struct LX_Scene_Geometry_Seam {
   int (*userdefined_prim_bbox)(LX_Prim_Node* prim, float box[8], int compute);
   void (*free_patch_subdivisions)();
   void (*init_superq_pointers)();
+  // The work tables of the bicubic patch evaluator and the sphere's sine
+  // and cosine tables, rebuilt for new subdivision counts (the options'
+  // SUBDIVISIONS PATCH and SPHERE). Default: there are no tables to rebuild.
+  void (*reset_patch_subdivisions)(std::int16_t usub, std::int16_t vsub);
+  void (*reset_sphere_subdivisions)(std::int16_t usub, std::int16_t vsub);
+  // Lists one primitive of a kind the geometry library keeps, with
+  // more_printf. Default: reports that the listing is not available.
+  void (*list_primitive)(LX_Prim_Node* prim);
   // Replaces every primitive of the object but surface changes and meshes
   // by one mesh primitive appended to the object; 0, or 1 on failure.
   int (*convert_all_polygons_to_one_mesh)(Comm_Type* object);

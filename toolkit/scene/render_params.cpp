@@ -10,6 +10,7 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/hierarchy.h"

@@ -218,6 +218,10 @@ void empty_scene(LX_Scene* s) {
 
 void create_builtin_nodes(LX_Scene* s) {
   LX_Free_String(&s->background.source_name);
+  // The surfaces are gone; a bound colour map is given back.
+  s->background.surface = nullptr;
+  if (s->background.colormap)
+    s->background.colormap = Lv_Scene_Surfaces_Seam.init_colormap("clear_data_structures()", "none", s->background.colormap);
   s->background.type = 327;
   init_kludge_ptrs(s);
   Lv_Scene_Surfaces_Seam.init_texture_code();

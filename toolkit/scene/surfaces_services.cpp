@@ -3,6 +3,8 @@
 // names.
 #include "toolkit/scene/surfaces_services.h"
 
+#include <cstring>
+
 #include "toolkit/runtime/seam.h"
 #include "toolkit/scene/enumerate.h"
 
@@ -48,6 +50,17 @@ int no_names(const char*, std::int16_t, LX_Enum_Callback callback, std::int32_t 
   return no_surface_entries(callback, param, data);
 }
 
+void* no_colormaps(const char* caller, const char* file_name, void*) {
+  if (file_name && std::strcmp(file_name, "none") != 0) LX_Report_Not_In_Build(caller, "colour maps");
+  return nullptr;
+}
+
+const char* no_colormap_name(const void*) { return nullptr; }
+
+void textures_not_listed(const char*) { LX_Report_Not_In_Build("list_textures()", "the texture listing"); }
+void surfaces_not_listed(const char*) { LX_Report_Not_In_Build("list_surfaces()", "the surface listing"); }
+void colour_names_not_listed() { LX_Report_Not_In_Build("list_colours()", "the colour-name listing"); }
+
 }  // namespace
 
 extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
@@ -68,6 +81,11 @@ extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
     .enumerate_surfaces = no_surfaces,
     .enumerate_colour_names = no_names,
     .enumerate_surface_textures = no_names,
+    .init_colormap = no_colormaps,
+    .colormap_file_name = no_colormap_name,
+    .list_textures = textures_not_listed,
+    .list_surfaces = surfaces_not_listed,
+    .list_colour_names = colour_names_not_listed,
 };
 
 LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam = Lv_Scene_Surfaces_Seam_Defaults;

@@ -47,6 +47,19 @@ struct LX_Scene_Surfaces_Seam {
                                 std::int32_t client_param, void* client_data);
   int (*enumerate_surface_textures)(const char* pattern, std::int16_t match_flags, LX_Enum_Callback callback,
                                     std::int32_t client_param, void* client_data);
+  // Binds the colour map read from the named file in place of current
+  // (released; "none" binds nothing) and returns the map now bound, or
+  // null. Default: binding "none" releases nothing; any other file reports
+  // that colour maps are not available in this build.
+  void* (*init_colormap)(const char* caller, const char* file_name, void* current);
+  // The file name a bound colour map was read from; default null.
+  const char* (*colormap_file_name)(const void* map);
+  // The texture, surface and colour-name listings of the scene listings
+  // (null name: all), printed with more_printf. Default: reports that the
+  // listing is not available in this build.
+  void (*list_textures)(const char* name);
+  void (*list_surfaces)(const char* name);
+  void (*list_colour_names)();
 };
 extern LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam;
 // The defaults it starts out with, for putting them back.

@@ -2,6 +2,9 @@
 // are fresh copies; the text a global held before is released.
 #include "translator/frontend/export_option_defaults.h"
 
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/scene/scene_record.h"
+
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_toolkit_seams.h"
 #include "translator/frontend/front_end_main.h"
@@ -327,8 +330,9 @@ void Reset_RIB_GeomExportConverter_Variables() {
   export_rib_enable_anim_output = 0;
   export_rib_anim_files_to_new_directory = 0;
 
-  std::int32_t width = 0, height = 0;
-  Export_Scene_Resolution(&width, &height);
+  std::int32_t size[2] = {0, 0};
+  if (curr_scene) Lx_Inquire_Option(Lt_RESOLUTION, size, Lt_CMDEND);
+  std::int32_t width = size[0], height = size[1];
   if (width <= 0 || height <= 0) {
     width = 480;
     height = 360;

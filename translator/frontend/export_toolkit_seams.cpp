@@ -16,11 +16,6 @@ std::int32_t Export_Object_Primitive_Count(const char* object) {
   return count;
 }
 
-void Export_Scene_Resolution(std::int32_t* width, std::int32_t* height) {
-  *width = curr_scene ? curr_scene->resolution_x : 0;
-  *height = curr_scene ? curr_scene->resolution_y : 0;
-}
-
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end) {
   *start = 0;
   *end = 0;

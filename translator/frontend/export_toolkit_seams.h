@@ -7,9 +7,6 @@
 // number of primitives of an object; 0 for an unknown name.
 std::int32_t Export_Object_Primitive_Count(const char* object);
 
-// Lx_Inquire_Option(Lt_RESOLUTION, size, Lt_CMDEND): the scene's output size.
-void Export_Scene_Resolution(std::int32_t* width, std::int32_t* height);
-
 // The scene's animation range, from Lx_Inquire_Animation.
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end);
 

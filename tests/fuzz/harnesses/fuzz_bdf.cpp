@@ -67,8 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lx_BDF_Read(path.c_str(), &status, Lt_CMDEND);
   if (status == 0) {
     // Objects, instances and options (the last two by the test codecs),
-    // lights and cameras.
-    std::int32_t mask = 0x2 | 0x4 | 0x10 | 0x80 | 0x100;
+    // surfaces, lights and cameras.
+    std::int32_t mask = 0x2 | 0x4 | 0x10 | 0x40 | 0x80 | 0x100;
     bdf_test::options_to_write() = bdf_test::options_read();
     Lx_BDF_Write(copy.c_str(), &status, Lt_SELECTMASK, &mask, Lt_CMDSEP, Lt_CONFIRM, Lt_OVERWRITES, Lt_ENABLED,
                  Lt_OFF, Lt_CMDEND);

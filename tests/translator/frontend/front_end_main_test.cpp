@@ -128,6 +128,22 @@ TEST_F(FrontEndMain, StartUpDefaults) {
   EXPECT_EQ(program_directory, nullptr);  // "vx" has no directory part
 }
 
+TEST_F(FrontEndMain, TheFrontEndsSettingsAreInTheScene) {
+  Write_File(dir / "good.dxf", "x");
+  ASSERT_EQ(run({"-o", "dxf", "good.dxf"}), 0) << err;
+  float deviation = 0;
+  std::int32_t u = 0, v = 0;
+  LdToken confirm = nullptr;
+  ASSERT_EQ(Lx_Inquire_Option(Lt_SUBDIVISIONS, Lt_NURBS, Lt_SURFDEV, &deviation, Lt_CMDSEP, Lt_SUBDIVISIONS,
+                              Lt_NURBPATCH, Lt_USUBDIV, &u, Lt_VSUBDIV, &v, Lt_CMDSEP, Lt_CONFIRM, Lt_OVERWRITES,
+                              Lt_ENABLED, &confirm, Lt_CMDEND),
+            0);
+  EXPECT_EQ(deviation, 0.002f);  // the scene's own default is 0.003
+  EXPECT_EQ(u, 7);
+  EXPECT_EQ(v, 7);
+  EXPECT_EQ(confirm, Lt_ON);
+}
+
 TEST_F(FrontEndMain, AFailedImportOrExportMakesTheRunFailAfterTheOtherFiles) {
   Write_File(dir / "bad.dxf", "x");
   Write_File(dir / "good.dxf", "x");

@@ -287,10 +287,15 @@ TEST_F(ImportDispatch, AWrongExtensionEndsTheProgram) {
     EXPECT_EQ(status, 1) << c.path;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), c.message);
   }
-  // LightWave names are not checked: the (absent) importer is called.
+  // LightWave names are not checked: the importer is called, and it is the
+  // one that finds no such file.
   testing::internal::CaptureStderr();
   EXPECT_EQ(SetupAndCallImportConverter(6, "scene.any"), 1);
-  EXPECT_NE(testing::internal::GetCapturedStderr().find("the lw importer is not available"), std::string::npos);
+  const std::string err = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(err.find("does not end with"), std::string::npos) << err;
+  EXPECT_NE(err.find("ImportConverter_Lightwave(): cannot open the Lightwave file 'scene.any' for reading."),
+            std::string::npos)
+      << err;
 }
 
 TEST_F(ImportDispatch, SoftimageResourcesAreFoundBelowSiLocationOnly) {

@@ -120,8 +120,30 @@ int Lx_User_Data_Delete(const char* name);
 //   Lx_Transform(Lt_INSTANCE, "cube#1", Lt_POSTMULTIPLY, Lt_MATRIX, &m, Lt_CMDEND);
 int Lx_Transform(LdToken kind, const char* name, LdToken first, ...);
 
-// Global options: a token list ended by Lt_CMDEND.
+// Global options of the current scene: option keyword, its values (or its
+// members and their values), Lt_CMDSEP, the next option, ..., Lt_CMDEND.
+// Values by address, switches as Lt_ENABLED Lt_ON/Lt_OFF:
+//
+//   Lx_Option(Lt_SHADOWS, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_SHADING, Lt_FLAT, Lt_CMDEND);
+//
+// 0 when the last step succeeded.
 int Lx_Option(LdToken token, ...);
+// The same keywords with result addresses in the place of values; may be
+// asked inside an object definition.
+int Lx_Inquire_Option(LdToken token, ...);
+// Fog and mist: Lt_FOG or Lt_MIST and their members (Lt_ENABLED on/off,
+// Lt_FOGTYPE, Lt_NEARDISTANCE, Lt_THICKNESS, ...), groups separated by
+// Lt_CMDSEP, ended by Lt_CMDEND. A group is stored whole or not at all.
+int Lx_Atmosphere(LdToken token, ...);
+int Lx_Inquire_Atmosphere(LdToken token, ...);
+// The background: Lt_ENABLED on/off, or Lt_COLORSCHEME with Lt_COLOR,
+// Lt_COLORMAP Lt_FILENAME name, Lt_GRADIENT and Lt_PATTERN member lists or
+// Lt_SURFACELINK name.
+int Lx_Background(LdToken token, ...);
+// Diagnostic requests: Lt_LIST file name writes the option listing, the
+// names and all scene data to that file.
+int Lx_Unsupported(LdToken token, ...);
+int Lx_Inquire_Background(LdToken token, ...);
 // Lights: a new name creates the light, an existing one is changed; the
 // options are token lists ended by Lt_CMDEND (Lt_MODEL, Lt_SHINEFROM,
 // Lt_SHINEAT, Lt_COLOR, Lt_INTENSITY, Lt_SHADOWMAP, ...). The inquiry takes

@@ -104,11 +104,14 @@ void automatic_reflection(const TDS_Material& m) {
   // Anti-aliasing levels 0 to 3 as oversampling counts.
   static constexpr std::int32_t kOversample[4][2] = {{1, 1}, {1, 2}, {1, 4}, {2, 4}};
   const int level = m.anti_alias > 3 ? 3 : m.anti_alias;
-  std::int32_t a = kOversample[level][0], b = kOversample[level][1];
+  std::int32_t oversample[2] = {kOversample[level][0], kOversample[level][1]};
   std::int32_t frames = m.frames_to_skip, size = m.image_size;
-  Lx_Option(flat ? Lt_AUTOREFLECTMAP : Lt_AUTOCUBENVMAP, Lt_ANTIALIASOVERRIDE, Lt_ENABLED, Lt_ON, Lt_ANTIALIAS,
-            Lt_ENABLED, level ? Lt_ON : Lt_OFF, Lt_OVERSAMPLE, &a, &b, Lt_FRAMECOUNT, &frames, Lt_IMAGERESOLUTION,
-            &size, Lt_CMDEND);
+  const LdToken kind = flat ? Lt_AUTOREFLECTMAP : Lt_AUTOCUBENVMAP;
+  Lx_Option(kind, Lt_ANTIALIASOVERRIDE, Lt_ENABLED, Lt_ON, Lt_ANTIALIAS, Lt_ENABLED, level ? Lt_ON : Lt_OFF,
+            Lt_OVERSAMPLE, oversample, Lt_CMDEND);
+  // A count of 0 or a size below 2 keeps the scene's default.
+  if (frames > 0) Lx_Option(kind, Lt_FRAMECOUNT, &frames, Lt_CMDEND);
+  if (size >= 2) Lx_Option(kind, Lt_IMAGERESOLUTION, &size, Lt_CMDEND);
 }
 
 void transparency(const TDS_Material& m) {

@@ -105,7 +105,9 @@ class NFF_Reader {
     const long long line = words_.Line();
     float colour[3];
     if (!numbers(colour, 3)) return drop("background", line);
-    missing_.Report(Import_Missing_Call::Background, kNffEntryName);
+    // Negative components are refused by the colour parser: clamped here.
+    for (float& c : colour) c = c < 0.0f ? 0.0f : c;
+    Lx_Background(Lt_COLORSCHEME, Lt_COLOR, Lt_RGB, colour, Lt_CMDEND);
   }
 
   // A fill has no effect: it ends at its eighth number or at the first word

@@ -98,7 +98,7 @@ TEST_F(NffImport, SkippedRecordsZeroCountsAndRecordWordsSpeltOut) {
   EXPECT_FALSE(said("dropped")) << out << err;
 }
 
-TEST_F(NffImport, ViewpointLightsAndTheBackgroundThisBuildLacks) {
+TEST_F(NffImport, ViewpointLightsAndTheBackground) {
   ASSERT_EQ(import("records.nff"), 0);
   // The viewpoint makes the camera "default": focal length 1 and a square
   // window of side 2 tan(45 degrees / 2).
@@ -133,10 +133,15 @@ TEST_F(NffImport, ViewpointLightsAndTheBackgroundThisBuildLacks) {
       EXPECT_FLOAT_EQ(colour[k], 1.0f) << l.name;
     }
   }
-  // Only the background is reported, once. Spheres are made: one object
-  // and one instance each.
-  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 1);
-  EXPECT_TRUE(said("Lx_Background")) << out << err;
+  // The background record sets a constant background colour. Spheres are
+  // made: one object and one instance each.
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 0);
+  EXPECT_FALSE(said("Lx_Background")) << out << err;
+  LdToken scheme = nullptr;
+  float background[3] = {};
+  ASSERT_EQ(Lx_Inquire_Background(Lt_COLORSCHEME, &scheme, Lt_CMDSEP, Lt_COLOR, background, Lt_CMDEND), 0);
+  EXPECT_EQ(scheme, Lt_COLOR);
+  for (float c : background) EXPECT_FLOAT_EQ(c, 0.5f);
   EXPECT_FALSE(said("spheres were not made")) << out << err;
   EXPECT_NE(object("sphere"), nullptr);
   EXPECT_EQ(instances(), 4);  // the root, "single polygons" and the two spheres

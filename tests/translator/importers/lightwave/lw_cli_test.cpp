@@ -1,0 +1,85 @@
+// LightWave files through the real vx program, checked by Debian's readers:
+// assimp cannot read LWOB objects at all, osgconv can; assimp then counts
+// the same faces in osgconv's OBJ of a file as in ours, and the extents
+// agree once osg's z-up axes are turned into ours. A scene of one cube
+// loaded twice gives assimp both cubes where the scene put them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+
+#include "tests/translator/importers/lightwave/lw_test_support.h"
+
+namespace {
+
+using namespace importer_test;
+namespace fs = std::filesystem;
+
+bool listed_point(const std::string& out, const std::string& label, double xyz[3]) {
+  const std::size_t at = out.find(label);
+  if (at == std::string::npos) return false;
+  const std::size_t open = out.find('(', at);
+  return open != std::string::npos && std::sscanf(out.c_str() + open, "(%lf %lf %lf)", &xyz[0], &xyz[1], &xyz[2]) == 3;
+}
+
+class LwProgram : public Vx_Run {
+ protected:
+  vx_test_support::Run_Result assimp(const std::string& file) { return run("/usr/bin/assimp", {"info", file}); }
+};
+
+TEST_F(LwProgram, AssimpRefusesLwobOsgconvReadsItAndBothAgreeWithUs) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  ASSERT_TRUE(fs::exists("/usr/bin/osgconv")) << "openscenegraph is needed (scripts/install-deps.sh)";
+  copy_fixture("lightwave", "wing.lwo");
+  const auto refused = assimp("wing.lwo");
+  EXPECT_NE(refused.status, 0);
+  EXPECT_NE((refused.out + refused.err).find("Unable to build a valid node graph"), std::string::npos);
+
+  const auto r = vx({"-o=wave", "-od=out", "wing.lwo"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto osg = run("/usr/bin/osgconv", {"wing.lwo", "osg.obj"});
+  ASSERT_EQ(osg.status, 0) << osg.out << osg.err;
+  const auto ours = assimp("out/wing.obj");
+  const auto theirs = assimp("osg.obj");
+  ASSERT_EQ(ours.status, 0) << ours.err;
+  ASSERT_EQ(theirs.status, 0) << theirs.err;
+  EXPECT_EQ(listed_number(ours.out, "Faces:"), listed_number(theirs.out, "Faces:")) << ours.out << theirs.out;
+  double o_min[3], o_max[3], t_min[3], t_max[3];
+  ASSERT_TRUE(listed_point(ours.out, "Minimum point", o_min) && listed_point(ours.out, "Maximum point", o_max));
+  ASSERT_TRUE(listed_point(theirs.out, "Minimum point", t_min) && listed_point(theirs.out, "Maximum point", t_max));
+  // osg keeps LightWave's (x, y, z) as (x, z, y); we as (x, y, -z).
+  EXPECT_NEAR(o_min[0], t_min[0], 1e-4);
+  EXPECT_NEAR(o_max[0], t_max[0], 1e-4);
+  EXPECT_NEAR(o_min[1], t_min[2], 1e-4);
+  EXPECT_NEAR(o_max[1], t_max[2], 1e-4);
+  EXPECT_NEAR(o_min[2], -t_max[1], 1e-4);
+  EXPECT_NEAR(o_max[2], -t_min[1], 1e-4);
+}
+
+TEST_F(LwProgram, ASceneOfOneCubeLoadedTwice) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  copy_fixture("lightwave", "cube.lwo");
+  copy_fixture("lightwave", "two_cubes.lws");
+  const auto r = vx({"-o=wave", "-od=out", "two_cubes.lws"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto info = assimp("out/two_cubes.obj");
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(listed_number(info.out, "Faces:"), 24) << info.out;
+  double lo[3], hi[3];
+  ASSERT_TRUE(listed_point(info.out, "Minimum point", lo) && listed_point(info.out, "Maximum point", hi));
+  const double want_lo[3] = {0, 0, -6}, want_hi[3] = {11, 1, 0};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(lo[k], want_lo[k], 1e-4) << k;
+    EXPECT_NEAR(hi[k], want_hi[k], 1e-4) << k;
+  }
+}
+
+TEST_F(LwProgram, ADamagedObjectFailsWithItsMessage) {
+  copy_fixture("lightwave", "huge_chunk.lwo");
+  const auto r = vx({"-o=wave", "-od=out", "huge_chunk.lwo"});
+  EXPECT_NE(r.status, 0);
+  EXPECT_NE((r.out + r.err).find("is corrupt at file offset 0x14"), std::string::npos) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out/huge_chunk.obj"));
+}
+
+}  // namespace

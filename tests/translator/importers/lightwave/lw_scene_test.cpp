@@ -1,0 +1,230 @@
+// LightWave scenes through the entry: one object loaded twice, motions at
+// their first key, lights, the camera, hierarchy and its loops, missing
+// object files, the values that fail the whole import (nothing stays) and
+// those reported and passed over.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/translator/importers/lightwave/lw_test_support.h"
+#include "toolkit/animation/anim_records.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/scene_record.h"
+#include "translator/importers/lightwave/lw_scene.h"
+
+namespace {
+
+using namespace lw_test;
+
+using LwScene = LW_Import;
+
+TEST_F(LwScene, AFileLoadedTwiceIsOneObjectWithTwoInstances) {
+  ASSERT_EQ(import("two_cubes.lws"), 0) << out;
+  ASSERT_NE(object("cube"), nullptr);
+  EXPECT_EQ(object("cube #2"), nullptr);
+  EXPECT_NE(instance("cube"), nullptr);
+  EXPECT_NE(instance("cube #2"), nullptr);
+  EXPECT_EQ(parent_of("cube"), "two_cubes (from scene file)");
+  EXPECT_EQ(parent_of("cube #2"), "two_cubes (from scene file)");
+  // The second at (10, 0, 5) in LightWave's axes.
+  const LdVector p = transformed("cube #2", {0, 0, 0});
+  EXPECT_FLOAT_EQ(p.x, 10);
+  EXPECT_FLOAT_EQ(p.z, -5);
+}
+
+TEST_F(LwScene, LightsFromTheirSettingsAndFirstKey) {
+  ASSERT_EQ(import("two_cubes.lws"), 0) << out;
+  LX_Light_Struct* sun = light_record("Sun");
+  LX_Light_Struct* spot = light_record("Spot");
+  ASSERT_TRUE(sun && spot);
+  EXPECT_EQ(sun->type, Lt_DIRECTION);
+  EXPECT_NEAR(sun->intensity, 0.8f, 1e-6);
+  EXPECT_NEAR(sun->colour.g, 128.0f / 255, 1e-6);
+  EXPECT_EQ(spot->type, Lt_SPOT);
+  EXPECT_FLOAT_EQ(spot->cutoff, 30);
+  EXPECT_EQ(spot->decay, 1);
+  // A shadow map size of 129 is passed on; 128 is not.
+  const LX_Shadowmap_Node* sun_map = lookup_shadowmap_node("default", sun);
+  const LX_Shadowmap_Node* spot_map = lookup_shadowmap_node("default", spot);
+  ASSERT_TRUE(sun_map && spot_map);
+  EXPECT_EQ(sun_map->params.resolution, 129);
+  EXPECT_NE(spot_map->params.resolution, 128 + 1);
+  EXPECT_EQ(sun_map->enabled, 1);
+}
+
+TEST_F(LwScene, TheCameraLightwaveAtItsFirstKey) {
+  ASSERT_EQ(import("two_cubes.lws"), 0) << out;
+  Comm_Type* node = find_camera("lightwave");
+  ASSERT_NE(node, nullptr);
+  const Camera_Type* camera = LX_Camera_Of(node);
+  EXPECT_NEAR(camera->window_width, 10 / 3.2f, 1e-5);
+  EXPECT_NEAR(LWS_Field_Of_View(3.2f), 34.7f, 0.05f);
+  EXPECT_NEAR(LWS_Field_Of_View(0.0f), 90.0f, 1e-4);
+  EXPECT_EQ(curr_scene->active_camera, node);
+  // "CustomSize 640 480" is the output resolution.
+  std::int32_t resolution[2] = {0, 0};
+  Lx_Inquire_Option(Lt_RESOLUTION, resolution, Lt_CMDEND);
+  EXPECT_EQ(resolution[0], 640);
+  EXPECT_EQ(resolution[1], 480);
+}
+
+TEST_F(LwScene, HeadingNinetyTurnsXIntoZ) {
+  ASSERT_EQ(import("heading.lws"), 0) << out;
+  const LdVector x = transformed("cube", {1, 0, 0});
+  EXPECT_NEAR(x.x, 0, 1e-6);
+  EXPECT_NEAR(x.y, 0, 1e-6);
+  EXPECT_NEAR(x.z, 1, 1e-6);
+}
+
+TEST_F(LwScene, MotionsBecomeTcbKeysWithTheirEndBehaviour) {
+  ASSERT_EQ(import("two_cubes.lws", {{"import_keyframe0_only", 0}}), 0) << out;
+  Import_IO_Instance_Channels ids;
+  ASSERT_EQ(Import_IO_Get_DefaultAnimationChannelPtrs("cube #2", &ids), 1);
+  ASSERT_NE(ids.controller[0], nullptr);
+  const LX_AnimController_Struct* x = LX_Controller_Of(static_cast<Comm_Type*>(ids.controller[0]));
+  EXPECT_EQ(x->type, Lt_KFTCB);
+  // "EndBehavior 2": the controllers cycle before and after their keys.
+  EXPECT_EQ(x->pre_extrapolation, Lt_CYCLE);
+  EXPECT_EQ(x->post_extrapolation, Lt_CYCLE);
+  ASSERT_NE(x->first_key, nullptr);
+  ASSERT_NE(x->first_key->next, nullptr);
+  EXPECT_EQ(x->first_key->time, 0);
+  EXPECT_FLOAT_EQ(x->first_key->value[0], 10);
+  // Frame 15 at 30 frames per second.
+  EXPECT_EQ(x->first_key->next->time, 2400);
+  EXPECT_FLOAT_EQ(x->first_key->next->value[0], 20);
+  EXPECT_EQ(LWS_Key_Time(15, 30.0f), 2400);
+  // The scene's range widens to frame 60 (9600 ticks) only when beyond it.
+  LdInt end = 0;
+  Lx_Inquire_Animation(Lt_ENDTIME, &end, Lt_CMDEND);
+  EXPECT_EQ(end, 16000);
+}
+
+TEST_F(LwScene, TheFrameRangeOnlyWidens) {
+  ASSERT_EQ(import("range.lws", {{"import_keyframe0_only", 0}}), 0) << out;
+  LdInt start = -1, end = 0, rate = 0;
+  Lx_Inquire_Animation(Lt_STARTTIME, &start, Lt_CMDSEP, Lt_ENDTIME, &end, Lt_CMDSEP, Lt_FRAMERATE, &rate, Lt_CMDEND);
+  EXPECT_EQ(rate, 25);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, 120 * 4800 / 25);
+}
+
+TEST_F(LwScene, HeadingNinetyKeysMinusAQuarterTurnOfY) {
+  ASSERT_EQ(import("heading.lws", {{"import_keyframe0_only", 0}}), 0) << out;
+  Import_IO_Instance_Channels ids;
+  ASSERT_EQ(Import_IO_Get_DefaultAnimationChannelPtrs("cube", &ids), 1);
+  ASSERT_NE(ids.controller[7], nullptr);
+  const LX_AnimController_Struct* y = LX_Controller_Of(static_cast<Comm_Type*>(ids.controller[7]));
+  ASSERT_NE(y->first_key, nullptr);
+  EXPECT_NEAR(y->first_key->value[0], -1.5708f, 1e-4);
+}
+
+TEST_F(LwScene, ParentsNullObjectsAndGroups) {
+  ASSERT_EQ(import("hierarchy.lws"), 0) << out;
+  // Parented to a null object: straight under its instance. The cube is
+  // itself a parent with geometry: a group takes its place under the null
+  // object, and the cube and its child hang below the group.
+  EXPECT_EQ(parent_of("cube #3"), "Pivot");
+  EXPECT_EQ(parent_of("cube"), "cube #3");
+  EXPECT_EQ(parent_of("wing"), "cube #3") << out;
+  EXPECT_EQ(parent_of("cube #2"), "hierarchy (from scene file)");
+}
+
+TEST_F(LwScene, MissingObjectsBecomeNullObjects) {
+  ASSERT_EQ(import("missing.lws"), 0) << out;
+  EXPECT_TRUE(said("Could not locate Lightwave object file 'missing.lwo' referenced at line number 5"));
+  EXPECT_NE(instance("missing.lwo"), nullptr);
+  EXPECT_NE(instance("missing.lwo #2"), nullptr);
+}
+
+TEST_F(LwScene, ParentLoopsAndNumbersBeyondAreRefused) {
+  ASSERT_EQ(import("parents_loop.lws"), 0) << out;
+  EXPECT_TRUE(said("run in a loop"));
+  EXPECT_TRUE(said("A 'parent' number (9) was found which exceeds the number of imported files (3)."));
+  EXPECT_EQ(parent_of("C"), "world");
+}
+
+TEST_F(LwScene, BadValuesFailTheImportAndLeaveNothing) {
+  const struct {
+    const char* file;
+    const char* said;
+  } cases[] = {{"plus_one.lws", "Syntax error. Expecting an integer number. Line number = 5. Last token parsed = "
+                                "'FirstFrame'"},
+               {"envelopes.lws", "Envelopes nested too deeply."}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(import(c.file), 1) << c.file;
+    EXPECT_TRUE(said(c.said)) << c.file << out;
+    EXPECT_TRUE(scene_is_empty()) << c.file;
+  }
+}
+
+TEST_F(LwScene, ValuesReportedAndPassedOver) {
+  const struct {
+    const char* file;
+    const char* said;
+  } cases[] = {{"zoom_point.lws", "Syntax error. Expecting a floating point number."},
+               {"fps0.lws", "Frames per second must be above 0."},
+               {"no_endbehavior.lws", "Expecting token 'EndBehavior' after motion curve data"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(import(c.file), 0) << c.file << out;
+    EXPECT_TRUE(said(c.said)) << c.file << out;
+  }
+}
+
+TEST_F(LwScene, LineEndsAndEmptyScenes) {
+  ASSERT_EQ(import("crlf.lws"), 0) << out;
+  EXPECT_FLOAT_EQ(transformed("cube", {0, 0, 0}).z, -3);
+  ASSERT_EQ(import("only_header.lws"), 0) << out;
+  EXPECT_NE(instance("only_header (from scene file)"), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// The backdrop keywords choose the scene's background: an image before a
+// solid colour before the zenith colour before the gradient (which a scene
+// without any backdrop keyword gets too).
+TEST_F(LwScene, BackdropKeywordsSetTheBackground) {
+  const struct {
+    const char* file;
+    LdToken scheme;
+    float r, g, b;  // the constant colour, or the first given gradient colour
+  } cases[] = {{"backdrop_solid.lws", Lt_COLOR, 1, 0, 0},
+               {"backdrop_zenith.lws", Lt_COLOR, 0, 1, 0},
+               {"backdrop_gradient.lws", Lt_GRADIENT, 0, 0, 1},
+               {"backdrop_image.lws", Lt_SURFACELINK, 0, 0, 0},
+               {"only_header.lws", Lt_GRADIENT, -1, 0, 0}};
+  for (const auto& c : cases) {
+    ASSERT_EQ(import(c.file), 0) << c.file << out;
+    LdToken scheme = nullptr;
+    ASSERT_EQ(Lx_Inquire_Background(Lt_COLORSCHEME, &scheme, Lt_CMDEND), 0) << c.file;
+    EXPECT_EQ(scheme, c.scheme) << c.file;
+    const LX_Background_Settings& bg = curr_scene->background;
+    if (c.scheme == Lt_COLOR) {
+      EXPECT_FLOAT_EQ(bg.constant_colour.r, c.r) << c.file;
+      EXPECT_FLOAT_EQ(bg.constant_colour.g, c.g) << c.file;
+      EXPECT_FLOAT_EQ(bg.constant_colour.b, c.b) << c.file;
+    } else if (c.scheme == Lt_GRADIENT) {
+      EXPECT_FLOAT_EQ(bg.horizon_position, 0.5f) << c.file;
+      if (c.r >= 0) {
+        // Sky is the second colour, nadir the fourth.
+        EXPECT_FLOAT_EQ(bg.gradient_colour[1].b, c.b) << c.file;
+        EXPECT_FLOAT_EQ(bg.gradient_colour[3].r, 1) << c.file;
+        EXPECT_FLOAT_EQ(bg.gradient_colour[3].g, 1) << c.file;
+      }
+    } else {
+      const char* linked = nullptr;
+      ASSERT_EQ(Lx_Inquire_Background(Lt_SURFACELINK, &linked, Lt_CMDEND), 0);
+      EXPECT_STREQ(linked, "LUMORA___BG_SURFACE_NAME");
+      LdToken kind = nullptr, type = nullptr;
+      const char* file = nullptr;
+      ASSERT_EQ(Lx_Inquire_Texture("LUMORA___BG_TEXTURE_NAME", &kind, Lt_TEXTUREIMAGE, &type, &file, Lt_CMDEND), 0)
+          << out;
+      EXPECT_EQ(kind, Lt_IMAGE);
+      EXPECT_STREQ(file, "sky.tga");
+    }
+  }
+}
+
+}  // namespace
