@@ -133,8 +133,8 @@ void add_tcb_keyframe(void* controller, const TDS_Track_Key& key, std::uint16_t 
   LdInt time = key.ticks;
   LdInt found = 0;
   void* made = nullptr;
-  Lx_AnimController(&found, Lt_CTRLRID, controller, Lt_TYPE, Lt_KFTCB, Lt_PREEXTRAPTYPE, extrapolation,
-                    Lt_POSTEXTRAPTYPE, extrapolation, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_TCB, Lt_TENSION,
+  Lx_AnimController(&found, Lt_CTRLRID, controller, Lt_TYPE, Lt_KFTCB, Lt_CMDSEP, Lt_PREEXTRAPTYPE,
+                    extrapolation, Lt_CMDSEP, Lt_POSTEXTRAPTYPE, extrapolation, Lt_CMDSEP, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_TCB, Lt_TENSION,
                     &tension, Lt_TCB, Lt_CONT, &continuity, Lt_TCB, Lt_BIAS, &bias, Lt_TCB, Lt_EASEFROM, &ease_from,
                     Lt_TCB, Lt_EASETO, &ease_to, Lt_CMDEND);
   if (!made) return;
