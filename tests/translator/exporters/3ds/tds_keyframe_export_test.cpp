@@ -4,14 +4,19 @@
 // rotation axes), long animations, the first-key-only option and the
 // pivot dummy of an animated instance whose local axes turn.
 #include <gtest/gtest.h>
+#include <lib3ds/camera.h>
 #include <lib3ds/file.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
 
 #include <cmath>
 #include <climits>
 #include <string>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/frontend/frontend_test_support.h"
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/runtime/api/lx_animation.h"
@@ -205,6 +210,179 @@ TEST_F(TdsKeyframeExport, AnAnimatedInstanceWithTurnedAxesGetsAPivotDummy) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->parent, dummy);
   EXPECT_EQ(key_count(box->data.object.pos_track.keyL), 1);
+}
+
+// --- the independent round trip -------------------------------------------------
+
+void add_mesh(Lib3dsFile* f, const char* name, float x) {
+  Lib3dsMesh* mesh = lib3ds_mesh_new(name);
+  lib3ds_mesh_new_point_list(mesh, 3);
+  const float points[3][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) mesh->pointL[i].pos[k] = points[i][k];
+  lib3ds_mesh_new_face_list(mesh, 1);
+  for (int k = 0; k < 3; ++k) mesh->faceL[0].points[k] = static_cast<Lib3dsWord>(k);
+  mesh->faceL[0].flags = 7;
+  lib3ds_matrix_identity(mesh->matrix);
+  lib3ds_file_insert_mesh(f, mesh);
+}
+
+void add_position_keys(Lib3dsLin3Track* track, std::initializer_list<int> frames) {
+  for (int frame : frames) {
+    Lib3dsLin3Key* k = lib3ds_lin3_key_new();
+    k->tcb.frame = frame;
+    k->value[0] = frame * 0.5f;
+    k->value[1] = 1.0f + frame;
+    k->value[2] = 2.0f - frame;
+    lib3ds_lin3_track_insert(track, k);
+  }
+}
+
+Lib3dsNode* object_node(Lib3dsFile* f, const char* name, int id, int parent, const char* instance = "") {
+  Lib3dsNode* node = lib3ds_node_new_object();
+  std::snprintf(node->name, sizeof node->name, "%s", name);
+  std::snprintf(node->data.object.instance, sizeof node->data.object.instance, "%s", instance);
+  node->node_id = static_cast<Lib3dsWord>(id);
+  node->parent_id = static_cast<Lib3dsWord>(parent);
+  (void)f;
+  return node;
+}
+
+const Lib3dsNode* find_instance(const Lib3dsNode* n, const char* instance) {
+  for (; n; n = n->next) {
+    if (n->type == LIB3DS_OBJECT_NODE && std::string(n->data.object.instance) == instance) return n;
+    if (const Lib3dsNode* below = find_instance(n->childs, instance)) return below;
+  }
+  return nullptr;
+}
+
+std::vector<int> frames_of(const Lib3dsLin3Key* k) {
+  std::vector<int> out;
+  for (; k; k = k->next) out.push_back(k->tcb.frame);
+  return out;
+}
+std::vector<int> frames_of(const Lib3dsQuatKey* k) {
+  std::vector<int> out;
+  for (; k; k = k->next) out.push_back(k->tcb.frame);
+  return out;
+}
+
+// lib3ds writes an animated scene: a mesh node with position, rotation and
+// scale keys and a child, a dummy, a camera and its target. vx reads it
+// and writes it again; lib3ds finds the same hierarchy and the same key
+// frames per track, and assimp counts the animation channels.
+TEST(TdsKeyframeRoundTrip, Lib3dsAnimationSurvivesVx) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir / "setup.ini", "");
+  vx_test_support::Write_File(dir / "envvar.ini", "");
+  {
+    Lib3dsFile* f = lib3ds_file_new();
+    f->frames = 40;
+    f->segment_from = 0;
+    f->segment_to = 40;
+    add_mesh(f, "Box", 0);
+    add_mesh(f, "Kid", 3);
+    add_mesh(f, "Leg", 6);
+    Lib3dsCamera* camera = lib3ds_camera_new("Cam");
+    camera->position[1] = -10;
+    camera->fov = 45;
+    camera->near_range = 1;
+    camera->far_range = 1000;
+    lib3ds_file_insert_camera(f, camera);
+
+    Lib3dsNode* box = object_node(f, "Box", 0, LIB3DS_NO_PARENT);
+    add_position_keys(&box->data.object.pos_track, {0, 10, 20});
+    for (int frame : {0, 20}) {
+      Lib3dsQuatKey* k = lib3ds_quat_key_new();
+      k->tcb.frame = frame;
+      k->angle = frame ? 0.5f : 0.0f;
+      k->axis[2] = 1;
+      lib3ds_quat_track_insert(&box->data.object.rot_track, k);
+    }
+    for (int frame : {0, 10}) {
+      Lib3dsLin3Key* k = lib3ds_lin3_key_new();
+      k->tcb.frame = frame;
+      for (int i = 0; i < 3; ++i) k->value[i] = 1.0f + frame * 0.1f * (i + 1);
+      lib3ds_lin3_track_insert(&box->data.object.scl_track, k);
+    }
+    lib3ds_file_insert_node(f, box);
+    Lib3dsNode* kid = object_node(f, "Kid", 1, 0);
+    add_position_keys(&kid->data.object.pos_track, {0});
+    lib3ds_file_insert_node(f, kid);
+    Lib3dsNode* dummy = object_node(f, "$$$DUMMY", 2, LIB3DS_NO_PARENT, "Arm");
+    add_position_keys(&dummy->data.object.pos_track, {0, 5});
+    lib3ds_file_insert_node(f, dummy);
+    // An empty instance is written only while it groups others.
+    Lib3dsNode* leg = object_node(f, "Leg", 5, 2);
+    add_position_keys(&leg->data.object.pos_track, {0});
+    lib3ds_file_insert_node(f, leg);
+    Lib3dsNode* cam = lib3ds_node_new_camera();
+    std::snprintf(cam->name, sizeof cam->name, "Cam");
+    cam->node_id = 3;
+    cam->parent_id = LIB3DS_NO_PARENT;
+    add_position_keys(&cam->data.camera.pos_track, {0, 30});
+    lib3ds_file_insert_node(f, cam);
+    Lib3dsNode* target = lib3ds_node_new_target();
+    std::snprintf(target->name, sizeof target->name, "Cam");
+    target->node_id = 4;
+    target->parent_id = LIB3DS_NO_PARENT;
+    add_position_keys(&target->data.target.pos_track, {0, 15});
+    lib3ds_file_insert_node(f, target);
+    ASSERT_TRUE(lib3ds_file_save(f, (dir / "anim.3ds").c_str()));
+    lib3ds_file_free(f);
+  }
+  const auto r = vx_test_support::Run_Vx({"-in-3ds-import-keyframe0-only", "=", "off", "-o=3ds", "-od=out", "anim.3ds"},
+                                         dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Lib3ds_File out((dir / "out/anim.3ds").string());
+  ASSERT_NE(out.file, nullptr);
+
+  // Box had a child: a dummy over Box and Kid carries Box's keys.
+  Lib3dsNode* box = out.node("Box", LIB3DS_OBJECT_NODE);
+  Lib3dsNode* kid = out.node("Kid", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(kid, nullptr);
+  ASSERT_NE(box->parent, nullptr);
+  EXPECT_EQ(kid->parent, box->parent);
+  const Lib3dsObjectData& holder = box->parent->data.object;
+  EXPECT_STREQ(box->parent->name, "$$$DUMMY");
+  EXPECT_EQ(frames_of(holder.pos_track.keyL), (std::vector<int>{0, 10, 20}));
+  EXPECT_EQ(frames_of(holder.rot_track.keyL), (std::vector<int>{0, 20}));
+  EXPECT_EQ(frames_of(holder.scl_track.keyL), (std::vector<int>{0, 10}));
+  ASSERT_NE(holder.pos_track.keyL, nullptr);
+  EXPECT_NEAR(holder.pos_track.keyL->next->value[0], 5.0f, 1e-5);
+  EXPECT_NEAR(holder.pos_track.keyL->next->value[1], 11.0f, 1e-5);
+  EXPECT_NEAR(holder.pos_track.keyL->next->value[2], -8.0f, 1e-5);
+  ASSERT_NE(holder.rot_track.keyL, nullptr);
+  ASSERT_NE(holder.rot_track.keyL->next, nullptr);
+  EXPECT_NEAR(holder.rot_track.keyL->next->angle, 0.5f, 1e-5);
+  EXPECT_NEAR(holder.rot_track.keyL->next->axis[2], 1.0f, 1e-5);
+
+  // The dummy Arm keeps its two keys.
+  const Lib3dsNode* arm = find_instance(out.file->nodes, "Arm");
+  ASSERT_NE(arm, nullptr) << vx_test_support::Run_Program("/usr/bin/3dsdump", {"-n", "anim.3ds"}, dir.path).out
+                          << vx_test_support::Run_Program("/usr/bin/3dsdump", {"-n", "out/anim.3ds"}, dir.path).out;
+  EXPECT_EQ(frames_of(arm->data.object.pos_track.keyL), (std::vector<int>{0, 5}));
+  Lib3dsNode* leg = out.node("Leg", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(leg->parent, arm);
+
+  Lib3dsNode* cam = out.node("Cam", LIB3DS_CAMERA_NODE);
+  Lib3dsNode* target = out.node("Cam", LIB3DS_TARGET_NODE);
+  ASSERT_NE(cam, nullptr);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(frames_of(cam->data.camera.pos_track.keyL), (std::vector<int>{0, 30}));
+  EXPECT_EQ(frames_of(target->data.target.pos_track.keyL), (std::vector<int>{0, 15}));
+
+  // assimp finds as many animated nodes in our file as in lib3ds's.
+  const auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/anim.3ds"}, dir.path);
+  const auto given = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "anim.3ds"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  ASSERT_EQ(given.status, 0) << given.err << given.out;
+  EXPECT_EQ(exporter_test::listed_number(info.out, "Animations:"), 1) << info.out;
+  EXPECT_EQ(exporter_test::listed_number(info.out, "Animation Channels:"),
+            exporter_test::listed_number(given.out, "Animation Channels:"))
+      << info.out << given.out;
 }
 
 }  // namespace
