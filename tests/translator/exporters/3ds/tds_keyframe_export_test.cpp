@@ -385,4 +385,38 @@ TEST(TdsKeyframeRoundTrip, Lib3dsAnimationSurvivesVx) {
       << info.out << given.out;
 }
 
+// The front end reads only the first key of each track unless told not to.
+TEST(TdsKeyframeRoundTrip, FirstKeyOnlyIsTheFrontEndsDefault) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir / "setup.ini", "");
+  vx_test_support::Write_File(dir / "envvar.ini", "");
+  {
+    Lib3dsFile* f = lib3ds_file_new();
+    f->frames = 40;
+    f->segment_to = 40;
+    add_mesh(f, "Box", 0);
+    Lib3dsNode* box = object_node(f, "Box", 0, LIB3DS_NO_PARENT);
+    add_position_keys(&box->data.object.pos_track, {10, 20});
+    lib3ds_file_insert_node(f, box);
+    ASSERT_TRUE(lib3ds_file_save(f, (dir / "two.3ds").c_str()));
+    lib3ds_file_free(f);
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<int> frames;
+  };
+  for (const Case& c : {Case{{}, {10}}, Case{{"-in-3ds-import-keyframe0-only", "=", "off"}, {10, 20}}}) {
+    std::vector<std::string> arguments = c.options;
+    for (const char* a : {"-o=3ds", "-od=out", "two.3ds"}) arguments.push_back(a);
+    std::filesystem::remove_all(dir / "out");
+    const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    Lib3ds_File out((dir / "out/two.3ds").string());
+    ASSERT_NE(out.file, nullptr);
+    Lib3dsNode* box = out.node("Box", LIB3DS_OBJECT_NODE);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(frames_of(box->data.object.pos_track.keyL), c.frames) << c.options.size();
+  }
+}
+
 }  // namespace
