@@ -86,7 +86,9 @@ INPUTS = {
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
-# "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF.
+# "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF,
+# "x" DirectX (assimp writes the text form only; vx's binary form is timed
+# against it too).
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -95,6 +97,8 @@ OUTPUTS = {
     "STL binary": ("stlb", ".stl", ["-o=stl", "-out-stl-binary-output=on"]),
     "SLP": ("slp", ".slp", ["-o=slp"]),
     "3DS": ("3ds", ".3ds", ["-o=3ds"]),
+    "X text": ("x", ".x", ["-o=xof", "-out-xof-binary-output=off"]),
+    "X binary": ("x", ".x", ["-o=xof"]),
 }
 
 # --- peers: what they read and write, and how one translation is run ----------
@@ -109,7 +113,7 @@ BLENDER_SCRIPT = (
 PEERS = {
     "assimp": {
         "reads": {"stl", "stlb", "obj", "3ds", "nff"},
-        "writes": {"obj", "stl", "stlb", "3ds"},
+        "writes": {"obj", "stl", "stlb", "3ds", "x"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
         "missing": "assimp-utils is not installed",
@@ -153,6 +157,9 @@ TRANSLATIONS = [
     ("STL binary", "3DS", [], ""),
     ("OBJ (assimp)", "3DS", [], ""),
     ("OBJ quads, vt, vn, mtl", "3DS", [], ""),
+    ("OBJ quads, vt, vn, mtl", "X text", [], ""),
+    ("OBJ quads, vt, vn, mtl", "X binary", [], ""),
+    ("OBJ (assimp)", "X text", [], ""),
     ("NFF polygons", "STL ASCII", [], ""),
     ("NFF polygons", "STL binary", [], ""),
 ]

@@ -346,10 +346,24 @@ def export_seeds():
     return seeds
 
 
+def cmap_seeds():
+    """Colour maps: every line the reader knows, both interpolations, both
+    entry scales, and the errors it reports (a second length, a value out of
+    range, a short line, too many entries)."""
+    return {
+        "linear.cmp": "# grey ramp\n\ncmaplength 2\nentry 0 0 0\nentry 255 255 255\n",
+        "cardinal.cmp": "interpolation cardinal\ncmaplength 4\nnormentry 0 0 0 0\nnormentry 0.25 0.5 0.75 1\n"
+                        "normentry 1 1 1\nentry 10 20 30 40\n",
+        "errors.cmp": "cmaplength 3\nentry 1 2\nnormentry 2 0 0\ncmaplength 9\ninterpolation spline\n"
+                      "entry 0 0 0\nentry 1 1 1\nentry 2 2 2\nentry 3 3 3\n",
+        "long-line.cmp": "cmaplength 2\nentry " + "0" * 200 + " 0 0\nentry 0 0 0\nentry 0 0 0\n",
+    }
+
+
 def main():
     corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for harness, seeds in (("stl", stl_seeds()), ("wavefront", obj_seeds()), ("wavefront_mtl", mtl_seeds()),
-                           ("export", export_seeds())):
+                           ("export", export_seeds()), ("cmap", cmap_seeds())):
         folder = os.path.join(corpus, harness)
         os.makedirs(folder, exist_ok=True)
         for name, content in seeds.items():

@@ -21,6 +21,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/animation_keys.def"
 #include "toolkit/runtime/messages/arguments.def"
 #include "toolkit/runtime/messages/surfaces.def"
+#include "toolkit/runtime/messages/textures.def"
 #include "toolkit/runtime/messages/images.def"
 #include "toolkit/runtime/messages/geometry.def"
 #include "toolkit/runtime/messages/export_io.def"

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "toolkit/images/output_drivers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -119,6 +120,9 @@ int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std:
     n = Lv_Scene_Surfaces_Seam.enumerate_colour_names(pattern, match_flags, callback, client_param, client_data);
   } else if (kind == Lt_USERDATA) {
     n = LX_Enumerate_UserData_List(pattern, match_flags, callback, client_param, client_data);
+  } else if (kind == Lt_OUTPUTDRIVER) {
+    n = LX_Enumerate_Output_Drivers(pattern, match_flags, callback, client_param, client_data, hide);
+    if (n < 0) n = 0;
   } else {
     const LX_Node_List* list = kind == Lt_CAMERA        ? &s->cameras
                                : kind == Lt_INSTANCE     ? &s->instances
@@ -126,7 +130,6 @@ int Lx_Enumerate(int* count, const char* pattern, std::int16_t match_flags, std:
                                : kind == Lt_OBJECT       ? &s->objects
                                : kind == Lt_TEXTURE      ? &s->textures
                                : kind == Lt_GROUP        ? &s->groups
-                               : kind == Lt_OUTPUTDRIVER ? &s->output_drivers
                                                          : nullptr;
     if (!list) {
       bad_token(caller, kind);
@@ -155,10 +158,11 @@ int Lx_Handle_Name_Exists(const char* name, int* exists, LdToken kind_word, ...)
                              : kind == Lt_CAMERA       ? &s->cameras
                              : kind == Lt_GROUP        ? &s->groups
                              : kind == Lt_LIGHT        ? &s->lights
-                             : kind == Lt_OUTPUTDRIVER ? &s->output_drivers
                              : kind == Lt_TEXTURE      ? &s->textures
                                                        : nullptr;
-  if (list)
+  if (kind == Lt_OUTPUTDRIVER)
+    *exists = LX_Find_Output_Driver(name) ? 1 : 0;
+  else if (list)
     *exists = lookup_name(list, name) ? 1 : 0;
   else if (kind == Lt_SURFACE)
     *exists = lookup_surface(name) ? 1 : 0;

@@ -1,9 +1,11 @@
 // The output-device layer is not written yet. Until it is, the
-// output-device record has no driver and 640 x 480 pixels, a scene's
-// background takes its defaults, and no output driver is ever registered.
-// The image library's output-device code replaces this file.
+// output-device record has no driver and 640 x 480 pixels and a scene's
+// background takes its defaults. Output drivers are the image library's
+// registry (toolkit/images/output_drivers.h).
 #include <cstdlib>
 
+#include "toolkit/images/output_drivers.h"
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/scene_record.h"
@@ -43,12 +45,13 @@ int LX_Init_Background_Variables(LX_Scene* scene) {
   return 1;
 }
 
-// No output driver is ever registered yet: the scene's list stays empty.
 void LX_Delete_All_Odi_Nodes(LX_Scene*) {
   if (Lv_Rodi) Lv_Rodi->active_driver = nullptr;
+  LX_Remove_All_Output_Drivers();
 }
 
 void LX_Delete_OutputDriver(const char* name) {
-  if (!LX_Check_Name("LX_Delete_OutputDriver()", name, 0)) return;
-  find_outputdriver(name);
+  static const char* const caller = "LX_Delete_OutputDriver()";
+  if (!LX_Check_Name(caller, name, 0)) return;
+  if (!LX_Remove_Output_Driver(name)) Lx_Report_Error(LX_RECOVERABLE, "ERR_FIND_OUTPUT_DRIVER", caller, name);
 }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "toolkit/images/output_drivers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/hierarchy.h"
@@ -80,6 +81,7 @@ int rename_surface(const char* old_name, const char* new_name) {
 int do_rename(std::int16_t kind, const char* old_name, const char* new_name) {
   static const char* const caller = "do_rename()";
   if (kind == LX_CODE_SURFACE) return rename_surface(old_name, new_name);
+  if (kind == LX_CODE_OUTPUTDRIVER) return LX_Rename_Output_Driver(caller, old_name, new_name) == 0 ? 1 : 0;
   Rule r;
   if (!rule_for(kind, r)) {
     Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", caller);

@@ -184,6 +184,7 @@ void free_name_table(LX_Name_Table** table) {
 void empty_scene(LX_Scene* s) {
   delete_all_children();
   delete_each(s->colormaps, [&](Comm_Type* n) {
+    std::free(n->payload);  // a colour map and its entries are one block
     LX_Free_String(&n->name);
     delete_node(n, &s->colormaps);
   });

@@ -86,6 +86,7 @@ struct LX_Scene {
   std::int16_t prim_count;
   std::int32_t polygon_counts[4];  // open polygon: vertices, normals, tangent pairs, texture coordinates
   std::int16_t texture_count;
+  std::int16_t ewa_in_use;  // a texture samples with the EWA filter
   std::int32_t surface_count;
   LX_Memory_Stats memory_stats;
   std::uint32_t change_flags;  // 0x1000 script, 0x2000 attach/detach, 0x4000 transform, 0x8000 hidden

@@ -94,6 +94,12 @@ void LX_Copy_Surface_Blocks(const Surface_Type* source, Surface_Type* target);
 // 1 when each block is absent in both or present in both and equal.
 int LX_Compare_Surface_Blocks(const Surface_Type* a, const Surface_Type* b);
 
+// Prepares every surface's maps for the frame about to be rendered: the
+// in-use flags, the spherical maps' view matrices (eye to world, then the
+// map's rotation) and the reflection maps' inverse output-image sizes
+// (the height halved under field rendering).
+void setup_env_map_matrices();
+
 // Fills the six faces of the surface's cubical map from a ".cub" file
 // found along LM_SEARCHPATH_MAPS.
 void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name);

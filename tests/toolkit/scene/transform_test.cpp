@@ -305,7 +305,7 @@ class TextureTransform : public Transform {
  protected:
   void SetUp() override {
     Transform::SetUp();
-    ASSERT_EQ(Lx_Texture("marble", Lt_CMDEND), 0);
+    ASSERT_EQ(Lx_Texture("marble", Lt_PROCEDURAL, Lt_NAME, "marble", Lt_CMDEND), 0);
     texture_ = lookup_texture("marble");
     ASSERT_TRUE(texture_);
     texture_->kind = 1;

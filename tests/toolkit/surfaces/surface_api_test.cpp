@@ -409,17 +409,18 @@ TEST_F(Surfaces, SphericalMapScalesAndTextures) {
   // Enabled without a texture: disabled, the call goes on.
   EXPECT_EQ(set("s", {Lt_SPHENVMAP, Lt_ENABLED, Lt_ON, END}), 0);
   EXPECT_EQ(keys(), "ERR_SPHENVMAP_2D");
-  LdTexture* texture = lookup_texture("default");
+  ASSERT_EQ(Lx_Texture("sky", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "sky.tif", Lt_CMDEND), 0);
+  LdTexture* texture = lookup_texture("sky");
   ASSERT_NE(texture, nullptr);
   const int users = texture->user_count;
   reports().clear();
-  EXPECT_EQ(set("s", {Lt_SPHENVMAP, Lt_TEXTURELINK, "default", Lt_ENABLED, Lt_ON, END}), 0);
+  EXPECT_EQ(set("s", {Lt_SPHENVMAP, Lt_TEXTURELINK, "sky", Lt_ENABLED, Lt_ON, END}), 0);
   EXPECT_EQ(keys(), "");
   EXPECT_EQ(s->spherical_map->enabled, 1);
   EXPECT_EQ(texture->user_count, users + 1);
   const char* name = nullptr;
   ASSERT_EQ(inquire("s", {Lt_SPHENVMAP, Lt_TEXTURELINK, &name, END}), 0);
-  EXPECT_STREQ(name, "default");
+  EXPECT_STREQ(name, "sky");
 
   // A procedural texture cannot be a spherical map: unlinked and failed.
   texture->kind = 1;

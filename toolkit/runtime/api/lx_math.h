@@ -2,6 +2,7 @@
 // records they hand out (Euler angles, affine parts). Matrices follow the
 // row-vector convention of LdMatrix; angles of these calls are radians.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
@@ -88,6 +89,9 @@ void Lx_DblVector_Transform(int count, std::int16_t row_vector, std::int16_t no_
 
 // CRC-16/ARC of the first length modulo 65536 bytes (none when negative).
 std::uint16_t Lx_Crc16(const void* buffer, int length);
+// CRC-16 of MacBinary II headers (polynomial 0x1021, initial value 0, bits
+// most significant first, no final inversion: the XMODEM variant).
+std::uint16_t lx_macbinary_crc16(const void* buffer, std::size_t length);
 
 // Matrices.
 void Lx_Matrix_Identity(LdMatrix* m);

@@ -4,11 +4,13 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "toolkit/runtime/api/lx_export.h"
 #include "translator/frontend/export_io_file.h"
 
 struct LX_IndexedPolygons_Struct;
+struct Surface_Type;
 
 struct Wavefront_Options {
   std::int16_t output_material_file = 1;
@@ -26,7 +28,7 @@ struct Wavefront_Options {
   std::int16_t line_length = 78;
   std::int16_t reverse_poly_orientation = 0;
   std::int16_t flip_all_normals = 0;
-  // Texture image options: taken and kept; images are not converted yet.
+  // Texture images: the names written for them and their conversion.
   std::uint8_t auto_convert_bitmaps = 0;
   std::uint8_t convert_bitmap_file_xtns = 0;
   std::uint8_t confirm_bitmap_overwrites = 1;
@@ -66,3 +68,35 @@ int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_pat
 // write error.
 int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instance_name,
                                  Wavefront_Index_Offsets* offsets);
+
+// A texture layer as the map statements read it.
+struct Wavefront_Map_Layer {
+  bool counts = false;  // an enabled layer of an enabled image-map texture
+  bool colour = false, specular = false, ambient = false, bump = false, opacity = false;  // what it modulates
+  float bump_multiplier = 1;
+  float u_offset = 0, v_offset = 0;
+  float u_scale = 1, v_scale = 1;
+  const char* image_file = nullptr;
+};
+
+// The layers of a surface in that form, in list order.
+std::vector<Wavefront_Map_Layer> LX_Wavefront_Map_Layers(const Surface_Type* surface);
+// "\tmap_Kd ", "\tmap_Ks ", "\tmap_Ka ", "\tmap_bump -bm <b/4> " and
+// "\tmap_d ", each at most once, from the first counting layer that
+// modulates it, each followed by LX_Wavefront_Write_Texture_Map.
+void LX_Wavefront_Write_Map_Statements(Export_IO_File& mtl, const std::vector<Wavefront_Map_Layer>& layers);
+// "-o u v " unless both offsets are 0, "-s u v 1 " unless both scales are
+// 1, the image's name as written (LX_Wavefront_Texture_File_Name), a line end.
+void LX_Wavefront_Write_Texture_Map(Export_IO_File& mtl, const Wavefront_Map_Layer& layer);
+
+// The OBJ file's directory, where converted images go by default.
+void LX_Wavefront_Set_OBJ_Directory(const std::string& obj_path);
+// The name written for a texture image under the bitmap options; adds the
+// image to the conversion list when it is to be converted.
+std::string LX_Wavefront_Texture_File_Name(const char* image_name);
+void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type);
+std::size_t LX_Wavefront_Bitmap_Count();
+// Converts every listed image (the scene's overwrite confirmation set to
+// "confirm_bitmap_overwrites" meanwhile).
+void LX_Wavefront_Convert_Bitmaps();
+void LX_Wavefront_Free_Bitmap_List();

@@ -228,6 +228,8 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   if (setup_walk_tree(&walk) != 0) return 1;
 
   const std::string obj_path = filename;
+  LX_Wavefront_Free_Bitmap_List();
+  LX_Wavefront_Set_OBJ_Directory(obj_path);
   Export_IO_File obj;
   FILE* obj_device = nullptr;
   if (!open_output(obj, obj_device, obj_path, kEntryName)) {
@@ -270,6 +272,8 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   }
   finish_walk_tree(&walk);
   wave_obj = nullptr;
+  if (!failed && !stopped && LX_Wavefront_Bitmap_Count() > 0) LX_Wavefront_Convert_Bitmaps();
+  LX_Wavefront_Free_Bitmap_List();
 
   // The OBJ file, the larger, is put in place first; when its MTL file then
   // cannot follow, the OBJ file goes again rather than name a missing one.

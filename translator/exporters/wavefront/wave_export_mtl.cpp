@@ -1,6 +1,7 @@
 // The MTL file beside the OBJ file: one "newmtl" block per surface of the
 // scene that is in use (and "default"), with shininess, opacity and the
-// diffuse, specular and ambient colours.
+// diffuse, specular and ambient colours, and the map statements of its
+// texture layers.
 #include <cstring>
 
 #include "toolkit/runtime/lumora.h"
@@ -53,6 +54,7 @@ int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_pat
     Export_IO_Output_ASCII_Color(mtl, "\tKs", rgb(specular), s->specular, 1);
     const LX_RGBA& ambient = (s->flags & LX_SURF_AMBIENT_COLOUR) ? s->ambient_colour : s->colour;
     Export_IO_Output_ASCII_Color(mtl, "\tKa", rgb(ambient), s->ambient, 1);
+    LX_Wavefront_Write_Map_Statements(mtl, LX_Wavefront_Map_Layers(s));
     mtl.Newline();
     if (stats) ++stats->surfaces;
   }

@@ -12,6 +12,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
@@ -355,7 +356,7 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   std::string file = from_folder(folder, written);
   if (!file_exists(file)) file = written;
   LdToken type = nullptr;
-  Lx_Determine_Image_File_Type(file.c_str(), &type);
+  const bool known_type = Lx_Determine_Image_File_Type(file.c_str(), &type) == 0;
 
   std::string name = Import_IO_ExtractBaseFileName(file);
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
@@ -368,6 +369,18 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   } else {
     // Saved, so that a failed import removes it with the rest.
     Import_IO_SaveHandleName(Lt_TEXTURE, name.c_str());
+  }
+  // An image the texture code cannot read still names the texture's file,
+  // so that exporters write the map; only its pixels will be missing.
+  if (!known_type) {
+    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_TYPE", "WAVE_Define_Image_Texture()", file.c_str(), name.c_str());
+  } else if (!file_exists(file)) {
+    std::string found;
+    if (std::FILE* f = LX_Search_Open_File(file.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", &found))
+      REMOTE_FCLOSE(f);
+    else
+      Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_MISSING", "WAVE_Define_Image_Texture()", file.c_str(),
+                      name.c_str());
   }
   Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, file.c_str(), Lt_CMDEND);
   textures_made[name] = {file, type};

@@ -112,3 +112,29 @@ TEST_F(WaveProgram, OutputThatCannotBeWrittenFails) {
 }
 
 }  // namespace
+
+namespace {
+
+// An OBJ whose MTL maps a 300 x 200 TIFF, converted to a 512 x 256 Targa
+// beside the output and named in its MTL, which assimp reads.
+TEST_F(WaveProgram, TextureMapsAreConvertedAndNamedInTheMtl) {
+  if (std::system(("convert -size 300x200 gradient:red-blue '" + (dir / "brick.tif").string() + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "ImageMagick's convert is missing";
+  Write_File(dir / "m.mtl", "newmtl brick\nKd 1 1 1\nmap_Kd brick.tif\n");
+  Write_File(dir / "in.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl brick\nf 1/1 2/2 3/3\n");
+  auto r = vx({"-o=wave", "-od=out", "-out-wave-convert-texture-bitmaps", "=", "on", "-out-wave-autoconvert-bitmap-format",
+               "=", ".tga", "-out-wave-texture-x-res", "=", "0", "-out-wave-texture-y-res", "=", "0", "in.obj"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const fs::path target = dir / "out/brick.tga";
+  ASSERT_TRUE(fs::exists(target)) << r.out << r.err;
+  const Run_Result size = exporter_test::run_tool("/usr/bin/identify", {"-format", "%m %wx%h", target.string()}, dir.path);
+  EXPECT_EQ(size.out, "TGA 512x256");
+  const std::string mtl = Read_File(dir / "out/in.mtl");
+  EXPECT_TRUE(contains(mtl, "\tmap_Kd ")) << mtl;
+  EXPECT_TRUE(contains(mtl, "brick.tga\n")) << mtl;
+  const Run_Result info = exporter_test::run_tool("/usr/bin/assimp", {"info", (dir / "out/in.obj").string()}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(contains(info.out, "$tex.file")) << info.out;
+}
+
+}  // namespace

@@ -73,8 +73,11 @@ TEST_F(AliasImport, OneTextureFileInARowSharesASurface) {
   // A colour surface came between: the same file gets a new surface.
   EXPECT_EQ(object_surface("t3"), "t3");
   EXPECT_TRUE(has_surface("c"));
-  // This build's surfaces take no texture layer yet, which is said once.
-  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 1);
+  // The surfaces of texture files take their layer.
+  EXPECT_EQ(vx_reports::count("ERR_CONVERTER_NOT_AVAILABLE"), 0);
+  const char* link = nullptr;
+  EXPECT_EQ(Lx_Inquire_Surface("t1", Lt_TEXTURE, "layer 1", Lt_TEXTURELINK, &link, Lt_CMDEND), 0);
+  EXPECT_NE(link, nullptr);
 }
 
 TEST_F(AliasImport, ListingPrintsObjectsAndMakesNothing) {

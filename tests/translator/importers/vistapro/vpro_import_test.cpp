@@ -200,10 +200,14 @@ TEST_F(VproImport, StatisticsSurfaceAndCamera) {
   EXPECT_FLOAT_EQ(window[0] + window[1], 20.0f);
   EXPECT_FLOAT_EQ(clipping[0], 0.01f);
   EXPECT_FLOAT_EQ(focal, 20.0f);
-  // The surface is made and linked; this build's surfaces take no texture
-  // layer yet, which is said.
+  // The surface is made and linked, with its texture layer.
   EXPECT_EQ(instance_surface("hill8"), "default dem surface");
-  EXPECT_TRUE(said("Lx_Surface(Lt_TEXTURE) is not available in this build")) << out << err;
+  EXPECT_FALSE(said("is not available in this build")) << out << err;
+  const char* link = nullptr;
+  EXPECT_EQ(Lx_Inquire_Surface("default dem surface", Lt_TEXTURE, "texture_ref_id1", Lt_TEXTURELINK, &link,
+                               Lt_CMDEND),
+            0);
+  EXPECT_NE(link, nullptr);
   // Both textures asked for: no surface.
   ASSERT_EQ(import("hill8.dem", {{"add_default_2d_texture", 1}, {"add_default_3d_texture", 1}}), 0);
   EXPECT_EQ(instance_surface("hill8 #2"), "");

@@ -109,6 +109,49 @@ TEST_F(Wave_Materials, ImageTexturesAreNamedFromTheFileAndFoundBesideTheLibrary)
   EXPECT_TRUE(exists);
 }
 
+TEST_F(Wave_Materials, DiffuseMapsMakeATextureAndALinkedLayer) {
+  write_file(file("maps/wood.tif"), "not really an image");
+  write_file(file("maps/lib.mtl"),
+             "newmtl grain\nmap_Kd wood.tif\nnewmtl photo\nmap_Kd photo.png\nnewmtl gone\nmap_Kd gone.tif\n");
+  ASSERT_EQ(import("t.obj",
+                   std::string("mtllib maps/lib.mtl\n") + kTriangle +
+                       "usemtl grain\nf 1 2 3\nusemtl photo\nf 1 2 3\nusemtl gone\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  struct Case {
+    const char* surface;
+    const char* texture;
+    const char* file;
+    const char* warning;
+  };
+  const Case cases[] = {
+      {"grain", "wood", "wood.tif", nullptr},
+      {"photo", "photo", "photo.png", "WARN_TXTR_IMAGE_TYPE"},
+      {"gone", "gone", "gone.tif", "WARN_TXTR_IMAGE_MISSING"},
+  };
+  for (const Case& c : cases) {
+    Surface_Type* s = surface(c.surface);
+    ASSERT_NE(s, nullptr) << c.surface;
+    EXPECT_EQ(s->flags & LX_SURF_HAS_IMAGE_TEXTURE, LX_SURF_HAS_IMAGE_TEXTURE) << c.surface;
+    const char* link = nullptr;
+    EXPECT_EQ(Lx_Inquire_Surface(c.surface, Lt_TEXTURE, "layer 0", Lt_TEXTURELINK, &link, Lt_CMDEND), 0);
+    EXPECT_STREQ(link, c.texture);
+    LdToken kind = nullptr, type = nullptr;
+    const char* image = nullptr;
+    std::int32_t users = 0;
+    ASSERT_EQ(Lx_Inquire_Texture(c.texture, &kind, Lt_TEXTUREIMAGE, &type, &image, Lt_CMDSEP, Lt_REFERENCECOUNT,
+                                 &users, Lt_CMDEND),
+              0)
+        << c.texture;
+    EXPECT_EQ(kind, Lt_IMAGE);
+    EXPECT_EQ(type, Lt_TIFF);
+    ASSERT_NE(image, nullptr);
+    EXPECT_NE(std::string(image).find(c.file), std::string::npos) << image;
+    EXPECT_EQ(users, 1) << c.texture;
+    if (c.warning) EXPECT_EQ(vx_reports::count(c.warning), 1) << c.warning;
+  }
+}
+
 TEST_F(Wave_Materials, DefinedTexturesRecordTheirFileAsWritten) {
   write_file(file("maps/Wood.TIF"), "x");
   WAVE_Free_Material_List();

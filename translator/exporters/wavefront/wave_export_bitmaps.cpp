@@ -1,0 +1,212 @@
+// Texture images of the MTL file: the names written for them (their
+// extension replaced, moved into the folder of the converted images, path
+// options), the list of images to convert, their conversion once the OBJ
+// file is written, and the map statements of a material.
+#include <cctype>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "toolkit/images/lx_image.h"
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "translator/exporters/wavefront/wave_export.h"
+#include "translator/frontend/export_io.h"
+
+namespace {
+
+struct Wavefront_Bitmap_Node {
+  std::string key;     // the source lower-cased
+  std::string source;  // as the texture names it
+  std::string target;  // as written into the MTL file before the path options
+  LdToken type;
+};
+
+std::vector<Wavefront_Bitmap_Node> bitmap_list;
+std::string obj_directory;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string last_component(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The image type a converted image's extension names; null when none.
+LdToken type_of_extension(const std::string& name) {
+  const std::string n = lower(name);
+  if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".ppm") == 0) return Lt_PPM;
+  LdToken token = nullptr;
+  if (Lx_Determine_Image_File_Type(name.c_str(), &token) != 0) return nullptr;
+  return token;
+}
+
+// The path options, in order.
+std::string apply_path_options(std::string name) {
+  if (wave_out.strip_filepaths) name = last_component(name);
+  if (const char* prefix = wave_out.prepend_filenames_with_specific_path_string; prefix && *prefix) {
+    std::string joined;
+    Lx_ConcatenatePathAndFilename(1, prefix, name.c_str(), joined);
+    name = joined;
+  }
+  if (wave_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(name);
+  return name;
+}
+
+}  // namespace
+
+void LX_Wavefront_Set_OBJ_Directory(const std::string& obj_path) {
+  const std::size_t slash = obj_path.find_last_of("/\\");
+  obj_directory = slash == std::string::npos ? std::string() : obj_path.substr(0, slash);
+}
+
+void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type) {
+  bitmap_list.push_back({lower(source), source, target, type});
+}
+
+std::size_t LX_Wavefront_Bitmap_Count() { return bitmap_list.size(); }
+
+void LX_Wavefront_Free_Bitmap_List() { std::vector<Wavefront_Bitmap_Node>().swap(bitmap_list); }
+
+std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
+  // Names are matched and their extensions compared without case, but kept
+  // as given: on a file system that minds case, a lower-cased name would
+  // name another file.
+  const std::string given = image_name ? image_name : "";
+  const std::string source = lower(given);
+  for (const Wavefront_Bitmap_Node& n : bitmap_list)
+    if (n.key == source) return apply_path_options(n.target);
+  // Names without an extension keep the whole name as their base.
+  const std::size_t dot = given.rfind('.');
+  const std::size_t separator = given.find_last_of("/\\");
+  const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+  const std::string base_name = has_extension ? given.substr(0, dot) : given;
+  const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
+  auto as_given = [&] { return has_extension ? base_name + "." + extension : base_name; };
+  std::string result;
+  const char* format = wave_out.autoconvert_bitmap_format_string;
+  if (!wave_out.auto_convert_bitmaps) {
+    const char* replacement = wave_out.convert_file_extension_string;
+    result = wave_out.convert_bitmap_file_xtns && replacement && *replacement ? base_name + replacement : as_given();
+  } else if (!format || !*format) {
+    result = as_given();
+  } else {
+    std::string base = base_name;
+    const std::string directory = wave_out.save_to_directory_type == 0   ? obj_directory
+                                  : wave_out.save_to_directory_type == 1 ? std::string(wave_out.save_to_directory_specific_string
+                                                                                           ? wave_out.save_to_directory_specific_string
+                                                                                           : "")
+                                                                         : std::string();
+    if ((wave_out.save_to_directory_type == 0 || wave_out.save_to_directory_type == 1) && !directory.empty()) {
+      std::error_code ec;
+      std::filesystem::create_directories(directory, ec);
+      base = directory + "/" + last_component(base);
+    }
+    const std::string wanted = format[0] == '.' ? format + 1 : format;
+    const bool convert = lower(extension) != wanted || wave_out.texture_x_res != 1 || wave_out.texture_y_yres != 1 ||
+                         wave_out.texture_bitmap_depth != 24;
+    if (convert) {
+      result = base + format;
+      if (LdToken type = type_of_extension(result))
+        LX_Wavefront_Add_Bitmap_Conversion(given, result, type);
+      else
+        result = has_extension ? base + "." + extension : base;
+    } else {
+      result = has_extension ? base + "." + extension : base;
+    }
+  }
+  return apply_path_options(result);
+}
+
+void LX_Wavefront_Convert_Bitmaps() {
+  const std::int16_t confirm = curr_scene->confirm_overwrites;
+  curr_scene->confirm_overwrites = wave_out.confirm_bitmap_overwrites;
+  const int depth = wave_out.texture_bitmap_depth;
+  const bool mapped = depth >= 1 && depth <= 8;
+  for (const Wavefront_Bitmap_Node& n : bitmap_list) {
+    char options[64] = "";
+    if (mapped && n.type != Lt_JPEG && n.type != Lt_PPM && n.type != Lt_SOFTPIC && n.type != Lt_SGIIMG)
+      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::size_t slash = n.target.find_last_of("/\\");
+    const std::string directory = slash == std::string::npos ? std::string() : n.target.substr(0, slash);
+    LX_Convert_Image_File_Format(n.source.c_str(), n.target.c_str(), directory.c_str(), n.type,
+                                 wave_out.autoconvert_bitmap_format_string, options[0] ? options : nullptr, 1,
+                                 wave_out.texture_x_res, wave_out.texture_y_yres, mapped ? 1 : 0);
+  }
+  curr_scene->confirm_overwrites = confirm;
+}
+
+void LX_Wavefront_Write_Texture_Map(Export_IO_File& mtl, const Wavefront_Map_Layer& layer) {
+  if (layer.u_offset != 0 || layer.v_offset != 0) {
+    mtl.Put("-o ");
+    mtl.Put_G(layer.u_offset);
+    mtl.Put(' ');
+    mtl.Put_G(layer.v_offset);
+    mtl.Put(' ');
+  }
+  if (layer.u_scale != 1 || layer.v_scale != 1) {
+    mtl.Put("-s ");
+    mtl.Put_G(layer.u_scale);
+    mtl.Put(' ');
+    mtl.Put_G(layer.v_scale);
+    mtl.Put(" 1 ");
+  }
+  mtl.Put(LX_Wavefront_Texture_File_Name(layer.image_file));
+  mtl.Newline();
+}
+
+void LX_Wavefront_Write_Map_Statements(Export_IO_File& mtl, const std::vector<Wavefront_Map_Layer>& layers) {
+  enum { kColour, kSpecular, kAmbient, kBump, kOpacity, kStatements };
+  bool written[kStatements] = {};
+  for (const Wavefront_Map_Layer& layer : layers) {
+    if (!layer.counts || !layer.image_file) continue;
+    const bool switches[kStatements] = {layer.colour, layer.specular, layer.ambient, layer.bump, layer.opacity};
+    for (int k = 0; k < kStatements; ++k) {
+      if (!switches[k] || written[k]) continue;
+      written[k] = true;
+      switch (k) {
+        case kColour: mtl.Put("\tmap_Kd "); break;
+        case kSpecular: mtl.Put("\tmap_Ks "); break;
+        case kAmbient: mtl.Put("\tmap_Ka "); break;
+        case kBump:
+          mtl.Put("\tmap_bump -bm ");
+          mtl.Put_G(layer.bump_multiplier * 0.25);
+          mtl.Put(' ');
+          break;
+        default: mtl.Put("\tmap_d "); break;
+      }
+      LX_Wavefront_Write_Texture_Map(mtl, layer);
+    }
+  }
+}
+
+std::vector<Wavefront_Map_Layer> LX_Wavefront_Map_Layers(const Surface_Type* surface) {
+  std::vector<Wavefront_Map_Layer> layers;
+  for (const LdSurfTxtr* l = surface ? surface->layers : nullptr; l; l = l->next) {
+    Wavefront_Map_Layer m;
+    const LdTexture* t = l->texture;
+    const LX_Image_Node* image = t ? t->image_info.image : nullptr;
+    m.counts = l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && image && image->file_name;
+    m.colour = (l->modulate & LX_MOD_COLOUR) != 0;
+    m.specular = (l->modulate & LX_MOD_SPECULAR_COLOUR) != 0;
+    m.ambient = (l->modulate & LX_MOD_AMBIENT_COLOUR) != 0;
+    m.bump = (l->modulate & LX_MOD_BUMP) != 0;
+    m.opacity = (l->modulate & LX_MOD_FACE_OPACITY) != 0;
+    m.bump_multiplier = l->multiplier[LX_LS_BUMPU];
+    m.u_offset = l->u_offset;
+    m.v_offset = l->v_offset;
+    m.u_scale = l->u_scale;
+    m.v_scale = l->v_scale;
+    m.image_file = m.counts ? image->file_name : nullptr;
+    layers.push_back(m);
+  }
+  return layers;
+}
