@@ -9,6 +9,8 @@
 
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/renderware/rw_export.h"
 
 namespace {
@@ -171,6 +173,24 @@ TEST_F(RwExport, LineEndingsCoverEveryLine) {
   const std::string cr = read("cr.rwx");
   EXPECT_FALSE(contains(cr, "\n"));
   EXPECT_TRUE(contains(cr, "ModelBegin\r"));
+}
+
+TEST_F(RwExport, MaterialsNameTheirTextureImages) {
+  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "Maps\\Wood.TIF", Lt_CMDEND), 0);
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface("oak", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  LdSurfTxtr layer{};
+  init_surftxtr_to_default(&layer);
+  ASSERT_EQ(alloc_surftxtr("layer", "wood", lookup_surface("oak"), &layer, 0), 1);
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.surfaces = {"oak"};
+  define_object("tri", m);
+  add_instance("tri", "tri");
+  ASSERT_EQ(export_rw("t.rwx", {{"output_comments", 0}}), 0);
+  const std::string rwx = read("t.rwx");
+  EXPECT_TRUE(contains(rwx, "\tTexture maps/wood.bmp\n")) << rwx;
+  ASSERT_EQ(export_rw("n.rwx", {{"output_comments", 0}, {"enable_bitmap_refs", 0}}), 0);
+  EXPECT_TRUE(contains(read("n.rwx"), "\tTexture NULL\n"));
 }
 
 struct Texture_Name_Case {
