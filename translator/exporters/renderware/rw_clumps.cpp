@@ -3,8 +3,8 @@
 // last list of its children has been written, so clumps nest as the tree
 // does and every ClumpBegin has one ClumpEnd.
 #include <cmath>
-#include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/direct_export.h"
