@@ -1,0 +1,224 @@
+// The RenderWare exporter in-process: a nested scene against its golden
+// file, clumps that each close once (an object with children, an empty
+// object), repeated corners, texture coordinates, the scale, options,
+// texture names and line endings.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <string>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+#include "toolkit/export/exporter_entries.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "translator/exporters/renderware/rw_export.h"
+
+namespace {
+
+using exporter_test::add_instance;
+using exporter_test::define_object;
+using exporter_test::Option;
+using exporter_test::reported;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::size_t count_of(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The header lines that change from run to run: the path and the date.
+std::string masked(const std::string& text) {
+  std::string s = std::regex_replace(text, std::regex("# Renderware ASCII RWX file: [^\r\n]*"),
+                                     "# Renderware ASCII RWX file: PATH");
+  return std::regex_replace(s, std::regex("# Date/time of export: [^\r\n]*"), "# Date/time of export: DATE");
+}
+
+// ClumpBegin and ClumpEnd pair up like brackets.
+bool clumps_balance(const std::string& text) {
+  int depth = 0;
+  std::size_t at = 0;
+  while (at < text.size()) {
+    std::size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    line.erase(0, line.find_first_not_of('\t'));
+    if (line.rfind("ClumpBegin", 0) == 0) ++depth;
+    if (line.rfind("ClumpEnd", 0) == 0 && --depth < 0) return false;
+    at = end + 1;
+  }
+  return depth == 0;
+}
+
+class RwExport : public exporter_test::Exporter_Test {
+ protected:
+  int export_rw(const std::string& name, const std::vector<Option>& options = {}, Export_Stats* stats = nullptr) {
+    return exporter_test::run_exporter(LX_Export_Renderware_File, file(name), options, stats);
+  }
+  // world: group { leaf, sub { inner } }, parent (an object holding kid),
+  // hollow (an empty object without children).
+  void nested_scene() {
+    define_object("tri", exporter_test::triangle());
+    for (const char* name : {"nothing", "holder"}) {
+      ASSERT_NE(add_object(name), nullptr);
+      curr_scene->curr_object = nullptr;
+      curr_scene->curr_prim = nullptr;
+    }
+    for (const char* name : {"group", "sub"}) ASSERT_NE(create_null_instance(name), nullptr);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "group", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+    add_instance("leaf", "tri", "group");
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "sub", Lt_INSTANCE, "group", Lt_CMDEND), 0);
+    add_instance("inner", "tri", "sub");
+    ASSERT_NE(::add_instance("holder", "parent"), nullptr);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "parent", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+    ASSERT_EQ(Lx_Add_Instance(Lt_INSTANCE, "kid", Lt_OBJECT, "tri", Lt_CMDEND), 0);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "kid", Lt_OBJECT, "holder", Lt_CMDEND), 0);
+    ASSERT_NE(::add_instance("nothing", "hollow"), nullptr);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "hollow", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+    for (const auto& r : exporter_test::reports()) ADD_FAILURE() << r.key;
+    const float move[3] = {2, 0, 0};
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "leaf", Lt_POSTMULTIPLY, Lt_TRANSLATE, move, Lt_CMDEND), 0);
+  }
+};
+
+TEST_F(RwExport, NestedSceneMatchesItsGoldenFile) {
+  nested_scene();
+  Export_Stats stats{};
+  ASSERT_EQ(export_rw("nested.rwx", {{"line_ending_type", 0, "lf"}}, &stats), 0);
+  const std::string rwx = masked(read("nested.rwx"));
+  const std::string golden = vx_test_support::Read_File(std::filesystem::path(VX_FIXTURES) / "nested.rwx");
+  EXPECT_EQ(rwx, golden);
+  EXPECT_TRUE(clumps_balance(rwx));
+  EXPECT_EQ(stats.polygons, 3);  // leaf, inner, kid
+  // The object with a child holds the child's clump inside its own.
+  const std::size_t parent_end = rwx.find("ClumpEnd # End of 'parent' (folder node)");
+  ASSERT_NE(parent_end, std::string::npos) << rwx;
+  EXPECT_LT(rwx.find("# Start of 'kid'"), parent_end);
+  EXPECT_FALSE(contains(rwx, "hollow"));
+}
+
+TEST_F(RwExport, PlainFormsWithoutComments) {
+  nested_scene();
+  ASSERT_EQ(export_rw("plain.rwx", {{"output_comments", 0}}), 0);
+  const std::string rwx = read("plain.rwx");
+  EXPECT_TRUE(contains(rwx, "# Renderware ASCII RWX file")) << "the header stays";
+  EXPECT_FALSE(contains(rwx, "\t#"));
+  EXPECT_FALSE(contains(rwx, "Start of"));
+  EXPECT_EQ(count_of(rwx, "ClumpBegin\n"), count_of(rwx, "ClumpEnd\n"));
+  EXPECT_EQ(count_of(rwx, "ClumpBegin\n"), 8u);  // outer, world, group, leaf, sub, inner, parent, kid
+  ASSERT_EQ(export_rw("bin.rwx", {{"binary_output", 1}}), 0);
+  EXPECT_EQ(read("bin.rwx").rfind("ModelBegin\n", 0), 0u);
+}
+
+TEST_F(RwExport, RepeatedCornersAndReversedOrder) {
+  exporter_test::Mesh m{{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}, {{1, 2, 3, 1}, {1, 2, 2, 1}, {1, 2, 3, 4}}, {}, {}, {}};
+  define_object("q", m);
+  add_instance("q", "q");
+  ASSERT_EQ(export_rw("q.rwx", {{"output_comments", 0}}), 0);
+  const std::string rwx = read("q.rwx");
+  // The first corner repeats the last: the three kept start after it.
+  EXPECT_TRUE(contains(rwx, "\tTriangle 2 3 1 \n")) << rwx;
+  EXPECT_TRUE(contains(rwx, "\tQuad 1 2 3 4 \n")) << rwx;
+  EXPECT_EQ(count_of(rwx, "Triangle "), 1u) << "two distinct corners make no face";
+  EXPECT_EQ(count_of(rwx, "Texture NULL"), 1u);
+  ASSERT_EQ(export_rw("r.rwx", {{"output_comments", 0}, {"reverse_poly_orientation", 1}}), 0);
+  EXPECT_TRUE(contains(read("r.rwx"), "\tTriangle 1 3 2 \n"));
+}
+
+TEST_F(RwExport, TextureCoordinatesAreFlippedAndShiftedUp) {
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.textures = {{0.25f, 1.0f, 0}, {0.5f, 0.5f, 0}, {0, 0, 0}};
+  define_object("uv", m);
+  add_instance("uv", "uv");
+  ASSERT_EQ(export_rw("uv.rwx", {{"output_comments", 0}, {"enable_normals", 0}}), 0);
+  const std::string rwx = read("uv.rwx");
+  EXPECT_TRUE(contains(rwx, "VertexExt 0 0 0 UV 0.250000 0.000000\n")) << rwx;
+  EXPECT_TRUE(contains(rwx, " UV 0.500000 0.500000\n")) << rwx;
+  EXPECT_TRUE(contains(rwx, " UV 0.000000 0.999999\n")) << rwx;
+}
+
+TEST_F(RwExport, ScaleOptionShrinksOnlyScenesThatDoNotFit) {
+  exporter_test::Mesh big{{{0, 0, 0}, {10, 0, 0}, {0, 10, 0}}, {{1, 2, 3}}, {}, {}, {}};
+  define_object("big", big);
+  add_instance("big", "big");
+  const float move[3] = {10, 0, 0};
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "big", Lt_POSTMULTIPLY, Lt_TRANSLATE, move, Lt_CMDEND), 0);
+  ASSERT_EQ(export_rw("s.rwx", {{"output_comments", 0}, {"scale_option", 1}, {"enable_normals", 0},
+                                {"enable_texture_coords", 0}}),
+            0);
+  const std::string rwx = read("s.rwx");
+  EXPECT_TRUE(contains(rwx, "Vertex  1 0 0\n")) << rwx;
+  EXPECT_TRUE(contains(rwx, "Translate  1.0 0.0 0.0 \n")) << rwx;
+  ASSERT_EQ(export_rw("n.rwx", {{"output_comments", 0}, {"enable_normals", 0}, {"enable_texture_coords", 0}}), 0);
+  EXPECT_TRUE(contains(read("n.rwx"), "Vertex  10 0 0\n"));
+}
+
+TEST_F(RwExport, UnknownOptionIsReportedAndTheExportGoesOn) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("tri", "tri");
+  ASSERT_EQ(export_rw("o.rwx", {{"no_such_option", 1}}), 0);
+  EXPECT_TRUE(reported("ERR_GEOM_EXPORT_BAD_TOKEN"));
+  EXPECT_EQ(export_rw("missing/dir/o.rwx"), 1);
+}
+
+TEST_F(RwExport, LineEndingsCoverEveryLine) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("tri", "tri");
+  ASSERT_EQ(export_rw("crlf.rwx", {{"line_ending_type", 0, "crlf"}}), 0);
+  const std::string crlf = read("crlf.rwx");
+  for (std::size_t at = crlf.find('\n'); at != std::string::npos; at = crlf.find('\n', at + 1))
+    ASSERT_EQ(crlf[at - 1], '\r') << at;
+  ASSERT_EQ(export_rw("cr.rwx", {{"line_ending_type", 0, "cr"}}), 0);
+  const std::string cr = read("cr.rwx");
+  EXPECT_FALSE(contains(cr, "\n"));
+  EXPECT_TRUE(contains(cr, "ModelBegin\r"));
+}
+
+TEST_F(RwExport, MaterialsNameTheirTextureImages) {
+  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "Maps\\Wood.TIF", Lt_CMDEND), 0);
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface("oak", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  LdSurfTxtr layer{};
+  init_surftxtr_to_default(&layer);
+  ASSERT_EQ(alloc_surftxtr("layer", "wood", lookup_surface("oak"), &layer, 0), 1);
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.surfaces = {"oak"};
+  define_object("tri", m);
+  add_instance("tri", "tri");
+  ASSERT_EQ(export_rw("t.rwx", {{"output_comments", 0}}), 0);
+  const std::string rwx = read("t.rwx");
+  EXPECT_TRUE(contains(rwx, "\tTexture maps/wood.bmp\n")) << rwx;
+  ASSERT_EQ(export_rw("n.rwx", {{"output_comments", 0}, {"enable_bitmap_refs", 0}}), 0);
+  EXPECT_TRUE(contains(read("n.rwx"), "\tTexture NULL\n"));
+}
+
+struct Texture_Name_Case {
+  const char* first;
+  const char* second;
+  std::uint8_t strip;
+  const char* first_name;
+  const char* second_name;
+};
+
+TEST(RwTextureNames, NamesAreSafeAndDistinct) {
+  const Texture_Name_Case cases[] = {
+      {"Maps\\Wood.TIF", "other\\wood.gif", 0, "maps/wood.bmp", "other/wood.bmp"},
+      {"Maps\\Wood.TIF", "other\\wood.gif", 1, "wood.bmp", "wood2.bmp"},
+      {"Maps\\Wood.TIF", "Maps\\Wood.GIF", 0, "maps/wood.bmp", "maps/wood2.bmp"},
+      {"wood.tif", "Sky Map.ras", 0, "wood.bmp", "sky_map.ras"},
+      {"../../x.tga", "/abs//dir/y.bmp", 0, "../../x.bmp", "/abs/dir/y.bmp"},
+  };
+  for (const Texture_Name_Case& c : cases) {
+    rw.options = {};
+    rw.options.strip_filepaths = c.strip;
+    LX_RW_Free_Txtr_List();
+    EXPECT_EQ(RW_AddNewTxtrFileNameNode(c.first).target, c.first_name) << c.first;
+    EXPECT_EQ(RW_AddNewTxtrFileNameNode(c.second).target, c.second_name) << c.second;
+    EXPECT_EQ(RW_AddNewTxtrFileNameNode(c.first).target, c.first_name) << "found again";
+    EXPECT_EQ(rw.textures.size(), 2u);
+  }
+  LX_RW_Free_Txtr_List();
+}
+
+}  // namespace
