@@ -9,7 +9,7 @@ set -eu
 PACKAGES="cmake ninja-build g++ make python3 bison libgtest-dev libgmock-dev libbenchmark-dev \
 libtiff-dev libjpeg-dev libstb-dev libglu1-mesa-dev assimp-utils admesh \
 imagemagick libtiff-tools netpbm libjpeg-turbo-progs python3-ezdxf gdal-bin lib3ds-dev \
-openscenegraph python3-numpy python3-scipy giflib-tools hfsutils macutils file"
+openscenegraph view3dscene python3-numpy python3-scipy giflib-tools hfsutils macutils file"
 if [ "${1:-}" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi

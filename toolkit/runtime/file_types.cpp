@@ -36,7 +36,7 @@ bool ends_with(const std::string& s, std::string_view tail) {
 
 }  // namespace
 
-int LX_Determine_File_Type(const char* name, std::int16_t* code) {
+int LX_Find_File_Type(const char* name, std::int16_t* code) {
   const std::string n = lower(name);
   for (const Extension_Code& e : kFileTypes) {
     if (ends_with(n, e.extension)) {
@@ -44,6 +44,11 @@ int LX_Determine_File_Type(const char* name, std::int16_t* code) {
       return 0;
     }
   }
+  return 1;
+}
+
+int LX_Determine_File_Type(const char* name, std::int16_t* code) {
+  if (LX_Find_File_Type(name, code) == 0) return 0;
   Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_FILETYPE", "LX_Determine_File_Type()", name ? name : "");
   return 1;
 }

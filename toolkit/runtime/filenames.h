@@ -31,6 +31,8 @@ int LX_Check_Filename_Abs_Rel(const char* name);
 void LX_Expand_Filename(std::string& path);
 int LastName(const char* path, std::string& out, int strip);
 int LX_Determine_File_Type(const char* name, std::int16_t* code);
+// LX_Determine_File_Type without the report of an unknown extension.
+int LX_Find_File_Type(const char* name, std::int16_t* code);
 
 // A name read from an input file may become a file the program writes only
 // when it stays below the output folder: not empty, relative, no "~", no

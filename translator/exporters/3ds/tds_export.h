@@ -181,6 +181,23 @@ std::string lx_3ds_map_name(const char* image_path);
 
 int LX_3DS_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, const std::string& camera_name);
 float lx_3ds_fov_to_lens(float fov);
+struct Camera_Type;
+struct LX_Light_Struct;
+// The camera's horizontal field of view in degrees.
+float lx_3ds_camera_fov(const Camera_Type* camera);
+// A directional light's stand-in position outside the scene's box; false
+// when the scene has no extents.
+bool lx_3ds_directional_position(const LX_Light_Struct* light, LdVector* position);
+// The viewport layout chunk (0x7001) naming the camera.
+void lx_3ds_write_viewport_layout(const std::string& camera);
+
+// --- key-frame section ----------------------------------------------------------
+
+// The section (0xB000) after the mesh data: header, object nodes of the
+// walked records, camera and target, lights, ambient.
+void LX_3DS_Write_Keyframes(const std::string& camera_output);
+// The scene's animation length in whole frames (saturated).
+std::int32_t lx_3ds_animation_frames();
 
 // --- meshes -------------------------------------------------------------------
 

@@ -143,6 +143,12 @@ void write_fog() {
   tds_file.Head(0x2201, 6);
 }
 
+}  // namespace
+
+void lx_3ds_write_viewport_layout(const std::string& camera) { write_viewport_layout(camera); }
+
+namespace {
+
 void free_lists() {
   tds_instances.clear();
   lx_3ds_free_texture_list();
@@ -236,8 +242,8 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   }
 
   std::int32_t cameras = 0, lights = 0;
+  std::string camera_name;
   if (!stopped) {
-    std::string camera_name;
     const char* active = curr_scene->active_camera ? curr_scene->active_camera->name : nullptr;
     if (active && !reserved(active)) camera_name = lx_3ds_make_unique_name(active, 10, TDS_KIND_CAMERA);
     if (!tds_out.enable_cameras) camera_name.clear();
@@ -265,7 +271,7 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
 
   const std::uint64_t end = tds_file.Position();
   tds_file.Patch_Long(18, static_cast<std::uint32_t>(end - 16));
-  // The key-frame section is not written yet: the file ends with 0x3D3D.
+  if (!stopped) LX_3DS_Write_Keyframes(camera_name);
   if (!stopped && tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format)
     lx_3ds_convert_texture_bitmaps(tds_out.filename);
   free_lists();

@@ -48,7 +48,9 @@ float cut(float v, float limit) { return v > limit ? limit : v; }
 
 // A directional light's stand-in position: outside the scene's box along
 // the light's direction. False when the scene has no extents.
-bool directional_position(const LX_Light_Struct* l, LdVector* position) {
+}  // namespace
+
+bool lx_3ds_directional_position(const LX_Light_Struct* l, LdVector* position) {
   LdVector lo{}, hi{};
   if (Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND) != 0) return false;
   if (lo.x <= -FLT_MAX || hi.x >= FLT_MAX || lo.x > hi.x) return false;
@@ -61,6 +63,8 @@ bool directional_position(const LX_Light_Struct* l, LdVector* position) {
                (lo.z + hi.z) * 0.5f + reach * d.z};
   return true;
 }
+
+namespace {
 
 void write_light(const LX_Light_Struct* l, const LdVector& position, const std::string& output) {
   const std::uint64_t object = tds_file.Open(0x4000);
@@ -104,14 +108,7 @@ void write_camera(const Camera_Type* c, const std::string& output) {
     tds_file.Float(-c->twist);
     return;
   }
-  float sx = 1.0f, sy = 1.0f;
-  if (c->fit_type == 611 || c->fit_type == 778) {
-    const float pixel = c->pixel_aspect <= 0.0f ? 1.0f : c->pixel_aspect;
-    const float ry = curr_scene->resolution_y > 0 ? curr_scene->resolution_y : 1.0f;
-    const float rx = curr_scene->resolution_x > 0 ? curr_scene->resolution_x : 1.0f;
-    LX_Compute_Window_Scale_Values(c, rx / ry * pixel, &sx, &sy);
-  }
-  const double fov = 2.0 * std::atan2(0.5 * c->window_width * sx, c->window_distance) * kDegrees;
+  const double fov = lx_3ds_camera_fov(c);
   const std::uint64_t object = tds_file.Open(0x4000);
   tds_file.String(output.c_str());
   tds_file.Head(0x4700, 44);
@@ -124,6 +121,17 @@ void write_camera(const Camera_Type* c, const std::string& output) {
 }
 
 }  // namespace
+
+float lx_3ds_camera_fov(const Camera_Type* c) {
+  float sx = 1.0f, sy = 1.0f;
+  if (c->fit_type == 611 || c->fit_type == 778) {
+    const float pixel = c->pixel_aspect <= 0.0f ? 1.0f : c->pixel_aspect;
+    const float ry = curr_scene->resolution_y > 0 ? curr_scene->resolution_y : 1.0f;
+    const float rx = curr_scene->resolution_x > 0 ? curr_scene->resolution_x : 1.0f;
+    LX_Compute_Window_Scale_Values(c, rx / ry * pixel, &sx, &sy);
+  }
+  return static_cast<float>(2.0 * std::atan2(0.5 * c->window_width * sx, c->window_distance) * kDegrees);
+}
 
 float lx_3ds_fov_to_lens(float fov) {
   if (fov > 115.0f) return 15.0f;
@@ -148,7 +156,7 @@ int LX_3DS_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, co
       if (!l || reserved_light_name(node->name) || l->type == Lt_AMBIENT) continue;
       LdVector position{l->location.x, l->location.y, l->location.z};
       if (l->type == Lt_DIRECTION) {
-        if (!directional_position(l, &position)) {
+        if (!lx_3ds_directional_position(l, &position)) {
           Lx_Report_Error(LX_WARNING, "INFO_EXPORT_3DS_DIR_LITE", kCaller, node->name);
           continue;
         }

@@ -200,6 +200,7 @@ void tds_parsing_end() {
 
 void tds_cleanup_lists() {
   tds_cleanup_mesh_lists();
+  tds_free_hierarchy_list();
   handle_names.clear();
   tds_materials.Clear();
 }

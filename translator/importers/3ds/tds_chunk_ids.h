@@ -121,4 +121,32 @@ inline constexpr std::uint16_t kMapRedTint = 0xA364;
 inline constexpr std::uint16_t kMapGreenTint = 0xA366;
 inline constexpr std::uint16_t kMapBlueTint = 0xA368;
 
+// Key-frame section.
+inline constexpr std::uint16_t kKfHeader = 0xB00A;
+inline constexpr std::uint16_t kKfSegment = 0xB008;
+inline constexpr std::uint16_t kKfCurrentTime = 0xB009;
+inline constexpr std::uint16_t kAmbientNode = 0xB001;
+inline constexpr std::uint16_t kObjectNode = 0xB002;
+inline constexpr std::uint16_t kCameraNode = 0xB003;
+inline constexpr std::uint16_t kTargetNode = 0xB004;
+inline constexpr std::uint16_t kOmniNode = 0xB005;
+inline constexpr std::uint16_t kSpotTargetNode = 0xB006;
+inline constexpr std::uint16_t kSpotNode = 0xB007;
+inline constexpr std::uint16_t kNodeHeader = 0xB010;
+inline constexpr std::uint16_t kInstanceName = 0xB011;
+inline constexpr std::uint16_t kPivot = 0xB013;
+inline constexpr std::uint16_t kBoundingBox = 0xB014;
+inline constexpr std::uint16_t kMorphSmooth = 0xB015;
+inline constexpr std::uint16_t kPositionTrack = 0xB020;
+inline constexpr std::uint16_t kRotationTrack = 0xB021;
+inline constexpr std::uint16_t kScaleTrack = 0xB022;
+inline constexpr std::uint16_t kFovTrack = 0xB023;
+inline constexpr std::uint16_t kRollTrack = 0xB024;
+inline constexpr std::uint16_t kColorTrack = 0xB025;
+inline constexpr std::uint16_t kMorphTrack = 0xB026;
+inline constexpr std::uint16_t kHotspotTrack = 0xB027;
+inline constexpr std::uint16_t kFalloffTrack = 0xB028;
+inline constexpr std::uint16_t kHideTrack = 0xB029;
+inline constexpr std::uint16_t kNodeId = 0xB030;
+
 }  // namespace tds

@@ -81,6 +81,7 @@ void print_statistics() {
 }
 
 int convert_3d_studio_file(const char* path) {
+  tds_input_path = path ? path : "";
   auto parse = [] {
     Import_IO_Display_Info_Text("Reading 3D Studio Binary File");
     tds_counts = {};

@@ -354,6 +354,38 @@ void tds_cueing_end();
 void tds_add_handle_name(LdToken kind, const std::string& source, const std::string& unique);
 const char* tds_lookup_handle_name(LdToken kind, const std::string& source);
 
+// --- the key-frame section ------------------------------------------------------
+
+// One node met in the key-frame section. `name` is the node's name, the
+// unique name of a dummy's empty instance, or the instance name of a
+// further node of one mesh object; `null_instance` is a dummy's empty
+// instance or the "null - " instance made over a parent object.
+struct TDS_Hierarchy_Node {
+  std::uint16_t id = 0;
+  std::string name;
+  std::string instance;
+  std::string null_instance;
+  LdToken kind = nullptr;
+};
+
+// Reads one key-frame block (chunk 0xB000) to its end.
+void tds_read_keyframe_data(const TDS_Chunk& block);
+// Records a node; for object nodes also makes dummy and extra instances,
+// applies the pivot and hangs the instance under its parent. Null for a
+// dummy while the hierarchy is not selected.
+TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& name, std::uint16_t id,
+                                           std::uint16_t parent_id, const LdVector* pivot, float scale,
+                                           const std::string& instance_name);
+TDS_Hierarchy_Node* tds_find_hierarchy_node(LdToken kind, std::uint16_t id);
+void tds_free_hierarchy_list();
+// The instance's own matrix becomes the inverse of its local axes.
+void tds_reset_instance_to_local_axes(const char* instance);
+// Key-frame ticks (4800 a second) of a frame at 30 frames a second; false
+// when they do not fit 32 bits.
+bool tds_frame_to_ticks(std::int32_t frame, std::int32_t* ticks);
+// The file being imported (the import's root instance is named after it).
+extern std::string tds_input_path;
+
 // The frame around the reader.
 void tds_parsing_begin();
 void tds_parsing_end();

@@ -204,6 +204,7 @@ void tds_read_file() {
     tds_read_main_data(top);
     return;
   }
+  tds_free_hierarchy_list();
   while (tds_reader.Offset() < top.end) {
     const TDS_Chunk c = tds_reader.Head(&top);
     switch (c.id) {
@@ -214,13 +215,13 @@ void tds_read_file() {
         tds_read_main_data(c);
         break;
       case tds::kKeyFrames:
-        // The key-frame section is not read by this build.
-        tds_reader.Skip(c, false, "keyframe data");
+        tds_read_keyframe_data(c);
         break;
       default:
         tds_reader.Skip(c, true, "outer level");
     }
   }
+  tds_free_hierarchy_list();
 }
 
 void tds_read_main_data(const TDS_Chunk& data) {

@@ -91,10 +91,12 @@ TEST_F(TdsExport, EmptySceneIsACompleteFileInTheFixedOrder) {
   Export_Stats stats{};
   ASSERT_EQ(export_3ds("empty.3ds", {}, &stats), 0);
   const Chunk root = tree("empty.3ds");
-  EXPECT_EQ(root.ids(), (std::vector<std::uint16_t>{0x0002, 0x3D3D}));
-  // The outer length covers the file; the mesh data's length is at byte 18.
+  EXPECT_EQ(root.ids(), (std::vector<std::uint16_t>{0x0002, 0x3D3D, 0xB000}));
+  // The outer length covers the file; the mesh data's length is at byte 18
+  // and the key-frame section follows it to the end.
   EXPECT_EQ(tds_test::u32(bytes, 2), bytes.size());
-  EXPECT_EQ(tds_test::u32(bytes, 18), bytes.size() - 16);
+  EXPECT_EQ(tds_test::u32(bytes, 18), root.children[1].length);
+  EXPECT_EQ(root.children[2].offset + root.children[2].length, bytes.size());
   const Chunk& data = root.children[1];
   EXPECT_EQ(data.ids(), (std::vector<std::uint16_t>{0x3D3E, 0xAFFF, 0x7001, 0x2100, 0x1200, 0x1201, 0x4000}));
   const Chunk* layout = data.find(0x7001);
@@ -498,8 +500,11 @@ TEST_F(TdsExport, MeshMatrixInTheFilesAxes) {
   EXPECT_FLOAT_EQ(mesh->matrix[3][1], -30.0f);
   auto info = exporter_test::run_tool("/usr/bin/assimp", {"info", "moved.3ds"}, dir.path);
   ASSERT_EQ(info.status, 0) << info.err;
-  EXPECT_NE(info.out.find("Minimum point      (10.000000 20.000000 30.000000)"), std::string::npos) << info.out;
-  EXPECT_NE(info.out.find("Maximum point      (11.000000 21.000000 30.000000)"), std::string::npos) << info.out;
+  // With a key-frame section assimp places each mesh by its node (the
+  // inverse mesh matrix, then the node's position track) and keeps the
+  // file's z-up axes: the triangle is where the file has it.
+  EXPECT_NE(info.out.find("Minimum point      (10.000000 -30.000000 20.000000)"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("Maximum point      (11.000000 -29.000000 20.000000)"), std::string::npos) << info.out;
 }
 
 TEST_F(TdsExport, AFailingWriteLeavesNoFile) {

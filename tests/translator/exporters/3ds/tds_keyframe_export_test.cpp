@@ -1,0 +1,422 @@
+// The key-frame section the 3D Studio exporter writes, read back by lib3ds:
+// node ids, flags and parents of a still scene, the frame count, the
+// ambient node, keys taken from animation channels (frames, TCB values,
+// rotation axes), long animations, the first-key-only option and the
+// pivot dummy of an animated instance whose local axes turn.
+#include <gtest/gtest.h>
+#include <lib3ds/camera.h>
+#include <lib3ds/file.h>
+#include <lib3ds/matrix.h>
+#include <lib3ds/mesh.h>
+#include <lib3ds/node.h>
+#include <lib3ds/tracks.h>
+
+#include <cmath>
+#include <climits>
+#include <string>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/frontend/frontend_test_support.h"
+#include "toolkit/animation/anim_records.h"
+#include "toolkit/export/exporter_entries.h"
+#include "toolkit/runtime/api/lx_animation.h"
+#include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+#include "translator/exporters/3ds/tds_export.h"
+
+namespace {
+
+using exporter_test::add_instance;
+using exporter_test::define_object;
+
+struct Lib3ds_File {
+  Lib3dsFile* file;
+  explicit Lib3ds_File(const std::string& path) : file(lib3ds_file_load(path.c_str())) {}
+  ~Lib3ds_File() {
+    if (file) lib3ds_file_free(file);
+  }
+  Lib3dsNode* node(const char* name, Lib3dsNodeTypes type) const { return lib3ds_file_node_by_name(file, name, type); }
+};
+
+int key_count(const Lib3dsLin3Key* k) {
+  int n = 0;
+  for (; k; k = k->next) ++n;
+  return n;
+}
+int key_count(const Lib3dsQuatKey* k) {
+  int n = 0;
+  for (; k; k = k->next) ++n;
+  return n;
+}
+
+class TdsKeyframeExport : public exporter_test::Exporter_Test {
+ protected:
+  int export_3ds(const std::string& name, const std::vector<exporter_test::Option>& options = {}) {
+    return exporter_test::run_exporter(LX_Export_3D_Studio_File, file(name), options, nullptr);
+  }
+  // The controller of one channel of the instance's default tree.
+  static LX_AnimController_Struct* controller(const char* instance, LdToken channel) {
+    EXPECT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+    void* id = nullptr;
+    Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
+    if (!id) return nullptr;
+    LdInt found = 0;
+    void* c = nullptr;
+    Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+    return c ? LX_Controller_Of(static_cast<Comm_Type*>(c)) : nullptr;
+  }
+  static void key(const char* instance, LdToken channel, LdInt time, float value, float tension = 0, float bias = 0) {
+    Comm_Type* node = nullptr;
+    EXPECT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+    void* id = nullptr;
+    Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
+    ASSERT_NE(id, nullptr);
+    LdInt found = 0;
+    void* c = nullptr;
+    Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+    ASSERT_NE(c, nullptr);
+    (void)node;
+    void* made = nullptr;
+    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
+                                Lt_TCB, Lt_TENSION, &tension, Lt_TCB, Lt_BIAS, &bias, Lt_CMDEND),
+              0);
+  }
+  static void rotation_key(const char* instance, LdInt time, LdAngleAxis aa) {
+    LX_AnimController_Struct* unused = controller(instance, Lt_QUATROTATE);
+    ASSERT_NE(unused, nullptr);
+    void* id = nullptr;
+    Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, Lt_QUATROTATE, &id, Lt_CMDEND);
+    LdInt found = 0;
+    void* c = nullptr;
+    Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_CMDEND);
+    void* made = nullptr;
+    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD,
+                                Lt_ANGLEAXISVALUE, &aa, Lt_CMDEND),
+              0);
+  }
+};
+
+TEST_F(TdsKeyframeExport, StillSceneWritesOneNodePerMeshWithOneKeyTracks) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("box", "tri");
+  if (lookup_name(&curr_scene->lights, "defaultambient"))
+    ASSERT_EQ(Lx_Remove(Lt_LIGHT, "defaultambient", Lt_CMDEND), 0);
+  ASSERT_EQ(export_3ds("still.3ds"), 0);
+  Lib3ds_File f(file("still.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  EXPECT_EQ(f.file->frames, 101);  // 16160 ticks at 30 frames a second
+  EXPECT_EQ(f.file->segment_to, 101);
+  Lib3dsNode* box = f.node("box", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->flags1, 0x4070);
+  EXPECT_EQ(box->parent_id, 0xFFFF);
+  EXPECT_EQ(box->parent, nullptr);
+  EXPECT_EQ(key_count(box->data.object.pos_track.keyL), 1);
+  EXPECT_EQ(key_count(box->data.object.rot_track.keyL), 1);
+  EXPECT_EQ(key_count(box->data.object.scl_track.keyL), 1);
+  EXPECT_FLOAT_EQ(box->data.object.morph_smooth, 24.0f);
+  // No light named "defaultambient": the ambient node holds 0.3 grey.
+  Lib3dsNode* ambient = f.node("$AMBIENT$", LIB3DS_AMBIENT_NODE);
+  ASSERT_NE(ambient, nullptr);
+  ASSERT_NE(ambient->data.ambient.col_track.keyL, nullptr);
+  EXPECT_FLOAT_EQ(ambient->data.ambient.col_track.keyL->value[0], 0.3f);
+}
+
+TEST_F(TdsKeyframeExport, KeysComeFromTheChannelsAtWholeFrames) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("box", "tri");
+  key("box", Lt_XTRANSLATE, 0, 0, 0.5f, -0.2f);
+  key("box", Lt_XTRANSLATE, 160, 1);
+  key("box", Lt_XTRANSLATE, 320, 2);
+  key("box", Lt_YTRANSLATE, 0, 5);
+  rotation_key("box", 0, {{0, 1, 0}, 0.75});
+  rotation_key("box", 320, {{0, 1, 0}, 0.25});
+  ASSERT_EQ(export_3ds("keys.3ds"), 0);
+  Lib3ds_File f(file("keys.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  Lib3dsNode* box = f.node("box", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  const Lib3dsLin3Key* k = box->data.object.pos_track.keyL;
+  ASSERT_EQ(key_count(k), 3);
+  EXPECT_EQ(k->tcb.frame, 0);
+  EXPECT_EQ(k->tcb.flags, 0x5);
+  EXPECT_FLOAT_EQ(k->tcb.tens, 0.5f);
+  EXPECT_FLOAT_EQ(k->tcb.bias, -0.2f);
+  EXPECT_FLOAT_EQ(k->value[0], 0.0f);
+  EXPECT_FLOAT_EQ(k->value[2], 5.0f);  // toolkit y is the file's z
+  EXPECT_EQ(k->next->tcb.frame, 1);
+  EXPECT_EQ(k->next->next->tcb.frame, 2);
+  EXPECT_FLOAT_EQ(k->next->next->value[0], 2.0f);
+  const Lib3dsQuatKey* r = box->data.object.rot_track.keyL;
+  ASSERT_EQ(key_count(r), 2);
+  EXPECT_FLOAT_EQ(r->angle, 0.75f);
+  EXPECT_NEAR(r->axis[0], 0, 1e-6);
+  EXPECT_NEAR(r->axis[1], 0, 1e-6);
+  EXPECT_NEAR(r->axis[2], -1, 1e-6);
+
+  // Only the first key of each animated track.
+  ASSERT_EQ(export_3ds("first.3ds", {{"enable_keyframe_data", 0}}), 0);
+  Lib3ds_File first(file("first.3ds"));
+  ASSERT_NE(first.file, nullptr);
+  box = first.node("box", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(key_count(box->data.object.pos_track.keyL), 1);
+  EXPECT_EQ(key_count(box->data.object.rot_track.keyL), 1);
+}
+
+// Keys long after 208 seconds are real times: each list keeps its own end.
+TEST_F(TdsKeyframeExport, AFiveMinuteAnimationKeepsBothKeys) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("box", "tri");
+  key("box", Lt_XTRANSLATE, 0, 0);
+  key("box", Lt_XTRANSLATE, 300 * 4800, 10);
+  ASSERT_EQ(export_3ds("long.3ds"), 0);
+  Lib3ds_File f(file("long.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  Lib3dsNode* box = f.node("box", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  const Lib3dsLin3Key* k = box->data.object.pos_track.keyL;
+  ASSERT_EQ(key_count(k), 2);
+  EXPECT_EQ(k->next->tcb.frame, 9000);
+}
+
+TEST_F(TdsKeyframeExport, FrameNumbersSaturate) {
+  curr_scene->anim_length = INT_MAX;
+  curr_scene->anim_frame_rate = 100000;
+  EXPECT_EQ(lx_3ds_animation_frames(), INT_MAX);
+  curr_scene->anim_length = INT_MIN;
+  EXPECT_EQ(lx_3ds_animation_frames(), INT_MIN);
+}
+
+TEST_F(TdsKeyframeExport, AnAnimatedInstanceWithTurnedAxesGetsAPivotDummy) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("box", "tri");
+  key("box", Lt_XTRANSLATE, 0, 0);
+  key("box", Lt_XTRANSLATE, 160, 1);
+  LdAxes* axes = LX_Instance_Of(lookup_name(&curr_scene->instances, "box"))->axes;
+  ASSERT_NE(axes, nullptr);
+  Lx_Matrix_Identity(&axes->axes);
+  axes->axes.m[0][0] = 0, axes->axes.m[0][2] = -1, axes->axes.m[2][0] = 1, axes->axes.m[2][2] = 0;
+  axes->axes_valid = 1;
+  ASSERT_EQ(export_3ds("pivot.3ds"), 0);
+  Lib3ds_File f(file("pivot.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  Lib3dsNode* dummy = f.node("$$$DUMMY", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(dummy, nullptr);
+  EXPECT_EQ(key_count(dummy->data.object.pos_track.keyL), 2);
+  Lib3dsNode* box = f.node("box", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->parent, dummy);
+  EXPECT_EQ(key_count(box->data.object.pos_track.keyL), 1);
+}
+
+// --- the independent round trip -------------------------------------------------
+
+void add_mesh(Lib3dsFile* f, const char* name, float x) {
+  Lib3dsMesh* mesh = lib3ds_mesh_new(name);
+  lib3ds_mesh_new_point_list(mesh, 3);
+  const float points[3][3] = {{x, 0, 0}, {x + 1, 0, 0}, {x, 1, 0}};
+  for (int i = 0; i < 3; ++i)
+    for (int k = 0; k < 3; ++k) mesh->pointL[i].pos[k] = points[i][k];
+  lib3ds_mesh_new_face_list(mesh, 1);
+  for (int k = 0; k < 3; ++k) mesh->faceL[0].points[k] = static_cast<Lib3dsWord>(k);
+  mesh->faceL[0].flags = 7;
+  lib3ds_matrix_identity(mesh->matrix);
+  lib3ds_file_insert_mesh(f, mesh);
+}
+
+void add_position_keys(Lib3dsLin3Track* track, std::initializer_list<int> frames) {
+  for (int frame : frames) {
+    Lib3dsLin3Key* k = lib3ds_lin3_key_new();
+    k->tcb.frame = frame;
+    k->value[0] = frame * 0.5f;
+    k->value[1] = 1.0f + frame;
+    k->value[2] = 2.0f - frame;
+    lib3ds_lin3_track_insert(track, k);
+  }
+}
+
+Lib3dsNode* object_node(Lib3dsFile* f, const char* name, int id, int parent, const char* instance = "") {
+  Lib3dsNode* node = lib3ds_node_new_object();
+  std::snprintf(node->name, sizeof node->name, "%s", name);
+  std::snprintf(node->data.object.instance, sizeof node->data.object.instance, "%s", instance);
+  node->node_id = static_cast<Lib3dsWord>(id);
+  node->parent_id = static_cast<Lib3dsWord>(parent);
+  (void)f;
+  return node;
+}
+
+const Lib3dsNode* find_instance(const Lib3dsNode* n, const char* instance) {
+  for (; n; n = n->next) {
+    if (n->type == LIB3DS_OBJECT_NODE && std::string(n->data.object.instance) == instance) return n;
+    if (const Lib3dsNode* below = find_instance(n->childs, instance)) return below;
+  }
+  return nullptr;
+}
+
+std::vector<int> frames_of(const Lib3dsLin3Key* k) {
+  std::vector<int> out;
+  for (; k; k = k->next) out.push_back(k->tcb.frame);
+  return out;
+}
+std::vector<int> frames_of(const Lib3dsQuatKey* k) {
+  std::vector<int> out;
+  for (; k; k = k->next) out.push_back(k->tcb.frame);
+  return out;
+}
+
+// lib3ds writes an animated scene: a mesh node with position, rotation and
+// scale keys and a child, a dummy, a camera and its target. vx reads it
+// and writes it again; lib3ds finds the same hierarchy and the same key
+// frames per track, and assimp counts the animation channels.
+TEST(TdsKeyframeRoundTrip, Lib3dsAnimationSurvivesVx) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir / "setup.ini", "");
+  vx_test_support::Write_File(dir / "envvar.ini", "");
+  {
+    Lib3dsFile* f = lib3ds_file_new();
+    f->frames = 40;
+    f->segment_from = 0;
+    f->segment_to = 40;
+    add_mesh(f, "Box", 0);
+    add_mesh(f, "Kid", 3);
+    add_mesh(f, "Leg", 6);
+    Lib3dsCamera* camera = lib3ds_camera_new("Cam");
+    camera->position[1] = -10;
+    camera->fov = 45;
+    camera->near_range = 1;
+    camera->far_range = 1000;
+    lib3ds_file_insert_camera(f, camera);
+
+    Lib3dsNode* box = object_node(f, "Box", 0, LIB3DS_NO_PARENT);
+    add_position_keys(&box->data.object.pos_track, {0, 10, 20});
+    for (int frame : {0, 20}) {
+      Lib3dsQuatKey* k = lib3ds_quat_key_new();
+      k->tcb.frame = frame;
+      k->angle = frame ? 0.5f : 0.0f;
+      k->axis[2] = 1;
+      lib3ds_quat_track_insert(&box->data.object.rot_track, k);
+    }
+    for (int frame : {0, 10}) {
+      Lib3dsLin3Key* k = lib3ds_lin3_key_new();
+      k->tcb.frame = frame;
+      for (int i = 0; i < 3; ++i) k->value[i] = 1.0f + frame * 0.1f * (i + 1);
+      lib3ds_lin3_track_insert(&box->data.object.scl_track, k);
+    }
+    lib3ds_file_insert_node(f, box);
+    Lib3dsNode* kid = object_node(f, "Kid", 1, 0);
+    add_position_keys(&kid->data.object.pos_track, {0});
+    lib3ds_file_insert_node(f, kid);
+    Lib3dsNode* dummy = object_node(f, "$$$DUMMY", 2, LIB3DS_NO_PARENT, "Arm");
+    add_position_keys(&dummy->data.object.pos_track, {0, 5});
+    lib3ds_file_insert_node(f, dummy);
+    // An empty instance is written only while it groups others.
+    Lib3dsNode* leg = object_node(f, "Leg", 5, 2);
+    add_position_keys(&leg->data.object.pos_track, {0});
+    lib3ds_file_insert_node(f, leg);
+    Lib3dsNode* cam = lib3ds_node_new_camera();
+    std::snprintf(cam->name, sizeof cam->name, "Cam");
+    cam->node_id = 3;
+    cam->parent_id = LIB3DS_NO_PARENT;
+    add_position_keys(&cam->data.camera.pos_track, {0, 30});
+    lib3ds_file_insert_node(f, cam);
+    Lib3dsNode* target = lib3ds_node_new_target();
+    std::snprintf(target->name, sizeof target->name, "Cam");
+    target->node_id = 4;
+    target->parent_id = LIB3DS_NO_PARENT;
+    add_position_keys(&target->data.target.pos_track, {0, 15});
+    lib3ds_file_insert_node(f, target);
+    ASSERT_TRUE(lib3ds_file_save(f, (dir / "anim.3ds").c_str()));
+    lib3ds_file_free(f);
+  }
+  const auto r = vx_test_support::Run_Vx({"-in-3ds-import-keyframe0-only", "=", "off", "-o=3ds", "-od=out", "anim.3ds"},
+                                         dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Lib3ds_File out((dir / "out/anim.3ds").string());
+  ASSERT_NE(out.file, nullptr);
+
+  // Box had a child: a dummy over Box and Kid carries Box's keys.
+  Lib3dsNode* box = out.node("Box", LIB3DS_OBJECT_NODE);
+  Lib3dsNode* kid = out.node("Kid", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box, nullptr);
+  ASSERT_NE(kid, nullptr);
+  ASSERT_NE(box->parent, nullptr);
+  EXPECT_EQ(kid->parent, box->parent);
+  const Lib3dsObjectData& holder = box->parent->data.object;
+  EXPECT_STREQ(box->parent->name, "$$$DUMMY");
+  EXPECT_EQ(frames_of(holder.pos_track.keyL), (std::vector<int>{0, 10, 20}));
+  EXPECT_EQ(frames_of(holder.rot_track.keyL), (std::vector<int>{0, 20}));
+  EXPECT_EQ(frames_of(holder.scl_track.keyL), (std::vector<int>{0, 10}));
+  ASSERT_NE(holder.pos_track.keyL, nullptr);
+  EXPECT_NEAR(holder.pos_track.keyL->next->value[0], 5.0f, 1e-5);
+  EXPECT_NEAR(holder.pos_track.keyL->next->value[1], 11.0f, 1e-5);
+  EXPECT_NEAR(holder.pos_track.keyL->next->value[2], -8.0f, 1e-5);
+  ASSERT_NE(holder.rot_track.keyL, nullptr);
+  ASSERT_NE(holder.rot_track.keyL->next, nullptr);
+  EXPECT_NEAR(holder.rot_track.keyL->next->angle, 0.5f, 1e-5);
+  EXPECT_NEAR(holder.rot_track.keyL->next->axis[2], 1.0f, 1e-5);
+
+  // The dummy Arm keeps its two keys.
+  const Lib3dsNode* arm = find_instance(out.file->nodes, "Arm");
+  ASSERT_NE(arm, nullptr) << vx_test_support::Run_Program("/usr/bin/3dsdump", {"-n", "anim.3ds"}, dir.path).out
+                          << vx_test_support::Run_Program("/usr/bin/3dsdump", {"-n", "out/anim.3ds"}, dir.path).out;
+  EXPECT_EQ(frames_of(arm->data.object.pos_track.keyL), (std::vector<int>{0, 5}));
+  Lib3dsNode* leg = out.node("Leg", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(leg, nullptr);
+  EXPECT_EQ(leg->parent, arm);
+
+  Lib3dsNode* cam = out.node("Cam", LIB3DS_CAMERA_NODE);
+  Lib3dsNode* target = out.node("Cam", LIB3DS_TARGET_NODE);
+  ASSERT_NE(cam, nullptr);
+  ASSERT_NE(target, nullptr);
+  EXPECT_EQ(frames_of(cam->data.camera.pos_track.keyL), (std::vector<int>{0, 30}));
+  EXPECT_EQ(frames_of(target->data.target.pos_track.keyL), (std::vector<int>{0, 15}));
+
+  // assimp finds as many animated nodes in our file as in lib3ds's.
+  const auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "out/anim.3ds"}, dir.path);
+  const auto given = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "anim.3ds"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  ASSERT_EQ(given.status, 0) << given.err << given.out;
+  EXPECT_EQ(exporter_test::listed_number(info.out, "Animations:"), 1) << info.out;
+  EXPECT_EQ(exporter_test::listed_number(info.out, "Animation Channels:"),
+            exporter_test::listed_number(given.out, "Animation Channels:"))
+      << info.out << given.out;
+}
+
+// The front end reads only the first key of each track unless told not to.
+TEST(TdsKeyframeRoundTrip, FirstKeyOnlyIsTheFrontEndsDefault) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir / "setup.ini", "");
+  vx_test_support::Write_File(dir / "envvar.ini", "");
+  {
+    Lib3dsFile* f = lib3ds_file_new();
+    f->frames = 40;
+    f->segment_to = 40;
+    add_mesh(f, "Box", 0);
+    Lib3dsNode* box = object_node(f, "Box", 0, LIB3DS_NO_PARENT);
+    add_position_keys(&box->data.object.pos_track, {10, 20});
+    lib3ds_file_insert_node(f, box);
+    ASSERT_TRUE(lib3ds_file_save(f, (dir / "two.3ds").c_str()));
+    lib3ds_file_free(f);
+  }
+  struct Case {
+    std::vector<std::string> options;
+    std::vector<int> frames;
+  };
+  for (const Case& c : {Case{{}, {10}}, Case{{"-in-3ds-import-keyframe0-only", "=", "off"}, {10, 20}}}) {
+    std::vector<std::string> arguments = c.options;
+    for (const char* a : {"-o=3ds", "-od=out", "two.3ds"}) arguments.push_back(a);
+    std::filesystem::remove_all(dir / "out");
+    const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    Lib3ds_File out((dir / "out/two.3ds").string());
+    ASSERT_NE(out.file, nullptr);
+    Lib3dsNode* box = out.node("Box", LIB3DS_OBJECT_NODE);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(frames_of(box->data.object.pos_track.keyL), c.frames) << c.options.size();
+  }
+}
+
+}  // namespace

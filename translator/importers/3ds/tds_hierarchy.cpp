@@ -1,0 +1,208 @@
+// The key-frame hierarchy: the list of nodes met in a key-frame block, the
+// empty instances of dummy nodes, the extra instances of further nodes of
+// one mesh object, pivots applied to local axes, and children hung under
+// "null - " instances that carry their parent's animation.
+#include <cctype>
+#include <cstring>
+
+#include "toolkit/runtime/arg_list.h"
+#include "translator/importers/3ds/tds_import.h"
+
+std::string tds_input_path;
+
+namespace {
+
+// Oldest first; searched from the back (newest first).
+std::vector<std::unique_ptr<TDS_Hierarchy_Node>> hierarchy;
+
+constexpr char kWorldName[] = "world";
+constexpr int kMaxDepth = 100000;
+
+bool is_dummy_name(const std::string& name) {
+  if (name.size() != 8) return false;
+  for (std::size_t i = 0; i < name.size(); ++i)
+    if (std::toupper(static_cast<unsigned char>(name[i])) != "$$$DUMMY"[i]) return false;
+  return true;
+}
+
+std::string import_root() {
+  if (const char* root = Import_IO_Get_Root_Imported_Instance_Name()) return root;
+  std::string made;
+  Import_IO_MakeSaveAndAttachRootInstance(tds_input_path.c_str(), &made);
+  return made;
+}
+
+// An empty instance named uniquely from base, saved with the import.
+std::string make_empty_instance(const std::string& base) {
+  std::string name;
+  Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, base.c_str(), &name);
+  Lx_Add_Empty_Node(Lt_INSTANCE, name.c_str(), Lt_CMDEND);
+  return name;
+}
+
+void attach(const std::string& child, LdToken parent_kind, const std::string& parent) {
+  Lx_Attach(Lt_INSTANCE, child.c_str(), parent_kind, parent.c_str(), Lt_CMDEND);
+}
+
+// The instance's parent (kind and name), or false at the top.
+bool parent_of(const std::string& instance, LdToken* kind, std::string* name) {
+  if (instance == kWorldName) return false;
+  LdToken k = nullptr;
+  const char* n = nullptr;
+  if (Lx_Inquire_Instance(instance.c_str(), Lt_PARENT, &k, &n, Lt_CMDEND) != 0 || !n) return false;
+  *kind = k;
+  *name = n;
+  return true;
+}
+
+// True when `candidate` is `ancestor` or lies below it.
+bool within(const std::string& candidate, const std::string& ancestor) {
+  std::string at = candidate;
+  for (int depth = 0; depth < kMaxDepth; ++depth) {
+    if (at == ancestor) return true;
+    LdToken kind = nullptr;
+    std::string up;
+    if (!parent_of(at, &kind, &up) || kind != Lt_INSTANCE) return false;
+    at = up;
+  }
+  return true;  // a chain this deep is refused like a cycle
+}
+
+LdAxes* axes_of(const std::string& instance) {
+  LdAxes* axes = nullptr;
+  if (Lx_Inquire_Instance(instance.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND) != 0) return nullptr;
+  return axes;
+}
+
+// The pivot moves the local axes' origin: in the axes' own frame the pivot
+// is subtracted from the translation.
+void apply_pivot(const std::string& instance, const LdVector& pivot, float scale) {
+  LdAxes* axes = axes_of(instance);
+  if (!axes) return;
+  axes->axes_valid = 1;
+  axes->origin_valid = 1;
+  axes->scale = scale;
+  LdMatrix inverse{};
+  Lx_Matrix_Invert(&axes->axes, &inverse);
+  inverse.m[3][0] -= pivot.x;
+  inverse.m[3][1] -= pivot.y;
+  inverse.m[3][2] -= pivot.z;
+  Lx_Matrix_Invert(&inverse, &axes->axes);
+}
+
+void move_under(const std::string& instance, const std::string& parent) {
+  Lx_Detach(Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
+  attach(instance, Lt_INSTANCE, parent);
+  tds_reset_instance_to_local_axes(instance.c_str());
+}
+
+void warn_cycle(const TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
+  Import_IO_Report_Error(LX_WARNING,
+                         LX_Format("Key-frame node '%s' (id %u) names parent %u, which is itself or one of its own "
+                                   "children; it is left where it is.",
+                                   node.name.c_str(), static_cast<unsigned>(node.id), static_cast<unsigned>(parent_id)));
+}
+
+// Hangs the node's instance under its parent node's instance.
+void hang_under_parent(TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
+  TDS_Hierarchy_Node* parent = tds_find_hierarchy_node(Lt_OBJECT, parent_id);
+  if (!parent) return;
+  if (!parent->null_instance.empty()) {
+    if (within(parent->null_instance, node.instance)) return warn_cycle(node, parent_id);
+    move_under(node.instance, parent->null_instance);
+    return;
+  }
+  if (parent->instance.empty()) return;
+  const std::string p = parent->instance;
+  if (within(p, node.instance)) return warn_cycle(node, parent_id);
+  LdToken former_kind = Lt_INSTANCE;
+  std::string former;
+  if (!parent_of(p, &former_kind, &former)) return;
+  Lx_Detach(Lt_INSTANCE, p.c_str(), Lt_CMDEND);
+  const std::string null_instance = make_empty_instance("null - " + parent->name);
+  attach(null_instance, former_kind ? former_kind : Lt_INSTANCE, former);
+  attach(p, Lt_INSTANCE, null_instance);
+  Lx_Instance(p.c_str(), Lt_MOVEALLCHANNELS, Lt_INSTANCE, null_instance.c_str(), Lt_CMDEND);
+  parent->null_instance = null_instance;
+  if (former == import_root()) tds_reset_instance_to_local_axes(p.c_str());
+  LdAxes* from = axes_of(p);
+  LdAxes* to = axes_of(null_instance);
+  if (from && to) to->scale = from->scale;
+  move_under(node.instance, null_instance);
+}
+
+}  // namespace
+
+void tds_reset_instance_to_local_axes(const char* instance) {
+  LdAxes* axes = axes_of(instance);
+  Lx_Instance(instance, Lt_RESETMATRIX, Lt_CMDEND);
+  if (!axes) return;
+  LdMatrix inverse{};
+  Lx_Matrix_Invert(&axes->axes, &inverse);
+  Lx_Transform(Lt_INSTANCE, instance, Lt_POSTMULTIPLY, Lt_MATRIX, &inverse, Lt_CMDEND);
+}
+
+TDS_Hierarchy_Node* tds_find_hierarchy_node(LdToken kind, std::uint16_t id) {
+  for (auto it = hierarchy.rbegin(); it != hierarchy.rend(); ++it)
+    if ((*it)->kind == kind && (*it)->id == id) return it->get();
+  return nullptr;
+}
+
+void tds_free_hierarchy_list() { hierarchy.clear(); }
+
+TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& given_name, std::uint16_t id,
+                                           std::uint16_t parent_id, const LdVector* pivot, float scale,
+                                           const std::string& instance_name) {
+  tds_debug("Add %s hierarchy node:\n\tname = '%s'\n\tNode id = %d\n\tParent id = %d\n", LX_Token_Text(kind),
+            given_name.c_str(), static_cast<int>(id), static_cast<int>(parent_id));
+  const bool hierarchy_on = (tds_import_select_flag & TDS_SELECT_KEYFRAMES) != 0;
+  const bool dummy = kind == Lt_OBJECT && is_dummy_name(given_name);
+  std::string name = given_name;
+  if (dummy) {
+    if (!hierarchy_on) return nullptr;
+    name = make_empty_instance(instance_name.empty() ? "dummy node" : instance_name);
+    attach(name, Lt_INSTANCE, import_root());
+  }
+  bool seen = false;
+  for (auto it = hierarchy.rbegin(); it != hierarchy.rend(); ++it) {
+    if ((*it)->kind != kind || (*it)->name != name) continue;
+    seen = true;
+    if ((*it)->id == id) return it->get();
+  }
+  hierarchy.push_back(std::make_unique<TDS_Hierarchy_Node>());
+  TDS_Hierarchy_Node& node = *hierarchy.back();
+  const bool further = kind == Lt_OBJECT && !dummy && seen && !instance_name.empty();
+  node.name = further ? instance_name : name;
+  node.kind = kind;
+  node.id = id;
+  if (dummy) node.null_instance = name;
+  if (kind != Lt_OBJECT) return &node;
+
+  if (dummy) {
+    node.instance = name;
+  } else if (further && tds_lookup_imported(given_name)) {
+    const TDS_Imported_Object* made = tds_lookup_imported(given_name);
+    std::string extra;
+    Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, (given_name + "." + instance_name).c_str(), &extra);
+    Lx_Add_Instance(Lt_INSTANCE, extra.c_str(), Lt_OBJECT, made->object.c_str(), Lt_CMDEND);
+    attach(extra, Lt_INSTANCE, import_root());
+    for (const TDS_Mesh_Matrix& m : tds_mesh_matrices) {
+      if (m.source != given_name) continue;
+      if (LdAxes* axes = axes_of(extra)) {
+        axes->axes = m.matrix;
+        axes->axes_valid = 1;
+        axes->origin_valid = 1;
+        axes->aligned_to_global = 0;
+        axes->scale = 1.0f;
+      }
+      break;
+    }
+    node.instance = extra;
+  } else if (const TDS_Imported_Object* made = tds_lookup_imported(node.name)) {
+    node.instance = made->instance;
+  }
+  if (node.instance.empty()) return &node;
+  if (!dummy) apply_pivot(node.instance, pivot ? *pivot : LdVector{0, 0, 0}, scale);
+  if (hierarchy_on) hang_under_parent(node, parent_id);
+  return &node;
+}
