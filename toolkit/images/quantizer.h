@@ -1,6 +1,6 @@
-// Colour quantisation of true-colour pixels to a palette. The quantiser is
-// not in this build yet: quantizer_default.cpp answers for it until it
-// comes, reporting that it is not available.
+// Colour quantisation of true-colour pixels to a palette for the
+// colour-mapped writers (Wu's quantiser on a private state, so it never
+// disturbs a frame the output devices are quantising).
 #pragma once
 #include <cstddef>
 
