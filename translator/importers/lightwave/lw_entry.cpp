@@ -135,7 +135,6 @@ int lw_auto_detect_filetype(const char* path) {
 int lw_convert_lw_file(const char* path, std::int16_t text_mode) {
   lw.counts = {};
   lw.layers.clear();
-  lw.missing.Reset();
   lw.depth = 0;
   LX_File_Reader file;
   if (!file.Open(path)) {

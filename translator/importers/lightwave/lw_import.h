@@ -15,7 +15,6 @@
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_converter.h"
 #include "translator/frontend/import_io.h"
-#include "translator/importers/common/unavailable_calls.h"
 
 // --- options -----------------------------------------------------------------------
 
@@ -64,7 +63,6 @@ struct LW_Run {
   LW_Counters counts;
   std::uint64_t file_offset = 0;  // of the object file being read, for progress
   std::uint64_t file_size = 0;
-  Import_Missing_Calls missing;
   std::vector<LW_Layer_Request> layers;
   int depth = 0;  // envelope nesting of the scene reader
 };

@@ -58,7 +58,6 @@ struct LWS_Scene_Params {
   std::int16_t solid_backdrop = -1, zenith_only = -1;
   LdVector backdrop{-1, 0, 0}, zenith{-1, 0, 0}, sky{-1, 0, 0}, ground{-1, 0, 0}, nadir{-1, 0, 0};
   std::string background_image;
-  bool background_given = false;
 };
 
 struct LWS_Object_Info {

@@ -326,19 +326,18 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
           r.Syntax_Warning(kLwFpsRefused);
         break;
       }
-      case Kw::BackdropColor: s.backdrop = r.Colour(); s.background_given = true; break;
-      case Kw::SolidBackdrop: s.solid_backdrop = r.Short(); s.background_given = true; break;
-      case Kw::ZenithOnly: s.zenith_only = r.Short(); s.background_given = true; break;
-      case Kw::ZenithColor: s.zenith = r.Colour(); s.background_given = true; break;
-      case Kw::SkyColor: s.sky = r.Colour(); s.background_given = true; break;
-      case Kw::GroundColor: s.ground = r.Colour(); s.background_given = true; break;
-      case Kw::NadirColor: s.nadir = r.Colour(); s.background_given = true; break;
+      case Kw::BackdropColor: s.backdrop = r.Colour(); break;
+      case Kw::SolidBackdrop: s.solid_backdrop = r.Short(); break;
+      case Kw::ZenithOnly: s.zenith_only = r.Short(); break;
+      case Kw::ZenithColor: s.zenith = r.Colour(); break;
+      case Kw::SkyColor: s.sky = r.Colour(); break;
+      case Kw::GroundColor: s.ground = r.Colour(); break;
+      case Kw::NadirColor: s.nadir = r.Colour(); break;
       case Kw::BGImage: {
         std::string_view name;
         if (!r.text.Next_Word(&name)) r.Syntax_Error(kLwNameEof);
         s.background_image.assign(name);
         convert_lw_filename(s.background_image, 0, true);
-        s.background_given = true;
         break;
       }
       case Kw::Envelope: r.Envelope(nullptr); break;
