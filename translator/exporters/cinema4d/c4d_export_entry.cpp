@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"

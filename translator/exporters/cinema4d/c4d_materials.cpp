@@ -14,6 +14,7 @@
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"

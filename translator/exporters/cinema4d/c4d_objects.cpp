@@ -13,6 +13,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
