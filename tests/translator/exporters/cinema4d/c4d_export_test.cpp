@@ -9,6 +9,7 @@
 
 #include <csignal>
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -23,6 +24,7 @@
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/cinema4d/c4d_export.h"
 #include "translator/frontend/export_converters.h"
 
@@ -95,7 +97,7 @@ TEST_F(C4dExport, EmptySceneHasTheFixedLayout) {
   const auto lines = walk(file("empty.c4d"));
   ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
   EXPECT_EQ(one(lines, "version"), "5100");
-  EXPECT_EQ(all(lines, "material"), (std::vector<std::string>{"1 default 5900 16783124 5909"}));
+  EXPECT_EQ(all(lines, "material"), (std::vector<std::string>{"1 default 5900:74 16783124:98 5909:74"}));
   EXPECT_EQ(all(lines, "object"), (std::vector<std::string>{"5103 0 Default Camera tags - triangles 0 edges 0 uv 0 tracks"}));
   EXPECT_EQ(one(lines, "settings"), "4000 2000");
   // A scene without keys: the times of the settings are 0, not sentinels.
@@ -166,7 +168,7 @@ TEST_F(C4dExport, BoxMeshGroupsAndTags) {
   const auto materials = all(lines, "material");
   // Background, then default, A, B: surfaces in use and "default".
   ASSERT_EQ(materials.size(), 4u);
-  EXPECT_EQ(materials[0], "1 Background 5900");
+  EXPECT_EQ(materials[0], "1 Background 5900:74");
   EXPECT_EQ(materials[1].substr(0, 9), "2 default");
 }
 
@@ -194,6 +196,56 @@ TEST_F(C4dExport, TurnedPlacementsKeepTheBox) {
   for (float& v : b) box >> v;
   const float expected[6] = {lo.x, lo.y, -hi.z, hi.x, hi.y, -lo.z};
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 2e-3) << i << " " << one(lines, "box");
+}
+
+// Transparency and texture names: Wood.TGA stays wood.tga when the format
+// is ".tga"; with ".jpg" it is converted once, into the export's folder.
+TEST_F(C4dExport, MaterialChannelsAndTextureNames) {
+  fs::create_directories(dir / "src");
+  const auto image = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:brown", "src/Wood.TGA"}, dir.path);
+  ASSERT_EQ(image.status, 0) << image.err;
+  const std::string source = file("src/Wood.TGA");
+  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, source.c_str(), Lt_CMDEND), 0);
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface("glass", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  lookup_surface("glass")->face_opacity = 0.25f;
+  LdSurfTxtr layer{};
+  init_surftxtr_to_default(&layer);
+  layer.modulate = LX_MOD_COLOUR | LX_MOD_BUMP;
+  ASSERT_EQ(alloc_surftxtr("layer", "wood", lookup_surface("glass"), &layer, 0), 1);
+  exporter_test::Mesh m = box();
+  m.surfaces.assign(6, "glass");
+  define_object("box", m);
+  add_instance("box", "box");
+  curr_scene->background.enabled = 0;
+
+  std::string lowered = (dir / "src" / "wood").string();
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  ASSERT_EQ(export_c4d("tga.c4d", {{"auto_convert_bitmaps", word(1)},
+                                    {"autoconvert_bitmap_format_string", const_cast<char*>(".tga")}}),
+            0);
+  const auto tga = walk(file("tga/tga.c4d"));
+  ASSERT_EQ(tga.count("error"), 0u) << one(tga, "error");
+  const std::string name = lowered + ".tga";
+  bool found = false;
+  for (const std::string& line : all(tga, "material"))
+    if (line.find(" glass ") != std::string::npos) {
+      found = true;
+      // Colour with its map, transparency 79 + nothing, bump 90 + the name.
+      EXPECT_NE(line.find("5900:" + std::to_string(74 + name.size())), std::string::npos) << line << " " << name;
+      EXPECT_NE(line.find("5902:79"), std::string::npos) << line;
+      EXPECT_NE(line.find("16783122:" + std::to_string(90 + name.size())), std::string::npos) << line;
+    }
+  EXPECT_TRUE(found);
+  EXPECT_FALSE(fs::exists(dir / "tga" / "wood.tga")) << "nothing to convert";
+
+  ASSERT_EQ(export_c4d("jpg.c4d", {{"auto_convert_bitmaps", word(1)},
+                                    {"autoconvert_bitmap_format_string", const_cast<char*>(".jpg")}}),
+            0);
+  EXPECT_TRUE(fs::exists(dir / "jpg" / "wood.jpg"));
+  EXPECT_FALSE(fs::exists(dir / "src" / "wood.jpg"));
+  const std::string bytes = read("jpg/jpg.c4d");
+  EXPECT_NE(bytes.find((dir / "jpg" / "wood.jpg").string()), std::string::npos);
 }
 
 TEST_F(C4dExport, AnimationTracksAndPivots) {
@@ -276,7 +328,7 @@ TEST(C4dProgram, ImportedObjMatchesAssimp) {
   EXPECT_EQ(all(lines, "material").size(), 5u);  // Background, default, red, green, wood
   bool wood_mapped = false;
   for (const std::string& m : all(lines, "material"))
-    if (m.find("wood") != std::string::npos) wood_mapped = m.find("5900") != std::string::npos;
+    if (m.find("wood") != std::string::npos) wood_mapped = m.find("5900:82") != std::string::npos;  // 74 + "wood.tga"
   EXPECT_TRUE(wood_mapped);
   const std::string bytes = vx_test_support::Read_File(dir / "parts.c4d");
   EXPECT_NE(bytes.find("wood.tga"), std::string::npos);

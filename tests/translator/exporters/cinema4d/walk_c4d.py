@@ -51,7 +51,7 @@ def material(p, end, version, first):
         cid, size = u32(p), u32(p + 4)
         if cid not in CHANNELS:
             fail("material %s: channel %d" % (name, cid))
-        channels.append(cid)
+        channels.append("%d:%d" % (cid, size))
         p += 8 + size
     if p != end - 8:
         fail("material %s channels overrun" % name)
