@@ -9,6 +9,7 @@
 #include "toolkit/scene/surfaces_services.h"
 #include "toolkit/surfaces/colour.h"
 #include "toolkit/surfaces/colour_names.h"
+#include "toolkit/surfaces/ewa_filter.h"
 #include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/textures.h"
 
