@@ -34,7 +34,7 @@ void axis_taps(double p, std::int32_t size, double origin, double extent, bool w
   const double width = hi - lo + 1;
   if (!std::isfinite(p)) p = lo;
   // Beyond the window's far side: back by whole window widths.
-  if (p >= hi + 1) p -= width * std::floor((p - (hi + 1)) / width + 1.0);
+  if (p >= hi + 1) p = lo + std::fmod(p - lo, width);
   double w1;
   std::int32_t i1, i2;
   if (p < lo) {
@@ -42,7 +42,7 @@ void axis_taps(double p, std::int32_t size, double origin, double extent, bool w
     i2 = lo;
     w1 = std::clamp(lo - p, 0.0, 1.0);
   } else {
-    const std::int32_t i = std::clamp(static_cast<std::int32_t>(p), lo, hi);
+    const auto i = static_cast<std::int32_t>(std::clamp(std::trunc(p), static_cast<double>(lo), static_cast<double>(hi)));
     i1 = i;
     if (p - i >= 0.5) {
       w1 = i + 1.5 - p;

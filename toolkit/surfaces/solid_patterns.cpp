@@ -34,7 +34,9 @@ std::int64_t board_index(std::int64_t i) { return i >= 0 ? i % 511 : 511 - ((-i)
 
 std::int64_t lx_solid_trunc(double v) {
   if (!std::isfinite(v)) return 0;
-  constexpr double kLimit = 4.0e18;
+  // Far beyond any cell a float can tell apart, and small enough that the
+  // board arithmetic on cell numbers cannot overflow.
+  constexpr double kLimit = 1.0e15;
   if (v > kLimit) return static_cast<std::int64_t>(kLimit);
   if (v < -kLimit) return -static_cast<std::int64_t>(kLimit);
   return static_cast<std::int64_t>(v);

@@ -4,6 +4,7 @@
 #include "toolkit/surfaces/solid_textures.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -484,9 +485,8 @@ int Compute_Solid_Texture(LX_RGBA* colour, float* alpha, const LdTexture* textur
   if (!has_formula(kind)) {
     // A kind without a formula ("off" or a code no name stands for) comes
     // only from a damaged definition; rendering goes on without its colour.
-    static bool warned = false;
-    if (!warned) {
-      warned = true;
+    static std::atomic<bool> warned{false};
+    if (!warned.exchange(true)) {
       Lx_Report_Error(LX_WARNING, "WARN_SOLID_NO_FORMULA", "Compute_Solid_Texture()", static_cast<int>(kind));
     }
     return 0;

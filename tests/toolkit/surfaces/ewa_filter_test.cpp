@@ -359,6 +359,17 @@ TEST_F(EwaFilter, LevelValReadsBilinearlyInsideTheWindow) {
   t.image_info.wrap_u = 0;
   LevelVal(node, 1, 0.0f, 0.25f, LX_FILTER_BILINEAR, &t.image_info, out);
   EXPECT_NEAR(out[0], 0.0f, 1e-3f);
+  // Beyond the window the taps come back by whole windows; far and
+  // non-finite points still read texels of the level.
+  t.image_info.wrap_u = 1;
+  float again[4] = {};
+  LevelVal(node, 1, 0.25f, 0.75f, LX_FILTER_BILINEAR, &t.image_info, out);
+  LevelVal(node, 1, 1.25f, 2.75f, LX_FILTER_BILINEAR, &t.image_info, again);
+  EXPECT_NEAR(again[0], out[0], 1e-5f);
+  for (float far : {1e30f, std::numeric_limits<float>::infinity(), std::numeric_limits<float>::quiet_NaN()}) {
+    LevelVal(node, 1, far, far, LX_FILTER_BILINEAR, &t.image_info, again);
+    EXPECT_TRUE(again[0] >= 0.0f && again[0] <= 1.0f) << far;
+  }
   // A level below the smallest built one is built first.
   LevelVal(node, 0, 0.5f, 0.5f, LX_FILTER_BILINEAR, &t.image_info, out);
   EXPECT_NEAR(out[0], 75 / 255.0f, 1.0f / 255);
