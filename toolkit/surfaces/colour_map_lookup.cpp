@@ -8,16 +8,16 @@
 
 namespace {
 
-void set_entry(LX_RGBA* colour, float* alpha, const float* e) {
+void cmap_set_entry(LX_RGBA* colour, float* alpha, const float* e) {
   colour->r = e[0];
   colour->g = e[1];
   colour->b = e[2];
   *alpha = e[3];
 }
 
-void linear_lookup(LX_RGBA* colour, float* alpha, float t, const float* entries, int count) {
-  if (t <= 0.0f) return set_entry(colour, alpha, entries);
-  if (t >= 1.0f) return set_entry(colour, alpha, entries + 4 * (count - 1));
+void cmap_linear_lookup(LX_RGBA* colour, float* alpha, float t, const float* entries, int count) {
+  if (t <= 0.0f) return cmap_set_entry(colour, alpha, entries);
+  if (t >= 1.0f) return cmap_set_entry(colour, alpha, entries + 4 * (count - 1));
   // The small bias lets a value that is meant to land on an entry do so
   // despite rounding.
   const float h = static_cast<float>(count - 1) * t + 1e-5f;
@@ -41,8 +41,8 @@ float colour_spline_segment(float p0, float p1, float p2, float p3, float t, flo
 }
 
 void colour_spline(LX_RGBA* colour, float* alpha, float t, const float* entries, int count, float tension) {
-  if (t <= 0.0f) return set_entry(colour, alpha, entries + 4);
-  if (t >= 1.0f) return set_entry(colour, alpha, entries + 4 * (count - 2));
+  if (t <= 0.0f) return cmap_set_entry(colour, alpha, entries + 4);
+  if (t >= 1.0f) return cmap_set_entry(colour, alpha, entries + 4 * (count - 2));
   const float h = static_cast<float>(count - 3) * t;
   // A t just below 1 may round h up to count - 3; the last segment holds it.
   const int i = std::clamp(static_cast<int>(h), 0, count - 4);
@@ -50,7 +50,7 @@ void colour_spline(LX_RGBA* colour, float* alpha, float t, const float* entries,
   const float* e = entries + 4 * i;
   float out[4];
   for (int c = 0; c < 4; ++c) out[c] = colour_spline_segment(e[c], e[4 + c], e[8 + c], e[12 + c], g, tension);
-  set_entry(colour, alpha, out);
+  cmap_set_entry(colour, alpha, out);
 }
 
 void retrieve_cmap_entry(LX_RGBA* colour, const LdColorMap* map, float* alpha, float t) {
@@ -64,7 +64,7 @@ void retrieve_cmap_entry(LX_RGBA* colour, const LdColorMap* map, float* alpha, f
   // The map reader refuses cardinal maps of fewer than four entries; should
   // one arrive all the same it is read linearly rather than past its end.
   if (map->kind == LX_CMAP_LINEAR || map->length < 4)
-    linear_lookup(colour, alpha, t, map->entries, map->length);
+    cmap_linear_lookup(colour, alpha, t, map->entries, map->length);
   else
     colour_spline(colour, alpha, t, map->entries, map->length, 0.5f);
 }

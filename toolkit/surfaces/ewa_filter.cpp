@@ -17,7 +17,7 @@ namespace {
 
 constexpr double kEwaPi = 3.14159265358979323846;
 
-int kernel_row(std::int16_t code) {
+int ewa_kernel_row(std::int16_t code) {
   for (int row = 0; ewa_kernels[row].code != -1; ++row)
     if (ewa_kernels[row].code == code) return row;
   return -1;
@@ -25,12 +25,12 @@ int kernel_row(std::int16_t code) {
 
 // The window code of a script number: its integer part, -1 for what no
 // window code can be.
-int window_code(float value) {
+int ewa_window_code(float value) {
   if (!std::isfinite(value) || value < -32768.0f || value > 32767.0f) return -1;
   return static_cast<int>(std::trunc(value));
 }
 
-float kernel_weight(const LX_EWA_Settings& s, int i, float c, float gs) {
+float ewa_kernel_weight(const LX_EWA_Settings& s, int i, float c, float gs) {
   const LX_EWA_Kernel& k = ewa_kernels[s.row];
   const float ic2 = static_cast<float>(i) * (c * c);
   const float r = static_cast<float>(std::sqrt(static_cast<double>(ic2) / 4999.0));
@@ -131,7 +131,7 @@ float kaiser_init(double alpha, float constants[2]) {
 void change_ewa_filter(std::int16_t, std::int16_t kernel_code, std::int16_t count, float support,
                        float parameter, float third, float wa) {
   LX_EWA_Settings& s = ewa_settings;
-  int row = kernel_row(kernel_code);
+  int row = ewa_kernel_row(kernel_code);
   if (row < 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_NO_KERNEL", "change_ewa_filter()", static_cast<int>(kernel_code));
     // The defaults are box's, so is the code: the table build knows box.
@@ -161,7 +161,7 @@ void change_ewa_filter(std::int16_t, std::int16_t kernel_code, std::int16_t coun
   }
   s.parameter = count < 2 ? k.parameter : parameter;
   if (count < 3) return;
-  const int window = window_code(third);
+  const int window = ewa_window_code(third);
   if (window < 0 || window > 6) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILT_BAD_WIN", "change_ewa_filter()", static_cast<int>(kernel_code));
     return;
@@ -197,7 +197,7 @@ void init_ewa_filter() {
   const float gs = s.code == LX_EWA_GAUSSIAN
                        ? static_cast<float>(-1.0 / (static_cast<double>(s.parameter) * 9998.0 * s.parameter))
                        : 0.0f;
-  for (int i = 0; i < LX_EWA_TABLE_SIZE; ++i) ewa_weights[i] = kernel_weight(s, i, c, gs);
+  for (int i = 0; i < LX_EWA_TABLE_SIZE; ++i) ewa_weights[i] = ewa_kernel_weight(s, i, c, gs);
 }
 
 void print_window_name(std::int16_t window) {

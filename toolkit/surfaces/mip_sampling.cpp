@@ -21,7 +21,7 @@ std::int32_t mip_trunc(double v, std::int32_t lo, std::int32_t hi) {
 
 // One axis of the taps: texel centres sit at integer + 0.5; the window runs
 // from texel lo to texel hi of a level `size` texels across.
-void axis_taps(double p, std::int32_t size, double origin, double extent, bool wrap, std::int16_t* first,
+void mip_axis_taps(double p, std::int32_t size, double origin, double extent, bool wrap, std::int16_t* first,
                std::int16_t* second, float* first_weight, float* second_weight) {
   if (size <= 0) {
     *first = *second = 0;
@@ -68,9 +68,9 @@ void lx_mip_bilinear_taps(LX_MIP_Taps* taps, const LX_Image_Node* node, int leve
   const double py = std::max(0.0, static_cast<double>(n) * y - 1e-4);
   const std::int32_t columns = mip_trunc(static_cast<double>(node->u_scale) * n, 0, n);
   const std::int32_t rows = mip_trunc(static_cast<double>(node->v_scale) * n, 0, n);
-  axis_taps(px, columns, info->window_u, info->window_width, info->wrap_u != 0, &taps->column1, &taps->column2,
+  mip_axis_taps(px, columns, info->window_u, info->window_width, info->wrap_u != 0, &taps->column1, &taps->column2,
             &taps->column1_weight, &taps->column2_weight);
-  axis_taps(py, rows, info->window_v, info->window_height, info->wrap_v != 0, &taps->row1, &taps->row2,
+  mip_axis_taps(py, rows, info->window_v, info->window_height, info->wrap_v != 0, &taps->row1, &taps->row2,
             &taps->row1_weight, &taps->row2_weight);
 }
 

@@ -20,10 +20,10 @@ namespace {
 constexpr float kNoiseFold = 524031.0f;
 constexpr double kVNoiseFold = 2147483648.0;
 
-float finite_or_zero(float c) { return std::isfinite(c) ? c : 0.0f; }
+float noise_finite_or_zero(float c) { return std::isfinite(c) ? c : 0.0f; }
 
 std::int32_t noise_fixed_point(float c) {
-  c = finite_or_zero(c);
+  c = noise_finite_or_zero(c);
   if (c > kNoiseFold || c < -kNoiseFold) c = c - kNoiseFold * std::trunc(c / kNoiseFold);
   // Above about 2^43 the single-precision fold leaves a remainder as large
   // as the value's spacing; fold exactly there.
@@ -31,7 +31,7 @@ std::int32_t noise_fixed_point(float c) {
   return static_cast<std::int32_t>(4096.0f * c);
 }
 
-void put_big_endian(float value, unsigned char* out) {
+void noise_put_big_endian(float value, unsigned char* out) {
   std::uint32_t bits;
   std::memcpy(&bits, &value, sizeof bits);
   out[0] = static_cast<unsigned char>(bits >> 24);
@@ -52,7 +52,7 @@ float lattice_crc_value(const float p[3]) {
   unsigned char bytes[12];
   for (int i = 0; i < 3; ++i) {
     const float scaled = static_cast<float>(static_cast<double>(p[i]) * 0.12345);
-    put_big_endian(scaled, bytes + 4 * i);
+    noise_put_big_endian(scaled, bytes + 4 * i);
   }
   const std::uint16_t crc = Lx_Crc16(bytes, 12);
   return static_cast<float>(crc) * (1.0f / 32768.0f) - 1.0f;
@@ -157,7 +157,7 @@ void VNoise(const float p[3], float v[3]) {
   std::int64_t cell[3];
   float weight[3];
   for (int k = 0; k < 3; ++k) {
-    float x = finite_or_zero(p[k]);
+    float x = noise_finite_or_zero(p[k]);
     if (std::fabs(x) > kVNoiseFold) x = static_cast<float>(std::fmod(static_cast<double>(x), kVNoiseFold));
     const double shifted = static_cast<double>(x) + 0.001;
     std::int64_t i = static_cast<std::int64_t>(shifted);
@@ -194,7 +194,7 @@ namespace {
 
 // The octave loop shared by the scalar and vector sums.
 template <typename Octave>
-void turbulence_octaves(const float p[3], double a, double b, double c, double d, std::int16_t octaves,
+void noise_octaves(const float p[3], double a, double b, double c, double d, std::int16_t octaves,
                         Octave&& add) {
   if (a < 1e-6) a = 1e-6;
   float freq = static_cast<float>(b * a);
@@ -214,7 +214,7 @@ void turbulence_octaves(const float p[3], double a, double b, double c, double d
 float Turbulence(const float p[3], float, double a, double b, double c, double d, std::int16_t offset,
                  std::int16_t absolute, std::int16_t octaves) {
   float sum = 0.0f;
-  turbulence_octaves(p, a, b, c, d, octaves, [&](const float* q, float amp) {
+  noise_octaves(p, a, b, c, d, octaves, [&](const float* q, float amp) {
     float n = Noise(q);
     if (offset) n += 0.5f;
     sum += (absolute && !offset) ? amp * std::fabs(n) : amp * n;
@@ -225,7 +225,7 @@ float Turbulence(const float p[3], float, double a, double b, double c, double d
 void VTurbulence(const float p[3], float, double a, double b, double c, double d, std::int16_t offset,
                  std::int16_t absolute, std::int16_t octaves, float v[3]) {
   v[0] = v[1] = v[2] = 0.0f;
-  turbulence_octaves(p, a, b, c, d, octaves, [&](const float* q, float amp) {
+  noise_octaves(p, a, b, c, d, octaves, [&](const float* q, float amp) {
     float n[3];
     VNoise(q, n);
     for (int k = 0; k < 3; ++k) {

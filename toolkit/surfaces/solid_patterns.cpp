@@ -24,11 +24,11 @@ constexpr std::int8_t kFloor2Pattern[6][6] = {
     {1, 2, 2, 2, 1, 1}, {2, 2, 2, 1, 1, 1}, {2, 1, 2, 2, 2, 1},
 };
 
-float randtable_at(std::int64_t index) { return randtable[std::clamp<std::int64_t>(index, 0, 511)]; }
+float solid_randtable_at(std::int64_t index) { return randtable[std::clamp<std::int64_t>(index, 0, 511)]; }
 
 // randtable index of a board number: its remainder by 511, counted from the
 // top for negative numbers.
-std::int64_t board_index(std::int64_t i) { return i >= 0 ? i % 511 : 511 - ((-i) % 511); }
+std::int64_t solid_board_index(std::int64_t i) { return i >= 0 ? i % 511 : 511 - ((-i) % 511); }
 
 }  // namespace
 
@@ -200,13 +200,13 @@ void parquet_colour(const LX_Solid_Context& ctx, const float p[3], LX_RGBA* out)
 
 void plank_point(const float p[3], float w, int* gap, int* dark, float q[3]) {
   const std::int64_t i = lx_solid_trunc(p[0]);
-  const float o = 5.0f * randtable_at(board_index(i));
+  const float o = 5.0f * solid_randtable_at(solid_board_index(i));
   const float along = (p[2] - o) / 5.0f;
   const std::int64_t k = std::abs(lx_solid_trunc(along));
   *dark = 0;
   if (w > 0.0f) {
     const float a = get_fraction(p[0]), b = get_fraction(along);
-    const float g = 2.0f * (w / 5.0f) * (1.0f + 0.5f * randtable_at(k % 511));
+    const float g = 2.0f * (w / 5.0f) * (1.0f + 0.5f * solid_randtable_at(k % 511));
     if (a < w || b < g) {
       *gap = 1;
       q[0] = p[0], q[1] = p[1], q[2] = p[2];
@@ -222,7 +222,7 @@ void plank_point(const float p[3], float w, int* gap, int* dark, float q[3]) {
   const auto fi = static_cast<float>(i), fk = static_cast<float>(k);
   q[0] += 9.3f * fi + 2.4f * fk;
   q[2] += -1.4f * fi + 3.7f * fk;
-  *dark = randtable_at(std::abs(3 * i + 4 * k) % 511) > 0.3f ? 1 : 0;
+  *dark = solid_randtable_at(std::abs(3 * i + 4 * k) % 511) > 0.3f ? 1 : 0;
 }
 
 int grid_line_test(const float p[3], float w) {

@@ -34,23 +34,23 @@ struct Solid_Eval {
   const LdMatrix* matrix;
 };
 
-const LdMatrix& scene_matrix(bool eye_to_world) {
+const LdMatrix& solid_scene_matrix(bool eye_to_world) {
   static const LdMatrix identity = {{{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {0, 0, 0, 1}}};
   if (!curr_scene) return identity;
   return eye_to_world ? curr_scene->eye_to_world : curr_scene->world_to_eye;
 }
 
 // "map k", or else "scale k".
-void map_or_scale(Solid_Eval& e, float k) {
+void solid_map_or_scale(Solid_Eval& e, float k) {
   if (e.ctx.map)
     retrieve_cmap_entry(&e.colour, e.ctx.map, e.alpha, k);
   else
     scale_copy_colour(&e.ctx.c1, &e.colour, k);
 }
 
-void bump(Solid_Eval& e, const float v[3], float amount) { change_normal(e.sample->normal, amount, v, e.matrix); }
+void solid_bump(Solid_Eval& e, const float v[3], float amount) { change_normal(e.sample->normal, amount, v, e.matrix); }
 
-Solid_Result colour_model_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
+Solid_Result solid_colour_model(Solid_Eval& e, std::int16_t kind, const float* p) {
   float u[3];
   convert_to_unit_cube(p, &u[0], &u[1], &u[2]);
   float a = u[0], b = u[1], c = u[2];
@@ -73,7 +73,7 @@ Solid_Result colour_model_kind(Solid_Eval& e, std::int16_t kind, const float* p)
 }
 
 // "wood3" on q; hardwood passes its board's darkening.
-void wood3_colour(Solid_Eval& e, const float q[3], float darken) {
+void solid_wood3(Solid_Eval& e, const float q[3], float darken) {
   const float* p = e.ctx.p;
   const float r = std::sqrt(std::max(0.0f, q[0] * q[0] + q[1] * q[1] + q[2] * q[2] - q[1] * q[1]));
   const float t = lx_turb(e.ctx, q, lx_param_or(p[2], 1.0f), 0.5, 2.0, LX_Turb::offset);
@@ -89,7 +89,7 @@ void wood3_colour(Solid_Eval& e, const float q[3], float darken) {
 }
 
 // "wood" and "marble3": sine rings sharpened by repeated squaring.
-float ring_value(Solid_Eval& e, float b, const float* p) {
+float solid_ring_value(Solid_Eval& e, float b, const float* p) {
   const float* q = e.ctx.p;
   const float t = lx_turb(e.ctx, p, 1.0, 0.5, 2.0, LX_Turb::absolute);
   float z = (std::sin(2.0f * kSolidPi * (b + t * q[1])) + 1.0f) / 2.0f;
@@ -103,7 +103,7 @@ float ring_value(Solid_Eval& e, float b, const float* p) {
   return std::min(z, 1.0f);
 }
 
-Solid_Result checkerblend(Solid_Eval& e, const float* p) {
+Solid_Result solid_checkerblend(Solid_Eval& e, const float* p) {
   auto edge = [](float x, std::int64_t* cell) {
     if (x >= 0.0f) {
       *cell = lx_solid_trunc(x);
@@ -125,7 +125,7 @@ Solid_Result checkerblend(Solid_Eval& e, const float* p) {
   return Solid_Result::blend;
 }
 
-Solid_Result mountain(Solid_Eval& e, const float* p) {
+Solid_Result solid_mountain(Solid_Eval& e, const float* p) {
   const float* q = e.ctx.p;
   const float s = lx_param_or(q[0], 1.0f);
   const float qy = p[1] / s;
@@ -136,14 +136,14 @@ Solid_Result mountain(Solid_Eval& e, const float* p) {
   }
   const float world_up[3] = {0.0f, 1.0f, 0.0f};
   float up[3];
-  norm_xform_tuple(world_up, up, &scene_matrix(true));
+  norm_xform_tuple(world_up, up, &solid_scene_matrix(true));
   const float* n = e.sample->normal;
   float cs = n[0] * up[0] + n[1] * up[1] + n[2] * up[2];
   cs = std::isfinite(cs) ? std::clamp(cs, -1.0f, 1.0f) : 1.0f;
   const float sn = std::sin(std::acos(cs));
   float v[3];
   lx_vturb(e.ctx, p, 1.0, 1.0, 2.0, LX_Turb::signed_sum, e.ctx.octaves, v);
-  bump(e, v, std::fabs(q[3]) < 0.001f ? 0.2f : q[3]);
+  solid_bump(e, v, std::fabs(q[3]) < 0.001f ? 0.2f : q[3]);
   const float r = std::fabs(q[2]) < 0.001f ? 0.5f : q[2];
   const float t = r * lx_turb(e.ctx, p, 1.0, 0.5, 2.0, LX_Turb::offset);
   const float m = 1.0f - qy;
@@ -161,7 +161,7 @@ Solid_Result mountain(Solid_Eval& e, const float* p) {
 }
 
 // The formula of one kind; p is the texture-space point.
-Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
+Solid_Result solid_run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
   const float* q = e.ctx.p;
   const LX_Solid_Context& ctx = e.ctx;
   float v[3];
@@ -171,10 +171,10 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
     case LX_MODEL_HLS:
     case LX_MODEL_CMY:
     case LX_MODEL_XYZ1:
-    case LX_MODEL_YIQ: return colour_model_kind(e, kind, p);
+    case LX_MODEL_YIQ: return solid_colour_model(e, kind, p);
     case LX_SOLID_BUMP:
       VNoise(p, v);
-      bump(e, v, q[0] > 1e-5f ? q[0] : 1.0f);
+      solid_bump(e, v, q[0] > 1e-5f ? q[0] : 1.0f);
       return Solid_Result::bump;
     case 8952:    // hardwood2
     case 8953: {  // hardwood
@@ -189,11 +189,11 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
         wood_grain_colour(ctx, ctx.c1, board, LX_Grain::plain, &e.colour);
         if (q[1] > 0.0f && dark) scale_colour(&e.colour, q[1]);
       } else {
-        wood3_colour(e, board, q[4] > 0.0f && dark ? q[4] : 1.0f);
+        solid_wood3(e, board, q[4] > 0.0f && dark ? q[4] : 1.0f);
       }
       return Solid_Result::written;
     }
-    case 8954: wood3_colour(e, p, 1.0f); return Solid_Result::written;  // wood3
+    case 8954: solid_wood3(e, p, 1.0f); return Solid_Result::written;  // wood3
     case 8955:                                                          // rawturbulence
     case 8996: {                                                        // rawturbulence2
       float t = lx_turb(ctx, p, lx_param_or(q[1], 1.0f), 0.5, 2.0, LX_Turb::absolute);
@@ -209,7 +209,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
     case 8957: wood_grain_colour(ctx, ctx.c1, p, LX_Grain::swirl, &e.colour); return Solid_Result::written;
     case 8958:  // chaoticbump
       lx_vturb(ctx, p, 1.0, lx_param_or(q[2], 1.0f), 2.0, LX_Turb::signed_sum, ctx.octaves, v);
-      bump(e, v, lx_param_or(q[0], 1.0f));
+      solid_bump(e, v, lx_param_or(q[0], 1.0f));
       return Solid_Result::bump;
     case 8959: {  // wood2
       const float m = Noise(p) + 0.5f;
@@ -221,25 +221,25 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       return Solid_Result::blend;
     }
     case 8960:  // wood
-      e.k = ring_value(e, std::sqrt(p[0] * p[0] + p[2] * p[2]) * lx_param_or(q[0], 1.0f), p);
+      e.k = solid_ring_value(e, std::sqrt(p[0] * p[0] + p[2] * p[2]) * lx_param_or(q[0], 1.0f), p);
       return Solid_Result::blend;
     case 8977:  // marble3
-      e.k = ring_value(e, p[1] * lx_param_or(q[0], 1.0f), p);
+      e.k = solid_ring_value(e, p[1] * lx_param_or(q[0], 1.0f), p);
       return Solid_Result::blend;
     case 8961:  // windy
       windy_vector(ctx, p, v);
-      bump(e, v, q[0] > 1e-5f ? q[1] : 1.0f);
+      solid_bump(e, v, q[0] > 1e-5f ? q[1] : 1.0f);
       return Solid_Result::bump;
     case 8962:    // wild
     case 8991: {  // wildbump
       const float t = lx_turb(ctx, p, 4.0, 0.5, 2.0, LX_Turb::offset);
       if (kind == 8962) {
-        map_or_scale(e, t * lx_param_or(q[0], 1.0f));
+        solid_map_or_scale(e, t * lx_param_or(q[0], 1.0f));
         return Solid_Result::written;
       }
       const float w = std::pow(t, static_cast<float>(lx_solid_int16(q[1]) + 1));
       const float wv[3] = {w, w, w};
-      bump(e, wv, lx_param_or(q[0], 1.0f));
+      solid_bump(e, wv, lx_param_or(q[0], 1.0f));
       return Solid_Result::bump;
     }
     case 8963: {  // waves
@@ -251,14 +251,14 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
         for (int k = 0; k < 3; ++k) sum[k] += v[k];
       }
       for (float& s : sum) s /= static_cast<float>(m);
-      bump(e, sum, 1.0f);
+      solid_bump(e, sum, 1.0f);
       return Solid_Result::bump;
     }
     case 8964: {  // strata
       if (ctx.map) {
         const float p3[3] = {3.0f * p[0], 3.0f * p[1], 3.0f * p[2]};
         lx_vturb(ctx, p3, 1.0, 1.0, 2.0, LX_Turb::signed_sum, ctx.octaves, v);
-        bump(e, v, 0.15f);
+        solid_bump(e, v, 0.15f);
         const float t = lx_turb(ctx, p, 1.0, 0.5, 2.0, LX_Turb::absolute);
         const float k = (5000.0f * p[1] / lx_param_or(q[0], 1.0f) + 120.0f * (2.0f * t) - 75.0f) / 255.0f;
         retrieve_cmap_entry(&e.colour, ctx.map, e.alpha, k);
@@ -280,7 +280,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       return Solid_Result::written;
     }
     case 8970: parquet_colour(ctx, p, &e.colour); return Solid_Result::written;
-    case 8971: return checkerblend(e, p);
+    case 8971: return solid_checkerblend(e, p);
     case 8972:    // noise3d
     case 8973: {  // noise
       float moved[3] = {p[0], p[1], p[2]};
@@ -291,7 +291,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       if (kind == 8973) {
         float k = Noise(moved) + 0.5f;
         if (q[1] > 1e-5f) k *= q[1];
-        map_or_scale(e, k);
+        solid_map_or_scale(e, k);
         return Solid_Result::written;
       }
       VNoise(moved, v);
@@ -302,7 +302,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       clamp_colour(&e.colour);
       return Solid_Result::written;
     }
-    case 8974: return mountain(e, p);
+    case 8974: return solid_mountain(e, p);
     case 8975: {  // randomcolormix
       const float* c1 = &ctx.c1.r;
       const float* c2 = &ctx.c2.r;
@@ -321,7 +321,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       if (hi <= lo) hi = 1.0f;
       float k = hi - lo < 1e-5f ? t - lo : (t - lo) / (hi - lo);
       k = std::clamp(k, 0.0f, 1.0f);
-      map_or_scale(e, k);
+      solid_map_or_scale(e, k);
       const LX_RGBA c = e.colour;
       if (q[3] >= 2.0f)
         e.colour.g = c.b, e.colour.b = c.g;
@@ -332,7 +332,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
     case 8978:    // marble2
     case 8999: {  // blackmarble
       const float k = marble_value(ctx, p);
-      map_or_scale(e, kind == 8999 ? 1.0f - k : k);
+      solid_map_or_scale(e, kind == 8999 ? 1.0f - k : k);
       return Solid_Result::written;
     }
     case 8979: marble_colour(ctx, ctx.c1, p, &e.colour); return Solid_Result::written;
@@ -341,7 +341,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       for (float& c : v) c = Lumora_Random();
       for (float& c : v)
         if (Lumora_Random() < 0.5f) c = -c;
-      bump(e, v, q[0]);
+      solid_bump(e, v, q[0]);
       return Solid_Result::bump;
     }
     case 8983:  // floor3
@@ -352,7 +352,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
     }
     case LX_PROC_DFBMCLOUDS: {
       const float t = Turbulence(p, 0.0f, ctx.frequency, 1.0, ctx.texture->fbm_weight, q[0], 0, 0, ctx.octaves);
-      map_or_scale(e, std::fabs(p[1] / lx_param_or(q[3], 1.0f) + lx_param_or(q[2], 1.0f) * t));
+      solid_map_or_scale(e, std::fabs(p[1] / lx_param_or(q[3], 1.0f) + lx_param_or(q[2], 1.0f) * t));
       return Solid_Result::written;
     }
     case LX_PROC_DFBM: {
@@ -362,7 +362,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       if (w <= x) w = 1.0f;
       u = w - x < 1e-5f ? u - x : (u - x) / (w - x);
       u = std::clamp(u, 0.0f, 1.0f);
-      map_or_scale(e, std::clamp(u * lx_param_or(q[4], 1.0f) + q[5], 0.0f, 1.0f));
+      solid_map_or_scale(e, std::clamp(u * lx_param_or(q[4], 1.0f) + q[5], 0.0f, 1.0f));
       return Solid_Result::written;
     }
     case 8989: {  // clouds
@@ -387,7 +387,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
       const float x = c[0], z = c[2];
       c[0] = 2.0f * x + z;
       c[2] = x + 2.0f * z;
-      map_or_scale(e, marble_value(ctx, c));
+      solid_map_or_scale(e, marble_value(ctx, c));
       return Solid_Result::written;
     }
     case 8993:    // checker2
@@ -429,7 +429,7 @@ Solid_Result run_kind(Solid_Eval& e, std::int16_t kind, const float* p) {
 }
 
 // The sample point in texture space (steps common to every kind).
-void texture_space_point(const LdTexture* texture, LX_Solid_Sample* sample, const LdSurfTxtr* layer,
+void solid_texture_space_point(const LdTexture* texture, LX_Solid_Sample* sample, const LdSurfTxtr* layer,
                          const LdMatrix* matrix, const LX_Solid_Context& ctx, float p[3]) {
   LdHVector& s = sample->point;
   // A coordinate that is not a number stands for the origin's.
@@ -439,16 +439,16 @@ void texture_space_point(const LdTexture* texture, LX_Solid_Sample* sample, cons
   const bool world = layer && layer->worldspace;
   LdHVector h = s;
   if (world)
-    xform_tuple(&s, &h, &scene_matrix(true));
+    xform_tuple(&s, &h, &solid_scene_matrix(true));
   else if (matrix)
     xform_tuple(&s, &h, matrix);
-  if (texture->procedural == 8974) {  // mountain: heights count from p2
+  if (texture->procedural == 8974) {  // solid_mountain: heights count from p2
     const float height = ctx.p[1] < 1e-5f ? 0.0f : ctx.p[1];
     if (world) {
       h.y -= height;
     } else {
       LdHVector base = {0.0f, height, 0.0f, 1.0f};
-      xform_tuple(&base, &base, &scene_matrix(false));
+      xform_tuple(&base, &base, &solid_scene_matrix(false));
       if (matrix) xform_tuple(&base, &base, matrix);
       h.x -= base.x, h.y -= base.y, h.z -= base.z;
     }
@@ -462,7 +462,7 @@ void texture_space_point(const LdTexture* texture, LX_Solid_Sample* sample, cons
   }
 }
 
-bool has_formula(std::int16_t kind) {
+bool solid_has_formula(std::int16_t kind) {
   if (kind >= LX_MODEL_RGB && kind <= LX_SOLID_BUMP) return true;
   if (kind < 8952 || kind > 8999) return false;
   switch (kind) {
@@ -482,7 +482,7 @@ int Compute_Solid_Texture(LX_RGBA* colour, float* alpha, const LdTexture* textur
                           const LdSurfTxtr* layer, const LdMatrix* matrix) {
   if (!texture || !sample) return 0;
   const std::int16_t kind = texture->procedural;
-  if (!has_formula(kind)) {
+  if (!solid_has_formula(kind)) {
     // A kind without a formula ("off" or a code no name stands for) comes
     // only from a damaged definition; rendering goes on without its colour.
     static std::atomic<bool> warned{false};
@@ -506,8 +506,8 @@ int Compute_Solid_Texture(LX_RGBA* colour, float* alpha, const LdTexture* textur
   ctx.octaves = texture->octaves <= 0 ? 6 : texture->octaves;
 
   float p[3];
-  texture_space_point(texture, sample, layer, matrix, ctx, p);
-  const Solid_Result result = run_kind(e, kind, p);
+  solid_texture_space_point(texture, sample, layer, matrix, ctx, p);
+  const Solid_Result result = solid_run_kind(e, kind, p);
   const LX_RGBA* picked = nullptr;
   switch (result) {
     case Solid_Result::bump: return 0;
