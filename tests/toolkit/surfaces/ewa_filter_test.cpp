@@ -82,7 +82,7 @@ const LdTextureGradients kSmall = {{1.0f / 16, 0.0f, 0.0f, 0.0f, 1.0f / 16, 0.0f
 std::string table_arguments(const char* name, float support, float parameter, int window, float alpha) {
   std::ostringstream out;
   out.precision(9);
-  out << "ewa " << name << ' ' << support << ' ' << parameter << ' ' << window << ' ' << alpha;
+  out << ' ' << name << ' ' << support << ' ' << parameter << ' ' << window << ' ' << alpha;
   return out.str();
 }
 
@@ -109,6 +109,16 @@ TEST_F(EwaFilter, EveryKernelAndWindowMatchesTheReference) {
       {"gaussian", 472, 0}, {"sinc", 470, 1},     {"bessel", 471, 2},    {"gaussian", 472, 3},
       {"sinc", 470, 4},     {"bessel", 471, 5},   {"gaussian", 472, 6},  {"gaussian", 472, 5},
   };
+  // One run of the script for every table, from the kernels' defaults.
+  std::string arguments;
+  for (const Setting& s : settings) {
+    int row = 0;
+    while (ewa_kernels[row].code != s.code) ++row;
+    arguments += table_arguments(s.name, ewa_kernels[row].support, ewa_kernels[row].parameter, s.window, 6.5f);
+  }
+  const auto want = surf_test::reference_values("ewa" + arguments);
+  ASSERT_EQ(want.size(), 5000u * std::size(settings)) << "python3-scipy missing?";
+  std::size_t base = 0;
   for (const Setting& s : settings) {
     int row = 0;
     while (ewa_kernels[row].code != s.code) ++row;
@@ -118,15 +128,13 @@ TEST_F(EwaFilter, EveryKernelAndWindowMatchesTheReference) {
     else
       change_ewa_filter(457, s.code, 0, 0.0f, 0.0f, 0.0f, 0.0f);
     init_ewa_filter();
-    const auto want = surf_test::reference_values(
-        table_arguments(s.name, ewa_settings.support, ewa_settings.parameter, s.window, 6.5f));
-    ASSERT_EQ(want.size(), 5000u) << "python3-scipy missing?";
     double worst = 0.0;
     int where = 0;
     for (int i = 0; i < 5000; ++i) {
-      const double d = std::fabs(ewa_weights[i] - want[i]);
+      const double d = std::fabs(ewa_weights[i] - want[base + i]);
       if (d > worst) worst = d, where = i;
     }
+    base += 5000;
     EXPECT_LE(worst, 1e-6) << s.name << " window " << s.window << " entry " << where;
   }
   EXPECT_EQ(keys(), "");
