@@ -299,7 +299,7 @@ TEST_F(ExportOptionLists, FormatsWithoutAListFillNothing) {
   }
 }
 
-// The resets that the start-up reset leaves out.
+// The resets that the start-up reset leaves out, and OpenFlight's.
 TEST_F(ExportOptionLists, SoftimageOpenFlightAndIgesResets) {
   Reset_IGES_GeomExportConverter_Variables();
   Reset_OpenFlight_GeomExportConverter_Variables();
