@@ -67,6 +67,23 @@ bool LX_Output_File::Open(const std::string& path, const char* caller) {
   Discard();
   caller_ = caller ? caller : "LX_Output_File()";
   path_ = path;
+  direct_ = false;
+  std::error_code status_error;
+  const auto status = std::filesystem::status(path, status_error);
+  if (!status_error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+      !std::filesystem::is_directory(status)) {
+    // A device or pipe is written in place: a file renamed onto it would
+    // replace the device itself.
+    errno = 0;
+    stream_ = REMOTE_FOPEN(path.c_str(), "wb");
+    if (!stream_) {
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, path.c_str(),
+                      std::strerror(errno ? errno : EIO));
+      return false;
+    }
+    direct_ = true;
+    return true;
+  }
   static unsigned serial = 0;
   int error = 0;
   // "x": the temporary name is created new, never an existing file or link.
@@ -109,6 +126,7 @@ bool LX_Output_File::Commit() {
     Discard();
     return false;
   }
+  if (direct_) return true;
   std::error_code ec;
   std::filesystem::rename(temporary_, path_, ec);
   if (ec) {

@@ -2,7 +2,8 @@
 // the target's own directory and renamed onto the target only when the
 // whole file was written and closed without error, so a failed or
 // interrupted export never leaves a half-written file, and an older file
-// of the same name survives a failed export untouched.
+// of the same name survives a failed export untouched. A target that is a
+// device or a pipe is written in place.
 //
 //   LX_Output_File out;
 //   if (!out.Open(path, "LX_Export_VRML_File()")) return 1;
@@ -54,6 +55,7 @@ class LX_Output_File {
   const char* caller_ = "LX_Output_File()";
   FILE* stream_ = nullptr;
   int guard_slot_ = -1;
+  bool direct_ = false;  // a device or pipe, written in place
 };
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every
