@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -115,9 +116,19 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   // The database names the file with the prefix, or with the export
   // directory when absolute names are asked for, else by its name alone
   // (beside the database).
-  const std::string named = !flt_out.prefix.empty()          ? flt_out.prefix
-                            : flt_out.use_absolute_file_paths ? flt_state.export_directory
-                                                              : std::string();
+  std::string named = !flt_out.prefix.empty()          ? flt_out.prefix
+                      : flt_out.use_absolute_file_paths ? flt_state.export_directory
+                                                        : std::string();
+  if (flt_out.use_absolute_file_paths && !LX_Check_Filename_Abs_Rel(named.c_str())) {
+    // Absolute names are wanted: a relative export directory is taken
+    // from the current one.
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(named.empty() ? "." : named, ec);
+    if (!ec) {
+      named = whole.lexically_normal().string();
+      if (!named.empty() && named.back() != '/') named += '/';
+    }
+  }
   auto taken = [](const std::string& file) {
     return std::any_of(flt_texture_list.begin(), flt_texture_list.end(),
                        [&](const FLT_Texture_Entry& other) { return other.file == file; });
