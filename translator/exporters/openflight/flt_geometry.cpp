@@ -183,7 +183,9 @@ void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int
 
   FLT_Hierarchy_Entry& entry = flt_entries.emplace_back();
   entry.node = node;
-  entry.parent = depth > 0 ? stack[depth - 1] : nullptr;
+  // An instance attached below an object hangs from the object's instance.
+  for (int d = depth - 1; d >= 1 && !entry.parent; --d)
+    if (stack[d] && stack[d]->state != -1) entry.parent = stack[d];
   const std::int16_t flags = rec && rec->attributes ? rec->attributes->flags : 0;
   if ((flags & LX_ATTR_HIDDEN) || (state->hidden && (flags & LX_ATTR_INHERIT_HIDDEN))) {
     entry.skip = true;

@@ -365,6 +365,62 @@ TEST_F(FltExport, OutputThatCannotBeWrittenFailsAndLeavesNoFile) {
   for (const auto& e : std::filesystem::directory_iterator(dir.path)) ADD_FAILURE() << "left behind: " << e.path();
 }
 
+// The identifiers of the group (2) and object (4) records and the levels,
+// in file order after the two fixed groups: "(" for push, ")" for pop.
+std::string tree_of(const std::string& bytes, const std::vector<Record>& records) {
+  std::string out;
+  int groups = 0;
+  for (const Record& r : records) {
+    if (r.opcode == 2 && ++groups <= 2) continue;
+    if (groups < 2) continue;
+    if (r.opcode == 10) out += "(";
+    if (r.opcode == 11) out += ")";
+    if (r.opcode == 2 || r.opcode == 4) {
+      std::string name = bytes.substr(r.at + 4, 8);
+      name.resize(std::strlen(name.c_str()));
+      out += (r.opcode == 2 ? "G:" : "O:") + name + " ";
+    }
+  }
+  return out;
+}
+
+TEST_F(FltExport, InstanceTreeBecomesGroupsAndObjects) {
+  define_object("tri", exporter_test::triangle());
+  ASSERT_NE(add_object("holder"), nullptr);
+  curr_scene->curr_object = nullptr;
+  curr_scene->curr_prim = nullptr;
+  for (const char* name : {"group", "sub"}) ASSERT_NE(create_null_instance(name), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "group", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  add_instance("leaf", "tri", "group");
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "sub", Lt_INSTANCE, "group", Lt_CMDEND), 0);
+  add_instance("inner", "tri", "sub");
+  exporter_test::hide("sub");
+  // An instance attached below an object hangs from that object's instance.
+  ASSERT_NE(::add_instance("holder", "parent"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "parent", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Add_Instance(Lt_INSTANCE, "kid", Lt_OBJECT, "tri", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "kid", Lt_OBJECT, "holder", Lt_CMDEND), 0);
+
+  auto records = exported("t.flt", {{"enable_normals", 0}});
+  ASSERT_FALSE(records.empty());
+  std::string tree = tree_of(bytes, records);
+  // The hidden "sub" writes nothing; "inner" comes at its level.
+  for (const char* part : {"G:group (", "O:leaf (", "O:inner (", "G:parent (O:kid ("})
+    EXPECT_NE(tree.find(part), std::string::npos) << part << " in " << tree;
+  EXPECT_EQ(tree.find("sub"), std::string::npos) << tree;
+  int depth = 0;
+  for (const Record& r : records) depth += (r.opcode == 10) - (r.opcode == 11);
+  EXPECT_EQ(depth, 0);
+
+  // Without the hierarchy: objects only, one after the other.
+  records = exported("f.flt", {{"enable_normals", 0}, {"enable_hierarchy", 0}});
+  ASSERT_FALSE(records.empty());
+  tree = tree_of(bytes, records);
+  EXPECT_EQ(tree.find("G:"), std::string::npos) << tree;
+  EXPECT_EQ(count(records, 4), 3u) << tree;
+  EXPECT_EQ(count(records, 49), 0u) << "world coordinates, no matrices";
+}
+
 TEST_F(FltExport, UnknownOptionIsReportedAndSkipped) {
   define_object("tri", exporter_test::triangle());
   add_instance("tri", "tri");
