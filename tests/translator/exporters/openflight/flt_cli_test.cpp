@@ -91,8 +91,10 @@ TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
   r = vx_test_support::Run_Program("/usr/bin/convert", {"Wood.TGA", "elsewhere/x.jpg"}, dir.path);
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string absolute = (dir / "elsewhere" / "x.jpg").string();
-  // Two surfaces on Wood.JPG, two images named wood.tga, an absolute path.
-  const std::vector<std::string> maps = {"Wood.JPG", "Wood.JPG", "a/wood.tga", "b/wood.tga", absolute};
+  fs::copy_file(dir / "Wood.TGA", dir / "plank");
+  // Two surfaces on Wood.JPG, two images named wood.tga, an absolute path,
+  // a name without an extension.
+  const std::vector<std::string> maps = {"Wood.JPG", "Wood.JPG", "a/wood.tga", "b/wood.tga", absolute, "plank"};
   std::string mtl, obj = "mtllib t.mtl\n";
   for (std::size_t i = 0; i < maps.size(); ++i) {
     mtl += "newmtl m" + std::to_string(i) + "\nKd 1 1 1\nmap_Kd " + maps[i] + "\n";
@@ -116,6 +118,12 @@ TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
     EXPECT_EQ(fs::file_size(out / (std::string(name) + ".attr")), 1584u);
   }
   EXPECT_FALSE(fs::exists(out / "wood_3.rgb")) << "one image on two surfaces is one entry";
+  EXPECT_TRUE(contains(flt, (out / "plank.rgb").string())) << "a name without '.' is kept whole";
+  EXPECT_TRUE(fs::exists(out / "plank.rgb.attr"));
+  std::size_t palette = 0;
+  for (std::size_t at = flt.find((out / "").string()); at != std::string::npos; at = flt.find((out / "").string(), at + 1))
+    ++palette;
+  EXPECT_EQ(palette, 5u) << "five texture palette entries";
   EXPECT_FALSE(contains(flt, absolute));
   for (const auto& e : fs::directory_iterator(dir / "elsewhere"))
     EXPECT_EQ(e.path().filename(), "x.jpg") << "nothing is written beside the source";
