@@ -2,8 +2,7 @@
 // the target's own directory and renamed onto the target only when the
 // whole file was written and closed without error, so a failed or
 // interrupted export never leaves a half-written file, and an older file
-// of the same name survives a failed export untouched. A target that is a
-// device or a pipe is written in place.
+// of the same name survives a failed export untouched.
 //
 //   LX_Output_File out;
 //   if (!out.Open(path, "LX_Export_VRML_File()")) return 1;
@@ -24,7 +23,8 @@ class LX_Output_File {
   ~LX_Output_File();
 
   // Creates a fresh temporary file beside `path` (permissions from the
-  // umask, as for any new file). False after an OUTERR_FILE_OPEN_WRITE
+  // umask, as for any new file); an existing device or pipe is opened as it
+  // is. False after an OUTERR_FILE_OPEN_WRITE
   // report naming `caller`.
   bool Open(const std::string& path, const char* caller);
 
@@ -55,7 +55,7 @@ class LX_Output_File {
   const char* caller_ = "LX_Output_File()";
   FILE* stream_ = nullptr;
   int guard_slot_ = -1;
-  bool direct_ = false;  // a device or pipe, written in place
+  bool direct_ = false;  // an existing device or pipe, written in place
 };
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every
