@@ -83,7 +83,7 @@ namespace stamp_making {
 
 constexpr int kSide = LX_STAMP_SIDE;
 constexpr float kStep = 0.015625f;  // 1/64
-constexpr float kByteToUnit = 0.003921569f;
+constexpr double kByteToUnit = 0.003921569;  // 1/255, the product rounded to float
 
 // Where the rows of the node's image come from: an image reader, or a
 // headerless raster file read row by row.
@@ -178,8 +178,8 @@ int Create_PostageStamp_Image(LX_Image_Node* n) {
   Stamp_Source source;
   Quantiser_Session quantiser;
   auto fail = [&] {
+    if (quantiser.started) LX_WuQuantize_Shutdown();
     quantiser.started = false;
-    LX_WuQuantize_Shutdown();
     source.close();
     if (n->postage_stamp) Free_SnapShotImage_Info(&n->postage_stamp);
     n->error = 1;
@@ -227,10 +227,10 @@ int Create_PostageStamp_Image(LX_Image_Node* n) {
     float* out = thumb.data() + static_cast<std::size_t>(r) * kSide * 3;
     for (int i = 0; i < kSide; ++i) {
       const int x = columns[i];
-      const float rv = static_cast<float>(red[x]) * kByteToUnit;
+      const float rv = static_cast<float>(red[x] * kByteToUnit);
       out[3 * i] = rv;
-      out[3 * i + 1] = grey ? rv : static_cast<float>(green[x]) * kByteToUnit;
-      out[3 * i + 2] = grey ? rv : static_cast<float>(blue[x]) * kByteToUnit;
+      out[3 * i + 1] = grey ? rv : static_cast<float>(green[x] * kByteToUnit);
+      out[3 * i + 2] = grey ? rv : static_cast<float>(blue[x] * kByteToUnit);
     }
     ++taken;
   }
@@ -259,7 +259,8 @@ int Create_PostageStamp_Image(LX_Image_Node* n) {
   if (!colours) return fail();
   stamp->block[1] = colours;
   stamp->size[1] = LX_STAMP_COLOURS * 3;
-  for (int j = 0; j < LX_STAMP_COLOURS * 3; ++j) colours[j] = static_cast<unsigned char>(palette[j] * 255.0f);
+  for (int j = 0; j < LX_STAMP_COLOURS * 3; ++j)
+    colours[j] = static_cast<unsigned char>(static_cast<double>(palette[j]) * 255.0);
   auto* indices =
       static_cast<unsigned char*>(LX_Alloc_Mem("Create_PostageStamp_Image()", 1, 1, kSide * kSide));
   if (!indices) return fail();

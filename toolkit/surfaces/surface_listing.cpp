@@ -335,7 +335,8 @@ void write_layer(FILE* f, const char* p, const LdSurfTxtr* l) {
     write_token(f, l->blend_mask[i]);
     Export_IO_fprintf(f, ",\n");
   }
-  for (int i = 0; i < 4; ++i) Export_IO_fprintf(f, "%s\t\t%scolourblend = %g,\n", p, kBlendWords[i], lx_fd(l->blend[i]));
+  for (int i = 0; i < 4; ++i)
+    Export_IO_fprintf(f, "%s\t\t%scolourblend = %g,\n", p, kBlendWords[i], lx_fd(l->blend[i]));
   static constexpr Mix_Line kMixWords[7] = {
       {"diffuse", LX_LM_DIFFUSE},   {"ambient", LX_LM_AMBIENT},         {"luminous", LX_LM_LUMINOUS},
       {"specular", LX_LM_SPECULAR}, {"reflected", LX_LM_REFLECT},       {"faceopacity", LX_LM_FACE_OPACITY},
@@ -362,7 +363,8 @@ void write_layer(FILE* f, const char* p, const LdSurfTxtr* l) {
     for (int i = 0; i < 4; ++i)
       Export_IO_fprintf(f, "%s\t\t\t%s = (%g,%g,%g),\n", p, kColourWords[i], lx_fd(colours[i][0]), lx_fd(colours[i][1]),
                         lx_fd(colours[i][2]));
-    for (const Scalar_Item& s : kScalars) Export_IO_fprintf(f, "%s\t\t\t%s = %g,\n", p, s.word, lx_fd(scalars[s.scalar]));
+    for (const Scalar_Item& s : kScalars)
+      Export_IO_fprintf(f, "%s\t\t\t%s = %g,\n", p, s.word, lx_fd(scalars[s.scalar]));
     Export_IO_fprintf(f, "%s\t\t),\n", p);
   }
   Export_IO_fprintf(f, "%s\t),\n", p);

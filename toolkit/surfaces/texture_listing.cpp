@@ -28,7 +28,8 @@ void list_procedural(const LdTexture* t) {
   more_printf(".\n");
   const LX_RGBA* colours[3] = {&t->colour1, &t->colour2, &t->colour3};
   for (int i = 0; i < 3; ++i)
-    more_printf("\t\t\tColor # %d = (%g %g %g).\n", i + 1, lx_fd(colours[i]->r), lx_fd(colours[i]->g), lx_fd(colours[i]->b));
+    more_printf("\t\t\tColor # %d = (%g %g %g).\n", i + 1, lx_fd(colours[i]->r), lx_fd(colours[i]->g),
+                lx_fd(colours[i]->b));
   if (t->colour_map) {
     more_printf("\t\t\tColourmap '%s' is selected.\n", LX_Colormap_Name(t->colour_map));
     more_printf("\t\t\t\tInterpolation type is ");
