@@ -37,6 +37,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/primitives.def"
 #include "toolkit/runtime/messages/export_vrml.def"
 #include "toolkit/runtime/messages/options.def"
+#include "toolkit/runtime/messages/export_lightwave.def"
 #undef LX_MESSAGE
 };
 
