@@ -53,8 +53,16 @@ LdMatrix relative_placement(const LW_Scene_Item* item) {
   return out;
 }
 
+// A name on one line of the scene text: a line end or other control
+// character in it would start a line of its own.
+std::string one_line(std::string name) {
+  for (char& c : name)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  return name;
+}
+
 std::string issued_null_name(const std::string& name) {
-  std::string issued = LX_LW_Make_Unique_Name(name.c_str(), true);
+  std::string issued = LX_LW_Make_Unique_Name(one_line(name).c_str(), true);
   for (char& c : issued)
     if (c == ':') c = ' ';
   return issued;
@@ -68,7 +76,8 @@ void write_lights(std::int32_t* lights) {
     LdVector position{};
     double heading = 0, pitch = 0;
     LX_LW_Light_Aim(node, &position, &heading, &pitch);
-    const char* name = node->name ? node->name : "";
+    const std::string shown = one_line(node->name ? node->name : "");
+    const char* name = shown.c_str();
     lw_export_state.scene->Printf("\nAddLight\nLightName %s\nShowLight 0\nLightMotion (unnamed)\n  9\n  1\n", name);
     lw_export_state.scene->Printf("  %g %g %g  %g %g %g  0 0 0\n", nz(position.x), nz(position.y), nz(-position.z),
                                   heading, pitch, 0.0);
@@ -142,7 +151,8 @@ void write_backdrop() {
     const LdTexture* t = l->texture;
     if (l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && t->image_info.image &&
         t->image_info.image->file_name) {
-      lw_export_state.scene->Printf("BGImage %s\n", LX_LW_Output_Image_Name(t->image_info.image->file_name).c_str());
+      lw_export_state.scene->Printf("BGImage %s\n",
+                                    one_line(LX_LW_Output_Image_Name(t->image_info.image->file_name)).c_str());
       return;
     }
   }

@@ -10,7 +10,8 @@ osgconv does not read LWSC scene files, so a small reader here checks the
 scene: its header, every LoadObject naming a file that exists, every
 ParentObject naming an item loaded or added before it.
 Then an export whose third object cannot be put in place must fail and
-leave none of its files.
+leave none of its files. vx's own LightWave importer reads the scene back
+as one more check.
 
 Usage: check_lw.py VX_PROGRAM FIXTURE_SCRIPT
 """
@@ -144,6 +145,17 @@ def main():
         got, wanted = sizes(points), sizes(vertices(obj))
         if any(abs(a - b) > 1e-4 for a, b in zip(got, wanted)):
             fail("box sizes %s, the OBJ's are %s" % (got, wanted))
+
+        # vx reads the scene back through its LightWave importer.
+        back = os.path.join(scratch, "back")
+        os.mkdir(back)
+        run = subprocess.run([vx, "-i", "lw", "-o", "wave", "-od=" + back, scene], cwd=scratch, capture_output=True,
+                             text=True)
+        reread = os.path.join(back, "scene.obj")
+        if run.returncode != 0 or not os.path.exists(reread):
+            fail("vx cannot read the scene back (%d):\n%s" % (run.returncode, run.stdout[-2000:]))
+        if assimp_faces(reread) != expected:
+            fail("read back through vx: %d triangles, %d expected" % (assimp_faces(reread), expected))
 
         # The third object (in scene order) cannot be put in place.
         again = os.path.join(scratch, "again")

@@ -114,6 +114,30 @@ class LwExport : public exporter_test::Exporter_Test {
               0);
   }
 
+  static void camera_key(LdToken channel, LdInt time, float value) {
+    const char* camera = curr_scene->active_camera->name;
+    ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_CAMERA, camera, Lt_ALL, Lt_CMDEND), 0);
+    void* id = nullptr;
+    Lx_Inquire_Camera(camera, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
+    ASSERT_NE(id, nullptr);
+    LdInt found = 0;
+    void* c = nullptr;
+    Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+    ASSERT_NE(c, nullptr);
+    void* made = nullptr;
+    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
+                                Lt_CMDEND),
+              0);
+  }
+
+  // The largest x of an object file's points.
+  float largest_x(const std::string& name) {
+    const std::string pnts = parse_lwob(read(name)).chunks.at("PNTS");
+    float most = -1e30f;
+    for (std::size_t at = 0; at < pnts.size(); at += 12) most = std::max(most, f4(pnts, at));
+    return most;
+  }
+
   // The text of the first ObjectMotion envelope in the scene.
   std::string first_motion() {
     const std::string text = scene();
@@ -453,6 +477,57 @@ TEST_F(LwExport, UViewCoordinatesEmbeddedAndBeside) {
   EXPECT_EQ(o.chunks.at("UVIM"), std::string("NULL\0\0", 6));
   const std::string uv = read("t.uv");
   EXPECT_EQ(uv.rfind("1\n1\nNULL\n1\n0 3\n0.000000 0.000000 0\n1.000000 1.000000 0\n", 0), 0u) << uv;
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LwExport, PointsArePlacedRelativeToTheItemThatCarriesTheirPlacement) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("outer", "tri");
+  ASSERT_NE(create_null_instance("group"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "group", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  add_instance("leaf", "tri", "group");
+  const LdVector ten{10, 0, 0}, five{5, 0, 0};
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "outer", Lt_POSTMULTIPLY, Lt_TRANSLATE, &ten, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "group", Lt_POSTMULTIPLY, Lt_TRANSLATE, &ten, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "leaf", Lt_POSTMULTIPLY, Lt_TRANSLATE, &five, Lt_CMDEND), 0);
+  ASSERT_EQ(export_lw(), 0);
+  // A mesh directly below the world keeps its world place; a mesh below
+  // a null is placed relative to the null, whose motion moves it.
+  EXPECT_FLOAT_EQ(largest_x("outer.lwo"), 11.0f);
+  EXPECT_FLOAT_EQ(largest_x("leaf.lwo"), 6.0f);
+  const std::string text = scene();
+  const std::size_t group = text.find("\nAddNullObject group\n");
+  ASSERT_NE(group, std::string::npos);
+  EXPECT_EQ(text.find("  10 0 0    0 0 0    1 1 1\n", group), text.find("ObjectMotion", group) + 31) << text;
+}
+
+TEST_F(LwExport, ZoomKeysBecomeAnEnvelopeWithFramesBeyondTheOldCap) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("t", "tri");
+  camera_key(Lt_XTRANSLATE, 0, 10.0f);
+  camera_key(Lt_XTRANSLATE, 4800, 20.0f);
+  camera_key(Lt_FOV, 0, 40.0f);
+  camera_key(Lt_FOV, 1200000, 60.0f);
+  curr_scene->export_resample = 0;
+  ASSERT_EQ(export_lw({{"enable_animation", 1}}), 0);
+  const std::string text = scene();
+  const std::size_t zoom = text.find("ZoomFactor (envelope)\n  1\n  2          \n");
+  ASSERT_NE(zoom, std::string::npos) << text;
+  EXPECT_NE(text.find("  7500 0 0 0 0\n", zoom), std::string::npos) << text.substr(zoom);
+  EXPECT_NE(text.find("CameraMotion (unnamed)\n  9\n"), std::string::npos);
+  EXPECT_EQ(text.find("\nZoomFactor 2"), std::string::npos);
+}
+
+TEST_F(LwExport, AnimationOffWritesNoEnvelope) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("moving", "tri");
+  key("moving", Lt_XTRANSLATE, 0, 0.0f);
+  key("moving", Lt_XTRANSLATE, 4800, 5.0f);
+  ASSERT_EQ(export_lw(), 0);
+  EXPECT_EQ(first_motion().rfind("ObjectMotion (unnamed)\n  9\n  1\n  0 0 0 0 0 0 1 1 1\n", 0), 0u);
 }
 
 }  // namespace
