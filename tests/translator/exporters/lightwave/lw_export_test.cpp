@@ -18,12 +18,15 @@
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/api/lx_surface.h"
+#include "toolkit/runtime/api/lx_texture.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/lightwave/lw_export.h"
 
 namespace {
@@ -528,6 +531,60 @@ TEST_F(LwExport, AnimationOffWritesNoEnvelope) {
   key("moving", Lt_XTRANSLATE, 4800, 5.0f);
   ASSERT_EQ(export_lw(), 0);
   EXPECT_EQ(first_motion().rfind("ObjectMotion (unnamed)\n  9\n  1\n  0 0 0 0 0 0 1 1 1\n", 0), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(LwExport, ImageLayersGiveEachChannelOnceFromTheFirstLayer) {
+  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "Maps/Wood.TIF", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Texture("bark", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "bark.tif", Lt_CMDEND), 0);
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface("oak", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  for (const char* texture : {"wood", "bark"}) {
+    LdSurfTxtr layer{};
+    init_surftxtr_to_default(&layer);
+    layer.modulate = LX_MOD_COLOUR | LX_MOD_BUMP;
+    ASSERT_EQ(alloc_surftxtr(texture, texture, lookup_surface("oak"), &layer, 0), 1);
+  }
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.textures = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}};
+  m.surfaces = {"oak"};
+  define_object("tri", m);
+  add_instance("t", "tri");
+  ASSERT_EQ(export_lw({{"enable_uview_embedded_uv_coords", 1}}), 0);
+  const Lwob o = parse_lwob(read("t.lwo"));
+  ASSERT_EQ(o.surfs.size(), 1u);
+  const auto sub = surf_subchunks(o.surfs[0]);
+  EXPECT_EQ(sub.count("CTEX"), 1u);
+  EXPECT_EQ(sub.count("BTEX"), 1u);
+  EXPECT_EQ(sub.count("DTEX"), 0u);
+  EXPECT_EQ(sub.find("CTEX")->second, std::string("Spherical Image Map\0", 20));
+  EXPECT_EQ(sub.find("TIMG")->second, std::string("Maps/Wood.TIF\0", 14));
+  EXPECT_EQ(sub.count("TAMP"), 1u);
+  EXPECT_EQ(sub.count("TVAL"), 1u);
+  EXPECT_EQ(o.chunks.at("UVIM"), std::string("Maps/Wood.TIF\0", 14));
+}
+
+TEST_F(LwExport, NullWithAPivotOffsetGetsAPivotNodeItsChildrenHangBelow) {
+  define_object("tri", exporter_test::triangle());
+  ASSERT_NE(create_null_instance("group"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "group", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  add_instance("leaf", "tri", "group");
+  LdAxes* axes = LX_Instance_Of(lookup_name(&curr_scene->instances, "group"))->axes;
+  ASSERT_NE(axes, nullptr);
+  axes->origin_valid = 1;
+  axes->axes.m[3][0] = 1.0f;
+  ASSERT_EQ(export_lw({{"enable_animation", 1}}), 0);
+  const std::string text = scene();
+  const std::size_t pivot = text.find("AddNullObject group - pivot node\n");
+  ASSERT_NE(pivot, std::string::npos) << text;
+  EXPECT_NE(text.find("  -1.000000 0.000000 0.000000 0.000000 0.000000 0.000000 1 1 1\n", pivot), std::string::npos);
+  EXPECT_NE(text.find("ParentObject 1\n", pivot), std::string::npos);
+  const std::size_t leaf = text.find("\nLoadObject leaf.lwo\n");
+  ASSERT_NE(leaf, std::string::npos);
+  EXPECT_NE(text.find("ParentObject 2\n", leaf), std::string::npos);
 }
 
 }  // namespace
