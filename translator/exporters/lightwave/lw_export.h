@@ -186,9 +186,6 @@ inline std::size_t LX_LW_S0_Size(const std::string& text) { return text.size() +
 
 // --- surfaces and images -----------------------------------------------------------
 
-// Adds a surface to the current object's list ("default" in place of every
-// surface without polygon materials); no duplicates.
-void LX_LW_Add_Surface(Surface_Type* surface);
 // The name a surface is listed under.
 const char* LX_LW_Surface_Name(const Surface_Type* surface);
 // The SURF chunks of the current object's list; *written receives their

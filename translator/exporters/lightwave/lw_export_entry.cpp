@@ -176,16 +176,15 @@ LX_CollectPolygonData_VertexOptions vertex_options;
 LdMatrix primitive_matrix;
 bool single_collecting = false;
 
-LW_Scene_Item* find_parent_item(Comm_Type** stack, std::int16_t depth) {
-  if (depth <= 2) return nullptr;
-  for (auto it = lw_export_state.items.rbegin(); it != lw_export_state.items.rend(); ++it) {
-    if (it->depth != depth - 1) continue;
-    bool same = true;
-    for (std::int16_t d = 1; d < depth && same; ++d)
-      same = it->path[static_cast<std::size_t>(d)] == (stack[d]->name ? stack[d]->name : "");
-    if (same) return &*it;
-  }
-  return nullptr;
+// The item made for each level of the walk's current path (null where the
+// instance there got none): the walk goes depth first, parents first.
+std::vector<LW_Scene_Item*> path_items;
+
+// The item of the instance one level up, when it has one; none directly
+// below the world.
+LW_Scene_Item* find_parent_item(std::int16_t depth) {
+  if (depth <= 2 || static_cast<std::size_t>(depth - 1) >= path_items.size()) return nullptr;
+  return path_items[static_cast<std::size_t>(depth - 1)];
 }
 
 LW_Scene_Item* add_item(Comm_Type** stack, std::int16_t depth, std::int32_t number, LW_Scene_Item* parent,
@@ -200,6 +199,7 @@ LW_Scene_Item* add_item(Comm_Type** stack, std::int16_t depth, std::int32_t numb
   item.number = number;
   item.world = world;
   lw_export_state.items.push_back(std::move(item));
+  path_items[static_cast<std::size_t>(depth)] = &lw_export_state.items.back();
   return &lw_export_state.items.back();
 }
 
@@ -216,9 +216,9 @@ bool null_pivot(Comm_Type* instance, LdVector* offset, LdEulerAngles* angles) {
   return false;
 }
 
-void write_null(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, const LdMatrix& world) {
+void write_null(Comm_Type** stack, std::int16_t depth, const LdMatrix& world) {
   Comm_Type* instance = stack[depth];
-  LW_Scene_Item* parent = find_parent_item(stack, depth);
+  LW_Scene_Item* parent = find_parent_item(depth);
   if (!lw_out.enable_hierarchy || !LX_LW_Scene_Open()) return;
   LdVector offset{0, 0, 0};
   LdEulerAngles angles{};
@@ -228,7 +228,6 @@ void write_null(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, con
   LW_Scene_Item* item = add_item(stack, depth, number, parent, world);
   item->carries_motion = true;
   LX_LW_Write_Null_Block(instance, instance->name ? instance->name : "", item, parent, pivot, offset, angles);
-  (void)state;
 }
 
 void stop(LX_Walk_State* state) {
@@ -240,6 +239,8 @@ void stop(LX_Walk_State* state) {
 void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
                              LdMatrix*) {
   Comm_Type* instance = stack[depth];
+  if (path_items.size() <= static_cast<std::size_t>(depth)) path_items.resize(static_cast<std::size_t>(depth) + 1);
+  path_items[static_cast<std::size_t>(depth)] = nullptr;
   if (instance->state == -1) return;
   const LX_Instance_Struct* record = LX_Instance_Of(instance);
   Comm_Type* master = record ? record->master : nullptr;
@@ -249,7 +250,7 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
   if (!master || state->empty_object || !LX_Object_Of(master)->primitives) {
     if (instance->name && std::strcmp(instance->name, "world") == 0) return;
     if (!master && !state->has_children) return;
-    if (!single) write_null(state, stack, depth, *matrix);
+    if (!single) write_null(stack, depth, *matrix);
     return;
   }
 
@@ -312,7 +313,7 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
     return;
   }
 
-  LW_Scene_Item* parent = find_parent_item(stack, depth);
+  LW_Scene_Item* parent = find_parent_item(depth);
   const std::int32_t number = lw_export_state.object_counter++;
   LW_Scene_Item* item = add_item(stack, depth, number, parent, *matrix);
   if (mesh && mesh->polygons > 0) {
@@ -327,7 +328,7 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
   // ParentObject lines of later items stay right.
   if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   LX_CollectPolygonData_Cleanup();
-  if (LX_LW_Scene_Open()) {
+  if (LX_LW_Scene_Open() && lw_out.enable_hierarchy) {
     item->carries_motion = true;
     LX_LW_Write_Null_Block(instance, instance->name ? instance->name : "", item, parent, false, LdVector{0, 0, 0},
                            LdEulerAngles{});
@@ -420,6 +421,7 @@ void LX_LW_Reset_State(bool remove_held) {
   lw_export_state.scene.reset();
   lw_export_state.object_counter = 1;
   lw_export_state.items.clear();
+  path_items.clear();
   lw_export_state.surfaces.clear();
   LX_LW_Reset_Names();
   lw_export_state.held.clear();

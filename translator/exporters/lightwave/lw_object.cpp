@@ -149,18 +149,26 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
 
   // Surface list and each polygon's surface number.
   lw_export_state.surfaces.clear();
+  std::unordered_map<const Surface_Type*, std::uint16_t> numbers;
+  auto add_surface = [&](Surface_Type* s) {
+    if (!lw_out.enable_polygon_materials || !s) s = LX_Default_Surface();
+    if (numbers.emplace(s, static_cast<std::uint16_t>(lw_export_state.surfaces.size() + 1)).second)
+      lw_export_state.surfaces.push_back(s);
+  };
   const Surface_Type* previous = nullptr;
   bool first = true;
   for (std::int32_t p = part.first; p < part.last; ++p) {
     Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
-    if (first || s != previous) LX_LW_Add_Surface(s);
+    if (first || s != previous) add_surface(s);
     previous = s;
     first = false;
   }
-  if (lw_export_state.surfaces.empty()) LX_LW_Add_Surface(nullptr);
-  std::unordered_map<const Surface_Type*, std::uint16_t> numbers;
-  for (std::size_t i = 0; i < lw_export_state.surfaces.size(); ++i)
-    numbers.emplace(lw_export_state.surfaces[i], static_cast<std::uint16_t>(i + 1));
+  if (lw_export_state.surfaces.empty()) add_surface(nullptr);
+  auto number_of = [&](const Surface_Type* s) -> std::uint16_t {
+    if (!lw_out.enable_polygon_materials || !s) s = LX_Default_Surface();
+    auto it = numbers.find(s);
+    return it == numbers.end() ? 1 : it->second;
+  };
 
   std::size_t mark = out.Open_Chunk("SRFS");
   for (const Surface_Type* s : lw_export_state.surfaces) out.S0(LX_LW_Surface_Name(s));
@@ -198,13 +206,8 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
       if (entries[k] >= 1) out.U2(static_cast<std::uint32_t>(point_number(part, entries[k])));
     }
     Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
-    if (first || s != previous) {
-      if (!lw_out.enable_polygon_materials) s = nullptr;
-      const Surface_Type* key = lw_out.enable_polygon_materials ? s : lw_export_state.surfaces.front();
-      auto it = numbers.find(key);
-      number = it == numbers.end() ? 1 : it->second;
-    }
-    previous = m->surfaces ? m->surfaces[p] : nullptr;
+    if (first || s != previous) number = number_of(s);
+    previous = s;
     first = false;
     out.U2(number);
   }
@@ -228,10 +231,8 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
     std::size_t layer = 0;
     for (std::int32_t p = part.first; p < part.last; ++p) {
       const Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
-      if (s || p == part.first) {
-        auto it = numbers.find(lw_out.enable_polygon_materials ? s : lw_export_state.surfaces.front());
-        layer = it == numbers.end() ? 0 : it->second - 1u;
-      }
+      // A polygon without surface keeps the one before it.
+      if (s || p == part.first) layer = number_of(s) - 1u;
       const std::int16_t n = m->vertices_per_polygon[p];
       const std::int64_t start = info.starts[static_cast<std::size_t>(p)];
       std::int32_t corners = 0;

@@ -211,11 +211,6 @@ const char* LX_LW_Surface_Name(const Surface_Type* s) {
   return s->name;
 }
 
-void LX_LW_Add_Surface(Surface_Type* surface) {
-  if (!lw_out.enable_polygon_materials || !surface) surface = LX_Default_Surface();
-  if (std::find(lw_export_state.surfaces.begin(), lw_export_state.surfaces.end(), surface) == lw_export_state.surfaces.end()) lw_export_state.surfaces.push_back(surface);
-}
-
 std::uint16_t LX_LW_Surface_Level(bool override_enabled, float override_value, float coefficient, float multiplier) {
   float v = (override_enabled ? override_value : coefficient) * multiplier;
   if (v > 1.0f) v = 1.0f;

@@ -342,7 +342,9 @@ TEST_F(LwExport, EnvelopesPlaceKeysOnFramesAndDropRepeats) {
       at = motion.find(frame, at);
       EXPECT_NE(at, std::string::npos) << frame << motion;
     }
-    if (c.frames.size() == 1) EXPECT_EQ(motion.find(" 0 0 0 0\n", motion.find(c.frames[0]) + 5), std::string::npos);
+    if (c.frames.size() == 1) {
+      EXPECT_EQ(motion.find(" 0 0 0 0\n", motion.find(c.frames[0]) + 5), std::string::npos);
+    }
     Lx_Remove(Lt_INSTANCE, "moving", Lt_CMDEND);
     Lx_Remove(Lt_OBJECT, "tri", Lt_CMDEND);
   }
@@ -379,7 +381,9 @@ TEST_F(LwExport, InstanceNamesBecomeOneFileNameInsideTheOutputDirectory) {
   EXPECT_EQ(files, expected);
   const std::string text = scene();
   for (const std::string& f : expected)
-    if (f != "scene.lws") EXPECT_NE(text.find("\nLoadObject " + f + "\n"), std::string::npos) << f;
+    if (f != "scene.lws") {
+      EXPECT_NE(text.find("\nLoadObject " + f + "\n"), std::string::npos) << f;
+    }
   EXPECT_FALSE(std::filesystem::exists(dir.path.parent_path() / "evil.lwo"));
 }
 
