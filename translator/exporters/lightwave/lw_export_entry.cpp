@@ -370,8 +370,9 @@ bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char
   const std::size_t slash = target.rfind('/');
   const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
   const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+  static unsigned serial = 0;
   const std::string held = directory + "." + name + ".vxheld-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(lw_export_state.held.size());
+                           std::to_string(++serial);
   if (!file.Open(held, caller)) return false;
   return true;
 }
