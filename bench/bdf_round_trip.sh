@@ -19,6 +19,6 @@ for n in 10000 100000 1000000; do
   line="$(measure bdf "$vx" -o=lm_bdf -od=bdf "grid$n.stl")"
   echo "$n stl->bdf ${line#bdf } $(wc -c <"bdf/grid$n.bdf")"
   line="$(measure back "$vx" -i=lm_bdf -o=stl -out-stl-binary-output=on -od=back "bdf/grid$n.bdf")"
-  echo "$n bdf->stl ${line#back } $(wc -c <"back/grid$n.bdf" 2>/dev/null || wc -c <"back/grid$n.stl")"
+  echo "$n bdf->stl ${line#back } $(wc -c <"back/grid$n.stl")"
   rm -rf direct bdf back "grid$n.stl"
 done

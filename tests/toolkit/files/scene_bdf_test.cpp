@@ -418,6 +418,17 @@ TEST_F(Scene_Bdf, FilesOfOtherWritersReadAsTheirLayoutSays) {
   ASSERT_EQ(read(early), 0) << keys();
   EXPECT_EQ(vx_reports::count("ERR_BDF_INSTEARLY"), 1);
   EXPECT_NE(lookup_name(&curr_scene->instances, "late"), nullptr);
+
+  // A primitive's matrix or cached mesh before any primitive has nothing
+  // to go to: skipped with a warning, the object is read.
+  const std::string bare = tool_file("bare.bdf",
+                                     "block 1000\n string 6 \"bare\"\n header 5 0\n"
+                                     " matrix 3 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n block 1108\n  short 2000 1\n end\n"
+                                     "end\nendmarker\n");
+  ASSERT_EQ(read(bare), 0) << keys();
+  EXPECT_EQ(vx_reports::count("ERR_BDF_PRIMEARLY"), 2) << keys();
+  ASSERT_NE(lookup_name(&curr_scene->objects, "bare"), nullptr);
+  EXPECT_EQ(LX_Object_Of(lookup_name(&curr_scene->objects, "bare"))->primitives, nullptr);
 }
 
 TEST_F(Scene_Bdf, DamagedBlocksFailTheRead) {
