@@ -19,6 +19,8 @@
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/scene/animation_services.h"
+#include "toolkit/scene/channel_record.h"
 #include "toolkit/surfaces/snapshot_bdf.h"
 #include "toolkit/surfaces/surface_bdf.h"
 #include "toolkit/surfaces/surface_blocks.h"
@@ -154,8 +156,18 @@ class Surface_Reader {
         case 1020: init_rendermodel_params(s); bad = nested(op, [&](std::uint16_t o, std::int32_t l) { return render_model(o, l); }); break;
         case 1012: bad = nested(op, [&](std::uint16_t o, std::int32_t l) { return solarize(o, l); }); break;
         case 1018: bad = layer(); break;
-        // Channel blocks are read only on request.
-        case 1114: bad = LX_Read_BDF_SkipPacket(f_, c_->path, op, len, 0); break;
+        // Channel blocks are read only on request, and only into a surface
+        // this file makes (the default surface keeps its own).
+        case 1114:
+          if (c_->anim && target_ == Target::Created) {
+            bad = Lv_Scene_Animation_Seam.read_bdf_channel(f_, c_->path, &s->channels);
+            // The file names the owner by kind only: the channels are this surface's.
+            for (Comm_Type* n = s->channels; n; n = LX_Channel_Of(n)->next)
+              if (!LX_Channel_Of(n)->parent) LX_Channel_Of(n)->parent = s;
+          } else {
+            bad = LX_Read_BDF_SkipPacket(f_, c_->path, op, len, 0);
+          }
+          break;
         case LX_BDF_SNAPSHOT_BLOCK: bad = LX_Read_BDF_SnapShotImage(f_, c_->path, op, &s->snapshot); break;
         default: return LX_BDF_PACKET_UNKNOWN;
       }

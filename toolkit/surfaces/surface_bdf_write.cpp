@@ -4,12 +4,15 @@
 #include "toolkit/runtime/api/lx_pattern.h"
 #include "toolkit/runtime/bdf_codes.h"
 #include "toolkit/runtime/bdf_packets.h"
+#include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/snapshot.h"
+#include "toolkit/surfaces/snapshot_bdf.h"
 #include "toolkit/surfaces/surface_bdf.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -159,13 +162,17 @@ int LX_Write_BDF_Surface(LX_BDF_Writer* f, const LX_BDF_Write_Context* context, 
       (s->render_model && write_render_model(f, s->render_model)))
     return 1;
   if (put_short(f, 2030, shading_code(s->shading_override))) return 1;
+  if (s->snapshot && s->snapshot->valid && LX_Write_BDF_SnapShotImage(f, context->path, s->snapshot, 0)) return 1;
   // The solarize block is always written.
   if (LX_FileWrite_BlockBegin(f, 1012) || put_short(f, 13, s->solarize_override)) return 1;
   if (s->solarize_colormap &&
       (LX_FileWritePacket_String(f, 10, LX_Colormap_Name(s->solarize_colormap)) ||
        put_short(f, 14, s->solarize_colormap->kind == LX_CMAP_LINEAR ? 0 : 1)))
     return 1;
-  if (LX_FileWrite_BlockEnd(f, 1012) || put_short(f, 25, s->channels_opened)) return 1;
+  if (LX_FileWrite_BlockEnd(f, 1012)) return 1;
+  if (context->anim && s->channels && Lv_Scene_Animation_Seam.write_bdf_channels(f, context->path, s->channels))
+    return 1;
+  if (put_short(f, 25, s->channels_opened)) return 1;
   for (const LdSurfTxtr* l = s->layers; l; l = l->next)
     if (write_layer(f, l)) return 1;
   return LX_FileWrite_BlockEnd(f, LX_BDF_SURFACE_BLOCK);

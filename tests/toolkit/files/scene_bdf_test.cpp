@@ -16,7 +16,10 @@
 #include "toolkit/geometry/instance_bdf.h"
 #include "toolkit/runtime/api/lx_bdf.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/animation/anim_records.h"
 #include "toolkit/scene/background.h"
+#include "toolkit/scene/channel_record.h"
+#include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/texture_record.h"
@@ -317,6 +320,49 @@ TEST_F(Scene_Bdf, TwoTexturesSharingAnImageStoreItsSnapshotOnce) {
   ASSERT_EQ(back->postage_stamp->size[2], 8);
   EXPECT_EQ(back->postage_stamp->block[2][7], 20);
   EXPECT_EQ(back->postage_stamp->block[0], nullptr);
+}
+
+// A surface keeps its snapshot image and its animation channels.
+TEST_F(Scene_Bdf, ASurfaceKeepsItsSnapshotAndChannels) {
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface("glass", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0) << keys();
+  Surface_Type* glass = lookup_surface("glass");
+  ASSERT_NE(glass, nullptr);
+  glass->bdf_save = 1;
+  Init_SnapShotImage_Info(&glass->snapshot);
+  LdSnapShotImage* stamp = glass->snapshot;
+  stamp->thumb_width = stamp->thumb_height = 2;
+  stamp->valid = stamp->complete = 1;
+  for (int i = 1; i < 3; ++i) {
+    stamp->size[i] = 4 * i;
+    stamp->block[i] = static_cast<unsigned char*>(Lx_Alloc_Memory(1, 1, stamp->size[i]));
+    std::memset(stamp->block[i], 30 + i, static_cast<std::size_t>(stamp->size[i]));
+  }
+  for (const char* name : {"glow", "tint"}) {
+    Comm_Type* node = LX_Alloc_AnimChannel_Node(name, &glass->channels);
+    ASSERT_NE(node, nullptr);
+    LX_Channel_Of(node)->type = Lt_XTRANSLATE;
+    LX_Channel_Of(node)->parent = glass;
+    LX_Channel_Of(node)->parent_kind = Lt_SURFACE;
+  }
+  int channels = 0;
+  for (Comm_Type* n = glass->channels; n; n = LX_Channel_Of(n)->next) ++channels;
+  ASSERT_EQ(write(path("s.bdf")), 0) << keys();
+
+  fresh_scene();
+  ASSERT_EQ(read(path("s.bdf")), 0) << keys();
+  Surface_Type* back = lookup_surface("glass");
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->snapshot, nullptr);
+  ASSERT_EQ(back->snapshot->size[2], 8);
+  EXPECT_EQ(back->snapshot->block[2][7], 32);
+  int read_back = 0;
+  for (Comm_Type* n = back->channels; n; n = LX_Channel_Of(n)->next) {
+    ++read_back;
+    EXPECT_EQ(LX_Channel_Of(n)->parent, back);
+    EXPECT_EQ(LX_Channel_Of(n)->parent_kind, Lt_SURFACE);
+  }
+  EXPECT_EQ(read_back, channels);
 }
 
 TEST_F(Scene_Bdf, TheDefaultTextureIsUpdatedNotCopied) {
