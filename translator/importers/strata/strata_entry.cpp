@@ -258,6 +258,8 @@ int ConvertStrataFile(const char* path) {
 void ImportConverter_Strata(const char* const* names, const void* const* values, std::int32_t* status, void*) {
   strata_init_import_variables();
   const Converter_Request request = Read_Converter_Options(names, values, kSettings, kStrataEntryName);
+  // The count is a 16-bit option of the format.
+  strata_bezier_subdiv = static_cast<std::int16_t>(strata_bezier_subdiv & 0xFFFF);
   if (request.probe) {
     if (status) *status = strata_auto_detect_filetype(request.filename);
     return;

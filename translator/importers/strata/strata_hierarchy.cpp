@@ -17,14 +17,15 @@ void pass(const char* text, void (*run)()) {
 
 void Prune(std::int32_t entry);
 
+// Members and master are decided before the entry itself. Siblings are
+// not followed here: every entry is reached from the table's own loop, and
+// a long member list must not become a deep recursion.
 void prune_links(std::int32_t entry) {
-  Hierarchy_Entry& e = Entry(entry);
-  for (std::int32_t s = e.next_sibling; s > 0; s = Entry(s).next_sibling) {
+  for (std::int32_t m = Entry(entry).first_child; m > 0; m = Entry(m).next_sibling) {
     Strata_Walk_Step();
-    Prune(s);
+    Prune(m);
   }
-  if (e.first_child > 0) Prune(e.first_child);
-  if (e.master > 0) Prune(e.master);
+  if (Entry(entry).master > 0) Prune(Entry(entry).master);
 }
 
 void Prune(std::int32_t entry) {
@@ -116,6 +117,7 @@ void Attach(std::int32_t entry) {
   Hierarchy_Entry& e = Entry(entry);
   if (e.parent <= 0 || e.name.empty()) return;
   const Hierarchy_Entry& p = Entry(e.parent);
+  if (p.name.empty()) return;
   Lx_Attach(e.kind, e.name.c_str(), p.kind, p.name.c_str(), Lt_CMDEND);
   e.parent = -1;
   Strata_Pass_Step(entry, true);
@@ -242,8 +244,8 @@ void Create_hierarchy() {
   stra.node_step = stra.total_num_obj > 0 ? stra.progress.file_length / stra.total_num_obj : 0;
   // Every walk together may visit each entry a bounded number of times;
   // more means references that loop.
-  stra.cycle_budget = 64 * (static_cast<std::uint64_t>(stra.total_num_obj) + 16) *
-                      (static_cast<std::uint64_t>(stra.total_num_obj) < 4096 ? 64 : 4);
+  stra.cycle_budget = (std::uint64_t{1} << 24) + 1024 * (static_cast<std::uint64_t>(stra.total_num_obj) + 16);
+  stra.light_copies = 0;
   pass("Creating scene hierarchy (polygons)", Create_Polygons);
   pass("Creating scene hierarchy (bezier patches)", Process_Bezier);
   pass("Creating scene hierarchy (lights)", Light_Scene);

@@ -207,6 +207,7 @@ struct Strata_Run {
   std::int32_t node_step = 0;          // progress step per entry in the passes
   std::uint64_t cycle_budget = 0;      // bound on the walks of a damaged file
   int depth = 0;                       // of the recursive walks
+  std::int64_t light_copies = 0;       // made by the light placement
 };
 extern Strata_Run stra;
 

@@ -28,6 +28,10 @@ LdVector normalised(LdVector v) {
 void place_light(Hierarchy_Entry& e, const LdMatrix& w, bool copy) {
   std::string name = e.name;
   if (copy) {
+    // Each placement of a light below a shared entry is a new light: a
+    // file whose instances would multiply them without end is refused.
+    if (++stra.light_copies > 16 * (std::int64_t{stra.total_num_obj} + 16))
+      Strata_Fail("Bad file format (its lights would be copied more often than it has objects). Aborting.\n");
     Import_IO_MakeAndSaveUniqueName(Lt_LIGHT, e.name.c_str(), &name);
     Lx_Copy(Lt_LIGHT, e.name.c_str(), name.c_str(), Lt_CMDEND);
     e.parent = -1;

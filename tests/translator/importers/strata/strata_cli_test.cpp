@@ -4,6 +4,7 @@
 // file wrapped in MacBinary by macstream gives the same scene.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "tests/translator/importers/importer_test_support.h"
@@ -76,6 +77,26 @@ TEST_F(StrataProgram, ImageMapBecomesATiffBesideTheFile) {
   // The map is 256 x 128: its layer fills the width and half the height.
   const std::string mtl = vx_test_support::Read_File(dir / "out" / "robot.mtl");
   EXPECT_NE(mtl.find("robo17.tif"), std::string::npos) << mtl;
+}
+
+TEST_F(StrataProgram, ConeWithTheWiderTopIsACylinderTurnedDown) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  copy_fixture("strata", "cone.vis");
+  const auto r = vx({"-o=wave", "-od=out", "cone.vis"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto info = assimp("out/cone.obj");
+  ASSERT_EQ(info.status, 0) << info.err;
+  // Apex radius 1, base radius 2, length -3 up the z axis: the wide end
+  // at z 0, the narrow one at z -3.
+  double low[3] = {}, high[3] = {};
+  const std::size_t min_at = info.out.find("Minimum point"), max_at = info.out.find("Maximum point");
+  ASSERT_NE(min_at, std::string::npos) << info.out;
+  ASSERT_EQ(std::sscanf(info.out.c_str() + info.out.find('(', min_at), "(%lf %lf %lf)", &low[0], &low[1], &low[2]), 3);
+  ASSERT_EQ(std::sscanf(info.out.c_str() + info.out.find('(', max_at), "(%lf %lf %lf)", &high[0], &high[1], &high[2]),
+            3);
+  EXPECT_NEAR(high[0], 2.0, 0.05);
+  EXPECT_NEAR(low[0], -2.0, 0.05);
+  EXPECT_NEAR(high[2] - low[2], 3.0, 0.05) << info.out;
 }
 
 }  // namespace

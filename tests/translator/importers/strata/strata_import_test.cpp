@@ -8,6 +8,8 @@
 #include <fstream>
 
 #include "tests/translator/importers/importer_test_support.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
 #include "translator/importers/strata/strata_import.h"
 
 namespace {
@@ -128,6 +130,77 @@ TEST_F(Strata_Import, DebugListingHoldsEveryRecordAndTheTrailer) {
     EXPECT_NE(listing.find(line), std::string::npos) << line;
 }
 
+// The kinds of an object's primitives, in order.
+std::vector<int> primitive_kinds(const char* object) {
+  std::vector<int> kinds;
+  const Comm_Type* node = find_object(object);
+  if (!node) return kinds;
+  for (const LX_Prim_Node* p = LX_Object_Of(node)->primitives; p; p = p->next) kinds.push_back(p->kind);
+  return kinds;
+}
+
+TEST_F(Strata_Import, EveryRecordTakesExactlyItsBytes) {
+  setenv("LM_WORKING_DIR", dir.path.c_str(), 1);
+  ASSERT_EQ(import("every_class.vis", 210, 1), 0) << out;
+  const char* where = nullptr;
+  Lx_Inquire_Environment("LM_WORKING_DIR", &where);
+  const std::filesystem::path listing_path = std::filesystem::path(where && *where ? where : ".") / "debugstr.txt";
+  const std::string listing = vx_test_support::Read_File(listing_path);
+  std::filesystem::remove(listing_path);
+  unsetenv("LM_WORKING_DIR");
+  std::string attempts;
+  for (std::size_t at = listing.find("Attempting to read "); at != std::string::npos;
+       at = listing.find("Attempting to read ", at + 1))
+    attempts += listing.substr(at, listing.find('\n', at) - at + 1);
+  EXPECT_EQ(attempts, vx_test_support::Read_File(vis("every_class.records.txt")));
+}
+
+TEST_F(Strata_Import, MeshesConesAndBezierMeshes) {
+  ASSERT_EQ(import("every_class.vis"), 0) << out;
+  EXPECT_EQ(primitive_kinds("Bezier Mesh"), std::vector<int>(6, LX_PRIM_PATCH));
+  EXPECT_EQ(find_object("Bezier patch"), nullptr);
+  EXPECT_EQ(primitive_kinds("Cone"), std::vector<int>{LX_PRIM_CYLINDER});
+  EXPECT_EQ(primitive_kinds("Cube"), std::vector<int>{LX_PRIM_BOX});
+  const auto faces = indices_of("Mesh");
+  ASSERT_EQ(faces.size(), 2u);
+  EXPECT_EQ(faces[0], (std::vector<std::int32_t>{0, 1, 2}));
+  EXPECT_EQ(faces[1], (std::vector<std::int32_t>{1, 3, 2}));
+}
+
+TEST_F(Strata_Import, WithoutTheGeometryBitOnlyRectanglesDiscsAndGroups) {
+  ASSERT_EQ(import("every_class.vis", 0x40), 0) << out;
+  EXPECT_NE(find_object("Rectangle"), nullptr);
+  EXPECT_NE(find_object("Disc"), nullptr);
+  for (const char* gone : {"Cube", "Sphere", "Cone", "Mesh", "Bezier Mesh", "Polygons"})
+    EXPECT_EQ(find_object(gone), nullptr) << gone;
+}
+
+TEST_F(Strata_Import, AWideMapIsCentredInTheUnitSquare) {
+  ASSERT_EQ(import("robot.vis"), 0) << out;
+  float us = 0, vs = 0, uo = -1, vo = -1;
+  ASSERT_EQ(Lx_Inquire_Surface("Grain", Lt_TEXTURE, "diffuse", Lt_USCALE, &us, Lt_VSCALE, &vs, Lt_UOFFSET, &uo,
+                               Lt_VOFFSET, &vo, Lt_CMDEND),
+            0);
+  EXPECT_FLOAT_EQ(us, 1.0f);
+  EXPECT_FLOAT_EQ(vs, 0.5f);
+  EXPECT_FLOAT_EQ(uo, 0.0f);
+  EXPECT_FLOAT_EQ(vo, 0.25f);
+  EXPECT_TRUE(std::filesystem::exists(dir / "robo17.tif"));
+}
+
+TEST_F(Strata_Import, TheSecondTopLevelGroupIsHidden) {
+  ASSERT_EQ(import("two_tops.vis"), 0) << out;
+  int hidden = 0, shown = 0;
+  for (const std::string& name : names_of(curr_scene->instances)) {
+    if (name.rfind("Group", 0) != 0) continue;
+    LdToken h = nullptr;
+    ASSERT_EQ(Lx_Inquire_Instance(name.c_str(), Lt_HIDDEN, Lt_ENABLED, &h, Lt_CMDEND), 0);
+    (h == Lt_ON ? hidden : shown) += 1;
+  }
+  EXPECT_EQ(hidden, 1);
+  EXPECT_EQ(shown, 1);
+}
+
 TEST_F(Strata_Import, EmptyFileImportsNothing) {
   EXPECT_EQ(import("empty.vis"), 0) << out;
 }
@@ -143,6 +216,10 @@ TEST_F(Strata_Import, EveryCutOfTheFileEndsWithAMessage) {
     const int status = run_entry(ImportConverter_Strata, path, {{"report_stats", 0}, {"select_flags", 210}});
     out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(status, 1) << cut;
+    // A cut inside an image map leaves no temporary output driver behind.
+    int exists = 1;
+    Lx_Handle_Name_Exists("VavireDaruvudizIZAD", &exists, Lt_OUTPUTDRIVER, Lt_CMDEND);
+    EXPECT_EQ(exists, 0) << cut;
   }
 }
 
