@@ -24,14 +24,17 @@ std::int32_t placed_polygon(std::int32_t entry) {
 // primitive of the object being defined; the polygon's records go after.
 void Create_Polygon_Primitive(std::int32_t entry) {
   Hierarchy_Entry& p = Entry(entry);
+  // Placed twice in one group: its primitive was made at the first.
+  if (!p.polygon) return;
   std::vector<LdVector> vertices;
   std::vector<std::int32_t> indices;
   if (p.hole) vertices = p.hole->points;
   for (std::int32_t i = 1; i <= static_cast<std::int32_t>(vertices.size()); ++i) indices.push_back(i);
   for (std::int32_t hole : p.polygon->holes) {
     const Hierarchy_Entry& h = Strata_Entry(hole, "polygon hole");
+    // A hole without points adds no contour.
+    if (!h.hole || h.hole->points.empty()) continue;
     indices.push_back(kHoleMarker);
-    if (!h.hole) continue;
     for (const LdVector& v : h.hole->points) {
       vertices.push_back(v);
       indices.push_back(static_cast<std::int32_t>(vertices.size()));

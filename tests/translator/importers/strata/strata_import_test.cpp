@@ -248,6 +248,11 @@ TEST_F(Strata_Import, PackedRowsDecodeLiteralsAndRuns) {
 TEST_F(Strata_Import, Crc16IsXmodem) {
   // binascii.crc_hqx(b"123456789", 0) == 0x31C3
   EXPECT_EQ(crc16(9, "123456789"), 0x31C3);
+  // The fixture script stores binascii.crc_hqx of the header's first 124
+  // bytes at offset 124.
+  const std::string header = vx_test_support::Read_File(vis("macbinary.vis")).substr(0, 128);
+  const unsigned stored = (static_cast<unsigned char>(header[124]) << 8) | static_cast<unsigned char>(header[125]);
+  EXPECT_EQ(crc16(124, header.data()), stored);
 }
 
 }  // namespace
