@@ -85,6 +85,15 @@ TEST_F(Strata_Import, CameraPlacedByItsInstance) {
   EXPECT_NEAR(from.x, 0.0f, 1e-4);
 }
 
+TEST_F(Strata_Import, APointLightTakesItsInstancesTranslation) {
+  ASSERT_EQ(import("every_class.vis"), 0) << out;
+  LdVector from{};
+  ASSERT_EQ(Lx_Inquire_Light("Light", Lt_SHINEFROM, &from, Lt_CMDEND), 0);
+  EXPECT_NEAR(from.x, 1.0f, 1e-5);
+  EXPECT_NEAR(from.y, 2.0f, 1e-5);
+  EXPECT_NEAR(from.z, 3.0f, 1e-5);
+}
+
 TEST_F(Strata_Import, GroupsFoldIntoTheirInstanceAndASecondTopGroupIsHidden) {
   ASSERT_EQ(import("groups.vis"), 0) << out;
   // Group 1 is instanced once: it is folded into that instance, which keeps
