@@ -257,7 +257,17 @@ int ConvertStrataFile(const char* path) {
 
 void ImportConverter_Strata(const char* const* names, const void* const* values, std::int32_t* status, void*) {
   strata_init_import_variables();
+  // A directory of blanks only leaves the one in force.
+  const std::string previous_directory = strata_textures_directory ? strata_textures_directory : "";
+  const bool had_directory = strata_textures_directory != nullptr;
   const Converter_Request request = Read_Converter_Options(names, values, kSettings, kStrataEntryName);
+  if (strata_textures_directory) {
+    std::string given = strata_textures_directory;
+    if (Import_IO_Strip_Whitespace(given) == 0)
+      Import_IO_Copy_String(&strata_textures_directory, had_directory ? previous_directory.c_str() : nullptr);
+    else
+      Import_IO_Copy_String(&strata_textures_directory, given.c_str());
+  }
   // The count is a 16-bit option of the format.
   strata_bezier_subdiv = static_cast<std::int16_t>(strata_bezier_subdiv & 0xFFFF);
   if (request.probe) {
