@@ -59,6 +59,7 @@ enum class Setting_Rule : std::uint8_t {
   Verbose,      // the global, but 0 while "-quiet" is on
   One_Object,   // 1 for a 3D Studio export, else the global
   Always_Zero,  // the slot always carries 0 (the global is only kept in the option file)
+  Until_Given,  // `unset_value` until *given is set, then the global
 };
 
 // One setting of an importer: its key (option name and option-file key),
@@ -71,6 +72,8 @@ struct Converter_Setting {
   double default_value = 0.0;
   const char* default_text = nullptr;
   Setting_Rule rule = Setting_Rule::Plain;
+  const std::int16_t* given = nullptr;  // Until_Given
+  std::int32_t unset_value = 0;         // Until_Given
 };
 
 // Rows of a settings table.
@@ -84,6 +87,13 @@ constexpr Converter_Setting Setting_Byte(const char* key, std::uint8_t* global, 
 }
 constexpr Converter_Setting Setting_Integer(const char* key, std::int32_t* global, int value) {
   return {.key = key, .target = {.i32 = global}, .default_value = double(value)};
+}
+// An integer the importer receives as `unset_value` until an option sets
+// *given.
+constexpr Converter_Setting Setting_Integer_Until_Given(const char* key, std::int32_t* global, int value,
+                                                        const std::int16_t* given, std::int32_t unset_value) {
+  return {.key = key, .target = {.i32 = global}, .default_value = double(value), .rule = Setting_Rule::Until_Given,
+          .given = given, .unset_value = unset_value};
 }
 constexpr Converter_Setting Setting_Number(const char* key, float* global, double value) {
   return {.key = key, .target = {.f = global}, .default_value = value};

@@ -32,6 +32,8 @@ std::int32_t slot_integer(const Converter_Setting& setting) {
       return out_file_format == kThreeDStudioExport ? 1 : value;
     case Setting_Rule::Always_Zero:
       return 0;
+    case Setting_Rule::Until_Given:
+      return setting.given && *setting.given ? value : setting.unset_value;
     case Setting_Rule::Plain:
       break;
   }

@@ -95,6 +95,7 @@ char* geom_soft_resource_dir_path = {};
 
 // Strata StudioPro
 std::int32_t geom_sspro_import_select_flag = {};
+std::int16_t geom_sspro_import_select_flag_given = {};
 std::int16_t geom_sspro_import_bezier_subdiv_type = {};
 std::int32_t geom_sspro_import_bezier_subdiv = {};
 std::int16_t geom_sspro_import_confirm_txtr_overwrites = {};

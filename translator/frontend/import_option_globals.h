@@ -99,6 +99,9 @@ extern char* geom_soft_resource_dir_path;
 
 // Strata StudioPro
 extern std::int32_t geom_sspro_import_select_flag;
+// 1 once an option set or cleared a bit of it: until then the importer
+// receives its own default, which reads every kind of item.
+extern std::int16_t geom_sspro_import_select_flag_given;
 extern std::int16_t geom_sspro_import_bezier_subdiv_type;
 extern std::int32_t geom_sspro_import_bezier_subdiv;
 extern std::int16_t geom_sspro_import_confirm_txtr_overwrites;

@@ -17,6 +17,15 @@ constexpr Option_Row on_off(const char* name, std::uint8_t* global) {
 constexpr Option_Row flag_bit(const char* name, std::int32_t* word, std::int32_t bit) {
   return {.name = name, .form = Option_Form::Switch, .target = {.i32 = word}, .bit = bit};
 }
+inline void note_sspro_select_flag(const Option_Row&, const std::string&, const Option_Source&) {
+  geom_sspro_import_select_flag_given = 1;
+}
+// A bit of the Strata StudioPro selection, which is noted as given.
+constexpr Option_Row sspro_flag_bit(const char* name, std::int32_t bit) {
+  Option_Row row = flag_bit(name, &geom_sspro_import_select_flag, bit);
+  row.after_store = note_sspro_select_flag;
+  return row;
+}
 constexpr Option_Row angle(const char* name, float* global) {
   return {.name = name, .form = Option_Form::Angle, .target = {.f = global}};
 }
@@ -275,10 +284,10 @@ inline constexpr Option_Row kImportOptions[] = {
     import_option_rows::on_off("in-sspro-confirm-txtr-overwrites", &geom_sspro_import_confirm_txtr_overwrites),
     import_option_rows::on_off("in-sspro-output-debug-info", &geom_sspro_import_output_debug_info),
     import_option_rows::on_off("in-sspro-report-stats", &geom_sspro_import_report_stats),
-    import_option_rows::flag_bit("in-sspro-read-cameras", &geom_sspro_import_select_flag, 0x80),
-    import_option_rows::flag_bit("in-sspro-read-lights", &geom_sspro_import_select_flag, 0x10),
-    import_option_rows::flag_bit("in-sspro-read-geometry", &geom_sspro_import_select_flag, 0x2),
-    import_option_rows::flag_bit("in-sspro-read-materials", &geom_sspro_import_select_flag, 0x40),
+    import_option_rows::sspro_flag_bit("in-sspro-read-cameras", 0x80),
+    import_option_rows::sspro_flag_bit("in-sspro-read-lights", 0x10),
+    import_option_rows::sspro_flag_bit("in-sspro-read-geometry", 0x2),
+    import_option_rows::sspro_flag_bit("in-sspro-read-materials", 0x40),
     import_option_rows::text("in-sspro-texture-dest-directory", &geom_sspro_textures_directory),
     import_option_rows::keyword("in-sspro-texture-dest-directory-type", &geom_sspro_texture_directory_dst,
                                 import_option_rows::kDirectoryTypes,

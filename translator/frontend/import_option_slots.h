@@ -119,7 +119,10 @@ inline constexpr Converter_Setting kSoftimageSlots[] = {
 };
 
 inline constexpr Converter_Setting kStrataSlots[] = {
-    Setting_Integer("select_flags", &geom_sspro_import_select_flag, 0),
+    // The importer's own default reads every kind of item; the front end's
+    // word starts at 0 for its bit options.
+    Setting_Integer_Until_Given("select_flags", &geom_sspro_import_select_flag, 0,
+                                &geom_sspro_import_select_flag_given, 210),
     Setting_State("bezier_subdiv_type", &geom_sspro_import_bezier_subdiv_type, kBezierSubdivisionTypes, 0),
     Setting_Integer("bezier_subdivisions", &geom_sspro_import_bezier_subdiv, 6),
     Setting_Switch("confirm_txtr_overwrites", &geom_sspro_import_confirm_txtr_overwrites, 1),
@@ -247,6 +250,7 @@ inline constexpr Converter_Setting kUnpassedImportSettings[] = {
     Setting_Number("diffuse_scale_factor", &geom_wavefront_mat_diffuse_scale, 1.0),
     Setting_Number("specular_scale_factor", &geom_wavefront_mat_specular_scale, 1.0),
     Setting_Switch("output_debug_info", &geom_soft_output_debug_info, 0),
+    Setting_Switch("sspro_select_flags_given", &geom_sspro_import_select_flag_given, 0),
     Setting_Switch("compute_normals", &geom_iges40_compute_normals, 1),
     Setting_Number("smoothing_angle", &geom_iges40_smoothing_angle, 45.0),
     Setting_Switch("debug_mode", &geom_iges40_debug_mode, 0),

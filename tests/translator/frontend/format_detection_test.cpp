@@ -185,12 +185,12 @@ TEST_F(Detection, BinarySceneHeaderIsCheckedOnlyForBdfNames) {
 
 TEST(DetectionInThisBuild, ImportersNotInTheBuildNeverClaimAFile) {
   Scratch_Dir dir;
-  Write_File(dir / "t.vis", "x");
-  EXPECT_EQ(Determine_Input_File_Format((dir / "t.vis").c_str()), FORMAT_NONE);
+  Write_File(dir / "t.3dmf", "x");
+  EXPECT_EQ(Determine_Input_File_Format((dir / "t.3dmf").c_str()), FORMAT_NONE);
   std::int32_t status = 7;
   const char* names[] = {"validate_header_2", nullptr};
-  const void* values[] = {"t.vis", nullptr};
-  Default_Import_Registry().find(21)->entry(names, values, &status, nullptr);
+  const void* values[] = {"t.3dmf", nullptr};
+  Default_Import_Registry().find(23)->entry(names, values, &status, nullptr);
   EXPECT_EQ(status, -2);
 }
 
@@ -223,16 +223,16 @@ TEST_F(VxChecks, AForcedFormatWithTheWrongExtensionEndsWithOne) {
 }
 
 TEST_F(VxChecks, UndetectableAndUnavailableFormats) {
-  Write_File(dir / "t.vis", "x");
-  auto undetected = run({"-o", "dxf", "t.vis"});
+  Write_File(dir / "t.3dmf", "x");
+  auto undetected = run({"-o", "dxf", "t.3dmf"});
   EXPECT_EQ(undetected.status, 1);
   EXPECT_TRUE(undetected.err.ends_with(
-      "The file format for geometry file 't.vis' could not be automatically\ndetermined. Please run this program "
+      "The file format for geometry file 't.3dmf' could not be automatically\ndetermined. Please run this program "
       "again and explicitly specify the\nfile's format using the '-i' option.\n"));
 
-  auto forced = run({"-o", "dxf", "-i", "sspro", "t.vis"});
+  auto forced = run({"-o", "dxf", "-i", "3dmf", "t.3dmf"});
   EXPECT_EQ(forced.status, 1);
-  EXPECT_NE(forced.err.find("SetupAndCallImportConverter(): the sspro importer is not available in this build.\n"),
+  EXPECT_NE(forced.err.find("SetupAndCallImportConverter(): the 3dmf importer is not available in this build.\n"),
             std::string::npos);
   EXPECT_NE(forced.err.find("Error reading from input file"), std::string::npos);
 }

@@ -150,7 +150,7 @@ const Golden kGoldenDefaults[] = {
       "remove_dbl_sided_polygons=0"}},
     {20, "f.tri", {"filename=\"f.tri\"", "verbose=0", "list_objects=0"}},
     {21, "f.vis",
-     {"filename=\"f.vis\"", "select_flags=0", "bezier_subdiv_type=\"low\"", "bezier_subdivisions=6",
+     {"filename=\"f.vis\"", "select_flags=210", "bezier_subdiv_type=\"low\"", "bezier_subdivisions=6",
       "confirm_txtr_overwrites=1", "output_debug_info=0", "report_stats=1", "texture_dest_directory=null",
       "texture_dest_directory_type=\"use_input_file_directory\""}},
     {23, "f.3dmf",
@@ -200,6 +200,16 @@ TEST_F(ImportDispatch, ValueRules) {
   // LightWave warnings are never asked for.
   geom_lw_print_warnings = 1;
   EXPECT_EQ(built(6, "f.lwo")[3], "print_warnings=0");
+
+  // Strata StudioPro: the importer's own selection until an option sets a
+  // bit, then the bits as given (from 0).
+  EXPECT_EQ(built(21, "f.vis")[1], "select_flags=210");
+  geom_sspro_import_select_flag = 0x80;
+  geom_sspro_import_select_flag_given = 1;
+  EXPECT_EQ(built(21, "f.vis")[1], "select_flags=128");
+  Reset_GeomImportConverter_Variables();
+  EXPECT_EQ(geom_sspro_import_select_flag_given, 0);
+  EXPECT_EQ(built(21, "f.vis")[1], "select_flags=210");
 
   // Softimage paths: relative ones joined to the start directory.
   EXPECT_EQ(built(25, "~/models/f.hrc")[0], "filename=\"~/models/f.hrc\"");
@@ -256,12 +266,12 @@ TEST_F(ImportDispatch, CallsTheEntryWithTheArraysAndPassesItsStatusOn) {
 
 TEST_F(ImportDispatch, ImportersNotInTheBuildFailWithAMessage) {
   testing::internal::CaptureStderr();
-  int status = SetupAndCallImportConverter(21, "model.vis");
+  int status = SetupAndCallImportConverter(23, "model.3dmf");
   int iges40 = SetupAndCallImportConverter(30, "part.igs");
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(status, 1);
   EXPECT_EQ(iges40, 1);
-  EXPECT_NE(err.find("SetupAndCallImportConverter(): the sspro importer is not available in this build.\n"),
+  EXPECT_NE(err.find("SetupAndCallImportConverter(): the 3dmf importer is not available in this build.\n"),
             std::string::npos);
   EXPECT_NE(err.find("the iges40 importer is not available in this build.\n"), std::string::npos);
 }

@@ -52,6 +52,7 @@ TEST_F(ImportOptions, SelectFlagSwitchesSetOrClearOneBit) {
   parse({"-in-3ds-read-other", "=", "YES", "-in-sspro-read-cameras", "=", "on", "-in-3dmf-read-geometry", "=", "on"});
   EXPECT_EQ(geom_3ds_import_select_flag, (498 & ~0x10) | 0x100);
   EXPECT_EQ(geom_sspro_import_select_flag, 0x80);
+  EXPECT_EQ(geom_sspro_import_select_flag_given, 1);
   EXPECT_EQ(geom_3dmf_import_select_flag, 0x2);
 }
 
