@@ -3,8 +3,8 @@
 # bundled sample scene (tests/fixtures/make_sample_scene.py), translates it
 # with vx into Wavefront OBJ/MTL, into ASCII and binary STL and into a 3D
 # Studio scene, reads the OBJ back into binary STL, takes the OBJ scene
-# through a Lumora binary scene file (.bdf) and back to OBJ, and says where
-# the files are. Everything goes
+# through a Lumora binary scene file (.bdf) and back to OBJ, writes it for
+# LightWave, OpenFlight, DirectX and VRML, and says where the files are. Everything goes
 # to <build>/demo.
 set -eu
 build="${1:-build/release}"
@@ -57,6 +57,11 @@ translate -o = 3ds -od = output/3ds output/obj/sample.obj
 # into OBJ: the same objects, polygons and materials.
 translate -o = lm_bdf -od = output/bdf output/obj/sample.obj
 translate -i = lm_bdf -o = wave -od = output/from_bdf output/bdf/sample.bdf
+# The same scene for LightWave, OpenFlight, DirectX and VRML 2.0.
+translate -o = lw -od = output/lightwave output/obj/sample.obj
+translate -o = flt -od = output/openflight output/obj/sample.obj
+translate -o = xof -od = output/directx output/obj/sample.obj
+translate -o = vrml -out-vrml-file-version = 2 -od = output/vrml output/obj/sample.obj
 
 echo
 echo "== The translated files (in $demo/output):"
@@ -70,3 +75,4 @@ echo "    admesh $demo/output/stl/sample.stl"
 echo "    admesh $demo/output/from_obj/sample.stl"
 echo "    assimp info $demo/output/from_bdf/sample.obj"
 echo "    3dsdump -s $demo/output/3ds/sample.3ds"
+echo "    osgconv $demo/output/openflight/sample.flt /tmp/sample.osgt"
