@@ -28,7 +28,11 @@ add_custom_command(
 
 set(LX_LUMSCRIPT_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_lexer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_object_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_parser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_paths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_render_statements.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_scene_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_values.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_variables.cpp

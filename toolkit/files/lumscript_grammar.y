@@ -38,7 +38,12 @@
 %define parse.error simple
 %locations
 %parse-param {LumscriptParseContext& ctx}
-%expect 1
+/* 7 = "(5)" as a list or a grouped number (value forms); a blank-form
+   polygon cannot begin with a parenthesised number, which starts the
+   parenthesised form; and five places where a '-' standing alone after a
+   blank-separated number continues that number (1 2 - 3 is 1, -1), as in
+   the value forms. */
+%expect 7
 
 %code requires {
 #include "toolkit/files/lumscript_lexer.h"
@@ -49,6 +54,9 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/files/lumscript_object_statements.h"
+#include "toolkit/files/lumscript_render_statements.h"
+#include "toolkit/files/lumscript_scene_statements.h"
 #include "toolkit/files/lumscript_statements.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/files/lumscript_variables.h"
@@ -97,6 +105,9 @@ statement
     | control_statement
     | variable_statement
     | listing_statement
+    | scene_statement
+    | object_definition
+    | render_statement
     | probe_statement
     | statement_not_built
     | error                             { lumscript_error_statement(); yyclearin; }
@@ -145,6 +156,778 @@ listing_statement
     : LIST VARIABLES ';'                { list_variables(); }
     ;
 
+/* ---- Scene editing and utilities --------------------------------------- */
+
+scene_statement
+    : ADD COLOUR '(' colour_name ',' colour_model ',' expr ',' expr ',' expr ')' ';'
+                                        { ls_add_colour($6, $8, $10, $12); }
+    | ADD INSTANCE '(' instance_name ',' object_name ')' ';'
+                                        { ls_add_instance(); }
+    | ADD INSTANCE '(' INSTANCE '=' instance_name ',' OBJECT '=' object_name ')' ';'
+                                        { ls_add_instance(); }
+    | ADD TO GROUP node_name '(' group_members ')' ';'
+    | ATTACH '(' CAMERA '=' temp_handle_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_attach_camera(); }
+    | ATTACH '(' LIGHT '=' light_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_attach_light(); }
+    | ATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_attach_child(lx_code::INSTANCE, false); }
+    | ATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTOBJECT '=' object_name ')' ';'
+                                        { ls_attach_child(lx_code::OBJECT, false); }
+    | ATTACH '(' CHILDINSTANCE '=' temp_handle_name ')' ';'
+                                        { ls_attach_child(lx_code::INSTANCE, true); }
+    | REATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_reattach(lx_code::INSTANCE); }
+    | REATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTOBJECT '=' object_name ')' ';'
+                                        { ls_reattach(lx_code::OBJECT); }
+    | DETACH '(' CAMERA '=' temp_handle_name ')' ';'
+                                        { ls_detach_camera(); }
+    | DETACH '(' INSTANCE '=' instance_name ')' ';'
+                                        { ls_detach_instance(); }
+    | DETACH '(' LIGHT '=' light_name ')' ';'
+                                        { ls_detach_light(); }
+    | BOUNDINGBOX '(' OBJECT '=' object_name ',' point1 ',' point2 ')' ';'
+                                        { ls_boundingbox(); }
+    | COPY '(' copy_kind ',' handle_name ',' temp_handle_name ')' ';'
+                                        { ls_copy($3); }
+    | COPY '(' COLOUR ',' colour_name ',' second_colour_name ')' ';'
+                                        { ls_copy_colour(); }
+    | REMOVE '(' node_type '=' handle_name ')' ';'
+                                        { ls_remove($3); }
+    | REMOVE GROUP ENTRY '(' member_kind '=' handle_name ')' ';'
+                                        { ls_remove_group_entry($5); }
+    | RENAME '(' node_type ',' handle_name ',' temp_handle_name ')' ';'
+                                        { ls_rename($3); }
+    | NULLNODE '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_nullnode(true); }
+    | NULLNODE '(' OBJECT '=' handle_name ')' ';'
+                                        { ls_nullnode(false); }
+    | DIMEN '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_dimen(true); }
+    | DIMEN '(' OBJECT '=' handle_name ')' ';'
+                                        { ls_dimen(false); }
+    | SURFACELINK '(' INSTANCE '=' node_name ',' SURFACE '=' surface_name ')' ';'
+                                        { ls_surfacelink(true); }
+    | SURFACELINK '(' OBJECT '=' node_name ',' SURFACE '=' surface_name ')' ';'
+                                        { ls_surfacelink(false); }
+    | MATRIX '(' matrix_kind '=' handle_name ',' matrix ')' ';'
+                                        { ls_set_matrix($3); }
+    | triple_op '(' op_target '=' handle_name ',' triple ')' ';'
+                                        { ls_matrix_op($1, $3, 0, 0, 0); }
+    | rotate_op '(' op_target '=' handle_name ',' axis ',' expr ')' ';'
+                                        { ls_matrix_op($1, $3, $7, $9, 1); }
+    | line_op '(' op_target '=' handle_name ',' expr ',' point1 ',' point2 ')' ';'
+                                        { ls_matrix_op($1, $3, 0, $7, 2); }
+    | LOCALAXES '(' OBJECT '=' object_name localaxes_start localaxes_options ')' ';'
+                                        { ls_localaxes_end(); }
+    | LOCALAXES '(' INSTANCE '=' instance_name localaxes_instance_start localaxes_options ')' ';'
+                                        { ls_localaxes_end(); }
+    | INSTANCE instance_name instance_start '(' instance_options ')' ';'
+    | LIST ';'                          { ls_list_all(false); }
+    | LIST FILENAME file_name ';'       { ls_list_all(true); }
+    | LIST list_type ';'                { ls_list($2, 0); }
+    | LIST list_type file_name ';'      { ls_list($2, 1); }
+    | LIST list_type '(' node_name ')' ';'
+                                        { ls_list($2, 2); }
+    | LIST list_type node_name file_name ';'
+                                        { ls_list($2, 3); }
+    | LIST list_type '(' node_name ',' file_name ')' ';'
+                                        { ls_list($2, 3); }
+    | LIST SPLINECRAFT ';'              { ls_list_splinecraft(); }
+    | DISPLAY ';'                       { ls_display(0); }
+    | DISPLAY '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_display(1); }
+    | DISPLAY '(' GROUP '=' handle_name ')' ';'
+                                        { ls_display(2); }
+    | SHOW ';'                          { ls_show(false); }
+    | SHOW '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_show(true); }
+    | EXPORT '(' bdf_transfer ',' FILENAME '=' file_name transfer_options ')' ';'
+                                        { ls_bdf_export(); }
+    | IMPORT '(' bdf_transfer ',' FILENAME '=' file_name transfer_options ')' ';'
+                                        { ls_bdf_import(); }
+    | EXPORT '(' export_format ',' FILENAME '=' file_name ')' ';'
+                                        { ls_export($3); }
+    | IMPORT '(' CAD3D cad3d_options ')' ';'
+                                        { ls_import_cad3d(); }
+    | LOOK_UP '(' colour_name ')' ';'   { ls_lookup_colour(); }
+    | CHDIR '(' file_name ')' ';'       { ls_chdir(); }
+    | DIR_TOKEN '(' temp_string ')' ';' { ls_empty_utility(); }
+    | DIR_TOKEN ';'                     { ls_empty_utility(); }
+    | EDIT '(' temp_string ')' ';'      { ls_empty_utility(); }
+    | EXEC '(' temp_string ')' ';'      { ls_empty_utility(); }
+    | HISTORY '(' expr ')' ';'          { ls_empty_utility(); }
+    | HISTORY ';'                       { ls_empty_utility(); }
+    | UNIXSOCKET '(' expr ',' variable_target ',' temp_string ')' ';'
+                                        { ls_empty_utility(); }
+    | HELP ';'                          { ls_empty_utility(); }
+    | NEWS ';'                          { ls_empty_utility(); }
+    | SHELL_ESC ';'                     { ls_empty_utility(); }
+    | GRIPE ';'                         { ls_empty_utility(); }
+    | CLEAR ';'                         { ls_empty_utility(); }
+    | VIEWPORT ';'                      { ls_empty_utility(); }
+    ;
+
+group_members
+    : group_member
+    | group_members ',' group_member
+    ;
+group_member
+    : OBJECT '=' temp_handle_name       { ls_group_append(lx_code::OBJECT); }
+    | INSTANCE '=' temp_handle_name     { ls_group_append(lx_code::INSTANCE); }
+    | LIGHT '=' temp_handle_name        { ls_group_append(lx_code::LIGHT); }
+    ;
+copy_kind
+    : CAMERA | INSTANCE | CHILDREN | LIGHT | SURFACE | TEXTURE
+    ;
+node_type
+    : CAMERA | INSTANCE | GROUP | LIGHT | OBJECT | SURFACE | TEXTURE | OUTPUTDRIVER
+    ;
+member_kind
+    : OBJECT | INSTANCE | LIGHT
+    ;
+matrix_kind
+    : OBJECT | INSTANCE | TEXTURE | LIGHT
+    ;
+op_target
+    : OBJECT | INSTANCE | TEXTURE | LIGHT | GROUP
+    ;
+triple_op
+    : TRANSLATE | SCALE | PTRANSLATE | PSCALE
+    ;
+rotate_op
+    : ROTATE | PROTATE
+    ;
+line_op
+    : SHEAR | ROTATE3D | PSHEAR | PROTATE3D
+    ;
+/* Four rows of three: rotation and scale, then the translation. */
+matrix
+    : '(' matrix_row0 ',' matrix_row1 ',' matrix_row2 ',' matrix_row3 ')'
+    ;
+matrix_row0
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_clear(); ls_matrix_row(0, $2, $4, $6); }
+    ;
+matrix_row1
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_row(1, $2, $4, $6); }
+    ;
+matrix_row2
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_row(2, $2, $4, $6); }
+    ;
+matrix_row3
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_row(3, $2, $4, $6); }
+    ;
+
+localaxes_start
+    : %empty                            { ls_localaxes_begin(false); }
+    ;
+localaxes_instance_start
+    : %empty                            { ls_localaxes_begin(true); }
+    ;
+localaxes_options
+    : %empty
+    | localaxes_options ',' localaxes_option
+    ;
+localaxes_option
+    : %empty
+    | MATRIX '=' matrix                 { ls_localaxes_matrix(); }
+    | SCALE '=' expr                    { ls_localaxes_scale($3); }
+    | AXESVALID '=' on_off              { ls_localaxes_switch(0, $3); }
+    | ORIGINVALID '=' on_off            { ls_localaxes_switch(1, $3); }
+    | GLOBALAXESALIGNED '=' on_off      { ls_localaxes_switch(2, $3); }
+    ;
+
+instance_start
+    : %empty                            { ls_instance_begin(); }
+    ;
+instance_options
+    : instance_option
+    | instance_options ',' instance_option
+    ;
+instance_option
+    : %empty
+    | CASTSSHADOWS '=' on_off           { ls_instance_flag(1, $3); }
+    | SHADOWED '=' on_off               { ls_instance_flag(2, $3); }
+    | HIDDEN '=' on_off                 { ls_instance_flag(4, $3); }
+    | INHERITHIDDENFLAG '=' on_off      { ls_instance_flag(8, $3); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_instance_culling($3); }
+    | LIGHTOVERRIDE light_name '(' light_component '=' on_off ')'
+                                        { ls_instance_lightoverride($4, $6); }
+    ;
+culling_override
+    : DISABLED | BACK | FRONT | OFF
+    ;
+light_component
+    : ILLUMINATION | DIFFUSE_COMP | SPECULAR_COMP
+    ;
+
+list_type
+    : OBJECT | INSTANCE | TEXTURE | LIGHT | COLOURS | GROUP | CHILDREN | NAMES | SURFACE
+    | CAD3DOBJECTS | MATRICES | CAMERA | OUTPUTDRIVER | USERDATA | INDEXEDPOLYGONS
+    ;
+
+bdf_transfer
+    : BDF                               { ls_transfer_begin(); }
+    ;
+transfer_options
+    : %empty
+    | transfer_options ',' transfer_option
+    ;
+transfer_option
+    : %empty
+    | transfer_kind                     { ls_transfer_option($1); }
+    | PATTERN '=' temp_string           { ls_transfer_pattern(); }
+    ;
+transfer_kind
+    : ALL | OBJECT | INSTANCE | TEXTURE | LIGHT | GROUP | SURFACE | CAMERA | OPTION | USERDATA
+    ;
+export_format
+    : DXF | RIB | TDS | VRML | WAVEFRONT
+    ;
+cad3d_options
+    : %empty
+    | cad3d_options ',' cad3d_option
+    ;
+cad3d_option
+    : %empty
+    | FILENAME '=' file_name
+    | AUTOINSTANCE '=' on_off
+    | VERBOSE '=' on_off
+    | CALCNORMALS '=' on_off
+    ;
+
+/* ---- Object definitions -------------------------------------------------- */
+
+object_definition
+    : DEFINE OBJECT object_name define_start '{' object_body '}'
+                                        { ls_define_end(); }
+    ;
+define_start
+    : %empty                            { ls_define_begin(); }
+    ;
+object_body
+    : %empty
+    | object_body object_item
+    ;
+object_item
+    : ';'
+    | END_OF_FILE
+    | READ file_name ';'                { lumscript_read(); }
+    | READ '(' file_name ')' ';'        { lumscript_read(); }
+    | TRANSLATE triple ';'              { ls_define_translate(); }
+    | SCALE triple ';'                  { ls_define_scale(); }
+    | ROTATE '(' axis ',' expr ')' ';'  { ls_define_rotate($3, $5); }
+    | ROTATE3D '(' expr ',' point1 ',' point2 ')' ';'
+                                        { ls_define_rotate3d($3); }
+    | SURFACE '=' handle_name ';'       { ls_define_surface(); }
+    | primitive                         { ls_primitive_done(); }
+    | primitive_not_built               { ls_not_built_primitive($1, yychar != TOK_YYEMPTY); yyclearin; }
+    ;
+primitive_not_built
+    : NURBPATCH | GENCYL | SWEPTCYL | BEZIER | FRACTAL
+    ;
+
+primitive
+    : box_word '(' box_options ')' ';'                 { ls_box(static_cast<std::int16_t>($1)); }
+    | cone_word '(' cone_options ')' ';'               { ls_cylcone(static_cast<std::int16_t>($1)); }
+    | DISC prim_disc '(' disc_options ')' ';'          { ls_disc(); }
+    | RECTANGLE prim_rectangle '(' rectangle_options ')' ';' { ls_rectangle(); }
+    | SPHERE prim_sphere '(' sphere_options ')' ';'    { ls_sphere(); }
+    | SUPERQUADRIC prim_superquadric '(' superquadric_options ')' ';'
+                                                        { ls_superquadric(); }
+    | LINE '(' point1 ',' point2 ')' ';'                { ls_line(); }
+    | POLYGON polygon_start '(' polygon_entries ')' ';' { ls_polygon_end(); }
+    | POLYGON polygon_start polygon_blank_entries END   { ls_polygon_end(); }
+    | INDEXEDPOLYGONS ip_start '(' ip_header ip_create ip_arrays ')' ';'
+                                                        { ls_ip_end(); }
+    | PATCH patch_start '(' patch_header patch_create patch_vertices ')' ')' ';'
+                                                        { ls_patch_end(); }
+    | REVOLVE revolve_start '(' revolve_prefix CONTOUR '=' '(' revolve_begin revolve_basis revolve_points ')' ')' ';'
+                                                        { ls_revolve_end(); }
+    ;
+/* Each primitive starts from its defaults. */
+box_word
+    : BOX                               { ls_prim_reset(lx_code::BOX); }
+    | PRISM                             { ls_prim_reset(lx_code::PRISM); }
+    ;
+cone_word
+    : CONE                              { ls_prim_reset(lx_code::CONE); }
+    | CYLINDER                          { ls_prim_reset(lx_code::CYLINDER); }
+    ;
+prim_disc
+    : %empty                            { ls_prim_reset(lx_code::DISC); }
+    ;
+prim_rectangle
+    : %empty                            { ls_prim_reset(lx_code::RECTANGLE); }
+    ;
+prim_sphere
+    : %empty                            { ls_prim_reset(lx_code::SPHERE); }
+    ;
+prim_superquadric
+    : %empty                            { ls_prim_reset(lx_code::SUPERQUADRIC); }
+    ;
+
+box_options
+    : box_option
+    | box_options ',' box_option
+    ;
+box_option
+    : %empty
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | LENGTH '=' positive_float         { ls_prim_set(Prim_Field::length, $3); }
+    | HEIGHT '=' expr                   { ls_prim_set(Prim_Field::height, $3); }
+    | WIDTH '=' positive_float          { ls_prim_set(Prim_Field::width, $3); }
+    | FACESELECT '=' expr               { ls_prim_set(Prim_Field::face_select, $3); }
+    ;
+cone_options
+    : cone_option
+    | cone_options ',' cone_option
+    ;
+cone_option
+    : %empty
+    | spin_angle                        { ls_prim_set(Prim_Field::angle, $1); }
+    | APEXRADIUS '=' positive_float     { ls_prim_set(Prim_Field::radius2, $3); }
+    | BASERADIUS '=' positive_float     { ls_prim_set(Prim_Field::radius1, $3); }
+    | BASEVERTEX '=' point1             { ls_prim_vertex(); }
+    | LENGTH '=' expr                   { ls_prim_set(Prim_Field::length, $3); }
+    | CAPPED '=' on_off                 { ls_prim_set(Prim_Field::capped, $3); }
+    | CLOSED '=' on_off                 { ls_prim_set(Prim_Field::closed, $3); }
+    | SUBDIV '=' expr                   { ls_prim_set(Prim_Field::usub, $3); }
+    | UPAXIS '=' axis                   { ls_prim_set(Prim_Field::up_axis, $3); }
+    ;
+disc_options
+    : disc_option
+    | disc_options ',' disc_option
+    ;
+disc_option
+    : %empty
+    | spin_angle                        { ls_prim_set(Prim_Field::angle, $1); }
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | INNERRADIUS '=' positive_float    { ls_prim_set(Prim_Field::radius1, $3); }
+    | OUTERRADIUS '=' positive_float    { ls_prim_set(Prim_Field::radius2, $3); }
+    | SUBDIV '=' expr                   { ls_prim_set(Prim_Field::usub, $3); }
+    | TWIST '=' on_off                  { ls_prim_set(Prim_Field::mode, $3); }
+    | UPAXIS '=' axis                   { ls_prim_set(Prim_Field::up_axis, $3); }
+    ;
+rectangle_options
+    : rectangle_option
+    | rectangle_options ',' rectangle_option
+    ;
+rectangle_option
+    : %empty
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | LENGTH '=' positive_float         { ls_prim_set(Prim_Field::length, $3); }
+    | YACC_OFFSET '=' expr              { ls_prim_set(Prim_Field::height, $3); }
+    | REVERSE '=' on_off                { ls_prim_set(Prim_Field::mode, $3); }
+    | WIDTH '=' positive_float          { ls_prim_set(Prim_Field::width, $3); }
+    | UPAXIS '=' axis                   { ls_prim_set(Prim_Field::up_axis, $3); }
+    ;
+sphere_options
+    : sphere_option
+    | sphere_options ',' sphere_option
+    ;
+sphere_option
+    : %empty
+    | spin_angle                        { ls_prim_set(Prim_Field::angle, $1); }
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | CLOSED '=' on_off                 { ls_prim_set(Prim_Field::closed, $3); }
+    | RADIUS '=' positive_float         { ls_prim_set(Prim_Field::radius1, $3); }
+    | USUBDIV '=' expr                  { ls_prim_set(Prim_Field::usub, $3); }
+    | VSUBDIV '=' expr                  { ls_prim_set(Prim_Field::vsub, $3); }
+    ;
+superquadric_options
+    : superquadric_option
+    | superquadric_options ',' superquadric_option
+    ;
+superquadric_option
+    : %empty
+    | MODEL '=' ELLIPSOID               { ls_prim_set(Prim_Field::model, $3); }
+    | MODEL '=' TOROID                  { ls_prim_set(Prim_Field::model, $3); }
+    | CLOSED '=' on_off                 { ls_prim_set(Prim_Field::closed, $3); }
+    | YACC_E1 '=' positive_float        { ls_prim_set(Prim_Field::width, $3); }
+    | YACC_E2 '=' positive_float        { ls_prim_set(Prim_Field::length, $3); }
+    | SCALE '=' point1                  { ls_prim_vertex(); }
+    | TAPER '=' expr                    { ls_prim_set(Prim_Field::height, $3); }
+    | TOROIDRADIUS '=' expr             { ls_prim_set(Prim_Field::radius1, $3); }
+    | TWISTANGLE '=' expr               { ls_prim_set(Prim_Field::angle, $3); }
+    | USUBDIV '=' expr                  { ls_prim_set(Prim_Field::usub, $3); }
+    | VSUBDIV '=' expr                  { ls_prim_set(Prim_Field::vsub, $3); }
+    | URANGE '=' '(' normalised_float ',' normalised_float ')'
+                                        { ls_prim_urange($4, $6); }
+    | VRANGE '=' '(' normalised_float ',' normalised_float ')'
+                                        { ls_prim_vrange($4, $6); }
+    ;
+
+/* Polygons: "(" entries ")" or blank-separated entries up to "end". */
+polygon_start
+    : %empty                            { ls_polygon_begin(); }
+    ;
+polygon_entries
+    : polygon_entry
+    | polygon_entries ',' polygon_entry
+    ;
+polygon_entry
+    : %empty
+    | VERTEX '=' point1                 { ls_polygon_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | COLOUR '=' colour                 { ls_polygon_colour(); }
+    | NORMAL '=' point1                 { ls_polygon_normal(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | TANGENTS '=' '(' point1 ',' point2 ')'
+                                        { ls_polygon_tangents(regs().point[0], regs().point[1]); }
+    | TEXTURE '=' point1                { ls_polygon_texture(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | TEXTURE '=' two_floats            { ls_polygon_texture(regs().point[0][0], regs().point[0][1], 1.0f); }
+    ;
+polygon_blank_entries
+    : %empty
+    | polygon_blank_entries polygon_blank_entry
+    ;
+polygon_blank_entry
+    : VERTEX three_numbers              { ls_polygon_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | three_numbers                     { ls_polygon_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | COLOUR '=' colour                 { ls_polygon_colour(); }
+    | COLOUR three_numbers              { ls_polygon_rgb(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | NORMAL three_numbers              { ls_polygon_normal(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | TANGENTS expr unsigned_expr unsigned_expr unsigned_expr unsigned_expr unsigned_expr
+                                        { const float u[3] = {$2, $3, $4}, v[3] = {$5, $6, $7}; ls_polygon_tangents(u, v); }
+    | TEXTURE expr unsigned_expr        { ls_polygon_texture($2, $3, 1.0f); }
+    ;
+three_numbers
+    : expr unsigned_expr unsigned_expr  { yacc_set_point(0, $1, $2, $3); }
+    ;
+
+/* Indexed polygons: counts and settings, then the arrays with commas
+   ("vertices" "=" "(" ... ")") or without ("vertices" x y z ...). */
+ip_start
+    : %empty                            { ls_ip_begin(); }
+    ;
+ip_header
+    : NUMPOLYGONS '=' expr ',' NUMINDICES '=' expr ',' NUMVERTICES '=' expr ',' ip_settings
+                                        { ls_ip_count(IP_Count::polygons, $3); ls_ip_count(IP_Count::indices, $7);
+                                          ls_ip_count(IP_Count::vertices, $11); }
+    ;
+ip_settings
+    : %empty
+    | ip_settings ip_setting ','
+    ;
+ip_setting
+    : NUMNORMALS '=' expr               { ls_ip_count(IP_Count::normals, $3); }
+    | NUMCOLORS '=' expr                { ls_ip_count(IP_Count::colours, $3); }
+    | NUMTEXTURES '=' expr              { ls_ip_count(IP_Count::textures, $3); }
+    | NUMUTANGENTS '=' expr             { ls_ip_count(IP_Count::utangents, $3); }
+    | NUMVTANGENTS '=' expr             { ls_ip_count(IP_Count::vtangents, $3); }
+    | NUMOPACITIES '=' expr             { ls_ip_count(IP_Count::opacities, $3); }
+    | INDICEOFFSET '=' expr             { ls_ip_count(IP_Count::offset, $3); }
+    | SHAREDINDICES '(' ip_shared_kinds ')'
+    | CALCNORMALS '(' ENABLED '=' on_off ',' ANGLE '=' positive_float ')'
+                                        { ls_ip_calcnormals($5, $9); }
+    | CLOCKWISE '=' on_off              { ls_ip_clockwise($3); }
+    | BOUNDINGBOX '=' '(' point1 ',' point2 ')'
+                                        { ls_ip_boundingbox(); }
+    ;
+ip_shared_kinds
+    : ip_shared_kind
+    | ip_shared_kinds ',' ip_shared_kind
+    ;
+ip_shared_kind
+    : NORMALS                           { ls_ip_shared(0x1); }
+    | COLOURS                           { ls_ip_shared(0x2); }
+    | TEXTURES                          { ls_ip_shared(0x4); }
+    | UTANGENTS                         { ls_ip_shared(0x8); }
+    | VTANGENTS                         { ls_ip_shared(0x10); }
+    | OPACITIES                         { ls_ip_shared(0x20); }
+    ;
+ip_create
+    : %empty                            { ls_ip_create(); }
+    ;
+ip_arrays
+    : VERTICES '=' '(' ip_points ')' ',' INDICES '=' '(' ip_vertex_polygons ')' ip_comma_arrays
+    | VERTICES ip_blank_points INDICES ip_blank_polygons ip_blank_arrays
+    ;
+ip_points
+    : ip_point
+    | ip_points ',' ip_point
+    ;
+ip_point
+    : '(' expr ',' expr ',' expr ')'    { ls_ip_point($2, $4, $6); }
+    | '(' expr ',' expr ')'             { ls_ip_point($2, $4, 1.0f); }
+    ;
+ip_vertex_polygons
+    : ip_vertex_polygon
+    | ip_vertex_polygons ',' ip_vertex_polygon
+    ;
+ip_vertex_polygon
+    : expr ',' '(' ip_entries ')'       { ls_ip_vertex_polygon_end($1); }
+    | SMOOTHING '=' '(' ip_smoothing_list ')' ',' expr ',' '(' ip_entries ')'
+                                        { ls_ip_vertex_polygon_end($7); }
+    ;
+ip_smoothing_list
+    : expr                              { ls_ip_smoothing($1); }
+    | ip_smoothing_list ',' expr        { ls_ip_smoothing($3); }
+    ;
+ip_entries
+    : ip_entry
+    | ip_entries ',' ip_entry
+    ;
+ip_entry
+    : expr                              { ls_ip_index($1); }
+    | ip_surface_name
+    | SURFACE '=' ip_surface_name
+    ;
+ip_surface_name
+    : STRING                            { yacc_copy_verify_handle_name(Lumscript_Name_Register::path); ls_ip_surface(); }
+    ;
+ip_comma_arrays
+    : %empty
+    | ip_comma_arrays ',' ip_array_kind '=' '(' ip_points ')' ',' ip_comma_indices
+    ;
+ip_array_kind
+    : NORMALS                           { ls_ip_kind(lx_code::NORMAL); }
+    | COLOURS                           { ls_ip_kind(lx_code::COLOUR); }
+    | TEXTURES                          { ls_ip_kind(lx_code::TEXTURE); }
+    | UTANGENTS                         { ls_ip_kind(lx_code::UTANGENT); }
+    | VTANGENTS                         { ls_ip_kind(lx_code::VTANGENT); }
+    | OPACITIES                         { ls_ip_kind(lx_code::OPACITY); }
+    ;
+ip_comma_indices
+    : SHAREDINDICES
+    | INDICES '=' '(' ip_index_lists ')'
+    ;
+ip_index_lists
+    : ip_index_list
+    | ip_index_lists ',' ip_index_list
+    ;
+ip_index_list
+    : '(' ip_list_entries ')'           { ls_ip_list_end(); }
+    ;
+ip_list_entries
+    : expr                              { ls_ip_index($1); }
+    | ip_list_entries ',' expr          { ls_ip_index($3); }
+    ;
+ip_blank_points
+    : three_numbers                     { ls_ip_point(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | ip_blank_points three_numbers     { ls_ip_point(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    ;
+ip_blank_pairs
+    : expr unsigned_expr                { ls_ip_point($1, $2, 1.0f); }
+    | ip_blank_pairs expr unsigned_expr { ls_ip_point($2, $3, 1.0f); }
+    ;
+ip_blank_polygons
+    : ip_blank_polygon
+    | ip_blank_polygons ',' ip_blank_polygon
+    ;
+ip_blank_polygon
+    : ip_blank_smoothing expr ip_blank_indices ip_blank_surface
+                                        { ls_ip_vertex_polygon_end($2); }
+    ;
+ip_blank_smoothing
+    : %empty
+    | SMOOTHING '(' ip_smoothing_list ')'
+    ;
+ip_blank_indices
+    : unsigned_expr                     { ls_ip_index($1); }
+    | ip_blank_indices unsigned_expr    { ls_ip_index($2); }
+    ;
+ip_blank_surface
+    : %empty
+    | ip_surface_name
+    ;
+ip_blank_arrays
+    : %empty
+    | ip_blank_arrays ip_array_kind_blank ip_blank_points ip_blank_indices_part
+    | ip_blank_arrays TEXTURES ip_texture_kind ip_blank_pairs ip_blank_indices_part
+    ;
+ip_array_kind_blank
+    : NORMALS                           { ls_ip_kind(lx_code::NORMAL); }
+    | COLOURS                           { ls_ip_kind(lx_code::COLOUR); }
+    | UTANGENTS                         { ls_ip_kind(lx_code::UTANGENT); }
+    | VTANGENTS                         { ls_ip_kind(lx_code::VTANGENT); }
+    | OPACITIES                         { ls_ip_kind(lx_code::OPACITY); }
+    ;
+ip_texture_kind
+    : %empty                            { ls_ip_kind(lx_code::TEXTURE); }
+    ;
+ip_blank_indices_part
+    : SHAREDINDICES
+    | INDICES ip_blank_lists
+    ;
+ip_blank_lists
+    : ip_blank_list                     { ls_ip_list_end(); }
+    | ip_blank_lists ',' ip_blank_list  { ls_ip_list_end(); }
+    ;
+ip_blank_list
+    : expr                              { ls_ip_index($1); }
+    | ip_blank_list unsigned_expr       { ls_ip_index($2); }
+    ;
+
+/* Bicubic patches. */
+patch_start
+    : %empty                            { ls_patch_begin(); }
+    ;
+patch_header
+    : %empty
+    | patch_header patch_setting ','
+    ;
+patch_setting
+    : NUMUCTRLPNTS '=' expr             { ls_patch_count(true, $3); }
+    | NUMVCTRLPNTS '=' expr             { ls_patch_count(false, $3); }
+    | UBASIS '(' basis_options ')'      { ls_patch_basis(true); }
+    | VBASIS '(' basis_options ')'      { ls_patch_basis(false); }
+    | USUBDIV '=' expr                  { ls_patch_subdiv(true, $3); }
+    | VSUBDIV '=' expr                  { ls_patch_subdiv(false, $3); }
+    ;
+basis_options
+    : basis_start basis_option
+    | basis_options ',' basis_option
+    ;
+basis_start
+    : %empty                            { ls_basis_begin(); }
+    ;
+basis_option
+    : TYPE '=' basis_type               { ls_basis_type($3); }
+    | BIAS '=' expr                     { ls_basis_bias($3); }
+    | TENSION '=' expr                  { ls_basis_tension($3); }
+    ;
+basis_type
+    : BETA | BETA2 | BEZIER | CARDINAL | TENSION
+    ;
+patch_create
+    : VERTICES '=' '('                  { ls_patch_create(); }
+    ;
+patch_vertices
+    : patch_vertex
+    | patch_vertices ',' patch_vertex
+    ;
+patch_vertex
+    : point1                            { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | VERTEX '=' point1                 { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | three_numbers                     { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | VERTEX three_numbers              { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    ;
+
+/* Surfaces of revolution. */
+revolve_start
+    : %empty                            { ls_revolve_begin(); }
+    ;
+revolve_prefix
+    : %empty
+    | revolve_prefix revolve_setting ','
+    ;
+revolve_setting
+    : CENTERED '=' on_off               { ls_revolve_centered($3); }
+    | PATHSUBDIV '=' expr               { regs().path_subdiv = $3; }
+    | CONTOURSUBDIV '=' expr            { regs().contour_subdiv = $3; }
+    | spin_angle                        { ls_revolve_angle($1); }
+    ;
+revolve_begin
+    : %empty                            { ls_revolve_start(); }
+    ;
+revolve_basis
+    : %empty
+    | BASIS '(' TYPE '=' revolve_basis_type ',' TENSION '=' expr ')' ','
+                                        { ls_revolve_basis($5, $9); }
+    ;
+revolve_basis_type
+    : BETA2 | CARDINAL
+    ;
+revolve_points
+    : revolve_point
+    | revolve_points ',' revolve_point
+    ;
+revolve_point
+    : two_floats                        { ls_revolve_point(regs().point[0][0], regs().point[0][1]); }
+    | VERTEX '=' two_floats             { ls_revolve_point(regs().point[0][0], regs().point[0][1]); }
+    | expr unsigned_expr                { ls_revolve_point($1, $2); }
+    | VERTEX expr unsigned_expr         { ls_revolve_point($2, $3); }
+    ;
+
+/* ---- Options and rendering ------------------------------------------------ */
+
+render_statement
+    : OPTION '(' option_items ')' ';'
+    | OPTION ';'                        { ls_show_options(); }
+    | CLOSE ';'                         { ls_close_device(); }
+    | WIRE ';'                          { ls_render_method(lx_code::WIREFRAME); }
+    | HIDE ';'                          { ls_render_method(lx_code::HIDDENRAS); }
+    | ZBUF ';'                          { ls_render_method(lx_code::ZBUFFER); }
+    | ZSCAN ';'                         { ls_render_method(lx_code::ZSCANLINE); }
+    | PIPE ';'                          { ls_render_method(lx_code::IRISPIPE); }
+    ;
+option_items
+    : option_item
+    | option_items ',' option_item
+    ;
+option_item
+    : %empty
+    | RESOLUTION '=' '(' expr ',' expr ')'
+                                        { ls_option_resolution($4, $6); }
+    | RENDERLEVEL '=' render_level
+    | SHADING '=' shading_mode          { ls_option_code(Option_Code::shading, $3); }
+    | CULLING '=' culling_mode          { ls_option_code(Option_Code::culling, $3); }
+    | FIELD '=' field_mode              { ls_option_code(Option_Code::field, $3); }
+    | LINESTYLE '=' SOLID               { ls_option_linestyle(false, 0); }
+    | LINESTYLE '=' DASHED '=' expr     { ls_option_linestyle(true, $5); }
+    | option_switch '=' on_off          { ls_toggle_option($1, $3); }
+    | MAXPROCESSORS '=' positive_integer
+                                        { ls_option_code(Option_Code::processors, $3); }
+    | AUTOREFLECTMAPRENDERCOUNT '=' expr
+                                        { ls_option_code(Option_Code::autoreflect_count, $3); }
+    | COMPUTEAUTOREFLECTMAPS '=' on_off { ls_option_code(Option_Code::compute_autoreflect, $3); }
+    | CONFIRM '(' confirm_kind '=' on_off ')'
+                                        { ls_option_confirm($3, $5); }
+    | ANTIALIAS '(' ENABLED '=' on_off ',' OVERSAMPLE '=' '(' expr ',' expr ')' ')'
+                                        { ls_option_antialias($5, $10, $12); }
+    | AXES '(' ENABLED '=' on_off ',' SCALE '=' positive_float ')'
+                                        { ls_option_axes($5, $9); }
+    | SUBDIVISIONS '(' subdivision_entries ')'
+    ;
+render_level
+    : WIREFRAME                         { ls_render_method($1); }
+    | ZBUFFER                           { ls_render_method($1); }
+    | PAINTERS                          { ls_render_method($1); }
+    | HIDDENRAS                         { ls_render_method($1); }
+    | HIDDENRAS '(' PROCESSINGMODE '=' processing_mode ')'
+                                        { ls_render_method($1); ls_option_code(Option_Code::processing_mode, $5); }
+    | ZSCANLINE                         { ls_render_method($1); }
+    | ZSCANLINE '(' PROCESSINGMODE '=' processing_mode ')'
+                                        { ls_render_method($1); ls_option_code(Option_Code::processing_mode, $5); }
+    | IRISPIPE                          { ls_render_method($1); }
+    | IRISPIPE '(' MAXPOLYGONS '=' positive_float ')'
+                                        { ls_render_method($1); ls_option_code(Option_Code::max_polygons, $5); }
+    ;
+processing_mode
+    : PREPROCESS                        { $$ = 0; }
+    | DEFERRED                          { $$ = 1; }
+    ;
+shading_mode
+    : OFF | FLAT_SHADING | GOURAUD_SHADING | SMOOTH_SHADING
+    ;
+culling_mode
+    : BACK | FRONT | OFF
+    ;
+field_mode
+    : OFF | LOWER | UPPER
+    ;
+option_switch
+    : BUMPMAPPING | CLIPPING | LINECLIPPING | ERASEDISPLAY | QUIET | SHADOWS | BOUNDINGBOX
+    | SHOWPOLYGONS | SHOWBOUNDINGBOXES | TRANSPARENCY | PREVIEWMODE | SINGLESTEP | FASTWIREFRAME
+    | CLOSEDEVICE
+    ;
+confirm_kind
+    : AUTOREFLECTMAPS | OVERWRITES | SHADOWMAPS
+    ;
+subdivision_entries
+    : %empty
+    | subdivision_entry
+    | subdivision_entries ',' subdivision_entry
+    ;
+subdivision_entry
+    : subdivision_type '=' float_list   { ls_option_subdivisions($1); }
+    | TRIANGLES '=' on_off              { ls_option_code(Option_Code::triangles, $3); }
+    ;
+subdivision_type
+    : SPHERE | PATCH | REVOLVE | GENCYL | SUPERQUADRIC | NURBPATCH | DISC | SWEPTCYL | CONE | CYLINDER
+    ;
+
 /* ---- Statements this build does not parse yet ---------------------------
    Each is reported (ERR_SCRIPT_NOT_BUILT) and skipped to its ';' or to the
    '}' of its block. Remove a word here when its statements are added. */
@@ -154,23 +937,13 @@ statement_not_built
     ;
 
 not_built_word
-    /* scene editing and utilities */
-    : ADD | ATTACH | REATTACH | DETACH | BOUNDINGBOX | COPY | REMOVE | RENAME
-    | NULLNODE | DIMEN | SURFACELINK | MATRIX | TRANSLATE | SCALE | ROTATE
-    | SHEAR | ROTATE3D | PTRANSLATE | PSCALE | PROTATE | PSHEAR | PROTATE3D
-    | LOCALAXES | INSTANCE | LIST | DISPLAY | SHOW | EXPORT | IMPORT
-    | LOOK_UP | CHDIR | DIR_TOKEN | EDIT | EXEC | HISTORY | UNIXSOCKET | HELP
-    | NEWS | SHELL_ESC | GRIPE | CLEAR | VIEWPORT
-    /* object definitions */
-    | DEFINE
     /* surfaces and textures */
-    | SURFACE | TEXTURE | TXTRPARAM
+    : SURFACE | TEXTURE | TXTRPARAM
     /* cameras and lights */
     | CAMERA | EYE | EYEROT | EYETRANS | LIGHT | MOVE
     /* options and rendering */
-    | OPTION | ATMOSPHERE | BACKGROUND | OUTPUTDRIVER | SAVEWINDOW
-    | MAKECUBICALENVMAP | MAKEPLANARREFLECTMAP | FLUSH | CLOSE | WIRE | HIDE
-    | ZBUF | ZSCAN | PIPE
+    | ATMOSPHERE | BACKGROUND | OUTPUTDRIVER | SAVEWINDOW
+    | MAKECUBICALENVMAP | MAKEPLANARREFLECTMAP | FLUSH
     ;
 
 /* ---- The value-forms probe ------------------------------------------------

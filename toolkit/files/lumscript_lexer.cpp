@@ -537,3 +537,5 @@ void skip_comment() {
     }
   }
 }
+
+std::size_t LX_Lumscript_Command_Text_Size() { return command.text.size(); }

@@ -56,6 +56,8 @@ void reset_flex_parser();
 void reset_lex_ptrs();
 // True while the command text still has characters.
 bool LX_Lumscript_Command_Text_Pending();
+// The length of the current command text.
+std::size_t LX_Lumscript_Command_Text_Size();
 
 // The error recovery's skips (see the .cpp for their exact extent).
 void lex_skip_to_next_semicolon();
