@@ -721,7 +721,12 @@ ip_blank_polygon
     ;
 ip_blank_smoothing
     : %empty
-    | SMOOTHING '(' ip_smoothing_list ')'
+    | SMOOTHING '(' ip_blank_smoothing_list ')'
+    ;
+ip_blank_smoothing_list
+    : expr                              { ls_ip_smoothing($1); }
+    | ip_blank_smoothing_list unsigned_expr
+                                        { ls_ip_smoothing($2); }
     ;
 ip_blank_indices
     : unsigned_expr                     { ls_ip_index($1); }

@@ -46,6 +46,8 @@ void ls_show(bool instance);
 void ls_transfer_begin();
 void ls_transfer_option(float code);
 void ls_transfer_pattern();
+// The selection mask the last binary scene transfer statement built.
+std::int32_t LX_Lumscript_Transfer_Mask();
 void ls_bdf_export();
 void ls_bdf_import();
 void ls_export(float format);

@@ -141,12 +141,12 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* text;
     const char* word;
   } cases[] = {
-      {"attach(childinstance = a); printf(1);", "attach"},
-      {"define object o { sphere(); box(); } printf(1);", "define"},
-      {"list object; printf(1);", "list"},
-      {"list; printf(1);", "list"},
+      {"camera c (clipping = (10, 1)); printf(1);", "camera"},
+      {"eye ?; printf(1);", "eye"},
+      {"atmosphere(fog(enabled = on)); printf(1);", "atmosphere"},
+      {"background(colour = (1, 0, 0)); printf(1);", "background"},
       {"surface s (colour = (1, 0, 0)); printf(1);", "surface"},
-      {"wire; printf(1);", "wire"},
+      {"flush(images); printf(1);", "flush"},
   };
   for (const Case& c : cases) {
     reports().clear();

@@ -1,0 +1,226 @@
+// Lumscript statements through Lx_Script_Command: scene editing, object
+// definitions with their checks and recovery, options, and the rule that a
+// script writes only below its own folder and runs nothing.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "lumscript_test_support.h"
+#include "toolkit/files/lumscript_scene_statements.h"
+#include "toolkit/runtime/api/lx_object.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+using namespace ls_test;
+namespace fs = std::filesystem;
+
+constexpr const char* kCube =
+    "define object cube {\n"
+    "  indexedpolygons(numpolygons = 6, numindices = 24, numvertices = 8,\n"
+    "    vertices = ((0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,0,1), (1,0,1), (1,1,1), (0,1,1)),\n"
+    "    indices = (4, (1,4,3,2), 4, (5,6,7,8), 4, (1,2,6,5), 4, (2,3,7,6), 4, (3,4,8,7), 4, (4,1,5,8)));\n"
+    "}\n";
+constexpr const char* kBlankCube =
+    "define object cube {\n"
+    "  indexedpolygons(numpolygons = 6, numindices = 24, numvertices = 8,\n"
+    "    vertices 0 0 0  1 0 0  1 1 0  0 1 0  0 0 1  1 0 1  1 1 1  0 1 1\n"
+    "    indices 4 1 4 3 2, 4 5 6 7 8, 4 1 2 6 5, 4 2 3 7 6, 4 3 4 8 7, smoothing (1 2) 4 4 1 5 8);\n"
+    "}\n";
+
+// Statements run in the scratch folder, which is the folder their writes
+// are confined to.
+class Statements : public Script_Test {
+ protected:
+  void SetUp() override {
+    Script_Test::SetUp();
+    saved = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(saved);
+    Script_Test::TearDown();
+  }
+  static Comm_Type* object(const char* name) { return lookup_name(&curr_scene->objects, name); }
+  static Comm_Type* instance(const char* name) { return lookup_name(&curr_scene->instances, name); }
+  static int primitives(const char* name) {
+    int n = 0;
+    if (Comm_Type* o = object(name))
+      for (LX_Prim_Node* p = LX_Object_Of(o)->primitives; p; p = p->next) ++n;
+    return n;
+  }
+  fs::path saved;
+};
+
+TEST_F(Statements, CubesInBothFormsAndTheirInstance) {
+  for (const char* cube : {kCube, kBlankCube}) {
+    reports().clear();
+    EXPECT_EQ(run(std::string(cube) + "add instance(c1, cube); attach(childinstance = c1);"),
+              LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HIERARCHY_CHANGED)
+        << report_texts();
+    EXPECT_EQ(report_texts(), "");
+    ASSERT_NE(object("cube"), nullptr);
+    EXPECT_EQ(primitives("cube"), 1);
+    ASSERT_NE(instance("c1"), nullptr);
+    EXPECT_EQ(LX_Master_Of(instance("c1")), object("cube"));
+    run("remove(instance = c1); remove(object = cube);");
+    EXPECT_EQ(object("cube"), nullptr);
+  }
+}
+
+TEST_F(Statements, OnlyThePrimitiveAfterATransformMoves) {
+  run("define object o { translate (1,0,0); sphere(); sphere(); }");
+  ASSERT_EQ(primitives("o"), 2);
+  LX_Prim_Node* first = LX_Object_Of(object("o"))->primitives;
+  ASSERT_NE(first->matrix, nullptr);
+  EXPECT_FLOAT_EQ(first->matrix->m[3][0], 1.0f);
+  EXPECT_EQ(first->next->matrix, nullptr);
+}
+
+// The statements' checks: the snippet, the message key it must report (or
+// "" for none) and the result of the run.
+TEST_F(Statements, ChecksAndResults) {
+  struct Case {
+    const char* setup;
+    const char* text;
+    const char* key;
+    int result;
+  } cases[] = {
+      {"define object o { sphere(); } add instance(i, o);", "instance i (hidden = on);", "", 0x8001},
+      {"", "instance nosuch (hidden = on);", "YACC_NO_INSTANCE_DEF", LX_SCRIPT_ABANDONED},
+      {"", "option(resolution = (640, 0));", "YACC_XY_REZ", 1},
+      {"", "option(resolution = (640, 480));", "", 1},
+      {"", "option(subdivisions(revolve = 8));", "YACC_2FEW_SUBDIV", 1},
+      {"", "option(subdivisions(sphere = (0)));", "YACC_SUBDIV_GT0", 1},
+      {"", "option(antialias(enabled = on, oversample = (0, 2)));", "YACC_AA_NZ", 1},
+      {"", "define object p { polygon (vertex = (0,0,0), vertex = (1,0,0)); }", "YACC_POLY_2_VERT",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object p { polygon vertex 0 0 0 1 0 0 0 1 0 end }", "", 1},
+      {"", "define object q { superquadric(model = toroid, toroidradius = 0); }", "YACC_SUPERQ_RAD", 1},
+      {"", "define object q { patch(numuctrlpnts = 3, vertices = ((0,0,0))); }", "YACC_PATCH_ARGS",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { sphere(usubdiv = 1e30); }", "YACC_NUM_RANGE", 1},
+      {"", "define object q { indexedpolygons(numpolygons = 1/0, numindices = 3, numvertices = 3, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3))); }",
+       "YACC_NUM_RANGE", LX_SCRIPT_ABANDONED},
+      {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 2000000000, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3))); }",
+       "YACC_COUNT_SIZE", LX_SCRIPT_ABANDONED},
+      {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3,1))); }",
+       "YACC_BAD_INDICES", LX_SCRIPT_ABANDONED},
+      {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (smoothing = (0), 3, (1,2,3))); }",
+       "YACC_SMOOTHING", 1},
+      {"", "localaxes(object = nosuch, scale = 2);", "YACC_LCLAXES1", LX_SCRIPT_ABANDONED},
+  };
+  for (const Case& c : cases) {
+    if (!*c.text) continue;
+    Lx_Script_Command(Lt_EXECUTE, "remove(instance = i); remove(object = o); remove(object = p); "
+                                  "remove(object = q);", Lt_CMDEND);
+    if (*c.setup) run(c.setup);
+    reports().clear();
+    EXPECT_EQ(run(c.text), c.result) << c.text << ": " << report_texts();
+    if (*c.key)
+      EXPECT_GE(count(c.key), 1) << c.text << ": " << report_texts();
+    else
+      EXPECT_EQ(report_texts(), "") << c.text;
+  }
+}
+
+TEST_F(Statements, SettingsReachTheScene) {
+  run("wire;");
+  EXPECT_EQ(curr_scene->render_level, 409);
+  run("option(renderlevel = zscanline(processingmode = deferred), shading = flat, culling = back);");
+  EXPECT_EQ(curr_scene->render_level, 413);
+  EXPECT_EQ(curr_scene->processing_mode, 1);
+  EXPECT_EQ(curr_scene->shading, 374);
+  EXPECT_EQ(curr_scene->culling, 371);
+  run("option(resolution = (640, 480));");
+  EXPECT_EQ(curr_scene->resolution_x, 640);
+  EXPECT_EQ(curr_scene->resolution_y, 480);
+  run("option(resolution = (320, 0));");
+  EXPECT_EQ(curr_scene->resolution_x, 640);
+}
+
+TEST_F(Statements, TransferMaskAndBinaryRoundTrip) {
+  run(std::string(kCube) + "add instance(c1, cube);");
+  reports().clear();
+  EXPECT_EQ(run("export(bdf, filename = a.bdf, object, light);"), LX_SCRIPT_END_OF_INPUT) << report_texts();
+  EXPECT_EQ(LX_Lumscript_Transfer_Mask(), 0x12);
+  EXPECT_TRUE(fs::exists(dir / "a.bdf")) << report_texts();
+  reports().clear();
+  run("export(bdf, filename = b.bdf);");
+  EXPECT_EQ(LX_Lumscript_Transfer_Mask(), 0);
+  // Until every block of the scene can be written, the write says so.
+  if (contains(report_texts(), "not available in this build")) GTEST_SKIP() << report_texts();
+  run("list filename before.txt;");
+  run("remove(instance = c1); remove(object = cube);");
+  ASSERT_EQ(object("cube"), nullptr);
+  reports().clear();
+  run("import(bdf, filename = b.bdf); list filename after.txt;");
+  EXPECT_NE(object("cube"), nullptr) << report_texts();
+  std::ifstream before(dir / "before.txt"), after(dir / "after.txt");
+  const std::string a((std::istreambuf_iterator<char>(before)), {}), b((std::istreambuf_iterator<char>(after)), {});
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(Statements, AnErrorInsideADefinitionDeletesItAndParsingResumes) {
+  reports().clear();
+  // In a script file the recovery skips to the definition's closing brace.
+  write("e.scr", "define object o { sphere();\n bogus(); box(); }\nprintf(1);\n");
+  EXPECT_EQ(read("e.scr") & 0xff, LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS);
+  EXPECT_EQ(count("ERR_DEL_UNC_OBJ"), 1) << report_texts();
+  EXPECT_EQ(object("o"), nullptr);
+  EXPECT_TRUE(contains(log().text, "\tAnswer = 1\n")) << log().text << report_texts();
+  // A primitive this build cannot make is reported; the rest is kept.
+  reports().clear();
+  run("define object g { gencyl(path = ((0,0,0))); sphere(); }");
+  EXPECT_EQ(count("ERR_SCRIPT_NOT_BUILT"), 1);
+  EXPECT_EQ(primitives("g"), 1);
+}
+
+TEST_F(Statements, WritesStayInsideTheScriptsFolder) {
+  run("define object o { sphere(); }");
+  fs::create_directory(dir / "sub");
+  const fs::path outside = fs::temp_directory_path() / ("vx_outside_" + std::to_string(getpid()));
+  fs::create_directory(outside);
+  fs::create_directory_symlink(outside, dir / "out");
+  for (const std::string name : {outside.string() + "/x.bdf", std::string("../x.bdf"), std::string("sub/../../x.bdf"),
+                                 std::string("~/x.bdf"), std::string("out/x.bdf")}) {
+    reports().clear();
+    run("export(bdf, filename = \"" + name + "\");");
+    EXPECT_EQ(count("ERR_SCRIPT_PATH"), 1) << name << ": " << report_texts();
+    run("list filename \"" + name + "\";");
+    EXPECT_EQ(count("ERR_SCRIPT_PATH"), 2) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "x.bdf"));
+  reports().clear();
+  run("list filename sub/in.txt;");
+  EXPECT_TRUE(fs::exists(dir / "sub" / "in.txt")) << report_texts();
+  // After a chdir, names resolve against the new folder, still inside.
+  run("chdir(sub); list filename l.txt;");
+  EXPECT_TRUE(fs::exists(dir / "sub" / "l.txt"));
+  // The run gives its working directory back.
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir));
+  std::error_code ec;
+  fs::remove_all(outside, ec);
+}
+
+TEST_F(Statements, UtilitiesRunNothing) {
+  reports().clear();
+  EXPECT_EQ(run("exec(\"touch x\"); sh; edit(\"f\"); dir; dir(\".\"); history; history(3); help; news; gripe; "
+                "unixsocket(1, !v, \"t\"); clear; viewport;"),
+            LX_SCRIPT_END_OF_INPUT);
+  EXPECT_EQ(report_texts(), "");
+  EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+}  // namespace
