@@ -27,6 +27,7 @@ add_custom_command(
   COMMENT "Lumscript grammar: bison")
 
 set(LX_LUMSCRIPT_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_camera_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_lexer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_object_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_parser.cpp

@@ -54,6 +54,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/files/lumscript_camera_statements.h"
 #include "toolkit/files/lumscript_object_statements.h"
 #include "toolkit/files/lumscript_render_statements.h"
 #include "toolkit/files/lumscript_scene_statements.h"
@@ -108,6 +109,7 @@ statement
     | scene_statement
     | object_definition
     | render_statement
+    | camera_statement
     | probe_statement
     | statement_not_built
     | error                             { lumscript_error_statement(); yyclearin; }
@@ -933,6 +935,156 @@ subdivision_type
     : SPHERE | PATCH | REVOLVE | GENCYL | SUPERQUADRIC | NURBPATCH | DISC | SWEPTCYL | CONE | CYLINDER
     ;
 
+/* ---- Cameras, eye moves, lights and shadow maps --------------------------- */
+
+camera_statement
+    : CAMERA ';'                        { ls_list_cameras(); }
+    | CAMERA temp_handle_name camera_start '(' camera_options ')' ';'
+                                        { ls_camera_end(); }
+    | EYE ';'                           { ls_eye_show(); }
+    | EYE eye_start '(' ')' ';'         { ls_eye_show(); }
+    | EYE eye_start '?' ';'             { ls_eye_end(); }
+    | EYE eye_start '(' eye_from ')' ';'
+                                        { ls_eye_end(); }
+    | EYE eye_start '(' eye_from ',' eye_at ')' ';'
+                                        { ls_eye_end(); }
+    | EYE eye_start '(' eye_from ',' eye_at ',' point3 ')' ';'
+                                        { ls_eye_vector(2, false); ls_eye_end(); }
+    | EYEROT '(' rotation_direction '=' expr ')' ';'
+                                        { ls_eyerot($3, $5, false); }
+    | EYEROT '(' rotation_direction '=' expr ',' ORIGIN '=' point1 ')' ';'
+                                        { ls_eyerot($3, $5, true); }
+    | EYETRANS '(' move_direction '=' expr ')' ';'
+                                        { ls_eyetrans($3, $5); }
+    | LIGHT temp_handle_name light_start '(' light_options ')' ';'
+                                        { ls_light_end(); }
+    | MOVE '(' LIGHT '=' light_name ',' point1 ')' ';'
+                                        { ls_move_light(); }
+    ;
+camera_start
+    : %empty                            { ls_camera_begin(); }
+    ;
+camera_options
+    : camera_option
+    | camera_options ',' camera_option
+    ;
+camera_option
+    : %empty
+    | ACTIVE                            { ls_camera_active(); }
+    | BDFOVERWRITE '=' on_off           { ls_camera_bdfoverwrite($3); }
+    | CAMVIEW '=' float_list            { ls_camera_camview(); }
+    | CLIPPING '=' '(' positive_float ',' positive_float ')'
+                                        { ls_camera_clipping($4, $6); }
+    | FOCALDISTANCE '=' positive_float  { ls_camera_focal_distance($3); }
+    | DRT_PARAMS '=' float_list         { ls_camera_drtparams(); }
+    | FORMASPECTRATIO '=' expr          { ls_camera_form_aspect($3); }
+    | FORMMAPPINGTYPE '=' form_mapping  { ls_camera_form_mapping($3); }
+    | INVERT '(' ENABLED '=' on_off ')' { ls_camera_invert($5, false, 0); }
+    | INVERT '(' ENABLED '=' on_off ',' point1 ',' point2 ',' point3 ')'
+                                        { ls_camera_invert($5, true, 0); }
+    | INVERT '(' ENABLED '=' on_off ',' point1 ',' point2 ',' point3 ',' member_node '=' node_name ')'
+                                        { ls_camera_invert($5, true, $13); }
+    | LOOK_FROM '=' point1              { ls_camera_vector(0, false); }
+    | LOOK_FROM '=' '?'                 { ls_camera_vector(0, true); }
+    | LOOK_AT '=' point2                { ls_camera_vector(1, false); }
+    | LOOK_AT '=' '?'                   { ls_camera_vector(1, true); }
+    | LOOK_UP '=' point3                { ls_camera_vector(2, false); }
+    | PAROVERRIDE '=' expr              { ls_camera_par_override($3); }
+    | PROJECTION '=' PERSPECTIVE        { ls_camera_projection($3); }
+    | PROJECTION '=' ORTHOGRAPHIC       { ls_camera_projection($3); }
+    | RESOLUTIONOVERRIDE '=' '(' expr ',' expr ')'
+                                        { ls_camera_resolution($4, $6); }
+    | TWIST '=' expr                    { ls_camera_twist($3); }
+    | VIEWPORT '=' '(' normalised_float ',' normalised_float ',' normalised_float ',' normalised_float ')'
+                                        { ls_camera_viewport($4, $6, $8, $10); }
+    | WINDOW '=' float_list             { ls_camera_window($1); }
+    | WINDOW2 '=' float_list            { ls_camera_window($1); }
+    ;
+member_node
+    : INSTANCE | OBJECT
+    ;
+form_mapping
+    : TYPE1 | TYPE2 | TYPE3 | TYPE4 | TYPE5
+    ;
+eye_start
+    : %empty                            { ls_eye_begin(); }
+    ;
+eye_from
+    : point1                            { ls_eye_vector(0, false); }
+    | '?'
+    ;
+eye_at
+    : point2                            { ls_eye_vector(1, false); }
+    | '?'
+    ;
+rotation_direction
+    : RIGHT | LEFT | UP | DOWN | CCW | CW
+    ;
+move_direction
+    : RIGHT | LEFT | UP | DOWN | IN | OUT
+    ;
+light_start
+    : %empty                            { ls_light_begin(); }
+    ;
+light_options
+    : light_option
+    | light_options ',' light_option
+    ;
+light_option
+    : %empty
+    | COLOUR '=' colour                 { ls_light_colour(); }
+    | INTENSITY '=' expr                { ls_light_value(0, $3); }
+    | ENABLED '=' on_off                { ls_light_value(1, $3); }
+    | DIFFUSE_COMP '=' on_off           { ls_light_value(2, $3); }
+    | SPECULAR_COMP '=' on_off          { ls_light_value(3, $3); }
+    | CUTOFF '=' positive_float         { ls_light_value(4, $3); }
+    | DELTA '=' positive_float          { ls_light_value(5, $3); }
+    | DROPOFF '=' positive_float        { ls_light_value(6, $3); }
+    | DECAY '=' positive_integer        { ls_light_value(7, $3); }
+    | DECAYDISTANCEDIVISOR '=' positive_float
+                                        { ls_light_value(8, $3); }
+    | DISTANCE '=' positive_float       { ls_light_value(9, $3); }
+    | SHINEFROM '=' point1              { ls_light_point(true); }
+    | SHINEAT '=' point1                { ls_light_point(false); }
+    | MODEL '=' light_model             { ls_light_model($3); }
+    | SHADOWTYPE '=' shadow_type        { ls_light_shadowtype($3); }
+    | SHADOWMAP node_name shadowmap_start '(' shadowmap_options ')'
+                                        { ls_shadowmap_end(); }
+    ;
+light_model
+    : AMBIENT_COMP | LIGHT_DIRECTION | LIGHT_POINT | LIGHT_SPOT
+    ;
+shadow_type
+    : OFF | SHADOWMAP | RAYTRACE
+    ;
+shadowmap_start
+    : %empty                            { ls_shadowmap_begin(); }
+    ;
+shadowmap_options
+    : shadowmap_option
+    | shadowmap_options ',' shadowmap_option
+    ;
+shadowmap_option
+    : %empty
+    | ATTENUATION2 '=' positive_float   { ls_shadowmap_value(0, $3); }
+    | NUMSAMPLES '=' positive_integer   { ls_shadowmap_value(1, $3); }
+    | RESFACTOR '=' positive_float      { ls_shadowmap_value(2, $3); }
+    | BIAS0 '=' positive_float          { ls_shadowmap_value(3, $3); }
+    | BIAS1 '=' positive_float          { ls_shadowmap_value(4, $3); }
+    | MINSAMPLES '=' positive_integer   { ls_shadowmap_value(5, $3); }
+    | MINSIZE '=' positive_float        { ls_shadowmap_value(6, $3); }
+    | SHADOWMAPSIZE '=' positive_integer
+                                        { ls_shadowmap_value(7, $3); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_shadowmap_value(8, $3); }
+    | ENABLED '=' on_off                { ls_shadowmap_value(9, $3); }
+    | USEGLOBALVALUES '=' on_off        { ls_shadowmap_value(10, $3); }
+    | SHADOWMAPFILENAME '=' file_name   { ls_shadowmap_file(); }
+    | USECAMERA '=' temp_handle_name    { ls_shadowmap_camera(); }
+    | REMOVE                            { ls_shadowmap_remove(); }
+    | RENAME '=' temp_handle_name       { ls_shadowmap_rename(); }
+    ;
+
 /* ---- Statements this build does not parse yet ---------------------------
    Each is reported (ERR_SCRIPT_NOT_BUILT) and skipped to its ';' or to the
    '}' of its block. Remove a word here when its statements are added. */
@@ -944,8 +1096,6 @@ statement_not_built
 not_built_word
     /* surfaces and textures */
     : SURFACE | TEXTURE | TXTRPARAM
-    /* cameras and lights */
-    | CAMERA | EYE | EYEROT | EYETRANS | LIGHT | MOVE
     /* options and rendering */
     | ATMOSPHERE | BACKGROUND | OUTPUTDRIVER | SAVEWINDOW
     | MAKECUBICALENVMAP | MAKEPLANARREFLECTMAP | FLUSH

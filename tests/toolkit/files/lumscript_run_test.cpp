@@ -141,8 +141,8 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* text;
     const char* word;
   } cases[] = {
-      {"camera c (clipping = (10, 1)); printf(1);", "camera"},
-      {"eye ?; printf(1);", "eye"},
+      {"texture t (filename = a.rgb); printf(1);", "texture"},
+      {"outputdriver d (enabled = on); printf(1);", "outputdriver"},
       {"atmosphere(fog(enabled = on)); printf(1);", "atmosphere"},
       {"background(colour = (1, 0, 0)); printf(1);", "background"},
       {"surface s (colour = (1, 0, 0)); printf(1);", "surface"},

@@ -11,7 +11,10 @@
 #include "lumscript_test_support.h"
 #include "toolkit/files/lumscript_scene_statements.h"
 #include "toolkit/runtime/api/lx_object.h"
+#include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/light_record.h"
+#include "toolkit/scene/shadowmap_list.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -118,6 +121,13 @@ TEST_F(Statements, ChecksAndResults) {
            "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (smoothing = (0), 3, (1,2,3))); }",
        "YACC_SMOOTHING", 1},
       {"", "localaxes(object = nosuch, scale = 2);", "YACC_LCLAXES1", LX_SCRIPT_ABANDONED},
+      {"", "camera c (clipping = (10, 1));", "YACC_HITH_YON", 1},
+      {"", "camera c (lookup = (0, 0, 0));", "YACC_EYEUP_NZ", 1},
+      {"", "camera c (camview = (1, 2, 3));", "YACC_CAMVIEW_ARGS", 1},
+      {"", "camera c (resolutionoverride = (640, 0));", "YACC_XY_REZ", 1},
+      {"light l (model = point);", "light l (shadowmap m (remove));", "YACC_LIGHT_SM_DEL", 1},
+      // Each point of eye needs its own parentheses.
+      {"", "eye (1,2,3);", "parse error", 1},
   };
   for (const Case& c : cases) {
     if (!*c.text) continue;
@@ -126,7 +136,9 @@ TEST_F(Statements, ChecksAndResults) {
     if (*c.setup) run(c.setup);
     reports().clear();
     EXPECT_EQ(run(c.text), c.result) << c.text << ": " << report_texts();
-    if (*c.key)
+    if (std::string(c.key) == "parse error")
+      EXPECT_TRUE(contains(report_texts(), "--> parse error.")) << c.text;
+    else if (*c.key)
       EXPECT_GE(count(c.key), 1) << c.text << ": " << report_texts();
     else
       EXPECT_EQ(report_texts(), "") << c.text;
@@ -146,6 +158,44 @@ TEST_F(Statements, SettingsReachTheScene) {
   EXPECT_EQ(curr_scene->resolution_y, 480);
   run("option(resolution = (320, 0));");
   EXPECT_EQ(curr_scene->resolution_x, 640);
+}
+
+TEST_F(Statements, CamerasAndTheEye) {
+  reports().clear();
+  run("camera c (lookfrom = (1, 2, 3), lookat = (0, 0, 0), clipping = (1, 50), active);");
+  EXPECT_EQ(report_texts(), "");
+  Comm_Type* node = lookup_name(&curr_scene->cameras, "c");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(curr_scene->active_camera, node);
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->hither, 1.0f);
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->yon, 50.0f);
+  // A refused clipping keeps the old one.
+  run("camera c (clipping = (10, 1));");
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->yon, 50.0f);
+  // Eye vectors that make no frame give an existing camera its own back.
+  run("camera c (lookfrom = (0,0,0), lookat = (0,0,0));");
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->look_from.z, 3.0f);
+  // eye keeps a "?" vector.
+  run("eye ((4, 5, 6), ?);");
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->look_from.x, 4.0f);
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->look_at.x, 0.0f);
+  // A syntax error inside a camera statement drops the new camera.
+  reports().clear();
+  run("camera d (lookfrom = (1, 2, 3), bogus = 1);");
+  EXPECT_EQ(lookup_name(&curr_scene->cameras, "d"), nullptr);
+  EXPECT_EQ(curr_scene->camera_definition, 0);
+  // Lights, their shadow maps and moves.
+  reports().clear();
+  run("light l (model = spot, shinefrom = (1, 2, 3), intensity = 2, shadowmap m (shadowmapsize = 256));"
+      "move(light = l, (4, 5, 6));");
+  EXPECT_EQ(report_texts(), "");
+  Comm_Type* l = lookup_name(&curr_scene->lights, "l");
+  ASSERT_NE(l, nullptr);
+  EXPECT_FLOAT_EQ(LX_Light_Of(l)->intensity, 2.0f);
+  EXPECT_FLOAT_EQ(LX_Light_Of(l)->location.x, 4.0f);
+  EXPECT_NE(lookup_shadowmap_node("m", LX_Light_Of(l)), nullptr);
+  run("light l (shadowmap m (remove));");
+  EXPECT_EQ(lookup_shadowmap_node("m", LX_Light_Of(l)), nullptr);
 }
 
 TEST_F(Statements, TransferMaskAndBinaryRoundTrip) {
