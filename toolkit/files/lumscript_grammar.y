@@ -110,6 +110,7 @@ statement
     | object_definition
     | render_statement
     | camera_statement
+    | scene_render_statement
     | probe_statement
     | statement_not_built
     | error                             { lumscript_error_statement(); yyclearin; }
@@ -1085,6 +1086,202 @@ shadowmap_option
     | RENAME '=' temp_handle_name       { ls_shadowmap_rename(); }
     ;
 
+/* ---- Atmosphere, background, output drivers, maps, flushes, projection ---- */
+
+scene_render_statement
+    : ATMOSPHERE atmosphere_start '(' atmosphere_items ')' ';'
+                                        { ls_atmosphere_end(); }
+    | BACKGROUND '(' background_options ')' ';'
+    | OUTPUTDRIVER node_name outputdriver_start '(' outputdriver_options ')' ';'
+    | SAVEWINDOW '(' IRISIMG ',' FILENAME '=' file_name ')' ';'
+                                        { ls_savewindow(); }
+    | SAVEWINDOW '(' RASTER ',' FILENAME '=' file_name ')' ';'
+                                        { ls_savewindow(); }
+    | MAKECUBICALENVMAP '(' INSTANCE '=' instance_name ',' FILENAME '=' file_name recompute_option ')' ';'
+                                        { ls_make_envmap(true, $10); }
+    | MAKEPLANARREFLECTMAP '(' INSTANCE '=' instance_name ',' FILENAME '=' file_name recompute_option ')' ';'
+                                        { ls_make_envmap(false, $10); }
+    | FLUSH '(' flush_map ')' ';'       { ls_flush($3, 0); }
+    | FLUSH '(' flush_map ',' INSTANCE '=' instance_name ')' ';'
+                                        { ls_flush($3, 1); }
+    | FLUSH '(' flush_image ')' ';'     { ls_flush($3, 0); }
+    | FLUSH '(' flush_image ',' TEXTURE '=' node_name ')' ';'
+                                        { ls_flush($3, 2); }
+    | FLUSH '(' POSTAGESTAMP ')' ';'    { ls_flush($3, 0); }
+    | FLUSH '(' STRUCTURES ')' ';'      { ls_flush($3, 0); }
+    | FLUSH '(' SHADOWMAPS ')' ';'      { ls_flush($3, 0); }
+    | FLUSH '(' SHADOWMAPS ',' LIGHT '=' light_name ')' ';'
+                                        { ls_flush($3, 3); }
+    | FLUSH '(' SHADOWMAPS ',' LIGHT '=' light_name ',' SHADOWMAP '=' node_name ')' ';'
+                                        { ls_flush($3, 4); }
+    | TXTRPARAM '(' INSTANCE '=' node_name txtrparam_instance projection_options ')' ';'
+                                        { ls_txtrparam_end(); }
+    | TXTRPARAM '(' OBJECT '=' node_name txtrparam_object projection_options ')' ';'
+                                        { ls_txtrparam_end(); }
+    ;
+atmosphere_start
+    : %empty                            { ls_atmosphere_begin(); }
+    ;
+atmosphere_items
+    : atmosphere_item
+    | atmosphere_items ',' atmosphere_item
+    ;
+atmosphere_item
+    : FOG '(' fog_options ')'
+    | MIST '(' mist_options ')'
+    ;
+fog_options
+    : fog_option
+    | fog_options ',' fog_option
+    ;
+fog_option
+    : %empty
+    | BGFOGGED '=' on_off               { ls_fog_value(0, $3); }
+    | ENABLED '=' on_off                { ls_fog_value(1, $3); }
+    | USEBGCOLOUR '=' on_off            { ls_fog_value(2, $3); }
+    | COLOUR '=' colour                 { ls_fog_value(3, 0); }
+    | FARDISTANCE '=' expr              { ls_fog_value(4, $3); }
+    | NEARDISTANCE '=' expr             { ls_fog_value(5, $3); }
+    | FARBLEND '=' expr                 { ls_fog_value(6, $3); }
+    | NEARBLEND '=' expr                { ls_fog_value(7, $3); }
+    | TYPE '=' LINEAR                   { ls_fog_value(8, $3); }
+    | TYPE '=' EXPONENTIAL              { ls_fog_value(8, $3); }
+    ;
+mist_options
+    : mist_option
+    | mist_options ',' mist_option
+    ;
+mist_option
+    : %empty
+    | BGMISTED '=' on_off               { ls_mist_value(0, $3); }
+    | ENABLED '=' on_off                { ls_mist_value(1, $3); }
+    | USEBGCOLOUR '=' on_off            { ls_mist_value(2, $3); }
+    | COLOUR '=' colour                 { ls_mist_value(3, 0); }
+    | DISTANCE '=' expr                 { ls_mist_value(4, $3); }
+    | YACC_OFFSET '=' expr              { ls_mist_value(5, $3); }
+    | SCALE '=' expr                    { ls_mist_value(6, $3); }
+    | UPAXIS '=' axis                   { ls_mist_value(7, $3); }
+    ;
+background_options
+    : background_option
+    | background_options ',' background_option
+    ;
+background_option
+    : %empty
+    | COLOUR '=' colour                 { ls_background_colour(); }
+    | COLOURMAP '(' FILENAME '=' file_name ')'
+                                        { ls_background_colourmap(); }
+    | ENABLED '=' on_off                { ls_background_enabled($3); }
+    | GRADIENT '(' gradient_options ')'
+    | PATTERN '(' pattern_options ')'
+    | SURFACE '=' handle_name           { ls_background_surface(); }
+    ;
+gradient_options
+    : gradient_option
+    | gradient_options ',' gradient_option
+    ;
+gradient_option
+    : %empty
+    | COLOUR1 '=' colour                { ls_background_gradient(0, 0); }
+    | COLOUR2 '=' colour                { ls_background_gradient(1, 0); }
+    | COLOUR3 '=' colour                { ls_background_gradient(2, 0); }
+    | COLOUR4 '=' colour                { ls_background_gradient(3, 0); }
+    | HORIZBOT '=' on_off               { ls_background_gradient(4, $3); }
+    | HORIZTOP '=' on_off               { ls_background_gradient(5, $3); }
+    | HORIZPOS '=' expr                 { ls_background_gradient(6, $3); }
+    ;
+pattern_options
+    : pattern_option
+    | pattern_options ',' pattern_option
+    ;
+pattern_option
+    : %empty
+    | TYPE '=' pattern_type             { ls_background_pattern(0, $3); }
+    | COLOUR1 '=' colour                { ls_background_pattern(1, 0); }
+    | COLOUR2 '=' colour                { ls_background_pattern(2, 0); }
+    | XREPEAT '=' expr                  { ls_background_pattern(3, $3); }
+    | YREPEAT '=' expr                  { ls_background_pattern(4, $3); }
+    ;
+pattern_type
+    : TYPE1 | TYPE2 | TYPE3 | TYPE4
+    ;
+outputdriver_start
+    : %empty                            { ls_outputdriver_begin(); }
+    ;
+outputdriver_options
+    : outputdriver_option
+    | outputdriver_options ',' outputdriver_option
+    ;
+outputdriver_option
+    : %empty
+    | FILE_TOKEN '=' '(' image_file_type ',' file_name ')'
+                                        { ls_outputdriver_file($4); }
+    | POLYFILE '=' '(' LUMORA ',' file_name ')'
+                                        { ls_outputdriver_polyfile(); }
+    | FRAMEBUFFER '=' framebuffer_kind  { ls_outputdriver_framebuffer($3); }
+    | DEVICEFILENAME '=' file_name      { ls_outputdriver_devicefilename(); }
+    | DISPLAYGAMMA '=' expr             { ls_outputdriver_gamma($3); }
+    | DITHER '=' on_off                 { ls_outputdriver_switch($1, $3); }
+    | GRAYSCALE '=' on_off              { ls_outputdriver_switch($1, $3); }
+    | ENABLED '=' on_off                { ls_outputdriver_switch($1, $3); }
+    | IMAGEQUANTIZE '(' ENABLED '=' on_off ')'
+                                        { ls_outputdriver_switch($1, $5); }
+    | IMAGEQUANTIZE '(' NUMCOLORS '=' expr ')'
+                                        { ls_outputdriver_quantize_count($5); }
+    | MODE '=' output_mode              { ls_outputdriver_mode($3); }
+    | OPTIONSTRING '=' temp_string      { ls_outputdriver_optionstring(); }
+    | RGBSHADES '=' point1              { ls_outputdriver_rgbshades(); }
+    | DEBUG                             { ls_outputdriver_debug(); }
+    | DEBUG float_list                  { ls_outputdriver_debug(); }
+    ;
+image_file_type
+    : BMP | SGI_IMG | PSD_IMG | DGPRLE | GIF | JPEG | TARGA | TIFFIMG | IFFIMG | EI_IMG
+    | DXFLINES | POSTSCRIPT | IRISIMG | SUNRASTER | RASTER
+    ;
+framebuffer_kind
+    : IBM | X | SGI_GL | MS_WINDOWS
+    ;
+output_mode
+    : RGB | MODE_RGB | MODE_RGBA | MODE_RGBZ | MODE_RGBAZ | MODE_A | MODE_Z | MODE_AZ
+    ;
+recompute_option
+    : %empty                            { $$ = 0; }
+    | ',' RECOMPUTEIMAGES '=' on_off    { $$ = $4; }
+    | ',' RECOMPUTEIMAGE '=' on_off     { $$ = $4; }
+    ;
+flush_map
+    : AUTOCUBENVMAPS | AUTOREFLECTMAPS
+    ;
+flush_image
+    : IMAGES | MIPMAPS
+    ;
+txtrparam_instance
+    : %empty                            { ls_txtrparam_begin(true); }
+    ;
+txtrparam_object
+    : %empty                            { ls_txtrparam_begin(false); }
+    ;
+projection_options
+    : %empty
+    | projection_options ',' projection_option
+    ;
+projection_option
+    : %empty
+    | ENABLED '=' on_off                { ls_txtrparam_value(0, $3); }
+    | MODEL '=' projection_model        { ls_txtrparam_value(1, $3); }
+    | COORDSYSTEM '=' projection_space  { ls_txtrparam_value(2, $3); }
+    | ORIGIN '=' point1                 { ls_txtrparam_point(0); }
+    | UPOINT '=' point1                 { ls_txtrparam_point(1); }
+    | VPOINT '=' point1                 { ls_txtrparam_point(2); }
+    | WPOINT '=' point1                 { ls_txtrparam_point(3); }
+    ;
+projection_model
+    : ORTHOGRAPHIC | SPHERICAL | CYLINDRICAL | BOX
+    ;
+projection_space
+    : PRIMITIVE | INSTANCE | OBJECT | WORLD
+    ;
+
 /* ---- Statements this build does not parse yet ---------------------------
    Each is reported (ERR_SCRIPT_NOT_BUILT) and skipped to its ';' or to the
    '}' of its block. Remove a word here when its statements are added. */
@@ -1095,10 +1292,7 @@ statement_not_built
 
 not_built_word
     /* surfaces and textures */
-    : SURFACE | TEXTURE | TXTRPARAM
-    /* options and rendering */
-    | ATMOSPHERE | BACKGROUND | OUTPUTDRIVER | SAVEWINDOW
-    | MAKECUBICALENVMAP | MAKEPLANARREFLECTMAP | FLUSH
+    : SURFACE | TEXTURE
     ;
 
 /* ---- The value-forms probe ------------------------------------------------

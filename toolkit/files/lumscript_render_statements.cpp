@@ -5,17 +5,29 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "toolkit/files/lumscript_parser.h"
+#include "toolkit/files/lumscript_paths.h"
+#include "toolkit/files/lumscript_statements.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/files/lumscript_values.h"
+#include "toolkit/images/lx_image.h"
+#include "toolkit/runtime/api/lx_object.h"
+#include "toolkit/runtime/api/lx_render.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
 #include "toolkit/scene/removal.h"
 #include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_listing.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/surfaces_services.h"
 
 namespace {
 
@@ -207,4 +219,411 @@ void ls_option_subdivisions(float type) {
     case lx_code::CYLINDER: s->subdiv_cylinder = first; break;
     default: Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "set_subdivisions()");
   }
+}
+
+// --- atmosphere -------------------------------------------------------------------------
+
+namespace {
+
+struct Fog_Values {
+  std::int16_t enabled, type, use_bg, bg_fogged;
+  LX_RGBA colour;
+  float near_distance, far_distance, near_blend, far_blend;
+};
+struct Mist_Values {
+  std::int16_t enabled, up_axis, use_bg, bg_misted;
+  LX_RGBA colour;
+  float distance, distance_recip, offset, scale, scale_recip;
+};
+Fog_Values fog;
+Mist_Values mist;
+
+}  // namespace
+
+void ls_atmosphere_begin() {
+  const LX_Scene* s = curr_scene;
+  fog = {s->fog, s->fog_type, s->fog_use_background, s->fog_background, s->fog_colour,
+         s->fog_near, s->fog_far, s->fog_near_blend, s->fog_far_blend};
+  mist = {s->mist, s->mist_up_axis, s->mist_use_background, s->mist_background, s->mist_colour,
+          s->mist_density_distance, s->mist_density_recip, s->mist_base_altitude, s->mist_thickness,
+          s->mist_thickness_recip};
+}
+
+// 0 bgfogged, 1 enabled, 2 usebgcolour, 3 colour, 4 far distance, 5 near
+// distance, 6 far blend, 7 near blend, 8 type.
+void ls_fog_value(int which, float value) {
+  switch (which) {
+    case 0: fog.bg_fogged = on_of(value); break;
+    case 1: fog.enabled = on_of(value); break;
+    case 2: fog.use_bg = on_of(value); break;
+    case 3: fog.colour = Lv_Lumscript_Registers.colour; break;
+    case 4: fog.far_distance = value; break;
+    case 5: fog.near_distance = value; break;
+    case 6: fog.far_blend = value; break;
+    case 7: fog.near_blend = value; break;
+    case 8: fog.type = code_of(value); break;
+    default: break;
+  }
+}
+
+// 0 bgmisted, 1 enabled, 2 usebgcolour, 3 colour, 4 distance, 5 offset,
+// 6 scale, 7 up axis.
+void ls_mist_value(int which, float value) {
+  switch (which) {
+    case 0: mist.bg_misted = on_of(value); break;
+    case 1: mist.enabled = on_of(value); break;
+    case 2: mist.use_bg = on_of(value); break;
+    case 3: mist.colour = Lv_Lumscript_Registers.colour; break;
+    case 4:
+      if (!(value > 0.0f)) {
+        Lx_Report_Error(LX_RECOVERABLE, "YACC_MIST_DIST", kLumscriptCaller, static_cast<double>(value));
+        break;
+      }
+      mist.distance = value;
+      mist.distance_recip = 1.0f / value;
+      break;
+    case 5: mist.offset = value; break;
+    case 6:
+      if (value == 0.0f || !std::isfinite(value)) {
+        Lx_Report_Error(LX_RECOVERABLE, "YACC_MIST_NZ", kLumscriptCaller);
+        break;
+      }
+      mist.scale = value;
+      mist.scale_recip = 1.0f / value;
+      break;
+    case 7: mist.up_axis = code_of(value); break;
+    default: break;
+  }
+}
+
+void ls_atmosphere_end() {
+  LX_Scene* s = curr_scene;
+  s->fog = fog.enabled;
+  s->fog_type = fog.type;
+  s->fog_use_background = fog.use_bg;
+  s->fog_background = fog.bg_fogged;
+  s->fog_colour = fog.colour;
+  s->fog_near = fog.near_distance;
+  s->fog_far = fog.far_distance;
+  s->fog_near_blend = fog.near_blend;
+  s->fog_far_blend = fog.far_blend;
+  s->mist = mist.enabled;
+  s->mist_up_axis = mist.up_axis;
+  s->mist_use_background = mist.use_bg;
+  s->mist_background = mist.bg_misted;
+  s->mist_colour = mist.colour;
+  s->mist_density_distance = mist.distance;
+  s->mist_density_recip = mist.distance_recip;
+  s->mist_base_altitude = mist.offset;
+  s->mist_thickness = mist.scale;
+  s->mist_thickness_recip = mist.scale_recip;
+}
+
+// --- background ---------------------------------------------------------------------------
+
+namespace {
+
+constexpr std::int16_t kBgColour = 327, kBgColourMap = 313, kBgGradient = 793, kBgPattern = 623, kBgSurface = 433;
+constexpr const char* kBackgroundCaller = "background";
+
+// Gives back what the previous kind held (a surface's use, a colour map).
+void release_background(std::int16_t next_kind) {
+  LX_Background_Settings& b = curr_scene->background;
+  if (b.type == kBgSurface && b.surface) {
+    LX_Surface_Unref(b.surface);
+    b.surface = nullptr;
+  }
+  if (b.type == kBgColourMap && next_kind != kBgColourMap && b.colormap)
+    b.colormap = Lv_Scene_Surfaces_Seam.init_colormap(kBackgroundCaller, "none", b.colormap);
+}
+
+}  // namespace
+
+void ls_background_colour() {
+  release_background(kBgColour);
+  curr_scene->background.constant_colour = Lv_Lumscript_Registers.colour;
+  curr_scene->background.type = kBgColour;
+}
+
+void ls_background_colourmap() {
+  release_background(kBgColourMap);
+  LX_Background_Settings& b = curr_scene->background;
+  b.colormap = Lv_Scene_Surfaces_Seam.init_colormap(kBackgroundCaller, Lv_Lumscript_Registers.path.c_str(), b.colormap);
+  b.type = b.colormap ? kBgColourMap : kBgColour;
+}
+
+void ls_background_enabled(float on) { curr_scene->background.enabled = on_of(on); }
+
+// 0..3 colour1..colour4, 4 horizbot, 5 horiztop, 6 horizpos.
+void ls_background_gradient(int which, float value) {
+  LX_Background_Settings& b = curr_scene->background;
+  if (which < 4) b.gradient_colour[which] = Lv_Lumscript_Registers.colour;
+  if (which == 4) b.horizon_switch[0] = on_of(value);
+  if (which == 5) b.horizon_switch[1] = on_of(value);
+  if (which == 6) b.horizon_position = value;
+  if (b.type != kBgGradient) release_background(kBgGradient);
+  b.type = kBgGradient;
+}
+
+// 0 type, 1..2 colour1..colour2, 3 xrepeat, 4 yrepeat.
+void ls_background_pattern(int which, float value) {
+  LX_Background_Settings& b = curr_scene->background;
+  if (which == 0) b.pattern_type = code_of(value);
+  if (which == 1 || which == 2) b.pattern_colour[which - 1] = Lv_Lumscript_Registers.colour;
+  if (which == 3) b.pattern_repeat[0] = value;
+  if (which == 4) b.pattern_repeat[1] = value;
+  if (b.type != kBgPattern) release_background(kBgPattern);
+  b.type = kBgPattern;
+}
+
+void ls_background_surface() {
+  Surface_Type* surface = lookup_surface(Lv_Lumscript_Registers.path.c_str());
+  if (!surface) {
+    Lx_Report_Error(LX_WARNING, "ERR_BG_SURF", kLumscriptCaller, Lv_Lumscript_Registers.path.c_str());
+    return;
+  }
+  release_background(kBgSurface);
+  LX_Background_Settings& b = curr_scene->background;
+  b.surface = surface;
+  LX_Surface_Ref(surface);
+  b.type = kBgSurface;
+}
+
+// --- output drivers ---------------------------------------------------------------------------
+
+namespace {
+std::string driver_name;
+}  // namespace
+
+void ls_outputdriver_begin() {
+  driver_name = Lv_Lumscript_Registers.node_name;
+  Lv_Scene_Render_Seam.close_output_device();
+}
+
+void ls_outputdriver_file(float type) {
+  std::string path;
+  if (!LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) return;
+  if (LX_Script_State* state = LX_Script_Current_State()) state->frame_buffer_output = 0;
+  LdToken token = nullptr;
+  switch (code_of(type)) {
+    case lx_code::BMP: token = Lt_BMP; break;
+    case lx_code::SGI_IMG: token = Lt_SGIIMG; break;
+    case lx_code::PSD_IMG: token = Lt_PSD; break;
+    case lx_code::DGPRLE: token = Lt_DGPRLE; break;
+    case lx_code::GIF: token = Lt_GIF; break;
+    case lx_code::JPEG: token = Lt_JPEG; break;
+    case lx_code::TARGA: token = Lt_TARGA; break;
+    case lx_code::TIFFIMG: token = Lt_TIFF; break;
+    case lx_code::IFFIMG: token = Lt_IFF; break;
+    case lx_code::EI_IMG: token = Lt_EIIMG; break;
+    default: {
+      // Devices kept in the scene's output settings (line drawings,
+      // PostScript, the older raster formats).
+      curr_scene->output_device = code_of(type);
+      std::snprintf(curr_scene->output_file_name, sizeof curr_scene->output_file_name, "%s", path.c_str());
+      return;
+    }
+  }
+  Lx_Output_Driver(driver_name.c_str(), Lt_FILE, token, Lt_CMDSEP, Lt_FILENAME, path.c_str(), Lt_CMDEND);
+}
+
+void ls_outputdriver_polyfile() {
+  std::string path;
+  if (!LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) return;
+  curr_scene->output_device = lx_code::POLYFILE;
+  curr_scene->polyfile_format = lx_code::LUMORA;
+  std::snprintf(curr_scene->output_file_name, sizeof curr_scene->output_file_name, "%s", path.c_str());
+}
+
+void ls_outputdriver_framebuffer(float which) {
+  switch (code_of(which)) {
+    case lx_code::MS_WINDOWS:
+      Lx_Report_Error(LX_FATAL, "YACC_NO_SUPPORT", kLumscriptCaller, "Microsoft Windows");
+      break;
+    case lx_code::IBM: LX_Lumscript_Not_Available("the VGA frame buffer"); break;
+    default:
+      // The X11 and GL displays have nothing to set up in a translator.
+      if (LX_Script_State* state = LX_Script_Current_State()) state->frame_buffer_output = 0;
+      break;
+  }
+}
+
+void ls_outputdriver_devicefilename() {
+  std::string path;
+  if (LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path))
+    Lx_Output_Driver(driver_name.c_str(), Lt_FILENAME, path.c_str(), Lt_CMDEND);
+}
+
+void ls_outputdriver_gamma(float gamma) {
+  Lx_Output_Driver(driver_name.c_str(), Lt_DISPLAYGAMMA, &gamma, Lt_CMDEND);
+}
+
+void ls_outputdriver_switch(float item, float on) {
+  const LdToken value = on != 0.0f ? Lt_ON : Lt_OFF;
+  switch (code_of(item)) {
+    case lx_code::DITHER: Lx_Output_Driver(driver_name.c_str(), Lt_DITHER, Lt_ENABLED, value, Lt_CMDEND); break;
+    case lx_code::GRAYSCALE:
+      Lx_Output_Driver(driver_name.c_str(), Lt_GRAYSCALE, Lt_ENABLED, value, Lt_CMDEND);
+      break;
+    case lx_code::IMAGEQUANTIZE:
+      Lx_Output_Driver(driver_name.c_str(), Lt_IMAGEQUANTIZE, Lt_ENABLED, value, Lt_CMDEND);
+      break;
+    default: Lx_Output_Driver(driver_name.c_str(), Lt_ENABLED, value, Lt_CMDEND); break;
+  }
+}
+
+void ls_outputdriver_quantize_count(float count) {
+  std::int32_t n = -1;
+  if (std::isfinite(count) && count >= 0.0f && count <= 65536.0f) {
+    n = static_cast<std::int32_t>(count);
+  } else {
+    Lx_Report_Error(LX_RECOVERABLE, "YACC_NUM_RANGE", kLumscriptCaller, static_cast<double>(count), 0LL, 65536LL);
+    return;
+  }
+  Lx_Output_Driver(driver_name.c_str(), Lt_IMAGEQUANTIZE, Lt_NUMCOLORS, &n, Lt_CMDEND);
+}
+
+void ls_outputdriver_mode(float mode) {
+  LdToken token = Lt_RGB;
+  switch (code_of(mode)) {
+    case lx_code::MODE_RGBA: token = Lt_RGBA; break;
+    case lx_code::MODE_RGBZ: token = Lt_RGBZ; break;
+    case lx_code::MODE_RGBAZ: token = Lt_RGBAZ; break;
+    case lx_code::MODE_A: token = Lt_A; break;
+    case lx_code::MODE_Z: token = Lt_Z; break;
+    case lx_code::MODE_AZ: token = Lt_AZ; break;
+    default: token = Lt_RGB; break;
+  }
+  Lx_Output_Driver(driver_name.c_str(), Lt_MODE, token, Lt_CMDEND);
+}
+
+void ls_outputdriver_optionstring() {
+  Lx_Output_Driver(driver_name.c_str(), Lt_OPTIONSTRING, Lv_Lumscript_Registers.second_name.c_str(), Lt_CMDEND);
+}
+
+void ls_outputdriver_rgbshades() {
+  std::int32_t shades[3];
+  for (int i = 0; i < 3; ++i) {
+    const float v = Lv_Lumscript_Registers.point[0][i];
+    shades[i] = std::isfinite(v) && v >= 0.0f && v <= 65536.0f ? static_cast<std::int32_t>(v) : 0;
+  }
+  Lx_Output_Driver(driver_name.c_str(), Lt_RGBSHADES, shades, Lt_CMDEND);
+}
+
+void ls_outputdriver_debug() {
+  // The debug values have no reader in this system; they are accepted.
+}
+
+void ls_savewindow() {
+  std::string path;
+  if (LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) LX_Lumscript_Not_Available("save_window()");
+}
+
+void ls_make_envmap(bool cubical, float) {
+  std::string path;
+  if (LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path))
+    LX_Lumscript_Not_Available(cubical ? "Lx_Make_CubicalEnvMap()" : "Lx_Make_PlanarReflectMap()");
+}
+
+// form 0: the keyword alone; 1: instance_name; 2: texture (node_name);
+// 3: light (light_name); 4: light and shadow map (node_name).
+void ls_flush(float what, int form) {
+  const LumscriptParseRegisters& r = Lv_Lumscript_Registers;
+  LdToken token = nullptr;
+  switch (code_of(what)) {
+    case lx_code::AUTOCUBENVMAPS: token = Lt_AUTOCUBENVMAPS; break;
+    case lx_code::AUTOREFLECTMAPS: token = Lt_AUTOREFLECTMAPS; break;
+    case lx_code::IMAGES: token = Lt_IMAGES; break;
+    case lx_code::MIPMAPS: token = Lt_MIPMAPS; break;
+    case lx_code::POSTAGESTAMP: token = Lt_POSTAGESTAMP; break;
+    case lx_code::SHADOWMAPS: token = Lt_SHADOWMAPS; break;
+    case lx_code::STRUCTURES: token = Lt_STRUCTURES; break;
+    default: Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "ls_flush()"); return;
+  }
+  switch (form) {
+    case 1: Lx_Flush(token, Lt_INSTANCE, r.instance_name.c_str(), Lt_CMDEND); break;
+    case 2: Lx_Flush(token, Lt_TEXTURE, r.node_name.c_str(), Lt_CMDEND); break;
+    case 3: Lx_Flush(token, Lt_LIGHT, r.light_name.c_str(), Lt_CMDEND); break;
+    case 4:
+      Lx_Flush(token, Lt_LIGHT, r.light_name.c_str(), Lt_SHADOWMAP, r.node_name.c_str(), Lt_CMDEND);
+      break;
+    default: Lx_Flush(token, Lt_CMDEND); break;
+  }
+}
+
+// --- texture projection ---------------------------------------------------------------------
+
+namespace {
+
+struct Projection {
+  bool instance = false;
+  std::string name;
+  bool valid = false;
+  LdToken enabled = nullptr, model = nullptr, coordsystem = nullptr;
+  LdVector points[4]{};
+  bool point_given[4] = {};
+};
+Projection projection;
+
+LdToken projection_token(std::int16_t code) {
+  switch (code) {
+    case lx_code::ORTHOGRAPHIC: return Lt_ORTHOGRAPHIC;
+    case lx_code::SPHERICAL: return Lt_SPHERICAL;
+    case lx_code::CYLINDRICAL: return Lt_CYLINDRICAL;
+    case lx_code::BOX: return Lt_BOX;
+    case lx_code::PRIMITIVE: return Lt_PRIMITIVE;
+    case lx_code::INSTANCE: return Lt_INSTANCE;
+    case lx_code::OBJECT: return Lt_OBJECT;
+    case lx_code::WORLD: return Lt_WORLD;
+    default: return nullptr;
+  }
+}
+
+}  // namespace
+
+void ls_txtrparam_begin(bool instance) {
+  projection = Projection{};
+  projection.instance = instance;
+  projection.name = Lv_Lumscript_Registers.node_name;
+  Comm_Type* node = instance ? find_instance(projection.name.c_str()) : find_object(projection.name.c_str());
+  if (!node) {
+    Lx_Report_Error(LX_FATAL, instance ? "YACC_NO_INSTANCE_DEF" : "YACC_NO_OBJECT_DEF", kLumscriptCaller,
+                    projection.name.c_str());
+    return;
+  }
+  projection.valid = true;
+}
+
+// 0 enabled, 1 model, 2 coordinate system.
+void ls_txtrparam_value(int which, float value) {
+  if (which == 0) projection.enabled = value != 0.0f ? Lt_ON : Lt_OFF;
+  if (which == 1) projection.model = projection_token(code_of(value));
+  if (which == 2) projection.coordsystem = projection_token(code_of(value));
+}
+
+void ls_txtrparam_point(int which) {
+  const float* p = Lv_Lumscript_Registers.point[0];
+  projection.points[which] = LdVector{p[0], p[1], p[2]};
+  projection.point_given[which] = true;
+}
+
+// The projection changes only when the whole list is accepted (the API
+// checks and completes it).
+void ls_txtrparam_end() {
+  if (!projection.valid) return;
+  const LdToken kind = projection.instance ? Lt_INSTANCE : Lt_OBJECT;
+  const char* name = projection.name.c_str();
+  LdToken enabled = nullptr, model = nullptr, space = nullptr;
+  LdVector p[4]{};
+  Lx_Inquire_TxtrParam(kind, name, Lt_ENABLED, &enabled, Lt_CMDSEP, Lt_MODEL, &model, Lt_CMDSEP, Lt_COORDSYSTEM,
+                       &space, Lt_CMDSEP, Lt_ORIGIN, &p[0], Lt_CMDSEP, Lt_UPOINT, &p[1], Lt_CMDSEP, Lt_VPOINT, &p[2],
+                       Lt_CMDSEP, Lt_WPOINT, &p[3], Lt_CMDEND);
+  if (projection.enabled) enabled = projection.enabled;
+  if (projection.model) model = projection.model;
+  if (projection.coordsystem) space = projection.coordsystem;
+  for (int i = 0; i < 4; ++i)
+    if (projection.point_given[i]) p[i] = projection.points[i];
+  Lx_TxtrParam(kind, name, Lt_ENABLED, enabled, Lt_CMDSEP, Lt_MODEL, model, Lt_CMDSEP, Lt_COORDSYSTEM, space,
+               Lt_CMDSEP, Lt_ORIGIN, &p[0], Lt_CMDSEP, Lt_UPOINT, &p[1], Lt_CMDSEP, Lt_VPOINT, &p[2], Lt_CMDSEP,
+               Lt_WPOINT, &p[3], Lt_CMDEND);
 }

@@ -20,3 +20,37 @@ void ls_option_antialias(float on, float x, float y);
 void ls_option_axes(float on, float scale);
 // The float-list register holds the values.
 void ls_option_subdivisions(float type);
+
+// Atmosphere: fog and mist values, stored when the statement ends.
+void ls_atmosphere_begin();
+void ls_fog_value(int which, float value);  // the colour register for the colour
+void ls_mist_value(int which, float value);
+void ls_atmosphere_end();
+// Background options, each stored at once.
+void ls_background_colour();
+void ls_background_colourmap();  // path register
+void ls_background_enabled(float on);
+void ls_background_gradient(int which, float value);
+void ls_background_pattern(int which, float value);
+void ls_background_surface();  // path register
+// Output drivers: the driver's name in the node-name register.
+void ls_outputdriver_begin();
+void ls_outputdriver_file(float type);  // the name in the path register
+void ls_outputdriver_polyfile();
+void ls_outputdriver_framebuffer(float which);
+void ls_outputdriver_devicefilename();
+void ls_outputdriver_gamma(float gamma);
+void ls_outputdriver_switch(float item, float on);
+void ls_outputdriver_quantize_count(float count);
+void ls_outputdriver_mode(float mode);
+void ls_outputdriver_optionstring();  // second-name register
+void ls_outputdriver_rgbshades();     // point 1
+void ls_outputdriver_debug();         // the float-list register
+void ls_savewindow();                 // path register
+void ls_make_envmap(bool cubical, float recompute);  // instance_name, path
+void ls_flush(float what, int form);  // names in the registers by form
+// Texture projection of an object or instance.
+void ls_txtrparam_begin(bool instance);  // node_name
+void ls_txtrparam_value(int which, float value);
+void ls_txtrparam_point(int which);  // point 1
+void ls_txtrparam_end();

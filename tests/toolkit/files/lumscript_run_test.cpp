@@ -141,12 +141,10 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* text;
     const char* word;
   } cases[] = {
-      {"texture t (filename = a.rgb); printf(1);", "texture"},
-      {"outputdriver d (enabled = on); printf(1);", "outputdriver"},
-      {"atmosphere(fog(enabled = on)); printf(1);", "atmosphere"},
-      {"background(colour = (1, 0, 0)); printf(1);", "background"},
+      {"texture t (image, textureimage = (tiff, a.tif)); printf(1);", "texture"},
+      {"texture t (procedural, name = marble); printf(1);", "texture"},
       {"surface s (colour = (1, 0, 0)); printf(1);", "surface"},
-      {"flush(images); printf(1);", "flush"},
+      {"surface s (texturelayer l (uscale = 4)); printf(1);", "surface"},
   };
   for (const Case& c : cases) {
     reports().clear();

@@ -126,6 +126,17 @@ TEST_F(Statements, ChecksAndResults) {
       {"", "camera c (camview = (1, 2, 3));", "YACC_CAMVIEW_ARGS", 1},
       {"", "camera c (resolutionoverride = (640, 0));", "YACC_XY_REZ", 1},
       {"light l (model = point);", "light l (shadowmap m (remove));", "YACC_LIGHT_SM_DEL", 1},
+      {"", "atmosphere(mist(scale = 0));", "YACC_MIST_NZ", 1},
+      {"", "atmosphere(mist(distance = 0), fog(enabled = on, type = exponential));", "YACC_MIST_DIST", 1},
+      {"", "background(surface = nosuch);", "ERR_BG_SURF", 1},
+      {"", "background(gradient(colour1 = (1, 0, 0), horizpos = 0.5), enabled = on);", "", 1},
+      {"", "outputdriver d (framebuffer = mswindows);", "YACC_NO_SUPPORT", LX_SCRIPT_ABANDONED},
+      {"", "outputdriver d (file = (tiff, \"../x.tif\"));", "ERR_SCRIPT_PATH", 1},
+      {"", "savewindow(raster, filename = \"/tmp/x.ras\");", "ERR_SCRIPT_PATH", 1},
+      {"", "savewindow(raster, filename = x.ras);", "ERR_FEATURE_NOT_AVAILABLE", 1},
+      {"", "makecubicalenvmap(instance = i, filename = \"../e.cub\");", "ERR_SCRIPT_PATH", 1},
+      {"", "txtrparam(object = nosuch, model = spherical);", "YACC_NO_OBJECT_DEF", LX_SCRIPT_ABANDONED},
+      {"", "option(subdivisions(sphere = (8, 4), cone = 12), linestyle = dashed = 0);", "YACC_DASHES", 1},
       // Each point of eye needs its own parentheses.
       {"", "eye (1,2,3);", "parse error", 1},
   };
@@ -158,6 +169,24 @@ TEST_F(Statements, SettingsReachTheScene) {
   EXPECT_EQ(curr_scene->resolution_y, 480);
   run("option(resolution = (320, 0));");
   EXPECT_EQ(curr_scene->resolution_x, 640);
+}
+
+TEST_F(Statements, AtmosphereAndBackgroundReachTheScene) {
+  run("atmosphere(mist(scale = 4, distance = 2, upaxis = zaxis), fog(enabled = on, neardistance = 3));"
+      "background(colour = (0, 1, 0));");
+  EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  EXPECT_FLOAT_EQ(curr_scene->mist_thickness_recip, 0.25f);
+  EXPECT_FLOAT_EQ(curr_scene->mist_density_recip, 0.5f);
+  EXPECT_EQ(curr_scene->mist_up_axis, 293);
+  EXPECT_EQ(curr_scene->fog, 1);
+  EXPECT_FLOAT_EQ(curr_scene->fog_near, 3.0f);
+  EXPECT_EQ(curr_scene->background.type, 327);
+  EXPECT_FLOAT_EQ(curr_scene->background.constant_colour.g, 1.0f);
+  run("atmosphere(mist(scale = 0));");
+  EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  run("option(subdivisions(sphere = (8, 4)));");
+  EXPECT_EQ(curr_scene->subdiv_sphere_u, 8);
+  EXPECT_EQ(curr_scene->subdiv_sphere_v, 4);
 }
 
 TEST_F(Statements, CamerasAndTheEye) {
