@@ -35,6 +35,7 @@ set(LX_LUMSCRIPT_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_render_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_scene_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_statements.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_surface_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_values.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_variables.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/script_command.cpp

@@ -59,6 +59,7 @@
 #include "toolkit/files/lumscript_render_statements.h"
 #include "toolkit/files/lumscript_scene_statements.h"
 #include "toolkit/files/lumscript_statements.h"
+#include "toolkit/files/lumscript_surface_statements.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/files/lumscript_variables.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
@@ -111,6 +112,7 @@ statement
     | render_statement
     | camera_statement
     | scene_render_statement
+    | surface_statement
     | probe_statement
     | statement_not_built
     | error                             { lumscript_error_statement(); yyclearin; }
@@ -357,6 +359,14 @@ instance_option
                                         { ls_instance_culling($3); }
     | LIGHTOVERRIDE light_name '(' light_component '=' on_off ')'
                                         { ls_instance_lightoverride($4, $6); }
+    | AUTOCUBENVMAP automap_instance_cubical '(' instance_automap_options ')'
+    | AUTOREFLECTMAP automap_instance_planar '(' instance_automap_options ')'
+    ;
+automap_instance_cubical
+    : %empty                            { ls_automap_target(2); }
+    ;
+automap_instance_planar
+    : %empty                            { ls_automap_target(3); }
     ;
 culling_override
     : DISABLED | BACK | FRONT | OFF
@@ -887,6 +897,132 @@ option_item
     | AXES '(' ENABLED '=' on_off ',' SCALE '=' positive_float ')'
                                         { ls_option_axes($5, $9); }
     | SUBDIVISIONS '(' subdivision_entries ')'
+    | AUTOCUBENVMAP automap_scene_cubical '(' automap_options ')'
+    | AUTOREFLECTMAP automap_scene_planar '(' automap_options ')'
+    | SHADOWMAP '(' global_shadowmap_options ')'
+    | SHOWNORMALS '(' show_options_list ')'
+    | SHOWTANGENTS '(' show_tangent_list ')'
+    | RAYTRACE '(' raytrace_options ')'
+    | TEXTURE '(' texture_option_list ')'
+    | ZBUFFER '(' CHEAP '=' on_off ')'  { ls_option_zbuffer_cheap($5); }
+    | ZBUFFER '(' DEPTHMAP '(' FILENAME '=' file_name ',' ENABLED '=' on_off ')' ')'
+                                        { ls_option_depthmap($11); }
+    ;
+automap_scene_cubical
+    : %empty                            { ls_automap_target(0); }
+    ;
+automap_scene_planar
+    : %empty                            { ls_automap_target(1); }
+    ;
+automap_options
+    : automap_option
+    | automap_options ',' automap_option
+    ;
+automap_option
+    : %empty
+    | ANTIALIASOVERRIDE '=' on_off      { ls_automap_value(0, $3); }
+    | ANTIALIAS '(' ENABLED '=' on_off ',' OVERSAMPLE '=' '(' expr ',' expr ')' ')'
+                                        { ls_automap_value(1, $5, $10, $12); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_automap_value(2, $3); }
+    | FRAMECOUNT '=' positive_integer   { ls_automap_value(3, $3); }
+    | IMAGERESOLUTION '=' positive_integer
+                                        { ls_automap_value(4, $3); }
+    | SHADOWS '=' on_off                { ls_automap_value(5, $3); }
+    | SHADOWSOVERRIDE '=' on_off        { ls_automap_value(6, $3); }
+    | TEXTURE '=' on_off                { ls_automap_value(7, $3); }
+    | TEXTUREOVERRIDE '=' on_off        { ls_automap_value(8, $3); }
+    ;
+instance_automap_options
+    : instance_automap_option
+    | instance_automap_options ',' instance_automap_option
+    ;
+instance_automap_option
+    : automap_option
+    | ORIGINOFFSET '=' point1           { ls_automap_origin_offset(); }
+    | USEGLOBALVALUES '=' on_off        { ls_automap_value(9, $3); }
+    | DISABLED '(' INSTANCE '=' temp_handle_name ',' ADD ')'
+                                        { ls_automap_disabled(false); }
+    | DISABLED '(' INSTANCE '=' temp_handle_name ',' REMOVE ')'
+                                        { ls_automap_disabled(true); }
+    ;
+global_shadowmap_options
+    : global_shadowmap_option
+    | global_shadowmap_options ',' global_shadowmap_option
+    ;
+global_shadowmap_option
+    : %empty
+    | ATTENUATION2 '=' positive_float   { ls_option_shadowmap(0, $3); }
+    | NUMSAMPLES '=' positive_integer   { ls_option_shadowmap(1, $3); }
+    | RESFACTOR '=' positive_float      { ls_option_shadowmap(2, $3); }
+    | BIAS0 '=' positive_float          { ls_option_shadowmap(3, $3); }
+    | BIAS1 '=' positive_float          { ls_option_shadowmap(4, $3); }
+    | MINSAMPLES '=' positive_integer   { ls_option_shadowmap(5, $3); }
+    | MINSIZE '=' positive_float        { ls_option_shadowmap(6, $3); }
+    | SHADOWMAPSIZE '=' positive_integer
+                                        { ls_option_shadowmap(7, $3); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_option_shadowmap(8, $3); }
+    ;
+show_options_list
+    : show_option
+    | show_options_list ',' show_option
+    ;
+show_option
+    : %empty
+    | COLOUR '=' colour                 { ls_option_show(false, 0, 0); }
+    | ENABLED '=' on_off                { ls_option_show(false, 1, $3); }
+    | SCALE '=' expr                    { ls_option_show(false, 2, $3); }
+    ;
+show_tangent_list
+    : show_tangent
+    | show_tangent_list ',' show_tangent
+    ;
+show_tangent
+    : %empty
+    | COLOUR '=' colour                 { ls_option_show(true, 0, 0); }
+    | ENABLED '=' on_off                { ls_option_show(true, 1, $3); }
+    | SCALE '=' expr                    { ls_option_show(true, 2, $3); }
+    ;
+raytrace_options
+    : raytrace_option
+    | raytrace_options ',' raytrace_option
+    ;
+raytrace_option
+    : %empty
+    | AATHRESHOLD '=' positive_float    { ls_option_raytrace(0, $3); }
+    | MINRAYCONTRIB '=' positive_float  { ls_option_raytrace(1, $3); }
+    | MINRAYINTDIST '=' positive_float  { ls_option_raytrace(2, $3); }
+    | TRACESHADOWS '=' on_off           { ls_option_raytrace(3, $3); }
+    | TRACEREFLECTIONS '=' on_off       { ls_option_raytrace(4, $3); }
+    | TRACEREFRACTION '=' on_off        { ls_option_raytrace(5, $3); }
+    | ENAOBJSUBGRIDS '=' on_off         { ls_option_raytrace(6, $3); }
+    | ENAHIERBBOXES '=' on_off          { ls_option_raytrace(7, $3); }
+    | MAXOBJSUBGRIDDEPTH '=' positive_integer
+                                        { ls_option_raytrace(8, $3); }
+    | TRIANGPERVOXEL '=' positive_integer
+                                        { ls_option_raytrace(9, $3); }
+    | MAXSPAWNEDRAYS '=' positive_integer
+                                        { ls_option_raytrace(10, $3); }
+    ;
+texture_option_list
+    : texture_option
+    | texture_option_list ',' texture_option
+    ;
+texture_option
+    : %empty
+    | ENABLED '=' on_off                { ls_option_texture(0, $3); }
+    | FILTEROVERRIDE '=' DISABLED       { ls_option_texture(1, $3); }
+    | FILTEROVERRIDE '=' sampling_method
+                                        { ls_option_texture(1, $3); }
+    | COMPRESSMIPMAP '=' on_off         { ls_option_texture(2, $3); }
+    | PRELOAD '=' on_off                { ls_option_texture(3, $3); }
+    | SAVEMIPMAP '=' on_off             { ls_option_texture(4, $3); }
+    ;
+sampling_method
+    : POINTSAMPLE | BILINEAR | MIPMAP | EWA
+    | EWA '(' expr ')'                  { $$ = $1; }
+    | EWA '(' expr ',' expr ')'         { $$ = $1; }
     ;
 render_level
     : WIREFRAME                         { ls_render_method($1); }
@@ -1282,6 +1418,133 @@ projection_space
     : PRIMITIVE | INSTANCE | OBJECT | WORLD
     ;
 
+/* ---- Surfaces and their texture layers ----------------------------------- */
+
+surface_statement
+    : SURFACE temp_handle_name surface_start '(' surface_options ')' ';'
+                                        { ls_surface_end(); }
+    ;
+surface_start
+    : %empty                            { ls_surface_begin(); }
+    ;
+surface_options
+    : surface_option
+    | surface_options ',' surface_option
+    ;
+surface_option
+    : %empty
+    | COLOUR '=' colour                 { ls_surface_colour(0, 1); }
+    | AMBIENTCOLOUR '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_surface_colour(1, $5); }
+    | SPECULARCOLOUR '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_surface_colour(2, $5); }
+    | LUMINOUSCOLOUR '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_surface_colour(3, $5); }
+    | SHADOWCATCHER '=' on_off          { ls_surface_flag(0, $3); }
+    | PASSTOCHILDREN '=' on_off         { ls_surface_flag(1, $3); }
+    | OPACITY '(' opacity_items ')'
+    | SPECULARMODEL '(' TYPE '=' PHONG specular_phong phong_items ')'
+    | SPECULARMODEL '(' TYPE '=' BLINN specular_blinn blinn_items ')'
+    | SHADINGCOEFFS '(' coefficient_items ')'
+    | SHADINGOVERRIDE '=' shading_override
+                                        { ls_surface_shading_override($3); }
+    | TEXTURELAYER node_name layer_name '(' layer_begin layer_options ')'
+                                        { ls_layer_end(); }
+    | TEXTURELAYER node_name layer_name '(' REMOVE ')'
+                                        { ls_layer_remove(); }
+    | TEXTURELAYER node_name layer_name '(' RENAME temp_handle_name ')'
+                                        { ls_layer_rename(); }
+    | surface_option_not_built          { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    ;
+surface_option_not_built
+    : REFLECTMAP | CHROME | CUBICALENVMAP | SPHENVMAP | RENDERMODEL | SOLARIZEOVERRIDE
+    ;
+opacity_items
+    : opacity_item
+    | opacity_items ',' opacity_item
+    ;
+opacity_item
+    : %empty
+    | FACECOEFF '=' normalised_float    { ls_surface_opacity(0, $3); }
+    | REFLECTCOEFF '=' normalised_float { ls_surface_opacity(1, $3); }
+    | EDGECOEFF '=' normalised_float    { ls_surface_opacity(2, $3); }
+    | EDGEEXP '=' positive_float        { ls_surface_opacity(3, $3); }
+    | EDGEENABLED '=' on_off            { ls_surface_opacity(4, $3); }
+    ;
+specular_phong
+    : %empty                            { ls_surface_specular(lx_code::PHONG); }
+    ;
+specular_blinn
+    : %empty                            { ls_surface_specular(lx_code::BLINN); }
+    ;
+phong_items
+    : %empty
+    | phong_items ',' SHININESS '=' positive_integer
+                                        { ls_surface_specular_value(0, $5); }
+    | phong_items ',' METAL '=' optional_normalised_float
+                                        { ls_surface_specular_value(1, $5); }
+    ;
+blinn_items
+    : %empty
+    | blinn_items ',' C3 '=' normalised_float
+                                        { ls_surface_specular_value(2, $5); }
+    | blinn_items ',' INDEXREFRACT '=' positive_float
+                                        { ls_surface_specular_value(3, $5); }
+    | blinn_items ',' METAL '=' optional_normalised_float
+                                        { ls_surface_specular_value(1, $5); }
+    ;
+coefficient_items
+    : coefficient_item
+    | coefficient_items ',' coefficient_item
+    ;
+coefficient_item
+    : %empty
+    | shading_coefficient '=' normalised_float
+                                        { ls_surface_coefficient($1, $3); }
+    ;
+shading_coefficient
+    : LUMINOUS_COMP | AMBIENT_COMP | DIFFUSE_COMP | SPECULAR_COMP | REFLECT_COMP | IOR_COMP
+    ;
+shading_override
+    : DISABLED | OFF | FLAT_SHADING | GOURAUD_SHADING | SMOOTH_SHADING
+    ;
+layer_name
+    : %empty                            { ls_layer_name(); }
+    ;
+layer_begin
+    : %empty                            { ls_layer_begin(); }
+    ;
+layer_options
+    : layer_option
+    | layer_options ',' layer_option
+    ;
+layer_option
+    : %empty
+    | TEXTURELINK '=' handle_name       { ls_layer_texturelink(); }
+    | UOFFSET '=' expr                  { ls_layer_value(0, $3); }
+    | VOFFSET '=' expr                  { ls_layer_value(1, $3); }
+    | USCALE '=' expr                   { ls_layer_value(2, $3); }
+    | VSCALE '=' expr                   { ls_layer_value(3, $3); }
+    | WORLDSPACE '=' on_off             { ls_layer_value(4, $3); }
+    | ENABLED '=' on_off                { ls_layer_value(5, $3); }
+    | MATTE '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_layer_matte($5); }
+    | MATRIX matrix                     { ls_layer_matrix(); }
+    | TRANSLATE triple                  { ls_layer_matrix_op($1, 0, 0, 0); }
+    | SCALE triple                      { ls_layer_matrix_op($1, 0, 0, 0); }
+    | ROTATE '(' axis ',' expr ')'      { ls_layer_matrix_op($1, $3, $5, 1); }
+    | SHEAR '(' expr ',' point1 ',' point2 ')'
+                                        { ls_layer_matrix_op($1, 0, $3, 2); }
+    | ROTATE3D '(' expr ',' point1 ',' point2 ')'
+                                        { ls_layer_matrix_op($1, 0, $3, 2); }
+    | layer_option_not_built            { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    ;
+layer_option_not_built
+    : COLOURBLENDMASK | DIFFUSECOLOURBLENDMASK | AMBIENTCOLOURBLENDMASK | SPECULARCOLOURBLENDMASK
+    | LUMINOUSCOLOURBLENDMASK | COLOURBLEND | DIFFUSECOLOURBLEND | AMBIENTCOLOURBLEND | SPECULARCOLOURBLEND
+    | LUMINOUSCOLOURBLEND | MIX | MODULATE | MODULATESRC | MULTIPLIER | BIAS
+    ;
+
 /* ---- Statements this build does not parse yet ---------------------------
    Each is reported (ERR_SCRIPT_NOT_BUILT) and skipped to its ';' or to the
    '}' of its block. Remove a word here when its statements are added. */
@@ -1291,8 +1554,8 @@ statement_not_built
     ;
 
 not_built_word
-    /* surfaces and textures */
-    : SURFACE | TEXTURE
+    /* textures */
+    : TEXTURE
     ;
 
 /* ---- The value-forms probe ------------------------------------------------

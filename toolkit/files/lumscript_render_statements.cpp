@@ -23,6 +23,7 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_params.h"
 #include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_listing.h"
 #include "toolkit/scene/scene_record.h"
@@ -626,4 +627,181 @@ void ls_txtrparam_end() {
   Lx_TxtrParam(kind, name, Lt_ENABLED, enabled, Lt_CMDSEP, Lt_MODEL, model, Lt_CMDSEP, Lt_COORDSYSTEM, space,
                Lt_CMDSEP, Lt_ORIGIN, &p[0], Lt_CMDSEP, Lt_UPOINT, &p[1], Lt_CMDSEP, Lt_VPOINT, &p[2], Lt_CMDSEP,
                Lt_WPOINT, &p[3], Lt_CMDEND);
+}
+
+// --- automatic maps, shadow maps, display and texture options ----------------------------------
+
+namespace {
+
+LX_AutoEnvMap_Common_Params* automap = nullptr;
+LX_AutoCubEnvMap_Attributes* instance_cubical = nullptr;
+LX_AutoReflectMap_Attributes* instance_planar = nullptr;
+
+Comm_Type* current_instance() {
+  return curr_scene ? lookup_name(&curr_scene->instances, Lv_Lumscript_Registers.instance_name.c_str()) : nullptr;
+}
+
+}  // namespace
+
+void ls_automap_target(int which) {
+  automap = nullptr;
+  instance_cubical = nullptr;
+  instance_planar = nullptr;
+  if (which == 0) automap = &curr_scene->auto_cubenvmap;
+  if (which == 1) automap = &curr_scene->auto_reflectmap;
+  if (which >= 2) {
+    Comm_Type* node = current_instance();
+    if (!node || node->state == -1) return;
+    LX_Instance_Attributes* attributes = LX_Instance_Of(node)->attributes;
+    if (!attributes) return;
+    if (which == 2) {
+      if (!attributes->cubenvmap) Init_AutoCubEnvMap_Attributes(node);
+      instance_cubical = attributes->cubenvmap;
+      automap = instance_cubical ? &instance_cubical->params : nullptr;
+    } else {
+      if (!attributes->reflectmap) Init_AutoReflectMap_Attributes(node);
+      instance_planar = attributes->reflectmap;
+      automap = instance_planar ? &instance_planar->params : nullptr;
+    }
+  }
+}
+
+void ls_automap_value(int which, float value, float x, float y) {
+  if (!automap) return;
+  std::int16_t v = 0;
+  switch (which) {
+    case 0: automap->antialias_override = on_of(value); break;
+    case 1: {
+      std::int16_t ox = 0, oy = 0;
+      if (!(x > 0.0f) || !(y > 0.0f)) {
+        Lx_Report_Error(LX_RECOVERABLE, "YACC_AA_NZ", kLumscriptCaller);
+        break;
+      }
+      if (!short_value(x, 1, &ox) || !short_value(y, 1, &oy)) break;
+      automap->antialias = on_of(value);
+      automap->oversample_x = ox;
+      automap->oversample_y = oy;
+      break;
+    }
+    case 2: automap->culling_override = code_of(value); break;
+    case 3:
+      if (short_value(value, 0, &v)) automap->frame_count = v;
+      break;
+    case 4:
+      if (short_value(value, 0, &v)) automap->resolution = v;
+      break;
+    case 5: automap->shadows = on_of(value); break;
+    case 6: automap->shadows_override = on_of(value); break;
+    case 7: automap->texture = on_of(value); break;
+    case 8: automap->texture_override = on_of(value); break;
+    case 9:
+      if (instance_cubical) instance_cubical->use_global_values = on_of(value);
+      if (instance_planar) instance_planar->use_global_values = on_of(value);
+      break;
+    default: break;
+  }
+}
+
+void ls_automap_origin_offset() {
+  if (!instance_cubical) return;
+  const float* p = Lv_Lumscript_Registers.point[0];
+  instance_cubical->origin_offset = LdVector{p[0], p[1], p[2]};
+}
+
+void ls_automap_disabled(bool remove) {
+  LX_Disabled_Instance** list = instance_cubical   ? &instance_cubical->disabled
+                                : instance_planar ? &instance_planar->disabled
+                                                  : nullptr;
+  if (!list) return;
+  const std::string& name = Lv_Lumscript_Registers.second_name;
+  if (name == Lv_Lumscript_Registers.instance_name) {
+    Lx_Report_Error(LX_RECOVERABLE, remove ? "ERR_ENVMAP_EQINST" : "ERR_ENVMAP_EQINSTADD", kLumscriptCaller,
+                    name.c_str());
+    return;
+  }
+  change_disabled_instance(list, name.c_str(), remove ? 1 : 0);
+}
+
+void ls_option_shadowmap(int which, float value) {
+  LX_Shadowmap_Common_Params& p = curr_scene->shadowmap;
+  std::int16_t v = 0;
+  switch (which) {
+    case 0: p.attenuation = value; break;
+    case 1:
+      if (short_value(value, 0, &v)) p.num_samples = v;
+      break;
+    case 2: p.res_factor = value; break;
+    case 3: p.bias0 = value; break;
+    case 4: p.bias1 = value; break;
+    case 5:
+      if (short_value(value, 0, &v)) p.min_samples = v;
+      break;
+    case 6: p.min_size = value; break;
+    case 7:
+      if (short_value(value, 0, &v)) p.resolution = v;
+      break;
+    case 8: p.culling_override = code_of(value); break;
+    default: break;
+  }
+}
+
+void ls_option_show(bool tangents, int which, float value) {
+  LX_Scene* s = curr_scene;
+  if (which == 0) (tangents ? s->tangents_colour : s->normals_colour) = Lv_Lumscript_Registers.colour;
+  if (which == 1) (tangents ? s->show_tangents : s->show_normals) = on_of(value);
+  if (which == 2) (tangents ? s->tangents_scale : s->normals_scale) = value > 0.0f ? value : 1.0f;
+}
+
+// 0 aa threshold, 1 min ray contribution, 2 min ray intersection distance,
+// 3 trace shadows, 4 reflections, 5 refraction, 6 object sub-grids, 7
+// hierarchical boxes, 8 max sub-grid depth, 9 triangles per voxel, 10 max
+// spawned rays.
+void ls_option_raytrace(int which, float value) {
+  LX_RT_Params* p = curr_scene->rt_params;
+  if (!p) return;
+  auto count = [](float v, std::int32_t* out) {
+    if (std::isfinite(v) && v >= 0.0f && v <= 2147483520.0f) {
+      *out = static_cast<std::int32_t>(v);
+      return;
+    }
+    Lx_Report_Error(LX_RECOVERABLE, "YACC_NUM_RANGE", kLumscriptCaller, static_cast<double>(v), 0LL, 2147483520LL);
+  };
+  switch (which) {
+    case 0:
+      p->aa_threshold = value;
+      p->aa_threshold_squared = value * value;
+      break;
+    case 1: p->min_ray_contrib = value; break;
+    case 2: p->min_ray_int_dist = value; break;
+    case 3: p->trace_shadows = on_of(value); break;
+    case 4: p->trace_reflections = on_of(value); break;
+    case 5: p->trace_refraction = on_of(value); break;
+    case 6: p->obj_sub_grids = on_of(value); break;
+    case 7: p->hier_bboxes = on_of(value); break;
+    case 8: count(value, &p->max_obj_sub_grid_depth); break;
+    case 9: count(value, &p->triangles_per_voxel); break;
+    case 10: count(value, &p->max_spawned_rays); break;
+    default: break;
+  }
+}
+
+void ls_option_texture(int which, float value) {
+  LX_Scene* s = curr_scene;
+  switch (which) {
+    case 0: s->texturing = on_of(value); break;
+    case 1: s->texture_filter_override = code_of(value); break;
+    case 2: s->compress_mipmaps = on_of(value); break;
+    case 3: s->preload_textures = on_of(value); break;
+    default: s->save_mipmaps = on_of(value); break;
+  }
+}
+
+// The cheap z-buffer is the 16-bit one; the other keeps floating-point depths.
+void ls_option_zbuffer_cheap(float on) { curr_scene->zbuffer_short[0] = on != 0.0f ? 0 : 1; }
+
+void ls_option_depthmap(float on) {
+  std::string path;
+  if (!LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) return;
+  curr_scene->depth_map = on_of(on);
+  std::snprintf(curr_scene->depth_map_file, sizeof curr_scene->depth_map_file, "%s", path.c_str());
 }

@@ -54,3 +54,24 @@ void ls_txtrparam_begin(bool instance);  // node_name
 void ls_txtrparam_value(int which, float value);
 void ls_txtrparam_point(int which);  // point 1
 void ls_txtrparam_end();
+
+// Automatic environment and reflection maps: the record the common options
+// go to (0 the scene's cubic, 1 the scene's planar, 2 and 3 those of the
+// instance of the current "instance" statement), then its values.
+void ls_automap_target(int which);
+// 0 antialias override, 1 antialias (with the two oversampling values),
+// 2 culling override, 3 frame count, 4 image resolution, 5 shadows, 6
+// shadows override, 7 texture, 8 texture override, 9 use global values.
+void ls_automap_value(int which, float value, float x = 0, float y = 0);
+void ls_automap_origin_offset();  // point 1
+void ls_automap_disabled(bool remove);  // the instance's name in the second-name register
+// Global shadow-map values (see ls_shadowmap_value for the numbering).
+void ls_option_shadowmap(int which, float value);
+// Normal or tangent display: colour register, enabled, scale.
+void ls_option_show(bool tangents, int which, float value);
+void ls_option_raytrace(int which, float value);
+// texture(...): 0 enabled, 1 filter override, 2 compressmipmap, 3 preload,
+// 4 savemipmap.
+void ls_option_texture(int which, float value);
+void ls_option_zbuffer_cheap(float on);
+void ls_option_depthmap(float on);  // path register

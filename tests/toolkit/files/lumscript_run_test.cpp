@@ -143,8 +143,7 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
   } cases[] = {
       {"texture t (image, textureimage = (tiff, a.tif)); printf(1);", "texture"},
       {"texture t (procedural, name = marble); printf(1);", "texture"},
-      {"surface s (colour = (1, 0, 0)); printf(1);", "surface"},
-      {"surface s (texturelayer l (uscale = 4)); printf(1);", "surface"},
+      {"texture t (image, enabled = on); printf(1);", "texture"},
   };
   for (const Case& c : cases) {
     reports().clear();

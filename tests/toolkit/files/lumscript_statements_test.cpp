@@ -15,6 +15,8 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/shadowmap_list.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -184,9 +186,70 @@ TEST_F(Statements, AtmosphereAndBackgroundReachTheScene) {
   EXPECT_FLOAT_EQ(curr_scene->background.constant_colour.g, 1.0f);
   run("atmosphere(mist(scale = 0));");
   EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  run("option(autocubenvmap(framecount = 3, antialias(enabled = on, oversample = (2, 2))),"
+      "shadowmap(shadowmapsize = 512), raytrace(aathreshold = 0.5, maxspawnedrays = 1e30),"
+      "texture(enabled = off, filteroverride = ewa(2)), shownormals(enabled = on, scale = 0));");
+  EXPECT_EQ(curr_scene->auto_cubenvmap.frame_count, 3);
+  EXPECT_EQ(curr_scene->auto_cubenvmap.oversample_x, 2);
+  EXPECT_EQ(curr_scene->shadowmap.resolution, 512);
+  ASSERT_NE(curr_scene->rt_params, nullptr);
+  EXPECT_FLOAT_EQ(curr_scene->rt_params->aa_threshold_squared, 0.25f);
+  EXPECT_EQ(count("YACC_NUM_RANGE"), 1);
+  EXPECT_EQ(curr_scene->texturing, 0);
+  EXPECT_EQ(curr_scene->texture_filter_override, 457);
+  EXPECT_EQ(curr_scene->show_normals, 1);
+  EXPECT_FLOAT_EQ(curr_scene->normals_scale, 1.0f);
+  // The same options on one instance, with the instances left out.
+  run("define object o { sphere(); } add instance(i, o); add instance(j, o);");
+  reports().clear();
+  run("instance i (autocubenvmap(useglobalvalues = off, framecount = 2, disabled(instance = j, add),"
+      "disabled(instance = i, add)));");
+  EXPECT_EQ(count("ERR_ENVMAP_EQINSTADD"), 1) << report_texts();
+  LX_AutoCubEnvMap_Attributes* cube = LX_Instance_Of(instance("i"))->attributes->cubenvmap;
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->params.frame_count, 2);
+  ASSERT_NE(cube->disabled, nullptr);
+  EXPECT_STREQ(cube->disabled->name, "j");
   run("option(subdivisions(sphere = (8, 4)));");
   EXPECT_EQ(curr_scene->subdiv_sphere_u, 8);
   EXPECT_EQ(curr_scene->subdiv_sphere_v, 4);
+}
+
+TEST_F(Statements, Surfaces) {
+  reports().clear();
+  run("surface s (colour = (1, 0, 0), specularmodel(type = phong, shininess = 20), shadingcoeffs(diffuse = 0.5));");
+  EXPECT_EQ(report_texts(), "");
+  Surface_Type* s = lookup_surface("s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_FLOAT_EQ(s->colour.r, 1.0f);
+  EXPECT_EQ(s->shininess, 20);
+  EXPECT_FLOAT_EQ(s->diffuse, 0.5f);
+  // Again: changed in place.
+  run("surface s (colour = (0, 1, 0), ambientcolour(enabled = on, colour = (0, 0, 1)));");
+  EXPECT_EQ(lookup_surface("s"), s);
+  EXPECT_FLOAT_EQ(s->colour.g, 1.0f);
+  EXPECT_TRUE(s->flags & LX_SURF_AMBIENT_COLOUR);
+  // Used by a definition.
+  reports().clear();
+  run("define object o { surface = s; sphere(); }");
+  EXPECT_EQ(report_texts(), "");
+  EXPECT_EQ(LX_Object_Of(object("o"))->surface, s);
+  // Options this build cannot apply are reported and skipped; the rest stays.
+  reports().clear();
+  run("surface t (reflectmap(enabled = on, reflectcoeff = 0.5), colour = (0, 0, 1));");
+  EXPECT_EQ(count("ERR_FEATURE_NOT_AVAILABLE"), 1) << report_texts();
+  ASSERT_NE(lookup_surface("t"), nullptr);
+  EXPECT_FLOAT_EQ(lookup_surface("t")->colour.b, 1.0f);
+  // A layer without texture is warned about; a scale of 0 is refused.
+  reports().clear();
+  run("surface u (texturelayer l (uscale = 0));");
+  EXPECT_EQ(count("YACC_UVSCALE"), 1);
+  EXPECT_EQ(count("YACC_TXTRLINK"), 1);
+  // A syntax error drops a new surface.
+  reports().clear();
+  run("surface v (colour = (1, 1, 1), bogus = 2);");
+  EXPECT_EQ(lookup_surface("v"), nullptr);
+  EXPECT_EQ(curr_scene->surface_definition, 0);
 }
 
 TEST_F(Statements, CamerasAndTheEye) {
