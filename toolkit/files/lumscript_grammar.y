@@ -11,8 +11,9 @@
  *
  * Adding statements: a statement is one more alternative of `statement`,
  * written in the section of its group below, ending with ';' (or, for
- * "define object", its closing brace). Take its word out of
- * `statement_not_built` in the same change. Values come from the value
+ * "define object", its closing brace). An option or primitive this build
+ * cannot apply is parsed by word only, reported and skipped
+ * (ls_skip_option, ls_not_built_primitive). Values come from the value
  * forms at the end (names, numbers, points, lists, colours, switches):
  * a name rule copies the lexer's text into a register the moment it is
  * reduced, so an action reads names from Lv_Lumscript_Registers, and
@@ -113,8 +114,8 @@ statement
     | camera_statement
     | scene_render_statement
     | surface_statement
+    | texture_statement
     | probe_statement
-    | statement_not_built
     | error                             { lumscript_error_statement(); yyclearin; }
     ;
 
@@ -1545,17 +1546,73 @@ layer_option_not_built
     | LUMINOUSCOLOURBLEND | MIX | MODULATE | MODULATESRC | MULTIPLIER | BIAS
     ;
 
-/* ---- Statements this build does not parse yet ---------------------------
-   Each is reported (ERR_SCRIPT_NOT_BUILT) and skipped to its ';' or to the
-   '}' of its block. Remove a word here when its statements are added. */
+/* ---- Textures ---------------------------------------------------------------- */
 
-statement_not_built
-    : not_built_word                    { lumscript_not_built($1, yychar != TOK_YYEMPTY); yyclearin; }
+texture_statement
+    : TEXTURE temp_handle_name texture_start '(' PROCEDURAL texture_procedural ',' procedural_items ')' ';'
+                                        { ls_texture_end(); }
+    | TEXTURE temp_handle_name texture_start '(' PROCEDURAL texture_procedural ')' ';'
+                                        { ls_texture_end(); }
+    | TEXTURE temp_handle_name texture_start '(' IMAGE_TOKEN texture_image ',' image_items ')' ';'
+                                        { ls_texture_end(); }
+    | TEXTURE temp_handle_name texture_start '(' IMAGE_TOKEN texture_image ')' ';'
+                                        { ls_texture_end(); }
     ;
-
-not_built_word
-    /* textures */
-    : TEXTURE
+texture_start
+    : %empty                            { ls_texture_begin(); }
+    ;
+texture_procedural
+    : %empty                            { ls_texture_kind(true); }
+    ;
+texture_image
+    : %empty                            { ls_texture_kind(false); }
+    ;
+procedural_items
+    : procedural_item
+    | procedural_items ',' procedural_item
+    ;
+procedural_item
+    : %empty
+    | COLOUR1 '=' colour                { ls_texture_colour(0); }
+    | COLOUR2 '=' colour                { ls_texture_colour(1); }
+    | COLOUR3 '=' colour                { ls_texture_colour(2); }
+    | NAME '=' procedure                { ls_texture_procedure($3); }
+    | ENABLED '=' on_off                { ls_texture_value(0, $3); }
+    | FREQUENCY '=' positive_float      { ls_texture_value(1, $3); }
+    | PARAM1 '=' expr                   { ls_texture_value(2, $3); }
+    | PARAM2 '=' expr                   { ls_texture_value(3, $3); }
+    | PARAM3 '=' expr                   { ls_texture_value(4, $3); }
+    | PARAM4 '=' expr                   { ls_texture_value(5, $3); }
+    | PARAM5 '=' expr                   { ls_texture_value(6, $3); }
+    | PARAM6 '=' expr                   { ls_texture_value(7, $3); }
+    | NUMOCTAVES '=' positive_integer   { ls_texture_value(8, $3); }
+    | TURBSCALE '=' positive_float      { ls_texture_value(9, $3); }
+    | COLOURMAP '(' FILENAME '=' file_name ')'
+                                        { ls_texture_colourmap(); }
+    ;
+procedure
+    : OFF | RGB | HSV | HLS | CMY | XYZ1 | YIQ | BUMP | PROC_TEXTURE
+    ;
+image_items
+    : image_item
+    | image_items ',' image_item
+    ;
+image_item
+    : %empty
+    | TEXTUREIMAGE '=' '(' image_type ',' file_name ')'
+                                        { ls_texture_image($4); }
+    | FILTER '=' sampling_method        { ls_texture_value(14, $3); }
+    | ENABLED '=' on_off                { ls_texture_value(0, $3); }
+    | MIPMAP_BLUR '=' normalised_float  { ls_texture_value(10, $3); }
+    | WRAPU '=' on_off                  { ls_texture_value(11, $3); }
+    | WRAPV '=' on_off                  { ls_texture_value(12, $3); }
+    | COMPUTEMAP '=' on_off             { ls_texture_value(13, $3); }
+    | CROPWINDOW '=' '(' normalised_float ',' normalised_float ',' normalised_float ',' normalised_float ')'
+                                        { ls_texture_cropwindow($4, $6, $8, $10); }
+    | ALPHACHANSRC                      { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    ;
+image_type
+    : DGPRLE | RASTER | TIFFIMG | TARGA | GIF | FLIC | JPEG | BMP | IFFIMG | SOFT_PIC | SGI_IMG | PSD_IMG | EI_IMG
     ;
 
 /* ---- The value-forms probe ------------------------------------------------

@@ -14,9 +14,12 @@
 #include "toolkit/scene/matrix_ops.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/colour.h"
+#include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/surfaces/surface_list.h"
+#include "toolkit/surfaces/textures.h"
 
 namespace {
 
@@ -244,4 +247,116 @@ void ls_layer_rename() {
     return;
   }
   rename_surftxtr_node(surface, layer_name.c_str(), regs().second_name.c_str());
+}
+
+// --- textures -----------------------------------------------------------------------------
+
+namespace {
+
+LdTexture working_texture{};
+LdTexture* existing_texture = nullptr;
+std::string texture_name, texture_file;
+std::int16_t texture_enabled = 1;
+std::int16_t procedure = LX_PROC_NOT_GIVEN;
+bool image_given = false;
+std::int16_t image_type = 0;
+LdColorMap* loaded_map = nullptr;  // a colour map this statement loaded
+
+}  // namespace
+
+void ls_texture_begin() {
+  texture_name = regs().second_name;
+  existing_texture = lookup_texture(texture_name.c_str());
+  working_texture = LdTexture{};
+  if (existing_texture) {
+    working_texture = *existing_texture;
+    texture_enabled = existing_texture->enabled;
+  } else {
+    init_texture_2d(&working_texture);
+    init_texture_3d(&working_texture);
+    texture_enabled = 1;
+  }
+  procedure = LX_PROC_NOT_GIVEN;
+  image_given = false;
+  image_type = 0;
+  texture_file.clear();
+  loaded_map = nullptr;
+}
+
+void ls_texture_kind(bool procedural) {
+  if (procedural) {
+    if (existing_texture && existing_texture->kind != LX_TEXTURE_PROCEDURAL) init_texture_3d(&working_texture);
+    working_texture.kind = LX_TEXTURE_PROCEDURAL;
+  } else {
+    if (!existing_texture || existing_texture->kind != LX_TEXTURE_IMAGE) init_texture_2d(&working_texture);
+    working_texture.kind = LX_TEXTURE_IMAGE;
+  }
+}
+
+void ls_texture_colour(int which) {
+  LX_RGBA* colours[3] = {&working_texture.colour1, &working_texture.colour2, &working_texture.colour3};
+  *colours[which] = regs().colour;
+}
+
+void ls_texture_procedure(float code) { procedure = code_of(code); }
+
+void ls_texture_value(int which, float value) {
+  LdTexture& t = working_texture;
+  switch (which) {
+    case 0: texture_enabled = on_of(value); break;
+    case 1: t.frequency = value; break;
+    case 8:
+      if (!(value < 11.0f)) {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_NUM_OCT", kLumscriptCaller, LX_Lumscript_Integer(value));
+        break;
+      }
+      t.octaves = static_cast<std::int16_t>(value);
+      break;
+    case 9: t.turbscale = value; break;
+    case 10: t.image_info.mipmap_blur = value; break;
+    case 11: t.image_info.wrap_u = on_of(value); break;
+    case 12: t.image_info.wrap_v = on_of(value); break;
+    case 13: t.compute_map = on_of(value); break;
+    case 14: t.image_info.filter = code_of(value); break;
+    default:
+      if (which >= 2 && which <= 7) {
+        t.param[which - 2] = value;
+        t.params_changed = 1;
+      }
+      break;
+  }
+}
+
+void ls_texture_colourmap() {
+  LdColorMap* before = working_texture.colour_map;
+  // The existing texture keeps its map until the update replaces it.
+  LdColorMap* map = init_colormap(regs().path.c_str(), existing_texture && before == existing_texture->colour_map
+                                                          ? nullptr
+                                                          : before);
+  if (loaded_map && loaded_map != map) loaded_map = nullptr;
+  working_texture.colour_map = map;
+  loaded_map = map;
+}
+
+void ls_texture_image(float type) {
+  image_given = true;
+  image_type = code_of(type);
+  texture_file = regs().path;
+}
+
+void ls_texture_cropwindow(float a, float b, float c, float d) {
+  update_texture_window(&working_texture.image_info, a, b, c, d);
+}
+
+void ls_texture_end() {
+  working_texture.enabled = texture_enabled;
+  const int exists = existing_texture ? 1 : 0;
+  if (update_texture_node(texture_name.c_str(), existing_texture, &working_texture, exists, texture_file.c_str(),
+                          image_given ? 1 : 0, image_type, procedure, 1) != 0 &&
+      loaded_map) {
+    LX_Release_Colormap(loaded_map);
+  }
+  working_texture = LdTexture{};
+  existing_texture = nullptr;
+  loaded_map = nullptr;
 }

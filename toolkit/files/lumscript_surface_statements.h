@@ -29,3 +29,17 @@ void ls_layer_matrix_op(float op, float axis, float angle, int form);
 void ls_layer_end();
 void ls_layer_remove();
 void ls_layer_rename();  // new name in the second-name register
+
+// The "texture" statement: a working record, given to the texture list's
+// update at the end.
+void ls_texture_begin();  // the texture's name in the second-name register
+void ls_texture_kind(bool procedural);
+void ls_texture_colour(int which);  // the colour register
+void ls_texture_procedure(float code);
+// 0 enabled, 1 frequency, 2..7 param1..param6, 8 octaves, 9 turbscale,
+// 10 mipmap blur, 11 wrap u, 12 wrap v, 13 compute map, 14 filter.
+void ls_texture_value(int which, float value);
+void ls_texture_colourmap();  // path register
+void ls_texture_image(float type);  // path register
+void ls_texture_cropwindow(float a, float b, float c, float d);
+void ls_texture_end();

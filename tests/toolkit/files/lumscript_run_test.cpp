@@ -141,9 +141,9 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* text;
     const char* word;
   } cases[] = {
-      {"texture t (image, textureimage = (tiff, a.tif)); printf(1);", "texture"},
-      {"texture t (procedural, name = marble); printf(1);", "texture"},
-      {"texture t (image, enabled = on); printf(1);", "texture"},
+      {"define object o1 { gencyl(path = ((0,0,0))); sphere(); } printf(1);", "gencyl"},
+      {"define object o2 { nurbpatch(numuctrlpnts = 4); sphere(); } printf(1);", "nurbpatch"},
+      {"define object o3 { fractal((0,0,0), (1,1,1)); sphere(); } printf(1);", "fractal"},
   };
   for (const Case& c : cases) {
     reports().clear();

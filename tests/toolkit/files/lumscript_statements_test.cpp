@@ -17,6 +17,8 @@
 #include "toolkit/scene/shadowmap_list.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -250,6 +252,31 @@ TEST_F(Statements, Surfaces) {
   run("surface v (colour = (1, 1, 1), bogus = 2);");
   EXPECT_EQ(lookup_surface("v"), nullptr);
   EXPECT_EQ(curr_scene->surface_definition, 0);
+}
+
+TEST_F(Statements, Textures) {
+  reports().clear();
+  run("texture t (procedural, name = marble, numoctaves = 12, frequency = 2);");
+  EXPECT_EQ(count("ERR_NUM_OCT"), 1) << report_texts();
+  LdTexture* t = lookup_texture("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->kind, LX_TEXTURE_PROCEDURAL);
+  EXPECT_FLOAT_EQ(t->frequency, 2.0f);
+  EXPECT_LT(t->octaves, 11);
+  // A layer linked to it.
+  reports().clear();
+  run("surface s (texturelayer l (texturelink = t, uscale = 4));");
+  EXPECT_EQ(report_texts(), "");
+  Surface_Type* s = lookup_surface("s");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->layers, nullptr);
+  EXPECT_EQ(s->layers->texture, t);
+  EXPECT_FLOAT_EQ(s->layers->u_scale, 0.25f);
+  // An image texture needs its image.
+  reports().clear();
+  run("texture u (image, wrapu = on);");
+  EXPECT_EQ(lookup_texture("u"), nullptr);
+  EXPECT_NE(report_texts(), "");
 }
 
 TEST_F(Statements, CamerasAndTheEye) {
