@@ -1,7 +1,7 @@
 // The surfaces library's start-up registration: the colour names and
 // colour models the runtime's argument parsers use, and the surfaces,
 // textures and colour names the scene database makes, frees, copies,
-// compares and enumerates.
+// compares, enumerates and lists.
 #include "toolkit/surfaces/register_seams.h"
 
 #include "toolkit/animation/register_seams.h"
@@ -9,7 +9,10 @@
 #include "toolkit/scene/surfaces_services.h"
 #include "toolkit/surfaces/colour.h"
 #include "toolkit/surfaces/colour_names.h"
+#include "toolkit/surfaces/ewa_filter.h"
 #include "toolkit/surfaces/surface_list.h"
+#include "toolkit/surfaces/surface_listing.h"
+#include "toolkit/surfaces/texture_listing.h"
 #include "toolkit/surfaces/textures.h"
 
 void LX_Register_Surfaces_Seams() {
@@ -25,6 +28,7 @@ void LX_Register_Surfaces_Seams() {
   seam.free_textures = FreeTextures;
   seam.init_texture_code = init_texture_code;
   seam.default_ewa_filter = default_ewa_filter;
+  seam.print_ewa_filter_options = print_ewa_filter_options;
   seam.delete_texture_node = delete_texture_node;
   seam.remove_colour_list = remove_colour_list;
   seam.copy_colour = LX_Copy_Color;
@@ -35,4 +39,6 @@ void LX_Register_Surfaces_Seams() {
   seam.enumerate_surfaces = LX_Enumerate_Surface_List;
   seam.enumerate_colour_names = LX_Enumerate_Colorname_List;
   seam.enumerate_surface_textures = LX_Enumerate_SurfTxtr_List;
+  seam.list_textures = list_textures;
+  seam.list_surfaces = list_surfaces;
 }
