@@ -27,9 +27,15 @@ add_custom_command(
   COMMENT "Lumscript grammar: bison")
 
 set(LX_LUMSCRIPT_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_camera_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_lexer.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_object_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_parser.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_paths.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_render_statements.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_scene_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_statements.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_surface_statements.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_values.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/lumscript_variables.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/script_command.cpp

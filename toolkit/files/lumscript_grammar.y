@@ -11,8 +11,9 @@
  *
  * Adding statements: a statement is one more alternative of `statement`,
  * written in the section of its group below, ending with ';' (or, for
- * "define object", its closing brace). Take its word out of
- * `statement_not_built` in the same change. Values come from the value
+ * "define object", its closing brace). An option or primitive this build
+ * cannot apply is parsed by word only, reported and skipped
+ * (ls_skip_option, ls_not_built_primitive). Values come from the value
  * forms at the end (names, numbers, points, lists, colours, switches):
  * a name rule copies the lexer's text into a register the moment it is
  * reduced, so an action reads names from Lv_Lumscript_Registers, and
@@ -38,7 +39,12 @@
 %define parse.error simple
 %locations
 %parse-param {LumscriptParseContext& ctx}
-%expect 1
+/* 7 = "(5)" as a list or a grouped number (value forms); a blank-form
+   polygon cannot begin with a parenthesised number, which starts the
+   parenthesised form; and five places where a '-' standing alone after a
+   blank-separated number continues that number (1 2 - 3 is 1, -1), as in
+   the value forms. */
+%expect 7
 
 %code requires {
 #include "toolkit/files/lumscript_lexer.h"
@@ -49,7 +55,12 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/files/lumscript_camera_statements.h"
+#include "toolkit/files/lumscript_object_statements.h"
+#include "toolkit/files/lumscript_render_statements.h"
+#include "toolkit/files/lumscript_scene_statements.h"
 #include "toolkit/files/lumscript_statements.h"
+#include "toolkit/files/lumscript_surface_statements.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/files/lumscript_variables.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
@@ -97,8 +108,14 @@ statement
     | control_statement
     | variable_statement
     | listing_statement
+    | scene_statement
+    | object_definition
+    | render_statement
+    | camera_statement
+    | scene_render_statement
+    | surface_statement
+    | texture_statement
     | probe_statement
-    | statement_not_built
     | error                             { lumscript_error_statement(); yyclearin; }
     ;
 
@@ -145,32 +162,1457 @@ listing_statement
     : LIST VARIABLES ';'                { list_variables(); }
     ;
 
-/* ---- Statements this build does not parse yet ---------------------------
-   Each is reported (ERR_SCRIPT_NOT_BUILT) and skipped to its ';' or to the
-   '}' of its block. Remove a word here when its statements are added. */
+/* ---- Scene editing and utilities --------------------------------------- */
 
-statement_not_built
-    : not_built_word                    { lumscript_not_built($1, yychar != TOK_YYEMPTY); yyclearin; }
+scene_statement
+    : ADD COLOUR '(' colour_name ',' colour_model ',' expr ',' expr ',' expr ')' ';'
+                                        { ls_add_colour($6, $8, $10, $12); }
+    | ADD INSTANCE '(' instance_name ',' object_name ')' ';'
+                                        { ls_add_instance(); }
+    | ADD INSTANCE '(' INSTANCE '=' instance_name ',' OBJECT '=' object_name ')' ';'
+                                        { ls_add_instance(); }
+    | ADD TO GROUP node_name '(' group_members ')' ';'
+    | ATTACH '(' CAMERA '=' temp_handle_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_attach_camera(); }
+    | ATTACH '(' LIGHT '=' light_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_attach_light(); }
+    | ATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_attach_child(lx_code::INSTANCE, false); }
+    | ATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTOBJECT '=' object_name ')' ';'
+                                        { ls_attach_child(lx_code::OBJECT, false); }
+    | ATTACH '(' CHILDINSTANCE '=' temp_handle_name ')' ';'
+                                        { ls_attach_child(lx_code::INSTANCE, true); }
+    | REATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTINSTANCE '=' instance_name ')' ';'
+                                        { ls_reattach(lx_code::INSTANCE); }
+    | REATTACH '(' CHILDINSTANCE '=' temp_handle_name ',' PARENTOBJECT '=' object_name ')' ';'
+                                        { ls_reattach(lx_code::OBJECT); }
+    | DETACH '(' CAMERA '=' temp_handle_name ')' ';'
+                                        { ls_detach_camera(); }
+    | DETACH '(' INSTANCE '=' instance_name ')' ';'
+                                        { ls_detach_instance(); }
+    | DETACH '(' LIGHT '=' light_name ')' ';'
+                                        { ls_detach_light(); }
+    | BOUNDINGBOX '(' OBJECT '=' object_name ',' point1 ',' point2 ')' ';'
+                                        { ls_boundingbox(); }
+    | COPY '(' copy_kind ',' handle_name ',' temp_handle_name ')' ';'
+                                        { ls_copy($3); }
+    | COPY '(' COLOUR ',' colour_name ',' second_colour_name ')' ';'
+                                        { ls_copy_colour(); }
+    | REMOVE '(' node_type '=' handle_name ')' ';'
+                                        { ls_remove($3); }
+    | REMOVE GROUP ENTRY '(' member_kind '=' handle_name ')' ';'
+                                        { ls_remove_group_entry($5); }
+    | RENAME '(' node_type ',' handle_name ',' temp_handle_name ')' ';'
+                                        { ls_rename($3); }
+    | NULLNODE '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_nullnode(true); }
+    | NULLNODE '(' OBJECT '=' handle_name ')' ';'
+                                        { ls_nullnode(false); }
+    | DIMEN '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_dimen(true); }
+    | DIMEN '(' OBJECT '=' handle_name ')' ';'
+                                        { ls_dimen(false); }
+    | SURFACELINK '(' INSTANCE '=' node_name ',' SURFACE '=' surface_name ')' ';'
+                                        { ls_surfacelink(true); }
+    | SURFACELINK '(' OBJECT '=' node_name ',' SURFACE '=' surface_name ')' ';'
+                                        { ls_surfacelink(false); }
+    | MATRIX '(' matrix_kind '=' handle_name ',' matrix ')' ';'
+                                        { ls_set_matrix($3); }
+    | triple_op '(' op_target '=' handle_name ',' triple ')' ';'
+                                        { ls_matrix_op($1, $3, 0, 0, 0); }
+    | rotate_op '(' op_target '=' handle_name ',' axis ',' expr ')' ';'
+                                        { ls_matrix_op($1, $3, $7, $9, 1); }
+    | line_op '(' op_target '=' handle_name ',' expr ',' point1 ',' point2 ')' ';'
+                                        { ls_matrix_op($1, $3, 0, $7, 2); }
+    | LOCALAXES '(' OBJECT '=' object_name localaxes_start localaxes_options ')' ';'
+                                        { ls_localaxes_end(); }
+    | LOCALAXES '(' INSTANCE '=' instance_name localaxes_instance_start localaxes_options ')' ';'
+                                        { ls_localaxes_end(); }
+    | INSTANCE instance_name instance_start '(' instance_options ')' ';'
+    | LIST ';'                          { ls_list_all(false); }
+    | LIST FILENAME file_name ';'       { ls_list_all(true); }
+    | LIST list_type ';'                { ls_list($2, 0); }
+    | LIST list_type file_name ';'      { ls_list($2, 1); }
+    | LIST list_type '(' node_name ')' ';'
+                                        { ls_list($2, 2); }
+    | LIST list_type node_name file_name ';'
+                                        { ls_list($2, 3); }
+    | LIST list_type '(' node_name ',' file_name ')' ';'
+                                        { ls_list($2, 3); }
+    | LIST SPLINECRAFT ';'              { ls_list_splinecraft(); }
+    | DISPLAY ';'                       { ls_display(0); }
+    | DISPLAY '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_display(1); }
+    | DISPLAY '(' GROUP '=' handle_name ')' ';'
+                                        { ls_display(2); }
+    | SHOW ';'                          { ls_show(false); }
+    | SHOW '(' INSTANCE '=' handle_name ')' ';'
+                                        { ls_show(true); }
+    | EXPORT '(' bdf_transfer ',' FILENAME '=' file_name transfer_options ')' ';'
+                                        { ls_bdf_export(); }
+    | IMPORT '(' bdf_transfer ',' FILENAME '=' file_name transfer_options ')' ';'
+                                        { ls_bdf_import(); }
+    | EXPORT '(' export_format ',' FILENAME '=' file_name ')' ';'
+                                        { ls_export($3); }
+    | IMPORT '(' CAD3D cad3d_options ')' ';'
+                                        { ls_import_cad3d(); }
+    | LOOK_UP '(' colour_name ')' ';'   { ls_lookup_colour(); }
+    | CHDIR '(' file_name ')' ';'       { ls_chdir(); }
+    | DIR_TOKEN '(' temp_string ')' ';' { ls_empty_utility(); }
+    | DIR_TOKEN ';'                     { ls_empty_utility(); }
+    | EDIT '(' temp_string ')' ';'      { ls_empty_utility(); }
+    | EXEC '(' temp_string ')' ';'      { ls_empty_utility(); }
+    | HISTORY '(' expr ')' ';'          { ls_empty_utility(); }
+    | HISTORY ';'                       { ls_empty_utility(); }
+    | UNIXSOCKET '(' expr ',' variable_target ',' temp_string ')' ';'
+                                        { ls_empty_utility(); }
+    | HELP ';'                          { ls_empty_utility(); }
+    | NEWS ';'                          { ls_empty_utility(); }
+    | SHELL_ESC ';'                     { ls_empty_utility(); }
+    | GRIPE ';'                         { ls_empty_utility(); }
+    | CLEAR ';'                         { ls_empty_utility(); }
+    | VIEWPORT ';'                      { ls_empty_utility(); }
     ;
 
-not_built_word
-    /* scene editing and utilities */
-    : ADD | ATTACH | REATTACH | DETACH | BOUNDINGBOX | COPY | REMOVE | RENAME
-    | NULLNODE | DIMEN | SURFACELINK | MATRIX | TRANSLATE | SCALE | ROTATE
-    | SHEAR | ROTATE3D | PTRANSLATE | PSCALE | PROTATE | PSHEAR | PROTATE3D
-    | LOCALAXES | INSTANCE | LIST | DISPLAY | SHOW | EXPORT | IMPORT
-    | LOOK_UP | CHDIR | DIR_TOKEN | EDIT | EXEC | HISTORY | UNIXSOCKET | HELP
-    | NEWS | SHELL_ESC | GRIPE | CLEAR | VIEWPORT
-    /* object definitions */
-    | DEFINE
-    /* surfaces and textures */
-    | SURFACE | TEXTURE | TXTRPARAM
-    /* cameras and lights */
-    | CAMERA | EYE | EYEROT | EYETRANS | LIGHT | MOVE
-    /* options and rendering */
-    | OPTION | ATMOSPHERE | BACKGROUND | OUTPUTDRIVER | SAVEWINDOW
-    | MAKECUBICALENVMAP | MAKEPLANARREFLECTMAP | FLUSH | CLOSE | WIRE | HIDE
-    | ZBUF | ZSCAN | PIPE
+group_members
+    : group_member
+    | group_members ',' group_member
+    ;
+group_member
+    : OBJECT '=' temp_handle_name       { ls_group_append(lx_code::OBJECT); }
+    | INSTANCE '=' temp_handle_name     { ls_group_append(lx_code::INSTANCE); }
+    | LIGHT '=' temp_handle_name        { ls_group_append(lx_code::LIGHT); }
+    ;
+copy_kind
+    : CAMERA | INSTANCE | CHILDREN | LIGHT | SURFACE | TEXTURE
+    ;
+node_type
+    : CAMERA | INSTANCE | GROUP | LIGHT | OBJECT | SURFACE | TEXTURE | OUTPUTDRIVER
+    ;
+member_kind
+    : OBJECT | INSTANCE | LIGHT
+    ;
+matrix_kind
+    : OBJECT | INSTANCE | TEXTURE | LIGHT
+    ;
+op_target
+    : OBJECT | INSTANCE | TEXTURE | LIGHT | GROUP
+    ;
+triple_op
+    : TRANSLATE | SCALE | PTRANSLATE | PSCALE
+    ;
+rotate_op
+    : ROTATE | PROTATE
+    ;
+line_op
+    : SHEAR | ROTATE3D | PSHEAR | PROTATE3D
+    ;
+/* Four rows of three: rotation and scale, then the translation. */
+matrix
+    : '(' matrix_row0 ',' matrix_row1 ',' matrix_row2 ',' matrix_row3 ')'
+    ;
+matrix_row0
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_clear(); ls_matrix_row(0, $2, $4, $6); }
+    ;
+matrix_row1
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_row(1, $2, $4, $6); }
+    ;
+matrix_row2
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_row(2, $2, $4, $6); }
+    ;
+matrix_row3
+    : '(' expr ',' expr ',' expr ')'    { ls_matrix_row(3, $2, $4, $6); }
+    ;
+
+localaxes_start
+    : %empty                            { ls_localaxes_begin(false); }
+    ;
+localaxes_instance_start
+    : %empty                            { ls_localaxes_begin(true); }
+    ;
+localaxes_options
+    : %empty
+    | localaxes_options ',' localaxes_option
+    ;
+localaxes_option
+    : %empty
+    | MATRIX '=' matrix                 { ls_localaxes_matrix(); }
+    | SCALE '=' expr                    { ls_localaxes_scale($3); }
+    | AXESVALID '=' on_off              { ls_localaxes_switch(0, $3); }
+    | ORIGINVALID '=' on_off            { ls_localaxes_switch(1, $3); }
+    | GLOBALAXESALIGNED '=' on_off      { ls_localaxes_switch(2, $3); }
+    ;
+
+instance_start
+    : %empty                            { ls_instance_begin(); }
+    ;
+instance_options
+    : instance_option
+    | instance_options ',' instance_option
+    ;
+instance_option
+    : %empty
+    | CASTSSHADOWS '=' on_off           { ls_instance_flag(1, $3); }
+    | SHADOWED '=' on_off               { ls_instance_flag(2, $3); }
+    | HIDDEN '=' on_off                 { ls_instance_flag(4, $3); }
+    | INHERITHIDDENFLAG '=' on_off      { ls_instance_flag(8, $3); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_instance_culling($3); }
+    | LIGHTOVERRIDE light_name '(' light_component '=' on_off ')'
+                                        { ls_instance_lightoverride($4, $6); }
+    | AUTOCUBENVMAP automap_instance_cubical '(' instance_automap_options ')'
+    | AUTOREFLECTMAP automap_instance_planar '(' instance_automap_options ')'
+    ;
+automap_instance_cubical
+    : %empty                            { ls_automap_target(2); }
+    ;
+automap_instance_planar
+    : %empty                            { ls_automap_target(3); }
+    ;
+culling_override
+    : DISABLED | BACK | FRONT | OFF
+    ;
+light_component
+    : ILLUMINATION | DIFFUSE_COMP | SPECULAR_COMP
+    ;
+
+list_type
+    : OBJECT | INSTANCE | TEXTURE | LIGHT | COLOURS | GROUP | CHILDREN | NAMES | SURFACE
+    | CAD3DOBJECTS | MATRICES | CAMERA | OUTPUTDRIVER | USERDATA | INDEXEDPOLYGONS
+    ;
+
+bdf_transfer
+    : BDF                               { ls_transfer_begin(); }
+    ;
+transfer_options
+    : %empty
+    | transfer_options ',' transfer_option
+    ;
+transfer_option
+    : %empty
+    | transfer_kind                     { ls_transfer_option($1); }
+    | PATTERN '=' temp_string           { ls_transfer_pattern(); }
+    ;
+transfer_kind
+    : ALL | OBJECT | INSTANCE | TEXTURE | LIGHT | GROUP | SURFACE | CAMERA | OPTION | USERDATA
+    ;
+export_format
+    : DXF | RIB | TDS | VRML | WAVEFRONT
+    ;
+cad3d_options
+    : %empty
+    | cad3d_options ',' cad3d_option
+    ;
+cad3d_option
+    : %empty
+    | FILENAME '=' file_name
+    | AUTOINSTANCE '=' on_off
+    | VERBOSE '=' on_off
+    | CALCNORMALS '=' on_off
+    ;
+
+/* ---- Object definitions -------------------------------------------------- */
+
+object_definition
+    : DEFINE OBJECT object_name define_start '{' object_body '}'
+                                        { ls_define_end(); }
+    ;
+define_start
+    : %empty                            { ls_define_begin(); }
+    ;
+object_body
+    : %empty
+    | object_body object_item
+    ;
+object_item
+    : ';'
+    | END_OF_FILE
+    | READ file_name ';'                { lumscript_read(); }
+    | READ '(' file_name ')' ';'        { lumscript_read(); }
+    | TRANSLATE triple ';'              { ls_define_translate(); }
+    | SCALE triple ';'                  { ls_define_scale(); }
+    | ROTATE '(' axis ',' expr ')' ';'  { ls_define_rotate($3, $5); }
+    | ROTATE3D '(' expr ',' point1 ',' point2 ')' ';'
+                                        { ls_define_rotate3d($3); }
+    | SURFACE '=' handle_name ';'       { ls_define_surface(); }
+    | primitive                         { ls_primitive_done(); }
+    | primitive_not_built               { ls_not_built_primitive($1, yychar != TOK_YYEMPTY); yyclearin; }
+    ;
+primitive_not_built
+    : NURBPATCH | GENCYL | SWEPTCYL | BEZIER | FRACTAL
+    ;
+
+primitive
+    : box_word '(' box_options ')' ';'                 { ls_box(static_cast<std::int16_t>($1)); }
+    | cone_word '(' cone_options ')' ';'               { ls_cylcone(static_cast<std::int16_t>($1)); }
+    | DISC prim_disc '(' disc_options ')' ';'          { ls_disc(); }
+    | RECTANGLE prim_rectangle '(' rectangle_options ')' ';' { ls_rectangle(); }
+    | SPHERE prim_sphere '(' sphere_options ')' ';'    { ls_sphere(); }
+    | SUPERQUADRIC prim_superquadric '(' superquadric_options ')' ';'
+                                                        { ls_superquadric(); }
+    | LINE '(' point1 ',' point2 ')' ';'                { ls_line(); }
+    | POLYGON polygon_start '(' polygon_entries ')' ';' { ls_polygon_end(); }
+    | POLYGON polygon_start polygon_blank_entries END   { ls_polygon_end(); }
+    | INDEXEDPOLYGONS ip_start '(' ip_header ip_create ip_arrays ')' ';'
+                                                        { ls_ip_end(); }
+    | PATCH patch_start '(' patch_header patch_create patch_vertices ')' ')' ';'
+                                                        { ls_patch_end(); }
+    | REVOLVE revolve_start '(' revolve_prefix CONTOUR '=' '(' revolve_begin revolve_basis revolve_points ')' ')' ';'
+                                                        { ls_revolve_end(); }
+    ;
+/* Each primitive starts from its defaults. */
+box_word
+    : BOX                               { ls_prim_reset(lx_code::BOX); }
+    | PRISM                             { ls_prim_reset(lx_code::PRISM); }
+    ;
+cone_word
+    : CONE                              { ls_prim_reset(lx_code::CONE); }
+    | CYLINDER                          { ls_prim_reset(lx_code::CYLINDER); }
+    ;
+prim_disc
+    : %empty                            { ls_prim_reset(lx_code::DISC); }
+    ;
+prim_rectangle
+    : %empty                            { ls_prim_reset(lx_code::RECTANGLE); }
+    ;
+prim_sphere
+    : %empty                            { ls_prim_reset(lx_code::SPHERE); }
+    ;
+prim_superquadric
+    : %empty                            { ls_prim_reset(lx_code::SUPERQUADRIC); }
+    ;
+
+box_options
+    : box_option
+    | box_options ',' box_option
+    ;
+box_option
+    : %empty
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | LENGTH '=' positive_float         { ls_prim_set(Prim_Field::length, $3); }
+    | HEIGHT '=' expr                   { ls_prim_set(Prim_Field::height, $3); }
+    | WIDTH '=' positive_float          { ls_prim_set(Prim_Field::width, $3); }
+    | FACESELECT '=' expr               { ls_prim_set(Prim_Field::face_select, $3); }
+    ;
+cone_options
+    : cone_option
+    | cone_options ',' cone_option
+    ;
+cone_option
+    : %empty
+    | spin_angle                        { ls_prim_set(Prim_Field::angle, $1); }
+    | APEXRADIUS '=' positive_float     { ls_prim_set(Prim_Field::radius2, $3); }
+    | BASERADIUS '=' positive_float     { ls_prim_set(Prim_Field::radius1, $3); }
+    | BASEVERTEX '=' point1             { ls_prim_vertex(); }
+    | LENGTH '=' expr                   { ls_prim_set(Prim_Field::length, $3); }
+    | CAPPED '=' on_off                 { ls_prim_set(Prim_Field::capped, $3); }
+    | CLOSED '=' on_off                 { ls_prim_set(Prim_Field::closed, $3); }
+    | SUBDIV '=' expr                   { ls_prim_set(Prim_Field::usub, $3); }
+    | UPAXIS '=' axis                   { ls_prim_set(Prim_Field::up_axis, $3); }
+    ;
+disc_options
+    : disc_option
+    | disc_options ',' disc_option
+    ;
+disc_option
+    : %empty
+    | spin_angle                        { ls_prim_set(Prim_Field::angle, $1); }
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | INNERRADIUS '=' positive_float    { ls_prim_set(Prim_Field::radius1, $3); }
+    | OUTERRADIUS '=' positive_float    { ls_prim_set(Prim_Field::radius2, $3); }
+    | SUBDIV '=' expr                   { ls_prim_set(Prim_Field::usub, $3); }
+    | TWIST '=' on_off                  { ls_prim_set(Prim_Field::mode, $3); }
+    | UPAXIS '=' axis                   { ls_prim_set(Prim_Field::up_axis, $3); }
+    ;
+rectangle_options
+    : rectangle_option
+    | rectangle_options ',' rectangle_option
+    ;
+rectangle_option
+    : %empty
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | LENGTH '=' positive_float         { ls_prim_set(Prim_Field::length, $3); }
+    | YACC_OFFSET '=' expr              { ls_prim_set(Prim_Field::height, $3); }
+    | REVERSE '=' on_off                { ls_prim_set(Prim_Field::mode, $3); }
+    | WIDTH '=' positive_float          { ls_prim_set(Prim_Field::width, $3); }
+    | UPAXIS '=' axis                   { ls_prim_set(Prim_Field::up_axis, $3); }
+    ;
+sphere_options
+    : sphere_option
+    | sphere_options ',' sphere_option
+    ;
+sphere_option
+    : %empty
+    | spin_angle                        { ls_prim_set(Prim_Field::angle, $1); }
+    | CENTERVERTEX '=' point1           { ls_prim_vertex(); }
+    | CLOSED '=' on_off                 { ls_prim_set(Prim_Field::closed, $3); }
+    | RADIUS '=' positive_float         { ls_prim_set(Prim_Field::radius1, $3); }
+    | USUBDIV '=' expr                  { ls_prim_set(Prim_Field::usub, $3); }
+    | VSUBDIV '=' expr                  { ls_prim_set(Prim_Field::vsub, $3); }
+    ;
+superquadric_options
+    : superquadric_option
+    | superquadric_options ',' superquadric_option
+    ;
+superquadric_option
+    : %empty
+    | MODEL '=' ELLIPSOID               { ls_prim_set(Prim_Field::model, $3); }
+    | MODEL '=' TOROID                  { ls_prim_set(Prim_Field::model, $3); }
+    | CLOSED '=' on_off                 { ls_prim_set(Prim_Field::closed, $3); }
+    | YACC_E1 '=' positive_float        { ls_prim_set(Prim_Field::width, $3); }
+    | YACC_E2 '=' positive_float        { ls_prim_set(Prim_Field::length, $3); }
+    | SCALE '=' point1                  { ls_prim_vertex(); }
+    | TAPER '=' expr                    { ls_prim_set(Prim_Field::height, $3); }
+    | TOROIDRADIUS '=' expr             { ls_prim_set(Prim_Field::radius1, $3); }
+    | TWISTANGLE '=' expr               { ls_prim_set(Prim_Field::angle, $3); }
+    | USUBDIV '=' expr                  { ls_prim_set(Prim_Field::usub, $3); }
+    | VSUBDIV '=' expr                  { ls_prim_set(Prim_Field::vsub, $3); }
+    | URANGE '=' '(' normalised_float ',' normalised_float ')'
+                                        { ls_prim_urange($4, $6); }
+    | VRANGE '=' '(' normalised_float ',' normalised_float ')'
+                                        { ls_prim_vrange($4, $6); }
+    ;
+
+/* Polygons: "(" entries ")" or blank-separated entries up to "end". */
+polygon_start
+    : %empty                            { ls_polygon_begin(); }
+    ;
+polygon_entries
+    : polygon_entry
+    | polygon_entries ',' polygon_entry
+    ;
+polygon_entry
+    : %empty
+    | VERTEX '=' point1                 { ls_polygon_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | COLOUR '=' colour                 { ls_polygon_colour(); }
+    | NORMAL '=' point1                 { ls_polygon_normal(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | TANGENTS '=' '(' point1 ',' point2 ')'
+                                        { ls_polygon_tangents(regs().point[0], regs().point[1]); }
+    | TEXTURE '=' point1                { ls_polygon_texture(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | TEXTURE '=' two_floats            { ls_polygon_texture(regs().point[0][0], regs().point[0][1], 1.0f); }
+    ;
+polygon_blank_entries
+    : %empty
+    | polygon_blank_entries polygon_blank_entry
+    ;
+polygon_blank_entry
+    : VERTEX three_numbers              { ls_polygon_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | three_numbers                     { ls_polygon_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | COLOUR '=' colour                 { ls_polygon_colour(); }
+    | COLOUR three_numbers              { ls_polygon_rgb(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | NORMAL three_numbers              { ls_polygon_normal(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | TANGENTS expr unsigned_expr unsigned_expr unsigned_expr unsigned_expr unsigned_expr
+                                        { const float u[3] = {$2, $3, $4}, v[3] = {$5, $6, $7}; ls_polygon_tangents(u, v); }
+    | TEXTURE expr unsigned_expr        { ls_polygon_texture($2, $3, 1.0f); }
+    ;
+three_numbers
+    : expr unsigned_expr unsigned_expr  { yacc_set_point(0, $1, $2, $3); }
+    ;
+
+/* Indexed polygons: counts and settings, then the arrays with commas
+   ("vertices" "=" "(" ... ")") or without ("vertices" x y z ...). */
+ip_start
+    : %empty                            { ls_ip_begin(); }
+    ;
+ip_header
+    : NUMPOLYGONS '=' expr ',' NUMINDICES '=' expr ',' NUMVERTICES '=' expr ',' ip_settings
+                                        { ls_ip_count(IP_Count::polygons, $3); ls_ip_count(IP_Count::indices, $7);
+                                          ls_ip_count(IP_Count::vertices, $11); }
+    ;
+ip_settings
+    : %empty
+    | ip_settings ip_setting ','
+    ;
+ip_setting
+    : NUMNORMALS '=' expr               { ls_ip_count(IP_Count::normals, $3); }
+    | NUMCOLORS '=' expr                { ls_ip_count(IP_Count::colours, $3); }
+    | NUMTEXTURES '=' expr              { ls_ip_count(IP_Count::textures, $3); }
+    | NUMUTANGENTS '=' expr             { ls_ip_count(IP_Count::utangents, $3); }
+    | NUMVTANGENTS '=' expr             { ls_ip_count(IP_Count::vtangents, $3); }
+    | NUMOPACITIES '=' expr             { ls_ip_count(IP_Count::opacities, $3); }
+    | INDICEOFFSET '=' expr             { ls_ip_count(IP_Count::offset, $3); }
+    | SHAREDINDICES '(' ip_shared_kinds ')'
+    | CALCNORMALS '(' ENABLED '=' on_off ',' ANGLE '=' positive_float ')'
+                                        { ls_ip_calcnormals($5, $9); }
+    | CLOCKWISE '=' on_off              { ls_ip_clockwise($3); }
+    | BOUNDINGBOX '=' '(' point1 ',' point2 ')'
+                                        { ls_ip_boundingbox(); }
+    ;
+ip_shared_kinds
+    : ip_shared_kind
+    | ip_shared_kinds ',' ip_shared_kind
+    ;
+ip_shared_kind
+    : NORMALS                           { ls_ip_shared(0x1); }
+    | COLOURS                           { ls_ip_shared(0x2); }
+    | TEXTURES                          { ls_ip_shared(0x4); }
+    | UTANGENTS                         { ls_ip_shared(0x8); }
+    | VTANGENTS                         { ls_ip_shared(0x10); }
+    | OPACITIES                         { ls_ip_shared(0x20); }
+    ;
+ip_create
+    : %empty                            { ls_ip_create(); }
+    ;
+ip_arrays
+    : VERTICES '=' '(' ip_points ')' ',' INDICES '=' '(' ip_vertex_polygons ')' ip_comma_arrays
+    | VERTICES ip_blank_points INDICES ip_blank_polygons ip_blank_arrays
+    ;
+ip_points
+    : ip_point
+    | ip_points ',' ip_point
+    ;
+ip_point
+    : '(' expr ',' expr ',' expr ')'    { ls_ip_point($2, $4, $6); }
+    | '(' expr ',' expr ')'             { ls_ip_point($2, $4, 1.0f); }
+    ;
+ip_vertex_polygons
+    : ip_vertex_polygon
+    | ip_vertex_polygons ',' ip_vertex_polygon
+    ;
+ip_vertex_polygon
+    : expr ',' '(' ip_entries ')'       { ls_ip_vertex_polygon_end($1); }
+    | SMOOTHING '=' '(' ip_smoothing_list ')' ',' expr ',' '(' ip_entries ')'
+                                        { ls_ip_vertex_polygon_end($7); }
+    ;
+ip_smoothing_list
+    : expr                              { ls_ip_smoothing($1); }
+    | ip_smoothing_list ',' expr        { ls_ip_smoothing($3); }
+    ;
+ip_entries
+    : ip_entry
+    | ip_entries ',' ip_entry
+    ;
+ip_entry
+    : expr                              { ls_ip_index($1); }
+    | ip_surface_name
+    | SURFACE '=' ip_surface_name
+    ;
+ip_surface_name
+    : STRING                            { yacc_copy_verify_handle_name(Lumscript_Name_Register::path); ls_ip_surface(); }
+    ;
+ip_comma_arrays
+    : %empty
+    | ip_comma_arrays ',' ip_array_kind '=' '(' ip_points ')' ',' ip_comma_indices
+    ;
+ip_array_kind
+    : NORMALS                           { ls_ip_kind(lx_code::NORMAL); }
+    | COLOURS                           { ls_ip_kind(lx_code::COLOUR); }
+    | TEXTURES                          { ls_ip_kind(lx_code::TEXTURE); }
+    | UTANGENTS                         { ls_ip_kind(lx_code::UTANGENT); }
+    | VTANGENTS                         { ls_ip_kind(lx_code::VTANGENT); }
+    | OPACITIES                         { ls_ip_kind(lx_code::OPACITY); }
+    ;
+ip_comma_indices
+    : SHAREDINDICES
+    | INDICES '=' '(' ip_index_lists ')'
+    ;
+ip_index_lists
+    : ip_index_list
+    | ip_index_lists ',' ip_index_list
+    ;
+ip_index_list
+    : '(' ip_list_entries ')'           { ls_ip_list_end(); }
+    ;
+ip_list_entries
+    : expr                              { ls_ip_index($1); }
+    | ip_list_entries ',' expr          { ls_ip_index($3); }
+    ;
+ip_blank_points
+    : three_numbers                     { ls_ip_point(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | ip_blank_points three_numbers     { ls_ip_point(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    ;
+ip_blank_pairs
+    : expr unsigned_expr                { ls_ip_point($1, $2, 1.0f); }
+    | ip_blank_pairs expr unsigned_expr { ls_ip_point($2, $3, 1.0f); }
+    ;
+ip_blank_polygons
+    : ip_blank_polygon
+    | ip_blank_polygons ',' ip_blank_polygon
+    ;
+ip_blank_polygon
+    : ip_blank_smoothing expr ip_blank_indices ip_blank_surface
+                                        { ls_ip_vertex_polygon_end($2); }
+    ;
+ip_blank_smoothing
+    : %empty
+    | SMOOTHING '(' ip_blank_smoothing_list ')'
+    ;
+ip_blank_smoothing_list
+    : expr                              { ls_ip_smoothing($1); }
+    | ip_blank_smoothing_list unsigned_expr
+                                        { ls_ip_smoothing($2); }
+    ;
+ip_blank_indices
+    : unsigned_expr                     { ls_ip_index($1); }
+    | ip_blank_indices unsigned_expr    { ls_ip_index($2); }
+    ;
+ip_blank_surface
+    : %empty
+    | ip_surface_name
+    ;
+ip_blank_arrays
+    : %empty
+    | ip_blank_arrays ip_array_kind_blank ip_blank_points ip_blank_indices_part
+    | ip_blank_arrays TEXTURES ip_texture_kind ip_blank_pairs ip_blank_indices_part
+    ;
+ip_array_kind_blank
+    : NORMALS                           { ls_ip_kind(lx_code::NORMAL); }
+    | COLOURS                           { ls_ip_kind(lx_code::COLOUR); }
+    | UTANGENTS                         { ls_ip_kind(lx_code::UTANGENT); }
+    | VTANGENTS                         { ls_ip_kind(lx_code::VTANGENT); }
+    | OPACITIES                         { ls_ip_kind(lx_code::OPACITY); }
+    ;
+ip_texture_kind
+    : %empty                            { ls_ip_kind(lx_code::TEXTURE); }
+    ;
+ip_blank_indices_part
+    : SHAREDINDICES
+    | INDICES ip_blank_lists
+    ;
+ip_blank_lists
+    : ip_blank_list                     { ls_ip_list_end(); }
+    | ip_blank_lists ',' ip_blank_list  { ls_ip_list_end(); }
+    ;
+ip_blank_list
+    : expr                              { ls_ip_index($1); }
+    | ip_blank_list unsigned_expr       { ls_ip_index($2); }
+    ;
+
+/* Bicubic patches. */
+patch_start
+    : %empty                            { ls_patch_begin(); }
+    ;
+patch_header
+    : %empty
+    | patch_header patch_setting ','
+    ;
+patch_setting
+    : NUMUCTRLPNTS '=' expr             { ls_patch_count(true, $3); }
+    | NUMVCTRLPNTS '=' expr             { ls_patch_count(false, $3); }
+    | UBASIS '(' basis_options ')'      { ls_patch_basis(true); }
+    | VBASIS '(' basis_options ')'      { ls_patch_basis(false); }
+    | USUBDIV '=' expr                  { ls_patch_subdiv(true, $3); }
+    | VSUBDIV '=' expr                  { ls_patch_subdiv(false, $3); }
+    ;
+basis_options
+    : basis_start basis_option
+    | basis_options ',' basis_option
+    ;
+basis_start
+    : %empty                            { ls_basis_begin(); }
+    ;
+basis_option
+    : TYPE '=' basis_type               { ls_basis_type($3); }
+    | BIAS '=' expr                     { ls_basis_bias($3); }
+    | TENSION '=' expr                  { ls_basis_tension($3); }
+    ;
+basis_type
+    : BETA | BETA2 | BEZIER | CARDINAL | TENSION
+    ;
+patch_create
+    : VERTICES '=' '('                  { ls_patch_create(); }
+    ;
+patch_vertices
+    : patch_vertex
+    | patch_vertices ',' patch_vertex
+    ;
+patch_vertex
+    : point1                            { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | VERTEX '=' point1                 { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | three_numbers                     { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | VERTEX three_numbers              { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    ;
+
+/* Surfaces of revolution. */
+revolve_start
+    : %empty                            { ls_revolve_begin(); }
+    ;
+revolve_prefix
+    : %empty
+    | revolve_prefix revolve_setting ','
+    ;
+revolve_setting
+    : CENTERED '=' on_off               { ls_revolve_centered($3); }
+    | PATHSUBDIV '=' expr               { regs().path_subdiv = $3; }
+    | CONTOURSUBDIV '=' expr            { regs().contour_subdiv = $3; }
+    | spin_angle                        { ls_revolve_angle($1); }
+    ;
+revolve_begin
+    : %empty                            { ls_revolve_start(); }
+    ;
+revolve_basis
+    : %empty
+    | BASIS '(' TYPE '=' revolve_basis_type ',' TENSION '=' expr ')' ','
+                                        { ls_revolve_basis($5, $9); }
+    ;
+revolve_basis_type
+    : BETA2 | CARDINAL
+    ;
+revolve_points
+    : revolve_point
+    | revolve_points ',' revolve_point
+    ;
+revolve_point
+    : two_floats                        { ls_revolve_point(regs().point[0][0], regs().point[0][1]); }
+    | VERTEX '=' two_floats             { ls_revolve_point(regs().point[0][0], regs().point[0][1]); }
+    | expr unsigned_expr                { ls_revolve_point($1, $2); }
+    | VERTEX expr unsigned_expr         { ls_revolve_point($2, $3); }
+    ;
+
+/* ---- Options and rendering ------------------------------------------------ */
+
+render_statement
+    : OPTION '(' option_items ')' ';'
+    | OPTION ';'                        { ls_show_options(); }
+    | CLOSE ';'                         { ls_close_device(); }
+    | WIRE ';'                          { ls_render_method(lx_code::WIREFRAME); }
+    | HIDE ';'                          { ls_render_method(lx_code::HIDDENRAS); }
+    | ZBUF ';'                          { ls_render_method(lx_code::ZBUFFER); }
+    | ZSCAN ';'                         { ls_render_method(lx_code::ZSCANLINE); }
+    | PIPE ';'                          { ls_render_method(lx_code::IRISPIPE); }
+    ;
+option_items
+    : option_item
+    | option_items ',' option_item
+    ;
+option_item
+    : %empty
+    | RESOLUTION '=' '(' expr ',' expr ')'
+                                        { ls_option_resolution($4, $6); }
+    | RENDERLEVEL '=' render_level
+    | SHADING '=' shading_mode          { ls_option_code(Option_Code::shading, $3); }
+    | CULLING '=' culling_mode          { ls_option_code(Option_Code::culling, $3); }
+    | FIELD '=' field_mode              { ls_option_code(Option_Code::field, $3); }
+    | LINESTYLE '=' SOLID               { ls_option_linestyle(false, 0); }
+    | LINESTYLE '=' DASHED '=' expr     { ls_option_linestyle(true, $5); }
+    | option_switch '=' on_off          { ls_toggle_option($1, $3); }
+    | MAXPROCESSORS '=' positive_integer
+                                        { ls_option_code(Option_Code::processors, $3); }
+    | AUTOREFLECTMAPRENDERCOUNT '=' expr
+                                        { ls_option_code(Option_Code::autoreflect_count, $3); }
+    | COMPUTEAUTOREFLECTMAPS '=' on_off { ls_option_code(Option_Code::compute_autoreflect, $3); }
+    | CONFIRM '(' confirm_kind '=' on_off ')'
+                                        { ls_option_confirm($3, $5); }
+    | ANTIALIAS '(' ENABLED '=' on_off ',' OVERSAMPLE '=' '(' expr ',' expr ')' ')'
+                                        { ls_option_antialias($5, $10, $12); }
+    | AXES '(' ENABLED '=' on_off ',' SCALE '=' positive_float ')'
+                                        { ls_option_axes($5, $9); }
+    | SUBDIVISIONS '(' subdivision_entries ')'
+    | AUTOCUBENVMAP automap_scene_cubical '(' automap_options ')'
+    | AUTOREFLECTMAP automap_scene_planar '(' automap_options ')'
+    | SHADOWMAP '(' global_shadowmap_options ')'
+    | SHOWNORMALS '(' show_options_list ')'
+    | SHOWTANGENTS '(' show_tangent_list ')'
+    | RAYTRACE '(' raytrace_options ')'
+    | TEXTURE '(' texture_option_list ')'
+    | ZBUFFER '(' CHEAP '=' on_off ')'  { ls_option_zbuffer_cheap($5); }
+    | ZBUFFER '(' DEPTHMAP '(' FILENAME '=' file_name ',' ENABLED '=' on_off ')' ')'
+                                        { ls_option_depthmap($11); }
+    ;
+automap_scene_cubical
+    : %empty                            { ls_automap_target(0); }
+    ;
+automap_scene_planar
+    : %empty                            { ls_automap_target(1); }
+    ;
+automap_options
+    : automap_option
+    | automap_options ',' automap_option
+    ;
+automap_option
+    : %empty
+    | ANTIALIASOVERRIDE '=' on_off      { ls_automap_value(0, $3); }
+    | ANTIALIAS '(' ENABLED '=' on_off ',' OVERSAMPLE '=' '(' expr ',' expr ')' ')'
+                                        { ls_automap_value(1, $5, $10, $12); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_automap_value(2, $3); }
+    | FRAMECOUNT '=' positive_integer   { ls_automap_value(3, $3); }
+    | IMAGERESOLUTION '=' positive_integer
+                                        { ls_automap_value(4, $3); }
+    | SHADOWS '=' on_off                { ls_automap_value(5, $3); }
+    | SHADOWSOVERRIDE '=' on_off        { ls_automap_value(6, $3); }
+    | TEXTURE '=' on_off                { ls_automap_value(7, $3); }
+    | TEXTUREOVERRIDE '=' on_off        { ls_automap_value(8, $3); }
+    ;
+instance_automap_options
+    : instance_automap_option
+    | instance_automap_options ',' instance_automap_option
+    ;
+instance_automap_option
+    : automap_option
+    | ORIGINOFFSET '=' point1           { ls_automap_origin_offset(); }
+    | USEGLOBALVALUES '=' on_off        { ls_automap_value(9, $3); }
+    | DISABLED '(' INSTANCE '=' temp_handle_name ',' ADD ')'
+                                        { ls_automap_disabled(false); }
+    | DISABLED '(' INSTANCE '=' temp_handle_name ',' REMOVE ')'
+                                        { ls_automap_disabled(true); }
+    ;
+global_shadowmap_options
+    : global_shadowmap_option
+    | global_shadowmap_options ',' global_shadowmap_option
+    ;
+global_shadowmap_option
+    : %empty
+    | ATTENUATION2 '=' positive_float   { ls_option_shadowmap(0, $3); }
+    | NUMSAMPLES '=' positive_integer   { ls_option_shadowmap(1, $3); }
+    | RESFACTOR '=' positive_float      { ls_option_shadowmap(2, $3); }
+    | BIAS0 '=' positive_float          { ls_option_shadowmap(3, $3); }
+    | BIAS1 '=' positive_float          { ls_option_shadowmap(4, $3); }
+    | MINSAMPLES '=' positive_integer   { ls_option_shadowmap(5, $3); }
+    | MINSIZE '=' positive_float        { ls_option_shadowmap(6, $3); }
+    | SHADOWMAPSIZE '=' positive_integer
+                                        { ls_option_shadowmap(7, $3); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_option_shadowmap(8, $3); }
+    ;
+show_options_list
+    : show_option
+    | show_options_list ',' show_option
+    ;
+show_option
+    : %empty
+    | COLOUR '=' colour                 { ls_option_show(false, 0, 0); }
+    | ENABLED '=' on_off                { ls_option_show(false, 1, $3); }
+    | SCALE '=' expr                    { ls_option_show(false, 2, $3); }
+    ;
+show_tangent_list
+    : show_tangent
+    | show_tangent_list ',' show_tangent
+    ;
+show_tangent
+    : %empty
+    | COLOUR '=' colour                 { ls_option_show(true, 0, 0); }
+    | ENABLED '=' on_off                { ls_option_show(true, 1, $3); }
+    | SCALE '=' expr                    { ls_option_show(true, 2, $3); }
+    ;
+raytrace_options
+    : raytrace_option
+    | raytrace_options ',' raytrace_option
+    ;
+raytrace_option
+    : %empty
+    | AATHRESHOLD '=' positive_float    { ls_option_raytrace(0, $3); }
+    | MINRAYCONTRIB '=' positive_float  { ls_option_raytrace(1, $3); }
+    | MINRAYINTDIST '=' positive_float  { ls_option_raytrace(2, $3); }
+    | TRACESHADOWS '=' on_off           { ls_option_raytrace(3, $3); }
+    | TRACEREFLECTIONS '=' on_off       { ls_option_raytrace(4, $3); }
+    | TRACEREFRACTION '=' on_off        { ls_option_raytrace(5, $3); }
+    | ENAOBJSUBGRIDS '=' on_off         { ls_option_raytrace(6, $3); }
+    | ENAHIERBBOXES '=' on_off          { ls_option_raytrace(7, $3); }
+    | MAXOBJSUBGRIDDEPTH '=' positive_integer
+                                        { ls_option_raytrace(8, $3); }
+    | TRIANGPERVOXEL '=' positive_integer
+                                        { ls_option_raytrace(9, $3); }
+    | MAXSPAWNEDRAYS '=' positive_integer
+                                        { ls_option_raytrace(10, $3); }
+    ;
+texture_option_list
+    : texture_option
+    | texture_option_list ',' texture_option
+    ;
+texture_option
+    : %empty
+    | ENABLED '=' on_off                { ls_option_texture(0, $3); }
+    | FILTEROVERRIDE '=' DISABLED       { ls_option_texture(1, $3); }
+    | FILTEROVERRIDE '=' sampling_method
+                                        { ls_option_texture(1, $3); }
+    | COMPRESSMIPMAP '=' on_off         { ls_option_texture(2, $3); }
+    | PRELOAD '=' on_off                { ls_option_texture(3, $3); }
+    | SAVEMIPMAP '=' on_off             { ls_option_texture(4, $3); }
+    ;
+sampling_method
+    : POINTSAMPLE | BILINEAR | MIPMAP | EWA
+    | EWA '(' expr ')'                  { $$ = $1; }
+    | EWA '(' expr ',' expr ')'         { $$ = $1; }
+    ;
+render_level
+    : WIREFRAME                         { ls_render_method($1); }
+    | ZBUFFER                           { ls_render_method($1); }
+    | PAINTERS                          { ls_render_method($1); }
+    | HIDDENRAS                         { ls_render_method($1); }
+    | HIDDENRAS '(' PROCESSINGMODE '=' processing_mode ')'
+                                        { ls_render_method($1); ls_option_code(Option_Code::processing_mode, $5); }
+    | ZSCANLINE                         { ls_render_method($1); }
+    | ZSCANLINE '(' PROCESSINGMODE '=' processing_mode ')'
+                                        { ls_render_method($1); ls_option_code(Option_Code::processing_mode, $5); }
+    | IRISPIPE                          { ls_render_method($1); }
+    | IRISPIPE '(' MAXPOLYGONS '=' positive_float ')'
+                                        { ls_render_method($1); ls_option_code(Option_Code::max_polygons, $5); }
+    ;
+processing_mode
+    : PREPROCESS                        { $$ = 0; }
+    | DEFERRED                          { $$ = 1; }
+    ;
+shading_mode
+    : OFF | FLAT_SHADING | GOURAUD_SHADING | SMOOTH_SHADING
+    ;
+culling_mode
+    : BACK | FRONT | OFF
+    ;
+field_mode
+    : OFF | LOWER | UPPER
+    ;
+option_switch
+    : BUMPMAPPING | CLIPPING | LINECLIPPING | ERASEDISPLAY | QUIET | SHADOWS | BOUNDINGBOX
+    | SHOWPOLYGONS | SHOWBOUNDINGBOXES | TRANSPARENCY | PREVIEWMODE | SINGLESTEP | FASTWIREFRAME
+    | CLOSEDEVICE
+    ;
+confirm_kind
+    : AUTOREFLECTMAPS | OVERWRITES | SHADOWMAPS
+    ;
+subdivision_entries
+    : %empty
+    | subdivision_entry
+    | subdivision_entries ',' subdivision_entry
+    ;
+subdivision_entry
+    : subdivision_type '=' float_list   { ls_option_subdivisions($1); }
+    | TRIANGLES '=' on_off              { ls_option_code(Option_Code::triangles, $3); }
+    ;
+subdivision_type
+    : SPHERE | PATCH | REVOLVE | GENCYL | SUPERQUADRIC | NURBPATCH | DISC | SWEPTCYL | CONE | CYLINDER
+    ;
+
+/* ---- Cameras, eye moves, lights and shadow maps --------------------------- */
+
+camera_statement
+    : CAMERA ';'                        { ls_list_cameras(); }
+    | CAMERA temp_handle_name camera_start '(' camera_options ')' ';'
+                                        { ls_camera_end(); }
+    | EYE ';'                           { ls_eye_show(); }
+    | EYE eye_start '(' ')' ';'         { ls_eye_show(); }
+    | EYE eye_start '?' ';'             { ls_eye_end(); }
+    | EYE eye_start '(' eye_from ')' ';'
+                                        { ls_eye_end(); }
+    | EYE eye_start '(' eye_from ',' eye_at ')' ';'
+                                        { ls_eye_end(); }
+    | EYE eye_start '(' eye_from ',' eye_at ',' point3 ')' ';'
+                                        { ls_eye_vector(2, false); ls_eye_end(); }
+    | EYEROT '(' rotation_direction '=' expr ')' ';'
+                                        { ls_eyerot($3, $5, false); }
+    | EYEROT '(' rotation_direction '=' expr ',' ORIGIN '=' point1 ')' ';'
+                                        { ls_eyerot($3, $5, true); }
+    | EYETRANS '(' move_direction '=' expr ')' ';'
+                                        { ls_eyetrans($3, $5); }
+    | LIGHT temp_handle_name light_start '(' light_options ')' ';'
+                                        { ls_light_end(); }
+    | MOVE '(' LIGHT '=' light_name ',' point1 ')' ';'
+                                        { ls_move_light(); }
+    ;
+camera_start
+    : %empty                            { ls_camera_begin(); }
+    ;
+camera_options
+    : camera_option
+    | camera_options ',' camera_option
+    ;
+camera_option
+    : %empty
+    | ACTIVE                            { ls_camera_active(); }
+    | BDFOVERWRITE '=' on_off           { ls_camera_bdfoverwrite($3); }
+    | CAMVIEW '=' float_list            { ls_camera_camview(); }
+    | CLIPPING '=' '(' positive_float ',' positive_float ')'
+                                        { ls_camera_clipping($4, $6); }
+    | FOCALDISTANCE '=' positive_float  { ls_camera_focal_distance($3); }
+    | DRT_PARAMS '=' float_list         { ls_camera_drtparams(); }
+    | FORMASPECTRATIO '=' expr          { ls_camera_form_aspect($3); }
+    | FORMMAPPINGTYPE '=' form_mapping  { ls_camera_form_mapping($3); }
+    | INVERT '(' ENABLED '=' on_off ')' { ls_camera_invert($5, false, 0); }
+    | INVERT '(' ENABLED '=' on_off ',' point1 ',' point2 ',' point3 ')'
+                                        { ls_camera_invert($5, true, 0); }
+    | INVERT '(' ENABLED '=' on_off ',' point1 ',' point2 ',' point3 ',' member_node '=' node_name ')'
+                                        { ls_camera_invert($5, true, $13); }
+    | LOOK_FROM '=' point1              { ls_camera_vector(0, false); }
+    | LOOK_FROM '=' '?'                 { ls_camera_vector(0, true); }
+    | LOOK_AT '=' point2                { ls_camera_vector(1, false); }
+    | LOOK_AT '=' '?'                   { ls_camera_vector(1, true); }
+    | LOOK_UP '=' point3                { ls_camera_vector(2, false); }
+    | PAROVERRIDE '=' expr              { ls_camera_par_override($3); }
+    | PROJECTION '=' PERSPECTIVE        { ls_camera_projection($3); }
+    | PROJECTION '=' ORTHOGRAPHIC       { ls_camera_projection($3); }
+    | RESOLUTIONOVERRIDE '=' '(' expr ',' expr ')'
+                                        { ls_camera_resolution($4, $6); }
+    | TWIST '=' expr                    { ls_camera_twist($3); }
+    | VIEWPORT '=' '(' normalised_float ',' normalised_float ',' normalised_float ',' normalised_float ')'
+                                        { ls_camera_viewport($4, $6, $8, $10); }
+    | WINDOW '=' float_list             { ls_camera_window($1); }
+    | WINDOW2 '=' float_list            { ls_camera_window($1); }
+    ;
+member_node
+    : INSTANCE | OBJECT
+    ;
+form_mapping
+    : TYPE1 | TYPE2 | TYPE3 | TYPE4 | TYPE5
+    ;
+eye_start
+    : %empty                            { ls_eye_begin(); }
+    ;
+eye_from
+    : point1                            { ls_eye_vector(0, false); }
+    | '?'
+    ;
+eye_at
+    : point2                            { ls_eye_vector(1, false); }
+    | '?'
+    ;
+rotation_direction
+    : RIGHT | LEFT | UP | DOWN | CCW | CW
+    ;
+move_direction
+    : RIGHT | LEFT | UP | DOWN | IN | OUT
+    ;
+light_start
+    : %empty                            { ls_light_begin(); }
+    ;
+light_options
+    : light_option
+    | light_options ',' light_option
+    ;
+light_option
+    : %empty
+    | COLOUR '=' colour                 { ls_light_colour(); }
+    | INTENSITY '=' expr                { ls_light_value(0, $3); }
+    | ENABLED '=' on_off                { ls_light_value(1, $3); }
+    | DIFFUSE_COMP '=' on_off           { ls_light_value(2, $3); }
+    | SPECULAR_COMP '=' on_off          { ls_light_value(3, $3); }
+    | CUTOFF '=' positive_float         { ls_light_value(4, $3); }
+    | DELTA '=' positive_float          { ls_light_value(5, $3); }
+    | DROPOFF '=' positive_float        { ls_light_value(6, $3); }
+    | DECAY '=' positive_integer        { ls_light_value(7, $3); }
+    | DECAYDISTANCEDIVISOR '=' positive_float
+                                        { ls_light_value(8, $3); }
+    | DISTANCE '=' positive_float       { ls_light_value(9, $3); }
+    | SHINEFROM '=' point1              { ls_light_point(true); }
+    | SHINEAT '=' point1                { ls_light_point(false); }
+    | MODEL '=' light_model             { ls_light_model($3); }
+    | SHADOWTYPE '=' shadow_type        { ls_light_shadowtype($3); }
+    | SHADOWMAP node_name shadowmap_start '(' shadowmap_options ')'
+                                        { ls_shadowmap_end(); }
+    ;
+light_model
+    : AMBIENT_COMP | LIGHT_DIRECTION | LIGHT_POINT | LIGHT_SPOT
+    ;
+shadow_type
+    : OFF | SHADOWMAP | RAYTRACE
+    ;
+shadowmap_start
+    : %empty                            { ls_shadowmap_begin(); }
+    ;
+shadowmap_options
+    : shadowmap_option
+    | shadowmap_options ',' shadowmap_option
+    ;
+shadowmap_option
+    : %empty
+    | ATTENUATION2 '=' positive_float   { ls_shadowmap_value(0, $3); }
+    | NUMSAMPLES '=' positive_integer   { ls_shadowmap_value(1, $3); }
+    | RESFACTOR '=' positive_float      { ls_shadowmap_value(2, $3); }
+    | BIAS0 '=' positive_float          { ls_shadowmap_value(3, $3); }
+    | BIAS1 '=' positive_float          { ls_shadowmap_value(4, $3); }
+    | MINSAMPLES '=' positive_integer   { ls_shadowmap_value(5, $3); }
+    | MINSIZE '=' positive_float        { ls_shadowmap_value(6, $3); }
+    | SHADOWMAPSIZE '=' positive_integer
+                                        { ls_shadowmap_value(7, $3); }
+    | CULLINGOVERRIDE '=' culling_override
+                                        { ls_shadowmap_value(8, $3); }
+    | ENABLED '=' on_off                { ls_shadowmap_value(9, $3); }
+    | USEGLOBALVALUES '=' on_off        { ls_shadowmap_value(10, $3); }
+    | SHADOWMAPFILENAME '=' file_name   { ls_shadowmap_file(); }
+    | USECAMERA '=' temp_handle_name    { ls_shadowmap_camera(); }
+    | REMOVE                            { ls_shadowmap_remove(); }
+    | RENAME '=' temp_handle_name       { ls_shadowmap_rename(); }
+    ;
+
+/* ---- Atmosphere, background, output drivers, maps, flushes, projection ---- */
+
+scene_render_statement
+    : ATMOSPHERE atmosphere_start '(' atmosphere_items ')' ';'
+                                        { ls_atmosphere_end(); }
+    | BACKGROUND '(' background_options ')' ';'
+    | OUTPUTDRIVER node_name outputdriver_start '(' outputdriver_options ')' ';'
+    | SAVEWINDOW '(' IRISIMG ',' FILENAME '=' file_name ')' ';'
+                                        { ls_savewindow(); }
+    | SAVEWINDOW '(' RASTER ',' FILENAME '=' file_name ')' ';'
+                                        { ls_savewindow(); }
+    | MAKECUBICALENVMAP '(' INSTANCE '=' instance_name ',' FILENAME '=' file_name recompute_option ')' ';'
+                                        { ls_make_envmap(true, $10); }
+    | MAKEPLANARREFLECTMAP '(' INSTANCE '=' instance_name ',' FILENAME '=' file_name recompute_option ')' ';'
+                                        { ls_make_envmap(false, $10); }
+    | FLUSH '(' flush_map ')' ';'       { ls_flush($3, 0); }
+    | FLUSH '(' flush_map ',' INSTANCE '=' instance_name ')' ';'
+                                        { ls_flush($3, 1); }
+    | FLUSH '(' flush_image ')' ';'     { ls_flush($3, 0); }
+    | FLUSH '(' flush_image ',' TEXTURE '=' node_name ')' ';'
+                                        { ls_flush($3, 2); }
+    | FLUSH '(' POSTAGESTAMP ')' ';'    { ls_flush($3, 0); }
+    | FLUSH '(' STRUCTURES ')' ';'      { ls_flush($3, 0); }
+    | FLUSH '(' SHADOWMAPS ')' ';'      { ls_flush($3, 0); }
+    | FLUSH '(' SHADOWMAPS ',' LIGHT '=' light_name ')' ';'
+                                        { ls_flush($3, 3); }
+    | FLUSH '(' SHADOWMAPS ',' LIGHT '=' light_name ',' SHADOWMAP '=' node_name ')' ';'
+                                        { ls_flush($3, 4); }
+    | TXTRPARAM '(' INSTANCE '=' node_name txtrparam_instance projection_options ')' ';'
+                                        { ls_txtrparam_end(); }
+    | TXTRPARAM '(' OBJECT '=' node_name txtrparam_object projection_options ')' ';'
+                                        { ls_txtrparam_end(); }
+    ;
+atmosphere_start
+    : %empty                            { ls_atmosphere_begin(); }
+    ;
+atmosphere_items
+    : atmosphere_item
+    | atmosphere_items ',' atmosphere_item
+    ;
+atmosphere_item
+    : FOG '(' fog_options ')'
+    | MIST '(' mist_options ')'
+    ;
+fog_options
+    : fog_option
+    | fog_options ',' fog_option
+    ;
+fog_option
+    : %empty
+    | BGFOGGED '=' on_off               { ls_fog_value(0, $3); }
+    | ENABLED '=' on_off                { ls_fog_value(1, $3); }
+    | USEBGCOLOUR '=' on_off            { ls_fog_value(2, $3); }
+    | COLOUR '=' colour                 { ls_fog_value(3, 0); }
+    | FARDISTANCE '=' expr              { ls_fog_value(4, $3); }
+    | NEARDISTANCE '=' expr             { ls_fog_value(5, $3); }
+    | FARBLEND '=' expr                 { ls_fog_value(6, $3); }
+    | NEARBLEND '=' expr                { ls_fog_value(7, $3); }
+    | TYPE '=' LINEAR                   { ls_fog_value(8, $3); }
+    | TYPE '=' EXPONENTIAL              { ls_fog_value(8, $3); }
+    ;
+mist_options
+    : mist_option
+    | mist_options ',' mist_option
+    ;
+mist_option
+    : %empty
+    | BGMISTED '=' on_off               { ls_mist_value(0, $3); }
+    | ENABLED '=' on_off                { ls_mist_value(1, $3); }
+    | USEBGCOLOUR '=' on_off            { ls_mist_value(2, $3); }
+    | COLOUR '=' colour                 { ls_mist_value(3, 0); }
+    | DISTANCE '=' expr                 { ls_mist_value(4, $3); }
+    | YACC_OFFSET '=' expr              { ls_mist_value(5, $3); }
+    | SCALE '=' expr                    { ls_mist_value(6, $3); }
+    | UPAXIS '=' axis                   { ls_mist_value(7, $3); }
+    ;
+background_options
+    : background_option
+    | background_options ',' background_option
+    ;
+background_option
+    : %empty
+    | COLOUR '=' colour                 { ls_background_colour(); }
+    | COLOURMAP '(' FILENAME '=' file_name ')'
+                                        { ls_background_colourmap(); }
+    | ENABLED '=' on_off                { ls_background_enabled($3); }
+    | GRADIENT '(' gradient_options ')'
+    | PATTERN '(' pattern_options ')'
+    | SURFACE '=' handle_name           { ls_background_surface(); }
+    ;
+gradient_options
+    : gradient_option
+    | gradient_options ',' gradient_option
+    ;
+gradient_option
+    : %empty
+    | COLOUR1 '=' colour                { ls_background_gradient(0, 0); }
+    | COLOUR2 '=' colour                { ls_background_gradient(1, 0); }
+    | COLOUR3 '=' colour                { ls_background_gradient(2, 0); }
+    | COLOUR4 '=' colour                { ls_background_gradient(3, 0); }
+    | HORIZBOT '=' on_off               { ls_background_gradient(4, $3); }
+    | HORIZTOP '=' on_off               { ls_background_gradient(5, $3); }
+    | HORIZPOS '=' expr                 { ls_background_gradient(6, $3); }
+    ;
+pattern_options
+    : pattern_option
+    | pattern_options ',' pattern_option
+    ;
+pattern_option
+    : %empty
+    | TYPE '=' pattern_type             { ls_background_pattern(0, $3); }
+    | COLOUR1 '=' colour                { ls_background_pattern(1, 0); }
+    | COLOUR2 '=' colour                { ls_background_pattern(2, 0); }
+    | XREPEAT '=' expr                  { ls_background_pattern(3, $3); }
+    | YREPEAT '=' expr                  { ls_background_pattern(4, $3); }
+    ;
+pattern_type
+    : TYPE1 | TYPE2 | TYPE3 | TYPE4
+    ;
+outputdriver_start
+    : %empty                            { ls_outputdriver_begin(); }
+    ;
+outputdriver_options
+    : outputdriver_option
+    | outputdriver_options ',' outputdriver_option
+    ;
+outputdriver_option
+    : %empty
+    | FILE_TOKEN '=' '(' image_file_type ',' file_name ')'
+                                        { ls_outputdriver_file($4); }
+    | POLYFILE '=' '(' LUMORA ',' file_name ')'
+                                        { ls_outputdriver_polyfile(); }
+    | FRAMEBUFFER '=' framebuffer_kind  { ls_outputdriver_framebuffer($3); }
+    | DEVICEFILENAME '=' file_name      { ls_outputdriver_devicefilename(); }
+    | DISPLAYGAMMA '=' expr             { ls_outputdriver_gamma($3); }
+    | DITHER '=' on_off                 { ls_outputdriver_switch($1, $3); }
+    | GRAYSCALE '=' on_off              { ls_outputdriver_switch($1, $3); }
+    | ENABLED '=' on_off                { ls_outputdriver_switch($1, $3); }
+    | IMAGEQUANTIZE '(' ENABLED '=' on_off ')'
+                                        { ls_outputdriver_switch($1, $5); }
+    | IMAGEQUANTIZE '(' NUMCOLORS '=' expr ')'
+                                        { ls_outputdriver_quantize_count($5); }
+    | MODE '=' output_mode              { ls_outputdriver_mode($3); }
+    | OPTIONSTRING '=' temp_string      { ls_outputdriver_optionstring(); }
+    | RGBSHADES '=' point1              { ls_outputdriver_rgbshades(); }
+    | DEBUG                             { ls_outputdriver_debug(); }
+    | DEBUG float_list                  { ls_outputdriver_debug(); }
+    ;
+image_file_type
+    : BMP | SGI_IMG | PSD_IMG | DGPRLE | GIF | JPEG | TARGA | TIFFIMG | IFFIMG | EI_IMG
+    | DXFLINES | POSTSCRIPT | IRISIMG | SUNRASTER | RASTER
+    ;
+framebuffer_kind
+    : IBM | X | SGI_GL | MS_WINDOWS
+    ;
+output_mode
+    : RGB | MODE_RGB | MODE_RGBA | MODE_RGBZ | MODE_RGBAZ | MODE_A | MODE_Z | MODE_AZ
+    ;
+recompute_option
+    : %empty                            { $$ = 0; }
+    | ',' RECOMPUTEIMAGES '=' on_off    { $$ = $4; }
+    | ',' RECOMPUTEIMAGE '=' on_off     { $$ = $4; }
+    ;
+flush_map
+    : AUTOCUBENVMAPS | AUTOREFLECTMAPS
+    ;
+flush_image
+    : IMAGES | MIPMAPS
+    ;
+txtrparam_instance
+    : %empty                            { ls_txtrparam_begin(true); }
+    ;
+txtrparam_object
+    : %empty                            { ls_txtrparam_begin(false); }
+    ;
+projection_options
+    : %empty
+    | projection_options ',' projection_option
+    ;
+projection_option
+    : %empty
+    | ENABLED '=' on_off                { ls_txtrparam_value(0, $3); }
+    | MODEL '=' projection_model        { ls_txtrparam_value(1, $3); }
+    | COORDSYSTEM '=' projection_space  { ls_txtrparam_value(2, $3); }
+    | ORIGIN '=' point1                 { ls_txtrparam_point(0); }
+    | UPOINT '=' point1                 { ls_txtrparam_point(1); }
+    | VPOINT '=' point1                 { ls_txtrparam_point(2); }
+    | WPOINT '=' point1                 { ls_txtrparam_point(3); }
+    ;
+projection_model
+    : ORTHOGRAPHIC | SPHERICAL | CYLINDRICAL | BOX
+    ;
+projection_space
+    : PRIMITIVE | INSTANCE | OBJECT | WORLD
+    ;
+
+/* ---- Surfaces and their texture layers ----------------------------------- */
+
+surface_statement
+    : SURFACE temp_handle_name surface_start '(' surface_options ')' ';'
+                                        { ls_surface_end(); }
+    ;
+surface_start
+    : %empty                            { ls_surface_begin(); }
+    ;
+surface_options
+    : surface_option
+    | surface_options ',' surface_option
+    ;
+surface_option
+    : %empty
+    | COLOUR '=' colour                 { ls_surface_colour(0, 1); }
+    | AMBIENTCOLOUR '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_surface_colour(1, $5); }
+    | SPECULARCOLOUR '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_surface_colour(2, $5); }
+    | LUMINOUSCOLOUR '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_surface_colour(3, $5); }
+    | SHADOWCATCHER '=' on_off          { ls_surface_flag(0, $3); }
+    | PASSTOCHILDREN '=' on_off         { ls_surface_flag(1, $3); }
+    | OPACITY '(' opacity_items ')'
+    | SPECULARMODEL '(' TYPE '=' PHONG specular_phong phong_items ')'
+    | SPECULARMODEL '(' TYPE '=' BLINN specular_blinn blinn_items ')'
+    | SHADINGCOEFFS '(' coefficient_items ')'
+    | SHADINGOVERRIDE '=' shading_override
+                                        { ls_surface_shading_override($3); }
+    | TEXTURELAYER node_name layer_name '(' layer_begin layer_options ')'
+                                        { ls_layer_end(); }
+    | TEXTURELAYER node_name layer_name '(' REMOVE ')'
+                                        { ls_layer_remove(); }
+    | TEXTURELAYER node_name layer_name '(' RENAME temp_handle_name ')'
+                                        { ls_layer_rename(); }
+    | surface_option_not_built          { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    ;
+surface_option_not_built
+    : REFLECTMAP | CHROME | CUBICALENVMAP | SPHENVMAP | RENDERMODEL | SOLARIZEOVERRIDE
+    ;
+opacity_items
+    : opacity_item
+    | opacity_items ',' opacity_item
+    ;
+opacity_item
+    : %empty
+    | FACECOEFF '=' normalised_float    { ls_surface_opacity(0, $3); }
+    | REFLECTCOEFF '=' normalised_float { ls_surface_opacity(1, $3); }
+    | EDGECOEFF '=' normalised_float    { ls_surface_opacity(2, $3); }
+    | EDGEEXP '=' positive_float        { ls_surface_opacity(3, $3); }
+    | EDGEENABLED '=' on_off            { ls_surface_opacity(4, $3); }
+    ;
+specular_phong
+    : %empty                            { ls_surface_specular(lx_code::PHONG); }
+    ;
+specular_blinn
+    : %empty                            { ls_surface_specular(lx_code::BLINN); }
+    ;
+phong_items
+    : %empty
+    | phong_items ',' SHININESS '=' positive_integer
+                                        { ls_surface_specular_value(0, $5); }
+    | phong_items ',' METAL '=' optional_normalised_float
+                                        { ls_surface_specular_value(1, $5); }
+    ;
+blinn_items
+    : %empty
+    | blinn_items ',' C3 '=' normalised_float
+                                        { ls_surface_specular_value(2, $5); }
+    | blinn_items ',' INDEXREFRACT '=' positive_float
+                                        { ls_surface_specular_value(3, $5); }
+    | blinn_items ',' METAL '=' optional_normalised_float
+                                        { ls_surface_specular_value(1, $5); }
+    ;
+coefficient_items
+    : coefficient_item
+    | coefficient_items ',' coefficient_item
+    ;
+coefficient_item
+    : %empty
+    | shading_coefficient '=' normalised_float
+                                        { ls_surface_coefficient($1, $3); }
+    ;
+shading_coefficient
+    : LUMINOUS_COMP | AMBIENT_COMP | DIFFUSE_COMP | SPECULAR_COMP | REFLECT_COMP | IOR_COMP
+    ;
+shading_override
+    : DISABLED | OFF | FLAT_SHADING | GOURAUD_SHADING | SMOOTH_SHADING
+    ;
+layer_name
+    : %empty                            { ls_layer_name(); }
+    ;
+layer_begin
+    : %empty                            { ls_layer_begin(); }
+    ;
+layer_options
+    : layer_option
+    | layer_options ',' layer_option
+    ;
+layer_option
+    : %empty
+    | TEXTURELINK '=' handle_name       { ls_layer_texturelink(); }
+    | UOFFSET '=' expr                  { ls_layer_value(0, $3); }
+    | VOFFSET '=' expr                  { ls_layer_value(1, $3); }
+    | USCALE '=' expr                   { ls_layer_value(2, $3); }
+    | VSCALE '=' expr                   { ls_layer_value(3, $3); }
+    | WORLDSPACE '=' on_off             { ls_layer_value(4, $3); }
+    | ENABLED '=' on_off                { ls_layer_value(5, $3); }
+    | MATTE '(' ENABLED '=' on_off ',' COLOUR '=' colour ')'
+                                        { ls_layer_matte($5); }
+    | MATRIX matrix                     { ls_layer_matrix(); }
+    | TRANSLATE triple                  { ls_layer_matrix_op($1, 0, 0, 0); }
+    | SCALE triple                      { ls_layer_matrix_op($1, 0, 0, 0); }
+    | ROTATE '(' axis ',' expr ')'      { ls_layer_matrix_op($1, $3, $5, 1); }
+    | SHEAR '(' expr ',' point1 ',' point2 ')'
+                                        { ls_layer_matrix_op($1, 0, $3, 2); }
+    | ROTATE3D '(' expr ',' point1 ',' point2 ')'
+                                        { ls_layer_matrix_op($1, 0, $3, 2); }
+    | layer_option_not_built            { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    ;
+layer_option_not_built
+    : COLOURBLENDMASK | DIFFUSECOLOURBLENDMASK | AMBIENTCOLOURBLENDMASK | SPECULARCOLOURBLENDMASK
+    | LUMINOUSCOLOURBLENDMASK | COLOURBLEND | DIFFUSECOLOURBLEND | AMBIENTCOLOURBLEND | SPECULARCOLOURBLEND
+    | LUMINOUSCOLOURBLEND | MIX | MODULATE | MODULATESRC | MULTIPLIER | BIAS
+    ;
+
+/* ---- Textures ---------------------------------------------------------------- */
+
+texture_statement
+    : TEXTURE temp_handle_name texture_start '(' PROCEDURAL texture_procedural ',' procedural_items ')' ';'
+                                        { ls_texture_end(); }
+    | TEXTURE temp_handle_name texture_start '(' PROCEDURAL texture_procedural ')' ';'
+                                        { ls_texture_end(); }
+    | TEXTURE temp_handle_name texture_start '(' IMAGE_TOKEN texture_image ',' image_items ')' ';'
+                                        { ls_texture_end(); }
+    | TEXTURE temp_handle_name texture_start '(' IMAGE_TOKEN texture_image ')' ';'
+                                        { ls_texture_end(); }
+    ;
+texture_start
+    : %empty                            { ls_texture_begin(); }
+    ;
+texture_procedural
+    : %empty                            { ls_texture_kind(true); }
+    ;
+texture_image
+    : %empty                            { ls_texture_kind(false); }
+    ;
+procedural_items
+    : procedural_item
+    | procedural_items ',' procedural_item
+    ;
+procedural_item
+    : %empty
+    | COLOUR1 '=' colour                { ls_texture_colour(0); }
+    | COLOUR2 '=' colour                { ls_texture_colour(1); }
+    | COLOUR3 '=' colour                { ls_texture_colour(2); }
+    | NAME '=' procedure                { ls_texture_procedure($3); }
+    | ENABLED '=' on_off                { ls_texture_value(0, $3); }
+    | FREQUENCY '=' positive_float      { ls_texture_value(1, $3); }
+    | PARAM1 '=' expr                   { ls_texture_value(2, $3); }
+    | PARAM2 '=' expr                   { ls_texture_value(3, $3); }
+    | PARAM3 '=' expr                   { ls_texture_value(4, $3); }
+    | PARAM4 '=' expr                   { ls_texture_value(5, $3); }
+    | PARAM5 '=' expr                   { ls_texture_value(6, $3); }
+    | PARAM6 '=' expr                   { ls_texture_value(7, $3); }
+    | NUMOCTAVES '=' positive_integer   { ls_texture_value(8, $3); }
+    | TURBSCALE '=' positive_float      { ls_texture_value(9, $3); }
+    | COLOURMAP '(' FILENAME '=' file_name ')'
+                                        { ls_texture_colourmap(); }
+    ;
+procedure
+    : OFF | RGB | HSV | HLS | CMY | XYZ1 | YIQ | BUMP | PROC_TEXTURE
+    ;
+image_items
+    : image_item
+    | image_items ',' image_item
+    ;
+image_item
+    : %empty
+    | TEXTUREIMAGE '=' '(' image_type ',' file_name ')'
+                                        { ls_texture_image($4); }
+    | FILTER '=' sampling_method        { ls_texture_value(14, $3); }
+    | ENABLED '=' on_off                { ls_texture_value(0, $3); }
+    | MIPMAP_BLUR '=' normalised_float  { ls_texture_value(10, $3); }
+    | WRAPU '=' on_off                  { ls_texture_value(11, $3); }
+    | WRAPV '=' on_off                  { ls_texture_value(12, $3); }
+    | COMPUTEMAP '=' on_off             { ls_texture_value(13, $3); }
+    | CROPWINDOW '=' '(' normalised_float ',' normalised_float ',' normalised_float ',' normalised_float ')'
+                                        { ls_texture_cropwindow($4, $6, $8, $10); }
+    | ALPHACHANSRC                      { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    ;
+image_type
+    : DGPRLE | RASTER | TIFFIMG | TARGA | GIF | FLIC | JPEG | BMP | IFFIMG | SOFT_PIC | SGI_IMG | PSD_IMG | EI_IMG
     ;
 
 /* ---- The value-forms probe ------------------------------------------------

@@ -537,3 +537,22 @@ void skip_comment() {
     }
   }
 }
+
+std::size_t LX_Lumscript_Command_Text_Size() { return command.text.size(); }
+
+void lex_skip_option_rest(int depth) {
+  for (;;) {
+    const int c = peek();
+    if (c == kFileEnd || c == kEnd) return;
+    if (depth == 0 && (c == ',' || c == ')' || c == ';')) return;
+    if (c == '"') {
+      consume();
+      while (peek() >= 0 && peek() != '"') consume();
+      if (peek() == '"') consume();
+      continue;
+    }
+    consume();
+    if (c == '(') ++depth;
+    if (c == ')') --depth;
+  }
+}

@@ -56,6 +56,8 @@ void reset_flex_parser();
 void reset_lex_ptrs();
 // True while the command text still has characters.
 bool LX_Lumscript_Command_Text_Pending();
+// The length of the current command text.
+std::size_t LX_Lumscript_Command_Text_Size();
 
 // The error recovery's skips (see the .cpp for their exact extent).
 void lex_skip_to_next_semicolon();
@@ -64,6 +66,9 @@ void lex_skip_to_next_close_curly();
 // the '}' that closes a brace opened in it; quoted strings and '#' comments
 // are passed over whole.
 void lex_skip_statement();
+// Skips the rest of one option of a list: to the ',' or ')' that ends it
+// at `depth` 0 (not consumed), passing over nested parentheses.
+void lex_skip_option_rest(int depth);
 // Skips a C-style comment after its "/*" (nesting), at most to the end of
 // the file it began in.
 void skip_comment();

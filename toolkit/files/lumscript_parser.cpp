@@ -6,6 +6,8 @@
 #include <string>
 
 #include "toolkit/files/lumscript_grammar.hpp"
+#include "toolkit/files/lumscript_camera_statements.h"
+#include "toolkit/files/lumscript_surface_statements.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -137,18 +139,27 @@ void yacc_recover_from_error() {
 // The statements that build surfaces, cameras and lights add the freeing
 // of their half-built item here.
 void abort_surface_parse() {
-  if (!curr_scene || !curr_scene->surface_definition)
+  if (!curr_scene || !curr_scene->surface_definition) {
     Lx_Report_Error(LX_FATAL, "YACC_NOT_DEF_SURF", "abort_surface_parse()");
+    return;
+  }
+  ls_surface_abort();
 }
 
 void abort_camera_parse() {
-  if (!curr_scene || !curr_scene->camera_definition)
+  if (!curr_scene || !curr_scene->camera_definition) {
     Lx_Report_Error(LX_FATAL, "YACC_NOT_DEF_CAM", "abort_camera_parse()");
+    return;
+  }
+  ls_camera_abort();
 }
 
 void abort_light_parse() {
-  if (!curr_scene || !curr_scene->light_definition)
+  if (!curr_scene || !curr_scene->light_definition) {
     Lx_Report_Error(LX_FATAL, "YACC_NOT_DEF_LITE", "abort_light_parse()");
+    return;
+  }
+  ls_light_abort();
 }
 
 void print_parse_error() { Lx_Report_Error(LX_FATAL, "YACC_PARSE_ERR", kLumscriptCaller); }

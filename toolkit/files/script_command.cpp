@@ -8,6 +8,7 @@
 
 #include "toolkit/files/lumscript_lexer.h"
 #include "toolkit/files/lumscript_parser.h"
+#include "toolkit/files/lumscript_paths.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/scene/render_params.h"
@@ -73,6 +74,7 @@ int run(const char* file, const char* text) {
     return LX_SCRIPT_ABANDONED;
   }
   int result = LX_SCRIPT_ABANDONED;
+  bool run_begun = false;
   errors->error_count = 0;
   state->abandon_run = false;
   try {
@@ -80,10 +82,15 @@ int run(const char* file, const char* text) {
     if (file) {
       LX_Script_Set_Line(1);
       LX_Open_Script_File(file);
+      const Script_Level* level = LX_Script_Innermost();
+      LX_Lumscript_Run_Begin(level ? level->path.c_str() : file);
+      run_begun = true;
       errors->error_count = 0;
       state->listing_off = 0;
       state->prompt_length = 0;
     } else {
+      LX_Lumscript_Run_Begin(nullptr);
+      run_begun = true;
       LX_Lumscript_Set_Command_Text(text);
     }
     errors->parser_active = 1;
@@ -107,6 +114,7 @@ int run(const char* file, const char* text) {
   if (result != (LX_SCRIPT_END_OF_INPUT) && result != (LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS))
     LX_Script_Close_All(curr_scene);
   if (curr_scene && curr_scene->script) curr_scene->script->abandon_run = false;
+  if (run_begun) LX_Lumscript_Run_End();
   return result;
 }
 

@@ -39,6 +39,9 @@ void fresh_scene() {
     if (!mkdtemp(pattern.data())) std::abort();
     scratch = pattern;
     std::atexit(remove_scratch);
+    // Statements write (exports, listings) below the folder a run starts
+    // in: the scratch folder, never the caller's.
+    std::filesystem::current_path(scratch);
   }
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);

@@ -141,12 +141,9 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* text;
     const char* word;
   } cases[] = {
-      {"attach(childinstance = a); printf(1);", "attach"},
-      {"define object o { sphere(); box(); } printf(1);", "define"},
-      {"list object; printf(1);", "list"},
-      {"list; printf(1);", "list"},
-      {"surface s (colour = (1, 0, 0)); printf(1);", "surface"},
-      {"wire; printf(1);", "wire"},
+      {"define object o1 { gencyl(path = ((0,0,0))); sphere(); } printf(1);", "gencyl"},
+      {"define object o2 { nurbpatch(numuctrlpnts = 4); sphere(); } printf(1);", "nurbpatch"},
+      {"define object o3 { fractal((0,0,0), (1,1,1)); sphere(); } printf(1);", "fractal"},
   };
   for (const Case& c : cases) {
     reports().clear();

@@ -70,3 +70,112 @@ TEST_F(VxScript, SetenvCannotMoveTheErrorLog) {
 }
 
 }  // namespace
+
+namespace {
+
+// A number after a label in a program's listing ("Faces:   12"), or -1.
+long long number_after(const std::string& text, const std::string& label) {
+  const std::size_t at = text.find(label);
+  if (at == std::string::npos) return -1;
+  std::size_t p = at + label.size();
+  while (p < text.size() && (text[p] == ' ' || text[p] == '\t' || text[p] == ':')) ++p;
+  if (p >= text.size() || text[p] < '0' || text[p] > '9') return -1;
+  return std::stoll(text.substr(p));
+}
+
+// The unit cube as indexed polygons, with commas or with blanks, and as
+// the generator's own OBJ file.
+constexpr const char* kCubeScript =
+    "define object cube {\n"
+    "  indexedpolygons(numpolygons = 6, numindices = 24, numvertices = 8,\n"
+    "    vertices = ((0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,0,1), (1,0,1), (1,1,1), (0,1,1)),\n"
+    "    indices = (4, (1,4,3,2), 4, (5,6,7,8), 4, (1,2,6,5), 4, (2,3,7,6), 4, (3,4,8,7), 4, (4,1,5,8)));\n"
+    "}\n"
+    "add instance(cube_1, cube);\nattach(childinstance = cube_1);\n";
+constexpr const char* kBlankCubeScript =
+    "define object cube {\n"
+    "  indexedpolygons(numpolygons = 6, numindices = 24, numvertices = 8,\n"
+    "    vertices 0 0 0  1 0 0  1 1 0  0 1 0  0 0 1  1 0 1  1 1 1  0 1 1\n"
+    "    indices 4 1 4 3 2, 4 5 6 7 8, 4 1 2 6 5, 4 2 3 7 6, 4 3 4 8 7, 4 4 1 5 8);\n"
+    "}\n"
+    "add instance(cube_1, cube);\nattach(childinstance = cube_1);\n";
+constexpr const char* kCubeObj =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n";
+
+}  // namespace
+
+TEST_F(VxScript, ScriptedCubesReachStlAndObjReaders) {
+  Write_File(dir / "own.obj", kCubeObj);
+  auto own = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "own.obj"}, dir.path);
+  ASSERT_EQ(own.status, 0) << own.err;
+  struct Case {
+    const char* name;
+    const char* script;
+  };
+  for (const Case& c : {Case{"comma", kCubeScript}, Case{"blank", kBlankCubeScript},
+                        Case{"box", "define object b { box(); }\nadd instance(b1, b);\nattach(childinstance = b1);\n"}}) {
+    const std::string script = std::string(c.name) + ".scr";
+    Write_File(dir / script, c.script);
+    auto r = run({"-i=lm_scr", "-o=stl", script});
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    auto a = vx_test_support::Run_Program("/usr/bin/admesh", {std::string(c.name) + ".stl"}, dir.path);
+    ASSERT_EQ(a.status, 0) << a.err;
+    EXPECT_EQ(number_after(a.out, "Number of facets"), 12) << c.name << a.out;
+    r = run({"-i=lm_scr", "-o=wave", script});
+    ASSERT_EQ(r.status, 0) << c.name << r.err;
+    auto i = vx_test_support::Run_Program("/usr/bin/assimp", {"info", std::string(c.name) + ".obj"}, dir.path);
+    ASSERT_EQ(i.status, 0) << i.err;
+    // A box is made with a corner for each face (its normals are flat).
+    for (const char* label : {"Meshes:", "Vertices:", "Faces:"})
+      if (std::string(c.name) != "box" || std::string(label) != "Vertices:")
+        EXPECT_EQ(number_after(i.out, label), number_after(own.out, label)) << c.name << label << i.out;
+  }
+}
+
+TEST_F(VxScript, FatalChecksEndTheProgramAfterTheRecovery) {
+  struct Case {
+    const char* key;
+    const char* primitive;
+  } cases[] = {
+      {"at least 3 vertices", "polygon (vertex = (0,0,0), vertex = (1,0,0));"},
+      {"does not have the 3 entries", "indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+                         "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3,1)));"},
+      {"at most 200 indices", nullptr},
+  };
+  for (const Case& c : cases) {
+    std::string primitive = c.primitive ? c.primitive : "";
+    if (!c.primitive) {
+      primitive = "indexedpolygons(numpolygons = 1, numindices = 201, numvertices = 3, "
+                  "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (201, (1";
+      for (int i = 0; i < 200; ++i) primitive += ",2";
+      primitive += ")));";
+    }
+    Write_File(dir / "f.scr", "define object o {\n  " + primitive + "\n}\nprintf(7);\n");
+    auto r = run({"-i=lm_scr", "-o=stl", "f.scr"});
+    EXPECT_EQ(r.status, 1) << c.key;
+    EXPECT_TRUE(contains(r.err, c.key)) << r.err;
+    EXPECT_TRUE(contains(r.err, "the definition of object 'o' was not completed")) << c.key << r.err;
+    EXPECT_FALSE(contains(r.out, "\tAnswer = 7\n")) << c.key;
+  }
+}
+
+TEST_F(VxScript, AScriptWritesOnlyInsideItsFolderAndRunsNothing) {
+  std::filesystem::create_directory(dir / "work");
+  Write_File(dir / "work" / "u.scr",
+             std::string(kCubeScript) +
+                 "exec(\"touch x\");\nsh;\n"
+                 "export(wavefront, filename = \"../escape.obj\");\n"
+                 "export(wavefront, filename = \"" + (dir / "absolute.obj").string() + "\");\n"
+                 "list filename \"~/listing.txt\";\n"
+                 "export(wavefront, filename = inside.obj);\n"
+                 "chdir(\"..\");\nlist filename \"outside.txt\";\n");
+  auto r = run({"-i=lm_scr", "-o=stl", "work/u.scr"});
+  EXPECT_TRUE(contains(r.err, "a script may only write below its own folder")) << r.err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "work" / "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "x"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "escape.obj"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "absolute.obj"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "outside.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "work" / "inside.obj")) << r.err;
+}

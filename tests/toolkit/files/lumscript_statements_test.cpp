@@ -1,0 +1,395 @@
+// Lumscript statements through Lx_Script_Command: scene editing, object
+// definitions with their checks and recovery, options, and the rule that a
+// script writes only below its own folder and runs nothing.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "lumscript_test_support.h"
+#include "toolkit/files/lumscript_scene_statements.h"
+#include "toolkit/runtime/api/lx_object.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/light_record.h"
+#include "toolkit/scene/shadowmap_list.h"
+#include "toolkit/scene/render_params.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+using namespace ls_test;
+namespace fs = std::filesystem;
+
+constexpr const char* kCube =
+    "define object cube {\n"
+    "  indexedpolygons(numpolygons = 6, numindices = 24, numvertices = 8,\n"
+    "    vertices = ((0,0,0), (1,0,0), (1,1,0), (0,1,0), (0,0,1), (1,0,1), (1,1,1), (0,1,1)),\n"
+    "    indices = (4, (1,4,3,2), 4, (5,6,7,8), 4, (1,2,6,5), 4, (2,3,7,6), 4, (3,4,8,7), 4, (4,1,5,8)));\n"
+    "}\n";
+constexpr const char* kBlankCube =
+    "define object cube {\n"
+    "  indexedpolygons(numpolygons = 6, numindices = 24, numvertices = 8,\n"
+    "    vertices 0 0 0  1 0 0  1 1 0  0 1 0  0 0 1  1 0 1  1 1 1  0 1 1\n"
+    "    indices 4 1 4 3 2, 4 5 6 7 8, 4 1 2 6 5, 4 2 3 7 6, 4 3 4 8 7, smoothing (1 2) 4 4 1 5 8);\n"
+    "}\n";
+
+// Statements run in the scratch folder, which is the folder their writes
+// are confined to.
+class Statements : public Script_Test {
+ protected:
+  void SetUp() override {
+    Script_Test::SetUp();
+    saved = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(saved);
+    Script_Test::TearDown();
+  }
+  static Comm_Type* object(const char* name) { return lookup_name(&curr_scene->objects, name); }
+  static Comm_Type* instance(const char* name) { return lookup_name(&curr_scene->instances, name); }
+  static int primitives(const char* name) {
+    int n = 0;
+    if (Comm_Type* o = object(name))
+      for (LX_Prim_Node* p = LX_Object_Of(o)->primitives; p; p = p->next) ++n;
+    return n;
+  }
+  fs::path saved;
+};
+
+TEST_F(Statements, CubesInBothFormsAndTheirInstance) {
+  for (const char* cube : {kCube, kBlankCube}) {
+    reports().clear();
+    EXPECT_EQ(run(std::string(cube) + "add instance(c1, cube); attach(childinstance = c1);"),
+              LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HIERARCHY_CHANGED)
+        << report_texts();
+    EXPECT_EQ(report_texts(), "");
+    ASSERT_NE(object("cube"), nullptr);
+    EXPECT_EQ(primitives("cube"), 1);
+    ASSERT_NE(instance("c1"), nullptr);
+    EXPECT_EQ(LX_Master_Of(instance("c1")), object("cube"));
+    run("remove(instance = c1); remove(object = cube);");
+    EXPECT_EQ(object("cube"), nullptr);
+  }
+}
+
+TEST_F(Statements, OnlyThePrimitiveAfterATransformMoves) {
+  run("define object o { translate (1,0,0); sphere(); sphere(); }");
+  ASSERT_EQ(primitives("o"), 2);
+  LX_Prim_Node* first = LX_Object_Of(object("o"))->primitives;
+  ASSERT_NE(first->matrix, nullptr);
+  EXPECT_FLOAT_EQ(first->matrix->m[3][0], 1.0f);
+  EXPECT_EQ(first->next->matrix, nullptr);
+}
+
+// The statements' checks: the snippet, the message key it must report (or
+// "" for none) and the result of the run.
+TEST_F(Statements, ChecksAndResults) {
+  struct Case {
+    const char* setup;
+    const char* text;
+    const char* key;
+    int result;
+  } cases[] = {
+      {"define object o { sphere(); } add instance(i, o);", "instance i (hidden = on);", "", 0x8001},
+      {"", "instance nosuch (hidden = on);", "YACC_NO_INSTANCE_DEF", LX_SCRIPT_ABANDONED},
+      {"", "option(resolution = (640, 0));", "YACC_XY_REZ", 1},
+      {"", "option(resolution = (640, 480));", "", 1},
+      {"", "option(subdivisions(revolve = 8));", "YACC_2FEW_SUBDIV", 1},
+      {"", "option(subdivisions(sphere = (0)));", "YACC_SUBDIV_GT0", 1},
+      {"", "option(antialias(enabled = on, oversample = (0, 2)));", "YACC_AA_NZ", 1},
+      {"", "define object p { polygon (vertex = (0,0,0), vertex = (1,0,0)); }", "YACC_POLY_2_VERT",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object p { polygon vertex 0 0 0 1 0 0 0 1 0 end }", "", 1},
+      {"", "define object q { superquadric(model = toroid, toroidradius = 0); }", "YACC_SUPERQ_RAD", 1},
+      {"", "define object q { patch(numuctrlpnts = 3, vertices = ((0,0,0))); }", "YACC_PATCH_ARGS",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { sphere(usubdiv = 1e30); }", "YACC_NUM_RANGE", 1},
+      {"", "define object q { indexedpolygons(numpolygons = 1/0, numindices = 3, numvertices = 3, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3))); }",
+       "YACC_NUM_RANGE", LX_SCRIPT_ABANDONED},
+      {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 2000000000, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3))); }",
+       "YACC_COUNT_SIZE", LX_SCRIPT_ABANDONED},
+      {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3,1))); }",
+       "YACC_BAD_INDICES", LX_SCRIPT_ABANDONED},
+      {"", "define object q { indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+           "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (smoothing = (0), 3, (1,2,3))); }",
+       "YACC_SMOOTHING", 1},
+      {"", "localaxes(object = nosuch, scale = 2);", "YACC_LCLAXES1", LX_SCRIPT_ABANDONED},
+      {"", "camera c (clipping = (10, 1));", "YACC_HITH_YON", 1},
+      {"", "camera c (lookup = (0, 0, 0));", "YACC_EYEUP_NZ", 1},
+      {"", "camera c (camview = (1, 2, 3));", "YACC_CAMVIEW_ARGS", 1},
+      {"", "camera c (resolutionoverride = (640, 0));", "YACC_XY_REZ", 1},
+      {"light l (model = point);", "light l (shadowmap m (remove));", "YACC_LIGHT_SM_DEL", 1},
+      {"", "atmosphere(mist(scale = 0));", "YACC_MIST_NZ", 1},
+      {"", "atmosphere(mist(distance = 0), fog(enabled = on, type = exponential));", "YACC_MIST_DIST", 1},
+      {"", "background(surface = nosuch);", "ERR_BG_SURF", 1},
+      {"", "background(gradient(colour1 = (1, 0, 0), horizpos = 0.5), enabled = on);", "", 1},
+      {"", "outputdriver d (framebuffer = mswindows);", "YACC_NO_SUPPORT", LX_SCRIPT_ABANDONED},
+      {"", "outputdriver d (file = (tiff, \"../x.tif\"));", "ERR_SCRIPT_PATH", 1},
+      {"", "savewindow(raster, filename = \"/tmp/x.ras\");", "ERR_SCRIPT_PATH", 1},
+      {"", "savewindow(raster, filename = x.ras);", "ERR_FEATURE_NOT_AVAILABLE", 1},
+      {"", "makecubicalenvmap(instance = i, filename = \"../e.cub\");", "ERR_SCRIPT_PATH", 1},
+      {"", "txtrparam(object = nosuch, model = spherical);", "YACC_NO_OBJECT_DEF", LX_SCRIPT_ABANDONED},
+      {"", "option(subdivisions(sphere = (8, 4), cone = 12), linestyle = dashed = 0);", "YACC_DASHES", 1},
+      // Each point of eye needs its own parentheses.
+      {"", "eye (1,2,3);", "parse error", 1},
+  };
+  for (const Case& c : cases) {
+    if (!*c.text) continue;
+    Lx_Script_Command(Lt_EXECUTE, "remove(instance = i); remove(object = o); remove(object = p); "
+                                  "remove(object = q);", Lt_CMDEND);
+    if (*c.setup) run(c.setup);
+    reports().clear();
+    EXPECT_EQ(run(c.text), c.result) << c.text << ": " << report_texts();
+    if (std::string(c.key) == "parse error")
+      EXPECT_TRUE(contains(report_texts(), "--> parse error.")) << c.text;
+    else if (*c.key)
+      EXPECT_GE(count(c.key), 1) << c.text << ": " << report_texts();
+    else
+      EXPECT_EQ(report_texts(), "") << c.text;
+  }
+}
+
+TEST_F(Statements, SettingsReachTheScene) {
+  run("wire;");
+  EXPECT_EQ(curr_scene->render_level, 409);
+  run("option(renderlevel = zscanline(processingmode = deferred), shading = flat, culling = back);");
+  EXPECT_EQ(curr_scene->render_level, 413);
+  EXPECT_EQ(curr_scene->processing_mode, 1);
+  EXPECT_EQ(curr_scene->shading, 374);
+  EXPECT_EQ(curr_scene->culling, 371);
+  run("option(resolution = (640, 480));");
+  EXPECT_EQ(curr_scene->resolution_x, 640);
+  EXPECT_EQ(curr_scene->resolution_y, 480);
+  run("option(resolution = (320, 0));");
+  EXPECT_EQ(curr_scene->resolution_x, 640);
+}
+
+TEST_F(Statements, AtmosphereAndBackgroundReachTheScene) {
+  run("atmosphere(mist(scale = 4, distance = 2, upaxis = zaxis), fog(enabled = on, neardistance = 3));"
+      "background(colour = (0, 1, 0));");
+  EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  EXPECT_FLOAT_EQ(curr_scene->mist_thickness_recip, 0.25f);
+  EXPECT_FLOAT_EQ(curr_scene->mist_density_recip, 0.5f);
+  EXPECT_EQ(curr_scene->mist_up_axis, 293);
+  EXPECT_EQ(curr_scene->fog, 1);
+  EXPECT_FLOAT_EQ(curr_scene->fog_near, 3.0f);
+  EXPECT_EQ(curr_scene->background.type, 327);
+  EXPECT_FLOAT_EQ(curr_scene->background.constant_colour.g, 1.0f);
+  run("atmosphere(mist(scale = 0));");
+  EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  run("option(autocubenvmap(framecount = 3, antialias(enabled = on, oversample = (2, 2))),"
+      "shadowmap(shadowmapsize = 512), raytrace(aathreshold = 0.5, maxspawnedrays = 1e30),"
+      "texture(enabled = off, filteroverride = ewa(2)), shownormals(enabled = on, scale = 0));");
+  EXPECT_EQ(curr_scene->auto_cubenvmap.frame_count, 3);
+  EXPECT_EQ(curr_scene->auto_cubenvmap.oversample_x, 2);
+  EXPECT_EQ(curr_scene->shadowmap.resolution, 512);
+  ASSERT_NE(curr_scene->rt_params, nullptr);
+  EXPECT_FLOAT_EQ(curr_scene->rt_params->aa_threshold_squared, 0.25f);
+  EXPECT_EQ(count("YACC_NUM_RANGE"), 1);
+  EXPECT_EQ(curr_scene->texturing, 0);
+  EXPECT_EQ(curr_scene->texture_filter_override, 457);
+  EXPECT_EQ(curr_scene->show_normals, 1);
+  EXPECT_FLOAT_EQ(curr_scene->normals_scale, 1.0f);
+  // The same options on one instance, with the instances left out.
+  run("define object o { sphere(); } add instance(i, o); add instance(j, o);");
+  reports().clear();
+  run("instance i (autocubenvmap(useglobalvalues = off, framecount = 2, disabled(instance = j, add),"
+      "disabled(instance = i, add)));");
+  EXPECT_EQ(count("ERR_ENVMAP_EQINSTADD"), 1) << report_texts();
+  LX_AutoCubEnvMap_Attributes* cube = LX_Instance_Of(instance("i"))->attributes->cubenvmap;
+  ASSERT_NE(cube, nullptr);
+  EXPECT_EQ(cube->params.frame_count, 2);
+  ASSERT_NE(cube->disabled, nullptr);
+  EXPECT_STREQ(cube->disabled->name, "j");
+  run("option(subdivisions(sphere = (8, 4)));");
+  EXPECT_EQ(curr_scene->subdiv_sphere_u, 8);
+  EXPECT_EQ(curr_scene->subdiv_sphere_v, 4);
+}
+
+TEST_F(Statements, Surfaces) {
+  reports().clear();
+  run("surface s (colour = (1, 0, 0), specularmodel(type = phong, shininess = 20), shadingcoeffs(diffuse = 0.5));");
+  EXPECT_EQ(report_texts(), "");
+  Surface_Type* s = lookup_surface("s");
+  ASSERT_NE(s, nullptr);
+  EXPECT_FLOAT_EQ(s->colour.r, 1.0f);
+  EXPECT_EQ(s->shininess, 20);
+  EXPECT_FLOAT_EQ(s->diffuse, 0.5f);
+  // Again: changed in place.
+  run("surface s (colour = (0, 1, 0), ambientcolour(enabled = on, colour = (0, 0, 1)));");
+  EXPECT_EQ(lookup_surface("s"), s);
+  EXPECT_FLOAT_EQ(s->colour.g, 1.0f);
+  EXPECT_TRUE(s->flags & LX_SURF_AMBIENT_COLOUR);
+  // Used by a definition.
+  reports().clear();
+  run("define object o { surface = s; sphere(); }");
+  EXPECT_EQ(report_texts(), "");
+  EXPECT_EQ(LX_Object_Of(object("o"))->surface, s);
+  // Options this build cannot apply are reported and skipped; the rest stays.
+  reports().clear();
+  run("surface t (reflectmap(enabled = on, reflectcoeff = 0.5), colour = (0, 0, 1));");
+  EXPECT_EQ(count("ERR_FEATURE_NOT_AVAILABLE"), 1) << report_texts();
+  ASSERT_NE(lookup_surface("t"), nullptr);
+  EXPECT_FLOAT_EQ(lookup_surface("t")->colour.b, 1.0f);
+  // A layer without texture is warned about; a scale of 0 is refused.
+  reports().clear();
+  run("surface u (texturelayer l (uscale = 0));");
+  EXPECT_EQ(count("YACC_UVSCALE"), 1);
+  EXPECT_EQ(count("YACC_TXTRLINK"), 1);
+  // A syntax error drops a new surface.
+  reports().clear();
+  run("surface v (colour = (1, 1, 1), bogus = 2);");
+  EXPECT_EQ(lookup_surface("v"), nullptr);
+  EXPECT_EQ(curr_scene->surface_definition, 0);
+}
+
+TEST_F(Statements, Textures) {
+  reports().clear();
+  run("texture t (procedural, name = marble, numoctaves = 12, frequency = 2);");
+  EXPECT_EQ(count("ERR_NUM_OCT"), 1) << report_texts();
+  LdTexture* t = lookup_texture("t");
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->kind, LX_TEXTURE_PROCEDURAL);
+  EXPECT_FLOAT_EQ(t->frequency, 2.0f);
+  EXPECT_LT(t->octaves, 11);
+  // A layer linked to it.
+  reports().clear();
+  run("surface s (texturelayer l (texturelink = t, uscale = 4));");
+  EXPECT_EQ(report_texts(), "");
+  Surface_Type* s = lookup_surface("s");
+  ASSERT_NE(s, nullptr);
+  ASSERT_NE(s->layers, nullptr);
+  EXPECT_EQ(s->layers->texture, t);
+  EXPECT_FLOAT_EQ(s->layers->u_scale, 0.25f);
+  // An image texture needs its image.
+  reports().clear();
+  run("texture u (image, wrapu = on);");
+  EXPECT_EQ(lookup_texture("u"), nullptr);
+  EXPECT_NE(report_texts(), "");
+}
+
+TEST_F(Statements, CamerasAndTheEye) {
+  reports().clear();
+  run("camera c (lookfrom = (1, 2, 3), lookat = (0, 0, 0), clipping = (1, 50), active);");
+  EXPECT_EQ(report_texts(), "");
+  Comm_Type* node = lookup_name(&curr_scene->cameras, "c");
+  ASSERT_NE(node, nullptr);
+  EXPECT_EQ(curr_scene->active_camera, node);
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->hither, 1.0f);
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->yon, 50.0f);
+  // A refused clipping keeps the old one.
+  run("camera c (clipping = (10, 1));");
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->yon, 50.0f);
+  // Eye vectors that make no frame give an existing camera its own back.
+  run("camera c (lookfrom = (0,0,0), lookat = (0,0,0));");
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->look_from.z, 3.0f);
+  // eye keeps a "?" vector.
+  run("eye ((4, 5, 6), ?);");
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->look_from.x, 4.0f);
+  EXPECT_FLOAT_EQ(LX_Camera_Of(node)->look_at.x, 0.0f);
+  // A syntax error inside a camera statement drops the new camera.
+  reports().clear();
+  run("camera d (lookfrom = (1, 2, 3), bogus = 1);");
+  EXPECT_EQ(lookup_name(&curr_scene->cameras, "d"), nullptr);
+  EXPECT_EQ(curr_scene->camera_definition, 0);
+  // Lights, their shadow maps and moves.
+  reports().clear();
+  run("light l (model = spot, shinefrom = (1, 2, 3), intensity = 2, shadowmap m (shadowmapsize = 256));"
+      "move(light = l, (4, 5, 6));");
+  EXPECT_EQ(report_texts(), "");
+  Comm_Type* l = lookup_name(&curr_scene->lights, "l");
+  ASSERT_NE(l, nullptr);
+  EXPECT_FLOAT_EQ(LX_Light_Of(l)->intensity, 2.0f);
+  EXPECT_FLOAT_EQ(LX_Light_Of(l)->location.x, 4.0f);
+  EXPECT_NE(lookup_shadowmap_node("m", LX_Light_Of(l)), nullptr);
+  run("light l (shadowmap m (remove));");
+  EXPECT_EQ(lookup_shadowmap_node("m", LX_Light_Of(l)), nullptr);
+}
+
+TEST_F(Statements, TransferMaskAndBinaryRoundTrip) {
+  run(std::string(kCube) + "add instance(c1, cube);");
+  reports().clear();
+  EXPECT_EQ(run("export(bdf, filename = a.bdf, object, light);"), LX_SCRIPT_END_OF_INPUT) << report_texts();
+  EXPECT_EQ(LX_Lumscript_Transfer_Mask(), 0x12);
+  EXPECT_TRUE(fs::exists(dir / "a.bdf")) << report_texts();
+  reports().clear();
+  run("export(bdf, filename = b.bdf);");
+  EXPECT_EQ(LX_Lumscript_Transfer_Mask(), 0);
+  // Until every block of the scene can be written, the write says so.
+  if (contains(report_texts(), "not available in this build")) GTEST_SKIP() << report_texts();
+  run("list filename before.txt;");
+  run("remove(instance = c1); remove(object = cube);");
+  ASSERT_EQ(object("cube"), nullptr);
+  reports().clear();
+  run("import(bdf, filename = b.bdf); list filename after.txt;");
+  EXPECT_NE(object("cube"), nullptr) << report_texts();
+  std::ifstream before(dir / "before.txt"), after(dir / "after.txt");
+  const std::string a((std::istreambuf_iterator<char>(before)), {}), b((std::istreambuf_iterator<char>(after)), {});
+  EXPECT_FALSE(a.empty());
+  EXPECT_EQ(a, b);
+}
+
+TEST_F(Statements, AnErrorInsideADefinitionDeletesItAndParsingResumes) {
+  reports().clear();
+  // In a script file the recovery skips to the definition's closing brace.
+  write("e.scr", "define object o { sphere();\n bogus(); box(); }\nprintf(1);\n");
+  EXPECT_EQ(read("e.scr") & 0xff, LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS);
+  EXPECT_EQ(count("ERR_DEL_UNC_OBJ"), 1) << report_texts();
+  EXPECT_EQ(object("o"), nullptr);
+  EXPECT_TRUE(contains(log().text, "\tAnswer = 1\n")) << log().text << report_texts();
+  // A primitive this build cannot make is reported; the rest is kept.
+  reports().clear();
+  run("define object g { gencyl(path = ((0,0,0))); sphere(); }");
+  EXPECT_EQ(count("ERR_SCRIPT_NOT_BUILT"), 1);
+  EXPECT_EQ(primitives("g"), 1);
+}
+
+TEST_F(Statements, WritesStayInsideTheScriptsFolder) {
+  run("define object o { sphere(); }");
+  fs::create_directory(dir / "sub");
+  const fs::path outside = fs::temp_directory_path() / ("vx_outside_" + std::to_string(getpid()));
+  fs::create_directory(outside);
+  fs::create_directory_symlink(outside, dir / "out");
+  for (const std::string name : {outside.string() + "/x.bdf", std::string("../x.bdf"), std::string("sub/../../x.bdf"),
+                                 std::string("~/x.bdf"), std::string("out/x.bdf")}) {
+    reports().clear();
+    run("export(bdf, filename = \"" + name + "\");");
+    EXPECT_EQ(count("ERR_SCRIPT_PATH"), 1) << name << ": " << report_texts();
+    run("list filename \"" + name + "\";");
+    EXPECT_EQ(count("ERR_SCRIPT_PATH"), 2) << name;
+  }
+  EXPECT_TRUE(fs::is_empty(outside));
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "x.bdf"));
+  reports().clear();
+  run("list filename sub/in.txt;");
+  EXPECT_TRUE(fs::exists(dir / "sub" / "in.txt")) << report_texts();
+  // After a chdir, names resolve against the new folder, still inside.
+  run("chdir(sub); list filename l.txt;");
+  EXPECT_TRUE(fs::exists(dir / "sub" / "l.txt"));
+  // The run gives its working directory back.
+  EXPECT_EQ(fs::current_path(), fs::canonical(dir));
+  std::error_code ec;
+  fs::remove_all(outside, ec);
+}
+
+TEST_F(Statements, UtilitiesRunNothing) {
+  reports().clear();
+  EXPECT_EQ(run("exec(\"touch x\"); sh; edit(\"f\"); dir; dir(\".\"); history; history(3); help; news; gripe; "
+                "unixsocket(1, !v, \"t\"); clear; viewport;"),
+            LX_SCRIPT_END_OF_INPUT);
+  EXPECT_EQ(report_texts(), "");
+  EXPECT_FALSE(fs::exists(dir / "x"));
+}
+
+}  // namespace

@@ -1,0 +1,362 @@
+// Lumscript surfaces and their texture layers, through the surface list and
+// the layer operations of the surfaces library.
+#include "toolkit/files/lumscript_surface_statements.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "toolkit/files/lumscript_lexer.h"
+#include "toolkit/files/lumscript_parser.h"
+#include "toolkit/files/lumscript_values.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/lumscript_vocabulary.h"
+#include "toolkit/scene/matrix_ops.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/colour.h"
+#include "toolkit/surfaces/colour_maps.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "toolkit/surfaces/surface_list.h"
+#include "toolkit/surfaces/textures.h"
+
+namespace {
+
+LumscriptParseRegisters& regs() { return Lv_Lumscript_Registers; }
+std::int16_t code_of(float token) { return static_cast<std::int16_t>(LX_Lumscript_Integer(token)); }
+std::int16_t on_of(float on) { return on != 0.0f ? 1 : 0; }
+
+Surface_Type working_surface{};
+Surface_Type* surface = nullptr;  // the existing surface or the working record
+bool surface_exists = false;
+std::string surface_name;
+
+LdSurfTxtr working_layer{};
+LdSurfTxtr* layer = nullptr;
+bool layer_exists = false;
+std::string layer_name, layer_texture;
+bool layer_linked = false;
+
+}  // namespace
+
+void ls_surface_begin() {
+  surface_name = regs().second_name;
+  Surface_Type* found = lookup_surface(surface_name.c_str());
+  surface_exists = found != nullptr;
+  if (found) {
+    surface = found;
+  } else {
+    working_surface = Surface_Type{};
+    init_surface_to_default(&working_surface);
+    surface = &working_surface;
+  }
+  curr_scene->surface_definition = 1;
+}
+
+void ls_surface_colour(int which, float enabled) {
+  const LX_RGBA& c = regs().colour;
+  const std::uint16_t flags[4] = {0, LX_SURF_AMBIENT_COLOUR, LX_SURF_SPECULAR_COLOUR, LX_SURF_LUMINOUS_COLOUR};
+  LX_RGBA* targets[4] = {&surface->colour, &surface->ambient_colour, &surface->specular_colour,
+                         &surface->luminous_colour};
+  *targets[which] = c;
+  if (which == 0) return;
+  if (enabled != 0.0f)
+    surface->flags = static_cast<std::uint16_t>(surface->flags | flags[which]);
+  else
+    surface->flags = static_cast<std::uint16_t>(surface->flags & ~flags[which]);
+}
+
+void ls_surface_flag(int which, float on) {
+  if (which == 0) {
+    if (on != 0.0f)
+      surface->flags = static_cast<std::uint16_t>(surface->flags | LX_SURF_SHADOW_CATCHER);
+    else
+      surface->flags = static_cast<std::uint16_t>(surface->flags & ~LX_SURF_SHADOW_CATCHER);
+  } else {
+    surface->pass_to_children = on_of(on);
+  }
+}
+
+void ls_surface_opacity(int which, float value) {
+  switch (which) {
+    case 0: surface->face_opacity = value; break;
+    case 1: surface->reflect_opacity = value; break;
+    case 2: surface->edge_opacity = value; break;
+    case 3: surface->edge_exponent = value; break;
+    default: surface->edge_enabled = on_of(value); break;
+  }
+}
+
+void ls_surface_specular(float model) { surface->specular_model = code_of(model); }
+
+void ls_surface_specular_value(int which, float value) {
+  const bool phong = surface->specular_model == LX_CODE_PHONG;
+  switch (which) {
+    case 0:
+      if (std::isfinite(value) && value >= 0.0f && value <= 32767.0f) {
+        surface->shininess = static_cast<std::int16_t>(value);
+      } else {
+        Lx_Report_Error(LX_RECOVERABLE, "YACC_NUM_RANGE", kLumscriptCaller, static_cast<double>(value), 0LL, 32767LL);
+      }
+      break;
+    case 1: (phong ? surface->phong_metal : surface->blinn_metal) = value; break;
+    case 2: surface->c3 = value; break;
+    default: surface->blinn_ior = value; break;
+  }
+}
+
+void ls_surface_coefficient(float which, float value) {
+  switch (code_of(which)) {
+    case lx_code::LUMINOUS_COMP: surface->luminous = value; break;
+    case lx_code::AMBIENT_COMP: surface->ambient = value; break;
+    case lx_code::DIFFUSE_COMP: surface->diffuse = value; break;
+    case lx_code::SPECULAR_COMP: surface->specular = value; break;
+    case lx_code::REFLECT_COMP: surface->reflect = value; break;
+    default: surface->ior = value; break;
+  }
+}
+
+void ls_surface_shading_override(float code) { surface->shading_override = code_of(code); }
+
+void ls_surface_end() {
+  if (!surface_exists) {
+    if (!alloc_surface(surface_name.c_str(), &working_surface)) free_surface_structs(&working_surface, 0);
+    working_surface = Surface_Type{};
+  }
+  surface = nullptr;
+  curr_scene->surface_definition = 0;
+}
+
+void ls_surface_abort() {
+  if (!surface_exists && surface == &working_surface) {
+    free_surface_structs(&working_surface, 0);
+    working_surface = Surface_Type{};
+  }
+  if (layer == &working_layer) {
+    free_surftxtr_substructs(&working_layer);
+    working_layer = LdSurfTxtr{};
+  }
+  layer = nullptr;
+  surface = nullptr;
+}
+
+bool ls_skip_option(float code, int lookahead) {
+  const char* word = token_to_word(LX_Lumscript_Integer(code));
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_FEATURE_NOT_AVAILABLE", kLumscriptCaller, word ? word : "");
+  if (lookahead < 0) {
+    lex_skip_option_rest(0);
+    return false;
+  }
+  if (lookahead == '(') {
+    lex_skip_option_rest(1);
+    return true;
+  }
+  if (lookahead == '=') {
+    lex_skip_option_rest(0);
+    return true;
+  }
+  return false;
+}
+
+// --- texture layers -------------------------------------------------------------------
+
+void ls_layer_name() { layer_name = regs().node_name; }
+
+void ls_layer_begin() {
+  LdSurfTxtr* found = lookup_surftxtr(surface->layers, layer_name.c_str());
+  layer_linked = false;
+  layer_texture.clear();
+  if (found && !surface_exists) {
+    Lx_Report_Error(LX_FATAL, "YACC_TXTR_REF_NODE_EXISTS", kLumscriptCaller, layer_name.c_str());
+    return;
+  }
+  layer_exists = found != nullptr;
+  if (found) {
+    layer = found;
+  } else {
+    working_layer = LdSurfTxtr{};
+    init_surftxtr_to_default(&working_layer);
+    layer = &working_layer;
+  }
+}
+
+void ls_layer_texturelink() {
+  layer_texture = regs().path;
+  layer_linked = true;
+}
+
+void ls_layer_value(int which, float value) {
+  if (!layer) return;
+  if ((which == 2 || which == 3) && value == 0.0f) {
+    Lx_Report_Error(LX_RECOVERABLE, "YACC_UVSCALE", kLumscriptCaller);
+    return;
+  }
+  switch (which) {
+    case 0: layer->u_offset = value; break;
+    case 1: layer->v_offset = value; break;
+    case 2: layer->u_scale = 1.0f / value; break;
+    case 3: layer->v_scale = 1.0f / value; break;
+    case 4: layer->worldspace = on_of(value); break;
+    default: layer->enabled = on_of(value); break;
+  }
+}
+
+void ls_layer_matte(float on) {
+  if (!layer) return;
+  layer->matte_enabled = on_of(on);
+  colour_to_char(&regs().colour, layer->matte_colour);
+}
+
+void ls_layer_matrix() {
+  if (layer) change_texture_matrix(LX_Trio_Of(layer), &regs().matrix);
+}
+
+// form 0: a triple; 1: axis and angle; 2: an angle and two points.
+void ls_layer_matrix_op(float op, float axis, float angle, int form) {
+  if (!layer) return;
+  const float* a = form == 2 ? regs().point[0] : regs().triple;
+  const float* b = form == 2 ? regs().point[1] : nullptr;
+  do_texture_matrix_op(code_of(op), LX_Trio_Of(layer), form == 1 ? code_of(axis) : 0, a, b, angle);
+}
+
+void ls_layer_end() {
+  if (!layer) return;
+  if (!layer_exists) {
+    if (!layer_linked) Lx_Report_Error(LX_WARNING, "YACC_TXTRLINK", kLumscriptCaller, layer_name.c_str());
+    if (!alloc_surftxtr(layer_name.c_str(), layer_linked ? layer_texture.c_str() : "", surface, &working_layer, 1))
+      free_surftxtr_substructs(&working_layer);
+    working_layer = LdSurfTxtr{};
+  } else if (layer_linked) {
+    update_surftxtr_texturelink(layer, layer_texture.c_str());
+  }
+  layer = nullptr;
+}
+
+void ls_layer_remove() {
+  if (!surface_exists) {
+    Lx_Report_Error(LX_RECOVERABLE, "YACC_TXTR_RM", kLumscriptCaller, layer_name.c_str());
+    return;
+  }
+  remove_surftxtr_node(surface, layer_name.c_str());
+}
+
+void ls_layer_rename() {
+  if (!surface_exists) {
+    Lx_Report_Error(LX_RECOVERABLE, "YACC_TXTR_RENAME", kLumscriptCaller, layer_name.c_str());
+    return;
+  }
+  rename_surftxtr_node(surface, layer_name.c_str(), regs().second_name.c_str());
+}
+
+// --- textures -----------------------------------------------------------------------------
+
+namespace {
+
+LdTexture working_texture{};
+LdTexture* existing_texture = nullptr;
+std::string texture_name, texture_file;
+std::int16_t texture_enabled = 1;
+std::int16_t procedure = LX_PROC_NOT_GIVEN;
+bool image_given = false;
+std::int16_t image_type = 0;
+LdColorMap* loaded_map = nullptr;  // a colour map this statement loaded
+
+}  // namespace
+
+void ls_texture_begin() {
+  texture_name = regs().second_name;
+  existing_texture = lookup_texture(texture_name.c_str());
+  working_texture = LdTexture{};
+  if (existing_texture) {
+    working_texture = *existing_texture;
+    texture_enabled = existing_texture->enabled;
+  } else {
+    init_texture_2d(&working_texture);
+    init_texture_3d(&working_texture);
+    texture_enabled = 1;
+  }
+  procedure = LX_PROC_NOT_GIVEN;
+  image_given = false;
+  image_type = 0;
+  texture_file.clear();
+  loaded_map = nullptr;
+}
+
+void ls_texture_kind(bool procedural) {
+  if (procedural) {
+    if (existing_texture && existing_texture->kind != LX_TEXTURE_PROCEDURAL) init_texture_3d(&working_texture);
+    working_texture.kind = LX_TEXTURE_PROCEDURAL;
+  } else {
+    if (!existing_texture || existing_texture->kind != LX_TEXTURE_IMAGE) init_texture_2d(&working_texture);
+    working_texture.kind = LX_TEXTURE_IMAGE;
+  }
+}
+
+void ls_texture_colour(int which) {
+  LX_RGBA* colours[3] = {&working_texture.colour1, &working_texture.colour2, &working_texture.colour3};
+  *colours[which] = regs().colour;
+}
+
+void ls_texture_procedure(float code) { procedure = code_of(code); }
+
+void ls_texture_value(int which, float value) {
+  LdTexture& t = working_texture;
+  switch (which) {
+    case 0: texture_enabled = on_of(value); break;
+    case 1: t.frequency = value; break;
+    case 8:
+      if (!(value < 11.0f)) {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_NUM_OCT", kLumscriptCaller, LX_Lumscript_Integer(value));
+        break;
+      }
+      t.octaves = static_cast<std::int16_t>(value);
+      break;
+    case 9: t.turbscale = value; break;
+    case 10: t.image_info.mipmap_blur = value; break;
+    case 11: t.image_info.wrap_u = on_of(value); break;
+    case 12: t.image_info.wrap_v = on_of(value); break;
+    case 13: t.compute_map = on_of(value); break;
+    case 14: t.image_info.filter = code_of(value); break;
+    default:
+      if (which >= 2 && which <= 7) {
+        t.param[which - 2] = value;
+        t.params_changed = 1;
+      }
+      break;
+  }
+}
+
+void ls_texture_colourmap() {
+  LdColorMap* before = working_texture.colour_map;
+  // The existing texture keeps its map until the update replaces it.
+  LdColorMap* map = init_colormap(regs().path.c_str(), existing_texture && before == existing_texture->colour_map
+                                                          ? nullptr
+                                                          : before);
+  if (loaded_map && loaded_map != map) loaded_map = nullptr;
+  working_texture.colour_map = map;
+  loaded_map = map;
+}
+
+void ls_texture_image(float type) {
+  image_given = true;
+  image_type = code_of(type);
+  texture_file = regs().path;
+}
+
+void ls_texture_cropwindow(float a, float b, float c, float d) {
+  update_texture_window(&working_texture.image_info, a, b, c, d);
+}
+
+void ls_texture_end() {
+  working_texture.enabled = texture_enabled;
+  const int exists = existing_texture ? 1 : 0;
+  if (update_texture_node(texture_name.c_str(), existing_texture, &working_texture, exists, texture_file.c_str(),
+                          image_given ? 1 : 0, image_type, procedure, 1) != 0 &&
+      loaded_map) {
+    LX_Release_Colormap(loaded_map);
+  }
+  working_texture = LdTexture{};
+  existing_texture = nullptr;
+  loaded_map = nullptr;
+}

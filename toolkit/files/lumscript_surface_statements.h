@@ -1,0 +1,45 @@
+// The actions of Lumscript's "surface" statement: a new surface is built in
+// a working record that becomes the surface at the end; an existing one is
+// changed in place. Texture layers of the surface are made or changed the
+// same way.
+#pragma once
+
+void ls_surface_begin();  // the surface's name in the second-name register
+void ls_surface_colour(int which, float enabled);  // 0 colour, 1 ambient, 2 specular, 3 luminous
+void ls_surface_flag(int which, float on);          // 0 shadow catcher, 1 pass to children
+void ls_surface_opacity(int which, float value);    // face, reflect, edge, exponent, edge enabled
+void ls_surface_specular(float model);
+void ls_surface_specular_value(int which, float value);  // 0 shininess, 1 metal, 2 c3, 3 index of refraction
+void ls_surface_coefficient(float which, float value);
+void ls_surface_shading_override(float code);
+void ls_surface_end();
+void ls_surface_abort();
+// An option this build cannot apply: reported, and the rest of the option
+// skipped. lookahead: the parser's look-ahead token, negative when none was
+// read. True when the look-ahead was part of what was skipped.
+bool ls_skip_option(float code, int lookahead);
+
+void ls_layer_name();  // the layer's name in the node-name register
+void ls_layer_begin();
+void ls_layer_texturelink();  // the texture's name in the path register
+void ls_layer_value(int which, float value);  // 0 u offset, 1 v offset, 2 u scale, 3 v scale, 4 world space, 5 enabled
+void ls_layer_matte(float on);  // the colour register
+void ls_layer_matrix();          // the matrix register
+void ls_layer_matrix_op(float op, float axis, float angle, int form);
+void ls_layer_end();
+void ls_layer_remove();
+void ls_layer_rename();  // new name in the second-name register
+
+// The "texture" statement: a working record, given to the texture list's
+// update at the end.
+void ls_texture_begin();  // the texture's name in the second-name register
+void ls_texture_kind(bool procedural);
+void ls_texture_colour(int which);  // the colour register
+void ls_texture_procedure(float code);
+// 0 enabled, 1 frequency, 2..7 param1..param6, 8 octaves, 9 turbscale,
+// 10 mipmap blur, 11 wrap u, 12 wrap v, 13 compute map, 14 filter.
+void ls_texture_value(int which, float value);
+void ls_texture_colourmap();  // path register
+void ls_texture_image(float type);  // path register
+void ls_texture_cropwindow(float a, float b, float c, float d);
+void ls_texture_end();
