@@ -85,6 +85,13 @@ void tddd_set_face_count(std::size_t count, TDDD_Desc& desc, const TDDD_RGB defa
 // Links a chain of objects after `world.current` (with its parent) or as
 // the world's first objects; the last becomes current.
 void ima_append_chain(TDDD_World& world, std::unique_ptr<TDDD_Object> chain);
+// A new object with an empty description for a DESC: the first child of
+// the current object while that is open, else its next sibling; becomes
+// current. `depth` is the open nesting of the chunk or block being read.
+TDDD_Object* ima_place_desc_object(TDDD_World& world, int& depth);
+// A TOBJ closing the innermost open object; false (nothing changed) when
+// there is none.
+bool ima_close_object(TDDD_World& world, int& depth);
 // Depth of an object below the top level (0 for a top-level object).
 int ima_object_depth(const TDDD_Object* object);
 

@@ -97,6 +97,35 @@ void ima_append_chain(TDDD_World& world, std::unique_ptr<TDDD_Object> chain) {
   world.current = last;
 }
 
+TDDD_Object* ima_place_desc_object(TDDD_World& world, int& depth) {
+  auto node = std::make_unique<TDDD_Object>();
+  TDDD_Object* placed = node.get();
+  node->desc = std::make_unique<TDDD_Desc>();
+  if (world.current && world.tobj_count + depth < world.desc_count) {
+    if (ima_object_depth(world.current) + 1 > kImaMaxObjectDepth)
+      ima_fail(LX_Format(kImaTooDeepObjects, kImaMaxObjectDepth));
+    node->parent = world.current;
+    node->next = std::move(world.current->child);
+    world.current->child = std::move(node);
+    ++depth;
+    world.current = placed;
+  } else {
+    ima_append_chain(world, std::move(node));
+  }
+  ++world.desc_count;
+  return placed;
+}
+
+bool ima_close_object(TDDD_World& world, int& depth) {
+  if (world.desc_count <= world.tobj_count) return false;
+  ++world.tobj_count;
+  if (world.desc_count < world.tobj_count + depth && world.current && world.current->parent) {
+    --depth;
+    world.current = world.current->parent;
+  }
+  return true;
+}
+
 int ima_object_depth(const TDDD_Object* object) {
   int depth = 0;
   for (const TDDD_Object* p = object ? object->parent : nullptr; p; p = p->parent) ++depth;

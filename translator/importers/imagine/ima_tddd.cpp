@@ -357,32 +357,10 @@ bool read_obj(LX_Byte_Cursor& data, TDDD_World& world, LX_File_Reader& file) {
   while (ima_next_chunk(data, ch, "OBJ ")) {
     if (ch.tag == ima_tag("DESC")) {
       if (abort_asked(file)) return false;
-      auto node = std::make_unique<TDDD_Object>();
-      TDDD_Object* placed = node.get();
-      if (world.current && world.tobj_count + depth < world.desc_count) {
-        if (ima_object_depth(world.current) + 1 > kImaMaxObjectDepth)
-          ima_fail(LX_Format(kImaTooDeepObjects, kImaMaxObjectDepth));
-        node->parent = world.current;
-        node->next = std::move(world.current->child);
-        world.current->child = std::move(node);
-        ++depth;
-        world.current = placed;
-      } else {
-        ima_append_chain(world, std::move(node));
-      }
-      placed->desc = std::make_unique<TDDD_Desc>();
-      ++world.desc_count;
+      TDDD_Object* placed = ima_place_desc_object(world, depth);
       Desc_Reader{*placed->desc}.read(ch.body);
     } else if (ch.tag == ima_tag("TOBJ")) {
-      if (world.desc_count <= world.tobj_count) {
-        Import_IO_printf("%s", kImaTobjWithoutDesc);
-        continue;
-      }
-      ++world.tobj_count;
-      if (world.desc_count < world.tobj_count + depth && world.current && world.current->parent) {
-        --depth;
-        world.current = world.current->parent;
-      }
+      if (!ima_close_object(world, depth)) Import_IO_printf("%s", kImaTobjWithoutDesc);
     } else if (ch.tag == ima_tag("EXTR")) {
       ima_append_chain(world, read_extr(ch.body));
     }
