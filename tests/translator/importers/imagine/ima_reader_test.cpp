@@ -170,6 +170,20 @@ TEST_F(ImaReader, OddFilesReadWithAMessage) {
   EXPECT_DOUBLE_EQ(huge->objects->desc->position->y, 2);
 }
 
+TEST_F(ImaReader, AFifthTextureReplacesTheFourthAndLongNamesAreCut) {
+  auto world = read("txt2.iob");
+  ASSERT_TRUE(world);
+  EXPECT_TRUE(said("More than 4 TXT2 chunks"));
+  const TDDD_Desc& d = *world->objects->desc;
+  ASSERT_TRUE(d.textures[3]);
+  EXPECT_EQ(d.textures[3]->flags, 4);
+  EXPECT_EQ(std::string(d.textures[3]->name), std::string(85, 'n'));
+  EXPECT_STREQ(d.textures[3]->text, "sub");
+  // The file's fifth vector is held second.
+  EXPECT_DOUBLE_EQ(d.textures[0]->vectors[1].x, 4);
+  EXPECT_DOUBLE_EQ(d.textures[0]->vectors[2].x, 1);
+}
+
 TEST_F(ImaReader, AnIstgFormReadsIntoTheStagingRecord) {
   auto world = read("stage.istg");
   ASSERT_TRUE(world && world->staging);

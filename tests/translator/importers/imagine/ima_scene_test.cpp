@@ -84,6 +84,8 @@ TEST_F(ImaScene, AxesSharedSurfacesLampsAndHierarchy) {
   ASSERT_NE(find_light("light2"), nullptr);
   EXPECT_EQ(LX_Light_Of(find_light("light2"))->type, Lt_DIRECTION);
   EXPECT_TRUE(said("\tNumber of lights created = 2\n"));
+  // C reflects: its surface takes the spherical environment map.
+  EXPECT_NE(find_texture("imagine_sph_env_map_texture"), nullptr);
 }
 
 TEST_F(ImaScene, AFailedImportLeavesNothingAndTheNextFileGoesOn) {
