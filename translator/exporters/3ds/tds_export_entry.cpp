@@ -8,6 +8,7 @@
 #include "toolkit/export/output_file.h"
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
@@ -107,7 +108,9 @@ void colour_twice(const LX_RGBA& c) {
 
 void write_background() {
   const LX_Background_Settings& b = curr_scene->background;
-  if (b.enabled && b.type == LX_TranslateFromToken(Lt_GRADIENT)) {
+  LdToken scheme = nullptr;
+  if (b.enabled) Lx_Inquire_Background(Lt_COLORSCHEME, &scheme, Lt_CMDEND);
+  if (scheme == Lt_GRADIENT) {
     tds_file.Head(0x1300, 118);
     tds_file.Float(b.horizon_position);
     colour_twice(b.gradient_colour[0]);
@@ -116,7 +119,7 @@ void write_background() {
     tds_file.Head(0x1301, 6);
     return;
   }
-  if (b.enabled && b.type == LX_TranslateFromToken(Lt_SURFACE) && b.surface) {
+  if (scheme == Lt_SURFACELINK && b.surface) {
     std::vector<LX_3DS_Map_Layer> layers;
     LX_3DS_Surface_Map_Layers(b.surface, layers);
     if (!layers.empty()) {
@@ -134,10 +137,11 @@ void write_fog() {
   if (!curr_scene->fog) return;
   const bool background = curr_scene->fog_background != 0;
   tds_file.Head(0x2200, background ? 46 : 40);
+  // The file holds the densities in percent.
   tds_file.Float(curr_scene->fog_near);
-  tds_file.Float(curr_scene->fog_near_blend);
+  tds_file.Float(curr_scene->fog_near_blend * 100.0f);
   tds_file.Float(curr_scene->fog_far);
-  tds_file.Float(curr_scene->fog_far_blend);
+  tds_file.Float(curr_scene->fog_far_blend * 100.0f);
   lx_3ds_write_color_chunk(curr_scene->fog_colour, 1.0f, 0x0010);
   if (background) tds_file.Head(0x2210, 6);
   tds_file.Head(0x2201, 6);

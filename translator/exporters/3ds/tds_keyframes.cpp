@@ -158,13 +158,67 @@ void key_flags_and_tcb(const LX_AnimKeyframe_Node* k) {
     if (values[i] != 0.0f) tds_file.Float(values[i]);
 }
 
+// Resampled key lists of one track, freed with it.
+struct Resampled_Lists {
+  LX_AnimKeyframe_Node* list[3] = {nullptr, nullptr, nullptr};
+  Resampled_Lists() = default;
+  Resampled_Lists(const Resampled_Lists&) = delete;
+  Resampled_Lists& operator=(const Resampled_Lists&) = delete;
+  ~Resampled_Lists() {
+    for (LX_AnimKeyframe_Node*& l : list)
+      if (l) LX_Delete_All_AnimKeyframe_Nodes(&l);
+  }
+};
+
+bool resampling(std::int32_t bit) { return curr_scene->export_resample && (curr_scene->export_channel_mask & bit); }
+
+LX_AnimController_Struct* controller_of(Comm_Type* channel) {
+  return channel ? LX_GetAnimControllerPtrFromAnimChanNode(channel) : nullptr;
+}
+
+// Position and scale keys are first resampled once a frame when the
+// scene's resampling options ask for it; field of view and roll never are.
+void resample_value_track(Track_Mode mode, Comm_Type* const channels[3], Resampled_Lists& out) {
+  const bool position = mode == Track_Mode::position;
+  if ((!position && mode != Track_Mode::scale) || !resampling(position ? 1 : 2)) return;
+  Lx_Report_Error(LX_INFO, position ? "ERR_ANIM_RESAMPLING_TRANSLATE" : "ERR_ANIM_RESAMPLING_SCALE",
+                  "LX_3DS_Output_PositionRotationScaleKeys()");
+  for (int i = 0; i < 3; ++i) {
+    if (!keys_of(channels[i])) continue;
+    if (!LX_ResampleSingleFloatKeyframes(controller_of(channels[i]), &out.list[i]) && out.list[i])
+      LX_Delete_All_AnimKeyframe_Nodes(&out.list[i]);
+  }
+}
+
+// The value of one component at t: a resampled list is evaluated through a
+// work controller of the channel's own settings holding it as its keys.
+float component_value(Comm_Type* channel, LX_AnimKeyframe_Node* resampled, std::int32_t t) {
+  LX_AnimController_Struct* own = controller_of(channel);
+  float out[3] = {0, 0, 0};
+  if (resampled) {
+    LX_AnimController_Struct work{};
+    work.references = 1;
+    work.type = Lt_KFTCB;
+    work.pre_extrapolation = own ? own->pre_extrapolation : curr_scene->anim_extrapolate_before;
+    work.post_extrapolation = own ? own->post_extrapolation : curr_scene->anim_extrapolate_after;
+    work.fractal = 1;
+    work.intensity = 50.0f;
+    work.first_key = resampled;
+    return LX_AnimEvaluateSingleValueController(0.0f, &work, t, out) ? out[0] : 0.0f;
+  }
+  return own && LX_AnimEvaluateSingleValueController(0.0f, own, t, out) ? out[0] : 0.0f;
+}
+
 // The keys of a track whose header (flags, two zero longs) is written: the
 // key count, then the keys. Each of the lists keeps its own place and end,
 // so every list is walked to its end whatever its times.
 void write_value_keys(Track_Mode mode, Comm_Type* const channels[3]) {
+  Resampled_Lists resampled;
+  resample_value_track(mode, channels, resampled);
   const std::uint64_t count_at = tds_file.Position();
   tds_file.Long(0);
-  LX_AnimKeyframe_Node* at[3] = {keys_of(channels[0]), keys_of(channels[1]), keys_of(channels[2])};
+  LX_AnimKeyframe_Node* at[3];
+  for (int i = 0; i < 3; ++i) at[i] = resampled.list[i] ? resampled.list[i] : keys_of(channels[i]);
   std::uint32_t written = 0;
   for (;;) {
     bool any = false;
@@ -172,12 +226,8 @@ void write_value_keys(Track_Mode mode, Comm_Type* const channels[3]) {
     for (LX_AnimKeyframe_Node* k : at)
       if (k && (!any || k->time < t)) t = k->time, any = true;
     if (!any) break;
-    float value[3] = {0, 0, 0};
-    for (int i = 0; i < 3; ++i) {
-      LX_AnimController_Struct* c = channels[i] ? LX_GetAnimControllerPtrFromAnimChanNode(channels[i]) : nullptr;
-      float out[3] = {0, 0, 0};
-      if (c && LX_AnimEvaluateSingleValueController(0.0f, c, t, out)) value[i] = out[0];
-    }
+    float value[3];
+    for (int i = 0; i < 3; ++i) value[i] = component_value(channels[i], resampled.list[i], t);
     const LX_AnimKeyframe_Node* lead = nullptr;
     for (LX_AnimKeyframe_Node* k : at)
       if (k && k->time == t && !lead) lead = k;
@@ -304,9 +354,13 @@ void write_animated_tracks(Comm_Type* instance, const Instance_Channels& ch, boo
   if (!keys && any_keys(ch.euler[0], ch.euler[1], ch.euler[2])) {
     const std::int32_t order = ch.euler_parent ? LX_Channel_Of(ch.euler_parent)->euler_order : 8;
     Lx_Report_Error(LX_INFO, "ERR_ANIM_RESAMPLING_ROTATE", "LX_3DS_Output_PositionRotationScaleKeys()");
-    auto controller = [](Comm_Type* c) { return c ? LX_GetAnimControllerPtrFromAnimChanNode(c) : nullptr; };
+    auto controller = [](Comm_Type* c) { return controller_of(c); };
     if (LX_ResampleEulerKeyframeRotationsToQuaternionRotationKeyframes(
             controller(ch.euler[0]), controller(ch.euler[1]), controller(ch.euler[2]), order, &resampled))
+      keys = resampled;
+  } else if (keys && resampling(4)) {
+    Lx_Report_Error(LX_INFO, "ERR_ANIM_RESAMPLING_ROTATE", "LX_3DS_Output_PositionRotationScaleKeys()");
+    if (LX_ResampleAngleAxisKeyframeRotationsToQuaternionRotationKeyframes(controller_of(ch.quaternion), &resampled))
       keys = resampled;
   }
   if (keys) {
@@ -420,6 +474,24 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
     if (extra) parent_ids.emplace_back(&r, extra_id);
   }
 
+  // A still mesh whose matrix scales along turned axes: 3D Studio scales
+  // only along a node's own axes, so a dummy above holds the transform
+  // with the stretch rotation folded in and the node turns back by it.
+  const bool scale_axis = !dummy && !ch.animated && tds_out.enable_hierarchy && has_stretch_rotation(own);
+  if (scale_axis) {
+    const std::uint64_t axis_node = tds_file.Open(0xB002);
+    node_id_chunk(id);
+    node_header("$$$DUMMY", 0x0070, id16(parent_id));
+    tds_file.Head(0xB013, 18);
+    tds_file.Vector(LdVector{0, 0, 0});
+    instance_name_chunk("Scale Axis");
+    write_static_tracks(own, true, false);
+    morph_smoothing();
+    tds_file.Close(axis_node);
+    parent_id = id;
+    id = tds_node_id++;
+  }
+
   const std::uint64_t mark = tds_file.Open(0xB002);
   node_id_chunk(id);
   node_header(name, dummy ? 0x0070 : 0x4070, id16(parent_id));
@@ -431,7 +503,7 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
   if (dummy) instance_name_chunk(instance && instance->name ? instance->name : "Instance");
   if (!ch.animated) {
     if (tds_out.enable_hierarchy) {
-      write_static_tracks(own, false, false);
+      write_static_tracks(own, false, scale_axis);
     } else {
       LdMatrix identity;
       Lx_Matrix_Identity(&identity);

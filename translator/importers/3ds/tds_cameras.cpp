@@ -181,7 +181,6 @@ void tds_parsing_begin() {
   tds_materials.Clear();
   default_view.clear();
   default_view_given = false;
-  tds_unmade_items = {};
 }
 
 void tds_parsing_end() {

@@ -316,22 +316,13 @@ struct TDS_Fog_Item {
   bool background = false;
 };
 
-// Makes the item in the scene: true when it was made. The background and
-// the atmosphere are not in this build yet; until they are, each is
-// reported once per import as not available and the items are kept in
-// tds_unmade_items.
+// Makes the item in the scene: true when it was made.
 bool tds_make_camera(const TDS_Camera_Item& item);
 bool tds_activate_camera(const std::string& name);
 bool tds_camera_exists(const std::string& name);
 bool tds_make_light(const TDS_Light_Item& item);
 bool tds_set_background(const TDS_Background_Item& item);
 bool tds_set_fog(const TDS_Fog_Item& item);
-struct TDS_Unmade_Items {
-  std::vector<TDS_Background_Item> backgrounds;
-  std::vector<TDS_Fog_Item> fogs;
-  bool reported[2] = {false, false};
-};
-extern TDS_Unmade_Items tds_unmade_items;
 
 // Field of view in degrees of a lens in millimetres.
 float tds_lens_to_fov(std::int16_t lens);

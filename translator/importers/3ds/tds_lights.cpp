@@ -147,7 +147,8 @@ void tds_read_background(const TDS_Chunk& c) {
       break;
     case tds::kGradient:
       background.midpoint = tds_reader.Float();
-      for (float* color : {background.bottom, background.middle, background.top}) {
+      // Top first, as the exporter and other writers (lib3ds) have it.
+      for (float* color : {background.top, background.middle, background.bottom}) {
         tds_read_color(c, color);
         if (doubled_gradient) tds_read_color(c, color);
       }

@@ -1,21 +1,9 @@
-// Cameras and lights the importer read, made in the scene through
-// Lx_Camera and Lx_Light. The background and the atmosphere have no toolkit
-// command in this build yet: each is reported once per import as not
-// available and the items the file held are kept in tds_unmade_items.
+// Cameras, lights, the background and the atmosphere the importer read,
+// made in the scene through Lx_Camera, Lx_Light, Lx_Background and
+// Lx_Atmosphere.
 #include "translator/importers/3ds/tds_import.h"
 
-TDS_Unmade_Items tds_unmade_items;
-
 namespace {
-
-enum Kind { kBackground, kAtmosphere };
-
-void not_available(Kind kind) {
-  static constexpr const char* kWhat[] = {"the 3D Studio background", "the 3D Studio fog and distance cueing"};
-  if (tds_unmade_items.reported[kind]) return;
-  tds_unmade_items.reported[kind] = true;
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_NOT_IN_BUILD", kTdsEntryName, kWhat[kind]);
-}
 
 // The options every camera gets; the active flag goes in a separate call
 // when the camera is not to be made active.
@@ -86,13 +74,44 @@ bool tds_make_light(const TDS_Light_Item& item) {
 }
 
 bool tds_set_background(const TDS_Background_Item& item) {
-  tds_unmade_items.backgrounds.push_back(item);
-  not_available(kBackground);
-  return false;
+  constexpr const char* kTexture = "LUMORA___BG_TEXTURE_NAME";
+  constexpr const char* kSurface = "LUMORA___BG_SURFACE_NAME";
+  switch (item.kind) {
+    case 1:
+      Lx_Background(Lt_COLORSCHEME, Lt_COLOR, Lt_RGB, item.solid, Lt_CMDEND);
+      Lx_Background(Lt_ENABLED, Lt_ON, Lt_CMDEND);
+      return true;
+    case 2: {
+      const float zero = 0.0f, one = 1.0f;
+      Lx_Texture(kTexture, Lt_IMAGE, Lt_TEXTUREIMAGE, item.bitmap_type ? item.bitmap_type : Lt_TIFF,
+                 item.bitmap.c_str(), Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, Lt_ON,
+                 Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED, Lt_ON, Lt_CMDEND);
+      Lx_Surface(kSurface, Lt_TEXTURE, "layer_1", Lt_ENABLED, Lt_ON, Lt_TEXTURELINK, kTexture, Lt_UOFFSET, &zero,
+                 Lt_VOFFSET, &zero, Lt_USCALE, &one, Lt_VSCALE, &one, Lt_CMDSEP, Lt_CMDEND);
+      Lx_Background(Lt_COLORSCHEME, Lt_SURFACELINK, kSurface, Lt_CMDEND);
+      Lx_Background(Lt_ENABLED, Lt_ON, Lt_CMDEND);
+      return true;
+    }
+    case 3: {
+      const float midpoint = item.midpoint;
+      Lx_Background(Lt_COLORSCHEME, Lt_GRADIENT, Lt_COLOR1, Lt_RGB, item.top, Lt_COLOR3, Lt_RGB, item.middle,
+                    Lt_COLOR4, Lt_RGB, item.bottom, Lt_HORIZTOP, Lt_ENABLED, Lt_OFF, Lt_HORIZBOT, Lt_ENABLED, Lt_ON,
+                    Lt_HORIZPOS, &midpoint, Lt_CMDEND);
+      // The file's "use gradient" chunk asks for it like the other kinds.
+      Lx_Background(Lt_ENABLED, Lt_ON, Lt_CMDEND);
+      return true;
+    }
+    default:
+      return false;
+  }
 }
 
+// Fog and distance cueing set the same toolkit fog: the later one wins.
 bool tds_set_fog(const TDS_Fog_Item& item) {
-  tds_unmade_items.fogs.push_back(item);
-  not_available(kAtmosphere);
-  return false;
+  const float black[3] = {0, 0, 0};
+  return Lx_Atmosphere(Lt_FOG, Lt_ENABLED, Lt_ON, Lt_FOGTYPE, Lt_LINEAR, Lt_COLOR, Lt_RGB,
+                       item.distance_cue ? black : item.color, Lt_NEARDISTANCE, &item.near_plane, Lt_FARDISTANCE,
+                       &item.far_plane, Lt_NEARBLEND, &item.near_blend, Lt_FARBLEND, &item.far_blend, Lt_BGFOGGED,
+                       Lt_ENABLED, item.background ? Lt_ON : Lt_OFF, Lt_USEBGCOLOR, Lt_ENABLED, Lt_OFF,
+                       Lt_CMDEND) == 0;
 }

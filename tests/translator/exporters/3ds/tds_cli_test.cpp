@@ -4,6 +4,7 @@
 // written by assimp, DXF drawings made by ezdxf and a grid beyond the
 // format's counts; and a file that cannot be written.
 #include <gtest/gtest.h>
+#include <lib3ds/file.h>
 
 #include <filesystem>
 #include <sstream>
@@ -193,6 +194,50 @@ TEST_F(TdsProgram, AFileTooLargeForTheLimitIsNotLeftBehind) {
     EXPECT_EQ(entry.path().extension().string().find(".3ds"), std::string::npos) << entry.path();
   for (const auto& entry : fs::directory_iterator(dir.path))
     EXPECT_EQ(entry.path().filename().string().find("vxtmp"), std::string::npos) << entry.path();
+}
+
+// lib3ds writes a gradient background and fog; vx reads them and writes
+// them again, and lib3ds finds the same colours, densities and planes.
+TEST_F(TdsProgram, BackgroundAndFogSurviveARoundTrip) {
+  {
+    Lib3dsFile* f = lib3ds_file_new();
+    Lib3dsGradient& g = f->background.gradient;
+    g.use = LIB3DS_TRUE;
+    g.percent = 0.25f;
+    g.top[0] = 1;
+    g.middle[1] = 1;
+    g.bottom[2] = 1;
+    Lib3dsFog& fog = f->atmosphere.fog;
+    fog.use = LIB3DS_TRUE;
+    fog.fog_background = LIB3DS_TRUE;
+    fog.col[0] = fog.col[1] = fog.col[2] = 0.5f;
+    fog.near_plane = 1;
+    fog.near_density = 30;
+    fog.far_plane = 90;
+    fog.far_density = 100;
+    ASSERT_TRUE(lib3ds_file_save(f, (dir / "sky.3ds").c_str()));
+    lib3ds_file_free(f);
+  }
+  const auto r = vx({"-o=3ds", "-od=out", "sky.3ds"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  Lib3dsFile* out = lib3ds_file_load((dir / "out/sky.3ds").c_str());
+  ASSERT_NE(out, nullptr);
+  const Lib3dsGradient& g = out->background.gradient;
+  EXPECT_TRUE(g.use);
+  EXPECT_FLOAT_EQ(g.percent, 0.25f);
+  EXPECT_FLOAT_EQ(g.top[0], 1.0f);
+  EXPECT_FLOAT_EQ(g.top[2], 0.0f);
+  EXPECT_FLOAT_EQ(g.middle[1], 1.0f);
+  EXPECT_FLOAT_EQ(g.bottom[2], 1.0f);
+  const Lib3dsFog& fog = out->atmosphere.fog;
+  EXPECT_TRUE(fog.use);
+  EXPECT_TRUE(fog.fog_background);
+  EXPECT_FLOAT_EQ(fog.near_plane, 1.0f);
+  EXPECT_FLOAT_EQ(fog.far_plane, 90.0f);
+  EXPECT_NEAR(fog.near_density, 30.0f, 1e-4);
+  EXPECT_NEAR(fog.far_density, 100.0f, 1e-4);
+  // lib3ds does not read a fog colour back, not even from its own files.
+  lib3ds_file_free(out);
 }
 
 }  // namespace

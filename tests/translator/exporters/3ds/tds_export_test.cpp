@@ -421,9 +421,11 @@ TEST_F(TdsExport, FogGradientBackgroundAndOrthographicView) {
   curr_scene->fog_near = 2;
   curr_scene->fog_far = 50;
   curr_scene->fog_far_blend = 0.75f;
-  curr_scene->background.enabled = 1;
-  curr_scene->background.type = static_cast<std::int16_t>(LX_TranslateFromToken(Lt_GRADIENT));
-  curr_scene->background.horizon_position = 0.25f;
+  const float horizon = 0.25f, top[3] = {1, 0, 0}, bottom[3] = {0, 0, 1};
+  ASSERT_EQ(Lx_Background(Lt_COLORSCHEME, Lt_GRADIENT, Lt_COLOR1, Lt_RGB, top, Lt_COLOR4, Lt_RGB, bottom,
+                          Lt_HORIZPOS, &horizon, Lt_CMDEND),
+            0);
+  ASSERT_EQ(Lx_Background(Lt_ENABLED, Lt_ON, Lt_CMDEND), 0);
   Camera_Type* camera = LX_Active_Camera();
   ASSERT_NE(camera, nullptr);
   camera->projection = 307;
@@ -442,8 +444,11 @@ TEST_F(TdsExport, FogGradientBackgroundAndOrthographicView) {
   EXPECT_TRUE(fog.fog_background);
   EXPECT_FLOAT_EQ(fog.near_plane, 2.0f);
   EXPECT_FLOAT_EQ(fog.far_plane, 50.0f);
+  EXPECT_FLOAT_EQ(fog.far_density, 75.0f);  // percent in the file
   EXPECT_TRUE(read_back.file->background.gradient.use);
   EXPECT_FLOAT_EQ(read_back.file->background.gradient.percent, 0.25f);
+  EXPECT_FLOAT_EQ(read_back.file->background.gradient.top[0], 1.0f);
+  EXPECT_FLOAT_EQ(read_back.file->background.gradient.bottom[2], 1.0f);
   EXPECT_FALSE(read_back.file->background.solid.use);
   EXPECT_EQ(read_back.file->cameras, nullptr);
 }

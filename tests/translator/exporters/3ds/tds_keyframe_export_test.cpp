@@ -10,6 +10,7 @@
 #include <lib3ds/mesh.h>
 #include <lib3ds/node.h>
 #include <lib3ds/tracks.h>
+#include <lib3ds/vector.h>
 
 #include <cmath>
 #include <climits>
@@ -53,6 +54,11 @@ int key_count(const Lib3dsQuatKey* k) {
 
 class TdsKeyframeExport : public exporter_test::Exporter_Test {
  protected:
+  // The keys as set; resampling has its own test.
+  void SetUp() override {
+    Exporter_Test::SetUp();
+    curr_scene->export_resample = 0;
+  }
   int export_3ds(const std::string& name, const std::vector<exporter_test::Option>& options = {}) {
     return exporter_test::run_exporter(LX_Export_3D_Studio_File, file(name), options, nullptr);
   }
@@ -212,6 +218,118 @@ TEST_F(TdsKeyframeExport, AnAnimatedInstanceWithTurnedAxesGetsAPivotDummy) {
   EXPECT_EQ(key_count(box->data.object.pos_track.keyL), 1);
 }
 
+// lib3ds evaluates the written nodes at frame 0: each node's matrix must
+// place points as the instance's world matrix does, in the file's axes.
+void expect_places_like(Lib3dsNode* node, const LdMatrix& world, const char* what) {
+  ASSERT_NE(node, nullptr) << what;
+  const float points[3][3] = {{1, 0, 0}, {0, 2, 0}, {0.5f, -1, 3}};
+  for (const auto& p : points) {
+    float w[3];
+    for (int j = 0; j < 3; ++j) w[j] = p[0] * world.m[0][j] + p[1] * world.m[1][j] + p[2] * world.m[2][j] + world.m[3][j];
+    Lib3dsVector in{p[0], -p[2], p[1]}, out;
+    lib3ds_vector_transform(out, node->matrix, in);
+    EXPECT_NEAR(out[0], w[0], 1e-4) << what;
+    EXPECT_NEAR(out[1], -w[2], 1e-4) << what;
+    EXPECT_NEAR(out[2], w[1], 1e-4) << what;
+  }
+}
+
+LdMatrix product(const LdMatrix& a, const LdMatrix& b) {
+  LdMatrix r{};
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      for (int k = 0; k < 4; ++k) r.m[i][j] += a.m[i][k] * b.m[k][j];
+  return r;
+}
+
+// A still mesh stretched along turned axes: 3D Studio scales only along a
+// node's own axes, so a "Scale Axis" dummy carries the transform and the
+// mesh node turns back; the mesh lands where the scene has it, also below
+// a moved group.
+TEST_F(TdsKeyframeExport, StretchAlongTurnedAxesGetsAScaleAxisNode) {
+  define_object("tri", exporter_test::triangle());
+  ASSERT_NE(create_null_instance("holder"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "holder", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  add_instance("plain", "tri");
+  add_instance("box", "tri", "holder");
+  const float c = std::cos(0.5f), s = std::sin(0.5f);
+  LdMatrix turn, stretch, back, plain, holder;
+  for (LdMatrix* m : {&turn, &stretch, &back, &holder}) Lx_Matrix_Identity(m);
+  turn.m[0][0] = c, turn.m[0][1] = s, turn.m[1][0] = -s, turn.m[1][1] = c;
+  back.m[0][0] = c, back.m[0][1] = -s, back.m[1][0] = s, back.m[1][1] = c;
+  stretch.m[1][1] = 3;
+  LdMatrix box = product(product(back, stretch), turn);
+  box.m[3][0] = 2, box.m[3][1] = 3, box.m[3][2] = 4;
+  plain = turn;
+  plain.m[3][0] = -1;
+  holder.m[3][0] = 1, holder.m[3][2] = -2;
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "plain", Lt_MATRIX, &plain, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "box", Lt_MATRIX, &box, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "holder", Lt_MATRIX, &holder, Lt_CMDEND), 0);
+  ASSERT_EQ(export_3ds("axis.3ds"), 0);
+  Lib3ds_File f(file("axis.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  lib3ds_file_eval(f.file, 0);
+
+  Lib3dsNode* plain_node = f.node("plain", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(plain_node, nullptr);
+  EXPECT_EQ(plain_node->parent, nullptr);  // a plain turn needs no extra node
+  expect_places_like(plain_node, plain, "plain");
+
+  Lib3dsNode* box_node = f.node("box", LIB3DS_OBJECT_NODE);
+  ASSERT_NE(box_node, nullptr);
+  Lib3dsNode* axis = box_node->parent;
+  ASSERT_NE(axis, nullptr);
+  EXPECT_STREQ(axis->name, "$$$DUMMY");
+  EXPECT_STREQ(axis->data.object.instance, "Scale Axis");
+  EXPECT_EQ(axis->flags1, 0x0070);
+  ASSERT_NE(axis->parent, nullptr);
+  EXPECT_STREQ(axis->parent->data.object.instance, "holder");
+  expect_places_like(box_node, product(box, holder), "box");
+
+  // Without the hierarchy nodes hold identity tracks and no dummy is made.
+  ASSERT_EQ(export_3ds("flat.3ds", {{"enable_hierarchy", 0}}), 0);
+  Lib3ds_File flat(file("flat.3ds"));
+  ASSERT_NE(flat.file, nullptr);
+  EXPECT_EQ(flat.node("$$$DUMMY", LIB3DS_OBJECT_NODE), nullptr);
+}
+
+// With resampling on for translation, a position track holds a key a frame
+// over the keys' span, thinned by key reduction; rotation and scale are
+// left alone when their bits are clear.
+TEST_F(TdsKeyframeExport, ResamplingOptionsResampleTheChosenTracks) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("box", "tri");
+  key("box", Lt_XTRANSLATE, 0, 0);
+  key("box", Lt_XTRANSLATE, 1600, 10, 1.0f);
+  key("box", Lt_XTRANSLATE, 3200, 0);
+  key("box", Lt_YSCALE, 0, 1);
+  key("box", Lt_YSCALE, 1600, 2);
+  struct Case {
+    std::int16_t enabled;
+    std::int32_t mask;
+    int position_keys_at_least, position_keys_at_most, scale_keys;
+  };
+  for (const Case& k : {Case{0, 0xffff, 3, 3, 2}, Case{1, 1, 4, 21, 2}}) {
+    curr_scene->export_resample = k.enabled;
+    curr_scene->export_channel_mask = k.mask;
+    curr_scene->export_resample_mode = Lt_KEYLISTEXTENTS;
+    ASSERT_EQ(export_3ds("resampled.3ds"), 0);
+    Lib3ds_File f(file("resampled.3ds"));
+    ASSERT_NE(f.file, nullptr);
+    Lib3dsNode* node = f.node("box", LIB3DS_OBJECT_NODE);
+    ASSERT_NE(node, nullptr);
+    const Lib3dsLin3Key* p = node->data.object.pos_track.keyL;
+    EXPECT_GE(key_count(p), k.position_keys_at_least) << k.enabled;
+    EXPECT_LE(key_count(p), k.position_keys_at_most) << k.enabled;
+    EXPECT_EQ(key_count(node->data.object.scl_track.keyL), k.scale_keys) << k.enabled;
+    // Resampled or not, the keys follow the curve (10 at frame 10) within
+    // key reduction's distance of 0.5.
+    lib3ds_file_eval(f.file, 10);
+    EXPECT_NEAR(node->matrix[3][0], 10.0f, 0.5f) << k.enabled;
+  }
+}
+
 // --- the independent round trip -------------------------------------------------
 
 void add_mesh(Lib3dsFile* f, const char* name, float x) {
@@ -331,7 +449,9 @@ TEST(TdsKeyframeRoundTrip, Lib3dsAnimationSurvivesVx) {
     ASSERT_TRUE(lib3ds_file_save(f, (dir / "anim.3ds").c_str()));
     lib3ds_file_free(f);
   }
-  const auto r = vx_test_support::Run_Vx({"-in-3ds-import-keyframe0-only", "=", "off", "-o=3ds", "-od=out", "anim.3ds"},
+  // Resampling (on by default) would put a key on many frames.
+  const auto r = vx_test_support::Run_Vx({"-in-3ds-import-keyframe0-only", "=", "off", "-out-anim-resamplekeyframes",
+                                          "=", "off", "-o=3ds", "-od=out", "anim.3ds"},
                                          dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   Lib3ds_File out((dir / "out/anim.3ds").string());
@@ -407,7 +527,8 @@ TEST(TdsKeyframeRoundTrip, FirstKeyOnlyIsTheFrontEndsDefault) {
   };
   for (const Case& c : {Case{{}, {10}}, Case{{"-in-3ds-import-keyframe0-only", "=", "off"}, {10, 20}}}) {
     std::vector<std::string> arguments = c.options;
-    for (const char* a : {"-o=3ds", "-od=out", "two.3ds"}) arguments.push_back(a);
+    for (const char* a : {"-out-anim-resamplekeyframes", "=", "off", "-o=3ds", "-od=out", "two.3ds"})
+      arguments.push_back(a);
     std::filesystem::remove_all(dir / "out");
     const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;

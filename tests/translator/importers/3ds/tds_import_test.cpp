@@ -488,7 +488,7 @@ TEST_F(TdsImport, DegenerateFacesGetNoTangents) {
   }
 }
 
-TEST_F(TdsImport, CamerasAndLightsAreMadeAndFogReportedNotAvailable) {
+TEST_F(TdsImport, CamerasLightsAndFogAreMade) {
   const std::string light = named_object(
       "spot", chunk(0x4600, floats({0, 0, 10}) + color_f(1, 1, 1) +
                                 chunk(0x4610, floats({0, 0, 0}) + floats({0, 60})) + chunk(0x4630, "")));
@@ -573,13 +573,12 @@ TEST_F(TdsImport, CamerasAndLightsAreMadeAndFogReportedNotAvailable) {
   EXPECT_EQ(model, Lt_AMBIENT);
   EXPECT_NEAR(colour[0], 20.0f / 255.0f, 1e-5);
 
-  // The fog is still only kept and reported.
-  EXPECT_TRUE(messages_contain("the 3D Studio fog and distance cueing is not available in this build") ||
-              !import_io_test::toolkit_reports().empty());
-  ASSERT_EQ(tds_unmade_items.fogs.size(), 1u);
-  EXPECT_FLOAT_EQ(tds_unmade_items.fogs[0].near_blend, 0.3f);
-  EXPECT_FLOAT_EQ(tds_unmade_items.fogs[0].far_blend, 1.0f);
-  EXPECT_TRUE(tds_unmade_items.fogs[0].background);
+  // The fog: densities in percent become blends, the background fogged.
+  EXPECT_EQ(curr_scene->fog, 1);
+  EXPECT_FLOAT_EQ(curr_scene->fog_near_blend, 0.3f);
+  EXPECT_FLOAT_EQ(curr_scene->fog_far_blend, 1.0f);
+  EXPECT_EQ(curr_scene->fog_background, 1);
+  EXPECT_EQ(curr_scene->fog_use_background, 0);
   EXPECT_TRUE(messages_contain("Number of cameras created = 1"));
   EXPECT_TRUE(messages_contain("Number of lights created = 3"));
 
@@ -592,7 +591,57 @@ TEST_F(TdsImport, CamerasAndLightsAreMadeAndFogReportedNotAvailable) {
   // The ambient light is read whatever the bits.
   ASSERT_EQ(Lx_Inquire_Light("defaultambient", Lt_COLOR, colour, Lt_CMDEND), 0);
   EXPECT_NEAR(colour[0], 20.0f / 255.0f, 1e-5);
-  EXPECT_TRUE(tds_unmade_items.fogs.empty());
+  EXPECT_EQ(curr_scene->fog, 0);
+}
+
+// Each background kind sets the scene's background; distance cueing after
+// the fog takes the same toolkit fog, black, its dimmings as blends.
+TEST_F(TdsImport, BackgroundsAndDistanceCueing) {
+  const std::string gradient =
+      chunk(0x1300, f32(0.25f) + color_f(0, 0, 1) + color_f(0, 1, 0) + color_f(1, 0, 0)) + chunk(0x1301, "");
+  const std::pair<std::string, LdToken> cases[] = {
+      {chunk(0x1200, color_f(0.25f, 0.5f, 0.75f)) + chunk(0x1201, ""), Lt_COLOR},
+      {gradient, Lt_GRADIENT},
+      {chunk(0x1100, str("sky.tga")) + chunk(0x1101, ""), Lt_SURFACELINK},
+  };
+  for (const auto& [chunks, scheme] : cases) {
+    reset();
+    curr_scene->background.enabled = 0;  // scene options outlive a reset
+    ASSERT_EQ(import(scene(chunks)), 0) << scheme;
+    EXPECT_EQ(curr_scene->background.enabled, 1) << scheme;
+    LdToken given = nullptr;
+    ASSERT_EQ(Lx_Inquire_Background(Lt_COLORSCHEME, &given, Lt_CMDEND), 0) << scheme;
+    EXPECT_EQ(given, scheme);
+  }
+  // The solid colour, the gradient's top, middle and bottom and midpoint.
+  reset();
+  ASSERT_EQ(import(scene(chunk(0x1200, color_f(0.25f, 0.5f, 0.75f)) + chunk(0x1201, ""))), 0);
+  EXPECT_FLOAT_EQ(curr_scene->background.constant_colour.b, 0.75f);
+  reset();
+  ASSERT_EQ(import(scene(gradient)), 0);
+  EXPECT_FLOAT_EQ(curr_scene->background.gradient_colour[0].b, 1.0f);  // the top came first
+  EXPECT_FLOAT_EQ(curr_scene->background.gradient_colour[2].g, 1.0f);
+  EXPECT_FLOAT_EQ(curr_scene->background.gradient_colour[3].r, 1.0f);
+  EXPECT_FLOAT_EQ(curr_scene->background.horizon_position, 0.25f);
+  EXPECT_EQ(curr_scene->background.horizon_switch[0], 0);
+  EXPECT_EQ(curr_scene->background.horizon_switch[1], 1);
+  // A bitmap with no name read before it sets nothing.
+  reset();
+  curr_scene->background.enabled = 0;  // scene options outlive a reset
+  ASSERT_EQ(import(scene(chunk(0x1101, ""))), 0);
+  EXPECT_EQ(curr_scene->background.enabled, 0);
+
+  reset();
+  const std::string fog = chunk(0x2200, floats({1, 30, 100, 100}) + color_f(0.5f, 0.5f, 0.5f)) + chunk(0x2201, "");
+  const std::string cue = chunk(0x2300, floats({2, 10, 50, 80}) + chunk(0x2310, "")) + chunk(0x2301, "");
+  ASSERT_EQ(import(scene(fog + cue)), 0);
+  EXPECT_EQ(curr_scene->fog, 1);
+  EXPECT_FLOAT_EQ(curr_scene->fog_near, 2.0f);
+  EXPECT_FLOAT_EQ(curr_scene->fog_far, 50.0f);
+  EXPECT_FLOAT_EQ(curr_scene->fog_near_blend, 0.1f);
+  EXPECT_FLOAT_EQ(curr_scene->fog_far_blend, 0.8f);
+  EXPECT_FLOAT_EQ(curr_scene->fog_colour.r, 0.0f);
+  EXPECT_EQ(curr_scene->fog_background, 1);
 }
 
 TEST_F(TdsImport, LensTable) {
