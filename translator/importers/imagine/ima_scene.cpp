@@ -190,6 +190,8 @@ void check_abort() {
 
 void convert_object(const TDDD_Object& object, int parent_number, int parent_node) {
   check_abort();
+  // External objects bring their own trees: the whole stays bounded.
+  if (ima.level >= 4 * kImaMaxObjectDepth) ima_fail(LX_Format(kImaTooDeepObjects, 4 * kImaMaxObjectDepth));
   ++ima.level;
   if (ima.sibling_position.size() < std::size_t(ima.level) + 1) ima.sibling_position.resize(std::size_t(ima.level) + 1, 0);
   const int position = ++ima.sibling_position[std::size_t(ima.level)];
@@ -336,10 +338,10 @@ void prune() {
   }
 }
 
-void set_camera(const TDDD_World& world, bool with_position) {
+void set_camera(const TDDD_World* world, bool with_position) {
   LdVector up = ima.y_up ? LdVector{0, 1, 0} : LdVector{0, 0, 1};
-  if (with_position) {
-    LdVector from = as_floats(ima_axes(world.info->observer->camera));
+  if (with_position && world && world->info && world->info->observer) {
+    LdVector from = as_floats(ima_axes(world->info->observer->camera));
     Lx_Camera("default", Lt_ACTIVE, Lt_CMDSEP, Lt_LOOKUP, &up, Lt_CMDSEP, Lt_LOOKFROM, &from, Lt_CMDEND);
   } else {
     Lx_Camera("default", Lt_ACTIVE, Lt_CMDSEP, Lt_LOOKUP, &up, Lt_CMDEND);
@@ -406,7 +408,7 @@ int Imagine_Write_Lumora(TDDD_World* world, short text_mode, FILE* out, const ch
     if (!ima.text) Import_IO_MakeSaveAndAttachRootObject(file.c_str(), &ima.root_object);
     else ima_text_header(*world, path);
     const bool observer = world && world->info && world->info->observer;
-    if (observer && !ima.text) set_camera(*world, true);
+    if (observer && !ima.text) set_camera(world, true);
     if (world)
       for (const TDDD_Object* top = world->objects.get(); top; top = top->next.get()) {
         ++ima.hierarchy;
@@ -418,7 +420,7 @@ int Imagine_Write_Lumora(TDDD_World* world, short text_mode, FILE* out, const ch
       ima_text_footer();
     } else {
       prune();
-      set_camera(*world, false);
+      set_camera(world, false);
     }
     Import_IO_printf("%s", kImaStatistics[0]);
     const long values[] = {ima.objects, ima.polygons, ima.surfaces, ima.lights};
