@@ -9,6 +9,7 @@
 #include <cctype>
 #include <climits>
 #include <cstring>
+#include <new>
 
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/scene/scene_record.h"
@@ -426,9 +427,18 @@ int Imagine_Write_Lumora(TDDD_World* world, short text_mode, FILE* out, const ch
     const long values[] = {ima.objects, ima.polygons, ima.surfaces, ima.lights};
     for (std::size_t i = 0; i < std::size(values); ++i) Import_IO_printf(kImaStatistics[i + 1], values[i]);
   } catch (const LX_Abort&) {
-    if (!ima.text && curr_scene && curr_scene->inside_object_definition) Lx_Object_End(Lt_CMDEND);
-    if (!ima.text) Import_IO_Abort_Cleanup();
     result = 1;
+  } catch (const std::bad_alloc&) {
+    Import_IO_printf("%s", kImaOutOfMemory);
+    result = 1;
+  }
+  if (result && !ima.text) {
+    try {
+      if (curr_scene && curr_scene->inside_object_definition) Lx_Object_End(Lt_CMDEND);
+      Import_IO_Abort_Cleanup();
+    } catch (const LX_Abort&) {
+      // A clean-up that aborts in turn removes what it could.
+    }
   }
   ima = Ima_Builder{};
   return result;
