@@ -198,7 +198,7 @@ void convert_object(const TDDD_Object& object, int parent_number, int parent_nod
   const int position = ++ima.sibling_position[std::size_t(ima.level)];
   struct Level_Exit {
     ~Level_Exit() {
-      ima.sibling_position.resize(std::size_t(ima.level));
+      ima.sibling_position.resize(std::size_t(ima.level) + 1);
       --ima.level;
     }
   } level_exit;

@@ -148,6 +148,8 @@ TEST_F(ImaScene, TheTextModeWritesLumscript) {
       "attach (childinstance = \"null R_A_inst\", parentobject = \"null R\");\n\n";
   ASSERT_GE(text.size(), expected.size());
   EXPECT_EQ(text.substr(0, expected.size()), expected);
+  // C is A's second child.
+  EXPECT_NE(text.find("define object \"R_C_obj\" {\t   /* Object 2 at level 2 of hierarchy 1 */\n"), std::string::npos);
   // B, a child of A, links to A's null instance; the surfaces close the text.
   EXPECT_NE(text.find("attach (childinstance = \"null R_B_inst\", parentinstance = \"null R_A_inst\");\n"),
             std::string::npos);
