@@ -67,8 +67,25 @@ bool LX_Output_File::Open(const std::string& path, const char* caller) {
   Discard();
   caller_ = caller ? caller : "LX_Output_File()";
   path_ = path;
-  static unsigned serial = 0;
   int error = 0;
+  // A device or pipe (/dev/stdout, /dev/full) is written as it is: renaming
+  // a new file onto it would replace the device.
+  std::error_code status_error;
+  const auto kind = std::filesystem::status(path, status_error).type();
+  if (!status_error && kind != std::filesystem::file_type::regular && kind != std::filesystem::file_type::not_found &&
+      kind != std::filesystem::file_type::directory) {
+    errno = 0;
+    stream_ = REMOTE_FOPEN(path.c_str(), "wb");
+    error = errno;
+    if (!stream_) {
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, path.c_str(),
+                      std::strerror(error ? error : EIO));
+      return false;
+    }
+    direct_ = true;
+    return true;
+  }
+  static unsigned serial = 0;
   // "x": the temporary name is created new, never an existing file or link.
   for (int attempt = 0; attempt < 100; ++attempt) {
     temporary_ = directory_of(path) + "." + name_of(path) + ".vxtmp-" + std::to_string(::getpid()) + "-" +
@@ -109,6 +126,10 @@ bool LX_Output_File::Commit() {
     Discard();
     return false;
   }
+  if (direct_) {
+    direct_ = false;
+    return true;
+  }
   std::error_code ec;
   std::filesystem::rename(temporary_, path_, ec);
   if (ec) {
@@ -124,6 +145,7 @@ bool LX_Output_File::Commit() {
 
 void LX_Output_File::Discard() {
   close_stream();
+  direct_ = false;
   if (!temporary_.empty()) {
     std::error_code ec;
     std::filesystem::remove(temporary_, ec);

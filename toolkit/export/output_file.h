@@ -23,7 +23,8 @@ class LX_Output_File {
   ~LX_Output_File();
 
   // Creates a fresh temporary file beside `path` (permissions from the
-  // umask, as for any new file). False after an OUTERR_FILE_OPEN_WRITE
+  // umask, as for any new file); an existing device or pipe is opened as it
+  // is. False after an OUTERR_FILE_OPEN_WRITE
   // report naming `caller`.
   bool Open(const std::string& path, const char* caller);
 
@@ -54,6 +55,7 @@ class LX_Output_File {
   const char* caller_ = "LX_Output_File()";
   FILE* stream_ = nullptr;
   int guard_slot_ = -1;
+  bool direct_ = false;  // an existing device or pipe, written in place
 };
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every

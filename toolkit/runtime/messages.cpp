@@ -36,7 +36,9 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/export_3ds.def"
 #include "toolkit/runtime/messages/primitives.def"
 #include "toolkit/runtime/messages/export_vrml.def"
+#include "toolkit/runtime/messages/export_flt.def"
 #include "toolkit/runtime/messages/options.def"
+#include "toolkit/runtime/messages/texture_filters.def"
 #undef LX_MESSAGE
 };
 

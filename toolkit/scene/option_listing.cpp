@@ -275,6 +275,7 @@ void show_options() {
 
   device(s);
   on_off("\n\tErase display is ", s->erase_display);
+  Lv_Scene_Surfaces_Seam.print_ewa_filter_options();
   on_off("\n\tFast preview rendering mode = ", s->fast_preview);
   more_printf("\n\tField rendering is ");
   code_token(s->field_rendering, kLX_Field_Codes);

@@ -71,6 +71,7 @@ extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
     .free_textures = no_surfaces_work,
     .init_texture_code = no_surfaces_work,
     .default_ewa_filter = no_surfaces_work,
+    .print_ewa_filter_options = no_surfaces_work,
     .delete_texture_node = no_texture,
     .remove_colour_list = no_colour_names,
     .copy_colour = copy_not_in_build,

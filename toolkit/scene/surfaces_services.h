@@ -29,6 +29,9 @@ struct LX_Scene_Surfaces_Seam {
   void (*free_textures)();
   void (*init_texture_code)();
   void (*default_ewa_filter)();
+  // The EWA filter's setting inside the option listing; default: nothing
+  // to list.
+  void (*print_ewa_filter_options)();
   // Removes a texture node unless surfaces still use it.
   void (*delete_texture_node)(Comm_Type* node);
   // Frees every colour name of the scene.

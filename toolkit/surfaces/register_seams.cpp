@@ -9,6 +9,7 @@
 #include "toolkit/scene/surfaces_services.h"
 #include "toolkit/surfaces/colour.h"
 #include "toolkit/surfaces/colour_names.h"
+#include "toolkit/surfaces/ewa_filter.h"
 #include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/textures.h"
 
@@ -25,6 +26,7 @@ void LX_Register_Surfaces_Seams() {
   seam.free_textures = FreeTextures;
   seam.init_texture_code = init_texture_code;
   seam.default_ewa_filter = default_ewa_filter;
+  seam.print_ewa_filter_options = print_ewa_filter_options;
   seam.delete_texture_node = delete_texture_node;
   seam.remove_colour_list = remove_colour_list;
   seam.copy_colour = LX_Copy_Color;

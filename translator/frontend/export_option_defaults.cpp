@@ -480,6 +480,7 @@ void Reset_GeomExportConverter_Variables() {
   reset_dxf();
   reset_opengl();
   reset_pov();
+  Reset_OpenFlight_GeomExportConverter_Variables();
   Reset_Renderware_GeomExportConverter_Variables();
   reset_slp_and_stl();
   reset_truespace();

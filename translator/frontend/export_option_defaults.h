@@ -1,6 +1,6 @@
 // Start values of the export option globals. The start-up reset
 // (Reset_GeomExportConverter_Variables, front_end_main.h) runs the resets
-// of most formats; Softimage, OpenFlight and IGES keep zeros and nulls
+// of most formats (OpenFlight included); Softimage and IGES keep zeros and nulls
 // until the option files or the command line set them, unless their own
 // reset is called.
 #pragma once

@@ -76,7 +76,9 @@ TEST_F(KeyReduction, ScipySplineStaysWithinTheDistance) {
       EXPECT_LT(kept, 200) << components << " components at " << distance;
       EXPECT_EQ(lx_anim_last_keyframe(head)->time, 199 * kFrame);
 
-      const std::string path = ::testing::TempDir() + "reduction_" + std::to_string(components) + ".txt";
+      // Per process: other checkouts may run this test at the same time.
+      const std::string path = ::testing::TempDir() + "reduction_" + std::to_string(::getpid()) + "_" +
+                               std::to_string(components) + ".txt";
       {
         std::ofstream out(path);
         for (const Frame_Sample& s : samples) {

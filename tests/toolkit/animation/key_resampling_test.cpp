@@ -156,7 +156,7 @@ double scipy_error(const char* kind, const std::string& path) {
   }
 }
 
-std::string temp(const char* name) { return ::testing::TempDir() + name; }
+std::string temp(const char* name) { return ::testing::TempDir() + std::to_string(::getpid()) + "_" + name; }
 
 TEST_F(KeyResampling, QuaternionToEulerMatchesScipySlerp) {
   Comm_Type* c = make_controller(Lt_KFLINEAR, {});

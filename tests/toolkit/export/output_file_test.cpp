@@ -12,6 +12,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "export_test_support.h"
 #include "toolkit/export/output_file.h"
@@ -135,6 +136,33 @@ TEST_F(OutputFile, AWriteErrorFailsTheCommit) {
   EXPECT_EQ(count("OUTERR_FILE_WRITE"), 1);
   EXPECT_EQ(dir.listing(), "big.stl");
   EXPECT_EQ(read(dir.path / "big.stl"), "old");
+}
+
+// A pipe (or device) is written in place: renaming a new file onto it
+// would replace it.
+TEST_F(OutputFile, APipeIsWrittenInPlace) {
+  const fs::path fifo = dir.path / "pipe";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    std::ostringstream all;
+    all << in.rdbuf();
+    received = all.str();
+  });
+  bool committed = false;
+  {
+    LX_Output_File out;
+    if (out.Open(fifo.string(), "test()")) {
+      std::fputs("through the pipe", out.Stream());
+      committed = out.Commit();
+    }
+  }
+  reader.join();
+  EXPECT_TRUE(committed);
+  EXPECT_EQ(received, "through the pipe");
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(dir.listing(), "pipe");
 }
 
 // Ctrl-C while an export writes: the process ends by the signal and the

@@ -136,13 +136,13 @@ const Golden kGolden[] = {
         transparency_texture_intensity_multiplier="0" assumed_scene_ambient_intensity="0" surface_step_u=0
         surface_step_v=0 trim_curve_step=0 convert_to_unix_paths=0)"},
     {27, ".flt",
-     R"(enable_mesh_data=0 enable_hierarchy=0 enable_transforms=0 enable_texture_coords=0 enable_lights=0
-        enable_bitmap_references=0 enable_polygon_materials=0 reverse_poly_orientation=0 create_export_directory=0
-        triangulate_concave_polygons=0 triangulate_all_polygons=0 use_absolute_file_paths=0 convert_texture_images=0
-        texture_x_res=0 texture_y_res=0 file_format_version="0" confirm_bitmap_overwrites=0 enable_normals=0
+     R"(enable_mesh_data=1 enable_hierarchy=1 enable_transforms=1 enable_texture_coords=1 enable_lights=1
+        enable_bitmap_references=1 enable_polygon_materials=1 reverse_poly_orientation=0 create_export_directory=0
+        triangulate_concave_polygons=0 triangulate_all_polygons=0 use_absolute_file_paths=1 convert_texture_images=1
+        texture_x_res=1 texture_y_res=1 file_format_version="14.2" confirm_bitmap_overwrites=0 enable_normals=1
         flip_all_normals=0 optional_bitmap_pathname_prefix=null bitmap_file_extention=null enable_backfaces=0
-        output_y_up=0 decal_textures=0 enable_animation=0 anim_instances=0 frame_rate=0 swing_animation=0
-        enable_cameras=0 convert_to_unix_paths=0 enable_dof_nodes=0 enable_vertex_colors=0)"},
+        output_y_up=0 decal_textures=0 enable_animation=0 anim_instances=1 frame_rate=30 swing_animation=0
+        enable_cameras=1 convert_to_unix_paths=0 enable_dof_nodes=0 enable_vertex_colors=0)"},
     {28, ".rwx",
      R"(texture_x_res=1 texture_y_res=1 binary_output=0 scale_maximum="2" scale_absolute="1" scale_option=0
         enable_bitmap_refs=1 enable_mesh_data=1 enable_hierarchy=1 enable_texture_coords=1 enable_normals=1
@@ -299,7 +299,7 @@ TEST_F(ExportOptionLists, FormatsWithoutAListFillNothing) {
   }
 }
 
-// The resets that the start-up reset leaves out.
+// The resets that the start-up reset leaves out, and OpenFlight's.
 TEST_F(ExportOptionLists, SoftimageOpenFlightAndIgesResets) {
   Reset_IGES_GeomExportConverter_Variables();
   Reset_OpenFlight_GeomExportConverter_Variables();

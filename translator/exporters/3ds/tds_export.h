@@ -159,10 +159,6 @@ struct LX_3DS_Map_Layer {
 // The usable layers of a surface (image map, texture and layer enabled), in
 // layer order.
 void LX_3DS_Surface_Map_Layers(const Surface_Type* surface, std::vector<LX_3DS_Map_Layer>& layers);
-// Where those layers come from while the toolkit's texture layers are not
-// in this build: null finds none.
-using LX_3DS_Layer_Reader = void (*)(const Surface_Type* surface, std::vector<LX_3DS_Map_Layer>& layers);
-extern LX_3DS_Layer_Reader lx_3ds_layer_reader;
 // The image file of a surface's spherical environment map, or null.
 const char* LX_3DS_Spherical_Map_Image(const Surface_Type* surface);
 

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
+#include "toolkit/scene/shadowmap_list.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/exporters/3ds/tds_export.h"
@@ -80,8 +81,8 @@ void write_light(const LX_Light_Struct* l, const LdVector& position, const std::
     tds_file.Vector(l->shine_at);
     tds_file.Float(cut(2.0f * (l->cutoff - l->delta), 160.0f));
     tds_file.Float(cut(2.0f * l->cutoff, 160.0f));
-    // Shadow-casting spots (0x4630) need the light's shadow-map nodes,
-    // which this build does not have yet.
+    const LX_Shadowmap_Node* map = lookup_shadowmap_node("default", l);
+    if (map && map->enabled) tds_file.Head(0x4630, 6);
     tds_file.Head(0x4650, 6);
     tds_file.Close(spot);
   }

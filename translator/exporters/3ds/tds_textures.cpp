@@ -2,12 +2,18 @@
 // the short name written into the file, converted into the export's
 // directory after the scene is written; and the reading of surfaces'
 // texture layers and spherical maps as the material writer needs them.
+#include <cstdio>
 #include <cstring>
+
+#include "toolkit/images/lx_image.h"
 
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "translator/exporters/3ds/tds_export.h"
 
@@ -42,24 +48,62 @@ void lx_3ds_free_texture_list() {
   entries.shrink_to_fit();
 }
 
-// The image conversion service of the export framework is not in this
-// build yet: the pass says so once and converts nothing; the export itself
-// does not depend on the conversions.
-void lx_3ds_convert_texture_bitmaps(const std::string&) {
-  if (entries.empty()) return;
-  Lx_Report_Error(LX_WARNING, "ERR_NOT_IN_BUILD", "lx_3ds_convert_texture_bitmaps()",
-                  "converting texture images (LX_Convert_Image_File_Format)");
+// Converts every listed image into the export's directory under its
+// short name; a failed conversion is reported by the conversion itself
+// and the pass goes on.
+void lx_3ds_convert_texture_bitmaps(const std::string& output) {
+  std::string directory;
+  Lx_ExtractBaseFilePath(output.c_str(), directory);
+  if (directory.empty()) directory = ".";
+  const int depth = tds_out.texture_bitmap_depth;
+  const bool mapped = depth >= 1 && depth <= 8;
+  for (const LX_3DS_Texture_Entry& e : entries) {
+    char options[64] = "";
+    if (mapped && e.type != Lt_JPEG && e.type != Lt_PPM && e.type != Lt_SOFTPIC && e.type != Lt_SGIIMG)
+      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    LX_Convert_Image_File_Format(e.source.c_str(), e.target.c_str(), directory.c_str(), e.type,
+                                 tds_out.autoconvert_bitmap_format_string.c_str(), options[0] ? options : nullptr, 1,
+                                 tds_out.texture_x_res, tds_out.texture_y_res, mapped ? 1 : 0);
+  }
 }
 
-// Texture layers of surfaces are not in this build yet (a surface has
-// none), and a texture does not yet name its image: until they are, the
-// layers come from the reader installed here (none by default), and a
-// spherical map has no image to name.
-LX_3DS_Layer_Reader lx_3ds_layer_reader = nullptr;
+namespace {
+
+bool usable(const LdSurfTxtr* l) {
+  const LdTexture* t = l->texture;
+  return l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && t->image_info.image &&
+         t->image_info.image->file_name;
+}
+
+}  // namespace
 
 void LX_3DS_Surface_Map_Layers(const Surface_Type* surface, std::vector<LX_3DS_Map_Layer>& layers) {
   layers.clear();
-  if (lx_3ds_layer_reader && surface) lx_3ds_layer_reader(surface, layers);
+  for (const LdSurfTxtr* l = surface ? surface->layers : nullptr; l; l = l->next) {
+    if (!usable(l)) continue;
+    const LdTexture* t = l->texture;
+    LX_3DS_Map_Layer m;
+    m.image = t->image_info.image->file_name;
+    m.wrap_u = t->image_info.wrap_u;
+    m.wrap_v = t->image_info.wrap_v;
+    m.u_scale = l->u_scale;
+    m.v_scale = l->v_scale;
+    m.u_offset = l->u_offset;
+    m.v_offset = l->v_offset;
+    m.modulate = l->modulate;
+    m.diffuse = l->multiplier[LX_LS_DIFFUSE];
+    m.luminous = l->multiplier[LX_LS_LUMINOUS];
+    m.bump = l->multiplier[LX_LS_BUMPU];
+    m.face_opacity = l->multiplier[LX_LS_FACE_OPACITY];
+    m.reflect_opacity = l->multiplier[LX_LS_REFLECT_OPACITY];
+    m.diffuse_blend = l->blend[0];
+    m.specular_blend = l->blend[2];
+    layers.push_back(m);
+  }
 }
 
-const char* LX_3DS_Spherical_Map_Image(const Surface_Type*) { return nullptr; }
+const char* LX_3DS_Spherical_Map_Image(const Surface_Type* surface) {
+  const LX_SphEnvMap_Params* map = surface ? surface->spherical_map : nullptr;
+  if (!map || !map->texture || !map->texture->image_info.image) return nullptr;
+  return map->texture->image_info.image->file_name;
+}

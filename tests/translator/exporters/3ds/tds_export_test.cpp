@@ -25,6 +25,7 @@
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/3ds/tds_export.h"
 
 namespace fs = std::filesystem;
@@ -69,7 +70,6 @@ struct Lib3ds {
 class TdsExport : public exporter_test::Exporter_Test {
  protected:
   void TearDown() override {
-    lx_3ds_layer_reader = nullptr;
     Lx_Reset_User_Interrupt_Handler();
     exporter_test::Exporter_Test::TearDown();
   }
@@ -292,22 +292,24 @@ TEST_F(TdsExport, TextureFileNamesAreShortAndUnique) {
   lx_3ds_free_texture_list();
 }
 
-void brick_layers(const Surface_Type* s, std::vector<LX_3DS_Map_Layer>& layers) {
-  if (std::strcmp(s->name, "brick") != 0) return;
-  LX_3DS_Map_Layer l;
-  l.image = "/maps/Brick Wall.JPG";
-  l.modulate = 0x1 | 0x400 | 0x2;
-  l.diffuse_blend = 0.75f;
-  l.u_scale = 2;
-  l.v_scale = 4;
-  l.bump = 2;
-  layers.push_back(l);
+// A surface whose one image layer modulates colour, diffuse and bump.
+void brick_surface(const char* image) {
+  ASSERT_EQ(Lx_Texture("brick", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_JPEG, image, Lt_CMDEND), 0);
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface("brick", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  LdSurfTxtr layer{};
+  init_surftxtr_to_default(&layer);
+  layer.modulate = 0x1 | 0x400 | 0x2;
+  layer.blend[0] = 0.75f;
+  layer.u_scale = 2;
+  layer.v_scale = 4;
+  layer.multiplier[LX_LS_BUMPU] = 2;
+  layer.multiplier[LX_LS_DIFFUSE] = 1;
+  ASSERT_EQ(alloc_surftxtr("layer", "brick", lookup_surface("brick"), &layer, 0), 1);
 }
 
 TEST_F(TdsExport, TextureMapsOfALayerAreReadBack) {
-  lx_3ds_layer_reader = brick_layers;
-  const float white[3] = {1, 1, 1};
-  ASSERT_EQ(Lx_Surface("brick", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  brick_surface("/maps/Brick Wall.JPG");
   exporter_test::Mesh m = strip(2);
   m.surfaces = {"brick"};
   define_object("wall", m);
@@ -328,6 +330,34 @@ TEST_F(TdsExport, TextureMapsOfALayerAreReadBack) {
   EXPECT_FLOAT_EQ(mat->texture1_map.scale[0], 2.0f);
   EXPECT_FLOAT_EQ(mat->texture1_map.scale[1], 4.0f);
   EXPECT_FLOAT_EQ(mat->texture1_map.offset[0], 0.5f / 2 - 0.5f);
+}
+
+// With a format asked for, the layer's image is converted into the
+// export's folder under the name the file gives it, and assimp finds the
+// material's texture.
+TEST_F(TdsExport, TextureImagesAreConverted) {
+  std::filesystem::create_directories(dir / "src");
+  const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "8x8", "xc:firebrick", "src/Brick.jpg"},
+                                            dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  brick_surface(file("src/Brick.jpg").c_str());
+  exporter_test::Mesh m = strip(2);
+  m.surfaces = {"brick"};
+  m.textures = std::vector<LdVector>(m.vertices.size(), LdVector{0.5f, 0.5f, 0});
+  define_object("wall", m);
+  add_instance("wall", "wall");
+  std::filesystem::create_directories(dir / "out");
+  ASSERT_EQ(export_3ds("out/wall.3ds", {{"auto_convert_bitmaps", 1}, {"autoconvert_bitmap_format_string", 0, ".tga"}}),
+            0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "brick.tga"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "src" / "brick.tga"));
+  const auto info = exporter_test::run_tool("/usr/bin/assimp", {"info", "out/wall.3ds"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  Lib3ds read_back(file("out/wall.3ds"));
+  ASSERT_NE(read_back.file, nullptr);
+  const Lib3dsMaterial* mat = lib3ds_file_material_by_name(read_back.file, "brick");
+  ASSERT_NE(mat, nullptr);
+  EXPECT_STREQ(mat->texture1_map.name, "BRICK.TGA");
 }
 
 Comm_Type* make_light(const char* name, LdToken type) {
@@ -351,6 +381,8 @@ TEST_F(TdsExport, LightsAndCamera) {
   define_object("tri", exporter_test::triangle());
   add_instance("tri", "tri");
   LX_Light_Struct* spot = LX_Light_Of(make_light("spot", Lt_SPOT));
+  ASSERT_EQ(Lx_Light("spot", Lt_SHADOWMAP, "default", Lt_ENABLED, Lt_ON, Lt_CMDEND), 0);
+  spot = LX_Light_Of(lookup_name(&curr_scene->lights, "spot"));
   spot->cutoff = 90;
   spot->delta = 10;
   spot->location = {0, 5, 0, 1};
@@ -379,6 +411,7 @@ TEST_F(TdsExport, LightsAndCamera) {
   EXPECT_TRUE(s->spot_light);
   EXPECT_EQ(s->fall_off, 160.0f);
   EXPECT_EQ(s->hot_spot, 160.0f);
+  EXPECT_TRUE(s->shadowed);  // its "default" shadow map is on
   EXPECT_FLOAT_EQ(s->position[2], 5.0f);
   const Lib3dsLight* d = lib3ds_file_light_by_name(read_back.file, "sun");
   ASSERT_NE(d, nullptr);

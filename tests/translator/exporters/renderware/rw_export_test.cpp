@@ -90,6 +90,28 @@ TEST_F(RwExport, NestedSceneMatchesItsGoldenFile) {
   const std::string golden = vx_test_support::Read_File(std::filesystem::path(VX_FIXTURES) / "nested.rwx");
   EXPECT_EQ(rwx, golden);
   EXPECT_TRUE(clumps_balance(rwx));
+  // The same file with each other line ending, every line converted.
+  struct Ending {
+    const char* name;
+    const char* text;
+  };
+  for (const Ending& e : {Ending{"cr", "\r"}, Ending{"crlf", "\r\n"}}) {
+    const std::string name = std::string("nested_") + e.name + ".rwx";
+    ASSERT_EQ(export_rw(name, {{"line_ending_type", 0, e.name}}), 0);
+    std::string converted = read(name);
+    std::string back;
+    const std::string ending = e.text;
+    for (std::size_t at = 0; at < converted.size();) {
+      if (converted.compare(at, ending.size(), ending) == 0) {
+        back += '\n';
+        at += ending.size();
+      } else {
+        EXPECT_NE(converted[at], '\n') << e.name << " has a bare line feed at " << at;
+        back += converted[at++];
+      }
+    }
+    EXPECT_EQ(masked(back), golden) << e.name;
+  }
   EXPECT_EQ(stats.polygons, 3);  // leaf, inner, kid
   // The object with a child holds the child's clump inside its own.
   const std::size_t parent_end = rwx.find("ClumpEnd # End of 'parent' (folder node)");

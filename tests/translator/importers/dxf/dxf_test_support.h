@@ -3,6 +3,7 @@
 // values, the scene read back (objects, instances, their polygons and
 // matrices), and a bare model for the geometry builders.
 #pragma once
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -121,7 +122,8 @@ class Dxf_Test : public Import_IO_Test {
     dxf_compute_normals = 0;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     dir_ = std::filesystem::temp_directory_path() /
-           (std::string("vx_dxf_") + info->test_suite_name() + "_" + info->name());
+           (std::string("vx_dxf_") + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" +
+            info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }

@@ -1,0 +1,282 @@
+// The Detailer exporter through Lx_Export, read back by an independent
+// struct reader (read_detailer.py): the fixed tables and their offsets, the
+// scene size, lights, the object limit, map names and the 8.3 rule, the
+// axes (z = 0 written -0.0), the MacBinary envelope as macutils reads it,
+// and failures that leave no file.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+#include "toolkit/runtime/api/lx_export.h"
+#include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "translator/exporters/detailer/detailer_export.h"
+#include "translator/frontend/export_converters.h"
+
+namespace {
+
+using exporter_test::add_instance;
+using exporter_test::define_object;
+
+// The reader's "key value..." lines; key "error" when it refused the file.
+std::multimap<std::string, std::string> read_back(const std::string& path) {
+  const auto r = vx_test_support::Run_Program("/usr/bin/python3", {VX_READER, path}, ".");
+  std::multimap<std::string, std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.find(' ');
+    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+  }
+  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
+  return lines;
+}
+
+std::string one(const std::multimap<std::string, std::string>& lines, const std::string& key) {
+  const auto found = lines.find(key);
+  return found == lines.end() ? "<none>" : found->second;
+}
+
+exporter_test::Mesh box(float width) {
+  const float w = width;
+  return {{{0, 0, 0}, {w, 0, 0}, {w, w, 0}, {0, w, 0}, {0, 0, w}, {w, 0, w}, {w, w, w}, {0, w, w}},
+          {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}},
+          {},
+          {},
+          {}};
+}
+
+class DetailerExport : public exporter_test::Exporter_Test {
+ protected:
+  void SetUp() override {
+    Exporter_Test::SetUp();
+    Register_Export_Converters();  // as the program does at start-up
+  }
+  // Through the toolkit's export command, as a program reaches it.
+  int export_detailer(const std::string& name, std::vector<std::pair<const char*, void*>> options = {}) {
+    std::vector<const char*> names{"filename"};
+    path_ = file(name);
+    std::vector<void*> values{const_cast<char*>(path_.c_str())};
+    for (auto& [n, v] : options) {
+      names.push_back(n);
+      values.push_back(v);
+    }
+    names.push_back(nullptr);
+    values.push_back(nullptr);
+    int status = -1;
+    Lx_Export(&status, Lt_DETAILER, Lt_PARAMS, names.data(), values.data(), Lt_CMDEND);
+    return status;
+  }
+  static void* on() { return reinterpret_cast<void*>(std::intptr_t{1}); }
+  // A surface with an image-map layer modulating the given bits.
+  static void image_surface(const char* surface, const char* texture, const char* image, std::uint16_t modulate) {
+    ASSERT_EQ(Lx_Texture(texture, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, image, Lt_CMDEND), 0);
+    const float white[3] = {1, 1, 1};
+    ASSERT_EQ(Lx_Surface(surface, Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+    LdSurfTxtr layer{};
+    init_surftxtr_to_default(&layer);
+    layer.modulate = modulate;
+    ASSERT_EQ(alloc_surftxtr("layer", texture, lookup_surface(surface), &layer, 0), 1);
+  }
+  std::string path_;
+};
+
+TEST_F(DetailerExport, TablesSizesAndAxesReadBack) {
+  define_object("box", box(0.5f));
+  add_instance("box", "box");
+  ASSERT_EQ(export_detailer("small.det"), 0) << vx_reports::key_list(vx_reports::Join::blank_after_each);
+  auto lines = read_back(file("small.det"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  EXPECT_EQ(one(lines, "S"), "2.0");
+  EXPECT_EQ(one(lines, "N"), "1");
+  EXPECT_EQ(one(lines, "P"), "12 V 8 Nn 6 T 1");  // welded over the whole mesh
+  EXPECT_EQ(one(lines, "triangles_per_object"), "1:12");
+  // (x, -z, y): the box's z of 0..0.5 becomes -0.5..0, its zeros written -0.0.
+  EXPECT_EQ(one(lines, "min"), "0 -0.5 0");
+  EXPECT_EQ(one(lines, "max"), "0.5 -0 0.5");
+  EXPECT_EQ(one(lines, "zero_z_bits"), "4");
+  EXPECT_EQ(one(lines, "material0"), "0.4000000059604645 0.6000000238418579 1638");
+
+  define_object("big", box(1000.0f));
+  add_instance("big", "big");
+  exporter_test::hide("box");
+  ASSERT_EQ(export_detailer("big.det"), 0);
+  lines = read_back(file("big.det"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  EXPECT_EQ(one(lines, "S"), "2000.0");
+  EXPECT_EQ(one(lines, "view68"), "1.0");
+  EXPECT_EQ(one(lines, "N"), "1");  // the hidden box takes no slot
+}
+
+TEST_F(DetailerExport, LightsTable) {
+  define_object("box", box(1));
+  add_instance("box", "box");
+  struct Case {
+    int point_lights;
+    const char* count;
+  };
+  for (const Case& c : {Case{0, "1"}, Case{12, "10"}}) {
+    for (int i = 0; i < c.point_lights; ++i) {
+      const std::string name = "l" + std::to_string(i);
+      ASSERT_EQ(Lx_Light(name.c_str(), Lt_MODEL, Lt_POINT, Lt_CMDEND), 0);
+    }
+    ASSERT_EQ(export_detailer("lights.det"), 0);
+    const auto lines = read_back(file("lights.det"));
+    ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+    EXPECT_EQ(one(lines, "L"), c.count);
+    if (c.point_lights == 0)  // only the scene's ambient light: the default light
+      EXPECT_EQ(one(lines, "light0"), "1.0 0.5773500204086304 -0.5773500204086304 0.5773500204086304");
+  }
+}
+
+TEST_F(DetailerExport, AtMost239Objects) {
+  define_object("tri", exporter_test::triangle());
+  for (int i = 0; i < 250; ++i) add_instance(("t" + std::to_string(i)).c_str(), "tri");
+  ASSERT_EQ(export_detailer("many.det"), 0);
+  const auto lines = read_back(file("many.det"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  EXPECT_EQ(one(lines, "N"), "239");
+  EXPECT_EQ(lines.count("object"), 239u);
+  EXPECT_EQ(vx_reports::count("INFO_EXPORT_DETAILER_MAX_OBJ"), 1);
+}
+
+TEST_F(DetailerExport, MapNamesAndShortNames) {
+  image_surface("oak", "oak", "/maps/OakPlank-01.TGA", LX_MOD_COLOUR | LX_MOD_BUMP);
+  image_surface("pine", "pine", "/other/OakPlank-02.tga", LX_MOD_COLOUR);
+  image_surface("wood", "wood", "My Wood.pict", LX_MOD_COLOUR);
+  const char* surfaces[] = {"oak", "pine", "wood", "oak"};
+  for (int i = 0; i < 4; ++i) {
+    exporter_test::Mesh m = exporter_test::triangle();
+    m.surfaces = {surfaces[i]};
+    const std::string name = "o" + std::to_string(i);
+    define_object(name.c_str(), m);
+    add_instance(name.c_str(), name.c_str());
+  }
+  ASSERT_EQ(export_detailer("maps.det", {{"truncate_to_83", on()}}), 0);
+  const auto lines = read_back(file("maps.det"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  std::vector<std::string> names;
+  for (auto [it, end] = lines.equal_range("name"); it != end; ++it) names.push_back(it->second);
+  // The colour and bump maps of one image are two entries under one name;
+  // the second OakPlank gets a distinct name within 8 characters; a .pict
+  // is renamed .tif; the fourth object shares the first's entries.
+  EXPECT_EQ(names, (std::vector<std::string>{"oakplank.tga", "oakplank.tga", "oakplana.tga", "my_wood.tif"}));
+  EXPECT_EQ(one(lines, "maps"), "4");
+  std::vector<std::string> objects;
+  for (auto [it, end] = lines.equal_range("object"); it != end; ++it) objects.push_back(it->second);
+  ASSERT_EQ(objects.size(), 4u);
+  // Colour, bump, specular, reflection, luminous.
+  EXPECT_EQ(objects[0], "1 0 1 65535 65535 65535");
+  EXPECT_EQ(objects[1], "2 2 65535 65535 65535 65535");
+  EXPECT_EQ(objects[3], "4 0 1 65535 65535 65535");
+
+  // Without bitmap references the tables are zeros; the objects keep their numbers.
+  ASSERT_EQ(export_detailer("none.det", {{"enable_bitmap_references", nullptr}}), 0);
+  const auto none = read_back(file("none.det"));
+  EXPECT_EQ(one(none, "maps"), "0");
+  EXPECT_EQ(none.count("name"), 0u);
+  EXPECT_EQ(none.find("object")->second, "1 0 1 65535 65535 65535");
+}
+
+TEST_F(DetailerExport, MacBinaryEnvelopeAsMacutilsReadsIt) {
+  image_surface("oak", "oak", "C:\\maps\\wood.tga", LX_MOD_COLOUR);
+  exporter_test::Mesh m = box(1);
+  m.surfaces.assign(6, "oak");
+  define_object("box", m);
+  add_instance("box", "box");
+  ASSERT_EQ(export_detailer("plain.det"), 0);
+  ASSERT_EQ(export_detailer("mac.det", {{"add_macbin_header", on()}}), 0);
+  const auto lines = read_back(file("mac.det"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  EXPECT_EQ(one(lines, "macbinary"), "MODL FSVO");
+  EXPECT_EQ(one(lines, "length_mod_128"), "0");
+  EXPECT_EQ(one(lines, "name"), ":maps:wood.tga");
+  const std::string plain = read("plain.det");
+  EXPECT_EQ(one(lines, "data_fork"), std::to_string(plain.size()));
+
+  const std::string crc = vx_test_support::Run_Program(
+      "/usr/bin/python3",
+      {"-c", "import binascii,sys; h=open(sys.argv[1],'rb').read(128); "
+             "print(binascii.crc_hqx(h[:124],0)==int.from_bytes(h[124:126],'big'))",
+       file("mac.det")},
+      ".").out;
+  EXPECT_EQ(crc, "True\n");
+  const auto verbose = exporter_test::run_tool("/usr/bin/macunpack", {"-v", "-3", file("mac.det")}, dir.path);
+  ASSERT_EQ(verbose.status, 0) << verbose.err;
+  const std::string said = verbose.out + verbose.err;
+  EXPECT_NE(said.find("MODL"), std::string::npos) << said;
+  EXPECT_NE(said.find("FSVO"), std::string::npos) << said;
+  EXPECT_NE(said.find(std::to_string(plain.size())), std::string::npos) << said;
+  bool found = false;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    if (e.path().extension() == ".data") {
+      found = true;
+      // The unwrapped model, its map name in the Macintosh form.
+      std::string data = vx_test_support::Read_File(e.path());
+      EXPECT_EQ(data.size(), plain.size());
+      EXPECT_EQ(data.substr(0, 28200), plain.substr(0, 28200));
+    }
+  EXPECT_TRUE(found);
+}
+
+TEST_F(DetailerExport, FailedWritesLeaveNoFile) {
+  define_object("box", box(1));
+  add_instance("box", "box");
+  EXPECT_EQ(export_detailer("missing/dir/x.det"), 1);
+  EXPECT_FALSE(std::filesystem::exists(file("missing/dir/x.det")));
+  path_ = "/dev/full";
+  const char* names[] = {"filename", nullptr};
+  void* values[] = {const_cast<char*>(path_.c_str()), nullptr};
+  int status = -1;
+  Lx_Export(&status, Lt_DETAILER, Lt_PARAMS, names, values, Lt_CMDEND);
+  EXPECT_EQ(status, 1);
+  // An empty scene still writes a whole file, one unit wide.
+  exporter_test::hide("box");
+  ASSERT_EQ(export_detailer("empty.det"), 0);
+  const auto lines = read_back(file("empty.det"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  EXPECT_EQ(one(lines, "S"), "2.0");
+  EXPECT_EQ(one(lines, "N"), "0");
+}
+
+// Images are converted into the output file's folder only, whatever
+// folder the texture names.
+TEST_F(DetailerExport, ImagesConvertIntoTheOutputFolder) {
+  std::filesystem::create_directories(dir / "src");
+  std::filesystem::create_directories(dir / "out");
+  const std::string image = file("src/x.tga");
+  const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:red", image}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  image_surface("red", "red", image.c_str(), LX_MOD_COLOUR);
+  exporter_test::Mesh m = exporter_test::triangle();
+  m.surfaces = {"red"};
+  define_object("tri", m);
+  add_instance("tri", "tri");
+  ASSERT_EQ(export_detailer("out/m.det", {{"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}}), 0);
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "x.bmp"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "src" / "x.bmp"));
+  const auto lines = read_back(file("out/m.det"));
+  EXPECT_EQ(one(lines, "name"), (dir / "src" / "x.bmp").string());
+}
+
+TEST(DetailerShortNames, CutLowerCasedAndSafe) {
+  struct Case {
+    const char* source;
+    const char* base;
+    const char* extension;
+  };
+  for (const Case& c : {Case{"/maps/OakPlank-01.TGA", "oakplank", "tga"}, Case{"My Wood.pict", "my_wood", "pict"},
+                        Case{"C:\\Maps\\A.B.C", "a", "b.c"}, Case{"noext", "noext", ""}}) {
+    std::string extension;
+    EXPECT_EQ(LX_Detailer_Short_Name(c.source, &extension), c.base) << c.source;
+    EXPECT_EQ(extension, c.extension) << c.source;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,143 @@
+// OBJ to OpenFlight through the real vx program, read back by
+// OpenSceneGraph's osgconv: its OBJ holds assimp's triangles of the input,
+// its box and a material per used surface. Texture images are converted
+// into the export directory (sgitopnm reads them) with an attribute file
+// each, never beside the source; output that cannot be written leaves
+// nothing behind.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <filesystem>
+#include <sstream>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using exporter_test::listed_number;
+using vx_test_support::Read_File;
+using vx_test_support::Run_Result;
+using vx_test_support::Write_File;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The sorted sizes of assimp's box, so a y-up and a z-up copy compare equal.
+std::array<double, 3> box_sizes(const std::string& info) {
+  std::array<double, 3> lo{}, hi{};
+  for (auto [label, v] : {std::pair{"Minimum point", &lo}, std::pair{"Maximum point", &hi}}) {
+    const std::size_t at = info.find('(', info.find(label));
+    std::istringstream in(info.substr(at + 1));
+    in >> (*v)[0] >> (*v)[1] >> (*v)[2];
+  }
+  std::array<double, 3> s{hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]};
+  std::sort(s.begin(), s.end());
+  return s;
+}
+
+class FltProgram : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(dir / "setup.ini", "");
+    Write_File(dir / "envvar.ini", "");
+    auto r = vx_test_support::Run_Program("/usr/bin/python3", {FLT_SCENE_SCRIPT, dir.path.string()}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  Run_Result vx(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  }
+  std::string assimp(const std::string& name) {
+    auto r = vx_test_support::Run_Program("/usr/bin/assimp", {"info", name}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err << r.out;
+    return r.out;
+  }
+  vx_test_support::Scratch_Dir dir;
+};
+
+TEST_F(FltProgram, OsgconvReadsTheInputsTrianglesBoxAndMaterials) {
+  const std::string input = assimp("scene.obj");
+  for (const char* version : {"14.2", "15.2", "15.5"}) {
+    SCOPED_TRACE(version);
+    for (const char* name : {"scene.flt", "back.obj", "back.mtl"}) fs::remove(dir / name);
+    auto r = vx({"-out-flt-file-format-version", "=", version, "-o=flt", "scene.obj"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    auto conv = vx_test_support::Run_Program("/usr/bin/osgconv", {"scene.flt", "back.obj"}, dir.path);
+    ASSERT_TRUE(fs::exists(dir / "back.obj")) << conv.out << conv.err;
+    const std::string back = assimp("back.obj");
+    EXPECT_GT(listed_number(input, "Faces:"), 0);
+    EXPECT_EQ(listed_number(back, "Faces:"), listed_number(input, "Faces:")) << back;
+    EXPECT_EQ(box_sizes(back), box_sizes(input));
+    EXPECT_EQ(listed_number(back, "Materials:"), 3) << back;
+    EXPECT_TRUE(contains(Read_File(dir / "back.mtl"), "map_Kd " + (dir / "wood.rgb").string()));
+  }
+  // The Targa map: converted beside the database under its lower-case
+  // name, with its attribute file.
+  EXPECT_EQ(fs::file_size(dir / "wood.rgb.attr"), 1584u);
+  auto sgi = vx_test_support::Run_Program("/usr/bin/sgitopnm", {"wood.rgb"}, dir.path);
+  EXPECT_EQ(sgi.status, 0) << sgi.err;
+  EXPECT_EQ(sgi.out.rfind("P6\n16 8\n255\n", 0), 0u);
+}
+
+TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
+  fs::create_directories(dir / "a");
+  fs::create_directories(dir / "b");
+  fs::create_directories(dir / "elsewhere");
+  fs::copy_file(dir / "Wood.TGA", dir / "a" / "wood.tga");
+  fs::copy_file(dir / "Wood.TGA", dir / "b" / "wood.tga");
+  auto r = vx_test_support::Run_Program("/usr/bin/convert", {"Wood.TGA", "Wood.JPG"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = vx_test_support::Run_Program("/usr/bin/convert", {"Wood.TGA", "elsewhere/x.jpg"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string absolute = (dir / "elsewhere" / "x.jpg").string();
+  fs::copy_file(dir / "Wood.TGA", dir / "plank");
+  // Two surfaces on Wood.JPG, two images named wood.tga, an absolute path,
+  // a name without an extension.
+  const std::vector<std::string> maps = {"Wood.JPG", "Wood.JPG", "a/wood.tga", "b/wood.tga", absolute, "plank"};
+  std::string mtl, obj = "mtllib t.mtl\n";
+  for (std::size_t i = 0; i < maps.size(); ++i) {
+    mtl += "newmtl m" + std::to_string(i) + "\nKd 1 1 1\nmap_Kd " + maps[i] + "\n";
+    const int x = static_cast<int>(2 * i), n = static_cast<int>(3 * i);
+    obj += "v " + std::to_string(x) + " 0 0\nv " + std::to_string(x + 1) + " 0 0\nv " + std::to_string(x + 1) +
+           " 1 0\nvt 0 0\nvt 1 0\nvt 1 1\no o" + std::to_string(i) + "\nusemtl m" + std::to_string(i) + "\n";
+    obj += "f " + std::to_string(n + 1) + "/" + std::to_string(n + 1) + " " + std::to_string(n + 2) + "/" +
+           std::to_string(n + 2) + " " + std::to_string(n + 3) + "/" + std::to_string(n + 3) + "\n";
+  }
+  Write_File(dir / "t.mtl", mtl);
+  Write_File(dir / "t.obj", obj);
+  fs::create_directories(dir / "out");
+  r = vx({"-o=flt", "-od=out", "t.obj"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string flt = Read_File(dir / "out" / "t.flt");
+  const fs::path out = dir / "out";
+  for (const char* name : {"wood.rgb", "wood_1.rgb", "wood_2.rgb", "x.rgb"}) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(contains(flt, (out / name).string() + std::string(1, '\0'))) << "the palette names the file written";
+    EXPECT_TRUE(fs::is_regular_file(out / name));
+    EXPECT_EQ(fs::file_size(out / (std::string(name) + ".attr")), 1584u);
+  }
+  EXPECT_FALSE(fs::exists(out / "wood_3.rgb")) << "one image on two surfaces is one entry";
+  EXPECT_TRUE(contains(flt, (out / "plank.rgb").string())) << "a name without '.' is kept whole";
+  EXPECT_TRUE(fs::exists(out / "plank.rgb.attr"));
+  std::size_t palette = 0;
+  for (std::size_t at = flt.find((out / "").string()); at != std::string::npos; at = flt.find((out / "").string(), at + 1))
+    ++palette;
+  EXPECT_EQ(palette, 5u) << "five texture palette entries";
+  EXPECT_FALSE(contains(flt, absolute));
+  for (const auto& e : fs::directory_iterator(dir / "elsewhere"))
+    EXPECT_EQ(e.path().filename(), "x.jpg") << "nothing is written beside the source";
+  auto sgi = vx_test_support::Run_Program("/usr/bin/sgitopnm", {"out/x.rgb"}, dir.path);
+  EXPECT_EQ(sgi.status, 0) << sgi.err;
+}
+
+TEST_F(FltProgram, OutputThatCannotBeWrittenLeavesNoFile) {
+  std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
+                                    "-o=flt", "-od=full", "scene.obj"};
+  auto r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "writing the output file")) << r.err;
+  for (const auto& e : fs::directory_iterator(dir / "full")) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+}  // namespace

@@ -1,0 +1,167 @@
+// Texture maps of a Detailer file: the map table (one entry per image,
+// role, scale and offset), the names the file gives the images (kept,
+// given another extension, or cut to 8.3), and the conversion of the
+// images into the output file's folder after the export.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+
+#include "toolkit/images/lx_image.h"
+#include "toolkit/runtime/api/lx_filenames.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "translator/exporters/detailer/detailer_export.h"
+
+namespace {
+
+constexpr char kMapCaller[] = "LX_Detailer_Create_TxtrMapFilename()";
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string last_component(const std::string& path) {
+  const std::size_t cut = path.find_last_of("/\\:");
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
+bool ends_with_nocase(const std::string& name, const char* extension) {
+  const std::string e = extension;
+  return name.size() >= e.size() && lower(name.substr(name.size() - e.size())) == lower(e);
+}
+
+std::string replace_extension(const std::string& name, const std::string& extension) {
+  std::string out;
+  Lx_Check_File_Extension(name.c_str(), out, extension.c_str());
+  return out;
+}
+
+LdToken type_of(const std::string& name) {
+  LdToken token = nullptr;
+  if (Lx_Determine_Image_File_Type(name.c_str(), &token) != 0) return nullptr;
+  return token;
+}
+
+bool target_taken(const std::string& name) {
+  for (const Detailer_Bitmap_Node& n : detailer.bitmaps)
+    if (n.target == name) return true;
+  return false;
+}
+
+// A short name another source already has: the base is cut further and a
+// letter (then a number) appended, so it stays within 8 characters.
+std::string distinct_short_name(const std::string& base, const std::string& tail) {
+  for (int counter = 1;; ++counter) {
+    char suffix[16];
+    if (counter <= 26)
+      std::snprintf(suffix, sizeof suffix, "%c", 'A' + counter - 1);
+    else
+      std::snprintf(suffix, sizeof suffix, "%d", counter);
+    const std::string s = lower(suffix);
+    std::string stem = base.substr(0, base.size() + s.size() > 8 ? 8 - s.size() : base.size());
+    const std::string name = stem + s + tail;
+    if (!target_taken(name)) return name;
+  }
+}
+
+}  // namespace
+
+std::string LX_Detailer_Short_Name(const std::string& source, std::string* extension) {
+  std::string base = lower(last_component(source));
+  extension->clear();
+  const std::size_t dot = base.find('.');
+  if (dot != std::string::npos) {
+    *extension = base.substr(dot + 1);
+    base.resize(dot);
+  }
+  if (base.size() > 8) base.resize(8);
+  for (char& c : base) {
+    const bool kept = std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.' || c == '/' ||
+                      c == ':' || c == '\\' || c == '_';
+    if (!kept) c = '_';
+  }
+  return base;
+}
+
+int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std::int16_t kind) {
+  Detailer_Export_State& d = detailer;
+  const Detailer_Options& o = d.options;
+  if (d.maps.size() >= static_cast<std::size_t>(kDetailerMaps)) {
+    if (!d.warned_maps) {
+      d.warned_maps = true;
+      Lx_Report_Error(LX_WARNING, "INFO_EXPORT_DETAILER_MAX_OBJ", kMapCaller, kDetailerMaps, kDetailerMaps);
+    }
+    return -1;
+  }
+  const LX_Image_Node* image = layer->texture ? layer->texture->image_info.image : nullptr;
+  const std::string source = image && image->file_name ? image->file_name : "";
+
+  std::string name;
+  for (const Detailer_Bitmap_Node& n : d.bitmaps)
+    if (n.source == source) name = n.target;
+  if (name.empty()) {
+    std::string extension;
+    std::string base = source;
+    if (o.truncate_to_83) base = LX_Detailer_Short_Name(source, &extension);
+    const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
+    const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
+                                          o.autoconvert_bitmap_format_string.c_str()) &&
+                         o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
+    std::string tail;  // with truncation: what follows the 8-character base
+    if (o.convert_bitmap_file_extensions && !o.convert_file_extension_string.empty()) {
+      name = replace_extension(base, o.convert_file_extension_string);
+      tail = o.convert_file_extension_string;
+    } else if (converting && !already) {
+      name = replace_extension(base, o.autoconvert_bitmap_format_string);
+      tail = o.autoconvert_bitmap_format_string;
+    } else if (ends_with_nocase(source, ".tga") || ends_with_nocase(source, ".gif") ||
+               ends_with_nocase(source, ".tif") || ends_with_nocase(source, ".bmp") ||
+               ends_with_nocase(source, ".jpg")) {
+      tail = extension.empty() ? "" : "." + extension;
+      name = o.truncate_to_83 ? base + tail : source;
+    } else {
+      name = replace_extension(base, ".tif");
+      tail = ".tif";
+    }
+    if (o.truncate_to_83 && target_taken(name)) name = distinct_short_name(base, tail);
+    // A map entry holds up to 299 characters: map and name records agree.
+    if (name.size() > kDetailerMapNameMax) name.resize(kDetailerMapNameMax);
+    d.bitmaps.push_back({source, name, type_of(name)});
+  }
+
+  for (std::size_t i = 0; i < d.maps.size(); ++i) {
+    const Detailer_Map_Entry& m = d.maps[i];
+    if (m.kind == kind && m.name == name && m.u_scale == layer->u_scale && m.v_scale == layer->v_scale &&
+        m.u_offset == layer->u_offset && m.v_offset == layer->v_offset && (kind != kMapBump || m.value == value))
+      return static_cast<int>(i);
+  }
+  d.maps.push_back({name, kind, value, layer->u_scale, layer->v_scale, layer->u_offset, layer->v_offset});
+  return static_cast<int>(d.maps.size() - 1);
+}
+
+void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
+  const Detailer_Options& o = detailer.options;
+  std::string directory;
+  Lx_ExtractBaseFilePath(output_file.c_str(), directory);
+  if (directory.empty()) directory = ".";
+  const int depth = o.texture_bitmap_depth;
+  const bool mapped = depth >= 1 && depth <= 8;
+  for (const Detailer_Bitmap_Node& n : detailer.bitmaps) {
+    if (n.source.empty() || !n.type) continue;
+    char options[64] = "";
+    if (mapped && n.type != Lt_JPEG && n.type != Lt_PPM && n.type != Lt_SOFTPIC)
+      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    // Only the file-name part: a name such as ../../x.tga or an absolute
+    // path must not place a file outside the output folder.
+    std::string base = last_component(n.target);
+    base = base.substr(0, base.find('.'));
+    if (base.empty()) continue;
+    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
+                                 o.autoconvert_bitmap_format_string.c_str(), options[0] ? options : nullptr, 1,
+                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+  }
+}

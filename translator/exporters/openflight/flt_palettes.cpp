@@ -1,0 +1,431 @@
+// OpenFlight palettes: materials from the scene's surfaces, textures from
+// their first usable image layers (with the names written for them),
+// light sources and their records in the node tree, and the eyepoints of
+// the cameras.
+#include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+
+#include "toolkit/runtime/api/lx_filenames.h"
+#include "toolkit/runtime/api/lx_math.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/light_record.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "translator/exporters/openflight/flt_export.h"
+
+namespace {
+
+constexpr double kDegrees = 180.0 * 0.3183098;
+
+std::unordered_map<std::string, std::int32_t> flt_materials;  // surface name -> index
+std::vector<FLT_Texture_Entry> flt_texture_list;
+const Surface_Type* flt_last_surface = nullptr;  // one-entry cache of the face writer
+std::int32_t flt_last_material = -1;
+
+bool written_surface(const Surface_Type* s) {
+  if (!s || !s->name || flt_reserved_name(s->name)) return false;
+  return s->user_count != 0 || std::strcmp(s->name, "default") == 0;
+}
+
+float clamp_unit(double v) { return static_cast<float>(std::clamp(v, -1.0, 1.0)); }
+
+void write_material(const Surface_Type* s, std::int32_t index) {
+  auto scaled = [](const LX_RGBA& c, float k) { return std::array<float, 3>{c.r * k, c.g * k, c.b * k}; };
+  const auto ambient = scaled(s->flags & LX_SURF_AMBIENT_COLOUR ? s->ambient_colour : s->colour, s->ambient);
+  const auto diffuse = scaled(s->colour, s->diffuse);
+  const auto specular = scaled(s->flags & LX_SURF_SPECULAR_COLOUR ? s->specular_colour : s->colour, s->specular);
+  const auto emissive = scaled(s->flags & LX_SURF_LUMINOUS_COLOUR ? s->luminous_colour : s->colour, s->luminous);
+  auto floats = [&] {
+    for (const auto* c : {&ambient, &diffuse, &specular, &emissive})
+      for (float v : *c) flt_file.Float32(v);
+    flt_file.Float32(static_cast<float>(s->shininess * 128.0 / 200.0));
+    flt_file.Float32(s->face_opacity);
+  };
+  if (flt_out.revision == 1420) {
+    floats();
+    flt_file.Int32(static_cast<std::int32_t>(0x80000000u));
+    flt_file.Name(s->name, 12);
+    flt_file.Zeros(112);
+  } else {
+    flt_file.Head(113, 84);
+    flt_file.Int32(index);
+    flt_file.Name(s->name, 12);
+    flt_file.Int32(static_cast<std::int32_t>(0x80000000u));
+    floats();
+    flt_file.Int32(0);
+  }
+}
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string last_component(const std::string& path) {
+  const std::size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The name written for an image. The file it names is always written into
+// the export (or prefix) directory under the image's own base name, so the
+// database names the file made for it whatever path the scene gave.
+FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
+  FLT_Texture_Entry e;
+  e.image = image;
+  e.source = lower(image->file_name);
+  const std::size_t dot = e.source.rfind('.');
+  const std::size_t slash = e.source.find_last_of("/\\");
+  const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0;
+  std::string work = has_extension ? e.source.substr(0, dot) : e.source;
+  const std::string own_extension = has_extension ? e.source.substr(dot + 1) : std::string();
+  for (char& c : work) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '/' || c == '\\')
+      c = '/';
+    else if (!std::isalnum(u) && c != '-' && c != '.' && c != ':' && c != '_')
+      c = '_';
+  }
+  std::string base = last_component(work);
+  if (base.empty() || base == "." || base == "..") base = "texture";
+
+  std::string extension;
+  if (!flt_out.convert_texture_images) {
+    extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension
+                : has_extension                   ? "." + own_extension
+                                                  : std::string();
+  } else if (own_extension == "rgb" && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
+             flt_out.texture_bitmap_depth == 24) {
+    extension = ".rgb";
+  } else {
+    extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : ".rgb";
+  }
+
+  const std::string directory = lx_flt_texture_directory();
+  // The database names the file with the prefix, or with the export
+  // directory when absolute names are asked for, else by its name alone
+  // (beside the database).
+  std::string named = !flt_out.prefix.empty()          ? flt_out.prefix
+                      : flt_out.use_absolute_file_paths ? flt_state.export_directory
+                                                        : std::string();
+  if (flt_out.use_absolute_file_paths && !LX_Check_Filename_Abs_Rel(named.c_str())) {
+    // Absolute names are wanted: a relative export directory is taken
+    // from the current one.
+    std::error_code ec;
+    const std::filesystem::path whole = std::filesystem::absolute(named.empty() ? "." : named, ec);
+    if (!ec) {
+      named = whole.lexically_normal().string();
+      if (!named.empty() && named.back() != '/') named += '/';
+    }
+  }
+  auto taken = [](const std::string& file) {
+    return std::any_of(flt_texture_list.begin(), flt_texture_list.end(),
+                       [&](const FLT_Texture_Entry& other) { return other.file == file; });
+  };
+  std::string stem = base;
+  for (int n = 1; taken(directory + stem + extension); ++n) stem = base + "_" + std::to_string(n);
+  e.file = directory + stem + extension;
+  e.written = named + stem + extension;
+  if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
+  LdToken type = nullptr;
+  Lx_Determine_Image_File_Type(flt_out.convert_texture_images ? ".rgb" : e.source.c_str(), &type);
+  e.image_type = type;
+  return e;
+}
+
+void lx_flt_add_texture(const LX_Image_Node* image) {
+  if (!image || !image->file_name || !*image->file_name) return;
+  const std::string source = lower(image->file_name);
+  for (const FLT_Texture_Entry& e : flt_texture_list)
+    if (e.source == source) return;
+  flt_texture_list.push_back(make_texture_entry(image));
+}
+
+struct Light_Angles {
+  double yaw = 0, pitch = 0;
+};
+
+Light_Angles light_angles(const LX_Light_Struct* l) {
+  Light_Angles a;
+  if (l->type == Lt_POINT) return a;
+  if (flt_out.output_y_up) {
+    LdMatrix m, inverse;
+    if (Create_Line2Yaxis_Matrix(&l->location.x, &l->shine_at.x, &m, &inverse, 0)) {
+      LdEulerAngles e{};
+      Lx_Matrix2Euler(&m, 0, &e);
+      a.yaw = e.a2 * kDegrees;
+      a.pitch = e.a1 * kDegrees;
+    }
+  } else {
+    double from[3], to[3], d[3];
+    flt_convert_point(&l->location.x, from);
+    flt_convert_point(&l->shine_at.x, to);
+    for (int k = 0; k < 3; ++k) d[k] = l->type == Lt_DIRECTION ? from[k] : to[k] - from[k];
+    flt_yaw_pitch(d, &a.yaw, &a.pitch);
+    a.yaw = -a.yaw;
+  }
+  if (l->type == Lt_DIRECTION) a.yaw -= 180.0;
+  return a;
+}
+
+bool palette_light(const Comm_Type* node) {
+  if (!node->payload || flt_reserved_name(node->name)) return false;
+  return LX_Light_Of(node)->type != Lt_AMBIENT;
+}
+
+void write_light_entry(const LX_Light_Struct* l, const char* name, std::int32_t index) {
+  flt_file.Head(102, 240);
+  flt_file.Int32(index);
+  flt_file.Int32(0);
+  flt_file.Int32(0);
+  flt_file.Name(name, 20);
+  flt_file.Int32(1);
+  const float k = std::min(l->intensity, 1.0f);
+  const float rgb[3] = {l->colour.r * k, l->colour.g * k, l->colour.b * k};
+  for (int set = 0; set < 3; ++set) {
+    const bool on = set < 2 || l->specular;
+    for (float v : rgb) flt_file.Float32(on ? v : 0.0f);
+    flt_file.Float32(1.0f);
+  }
+  flt_file.Int32(l->type == Lt_DIRECTION ? 0 : l->type == Lt_SPOT ? 2 : 1);
+  flt_file.Zeros(40);
+  flt_file.Float32(static_cast<float>(std::min<int>(l->dropoff, 128)));
+  flt_file.Float32(l->cutoff);
+  flt_file.Float32(0);
+  flt_file.Float32(0);
+  flt_file.Float32(0);
+  flt_file.Float32(l->decay == 1 ? 1.0f : 0.0f);
+  flt_file.Float32(l->decay != 0 && l->decay != 1 ? 1.0f : 0.0f);
+  flt_file.Int32(0);
+  flt_file.Zeros(76);
+}
+
+void write_default_light_entry() {
+  flt_file.Head(102, 240);
+  flt_file.Int32(1);
+  flt_file.Int32(0);
+  flt_file.Int32(0);
+  flt_file.Zeros(20);
+  flt_file.Int32(1);
+  for (float v : {0.0f, 0.0f, 0.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f}) flt_file.Float32(v);
+  flt_file.Int32(0);
+  flt_file.Zeros(40);
+  for (float v : {0.0f, 90.0f, 135.0f, 45.0f, 1.0f, 0.0f, 0.0f}) flt_file.Float32(v);
+  flt_file.Int32(1);
+  flt_file.Zeros(76);
+}
+
+float field_of_view(const Camera_Type* c) {
+  float s = 1.0f;
+  const int fit = c->fit_type;
+  if (fit == LX_TranslateFromToken(Lt_TYPE4) || fit == LX_TranslateFromToken(Lt_TYPE5)) {
+    const float rx = c->resolution_x > 0 ? c->resolution_x : 1.0f;
+    const float ry = c->resolution_y > 0 ? c->resolution_y : 1.0f;
+    const float pixel = c->pixel_aspect > 0 ? c->pixel_aspect : 1.0f;
+    float t = 1.0f;
+    LX_Compute_Window_Scale_Values(c, rx / ry * pixel, &s, &t);
+  }
+  return static_cast<float>(std::atan2(0.5 * c->window_width * s, c->window_distance) * 114.591528);
+}
+
+void write_identity() {
+  for (int r = 0; r < 4; ++r)
+    for (int k = 0; k < 4; ++k) flt_file.Float32(r == k ? 1.0f : 0.0f);
+}
+
+void lx_flt_write_eyepoint(const Camera_Type* c) {
+  flt_file.Point64(&c->look_from.x);
+  double a = 0, b = 0;
+  if (flt_out.output_y_up) {
+    LdMatrix m, inverse;
+    if (Create_Line2Yaxis_Matrix(&c->look_from.x, &c->look_at.x, &m, &inverse, 0)) {
+      LdEulerAngles e{};
+      Lx_Matrix2Euler(&m, 0, &e);
+      a = -e.a1 * kDegrees;
+      b = -e.a2 * kDegrees;
+    }
+  } else {
+    double from[3], to[3], d[3];
+    flt_convert_point(&c->look_from.x, from);
+    flt_convert_point(&c->look_at.x, to);
+    for (int k = 0; k < 3; ++k) d[k] = to[k] - from[k];
+    flt_yaw_pitch(d, &b, &a);
+    a = -a;
+  }
+  flt_file.Float32(0);
+  flt_file.Float32(static_cast<float>(a));
+  flt_file.Float32(static_cast<float>(b));
+  write_identity();
+  flt_file.Float32(field_of_view(c));
+  flt_file.Float32(1.0f);
+  flt_file.Float32(0.01f);
+  flt_file.Float32(1000000.0f);
+  write_identity();
+  flt_file.Point32(&c->look_from.x);
+  flt_file.Float32(0);
+  flt_file.Float32(0);
+  flt_file.Float32(0);
+  flt_file.Float32(flt_out.output_y_up ? -1.0f : 0.0f);
+  flt_file.Float32(flt_out.output_y_up ? 0.0f : -1.0f);
+  flt_file.Int32(1);
+  flt_file.Int32(0);
+  flt_file.Int32(1);
+  flt_file.Zeros(12 * 4);
+}
+
+}  // namespace
+
+void flt_yaw_pitch(const double d_in[3], double* yaw, double* pitch) {
+  double d[3] = {d_in[0], d_in[1], d_in[2]};
+  const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  if (length > 0)
+    for (double& v : d) v /= length;
+  const double horizontal = std::sqrt(d[0] * d[0] + d[1] * d[1]);
+  // Straight up or down the heading is undefined: 0.
+  double y = 0;
+  if (horizontal > 0) {
+    y = std::acos(clamp_unit(d[1] / horizontal)) * kDegrees;
+    if (d[0] < 0) y = -y;
+  }
+  *yaw = y;
+  *pitch = std::asin(clamp_unit(d[2])) * kDegrees;
+}
+
+void LX_FLT_Palettes_Reset() {
+  flt_materials.clear();
+  flt_texture_list.clear();
+  flt_texture_list.shrink_to_fit();
+  flt_last_surface = nullptr;
+  flt_last_material = -1;
+}
+
+std::int32_t LX_FLT_Write_MaterialPaletteData(Surface_Type* first) {
+  const bool v14 = flt_out.revision == 1420;
+  const std::int32_t limit = v14 ? 64 : 65535;
+  std::uint64_t length_at = 0;
+  if (v14) {
+    flt_file.Int16(66);
+    length_at = flt_file.Position();
+    flt_file.Int16(0);
+  }
+  std::int32_t count = 0;
+  const Surface_Type* s = first;
+  for (; s && count < limit; s = s->next) {
+    if (!written_surface(s)) continue;
+    flt_materials.emplace(s->name, count);
+    write_material(s, count);
+    ++count;
+  }
+  if (v14) {
+    while (s && !written_surface(s)) s = s->next;
+    if (s) Lx_Report_Error(LX_WARNING, "ERR_GEOM_EXPORT_OF_64MATS", "LX_FLT_Write_MaterialPaletteData()");
+    flt_file.Patch16(length_at, 4 + 64 * 184);
+    flt_file.Zeros(static_cast<std::size_t>(64 - count) * 184);
+  }
+  return count;
+}
+
+std::int32_t lx_flt_material_index(const Surface_Type* surface) {
+  if (!flt_out.enable_polygon_materials || !surface || !surface->name) return -1;
+  if (surface == flt_last_surface) return flt_last_material;
+  const auto it = flt_materials.find(surface->name);
+  flt_last_surface = surface;
+  flt_last_material = it == flt_materials.end() ? -1 : it->second;
+  return flt_last_material;
+}
+
+const LdSurfTxtr* lx_flt_usable_layer(const Surface_Type* surface) {
+  for (const LdSurfTxtr* l = surface ? surface->layers : nullptr; l; l = l->next)
+    if (l->enabled && l->texture && l->texture->kind == LX_TEXTURE_IMAGE) return l;
+  return nullptr;
+}
+
+const char* lx_flt_layer_image(const LdSurfTxtr* layer) {
+  const LX_Image_Node* image = layer && layer->texture ? layer->texture->image_info.image : nullptr;
+  return image ? image->file_name : nullptr;
+}
+
+void lx_flt_write_texture_palette(Surface_Type* first) {
+  for (const Surface_Type* s = first; s; s = s->next) {
+    if (!written_surface(s) || !(s->flags & LX_SURF_HAS_IMAGE_TEXTURE)) continue;
+    if (const LdSurfTxtr* layer = lx_flt_usable_layer(s)) lx_flt_add_texture(layer->texture->image_info.image);
+  }
+  std::int32_t n = 0;
+  for (const FLT_Texture_Entry& e : flt_texture_list) {
+    flt_file.Head(64, 216);
+    flt_file.Name(e.written.c_str(), 200);
+    flt_file.Int32(n);
+    flt_file.Int32(n * 5);
+    flt_file.Int32(0);
+    ++n;
+  }
+}
+
+std::int32_t lx_flt_find_texture_index(const char* image_file) {
+  if (!image_file) return -1;
+  for (std::size_t i = 0; i < flt_texture_list.size(); ++i)
+    if (std::strcmp(flt_texture_list[i].image->file_name, image_file) == 0) return static_cast<std::int32_t>(i);
+  return -1;
+}
+
+const std::vector<FLT_Texture_Entry>& lx_flt_textures() { return flt_texture_list; }
+
+void lx_flt_write_light_palette() {
+  std::int32_t written = 0;
+  if (flt_out.enable_lights)
+    for (const Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
+      if (!palette_light(node)) continue;
+      write_light_entry(LX_Light_Of(node), node->name, written++);
+    }
+  if (written == 0) write_default_light_entry();
+  flt_state.lights = written;
+}
+
+void lx_flt_write_light_sources() {
+  flt_state.lights = 0;
+  for (const Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
+    if (!palette_light(node)) continue;
+    const LX_Light_Struct* l = LX_Light_Of(node);
+    flt_file.Head(101, 64);
+    flt_file.Name(node->name, 8);
+    flt_file.Int32(0);
+    flt_file.Int32(flt_state.lights++);
+    flt_file.Int32(0);
+    flt_file.Int32(static_cast<std::int32_t>(l->enabled ? 0xD0000000u : 0x50000000u));
+    flt_file.Int32(0);
+    flt_file.Point64(&l->location.x);
+    const Light_Angles a = light_angles(l);
+    flt_file.Float32(static_cast<float>(a.yaw));
+    flt_file.Float32(static_cast<float>(a.pitch));
+    lx_flt_write_long_id(node->name);
+  }
+}
+
+void lx_flt_write_eyepoint_palette() {
+  flt_file.Head(83, 4088);
+  flt_file.Int32(0);
+  int slots = 0;
+  const Comm_Type* active = curr_scene->active_camera;
+  if (active && active->payload) {
+    lx_flt_write_eyepoint(LX_Camera_Of(active));
+    ++slots;
+  }
+  for (const Comm_Type* node = curr_scene->cameras.head; node && slots < 10; node = node->next) {
+    if (!node->payload || flt_reserved_name(node->name)) continue;
+    lx_flt_write_eyepoint(LX_Camera_Of(node));
+    ++slots;
+  }
+  flt_file.Zeros(static_cast<std::size_t>(10 - slots) * 272);
+  flt_file.Zeros(10 * 136);
+}
