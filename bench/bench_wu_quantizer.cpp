@@ -53,15 +53,19 @@ int quantise_once(const char* in_path, const char* out_path) {
   in.get();
   if (magic != "P6" || maxval != 255 || width <= 0 || height <= 0) return 1;
   const std::size_t pixels = static_cast<std::size_t>(width) * height;
-  std::vector<unsigned char> rgb(pixels * 3);
-  if (!in.read(reinterpret_cast<char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()))) return 1;
-  std::vector<unsigned char> rgba(pixels * 4, 255), palette(256 * 3), indices(pixels);
-  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&rgba[i * 4], &rgb[i * 3], 3);
+  // One buffer: the RGB pixels are read into its front and spread to RGBA
+  // from the back, and the result is packed into it again.
+  std::vector<unsigned char> rgba(pixels * 4), palette(256 * 3), indices(pixels);
+  if (!in.read(reinterpret_cast<char*>(rgba.data()), static_cast<std::streamsize>(pixels * 3))) return 1;
+  for (std::size_t i = pixels; i-- > 0;) {
+    std::memmove(&rgba[i * 4], &rgba[i * 3], 3);
+    rgba[i * 4 + 3] = 255;
+  }
   if (LX_Quantize_Image(rgba.data(), pixels, 256, palette.data(), indices.data()) == 0) return 1;
-  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&rgb[i * 3], &palette[indices[i] * 3], 3);
+  for (std::size_t i = 0; i < pixels; ++i) std::memcpy(&rgba[i * 3], &palette[indices[i] * 3], 3);
   std::ofstream out(out_path, std::ios::binary);
   out << "P6\n" << width << ' ' << height << "\n255\n";
-  out.write(reinterpret_cast<const char*>(rgb.data()), static_cast<std::streamsize>(rgb.size()));
+  out.write(reinterpret_cast<const char*>(rgba.data()), static_cast<std::streamsize>(pixels * 3));
   return out ? 0 : 1;
 }
 

@@ -360,10 +360,35 @@ def cmap_seeds():
     }
 
 
+def targa(width, height, pixel, grey=False):
+    """An uncompressed Targa file, top row first."""
+    head = bytes([0, 0, 3 if grey else 2, 0, 0, 0, 0, 0, 0, 0, 0, 0]) + struct.pack(
+        "<HHBB", width, height, 8 if grey else 24, 0x20)
+    body = bytearray()
+    for y in range(height):
+        for x in range(width):
+            r, g, b = pixel(x, y)
+            body += bytes([r]) if grey else bytes([b, g, r])
+    return head + bytes(body)
+
+
+def postage_stamp_seeds():
+    """Images for postage stamps: the first byte picks the type (0 targa,
+    4 raster); small, tall, grey and 256-wide pictures and a raster file."""
+    return {
+        "small.tga": b"\x00" + targa(10, 5, lambda x, y: (255 * (x < 5), 40 * y, 200)),
+        "tall.tga": b"\x00" + targa(70, 100, lambda x, y: (x * 3 & 255, y * 2 & 255, (x ^ y) & 255)),
+        "grey.tga": b"\x00" + targa(64, 64, lambda x, y: ((x + y) * 2 & 255,) * 3, grey=True),
+        "wide.tga": b"\x00" + targa(256, 3, lambda x, y: (x, 255 - x, y * 100)),
+        "square.raw": b"\x04" + bytes((i * 7) & 255 for i in range(3 * 32 * 32)),
+    }
+
+
 def main():
     corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for harness, seeds in (("stl", stl_seeds()), ("wavefront", obj_seeds()), ("wavefront_mtl", mtl_seeds()),
-                           ("export", export_seeds()), ("cmap", cmap_seeds())):
+                           ("export", export_seeds()), ("cmap", cmap_seeds()),
+                           ("postage_stamp", postage_stamp_seeds())):
         folder = os.path.join(corpus, harness)
         os.makedirs(folder, exist_ok=True)
         for name, content in seeds.items():

@@ -51,19 +51,41 @@ int LX_Quantize_Image(const unsigned char* rgba, std::size_t pixels, int max_col
     if (w) moments.sums(boxes[k], rgb);
     for (int c = 0; c < 3; ++c) palette[k * 3 + c] = static_cast<unsigned char>(w ? (rgb[c] + w / 2) / w : 0);
   }
+  // The nearest entry is searched once per distinct colour. Large images
+  // keep the answers in a flat table of every 24-bit colour (18 MB, less
+  // than a hash map of the hundreds of thousands of colours a rendered
+  // frame has); small ones in a hash map.
+  const bool flat = pixels >= (std::size_t{1} << 20);
+  std::vector<unsigned char> flat_index;
+  std::vector<std::uint64_t> flat_known;
   std::unordered_map<std::uint32_t, unsigned char> chosen;
-  chosen.reserve(4096);
+  if (flat) {
+    flat_index.resize(std::size_t{1} << 24);
+    flat_known.resize((std::size_t{1} << 24) / 64);
+  } else {
+    chosen.reserve(4096);
+  }
   std::uint32_t last_key = 0xFFFFFFFFu;
   unsigned char last_index = 0;
   for (std::size_t i = 0; i < pixels; ++i) {
     const unsigned char* p = rgba + i * 4;
     const std::uint32_t key = (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
     if (key != last_key) {
-      auto it = chosen.find(key);
-      if (it == chosen.end())
-        it = chosen.emplace(key, static_cast<unsigned char>(wu_nearest(palette, made, p[0], p[1], p[2]))).first;
+      if (flat) {
+        std::uint64_t& word = flat_known[key >> 6];
+        const std::uint64_t bit = std::uint64_t{1} << (key & 63);
+        if (!(word & bit)) {
+          flat_index[key] = static_cast<unsigned char>(wu_nearest(palette, made, p[0], p[1], p[2]));
+          word |= bit;
+        }
+        last_index = flat_index[key];
+      } else {
+        auto it = chosen.find(key);
+        if (it == chosen.end())
+          it = chosen.emplace(key, static_cast<unsigned char>(wu_nearest(palette, made, p[0], p[1], p[2]))).first;
+        last_index = it->second;
+      }
       last_key = key;
-      last_index = it->second;
     }
     indices[i] = last_index;
   }

@@ -1,7 +1,7 @@
 // The surfaces library's start-up registration: the colour names and
 // colour models the runtime's argument parsers use, and the surfaces,
 // textures and colour names the scene database makes, frees, copies,
-// compares and enumerates.
+// compares, enumerates and lists.
 #include "toolkit/surfaces/register_seams.h"
 
 #include "toolkit/animation/register_seams.h"
@@ -11,6 +11,8 @@
 #include "toolkit/surfaces/colour_names.h"
 #include "toolkit/surfaces/ewa_filter.h"
 #include "toolkit/surfaces/surface_list.h"
+#include "toolkit/surfaces/surface_listing.h"
+#include "toolkit/surfaces/texture_listing.h"
 #include "toolkit/surfaces/textures.h"
 
 void LX_Register_Surfaces_Seams() {
@@ -37,4 +39,6 @@ void LX_Register_Surfaces_Seams() {
   seam.enumerate_surfaces = LX_Enumerate_Surface_List;
   seam.enumerate_colour_names = LX_Enumerate_Colorname_List;
   seam.enumerate_surface_textures = LX_Enumerate_SurfTxtr_List;
+  seam.list_textures = list_textures;
+  seam.list_surfaces = list_surfaces;
 }

@@ -1,7 +1,10 @@
 // Snapshot (postage-stamp) images: the 64 x 64 palette thumbnails kept with
-// image nodes, textures and surfaces, and their record operations.
+// image nodes, textures and surfaces, their record operations, and the
+// making of an image node's stamp from its image.
 #pragma once
 #include <cstdint>
+
+struct LX_Image_Node;
 
 struct LdSnapShotImage {
   std::int16_t complete;  // the index image is present
@@ -27,3 +30,13 @@ void Free_SnapShotImage_Info(LdSnapShotImage** link);
 int LX_Compare_SnapShotImage_Info(const LdSnapShotImage* a, const LdSnapShotImage* b);
 // Deep copy into the link (a new record when it is empty).
 void Copy_SnapShotImage_Info(const LdSnapShotImage* source, LdSnapShotImage** target);
+
+// Side of a thumbnail and the size of its palette.
+inline constexpr int LX_STAMP_SIDE = 64;
+inline constexpr int LX_STAMP_COLOURS = 256;
+
+// Reads the node's image (along LM_SEARCHPATH_TEXTURES), samples it down to
+// 64 x 64 and reduces it to a 256-colour palette as the node's new postage
+// stamp; 0 when made. On failure the node holds an empty stamp with failed
+// set and its error flag is set; 1.
+int Create_PostageStamp_Image(LX_Image_Node* node);

@@ -18,7 +18,6 @@
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
-#include "toolkit/surfaces/postage_stamps.h"
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/surfaces/texture_images.h"
 #include "toolkit/surfaces/textures.h"

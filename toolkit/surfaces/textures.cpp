@@ -19,7 +19,6 @@
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/mipmaps.h"
-#include "toolkit/surfaces/postage_stamps.h"
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/surfaces/texture_images.h"

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -215,3 +216,29 @@ TEST(QuantizeImage, PlasmaIsAsCloseAsPnmquants) {
 }
 
 }  // namespace wu_quantizer_test
+
+// A large image keeps its nearest-entry answers in a flat table, a small one
+// in a hash map: four copies of a picture (same moments, scaled) map every
+// pixel to the entry the single picture gives it.
+TEST(QuantizeImage, LargeImagesMapAsSmallOnesDo) {
+  const int side = 512;
+  std::vector<unsigned char> small(static_cast<std::size_t>(side) * side * 4, 255);
+  for (int y = 0; y < side; ++y)
+    for (int x = 0; x < side; ++x) {
+      unsigned char* p = &small[(static_cast<std::size_t>(y) * side + x) * 4];
+      p[0] = static_cast<unsigned char>((x * 7 + y) & 255);
+      p[1] = static_cast<unsigned char>((y * 3) & 255);
+      p[2] = static_cast<unsigned char>((x ^ y) & 255);
+    }
+  const std::size_t pixels = small.size() / 4;
+  std::vector<unsigned char> large(small.size() * 4);
+  for (int copy = 0; copy < 4; ++copy) std::copy(small.begin(), small.end(), large.begin() + copy * small.size());
+  std::vector<unsigned char> small_palette(768), large_palette(768), small_indices(pixels), large_indices(4 * pixels);
+  Lx_Initialize(nullptr, nullptr);
+  const int made = LX_Quantize_Image(small.data(), pixels, 256, small_palette.data(), small_indices.data());
+  ASSERT_EQ(LX_Quantize_Image(large.data(), 4 * pixels, 256, large_palette.data(), large_indices.data()), made);
+  EXPECT_EQ(large_palette, small_palette);
+  for (int copy = 0; copy < 4; ++copy)
+    ASSERT_TRUE(std::equal(small_indices.begin(), small_indices.end(), large_indices.begin() + copy * pixels)) << copy;
+  Lx_Reset();
+}
