@@ -2,8 +2,9 @@
 # Runs the demo against an optimised build tree ($1): makes the small
 # bundled sample scene (tests/fixtures/make_sample_scene.py), translates it
 # with vx into Wavefront OBJ/MTL, into ASCII and binary STL and into a 3D
-# Studio scene, reads the OBJ back into binary STL, and says where the
-# files are. Everything goes
+# Studio scene, reads the OBJ back into binary STL, takes the OBJ scene
+# through a Lumora binary scene file (.bdf) and back to OBJ, and says where
+# the files are. Everything goes
 # to <build>/demo.
 set -eu
 build="${1:-build/release}"
@@ -52,6 +53,10 @@ translate -o = stl -out-stl-binary-output = on -out-stl-output-single-entity = o
   output/obj/sample.obj
 # The OBJ with its materials into a 3D Studio scene.
 translate -o = 3ds -od = output/3ds output/obj/sample.obj
+# The OBJ scene saved as a Lumora binary scene file, and that file read back
+# into OBJ: the same objects, polygons and materials.
+translate -o = lm_bdf -od = output/bdf output/obj/sample.obj
+translate -i = lm_bdf -o = wave -od = output/from_bdf output/bdf/sample.bdf
 
 echo
 echo "== The translated files (in $demo/output):"
@@ -63,4 +68,5 @@ echo "Open output/obj/sample.obj in any OBJ viewer, or check them with"
 echo "    assimp info $demo/output/obj/sample.obj"
 echo "    admesh $demo/output/stl/sample.stl"
 echo "    admesh $demo/output/from_obj/sample.stl"
+echo "    assimp info $demo/output/from_bdf/sample.obj"
 echo "    3dsdump -s $demo/output/3ds/sample.3ds"

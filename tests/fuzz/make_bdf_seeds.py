@@ -3,7 +3,10 @@
 tests/fixtures/bdf_tool.py: scenes of objects, instances and a record of
 every payload type (the packets of tests/support/bdf_test_codecs.h), lights
 with shadow maps and cameras with their sub-records, surfaces with every
-optional block and a texture layer, in
+optional block and a texture layer, instances in their own layout (light
+overrides, texture projection, local axes, automatic maps), image-map and
+procedural textures with snapshots, the global options with every
+sub-block, user data of every type, in
 both byte orders and behind a prefix, blocks the reader skips, and damaged
 files (cut, bad lengths and counts, deep nesting, loops).
 
@@ -305,6 +308,285 @@ block 1000
 end 1001
 """)
 
+INSTANCES = """
+block 1000
+  string 6 "box"
+  bbox 0 0 0 1 1 1
+  matrix 3 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1
+  block 1096
+    short 2374 1
+    short 2376 1
+    short 2377 1
+    matrix 2378 1 0 0 0 0 1 0 0 0 0 1 0 0.5 0.5 0.5 1
+    float 2381 0.9
+  end 1097
+  short 20 1
+  header 5 0
+end 1001
+block 1052
+  string 17 "kid"
+  string 6 "box"
+  string 18 "mom"
+  short 19 1
+  matrix 3 1 0 0 0 0 1 0 0 0 0 1 0 4 0 0 1
+  string 7 "default"
+  short 2345 1 2 4 8
+  short 2029 1
+  short 20 1
+  block 1014
+    string 9 "defaultambient"
+    short 12 1 0 1
+  end 1015
+  block 1016
+    short 13 1
+    short 2035 2
+    short 2036 1
+    vertex 2037 0 0 0
+    vertex 2038 1 0 0
+    vertex 2039 0 1 0
+    float 2072 1
+  end 1017
+  block 1096
+    short 2374 0
+    float 2381 2
+  end 1097
+  block 1100
+    block 1104
+      string 17 "mom"
+      string 17 "nobody"
+    end 1105
+    short 2407 0
+    short 13 1
+    short 2161 2
+    short 2162 2
+    short 2399 3
+    short 2400 256
+    short 2402 2
+    short 2406 0
+  end 1101
+  block 1102
+    short 2408 0
+    vertex 2409 0 1 0
+    short 2402 3
+  end 1103
+  short 25 1
+  block 1114
+    short 2499 1
+  end 1115
+end 1053
+block 1052
+  string 17 "mom"
+  string 6 ""
+  string 18 "world"
+  short 19 1
+end 1053
+block 1052
+  string 17 "world"
+  string 6 ""
+end 1053
+"""
+
+TEXTURES = """
+block 1050
+  string 8 "brick"
+  short 13 1
+  short 25 0
+  short 2188 0
+  string 15 "brick.tif"
+  short 2189 0
+  short 2190 2
+  short 2191 2
+  short 2192 1
+  short 2193 8
+  float 2194 0 0 1 1
+  short 2195 1
+  short 2196 0
+  float 2416 0.5
+  short 2382 10
+  color 2383 0 1 0 1
+  short 2384 1 2 3
+  short 2385 0
+  block 1092
+    short 2357 2
+    short 2358 2
+    short 2365 64
+    short 2366 64
+    short 2359 8
+    long 2360 0 6 4
+    short 2364 0
+    raw 2362 010203040506
+    raw 2363 00010203
+  end 1093
+end 1051
+block 1050
+  string 8 "default"
+  short 2188 1
+  block 1090
+    long 2360 2 0 0
+    raw 2361 0a0b
+  end 1091
+  string 2197 "marble"
+  color 2350 1 0 0 1
+  color 2351 0 1 0 1
+  color 2352 0 0 1 1
+  short 2199 4
+  float 2200 0.5
+  float 2201 2
+  float 2202 1 2 3 4 5 6
+  float 2203 0.25
+  matrix 2204 1 0 0 0 0 1 0 0 0 0 1 0 0 0 3 1
+  matrix 2205 1 0 0 0 0 1 0 0 0 0 1 0 0 0 -3 1
+  short 2206 1
+  color 2198 0 0 0 0
+end 1051
+"""
+
+GLOBAL_OPTIONS = """
+block 1030
+  short 2123 1
+  short 2130 2
+  short 2131 1
+  short 2134 7
+  short 2191 3
+  short 2136 2
+  short 2142 640
+  short 2143 480
+  short 2151 12
+  short 2155 8
+  short 2446 1
+  float 2447 0.01
+  long 2187 1 2 3
+  block 1116
+    long 2502 0
+    long 2503 9600
+    long 2504 9600
+    long 2508 24
+    short 2514 1
+  end 1117
+  block 1032
+    short 13 1
+    short 2161 2
+    short 2162 2
+  end 1033
+  block 1040
+    short 13 1
+    float 2182 2
+  end 1041
+  block 1094
+    short 2371 1
+    short 2398 2
+    short 2399 1
+    short 2402 1
+  end 1095
+  block 1098
+    short 2400 128
+  end 1099
+  block 1034
+    short 13 1
+    color 2163 0.1 0.2 0.3 1
+    short 2164 4
+    color 2390 1 0 0 1
+    color 2393 0 0 1 1
+    short 2394 1
+    float 2396 0.3
+    short 2164 3
+    short 2325 4
+    color 2321 1 1 1 1
+    float 2323 4
+    string 7 "nosuch"
+    string 10 ""
+  end 1035
+  block 1036
+    short 13 1
+    short 2168 2
+    float 2169 3
+  end 1037
+  block 1038
+    short 13 1
+    short 2177 2
+    float 2179 500
+  end 1039
+  block 23
+    float 2434 0.2
+    short 2437 1
+    long 2444 5
+  end 24
+  block 1042
+    short 13 1
+    short 2355 0
+  end 1043
+  block 1088
+    short 2353 1024
+    short 2356 1
+    float 2093 0.5
+    short 2094 8
+    short 2417 1
+    float 2419 0.2
+  end 1089
+  block 1044
+    short 13 1
+    float 2183 0.5
+    color 2184 1 0 0 1
+  end 1045
+  block 1046
+    short 13 0
+  end 1047
+  block 1048
+    short 13 271
+    string 10 ""
+    short 14 0
+  end 1049
+end 1031
+"""
+
+USER_DATA = """
+block 1084
+  block 1086
+    string 2339 "chars"
+    long 2340 3
+    short 2341 1
+    raw 2342 616263
+  end 1087
+  block 1086
+    string 2339 "shorts"
+    long 2340 2
+    short 2341 2
+    short 2342 -1 7
+  end 1087
+  block 1086
+    string 2339 "ints"
+    long 2340 1
+    short 2341 3
+    long 2342 123456
+  end 1087
+  block 1086
+    string 2339 "floats"
+    long 2340 1
+    short 2341 4
+    float 2342 1.5
+  end 1087
+  block 1086
+    string 2339 "colours"
+    long 2340 1
+    short 2341 5
+    float 2342 1 0.5 0
+  end 1087
+  block 1086
+    string 2339 "vectors"
+    long 2340 1
+    short 2341 6
+    float 2342 1 2 3
+  end 1087
+  block 1086
+    string 2339 "matrices"
+    long 2340 1
+    short 2341 7
+    matrix 27 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0
+    float 2342 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1
+  end 1087
+end 1085
+"""
+
 
 def seeds():
     yield "scene-little.bdf", SCENE + "endmarker\n", ["--order", "little"], None
@@ -335,15 +617,30 @@ def seeds():
     yield "surfaces-big.bdf", SURFACES + "endmarker\n", ["--order", "big"], None
     yield "surfaces-cut.bdf", SURFACES + "endmarker\n", ["--order", "big"], 300
     yield "cut.bdf", SCENE + OPTIONS + "endmarker\n", ["--order", "big"], 400
+    yield "instances-little.bdf", LIGHTS_CAMERAS + INSTANCES + "endmarker\n", ["--order", "little"], None
+    yield "instances-old.bdf", INSTANCES + "endmarker\n", ["--order", "big", "--version", "1.6"], None
+    yield "instances-cut.bdf", INSTANCES + "endmarker\n", ["--order", "little"], 700
+    yield "textures-big.bdf", TEXTURES + "endmarker\n", ["--order", "big"], None
+    yield "textures-little.bdf", TEXTURES + TEXTURES + "endmarker\n", ["--order", "little"], None
+    yield "global-options.bdf", GLOBAL_OPTIONS + "endmarker\n", ["--order", "big"], None
+    yield "user-data.bdf", USER_DATA + USER_DATA + "endmarker\n", ["--order", "little"], None
+    yield "whole-scene.bdf", (LIGHTS_CAMERAS + TEXTURES + SURFACES + INSTANCES + GLOBAL_OPTIONS + USER_DATA
+                              + "endmarker\n"), ["--order", "big"], None
+    yield "user-data-length.bdf", ('block 1084\nblock 1086\nstring 2339 "m"\nlong 2340 2\nshort 2341 7\n'
+                                   'hex 2342 00000000\nend\nend\nendmarker\n'), [], None
+    yield "snapshot-count.bdf", ('block 1050\nstring 8 "t"\nshort 2188 0\nstring 15 "x.tif"\nblock 1092\n'
+                                 'long 2360 2147483647 0 0\nend\nend\nendmarker\n'), [], None
+    yield "image-type.bdf", ('block 1050\nstring 8 "t"\nshort 2188 0\nstring 15 "x.tif"\nshort 2190 14\n'
+                             'end\nendmarker\n'), [], None
 
 
 def main(argv):
     out_dir = argv[1] if len(argv) > 1 else os.path.join(HERE, "corpus", "bdf")
     os.makedirs(out_dir, exist_ok=True)
     for name, listing, options, cut in seeds():
-        order, prefix, magic, _ = bdf_tool.write_options(list(options))
+        order, prefix, header, _ = bdf_tool.write_options(list(options))
         path = os.path.join(out_dir, name)
-        bdf_tool.write_file(path, listing.splitlines(), order, prefix, magic)
+        bdf_tool.write_file(path, listing.splitlines(), order, prefix, header)
         if cut is not None:
             with open(path, "rb") as whole:
                 data = whole.read()[:cut]

@@ -23,6 +23,7 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/removal.h"
+#include "toolkit/scene/render_params_bdf.h"
 #include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -155,7 +156,7 @@ int LX_Write_BDF_Object(LX_BDF_Writer* f, const char* path, Comm_Type* object) {
       LX_FileWritePacket_Matrix(f, kObjMatrix, object->matrix ? object->matrix : &identity) ||
       (rec->surface && LX_FileWritePacket_String(f, kObjSurface, rec->surface->name)) ||
       (rec->txtr_params && LX_Write_BDF_TxtrParameterization(f, rec->txtr_params)) ||
-      obj_put_short(f, kObjOpened, rec->opened) || LX_FileWrite_PacketHeader(f, kObjPrimitiveList, 0))
+      (rec->axes && LX_BDF_Write_LdAxis(f, rec->axes)) || obj_put_short(f, kObjOpened, rec->opened) || LX_FileWrite_PacketHeader(f, kObjPrimitiveList, 0))
     return 1;
   for (LX_Prim_Node* prim = rec->primitives; prim; prim = prim->next) {
     const int written = obj_write_primitive(f, path, object, prim);
@@ -185,6 +186,10 @@ int LX_Read_BDF_Object(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
   bool listing = false;  // inside the primitive list
   bool ended = false;
   int polygons = 0, rectangles = 0;
+  // A primitive's matrix or cached mesh with no primitive before it.
+  const auto early = [&](std::uint16_t op) {
+    Lx_Report_Error(LX_WARNING, "ERR_BDF_PRIMEARLY", caller, static_cast<int>(op), path);
+  };
   const auto fail_here = [&](std::uint16_t op) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_OBJPACKET", caller, static_cast<int>(op), path);
     return LX_BDF_PACKET_FAILED;
@@ -232,12 +237,17 @@ int LX_Read_BDF_Object(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
       if (op == LX_BDF_TXTRPROJ_BLOCK) {
         result = LX_Read_BDF_TxtrParameterization(f, path, &rec->txtr_params) ? LX_BDF_PACKET_FAILED
                                                                                 : LX_BDF_PACKET_READ;
+      } else if (op == LX_BDF_LOCAL_AXES_BLOCK && !listing) {
+        result = rec->axes && LX_Read_BDF_LdAxis(f, path, rec->axes) ? LX_BDF_PACKET_FAILED : LX_BDF_PACKET_READ;
+      } else if (listing && op == LX_BDF_CACHED_MESH_BLOCK && !s->curr_prim) {
+        early(op);
+        result = LX_Read_BDF_SkipPacket(f, path, op, length, 0) ? LX_BDF_PACKET_FAILED : LX_BDF_PACKET_READ;
       } else if (listing && op == LX_BDF_CACHED_MESH_BLOCK) {
         LX_Prim_Node* prim = s->curr_prim;
         LX_IndexedPolygons_Struct* mesh = LX_Read_BDF_IndexedPolygons(f, 1, path);
         if (!mesh) {
           result = LX_BDF_PACKET_FAILED;
-        } else if (!prim || prim->temp_mesh) {
+        } else if (prim->temp_mesh) {
           LX_Free_IndexedPolygons_Record(mesh);  // nothing to hang it on
           result = LX_BDF_PACKET_READ;
         } else {
@@ -270,6 +280,8 @@ int LX_Read_BDF_Object(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
           } else if (LX_Prim_Node* prim = s->curr_prim) {
             if (!prim->matrix) prim->matrix = static_cast<LdMatrix*>(LX_Alloc_Mem(caller, 1, 0, sizeof(LdMatrix)));
             *prim->matrix = m;
+          } else {
+            early(op);
           }
           break;
         }

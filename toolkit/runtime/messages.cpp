@@ -39,6 +39,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/export_flt.def"
 #include "toolkit/runtime/messages/options.def"
 #include "toolkit/runtime/messages/texture_filters.def"
+#include "toolkit/runtime/messages/export_lightwave.def"
 #undef LX_MESSAGE
 };
 

@@ -10,6 +10,7 @@
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/scene/background.h"
 #include "toolkit/scene/option_loop.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -26,8 +27,8 @@ constexpr std::int16_t kSurface = 433;
 constexpr std::int16_t kPattern = 623;
 constexpr std::int16_t kGradient = 793;
 
-// Changes the background's type, giving back what the old type held; 0, or
-// 1 when the surface is missing (reported, nothing changed).
+}  // namespace
+
 int update_background_type(std::int16_t code, const char* name) {
   LX_Background_Settings& b = curr_scene->background;
   Surface_Type* surface = nullptr;
@@ -56,6 +57,8 @@ int update_background_type(std::int16_t code, const char* name) {
   }
   return 0;
 }
+
+namespace {
 
 LdToken scheme_token(std::int16_t code) {
   switch (code) {

@@ -19,6 +19,7 @@
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/snapshot_bdf.h"
 #include "toolkit/surfaces/surface_bdf.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -153,10 +154,9 @@ class Surface_Reader {
         case 1020: init_rendermodel_params(s); bad = nested(op, [&](std::uint16_t o, std::int32_t l) { return render_model(o, l); }); break;
         case 1012: bad = nested(op, [&](std::uint16_t o, std::int32_t l) { return solarize(o, l); }); break;
         case 1018: bad = layer(); break;
-        // Channel blocks are read only on request, and snapshot images by
-        // a codec this build does not have: both are passed over.
-        case 1114:
-        case 1090: bad = LX_Read_BDF_SkipPacket(f_, c_->path, op, len, op == 1090 ? 1 : 0); break;
+        // Channel blocks are read only on request.
+        case 1114: bad = LX_Read_BDF_SkipPacket(f_, c_->path, op, len, 0); break;
+        case LX_BDF_SNAPSHOT_BLOCK: bad = LX_Read_BDF_SnapShotImage(f_, c_->path, op, &s->snapshot); break;
         default: return LX_BDF_PACKET_UNKNOWN;
       }
       return bad ? LX_BDF_PACKET_FAILED : LX_BDF_PACKET_READ;

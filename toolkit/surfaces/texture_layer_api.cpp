@@ -14,6 +14,7 @@
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/unique_name.h"
 #include "toolkit/scene/matrix_ops.h"
+#include "toolkit/scene/nodes.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/surface_layers.h"

@@ -1,12 +1,9 @@
 // Fuzz harness of the binary scene file reader: the input is the ".bdf"
 // file vx is given, first probed for its header as format detection does,
 // then read by Lx_BDF_Read as the front end reads it (no options) into a
-// fresh scene; what was read is written again by Lx_BDF_Write (objects
-// with their primitives and meshes, the kinds with test codecs, lights and
-// cameras) and that file read back. Kinds this build has no codec for are
-// read by the test codecs (tests/support/bdf_test_codecs.h), so that the
-// packet operations, the names and the deferred references are reached
-// before the owners' codecs land. A fatal report ends the process, which the fuzzer reports:
+// fresh scene; what was read is written again by Lx_BDF_Write (every kind
+// but animation controllers) and that file read back. A kind this build has
+// no codec for is read by a test codec (tests/support/bdf_test_codecs.h). A fatal report ends the process, which the fuzzer reports:
 // nothing a file holds may cause one.
 #include <stdlib.h>
 #include <unistd.h>
@@ -66,9 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lx_BDF_Read(path.c_str(), &status, Lt_VERIFYHEADER, Lt_CMDEND);
   Lx_BDF_Read(path.c_str(), &status, Lt_CMDEND);
   if (status == 0) {
-    // Objects, instances and options (the last two by the test codecs),
-    // surfaces, lights and cameras.
-    std::int32_t mask = 0x2 | 0x4 | 0x10 | 0x40 | 0x80 | 0x100;
+    // Objects, instances, textures, surfaces, lights, cameras, options and
+    // user data.
+    std::int32_t mask = 0x2 | 0x4 | 0x8 | 0x10 | 0x40 | 0x80 | 0x100 | 0x200;
     bdf_test::options_to_write() = bdf_test::options_read();
     Lx_BDF_Write(copy.c_str(), &status, Lt_SELECTMASK, &mask, Lt_CMDSEP, Lt_CONFIRM, Lt_OVERWRITES, Lt_ENABLED,
                  Lt_OFF, Lt_CMDEND);

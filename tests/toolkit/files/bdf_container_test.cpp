@@ -219,6 +219,10 @@ endmarker
 }
 
 TEST_F(BdfContainer, AKindWithoutCodec) {
+  // Textures and user data with their codecs unbound.
+  const LX_BDF_Codec textures = LX_BDF_Codec_Of(1050), user_data = LX_BDF_Codec_Of(1084);
+  LX_BDF_Register_Codec(1050, nullptr, nullptr);
+  LX_BDF_Register_Codec(1084, nullptr, nullptr);
   const std::string file = tool_file("texture.bdf", R"(
 block 1000
   string 9 "before"
@@ -254,6 +258,8 @@ endmarker
   EXPECT_EQ(write(target, 0x200), 0) << keys();
   Lx_User_Data_Set("saved", 1, 1, 3, &value);
   EXPECT_EQ(write(target, 0x200), 1);
+  LX_BDF_Register_Codec(1050, textures.read, textures.write);
+  LX_BDF_Register_Codec(1084, user_data.read, user_data.write);
 }
 
 TEST_F(BdfContainer, ASecondReadMakesNamesUnique) {

@@ -11,6 +11,7 @@
 #include "frontend_test_support.h"
 #include "tests/toolkit/geometry/mesh_test_support.h"
 #include "toolkit/export/export_registry.h"
+#include "toolkit/files/bdf_codecs.h"
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/front_end_exit.h"
@@ -193,8 +194,11 @@ TEST_F(ExportDriver, FormatsWithoutAnExporter) {
   EXPECT_EQ(count_key("ERR_CONVERTER_NOT_AVAILABLE"), 2);
   EXPECT_EQ(listing(dir.path), "");
 
-  // The binary scene file ends the program when it cannot be written.
+  // The binary scene file ends the program when it cannot be written (here:
+  // its global options block without a writer).
   out_file_format = 10;
+  const LX_BDF_Codec options = LX_BDF_Codec_Of(1030);
+  LX_BDF_Register_Codec(1030, options.read, nullptr);
   testing::internal::CaptureStderr();
   int status = -1;
   try {
@@ -202,6 +206,7 @@ TEST_F(ExportDriver, FormatsWithoutAnExporter) {
   } catch (const Front_End_Exit_Request& request) {
     status = request.status;
   }
+  LX_BDF_Register_Codec(1030, options.read, options.write);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "Error writing to Lumora BDF file '" + (dir / "scene.bdf").string() + "'.\n");
   EXPECT_EQ(status, 1);
