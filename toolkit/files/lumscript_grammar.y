@@ -906,8 +906,19 @@ option_item
     | RAYTRACE '(' raytrace_options ')'
     | TEXTURE '(' texture_option_list ')'
     | ZBUFFER '(' CHEAP '=' on_off ')'  { ls_option_zbuffer_cheap($5); }
+    | FILTER '(' EWA '(' ewa_kernel '=' expr ')' ')'
+                                        { ls_option_ewa_filter($5, $7, false); }
+    | FILTER '(' EWA '(' ewa_kernel '=' expr ',' float_list ')' ')'
+                                        { ls_option_ewa_filter($5, $7, true); }
+    | SOLARIZE '(' ENABLED '=' on_off ',' FILENAME '=' file_name ')'
+                                        { ls_option_solarize($5, true); }
+    | SOLARIZE '(' ENABLED '=' on_off ',' FILENAME '=' NULLSTRING ')'
+                                        { ls_option_solarize($5, false); }
     | ZBUFFER '(' DEPTHMAP '(' FILENAME '=' file_name ',' ENABLED '=' on_off ')' ')'
                                         { ls_option_depthmap($11); }
+    ;
+ewa_kernel
+    : BOX | TENT | QUADRATIC | CUBIC | CATROM | SINC | BESSEL | GAUSSIAN | MITCHELL
     ;
 automap_scene_cubical
     : %empty                            { ls_automap_target(0); }
@@ -1538,12 +1549,84 @@ layer_option
                                         { ls_layer_matrix_op($1, 0, $3, 2); }
     | ROTATE3D '(' expr ',' point1 ',' point2 ')'
                                         { ls_layer_matrix_op($1, 0, $3, 2); }
-    | layer_option_not_built            { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    | layer_blend_mask '=' blend_source { ls_layer_blend_mask($1, $3); }
+    | layer_blend '=' expr              { ls_layer_blend($1, $3); }
+    | MIX '(' mix_items ')'
+    | MODULATE '(' modulate_items ')'
+    | MODULATESRC '(' modulatesrc_items ')'
+    | MULTIPLIER layer_multiplier '(' factor_items ')'
+    | BIAS layer_bias '(' factor_items ')'
     ;
-layer_option_not_built
+layer_blend_mask
     : COLOURBLENDMASK | DIFFUSECOLOURBLENDMASK | AMBIENTCOLOURBLENDMASK | SPECULARCOLOURBLENDMASK
-    | LUMINOUSCOLOURBLENDMASK | COLOURBLEND | DIFFUSECOLOURBLEND | AMBIENTCOLOURBLEND | SPECULARCOLOURBLEND
-    | LUMINOUSCOLOURBLEND | MIX | MODULATE | MODULATESRC | MULTIPLIER | BIAS
+    | LUMINOUSCOLOURBLENDMASK
+    ;
+blend_source
+    : RGB | ALPHACHAN | OFF
+    ;
+layer_blend
+    : COLOURBLEND | DIFFUSECOLOURBLEND | AMBIENTCOLOURBLEND | SPECULARCOLOURBLEND | LUMINOUSCOLOURBLEND
+    ;
+mix_items
+    : mix_item
+    | mix_items ',' mix_item
+    ;
+mix_item
+    : %empty
+    | mix_target '=' expr               { ls_layer_mix($1, $3); }
+    ;
+mix_target
+    : DIFFUSE_COMP | AMBIENT_COMP | LUMINOUS_COMP | REFLECT_COMP | SPECULAR_COMP | FACEOPACITY | REFLECTOPACITY
+    ;
+modulate_items
+    : modulate_item
+    | modulate_items ',' modulate_item
+    ;
+modulate_item
+    : %empty
+    | modulate_target '=' on_off        { ls_layer_modulate($1, $3, false); }
+    | FACEOPACITY INVERT '=' on_off     { ls_layer_modulate($1, $4, true); }
+    | REFLECTOPACITY INVERT '=' on_off  { ls_layer_modulate($1, $4, true); }
+    ;
+modulate_target
+    : COLOUR | BUMP | FACEOPACITY | REFLECTOPACITY | AMBIENTCOLOUR | LUMINOUSCOLOUR | SPECULARCOLOUR
+    | DIFFUSE_COMP | AMBIENT_COMP | LUMINOUS_COMP | REFLECT_COMP | SPECULAR_COMP
+    ;
+modulatesrc_items
+    : modulatesrc_item
+    | modulatesrc_items ',' modulatesrc_item
+    ;
+modulatesrc_item
+    : %empty
+    | colour_channel '=' modulation_source
+                                        { ls_layer_source($1, $3); }
+    | scalar_channel '=' modulation_source
+                                        { ls_layer_source($1, $3); }
+    ;
+modulation_source
+    : RGB | ALPHACHAN
+    ;
+layer_multiplier
+    : %empty                            { ls_layer_factor_target(true); }
+    ;
+layer_bias
+    : %empty                            { ls_layer_factor_target(false); }
+    ;
+factor_items
+    : factor_item
+    | factor_items ',' factor_item
+    ;
+factor_item
+    : %empty
+    | colour_channel '=' point1         { ls_layer_factor($1, 0); }
+    | scalar_channel '=' expr           { ls_layer_factor($1, $3); }
+    ;
+colour_channel
+    : COLOUR | AMBIENTCOLOUR | SPECULARCOLOUR | LUMINOUSCOLOUR
+    ;
+scalar_channel
+    : BUMPU | BUMPV | FACEOPACITY | REFLECTOPACITY | DIFFUSE_COMP | AMBIENT_COMP | SPECULAR_COMP
+    | LUMINOUS_COMP | REFLECT_COMP
     ;
 
 /* ---- Textures ---------------------------------------------------------------- */

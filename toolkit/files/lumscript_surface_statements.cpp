@@ -220,6 +220,126 @@ void ls_layer_matrix_op(float op, float axis, float angle, int form) {
   do_texture_matrix_op(code_of(op), LX_Trio_Of(layer), form == 1 ? code_of(axis) : 0, a, b, angle);
 }
 
+namespace {
+
+bool factor_multiplier = true;
+
+// A channel of sources, multipliers and biases: its place in the colour
+// arrays (colour true) or in the scalar arrays.
+int layer_channel(std::int16_t code, bool* colour) {
+  *colour = true;
+  switch (code) {
+    case lx_code::COLOUR: return LX_LC_COLOUR;
+    case lx_code::AMBIENTCOLOUR: return LX_LC_AMBIENT;
+    case lx_code::SPECULARCOLOUR: return LX_LC_SPECULAR;
+    case lx_code::LUMINOUSCOLOUR: return LX_LC_LUMINOUS;
+    default: break;
+  }
+  *colour = false;
+  switch (code) {
+    case lx_code::DIFFUSE_COMP: return LX_LS_DIFFUSE;
+    case lx_code::AMBIENT_COMP: return LX_LS_AMBIENT;
+    case lx_code::SPECULAR_COMP: return LX_LS_SPECULAR;
+    case lx_code::LUMINOUS_COMP: return LX_LS_LUMINOUS;
+    case lx_code::REFLECT_COMP: return LX_LS_REFLECT;
+    case lx_code::BUMPU: return LX_LS_BUMPU;
+    case lx_code::BUMPV: return LX_LS_BUMPV;
+    case lx_code::FACEOPACITY: return LX_LS_FACE_OPACITY;
+    default: return LX_LS_REFLECT_OPACITY;
+  }
+}
+
+// "colour..." and "diffusecolour..." name the same blend.
+int blend_index(std::int16_t code) {
+  switch (code) {
+    case lx_code::AMBIENTCOLOURBLEND:
+    case lx_code::AMBIENTCOLOURBLENDMASK: return 1;
+    case lx_code::SPECULARCOLOURBLEND:
+    case lx_code::SPECULARCOLOURBLENDMASK: return 2;
+    case lx_code::LUMINOUSCOLOURBLEND:
+    case lx_code::LUMINOUSCOLOURBLENDMASK: return 3;
+    default: return 0;
+  }
+}
+
+// The modulation bit of a target; the two opacities also have an inverted one.
+std::uint16_t modulate_bit(std::int16_t code, bool invert) {
+  switch (code) {
+    case lx_code::COLOUR: return LX_MOD_COLOUR;
+    case lx_code::BUMP: return LX_MOD_BUMP;
+    case lx_code::FACEOPACITY: return invert ? LX_MOD_FACE_OPACITY_INVERT : LX_MOD_FACE_OPACITY;
+    case lx_code::REFLECTOPACITY: return invert ? LX_MOD_REFLECT_OPACITY_INVERT : LX_MOD_REFLECT_OPACITY;
+    case lx_code::AMBIENTCOLOUR: return LX_MOD_AMBIENT_COLOUR;
+    case lx_code::SPECULARCOLOUR: return LX_MOD_SPECULAR_COLOUR;
+    case lx_code::LUMINOUSCOLOUR: return LX_MOD_LUMINOUS_COLOUR;
+    case lx_code::DIFFUSE_COMP: return LX_MOD_DIFFUSE;
+    case lx_code::AMBIENT_COMP: return LX_MOD_AMBIENT;
+    case lx_code::LUMINOUS_COMP: return LX_MOD_LUMINOUS;
+    case lx_code::SPECULAR_COMP: return LX_MOD_SPECULAR;
+    case lx_code::REFLECT_COMP: return LX_MOD_REFLECT;
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void ls_layer_blend_mask(float which, float source) {
+  if (layer) layer->blend_mask[blend_index(code_of(which))] = code_of(source);
+}
+
+void ls_layer_blend(float which, float weight) {
+  if (layer) layer->blend[blend_index(code_of(which))] = weight;
+}
+
+void ls_layer_mix(float which, float weight) {
+  if (!layer) return;
+  int i = LX_LM_REFLECT_OPACITY;
+  switch (code_of(which)) {
+    case lx_code::DIFFUSE_COMP: i = LX_LM_DIFFUSE; break;
+    case lx_code::AMBIENT_COMP: i = LX_LM_AMBIENT; break;
+    case lx_code::LUMINOUS_COMP: i = LX_LM_LUMINOUS; break;
+    case lx_code::REFLECT_COMP: i = LX_LM_REFLECT; break;
+    case lx_code::SPECULAR_COMP: i = LX_LM_SPECULAR; break;
+    case lx_code::FACEOPACITY: i = LX_LM_FACE_OPACITY; break;
+    default: break;
+  }
+  layer->mix[i] = weight;
+}
+
+void ls_layer_modulate(float which, float on, bool invert) {
+  if (!layer) return;
+  const std::uint16_t bit = modulate_bit(code_of(which), invert);
+  if (bit == 0) {
+    Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", "update_texture_mask()");
+    return;
+  }
+  if (on != 0.0f)
+    layer->modulate = static_cast<std::uint16_t>(layer->modulate | bit);
+  else
+    layer->modulate = static_cast<std::uint16_t>(layer->modulate & ~bit);
+}
+
+void ls_layer_source(float channel, float source) {
+  if (!layer) return;
+  bool colour = false;
+  const int i = layer_channel(code_of(channel), &colour);
+  layer->source[colour ? i : 4 + i] = code_of(source);
+}
+
+void ls_layer_factor_target(bool multiplier) { factor_multiplier = multiplier; }
+
+void ls_layer_factor(float channel, float value) {
+  if (!layer) return;
+  bool colour = false;
+  const int i = layer_channel(code_of(channel), &colour);
+  if (colour) {
+    float* out = factor_multiplier ? layer->colour_multiplier[i] : layer->colour_bias[i];
+    for (int k = 0; k < 3; ++k) out[k] = regs().point[0][k];
+  } else {
+    (factor_multiplier ? layer->multiplier : layer->bias)[i] = value;
+  }
+}
+
 void ls_layer_end() {
   if (!layer) return;
   if (!layer_exists) {

@@ -26,6 +26,15 @@ void ls_layer_value(int which, float value);  // 0 u offset, 1 v offset, 2 u sca
 void ls_layer_matte(float on);  // the colour register
 void ls_layer_matrix();          // the matrix register
 void ls_layer_matrix_op(float op, float axis, float angle, int form);
+// Blends, mixes, modulation and factors of the layer; channels and
+// targets come as their keywords' codes.
+void ls_layer_blend_mask(float which, float source);
+void ls_layer_blend(float which, float weight);
+void ls_layer_mix(float which, float weight);
+void ls_layer_modulate(float which, float on, bool invert);
+void ls_layer_source(float channel, float source);
+void ls_layer_factor_target(bool multiplier);  // for the ls_layer_factor calls that follow
+void ls_layer_factor(float channel, float value);  // a colour channel's value in point 1
 void ls_layer_end();
 void ls_layer_remove();
 void ls_layer_rename();  // new name in the second-name register

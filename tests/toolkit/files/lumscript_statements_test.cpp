@@ -18,6 +18,7 @@
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/ewa_filter.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -277,6 +278,123 @@ TEST_F(Statements, Textures) {
   run("texture u (image, wrapu = on);");
   EXPECT_EQ(lookup_texture("u"), nullptr);
   EXPECT_NE(report_texts(), "");
+}
+
+// Each layer option, run on a fresh layer "l" of surface "s", and the field
+// it leaves.
+TEST_F(Statements, TextureLayerOptions) {
+  run("texture t (procedural, name = marble);");
+  struct Case {
+    const char* options;
+    float (*field)(const LdSurfTxtr&);
+    float expected;
+  };
+  const Case cases[] = {
+      {"colourblendmask = alphachan", [](const LdSurfTxtr& l) -> float { return l.blend_mask[0]; }, 789},
+      {"diffusecolourblendmask = rgb", [](const LdSurfTxtr& l) -> float { return l.blend_mask[0]; }, 264},
+      {"ambientcolourblendmask = alphachan", [](const LdSurfTxtr& l) -> float { return l.blend_mask[1]; }, 789},
+      {"specularcolourblendmask = rgb", [](const LdSurfTxtr& l) -> float { return l.blend_mask[2]; }, 264},
+      {"luminouscolourblendmask = off", [](const LdSurfTxtr& l) -> float { return l.blend_mask[3]; }, 271},
+      {"colourblend = 0.25", [](const LdSurfTxtr& l) { return l.blend[0]; }, 0.25f},
+      {"diffusecolourblend = 0.5", [](const LdSurfTxtr& l) { return l.blend[0]; }, 0.5f},
+      {"ambientcolourblend = 0.75", [](const LdSurfTxtr& l) { return l.blend[1]; }, 0.75f},
+      {"specularcolourblend = 0.125", [](const LdSurfTxtr& l) { return l.blend[2]; }, 0.125f},
+      {"luminouscolourblend = 0.375", [](const LdSurfTxtr& l) { return l.blend[3]; }, 0.375f},
+      {"mix(diffuse = 0.5, faceopacity = 0.25)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_DIFFUSE]; }, 0.5f},
+      {"mix(diffuse = 0.5, faceopacity = 0.25)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_FACE_OPACITY]; },
+       0.25f},
+      {"mix(reflectopacity = 0.125)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_REFLECT_OPACITY]; }, 0.125f},
+      {"mix(specular = 0.625)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_SPECULAR]; }, 0.625f},
+      {"modulate(colour = off, bump = on, reflect = on)",
+       [](const LdSurfTxtr& l) -> float { return l.modulate & (LX_MOD_COLOUR | LX_MOD_BUMP | LX_MOD_REFLECT); },
+       LX_MOD_BUMP | LX_MOD_REFLECT},
+      {"modulate(faceopacity invert = on, reflectopacity invert = on, faceopacity = on)",
+       [](const LdSurfTxtr& l) -> float {
+         return l.modulate & (LX_MOD_FACE_OPACITY_INVERT | LX_MOD_REFLECT_OPACITY_INVERT | LX_MOD_FACE_OPACITY);
+       },
+       LX_MOD_FACE_OPACITY_INVERT | LX_MOD_REFLECT_OPACITY_INVERT | LX_MOD_FACE_OPACITY},
+      {"modulate(luminouscolour = on, specularcolour = on)",
+       [](const LdSurfTxtr& l) -> float { return l.modulate & (LX_MOD_LUMINOUS_COLOUR | LX_MOD_SPECULAR_COLOUR); },
+       LX_MOD_LUMINOUS_COLOUR | LX_MOD_SPECULAR_COLOUR},
+      {"modulatesrc(ambientcolour = alphachan)", [](const LdSurfTxtr& l) -> float { return l.source[LX_LC_AMBIENT]; },
+       789},
+      {"modulatesrc(bumpv = alphachan)", [](const LdSurfTxtr& l) -> float { return l.source[4 + LX_LS_BUMPV]; }, 789},
+      {"modulatesrc(bumpv = alphachan, bumpv = rgb)",
+       [](const LdSurfTxtr& l) -> float { return l.source[4 + LX_LS_BUMPV]; }, 264},
+      {"multiplier(specularcolour = (0.5, 2, 3))",
+       [](const LdSurfTxtr& l) { return l.colour_multiplier[LX_LC_SPECULAR][1]; }, 2},
+      {"multiplier(reflectopacity = 4)", [](const LdSurfTxtr& l) { return l.multiplier[LX_LS_REFLECT_OPACITY]; }, 4},
+      {"bias(colour = (0.5, 0.25, 0.125))", [](const LdSurfTxtr& l) { return l.colour_bias[LX_LC_COLOUR][2]; },
+       0.125f},
+      {"bias(luminous = -1, bumpu = 3)", [](const LdSurfTxtr& l) { return l.bias[LX_LS_LUMINOUS]; }, -1},
+      {"bias(luminous = -1, bumpu = 3)", [](const LdSurfTxtr& l) { return l.bias[LX_LS_BUMPU]; }, 3},
+  };
+  for (const Case& c : cases) {
+    run("remove(surface = s);");
+    reports().clear();
+    run(std::string("surface s (texturelayer l (texturelink = t, ") + c.options + "));");
+    EXPECT_EQ(report_texts(), "") << c.options;
+    Surface_Type* s = lookup_surface("s");
+    ASSERT_NE(s, nullptr) << c.options;
+    ASSERT_NE(s->layers, nullptr) << c.options;
+    EXPECT_FLOAT_EQ(c.field(*s->layers), c.expected) << c.options;
+  }
+  // An existing layer is changed in place.
+  run("surface s (texturelayer l (bias(bumpu = 7), colourblend = 0.5));");
+  EXPECT_FLOAT_EQ(lookup_surface("s")->layers->bias[LX_LS_BUMPU], 7.0f);
+  EXPECT_FLOAT_EQ(lookup_surface("s")->layers->bias[LX_LS_LUMINOUS], -1.0f);
+  EXPECT_FLOAT_EQ(lookup_surface("s")->layers->blend[0], 0.5f);
+  // A target an option does not have is a syntax error.
+  reports().clear();
+  run("surface w (texturelayer l (texturelink = t, mix(colour = 1)));");
+  EXPECT_TRUE(contains(report_texts(), "--> parse error.")) << report_texts();
+  EXPECT_EQ(lookup_surface("w"), nullptr);
+}
+
+TEST_F(Statements, EwaFilterAndSolarize) {
+  struct Case {
+    const char* text;
+    const char* key;
+    std::int16_t kernel;
+    float support, parameter;
+    std::int16_t window;
+  };
+  const Case cases[] = {
+      {"option(filter(ewa(box = 2)));", "", 402, 2, 0, 0},
+      {"option(filter(ewa(sinc = 6, (2, 6))));", "", 470, 6, 2, 6},
+      {"option(filter(ewa(gaussian = 3, 0.25)));", "", 472, 3, 0.25f, 0},
+      {"option(filter(ewa(bessel = 5, (1, 5, 4))));", "", 471, 5, 1, 5},
+      {"option(filter(ewa(mitchell = 4, (0.5, 0.25))));", "", 473, 4, 0.5f, 0},
+      // A window on a kernel that takes none is refused; the kernel stays.
+      {"option(filter(ewa(tent = 2, (0, 3))));", "ERR_FILT_FIR_WIN", 466, 2, 0, 0},
+      {"option(filter(ewa(cubic = -1)));", "ERR_FILT_SUP_POS", 468, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    run("option(filter(ewa(catrom = 4)));");
+    reports().clear();
+    run(c.text);
+    if (*c.key)
+      EXPECT_EQ(count(c.key), 1) << c.text << ": " << report_texts();
+    else
+      EXPECT_EQ(report_texts(), "") << c.text;
+    EXPECT_EQ(ewa_settings.code, c.kernel) << c.text;
+    EXPECT_FLOAT_EQ(ewa_settings.support, c.support) << c.text;
+    EXPECT_FLOAT_EQ(ewa_settings.parameter, c.parameter) << c.text;
+    EXPECT_EQ(ewa_settings.window, c.window) << c.text;
+  }
+  default_ewa_filter();
+  // Solarizing: the switch, and a map released by an empty name.
+  reports().clear();
+  run("option(solarize(enabled = on, filename = \"\"));");
+  EXPECT_EQ(report_texts(), "");
+  EXPECT_EQ(curr_scene->solarize, 1);
+  EXPECT_EQ(curr_scene->solarize_colormap, nullptr);
+  write("sol.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n");
+  run("option(solarize(enabled = off, filename = sol));");
+  EXPECT_EQ(curr_scene->solarize, 0);
+  EXPECT_NE(curr_scene->solarize_colormap, nullptr) << report_texts();
+  run("option(solarize(enabled = on, filename = \"\"));");
+  EXPECT_EQ(curr_scene->solarize_colormap, nullptr);
 }
 
 TEST_F(Statements, CamerasAndTheEye) {
