@@ -1692,7 +1692,21 @@ image_item
     | COMPUTEMAP '=' on_off             { ls_texture_value(13, $3); }
     | CROPWINDOW '=' '(' normalised_float ',' normalised_float ',' normalised_float ',' normalised_float ')'
                                         { ls_texture_cropwindow($4, $6, $8, $10); }
-    | ALPHACHANSRC                      { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    | ALPHACHANSRC '=' '(' alpha_items ')'
+    ;
+alpha_items
+    : alpha_item
+    | alpha_items ',' alpha_item
+    ;
+alpha_item
+    : %empty
+    | TYPE '=' alpha_type               { ls_texture_alpha(0, $3); }
+    | INVERT '=' on_off                 { ls_texture_alpha(1, $3); }
+    | CHROMAKEYCOLOR '=' colour         { ls_texture_alpha(2, 0); }
+    | CHROMAKEYTOLERANCE '=' point1     { ls_texture_alpha(3, 0); }
+    ;
+alpha_type
+    : OFF | TYPE1 | TYPE2 | TYPE3 | TYPE4 | TYPE5 | TYPE6 | TYPE7 | TYPE8 | TYPE9 | TYPE10
     ;
 image_type
     : DGPRLE | RASTER | TIFFIMG | TARGA | GIF | FLIC | JPEG | BMP | IFFIMG | SOFT_PIC | SGI_IMG | PSD_IMG | EI_IMG

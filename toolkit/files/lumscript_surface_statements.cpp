@@ -10,6 +10,7 @@
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/scene/matrix_ops.h"
 #include "toolkit/scene/scene_record.h"
@@ -19,6 +20,7 @@
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/surfaces/surface_list.h"
+#include "toolkit/surfaces/texture_images.h"
 #include "toolkit/surfaces/textures.h"
 
 namespace {
@@ -468,13 +470,44 @@ void ls_texture_cropwindow(float a, float b, float c, float d) {
   update_texture_window(&working_texture.image_info, a, b, c, d);
 }
 
+void ls_texture_alpha(int which, float value) {
+  LdTextureImageInfo& info = working_texture.image_info;
+  switch (which) {
+    case 0: info.alpha_source = Convert_TYPEx_To_LdToken(code_of(value)); break;
+    case 1: info.invert = on_of(value); break;
+    case 2: info.chroma_key = regs().colour; break;
+    default: {
+      std::int16_t tolerance[3] = {};
+      for (int i = 0; i < 3; ++i) {
+        const float v = regs().point[0][i];
+        if (!(std::isfinite(v) && v >= -32768.0f && v <= 32767.0f)) {
+          Lx_Report_Error(LX_RECOVERABLE, "YACC_NUM_RANGE", kLumscriptCaller, static_cast<double>(v), -32768LL,
+                          32767LL);
+          return;
+        }
+        tolerance[i] = static_cast<std::int16_t>(v);
+      }
+      for (int i = 0; i < 3; ++i) info.chroma_tolerance[i] = tolerance[i];
+      break;
+    }
+  }
+}
+
 void ls_texture_end() {
   working_texture.enabled = texture_enabled;
   const int exists = existing_texture ? 1 : 0;
+  // An image already bound is read again for a new alpha source.
+  LdToken alpha_before = existing_texture ? existing_texture->image_info.alpha_source : nullptr;
+  LdTexture* existing = existing_texture;
   if (update_texture_node(texture_name.c_str(), existing_texture, &working_texture, exists, texture_file.c_str(),
                           image_given ? 1 : 0, image_type, procedure, 1) != 0 &&
       loaded_map) {
     LX_Release_Colormap(loaded_map);
+  }
+  if (existing && existing->kind == LX_TEXTURE_IMAGE && existing->image_info.alpha_source != alpha_before &&
+      !image_given) {
+    LX_Flush_Images_And_MIPmaps(texture_name.c_str());
+    AlphaChannelTypeHasChanged(existing);
   }
   working_texture = LdTexture{};
   existing_texture = nullptr;

@@ -51,4 +51,7 @@ void ls_texture_value(int which, float value);
 void ls_texture_colourmap();  // path register
 void ls_texture_image(float type);  // path register
 void ls_texture_cropwindow(float a, float b, float c, float d);
+// alphachansrc: 0 type (its keyword's code), 1 invert, 2 chroma-key colour
+// (the colour register), 3 chroma-key tolerance (point 1).
+void ls_texture_alpha(int which, float value);
 void ls_texture_end();

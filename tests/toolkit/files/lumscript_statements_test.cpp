@@ -19,6 +19,7 @@
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/ewa_filter.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -278,6 +279,29 @@ TEST_F(Statements, Textures) {
   run("texture u (image, wrapu = on);");
   EXPECT_EQ(lookup_texture("u"), nullptr);
   EXPECT_NE(report_texts(), "");
+  // The alpha channel's source, its inversion and chroma key.
+  reports().clear();
+  run("texture v (image, textureimage = (tiff, img.tif), alphachansrc = (type = type3, invert = on,"
+      " chromakeycolor = (0, 1, 0), chromakeytolerance = (4, 5, 6)));");
+  EXPECT_EQ(report_texts(), "");
+  LdTexture* v = lookup_texture("v");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->image_info.alpha_source, Lt_TYPE3);
+  EXPECT_EQ(v->image_info.invert, 1);
+  EXPECT_FLOAT_EQ(v->image_info.chroma_key.g, 1.0f);
+  EXPECT_EQ(v->image_info.chroma_tolerance[2], 6);
+  ASSERT_NE(v->image_info.image, nullptr);
+  EXPECT_EQ(v->image_info.image->alpha_source, Lt_TYPE3);
+  // A new source on an existing texture rebinds its image.
+  run("texture v (image, alphachansrc = (type = off));");
+  EXPECT_EQ(v->image_info.alpha_source, Lt_OFF);
+  ASSERT_NE(v->image_info.image, nullptr);
+  EXPECT_EQ(v->image_info.image->alpha_source, Lt_OFF);
+  // Tolerances are 16-bit values.
+  reports().clear();
+  run("texture v (image, alphachansrc = (chromakeytolerance = (1, 1e9, 1)));");
+  EXPECT_EQ(count("YACC_NUM_RANGE"), 1) << report_texts();
+  EXPECT_EQ(v->image_info.chroma_tolerance[2], 6);
 }
 
 // Each layer option, run on a fresh layer "l" of surface "s", and the field
