@@ -11,6 +11,8 @@
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/arg_parsers.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/scene/matrix_ops.h"
 #include "toolkit/scene/scene_record.h"
@@ -18,6 +20,8 @@
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/colour.h"
 #include "toolkit/surfaces/colour_maps.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/texture_images.h"
@@ -141,6 +145,198 @@ void ls_surface_abort() {
   }
   layer = nullptr;
   surface = nullptr;
+}
+
+// --- solarize override, maps and render model ----------------------------------------
+
+void ls_surface_solarize(float code, bool named) {
+  surface->solarize_override = code_of(code);
+  surface->solarize_colormap = init_colormap(named ? regs().path.c_str() : "none", surface->solarize_colormap);
+}
+
+void ls_surface_map_begin(int map) {
+  switch (map) {
+    case LX_LS_MAP_REFLECT: init_reflectmap_params(surface); break;
+    case LX_LS_MAP_CHROME: init_chrome_params(surface); break;
+    case LX_LS_MAP_CUBICAL: init_cubicalenvmap_params(surface); break;
+    case LX_LS_MAP_SPHERICAL: init_sphenvmap_params(surface); break;
+    default: init_rendermodel_params(surface); break;
+  }
+}
+
+namespace {
+
+// The chrome's and the spherical map's rotation: made as the identity
+// when absent, then turned.
+void rotate_map_matrix(LdMatrix** matrix, float axis, float angle) {
+  if (!*matrix) {
+    *matrix = static_cast<LdMatrix*>(LX_Alloc_Mem(kLumscriptCaller, 0, 0, sizeof(LdMatrix)));
+    make_identity(*matrix);
+  }
+  rot_matrix(*matrix, code_of(axis), angle, 0);
+}
+
+void bind_map_image(float type, LdTextureImageInfo* info) {
+  Update_Image_Assignment(regs().path.c_str(), code_of(type), info);
+}
+
+}  // namespace
+
+void ls_surface_map_end(int map) {
+  if (map == LX_LS_MAP_REFLECT) {
+    LX_ReflectMap_Params* r = surface->reflection_map;
+    if (r && r->enabled && !r->image.image) {
+      r->enabled = 0;
+      Lx_Report_Error(LX_RECOVERABLE, "YACC_REFLECTMAP_FN", kLumscriptCaller);
+    }
+  } else if (map == LX_LS_MAP_CUBICAL) {
+    LX_CubicalEnvMap_Params* c = surface->cubical_map;
+    if (!c || !c->enabled || c->automatic) return;
+    for (const LdTextureImageInfo& face : c->faces)
+      if (face.image) return;
+    c->enabled = 0;
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_CUBICALENVMAP_2D", kLumscriptCaller);
+  } else if (map == LX_LS_MAP_SPHERICAL) {
+    LX_SphEnvMap_Params* m = surface->spherical_map;
+    if (!m || !m->enabled) return;
+    if (!m->texture) {
+      m->enabled = 0;
+      Lx_Report_Error(LX_RECOVERABLE, "YACC_SPHENV_FN", kLumscriptCaller);
+    } else if (m->texture->kind == LX_TEXTURE_PROCEDURAL) {
+      const char* name = m->texture->node && m->texture->node->name ? m->texture->node->name : "";
+      Lx_Report_Error(LX_RECOVERABLE, "YACC_SPHENV_2D", kLumscriptCaller, name);
+      m->texture->user_count -= 1;
+      m->texture = nullptr;
+      m->enabled = 0;
+    }
+  }
+}
+
+void ls_reflectmap(int which, float value) {
+  LX_ReflectMap_Params* r = surface->reflection_map;
+  switch (which) {
+    case 0: r->automatic = on_of(value); break;
+    case 1: r->enabled = on_of(value); break;
+    case 2: r->reflect_coeff = value; break;
+    case 3: r->image.filter = code_of(value); break;
+    default: bind_map_image(value, &r->image); break;
+  }
+}
+
+void ls_chrome(int which, float value, float angle) {
+  LX_Chrome_Params* c = surface->chrome;
+  LX_RGBA* colours[4] = {&c->ground, &c->horizon, &c->sky, &c->zenith};
+  switch (which) {
+    case 0:
+    case 1:
+    case 2:
+    case 3: *colours[which] = regs().colour; break;
+    case 4: c->enabled = on_of(value); break;
+    case 5: c->reflect_coeff = value; break;
+    case 6:
+      if (c->rotation) make_identity(c->rotation);
+      break;
+    default: rotate_map_matrix(&c->rotation, value, angle); break;
+  }
+}
+
+void ls_cubicalmap(int which, float value, float side) {
+  LX_CubicalEnvMap_Params* c = surface->cubical_map;
+  switch (which) {
+    case 0: c->automatic = on_of(value); break;
+    case 1: c->enabled = on_of(value); break;
+    case 2: LoadFilenamesFromCUBFile(surface, regs().path.c_str()); break;
+    case 3: c->reflect_coeff = value; break;
+    case 4:
+      for (LdTextureImageInfo& face : c->faces) face.filter = code_of(value);
+      break;
+    default: {
+      int face = LX_FACE_FRONT;
+      switch (code_of(side)) {
+        case lx_code::BACK: face = LX_FACE_BACK; break;
+        case lx_code::LEFT: face = LX_FACE_LEFT; break;
+        case lx_code::RIGHT: face = LX_FACE_RIGHT; break;
+        case lx_code::TOP: face = LX_FACE_TOP; break;
+        case lx_code::BOTTOM: face = LX_FACE_BOTTOM; break;
+        default: break;
+      }
+      bind_map_image(value, &c->faces[face]);
+      break;
+    }
+  }
+}
+
+void ls_sphenvmap(int which, float value, float angle) {
+  LX_SphEnvMap_Params* m = surface->spherical_map;
+  if ((which == 4 || which == 5) && value == 0.0f) {
+    Lx_Report_Error(LX_RECOVERABLE, "YACC_UVSCALE", kLumscriptCaller);
+    return;
+  }
+  switch (which) {
+    case 0: m->enabled = on_of(value); break;
+    case 1: m->reflect_coeff = value; break;
+    case 2: m->u_offset = value; break;
+    case 3: m->v_offset = value; break;
+    case 4: m->u_scale = 1.0f / value; break;
+    case 5: m->v_scale = 1.0f / value; break;
+    case 6:
+      if (m->rotation) make_identity(m->rotation);
+      break;
+    case 7:
+      rotate_map_matrix(&m->rotation, value, angle);
+      m->rotated = 1;
+      break;
+    default:
+      if (m->texture) m->texture->user_count -= 1;
+      m->texture = lookup_texture(regs().path.c_str());
+      if (m->texture) m->texture->user_count += 1;
+      break;
+  }
+}
+
+void ls_render_model(int which, float value) {
+  LX_RenderModel_Params* r = surface->render_model;
+  const LX_RGBA& colour = regs().colour;
+  const float* p1 = regs().point[0];
+  const float* p2 = regs().point[1];
+  switch (which) {
+    case 0: r->outliner = r->outline_fill = r->extrude = r->fake_shadow = on_of(value); break;
+    case 1: r->outliner = on_of(value); break;
+    case 2: r->outliner_colour = colour; break;
+    case 3: r->outline_fill = on_of(value); break;
+    case 4: r->outline_width = value; break;
+    case 5: r->mode = code_of(value); break;
+    case 6: r->delta_area = value; break;
+    case 7: r->extrude = on_of(value); break;
+    case 8: r->extrude_depth = value; break;
+    case 9: r->side_colour = colour; break;
+    case 10: r->back_colour = colour; break;
+    case 11:
+      r->front_face_enabled = on_of(p2[0]);
+      r->side_face_enabled = on_of(p2[1]);
+      r->back_face_enabled = on_of(p2[2]);
+      break;
+    case 12:
+      if (!r->front_face_enabled && !r->side_face_enabled && !r->back_face_enabled) {
+        Lx_Report_Error(LX_RECOVERABLE, "YACC_EXTRUDE_ENABLE", kLumscriptCaller);
+        r->side_face_enabled = 1;
+      }
+      break;
+    case 13:
+      for (int i = 0; i < 3; ++i) r->vanishing_point[i] = p1[i];
+      r->vanishing_point[3] = 1.0f;
+      r->vanishing_point_enabled = 1;
+      break;
+    case 14: r->fake_shadow = on_of(value); break;
+    case 15:
+      for (int i = 0; i < 3; ++i) r->shadow_plane_mask[i] = p1[i];
+      break;
+    case 16:
+      for (int i = 0; i < 3; ++i) r->shadow_plane_position[i] = p2[i];
+      break;
+    case 17: r->colour_scale = value; break;
+    default: r->plane_colour[which - 18] = colour; break;
+  }
 }
 
 bool ls_skip_option(float code, int lookahead) {

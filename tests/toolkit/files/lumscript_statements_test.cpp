@@ -238,12 +238,15 @@ TEST_F(Statements, Surfaces) {
   run("define object o { surface = s; sphere(); }");
   EXPECT_EQ(report_texts(), "");
   EXPECT_EQ(LX_Object_Of(object("o"))->surface, s);
-  // Options this build cannot apply are reported and skipped; the rest stays.
+  // An enabled reflection map without an image is turned off; the rest stays.
   reports().clear();
   run("surface t (reflectmap(enabled = on, reflectcoeff = 0.5), colour = (0, 0, 1));");
-  EXPECT_EQ(count("ERR_FEATURE_NOT_AVAILABLE"), 1) << report_texts();
+  EXPECT_EQ(count("YACC_REFLECTMAP_FN"), 1) << report_texts();
   ASSERT_NE(lookup_surface("t"), nullptr);
   EXPECT_FLOAT_EQ(lookup_surface("t")->colour.b, 1.0f);
+  ASSERT_NE(lookup_surface("t")->reflection_map, nullptr);
+  EXPECT_EQ(lookup_surface("t")->reflection_map->enabled, 0);
+  EXPECT_FLOAT_EQ(lookup_surface("t")->reflection_map->reflect_coeff, 0.5f);
   // A layer without texture is warned about; a scale of 0 is refused.
   reports().clear();
   run("surface u (texturelayer l (uscale = 0));");
@@ -302,6 +305,110 @@ TEST_F(Statements, Textures) {
   run("texture v (image, alphachansrc = (chromakeytolerance = (1, 1e9, 1)));");
   EXPECT_EQ(count("YACC_NUM_RANGE"), 1) << report_texts();
   EXPECT_EQ(v->image_info.chroma_tolerance[2], 6);
+}
+
+// Each map, render-model and solarize option of a new surface "s", the
+// report it gives and the field it leaves.
+TEST_F(Statements, SurfaceMapOptions) {
+  run("texture img (image, textureimage = (tiff, img.tif)); texture proc (procedural, name = marble);");
+  write("sol.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n");
+  struct Case {
+    const char* options;
+    const char* key;
+    float (*field)(const Surface_Type&);
+    float expected;
+  };
+  const Case cases[] = {
+      {"reflectmap(enabled = on, textureimage = (tiff, r.tif), filter = bilinear)", "",
+       [](const Surface_Type& s) -> float { return s.reflection_map->enabled * 1000 + s.reflection_map->image.filter; },
+       1456},
+      {"reflectmap(automatic = on, enabled = off)", "",
+       [](const Surface_Type& s) -> float { return s.reflection_map->automatic; }, 1},
+      {"chrome(colour3 = (0, 0, 1), enabled = on, reflectcoeff = 0.25)", "",
+       [](const Surface_Type& s) { return s.chrome->sky.b + s.chrome->reflect_coeff; }, 1.25f},
+      {"chrome(rotate(zaxis, 90))", "", [](const Surface_Type& s) { return std::fabs(s.chrome->rotation->m[0][1]); },
+       1},
+      {"chrome(rotate(zaxis, 90), resetmatrix)", "", [](const Surface_Type& s) { return s.chrome->rotation->m[0][0]; },
+       1},
+      {"cubicalenvmap(enabled = on)", "ERR_CUBICALENVMAP_2D",
+       [](const Surface_Type& s) -> float { return s.cubical_map->enabled; }, 0},
+      {"cubicalenvmap(enabled = on, automatic = on)", "",
+       [](const Surface_Type& s) -> float { return s.cubical_map->enabled; }, 1},
+      {"cubicalenvmap(enabled = on, top = (tiff, top.tif), filter = pointsample)", "",
+       [](const Surface_Type& s) -> float {
+         return s.cubical_map->enabled + (s.cubical_map->faces[LX_FACE_TOP].image != nullptr) +
+                s.cubical_map->faces[LX_FACE_BACK].filter;
+       },
+       454},
+      {"sphenvmap(enabled = on)", "YACC_SPHENV_FN",
+       [](const Surface_Type& s) -> float { return s.spherical_map->enabled; }, 0},
+      {"sphenvmap(enabled = on, texturelink = proc)", "YACC_SPHENV_2D",
+       [](const Surface_Type& s) -> float { return s.spherical_map->enabled + (s.spherical_map->texture != nullptr); },
+       0},
+      {"sphenvmap(enabled = on, texturelink = img, uscale = 4, voffset = 0.5)", "",
+       [](const Surface_Type& s) { return s.spherical_map->enabled + s.spherical_map->u_scale + s.spherical_map->v_offset; },
+       1.75f},
+      {"sphenvmap(vscale = 0)", "YACC_UVSCALE", [](const Surface_Type& s) { return s.spherical_map->v_scale; }, 1},
+      {"sphenvmap(rotate(xaxis, 30))", "", [](const Surface_Type& s) -> float { return s.spherical_map->rotated; }, 1},
+      {"rendermodel(enabled = on)", "",
+       [](const Surface_Type& s) -> float {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.outliner + r.outline_fill + r.extrude + r.fake_shadow;
+       },
+       4},
+      {"rendermodel(outline(enabled = on, colour = (0, 1, 0)))", "",
+       [](const Surface_Type& s) { return s.render_model->outliner + s.render_model->outliner_colour.g; }, 2},
+      {"rendermodel(polywire(enabled = on, linewidth = 3, mode = interior, mininteriorarea = 0.5))", "",
+       [](const Surface_Type& s) {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.outline_fill + r.outline_width + r.mode + r.delta_area;
+       },
+       668.5f},
+      {"rendermodel(extrude(enabled = on, depth = 2, faceenables = (0, 0, 0)))", "YACC_EXTRUDE_ENABLE",
+       [](const Surface_Type& s) -> float {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.front_face_enabled * 100 + r.side_face_enabled * 10 + r.back_face_enabled;
+       },
+       10},
+      {"rendermodel(extrude(faceenables = (1, 0, 1), vanishingpoint = (1, 2, 3), backcolour = (1, 0, 0)))", "",
+       [](const Surface_Type& s) {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.vanishing_point[2] + r.vanishing_point[3] + r.vanishing_point_enabled + r.back_colour.r;
+       },
+       6},
+      {"rendermodel(fakeshadow(enabled = on, planeenables = (1, 0, 1), planeoffsets = (4, 5, 6), scale = 0.5,"
+       " colour2 = (0, 0, 1)))",
+       "",
+       [](const Surface_Type& s) {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.fake_shadow + r.shadow_plane_mask[2] + r.shadow_plane_position[1] + r.colour_scale +
+                r.plane_colour[1].b;
+       },
+       8.5f},
+      {"solarizeoverride(enabled = on, filename = sol)", "ERR_CMAP_ERR7",
+       [](const Surface_Type& s) -> float { return s.solarize_override + (s.solarize_colormap != nullptr); }, 295},
+      {"solarizeoverride(enabled = off, filename = \"\")", "",
+       [](const Surface_Type& s) -> float { return s.solarize_override + (s.solarize_colormap != nullptr); }, 271},
+  };
+  for (const Case& c : cases) {
+    run("remove(surface = s);");
+    reports().clear();
+    run(std::string("surface s (") + c.options + ");");
+    if (*c.key)
+      EXPECT_EQ(count(c.key), 1) << c.options << ": " << report_texts();
+    else
+      EXPECT_EQ(report_texts(), "") << c.options;
+    Surface_Type* s = lookup_surface("s");
+    ASSERT_NE(s, nullptr) << c.options;
+    EXPECT_FLOAT_EQ(c.field(*s), c.expected) << c.options;
+  }
+  // A spherical map's link counts as a user of the texture; relinking moves it.
+  LdTexture* img = lookup_texture("img");
+  const std::int32_t users = img->user_count;
+  run("surface s (sphenvmap(texturelink = img));");
+  EXPECT_EQ(img->user_count, users + 1);
+  run("surface s (sphenvmap(texturelink = proc));");
+  EXPECT_EQ(img->user_count, users);
 }
 
 // Each layer option, run on a fresh layer "l" of surface "s", and the field
