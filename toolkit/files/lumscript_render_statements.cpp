@@ -327,7 +327,6 @@ void ls_atmosphere_end() {
 namespace {
 
 constexpr std::int16_t kBgColour = 327, kBgColourMap = 313, kBgGradient = 793, kBgPattern = 623, kBgSurface = 433;
-constexpr const char* kBackgroundCaller = "background";
 
 // Gives back what the previous kind held (a surface's use, a colour map).
 void release_background(std::int16_t next_kind) {
@@ -337,7 +336,7 @@ void release_background(std::int16_t next_kind) {
     b.surface = nullptr;
   }
   if (b.type == kBgColourMap && next_kind != kBgColourMap && b.colormap)
-    b.colormap = Lv_Scene_Surfaces_Seam.init_colormap(kBackgroundCaller, "none", b.colormap);
+    b.colormap = init_colormap("none", static_cast<LdColorMap*>(b.colormap));
 }
 
 }  // namespace
@@ -351,7 +350,7 @@ void ls_background_colour() {
 void ls_background_colourmap() {
   release_background(kBgColourMap);
   LX_Background_Settings& b = curr_scene->background;
-  b.colormap = Lv_Scene_Surfaces_Seam.init_colormap(kBackgroundCaller, Lv_Lumscript_Registers.path.c_str(), b.colormap);
+  b.colormap = init_colormap(Lv_Lumscript_Registers.path.c_str(), static_cast<LdColorMap*>(b.colormap));
   b.type = b.colormap ? kBgColourMap : kBgColour;
 }
 

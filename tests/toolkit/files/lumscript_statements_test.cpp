@@ -190,6 +190,14 @@ TEST_F(Statements, AtmosphereAndBackgroundReachTheScene) {
   EXPECT_FLOAT_EQ(curr_scene->background.constant_colour.g, 1.0f);
   run("atmosphere(mist(scale = 0));");
   EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  // A colour map behind the scene, released again by a colour.
+  write("sky.cmp", "cmaplength 2\nentry 0 0 0\nentry 0 0 255\n");
+  run("background(colourmap(filename = sky));");
+  EXPECT_EQ(curr_scene->background.type, 313) << report_texts();
+  EXPECT_NE(curr_scene->background.colormap, nullptr);
+  run("background(colour = (0, 1, 0));");
+  EXPECT_EQ(curr_scene->background.type, 327);
+  EXPECT_EQ(curr_scene->background.colormap, nullptr);
   run("option(autocubenvmap(framecount = 3, antialias(enabled = on, oversample = (2, 2))),"
       "shadowmap(shadowmapsize = 512), raytrace(aathreshold = 0.5, maxspawnedrays = 1e30),"
       "texture(enabled = off, filteroverride = ewa(2)), shownormals(enabled = on, scale = 0));");
