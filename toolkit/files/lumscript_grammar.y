@@ -908,6 +908,8 @@ option_item
     | ZBUFFER '(' CHEAP '=' on_off ')'  { ls_option_zbuffer_cheap($5); }
     | FILTER '(' EWA '(' ewa_kernel '=' expr ')' ')'
                                         { ls_option_ewa_filter($5, $7, false); }
+    | FILTER '(' EWA '(' ewa_kernel '=' expr ',' ')' ')'
+                                        { ls_option_ewa_filter($5, $7, false); }
     | FILTER '(' EWA '(' ewa_kernel '=' expr ',' float_list ')' ')'
                                         { ls_option_ewa_filter($5, $7, true); }
     | SOLARIZE '(' ENABLED '=' on_off ',' FILENAME '=' file_name ')'

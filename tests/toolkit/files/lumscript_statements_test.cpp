@@ -500,6 +500,7 @@ TEST_F(Statements, EwaFilterAndSolarize) {
   };
   const Case cases[] = {
       {"option(filter(ewa(box = 2)));", "", 402, 2, 0, 0},
+      {"option(filter(ewa(quadratic = 2.5, )));", "", 467, 2.5f, 0, 0},
       {"option(filter(ewa(sinc = 6, (2, 6))));", "", 470, 6, 2, 6},
       {"option(filter(ewa(gaussian = 3, 0.25)));", "", 472, 3, 0.25f, 0},
       {"option(filter(ewa(bessel = 5, (1, 5, 4))));", "", 471, 5, 1, 5},
