@@ -906,8 +906,21 @@ option_item
     | RAYTRACE '(' raytrace_options ')'
     | TEXTURE '(' texture_option_list ')'
     | ZBUFFER '(' CHEAP '=' on_off ')'  { ls_option_zbuffer_cheap($5); }
+    | FILTER '(' EWA '(' ewa_kernel '=' expr ')' ')'
+                                        { ls_option_ewa_filter($5, $7, false); }
+    | FILTER '(' EWA '(' ewa_kernel '=' expr ',' ')' ')'
+                                        { ls_option_ewa_filter($5, $7, false); }
+    | FILTER '(' EWA '(' ewa_kernel '=' expr ',' float_list ')' ')'
+                                        { ls_option_ewa_filter($5, $7, true); }
+    | SOLARIZE '(' ENABLED '=' on_off ',' FILENAME '=' file_name ')'
+                                        { ls_option_solarize($5, true); }
+    | SOLARIZE '(' ENABLED '=' on_off ',' FILENAME '=' NULLSTRING ')'
+                                        { ls_option_solarize($5, false); }
     | ZBUFFER '(' DEPTHMAP '(' FILENAME '=' file_name ',' ENABLED '=' on_off ')' ')'
                                         { ls_option_depthmap($11); }
+    ;
+ewa_kernel
+    : BOX | TENT | QUADRATIC | CUBIC | CATROM | SINC | BESSEL | GAUSSIAN | MITCHELL
     ;
 automap_scene_cubical
     : %empty                            { ls_automap_target(0); }
@@ -1455,10 +1468,158 @@ surface_option
                                         { ls_layer_remove(); }
     | TEXTURELAYER node_name layer_name '(' RENAME temp_handle_name ')'
                                         { ls_layer_rename(); }
-    | surface_option_not_built          { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    | SOLARIZEOVERRIDE '(' ENABLED '=' solarize_switch ',' FILENAME '=' file_name ')'
+                                        { ls_surface_solarize($5, true); }
+    | SOLARIZEOVERRIDE '(' ENABLED '=' solarize_switch ',' FILENAME '=' NULLSTRING ')'
+                                        { ls_surface_solarize($5, false); }
+    | REFLECTMAP map_reflect '(' reflect_items ')'
+                                        { ls_surface_map_end(LX_LS_MAP_REFLECT); }
+    | CHROME map_chrome '(' chrome_items ')'
+    | CUBICALENVMAP map_cubical '(' cube_items ')'
+                                        { ls_surface_map_end(LX_LS_MAP_CUBICAL); }
+    | SPHENVMAP map_spherical '(' sphere_items ')'
+                                        { ls_surface_map_end(LX_LS_MAP_SPHERICAL); }
+    | RENDERMODEL map_render_model '(' render_model_items ')'
     ;
-surface_option_not_built
-    : REFLECTMAP | CHROME | CUBICALENVMAP | SPHENVMAP | RENDERMODEL | SOLARIZEOVERRIDE
+solarize_switch
+    : DISABLED | ON | OFF
+    ;
+map_reflect
+    : %empty                            { ls_surface_map_begin(LX_LS_MAP_REFLECT); }
+    ;
+map_chrome
+    : %empty                            { ls_surface_map_begin(LX_LS_MAP_CHROME); }
+    ;
+map_cubical
+    : %empty                            { ls_surface_map_begin(LX_LS_MAP_CUBICAL); }
+    ;
+map_spherical
+    : %empty                            { ls_surface_map_begin(LX_LS_MAP_SPHERICAL); }
+    ;
+map_render_model
+    : %empty                            { ls_surface_map_begin(LX_LS_MAP_RENDER_MODEL); }
+    ;
+reflect_items
+    : reflect_item
+    | reflect_items ',' reflect_item
+    ;
+reflect_item
+    : %empty
+    | AUTOMATIC '=' on_off              { ls_reflectmap(0, $3); }
+    | ENABLED '=' on_off                { ls_reflectmap(1, $3); }
+    | REFLECTCOEFF '=' normalised_float { ls_reflectmap(2, $3); }
+    | FILTER '=' sampling_method        { ls_reflectmap(3, $3); }
+    | TEXTUREIMAGE '=' '(' image_type ',' file_name ')'
+                                        { ls_reflectmap(4, $4); }
+    ;
+chrome_items
+    : chrome_item
+    | chrome_items ',' chrome_item
+    ;
+chrome_item
+    : %empty
+    | COLOUR1 '=' colour                { ls_chrome(0, 0, 0); }
+    | COLOUR2 '=' colour                { ls_chrome(1, 0, 0); }
+    | COLOUR3 '=' colour                { ls_chrome(2, 0, 0); }
+    | COLOUR4 '=' colour                { ls_chrome(3, 0, 0); }
+    | ENABLED '=' on_off                { ls_chrome(4, $3, 0); }
+    | REFLECTCOEFF '=' normalised_float { ls_chrome(5, $3, 0); }
+    | RESETMATRIX                       { ls_chrome(6, 0, 0); }
+    | ROTATE '(' axis ',' expr ')'      { ls_chrome(7, $3, $5); }
+    ;
+cube_items
+    : cube_item
+    | cube_items ',' cube_item
+    ;
+cube_item
+    : %empty
+    | AUTOMATIC '=' on_off              { ls_cubicalmap(0, $3, 0); }
+    | ENABLED '=' on_off                { ls_cubicalmap(1, $3, 0); }
+    | LOADFROMCUBFILE '=' file_name     { ls_cubicalmap(2, 0, 0); }
+    | REFLECTCOEFF '=' normalised_float { ls_cubicalmap(3, $3, 0); }
+    | FILTER '=' sampling_method        { ls_cubicalmap(4, $3, 0); }
+    | cube_side '=' '(' image_type ',' file_name ')'
+                                        { ls_cubicalmap(5, $4, $1); }
+    ;
+cube_side
+    : FRONT | BACK | LEFT | RIGHT | TOP | BOTTOM
+    ;
+sphere_items
+    : sphere_item
+    | sphere_items ',' sphere_item
+    ;
+sphere_item
+    : %empty
+    | ENABLED '=' on_off                { ls_sphenvmap(0, $3, 0); }
+    | REFLECTCOEFF '=' normalised_float { ls_sphenvmap(1, $3, 0); }
+    | UOFFSET '=' expr                  { ls_sphenvmap(2, $3, 0); }
+    | VOFFSET '=' expr                  { ls_sphenvmap(3, $3, 0); }
+    | USCALE '=' expr                   { ls_sphenvmap(4, $3, 0); }
+    | VSCALE '=' expr                   { ls_sphenvmap(5, $3, 0); }
+    | RESETMATRIX                       { ls_sphenvmap(6, 0, 0); }
+    | ROTATE '(' axis ',' expr ')'      { ls_sphenvmap(7, $3, $5); }
+    | TEXTURELINK '=' handle_name       { ls_sphenvmap(8, 0, 0); }
+    ;
+render_model_items
+    : render_model_item
+    | render_model_items ',' render_model_item
+    ;
+render_model_item
+    : %empty
+    | ENABLED '=' on_off                { ls_render_model(0, $3); }
+    | OUTLINE '(' outline_items ')'
+    | POLYWIRE '(' polywire_items ')'
+    | EXTRUDE '(' extrude_items ')'     { ls_render_model(12, 0); }
+    | FAKESHADOW '(' fakeshadow_items ')'
+    ;
+outline_items
+    : outline_item
+    | outline_items ',' outline_item
+    ;
+outline_item
+    : %empty
+    | ENABLED '=' on_off                { ls_render_model(1, $3); }
+    | COLOUR '=' colour                 { ls_render_model(2, 0); }
+    ;
+polywire_items
+    : polywire_item
+    | polywire_items ',' polywire_item
+    ;
+polywire_item
+    : %empty
+    | ENABLED '=' on_off                { ls_render_model(3, $3); }
+    | LINEWIDTH '=' positive_float      { ls_render_model(4, $3); }
+    | MODE '=' OUTLINE                  { ls_render_model(5, $3); }
+    | MODE '=' INTERIOR                 { ls_render_model(5, $3); }
+    | MININTERIORAREA '=' positive_float
+                                        { ls_render_model(6, $3); }
+    ;
+extrude_items
+    : extrude_item
+    | extrude_items ',' extrude_item
+    ;
+extrude_item
+    : %empty
+    | ENABLED '=' on_off                { ls_render_model(7, $3); }
+    | DEPTH '=' positive_float          { ls_render_model(8, $3); }
+    | SIDECOLOUR '=' colour             { ls_render_model(9, 0); }
+    | BACKCOLOUR '=' colour             { ls_render_model(10, 0); }
+    | FACEENABLES '=' point2            { ls_render_model(11, 0); }
+    | VANISHINGPOINT '=' point1         { ls_render_model(13, 0); }
+    ;
+fakeshadow_items
+    : fakeshadow_item
+    | fakeshadow_items ',' fakeshadow_item
+    ;
+fakeshadow_item
+    : %empty
+    | ENABLED '=' on_off                { ls_render_model(14, $3); }
+    | PLANEENABLES '=' point1           { ls_render_model(15, 0); }
+    | PLANEOFFSETS '=' point2           { ls_render_model(16, 0); }
+    | SCALE '=' normalised_float        { ls_render_model(17, $3); }
+    | COLOUR1 '=' colour                { ls_render_model(18, 0); }
+    | COLOUR2 '=' colour                { ls_render_model(19, 0); }
+    | COLOUR3 '=' colour                { ls_render_model(20, 0); }
     ;
 opacity_items
     : opacity_item
@@ -1538,12 +1699,84 @@ layer_option
                                         { ls_layer_matrix_op($1, 0, $3, 2); }
     | ROTATE3D '(' expr ',' point1 ',' point2 ')'
                                         { ls_layer_matrix_op($1, 0, $3, 2); }
-    | layer_option_not_built            { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    | layer_blend_mask '=' blend_source { ls_layer_blend_mask($1, $3); }
+    | layer_blend '=' expr              { ls_layer_blend($1, $3); }
+    | MIX '(' mix_items ')'
+    | MODULATE '(' modulate_items ')'
+    | MODULATESRC '(' modulatesrc_items ')'
+    | MULTIPLIER layer_multiplier '(' factor_items ')'
+    | BIAS layer_bias '(' factor_items ')'
     ;
-layer_option_not_built
+layer_blend_mask
     : COLOURBLENDMASK | DIFFUSECOLOURBLENDMASK | AMBIENTCOLOURBLENDMASK | SPECULARCOLOURBLENDMASK
-    | LUMINOUSCOLOURBLENDMASK | COLOURBLEND | DIFFUSECOLOURBLEND | AMBIENTCOLOURBLEND | SPECULARCOLOURBLEND
-    | LUMINOUSCOLOURBLEND | MIX | MODULATE | MODULATESRC | MULTIPLIER | BIAS
+    | LUMINOUSCOLOURBLENDMASK
+    ;
+blend_source
+    : RGB | ALPHACHAN | OFF
+    ;
+layer_blend
+    : COLOURBLEND | DIFFUSECOLOURBLEND | AMBIENTCOLOURBLEND | SPECULARCOLOURBLEND | LUMINOUSCOLOURBLEND
+    ;
+mix_items
+    : mix_item
+    | mix_items ',' mix_item
+    ;
+mix_item
+    : %empty
+    | mix_target '=' expr               { ls_layer_mix($1, $3); }
+    ;
+mix_target
+    : DIFFUSE_COMP | AMBIENT_COMP | LUMINOUS_COMP | REFLECT_COMP | SPECULAR_COMP | FACEOPACITY | REFLECTOPACITY
+    ;
+modulate_items
+    : modulate_item
+    | modulate_items ',' modulate_item
+    ;
+modulate_item
+    : %empty
+    | modulate_target '=' on_off        { ls_layer_modulate($1, $3, false); }
+    | FACEOPACITY INVERT '=' on_off     { ls_layer_modulate($1, $4, true); }
+    | REFLECTOPACITY INVERT '=' on_off  { ls_layer_modulate($1, $4, true); }
+    ;
+modulate_target
+    : COLOUR | BUMP | FACEOPACITY | REFLECTOPACITY | AMBIENTCOLOUR | LUMINOUSCOLOUR | SPECULARCOLOUR
+    | DIFFUSE_COMP | AMBIENT_COMP | LUMINOUS_COMP | REFLECT_COMP | SPECULAR_COMP
+    ;
+modulatesrc_items
+    : modulatesrc_item
+    | modulatesrc_items ',' modulatesrc_item
+    ;
+modulatesrc_item
+    : %empty
+    | colour_channel '=' modulation_source
+                                        { ls_layer_source($1, $3); }
+    | scalar_channel '=' modulation_source
+                                        { ls_layer_source($1, $3); }
+    ;
+modulation_source
+    : RGB | ALPHACHAN
+    ;
+layer_multiplier
+    : %empty                            { ls_layer_factor_target(true); }
+    ;
+layer_bias
+    : %empty                            { ls_layer_factor_target(false); }
+    ;
+factor_items
+    : factor_item
+    | factor_items ',' factor_item
+    ;
+factor_item
+    : %empty
+    | colour_channel '=' point1         { ls_layer_factor($1, 0); }
+    | scalar_channel '=' expr           { ls_layer_factor($1, $3); }
+    ;
+colour_channel
+    : COLOUR | AMBIENTCOLOUR | SPECULARCOLOUR | LUMINOUSCOLOUR
+    ;
+scalar_channel
+    : BUMPU | BUMPV | FACEOPACITY | REFLECTOPACITY | DIFFUSE_COMP | AMBIENT_COMP | SPECULAR_COMP
+    | LUMINOUS_COMP | REFLECT_COMP
     ;
 
 /* ---- Textures ---------------------------------------------------------------- */
@@ -1609,7 +1842,21 @@ image_item
     | COMPUTEMAP '=' on_off             { ls_texture_value(13, $3); }
     | CROPWINDOW '=' '(' normalised_float ',' normalised_float ',' normalised_float ',' normalised_float ')'
                                         { ls_texture_cropwindow($4, $6, $8, $10); }
-    | ALPHACHANSRC                      { if (ls_skip_option($1, yychar == TOK_YYEMPTY ? -1 : yychar)) yyclearin; }
+    | ALPHACHANSRC '=' '(' alpha_items ')'
+    ;
+alpha_items
+    : alpha_item
+    | alpha_items ',' alpha_item
+    ;
+alpha_item
+    : %empty
+    | TYPE '=' alpha_type               { ls_texture_alpha(0, $3); }
+    | INVERT '=' on_off                 { ls_texture_alpha(1, $3); }
+    | CHROMAKEYCOLOR '=' colour         { ls_texture_alpha(2, 0); }
+    | CHROMAKEYTOLERANCE '=' point1     { ls_texture_alpha(3, 0); }
+    ;
+alpha_type
+    : OFF | TYPE1 | TYPE2 | TYPE3 | TYPE4 | TYPE5 | TYPE6 | TYPE7 | TYPE8 | TYPE9 | TYPE10
     ;
 image_type
     : DGPRLE | RASTER | TIFFIMG | TARGA | GIF | FLIC | JPEG | BMP | IFFIMG | SOFT_PIC | SGI_IMG | PSD_IMG | EI_IMG

@@ -29,6 +29,8 @@
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/surfaces_services.h"
+#include "toolkit/surfaces/colour_maps.h"
+#include "toolkit/surfaces/ewa_filter.h"
 
 namespace {
 
@@ -325,7 +327,6 @@ void ls_atmosphere_end() {
 namespace {
 
 constexpr std::int16_t kBgColour = 327, kBgColourMap = 313, kBgGradient = 793, kBgPattern = 623, kBgSurface = 433;
-constexpr const char* kBackgroundCaller = "background";
 
 // Gives back what the previous kind held (a surface's use, a colour map).
 void release_background(std::int16_t next_kind) {
@@ -335,7 +336,7 @@ void release_background(std::int16_t next_kind) {
     b.surface = nullptr;
   }
   if (b.type == kBgColourMap && next_kind != kBgColourMap && b.colormap)
-    b.colormap = Lv_Scene_Surfaces_Seam.init_colormap(kBackgroundCaller, "none", b.colormap);
+    b.colormap = init_colormap("none", static_cast<LdColorMap*>(b.colormap));
 }
 
 }  // namespace
@@ -349,7 +350,7 @@ void ls_background_colour() {
 void ls_background_colourmap() {
   release_background(kBgColourMap);
   LX_Background_Settings& b = curr_scene->background;
-  b.colormap = Lv_Scene_Surfaces_Seam.init_colormap(kBackgroundCaller, Lv_Lumscript_Registers.path.c_str(), b.colormap);
+  b.colormap = init_colormap(Lv_Lumscript_Registers.path.c_str(), static_cast<LdColorMap*>(b.colormap));
   b.type = b.colormap ? kBgColourMap : kBgColour;
 }
 
@@ -804,4 +805,24 @@ void ls_option_depthmap(float on) {
   if (!LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) return;
   curr_scene->depth_map = on_of(on);
   std::snprintf(curr_scene->depth_map_file, sizeof curr_scene->depth_map_file, "%s", path.c_str());
+}
+
+void ls_option_ewa_filter(float kernel, float support, bool with_list) {
+  // The support counts as the first of the (at most four) filter values.
+  const LumscriptParseRegisters& r = Lv_Lumscript_Registers;
+  float values[3] = {0.0f, 0.0f, 0.0f};
+  int count = 1;
+  if (with_list) {
+    for (int i = 0; i < r.list_count && i < 3; ++i) values[i] = r.list[i];
+    count += r.list_count < 3 ? r.list_count : 3;
+  }
+  change_ewa_filter(lx_code::EWA, code_of(kernel), static_cast<std::int16_t>(count), support, values[0], values[1],
+                    values[2]);
+}
+
+void ls_option_solarize(float on, bool named) {
+  LX_Scene* s = curr_scene;
+  s->solarize = on_of(on);
+  s->solarize_colormap = init_colormap(named ? Lv_Lumscript_Registers.path.c_str() : "none",
+                                       static_cast<LdColorMap*>(s->solarize_colormap));
 }

@@ -75,3 +75,10 @@ void ls_option_raytrace(int which, float value);
 void ls_option_texture(int which, float value);
 void ls_option_zbuffer_cheap(float on);
 void ls_option_depthmap(float on);  // path register
+// filter(ewa(kernel = support [, list])): the list (float-list register,
+// when given) continues the support with the kernel's parameter, the
+// window code and the window's parameter.
+void ls_option_ewa_filter(float kernel, float support, bool with_list);
+// solarize(enabled, filename): the map's name in the path register when
+// named; an empty name releases the scene's map.
+void ls_option_solarize(float on, bool named);

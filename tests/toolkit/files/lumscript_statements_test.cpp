@@ -18,6 +18,8 @@
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/ewa_filter.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -188,6 +190,14 @@ TEST_F(Statements, AtmosphereAndBackgroundReachTheScene) {
   EXPECT_FLOAT_EQ(curr_scene->background.constant_colour.g, 1.0f);
   run("atmosphere(mist(scale = 0));");
   EXPECT_FLOAT_EQ(curr_scene->mist_thickness, 4.0f);
+  // A colour map behind the scene, released again by a colour.
+  write("sky.cmp", "cmaplength 2\nentry 0 0 0\nentry 0 0 255\n");
+  run("background(colourmap(filename = sky));");
+  EXPECT_EQ(curr_scene->background.type, 313) << report_texts();
+  EXPECT_NE(curr_scene->background.colormap, nullptr);
+  run("background(colour = (0, 1, 0));");
+  EXPECT_EQ(curr_scene->background.type, 327);
+  EXPECT_EQ(curr_scene->background.colormap, nullptr);
   run("option(autocubenvmap(framecount = 3, antialias(enabled = on, oversample = (2, 2))),"
       "shadowmap(shadowmapsize = 512), raytrace(aathreshold = 0.5, maxspawnedrays = 1e30),"
       "texture(enabled = off, filteroverride = ewa(2)), shownormals(enabled = on, scale = 0));");
@@ -236,12 +246,15 @@ TEST_F(Statements, Surfaces) {
   run("define object o { surface = s; sphere(); }");
   EXPECT_EQ(report_texts(), "");
   EXPECT_EQ(LX_Object_Of(object("o"))->surface, s);
-  // Options this build cannot apply are reported and skipped; the rest stays.
+  // An enabled reflection map without an image is turned off; the rest stays.
   reports().clear();
   run("surface t (reflectmap(enabled = on, reflectcoeff = 0.5), colour = (0, 0, 1));");
-  EXPECT_EQ(count("ERR_FEATURE_NOT_AVAILABLE"), 1) << report_texts();
+  EXPECT_EQ(count("YACC_REFLECTMAP_FN"), 1) << report_texts();
   ASSERT_NE(lookup_surface("t"), nullptr);
   EXPECT_FLOAT_EQ(lookup_surface("t")->colour.b, 1.0f);
+  ASSERT_NE(lookup_surface("t")->reflection_map, nullptr);
+  EXPECT_EQ(lookup_surface("t")->reflection_map->enabled, 0);
+  EXPECT_FLOAT_EQ(lookup_surface("t")->reflection_map->reflect_coeff, 0.5f);
   // A layer without texture is warned about; a scale of 0 is refused.
   reports().clear();
   run("surface u (texturelayer l (uscale = 0));");
@@ -277,6 +290,251 @@ TEST_F(Statements, Textures) {
   run("texture u (image, wrapu = on);");
   EXPECT_EQ(lookup_texture("u"), nullptr);
   EXPECT_NE(report_texts(), "");
+  // The alpha channel's source, its inversion and chroma key.
+  reports().clear();
+  run("texture v (image, textureimage = (tiff, img.tif), alphachansrc = (type = type3, invert = on,"
+      " chromakeycolor = (0, 1, 0), chromakeytolerance = (4, 5, 6)));");
+  EXPECT_EQ(report_texts(), "");
+  LdTexture* v = lookup_texture("v");
+  ASSERT_NE(v, nullptr);
+  EXPECT_EQ(v->image_info.alpha_source, Lt_TYPE3);
+  EXPECT_EQ(v->image_info.invert, 1);
+  EXPECT_FLOAT_EQ(v->image_info.chroma_key.g, 1.0f);
+  EXPECT_EQ(v->image_info.chroma_tolerance[2], 6);
+  ASSERT_NE(v->image_info.image, nullptr);
+  EXPECT_EQ(v->image_info.image->alpha_source, Lt_TYPE3);
+  // A new source on an existing texture rebinds its image.
+  run("texture v (image, alphachansrc = (type = off));");
+  EXPECT_EQ(v->image_info.alpha_source, Lt_OFF);
+  ASSERT_NE(v->image_info.image, nullptr);
+  EXPECT_EQ(v->image_info.image->alpha_source, Lt_OFF);
+  // Tolerances are 16-bit values.
+  reports().clear();
+  run("texture v (image, alphachansrc = (chromakeytolerance = (1, 1e9, 1)));");
+  EXPECT_EQ(count("YACC_NUM_RANGE"), 1) << report_texts();
+  EXPECT_EQ(v->image_info.chroma_tolerance[2], 6);
+}
+
+// Each map, render-model and solarize option of a new surface "s", the
+// report it gives and the field it leaves.
+TEST_F(Statements, SurfaceMapOptions) {
+  run("texture img (image, textureimage = (tiff, img.tif)); texture proc (procedural, name = marble);");
+  write("sol.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n");
+  struct Case {
+    const char* options;
+    const char* key;
+    float (*field)(const Surface_Type&);
+    float expected;
+  };
+  const Case cases[] = {
+      {"reflectmap(enabled = on, textureimage = (tiff, r.tif), filter = bilinear)", "",
+       [](const Surface_Type& s) -> float { return s.reflection_map->enabled * 1000 + s.reflection_map->image.filter; },
+       1456},
+      {"reflectmap(automatic = on, enabled = off)", "",
+       [](const Surface_Type& s) -> float { return s.reflection_map->automatic; }, 1},
+      {"chrome(colour3 = (0, 0, 1), enabled = on, reflectcoeff = 0.25)", "",
+       [](const Surface_Type& s) { return s.chrome->sky.b + s.chrome->reflect_coeff; }, 1.25f},
+      {"chrome(rotate(zaxis, 90))", "", [](const Surface_Type& s) { return std::fabs(s.chrome->rotation->m[0][1]); },
+       1},
+      {"chrome(rotate(zaxis, 90), resetmatrix)", "", [](const Surface_Type& s) { return s.chrome->rotation->m[0][0]; },
+       1},
+      {"cubicalenvmap(enabled = on)", "ERR_CUBICALENVMAP_2D",
+       [](const Surface_Type& s) -> float { return s.cubical_map->enabled; }, 0},
+      {"cubicalenvmap(enabled = on, automatic = on)", "",
+       [](const Surface_Type& s) -> float { return s.cubical_map->enabled; }, 1},
+      {"cubicalenvmap(enabled = on, top = (tiff, top.tif), filter = pointsample)", "",
+       [](const Surface_Type& s) -> float {
+         return s.cubical_map->enabled + (s.cubical_map->faces[LX_FACE_TOP].image != nullptr) +
+                s.cubical_map->faces[LX_FACE_BACK].filter;
+       },
+       454},
+      {"sphenvmap(enabled = on)", "YACC_SPHENV_FN",
+       [](const Surface_Type& s) -> float { return s.spherical_map->enabled; }, 0},
+      {"sphenvmap(enabled = on, texturelink = proc)", "YACC_SPHENV_2D",
+       [](const Surface_Type& s) -> float { return s.spherical_map->enabled + (s.spherical_map->texture != nullptr); },
+       0},
+      {"sphenvmap(enabled = on, texturelink = img, uscale = 4, voffset = 0.5)", "",
+       [](const Surface_Type& s) { return s.spherical_map->enabled + s.spherical_map->u_scale + s.spherical_map->v_offset; },
+       1.75f},
+      {"sphenvmap(vscale = 0)", "YACC_UVSCALE", [](const Surface_Type& s) { return s.spherical_map->v_scale; }, 1},
+      {"sphenvmap(rotate(xaxis, 30))", "", [](const Surface_Type& s) -> float { return s.spherical_map->rotated; }, 1},
+      {"rendermodel(enabled = on)", "",
+       [](const Surface_Type& s) -> float {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.outliner + r.outline_fill + r.extrude + r.fake_shadow;
+       },
+       4},
+      {"rendermodel(outline(enabled = on, colour = (0, 1, 0)))", "",
+       [](const Surface_Type& s) { return s.render_model->outliner + s.render_model->outliner_colour.g; }, 2},
+      {"rendermodel(polywire(enabled = on, linewidth = 3, mode = interior, mininteriorarea = 0.5))", "",
+       [](const Surface_Type& s) {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.outline_fill + r.outline_width + r.mode + r.delta_area;
+       },
+       668.5f},
+      {"rendermodel(extrude(enabled = on, depth = 2, faceenables = (0, 0, 0)))", "YACC_EXTRUDE_ENABLE",
+       [](const Surface_Type& s) -> float {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.front_face_enabled * 100 + r.side_face_enabled * 10 + r.back_face_enabled;
+       },
+       10},
+      {"rendermodel(extrude(faceenables = (1, 0, 1), vanishingpoint = (1, 2, 3), backcolour = (1, 0, 0)))", "",
+       [](const Surface_Type& s) {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.vanishing_point[2] + r.vanishing_point[3] + r.vanishing_point_enabled + r.back_colour.r;
+       },
+       6},
+      {"rendermodel(fakeshadow(enabled = on, planeenables = (1, 0, 1), planeoffsets = (4, 5, 6), scale = 0.5,"
+       " colour2 = (0, 0, 1)))",
+       "",
+       [](const Surface_Type& s) {
+         const LX_RenderModel_Params& r = *s.render_model;
+         return r.fake_shadow + r.shadow_plane_mask[2] + r.shadow_plane_position[1] + r.colour_scale +
+                r.plane_colour[1].b;
+       },
+       8.5f},
+      {"solarizeoverride(enabled = on, filename = sol)", "ERR_CMAP_ERR7",
+       [](const Surface_Type& s) -> float { return s.solarize_override + (s.solarize_colormap != nullptr); }, 295},
+      {"solarizeoverride(enabled = off, filename = \"\")", "",
+       [](const Surface_Type& s) -> float { return s.solarize_override + (s.solarize_colormap != nullptr); }, 271},
+  };
+  for (const Case& c : cases) {
+    run("remove(surface = s);");
+    reports().clear();
+    run(std::string("surface s (") + c.options + ");");
+    if (*c.key)
+      EXPECT_EQ(count(c.key), 1) << c.options << ": " << report_texts();
+    else
+      EXPECT_EQ(report_texts(), "") << c.options;
+    Surface_Type* s = lookup_surface("s");
+    ASSERT_NE(s, nullptr) << c.options;
+    EXPECT_FLOAT_EQ(c.field(*s), c.expected) << c.options;
+  }
+  // A spherical map's link counts as a user of the texture; relinking moves it.
+  LdTexture* img = lookup_texture("img");
+  const std::int32_t users = img->user_count;
+  run("surface s (sphenvmap(texturelink = img));");
+  EXPECT_EQ(img->user_count, users + 1);
+  run("surface s (sphenvmap(texturelink = proc));");
+  EXPECT_EQ(img->user_count, users);
+}
+
+// Each layer option, run on a fresh layer "l" of surface "s", and the field
+// it leaves.
+TEST_F(Statements, TextureLayerOptions) {
+  run("texture t (procedural, name = marble);");
+  struct Case {
+    const char* options;
+    float (*field)(const LdSurfTxtr&);
+    float expected;
+  };
+  const Case cases[] = {
+      {"colourblendmask = alphachan", [](const LdSurfTxtr& l) -> float { return l.blend_mask[0]; }, 789},
+      {"diffusecolourblendmask = rgb", [](const LdSurfTxtr& l) -> float { return l.blend_mask[0]; }, 264},
+      {"ambientcolourblendmask = alphachan", [](const LdSurfTxtr& l) -> float { return l.blend_mask[1]; }, 789},
+      {"specularcolourblendmask = rgb", [](const LdSurfTxtr& l) -> float { return l.blend_mask[2]; }, 264},
+      {"luminouscolourblendmask = off", [](const LdSurfTxtr& l) -> float { return l.blend_mask[3]; }, 271},
+      {"colourblend = 0.25", [](const LdSurfTxtr& l) { return l.blend[0]; }, 0.25f},
+      {"diffusecolourblend = 0.5", [](const LdSurfTxtr& l) { return l.blend[0]; }, 0.5f},
+      {"ambientcolourblend = 0.75", [](const LdSurfTxtr& l) { return l.blend[1]; }, 0.75f},
+      {"specularcolourblend = 0.125", [](const LdSurfTxtr& l) { return l.blend[2]; }, 0.125f},
+      {"luminouscolourblend = 0.375", [](const LdSurfTxtr& l) { return l.blend[3]; }, 0.375f},
+      {"mix(diffuse = 0.5, faceopacity = 0.25)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_DIFFUSE]; }, 0.5f},
+      {"mix(diffuse = 0.5, faceopacity = 0.25)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_FACE_OPACITY]; },
+       0.25f},
+      {"mix(reflectopacity = 0.125)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_REFLECT_OPACITY]; }, 0.125f},
+      {"mix(specular = 0.625)", [](const LdSurfTxtr& l) { return l.mix[LX_LM_SPECULAR]; }, 0.625f},
+      {"modulate(colour = off, bump = on, reflect = on)",
+       [](const LdSurfTxtr& l) -> float { return l.modulate & (LX_MOD_COLOUR | LX_MOD_BUMP | LX_MOD_REFLECT); },
+       LX_MOD_BUMP | LX_MOD_REFLECT},
+      {"modulate(faceopacity invert = on, reflectopacity invert = on, faceopacity = on)",
+       [](const LdSurfTxtr& l) -> float {
+         return l.modulate & (LX_MOD_FACE_OPACITY_INVERT | LX_MOD_REFLECT_OPACITY_INVERT | LX_MOD_FACE_OPACITY);
+       },
+       LX_MOD_FACE_OPACITY_INVERT | LX_MOD_REFLECT_OPACITY_INVERT | LX_MOD_FACE_OPACITY},
+      {"modulate(luminouscolour = on, specularcolour = on)",
+       [](const LdSurfTxtr& l) -> float { return l.modulate & (LX_MOD_LUMINOUS_COLOUR | LX_MOD_SPECULAR_COLOUR); },
+       LX_MOD_LUMINOUS_COLOUR | LX_MOD_SPECULAR_COLOUR},
+      {"modulatesrc(ambientcolour = alphachan)", [](const LdSurfTxtr& l) -> float { return l.source[LX_LC_AMBIENT]; },
+       789},
+      {"modulatesrc(bumpv = alphachan)", [](const LdSurfTxtr& l) -> float { return l.source[4 + LX_LS_BUMPV]; }, 789},
+      {"modulatesrc(bumpv = alphachan, bumpv = rgb)",
+       [](const LdSurfTxtr& l) -> float { return l.source[4 + LX_LS_BUMPV]; }, 264},
+      {"multiplier(specularcolour = (0.5, 2, 3))",
+       [](const LdSurfTxtr& l) { return l.colour_multiplier[LX_LC_SPECULAR][1]; }, 2},
+      {"multiplier(reflectopacity = 4)", [](const LdSurfTxtr& l) { return l.multiplier[LX_LS_REFLECT_OPACITY]; }, 4},
+      {"bias(colour = (0.5, 0.25, 0.125))", [](const LdSurfTxtr& l) { return l.colour_bias[LX_LC_COLOUR][2]; },
+       0.125f},
+      {"bias(luminous = -1, bumpu = 3)", [](const LdSurfTxtr& l) { return l.bias[LX_LS_LUMINOUS]; }, -1},
+      {"bias(luminous = -1, bumpu = 3)", [](const LdSurfTxtr& l) { return l.bias[LX_LS_BUMPU]; }, 3},
+  };
+  for (const Case& c : cases) {
+    run("remove(surface = s);");
+    reports().clear();
+    run(std::string("surface s (texturelayer l (texturelink = t, ") + c.options + "));");
+    EXPECT_EQ(report_texts(), "") << c.options;
+    Surface_Type* s = lookup_surface("s");
+    ASSERT_NE(s, nullptr) << c.options;
+    ASSERT_NE(s->layers, nullptr) << c.options;
+    EXPECT_FLOAT_EQ(c.field(*s->layers), c.expected) << c.options;
+  }
+  // An existing layer is changed in place.
+  run("surface s (texturelayer l (bias(bumpu = 7), colourblend = 0.5));");
+  EXPECT_FLOAT_EQ(lookup_surface("s")->layers->bias[LX_LS_BUMPU], 7.0f);
+  EXPECT_FLOAT_EQ(lookup_surface("s")->layers->bias[LX_LS_LUMINOUS], -1.0f);
+  EXPECT_FLOAT_EQ(lookup_surface("s")->layers->blend[0], 0.5f);
+  // A target an option does not have is a syntax error.
+  reports().clear();
+  run("surface w (texturelayer l (texturelink = t, mix(colour = 1)));");
+  EXPECT_TRUE(contains(report_texts(), "--> parse error.")) << report_texts();
+  EXPECT_EQ(lookup_surface("w"), nullptr);
+}
+
+TEST_F(Statements, EwaFilterAndSolarize) {
+  struct Case {
+    const char* text;
+    const char* key;
+    std::int16_t kernel;
+    float support, parameter;
+    std::int16_t window;
+  };
+  const Case cases[] = {
+      {"option(filter(ewa(box = 2)));", "", 402, 2, 0, 0},
+      {"option(filter(ewa(quadratic = 2.5, )));", "", 467, 2.5f, 0, 0},
+      {"option(filter(ewa(sinc = 6, (2, 6))));", "", 470, 6, 2, 6},
+      {"option(filter(ewa(gaussian = 3, 0.25)));", "", 472, 3, 0.25f, 0},
+      {"option(filter(ewa(bessel = 5, (1, 5, 4))));", "", 471, 5, 1, 5},
+      {"option(filter(ewa(mitchell = 4, (0.5, 0.25))));", "", 473, 4, 0.5f, 0},
+      // A window on a kernel that takes none is refused; the kernel stays.
+      {"option(filter(ewa(tent = 2, (0, 3))));", "ERR_FILT_FIR_WIN", 466, 2, 0, 0},
+      {"option(filter(ewa(cubic = -1)));", "ERR_FILT_SUP_POS", 468, 4, 0, 0},
+  };
+  for (const Case& c : cases) {
+    run("option(filter(ewa(catrom = 4)));");
+    reports().clear();
+    run(c.text);
+    if (*c.key)
+      EXPECT_EQ(count(c.key), 1) << c.text << ": " << report_texts();
+    else
+      EXPECT_EQ(report_texts(), "") << c.text;
+    EXPECT_EQ(ewa_settings.code, c.kernel) << c.text;
+    EXPECT_FLOAT_EQ(ewa_settings.support, c.support) << c.text;
+    EXPECT_FLOAT_EQ(ewa_settings.parameter, c.parameter) << c.text;
+    EXPECT_EQ(ewa_settings.window, c.window) << c.text;
+  }
+  default_ewa_filter();
+  // Solarizing: the switch, and a map released by an empty name.
+  reports().clear();
+  run("option(solarize(enabled = on, filename = \"\"));");
+  EXPECT_EQ(report_texts(), "");
+  EXPECT_EQ(curr_scene->solarize, 1);
+  EXPECT_EQ(curr_scene->solarize_colormap, nullptr);
+  write("sol.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n");
+  run("option(solarize(enabled = off, filename = sol));");
+  EXPECT_EQ(curr_scene->solarize, 0);
+  EXPECT_NE(curr_scene->solarize_colormap, nullptr) << report_texts();
+  run("option(solarize(enabled = on, filename = \"\"));");
+  EXPECT_EQ(curr_scene->solarize_colormap, nullptr);
 }
 
 TEST_F(Statements, CamerasAndTheEye) {
