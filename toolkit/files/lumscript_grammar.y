@@ -439,7 +439,7 @@ object_item
     | primitive_not_built               { ls_not_built_primitive($1, yychar != TOK_YYEMPTY); yyclearin; }
     ;
 primitive_not_built
-    : NURBPATCH | GENCYL | SWEPTCYL | BEZIER | FRACTAL
+    : NURBPATCH | SWEPTCYL | BEZIER | FRACTAL
     ;
 
 primitive
@@ -459,6 +459,8 @@ primitive
                                                         { ls_patch_end(); }
     | REVOLVE revolve_start '(' revolve_prefix CONTOUR '=' '(' revolve_begin revolve_basis revolve_points ')' ')' ';'
                                                         { ls_revolve_end(); }
+    | GENCYL gencyl_start '(' gencyl_prefix gencyl_begin gencyl_sections ')' ';'
+                                                        { ls_gencyl_end(); }
     ;
 /* Each primitive starts from its defaults. */
 box_word
@@ -857,6 +859,62 @@ revolve_point
     | VERTEX '=' two_floats             { ls_revolve_point(regs().point[0][0], regs().point[0][1]); }
     | expr unsigned_expr                { ls_revolve_point($1, $2); }
     | VERTEX expr unsigned_expr         { ls_revolve_point($2, $3); }
+    ;
+
+/* Generalised cylinders: the settings, then the sections in any order.
+   Every entry form is accepted in every section, so that an entry of the
+   wrong kind is reported by its section's rule rather than as a parse
+   error. */
+gencyl_start
+    : %empty                            { ls_gencyl_begin(); }
+    ;
+gencyl_prefix
+    : %empty
+    | gencyl_prefix gencyl_setting ','
+    ;
+gencyl_setting
+    : CAPPED '=' on_off                 { ls_gencyl_capped($3); }
+    | PATHSUBDIV '=' expr               { regs().path_subdiv = $3; }
+    | CONTOURSUBDIV '=' expr            { regs().contour_subdiv = $3; }
+    | TWISTANGLE '=' expr               { ls_gencyl_twist($3); }
+    | YACC_OFFSET '=' '(' expr ',' expr ')'
+                                        { ls_gencyl_offset($4, $6); }
+    ;
+gencyl_begin
+    : %empty                            { ls_gencyl_start(); }
+    ;
+gencyl_sections
+    : gencyl_section
+    | gencyl_sections ',' gencyl_section
+    ;
+gencyl_section
+    : gencyl_spline_word '=' '(' gencyl_basis gencyl_entries ')'
+    | gencyl_plain_word '=' '(' gencyl_entries ')'
+    ;
+gencyl_spline_word
+    : PATH                              { ls_gencyl_section($1); }
+    | CONTOUR                           { ls_gencyl_section($1); }
+    ;
+gencyl_plain_word
+    : SCALE                             { ls_gencyl_section($1); }
+    | ROTATE                            { ls_gencyl_section($1); }
+    | COLOUR                            { ls_gencyl_section($1); }
+    ;
+gencyl_basis
+    : %empty
+    | BASIS '(' TYPE '=' revolve_basis_type ',' TENSION '=' expr ')' ','
+                                        { ls_gencyl_basis($5, $9); }
+    ;
+gencyl_entries
+    : gencyl_entry
+    | gencyl_entries ',' gencyl_entry
+    ;
+gencyl_entry
+    : %empty
+    | expr                              { ls_gencyl_number($1); }
+    | two_floats                        { ls_gencyl_point(2, regs().point[0][0], regs().point[0][1], 0.0f); }
+    | point1                            { ls_gencyl_point(3, regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    | COLOUR '=' colour                 { ls_gencyl_colour(); }
     ;
 
 /* ---- Options and rendering ------------------------------------------------ */

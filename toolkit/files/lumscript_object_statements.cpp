@@ -596,3 +596,133 @@ void ls_revolve_end() {
   revolve.started = false;
   LX_Count_Primitive();
 }
+
+// --- generalised cylinders --------------------------------------------------------------------
+
+namespace {
+// The sections in the order of their counts below.
+constexpr std::int16_t kGencylSections[] = {LX_DATA_PATH, LX_DATA_CONTOUR, LX_DATA_SCALE, LX_DATA_ROTATE,
+                                            LX_DATA_COLOR};
+enum Gencyl_Index { gc_path, gc_contour, gc_scale, gc_rotate, gc_colour };
+
+struct Gencyl_Parse {
+  std::int16_t capped = 0;
+  float twist = 0.0f;
+  float offset[2] = {0.0f, 0.0f};
+  bool has_twist = false, has_offset = false;
+  int section = gc_path;
+  std::int32_t counts[5] = {};
+  std::int16_t type[2] = {lx_code::BETA2, lx_code::BETA2};  // path, contour
+  float tension[2] = {0.0f, 0.0f};
+  bool started = false;
+};
+Gencyl_Parse gencyl;
+
+// Hands one entry to the primitive in the current section, counted. The
+// record keeps 16-bit counts, so a longer section ends the run.
+void gencyl_entry(float x, float y, float z) {
+  std::int32_t& count = gencyl.counts[gencyl.section];
+  if (count >= 32767) {
+    Lx_Report_Error(LX_FATAL, "YACC_NUM_RANGE", kLumscriptCaller, static_cast<double>(count) + 1, 0LL, 32767LL);
+    return;
+  }
+  ++count;
+  if (gencyl.started)
+    alloc_gencyl_data(x, y, z, 0, 0, kGencylSections[gencyl.section], 0, 0, 0, 0);
+}
+}  // namespace
+
+void ls_gencyl_begin() {
+  gencyl = Gencyl_Parse{};
+  regs().path_subdiv = -1;
+  regs().contour_subdiv = -1;
+}
+
+void ls_gencyl_capped(float on) { gencyl.capped = on != 0.0f ? 1 : 0; }
+
+void ls_gencyl_twist(float angle) {
+  gencyl.twist = angle;
+  gencyl.has_twist = true;
+}
+
+void ls_gencyl_offset(float x, float y) {
+  gencyl.offset[0] = x;
+  gencyl.offset[1] = y;
+  gencyl.has_offset = true;
+}
+
+void ls_gencyl_start() {
+  const LX_Prim_Node* before = curr_scene ? curr_scene->curr_prim : nullptr;
+  alloc_gencyl_data(0.0f, 0.0f, 0.0f, 0, 0, 0, 1, gencyl.capped, subdivision(regs().path_subdiv),
+                    subdivision(regs().contour_subdiv));
+  const LX_Prim_Node* made = curr_scene ? curr_scene->curr_prim : nullptr;
+  gencyl.started = made && made != before && made->kind == LX_PRIM_GENCYL;
+  if (!gencyl.started) return;
+  if (gencyl.has_twist) alloc_gencyl_data(gencyl.twist, 0.0f, 0.0f, 0, 0, LX_GENCYL_TWIST, 0, 0, 0, 0);
+  if (gencyl.has_offset)
+    alloc_gencyl_data(gencyl.offset[0], gencyl.offset[1], 0.0f, 0, 0, LX_GENCYL_OFFSET, 0, 0, 0, 0);
+}
+
+void ls_gencyl_section(float token) {
+  const std::int16_t code = code_of(token);
+  for (int i = 0; i < 5; ++i)
+    if (kGencylSections[i] == code) gencyl.section = i;
+}
+
+void ls_gencyl_basis(float type, float tension) {
+  const int which = gencyl.section == gc_contour ? 1 : 0;
+  gencyl.type[which] = code_of(type);
+  gencyl.tension[which] = tension;
+}
+
+void ls_gencyl_number(float value) {
+  if (gencyl.section != gc_rotate) {
+    Lx_Report_Error(LX_FATAL, "YACC_PARSE_ERR", kLumscriptCaller);
+    return;
+  }
+  gencyl_entry(value, 0.0f, 0.0f);
+}
+
+void ls_gencyl_point(int dimensions, float x, float y, float z) {
+  const int s = gencyl.section;
+  if (dimensions == 2 && s != gc_contour && s != gc_scale && s != gc_rotate) {
+    Lx_Report_Error(LX_FATAL, "YACC_PC_3ARGS", kLumscriptCaller);
+    return;
+  }
+  if (dimensions == 3 && s != gc_path && s != gc_colour) {
+    Lx_Report_Error(LX_FATAL, "YACC_CSR_2ARGS", kLumscriptCaller);
+    return;
+  }
+  gencyl_entry(x, y, z);
+}
+
+void ls_gencyl_colour() {
+  if (gencyl.section != gc_colour) {
+    Lx_Report_Error(LX_FATAL, "YACC_GENCYL_SYN", kLumscriptCaller);
+    return;
+  }
+  const LX_RGBA& c = regs().colour;
+  gencyl_entry(c.r, c.g, c.b);
+}
+
+void ls_gencyl_end() {
+  if (!gencyl.started) return;
+  gencyl.started = false;
+  const std::int32_t* n = gencyl.counts;
+  const auto short_optional = [](std::int32_t count) { return count >= 1 && count <= 3; };
+  if (n[gc_path] < 4 || n[gc_contour] < 4 || short_optional(n[gc_scale]) || short_optional(n[gc_rotate]) ||
+      short_optional(n[gc_colour])) {
+    Lx_Report_Error(LX_FATAL, "YACC_ARRAYS", kLumscriptCaller, static_cast<int>(n[gc_path]),
+                    static_cast<int>(n[gc_contour]));
+    return;
+  }
+  for (int i : {gc_scale, gc_rotate, gc_colour})
+    if (n[i] != 0 && n[i] != n[gc_path]) {
+      Lx_Report_Error(LX_FATAL, "YACC_PNTS_NE", kLumscriptCaller, static_cast<int>(n[i]),
+                      static_cast<int>(n[gc_path]));
+      return;
+    }
+  alloc_gencyl_data(gencyl.tension[0], gencyl.tension[1], 0.0f, gencyl.type[0], gencyl.type[1], LX_GENCYL_TENSION, 0,
+                    0, 0, 0);
+  LX_Count_Primitive();
+}

@@ -80,3 +80,17 @@ void ls_revolve_start();
 void ls_revolve_basis(float type, float tension);
 void ls_revolve_point(float x, float y);
 void ls_revolve_end();
+
+// Generalised cylinders: the settings, the start, each section's entries
+// (checked against the section they stand in) and the count checks.
+void ls_gencyl_begin();
+void ls_gencyl_capped(float on);
+void ls_gencyl_twist(float angle);
+void ls_gencyl_offset(float x, float y);
+void ls_gencyl_start();
+void ls_gencyl_section(float token);
+void ls_gencyl_basis(float type, float tension);
+void ls_gencyl_number(float value);
+void ls_gencyl_point(int dimensions, float x, float y, float z);
+void ls_gencyl_colour();
+void ls_gencyl_end();

@@ -141,7 +141,7 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* text;
     const char* word;
   } cases[] = {
-      {"define object o1 { gencyl(path = ((0,0,0))); sphere(); } printf(1);", "gencyl"},
+      {"define object o1 { sweptcyl(path = ((0,0,0))); sphere(); } printf(1);", "sweptcyl"},
       {"define object o2 { nurbpatch(numuctrlpnts = 4); sphere(); } printf(1);", "nurbpatch"},
       {"define object o3 { fractal((0,0,0), (1,1,1)); sphere(); } printf(1);", "fractal"},
   };

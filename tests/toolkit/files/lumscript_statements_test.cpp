@@ -11,6 +11,7 @@
 #include "lumscript_test_support.h"
 #include "toolkit/files/lumscript_scene_statements.h"
 #include "toolkit/runtime/api/lx_object.h"
+#include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
@@ -91,6 +92,10 @@ TEST_F(Statements, OnlyThePrimitiveAfterATransformMoves) {
   EXPECT_EQ(first->next->matrix, nullptr);
 }
 
+// A generalised cylinder's smallest path and contour.
+#define GC_PATH4 "path = ((0,0,0),(0,1,0),(0,2,0),(0,3,0))"
+#define GC_CONTOUR4 "contour = ((1,0),(0,1),(-1,0),(0,-1))"
+
 // The statements' checks: the snippet, the message key it must report (or
 // "" for none) and the result of the run.
 TEST_F(Statements, ChecksAndResults) {
@@ -143,6 +148,27 @@ TEST_F(Statements, ChecksAndResults) {
       {"", "makecubicalenvmap(instance = i, filename = \"../e.cub\");", "ERR_SCRIPT_PATH", 1},
       {"", "txtrparam(object = nosuch, model = spherical);", "YACC_NO_OBJECT_DEF", LX_SCRIPT_ABANDONED},
       {"", "option(subdivisions(sphere = (8, 4), cone = 12), linestyle = dashed = 0);", "YACC_DASHES", 1},
+      // Generalised cylinders: every section, then each entry in a section it does not belong to.
+      {"", "define object q { gencyl(" GC_PATH4 ", " GC_CONTOUR4 ", scale = ((1,1),(1,1),(2,2),(1,1)), "
+           "rotate = (0, 10, (20, 0), 30), colour = ((1,0,0), colour = (0,1,0), colour = (0,0,1), (1,1,1))); }",
+       "", 1},
+      {"", "define object q { gencyl(" GC_PATH4 ", " GC_CONTOUR4 ", scale = (1, 1, 1, 1)); }", "YACC_PARSE_ERR",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(path = ((0,0),(0,1),(0,2),(0,3)), " GC_CONTOUR4 "); }", "YACC_PC_3ARGS",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(" GC_PATH4 ", contour = ((1,0,0),(0,1,0),(-1,0,0),(0,-1,0))); }",
+       "YACC_CSR_2ARGS", LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(" GC_PATH4 ", " GC_CONTOUR4 ", scale = (colour = (1,0,0))); }",
+       "YACC_GENCYL_SYN", LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(path = ((0,0,0),(0,1,0),(0,2,0)), " GC_CONTOUR4 "); }", "YACC_ARRAYS",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(" GC_PATH4 ", contour = ((1,0),(0,1),(-1,0))); }", "YACC_ARRAYS",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(" GC_PATH4 ", " GC_CONTOUR4 ", rotate = (0, 10)); }", "YACC_ARRAYS",
+       LX_SCRIPT_ABANDONED},
+      {"", "define object q { gencyl(" GC_PATH4 ", " GC_CONTOUR4 ", colour = ((1,0,0),(1,0,0),(1,0,0),(1,0,0),"
+           "(1,0,0))); }",
+       "YACC_PNTS_NE", LX_SCRIPT_ABANDONED},
       // Each point of eye needs its own parentheses.
       {"", "eye (1,2,3);", "parse error", 1},
   };
@@ -160,6 +186,51 @@ TEST_F(Statements, ChecksAndResults) {
     else
       EXPECT_EQ(report_texts(), "") << c.text;
   }
+}
+
+TEST_F(Statements, AGeneralisedCylinderKeepsItsSettingsAndSections) {
+  run("define object g { gencyl(capped = on, pathsubdiv = 5, contoursubdiv = 6, twistangle = 30, offset = (0.5, -1), "
+      "path = (basis(type = cardinal, tension = 0.5), (0,0,0),(0,1,0),(0,2,0),(0,3,0),(0,4,0)), "
+      "contour = (basis(type = beta2, tension = 0.25), (1,0),(0,1),(-1,0),(0,-1)), "
+      "rotate = (0, 10, (20, 0), 30, 40), colour = ((1,0,0), colour = (0,1,0), (0,0,1), (1,1,1), (0,0,0))); }");
+  EXPECT_EQ(report_texts(), "");
+  ASSERT_EQ(primitives("g"), 1);
+  const LX_Prim_Node* prim = LX_Object_Of(object("g"))->primitives;
+  ASSERT_EQ(prim->kind, LX_PRIM_GENCYL);
+  const auto* rec = static_cast<const LX_GenCyl_Struct*>(prim->data);
+  EXPECT_EQ(rec->capped, 1);
+  EXPECT_EQ(rec->path_subdivision, 5);
+  EXPECT_EQ(rec->contour_subdivision, 6);
+  EXPECT_FLOAT_EQ(rec->twist, 30.0f);
+  EXPECT_FLOAT_EQ(rec->offset[0], 0.5f);
+  EXPECT_FLOAT_EQ(rec->offset[1], -1.0f);
+  EXPECT_EQ(rec->path_count, 5);
+  EXPECT_EQ(rec->contour_count, 4);
+  EXPECT_EQ(rec->scale_count, 0);
+  EXPECT_EQ(rec->rotation_count, 5);
+  EXPECT_EQ(rec->colour_count, 5);
+  EXPECT_EQ(rec->path_spline_type, lx_code::CARDINAL);
+  EXPECT_FLOAT_EQ(rec->path_tension, 0.5f);
+  EXPECT_EQ(rec->contour_spline_type, lx_code::BETA2);
+  EXPECT_FLOAT_EQ(rec->contour_tension, 0.25f);
+  run("remove(object = g);");
+  // Without settings: the toolkit's subdivisions and the beta2 bases.
+  run("define object g { gencyl(" GC_CONTOUR4 ", " GC_PATH4 "); }");
+  ASSERT_EQ(primitives("g"), 1);
+  rec = static_cast<const LX_GenCyl_Struct*>(LX_Object_Of(object("g"))->primitives->data);
+  EXPECT_EQ(rec->capped, 0);
+  EXPECT_EQ(rec->path_subdivision, -1);
+  EXPECT_EQ(rec->path_spline_type, lx_code::BETA2);
+  EXPECT_EQ(rec->contour_spline_type, lx_code::BETA2);
+  run("remove(object = g);");
+  // The record counts in 16 bits: a longer section ends the run instead of wrapping.
+  std::string path = "path = (";
+  for (int i = 0; i < 32768; ++i) path += "(0,0,0),";
+  path += "(0,0,0))";
+  reports().clear();
+  EXPECT_EQ(run("define object g { gencyl(" GC_CONTOUR4 ", " + path + "); }"), LX_SCRIPT_ABANDONED);
+  EXPECT_EQ(count("YACC_NUM_RANGE"), 1) << report_texts();
+  EXPECT_EQ(object("g"), nullptr);
 }
 
 TEST_F(Statements, SettingsReachTheScene) {
@@ -608,7 +679,7 @@ TEST_F(Statements, AnErrorInsideADefinitionDeletesItAndParsingResumes) {
   EXPECT_TRUE(contains(log().text, "\tAnswer = 1\n")) << log().text << report_texts();
   // A primitive this build cannot make is reported; the rest is kept.
   reports().clear();
-  run("define object g { gencyl(path = ((0,0,0))); sphere(); }");
+  run("define object g { sweptcyl(path = ((0,0,0))); sphere(); }");
   EXPECT_EQ(count("ERR_SCRIPT_NOT_BUILT"), 1);
   EXPECT_EQ(primitives("g"), 1);
 }
