@@ -245,6 +245,13 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
 
 }  // namespace
 
+std::string LX_Texture_Palette_Option(int depth, LdToken type, bool sgi_keeps) {
+  if (depth < 1 || depth > 8 || type == Lt_JPEG || type == Lt_PPM || type == Lt_SOFTPIC ||
+      (sgi_keeps && type == Lt_SGIIMG))
+    return std::string();
+  return "colormaplength = " + std::to_string(depth);
+}
+
 int LX_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory, LdToken type,
                                  const char* extension, const char* options, std::int16_t rewrite, std::int16_t width,
                                  std::int16_t height, std::int16_t quantize) {

@@ -6,6 +6,7 @@
 // (Lx_Convert_Image_File_Format).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_types.h"
@@ -82,6 +83,11 @@ int LX_OutputDriverEnables_Callback(LX_Enum_Info_Struct* info);
 int LX_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory,
                                  LdToken type, const char* extension, const char* options, std::int16_t rewrite,
                                  std::int16_t width, std::int16_t height, std::int16_t quantize);
+// The option text exporters hand the conversion for a texture image: with
+// a colour depth of 1 to 8, "colormaplength = <depth>" unless the target
+// type keeps its colours (JPEG, PPM, Softimage, and SGI when sgi_keeps is
+// set); otherwise "".
+std::string LX_Texture_Palette_Option(int depth, LdToken type, bool sgi_keeps);
 // The API call: the same ten arguments, then Lt_CMDEND.
 int Lx_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory, LdToken type,
                                  const char* extension, const char* options, int rewrite, int width, int height,

@@ -58,11 +58,9 @@ void lx_3ds_convert_texture_bitmaps(const std::string& output) {
   const int depth = tds_out.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const LX_3DS_Texture_Entry& e : entries) {
-    char options[64] = "";
-    if (mapped && e.type != Lt_JPEG && e.type != Lt_PPM && e.type != Lt_SOFTPIC && e.type != Lt_SGIIMG)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, e.type, true);
     LX_Convert_Image_File_Format(e.source.c_str(), e.target.c_str(), directory.c_str(), e.type,
-                                 tds_out.autoconvert_bitmap_format_string.c_str(), options[0] ? options : nullptr, 1,
+                                 tds_out.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
                                  tds_out.texture_x_res, tds_out.texture_y_res, mapped ? 1 : 0);
   }
 }

@@ -355,16 +355,14 @@ void lx_c4d_convert_texture_bitmaps() {
   const bool mapped = depth >= 1 && depth <= 8;
   for (const C4D_Texture_Entry& e : c4d.textures) {
     if (!e.type || e.target == e.source) continue;
-    char options[64] = "";
-    if (mapped && e.type != Lt_JPEG && e.type != Lt_PPM && e.type != Lt_SOFTPIC)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, e.type, false);
     std::string base = last_component(e.target);
     base = base.substr(0, base.rfind('.'));
     if (base.empty() || base == "." || base == "..") continue;
     std::string directory = directory_part(e.target);
     if (directory.empty()) directory = c4d.directory.empty() ? "." : c4d.directory;
     LX_Convert_Image_File_Format(e.source.c_str(), base.c_str(), directory.c_str(), e.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options[0] ? options : nullptr, 1,
+                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
                                  o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
   }
   curr_scene->confirm_overwrites = saved;

@@ -152,16 +152,14 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
   const bool mapped = depth >= 1 && depth <= 8;
   for (const Detailer_Bitmap_Node& n : detailer.bitmaps) {
     if (n.source.empty() || !n.type) continue;
-    char options[64] = "";
-    if (mapped && n.type != Lt_JPEG && n.type != Lt_PPM && n.type != Lt_SOFTPIC)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
     // Only the file-name part: a name such as ../../x.tga or an absolute
     // path must not place a file outside the output folder.
     std::string base = last_component(n.target);
     base = base.substr(0, base.find('.'));
     if (base.empty()) continue;
     LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options[0] ? options : nullptr, 1,
+                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
                                  o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
   }
 }

@@ -314,13 +314,11 @@ void LX_LW_Convert_Bitmaps() {
   const int depth = lw_out.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const LW_Bitmap_Conversion& c : conversions) {
-    char options[64] = "";
-    if (mapped && c.type != Lt_JPEG && c.type != Lt_PPM && c.type != Lt_SOFTPIC && c.type != Lt_SGIIMG)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, c.type, true);
     const std::size_t slash = c.target.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? std::string() : c.target.substr(0, slash);
     LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), c.type,
-                                 lw_out.autoconvert_bitmap_format_string, options, 1, lw_out.texture_x_res,
+                                 lw_out.autoconvert_bitmap_format_string, options.c_str(), 1, lw_out.texture_x_res,
                                  lw_out.texture_y_yres, mapped ? 1 : 0);
   }
   curr_scene->confirm_overwrites = confirm;

@@ -92,11 +92,9 @@ void lx_flt_convert_textures() {
       std::error_code ec;
       std::filesystem::create_directories(directory, ec);
     }
-    char options[64] = "";
-    if (mapped && e.image_type != Lt_JPEG && e.image_type != Lt_PPM && e.image_type != Lt_SOFTPIC)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, e.image_type, false);
     LX_Convert_Image_File_Format(e.image->file_name, e.file.c_str(), directory.c_str(), e.image_type,
-                                 extension.c_str(), options[0] ? options : nullptr, 1, flt_out.texture_x_res,
+                                 extension.c_str(), options.c_str(), 1, flt_out.texture_x_res,
                                  flt_out.texture_y_res, mapped ? 1 : 0);
   }
 }

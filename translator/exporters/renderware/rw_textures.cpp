@@ -113,16 +113,14 @@ void LX_RW_Convert_Bitmaps() {
                                                             : o.autoconvert_bitmap_format_string;
   for (const RW_Txtr_File_Name_Node& n : rw.textures) {
     if (n.target == n.source || !n.type) continue;
-    char options[64] = "";
-    if (mapped && n.type != Lt_JPEG && n.type != Lt_PPM && n.type != Lt_SOFTPIC)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
     // Only the file-name part: a name such as ../../x.tga or an absolute
     // path must not place a file outside the output folder.
     std::string base = rw_last_component(n.target);
     base = base.substr(0, base.find('.'));
     if (base.empty() || base == "..") continue;
     LX_Convert_Image_File_Format(n.given.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 extension.empty() ? nullptr : extension.c_str(), options[0] ? options : nullptr, 1,
+                                 extension.empty() ? nullptr : extension.c_str(), options.c_str(), 1,
                                  o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
   }
 }

@@ -132,13 +132,11 @@ void LX_Wavefront_Convert_Bitmaps() {
   const int depth = wave_out.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const Wavefront_Bitmap_Node& n : bitmap_list) {
-    char options[64] = "";
-    if (mapped && n.type != Lt_JPEG && n.type != Lt_PPM && n.type != Lt_SOFTPIC && n.type != Lt_SGIIMG)
-      std::snprintf(options, sizeof options, "colormaplength = %d", depth);
+    const std::string options = LX_Texture_Palette_Option(depth, n.type, true);
     const std::size_t slash = n.target.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? std::string() : n.target.substr(0, slash);
     LX_Convert_Image_File_Format(n.source.c_str(), n.target.c_str(), directory.c_str(), n.type,
-                                 wave_out.autoconvert_bitmap_format_string, options[0] ? options : nullptr, 1,
+                                 wave_out.autoconvert_bitmap_format_string, options.c_str(), 1,
                                  wave_out.texture_x_res, wave_out.texture_y_yres, mapped ? 1 : 0);
   }
   curr_scene->confirm_overwrites = confirm;
