@@ -63,7 +63,7 @@ if [ "$mode" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi
 if [ "$mode" = "--bench" ]; then
-  PACKAGES="$PACKAGES time openctm-tools"
+  PACKAGES="$PACKAGES time openctm-tools valgrind"
 fi
 
 if [ "$list_only" -eq 1 ]; then
