@@ -33,6 +33,34 @@ def vertices(op, pts):
     return struct.pack("<Hi", op, len(payload)) + payload
 
 
+def doubles(op, values):
+    return struct.pack("<Hi", op, 8 * len(values)) + struct.pack("<%dd" % len(values), *values)
+
+
+def header_end():
+    return struct.pack("<Hi", 5, 0)
+
+
+def nurb_curve(points, knots):
+    return (begin(1106) + short(2207, len(points)) + short(2209, len(knots) - len(points)) + short(2211, 0) +
+            doubles(2419, [0]) + doubles(2420, [1]) + header_end() + doubles(2424, knots) +
+            doubles(2423, [c for p in points for c in (p[0], p[1], 0)]) + end(1106))
+
+
+def nurb_patch(uknots, loops):
+    net = [c for j in range(2) for i in range(2) for c in (i, j, (i + j) % 2)]
+    block = (begin(1054) + short(2207, 2) + short(2208, 2) + short(2209, 2) + short(2210, 2) + short(2147, -1) +
+             short(2148, -1) + short(2211, 0) + short(2212, 0) + doubles(2419, [0]) + doubles(2420, [1]) +
+             doubles(2421, [0]) + doubles(2422, [1]) + header_end() + doubles(2424, uknots) +
+             doubles(2425, [0, 0, 1, 1]) + doubles(2423, net) + short(2426, len(loops)) + short(2428, 0) +
+             short(2456, 1) + short(2457, 1) + short(2458, 0) + short(2431, 0) + short(2432, 0) + short(2433, 0))
+    if loops:
+        block += struct.pack("<Hi", 2455, 2 * len(loops)) + b"".join(struct.pack("<h", b) for b, _ in loops)
+    for _, curves in loops:
+        block += b"".join(curves) + struct.pack("<Hi", 22, -1)
+    return block + end(1054)
+
+
 def colour(op, c):
     return struct.pack("<Hi4f", op, 16, *c)
 
@@ -148,6 +176,10 @@ def seeds():
         "gencyl": gencyl,
         "revolve": revolve,
         "polygon": polygon,
+        "nurbpatch-trimmed": nurb_patch([0, 0, 1, 1], [
+            (1, [nurb_curve([(0, 0), (1, 0), (1, 1), (0, 1), (0, 0)], [0, 0, 0.25, 0.5, 0.75, 1, 1])]),
+            (0, [nurb_curve([(0.4, 0.4), (0.6, 0.4), (0.5, 0.6), (0.4, 0.4)], [0, 0, 0.3, 0.6, 1, 1])])]),
+        "nurbpatch-decreasing-knots": nurb_patch([0, 1, 0.5, 1], []),
         "nested-unknown": begin(1064) + short(2244, 4) + begin(4000) + short(9, 1) + end(4000) + end(1064),
         **mesh_seeds(),
     }

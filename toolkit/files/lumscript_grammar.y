@@ -439,7 +439,7 @@ object_item
     | primitive_not_built               { ls_not_built_primitive($1, yychar != TOK_YYEMPTY); yyclearin; }
     ;
 primitive_not_built
-    : NURBPATCH | SWEPTCYL | BEZIER | FRACTAL
+    : SWEPTCYL | BEZIER | FRACTAL
     ;
 
 primitive
@@ -457,6 +457,9 @@ primitive
                                                         { ls_ip_end(); }
     | PATCH patch_start '(' patch_header patch_create patch_vertices ')' ')' ';'
                                                         { ls_patch_end(); }
+    | NURBPATCH nurb_start '(' nurb_header UKNOTS '=' '(' nurb_create nurb_uknots ')' ',' VKNOTS '=' '(' nurb_vknots ')' ','
+      nurb_texture VERTICES '=' '(' nurb_points ')' ')' ';'
+                                                        { ls_nurb_end(); }
     | REVOLVE revolve_start '(' revolve_prefix CONTOUR '=' '(' revolve_begin revolve_basis revolve_points ')' ')' ';'
                                                         { ls_revolve_end(); }
     | GENCYL gencyl_start '(' gencyl_prefix gencyl_begin gencyl_sections ')' ';'
@@ -823,6 +826,59 @@ patch_vertex
     | VERTEX '=' point1                 { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
     | three_numbers                     { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
     | VERTEX three_numbers              { ls_patch_vertex(regs().point[0][0], regs().point[0][1], regs().point[0][2]); }
+    ;
+
+/* NURB patches: the settings, then the knots in u and v, optional
+   texture corners and the control points (x, y, z or x, y, z, w). */
+nurb_start
+    : %empty                            { ls_nurb_begin(); }
+    ;
+nurb_header
+    : %empty
+    | nurb_header nurb_setting ','
+    ;
+nurb_setting
+    : NUMUCTRLPNTS '=' expr             { ls_nurb_count(0, $3); }
+    | NUMVCTRLPNTS '=' expr             { ls_nurb_count(1, $3); }
+    | UORDER '=' expr                   { ls_nurb_count(2, $3); }
+    | VORDER '=' expr                   { ls_nurb_count(3, $3); }
+    | USUBDIV '=' expr                  { ls_nurb_count(4, $3); }
+    | VSUBDIV '=' expr                  { ls_nurb_count(5, $3); }
+    | RATIONAL '=' on_off               { ls_nurb_switch(0, $3); }
+    | REVERSENORMALS '=' on_off         { ls_nurb_switch(1, $3); }
+    | URANGE '=' two_floats             { ls_nurb_range(0, regs().point[0][0], regs().point[0][1]); }
+    | VRANGE '=' two_floats             { ls_nurb_range(1, regs().point[0][0], regs().point[0][1]); }
+    ;
+nurb_create
+    : %empty                            { ls_nurb_create(); }
+    ;
+nurb_uknots
+    : expr                              { ls_nurb_knot(0, $1); }
+    | nurb_uknots ',' expr              { ls_nurb_knot(0, $3); }
+    ;
+nurb_vknots
+    : expr                              { ls_nurb_knot(1, $1); }
+    | nurb_vknots ',' expr              { ls_nurb_knot(1, $3); }
+    ;
+nurb_texture
+    : %empty
+    | TEXTURE '=' '(' nurb_texture_values ')' ','
+                                        { ls_nurb_texture_end(); }
+    ;
+nurb_texture_values
+    : expr                              { ls_nurb_texture_value($1); }
+    | nurb_texture_values ',' expr      { ls_nurb_texture_value($3); }
+    ;
+nurb_points
+    : nurb_point
+    | nurb_points ',' nurb_point
+    ;
+nurb_point
+    : point1                            { ls_nurb_point(3); }
+    | VERTEX '=' point1                 { ls_nurb_point(3); }
+    | VERTEX three_numbers              { ls_nurb_point(3); }
+    | four_floats                       { ls_nurb_point(4); }
+    | separate_floats                   { ls_nurb_point(static_cast<int>($1)); }
     ;
 
 /* Surfaces of revolution. */

@@ -16,6 +16,7 @@
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/primitive_records.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_object.h"
@@ -28,6 +29,7 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/primitive_api.h"
+#include "toolkit/scene/removal.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 
@@ -547,6 +549,81 @@ void ls_patch_end() {
   if (!patch.created) return;
   patch.created = false;
   if (check_patch_knots(1) == 0) LX_Count_Primitive();
+}
+
+// --- NURB patches -----------------------------------------------------------------------------
+
+namespace {
+struct Nurb_Parse {
+  std::int32_t counts[4] = {0, 0, 0, 0};
+  std::int16_t usub = -1, vsub = -1;
+  std::int16_t rational = 0, reverse = 0;
+  bool has_range[2] = {false, false};
+  double range[2][2] = {{0, 0}, {0, 0}};
+  std::vector<float> texture;
+  bool created = false;
+};
+Nurb_Parse nurb;
+}  // namespace
+
+void ls_nurb_begin() { nurb = Nurb_Parse{}; }
+
+void ls_nurb_count(int which, float value) {
+  if (which < 4) {
+    nurb.counts[which] = whole(value, 1, 32767, 0);
+    return;
+  }
+  (which == 4 ? nurb.usub : nurb.vsub) = subdivision(value);
+}
+
+void ls_nurb_switch(int which, float on) { (which == 0 ? nurb.rational : nurb.reverse) = on != 0.0f ? 1 : 0; }
+
+void ls_nurb_range(int which, float lo, float hi) {
+  nurb.has_range[which] = true;
+  nurb.range[which][0] = lo;
+  nurb.range[which][1] = hi;
+}
+
+void ls_nurb_create() {
+  // A script cannot ask for more control points than it can hold.
+  const std::int64_t points = static_cast<std::int64_t>(nurb.counts[0]) * nurb.counts[1];
+  if (static_cast<std::uint64_t>(points) > LX_Lumscript_Input_Size()) {
+    Lx_Report_Error(LX_FATAL, "YACC_COUNT_SIZE", kLumscriptCaller, static_cast<long long>(points),
+                    static_cast<unsigned long long>(LX_Lumscript_Input_Size()));
+    return;
+  }
+  nurb.created = alloc_nurb_patch(1, nurb.counts[0], nurb.counts[2], nurb.counts[1], nurb.counts[3], nurb.usub,
+                                  nurb.vsub, nurb.has_range[0], nurb.range[0][0], nurb.range[0][1], nurb.has_range[1],
+                                  nurb.range[1][0], nurb.range[1][1], nurb.rational, nurb.reverse) != nullptr;
+}
+
+void ls_nurb_knot(int which, float value) {
+  if (nurb.created) add_nurb_patch_knot(which == 0 ? LX_NURB_UKNOT : LX_NURB_VKNOT, value);
+}
+
+void ls_nurb_texture_value(float value) {
+  if (nurb.texture.size() < 9) nurb.texture.push_back(value);
+}
+
+void ls_nurb_texture_end() {
+  if (nurb.created) alloc_nurb_patch_textures(static_cast<std::int16_t>(nurb.texture.size()), nurb.texture.data());
+}
+
+void ls_nurb_point(int values) {
+  if (!nurb.created) return;
+  const float* p = regs().point[0];
+  add_nurb_patch_ctl_pnt(static_cast<std::int16_t>(values == 4 ? 4 : 3), p[0], p[1], p[2], values == 4 ? p[3] : 1.0);
+}
+
+void ls_nurb_end() {
+  if (!nurb.created) return;
+  nurb.created = false;
+  if (check_nurb_patch_data() == 0) {
+    LX_Count_Primitive();
+    return;
+  }
+  // A patch whose data do not add up is not left half-made.
+  delete_curr_primitive(kLumscriptCaller);
 }
 
 // --- surfaces of revolution -------------------------------------------------------------------

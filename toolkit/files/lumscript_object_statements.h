@@ -73,6 +73,21 @@ void ls_patch_subdiv(bool u, float value);
 void ls_patch_create();
 void ls_patch_vertex(float x, float y, float z);
 void ls_patch_end();
+// NURB patches: the settings (counts 0 u, 1 v; orders 2 u, 3 v;
+// subdivisions 4 u, 5 v; switches 0 rational, 1 reverse normals; ranges 0
+// u, 1 v), then the patch is made before its knots (kind 0 u, 1 v), its
+// texture corners and its control points (3 or 4 values in the point
+// register).
+void ls_nurb_begin();
+void ls_nurb_count(int which, float value);
+void ls_nurb_switch(int which, float on);
+void ls_nurb_range(int which, float lo, float hi);
+void ls_nurb_create();
+void ls_nurb_knot(int which, float value);
+void ls_nurb_texture_value(float value);
+void ls_nurb_texture_end();
+void ls_nurb_point(int values);
+void ls_nurb_end();
 void ls_revolve_begin();
 void ls_revolve_centered(float on);
 void ls_revolve_angle(float angle);

@@ -12,6 +12,7 @@
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_bdf.h"
+#include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/primitive_blocks.h"
 #include "toolkit/geometry/primitive_kinds.h"
 #include "toolkit/runtime/api/lx_memory.h"
@@ -87,8 +88,8 @@ int obj_write_primitive(LX_BDF_Writer* f, const char* path, Comm_Type* object, L
     case LX_PRIM_FRACTAL:
     case LX_PRIM_BEZIER:
     case LX_PRIM_SWEPTCYL: return 0;  // these kinds store nothing
+    case LX_PRIM_NURBPATCH: return LX_Write_BDF_NURB_Patch(f, prim) ? -1 : 1;
     case LX_PRIM_LINE:
-    case LX_PRIM_NURBPATCH:
       Lx_Report_Error(LX_WARNING, "ERR_BDF_PRIMSKIP", "LX_Write_BDF_Object()", static_cast<int>(prim->kind),
                       object->name);
       return 0;

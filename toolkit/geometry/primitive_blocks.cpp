@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "toolkit/geometry/mesh_bdf.h"
+#include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/primitive_records.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/bdf_packets.h"
@@ -681,6 +682,7 @@ LX_BDF_Primitive_Reader LX_BDF_Primitive_Reader_Of(std::uint16_t opcode) {
     case LX_BDF_GENCYL_BLOCK: return LX_Read_BDF_GenCyl;
     case LX_BDF_REVOLVE_BLOCK: return LX_Read_BDF_Revolve;
     case LX_BDF_MESH_BLOCK: return LX_Read_BDF_IndexedPolygons_Primitive;
+    case LX_BDF_NURB_PATCH_BLOCK: return LX_Read_BDF_NURB_Patch;
     default: return nullptr;
   }
 }

@@ -11,6 +11,7 @@
 class LX_Arg_List;
 struct Comm_Type;
 struct LX_IndexedPolygons_Struct;
+struct LX_NurbPatch_Settings;
 struct LX_Prim_Node;
 
 // The procedural kinds (rectangle, box, prism, sphere, cone, cylinder, disc,
@@ -22,6 +23,9 @@ int LX_NurbPatch_Primitive(const char* caller, LX_Arg_List& list);
 // answers of every other kind are the inquiry's own); the step code of the
 // argument lists (LX_LIST_END, LX_LIST_MORE, LX_LIST_FAILED).
 int LX_NurbPatch_Inquiry(const char* caller, LX_Prim_Node* prim, LX_Arg_List& list);
+// New tessellation settings of a NURB patch (Lx_Modify_Primitive): a new
+// subdivision type or deviation drops the cached mesh.
+void LX_NurbPatch_Modify(LX_Prim_Node* prim, const LX_NurbPatch_Settings& settings);
 
 // Replaces every primitive of the object but surface changes and meshes by
 // one mesh primitive appended to the object; 0, or 1 on failure.

@@ -2,6 +2,7 @@
 // surfaces of revolution, generalized cylinders and user-defined primitives.
 #include <cstdint>
 
+#include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/primitive_records.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
@@ -286,6 +287,7 @@ void LX_List_Primitive(LX_Prim_Node* prim) {
     case LX_PRIM_SUPERQUADRIC: list_superquadric(prim); break;
     case LX_PRIM_USERDEFINED: list_userdefined_prim(prim); break;
     case LX_PRIM_INDEXEDPOLYGONS: list_indexedpolygons(prim); break;
+    case LX_PRIM_NURBPATCH: list_nurb_patch(prim); break;
     default: LX_Report_Not_In_Build("list_object()", "the listing of this primitive kind"); break;
   }
 }

@@ -3,6 +3,7 @@
 #include "toolkit/geometry/register_seams.h"
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/patch_evaluator.h"
 #include "toolkit/geometry/primitive_kinds.h"
 #include "toolkit/geometry/primitive_records.h"
@@ -24,6 +25,9 @@ void LX_Register_Geometry_Seams() {
   seam.procedural_primitive = LX_Procedural_Primitive;
   seam.nurb_patch_primitive = LX_NurbPatch_Primitive;
   seam.nurb_patch_inquiry = LX_NurbPatch_Inquiry;
+  seam.nurb_patch_modify = LX_NurbPatch_Modify;
+  seam.delete_nurb_patch = delete_nurb_patch;
+  seam.forget_nurb_patch_tessellation = LX_Forget_Nurb_Tessellation;
   seam.delete_patch = delete_patch;
   seam.free_patch_subdivisions = Free_Patch_Subdivisions;
   seam.init_superq_pointers = init_superq_pointers;

@@ -6,4 +6,3 @@
 void render_fractal(LX_Prim_Node*) {}
 void render_bezier(LX_Prim_Node*) {}
 void render_sweptcyl(LX_Prim_Node*) {}
-void render_nurb_patch(LX_Prim_Node*) {}

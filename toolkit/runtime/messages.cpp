@@ -35,6 +35,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/automatic_maps.def"
 #include "toolkit/runtime/messages/export_3ds.def"
 #include "toolkit/runtime/messages/primitives.def"
+#include "toolkit/runtime/messages/nurb_patches.def"
 #include "toolkit/runtime/messages/export_vrml.def"
 #include "toolkit/runtime/messages/export_flt.def"
 #include "toolkit/runtime/messages/options.def"

@@ -142,7 +142,7 @@ TEST_F(Run, StatementsNotBuiltAreReportedAndSkipped) {
     const char* word;
   } cases[] = {
       {"define object o1 { sweptcyl(path = ((0,0,0))); sphere(); } printf(1);", "sweptcyl"},
-      {"define object o2 { nurbpatch(numuctrlpnts = 4); sphere(); } printf(1);", "nurbpatch"},
+      {"define object o2 { bezier((0,0,0)); sphere(); } printf(1);", "bezier"},
       {"define object o3 { fractal((0,0,0), (1,1,1)); sphere(); } printf(1);", "fractal"},
   };
   for (const Case& c : cases) {

@@ -15,6 +15,7 @@
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
+#include "toolkit/scene/nurb_patch_record.h"
 #include "toolkit/scene/shadowmap_list.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/surface_record.h"
@@ -90,6 +91,42 @@ TEST_F(Statements, OnlyThePrimitiveAfterATransformMoves) {
   ASSERT_NE(first->matrix, nullptr);
   EXPECT_FLOAT_EQ(first->matrix->m[3][0], 1.0f);
   EXPECT_EQ(first->next->matrix, nullptr);
+}
+
+// The bicubic hill as a script: one Bezier span each way, the inner four
+// points raised; then a rational form with four-value points.
+TEST_F(Statements, NurbPatchesAreBuiltFromTheirSettingsKnotsAndPoints) {
+  std::string points;
+  for (int j = 0; j < 4; ++j)
+    for (int i = 0; i < 4; ++i)
+      points += std::string(points.empty() ? "" : ", ") + "(" + std::to_string(i) + "," + std::to_string(j) + "," +
+                ((i == 1 || i == 2) && (j == 1 || j == 2) ? "1" : "0") + ")";
+  run("define object hill { nurbpatch(numuctrlpnts = 4, numvctrlpnts = 4, uorder = 4, vorder = 4, usubdiv = 9, "
+      "uknots = (0, 0, 0, 0, 1, 1, 1, 1), vknots = (0, 0, 0, 0, 1, 1, 1, 1), "
+      "texture = (0, 0, 1, 0, 1, 1, 0, 1), vertices = (" + points + ")); }");
+  ASSERT_EQ(primitives("hill"), 1) << report_texts();
+  const LX_Prim_Node* prim = LX_Object_Of(object("hill"))->primitives;
+  ASSERT_EQ(prim->kind, LX_PRIM_NURBPATCH);
+  const auto* p = static_cast<const LX_NurbPatch_Struct*>(prim->data);
+  EXPECT_EQ(p->nu, 4);
+  EXPECT_EQ(p->usubdiv, 9);
+  EXPECT_EQ(p->points[3 * 5 + 2], 1.0);
+  ASSERT_NE(p->texture, nullptr);
+  EXPECT_EQ(p->texture[4], 1.0f);
+
+  run("define object w { nurbpatch(numuctrlpnts = 2, numvctrlpnts = 2, uorder = 2, vorder = 2, rational = on, "
+      "uknots = (0, 0, 1, 1), vknots = (0, 0, 1, 1), vertices = ((0,0,0,1), (1,0,0,2), 0 1 0 1, 1 1 0 0.5)); }");
+  ASSERT_EQ(primitives("w"), 1) << report_texts();
+  const auto* w = static_cast<const LX_NurbPatch_Struct*>(LX_Object_Of(object("w"))->primitives->data);
+  EXPECT_EQ(w->points[4 + 3], 2.0);
+  EXPECT_EQ(w->points[12 + 3], 0.5);
+
+  // Three points for a 2 x 2 patch: reported, and no primitive is left.
+  reports().clear();
+  run("define object short { nurbpatch(numuctrlpnts = 2, numvctrlpnts = 2, uorder = 2, vorder = 2, "
+      "uknots = (0, 0, 1, 1), vknots = (0, 0, 1, 1), vertices = ((0,0,0), (1,0,0), (0,1,0))); }");
+  EXPECT_EQ(count("ERR_NURB_NUM_CTL"), 1) << report_texts();
+  EXPECT_EQ(primitives("short"), 0);
 }
 
 // A generalised cylinder's smallest path and contour.

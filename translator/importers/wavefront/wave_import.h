@@ -223,7 +223,6 @@ struct WAVE_Data {
   long largest_polygon = 0;
   long split_objects = 0;
   long nurb_objects = 0;
-  long nurb_surfaces_skipped = 0;
   long line_number = 0;
   long progress_tick = 0;
   long long file_length = 0;
@@ -310,6 +309,9 @@ void WAVE_Parse_Trim(char* cursor, bool hole);
 void WAVE_Parse_End();
 // Builds the NURB patch of the surface just ended (the NURBS kit's part).
 void WAVE_Build_NURB_Patch();
+// The 2-D curve a trim or hole entry names (numbers of 0 and below count back
+// from the last curve read), or null.
+const WAVE_Curve* WAVE_Find_Trim_Curve(std::int32_t number);
 void WAVE_Free_Patch_Info();
 void WAVE_Free_Curve_List();
 

@@ -573,9 +573,6 @@ int WAVE_Parse_File(const char* path) {
       parse_statement(cursor, obj_path.c_str());
     }
     WAVE_Data& data = wave;
-    if (data.nurb_surfaces_skipped)
-      Import_IO_printf("%ld NURB surface(s) were read and skipped: free-form surfaces are not imported yet.\n",
-                       data.nurb_surfaces_skipped);
     if (WAVE_Parsed_Data_Hook) WAVE_Parsed_Data_Hook();
     WAVE_Output_Parsed_Data(obj_path.c_str());
     if (data.index_reports > kIndexReportLimit)

@@ -27,7 +27,7 @@ void WAVE_Clear_Tables() {
   WAVE_Data& d = wave;
   d.polygons_read = d.texture_index_count = d.normal_index_count = d.averaged_normals = 0;
   d.mapping_names = d.material_names = d.group_names = d.object_names = 0;
-  d.largest_polygon = d.split_objects = d.nurb_objects = d.nurb_surfaces_skipped = 0;
+  d.largest_polygon = d.split_objects = d.nurb_objects = 0;
   d.line_number = d.progress_tick = 0;
   d.faces_dropped = d.dropped_corners = d.index_reports = 0;
   d.stat_vertices = d.stat_normals = d.stat_texture_vertices = d.stat_vertex_indices = 0;

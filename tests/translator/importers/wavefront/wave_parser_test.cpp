@@ -340,7 +340,7 @@ TEST_F(Wave_Parser, DegreesTheRecordCannotHoldAreRefused) {
   EXPECT_EQ(count_in(all_messages(), "The 'deg' (degree) values must lie between 0 and 32767"), 5);
 }
 
-TEST_F(Wave_Parser, TrimLoopsDropBadTriplesAndSurfacesAreReportedSkipped) {
+TEST_F(Wave_Parser, TrimLoopsDropBadTriplesAndSurfacesWithWrongCountsAreReported) {
   ASSERT_EQ(import("t.obj",
                    "v 0 0 0\nvp 0 0\nvp 1 1\n"
                    "curv2 1 2\nend\n"
@@ -367,7 +367,7 @@ TEST_F(Wave_Parser, TrimLoopsDropBadTriplesAndSurfacesAreReportedSkipped) {
 
   messages().clear();
   ASSERT_EQ(import("u.obj", "v 0 0 0\nsurf 0 1 0 1 1 1 1 1\nparm u 0 0 1 1\nparm v 0 0 1 1\nend\n"), 0);
-  EXPECT_NE(all_messages().find("1 NURB surface(s) were read and skipped"), std::string::npos);
+  EXPECT_NE(all_messages().find("Number of control points incorrect for NURB patch."), std::string::npos);
 }
 
 TEST_F(Wave_Parser, StatisticsTextIsExact) {
