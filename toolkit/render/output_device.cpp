@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <string>
 #include <vector>
 
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
 #include "toolkit/render/lines.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/polyfile.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -141,6 +144,43 @@ std::vector<float> composite_row;
 // Cubical environment-map faces take rows while the scene renders one.
 void (*cubical_row_store)(int row, const float* rgba, int width) = nullptr;
 
+// The polygon file is written under a temporary name beside its target and
+// renamed when it is complete.
+std::string polyfile_target;
+
+bool open_polyfile() {
+  polyfile_target = curr_scene->output_file_name;
+  if (polyfile_target.empty()) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", "");
+    return false;
+  }
+  FILE* f = std::fopen((polyfile_target + ".part").c_str(), "w");
+  if (!f || initialize_polyfile(f) != 0) {
+    if (f) std::fclose(f);
+    std::error_code ignored;
+    std::filesystem::remove(polyfile_target + ".part", ignored);
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", polyfile_target.c_str());
+    return false;
+  }
+  output_device_stream = f;
+  return true;
+}
+
+void close_polyfile() {
+  if (!output_device_stream || polyfile_target.empty()) return;
+  const bool written = finish_polyfile(output_device_stream) == 0;
+  const bool closed = std::fclose(output_device_stream) == 0;
+  output_device_stream = nullptr;
+  std::error_code error;
+  const std::string part = polyfile_target + ".part";
+  if (written && closed) std::filesystem::rename(part, polyfile_target, error);
+  if (!written || !closed || error) {
+    std::filesystem::remove(part, error);
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "close_output_device()", polyfile_target.c_str());
+  }
+  polyfile_target.clear();
+}
+
 }  // namespace
 
 void LX_Set_Cubical_Row_Store(void (*store)(int row, const float* rgba, int width)) { cubical_row_store = store; }
@@ -167,10 +207,16 @@ int open_output_device(FILE** stream) {
   LX_Make_Rodi("open_output_device()");
   if (!Lv_Rodi->active_driver && LX_Render_Mode() != LX_RENDER_CUSTOM) LX_Set_Rodi(nullptr, -1, -1, -1.0f);
   if (Lv_Device_Open) {
+    // Kept open from the last frame (closedevice off).
     if (stream) *stream = output_device_stream;
+    with_driver(open_drivers.empty() ? nullptr : open_drivers.front());
     return 1;
   }
   open_drivers.clear();
+  if (curr_scene && curr_scene->output_device == LX_DEVICE_POLYFILE) {
+    if (!open_polyfile()) return 0;
+    if (stream) *stream = output_device_stream;
+  }
   if (curr_scene && curr_scene->output_device == LX_DEVICE_USERDEFINED) {
     for (LX_Output_Driver_Struct* d : client_drivers) {
       if (!d->enabled) continue;
@@ -224,6 +270,7 @@ void close_output_device() {
   }
   open_drivers.clear();
   if (Lv_Rodi) Lv_Rodi->active_driver = nullptr;
+  close_polyfile();
   frame = {};
   composite_row.clear();
   composite_row.shrink_to_fit();

@@ -83,3 +83,6 @@ void DrawScanLine(int output_row, int frame_row, const float* pixels);
 // The background at a pixel; *constant set when it is the same everywhere.
 void get_bg_colour(LX_RGBA* colour, int x, int y, int effects, int* constant);
 void shutdown_background();
+// While the scene renders a cubical environment-map face (device 637),
+// finished rows go to this store instead of the drivers; null drops them.
+void LX_Set_Cubical_Row_Store(void (*store)(int row, const float* rgba, int width));

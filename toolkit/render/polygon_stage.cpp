@@ -258,8 +258,14 @@ void draw_ndc_outline(const LdHVector* ndc, int count, int closed, const LX_Poly
   const std::int16_t device = s->output_device;
   if (device == LX_DEVICE_POSTSCRIPT || device == LX_DEVICE_DXFLINES) return;  // no line writer in this build
   const int w = Lv_Rodi ? Lv_Rodi->render_width : 1, h = Lv_Rodi ? Lv_Rodi->render_height : 1;
-  const auto pixel_x = [&](float x) { return static_cast<std::int16_t>((w - 1) * x); };
-  const auto pixel_y = [&](float y) { return static_cast<std::int16_t>((h - 1) * y); };
+  // Unclipped points may lie far outside the image: kept within 16 bits.
+  const auto to_pixel = [](float v) {
+    if (!(v > -32768.0f)) return std::int16_t{-32768};
+    if (!(v < 32767.0f)) return std::int16_t{32767};
+    return static_cast<std::int16_t>(v);
+  };
+  const auto pixel_x = [&](float x) { return to_pixel((w - 1) * x); };
+  const auto pixel_y = [&](float y) { return to_pixel((h - 1) * y); };
   std::vector<std::int16_t>& px = buffers.pixels;
   px.clear();
   const bool clip = s->show_normals || s->show_tangents ||

@@ -334,7 +334,10 @@ void Process_Next_Primitive_in_Yenter_List(Primitive_Yenter_Entry* e) {
   Lv_Render.surface_override = 0;
   setup_surface_variables(e->surface);
   Lv_Render.surface_override = e->surface_override;
-  combine_ctm_eye(e->has_ctm ? &e->ctm : nullptr, e->has_inverse ? &e->inverse_ctm : nullptr);
+  // The scene keeps pointers to the matrices: copies that outlive the entry.
+  static LdMatrix ctm, inverse;
+  ctm = e->ctm, inverse = e->inverse_ctm;
+  combine_ctm_eye(e->has_ctm ? &ctm : nullptr, e->has_inverse ? &inverse : nullptr);
   if (e->render) e->render(e->primitive);
 }
 
