@@ -1,13 +1,17 @@
 // The last stage of the polygon pipeline: attributes completed or cut to
 // the vertex count, a plane through the eye, face culling under an
 // instance's override, and the polygon-file device.
+#include <unistd.h>
+
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "tests/toolkit/render/render_test_support.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/output_device.h"
+#include "toolkit/render/polygon_stage.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/matrix.h"
@@ -143,6 +147,33 @@ TEST_F(StageTest, ThePolyFileDeviceTakesThePolygonAndDrawsNothing) {
   std::fclose(file);
   EXPECT_NE(text.find("polygon"), std::string::npos) << text;
   EXPECT_EQ(num_lines_drawn, 0);
+}
+
+// The debug device's log is appended to, but never through a link planted
+// under its name.
+TEST_F(StageTest, TheDebugLogFollowsNoSymbolicLink) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("vx_debug_log_" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir);
+  std::FILE* target = std::fopen("target.txt", "w");
+  ASSERT_NE(target, nullptr);
+  std::fclose(target);
+  fs::create_symlink("target.txt", "debug.log");
+  curr_scene->render_level = LX_RENDER_ZSCANLINE;
+  curr_scene->output_device = LX_DEVICE_DEBUG;
+  Lv_Debug_Device_Selector = -888.0f;
+  run({{0, 0, 5, 1}, {1, 0, 5, 1}, {0, 1, 5, 1}});
+  const auto written = fs::file_size("target.txt");
+  fs::remove("debug.log");
+  run({{0, 0, 5, 1}, {1, 0, 5, 1}, {0, 1, 5, 1}});  // without the link the log is written
+  Lv_Debug_Device_Selector = 0.0f;
+  const bool logged = fs::exists("debug.log") && fs::file_size("debug.log") > 0;
+  fs::current_path(previous);
+  fs::remove_all(dir);
+  EXPECT_EQ(written, 0u);
+  EXPECT_TRUE(logged);
 }
 
 }  // namespace stage_test

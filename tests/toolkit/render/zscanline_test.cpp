@@ -1,6 +1,7 @@
 // The scanline renderers' intake, row loop and memory: frame sizes, where
 // a vertex lands, the spans a recording row shader sees row by row, field
 // rendering, and the block arrays under memory shortage and misuse.
+#include <cmath>
 #include <map>
 #include <set>
 #include <utility>
@@ -101,6 +102,15 @@ TEST_F(ZScanTest, VerticesLandOnRowsCountedFromOne) {
   EXPECT_EQ(ys, (std::set<float>{1.0f, 10.0f - 0.001f + 1.0f}));
   EXPECT_EQ(*xs.rbegin(), 20.0f - 0.001f);
   EXPECT_EQ(polynum, 1);
+}
+
+TEST_F(ZScanTest, APolygonProjectedToNoNumberIsLeftOut) {
+  image(20, 10);
+  StartZScanline();
+  take({{0, 0}, {std::nanf(""), 0.5f}, {1, 1}});
+  EXPECT_EQ(render_test::severity_of("ERR_NDC_NOT_FINITE"), LX_WARNING);
+  EXPECT_EQ(polynum, 0);
+  EXPECT_EQ(edge_list_start, nullptr);
 }
 
 TEST_F(ZScanTest, ATopVertexMakesOneSpan) {
