@@ -2,9 +2,13 @@
 // the mirror plane, a polygon far larger than the first buffers) and the
 // projective texture maps.
 #include <cmath>
+#include <cstdio>
+#include <sstream>
+#include <string>
 #include <random>
 #include <vector>
 
+#include "tests/support/image_reference.h"
 #include "tests/toolkit/render/render_test_support.h"
 #include "toolkit/render/clipper.h"
 #include "toolkit/render/render_stages.h"
@@ -190,6 +194,33 @@ TEST_F(RenderTest, QuadrilateralMapsCarryCornersToCorners) {
       EXPECT_NEAR(h[0] / h[2], b[i].x, 1e-5) << trial;
       EXPECT_NEAR(h[1] / h[2], b[i].y, 1e-5) << trial;
     }
+  }
+}
+
+// The same maps against numpy's solution of the eight equations.
+TEST_F(RenderTest, QuadrilateralMapsMatchNumpysHomography) {
+  std::mt19937 random(1983);
+  std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+  const float corners[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
+  for (int trial = 0; trial < 10; ++trial) {
+    LdHVector a[4], b[4];
+    std::string arguments;
+    for (LdHVector* q : {a, b})
+      for (int i = 0; i < 4; ++i) {
+        q[i] = {corners[i][0] + jitter(random), corners[i][1] + jitter(random), 0, 1};
+        char text[64];
+        std::snprintf(text, sizeof text, " %.9g %.9g", q[i].x, q[i].y);
+        arguments += text;
+      }
+    LdMatrix m;
+    ASSERT_NE(pmap_quad_quad(a, 4, b, &m), LX_PMAP_NONE);
+    const auto bytes = image_reference::command_output(std::string("/usr/bin/python3 ") + VX_FIXTURES_DIR +
+                                                       "/render/homography_reference.py" + arguments + " 2>&1");
+    std::istringstream reference(std::string(bytes.begin(), bytes.end()));
+    double h[9];
+    for (double& v : h) ASSERT_TRUE(reference >> v) << "the numpy reference did not run (python3-numpy)";
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(m.m[i][j] / m.m[2][2], h[i * 3 + j], 1e-5) << trial << i << j;
   }
 }
 
