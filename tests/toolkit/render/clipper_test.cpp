@@ -125,7 +125,7 @@ TEST_F(ClipTest, ThePolygonCutByTheMirrorIsCutThere) {
 
 // 200 teeth reaching past the left plane at depth 10 (x = -5 there), each
 // of 100 points: the buffers grow far beyond their first 256 vertices.
-TEST_F(ClipTest, AComberOfTwentyThousandVerticesAcrossTheLeftPlane) {
+TEST_F(ClipTest, ACombOfTwentyThousandVerticesAcrossTheLeftPlane) {
   std::vector<LdHVector> comb;
   int kept = 0;
   for (int t = 0; t < 200; ++t) {

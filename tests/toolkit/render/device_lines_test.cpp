@@ -109,6 +109,37 @@ TEST_F(DeviceTest, RowsAreCompositedOverTheBackground) {
   EXPECT_EQ(received[0].rows[1].second, background);
 }
 
+TEST_F(DeviceTest, AGradientRunsFromTheGroundThroughTheHorizonToTheZenith) {
+  LX_Background_Settings& b = curr_scene->background;
+  b.type = 793;
+  b.horizon_position = 0.5f;
+  b.horizon_switch[0] = b.horizon_switch[1] = 1;
+  b.gradient_colour[0] = {0, 0, 1, 1};  // zenith
+  b.gradient_colour[1] = {0, 1, 0, 1};  // sky at the horizon
+  b.gradient_colour[2] = {1, 0, 0, 1};  // ground far below
+  b.gradient_colour[3] = {1, 1, 0, 1};  // ground at the horizon
+  open(1);
+  for (int row = 0; row < 3; ++row) DrawScanLine(row, row, nullptr);
+  ASSERT_EQ(received[0].rows.size(), 3u);
+  const float expected[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};  // bottom, middle, top
+  for (int row = 0; row < 3; ++row)
+    for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(received[0].rows[row].second[c], expected[row][c]) << row;
+}
+
+std::vector<int> stored_rows;
+void store_row(int row, const float*, int width) { stored_rows.push_back(row * 100 + width); }
+
+TEST_F(DeviceTest, CubicalMapFacesTakeTheRowsInsteadOfTheDrivers) {
+  open(1);
+  stored_rows.clear();
+  LX_Set_Cubical_Row_Store(store_row);
+  curr_scene->output_device = LX_DEVICE_CUBICALENVMAP;
+  DrawScanLine(1, 1, nullptr);
+  LX_Set_Cubical_Row_Store(nullptr);
+  EXPECT_EQ(stored_rows, std::vector<int>{104});
+  EXPECT_TRUE(received[0].rows.empty());
+}
+
 TEST_F(DeviceTest, DriversCountingFromTheBottomGetPolylinesUnflipped) {
   drivers[1].origin = 1;
   open(2);
