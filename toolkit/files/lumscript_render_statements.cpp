@@ -426,7 +426,9 @@ void ls_outputdriver_file(float type) {
       return;
     }
   }
-  Lx_Output_Driver(driver_name.c_str(), Lt_FILE, token, Lt_CMDSEP, Lt_FILENAME, path.c_str(), Lt_CMDEND);
+  // A registered file driver makes the driver list the scene's device.
+  if (Lx_Output_Driver(driver_name.c_str(), Lt_FILE, token, Lt_CMDSEP, Lt_FILENAME, path.c_str(), Lt_CMDEND) == 0)
+    curr_scene->output_device = lx_code::USERDEFINED;
 }
 
 void ls_outputdriver_polyfile() {

@@ -5,6 +5,7 @@
 #include "toolkit/geometry/register_seams.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/zscanline.h"
 #include "toolkit/scene/render_services.h"
 
 void LX_Register_Render_Seams() {
@@ -13,4 +14,5 @@ void LX_Register_Render_Seams() {
   Lv_Scene_Render_Seam.close_pipeline = close_pipeline;
   Lv_Scene_Render_Seam.set_rodi = LX_Set_Rodi;
   Lv_Scene_Render_Seam.close_output_device = close_output_device;
+  Lv_Scene_Render_Seam.init_zscanline_arrays = init_zscanline_arrays;
 }

@@ -16,6 +16,13 @@ struct Comm_Type;
 struct Surface_Type;
 struct LX_SubScanlines_Info;
 
+// The eye-space plane a x + b y + c z + d = 0 of a polygon, handed with it
+// to the rasterisers.
+struct Poly_Plane {
+  float a, b, c, d;
+  std::int16_t valid;
+};
+
 // Last stages of the chain.
 int process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
 int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
@@ -33,13 +40,25 @@ void display_local_axes(Comm_Type* instance);
 int clip_bounding_box(const float* box);
 // Clips one polygon's eye-space points (room for count + 6) against the
 // view volume, which picking narrows to its window: the number of points
-// left, *whole set when nothing was cut away. A hook until the clipper is
-// written: the default reports that it is not available and leaves no
-// point; tests put their own clipper here.
+// left, *whole set when nothing was cut away (a result that would need
+// more room is dropped: 0). A hook: tests may put their own clipper here.
 using LX_Single_Polygon_Clipper = int (*)(LdHVector* points, int count, int* whole);
 extern LX_Single_Polygon_Clipper ClipSinglePolygonVertices;
 void SetUpCurrCameraClipping();
 void Shutdown_Clipper();
+
+// Vertex shading of a polygon's colours (flat and Gouraud shading).
+void ShadePolygon(LdHVector* vertices, LdHVector* normals, LdHVector* colours, int count, Surface_Type* surface,
+                  const float* plane_normal);
+// The rasterisers' polygon intakes: ndc holds the count projected vertices
+// (x, y, depth, w); kinds the texture usage, code the texture-mapping code.
+void ScanOutPoly(const LdHVector* ndc, const LX_RGBA* colour, int count);
+void PolyZBuffer(LX_Poly_Pipeline_Info* polygon, const LdHVector* ndc, int count, Surface_Type* surface,
+                 std::int16_t kinds, std::int16_t code, const Poly_Plane* plane);
+void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* polygon, const LdHVector* ndc, int count, Surface_Type* surface,
+                           std::int16_t kinds, std::int16_t code, const Poly_Plane* plane);
+void PolyZScanline(LX_Poly_Pipeline_Info* polygon, const LdHVector* ndc, int count, std::int16_t kinds,
+                   Surface_Type* surface, std::int16_t code, const Poly_Plane* plane);
 
 // Rasterisers of the render modes.
 void open_zbuffer();

@@ -1,9 +1,16 @@
-// The renderer's stages and rasterisers that are not written yet. They draw
-// nothing: a frame opens, walks and closes, and its polygons end here. The
-// code of each stage replaces its part of this file.
+// The renderer's stages and rasterisers that are not written yet: the
+// normal and tangent displays, vertex shading, the z-buffer and painter's
+// rasterisers, the row shaders of the scanline modes and the automatic-map and shadow-map creation ends. They draw
+// nothing: polygons handed to them end here. The code of each replaces its
+// part of this file.
+#include <algorithm>
+
+#include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/render_stages.h"
+#include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/seam.h"
+#include "toolkit/scene/images_services.h"
 
 namespace {
 
@@ -15,40 +22,18 @@ int pass_on(LX_Poly_Pipeline_Info* polygon, int next) {
 
 }  // namespace
 
-int process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int) {
-  ++num_polygons_processed;
-  if (polygon->num_vertices > max_polygon_vertices) max_polygon_vertices = polygon->num_vertices;
-  return 0;
-}
-
-int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int) {
-  ++num_polygons_processed;
-  if (polygon->num_vertices > max_polygon_vertices) max_polygon_vertices = polygon->num_vertices;
-  return 0;
-}
-
 int show_normals_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pass_on(polygon, next); }
 int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pass_on(polygon, next); }
 void shutdown_post_processors() {}
 
-void display_axes() {}
-void show_boundingbox(const float*) {}
-void display_local_axes(Comm_Type*) {}
+// Without vertex shading the colours stay as the polygon brought them.
+void ShadePolygon(LdHVector*, LdHVector*, LdHVector*, int, Surface_Type*, const float*) {}
 
-// Without a clipper every box counts as partly in view.
-int clip_bounding_box(const float*) { return 1; }
-
-namespace {
-int no_single_polygon_clipper(LdHVector*, int, int* whole) {
-  LX_Report_Not_In_Build("ClipSinglePolygonVertices()", "the polygon clipper");
-  *whole = 0;
-  return 0;
-}
-}  // namespace
-
-LX_Single_Polygon_Clipper ClipSinglePolygonVertices = no_single_polygon_clipper;
-void SetUpCurrCameraClipping() {}
-void Shutdown_Clipper() {}
+void ScanOutPoly(const LdHVector*, const LX_RGBA*, int) {}
+void PolyZBuffer(LX_Poly_Pipeline_Info*, const LdHVector*, int, Surface_Type*, std::int16_t, std::int16_t,
+                 const Poly_Plane*) {}
+void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info*, const LdHVector*, int, Surface_Type*, std::int16_t, std::int16_t,
+                           const Poly_Plane*) {}
 
 void open_zbuffer() {}
 void close_zbuffer_pixel_buf() {}
@@ -56,18 +41,26 @@ void close_zbuffer() {}
 void Shutdown_PolyZBuffer() {}
 int LX_Zbuffer_Is_Open() { return 0; }
 void Do_Painters_Zbuffer() {}
-void StartZScanline() {}
-void EndZScanline() {}
-void Finish_ZScanline() {}
 void Stop_ZScanline_Threads() {}
-
-// Without the Z-scanline intake a deferred primitive is drawn at once.
-void Add_Primitive_To_Yenter_List(Comm_Type*, LX_Prim_Node* primitive, Surface_Type*, const float*,
-                                              std::int16_t, std::int16_t, void (*render)(LX_Prim_Node*),
-                                              const void*, const void*) {
-  if (render) render(primitive);
-}
 
 void LX_End_Shadowmap_Creation() {}
 void LX_End_AutoEnvMap_Creation() {}
 int LX_Instance_Disabled_For_Current_Map(const Comm_Type*) { return 0; }
+
+namespace {
+
+// Without the row shaders a scanline frame comes out as its background:
+// one output row for every image row the frame's rows cover.
+void background_row() {
+  const int height = Lv_Rodi ? std::max(1, Lv_Rodi->image_height) : 1;
+  const int ratio = std::max(1, wat_y_rez / height);
+  const int row = y - 1;
+  if (row % ratio == 0 && row / ratio < height) DrawScanLine(row / ratio, row / ratio, nullptr);
+}
+int no_close() { return 0; }
+
+}  // namespace
+
+LX_Row_Shader Lv_Row_Shaders[3] = {{nullptr, background_row, no_close},
+                                   {nullptr, background_row, no_close},
+                                   {nullptr, nullptr, no_close}};

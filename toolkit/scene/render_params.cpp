@@ -267,11 +267,15 @@ Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** su
   return nullptr;
 }
 
-void get_bb_values(const float* box, LdHVector corners[8]) {
-  for (int i = 0; i < 8; ++i) {
-    corners[i].x = (i & 1) ? box[4] : box[0];
-    corners[i].y = (i & 2) ? box[5] : box[1];
-    corners[i].z = (i & 4) ? box[6] : box[2];
-    corners[i].w = 1.0f;
-  }
+void get_bb_values(const float* box, LdHVector c[8]) {
+  // Numbered as the renderer's face table (bb_warp) expects them.
+  const float *lo = box, *hi = box + 4;
+  c[0] = {hi[0], hi[1], hi[2], hi[3]};
+  c[1] = {lo[0], lo[1], lo[2], lo[3]};
+  c[2] = {lo[0], hi[1], lo[2], lo[3]};
+  c[3] = {hi[0], hi[1], lo[2], hi[3]};
+  c[4] = {hi[0], lo[1], lo[2], lo[3]};
+  c[5] = {lo[0], hi[1], hi[2], hi[3]};
+  c[6] = {lo[0], lo[1], hi[2], lo[3]};
+  c[7] = {hi[0], lo[1], hi[2], hi[3]};
 }

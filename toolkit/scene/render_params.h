@@ -92,5 +92,8 @@ int LX_Enumerate_DisabledInstances_List(const char* pattern, std::int16_t match_
 // returns the node that supplied it, or null (and stores nothing).
 Comm_Type* DetermineCurrSurfaceOfInstance(Comm_Type* instance, Surface_Type** surface);
 
-// The eight corners of a bounding box of 8 floats, as homogeneous points.
+// The eight corners of a bounding box of 8 floats (minimum point, maximum
+// point), w from the point each takes it from: corner 0 the maximum, 1 the
+// minimum, 2 (min, max, min), 3 (max, max, min), 4 (max, min, min),
+// 5 (min, max, max), 6 (min, min, max), 7 (max, min, max).
 void get_bb_values(const float* box, LdHVector corners[8]);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "render_test_support.h"
+#include "toolkit/render/clipper.h"
 #include "toolkit/render/mesh_hit_tests.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/runtime/matrix.h"
@@ -162,10 +163,17 @@ TEST_F(MeshRender, TheWindowTestCountsAndChangesSelectionsByMode) {
   EXPECT_EQ(std::vector<unsigned char>(m->selection, m->selection + 3), (std::vector<unsigned char>{0, 0, 0}));
 }
 
-TEST_F(MeshRender, WithoutAClipperTheWindowTestSaysSo) {
-  make_mesh("one", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {3}, {1, 2, 3});
-  EXPECT_EQ(LX_IndexedPolyRectHitTest(render_test::first_primitive("one"), 0, Lt_SELECT, 0), 0);
-  EXPECT_GE(vx_reports::count("ERR_NOT_IN_BUILD"), 1);
+TEST_F(MeshRender, TheViewVolumeClipperNarrowsTheWindowTest) {
+  // An orthographic box x, y in [-1, 1] beyond depth 0.1: the first
+  // triangle lies in it, the second wholly right of it.
+  make_mesh("two", {{0, 0, 5}, {0.5f, 0, 5}, {0, 0.5f, 5}, {5, 0, 5}, {6, 0, 5}, {5, 1, 5}}, {3, 3},
+            {1, 2, 3, 4, 5, 6});
+  make_identity(&curr_scene->prim_to_eye);
+  Lv_Render.world_space_data = 0;
+  SetUpClipping(0, 10.0f, 2.0f, 2.0f, 0.1f, 100.0f, 1);
+  EXPECT_EQ(LX_IndexedPolyRectHitTest(render_test::first_primitive("two"), 0, Lt_SELECT, 0), 1);
+  Shutdown_Clipper();
+  EXPECT_EQ(render_test::problems(), "");
 }
 
 }  // namespace mesh_render_cases

@@ -10,6 +10,7 @@
 #include "render_test_support.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/display.h"
+#include "toolkit/scene/images_services.h"
 #include "toolkit/runtime/lifecycle.h"
 
 namespace {
@@ -91,7 +92,15 @@ TEST_F(RenderTest, InterruptHandlerSeesBeginProgressAndEnd) {
   EXPECT_EQ(interrupts().front().type, LX_INTERRUPT_BEGIN);
   EXPECT_EQ(interrupts().front().done, 0);
   EXPECT_EQ(interrupts().back().type, LX_INTERRUPT_END);
-  EXPECT_EQ(interrupts().size(), 2u) << "fewer than 501 polygons: no progress record";
+  // Fewer than 501 polygons poll nothing; the progress records come from
+  // the rows, one per row of the image.
+  ASSERT_NE(Lv_Rodi, nullptr);
+  const std::size_t rows = static_cast<std::size_t>(Lv_Rodi->image_height);
+  EXPECT_EQ(interrupts().size(), 2u + rows);
+  for (std::size_t i = 1; i + 1 < interrupts().size(); ++i) {
+    EXPECT_EQ(interrupts()[i].type, LX_INTERRUPT_PROGRESS);
+    EXPECT_EQ(interrupts()[i].total, static_cast<int>(rows));
+  }
 
   // zbuffer polls for every polygon.
   interrupts().clear();
@@ -192,7 +201,8 @@ TEST_F(RenderTest, CustomRendererSeesEveryRequestOfATwoPassFrame) {
   curr_scene->custom_renderer_callback = reinterpret_cast<void*>(custom_renderer);
   curr_scene->custom_renderer_param[0] = 100;
   display_children(nullptr);
-  const std::vector<int> expected = {0, 1, 2, 2, 4, 5, 2, 2, 4, 6};  // b and d per pass
+  // b and d per pass, each followed by its two polygons.
+  const std::vector<int> expected = {0, 1, 2, 3, 3, 2, 3, 3, 4, 5, 2, 3, 3, 2, 3, 3, 4, 6};
   EXPECT_EQ(requests(), expected);
   EXPECT_EQ(curr_scene->custom_renderer_param[0], 100 + static_cast<std::intptr_t>(expected.size()));
   EXPECT_EQ(render_test::problems(), "");

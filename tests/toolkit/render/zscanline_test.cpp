@@ -1,0 +1,215 @@
+// The scanline renderers' intake, row loop and memory: frame sizes, where
+// a vertex lands, the spans a recording row shader sees row by row, field
+// rendering, and the block arrays under memory shortage and misuse.
+#include <cmath>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "tests/toolkit/render/render_test_support.h"
+#include "toolkit/render/render_stages.h"
+#include "toolkit/render/zscanline.h"
+#include "toolkit/runtime/abort.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/images_services.h"
+
+namespace zscanline_test {
+
+using render_test::RenderTest;
+
+// Row by row, the spans (left and right integer x) the row shader saw.
+std::map<int, std::vector<std::pair<int, int>>>& rows_seen() {
+  static std::map<int, std::vector<std::pair<int, int>>> r;
+  return r;
+}
+void record_row() {
+  auto& spans = rows_seen()[y];
+  for (const Segment* s = xsorted_1st_segment_ptr; s; s = s->next) spans.emplace_back(s->left.ix, s->right.ix);
+}
+
+class ZScanTest : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    rows_seen().clear();
+    saved = Lv_Row_Shaders[0];
+    Lv_Row_Shaders[0] = {nullptr, record_row, nullptr};
+    curr_scene->render_level = LX_RENDER_ZSCANLINE;
+    LX_Make_Rodi("test");
+    LX_Init_Rodi();
+    make_identity(&curr_scene->ndc_to_eye);
+  }
+  void TearDown() override {
+    Finish_ZScanline();
+    Lv_Row_Shaders[0] = saved;
+    RenderTest::TearDown();
+  }
+  void image(int w, int h) {
+    Lv_Rodi->image_width = Lv_Rodi->render_width = w;
+    Lv_Rodi->image_height = Lv_Rodi->render_height = h;
+  }
+  // A polygon of NDC points (x, y), depth 0.5.
+  void take(const std::vector<std::pair<float, float>>& points) {
+    std::vector<LdHVector> ndc, eye;
+    for (auto [x, yy] : points) ndc.push_back({x, yy, 0.5f, 1}), eye.push_back({x, yy, 5, 1});
+    LX_Poly_Pipeline_Info r;
+    init_poly_pipeline_info(&r, 0);
+    r.vertices = eye.data();
+    r.num_vertices = static_cast<std::int16_t>(eye.size());
+    r.interpolation_flags = 0x08;
+    r.shading_flags = 0x06;
+    const Poly_Plane plane{0, 0, 1, -5, 0};
+    PolyZScanline(&r, ndc.data(), static_cast<int>(ndc.size()), 0, nullptr, 32, &plane);
+  }
+  LX_Row_Shader saved{};
+};
+
+TEST_F(ZScanTest, TheFrameSizeFollowsPreviewAndAntialiasing) {
+  struct Case {
+    std::int16_t preview, antialias, ax, ay;
+    int x, y;
+  } cases[] = {{0, 0, 1, 1, 640, 480}, {1, 0, 1, 1, 213, 160}, {0, 1, 3, 2, 1920, 960}, {1, 1, 3, 2, 213, 160}};
+  image(640, 480);
+  for (const Case& c : cases) {
+    curr_scene->fast_preview = c.preview;
+    curr_scene->antialias = c.antialias;
+    curr_scene->antialias_x = c.ax, curr_scene->antialias_y = c.ay;
+    StartZScanline();
+    EXPECT_EQ(wat_x_rez, c.x);
+    EXPECT_EQ(wat_y_rez, c.y);
+    Finish_ZScanline();
+  }
+}
+
+TEST_F(ZScanTest, ARasterBeyondSixteenBitsIsRefused) {
+  image(640, 480);
+  curr_scene->antialias = 1;
+  curr_scene->antialias_x = curr_scene->antialias_y = 100;
+  StartZScanline();
+  EXPECT_EQ(zscanline_started, 0);
+  EXPECT_EQ(render_test::severity_of("ERR_ZSCAN_RASTER_SIZE"), LX_RECOVERABLE);
+  take({{0, 0}, {1, 0}, {1, 1}});  // nothing is taken, nothing breaks
+}
+
+TEST_F(ZScanTest, VerticesLandOnRowsCountedFromOne) {
+  image(20, 10);
+  StartZScanline();
+  take({{0, 0}, {1, 0}, {1, 1}});
+  std::set<float> ys, xs;
+  for (const Wat_Edge* e = edge_list_start; e; e = e->next)
+    for (const float* v : {e->first, e->second}) ys.insert(v[2]), xs.insert(v[1]);
+  EXPECT_EQ(ys, (std::set<float>{1.0f, 10.0f - 0.001f + 1.0f}));
+  EXPECT_EQ(*xs.rbegin(), 20.0f - 0.001f);
+  EXPECT_EQ(polynum, 1);
+}
+
+TEST_F(ZScanTest, APolygonProjectedToNoNumberIsLeftOut) {
+  image(20, 10);
+  StartZScanline();
+  take({{0, 0}, {std::nanf(""), 0.5f}, {1, 1}});
+  EXPECT_EQ(render_test::severity_of("ERR_NDC_NOT_FINITE"), LX_WARNING);
+  EXPECT_EQ(polynum, 0);
+  EXPECT_EQ(edge_list_start, nullptr);
+}
+
+TEST_F(ZScanTest, ATopVertexMakesOneSpan) {
+  image(20, 20);
+  StartZScanline();
+  take({{0.5f, 0.9f}, {0.1f, 0.1f}, {0.9f, 0.1f}});
+  EndZScanline();
+  ASSERT_EQ(rows_seen().size(), 20u);
+  int covered = 0;
+  for (const auto& [row, spans] : rows_seen()) {
+    EXPECT_LE(spans.size(), 1u) << row;
+    if (spans.empty()) continue;
+    ++covered;
+    EXPECT_LE(spans[0].first, spans[0].second) << row;
+  }
+  EXPECT_GE(covered, 15);
+}
+
+TEST_F(ZScanTest, AnUpsideDownUSplitsAndRejoins) {
+  image(40, 40);
+  StartZScanline();
+  // Two prongs from the top down to an inner vertex at 0.5, one body below.
+  take({{0.1f, 0.1f}, {0.9f, 0.1f}, {0.9f, 0.9f}, {0.5f, 0.5f}, {0.1f, 0.9f}});
+  EndZScanline();
+  const auto spans_at = [](int row) { return rows_seen()[row].size(); };
+  EXPECT_EQ(spans_at(34), 2u);
+  EXPECT_EQ(spans_at(25), 2u);
+  EXPECT_EQ(spans_at(15), 1u);
+  EXPECT_EQ(spans_at(6), 1u);
+}
+
+TEST_F(ZScanTest, FieldRenderingShadesEveryOtherRow) {
+  image(8, 8);
+  curr_scene->field_rendering = 461;  // lower
+  StartZScanline();
+  EndZScanline();
+  std::set<int> shaded;
+  for (const auto& entry : rows_seen()) shaded.insert(entry.first);
+  EXPECT_EQ(shaded, (std::set<int>{1, 3, 5, 7}));
+  Finish_ZScanline();
+  rows_seen().clear();
+  curr_scene->field_rendering = 460;  // upper
+  curr_scene->antialias = 1;
+  curr_scene->antialias_x = 1, curr_scene->antialias_y = 2;
+  StartZScanline();
+  EndZScanline();
+  shaded.clear();
+  for (const auto& entry : rows_seen()) shaded.insert(entry.first);
+  EXPECT_EQ(shaded, (std::set<int>{3, 4, 7, 8, 11, 12, 15, 16}));
+}
+
+std::vector<std::int64_t> tried;
+void* no_storage(std::int64_t size) {
+  tried.push_back(size);
+  return nullptr;
+}
+
+TEST_F(RenderTest, BlockStorageHalvesBeforeItGivesUp) {
+  tried.clear();
+  auto* saved = Lv_Block_Storage_Alloc;
+  Lv_Block_Storage_Alloc = no_storage;
+  Block_Array array = nullptr;
+  EXPECT_THROW(Get_Block_Element(&array, 24, 1000), LX_Abort);
+  Lv_Block_Storage_Alloc = saved;
+  EXPECT_EQ(tried, (std::vector<std::int64_t>{1000 * 32, 500 * 32, 250 * 32}));
+  EXPECT_EQ(render_test::severity_of("FATAL_OUT_OF_MEM"), LX_FATAL);
+  Free_Block_Array(&array);
+}
+
+TEST_F(RenderTest, BlocksEmptyAndForeignAddressesAreRefused) {
+  Block_Array array = nullptr;
+  void* a = Get_Block_Element(&array, 16, 2);
+  void* b = Get_Block_Element(&array, 16, 2);
+  void* c = Get_Block_Element(&array, 16, 2);  // a second block
+  ASSERT_EQ(array[0]->slots_in_use, 2);
+  Free_Block_Element(&array, c);
+  EXPECT_EQ(array[0]->slots_in_use, 1);  // the emptied block went
+  Free_Block_Element(&array, b);
+  Free_Block_Element(&array, a);
+  EXPECT_EQ(array[0]->data, nullptr);  // slot 0 keeps its header only
+  void* again = Get_Block_Element(&array, 16, 2);
+  EXPECT_NE(again, nullptr);
+  // Addresses that are no element of the array: each gets a fatal report.
+  alignas(8) std::int64_t foreign[4] = {0, 0, 0, 0};
+  const std::pair<std::int64_t, const char*> cases[] = {{0, "FATAL_MEMELEM_BADPTR"},
+                                                        {12345, "FATAL_MEMELEM_BADBLCKNUM"}};
+  for (const auto& [word, key] : cases) {
+    foreign[0] = word;
+    EXPECT_THROW(Free_Block_Element(&array, &foreign[1]), LX_Abort) << key;
+    EXPECT_EQ(render_test::severity_of(key), LX_FATAL) << key;
+  }
+  // Inside the block but off an element boundary.
+  *static_cast<std::int64_t*>(again) = 0;
+  EXPECT_THROW(Free_Block_Element(&array, static_cast<char*>(again) + 8), LX_Abort);
+  EXPECT_EQ(render_test::severity_of("FATAL_MEMELEM_BND"), LX_FATAL);
+  Block_Array none = nullptr;
+  EXPECT_THROW(Free_Block_Element(&none, again), LX_Abort);
+  EXPECT_EQ(render_test::severity_of("FATAL_MEMELEM_BADARRPTR"), LX_FATAL);
+  Free_Block_Array(&array);
+}
+
+}  // namespace zscanline_test

@@ -1,0 +1,379 @@
+// The output-device layer: the driver list of the user-defined device with
+// its frame driver for image files, single pixels and finished rows over
+// the background, the device colours and the output-device record.
+#include "toolkit/render/output_device.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "toolkit/images/lx_image.h"
+#include "toolkit/images/output_drivers.h"
+#include "toolkit/render/lines.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/render/polyfile.h"
+#include "toolkit/render/render_transforms.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/scene_record.h"
+
+std::int16_t Lv_Device_Open = 0;
+FILE* output_device_stream = nullptr;
+LX_RGBA pixel_colour = {1, 1, 1, 1};
+
+namespace {
+
+constexpr std::int16_t kBgGradient = 793;
+constexpr int kFrameMin = 2, kFrameMax = 8192;
+
+// The frame the file drivers write at flush: rows from the top, r, g, b, a.
+struct Frame {
+  int width = 0, height = 0;
+  std::vector<float> pixels;
+  bool drawn = false;  // something reached it since the frame opened
+};
+Frame frame;
+
+std::vector<LX_Output_Driver_Struct*> client_drivers;
+std::vector<LX_Output_Driver_Struct*> open_drivers;  // of the open device
+LX_Output_Driver_Struct frame_driver{};
+
+void frame_plot(int x, int y, const LX_RGBA& c) {
+  if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
+  float* p = &frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+  p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+  frame.drawn = true;
+}
+
+void frame_set_pixel(LX_Rodi_Struct*, int x, int y, const LX_RGBA* colour) { frame_plot(x, y, *colour); }
+
+void frame_draw_polygon(LX_Rodi_Struct*, LX_OD_Polyline_Info* p) {
+  if (!p || !p->pixels || p->count < 1) return;
+  const auto plot = [](int x, int y) { frame_plot(x, y, pixel_colour); };
+  for (int i = 0; i + 1 < p->count; ++i)
+    bres_line(p->pixels[i][0], p->pixels[i][1], p->pixels[i + 1][0], p->pixels[i + 1][1], plot);
+  if (p->closed && p->count > 2)
+    bres_line(p->pixels[p->count - 1][0], p->pixels[p->count - 1][1], p->pixels[0][0], p->pixels[0][1], plot);
+  if (p->count == 1) plot(p->pixels[0][0], p->pixels[0][1]);
+}
+
+void frame_write_row(LX_Rodi_Struct*, int row, const float* rgba, int width) {
+  if (row < 0 || row >= frame.height) return;
+  std::memcpy(&frame.pixels[static_cast<std::size_t>(row) * frame.width * 4], rgba,
+              sizeof(float) * 4 * static_cast<std::size_t>(std::min(width, frame.width)));
+  frame.drawn = true;
+}
+
+unsigned char to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<unsigned char>(std::lround(v * 255.0f));
+}
+
+// Writes the frame through every enabled file driver; 0 on success.
+int frame_flush(LX_Rodi_Struct*) {
+  if (frame.width < 1 || frame.height < 1) return 0;
+  LdImage image{};
+  image.width = frame.width;
+  image.height = frame.height;
+  image.channels = 4;
+  image.orientation = 0;
+  int status = 0;
+  Lx_Image_Save(&image, &status, Lt_WRITEHEADER, Lt_CMDEND);
+  if (status) return 1;
+  for (int y = 0; y < frame.height && !status; ++y) {
+    const float* p = &frame.pixels[static_cast<std::size_t>(y) * frame.width * 4];
+    for (int x = 0; x < frame.width; ++x, p += 4) {
+      image.red[x] = to_byte(p[0]);
+      image.green[x] = to_byte(p[1]);
+      image.blue[x] = to_byte(p[2]);
+      image.alpha[x] = to_byte(p[3]);
+    }
+    Lx_Image_Save(&image, &status, Lt_WRITESCANLINE, Lt_CMDEND);
+  }
+  int closed = 0;
+  Lx_Image_Save(&image, &closed, Lt_CLOSE, Lt_CMDEND);
+  return status || closed;
+}
+
+bool file_drivers_enabled() {
+  for (const LX_Output_Driver_Record* d : LX_Output_Drivers())
+    if (d->enabled && d->kind == Lt_FILE) return true;
+  return false;
+}
+
+void open_frame(int width, int height) {
+  frame.width = width;
+  frame.height = height;
+  frame.drawn = false;
+  frame.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      LX_RGBA c;
+      int constant = 0;
+      // The background's rows count from the bottom.
+      get_bg_colour(&c, x, height - 1 - y, 0, &constant);
+      float* p = &frame.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
+      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+    }
+}
+
+void with_driver(LX_Output_Driver_Struct* d) {
+  if (Lv_Rodi) Lv_Rodi->active_driver = d;
+}
+
+LX_RGBA blend(const LX_RGBA& a, const LX_RGBA& b, float t) {
+  t = std::clamp(t, 0.0f, 1.0f);
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+
+// Where a row of the background reads its own height from: a frame row at
+// or beyond the image (a display row of an oversampled frame) is kept in.
+float row_fraction(int y) {
+  const int h = Lv_Rodi && Lv_Rodi->image_height > 1 ? Lv_Rodi->image_height : 2;
+  return std::clamp(static_cast<float>(y) / static_cast<float>(h - 1), 0.0f, 1.0f);
+}
+
+std::vector<float> composite_row;
+
+// Cubical environment-map faces take rows while the scene renders one.
+void (*cubical_row_store)(int row, const float* rgba, int width) = nullptr;
+
+// The polygon file is written under a temporary name beside its target and
+// renamed when it is complete.
+std::string polyfile_target;
+
+bool open_polyfile() {
+  polyfile_target = curr_scene->output_file_name;
+  if (polyfile_target.empty()) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", "");
+    return false;
+  }
+  FILE* f = std::fopen((polyfile_target + ".part").c_str(), "w");
+  if (!f || initialize_polyfile(f) != 0) {
+    if (f) std::fclose(f);
+    std::error_code ignored;
+    std::filesystem::remove(polyfile_target + ".part", ignored);
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", polyfile_target.c_str());
+    return false;
+  }
+  output_device_stream = f;
+  return true;
+}
+
+void close_polyfile() {
+  if (!output_device_stream || polyfile_target.empty()) return;
+  const bool written = finish_polyfile(output_device_stream) == 0;
+  const bool closed = std::fclose(output_device_stream) == 0;
+  output_device_stream = nullptr;
+  std::error_code error;
+  const std::string part = polyfile_target + ".part";
+  if (written && closed) std::filesystem::rename(part, polyfile_target, error);
+  if (!written || !closed || error) {
+    std::filesystem::remove(part, error);
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "close_output_device()", polyfile_target.c_str());
+  }
+  polyfile_target.clear();
+}
+
+}  // namespace
+
+void LX_Set_Cubical_Row_Store(void (*store)(int row, const float* rgba, int width)) { cubical_row_store = store; }
+
+void LX_Add_Device_Driver(LX_Output_Driver_Struct* driver) {
+  if (!driver || std::find(client_drivers.begin(), client_drivers.end(), driver) != client_drivers.end()) return;
+  client_drivers.push_back(driver);
+  if (curr_scene) curr_scene->output_device = LX_DEVICE_USERDEFINED;
+}
+
+void LX_Remove_Device_Driver(LX_Output_Driver_Struct* driver) {
+  std::erase(client_drivers, driver);
+  std::erase(open_drivers, driver);
+  if (Lv_Rodi && Lv_Rodi->active_driver == driver) Lv_Rodi->active_driver = nullptr;
+}
+
+int LX_Device_Driver_Count() { return static_cast<int>(open_drivers.size()); }
+LX_Output_Driver_Struct* LX_Device_Driver(int index) {
+  return index >= 0 && index < static_cast<int>(open_drivers.size()) ? open_drivers[index] : nullptr;
+}
+
+int open_output_device(FILE** stream) {
+  if (stream) *stream = nullptr;
+  LX_Make_Rodi("open_output_device()");
+  if (!Lv_Rodi->active_driver && LX_Render_Mode() != LX_RENDER_CUSTOM) LX_Set_Rodi(nullptr, -1, -1, -1.0f);
+  if (Lv_Device_Open) {
+    // Kept open from the last frame (closedevice off).
+    if (stream) *stream = output_device_stream;
+    with_driver(open_drivers.empty() ? nullptr : open_drivers.front());
+    return 1;
+  }
+  open_drivers.clear();
+  if (curr_scene && curr_scene->output_device == LX_DEVICE_POLYFILE) {
+    if (!open_polyfile()) return 0;
+    if (stream) *stream = output_device_stream;
+  }
+  if (curr_scene && curr_scene->output_device == LX_DEVICE_USERDEFINED) {
+    for (LX_Output_Driver_Struct* d : client_drivers) {
+      if (!d->enabled) continue;
+      with_driver(d);
+      if (d->Open && d->Open(Lv_Rodi) != 0) {
+        Lx_Report_Error(LX_RECOVERABLE, "OUTERR_OD_OPEN", "open_output_device()", d->name ? d->name : "");
+        continue;
+      }
+      d->opened = 1;
+      open_drivers.push_back(d);
+    }
+    // The image files take 2 to 8192 pixels a side: a larger frame is
+    // refused here rather than allocated and then cut down.
+    const int w = Lv_Rodi->image_width, h = Lv_Rodi->image_height;
+    const bool fits = w >= kFrameMin && h >= kFrameMin && w <= kFrameMax && h <= kFrameMax;
+    if (file_drivers_enabled() && !fits)
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FRAME_SIZE", "open_output_device()", w, h, kFrameMin, kFrameMax);
+    if (file_drivers_enabled() && fits) {
+      frame_driver = {};
+      frame_driver.name = "LUMORA___FRAME";
+      frame_driver.opened = frame_driver.enabled = 1;
+      frame_driver.y_resolution = Lv_Rodi->image_height;
+      frame_driver.SetPixel = frame_set_pixel;
+      frame_driver.DrawPolygon = frame_draw_polygon;
+      frame_driver.WriteScanline = frame_write_row;
+      frame_driver.Flush = frame_flush;
+      open_frame(Lv_Rodi->image_width, Lv_Rodi->image_height);
+      open_drivers.push_back(&frame_driver);
+    }
+    with_driver(open_drivers.empty() ? nullptr : open_drivers.front());
+  }
+  Lv_Device_Open = 1;
+  return 1;
+}
+
+void flush_output_device() {
+  for (LX_Output_Driver_Struct* d : open_drivers) {
+    with_driver(d);
+    if (d->Flush && d->Flush(Lv_Rodi) != 0)
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_OD_FLUSH", "flush_output_device()", d->name ? d->name : "");
+  }
+  with_driver(open_drivers.empty() ? nullptr : open_drivers.front());
+}
+
+void close_output_device() {
+  for (LX_Output_Driver_Struct* d : open_drivers) {
+    with_driver(d);
+    if (d->Close && d->Close(Lv_Rodi) != 0)
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_OD_CLOSE", "close_output_device()", d->name ? d->name : "");
+    d->opened = 0;
+  }
+  open_drivers.clear();
+  if (Lv_Rodi) Lv_Rodi->active_driver = nullptr;
+  close_polyfile();
+  frame = {};
+  composite_row.clear();
+  composite_row.shrink_to_fit();
+  output_device_stream = nullptr;
+  Lv_Device_Open = 0;
+}
+
+void LX_Set_Rodi(void* driver, std::int32_t x, std::int32_t y, float) {
+  LX_Make_Rodi("LX_Set_Rodi()");
+  LX_Init_Rodi();
+  Lv_Rodi->active_driver = driver;
+  const Camera_Type* camera = LX_Active_Camera();
+  if (x <= 0 && y <= 0) {
+    if (camera && camera->resolution_x >= 1) {
+      x = camera->resolution_x;
+      y = camera->resolution_y;
+    } else if (curr_scene && curr_scene->resolution_x > 0 && curr_scene->resolution_y > 0) {
+      x = curr_scene->resolution_x;
+      y = curr_scene->resolution_y;
+    }
+  }
+  if (x > 0) Lv_Rodi->render_width = Lv_Rodi->image_width = x;
+  if (y > 0) Lv_Rodi->render_height = Lv_Rodi->image_height = y;
+  Lv_Projection.window_fit_x = Lv_Projection.window_fit_y = 1.0f;
+  if (camera)
+    LX_Compute_Window_Scale_Values(camera, static_cast<float>(Lv_Rodi->image_width) / Lv_Rodi->image_height,
+                                   &Lv_Projection.window_fit_x, &Lv_Projection.window_fit_y);
+}
+
+void LX_Set_Device_Color(const LX_RGBA* colour, int which) {
+  if (!colour) return;
+  if (which) pixel_colour = *colour;
+  for (LX_Output_Driver_Struct* d : open_drivers) {
+    if (!d->enabled || !d->SetColor) continue;
+    with_driver(d);
+    d->SetColor(Lv_Rodi, colour, which);
+  }
+}
+
+void set_pixel(int x, int y, int, int) {
+  for (LX_Output_Driver_Struct* d : open_drivers) {
+    if (!d->enabled || !d->SetPixel) continue;
+    with_driver(d);
+    const int h = d->y_resolution >= 2 ? d->y_resolution : (Lv_Rodi ? Lv_Rodi->render_height : 1);
+    d->SetPixel(Lv_Rodi, x, d->origin == 1 ? h - 1 - y : y, &pixel_colour);
+  }
+}
+
+void DrawScanLine(int output_row, int frame_row, const float* pixels) {
+  if (!Lv_Rodi || !curr_scene) return;
+  const int width = Lv_Rodi->image_width, height = Lv_Rodi->image_height;
+  const std::int16_t mode = curr_scene->render_level;
+  if (mode != LX_RENDER_ZBUFFER && mode != LX_RENDER_PAINTERS) {
+    if (LX_Tell_User_Interrupt_Handler(LX_INTERRUPT_PROGRESS, height - output_row, height, nullptr))
+      Lx_Report_Error(LX_FATAL, "FATAL_USER_ABORT", "DrawScanLine()");
+  }
+  if (width < 1) return;
+  composite_row.resize(static_cast<std::size_t>(width) * 4);
+  for (int x = 0; x < width; ++x) {
+    LX_RGBA bg;
+    int constant = 0;
+    const float* p = pixels ? pixels + static_cast<std::size_t>(x) * 4 : nullptr;
+    float* out = &composite_row[static_cast<std::size_t>(x) * 4];
+    if (p && p[3] >= 1.0f) {
+      std::memcpy(out, p, sizeof(float) * 4);
+      continue;
+    }
+    get_bg_colour(&bg, x, frame_row, 1, &constant);
+    if (!p || !(p[3] > 0.0f)) {
+      out[0] = bg.r, out[1] = bg.g, out[2] = bg.b, out[3] = bg.a;
+    } else {
+      const float k = 1.0f - p[3];
+      out[0] = p[0] + bg.r * k, out[1] = p[1] + bg.g * k, out[2] = p[2] + bg.b * k, out[3] = p[3] + bg.a * k;
+    }
+  }
+  if (curr_scene->output_device == LX_DEVICE_CUBICALENVMAP) {
+    if (cubical_row_store) cubical_row_store(output_row, composite_row.data(), width);
+    return;
+  }
+  for (LX_Output_Driver_Struct* d : open_drivers) {
+    if (!d->enabled || !d->WriteScanline) continue;
+    with_driver(d);
+    d->WriteScanline(Lv_Rodi, d->origin == 1 ? output_row : height - 1 - output_row, composite_row.data(), width);
+  }
+}
+
+void get_bg_colour(LX_RGBA* colour, int, int y, int, int* constant) {
+  const LX_Background_Settings& b = curr_scene->background;
+  *constant = 1;
+  *colour = b.constant_colour;
+  if (b.type != kBgGradient) return;
+  // Sky from the horizon (colour 2) up to the zenith (colour 1), ground
+  // from the horizon (colour 4) down to colour 3; a half whose switch is
+  // off keeps its far colour.
+  *constant = 0;
+  const float t = row_fraction(y), h = std::clamp(b.horizon_position, 0.0f, 1.0f);
+  if (t >= h) {
+    const float f = h < 1.0f ? (t - h) / (1.0f - h) : 1.0f;
+    *colour = b.horizon_switch[1] ? blend(b.gradient_colour[1], b.gradient_colour[0], f) : b.gradient_colour[0];
+  } else {
+    const float f = h > 0.0f ? (h - t) / h : 1.0f;
+    *colour = b.horizon_switch[0] ? blend(b.gradient_colour[3], b.gradient_colour[2], f) : b.gradient_colour[2];
+  }
+}
+
+void shutdown_background() {}
