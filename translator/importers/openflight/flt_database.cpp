@@ -377,7 +377,7 @@ class Reader {
       case kOpLightPalette: {
         const mgrec r{.offset = at, .length = length, .opcode = op};
         std::uint32_t index = 0;
-        if (!be_u32(r, 44, &index)) return 1;
+        if (!be_u32(r, 4, &index)) return 1;
         d_.palette_entries.push_back(r);
         d_.lights.emplace(static_cast<std::int32_t>(index), static_cast<std::uint32_t>(d_.palette_entries.size() - 1));
         return 1;
@@ -542,8 +542,8 @@ constexpr Field kFields[] = {
     {fltLtsEnabled, kOpLightSource, 24, Kind::Flag, 0x80000000u},
     {fltLtsYaw, kOpLightSource, 56, Kind::F32},
     {fltLtsPitch, kOpLightSource, 60, Kind::F32},
-    {fltLtspType, kOpLightPalette, 100, Kind::I32},
-    {fltLtspSpotSpread, kOpLightPalette, 148, Kind::F32},
+    {fltLtspType, kOpLightPalette, 88, Kind::I32},
+    {fltLtspSpotSpread, kOpLightPalette, 136, Kind::F32},
     {fltPolyMaterial, kOpFace, 30, Kind::I16},
     {fltPolyTexture, kOpFace, 28, Kind::I16},
     {fltPolyFlagNocolor, kOpFace, 44, Kind::Flag, 0x40000000u},
@@ -623,7 +623,7 @@ int float_record_offset(const mgrec& n, int record) {
     case fltDiffuse: return material ? 36 : old ? 12 : -1;
     case fltSpecular: return material ? 48 : old ? 24 : -1;
     case fltEmissive: return material ? 60 : old ? 36 : -1;
-    case fltLtspDiffuse: return n.opcode == kOpLightPalette ? 68 : -1;
+    case fltLtspDiffuse: return n.opcode == kOpLightPalette ? 56 : -1;
     case fltVNormal: return n.opcode == kOpVertexNormal || n.opcode == kOpVertexNormalUv ? 32 : -1;
     default: return -1;
   }
@@ -815,7 +815,7 @@ int mgGetSwitchBit(const mgrec* node, int mask, int child, int* bit) {
 int mgIndexOfLightSource(mgrec*, const char* name) {
   if (!db_ || !name) return -1;
   for (const auto& [index, entry] : db_->lights)
-    if (field_text(db_->palette_entries[entry], 4, 20) == name) return index;
+    if (field_text(db_->palette_entries[entry], 16, 20) == name) return index;
   return -1;
 }
 
