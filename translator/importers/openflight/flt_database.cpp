@@ -320,7 +320,8 @@ class Reader {
         std::uint16_t number = 0;
         if (!be_u16(r, 6, &number)) return 1;
         const std::int32_t container = add_node(at, length, op, kDefinitionCode, -1, false);
-        definitions_.emplace(static_cast<std::int16_t>(number), container);
+        if (definitions_.emplace(static_cast<std::int16_t>(number), container).second)
+          definition_order_.push_back(container);
         pending_definition_ = container;
         last_primary_ = -1;
         return 1;
@@ -443,7 +444,9 @@ class Reader {
       if (references_[r].inside >= 0) edges[references_[r].inside].push_back(r);
     std::unordered_map<std::int32_t, int> colour;  // 1 on the path, 2 done
     std::vector<bool> skip(references_.size(), false);
-    for (auto& [number, container] : definitions_) {
+    // In file order, so that of two definitions holding each other the
+    // later one's reference is the one skipped.
+    for (const std::int32_t container : definition_order_) {
       if (colour[container]) continue;
       struct Frame {
         std::int32_t container;
@@ -503,6 +506,7 @@ class Reader {
   std::int32_t pending_definition_ = -1;
   std::vector<std::int32_t> definitions_open_;
   std::unordered_map<std::int16_t, std::int32_t> definitions_;  // first definition of each number
+  std::vector<std::int32_t> definition_order_;
   std::vector<Reference> references_;
   std::unordered_set<std::int32_t> taken_;  // nodes a reference made an instance
   std::uint32_t palette_start_ = 0, palette_end_ = 0;

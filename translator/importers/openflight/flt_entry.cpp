@@ -219,9 +219,14 @@ void ImportConverter_OpenFlight(const char* const* names, const void* const* val
     if (end > 0) length = static_cast<std::uint64_t>(end);
   }
   std::fclose(probe);
-  if (openflight_write_debug) openflight_debug_file = open_debug_file();
   const int result = Import_IO_Run_Import(
-      path, openflight_message_callback, [&] { return read_database(path, length); },
+      path, openflight_message_callback,
+      [&] {
+        // Opened once the import runs, so that a failure is told through
+        // the importer's messages.
+        if (openflight_write_debug) openflight_debug_file = open_debug_file();
+        return read_database(path, length);
+      },
       [] {
         mgCloseDb(nullptr);
         close_debug_file();
