@@ -10,6 +10,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -114,8 +115,27 @@ struct mgrec {
 
 namespace {
 
+// The file's bytes, left uninitialised until read: a large database is
+// not cleared first only to be overwritten.
+class Byte_Block {
+ public:
+  bool Allocate(std::size_t n) {
+    data_.reset(new (std::nothrow) unsigned char[n ? n : 1]);
+    size_ = data_ ? n : 0;
+    return data_ != nullptr;
+  }
+  const unsigned char* data() const { return data_.get(); }
+  unsigned char* data() { return data_.get(); }
+  std::size_t size() const { return size_; }
+  unsigned char operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  std::unique_ptr<unsigned char[]> data_;
+  std::size_t size_ = 0;
+};
+
 struct Database {
-  std::vector<unsigned char> bytes;
+  Byte_Block bytes;
   std::vector<mgrec> nodes;  // 0: the header
   std::vector<std::string> synthetic_names;
   std::vector<mgrec> palette_entries;  // materials (113 and 66 entries), light palette entries
@@ -177,11 +197,12 @@ class Reader {
   explicit Reader(Database& d) : d_(d) {}
 
   bool Read(std::string* why) {
-    const std::vector<unsigned char>& b = d_.bytes;
+    const Byte_Block& b = d_.bytes;
     if (b.size() > UINT32_MAX) return fail(why, "the file is too large");
     std::size_t pos = 0;
     if (b.size() < 4 || (b[0] << 8 | b[1]) != kOpHeader) return fail(why, "the file does not begin with a header record");
     levels_.push_back({0, false});
+    reserve();
     while (pos < b.size()) {
       if (b.size() - pos < 4) return fail(why, "a record is shorter than its header");
       const std::uint16_t op = static_cast<std::uint16_t>(b[pos] << 8 | b[pos + 1]);
@@ -208,6 +229,27 @@ class Reader {
     std::int32_t owner;
     bool nested;
   };
+
+  // The nodes the records make at most (primary records and vertex-list
+  // entries), counted from the record headers alone, so that the node
+  // table is made once instead of grown by copies.
+  void reserve() {
+    const Byte_Block& b = d_.bytes;
+    std::size_t pos = 0, count = 1;
+    while (b.size() - pos >= 4) {
+      const std::uint16_t op = static_cast<std::uint16_t>(b[pos] << 8 | b[pos + 1]);
+      const std::uint16_t length = static_cast<std::uint16_t>(b[pos + 2] << 8 | b[pos + 3]);
+      if (length < 4 || length > b.size() - pos) break;
+      if (op == kOpVertexList)
+        count += (length - 4u) / 4;
+      else if (static_code_of(op) || op == kOpInstanceDef || op == kOpInstanceRef)
+        ++count;
+      pos += length;
+    }
+    d_.nodes.reserve(count);
+    last_child_.reserve(count);
+    last_nested_.reserve(count);
+  }
 
   static bool fail(std::string* why, const char* text) {
     if (why) *why = text;
@@ -659,7 +701,11 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
     return nullptr;
   }
   db_ = std::make_unique<Database>();
-  db_->bytes.resize(static_cast<std::size_t>(size));
+  if (!db_->bytes.Allocate(static_cast<std::size_t>(size))) {
+    db_.reset();
+    if (why) *why = "the file does not fit in memory";
+    return nullptr;
+  }
   std::size_t got = 0;
   LX_Byte_Cursor c;
   while (got < size && file.Read_Some(static_cast<std::size_t>(size - got), &c)) {
@@ -676,7 +722,11 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
 
 mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::string* why) {
   db_ = std::make_unique<Database>();
-  db_->bytes.assign(data, data + size);
+  if (!db_->bytes.Allocate(size)) {
+    db_.reset();
+    return nullptr;
+  }
+  if (size) std::memcpy(db_->bytes.data(), data, size);
   return open_bytes(why);
 }
 
