@@ -3,8 +3,8 @@
 // definitions and references) comes back through `vx -o=wave` with the
 // faces and box assimp reads from the input, as osgconv reads the same
 // database; databases that osgconv writes from OpenSceneGraph scenes
-// (faces with matrices under the header or a level of detail) arrive in
-// the toolkit's axes.
+// (faces with matrices under the header, a level of detail, a switch)
+// arrive in the toolkit's axes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -160,6 +160,21 @@ TEST_F(FltImportProgram, OsgconvDatabasesArriveInTheToolkitsAxes) {
   r = vx({"-in-flt-import-polymesh", "=", "off", "-o=wave", "-od=none", "m.flt"});
   EXPECT_NE((r.out + r.err).find("\"import_polymesh\" is off"), std::string::npos) << r.out << r.err;
   EXPECT_TRUE(obj_vertices(fs::exists(dir / "none" / "m.obj") ? Read_File(dir / "none" / "m.obj") : "").empty());
+}
+
+TEST_F(FltImportProgram, AnOsgconvSwitchKeepsEveryChild) {
+  // A switch with one child on and one off: osgconv writes a switch node
+  // with its mask over two faces; both faces arrive, under the switch.
+  const std::string scene = "#Ascii Scene\n#Version 161\n#Generator OpenSceneGraph 3.6.5\n\nosg::Switch {\n"
+                            " UniqueID 1\n Name \"sw\"\n Children 2 {\n" +
+                            geode(10) + geode(20) +
+                            " }\n NewChildDefaultValue TRUE\n ValueList 2 {\n TRUE\n FALSE\n }\n}\n";
+  Write_File(dir / "sw.osgt", scene);
+  osgconv("sw.osgt", "sw.flt");
+  auto r = vx({"-o=wave", "-od=back", "sw.flt"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string back = assimp("back/sw.obj");
+  EXPECT_EQ(listed_number(back, "Faces:"), 2) << back;
 }
 
 TEST_F(FltImportProgram, AMissingOrDamagedDatabaseFails) {
