@@ -327,7 +327,9 @@ TEST_P(Flt_Damaged, EndsWithItsMessage) {
   const int before = objects();
   EXPECT_EQ(import(GetParam().file), GetParam().status);
   EXPECT_TRUE(said(GetParam().message)) << out;
-  if (GetParam().status) EXPECT_EQ(objects(), before);
+  if (GetParam().status) {
+    EXPECT_EQ(objects(), before);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -351,7 +353,9 @@ TEST_F(Flt_Import, SelfReferencesAreSkippedAndBadVerticesDropped) {
   ASSERT_NE(shared, nullptr);
   for (const std::string& name : names_of(curr_scene->instances)) {
     Comm_Type* i = instance(name.c_str());
-    if (LX_Instance_Of(i)->master == shared) EXPECT_NE(parent_of(name.c_str()), "self") << name;
+    if (LX_Instance_Of(i)->master == shared) {
+      EXPECT_NE(parent_of(name.c_str()), "self") << name;
+    }
   }
   // ping and pong refer to each other: the reference of the later
   // definition is skipped, so each shared object has one instance.
