@@ -30,7 +30,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # The speed and memory the project holds itself to, against the peers marked
-# "target" (assimp): at least this many times faster, at most this share of
+# "target" (assimp, and osgconv for OpenFlight): at least this many times faster, at most this share of
 # the peer's peak memory. Rows against other peers are for information.
 TARGET_SPEED = 5.0
 TARGET_MEMORY = 1 / 3
@@ -75,6 +75,18 @@ def make_nff(work, triangles):
     return path
 
 
+# The vx program the run times; an input may be written by it.
+VX_PROGRAM = None
+
+
+def make_flt_quads(work, triangles):
+    """The quad OBJ as the OpenFlight database `vx -o=flt` writes."""
+    folder = os.path.join(work, "flt")
+    os.makedirs(folder, exist_ok=True)
+    run_quietly([VX_PROGRAM, "-quiet=on", "-o=flt", "-od=" + folder, os.path.join(work, "quads.obj")], cwd=work)
+    return os.path.join(folder, "quads.flt")
+
+
 INPUTS = {
     # name: (format, maker, tools it needs, inputs it is made from)
     "STL binary": ("stlb", make_stl, [], []),
@@ -83,6 +95,7 @@ INPUTS = {
     "OBJ quads, vt, vn, mtl": ("obj", make_quad_obj, [], []),
     "3DS (assimp)": ("3ds", make_assimp_3ds, ["assimp"], ["STL binary"]),
     "NFF polygons": ("nff", make_nff, [], []),
+    "FLT quads (vx -o=flt)": ("flt", make_flt_quads, [], ["OBJ quads, vt, vn, mtl"]),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
@@ -99,6 +112,9 @@ OUTPUTS = {
     "3DS": ("3ds", ".3ds", ["-o=3ds"]),
     "X text": ("x", ".x", ["-o=xof", "-out-xof-binary-output=off"]),
     "X binary": ("x", ".x", ["-o=xof"]),
+    # vx writes ASCII STL; osgconv has no STL writer for OpenFlight input
+    # worth timing, so it writes its own binary scene (.osgb).
+    "STL ASCII (peer: OSGB)": ("stl-or-osgb", ".osgb", ["-o=stl"]),
 }
 
 # --- peers: what they read and write, and how one translation is run ----------
@@ -125,6 +141,14 @@ PEERS = {
         "command": lambda src, dst, fmt: ["ctmconv", src, dst],
         "present": lambda: shutil.which("ctmconv") is not None,
         "missing": "openctm-tools is not installed",
+    },
+    "osgconv": {
+        "reads": {"flt"},
+        "writes": {"stl-or-osgb"},
+        "command": lambda src, dst, fmt: ["osgconv", src, dst],
+        "present": lambda: shutil.which("osgconv") is not None,
+        "missing": "openscenegraph is not installed",
+        "target": True,
     },
     "blender": {
         "reads": {"obj"},
@@ -162,6 +186,7 @@ TRANSLATIONS = [
     ("OBJ (assimp)", "X text", [], ""),
     ("NFF polygons", "STL ASCII", [], ""),
     ("NFF polygons", "STL binary", [], ""),
+    ("FLT quads (vx -o=flt)", "STL ASCII (peer: OSGB)", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
@@ -392,6 +417,8 @@ def main():
     if not os.access(args.vx, os.X_OK):
         sys.exit("compare: no vx program at %s (make demo builds build/release)" % args.vx)
     bench = Bench(args)
+    global VX_PROGRAM
+    VX_PROGRAM = os.path.abspath(args.vx)
 
     if args.linearity:
         sizes = LINEARITY_SIZES

@@ -81,16 +81,18 @@ inline constexpr Converter_Setting kNffSlots[] = {
     Setting_Switch("report_statistics", &geom_nff_report_statistics, 0),
 };
 
+// The switches start at the importer's own defaults: at 0 a plain import
+// would make nothing and still succeed. Each stays settable off.
 inline constexpr Converter_Setting kOpenFlightSlots[] = {
-    Setting_Switch("tag_special_nodes", &geom_openflight_tag_special_nodes, 0),
-    Setting_Switch("import_polymesh", &geom_openflight_import_polymesh, 0),
-    Setting_Switch("import_lights", &geom_openflight_import_lights, 0),
-    Setting_Switch("import_surfaces", &geom_openflight_import_surfaces, 0),
-    Setting_Switch("import_textures", &geom_openflight_import_textures, 0),
-    Setting_Switch("report_stats", &geom_openflight_report_stats, 0),
+    Setting_Switch("tag_special_nodes", &geom_openflight_tag_special_nodes, 1),
+    Setting_Switch("import_polymesh", &geom_openflight_import_polymesh, 1),
+    Setting_Switch("import_lights", &geom_openflight_import_lights, 1),
+    Setting_Switch("import_surfaces", &geom_openflight_import_surfaces, 1),
+    Setting_Switch("import_textures", &geom_openflight_import_textures, 1),
+    Setting_Switch("report_stats", &geom_openflight_report_stats, 1),
     Setting_Switch("write_debug", &geom_openflight_write_debug, 0),
     Setting_Switch("strip_filepaths", &geom_openflight_strip_filepaths, 0),
-    Setting_Switch("set_textured_objects_fully_diffuse", &geom_openflight_set_textured_objects_fully_diffuse, 0),
+    Setting_Switch("set_textured_objects_fully_diffuse", &geom_openflight_set_textured_objects_fully_diffuse, 1),
 };
 
 inline constexpr Converter_Setting kSlpSlots[] = {

@@ -163,9 +163,9 @@ const Golden kGoldenDefaults[] = {
       "load_trim_curves=1", "load_materials=1", "load_patches=1", "load_2d_textures=1",
       "bump_mapping_divisor=\"200\"", "resource_dir_path=null"}},
     {27, "f.flt",
-     {"filename=\"f.flt\"", "tag_special_nodes=0", "import_polymesh=0", "import_lights=0", "import_surfaces=0",
-      "import_textures=0", "report_stats=0", "write_debug=0", "strip_filepaths=0",
-      "set_textured_objects_fully_diffuse=0"}},
+     {"filename=\"f.flt\"", "tag_special_nodes=1", "import_polymesh=1", "import_lights=1", "import_surfaces=1",
+      "import_textures=1", "report_stats=1", "write_debug=0", "strip_filepaths=0",
+      "set_textured_objects_fully_diffuse=1"}},
 };
 
 TEST_F(ImportDispatch, EveryImporterReceivesItsGoldenArrays) {

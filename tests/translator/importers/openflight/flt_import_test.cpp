@@ -1,0 +1,397 @@
+// The OpenFlight importer through its entry, on databases written from the
+// published record layouts by tests/fixtures/openflight/make_flt_records.py:
+// the node chain and the change of axes, replication, instancing, special
+// nodes, subfaces, surfaces, lights, the entry's options and option file,
+// and damaged databases that must end with a message.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+
+#include "tests/translator/importers/importer_test_support.h"
+#include "toolkit/runtime/api/lx_texture.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
+
+namespace {
+
+using namespace importer_test;
+using vx_test_support::Read_File;
+
+class Flt_Import : public Import_IO_Test {
+ protected:
+  static void SetUpTestSuite() {
+    folder = new vx_test_support::Scratch_Dir;
+    const auto r = vx_test_support::Run_Program("/usr/bin/python3", {FLT_RECORDS_SCRIPT, folder->path.string()},
+                                                folder->path);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  static void TearDownTestSuite() {
+    delete folder;
+    folder = nullptr;
+  }
+  static std::string flt(const std::string& name) { return (folder->path / name).string(); }
+
+  // The switches keep the values of the last call: every import names
+  // them all, at their defaults unless given.
+  int import(const std::string& name, const std::vector<Option>& given = {}) {
+    std::vector<Option> options = {{"tag_special_nodes", 1}, {"import_polymesh", 1}, {"import_lights", 1},
+                                   {"import_surfaces", 1},   {"import_textures", 1}, {"report_stats", 0},
+                                   {"write_debug", 0},       {"strip_filepaths", 0},
+                                   {"set_textured_objects_fully_diffuse", 1}};
+    for (const Option& g : given) {
+      bool replaced = false;
+      for (Option& o : options)
+        if (std::string(o.name) == g.name) o = g, replaced = true;
+      if (!replaced) options.push_back(g);
+    }
+    testing::internal::CaptureStdout();
+    const int status = run_entry(ImportConverter_OpenFlight, flt(name), options);
+    out = testing::internal::GetCapturedStdout();
+    return status;
+  }
+  bool said(const std::string& part) const {
+    for (const auto& r : vx_reports::reports())
+      if (r.text.find(part) != std::string::npos || r.key.find(part) != std::string::npos) return true;
+    return messages_contain(part) || out.find(part) != std::string::npos;
+  }
+  // The debug listing of an import with "write_debug" on.
+  std::string listing(const std::string& name, int* status = nullptr) {
+    const int s = import(name, {{"write_debug", 1}});
+    if (status) *status = s;
+    const std::filesystem::path path = working_dir() / "debugflt.txt";
+    const std::string text = Read_File(path);
+    std::filesystem::remove(path);
+    return text;
+  }
+  // Where the importer writes its listing.
+  static std::filesystem::path working_dir() {
+    const char* where = nullptr;
+    Lx_Inquire_Environment("LM_WORKING_DIR", &where);
+    return where && *where ? where : ".";
+  }
+
+ public:
+  static vx_test_support::Scratch_Dir* folder;
+  std::string out;
+  vx_test_support::Scratch_Dir dir;
+};
+
+vx_test_support::Scratch_Dir* Flt_Import::folder = nullptr;
+
+LdMatrix matrix_of(const char* instance_name) {
+  LdMatrix m{};
+  Lx_Inquire_Instance(instance_name, Lt_MATRIX, &m, Lt_CMDEND);
+  return m;
+}
+
+void expect_vector(const LdVector& v, float x, float y, float z, const char* what) {
+  EXPECT_NEAR(v.x, x, 1e-5) << what;
+  EXPECT_NEAR(v.y, y, 1e-5) << what;
+  EXPECT_NEAR(v.z, z, 1e-5) << what;
+}
+
+TEST_F(Flt_Import, HeaderGroupObjectChainInYUpAxes) {
+  ASSERT_EQ(import("chain.flt"), 0) << out;
+  EXPECT_EQ(parent_of("db"), "world");
+  EXPECT_EQ(parent_of("grp"), "db");
+  EXPECT_EQ(parent_of("thing"), "grp");
+  const LX_IndexedPolygons_Struct* mesh = mesh_of("thing");
+  ASSERT_NE(mesh, nullptr);
+  expect_vector(mesh->vertices.values[0], 1, 3, -2, "vertex (1, 2, 3)");
+  ASSERT_GT(mesh->normals.count, 0);
+  expect_vector(mesh->normals.values[0], 0, 1, 0, "normal (0, 0, 1)");
+  // The group's matrix moves by (0, 0, 5) in the file's axes.
+  const LdMatrix g = matrix_of("grp");
+  expect_vector({g.m[3][0], g.m[3][1], g.m[3][2]}, 0, 5, 0, "group translation");
+  // A polygon's own matrix moves its vertices, and turns but never moves
+  // its normals.
+  const LX_IndexedPolygons_Struct* moved = mesh_of("moved");
+  ASSERT_NE(moved, nullptr);
+  expect_vector(moved->vertices.values[0], 0, 1, 0, "moved vertex (0, 0, 0)");
+  expect_vector(moved->normals.values[0], 0, 1, 0, "moved normal");
+}
+
+TEST_F(Flt_Import, PolygonsRightUnderTheHeaderMakeAMeshThere) {
+  ASSERT_EQ(import("osg_like.flt"), 0) << out;
+  const auto polygons = polygons_of("db");
+  ASSERT_EQ(polygons.size(), 1u);
+  expect_vector(polygons[0][0], 1, 3, -2, "vertex");
+  EXPECT_EQ(parent_of("db #2"), "db");
+}
+
+TEST_F(Flt_Import, AGroupReplicatedTwiceIsPresentThreeTimes) {
+  ASSERT_EQ(import("replicated.flt"), 0) << out;
+  ASSERT_NE(object("row copies"), nullptr);
+  EXPECT_EQ(parent_of("row"), "row copies");
+  for (int k = 1; k <= 3; ++k) {
+    const std::string copy = "row copy" + std::to_string(k);
+    Comm_Type* i = instance(copy.c_str());
+    ASSERT_NE(i, nullptr) << copy;
+    EXPECT_EQ(LX_Instance_Of(i)->master, object("row copies"));
+    EXPECT_EQ(parent_of(copy.c_str()), "db");
+    const LdMatrix m = matrix_of(copy.c_str());
+    expect_vector({m.m[3][0], m.m[3][1], m.m[3][2]}, static_cast<float>(k - 1), 0, 0, copy.c_str());
+  }
+  EXPECT_EQ(parent_of("box"), "row");
+}
+
+TEST_F(Flt_Import, TwoReferencesShareOneObjectHoldingTheMasterOnce) {
+  ASSERT_EQ(import("instanced.flt"), 0) << out;
+  Comm_Type* shared = object("master instance");
+  ASSERT_NE(shared, nullptr);
+  EXPECT_EQ(object("master instance #2"), nullptr);
+  int instances_of_shared = 0;
+  for (const std::string& name : names_of(curr_scene->instances)) {
+    if (LX_Instance_Of(instance(name.c_str()))->master != shared) continue;
+    ++instances_of_shared;
+    const std::string parent = parent_of(name.c_str());
+    EXPECT_TRUE(parent == "left" || parent == "right") << name << " under " << parent;
+  }
+  EXPECT_EQ(instances_of_shared, 2);
+  // The master's mesh exists once and its instance sits in the shared object.
+  ASSERT_NE(mesh_of("master"), nullptr);
+  EXPECT_EQ(object("master #2"), nullptr);
+  EXPECT_NE(search_child_nodes(shared, instance("master")), nullptr);
+}
+
+TEST_F(Flt_Import, SpecialNodesAreTaggedAndFoundByNode) {
+  int status = 1;
+  const std::string text = listing("special.flt", &status);
+  ASSERT_EQ(status, 0) << out;
+  const char* lod = "near (LOD 100.000000 0.000000)";
+  ASSERT_NE(instance(lod), nullptr);
+  EXPECT_EQ(parent_of("leaf"), lod);
+  EXPECT_NE(instance("sw (Switch)"), nullptr);
+  // Two groups of one name keep their own children.
+  EXPECT_EQ(parent_of("one"), "twin");
+  EXPECT_EQ(parent_of("two"), "twin #2");
+  // The child of an unsupported node goes to the nearest instance above.
+  EXPECT_EQ(parent_of("heard"), "db");
+  for (const char* line : {"\tLOD: Additive\n", "\tLOD: Switch in = 100.000000, Switch out = 0.000000\n",
+                           "\tLOD: Center Point (1.000000, 2.000000, 3.000000)\n",
+                           "\tSwitch: This switch has 2 masks.\n", "\tSwitch: Mask #0 = 101\n",
+                           "\tSwitch: Mask #1 = 010\n", "Encountered unknown/unsupported record sound (91).\n",
+                           "Traversing Object \"leaf\" (child of \"near (LOD 100.000000 0.000000)\").\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+TEST_F(Flt_Import, SubfacesFollowTheirPolygonAndTwoCornerPolygonsAreDropped) {
+  ASSERT_EQ(import("subfaces.flt"), 0) << out;
+  const LX_IndexedPolygons_Struct* mesh = mesh_of("plate");
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_EQ(mesh->polygons, 4);
+  const int corners[] = {4, 4, 3, 4};
+  for (int p = 0; p < 4; ++p) EXPECT_EQ(mesh->vertices_per_polygon[p], corners[p]) << p;
+  const auto polygons = polygons_of("plate");
+  expect_vector(polygons[0][2], 4, 0, -4, "the outer polygon first");
+  expect_vector(polygons[3][0], 0, 2, 0, "the polygon after the dropped one");
+}
+
+TEST_F(Flt_Import, SurfacesFromMaterialsColoursTexturesAndTransparency) {
+  ASSERT_EQ(import("surfaces.flt"), 0) << out;
+  // The Import I/O layer numbers names at their last '#': the wanted name
+  // "steel_col5#1.000000_wood#0" becomes the surface below.
+  const auto full = polygon_surfaces("full");
+  ASSERT_EQ(full.size(), 2u);
+  EXPECT_EQ(full[0], "steel_col5#1.000000_wood");
+  EXPECT_EQ(full[1], full[0]);  // one surface for both
+  // Transparency 65535 adds no "#" part (so "col5" is numbered away) and
+  // makes the face clear.
+  EXPECT_EQ(polygon_surfaces("clear"), std::vector<std::string>{"col5"});
+  EXPECT_FLOAT_EQ(find_surface_ptr("col5")->face_opacity, 0.0f);
+  EXPECT_EQ(polygon_surfaces("named"), std::vector<std::string>{"sky#1.000000"});
+  EXPECT_EQ(polygon_surfaces("none"), std::vector<std::string>{""});
+
+  // A material without a colour: ambient (0.5, 0.25, 0) is (1, 0.5, 0)
+  // at 0.5, shininess 128 is 200.
+  const Surface_Type* metal = find_surface_ptr(polygon_surfaces("metal")[0].c_str());
+  ASSERT_NE(metal, nullptr);
+  EXPECT_FLOAT_EQ(metal->ambient_colour.r, 1.0f);
+  EXPECT_FLOAT_EQ(metal->ambient_colour.g, 0.5f);
+  EXPECT_FLOAT_EQ(metal->ambient_colour.b, 0.0f);
+  EXPECT_FLOAT_EQ(metal->ambient, 0.5f);
+  EXPECT_EQ(metal->shininess, 200);
+  // An unnamed material with colour 2 (red) keeps the red channel only.
+  const Surface_Type* plain = find_surface_ptr("mat1_col2#1.000000");
+  ASSERT_NE(plain, nullptr);
+  EXPECT_FLOAT_EQ(plain->colour.g, 0.0f);
+  EXPECT_FLOAT_EQ(plain->colour.b, 0.0f);
+  EXPECT_GT(plain->colour.r, 0.0f);
+
+  // Textures: "INT" is an SGI intensity image scaling the diffuse
+  // coefficient; an unknown extension is ignored.
+  EXPECT_NE(find_texture("wood"), nullptr);
+  EXPECT_NE(find_texture("grey"), nullptr);
+  EXPECT_EQ(find_texture("odd"), nullptr);
+  LdToken colour_on = nullptr, diffuse_on = nullptr;
+  EXPECT_EQ(Lx_Inquire_Surface("grey", Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_COLOR, Lt_ENABLED, &colour_on,
+                               Lt_CMDSEP, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, &diffuse_on,
+                               Lt_CMDEND),
+            0);
+  EXPECT_EQ(colour_on, Lt_OFF);
+  EXPECT_EQ(diffuse_on, Lt_ON);
+  EXPECT_FLOAT_EQ(find_surface_ptr("steel_col5#1.000000_wood")->diffuse, 1.0f);  // textured: fully diffuse
+
+  // Coordinates that all lie on the u axis are dropped; others are kept.
+  EXPECT_EQ(mesh_of("flat")->textures.count, 0);
+  EXPECT_GT(mesh_of("full")->textures.count, 0);
+}
+
+TEST_F(Flt_Import, AnImageWithAlphaDrivesTheFaceOpacity) {
+  ASSERT_EQ(import("alpha.flt"), 0) << out;
+  LdToken opacity_on = nullptr;
+  EXPECT_EQ(Lx_Inquire_Surface("alpha", Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_FACEOPACITY, Lt_ENABLED, &opacity_on,
+                               Lt_CMDEND),
+            0);
+  EXPECT_EQ(opacity_on, Lt_ON);
+}
+
+TEST_F(Flt_Import, LightsFromThePaletteInYUpAxes) {
+  ASSERT_EQ(import("lights.flt"), 0) << out;
+  LdVector dir{}, from{}, at{};
+  ASSERT_EQ(Lx_Inquire_Light("sun", Lt_SHINEDIR, &dir, Lt_CMDEND), 0);
+  expect_vector(dir, 0, 0, 1, "infinite yaw 0 pitch 0");
+  ASSERT_EQ(Lx_Inquire_Light("spot", Lt_SHINEFROM, &from, Lt_CMDSEP, Lt_SHINEAT, &at, Lt_CMDEND), 0);
+  expect_vector(from, 1, 3, -2, "spot from");
+  expect_vector(at, 1, 3, -3, "spot at");
+  ASSERT_EQ(Lx_Inquire_Light("bulb", Lt_SHINEFROM, &from, Lt_CMDEND), 0);
+  expect_vector(from, 1, 3, -2, "local light");
+  LdToken on = nullptr, off = nullptr;
+  ASSERT_EQ(Lx_Inquire_Light("bulb", Lt_ENABLED, &on, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Inquire_Light("off", Lt_ENABLED, &off, Lt_CMDEND), 0);
+  EXPECT_EQ(on, Lt_ON);
+  EXPECT_EQ(off, Lt_OFF);
+  // A palette index the database lacks: skipped, with a warning.
+  EXPECT_EQ(lookup_name(&curr_scene->lights, "lost"), nullptr);
+  EXPECT_TRUE(said("light palette entry 9"));
+}
+
+TEST_F(Flt_Import, ProbeMissingAndUnreadableFiles) {
+  EXPECT_EQ(probe(ImportConverter_OpenFlight, flt("chain.flt")), 0);
+  std::filesystem::remove(working_dir() / "debugflt.txt");
+  EXPECT_EQ(import("no_such.flt", {{"write_debug", 1}}), 1);
+  EXPECT_TRUE(said("ERR_FILE_OPEN_READ"));
+  EXPECT_FALSE(std::filesystem::exists(working_dir() / "debugflt.txt"));
+  EXPECT_EQ(import("not_flt.flt", {{"bogus_option", 1}}), 1);
+  EXPECT_TRUE(said("Error reading file " + flt("not_flt.flt") + "."));
+  EXPECT_TRUE(said("ERR_GEOM_IMPORT_BAD_TOKEN"));
+}
+
+TEST_F(Flt_Import, TheDebugListingIsNeverWrittenThroughALink) {
+  const std::filesystem::path link = working_dir() / "debugflt.txt";
+  std::filesystem::remove(link);
+  std::filesystem::create_symlink(dir / "elsewhere.txt", link);
+  EXPECT_EQ(import("chain.flt", {{"write_debug", 1}}), 0);
+  std::filesystem::remove(link);
+  EXPECT_FALSE(std::filesystem::exists(dir / "elsewhere.txt"));
+  EXPECT_TRUE(said("Could not open output debug file"));
+}
+
+TEST_F(Flt_Import, WithoutPolymeshOnlySurfacesAndOneWarning) {
+  ASSERT_EQ(import("surfaces.flt", {{"import_polymesh", 0}}), 0) << out;
+  EXPECT_EQ(instances(), 0);
+  EXPECT_EQ(objects(), 0);
+  EXPECT_GT(surfaces(), 0);
+  EXPECT_TRUE(said("\"import_polymesh\" is off"));
+}
+
+TEST_F(Flt_Import, TheOptionFileKeepsTheShortKey) {
+  std::string path = (dir / "flt.ini").string();
+  ASSERT_EQ(run_entry(ImportConverter_OpenFlight, flt("chain.flt"),
+                      {{"report_stats", 0}, {"set_textured_objects_fully_diffuse", 0}}),
+            0);
+  ASSERT_EQ(SaveImportConvertOptions_OpenFlight(path, nullptr), 0);
+  const std::string text = Read_File(path);
+  EXPECT_NE(text.find("set_txtrd_fully_diffuse = 0\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("set_textured_objects"), std::string::npos);
+  vx_test_support::Write_File(path, "[Preferences]\nset_textured_objects_fully_diffuse = 1\nwrite_debug = 1\n");
+  ASSERT_EQ(RestoreImportConvertOptions_OpenFlight(path, nullptr), 0);
+  ASSERT_EQ(SaveImportConvertOptions_OpenFlight(path, nullptr), 0);
+  const std::string again = Read_File(path);
+  EXPECT_NE(again.find("set_txtrd_fully_diffuse = 0\n"), std::string::npos);
+  EXPECT_NE(again.find("write_debug = 1\n"), std::string::npos);
+  vx_test_support::Write_File(path, "write_debug = 0\nreport_stats = 1\n");
+  RestoreImportConvertOptions_OpenFlight(path, nullptr);
+}
+
+struct Damaged {
+  const char* file;
+  int status;
+  const char* message;
+};
+
+class Flt_Damaged : public Flt_Import, public testing::WithParamInterface<Damaged> {};
+
+TEST_P(Flt_Damaged, EndsWithItsMessage) {
+  const int before = objects();
+  EXPECT_EQ(import(GetParam().file), GetParam().status);
+  EXPECT_TRUE(said(GetParam().message)) << out;
+  if (GetParam().status) {
+    EXPECT_EQ(objects(), before);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, Flt_Damaged,
+    testing::Values(Damaged{"truncated.flt", 1, "Error reading file"},
+                    Damaged{"zero_length.flt", 1, "shorter than its header"},
+                    Damaged{"long_length.flt", 1, "runs past the end"},
+                    Damaged{"deep.flt", 1, "nest too deep"},
+                    Damaged{"replicate_65535.flt", 0, "is cut from 65536 to 1024 copies"}));
+
+TEST_F(Flt_Import, AStrayPopEndsTheTree) {
+  ASSERT_EQ(import("stray_pop.flt"), 0) << out;
+  EXPECT_NE(mesh_of("kept"), nullptr);
+  EXPECT_EQ(object("lost"), nullptr);
+}
+
+TEST_F(Flt_Import, SelfReferencesAreSkippedAndBadVerticesDropped) {
+  ASSERT_EQ(import("self_reference.flt"), 0) << out;
+  // The master of definition 1 holds no instance of its own shared object.
+  Comm_Type* shared = object("self instance");
+  ASSERT_NE(shared, nullptr);
+  for (const std::string& name : names_of(curr_scene->instances)) {
+    Comm_Type* i = instance(name.c_str());
+    if (LX_Instance_Of(i)->master == shared) {
+      EXPECT_NE(parent_of(name.c_str()), "self") << name;
+    }
+  }
+  // ping and pong refer to each other: the reference of the later
+  // definition is skipped, so each shared object has one instance.
+  Comm_Type* ping = object("ping instance");
+  Comm_Type* pong = object("pong instance");
+  ASSERT_NE(ping, nullptr);
+  ASSERT_NE(pong, nullptr);
+  int pings = 0, pongs = 0;
+  for (const std::string& name : names_of(curr_scene->instances)) {
+    Comm_Type* master = LX_Instance_Of(instance(name.c_str()))->master;
+    pings += master == ping;
+    pongs += master == pong;
+  }
+  EXPECT_EQ(pings, 1);
+  EXPECT_EQ(pongs, 1);
+  // Offsets outside the vertex palette drop their vertices.
+  ASSERT_NE(mesh_of("badv"), nullptr);
+  EXPECT_EQ(mesh_of("badv")->vertices_per_polygon[0], 3);
+}
+
+TEST_F(Flt_Import, APositionThatIsNoNumberDropsItsPolygon) {
+  ASSERT_EQ(import("nonfinite.flt"), 0) << out;
+  ASSERT_NE(mesh_of("nan"), nullptr);
+  EXPECT_EQ(mesh_of("nan")->polygons, 1);
+}
+
+TEST_F(Flt_Import, EveryCutOfADatabaseIsRefusedOrReadWithoutHarm) {
+  std::ifstream in(flt("surfaces.flt"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 23) {
+    vx_test_support::Write_File(dir / "cut.flt", bytes.substr(0, cut));
+    testing::internal::CaptureStdout();
+    const int status = run_entry(ImportConverter_OpenFlight, (dir / "cut.flt").string(), {{"report_stats", 0}});
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(status == 0 || status == 1) << cut;
+  }
+}
+
+}  // namespace
