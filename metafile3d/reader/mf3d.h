@@ -144,6 +144,7 @@ struct MF3DFile {
   std::unordered_map<std::uint64_t, std::uint32_t> refByPosition;  // binary forms: first ID at a position
   std::unordered_map<std::uint32_t, std::size_t> refIndexByID;     // text form: first entry of an ID
   std::vector<MF3DTextObjectEntry> textObjects;  // with the closing entry
+  std::size_t nextTextObject = 0;                // the entry most likely read next
   std::int32_t groupMarks = 0;
   std::vector<MF3DUserType> userTypes;
   std::int32_t resolutionDepth = 0;

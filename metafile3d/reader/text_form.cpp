@@ -88,15 +88,18 @@ std::int32_t read_until_close_paren(CharReader& in) {
   }
 }
 
-struct ScannedObject {
-  std::uint64_t position;
-  std::string label;
+// A labelled object of the index: its entry and its label.
+struct Label {
+  std::size_t entry;
+  std::string name;
 };
 
 // One pass over the file: every object at top level or directly inside a
 // Container, with its label, and the tables of contents among them.
-std::int32_t scan_text(MF3DFile* s, std::uint64_t from, std::vector<ScannedObject>* objects,
-                       std::vector<std::uint64_t>* tocs, std::uint64_t* fileEnd) {
+// The index holds each label's length (with its ':') in place of the
+// reference ID until the labels are looked up.
+std::int32_t scan_text(MF3DFile* s, std::uint64_t from, std::vector<MF3DTextObjectEntry>* objects,
+                       std::vector<Label>* labels, std::vector<std::uint64_t>* tocs, std::uint64_t* fileEnd) {
   CharReader in(s, from);
   std::uint64_t level = 0;
   std::string name, raw;
@@ -114,7 +117,8 @@ std::int32_t scan_text(MF3DFile* s, std::uint64_t from, std::vector<ScannedObjec
       continue;
     }
     if (c_space(c)) continue;
-    ScannedObject object{start, {}};
+    MF3DTextObjectEntry object{start, 0};
+    std::string label;
     name.clear();
     raw.clear();
     bool hasLabel = false;
@@ -132,7 +136,8 @@ std::int32_t scan_text(MF3DFile* s, std::uint64_t from, std::vector<ScannedObjec
         }
         if (hasLabel) return kMF3D_DuplicateLabel;
         hasLabel = true;
-        object.label = raw;
+        label = raw;
+        object.refID = static_cast<std::uint32_t>(label.size() + 1);
         name.clear();
         raw.clear();
         c = next;
@@ -151,7 +156,8 @@ std::int32_t scan_text(MF3DFile* s, std::uint64_t from, std::vector<ScannedObjec
       else return kMF3D_UnknownType;
     }
     if (c < 0) return kMF3D_UnknownType;
-    objects->push_back(std::move(object));
+    if (hasLabel) labels->push_back({objects->size(), std::move(label)});
+    objects->push_back(object);
     if (MF3D_CmpStrInsensitive(name.c_str(), "Container") == 0) {
       ++level;
       continue;
@@ -258,14 +264,19 @@ std::int32_t MF3D_TextBeginRead(MF3DFile* s, const MF3DObjStuff** row, std::uint
     if (std::int32_t code = MF3D_TellData(s, &at)) return code;
     const auto& index = s->textObjects;
     if (index.empty()) return kMF3D_NoMoreObjects;
-    auto it = std::lower_bound(index.begin(), index.end(), at,
-                               [](const MF3DTextObjectEntry& e, std::uint64_t p) { return e.position < p; });
+    // Objects are mostly read in file order: the entry after the last one
+    // read is tried before a search.
+    auto it = index.begin() + static_cast<std::ptrdiff_t>(s->nextTextObject < index.size() ? s->nextTextObject : 0);
+    if (it->position != at)
+      it = std::lower_bound(index.begin(), index.end(), at,
+                            [](const MF3DTextObjectEntry& e, std::uint64_t p) { return e.position < p; });
     if (it == index.end() || it + 1 == index.end()) return kMF3D_NoMoreObjects;
     std::uint64_t stop = it->position;
     if (it->position == at) {
       stop = (it + 1)->position;
       *refID = it->refID;
     }
+    s->nextTextObject = static_cast<std::size_t>(it - index.begin()) + (it->position == at ? 1 : 0);
     if (std::int32_t code = MF3D_LoadTopLevel(s, stop - at, true)) return code;
     MF3D_SkipWhitespace(s);
     if (*refID != 0) {
@@ -300,27 +311,28 @@ std::int32_t MF3D_TextEndRead(MF3DFile* s) {
 std::int32_t MF3D_PreprocessTextFile(MF3DFile* s) {
   std::uint64_t from;
   if (std::int32_t code = MF3D_TellData(s, &from)) return code;
-  std::vector<ScannedObject> objects;
+  std::vector<Label> labels;
   std::vector<std::uint64_t> tocs;
   std::uint64_t fileEnd = 0;
-  if (std::int32_t code = scan_text(s, from, &objects, &tocs, &fileEnd)) return code;
-  // The index holds label lengths while the tables of contents are read,
-  // so that a labelled table is begun past its label.
   s->textObjects.clear();
-  s->textObjects.reserve(objects.size() + 1);
-  for (const ScannedObject& o : objects)
-    s->textObjects.push_back({o.position, o.label.empty() ? 0u : static_cast<std::uint32_t>(o.label.size() + 1)});
+  // Room for an object every 16 characters: copying a growing index costs
+  // more than the pages it leaves untouched.
+  if (s->dataLength != UINT64_MAX && s->dataLength > from)
+    s->textObjects.reserve(static_cast<std::size_t>(std::min<std::uint64_t>((s->dataLength - from) / 16, 1u << 24)) + 1);
+  if (std::int32_t code = scan_text(s, from, &s->textObjects, &labels, &tocs, &fileEnd)) {
+    MF3D_PostprocessTextFile(s);
+    return code;
+  }
   s->textObjects.push_back({fileEnd, 0});
   std::int32_t code = read_toc_labels(s, tocs);
   if (code == kMF3D_NoErr) {
     std::unordered_map<std::string, std::uint32_t> byLabel;
     for (const MF3DRefTableEntry& e : s->refTable) byLabel.emplace(lower(e.label), e.refID);
-    for (std::size_t i = 0; i < objects.size(); ++i) {
-      if (objects[i].label.empty()) continue;
-      auto it = byLabel.find(lower(objects[i].label));
-      s->textObjects[i].refID = it == byLabel.end() ? 0xFFFFFFFFu : it->second;
+    for (const Label& l : labels) {
+      auto it = byLabel.find(lower(l.name));
+      s->textObjects[l.entry].refID = it == byLabel.end() ? 0xFFFFFFFFu : it->second;
     }
-    code = MF3D_SeekData(s, objects.front().position);
+    code = MF3D_SeekData(s, s->textObjects.front().position);
   }
   s->data = nullptr;
   if (code) MF3D_PostprocessTextFile(s);
