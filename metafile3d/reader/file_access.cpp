@@ -156,6 +156,16 @@ void* MF3D_Calloc(std::uint64_t size) {
   return std::calloc(1, static_cast<std::size_t>(size));
 }
 
+void* MF3D_Realloc(void* block, std::uint64_t size) {
+  if (!block) return MF3D_Malloc(size);
+  if (size == 0) {
+    MF3D_Free(block);
+    return nullptr;
+  }
+  if (size > SIZE_MAX) return nullptr;
+  return std::realloc(block, static_cast<std::size_t>(size));
+}
+
 void MF3D_Free(void* block) { std::free(block); }
 
 char* MF3D_DuplicateCString(const char* text) {

@@ -283,6 +283,8 @@ extern MF3DFileVersion gMF3D_fileVersion;
 // Memory and strings.
 void* MF3D_Malloc(std::uint64_t size);
 void* MF3D_Calloc(std::uint64_t size);
+// A null block is allocated; a size of 0 releases the block and gives null.
+void* MF3D_Realloc(void* block, std::uint64_t size);
 void MF3D_Free(void* block);
 char* MF3D_DuplicateCString(const char* text);
 int MF3D_CmpStrInsensitive(const char* a, const char* b);

@@ -205,7 +205,7 @@ TEST(MF3DStream, OpenChecksTheVersionAndWhatTheFileHolds) {
 TEST(MF3DStream, TextLabelsBecomeReferenceIDsThroughTheTablesOfContents) {
   const std::string path = Write_File("labels.3dmf",
                                       "3DMetafile ( 1 6 Normal toc> )\n"
-                                      "MESH1: Box ( )   # listed, in other case\n"
+                                      "MESH1: Box\x1a( )   # listed, in other case; byte 26 is a space\n"
                                       "stray: Box ( )   # listed nowhere\n"
                                       "a:b ( 7 )        # one name, not a label\n"
                                       "toc: TableOfContents ( > 3 -1 0 12 1 2 mesh1> )\n");
@@ -238,6 +238,22 @@ TEST(MF3DStream, ChainedTablesOfContentsAreMerged) {
     EXPECT_EQ(r.objects[1].refID, 1u);
     EXPECT_EQ(r.objects[2].refID, 4u);
   }
+}
+
+TEST(MF3DStream, PositionsWithExchangedHalvesAreMended) {
+  // The table of contents at 24, its position written as 24 << 32.
+  const std::string toc = Object("toc ", BE32(0) + BE32(0) + BE32(3) + BE32(0xFFFFFFFF) + BE32(0) + BE32(12) +
+                                             BE32(1) + BE32(2) + BE32(72) + BE32(0));
+  std::string header = Object("3DMF", std::string("\0\1\0\6", 4) + BE32(0) + BE32(24) + BE32(0));
+  const std::string path = Write_File("halves.3dmf", header + toc + Object("rfrn", BE32(7)));
+  MF3DFile* stream = nullptr;
+  ASSERT_EQ(MF3DOpenInputStdCFile(path.c_str(), &stream), 0);
+  ASSERT_EQ(stream->refTable.size(), 1u);
+  MF3DClose(stream);
+  const Read_Result r = Read_All(path);
+  EXPECT_EQ(Tags(r.objects), "3DMF rfrn");
+  ASSERT_EQ(r.objects.size(), 2u);
+  EXPECT_EQ(r.objects[1].refID, 2u);
 }
 
 TEST(MF3DStream, ClosingInsideAContainer) {
