@@ -20,9 +20,6 @@ void MF3D_SkipWhitespace(MF3DFile* stream);
 // passing over comments and quoted strings; 12004 when the text ends first.
 std::int32_t MF3D_FindCloseParen(const MF3DFile* stream, std::uint64_t* at);
 
-// Reads and discards one whole object, its contents included.
-std::int32_t MF3D_SkipObjectData(MF3DFile* stream);
-
 // Every reading of a 3DMF file's bytes at top level goes through these.
 std::int32_t MF3D_TellData(MF3DFile* stream, std::uint64_t* position);
 std::int32_t MF3D_SeekData(MF3DFile* stream, std::uint64_t position);
