@@ -1,0 +1,16 @@
+// What the stream code calls of reference recording and resolution.
+#pragma once
+#include <cstdint>
+
+#include "metafile3d/reader/mf3d.h"
+
+// Tracker modes: 0 idle, 1 armed, 3 feeding.
+std::int32_t MF3D_ReferenceTrackerMode();
+std::int32_t MF3D_BeginRecording(std::uint32_t tag, std::uint32_t refID, std::int32_t depth);
+void MF3D_BeginFeeding();
+std::int32_t MF3D_AttachObjectToRefRoot(std::uint32_t value, std::uint32_t tag);
+void MF3D_StopFeeding();
+// Empties the tracker without releasing anything (a new top-level open).
+void MF3D_ClearReferenceTracker();
+void MF3D_FreeReferenceLists();
+std::int32_t MF3D_PopResolution(MF3DFile* nested);
