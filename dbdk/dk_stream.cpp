@@ -85,8 +85,13 @@ std::size_t dk_skip(DK_Stream* s, std::size_t n) {
 std::size_t dk_write(DK_Stream* s, const void* buffer, std::size_t n) {
   std::size_t room = s->pos < s->writeLimit ? s->writeLimit - s->pos : 0;
   const std::size_t put = n < room ? n : room;
-  if (s->pos + put > s->bytes.size()) s->bytes.resize(s->pos + put);
-  if (put) std::memcpy(s->bytes.data() + s->pos, buffer, put);
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  if (s->pos == s->bytes.size()) {
+    s->bytes.insert(s->bytes.end(), p, p + put);  // the usual case: appending
+  } else {
+    if (s->pos + put > s->bytes.size()) s->bytes.resize(s->pos + put);
+    if (put) std::memcpy(s->bytes.data() + s->pos, p, put);
+  }
   s->pos += put;
   return put;
 }

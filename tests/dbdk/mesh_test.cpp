@@ -151,6 +151,30 @@ TEST_F(Mesh, SixteenBitCountsAndIndices) {
   DK_meshDispose(&m);
 }
 
+TEST_F(Mesh, ListsWithoutTheirZeroEndAtTheirCount) {
+  proto = DK_prototypeAllocate();
+  const std::vector<std::vector<std::int16_t>> lists = {{2, 7}, {4, 1}};
+  const int slots[] = {DK_PROTO_MESH, DK_PROTO_VERTEX};
+  for (int i = 0; i < 2; ++i) {
+    proto->count[slots[i]] = 2;
+    proto->list[slots[i]] = static_cast<std::int16_t*>(malloc(4));
+    std::memcpy(proto->list[slots[i]], lists[i].data(), 4);
+  }
+  DK_Mesh* m = sample_mesh();
+  DK_Stream s;
+  ASSERT_EQ(DK_meshWriteBinary(&s, m, proto), 1);
+  dk_writeI16(&s, 0x5555);  // what follows the body stays unread
+  dk_seek(&s, 0);
+  DK_Mesh* back = DK_meshReadBinary(&s, proto);
+  EXPECT_EQ(dk_left(&s), 2u);
+  ASSERT_EQ(back->nbVertices, 6);
+  EXPECT_EQ(back->vertices[3].flag, 1);
+  EXPECT_EQ(back->vertices[5].position[0], 2.5f);
+  EXPECT_EQ(back->discontinuity, 45.5f);
+  DK_meshDispose(&back);
+  DK_meshDispose(&m);
+}
+
 // A tagged body of the words given (16-bit each unless marked).
 struct Word {
   long value;
