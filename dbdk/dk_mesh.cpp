@@ -1,0 +1,382 @@
+// Mesh records and the binary mesh body.
+#include "dbdk/dk_mesh.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+
+#include "dbdk/dk_byteorder.h"
+#include "dbdk/dk_header.h"
+#include "dbdk/dk_settings.h"
+
+DK_Mesh* DK_meshAllocate() {
+  auto* mesh = static_cast<DK_Mesh*>(std::calloc(1, sizeof(DK_Mesh)));
+  if (mesh) mesh->discontinuity = 60.0f;
+  return mesh;
+}
+
+namespace {
+
+void free_polygons(DK_Polygon* polygons, int n) {
+  if (!polygons) return;
+  for (int i = 0; i < n; ++i) std::free(polygons[i].nodes);
+  std::free(polygons);
+}
+
+}  // namespace
+
+void DK_meshDispose(DK_Mesh** mesh) {
+  if (!mesh || !*mesh) return;
+  std::free((*mesh)->vertices);
+  free_polygons((*mesh)->polygons, (*mesh)->nbPolygons);
+  std::free((*mesh)->edges);
+  std::free(*mesh);
+  *mesh = nullptr;
+}
+
+DK_Vertex* DK_vertexAllocate(int n) {
+  if (n <= 0) return nullptr;
+  return static_cast<DK_Vertex*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Vertex)));
+}
+
+DK_Polygon* DK_polygonAllocate(int n) {
+  if (n <= 0) return nullptr;
+  return static_cast<DK_Polygon*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Polygon)));
+}
+
+DK_Edge* DK_edgeAllocate(int n) {
+  if (n < 0) return nullptr;
+  auto* edges = static_cast<DK_Edge*>(std::calloc(static_cast<std::size_t>(n) + 1, sizeof(DK_Edge)));
+  if (!edges) return nullptr;
+  for (int i = 0; i <= n; ++i) edges[i].vertices[0] = edges[i].vertices[1] = edges[i].spare[0] = edges[i].spare[1] = -1;
+  return edges;
+}
+
+void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...) {
+  if (!polygon) return;
+  polygon->nbNodes = 0;
+  polygon->nodes = nullptr;
+  if (n <= 0 || n > 32767) return;
+  auto* nodes = static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
+  if (!nodes) return;
+  va_list args;
+  va_start(args, n);
+  for (int i = 0; i < n; ++i) nodes[i].vertex = va_arg(args, int);
+  va_end(args);
+  polygon->nodes = nodes;
+  polygon->nbNodes = static_cast<short>(n);
+}
+
+// ---------------------------------------------------------------- writing
+
+namespace {
+
+struct Writer {
+  DK_Stream* s;
+  const DK_Prototype* proto;
+  bool ok = true;
+
+  void i16(int v) { ok = ok && dk_writeI16(s, static_cast<std::int16_t>(v)); }
+  void i32(int v) { ok = ok && dk_writeI32(s, v); }
+  void f32(float v) { ok = ok && dk_writeF32(s, v); }
+  void vec(const float* v) { ok = ok && SI_Vector_fwrite(v, 12, 1, s) == 1; }
+
+  void illegal(const char* format, int position, std::int16_t id) {
+    if (dk_verbose()) std::fprintf(DK_option.stream, format, "tinyMesh", position, id);
+  }
+
+  template <typename Field>
+  void walk(int slot, Field field) {
+    int count = 0;
+    const std::int16_t* list = DK_prototypeList(proto, slot, &count);
+    for (int i = 0; list && i < count && ok; ++i)
+      if (list[i] != 0) field(list[i]);
+  }
+
+  void vertex(const DK_Vertex& v) {
+    walk(DK_PROTO_VERTEX, [&](std::int16_t id) {
+      if (id == 1) vec(v.position);
+      else if (id == 4) i16(v.flag);
+      else illegal("Error: %s %d): illegal token: %hd\n", 204, id);
+    });
+  }
+
+  void node(const DK_PolyNode& n) {
+    walk(DK_PROTO_POLYNODE, [&](std::int16_t id) {
+      switch (id) {
+        case 1: i16(n.vertex); break;
+        case 2: vec(n.normal); break;
+        case 3: i32(n.vertex); break;
+        case 4: f32(n.uTxt), f32(n.vTxt); break;
+        default: illegal("Error: %s %d: illegal token: %hd\n", 274, id);
+      }
+    });
+  }
+
+  void polygon(const DK_Polygon& p) {
+    walk(DK_PROTO_POLYGON, [&](std::int16_t id) {
+      switch (id) {
+        case 2: {
+          const int n = p.nodes && p.nbNodes > 0 ? p.nbNodes : 0;
+          i16(n);
+          for (int i = 0; i < n && ok; ++i) node(p.nodes[i]);
+          break;
+        }
+        case 3: i16(p.material); break;
+        case 4: i16(p.flag); break;
+        default: illegal("Error: %s %d): illegal token: %hd\n", 294, id);
+      }
+    });
+  }
+
+  void edge(const DK_Edge& e, bool wide) {
+    walk(DK_PROTO_EDGE, [&](std::int16_t id) {
+      switch (id) {
+        case 1: i16(e.vertices[0]), i16(e.vertices[1]); break;
+        case 3: i16(e.flag); break;
+        case 4: i32(e.vertices[0]), i32(e.vertices[1]); break;
+        default: illegal("Error: %s %d): illegal token: %hd\n", 346, id);
+      }
+    });
+    (void)wide;
+  }
+
+  // A count and its records: a 16-bit count can say at most 32767, and the
+  // records written are always the ones the count says.
+  static int count_of(int n, const void* array, bool narrow) {
+    if (!array || n <= 0) return 0;
+    return narrow && n > 32767 ? 32767 : n;
+  }
+
+  void mesh(const DK_Mesh& m) {
+    walk(DK_PROTO_MESH, [&](std::int16_t id) {
+      switch (id) {
+        case 2: f32(m.discontinuity); break;
+        case 6: i16(m.flag); break;
+        case 3:
+        case 7: {
+          const int n = count_of(m.nbVertices, m.vertices, id == 3);
+          id == 3 ? i16(n) : i32(n);
+          for (int i = 0; i < n && ok; ++i) vertex(m.vertices[i]);
+          break;
+        }
+        case 4:
+        case 8: {
+          const int n = count_of(m.nbPolygons, m.polygons, id == 4);
+          id == 4 ? i16(n) : i32(n);
+          for (int i = 0; i < n && ok; ++i) polygon(m.polygons[i]);
+          break;
+        }
+        case 5:
+        case 9: {
+          const int n = count_of(m.nbEdges, m.edges, id == 5);
+          id == 5 ? i16(n) : i32(n);
+          for (int i = 1; i <= n && ok; ++i) edge(m.edges[i], id == 9);
+          break;
+        }
+        default: illegal("Error: %s %d): illegal token: %hd\n", 360, id);
+      }
+    });
+  }
+};
+
+}  // namespace
+
+int DK_meshWriteBinary(DK_Stream* stream, const DK_Mesh* mesh, const DK_Prototype* prototype) {
+  if (!stream || !mesh || !prototype) return 0;
+  Writer w{stream, prototype};
+  w.mesh(*mesh);
+  return w.ok ? 1 : 0;
+}
+
+// ---------------------------------------------------------------- reading
+
+namespace {
+
+// Bytes a record of the kind takes at least: its closing id when tagged,
+// its listed fields' values otherwise (never less than 1).
+std::size_t least_bytes(const DK_FieldWalk& walk, int (*size_of)(std::int16_t)) {
+  if (walk.tagged()) return 2;
+  std::size_t n = 0;
+  for (int i = 0; i < walk.count && walk.list[i] != 0; ++i) n += static_cast<std::size_t>(size_of(walk.list[i]));
+  return n ? n : 1;
+}
+
+int unknown_size(std::int16_t id) {
+  const unsigned high = (static_cast<std::uint16_t>(id) >> 8) & 0xFF;
+  return high == 255 ? 4 : static_cast<int>(high);
+}
+int vertex_size(std::int16_t id) { return id == 1 ? 12 : id == 4 ? 2 : unknown_size(id); }
+int polygon_size(std::int16_t id) { return id == 1 ? 12 : (id >= 2 && id <= 4) ? 2 : unknown_size(id); }
+int node_size(std::int16_t id) {
+  return id == 1 ? 2 : id == 2 ? 12 : id == 3 ? 4 : id == 4 ? 8 : unknown_size(id);
+}
+int edge_size(std::int16_t id) { return id == 1 ? 4 : id == 3 ? 2 : id == 4 ? 8 : unknown_size(id); }
+
+struct Reader {
+  DK_Stream* s;
+  const DK_Prototype* proto;
+
+  // An id the kind doesn't know: skipped by the length in its high byte;
+  // when that can't be known the read stops (the stream fails).
+  void skip(std::int16_t id) {
+    if (!DK_fileSkipField(s, id)) dk_fail(s);
+  }
+
+  void vec(float* v) {
+    float x[3];
+    if (SI_Vector_fread(x, 12, 1, s) == 1) v[0] = x[0], v[1] = x[1], v[2] = x[2];
+  }
+  void i16(short* v) {
+    std::int16_t x;
+    if (dk_readI16(s, &x)) *v = x;
+  }
+
+  // A count that the bytes left can hold, else 0 with the stream ended as
+  // a truncated body would end it; a negative count is 0.
+  int checked_count(long long n, const DK_FieldWalk& walk, int (*size_of)(std::int16_t)) {
+    if (n <= 0) return 0;
+    if (!dk_fits(s, n, least_bytes(walk, size_of))) {
+      s->hitEnd = true;
+      return 0;
+    }
+    return static_cast<int>(n);
+  }
+
+  long long read_count(bool wide) {
+    if (wide) {
+      std::int32_t n = 0;
+      return dk_readI32(s, &n) ? n : 0;
+    }
+    std::int16_t n = 0;
+    return dk_readI16(s, &n) ? n : 0;
+  }
+
+  void vertex(DK_Vertex& v) {
+    DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_VERTEX);
+    for (std::int16_t id; (id = walk.next(s)) != 0;) {
+      if (id == 1) vec(v.position);
+      else if (id == 4) i16(&v.flag);
+      else skip(id);
+    }
+  }
+
+  void node(DK_PolyNode& n) {
+    DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_POLYNODE);
+    for (std::int16_t id; (id = walk.next(s)) != 0;) {
+      switch (id) {
+        case 1: {
+          std::int16_t v;
+          if (dk_readI16(s, &v)) n.vertex = v;
+          break;
+        }
+        case 2: vec(n.normal); break;
+        case 3: {
+          std::int32_t v;
+          if (dk_readI32(s, &v)) n.vertex = v;
+          break;
+        }
+        case 4: dk_readF32(s, &n.uTxt), dk_readF32(s, &n.vTxt); break;
+        default: skip(id);
+      }
+    }
+  }
+
+  void polygon(DK_Polygon& p) {
+    DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_POLYGON);
+    for (std::int16_t id; (id = walk.next(s)) != 0;) {
+      switch (id) {
+        case 1: vec(p.normal); break;
+        case 2: {
+          // A repeated node count replaces the nodes read before.
+          const int n = checked_count(read_count(false), DK_fieldWalk(proto, DK_PROTO_POLYNODE), node_size);
+          std::free(p.nodes);
+          p.nodes = n ? static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode))) : nullptr;
+          p.nbNodes = p.nodes ? static_cast<short>(n) : 0;
+          for (int i = 0; i < p.nbNodes && !dk_ended(s); ++i) node(p.nodes[i]);
+          break;
+        }
+        case 3: i16(&p.material); break;
+        case 4: i16(&p.flag); break;
+        default: skip(id);
+      }
+    }
+  }
+
+  void edge(DK_Edge& e) {
+    DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_EDGE);
+    for (std::int16_t id; (id = walk.next(s)) != 0;) {
+      switch (id) {
+        case 1:
+          for (int& v : e.vertices) {
+            std::int16_t x;
+            if (dk_readI16(s, &x)) v = x;
+          }
+          break;
+        case 3: i16(&e.flag); break;
+        case 4:
+          for (int& v : e.vertices) {
+            std::int32_t x;
+            if (dk_readI32(s, &x)) v = x;
+          }
+          break;
+        default: skip(id);
+      }
+    }
+  }
+
+  void mesh(DK_Mesh& m) {
+    DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_MESH);
+    for (std::int16_t id; (id = walk.next(s)) != 0;) {
+      switch (id) {
+        case 1: {
+          std::int16_t v = 0;
+          if (dk_readI16(s, &v) && v) m.flag = static_cast<short>(m.flag | DK_MESH_FACETED);
+          break;
+        }
+        case 2: dk_readF32(s, &m.discontinuity); break;
+        case 6: i16(&m.flag); break;
+        // A repeated count replaces the array read before it, so a count
+        // and its array never disagree.
+        case 3:
+        case 7: {
+          const int n = checked_count(read_count(id == 7), DK_fieldWalk(proto, DK_PROTO_VERTEX), vertex_size);
+          std::free(m.vertices);
+          m.vertices = DK_vertexAllocate(n);
+          m.nbVertices = m.vertices ? n : 0;
+          for (int i = 0; i < m.nbVertices && !dk_ended(s); ++i) vertex(m.vertices[i]);
+          break;
+        }
+        case 4:
+        case 8: {
+          const int n = checked_count(read_count(id == 8), DK_fieldWalk(proto, DK_PROTO_POLYGON), polygon_size);
+          free_polygons(m.polygons, m.nbPolygons);
+          m.polygons = DK_polygonAllocate(n);
+          m.nbPolygons = m.polygons ? n : 0;
+          for (int i = 0; i < m.nbPolygons && !dk_ended(s); ++i) polygon(m.polygons[i]);
+          break;
+        }
+        case 5:
+        case 9: {
+          const int n = checked_count(read_count(id == 9), DK_fieldWalk(proto, DK_PROTO_EDGE), edge_size);
+          std::free(m.edges);
+          m.edges = n ? DK_edgeAllocate(n) : nullptr;
+          m.nbEdges = m.edges ? n : 0;
+          for (int i = 1; i <= m.nbEdges && !dk_ended(s); ++i) edge(m.edges[i]);
+          break;
+        }
+        default: skip(id);
+      }
+    }
+  }
+};
+
+}  // namespace
+
+DK_Mesh* DK_meshReadBinary(DK_Stream* stream, const DK_Prototype* prototype) {
+  DK_Mesh* mesh = DK_meshAllocate();
+  if (!mesh || !stream) return mesh;
+  Reader r{stream, prototype};
+  r.mesh(*mesh);
+  return mesh;
+}

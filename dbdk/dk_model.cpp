@@ -1,0 +1,125 @@
+// Model nodes: allocation, the tree operations and the disposal of a tree.
+#include "dbdk/dk_model.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "dbdk/dk_mesh.h"
+
+DK_Model* DK_modelAllocate() {
+  auto* m = static_cast<DK_Model*>(std::calloc(1, sizeof(DK_Model)));
+  if (!m) return nullptr;
+  m->scaling[0] = m->scaling[1] = m->scaling[2] = 1.0f;
+  m->wireColour = 490;
+  m->lineType = 2;
+  m->attribute23 = 7;
+  return m;
+}
+
+namespace {
+
+// What a node holds that the kit knows how to free so far.
+void free_node(DK_Model* m) {
+  for (char* text : {m->fileName, m->name, m->spareName, m->constraintModelName, m->pathModelName, m->shapeName,
+                     m->substitutionModelName, m->substitutionPrescript, m->substitutionPostscript})
+    std::free(text);
+  if (m->type == DK_MODEL_MESH) {
+    auto* mesh = static_cast<DK_Mesh*>(m->definition);
+    DK_meshDispose(&mesh);
+  }
+  DK_fcurveArrayDispose(m->fcurves, DK_MODEL_FCURVES);
+  DK_actFcurveArrayDispose(m->activeFcurves, DK_MODEL_FCURVES);
+  if (m->nbShapes > 0) {
+    DK_fcurveArrayDispose(m->shapeFcurves, m->nbShapes);
+    DK_actFcurveArrayDispose(m->activeShapeFcurves, m->nbShapes);
+  }
+  std::free(m->shapeFcurves);
+  std::free(m->activeShapeFcurves);
+  std::free(m->initialTransforms);
+  DK_userDataDispose(&m->userData);
+  std::free(m);
+}
+
+// True when `node` is `from` or one of its ancestors; a loop of parent
+// links (caught by a walker of half the speed) counts as true.
+bool on_path_to_root(const DK_Model* from, const DK_Model* node) {
+  const DK_Model* slow = from;
+  long i = 0;
+  for (const DK_Model* p = from; p; p = p->parent, ++i) {
+    if (p == node) return true;
+    if (i > 0 && i % 2 == 0) slow = slow->parent;
+    if (i > 0 && p == slow) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+void DK_modelDispose(DK_Model** model) {
+  if (!model || !*model) return;
+  std::vector<DK_Model*> pending = {*model};
+  while (!pending.empty()) {
+    DK_Model* m = pending.back();
+    pending.pop_back();
+    for (DK_Model* next : {m->child, m->sibling, m->nextRoot})
+      if (next) pending.push_back(next);
+    free_node(m);
+  }
+  *model = nullptr;
+}
+
+int DK_modelCreateParentship(DK_Model* parent, DK_Model* child) {
+  if (!parent || !child) return 0;
+  // A sibling chain that loops back on itself never ends: refuse it.
+  for (DK_Model *slow = child, *fast = child; fast && fast->sibling;) {
+    slow = slow->sibling;
+    fast = fast->sibling->sibling;
+    if (slow == fast) return 0;
+  }
+  // Every node of the chain comes along: none may have a parent or lie on
+  // the way from the parent to its root.
+  for (DK_Model* c = child; c; c = c->sibling)
+    if (c->parent || on_path_to_root(parent, c)) return 0;
+  for (DK_Model* c = child; c; c = c->sibling) c->parent = parent;
+  if (!parent->child) {
+    parent->child = child;
+  } else {
+    DK_Model* tail = parent->child;
+    while (tail->sibling) tail = tail->sibling;
+    tail->sibling = child;
+  }
+  return 1;
+}
+
+int DK_modelCut(DK_Model* model) {
+  if (!model) return 0;
+  DK_Model* parent = model->parent;
+  if (!parent) return 1;
+  if (parent->child == model) {
+    parent->child = model->sibling;
+  } else {
+    DK_Model* before = parent->child;
+    while (before && before->sibling != model) before = before->sibling;
+    if (!before) return 0;
+    before->sibling = model->sibling;
+  }
+  model->parent = nullptr;
+  model->sibling = nullptr;
+  return 1;
+}
+
+DK_Model* DK_modelNextNode(const DK_Model* model) {
+  if (!model) return nullptr;
+  if (model->child) return model->child;
+  for (const DK_Model* m = model; m; m = m->parent)
+    if (m->sibling) return m->sibling;
+  return nullptr;
+}
+
+DK_Model* DK_modelNodeFindByName(DK_Model* start, const char* name) {
+  if (!name) return nullptr;
+  for (DK_Model* m = start; m; m = DK_modelNextNode(m))
+    if (m->name && std::strcmp(m->name, name) == 0) return m;
+  return nullptr;
+}

@@ -1,0 +1,119 @@
+// The bounded stream of the kit: an in-memory buffer with a position.
+#include "dbdk/dk_stream.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
+
+DK_Stream::DK_Stream(const void* data, std::size_t size)
+    : bytes(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
+
+bool DK_streamLoad(const char* path, DK_Stream* stream) {
+  if (!path || !stream) return false;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return false;
+  stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  stream->pos = 0;
+  stream->hitEnd = stream->failed = false;
+  return !in.bad();
+}
+
+bool DK_streamSave(const DK_Stream& stream, const char* path) {
+  if (!path) return false;
+  const std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out.write(reinterpret_cast<const char*>(stream.bytes.data()), static_cast<std::streamsize>(stream.bytes.size()));
+    if (!out.flush()) {
+      std::remove(temporary.c_str());
+      return false;
+    }
+  }
+  std::error_code ec;
+  std::filesystem::rename(temporary, path, ec);
+  if (ec) std::remove(temporary.c_str());
+  return !ec;
+}
+
+std::size_t dk_left(const DK_Stream* s) {
+  if (s->failed || s->pos >= s->bytes.size()) return 0;
+  return s->bytes.size() - s->pos;
+}
+
+bool dk_fits(const DK_Stream* s, long long count, std::size_t each) {
+  if (count <= 0) return true;
+  if (each == 0) each = 1;
+  return static_cast<unsigned long long>(count) <= dk_left(s) / each;
+}
+
+std::size_t dk_read(DK_Stream* s, void* buffer, std::size_t n) {
+  const std::size_t have = dk_left(s);
+  const std::size_t got = n < have ? n : have;
+  if (got) std::memcpy(buffer, s->bytes.data() + s->pos, got);
+  s->pos += got;
+  if (got < n) s->hitEnd = true;
+  return got;
+}
+
+int dk_getc(DK_Stream* s) {
+  if (dk_left(s) == 0) {
+    s->hitEnd = true;
+    return -1;
+  }
+  return s->bytes[s->pos++];
+}
+
+void dk_ungetc(DK_Stream* s) {
+  if (s->pos > 0) --s->pos;
+}
+
+std::size_t dk_skip(DK_Stream* s, std::size_t n) {
+  const std::size_t have = dk_left(s);
+  const std::size_t step = n < have ? n : have;
+  s->pos += step;
+  if (step < n) s->hitEnd = true;
+  return step;
+}
+
+std::size_t dk_write(DK_Stream* s, const void* buffer, std::size_t n) {
+  std::size_t room = s->pos < s->writeLimit ? s->writeLimit - s->pos : 0;
+  const std::size_t put = n < room ? n : room;
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  if (s->pos == s->bytes.size()) {
+    s->bytes.insert(s->bytes.end(), p, p + put);  // the usual case: appending
+  } else {
+    if (s->pos + put > s->bytes.size()) s->bytes.resize(s->pos + put);
+    if (put) std::memcpy(s->bytes.data() + s->pos, p, put);
+  }
+  s->pos += put;
+  return put;
+}
+
+int dk_printf(DK_Stream* s, const char* format, ...) {
+  char small[256];
+  va_list args;
+  va_start(args, format);
+  const int n = std::vsnprintf(small, sizeof small, format, args);
+  va_end(args);
+  if (n < 0) return n;
+  if (static_cast<std::size_t>(n) < sizeof small) return static_cast<int>(dk_write(s, small, static_cast<std::size_t>(n)));
+  std::string large(static_cast<std::size_t>(n) + 1, '\0');
+  va_start(args, format);
+  std::vsnprintf(large.data(), large.size(), format, args);
+  va_end(args);
+  return static_cast<int>(dk_write(s, large.data(), static_cast<std::size_t>(n)));
+}
+
+std::size_t dk_tell(const DK_Stream* s) { return s->pos; }
+
+void dk_seek(DK_Stream* s, std::size_t offset) {
+  s->pos = offset;
+  s->hitEnd = false;
+}

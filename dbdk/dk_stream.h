@@ -1,0 +1,58 @@
+// The one stream every element reader and writer of the kit goes through.
+// A stream holds its bytes in memory: readers know at any point how many
+// bytes are left, so a count read from a file is checked against them
+// before anything is allocated for it. Writers write into the same buffer
+// (at the current position, so that a length placeholder can be filled in
+// later) and the caller saves it to a file.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct DK_Stream {
+  std::vector<unsigned char> bytes;
+  std::size_t pos = 0;
+  // Writes beyond this many bytes fail, as a full disk would make them.
+  std::size_t writeLimit = SIZE_MAX;
+  // A read came up short: every tag, token and record loop ends.
+  bool hitEnd = false;
+  // A reader met data it cannot step over (an unknown field whose length
+  // can't be known, a count the bytes left can't hold): it stopped, and
+  // the file-level reader answers null rather than go on out of step.
+  bool failed = false;
+
+  DK_Stream() = default;
+  DK_Stream(const void* data, std::size_t size);
+  explicit DK_Stream(const std::string& text) : DK_Stream(text.data(), text.size()) {}
+};
+
+// Loads a whole file into a stream for reading; false when it can't be read.
+bool DK_streamLoad(const char* path, DK_Stream* stream);
+// Saves what was written, through a temporary name renamed into place.
+bool DK_streamSave(const DK_Stream& stream, const char* path);
+
+// Bytes between the position and the end; 0 once the stream has failed.
+std::size_t dk_left(const DK_Stream* s);
+// True when count records of at least `each` bytes (1 when less) can still
+// be in the stream; a count of 0 or below always fits.
+bool dk_fits(const DK_Stream* s, long long count, std::size_t each);
+// Reads up to n bytes; the number read. A short read sets hitEnd.
+std::size_t dk_read(DK_Stream* s, void* buffer, std::size_t n);
+// The next byte, or -1 at the end (which sets hitEnd).
+int dk_getc(DK_Stream* s);
+// Steps back over the byte dk_getc just gave.
+void dk_ungetc(DK_Stream* s);
+// Moves on by up to n bytes; the number passed over.
+std::size_t dk_skip(DK_Stream* s, std::size_t n);
+// Writes n bytes at the position; the number written (short at the limit).
+std::size_t dk_write(DK_Stream* s, const void* buffer, std::size_t n);
+int dk_printf(DK_Stream* s, const char* format, ...) __attribute__((format(printf, 2, 3)));
+std::size_t dk_tell(const DK_Stream* s);
+void dk_seek(DK_Stream* s, std::size_t offset);
+// True when no further read can succeed.
+inline bool dk_ended(const DK_Stream* s) { return s->hitEnd || s->failed; }
+// Stops all further reading: the data can't be followed in step.
+inline void dk_fail(DK_Stream* s) { s->failed = true; }
+// The written bytes as text (tests and diagnostics).
+inline std::string dk_text(const DK_Stream& s) { return std::string(s.bytes.begin(), s.bytes.end()); }
