@@ -206,6 +206,16 @@ RUNNERS = re.compile(r"(?:have|which|tool|run|program|command|spawn|system|popen
 COMMAND_SHAPE = re.compile(r"^\S+\s+.*(?:\s-|'|>|\||&&)")
 
 
+def opens_list(before):
+    """True when the text before a literal ends with a list's "[" (not a
+    subscript such as k["time"])."""
+    b = before.rstrip()
+    if not b.endswith("["):
+        return False
+    b = b[:-1].rstrip()
+    return not b or not (b[-1].isalnum() or b[-1] in "_])\"'")
+
+
 def literal_commands(text):
     """First words of the string literals that are shaped like a command: an
     absolute program path, a word with options, quotes or redirections after
@@ -222,7 +232,7 @@ def literal_commands(text):
                 yield word
             elif len(parts) > 1 and COMMAND_SHAPE.match(literal.strip()):
                 yield word
-            elif len(parts) == 1 and stage is literal and (before.rstrip().endswith("[") or RUNNERS.search(before)):
+            elif len(parts) == 1 and stage is literal and (opens_list(before) or RUNNERS.search(before)):
                 yield word
 
 
