@@ -18,7 +18,9 @@ bool surface_point(const NL_Surface& s, double u, double v, int order, SurfacePo
   ders_basis_funs(su, u, p, order, s.U, Nu);
   ders_basis_funs(sv, v, q, order, s.V, Nv);
   // A[k][l]: homogeneous derivative d^k/du^k d^l/dv^l, k + l <= order.
-  double A[3][3][4] = {};
+  double A[3][3][4];
+  for (int k = 0; k <= order; ++k)
+    for (int l = 0; l + k <= order; ++l) A[k][l][0] = A[k][l][1] = A[k][l][2] = A[k][l][3] = 0.0;
   for (int i = 0; i <= p; ++i) {
     const NL_HPoint* row = s.Pw[su - p + i];
     for (int j = 0; j <= q; ++j) {
@@ -36,8 +38,8 @@ bool surface_point(const NL_Surface& s, double u, double v, int order, SurfacePo
   if (!(std::fabs(w) > 1e-300)) return false;
   for (int d = 0; d < 3; ++d) {
     const double S = A[0][0][d] / w;
-    const double Su = (A[1][0][d] - A[1][0][3] * S) / w;
-    const double Sv = (A[0][1][d] - A[0][1][3] * S) / w;
+    const double Su = order >= 1 ? (A[1][0][d] - A[1][0][3] * S) / w : 0.0;
+    const double Sv = order >= 1 ? (A[0][1][d] - A[0][1][3] * S) / w : 0.0;
     out->S[d] = S, out->Su[d] = Su, out->Sv[d] = Sv;
     if (order >= 2) {
       out->Suu[d] = (A[2][0][d] - 2 * A[1][0][3] * Su - A[2][0][3] * S) / w;

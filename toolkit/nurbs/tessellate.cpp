@@ -107,10 +107,6 @@ struct Flattener {
   }
 };
 
-struct Loops {
-  std::vector<std::vector<UV>> loops;
-};
-
 double dist(const UV& a, const UV& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
 // One closed loop from a chain of curves. Gaps up to gap_tol are closed.
@@ -236,6 +232,8 @@ struct Mesher {
   std::vector<UV> corners;  // three per triangle
   const std::vector<double>& cols;
   bool over = false;
+  // Scratch polygons, reused for every trapezoid.
+  std::vector<UV> quad, piece, tmp, rest;
 
   explicit Mesher(const std::vector<double>& c) : cols(c) {}
 
@@ -280,7 +278,7 @@ struct Mesher {
 
   // The trapezoid between two edges from y0 to y1, cut by the grid columns.
   void trapezoid(const Edge& L, const Edge& R, double y0, double y1) {
-    std::vector<UV> quad;
+    quad.clear();
     const UV p0{L.x_at(y0), y0}, p1{R.x_at(y0), y0}, p2{R.x_at(y1), y1}, p3{L.x_at(y1), y1};
     for (const UV& q : {p0, p1, p2, p3})
       if (quad.empty() || quad.back() != q) quad.push_back(q);
@@ -289,8 +287,7 @@ struct Mesher {
     double xmin = quad[0][0], xmax = quad[0][0];
     for (const UV& q : quad) xmin = std::min(xmin, q[0]), xmax = std::max(xmax, q[0]);
     auto first = std::upper_bound(cols.begin(), cols.end(), xmin);
-    std::vector<UV> piece, tmp;
-    std::vector<UV> rest = quad;
+    rest = quad;
     // Walk the columns left to right, cutting off one cell's piece at a time.
     for (auto it = first; it != cols.end() && *it < xmax; ++it) {
       clip(rest, *it, false, piece);
@@ -489,19 +486,25 @@ int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, 
   const std::size_t count = mesher.corners.size();
   if (count == 0) return fail(kRoutine, NL_ERR_GEOMETRY);
   // Shared vertices: the corners sorted by (u, v), equal ones merged.
-  std::vector<std::uint32_t> order(count);
-  std::iota(order.begin(), order.end(), 0u);
+  struct Key {
+    double u, v;
+    std::uint32_t at;
+  };
+  std::vector<Key> keys(count);
   const auto& C = mesher.corners;
-  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-    return C[a] < C[b] || (C[a] == C[b] && a < b);
+  for (std::size_t i = 0; i < count; ++i) keys[i] = {C[i][0], C[i][1], static_cast<std::uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.u != b.u) return a.u < b.u;
+    if (a.v != b.v) return a.v < b.v;
+    return a.at < b.at;
   });
   std::vector<int> id(count);
   int vertices = 0;
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 && C[order[i]] == C[order[i - 1]])
-      id[order[i]] = vertices - 1;
+    if (i > 0 && keys[i].u == keys[i - 1].u && keys[i].v == keys[i - 1].v)
+      id[keys[i].at] = vertices - 1;
     else
-      id[order[i]] = vertices++;
+      id[keys[i].at] = vertices++;
   }
   double* U = S_getr1d(vertices - 1, mem);
   double* V = U ? S_getr1d(vertices - 1, mem) : nullptr;
