@@ -72,15 +72,18 @@ int N_toosra(const NL_Surface* in, double tol, int selector, NL_Surface* out) {
     return fail("N_TOOSRA", NL_ERR_INPUT);
   NL_Surface work = *in;
   Marks marks;
+  // Both directions share the tolerance, so that their deviations add up
+  // to no more than tol.
+  const double each = selector == 3 ? tol / 2 : tol;
   if (selector & 1) {
     Spline su = surface_along_u(work, &marks);
-    remove_knots(su, tol);
+    remove_knots(su, each);
     const std::vector<double> V(work.V, work.V + work.m + work.q + 2);
     if (from_u_spline(su, work.q, V, marks, &work, in->mem, "N_TOOSRA")) return 1;
   }
   if (selector & 2) {
     Spline sv = surface_along_v(work, &marks);
-    remove_knots(sv, tol / (selector == 3 ? 1.0 : 1.0));
+    remove_knots(sv, each);
     const std::vector<double> U(work.U, work.U + work.n + work.p + 2);
     if (from_v_spline(sv, work.p, U, marks, &work, in->mem, "N_TOOSRA")) return 1;
   }

@@ -42,6 +42,13 @@ TEST(CurveTools, TransformTakesColumnVectors) {
   ASSERT_EQ(N_curtra(&t, M, &t), 0);
   EXPECT_EQ(t.Pw[0].z, NL_NOZ);
   EXPECT_NEAR(distance(point(t, 0), {0, 1, 0}), 0, 1e-15);
+  double box[6];
+  ASSERT_EQ(N_curbox(&t, &box[0], &box[1], &box[2], &box[3], &box[4], &box[5]), 0);
+  EXPECT_EQ(box[4], 0.0);
+  EXPECT_EQ(box[5], 0.0);
+  NL_Point3 e;
+  A_euclid(&t.Pw[0], &e);
+  EXPECT_NEAR(distance(e, {0, 1, 0}), 0, 1e-15);
 }
 
 TEST(CurveTools, ProjectionLandsOnThePlane) {

@@ -256,6 +256,14 @@ TEST(Tessellation, LoopsItRefuses) {
     EXPECT_EQ(m.result, 1) << cs.what;
     EXPECT_EQ(last_error(), "N_TESSUR 17") << cs.what;
   }
+  // The fallback holds the same budgets.
+  for (const Case& cs : {Case{"surface refinement budget", &curved, &hole, 0.01, 1e-13},
+                         Case{"curve flattening budget", &flat, &hole, 1e-15, 0.01}}) {
+    Loops loops(&mem, &box, {cs.hole});
+    E_clrerr();
+    EXPECT_EQ(tessellate(*cs.surface, loops, cs.epc, cs.eps, &mem, true).result, 1) << cs.what;
+    EXPECT_EQ(last_error(), "N_TESSUR 17") << cs.what;
+  }
   // The fallback closes a small gap that the first attempt refuses.
   NL_Curve gap = circle(&mem, 0.5, 0.5, 0.25, 0.9999);
   Loops loops(&mem, &box, {&gap});
