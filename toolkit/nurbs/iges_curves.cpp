@@ -282,7 +282,11 @@ int N_igs102(int n, NL_Curve** curves, int, double tol, NL_Curve* out, NL_Memory
     Spline& s = parts[i];
     const double* a = &joined.P[joined.P.size() - 4];
     const double* b = &s.P[0];
-    if (group_distance(a, b, 4) > tol) return fail("N_IGS102", NL_ERR_GEOMETRY);
+    // The ends must meet in space; their weights may differ.
+    const double gap = std::sqrt((a[0] / a[3] - b[0] / b[3]) * (a[0] / a[3] - b[0] / b[3]) +
+                                 (a[1] / a[3] - b[1] / b[3]) * (a[1] / a[3] - b[1] / b[3]) +
+                                 (a[2] / a[3] - b[2] / b[3]) * (a[2] / a[3] - b[2] / b[3]));
+    if (!(gap <= tol)) return fail("N_IGS102", NL_ERR_GEOMETRY);
     // Scaling every weight of a curve leaves it unchanged: the joint gets
     // one weight.
     const double f = a[3] / b[3];

@@ -69,18 +69,12 @@ int to_curve(const Spline& s, const Marks& marks, NL_Curve* out, NL_Memory* mem,
   const int n = s.last();
   if (n < s.p || n >= kMaxPoints) return fail(routine, NL_ERR_INPUT);
   if (!mem) mem = out->mem;
-  // Reuse the record's arrays when they are large enough.
-  NL_HPoint* P = nullptr;
-  double* U = nullptr;
-  if (out->Pw && out->U && out->n >= n && out->n + out->p >= n + s.p) {
-    P = out->Pw;
-    U = out->U;
-  } else {
-    P = static_cast<NL_HPoint*>(allocate(mem, n + 1, sizeof(NL_HPoint), routine));
-    U = P ? static_cast<double*>(allocate(mem, std::int64_t{n} + s.p + 2, sizeof(double), routine)) : nullptr;
-    if (!U) return 1;
-    out->mem = mem;
-  }
+  // Fresh arrays every time: a record copied by the caller may share its
+  // arrays with the input, which must stay as it was.
+  auto* P = static_cast<NL_HPoint*>(allocate(mem, n + 1, sizeof(NL_HPoint), routine));
+  auto* U = P ? static_cast<double*>(allocate(mem, std::int64_t{n} + s.p + 2, sizeof(double), routine)) : nullptr;
+  if (!U) return 1;
+  out->mem = mem;
   for (int i = 0; i <= n; ++i) P[i] = store_point(&s.P[static_cast<std::size_t>(i) * 4], marks);
   std::copy(s.U.begin(), s.U.end(), U);
   out->Pw = P;

@@ -1,6 +1,7 @@
 // Curve tools: reversal, transformation, projection, the plane fit, knot
 // removal against scipy's insertion, splitting, unclamping, interpolation.
 #include <cmath>
+#include <iterator>
 #include <numbers>
 
 #include "tests/toolkit/nurbs/nurbs_support.h"
@@ -217,6 +218,49 @@ TEST(CurveTools, InterpolationPassesThroughItsPoints) {
   EXPECT_EQ(c.p, 1);
   const std::vector<NL_Point3> same{{1, 1, 0}, {1, 1, 0}, {1, 1, 0}};
   EXPECT_EQ(N_fitgci(same.data(), 2, 2, 2, &c, &mem), 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CurveTools, SegmentsIntersect) {
+  struct Case {
+    const char* what;
+    double s1[2], e1[2], s2[2], e2[2];
+    int want;
+  };
+  const Case cases[] = {
+      {"crossing", {0, 0}, {1, 1}, {0, 1}, {1, 0}, 1},
+      {"apart", {0, 0}, {1, 0}, {0, 1}, {1, 1}, 0},
+      {"touching at an end", {0, 0}, {1, 0}, {1, 0}, {2, 5}, 1},
+      {"end on the other's middle", {0, 0}, {2, 0}, {1, 0}, {1, 3}, 1},
+      {"collinear, overlapping", {0, 0}, {2, 0}, {1, 0}, {3, 0}, 1},
+      {"collinear, apart", {0, 0}, {1, 0}, {2, 0}, {3, 0}, 0},
+      {"parallel", {0, 0}, {1, 1}, {0, 0.5}, {1, 1.5}, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(G_dolsin(c.s1, c.e1, c.s2, c.e2, 1e-12) != 0, c.want == 1) << c.what;
+}
+
+TEST(CurveTools, TextFormOfCurvesAndSurfaces) {
+  Memory mem;
+  NL_Curve c = curve(&mem, 1, {0, 0, 1, 1}, {{0.25, 0.5, NL_NOZ, NL_NOWEIGHT}, {0.75, 0.5, NL_NOZ, NL_NOWEIGHT}});
+  NL_Curve* curves[] = {&c, &c};
+  const std::string path = ::testing::TempDir() + "nurbs_text_" + std::to_string(::getpid());
+  ASSERT_EQ(U_outcua(curves, 1, path.c_str()), 0);
+  std::ifstream in(path);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(text.find("curve 1 n 1 p 1 rational 0"), std::string::npos) << text;
+  EXPECT_NE(text.find(" 0.25 0.5 noz now"), std::string::npos) << text;
+  NL_Surface s;
+  ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &s, &mem), 0);
+  ASSERT_EQ(U_outsur(&s, path.c_str()), 0);
+  std::ifstream again(path);
+  std::string first;
+  std::getline(again, first);
+  EXPECT_EQ(first, "surface n 1 m 1 p 1 q 1 rational 0");
+  std::remove(path.c_str());
+  EXPECT_EQ(U_outsur(&s, "/nonexistent-folder/x"), 1);
 }
 
 }  // namespace

@@ -236,4 +236,19 @@ TEST(IgesCurves, CompositeCurveGapWithinTheTolerance) {
   EXPECT_EQ(last_error(), "N_IGS102 17");
 }
 
+TEST(IgesCurves, CompositeCurveJoinsEndsOfDifferentWeights) {
+  Memory mem, scratch;
+  const double knots[] = {0, 0, 1, 1}, w1[] = {1, 4}, w2[] = {0.5, 2}, range[] = {0, 1};
+  const NL_Point3 p1[] = {{0, 0, 0}, {1, 0, 0}}, p2[] = {{1, 0, 0}, {1, 2, 0}};
+  NL_Curve a, b, joined;
+  ASSERT_EQ(N_igs126(1, 1, knots, w1, p1, range, &a, &mem), 0);
+  ASSERT_EQ(N_igs126(1, 1, knots, w2, p2, range, &b, &mem), 0);
+  NL_Curve* parts[] = {&a, &b};
+  ASSERT_EQ(N_igs102(1, parts, 2, 5e-6, &joined, &mem, &scratch), 0);
+  for (int i = 0; i <= 10; ++i) {
+    EXPECT_NEAR(distance(point(joined, i / 10.0), point(a, i / 10.0)), 0, 1e-12);
+    EXPECT_NEAR(distance(point(joined, 1 + i / 10.0), point(b, i / 10.0)), 0, 1e-12);
+  }
+}
+
 }  // namespace
