@@ -441,7 +441,8 @@ int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, 
     }
   }
   if (!any_outer) loops.insert(loops.begin(), std::vector<UV>{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}});
-  if (!lenient && loops_cross(loops)) return fail(kRoutine, NL_ERR_GEOMETRY);
+  // A crossing loop has no inside: both tessellators refuse it.
+  if (loops_cross(loops)) return fail(kRoutine, NL_ERR_GEOMETRY);
 
   double lu = DBL_MAX, hu = -DBL_MAX, lv = DBL_MAX, hv = -DBL_MAX;
   for (const auto& L : loops)
