@@ -384,11 +384,38 @@ def postage_stamp_seeds():
     }
 
 
+# --- NURBS kit ------------------------------------------------------------------
+
+def nurbs_seeds():
+    """A parameter-space circle-like cubic (126) and a bicubic hill (128), as
+    fuzz_nurbs.cpp reads them: counts as bytes + 2, values as doubles."""
+    def reals(*values):
+        return struct.pack("<%dd" % len(values), *values)
+
+    def curve(k, m, uv, knots, weights, points, rng):
+        data = bytes([k + 2, m + 2, 1 if uv else 0]) + reals(*knots) + reals(*weights)
+        for p in points:
+            data += reals(*(p[:2] if uv else p))
+        return data + reals(*rng)
+
+    ring = [(0.5 + 0.25 * math.cos(a), 0.5 + 0.25 * math.sin(a), 0) for a in
+            [i * 2 * math.pi / 6 for i in range(6)]] + [(0.75, 0.5, 0)]
+    hole = curve(6, 3, True, [0, 0, 0, 0, 0.25, 0.5, 0.75, 1, 1, 1, 1], [1] * 7, ring, [0, 1])
+    hill = bytes([5, 5, 5, 5]) + reals(0, 0, 0, 0, 1, 1, 1, 1) + reals(0, 0, 0, 0, 1, 1, 1, 1)
+    for i in range(4):
+        for j in range(4):
+            hill += reals(1 + 0.1 * ((i + j) % 2), i / 3, j / 3, 0.5 if i in (1, 2) and j in (1, 2) else 0)
+    hill += reals(0, 1, 0, 1) + bytes([40])
+    line = curve(1, 1, False, [0, 0, 1, 1], [1, 1], [(0, 0, 0), (1, 2, 3)], [0, 1])
+    return {"hole-in-hill.bin": hole + hill, "line-flat.bin": line + hill[:4] + hill[4:-60],
+            "huge-count.bin": bytes([255, 5, 0]) + hill}
+
+
 def main():
     corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
     for harness, seeds in (("stl", stl_seeds()), ("wavefront", obj_seeds()), ("wavefront_mtl", mtl_seeds()),
                            ("export", export_seeds()), ("cmap", cmap_seeds()),
-                           ("postage_stamp", postage_stamp_seeds())):
+                           ("postage_stamp", postage_stamp_seeds()), ("nurbs", nurbs_seeds())):
         folder = os.path.join(corpus, harness)
         os.makedirs(folder, exist_ok=True)
         for name, content in seeds.items():

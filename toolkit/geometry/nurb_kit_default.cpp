@@ -1,10 +1,11 @@
-// What NURB patches ask of the NURBS kit, until the kit's tessellation and
-// clean-up are wired in: surfaces and curves are taken as they are (no
-// clean-up), a polyline trim curve becomes the degree-1 curve through its
-// points, and the adaptive tessellation reports that it made no mesh, so
-// patches are drawn by their own uniform evaluation. The kit's code
-// replaces this file.
+// What NURB patches ask of the NURBS kit beyond the tessellation, until
+// the clean-up, the polyline fitting and the trim-curve display are wired
+// in: surfaces and curves are taken as they are (no clean-up), a polyline
+// trim curve becomes the degree-1 curve through its points, and no trim
+// curves are drawn. The kit's code replaces this file.
 #include "toolkit/geometry/nurb_patch.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
 
 int NLIB_ConvertDegree1Bezier2NURBTrimCurve(LX_NurbPatch_Struct* patch, std::int32_t count, std::int32_t,
                                             std::int16_t has_range, double umin, double umax,
@@ -29,9 +30,10 @@ int cleanup_current_nurb_patch() { return 0; }
 
 int NLib_Cleanup_Lumora_NURB_Patch(LX_NurbPatch_Struct*) { return 0; }
 
-int NLib_NurbPatch2Mesh(LX_Prim_Node*, LX_NurbPatch_Struct* patch, int, int) {
-  patch->state = 1;
-  return 1;
+void LX_Create_Nurb_Patch_Mesh(LX_Prim_Node* prim) {
+  auto* p = static_cast<LX_NurbPatch_Struct*>(prim->data);
+  if (!p || prim->temp_mesh || p->state != 0 || curr_scene->subdiv_kind != LX_NURB_MODE_ADAPTIVE) return;
+  NLib_NurbPatch2Mesh(prim, p, 0, p->mode == LX_NURB_MODE_ADAPTIVE ? 1 : 0);
 }
 
 void NLib_DisplayTrimCurves(LX_Prim_Node*, LX_NurbPatch_Struct*, int) {}

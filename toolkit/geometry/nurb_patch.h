@@ -62,6 +62,11 @@ int NLib_Cleanup_Lumora_NURB_Patch(LX_NurbPatch_Struct* patch);
 // (the patch's state is then 1).
 int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* patch, int no_draw, int own_deviations);
 void NLib_DisplayTrimCurves(LX_Prim_Node* prim, LX_NurbPatch_Struct* patch, int own_deviations);
+// Reports the kit's last error; 1 when it was a work memory running out.
+int NLib_Report_Error();
+// Lx_Object's CREATENURBMESH: the patch's mesh made now, when it has none
+// and the scene tessellates NURB patches adaptively.
+void LX_Create_Nurb_Patch_Mesh(LX_Prim_Node* prim);
 
 // --- binary scene block and listing --------------------------------------------
 

@@ -26,6 +26,7 @@ void LX_Register_Geometry_Seams() {
   seam.nurb_patch_primitive = LX_NurbPatch_Primitive;
   seam.nurb_patch_inquiry = LX_NurbPatch_Inquiry;
   seam.nurb_patch_modify = LX_NurbPatch_Modify;
+  seam.create_nurb_patch_mesh = LX_Create_Nurb_Patch_Mesh;
   seam.delete_nurb_patch = delete_nurb_patch;
   seam.forget_nurb_patch_tessellation = LX_Forget_Nurb_Tessellation;
   seam.delete_patch = delete_patch;

@@ -14,6 +14,8 @@
 #include "render_test_support.h"
 #include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/primitive_blocks.h"
+#include "toolkit/geometry/primitive_kinds.h"
+#include "toolkit/scene/primitive_api.h"
 #include "toolkit/runtime/bdf_packets.h"
 #include "toolkit/runtime/text_output.h"
 
@@ -116,14 +118,84 @@ TEST_F(NurbPatch, TheHillIsDrawnOnItsSurface) {
 TEST_F(NurbPatch, SceneSubdivisionsAndTriangulation) {
   LX_Prim_Node* prim = hill("hill");
   ASSERT_NE(prim, nullptr);
-  // The kit makes no mesh in this build, so the scene's 7 x 7 grid is drawn.
+  // A uniform scene draws the scene's 7 x 7 grid.
+  curr_scene->subdiv_kind = LX_NURB_MODE_UNIFORM;
   EXPECT_EQ(polygons(prim).size(), 49u);
   curr_scene->triangulate_patches = 1;
   const auto tris = polygons(prim);
   ASSERT_EQ(tris.size(), 98u);
   for (const auto& t : tris) EXPECT_EQ(t.vertices, 3);
-  // A scene that ignores badly trimmed patches draws nothing when the kit
-  // made no mesh.
+}
+
+TEST_F(NurbPatch, AdaptiveTessellationFollowsTheSurfaceAndCutsHoles) {
+  LX_Prim_Node* prim = hill("hill");
+  ASSERT_NE(prim, nullptr);
+  const auto polys = polygons(prim);
+  ASSERT_NE(prim->temp_mesh, nullptr) << render_test::problems();
+  ASSERT_GT(polys.size(), 49u);
+  EXPECT_NEAR(area_of(polys), 9.8464, 9.8464 * 0.005);
+  // Triangle centroids lie within the surface tolerance of the surface.
+  const double eps = 0.003 * 3;
+  for (const auto& p : polys) {
+    ASSERT_EQ(p.vertices, 3);
+    double x = 0, y = 0, z = 0;
+    for (const auto& v : p.points) x += v.x / 3, y += v.y / 3, z += v.z / 3;
+    EXPECT_NEAR(z, hill_z(x / 3.0, y / 3.0), eps);
+  }
+
+  // A flat 4 x 2 rectangle with a hole: a rational circle of radius 0.25 at
+  // (0.5, 0.5) in (u, v), so the hole's area is 8 * pi / 16.
+  std::int32_t n = 2, order = 2, loops = 1, curves[1] = {1}, counts[1] = {9}, orders[1] = {3};
+  double knots[4] = {0, 0, 1, 1};
+  double net[12] = {0, 0, 0, 4, 0, 0, 0, 2, 0, 4, 2, 0};
+  const double r = 0.25, c = 0.5, w = std::sqrt(0.5);
+  double circle[27] = {c + r, c, 0, c + r, c + r, 0, c, c + r, 0, c - r, c + r, 0, c - r, c,
+                       0, c - r, c - r, 0, c, c - r, 0, c + r, c - r, 0, c + r, c, 0};
+  double weights[9] = {1, w, 1, w, 1, w, 1, w, 1};
+  double circle_knots[12] = {0, 0, 0, 0.25, 0.25, 0.5, 0.5, 0.75, 0.75, 1, 1, 1};
+  LX_Prim_Node* flat = define("holed", [&] {
+    return Lx_Primitive(Lt_NURBPATCH, Lt_NUMUCTRLPNTS, &n, Lt_CMDSEP, Lt_NUMVCTRLPNTS, &n, Lt_CMDSEP, Lt_UORDER, &order,
+                        Lt_CMDSEP, Lt_VORDER, &order, Lt_CMDSEP, Lt_DBLUKNOTS, knots, Lt_CMDSEP, Lt_DBLVKNOTS, knots,
+                        Lt_CMDSEP, Lt_DBLVERTICES, net, Lt_CMDSEP, Lt_TRIMCURVES, Lt_NUMLOOPS, &loops, Lt_NUMCURVES,
+                        curves, Lt_NUMCTRLPNTS, counts, Lt_ORDER, orders, Lt_DBLKNOTS, circle_knots, Lt_DBLVERTICES,
+                        circle, Lt_DBLWEIGHTS, weights, Lt_CMDEND);
+  });
+  ASSERT_NE(flat, nullptr) << render_test::problems();
+  EXPECT_NEAR(area_of(polygons(flat)), 8 - M_PI / 2, (8 - M_PI / 2) * 0.01) << render_test::problems();
+  // Uniform: the scene's grid, trims ignored (the new mode drops the mesh).
+  LX_NurbPatch_Settings uniform_mode;
+  uniform_mode.has_subdiv_type = true;
+  uniform_mode.subdiv_type = LX_NURB_MODE_UNIFORM;
+  LX_NurbPatch_Modify(flat, uniform_mode);
+  EXPECT_EQ(flat->temp_mesh, nullptr);
+  curr_scene->triangulate_patches = 1;
+  const auto uniform = polygons(flat);
+  EXPECT_EQ(uniform.size(), 98u);
+  EXPECT_NEAR(area_of(uniform), 8.0, 0.01);  // the domain's end is taken 1e-4 inside
+}
+
+TEST_F(NurbPatch, AFailedTessellationFallsBackOrDrawsNothing) {
+  // A figure-eight boundary loop cannot be tessellated: the patch's state
+  // becomes 1, the kit's error is reported, and it is drawn untrimmed
+  // unless the scene ignores badly trimmed patches.
+  std::int32_t n = 2, order = 2, loops = 1, curves[1] = {1}, counts[1] = {5}, orders[1] = {2};
+  std::int16_t boundary[1] = {1};
+  double knots[4] = {0, 0, 1, 1};
+  double net[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  double eight[15] = {0.1, 0.1, 0, 0.9, 0.9, 0, 0.9, 0.1, 0, 0.1, 0.9, 0, 0.1, 0.1, 0};
+  double eight_knots[7] = {0, 0, 0.25, 0.5, 0.75, 1, 1};
+  LX_Prim_Node* prim = define("eight", [&] {
+    return Lx_Primitive(Lt_NURBPATCH, Lt_NUMUCTRLPNTS, &n, Lt_CMDSEP, Lt_NUMVCTRLPNTS, &n, Lt_CMDSEP, Lt_UORDER, &order,
+                        Lt_CMDSEP, Lt_VORDER, &order, Lt_CMDSEP, Lt_DBLUKNOTS, knots, Lt_CMDSEP, Lt_DBLVKNOTS, knots,
+                        Lt_CMDSEP, Lt_DBLVERTICES, net, Lt_CMDSEP, Lt_TRIMCURVES, Lt_BOUNDARYCURVESUNKNOWN, Lt_ENABLED,
+                        Lt_OFF, Lt_NUMLOOPS, &loops, Lt_TRIMLOOPISBOUNDARY, boundary, Lt_NUMCURVES, curves,
+                        Lt_NUMCTRLPNTS, counts, Lt_ORDER, orders, Lt_DBLKNOTS, eight_knots, Lt_DBLVERTICES, eight,
+                        Lt_CMDEND);
+  });
+  ASSERT_NE(prim, nullptr) << render_test::problems();
+  EXPECT_EQ(polygons(prim).size(), 49u);
+  EXPECT_EQ(static_cast<LX_NurbPatch_Struct*>(prim->data)->state, 1);
+  EXPECT_GE(vx_reports::count("ERR_NLIB_ERR6"), 1) << render_test::problems();
   curr_scene->ignore_bad_trims = 1;
   EXPECT_EQ(polygons(prim).size(), 0u);
 }

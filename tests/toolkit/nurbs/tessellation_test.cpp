@@ -1,0 +1,293 @@
+// Normals against numpy, and the trimmed tessellation: areas against the
+// exact value and gmsh's mesh, chordal deviation, repeatability, and the
+// loops it must refuse.
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <set>
+
+#include "tests/toolkit/nurbs/nurbs_support.h"
+
+using namespace nurbs_test;
+
+namespace {
+
+// The kit's loop arrays for one outer loop and its holes (one curve each).
+struct Loops {
+  NL_Curve*** outer;
+  NL_Curve**** inner;
+  int* outer_counts;
+  int* inner_counts;
+  int** inner_curve_counts;
+  Loops(NL_Memory* mem, NL_Curve* boundary, const std::vector<NL_Curve*>& holes) {
+    outer = S_getcub(0, mem);
+    outer[0] = S_getcua(0, mem);
+    outer[0][0] = boundary;
+    outer_counts = S_geti1d(0, mem);
+    outer_counts[0] = 0;
+    inner = S_getcuc(0, mem);
+    inner_counts = S_geti1d(0, mem);
+    inner_counts[0] = static_cast<int>(holes.size()) - 1;
+    inner_curve_counts = S_geti1p(0, mem);
+    if (holes.empty()) return;
+    inner[0] = S_getcub(static_cast<int>(holes.size()) - 1, mem);
+    inner_curve_counts[0] = S_geti1d(static_cast<int>(holes.size()) - 1, mem);
+    for (std::size_t h = 0; h < holes.size(); ++h) {
+      inner[0][h] = S_getcua(0, mem);
+      inner[0][h][0] = holes[h];
+      inner_curve_counts[0][h] = 0;
+    }
+  }
+};
+
+// The automatic rectangle of a range, built as the patch code builds it.
+NL_Curve rectangle(NL_Memory* mem, double u0, double u1, double v0, double v1) {
+  const NL_Point3 pts[] = {{u0, v0, NL_NOZ}, {u1, v0, NL_NOZ}, {u1, v1, NL_NOZ}, {u0, v1, NL_NOZ}, {u0, v0, NL_NOZ}};
+  const double knots[] = {0, 0, 0.25, 0.5, 0.75, 1, 1}, weights[] = {1, 1, 1, 1, 1}, range[] = {0, 1};
+  NL_Curve c;
+  EXPECT_EQ(N_igs126(4, 1, knots, weights, pts, range, &c, mem), 0);
+  return c;
+}
+
+// A rational circle in parameter space, a given part of a turn.
+NL_Curve circle(NL_Memory* mem, double cu, double cv, double r, double turn = 1.0) {
+  NL_Curve c;
+  const double a = 2 * std::numbers::pi * turn;
+  EXPECT_EQ(N_igs100(0, cu, cv, cu + r, cv, cu + r * std::cos(a), cv + r * std::sin(a), 2, 0, &c, mem), 0);
+  for (int i = 0; i <= c.n; ++i) c.Pw[i].z = NL_NOZ;
+  return c;
+}
+
+NL_Surface hill(NL_Memory* mem) {
+  const double knots[] = {0, 0, 0, 0, 1, 1, 1, 1}, range[] = {0, 1};
+  double** W = S_getr2d(3, 3, mem);
+  NL_Point3** P = S_getp2d(3, 3, mem);
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      W[i][j] = 1;
+      P[i][j] = {i / 3.0, j / 3.0, (i == 1 || i == 2) && (j == 1 || j == 2) ? 0.5 : 0.0};
+    }
+  NL_Surface s;
+  EXPECT_EQ(N_igs128(3, 3, 3, 3, knots, knots, W, P, range, range, &s, mem), 0);
+  return s;
+}
+
+struct Mesh {
+  double* u = nullptr;
+  double* v = nullptr;
+  int last_vertex = -1;
+  int* tri = nullptr;
+  int last_tri = -1;
+  int result = -1;
+};
+
+Mesh tessellate(const NL_Surface& s, Loops& L, double epc, double eps, NL_Memory* mem, bool fallback = false) {
+  Mesh m;
+  auto* fn = fallback ? N_tesesu : N_tessur;
+  m.result = fn(&s, L.outer, L.inner, 0, L.outer_counts, L.inner_counts, L.inner_curve_counts, epc, eps, 1e-9, &m.u,
+                &m.v, &m.last_vertex, &m.tri, &m.last_tri, mem);
+  return m;
+}
+
+double uv_area(const Mesh& m) {
+  double area = 0;
+  for (int t = 0; t <= m.last_tri; ++t) {
+    const int a = m.tri[3 * t], b = m.tri[3 * t + 1], c = m.tri[3 * t + 2];
+    area += 0.5 * ((m.u[b] - m.u[a]) * (m.v[c] - m.v[a]) - (m.v[b] - m.v[a]) * (m.u[c] - m.u[a]));
+  }
+  return area;
+}
+
+
+TEST(Tessellation, NormalsAndDerivativesEqualNumpy) {
+  Memory mem;
+  const std::vector<double> U{0, 0, 0, 0.5, 1, 1, 1}, V{0, 0, 0, 1, 1, 1};
+  double** W = S_getr2d(3, 2, &mem);
+  NL_Point3** P = S_getp2d(3, 2, &mem);
+  std::string rows = "[";
+  for (int i = 0; i <= 3; ++i) {
+    std::vector<P4> row;
+    for (int j = 0; j <= 2; ++j) {
+      W[i][j] = 1 + 0.5 * ((i * j) % 2);
+      P[i][j] = {double(i), double(j) + 0.2 * i, std::cos(i - j)};
+      row.push_back({P[i][j].x, P[i][j].y, P[i][j].z, W[i][j]});
+    }
+    rows += (i ? "," : "") + json(row);
+  }
+  const double range[] = {0, 1};
+  NL_Surface s;
+  ASSERT_EQ(N_igs128(3, 2, 2, 2, U.data(), V.data(), W, P, range, range, &s, &mem), 0);
+  const std::vector<std::pair<double, double>> uv{{0, 0}, {0.25, 0.7}, {0.5, 0.5}, {0.8, 0.1}, {1, 1}};
+  std::string text = "[";
+  for (std::size_t i = 0; i < uv.size(); ++i) text += (i ? "," : "") + json({uv[i].first, uv[i].second});
+  const auto want = oracle("surface", "{\"p\":2,\"q\":2,\"U\":" + json(U) + ",\"V\":" + json(V) + ",\"P\":" + rows +
+                                          "],\"uv\":" + text + "]}");
+  ASSERT_EQ(want.size(), uv.size() * 9);
+  for (std::size_t i = 0; i < uv.size(); ++i) {
+    NL_Point3 p, su, sv, n;
+    ASSERT_EQ(N_surnor(&s, uv[i].first, uv[i].second, 1, 1, &p, &su, &sv, &n), 0);
+    const double* w = &want[9 * i];
+    EXPECT_NEAR(distance(p, {w[0], w[1], w[2]}), 0, 1e-9);
+    EXPECT_NEAR(distance(su, {w[3], w[4], w[5]}), 0, 1e-9);
+    EXPECT_NEAR(distance(sv, {w[6], w[7], w[8]}), 0, 1e-9);
+    NL_Point3 cross;
+    const NL_Point3 a{w[3], w[4], w[5]}, b{w[6], w[7], w[8]};
+    A_crocpo(&a, &b, &cross);
+    G_vecnip(&cross);
+    EXPECT_NEAR(distance(n, cross), 0, 1e-9);
+  }
+}
+
+TEST(Tessellation, NoNormalAtACollapsedEdge) {
+  Memory mem;
+  const NL_Point3 a0{0, 0, 0}, a1{0, 0, 1}, apex{0, 0, 0}, rim{2, 0, 1};
+  NL_Curve line;
+  ASSERT_EQ(N_igs110(&apex, &rim, &line, &mem), 0);
+  NL_Surface cone;
+  ASSERT_EQ(N_igs120(&a0, &a1, &line, 0, 360, &cone, &mem), 0);
+  NL_Point3 p{9, 9, 9}, su, sv, n;
+  E_clrerr();
+  EXPECT_EQ(N_surnor(&cone, 0.3, 0, 1, 1, &p, &su, &sv, &n), 1);
+  EXPECT_EQ(last_error(), "G_VECNIP 17");
+  EXPECT_NEAR(distance(p, {0, 0, 0}), 0, 1e-15);  // the position still comes back
+  EXPECT_EQ(N_surnor(&cone, 0.3, 0.5, 1, 1, &p, &su, &sv, &n), 0);
+}
+
+TEST(Tessellation, FlatPatchWithACircularHole) {
+  Memory mem;
+  NL_Surface flat;
+  ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &flat, &mem), 0);
+  NL_Curve box = rectangle(&mem, 0, 1, 0, 1);
+  const double want = 1 - std::numbers::pi / 16;
+  for (bool reversed : {false, true}) {
+    NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25);
+    if (reversed) {
+      ASSERT_EQ(N_currev(&hole, &hole, &mem), 0);
+    }
+    Loops loops(&mem, &box, {&hole});
+    const Mesh m = tessellate(flat, loops, 0.001, 0.001, &mem);
+    ASSERT_EQ(m.result, 0) << last_error();
+    EXPECT_NEAR(uv_area(m), want, 0.005 * want) << (reversed ? "clockwise" : "counter-clockwise");
+    // Nothing inside the hole, no vertex outside the square.
+    for (int t = 0; t <= m.last_tri; ++t) {
+      double cu = 0, cv = 0;
+      for (int k = 0; k < 3; ++k) cu += m.u[m.tri[3 * t + k]] / 3, cv += m.v[m.tri[3 * t + k]] / 3;
+      EXPECT_GT(std::hypot(cu - 0.5, cv - 0.5), 0.24);
+    }
+    for (int i = 0; i <= m.last_vertex; ++i) {
+      EXPECT_GE(m.u[i], 0);
+      EXPECT_LE(m.u[i], 1);
+    }
+  }
+}
+
+TEST(Tessellation, TrimmedHillFollowsItsToleranceAndGmsh) {
+  Memory mem;
+  const NL_Surface s = hill(&mem);
+  NL_Curve box = rectangle(&mem, 0, 1, 0, 1);
+  NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25);
+  Loops loops(&mem, &box, {&hole});
+  // The curve tolerance a third of the surface's, as the patch code's defaults.
+  const double eps = 0.006, epc = 0.002;
+  const Mesh m = tessellate(s, loops, epc, eps, &mem);
+  ASSERT_EQ(m.result, 0) << last_error();
+  std::vector<NL_Point3> xyz;
+  for (int i = 0; i <= m.last_vertex; ++i) xyz.push_back(at(s, m.u[i], m.v[i]));
+  double area = 0, worst = 0;
+  for (int t = 0; t <= m.last_tri; ++t) {
+    const int* k = &m.tri[3 * t];
+    const NL_Point3 &a = xyz[k[0]], &b = xyz[k[1]], &c = xyz[k[2]];
+    const NL_Point3 ab{b.x - a.x, b.y - a.y, b.z - a.z}, ac{c.x - a.x, c.y - a.y, c.z - a.z};
+    NL_Point3 n;
+    A_crocpo(&ab, &ac, &n);
+    area += 0.5 * A_magcpt(&n);
+    for (int e = 0; e < 3; ++e) {
+      const int i = k[e], j = k[(e + 1) % 3];
+      const NL_Point3 mid{(xyz[i].x + xyz[j].x) / 2, (xyz[i].y + xyz[j].y) / 2, (xyz[i].z + xyz[j].z) / 2};
+      worst = std::max(worst, distance(mid, at(s, (m.u[i] + m.u[j]) / 2, (m.v[i] + m.v[j]) / 2)));
+    }
+  }
+  EXPECT_LE(worst, eps);
+  const auto gmsh = oracle("hill", "{}");
+  ASSERT_EQ(gmsh.size(), 1u);
+  EXPECT_NEAR(area, gmsh[0], 0.005 * gmsh[0]);
+
+  // Same input, same triangles.
+  const Mesh again = tessellate(s, loops, epc, eps, &mem);
+  ASSERT_EQ(again.last_vertex, m.last_vertex);
+  ASSERT_EQ(again.last_tri, m.last_tri);
+  for (int i = 0; i <= m.last_vertex; ++i) ASSERT_TRUE(again.u[i] == m.u[i] && again.v[i] == m.v[i]);
+  for (int i = 0; i < 3 * (m.last_tri + 1); ++i) ASSERT_EQ(again.tri[i], m.tri[i]);
+
+  // The three corner arrays.
+  int *first, *second, *third, last;
+  ASSERT_EQ(N_tesbat(m.tri, m.last_tri, m.last_vertex, &first, &second, &third, &last, &mem), 0);
+  ASSERT_EQ(last, m.last_tri);
+  EXPECT_EQ(second[last], m.tri[3 * last + 1]);
+  EXPECT_EQ(N_tesbat(m.tri, m.last_tri, 2, &first, &second, &third, &last, &mem), 1);
+}
+
+TEST(Tessellation, LoopsItRefuses) {
+  Memory mem;
+  NL_Surface flat;
+  ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &flat, &mem), 0);
+  NL_Curve box = rectangle(&mem, 0, 1, 0, 1);
+  NL_Curve open_arc = circle(&mem, 0.5, 0.5, 0.25, 0.8);
+  const NL_Point3 eight[] = {{0.2, 0.2, NL_NOZ}, {0.8, 0.8, NL_NOZ}, {0.8, 0.2, NL_NOZ}, {0.2, 0.8, NL_NOZ},
+                             {0.2, 0.2, NL_NOZ}};
+  NL_Curve figure;
+  ASSERT_EQ(N_igs106(4, eight, 2, &figure, &mem), 0);
+  NL_Curve wide = circle(&mem, 0.9, 0.5, 0.25);  // crosses the boundary
+  NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25);
+  const NL_Surface curved = hill(&mem);
+  struct Case {
+    const char* what;
+    const NL_Surface* surface;
+    NL_Curve* hole;
+    double epc, eps;
+  };
+  for (const Case& cs : {Case{"open loop", &flat, &open_arc, 0.01, 0.01}, Case{"figure eight", &flat, &figure, 0.01, 0.01},
+                         Case{"hole across the boundary", &flat, &wide, 0.01, 0.01},
+                         Case{"surface refinement budget", &curved, &hole, 0.01, 1e-13},
+                         Case{"curve flattening budget", &flat, &hole, 1e-15, 0.01}}) {
+    Loops loops(&mem, &box, {cs.hole});
+    E_clrerr();
+    const Mesh m = tessellate(*cs.surface, loops, cs.epc, cs.eps, &mem);
+    EXPECT_EQ(m.result, 1) << cs.what;
+    EXPECT_EQ(last_error(), "N_TESSUR 17") << cs.what;
+  }
+  // The fallback holds the same budgets.
+  for (const Case& cs : {Case{"surface refinement budget", &curved, &hole, 0.01, 1e-13},
+                         Case{"curve flattening budget", &flat, &hole, 1e-15, 0.01}}) {
+    Loops loops(&mem, &box, {cs.hole});
+    E_clrerr();
+    EXPECT_EQ(tessellate(*cs.surface, loops, cs.epc, cs.eps, &mem, true).result, 1) << cs.what;
+    EXPECT_EQ(last_error(), "N_TESSUR 17") << cs.what;
+  }
+  // The fallback closes a small gap that the first attempt refuses.
+  NL_Curve gap = circle(&mem, 0.5, 0.5, 0.25, 0.9999);
+  Loops loops(&mem, &box, {&gap});
+  EXPECT_EQ(tessellate(flat, loops, 0.01, 0.01, &mem).result, 1);
+  const Mesh m = tessellate(flat, loops, 0.01, 0.01, &mem, true);
+  ASSERT_EQ(m.result, 0) << last_error();
+  EXPECT_NEAR(uv_area(m), 1 - std::numbers::pi / 16, 0.01);
+}
+
+TEST(Tessellation, UntrimmedPatchCoversItsDomain) {
+  Memory mem;
+  const NL_Surface s = hill(&mem);
+  Mesh m;
+  ASSERT_EQ(N_tessur(&s, nullptr, nullptr, -1, nullptr, nullptr, nullptr, 0.01, 0.01, 1e-9, &m.u, &m.v, &m.last_vertex,
+                     &m.tri, &m.last_tri, &mem),
+            0);
+  EXPECT_NEAR(uv_area(m), 1.0, 1e-12);
+  // The trim curve as a polyline within epc.
+  NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25);
+  double *u, *v;
+  int last;
+  ASSERT_EQ(N_tesptc(&s, &hole, 0.001, &u, &v, &last, &mem), 0);
+  EXPECT_GT(last, 8);
+  for (int i = 0; i <= last; ++i) EXPECT_NEAR(std::hypot(u[i] - 0.5, v[i] - 0.5), 0.25, 1e-12);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+// Surface evaluation: positions, first and second partial derivatives of the
+// rational surface, the unit normal, and the box of the net.
+#include "toolkit/nurbs/surface_eval.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "toolkit/nurbs/nlib_internal.h"
+
+namespace nlib {
+
+bool surface_point(const NL_Surface& s, double u, double v, int order, SurfacePoint* out) {
+  const int p = s.p, q = s.q;
+  u = std::clamp(u, s.U[p], s.U[s.n + 1]);
+  v = std::clamp(v, s.V[q], s.V[s.m + 1]);
+  const int su = find_span(s.n, p, u, s.U), sv = find_span(s.m, q, v, s.V);
+  double Nu[3 * (kMaxDegree + 1)], Nv[3 * (kMaxDegree + 1)];
+  ders_basis_funs(su, u, p, order, s.U, Nu);
+  ders_basis_funs(sv, v, q, order, s.V, Nv);
+  // A[k][l]: homogeneous derivative d^k/du^k d^l/dv^l, k + l <= order.
+  double A[3][3][4];
+  for (int k = 0; k <= order; ++k)
+    for (int l = 0; l + k <= order; ++l) A[k][l][0] = A[k][l][1] = A[k][l][2] = A[k][l][3] = 0.0;
+  for (int i = 0; i <= p; ++i) {
+    const NL_HPoint* row = s.Pw[su - p + i];
+    for (int j = 0; j <= q; ++j) {
+      const NL_HPoint& h = row[sv - q + j];
+      const double P[4] = {h.x, h.y, h.z == NL_NOZ ? 0.0 : h.z, h.w == NL_NOWEIGHT ? 1.0 : h.w};
+      for (int k = 0; k <= order; ++k)
+        for (int l = 0; l + k <= order; ++l) {
+          const double b = Nu[k * (p + 1) + i] * Nv[l * (q + 1) + j];
+          if (b == 0.0) continue;
+          for (int d = 0; d < 4; ++d) A[k][l][d] += b * P[d];
+        }
+    }
+  }
+  const double w = A[0][0][3];
+  if (!(std::fabs(w) > 1e-300)) return false;
+  for (int d = 0; d < 3; ++d) {
+    const double S = A[0][0][d] / w;
+    const double Su = order >= 1 ? (A[1][0][d] - A[1][0][3] * S) / w : 0.0;
+    const double Sv = order >= 1 ? (A[0][1][d] - A[0][1][3] * S) / w : 0.0;
+    out->S[d] = S, out->Su[d] = Su, out->Sv[d] = Sv;
+    if (order >= 2) {
+      out->Suu[d] = (A[2][0][d] - 2 * A[1][0][3] * Su - A[2][0][3] * S) / w;
+      out->Svv[d] = (A[0][2][d] - 2 * A[0][1][3] * Sv - A[0][2][3] * S) / w;
+      out->Suv[d] = (A[1][1][d] - A[1][0][3] * Sv - A[0][1][3] * Su - A[1][1][3] * S) / w;
+    }
+  }
+  return true;
+}
+
+}  // namespace nlib
+
+using namespace nlib;
+
+int N_surnor(const NL_Surface* sur, double u, double v, int, int, NL_Point3* point, NL_Point3* su, NL_Point3* sv,
+             NL_Point3* normal) {
+  if (!surface_ok(sur) || !std::isfinite(u) || !std::isfinite(v)) return fail("N_SURNOR", NL_ERR_INPUT);
+  const double uspan = sur->U[sur->n + 1] - sur->U[sur->p], vspan = sur->V[sur->m + 1] - sur->V[sur->q];
+  if (u < sur->U[sur->p] - 1e-9 * uspan || u > sur->U[sur->n + 1] + 1e-9 * uspan ||
+      v < sur->V[sur->q] - 1e-9 * vspan || v > sur->V[sur->m + 1] + 1e-9 * vspan)
+    return fail("N_SURNOR", NL_ERR_INPUT);
+  SurfacePoint sp;
+  if (!surface_point(*sur, u, v, 1, &sp)) return fail("N_SURNOR", NL_ERR_GEOMETRY);
+  const NL_Point3 du{sp.Su[0], sp.Su[1], sp.Su[2]}, dv{sp.Sv[0], sp.Sv[1], sp.Sv[2]};
+  if (point) *point = {sp.S[0], sp.S[1], sp.S[2]};
+  if (su) *su = du;
+  if (sv) *sv = dv;
+  NL_Point3 n;
+  A_crocpo(&du, &dv, &n);
+  const double scale = A_magcpt(&du) * A_magcpt(&dv);
+  if (!(A_magcpt(&n) > 1e-12 * scale) || G_vecnip(&n)) return fail("G_VECNIP", NL_ERR_GEOMETRY);
+  if (normal) *normal = n;
+  return 0;
+}
+
+int N_surbox(const NL_Surface* sur, double* xmin, double* xmax, double* ymin, double* ymax, double* zmin,
+             double* zmax) {
+  if (!surface_ok(sur)) return fail("N_SURBOX", NL_ERR_INPUT);
+  double lo[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, hi[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+  for (int i = 0; i <= sur->n; ++i)
+    for (int j = 0; j <= sur->m; ++j) {
+      NL_Point3 p;
+      A_euclid(&sur->Pw[i][j], &p);
+      const double c[3] = {p.x, p.y, p.z};
+      for (int k = 0; k < 3; ++k) lo[k] = std::min(lo[k], c[k]), hi[k] = std::max(hi[k], c[k]);
+    }
+  *xmin = lo[0], *xmax = hi[0], *ymin = lo[1], *ymax = hi[1], *zmin = lo[2], *zmax = hi[2];
+  return 0;
+}

@@ -1,0 +1,576 @@
+// Trimmed, adaptive tessellation of a surface. The trim loops are flattened
+// into closed polylines in (u, v); the parameter domain gets a grid whose
+// spacing keeps the chordal deviation within eps (from the surface's second
+// derivatives); the region inside the loops (even-odd rule, so the loop
+// direction does not matter) is cut into trapezoids between the loops'
+// vertices, and each trapezoid is clipped by the grid cells into convex
+// pieces that become triangles. Vertices are shared by exact (u, v).
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numeric>
+
+#include "toolkit/nurbs/nlib_internal.h"
+#include "toolkit/nurbs/surface_eval.h"
+
+using namespace nlib;
+
+namespace {
+
+using UV = std::array<double, 2>;
+
+// Budgets: refinement of a trim curve, grid lines per direction, triangles,
+// segment pairs of the crossing test. Passing one fails the tessellation.
+constexpr std::size_t kMaxLoopPoints = std::size_t{1} << 17;
+constexpr int kMaxGridLines = 20'000;
+constexpr std::size_t kMaxTriangles = 40'000'000;
+constexpr double kMaxPairChecks = 4e8;
+constexpr int kMaxDepth = 20;
+
+const char* const kRoutine = "N_TESSUR";
+
+struct Flattener {
+  const NL_Surface& sur;
+  double epc;
+  std::size_t budget = kMaxLoopPoints;
+  bool exhausted = false;
+
+  void uv_of(const Spline& c, double t, UV& out) const {
+    double h[4];
+    eval(c, t, h);
+    const double w = h[3] != 0.0 ? h[3] : 1.0;
+    out = {h[0] / w, h[1] / w};
+  }
+
+  void xyz_of(const UV& q, double* out) const {
+    SurfacePoint sp;
+    if (surface_point(sur, q[0], q[1], 0, &sp)) {
+      out[0] = sp.S[0], out[1] = sp.S[1], out[2] = sp.S[2];
+    } else {
+      out[0] = out[1] = out[2] = 0.0;
+    }
+  }
+
+  // Appends points after a (exclusive) up to b (inclusive).
+  void split(const Spline& c, double ta, const UV& a, const double* xa, double tb, const UV& b, const double* xb,
+             int depth, std::vector<UV>& out) {
+    if (exhausted) return;
+    const double tm = 0.5 * (ta + tb);
+    UV m;
+    uv_of(c, tm, m);
+    double xm[3];
+    xyz_of(m, xm);
+    double dev = 0.0;
+    for (int d = 0; d < 3; ++d) dev = std::max(dev, std::fabs(xm[d] - 0.5 * (xa[d] + xb[d])));
+    if (depth < kMaxDepth && dev > epc) {
+      split(c, ta, a, xa, tm, m, xm, depth + 1, out);
+      split(c, tm, m, xm, tb, b, xb, depth + 1, out);
+      return;
+    }
+    if (out.size() >= budget) {
+      exhausted = true;
+      return;
+    }
+    out.push_back(b);
+  }
+
+  bool flatten(const NL_Curve& cur, std::vector<UV>& out) {
+    if (!curve_ok(&cur)) return false;
+    Marks mk;
+    const Spline c = from_curve(cur, &mk);
+    const double lo = c.lo(), hi = c.hi();
+    UV a;
+    uv_of(c, lo, a);
+    double xa[3];
+    xyz_of(a, xa);
+    out.push_back(a);
+    for (int k = c.p; k <= c.last(); ++k) {
+      const double t0 = std::max(c.U[k], lo), t1 = std::min(c.U[k + 1], hi);
+      if (!(t1 > t0)) continue;
+      // A few pieces per span first, so that a closed span is not taken
+      // for a chord.
+      constexpr int kStart = 4;
+      double tp = t0;
+      for (int i = 1; i <= kStart; ++i) {
+        const double tn = i == kStart ? t1 : t0 + (t1 - t0) * i / kStart;
+        UV b;
+        uv_of(c, tn, b);
+        double xb[3];
+        xyz_of(b, xb);
+        split(c, tp, a, xa, tn, b, xb, 0, out);
+        a = b;
+        std::copy(xb, xb + 3, xa);
+        tp = tn;
+      }
+    }
+    return !exhausted;
+  }
+};
+
+double dist(const UV& a, const UV& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
+
+// One closed loop from a chain of curves. Gaps up to gap_tol are closed.
+bool build_loop(Flattener& fl, NL_Curve* const* curves, int last, double gap_tol, std::vector<UV>& loop) {
+  if (!curves || last < 0) return false;
+  for (int i = 0; i <= last; ++i) {
+    if (!curves[i]) return false;
+    std::vector<UV> pts;
+    if (!fl.flatten(*curves[i], pts)) return false;
+    if (!loop.empty()) {
+      // A curve given backwards in the chain is taken the other way.
+      if (dist(loop.back(), pts.front()) > gap_tol && dist(loop.back(), pts.back()) <= gap_tol)
+        std::reverse(pts.begin(), pts.end());
+      if (dist(loop.back(), pts.front()) > gap_tol) return false;
+      loop.pop_back();
+    }
+    loop.insert(loop.end(), pts.begin(), pts.end());
+  }
+  if (loop.size() < 3 || dist(loop.front(), loop.back()) > gap_tol) return false;
+  loop.pop_back();
+  // Repeated points add nothing.
+  loop.erase(std::unique(loop.begin(), loop.end()), loop.end());
+  while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
+  return loop.size() >= 3;
+}
+
+struct Segment {
+  UV a, b;
+  int loop, index;
+};
+
+// True when two segments of the loops cross or touch, other than at the
+// point that two neighbours of one loop share.
+bool loops_cross(const std::vector<std::vector<UV>>& loops) {
+  std::vector<Segment> segs;
+  for (int l = 0; l < static_cast<int>(loops.size()); ++l) {
+    const auto& L = loops[l];
+    for (int i = 0; i < static_cast<int>(L.size()); ++i) segs.push_back({L[i], L[(i + 1) % L.size()], l, i});
+  }
+  std::sort(segs.begin(), segs.end(), [](const Segment& x, const Segment& y) {
+    return std::min(x.a[0], x.b[0]) < std::min(y.a[0], y.b[0]);
+  });
+  auto orient = [](const UV& a, const UV& b, const UV& c) {
+    const double v = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+    return (v > 0) - (v < 0);
+  };
+  auto on = [](const UV& a, const UV& b, const UV& c) {
+    return std::min(a[0], b[0]) <= c[0] && c[0] <= std::max(a[0], b[0]) && std::min(a[1], b[1]) <= c[1] &&
+           c[1] <= std::max(a[1], b[1]);
+  };
+  double checks = 0;
+  for (std::size_t i = 0; i < segs.size(); ++i) {
+    const Segment& s = segs[i];
+    const double sx = std::max(s.a[0], s.b[0]);
+    for (std::size_t j = i + 1; j < segs.size(); ++j) {
+      const Segment& t = segs[j];
+      if (std::min(t.a[0], t.b[0]) > sx) break;
+      if (++checks > kMaxPairChecks) return true;
+      if (std::max(std::min(s.a[1], s.b[1]), std::min(t.a[1], t.b[1])) >
+          std::min(std::max(s.a[1], s.b[1]), std::max(t.a[1], t.b[1])))
+        continue;
+      if (s.loop == t.loop) {
+        const int n = static_cast<int>(loops[s.loop].size());
+        const int d = std::abs(s.index - t.index);
+        if (d == 1 || d == n - 1) {
+          // Neighbours share one end; they cross only when they fold back.
+          const UV& shared = (s.index + 1) % n == t.index ? s.b : s.a;
+          const UV& p = shared == s.a ? s.b : s.a;
+          const UV& q = shared == t.a ? t.b : t.a;
+          if (orient(shared, p, q) == 0 && (q[0] - shared[0]) * (p[0] - shared[0]) + (q[1] - shared[1]) * (p[1] - shared[1]) > 0)
+            return true;
+          continue;
+        }
+      }
+      const int o1 = orient(s.a, s.b, t.a), o2 = orient(s.a, s.b, t.b);
+      const int o3 = orient(t.a, t.b, s.a), o4 = orient(t.a, t.b, s.b);
+      if (o1 * o2 < 0 && o3 * o4 < 0) return true;
+      if ((o1 == 0 && on(s.a, s.b, t.a)) || (o2 == 0 && on(s.a, s.b, t.b)) || (o3 == 0 && on(t.a, t.b, s.a)) ||
+          (o4 == 0 && on(t.a, t.b, s.b)))
+        return true;
+    }
+  }
+  return false;
+}
+
+// Grid lines over [lo, hi] in one direction: per knot span, as many as the
+// second-derivative bound m[k] asks for with step limit h = sqrt(8 e / m).
+bool grid_lines(const double* K, int first, int last_span, const std::vector<double>& bound, double e, double lo,
+                double hi, std::vector<double>& lines) {
+  lines.clear();
+  lines.push_back(lo);
+  for (int k = first; k <= last_span; ++k) {
+    const double a = K[k], b = K[k + 1];
+    if (!(b > a) || b <= lo || a >= hi) continue;
+    const double m = bound[k - first];
+    int pieces = 1;
+    if (m > 0) {
+      const double step = std::sqrt(8.0 * e / m);
+      const double want = std::ceil((b - a) / step);
+      if (!(want < kMaxGridLines)) return false;
+      pieces = std::max(1, static_cast<int>(want));
+    }
+    for (int i = 0; i <= pieces; ++i) {
+      const double x = i == pieces ? b : a + (b - a) * i / pieces;
+      if (x > lines.back() && x < hi) lines.push_back(x);
+    }
+    if (static_cast<int>(lines.size()) > kMaxGridLines) return false;
+  }
+  lines.push_back(hi);
+  return true;
+}
+
+struct Edge {
+  UV lo, hi;  // lo[1] < hi[1]
+  double x_at(double y) const {
+    if (y == lo[1]) return lo[0];
+    if (y == hi[1]) return hi[0];
+    return lo[0] + (hi[0] - lo[0]) * ((y - lo[1]) / (hi[1] - lo[1]));
+  }
+};
+
+struct Mesher {
+  std::vector<UV> corners;  // three per triangle
+  const std::vector<double>& cols;
+  bool over = false;
+  // Scratch polygons, reused for every trapezoid.
+  std::vector<UV> quad, piece, tmp, rest;
+
+  explicit Mesher(const std::vector<double>& c) : cols(c) {}
+
+  void emit_convex(const std::vector<UV>& poly) {
+    if (poly.size() < 3) return;
+    for (std::size_t i = 1; i + 1 < poly.size(); ++i) {
+      const UV& a = poly[0];
+      const UV& b = poly[i];
+      const UV& c = poly[i + 1];
+      const double area = (b[0] - a[0]) * (c[1] - a[1]) - (b[1] - a[1]) * (c[0] - a[0]);
+      if (!(area > 0.0)) continue;
+      if (corners.size() / 3 >= kMaxTriangles) {
+        over = true;
+        return;
+      }
+      corners.push_back(a);
+      corners.push_back(b);
+      corners.push_back(c);
+    }
+  }
+
+  static void clip(const std::vector<UV>& in, double x, bool keep_above, std::vector<UV>& out) {
+    out.clear();
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      const UV& P = in[i];
+      const UV& Q = in[(i + 1) % in.size()];
+      const bool pin = keep_above ? P[0] >= x : P[0] <= x;
+      const bool qin = keep_above ? Q[0] >= x : Q[0] <= x;
+      if (pin) out.push_back(P);
+      if (pin != qin) {
+        // Computed from the end with the smaller x, so that both sides of
+        // a cut find the same point.
+        const UV& L = P[0] < Q[0] ? P : Q;
+        const UV& R = P[0] < Q[0] ? Q : P;
+        const double y = L[1] + (R[1] - L[1]) * ((x - L[0]) / (R[0] - L[0]));
+        const UV X{x, y};
+        if (out.empty() || out.back() != X) out.push_back(X);
+      }
+    }
+    if (out.size() > 1 && out.front() == out.back()) out.pop_back();
+  }
+
+  // The trapezoid between two edges from y0 to y1, cut by the grid columns.
+  void trapezoid(const Edge& L, const Edge& R, double y0, double y1) {
+    quad.clear();
+    const UV p0{L.x_at(y0), y0}, p1{R.x_at(y0), y0}, p2{R.x_at(y1), y1}, p3{L.x_at(y1), y1};
+    for (const UV& q : {p0, p1, p2, p3})
+      if (quad.empty() || quad.back() != q) quad.push_back(q);
+    if (quad.size() > 1 && quad.front() == quad.back()) quad.pop_back();
+    if (quad.size() < 3) return;
+    double xmin = quad[0][0], xmax = quad[0][0];
+    for (const UV& q : quad) xmin = std::min(xmin, q[0]), xmax = std::max(xmax, q[0]);
+    auto first = std::upper_bound(cols.begin(), cols.end(), xmin);
+    rest = quad;
+    // Walk the columns left to right, cutting off one cell's piece at a time.
+    for (auto it = first; it != cols.end() && *it < xmax; ++it) {
+      clip(rest, *it, false, piece);
+      emit_convex(piece);
+      clip(rest, *it, true, tmp);
+      rest.swap(tmp);
+      if (rest.size() < 3) return;
+    }
+    emit_convex(rest);
+  }
+
+  void region(const std::vector<std::vector<UV>>& loops, const std::vector<double>& rows) {
+    std::vector<Edge> edges;
+    std::vector<double> ys(rows.begin(), rows.end());
+    for (const auto& L : loops)
+      for (std::size_t i = 0; i < L.size(); ++i) {
+        const UV& a = L[i];
+        const UV& b = L[(i + 1) % L.size()];
+        ys.push_back(a[1]);
+        if (a[1] == b[1]) continue;
+        edges.push_back(a[1] < b[1] ? Edge{a, b} : Edge{b, a});
+      }
+    std::sort(ys.begin(), ys.end());
+    ys.erase(std::unique(ys.begin(), ys.end()), ys.end());
+    std::sort(edges.begin(), edges.end(), [](const Edge& x, const Edge& y) { return x.lo[1] < y.lo[1]; });
+    std::vector<const Edge*> active;
+    std::size_t next = 0;
+    // Open trapezoids: a pair of edges and where it started.
+    struct Open {
+      const Edge* l;
+      const Edge* r;
+      double y0;
+    };
+    std::vector<Open> open, now;
+    auto is_row = [&](double y) { return std::binary_search(rows.begin(), rows.end(), y); };
+    for (std::size_t k = 0; k + 1 < ys.size() && !over; ++k) {
+      const double y0 = ys[k], y1 = ys[k + 1], ym = 0.5 * (y0 + y1);
+      active.erase(std::remove_if(active.begin(), active.end(), [&](const Edge* e) { return e->hi[1] <= y0; }),
+                   active.end());
+      while (next < edges.size() && edges[next].lo[1] <= y0) {
+        if (edges[next].hi[1] > y0) active.push_back(&edges[next]);
+        ++next;
+      }
+      std::sort(active.begin(), active.end(), [&](const Edge* a, const Edge* b) {
+        const double xa = a->x_at(ym), xb = b->x_at(ym);
+        if (xa != xb) return xa < xb;
+        return a < b;
+      });
+      now.clear();
+      const bool cut = is_row(y0);
+      for (std::size_t i = 0; i + 1 < active.size(); i += 2) {
+        const Edge* l = active[i];
+        const Edge* r = active[i + 1];
+        double start = y0;
+        if (!cut)
+          for (Open& o : open)
+            if (o.l == l && o.r == r) {
+              start = o.y0;
+              o.l = nullptr;  // continued
+              break;
+            }
+        now.push_back({l, r, start});
+      }
+      for (const Open& o : open)
+        if (o.l) trapezoid(*o.l, *o.r, o.y0, y0);
+      open.swap(now);
+    }
+    if (!ys.empty())
+      for (const Open& o : open)
+        if (o.l) trapezoid(*o.l, *o.r, o.y0, ys.back());
+  }
+};
+
+struct Request {
+  const NL_Surface* sur;
+  NL_Curve*** outer;
+  NL_Curve**** inner;
+  int last_outer;
+  const int* outer_counts;
+  const int* inner_counts;
+  int* const* inner_curve_counts;
+  double epc, eps, tol;
+};
+
+int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, int* last_vertex, int** tri_out,
+               int* last_triangle, NL_Memory* mem) {
+  const NL_Surface* sur = rq.sur;
+  if (!surface_ok(sur) || !u_out || !v_out || !last_vertex || !tri_out || !last_triangle)
+    return fail(kRoutine, NL_ERR_INPUT);
+  if (!(rq.epc > 0.0) || !(rq.eps > 0.0) || !std::isfinite(rq.epc) || !std::isfinite(rq.eps) || !(rq.tol >= 0.0))
+    return fail(kRoutine, NL_ERR_INPUT);
+  const double u0 = sur->U[sur->p], u1 = sur->U[sur->n + 1], v0 = sur->V[sur->q], v1 = sur->V[sur->m + 1];
+  const double extent = std::max(u1 - u0, v1 - v0);
+  const double gap_tol = lenient ? std::max({rq.tol, rq.epc, 1e-3 * extent}) : std::max(rq.tol, 1e-12) * std::max(1.0, extent);
+  // Second-derivative bounds per knot span, sampled on each patch.
+  const int nu = sur->n - sur->p + 1, nv = sur->m - sur->q + 1;
+  if (double(nu) * nv > 2e6) return fail(kRoutine, NL_ERR_GEOMETRY);
+  std::vector<double> muu(nu, 0.0), mvv(nv, 0.0);
+  double muv = 0.0;
+  constexpr int kSamples = 5;
+  for (int i = 0; i < nu; ++i) {
+    const double a = sur->U[sur->p + i], b = sur->U[sur->p + i + 1];
+    if (!(b > a)) continue;
+    for (int j = 0; j < nv; ++j) {
+      const double c = sur->V[sur->q + j], d = sur->V[sur->q + j + 1];
+      if (!(d > c)) continue;
+      for (int si = 0; si < kSamples; ++si)
+        for (int sj = 0; sj < kSamples; ++sj) {
+          SurfacePoint sp;
+          if (!surface_point(*sur, a + (b - a) * si / (kSamples - 1), c + (d - c) * sj / (kSamples - 1), 2, &sp))
+            continue;
+          muu[i] = std::max(muu[i], std::hypot(sp.Suu[0], sp.Suu[1], sp.Suu[2]));
+          mvv[j] = std::max(mvv[j], std::hypot(sp.Svv[0], sp.Svv[1], sp.Svv[2]));
+          muv = std::max(muv, std::hypot(sp.Suv[0], sp.Suv[1], sp.Suv[2]));
+        }
+    }
+  }
+  // A margin for maxima between the samples; each term gets a third of eps.
+  constexpr double kMargin = 1.3;
+  for (double& m : muu) m *= kMargin;
+  for (double& m : mvv) m *= kMargin;
+  muv *= kMargin;
+  // The grid over the whole domain must fit the budget before any work
+  // on the loops.
+  {
+    std::vector<double> g;
+    if (!grid_lines(sur->U, sur->p, sur->n, muu, rq.eps / 3.0, u0, u1, g) ||
+        !grid_lines(sur->V, sur->q, sur->m, mvv, rq.eps / 3.0, v0, v1, g))
+      return fail(kRoutine, NL_ERR_GEOMETRY);
+  }
+  Flattener fl{*sur, rq.epc};
+  std::vector<std::vector<UV>> loops;
+  auto add_loop = [&](NL_Curve* const* curves, int last) {
+    std::vector<UV> loop;
+    if (!build_loop(fl, curves, last, gap_tol, loop)) return false;
+    for (UV& q : loop) q = {std::clamp(q[0], u0, u1), std::clamp(q[1], v0, v1)};
+    loops.push_back(std::move(loop));
+    return true;
+  };
+  bool any_outer = false;
+  for (int k = 0; k <= rq.last_outer; ++k) {
+    if (!rq.outer || !rq.outer_counts) return fail(kRoutine, NL_ERR_INPUT);
+    if (rq.outer_counts[k] < 0) continue;
+    if (!add_loop(rq.outer[k], rq.outer_counts[k])) return fail(kRoutine, NL_ERR_GEOMETRY);
+    any_outer = true;
+    const int holes = rq.inner && rq.inner_counts && rq.inner[k] ? rq.inner_counts[k] : -1;
+    for (int h = 0; h <= holes; ++h) {
+      const int count = rq.inner_curve_counts && rq.inner_curve_counts[k] ? rq.inner_curve_counts[k][h] : -1;
+      if (count < 0) continue;
+      if (!add_loop(rq.inner[k][h], count)) return fail(kRoutine, NL_ERR_GEOMETRY);
+    }
+  }
+  if (!any_outer) loops.insert(loops.begin(), std::vector<UV>{{u0, v0}, {u1, v0}, {u1, v1}, {u0, v1}});
+  // A crossing loop has no inside: both tessellators refuse it.
+  if (loops_cross(loops)) return fail(kRoutine, NL_ERR_GEOMETRY);
+
+  double lu = DBL_MAX, hu = -DBL_MAX, lv = DBL_MAX, hv = -DBL_MAX;
+  for (const auto& L : loops)
+    for (const UV& q : L) lu = std::min(lu, q[0]), hu = std::max(hu, q[0]), lv = std::min(lv, q[1]), hv = std::max(hv, q[1]);
+  const double e3 = rq.eps / 3.0;
+  std::vector<double> cols, rows;
+  if (lenient) {
+    // The fallback: one uniform step per direction from the largest bound.
+    const double mu = *std::max_element(muu.begin(), muu.end()), mv = *std::max_element(mvv.begin(), mvv.end());
+    std::vector<double> bu(nu, mu), bv(nv, mv);
+    if (!grid_lines(sur->U, sur->p, sur->n, bu, e3, lu, hu, cols) || !grid_lines(sur->V, sur->q, sur->m, bv, e3, lv, hv, rows))
+      return fail(kRoutine, NL_ERR_GEOMETRY);
+  } else if (!grid_lines(sur->U, sur->p, sur->n, muu, e3, lu, hu, cols) ||
+             !grid_lines(sur->V, sur->q, sur->m, mvv, e3, lv, hv, rows)) {
+    return fail(kRoutine, NL_ERR_GEOMETRY);
+  }
+  // The mixed term: cells are split further while hu hv muv / 4 > eps / 3.
+  if (muv > 0) {
+    auto widest = [](const std::vector<double>& g) {
+      double w = 0;
+      for (std::size_t i = 1; i < g.size(); ++i) w = std::max(w, g[i] - g[i - 1]);
+      return w;
+    };
+    for (int round = 0; round < 40 && widest(cols) * widest(rows) * muv / 4 > e3; ++round) {
+      auto halve = [](std::vector<double>& g) {
+        std::vector<double> h;
+        for (std::size_t i = 0; i + 1 < g.size(); ++i) h.insert(h.end(), {g[i], 0.5 * (g[i] + g[i + 1])});
+        h.push_back(g.back());
+        g.swap(h);
+      };
+      if (widest(cols) >= widest(rows))
+        halve(cols);
+      else
+        halve(rows);
+      if (static_cast<int>(cols.size()) > kMaxGridLines || static_cast<int>(rows.size()) > kMaxGridLines)
+        return fail(kRoutine, NL_ERR_GEOMETRY);
+    }
+  }
+  Mesher mesher(cols);
+  mesher.region(loops, rows);
+  if (mesher.over) return fail(kRoutine, NL_ERR_GEOMETRY);
+  const std::size_t count = mesher.corners.size();
+  if (count == 0) return fail(kRoutine, NL_ERR_GEOMETRY);
+  // Shared vertices: the corners sorted by (u, v), equal ones merged.
+  struct Key {
+    double u, v;
+    std::uint32_t at;
+  };
+  std::vector<Key> keys(count);
+  const auto& C = mesher.corners;
+  for (std::size_t i = 0; i < count; ++i) keys[i] = {C[i][0], C[i][1], static_cast<std::uint32_t>(i)};
+  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+    if (a.u != b.u) return a.u < b.u;
+    if (a.v != b.v) return a.v < b.v;
+    return a.at < b.at;
+  });
+  std::vector<int> id(count);
+  int vertices = 0;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0 && keys[i].u == keys[i - 1].u && keys[i].v == keys[i - 1].v)
+      id[keys[i].at] = vertices - 1;
+    else
+      id[keys[i].at] = vertices++;
+  }
+  double* U = S_getr1d(vertices - 1, mem);
+  double* V = U ? S_getr1d(vertices - 1, mem) : nullptr;
+  int* T = V ? S_geti1d(static_cast<int>(count) - 1, mem) : nullptr;
+  if (!T) return 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    U[id[i]] = C[i][0];
+    V[id[i]] = C[i][1];
+    T[i] = id[i];
+  }
+  *u_out = U;
+  *v_out = V;
+  *last_vertex = vertices - 1;
+  *tri_out = T;
+  *last_triangle = static_cast<int>(count / 3) - 1;
+  return 0;
+}
+
+}  // namespace
+
+int N_tessur(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int last_outer, const int* outer_counts,
+             const int* inner_counts, int* const* inner_curve_counts, double epc, double eps, double tol, double** u,
+             double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem) {
+  const Request rq{sur, outer, inner, last_outer, outer_counts, inner_counts, inner_curve_counts, epc, eps, tol};
+  return tessellate(rq, false, u, v, last_vertex, triangles, last_triangle, mem);
+}
+
+int N_tesesu(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int last_outer, const int* outer_counts,
+             const int* inner_counts, int* const* inner_curve_counts, double epc, double eps, double tol, double** u,
+             double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem) {
+  const Request rq{sur, outer, inner, last_outer, outer_counts, inner_counts, inner_curve_counts, epc, eps, tol};
+  return tessellate(rq, true, u, v, last_vertex, triangles, last_triangle, mem);
+}
+
+int N_tesbat(const int* triangles, int last_triangle, int last_vertex, int** first, int** second, int** third,
+             int* out_last_triangle, NL_Memory* mem) {
+  if (!triangles || last_triangle < 0 || last_vertex < 0 || !first || !second || !third || !out_last_triangle)
+    return fail("N_TESBAT", NL_ERR_INPUT);
+  int* a = S_geti1d(last_triangle, mem);
+  int* b = a ? S_geti1d(last_triangle, mem) : nullptr;
+  int* c = b ? S_geti1d(last_triangle, mem) : nullptr;
+  if (!c) return 1;
+  for (int t = 0; t <= last_triangle; ++t) {
+    const int* k = &triangles[static_cast<std::size_t>(t) * 3];
+    for (int j = 0; j < 3; ++j)
+      if (k[j] < 0 || k[j] > last_vertex) return fail("N_TESBAT", NL_ERR_INPUT);
+    a[t] = k[0], b[t] = k[1], c[t] = k[2];
+  }
+  *first = a, *second = b, *third = c;
+  *out_last_triangle = last_triangle;
+  return 0;
+}
+
+int N_tesptc(const NL_Surface* sur, const NL_Curve* cur, double epc, double** u, double** v, int* last,
+             NL_Memory* mem) {
+  if (!surface_ok(sur) || !curve_ok(cur) || !(epc > 0.0) || !std::isfinite(epc) || !u || !v || !last)
+    return fail("N_TESPTC", NL_ERR_INPUT);
+  Flattener fl{*sur, epc};
+  std::vector<UV> pts;
+  if (!fl.flatten(*cur, pts)) return fail("N_TESPTC", NL_ERR_GEOMETRY);
+  const int n = static_cast<int>(pts.size()) - 1;
+  double* U = S_getr1d(n, mem);
+  double* V = U ? S_getr1d(n, mem) : nullptr;
+  if (!V) return 1;
+  for (int i = 0; i <= n; ++i) U[i] = pts[i][0], V[i] = pts[i][1];
+  *u = U, *v = V, *last = n;
+  return 0;
+}
