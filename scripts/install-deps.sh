@@ -49,6 +49,8 @@ python3-scipy
 giflib-tools
 hfsutils
 macutils
+occt-draw
+gmsh
 file
 binutils
 "
