@@ -293,8 +293,10 @@ void parse_directory(iges_dir_entry* e) {
 
 void read_parameter_record(iges_file_info* f) {
   if (!f->param_entries_started) {
-    // Room for the records is sized from the directory read so far.
-    const std::size_t slots = iges_checked_count(2 * std::int64_t{f->num_dir_entries()}, sizeof(void*));
+    // Room for the records is sized from the directory read so far, which
+    // is in memory already: only an empty directory is refused.
+    if (f->num_dir_entries() == 0) iges_fatal("Internal error: Tried to allocate 0 bytes.\n");
+    const std::size_t slots = 2 * f->dir_entries.size();
     f->param_entries.reserve(slots);
     f->param_table = std::make_unique<iges_param_table>(slots);
     f->param_entries_started = true;

@@ -246,6 +246,21 @@ TEST_F(Iges_Test, AnExternalFileIsReadOnceWithItsOwnDelimiters) {
   EXPECT_EQ(back->reference, main_file());
 }
 
+TEST_F(Iges_Test, GmshReadsTheTableWrittenFilesAsWeDo) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/gmsh")) << "gmsh is needed (scripts/install-deps.sh)";
+  // A part with ':' and '/' as its delimiters: the same points.
+  const std::string out = (dir.path / "part.geo_unrolled").string();
+  const auto r = vx_test_support::Run_Program("/usr/bin/gmsh", {"-0", iges_fixture("ext_part.igs"), "-o", out},
+                                              dir.path);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string geo = vx_test_support::Read_File(out);
+  for (const char* point : {"{1, 2, 3,", "{4, 5, 6,", "{7, 8, 9,"}) EXPECT_NE(geo.find(point), std::string::npos) << geo;
+  ASSERT_EQ(read(iges_fixture("ext_part.igs")), 0);
+  auto* l = iges_data_of<iges_line>(main_file()->param_entries[0].get());
+  auto* p = iges_data_of<iges_point>(main_file()->param_entries[1].get());
+  EXPECT_EQ((std::vector<double>{l->start[0], l->end[1], p->z}), (std::vector<double>{1, 5, 9}));
+}
+
 // "Count Type Form" rows of OCCT's listtypes.
 std::map<std::pair<int, int>, int> occt_types(const std::string& name) {
   std::ifstream in(iges_fixture(name));
