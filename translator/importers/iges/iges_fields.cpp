@@ -25,38 +25,51 @@ constexpr char kEndOfFile[] = "Error: Unexpected End of file\n";
 constexpr std::size_t kNumberText = 31;
 constexpr std::size_t kCountText = 11;
 
-bool next_byte(iges_file_info* f, unsigned char* c) {
-  if (f->chunk.At_End() && !f->reader->Read_Some(LX_File_Reader::kBlockSize, &f->chunk)) return false;
-  *c = f->chunk.U8();
-  return true;
-}
-
 bool peek_byte(iges_file_info* f, unsigned char* c) {
   if (f->chunk.At_End() && !f->reader->Read_Some(LX_File_Reader::kBlockSize, &f->chunk)) return false;
   *c = *f->chunk.Here();
   return true;
 }
 
+bool is_line_end(unsigned char c) { return c == '\r' || c == '\n'; }
+
 // One physical line: at most size - 1 bytes, a CR or LF (and every CR and
 // LF after it) stored as one line feed. False when the file ends before a
-// line end: the bytes of a last line without one are dropped.
+// line end: the bytes of a last line without one are dropped. Blank lines
+// are passed over.
 bool read_physical_line(iges_file_info* f, char* destination, int size, std::int32_t* length) {
-  int n = 0;
-  unsigned char c;
+  std::size_t n = 0;
+  const std::size_t most = static_cast<std::size_t>(size) - 1;
   for (;;) {
-    if (!next_byte(f, &c)) return false;
-    if (c == '\r' || c == '\n') {
-      while (peek_byte(f, &c) && (c == '\r' || c == '\n')) f->chunk.Skip(1);
-      if (n == 0) continue;  // a blank line is passed over
+    if (f->chunk.At_End() && !f->reader->Read_Some(LX_File_Reader::kBlockSize, &f->chunk)) return false;
+    const unsigned char* base = f->chunk.Here();
+    std::size_t left = f->chunk.Remaining();
+    if (n == 0) {
+      std::size_t blank = 0;
+      while (blank < left && is_line_end(base[blank])) ++blank;
+      f->chunk.Skip(blank);
+      if (blank == left) continue;
+      base += blank;
+      left -= blank;
+    }
+    const std::size_t take = left < most - n ? left : most - n;
+    const void* lf = std::memchr(base, '\n', take);
+    std::size_t k = lf ? static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - base) : take;
+    if (const void* cr = std::memchr(base, '\r', k)) k = static_cast<std::size_t>(static_cast<const unsigned char*>(cr) - base);
+    std::memcpy(destination + n, base, k);
+    n += k;
+    f->chunk.Skip(k);
+    if (k < take) {
+      unsigned char c;
+      while (peek_byte(f, &c) && is_line_end(c)) f->chunk.Skip(1);
       destination[n++] = '\n';
       destination[n] = '\0';
-      *length = n;
+      *length = static_cast<std::int32_t>(n);
       return true;
     }
-    destination[n++] = static_cast<char>(c);
-    if (n == size - 1) {
+    if (n == most) {
       destination[n] = '\0';
-      *length = n;
+      *length = static_cast<std::int32_t>(n);
       return true;
     }
   }
@@ -85,9 +98,11 @@ std::int64_t data_left() {
   return static_cast<std::int64_t>(f->reader->Remaining() + f->chunk.Remaining()) + kIgesLineSize;
 }
 
+}  // namespace
+
 // The C library's text-to-integer reading (blanks, a sign, digits), held
 // to 32 bits.
-std::int32_t text_to_integer(const char* text) {
+std::int32_t iges_text_to_integer(const char* text) {
   while (*text == ' ' || (*text >= '\t' && *text <= '\r')) ++text;
   bool negative = false;
   if (*text == '+' || *text == '-') negative = *text++ == '-';
@@ -100,6 +115,8 @@ std::int32_t text_to_integer(const char* text) {
   if (value > INT_MAX) value = INT_MAX;
   return static_cast<std::int32_t>(value);
 }
+
+namespace {
 
 // The C library's text-to-double reading of the characters a real field
 // may hold: the longest number at the front, 0 when there is none.
@@ -217,16 +234,31 @@ int iges_get_raw_char() {
 }
 
 void get_fl_string(char* destination) {
-  for (int i = 0; i < 8; ++i) destination[i] = static_cast<char>(iges_get_raw_char());
+  iges_file_info* f = curr_file_info;
+  const int start = f->column + 1;
+  bool within_line = start + 8 <= f->line_length;
+  for (int i = 0; within_line && i < 8; ++i) {
+    const char c = f->line[start + i];
+    within_line = c != '\0' && c != '\n' && c != '\r';
+  }
+  if (within_line) {
+    // The usual case: the eight columns are on the current line.
+    std::memcpy(destination, f->line + start, 8);
+    f->column = start + 7;
+    f->last_char = static_cast<unsigned char>(destination[7]);
+    if (iges_debug_fp) std::fwrite(destination, 1, 8, iges_debug_fp);
+  } else {
+    for (int i = 0; i < 8; ++i) destination[i] = static_cast<char>(iges_get_raw_char());
+  }
   destination[8] = '\0';
-  iges_debug_text(" Fixed length string: %s\n", destination);
+  if (iges_debug_fp) iges_debug_text(" Fixed length string: %s\n", destination);
 }
 
 void get_fl_integer(std::int32_t* destination) {
   char text[9];
   get_fl_string(text);
-  *destination = text_to_integer(text);
-  iges_debug_text(" Fixed length integer: %d\n", *destination);
+  *destination = iges_text_to_integer(text);
+  if (iges_debug_fp) iges_debug_text(" Fixed length integer: %d\n", *destination);
 }
 
 int get_ff_integer(std::int32_t* destination) {
@@ -246,8 +278,8 @@ int get_ff_integer(std::int32_t* destination) {
     }
   }
   text[n] = '\0';
-  *destination = n ? text_to_integer(text) : 0;
-  iges_debug_text(" Integer: %d\n", *destination);
+  *destination = n ? iges_text_to_integer(text) : 0;
+  if (iges_debug_fp) iges_debug_text(" Integer: %d\n", *destination);
   return end_of_field(c);
 }
 
@@ -284,7 +316,7 @@ int get_ff_string(std::string* destination) {
   }
   count[n] = '\0';
   if (n) {
-    const std::int32_t length = text_to_integer(count);
+    const std::int32_t length = iges_text_to_integer(count);
     // The count is checked before anything is kept for it.
     if (length > data_left()) iges_syntax_error("String runs past the end of the file");
     for (std::int32_t i = 0; i < length; ++i) {
@@ -293,7 +325,7 @@ int get_ff_string(std::string* destination) {
       destination->push_back(static_cast<char>(c));
     }
   }
-  iges_debug_text(" String: %s\n", destination->c_str());
+  if (iges_debug_fp) iges_debug_text(" String: %s\n", destination->c_str());
   iges_eat_delimiter();
   return 0;
 }

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,78 +55,87 @@ extern std::int16_t largest_v_ctrl_pnts_spline_surface;
 
 // --- entity data ---------------------------------------------------------------------
 
-// Every entity's data record derives from this; kEntity names its number.
-struct iges_entity_data {
-  virtual ~iges_entity_data() = default;
+// A parameter record: the common header, then (in the record of each
+// entity, which derives from it) the entity's own data. kEntity names the
+// number of each entity's record.
+struct iges_param_entry {
+  virtual ~iges_param_entry() = default;
+  std::int32_t sequence_number = 0;
+  std::int32_t entity_type = 0;
+  std::int32_t directory_pointer = 0;
+  std::int32_t num_assoc_pointers = 0;
+  std::int32_t num_prop_pointers = 0;
+  std::vector<std::int32_t> assoc_pointers;
+  std::vector<std::int32_t> prop_pointers;
 };
 
-struct iges_circular_arc : iges_entity_data {
+struct iges_circular_arc : iges_param_entry {
   static constexpr int kEntity = 100;
   double zt = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0, x3 = 0, y3 = 0;
 };
-struct iges_composite_curve : iges_entity_data {
+struct iges_composite_curve : iges_param_entry {
   static constexpr int kEntity = 102;
   std::int32_t n = 0;
   std::vector<std::int32_t> curves;
 };
-struct iges_conic_arc : iges_entity_data {
+struct iges_conic_arc : iges_param_entry {
   static constexpr int kEntity = 104;
   double a = 0, b = 0, c = 0, d = 0, e = 0, f = 0, zt = 0, x1 = 0, y1 = 0, x2 = 0, y2 = 0;
 };
-struct iges_copious_data : iges_entity_data {
+struct iges_copious_data : iges_param_entry {
   static constexpr int kEntity = 106;
   std::int32_t ip = 0, n = 0;
   std::vector<double> data;  // 2N + 1 (IP 1, ZT first), 3N (IP 2) or 6N values
 };
-struct iges_plane : iges_entity_data {
+struct iges_plane : iges_param_entry {
   static constexpr int kEntity = 108;
   double a = 0, b = 0, c = 0, d = 0;
   std::int32_t ptr = 0;
   double x = 0, y = 0, z = 0, size = 0;
 };
-struct iges_line : iges_entity_data {
+struct iges_line : iges_param_entry {
   static constexpr int kEntity = 110;
   double start[3] = {}, end[3] = {};
 };
-struct iges_spline_curve : iges_entity_data {
+struct iges_spline_curve : iges_param_entry {
   static constexpr int kEntity = 112;
   std::int32_t ctype = 0, h = 0, ndim = 0, n = 0;
   std::vector<double> breakpoints;   // N + 1
   std::vector<double> coefficients;  // 12N: AX BX CX DX AY .. DZ per segment
 };
-struct iges_spline_surface : iges_entity_data {
+struct iges_spline_surface : iges_param_entry {
   static constexpr int kEntity = 114;
   std::int32_t ctype = 0, ptype = 0, m = 0, n = 0;
   std::vector<double> breakpoints;   // TU(1..M+1), TV(1..N+1)
   std::vector<double> coefficients;  // 48 per patch, u index outermost
 };
-struct iges_point : iges_entity_data {
+struct iges_point : iges_param_entry {
   static constexpr int kEntity = 116;
   double x = 0, y = 0, z = 0;
   std::int32_t ptr = 0;
 };
-struct iges_ruled_surface : iges_entity_data {
+struct iges_ruled_surface : iges_param_entry {
   static constexpr int kEntity = 118;
   std::int32_t de1 = 0, de2 = 0, dirflg = 0, devflg = 0;
 };
-struct iges_surface_of_revolution : iges_entity_data {
+struct iges_surface_of_revolution : iges_param_entry {
   static constexpr int kEntity = 120;
   std::int32_t l = 0, c = 0;
   double sa = 0, ta = 0;
 };
-struct iges_tabulated_cylinder : iges_entity_data {
+struct iges_tabulated_cylinder : iges_param_entry {
   static constexpr int kEntity = 122;
   std::int32_t de = 0;
   double lx = 0, ly = 0, lz = 0;
 };
 // Both matrices hold the transposed IGES matrix, translation in row 3
 // (row vectors); only the float one is re-expressed in flipped axes.
-struct iges_transformation_matrix : iges_entity_data {
+struct iges_transformation_matrix : iges_param_entry {
   static constexpr int kEntity = 124;
   LdMatrix matrix{};
   double matrix_double[4][4] = {};
 };
-struct iges_rational_bspline_curve : iges_entity_data {
+struct iges_rational_bspline_curve : iges_param_entry {
   static constexpr int kEntity = 126;
   std::int32_t k = 0, m = 0, prop1 = 0, prop2 = 0, prop3 = 0, prop4 = 0;
   std::vector<double> knots;    // K + M + 2
@@ -134,20 +144,20 @@ struct iges_rational_bspline_curve : iges_entity_data {
   double v0 = 0, v1 = 0;
   double xnorm = 0, ynorm = 0, znorm = 0;
 };
-struct iges_rational_bspline_surface : iges_entity_data {
+struct iges_rational_bspline_surface : iges_param_entry {
   static constexpr int kEntity = 128;
   std::int32_t k1 = 0, k2 = 0, m1 = 0, m2 = 0, prop1 = 0, prop2 = 0, prop3 = 0, prop4 = 0, prop5 = 0;
   std::vector<double> knots1, knots2, weights, points;
   double u0 = 0, u1 = 0, v0 = 0, v1 = 0;
 };
-struct iges_offset_curve : iges_entity_data {
+struct iges_offset_curve : iges_param_entry {
   static constexpr int kEntity = 130;
   std::int32_t crv = 0, flag = 0, c2 = 0, ndim = 0, pf = 0;
   double d1 = 0, td1 = 0, d2 = 0, td2 = 0;
   double vx = 0, vy = 0, vz = 0;
   double tt1 = 0, tt2 = 0;
 };
-struct iges_offset_surface : iges_entity_data {
+struct iges_offset_surface : iges_param_entry {
   static constexpr int kEntity = 140;
   double nx = 0, ny = 0, nz = 0, d = 0;
   std::int32_t surf = 0;
@@ -156,79 +166,79 @@ struct iges_boundary_curve {
   std::int32_t crvpt = 0, sense = 0, k = 0;
   std::vector<std::int32_t> uv_curves;
 };
-struct iges_boundary : iges_entity_data {
+struct iges_boundary : iges_param_entry {
   static constexpr int kEntity = 141;
   std::int32_t type = 0, pref = 0, sptr = 0, n = 0;
   std::vector<iges_boundary_curve> curves;
 };
-struct iges_curve_on_surface : iges_entity_data {
+struct iges_curve_on_surface : iges_param_entry {
   static constexpr int kEntity = 142;
   std::int32_t crtn = 0, sptr = 0, bptr = 0, cptr = 0, pref = 0;
 };
-struct iges_bounded_surface : iges_entity_data {
+struct iges_bounded_surface : iges_param_entry {
   static constexpr int kEntity = 143;
   std::int32_t type = 0, sptr = 0, n = 0;
   std::vector<std::int32_t> boundaries;
 };
-struct iges_trimmed_surface : iges_entity_data {
+struct iges_trimmed_surface : iges_param_entry {
   static constexpr int kEntity = 144;
   std::int32_t pts = 0, n1 = 0, n2 = 0, pto = 0;
   std::vector<std::int32_t> inner;
 };
-struct iges_right_circular_cylinder : iges_entity_data {
+struct iges_right_circular_cylinder : iges_param_entry {
   static constexpr int kEntity = 154;
   double h = 0, r = 0, x1 = 0, y1 = 0, z1 = 0, i = 0, j = 0, k = 1;
 };
-struct iges_cone_frustum : iges_entity_data {
+struct iges_cone_frustum : iges_param_entry {
   static constexpr int kEntity = 156;
   double h = 0, r1 = 0, r2 = 0, x1 = 0, y1 = 0, z1 = 0, i = 0, j = 0, k = 1;
 };
-struct iges_sphere : iges_entity_data {
+struct iges_sphere : iges_param_entry {
   static constexpr int kEntity = 158;
   double r = 0, x = 0, y = 0, z = 0;
 };
-struct iges_torus : iges_entity_data {
+struct iges_torus : iges_param_entry {
   static constexpr int kEntity = 160;
   double r1 = 0, r2 = 0, x1 = 0, y1 = 0, z1 = 0, i = 0, j = 0, k = 1;
 };
-struct iges_linear_extrusion : iges_entity_data {
+struct iges_linear_extrusion : iges_param_entry {
   static constexpr int kEntity = 164;
   std::int32_t ptr = 0;
   double l = 0, i = 0, j = 0, k = 1;
 };
-struct iges_solid_assembly : iges_entity_data {
+struct iges_solid_assembly : iges_param_entry {
   static constexpr int kEntity = 184;
   std::int32_t n = 0;
   std::vector<std::int32_t> members, matrices;
 };
-struct iges_subfigure_definition : iges_entity_data {
+struct iges_subfigure_definition : iges_param_entry {
   static constexpr int kEntity = 308;
   std::int32_t depth = 0;
   std::unique_ptr<std::string> name;
   std::int32_t n = 0;
   std::vector<std::int32_t> members;
 };
-struct iges_color_definition : iges_entity_data {
+struct iges_color_definition : iges_param_entry {
   static constexpr int kEntity = 314;
   double cc1 = 0, cc2 = 0, cc3 = 0;
   std::unique_ptr<std::string> cname;
 };
-struct iges_group : iges_entity_data {
+struct iges_group : iges_param_entry {
   static constexpr int kEntity = 402;
   std::int32_t n = 0;
   std::vector<std::int32_t> members;
 };
-struct iges_name_property : iges_entity_data {
+struct iges_name_property : iges_param_entry {
   static constexpr int kEntity = 406;
   std::int32_t np = 0;
   std::unique_ptr<std::string> name;
 };
-struct iges_subfigure_instance : iges_entity_data {
+struct iges_subfigure_instance : iges_param_entry {
   static constexpr int kEntity = 408;
   std::int32_t de = 0;
   double x = 0, y = 0, z = 0, s = 1.0;
 };
-struct iges_view : iges_entity_data {
+struct iges_view : iges_param_entry {
   static constexpr int kEntity = 410;
   std::int16_t orthographic = 0;
   std::int32_t vno = 0;
@@ -239,7 +249,7 @@ struct iges_view : iges_entity_data {
   std::int32_t dcflag = 0;
   double dmin = 0.01, dmax = 1.0e6;
 };
-struct iges_rectangular_array : iges_entity_data {
+struct iges_rectangular_array : iges_param_entry {
   static constexpr int kEntity = 412;
   std::int32_t de = 0;
   double s = 0, x = 0, y = 0, z = 0;
@@ -248,7 +258,7 @@ struct iges_rectangular_array : iges_entity_data {
   std::int32_t lc = 0, sf = 0;
   std::vector<std::int32_t> positions;
 };
-struct iges_circular_array : iges_entity_data {
+struct iges_circular_array : iges_param_entry {
   static constexpr int kEntity = 414;
   std::int32_t de = 0, n = 0;
   double x = 0, y = 0, z = 0, r = 0, a = 0, c = 0;
@@ -256,7 +266,7 @@ struct iges_circular_array : iges_entity_data {
   std::vector<std::int32_t> positions;
 };
 struct iges_file_info;
-struct iges_external_reference : iges_entity_data {
+struct iges_external_reference : iges_param_entry {
   static constexpr int kEntity = 416;
   std::unique_ptr<std::string> string1, string2;
   iges_file_info* reference = nullptr;  // form 1: the file record read for it
@@ -264,23 +274,12 @@ struct iges_external_reference : iges_entity_data {
 
 // --- records of a file -----------------------------------------------------------
 
-struct iges_param_entry {
-  std::int32_t sequence_number = 0;
-  std::int32_t entity_type = 0;
-  std::int32_t directory_pointer = 0;
-  std::int32_t num_assoc_pointers = 0;
-  std::vector<std::int32_t> assoc_pointers;
-  std::int32_t num_prop_pointers = 0;
-  std::vector<std::int32_t> prop_pointers;
-  std::unique_ptr<iges_entity_data> data;
-};
-
 // The entity data of a parameter record, or null when it holds another
-// entity (or none).
+// entity.
 template <class Record>
 Record* iges_data_of(iges_param_entry* entry) {
   if (!entry || entry->entity_type != Record::kEntity) return nullptr;
-  return static_cast<Record*>(entry->data.get());
+  return static_cast<Record*>(entry);
 }
 
 struct iges_dir_entry {
@@ -298,20 +297,23 @@ struct iges_dir_entry {
 
 // Parameter records by sequence number: open addressing, probing on from
 // (hash + 1), doubling at three quarters full.
+// Slots hold the record's place in the file's list of records.
 class iges_param_table {
  public:
-  explicit iges_param_table(std::size_t capacity);
-  void insert(std::int32_t key, iges_param_entry* record);
+  using Records = std::vector<std::unique_ptr<iges_param_entry>>;
+  iges_param_table(std::size_t capacity, const Records* records);
+  void insert(std::int32_t key, std::int32_t record);
   iges_param_entry* find(std::int32_t key) const;
   std::size_t capacity() const { return slots_.size(); }
 
  private:
   struct Slot {
     std::int32_t key = -1;
-    iges_param_entry* record = nullptr;
+    std::int32_t record = -1;
   };
   std::vector<Slot> slots_;
   std::size_t used_ = 0;
+  const Records* records_;
 };
 std::uint32_t iges_param_hash(std::int32_t key);
 
@@ -319,7 +321,7 @@ inline constexpr int kIgesLineSize = 130;
 
 struct iges_file_info {
   std::string file_name;
-  std::vector<std::unique_ptr<iges_dir_entry>> dir_entries;
+  std::deque<iges_dir_entry> dir_entries;  // entries keep their place as more are read
   std::int64_t file_length = 0;
   std::int32_t line_number = 0;
   std::unique_ptr<iges_param_table> param_table;
@@ -375,7 +377,8 @@ extern const char* const global_descriptions[kIgesGlobalEntries];
 // --- reader (iges_reader.cpp) -----------------------------------------------------
 
 int parse_IGES_file(const char* path, int reserved);
-iges_param_entry* allocate_param_entry(std::int32_t entity_number);
+// Registers a new record of the current parameter record's entity.
+iges_param_entry* allocate_param_entry(std::unique_ptr<iges_param_entry> record, std::int32_t entity_number);
 void check_for_pointers(iges_param_entry* record);
 iges_param_entry* search_for_param_record(std::int32_t sequence_number);
 void iges_free_all_files();
@@ -388,6 +391,7 @@ int iges_get_char();
 int iges_get_raw_char();
 void get_fl_string(char* destination);  // 8 characters and a terminator
 void get_fl_integer(std::int32_t* destination);
+std::int32_t iges_text_to_integer(const char* text);
 int get_ff_integer(std::int32_t* destination);
 int get_ff_real(double* destination);
 int get_ff_string(std::string* destination);

@@ -10,15 +10,13 @@ namespace iges_frame {
 // A new parameter record holding a new data record of this entity.
 template <class Record>
 Record* new_record() {
-  iges_param_entry* entry = allocate_param_entry(Record::kEntity);
-  entry->data = std::make_unique<Record>();
-  return static_cast<Record*>(entry->data.get());
+  return static_cast<Record*>(allocate_param_entry(std::make_unique<Record>(), Record::kEntity));
 }
 
 inline iges_param_entry* current_entry() { return curr_file_info->param_entries.back().get(); }
 
 inline std::int32_t form_of(std::int32_t directory_index) {
-  return curr_file_info->dir_entries[static_cast<std::size_t>(directory_index)]->form;
+  return curr_file_info->dir_entries[static_cast<std::size_t>(directory_index)].form;
 }
 
 inline std::int32_t read_int() {

@@ -68,21 +68,22 @@ const char* const global_descriptions[kIgesGlobalEntries] = {
 
 std::uint32_t iges_param_hash(std::int32_t key) { return static_cast<std::uint32_t>(key) * 675432337u; }
 
-iges_param_table::iges_param_table(std::size_t capacity) : slots_(capacity ? capacity : 1) {}
+iges_param_table::iges_param_table(std::size_t capacity, const Records* records)
+    : slots_(capacity ? capacity : 1), records_(records) {}
 
-void iges_param_table::insert(std::int32_t key, iges_param_entry* record) {
+void iges_param_table::insert(std::int32_t key, std::int32_t record) {
   if (used_ >= slots_.size() * 3 / 4) {
     std::vector<Slot> old(slots_.size() * 2);
     old.swap(slots_);
     used_ = 0;
     for (const Slot& s : old)
-      if (s.record || s.key != -1) insert(s.key, s.record);
+      if (s.record != -1) insert(s.key, s.record);
   }
   const std::size_t capacity = slots_.size();
   std::size_t at = (iges_param_hash(key) + std::size_t{1}) % capacity;
   for (;; at = (at + 1) % capacity) {
     Slot& s = slots_[at];
-    const bool empty = s.key == -1 && !s.record;
+    const bool empty = s.record == -1;
     if (empty || s.key == key) {
       if (empty) ++used_;
       s.key = key;
@@ -97,8 +98,8 @@ iges_param_entry* iges_param_table::find(std::int32_t key) const {
   std::size_t at = (iges_param_hash(key) + std::size_t{1}) % capacity;
   for (std::size_t probes = 0; probes < capacity; ++probes, at = (at + 1) % capacity) {
     const Slot& s = slots_[at];
-    if (s.key == key && (s.record || key != -1)) return s.record;
-    if (s.key == -1 && !s.record) return nullptr;
+    if (s.record == -1) return nullptr;
+    if (s.key == key) return (*records_)[static_cast<std::size_t>(s.record)].get();
   }
   return nullptr;
 }
@@ -111,20 +112,19 @@ iges_param_entry* search_for_param_record(std::int32_t sequence_number) {
 iges_dir_entry* iges_dir_entry_of(const iges_file_info* file, std::int64_t pointer) {
   if (!file || pointer < 1 || pointer % 2 == 0 || pointer > 2 * std::int64_t{file->num_dir_entries()} - 1)
     return nullptr;
-  return file->dir_entries[static_cast<std::size_t>((pointer - 1) / 2)].get();
+  return const_cast<iges_dir_entry*>(&file->dir_entries[static_cast<std::size_t>((pointer - 1) / 2)]);
 }
 
 // --- records ------------------------------------------------------------------------------
 
-iges_param_entry* allocate_param_entry(std::int32_t entity_number) {
+iges_param_entry* allocate_param_entry(std::unique_ptr<iges_param_entry> record, std::int32_t entity_number) {
   iges_file_info* f = curr_file_info;
-  auto record = std::make_unique<iges_param_entry>();
   record->entity_type = entity_number;
   record->sequence_number = f->record_sequence;
   record->directory_pointer = f->record_directory_pointer;
   iges_param_entry* raw = record.get();
   f->param_entries.push_back(std::move(record));
-  f->param_table->insert(f->record_sequence, raw);
+  f->param_table->insert(f->record_sequence, static_cast<std::int32_t>(f->param_entries.size() - 1));
   return raw;
 }
 
@@ -265,19 +265,67 @@ void read_global_section() {
     if (!global_data[entry].text.empty()) Import_IO_printf(format, global_data[entry].text.c_str());
 }
 
-void parse_directory(iges_dir_entry* e) {
+// True when the current line is read from its first column and is a plain
+// 80-column line: its fields can be taken from it directly, as the
+// character reader would deliver them.
+bool plain_line(const iges_file_info* f) {
+  if (iges_debug_fp || f->column != -1 || f->line_length != 81) return false;
+  return std::strlen(f->line) == 81 && !std::memchr(f->line, '\r', 80) && !std::memchr(f->line, '\n', 80);
+}
+
+std::int32_t field(const char* line, int index) {
   char text[9];
-  get_fl_integer(&e->entity_type);
-  get_fl_integer(&e->param_pointer);
-  get_fl_integer(&e->structure);
-  get_fl_integer(&e->line_font);
-  get_fl_integer(&e->level);
-  get_fl_integer(&e->view);
-  get_fl_integer(&e->transform);
-  get_fl_integer(&e->label_display);
-  get_fl_string(e->status);
-  get_fl_string(text);
-  e->sequence_number = columns_number(text, 2, 8);
+  std::memcpy(text, line + 8 * index, 8);
+  text[8] = '\0';
+  return iges_text_to_integer(text);
+}
+
+void take_line(iges_file_info* f) {
+  f->column = 79;
+  f->last_char = static_cast<unsigned char>(f->line[79]);
+}
+
+void parse_directory(iges_dir_entry* e) {
+  iges_file_info* f = curr_file_info;
+  char text[9];
+  if (plain_line(f)) {
+    const char* line = f->line;
+    std::int32_t* first[] = {&e->entity_type, &e->param_pointer, &e->structure, &e->line_font,
+                             &e->level,       &e->view,          &e->transform, &e->label_display};
+    for (int i = 0; i < 8; ++i) *first[i] = field(line, i);
+    std::memcpy(e->status, line + 64, 8);
+    e->sequence_number = columns_number(line, 74, 80);
+    take_line(f);
+  } else {
+    get_fl_integer(&e->entity_type);
+    get_fl_integer(&e->param_pointer);
+    get_fl_integer(&e->structure);
+    get_fl_integer(&e->line_font);
+    get_fl_integer(&e->level);
+    get_fl_integer(&e->view);
+    get_fl_integer(&e->transform);
+    get_fl_integer(&e->label_display);
+    get_fl_string(e->status);
+    get_fl_string(text);
+    e->sequence_number = columns_number(text, 2, 8);
+  }
+  // The second line follows when the first one's columns are used up.
+  const int next = f->column + 1;
+  const char after = next < f->line_length ? f->line[next] : '\0';
+  if (after == '\0' || after == '\n' || after == '\r') {
+    iges_get_line();
+    if (plain_line(f)) {
+      const char* line = f->line;
+      e->line_weight = field(line, 1);
+      e->color = field(line, 2);
+      e->param_line_count = field(line, 3);
+      e->form = field(line, 4);
+      std::memcpy(e->label, line + 56, 8);
+      e->subscript = field(line, 8);
+      take_line(f);
+      return;
+    }
+  }
   std::int32_t dropped = 0;
   get_fl_integer(&dropped);
   get_fl_integer(&e->line_weight);
@@ -298,7 +346,7 @@ void read_parameter_record(iges_file_info* f) {
     if (f->num_dir_entries() == 0) iges_fatal("Internal error: Tried to allocate 0 bytes.\n");
     const std::size_t slots = 2 * f->dir_entries.size();
     f->param_entries.reserve(slots);
-    f->param_table = std::make_unique<iges_param_table>(slots);
+    f->param_table = std::make_unique<iges_param_table>(slots, &f->param_entries);
     f->param_entries_started = true;
   }
   f->record_sequence = columns_number(f->line, 74, 80);
@@ -346,7 +394,7 @@ void read_terminate_line(iges_file_info* f) {
     iges_listing("\n");
     for (const auto& entry : f->dir_entries) {
       iges_progress_step(static_cast<std::int64_t>(f->reader->Position()), f->file_length);
-      describe_dir_entry(entry.get());
+      describe_dir_entry(&entry);
     }
   }
   if (iges_report_statistics) {
@@ -385,7 +433,6 @@ int parse_IGES_file(const char* path, int) {
   f->file_name = path;
   f->file_length = static_cast<std::int64_t>(reader->Size());
   f->reader = std::move(reader);
-  f->dir_entries.reserve(1024);
 
   for (;;) {
     iges_record_ended = false;
@@ -410,8 +457,7 @@ int parse_IGES_file(const char* path, int) {
         read_global_section();
         break;
       case 'D':
-        f->dir_entries.push_back(std::make_unique<iges_dir_entry>());
-        parse_directory(f->dir_entries.back().get());
+        parse_directory(&f->dir_entries.emplace_back());
         break;
       case 'P':
         read_parameter_record(f);
@@ -429,7 +475,7 @@ int parse_IGES_file(const char* path, int) {
   Import_IO_Display_Info_Text("Computing Parameter Section Pointers");
   const std::int32_t count = f->num_dir_entries();
   for (std::int32_t i = 0; i < count; ++i) {
-    iges_dir_entry* e = f->dir_entries[static_cast<std::size_t>(i)].get();
+    iges_dir_entry* e = &f->dir_entries[static_cast<std::size_t>(i)];
     e->param_entry = search_for_param_record(e->param_pointer);
     iges_progress_step(i, count);
   }

@@ -125,7 +125,7 @@ TEST_F(Iges_Test, LinesInEveryFormTheReaderAccepts) {
     ASSERT_NE(l, nullptr);
     EXPECT_EQ(l->end[2], 6.0);
     EXPECT_EQ(main_file()->num_dir_entries(), 1);
-    EXPECT_EQ(main_file()->dir_entries[0]->param_entry, main_file()->param_entries[0].get());
+    EXPECT_EQ(main_file()->dir_entries[0].param_entry, main_file()->param_entries[0].get());
   }
 }
 

@@ -117,11 +117,11 @@ TEST_F(Iges_Test, EveryParsedEntityOfTheTableFileReadsAndLists) {
   ASSERT_EQ(status, 0) << (messages().empty() ? "" : messages().back());
   iges_file_info* f = main_file();
   ASSERT_EQ(f->num_dir_entries(), 36);
-  for (const auto& e : f->dir_entries) {
+  for (const iges_dir_entry& entry : f->dir_entries) {
+    const iges_dir_entry* e = &entry;
     SCOPED_TRACE(e->entity_type);
     ASSERT_NE(e->param_entry, nullptr);
     EXPECT_EQ(e->param_entry->entity_type, e->entity_type);
-    EXPECT_NE(e->param_entry->data, nullptr);
   }
   const std::string listing = vx_test_support::Read_File(dir.path / "listing.txt");
   for (const char* text : {"\tEntity # 144 = Trimmed Parametric Surface\n", "\t\tBlank status = Visible\n",
@@ -136,8 +136,8 @@ TEST_F(Iges_Test, EveryParsedEntityOfTheTableFileReadsAndLists) {
 TEST_F(Iges_Test, DirectoryPointersNameAnEntryOrNone) {
   ASSERT_EQ(read_entities({{110, "110,0.,0.,0.,1.,1.,1.;"}, {116, "116,1.,2.,3.,0;"}}), 0);
   const iges_file_info* f = main_file();
-  EXPECT_EQ(iges_dir_entry_of(f, 1), f->dir_entries[0].get());
-  EXPECT_EQ(iges_dir_entry_of(f, 3), f->dir_entries[1].get());
+  EXPECT_EQ(iges_dir_entry_of(f, 1), &f->dir_entries[0]);
+  EXPECT_EQ(iges_dir_entry_of(f, 3), &f->dir_entries[1]);
   for (std::int64_t p : {0LL, -1LL, 2LL, 5LL, 2147483647LL, -2147483648LL}) EXPECT_EQ(iges_dir_entry_of(f, p), nullptr);
 }
 
@@ -197,7 +197,7 @@ TEST_F(Iges_Test, EveryCutOfAFileEndsWithAStatus) {
 
 TEST_F(Iges_Test, RecordsTheReaderSkipsOrWarnsAbout) {
   ASSERT_EQ(read(iges_fixture("unknown_entity.igs")), 0);
-  EXPECT_EQ(main_file()->dir_entries[0]->param_entry, nullptr);
+  EXPECT_EQ(main_file()->dir_entries[0].param_entry, nullptr);
 
   // A directory entry giving more lines than the section holds.
   iges_free_all_files();
@@ -261,6 +261,34 @@ TEST_F(Iges_Test, GmshReadsTheTableWrittenFilesAsWeDo) {
   EXPECT_EQ((std::vector<double>{l->start[0], l->end[1], p->z}), (std::vector<double>{1, 5, 9}));
 }
 
+// Every field of every directory entry, as one text.
+std::string directory_text(const iges_file_info* f) {
+  std::string out;
+  for (const iges_dir_entry& e : f->dir_entries) {
+    for (std::int32_t v : {e.entity_type, e.param_pointer, e.structure, e.line_font, e.level, e.view, e.transform,
+                           e.label_display, e.sequence_number, e.line_weight, e.color, e.param_line_count, e.form,
+                           e.subscript})
+      out += std::to_string(v) + " ";
+    out += std::string(e.status) + "|" + e.label + "\n";
+  }
+  return out;
+}
+
+TEST_F(Iges_Test, TheDirectoryReadsAlikeLineByLineAndCharacterByCharacter) {
+  // Whole lines are taken apart at once; with the debug file open (which
+  // echoes every character) they are read a character at a time.
+  ASSERT_EQ(read(iges_fixture("box_nurbs.igs")), 0);
+  const std::string by_line = directory_text(main_file());
+  iges_free_all_files();
+  iges_debug_fp = std::fopen((dir.path / "debug.txt").string().c_str(), "w");
+  const int status = read(iges_fixture("box_nurbs.igs"));
+  std::fclose(iges_debug_fp);
+  iges_debug_fp = nullptr;
+  ASSERT_EQ(status, 0);
+  EXPECT_EQ(directory_text(main_file()), by_line);
+  EXPECT_NE(by_line.find("126 "), std::string::npos);
+}
+
 // "Count Type Form" rows of OCCT's listtypes.
 std::map<std::pair<int, int>, int> occt_types(const std::string& name) {
   std::ifstream in(iges_fixture(name));
@@ -281,11 +309,11 @@ TEST_F(Iges_Test, OurDirectoryIsTheOneOcctFindsInItsOwnFiles) {
     messages().clear();
     ASSERT_EQ(read(iges_fixture(std::string(name) + ".igs")), 0) << (messages().empty() ? "" : messages().back());
     std::map<std::pair<int, int>, int> ours;
-    for (const auto& e : main_file()->dir_entries) ++ours[{e->entity_type, e->form}];
+    for (const auto& e : main_file()->dir_entries) ++ours[{e.entity_type, e.form}];
     const auto theirs = occt_types(std::string(name) + ".types");
     ASSERT_FALSE(theirs.empty());
     EXPECT_EQ(ours, theirs);
-    for (const auto& e : main_file()->dir_entries) EXPECT_NE(e->param_entry, nullptr);
+    for (const auto& e : main_file()->dir_entries) EXPECT_NE(e.param_entry, nullptr);
   }
   EXPECT_TRUE(said("\t1 Start lines.\n"));
   iges_free_all_files();
