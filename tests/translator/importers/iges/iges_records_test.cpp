@@ -133,6 +133,26 @@ TEST_F(Iges_Test, EveryParsedEntityOfTheTableFileReadsAndLists) {
     EXPECT_NE(listing.find(text), std::string::npos) << text;
 }
 
+TEST_F(Iges_Test, TheDirectoryListingNamesFontsColoursAndStatus) {
+  iges_verbose_fp = std::fopen((dir.path / "listing.txt").string().c_str(), "w");
+  const int status = read_entities({{110, "110,0.,0.,0.,1.,1.,1.;", 0, "01000200", 3, 2},
+                                    {110, "110,0.,0.,0.,1.,1.,1.;", 0, "0 000000", 7, 12},
+                                    {110, "110,0.,0.,0.,1.,1.,1.;", 0, "00000000", -7, -15}});
+  std::fclose(iges_verbose_fp);
+  iges_verbose_fp = nullptr;
+  ASSERT_EQ(status, 0);
+  const std::string listing = vx_test_support::Read_File(dir.path / "listing.txt");
+  for (const char* text : {"\tLine font pattern # = 3 (Phantom)\n", "\tColor number = 2 (Red)\n",
+                           "\t\tBlank status = Blanked\n", "\t\tSubordinate Entity Switch = Independent",
+                           "\t\tEntity Use Flag = Definition", "\t\tHierarchy = Global Top Down",
+                           "\tLine font pattern # = 7 (unknown)\n", "\tColor number = 12 (unknown)\n",
+                           "\tDirectory # of Line Font Definition Entry = 7\n",
+                           "\tDirectory # of Color Definition Entity = 15\n", "\tEntity label = <none>\n"})
+    EXPECT_NE(listing.find(text), std::string::npos) << text;
+  // A blank in the second place of the blank status lists it blanked too.
+  EXPECT_NE(listing.find("Blank status = Blanked"), listing.rfind("Blank status = Blanked"));
+}
+
 TEST_F(Iges_Test, DirectoryPointersNameAnEntryOrNone) {
   ASSERT_EQ(read_entities({{110, "110,0.,0.,0.,1.,1.,1.;"}, {116, "116,1.,2.,3.,0;"}}), 0);
   const iges_file_info* f = main_file();
@@ -287,6 +307,19 @@ TEST_F(Iges_Test, TheDirectoryReadsAlikeLineByLineAndCharacterByCharacter) {
   ASSERT_EQ(status, 0);
   EXPECT_EQ(directory_text(main_file()), by_line);
   EXPECT_NE(by_line.find("126 "), std::string::npos);
+}
+
+TEST_F(Iges_Test, ExternalFilesNestOnlySoDeep) {
+  for (int k = 0; k < 20; ++k) {
+    const std::string next = "chain" + std::to_string(k + 1) + ".igs";
+    write("chain" + std::to_string(k) + ".igs",
+          iges_file({{416, "416," + std::to_string(next.size()) + "H" + next + ";", 1}}));
+  }
+  messages().clear();
+  ASSERT_EQ(read((dir.path / "chain0.igs").string()), 0);
+  EXPECT_EQ(iges_file_info_list.size(), 17u);  // the main file and 16 inside one another
+  EXPECT_TRUE(said("External reference 'chain17.igs' is nested too deeply; it is not read.\n"));
+  EXPECT_EQ(curr_file_info, main_file());  // the reading state is the main file's again
 }
 
 // "Count Type Form" rows of OCCT's listtypes.
