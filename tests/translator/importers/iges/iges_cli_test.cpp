@@ -25,6 +25,8 @@ TEST_F(IgesProgram, AFileIsReadThenRefusedWithoutOutput) {
     EXPECT_NE(r.out.find("\t28 Directory lines."), std::string::npos) << r.out;
     EXPECT_NE(r.err.find("the IGES conversion is not available in this build"), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir / "out/sphere.obj"));
+    // Every option the front end hands the importer is one of its own.
+    EXPECT_EQ((r.out + r.err).find("is not an option of this import converter"), std::string::npos) << r.err;
   }
 }
 
