@@ -85,6 +85,51 @@ def make_flt_quads(work, triangles):
     os.makedirs(folder, exist_ok=True)
     run_quietly([VX_PROGRAM, "-quiet=on", "-o=flt", "-od=" + folder, os.path.join(work, "quads.obj")], cwd=work)
     return os.path.join(folder, "quads.flt")
+# OCCT's DRAW (occt-draw) loads its toolkits as libTK*.so, which Debian
+# installs only with their version suffix: links in the work folder.
+def occt_library_links(work):
+    links = os.path.join(work, "occt_lib")
+    if not os.path.isdir(links):
+        os.makedirs(links)
+        folder = "/usr/lib/x86_64-linux-gnu"
+        for name in os.listdir(folder):
+            if name.startswith("libTK") and name.endswith(".so.7"):
+                os.symlink(os.path.join(folder, name), os.path.join(links, name[:-2]))
+    return links
+
+
+def run_occt_draw(work, script_text, name):
+    script = os.path.join(work, name)
+    with open(script, "w") as f:
+        f.write(script_text)
+    return ["env", "LD_LIBRARY_PATH=" + occt_library_links(work), "occt-draw", "-b", "-f", script]
+
+
+def make_occt_iges(work, triangles):
+    """Spheres and cylinders side by side (a pair per 1,000 triangles of the
+    size), written by DRAW as trimmed surfaces: 10.9 MB at the default size."""
+    path = os.path.join(work, "shapes.igs")
+    pairs = max(1, triangles // 1000)
+    run_quietly(run_occt_draw(work, """pload MODELING DATAEXCHANGE
+param write.iges.brep.mode 0
+set parts {}
+for {set i 0} {$i < %d} {incr i} {
+  psphere s$i 1
+  ttranslate s$i [expr {($i %% 40) * 3}] [expr {($i / 40) * 3}] 0
+  pcylinder c$i 1 2
+  ttranslate c$i [expr {($i %% 40) * 3}] [expr {($i / 40) * 3}] 5
+  lappend parts s$i c$i
+}
+eval compound $parts all
+brepiges all %s
+exit
+""" % (pairs, path), "make_iges.tcl"))
+    return path
+
+
+def occt_read_command(src):
+    work = os.path.dirname(src)
+    return run_occt_draw(work, "pload DATAEXCHANGE\nxinit iges\nxload %s\nexit\n" % src, "read_iges.tcl")
 
 
 INPUTS = {
@@ -96,12 +141,15 @@ INPUTS = {
     "3DS (assimp)": ("3ds", make_assimp_3ds, ["assimp"], ["STL binary"]),
     "NFF polygons": ("nff", make_nff, [], []),
     "FLT quads (vx -o=flt)": ("flt", make_flt_quads, [], ["OBJ quads, vt, vn, mtl"]),
+    "IGES spheres, cylinders (OCCT)": ("iges", make_occt_iges, ["occt-draw"], []),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
 # "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF,
 # "x" DirectX (assimp writes the text form only; vx's binary form is timed
-# against it too).
+# against it too), "iges" IGES; "read" stands for no output: the file is only
+# read (IGES until its conversion into the scene is in the build, when vx
+# reads the file and then stops with status 1).
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -115,6 +163,7 @@ OUTPUTS = {
     # vx writes ASCII STL; osgconv has no STL writer for OpenFlight input
     # worth timing, so it writes its own binary scene (.osgb).
     "STL ASCII (peer: OSGB)": ("stl-or-osgb", ".osgb", ["-o=stl"]),
+    "read only": ("read", "", ["-o=stl"]),
 }
 
 # --- peers: what they read and write, and how one translation is run ----------
@@ -148,6 +197,14 @@ PEERS = {
         "command": lambda src, dst, fmt: ["osgconv", src, dst],
         "present": lambda: shutil.which("osgconv") is not None,
         "missing": "openscenegraph is not installed",
+        "target": True,
+    },
+    "occt-draw": {
+        "reads": {"iges"},
+        "writes": {"read"},  # DRAW's xload: the file read into its model, nothing written
+        "command": lambda src, dst, fmt: occt_read_command(src),
+        "present": lambda: shutil.which("occt-draw") is not None,
+        "missing": "occt-draw is not installed",
         "target": True,
     },
     "blender": {
@@ -187,6 +244,7 @@ TRANSLATIONS = [
     ("NFF polygons", "STL ASCII", [], ""),
     ("NFF polygons", "STL binary", [], ""),
     ("FLT quads (vx -o=flt)", "STL ASCII (peer: OSGB)", [], ""),
+    ("IGES spheres, cylinders (OCCT)", "read only", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
@@ -213,15 +271,21 @@ def count_instructions(argv, cwd, output):
     return int(found.group(1)), 0.0
 
 
-def measure(argv, cwd, cpus, output):
+def measure(argv, cwd, cpus, output, read_only=False):
     """One run under /usr/bin/time -v: (seconds, peak MiB), or None when the
-    program failed or left no output (a file, or a folder with a file in it)."""
+    program failed or left no output (a file, or a folder with a file in it).
+    A read-only run writes nothing, and vx ends it with status 1 (the file is
+    read and not translated); a crash still fails it."""
     prefix = ["taskset", "-c", cpus] if cpus else []
     result = subprocess.run(["/usr/bin/time", "-v"] + prefix + argv, cwd=cwd, stdout=subprocess.DEVNULL,
                             stderr=subprocess.PIPE, text=True)
     wrote = os.path.isfile(output) and os.path.getsize(output) > 0
     if os.path.isdir(output):
         wrote = any(os.path.getsize(os.path.join(output, f)) > 0 for f in os.listdir(output))
+    if read_only:
+        wrote = True
+        if result.returncode == 1 and "Sanitizer" not in result.stderr:
+            result.returncode = 0
     if result.returncode != 0 or not wrote:
         sys.stderr.write("  failed (status %d%s): %s\n%s\n" % (result.returncode, "" if wrote else ", no output",
                                                               " ".join(argv), result.stderr[-1500:]))
@@ -314,11 +378,12 @@ class Bench:
                         out_dir = os.path.join(work, "vx_out")
                         shutil.rmtree(out_dir, ignore_errors=True)
                         os.makedirs(out_dir)
-                        vx_runs.append(
-                            measure(self.vx_command(src, out_dir, output, extra), work, self.args.cpus, out_dir))
+                        read_only = out_fmt[0] == "read"
+                        vx_runs.append(measure(self.vx_command(src, out_dir, output, extra), work, self.args.cpus,
+                                               out_dir, read_only))
                         dst = os.path.join(work, "peer_out" + out_fmt[1])
-                        peer_runs.append(
-                            measure(PEERS[peer]["command"](src, dst, out_fmt[0]), work, self.args.cpus, dst))
+                        peer_runs.append(measure(PEERS[peer]["command"](src, dst, out_fmt[0]), work,
+                                                 self.args.cpus, dst, read_only))
                         for leftover in ("peer_out" + out_fmt[1], "peer_out.mtl"):
                             if os.path.exists(os.path.join(work, leftover)):
                                 os.remove(os.path.join(work, leftover))
@@ -358,7 +423,8 @@ class Bench:
                         if self.args.instructions:
                             runs.append(count_instructions(command, work, out_dir))
                         else:
-                            runs.append(measure(command, work, self.args.cpus, out_dir))
+                            runs.append(measure(command, work, self.args.cpus, out_dir,
+                                                OUTPUTS[output][0] == "read"))
                     key = (input_name, output + (" (%s)" % label if label else ""))
                     results.setdefault(key, {})[triangles] = median_of(runs)
                     sys.stderr.write("  %s -> %s at %d: %s\n" % (key[0], key[1], triangles, results[key][triangles]))

@@ -50,6 +50,8 @@ python3-gmsh
 giflib-tools
 hfsutils
 macutils
+occt-draw
+gmsh
 file
 binutils
 "

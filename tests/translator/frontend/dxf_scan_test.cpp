@@ -90,7 +90,7 @@ TEST_F(DxfScan, AFailedScanIsReportedAndLeavesNothingBehind) {
 
   // Without the DXF importer: an entry that says it is not available.
   Import_Registry without = Default_Import_Registry();
-  without.converters[2].entry = without.converters[3].entry;  // IGES, not in this build
+  without.converters[2].entry = without.converters[30].entry;  // IGES 4.0, not in this build
   testing::internal::CaptureStderr();
   EXPECT_EQ(scan(without, "any.dxf"), "--> Error encountered while scanning DXF file 'any.dxf'.\n");
   EXPECT_NE(testing::internal::GetCapturedStderr().find("importer is not available"), std::string::npos);

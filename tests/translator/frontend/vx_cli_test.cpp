@@ -104,13 +104,14 @@ TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
   Write_File(dir / "errors.log", "stale line from an earlier run\n");
   Write_File(dir / "a.igs", "x");
   Write_File(dir / "b.igs", "x");
-  auto r = run({"-o", "dxf", "-i", "iges", "a.igs", "b.igs"}, {"LM_SEARCHPATH_OBJECTS=."});
+  // IGES 4.0 has no importer in this build.
+  auto r = run({"-o", "dxf", "-i", "iges40", "a.igs", "b.igs"}, {"LM_SEARCHPATH_OBJECTS=."});
   EXPECT_EQ(r.status, 1);  // neither file could be imported, both were tried
   EXPECT_TRUE(contains(r.err, "Error reading from input file 'a.igs'.\n"));
   EXPECT_TRUE(contains(r.err, "Error reading from input file 'b.igs'.\n"));
   std::string log = Read_File(dir / "errors.log");
   EXPECT_FALSE(contains(log, "stale line"));
-  EXPECT_TRUE(contains(log, "[RECOVERABLE ERROR]:\n--> SetupAndCallImportConverter(): the iges importer is not "
+  EXPECT_TRUE(contains(log, "[RECOVERABLE ERROR]:\n--> SetupAndCallImportConverter(): the iges40 importer is not "
                             "available in this build.\n"));
 }
 
