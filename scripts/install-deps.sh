@@ -46,6 +46,7 @@ openscenegraph
 view3dscene
 python3-numpy
 python3-scipy
+libcgal-dev
 giflib-tools
 hfsutils
 macutils
