@@ -418,4 +418,6 @@ void Col_Forget_All_Records() {
     unpicked_list.head = r->next;
     drop_record(r);
   }
+  // What is left are the objects found without triangles.
+  objects_of_node.clear();
 }

@@ -174,3 +174,38 @@ TEST_F(Picks, PolygonSelections) {
 }
 
 }  // namespace
+
+namespace {
+
+// An object of one polygon primitive (no mesh): the square |x|, |z| <= 1.
+void square_object(const char* name) {
+  Comm_Type* object = add_object(name);
+  curr_scene->curr_object = object;
+  alloc_polygon(1, 0, 0);
+  for (const LdVector& p : {LdVector{-1, 0, -1}, LdVector{1, 0, -1}, LdVector{1, 0, 1}, LdVector{-1, 0, 1}})
+    alloc_vertex(p.x, p.y, p.z, 1);
+  alloc_polygon(0, 4, 0);
+  curr_scene->curr_object = nullptr;
+  curr_scene->curr_prim = nullptr;
+  const float lo[3] = {-1, 0, -1}, hi[3] = {1, 0, 1};
+  set_object_bb(name, lo, hi);
+}
+
+TEST_F(Picks, BoxesWithoutMeshesAndMeshesMissedInTheirBoxes) {
+  square_object("square");
+  place("s", "square", {0, 12, 0});
+  // A mesh whose box is far larger than its one small face.
+  box_object("big", {-3, -3, -3}, {3, 3, 3});
+  LX_IndexedPolygons_Struct* m = static_cast<LX_IndexedPolygons_Struct*>(
+      LX_Object_Of(lookup_name(&curr_scene->objects, "big"))->primitives->data);
+  for (int i = 0; i < 8; ++i) m->vertices.values[i] = {m->vertices.values[i].x * 0.01f + 20, m->vertices.values[i].y * 0.01f, m->vertices.values[i].z * 0.01f};
+  place("hollow", "big", {0, -6, 0});
+  const LdVector down{0, -1, 0}, up{0, 1, 0};
+  pick_by_ray(Lt_SELECT, {0, 20, 0}, down);
+  EXPECT_EQ(pick_list_text(), "s:1") << "the square is met at its box, before a";
+  Lx_Pick(Lt_METHOD, Lt_NONE, Lt_CMDSEP, Lt_CLEANUP, Lt_CMDEND);
+  pick_by_ray(Lt_SELECT, {0, -20, 0}, up);
+  EXPECT_EQ(pick_list_text(), "a:1") << "hollow's box is met first, its face is not";
+}
+
+}  // namespace
