@@ -62,8 +62,10 @@ bool meets(const LX_Col_Aabox_Node& f, const LX_Col_Aabox_Node& n, int mode, con
     if (mode == 0) {
       if (!(f.maximum[a] >= n.minimum[a] + lo[a] && f.minimum[a] <= n.maximum[a] + hi[a])) return false;
     } else if (mode == 1) {
-      if (!(f.maximum[a] >= (n.minimum[a] - c[a]) * s[a] + c[a] && f.minimum[a] <= (n.maximum[a] - c[a]) * s[a] + c[a]))
-        return false;
+      // c is the centre less the moving tree's translation lo.
+      const float low = (n.minimum[a] - c[a]) * s[a] + c[a] + lo[a];
+      const float high = (n.maximum[a] - c[a]) * s[a] + c[a] + lo[a];
+      if (!(f.maximum[a] >= std::min(low, high) && f.minimum[a] <= std::max(low, high))) return false;
     } else if (!(f.maximum[a] >= n.minimum[a] && f.minimum[a] <= n.maximum[a])) {
       return false;
     }
@@ -239,10 +241,13 @@ int Col_Detect_Aabox_Collision(LX_Col_Contact* contact, const LdMatrix* fixed_in
       hi[a] = d + widen;
     }
   } else if (move->kind == LX_COL_SCALE) {
+    // The moving boxes are where translations since they were computed
+    // took them, then scaled about the centre.
     mode = 1;
     for (int a = 0; a < 3; ++a) {
-      c[a] = move->centre[a];
+      c[a] = move->centre[a] - moving->translation[a];
       s[a] = move->movement.m[a][a] * moving->scale[a];
+      lo[a] = moving->translation[a];
     }
   }
   std::vector<std::pair<int, int>> stack;
@@ -329,9 +334,10 @@ int Col_Determine_Min_Time_To_Move_Distance(const LX_Col_Move_Record* move, cons
     const LX_Col_Aabox_Node& root = tree->nodes[0];
     double R2 = 0;
     for (int a = 0; a < 3; ++a) {
+      // The root box where the translations since it was computed took it.
       const float m = tree->centre[a] + tree->translation[a];
-      const float hi = (root.maximum[a] - m) * tree->scale[a] + m;
-      const float lo = (root.minimum[a] - m) * tree->scale[a] + m;
+      const float hi = (root.maximum[a] + tree->translation[a] - m) * tree->scale[a] + m;
+      const float lo = (root.minimum[a] + tree->translation[a] - m) * tree->scale[a] + m;
       const double reach =
           std::max(std::fabs(hi - move->centre[a]), std::fabs(lo - move->centre[a])) * double(move->requested.m[a][a]);
       R2 += reach * reach;

@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "toolkit/collision/col_aabox.h"
+#include "toolkit/collision/col_slidingbox.h"
 #include "toolkit/collision/collision_services.h"
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/direct_export.h"
@@ -204,6 +205,7 @@ void Col_Add_Unpicked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack,
     r->matrix = *matrix;
     InvertMatrix(&r->matrix, &r->inverse);
     Col_Apply_Aabox_Transformations(r->bounds, &r->matrix);
+    if (r->slidingbox) Col_Refresh_Slidingbox(r->slidingbox);
     return;
   }
   LX_Col_Object* object = Col_Get_Instance_Object(master);
@@ -216,6 +218,7 @@ void Col_Add_Unpicked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack,
   r->matrix = *matrix;
   InvertMatrix(&r->matrix, &r->inverse);
   Col_Generate_Aabox(object, &r->matrix, &r->bounds);
+  if (Lv_Col_Settings.algorithm == 1) Col_Generate_Slidingbox_From_Aabox(r->bounds, &r->slidingbox, r);
   push_record(&unpicked_list, r);
   index_add(r);
 }
@@ -257,6 +260,7 @@ void walk_scene(Comm_Type* subtree, LX_Walk_Callback callback) {
 
 void drop_record(LX_Col_Instance* record) {
   Col_Delete_All_Instance_Collision(record);
+  Col_Delete_Slidingbox(record->slidingbox);
   Col_Delete_Aabox(record->bounds);
   index_remove(record);
   Col_Delete_Object(record->object);
@@ -407,7 +411,10 @@ void LX_Col_Det_Delete_Instance_List(const char* instance) {
 
 void LX_Col_Det_Apply_Transformations_To_Selected() {
   for (LX_Col_Instance_List* l = picked_list; l; l = l->next)
-    for (LX_Col_Instance* r = l->head; r; r = r->next) Col_Apply_Aabox_Transformations(r->bounds, &r->matrix);
+    for (LX_Col_Instance* r = l->head; r; r = r->next) {
+      Col_Apply_Aabox_Transformations(r->bounds, &r->matrix);
+      if (r->slidingbox) Col_Refresh_Slidingbox(r->slidingbox);
+    }
 }
 
 void Col_Forget_All_Records() {

@@ -10,6 +10,7 @@
 
 #include "toolkit/collision/col_aabox.h"
 #include "toolkit/collision/col_lists.h"
+#include "toolkit/collision/col_slidingbox.h"
 #include "toolkit/collision/col_triangles.h"
 #include "toolkit/collision/collision_services.h"
 #include "toolkit/runtime/matrix.h"
@@ -122,8 +123,14 @@ int Col_Detect_Collision_Loop_Unpicked(LX_Col_Detection_Info* info) {
   }
 }
 
+// Box kind 2, and the contact pass of both kinds: each moving record's
+// tree against every fixed record. Box kind 1: the sliding-box sweep, with
+// the moving records marked so that they never test each other.
 int Col_Move_Multiple_Objects(LX_Col_Instance* first, LX_Col_Detection_Info* info) {
   LX_Col_Move_Record* m = &info->move;
+  const bool sweep = Lv_Col_Settings.algorithm == 1 && !Lv_Col_Settings.contact_pass;
+  if (sweep)
+    for (LX_Col_Instance* r = first; r; r = r->next) r->moving = 1;
   LX_Col_Instance* cur = first;
   LX_Col_Instance* last = nullptr;
   int hit = 0;
@@ -134,7 +141,8 @@ int Col_Move_Multiple_Objects(LX_Col_Instance* first, LX_Col_Detection_Info* inf
     Col_Initialize_Move_With_Instance(m, cur);
     m->lower = 0;
     Col_Calculate_Instance_Movement(m);
-    const int r = m->kind == LX_COL_TRANSLATE || m->kind == LX_COL_SCALE
+    const int r = sweep ? Col_Detect_Collision_Slidingbox(info)
+                  : m->kind == LX_COL_TRANSLATE || m->kind == LX_COL_SCALE
                       ? Col_Detect_Collision_Loop_Unpicked_Scale_Or_Translate(info)
                       : Col_Detect_Collision_Loop_Unpicked(info);
     if (r) {
@@ -145,6 +153,8 @@ int Col_Move_Multiple_Objects(LX_Col_Instance* first, LX_Col_Detection_Info* inf
     cur = cur->next;
     if (!cur) cur = (Lv_Col_Settings.backup && hit) ? first : last;
   }
+  if (sweep)
+    for (LX_Col_Instance* r = first; r; r = r->next) r->moving = 0;
   return hit;
 }
 
@@ -223,6 +233,7 @@ void Col_Apply_Movement(LX_Col_Instance* r, LX_Col_Move_Record* m) {
   // enclose the triangles where the record now is.
   if (m->kind == LX_COL_TRANSLATE) Col_Apply_Movement_To_Aabox(r->bounds, m);
   else Col_Apply_Aabox_Transformations(r->bounds, &r->matrix);
+  if (r->slidingbox) Col_Refresh_Slidingbox(r->slidingbox);
 }
 
 int Col_Perform_Triangle_Triangle_Collision(LX_Col_Contact* contact, const LdMatrix* fixed_inverse, const float* A,

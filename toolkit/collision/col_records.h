@@ -11,6 +11,7 @@
 
 struct Comm_Type;
 struct LX_Col_Instance;
+struct LX_Col_Slidingbox;
 
 // The triangles of one master object, in its own coordinates.
 struct LX_Col_Object {
@@ -67,7 +68,8 @@ struct LX_Col_Instance {
   std::vector<Comm_Type*> name;  // the path, instance first, ended by null
   LX_Col_Object* object;
   Comm_Type* node;
-  LX_Col_Aabox_Tree* bounds;
+  LX_Col_Aabox_Tree* bounds;      // the record's box tree
+  LX_Col_Slidingbox* slidingbox;  // box kind 1: the tree's root box in the axis lists; else null
   std::int16_t checked;
   std::int16_t moving;
   LdMatrix matrix;

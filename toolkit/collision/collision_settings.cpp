@@ -6,6 +6,7 @@
 
 #include "toolkit/collision/col_aabox.h"
 #include "toolkit/collision/col_lists.h"
+#include "toolkit/collision/col_slidingbox.h"
 #include "toolkit/collision/collision_services.h"
 #include "toolkit/runtime/api/lx_report.h"
 
@@ -24,6 +25,7 @@ void LX_Col_Det_Initialize_Collision_Detection() {
   Lv_Col_Settings = kDefaults;
   // Records of an earlier run are freed rather than forgotten.
   Col_Forget_All_Records();
+  Col_Initialize_Slidingbox_List();
   Col_Reset_Smallest_Width();
   Col_Initialize_Global_Variables = 0;
 }

@@ -155,7 +155,8 @@ TEST_F(Motion, RandomMotionsNeverEndIntersecting) {
   std::uniform_real_distribution<float> u(-4, 4);
   for (int i = 0; i < 6; ++i) {
     const std::string name = "s" + std::to_string(i);
-    place(name.c_str(), "small", {u(rng) * 0.4f - 1.5f, u(rng), u(rng) * 0.5f});
+    // Clear of the cube to begin with.
+    place(name.c_str(), "small", {u(rng) * 0.4f - 1.5f, (i % 2 ? 1.0f : -1.0f) * (1.0f + std::fabs(u(rng)) / 2), u(rng) * 0.5f});
   }
   LX_Col_Det_Update_Instance_List(nullptr);
   for (int i = 0; i < 40; ++i) {
@@ -163,6 +164,79 @@ TEST_F(Motion, RandomMotionsNeverEndIntersecting) {
     LX_Col_Det_Move_Instance("c", v);
     ASSERT_FALSE(any_intersection()) << "move " << i;
   }
+}
+
+// Box kind 1: the same scene with sliding boxes.
+class SlidingBoxes : public Motion {
+ protected:
+  void SetUp() override {
+    Motion::SetUp();
+    LX_Col_Det_Initialize_Collision_Detection();
+    ASSERT_EQ(Lx_Option(Lt_COLLISIONDETECTION, Lt_ALGORITHM, Lt_SLIDINGBOX, Lt_CMDEND), 0);
+    LX_Col_Det_Update_Instance_List(nullptr);
+    LX_Col_Det_Add_Selected_Instance("c");
+    ASSERT_NE(record_named("c")->slidingbox, nullptr);
+  }
+};
+
+TEST_F(SlidingBoxes, StopWhereTreesStop) {
+  LX_Col_Det_Enable_Sliding(0);
+  float v[3] = {5, 0, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("c", v), 0);
+  const float gap = 2.0f - (cube_x() + 0.5f);
+  EXPECT_GE(gap, 0.0f);
+  EXPECT_LE(gap * gap, LX_Col_Det_Get_Collision_Distance_Tolerance() * 1.01f);
+  EXPECT_FALSE(any_intersection());
+  // Sliding on, at 45 degrees: along the wall as with trees.
+  LX_Col_Det_Enable_Sliding(1);
+  float back[3] = {-1.5f, 0, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("c", back), 1);
+  float slant[3] = {3, 3, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("c", slant), 0);
+  EXPECT_NEAR(record_named("c")->matrix.m[3][1], 3.0f, 2e-3f);
+  EXPECT_FALSE(any_intersection());
+  float scale[3] = {10, 10, 10}, centre[3] = {0, 3, 0};
+  LX_Col_Det_Scale_Instance("c", scale, centre);
+  EXPECT_LT(scale[0], 10.0f);
+  EXPECT_FALSE(any_intersection());
+}
+
+TEST_F(SlidingBoxes, RotateFullyAndRandomMovesStayApart) {
+  float angle = 90, point[3] = {1.4f, 0, 0}, axis[3] = {0, 0, 1};
+  LdMatrix result;
+  EXPECT_EQ(LX_Col_Det_Rotate_Instance("c", &angle, point, axis, &result), 1) << "rotations are not tested";
+  EXPECT_EQ(angle, 90.0f);
+  LX_Col_Det_Destroy_Selected_Instance_List();
+  LX_Col_Det_Update_Instance_List(nullptr);  // back where the scene has it
+  LX_Col_Det_Add_Selected_Instance("c");
+  box_object("small", {-0.3f, -0.3f, -0.3f}, {0.3f, 0.3f, 0.3f});
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(-4, 4);
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "s" + std::to_string(i);
+    // Clear of the cube to begin with.
+    place(name.c_str(), "small", {u(rng) * 0.4f - 1.5f, (i % 2 ? 1.0f : -1.0f) * (1.0f + std::fabs(u(rng)) / 2), u(rng) * 0.5f});
+  }
+  LX_Col_Det_Update_Instance_List(nullptr);
+  for (int i = 0; i < 40; ++i) {
+    float v[3] = {u(rng), u(rng), u(rng)};
+    LX_Col_Det_Move_Instance("c", v);
+    ASSERT_FALSE(any_intersection()) << "move " << i;
+  }
+}
+
+}  // namespace
+namespace {
+
+// The boxes of a translated record are where the translation took them,
+// also when a scale is tested next.
+TEST_F(Motion, AScaleAfterATranslationStopsAtTheWall) {
+  float v[3] = {1.4f, 3, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("c", v), 1);
+  float scale[3] = {10, 10, 10}, centre[3] = {0, 3, 0};
+  EXPECT_EQ(LX_Col_Det_Scale_Instance("c", scale, centre), 0);
+  EXPECT_NEAR(scale[0], 2.0f / 1.9f, 0.01f) << "the right face at 1.9 reaches the wall at 2";
+  EXPECT_FALSE(any_intersection());
 }
 
 }  // namespace
