@@ -5,6 +5,8 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <vector>
 
@@ -19,7 +21,9 @@
 
 namespace {
 
-void quiet(LdErrorReport*) {}
+void quiet(LdErrorReport* r) {
+  if (r->type >= LX_RECOVERABLE && std::getenv("VX_BENCH_REPORTS")) std::fprintf(stderr, "%s\n", r->text ? r->text : "");
+}
 
 void start() {
   static bool started = false;
@@ -76,6 +80,9 @@ void BM_SteppedTranslation(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const LX_Col_Object o = sphere(n);
   const std::string name = "sphere" + std::to_string(n);
+  const std::string fixed = name + "_fixed", moving = name + "_moving";
+  // The benchmark runs this function more than once: the scene is made once.
+  if (!lookup_name(&curr_scene->objects, name.c_str())) {
   curr_scene->curr_object = add_object(name.c_str());
   LX_IndexedPolygons_Struct* mesh = alloc_indexedpolygons(o.triangle_count, 3 * o.triangle_count, o.vertex_count, 0,
                                                           0, 0, 0, 0, 0, 0, 0, 0, 1);
@@ -88,20 +95,26 @@ void BM_SteppedTranslation(benchmark::State& state) {
     for (int k = 0; k < 3; ++k) mesh->vertices.indices[3 * t + k] = o.triangles[3 * t + k] + 1;
   }
   update_indexedpolygon_poly_flags(mesh);
-  const std::string fixed = name + "_fixed", moving = name + "_moving";
-  add_instance(name.c_str(), fixed.c_str());
+  // Each size's pair far from the others'.
+  const float away = 10.0f * static_cast<float>(std::log10(n));
+  Comm_Type* f = add_instance(name.c_str(), fixed.c_str());
   Lx_Attach(Lt_INSTANCE, fixed.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
+  make_identity(f->matrix);
+  trans_matrix(f->matrix, 0, 0, away, 0);
   Comm_Type* m = add_instance(name.c_str(), moving.c_str());
   Lx_Attach(Lt_INSTANCE, moving.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
   make_identity(m->matrix);
-  trans_matrix(m->matrix, 3, 0, 0, 0);
+  trans_matrix(m->matrix, 3, 0, away, 0);
+  }
   LX_Col_Det_Initialize_Collision_Detection();
   LX_Col_Det_Update_Instance_List(nullptr);
   LX_Col_Det_Add_Selected_Instance(moving.c_str());
   LX_Col_Det_Enable_Sliding(0);
+  float reached = 0;
   for (auto _ : state) {
     float v[3] = {-3, 0, 0};
     benchmark::DoNotOptimize(LX_Col_Det_Move_Instance(moving.c_str(), v));
+    reached = v[0];
     state.PauseTiming();
     LX_Col_Det_Destroy_Selected_Instance_List();
     LX_Col_Det_Update_Instance_List(nullptr);  // back to the scene's matrices
@@ -109,6 +122,7 @@ void BM_SteppedTranslation(benchmark::State& state) {
     state.ResumeTiming();
   }
   state.counters["triangles"] = o.triangle_count;
+  state.counters["reached"] = reached;  // about -1: the spheres touch
   state.counters["per_triangle"] =
       benchmark::Counter(static_cast<double>(o.triangle_count), benchmark::Counter::kIsIterationInvariantRate |
                                                                      benchmark::Counter::kInvert);

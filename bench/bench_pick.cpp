@@ -3,6 +3,7 @@
 // the time per instance should stay flat (linear in the instances).
 #include <benchmark/benchmark.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 

@@ -209,3 +209,32 @@ TEST_F(Picks, BoxesWithoutMeshesAndMeshesMissedInTheirBoxes) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Picks, SurfacesOfTheSelection) {
+  pick_by_name(Lt_SELECT, "g");
+  char** in_force = nullptr;
+  char** of_objects = nullptr;
+  ASSERT_EQ(Lx_Inquire_Pick(Lt_SURFACESOFSELECTED, &in_force, &of_objects, Lt_CMDEND), 0);
+  ASSERT_NE(in_force, nullptr);
+  ASSERT_NE(of_objects, nullptr);
+  // g and everything below it inherit the default surface; the cube's
+  // primitives name none of their own.
+  ASSERT_NE(in_force[0], nullptr);
+  EXPECT_STREQ(in_force[0], "default");
+  EXPECT_EQ(in_force[1], nullptr);
+  EXPECT_EQ(of_objects[0], nullptr);
+  for (char** p = in_force; *p; ++p) Lx_Free_Memory(*p);
+  Lx_Free_Memory(in_force);
+  Lx_Free_Memory(of_objects);
+  LdToken type = nullptr, mode = nullptr, multiselect = nullptr;
+  ASSERT_EQ(Lx_Inquire_Pick(Lt_TYPE, &type, Lt_CMDSEP, Lt_SELECTMODE, &mode, Lt_CMDSEP, Lt_MULTISELECT, Lt_ENABLED,
+                            &multiselect, Lt_CMDEND),
+            0);
+  EXPECT_EQ(type, Lt_INSTANCE);
+  EXPECT_EQ(mode, Lt_SELECT);
+  EXPECT_EQ(multiselect, Lt_OFF);
+}
+
+}  // namespace
