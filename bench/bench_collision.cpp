@@ -4,6 +4,7 @@
 // n log n: the time per triangle should rise slowly, never in proportion.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,6 +68,28 @@ void BM_BuildBoxTree(benchmark::State& state) {
     benchmark::DoNotOptimize(tree->nodes.data());
     Col_Delete_Aabox(tree);
   }
+  // Depth and mean leaf depth of the tree, outside the timing: a
+  // balanced tree has a mean depth near log2 n.
+  LX_Col_Aabox_Tree* tree = nullptr;
+  Col_Generate_Aabox(const_cast<LX_Col_Object*>(&o), &m, &tree);
+  std::vector<std::pair<int, int>> st = {{0, 0}};
+  long long sum = 0;
+  int deepest = 0;
+  while (!st.empty()) {
+    auto [i, d] = st.back();
+    st.pop_back();
+    const LX_Col_Aabox_Node& nd = tree->nodes[i];
+    if (nd.left == 0) {
+      sum += d;
+      deepest = std::max(deepest, d);
+      continue;
+    }
+    st.push_back({nd.left, d + 1});
+    st.push_back({nd.right, d + 1});
+  }
+  Col_Delete_Aabox(tree);
+  state.counters["depth"] = deepest;
+  state.counters["mean_depth"] = static_cast<double>(sum) / o.triangle_count;
   state.counters["triangles"] = o.triangle_count;
   state.counters["per_triangle"] =
       benchmark::Counter(static_cast<double>(o.triangle_count), benchmark::Counter::kIsIterationInvariantRate |

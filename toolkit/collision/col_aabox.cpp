@@ -17,24 +17,33 @@ float Col_Minimum_Width[3] = {FLT_MAX, FLT_MAX, FLT_MAX};
 
 namespace {
 
-float centre_of(const LX_Col_Aabox_Node& n, int axis) { return (n.maximum[axis] + n.minimum[axis]) / 2; }
+// A leaf's box with its node index. The build sorts these in place rather
+// than indices into the node array: ranges are then read in order, which
+// matters once the nodes no longer fit in the cache.
+struct Leaf_Box {
+  float maximum[3];
+  float minimum[3];
+  int leaf;
+};
 
-// The union of the leaf boxes of work[start, end).
-void range_box(LX_Col_Aabox_Node* nodes, const int* work, int start, int end, LX_Col_Aabox_Node* out) {
+float centre_of(const Leaf_Box& n, int axis) { return (n.maximum[axis] + n.minimum[axis]) / 2; }
+
+// The union of the leaf boxes of items[start, end).
+void range_box(const Leaf_Box* items, int start, int end, LX_Col_Aabox_Node* out) {
   for (int a = 0; a < 3; ++a) {
     out->maximum[a] = -FLT_MAX;
     out->minimum[a] = FLT_MAX;
   }
   for (int k = start; k < end; ++k)
     for (int a = 0; a < 3; ++a) {
-      out->maximum[a] = std::max(out->maximum[a], nodes[work[k]].maximum[a]);
-      out->minimum[a] = std::min(out->minimum[a], nodes[work[k]].minimum[a]);
+      out->maximum[a] = std::max(out->maximum[a], items[k].maximum[a]);
+      out->minimum[a] = std::min(out->minimum[a], items[k].minimum[a]);
     }
 }
 
-// Splits work[start, end) by the leaf-box centres against the middle of the
-// node's box; the first index of the right part.
-int partition(LX_Col_Aabox_Node* nodes, int* work, int start, int end, const LX_Col_Aabox_Node& box) {
+// Splits items[start, end) by the leaf-box centres against the middle of
+// the node's box; the first index of the right part.
+int partition(Leaf_Box* items, int start, int end, const LX_Col_Aabox_Node& box) {
   const float ex = box.maximum[0] - box.minimum[0];
   const float ey = box.maximum[1] - box.minimum[1];
   const float ez = box.maximum[2] - box.minimum[2];
@@ -46,11 +55,11 @@ int partition(LX_Col_Aabox_Node* nodes, int* work, int start, int end, const LX_
   const float split = (box.maximum[axis] + box.minimum[axis]) / 2;
   int k = start, j = end - 1;
   for (;;) {
-    while (k < end && centre_of(nodes[work[k]], axis) < split) ++k;
-    while (j >= start && centre_of(nodes[work[j]], axis) >= split) --j;
+    while (k < end && centre_of(items[k], axis) < split) ++k;
+    while (j >= start && centre_of(items[j], axis) >= split) --j;
     if (k >= end || j < start) return middle;  // every centre on one side
     if (j < k) return k;
-    std::swap(work[k], work[j]);
+    std::swap(items[k], items[j]);
     ++k;
     --j;
   }
@@ -131,6 +140,13 @@ void Col_Calculate_Aabox_Bounding_Boxes(LX_Col_Aabox_Tree* tree, const LdMatrix*
 }
 
 void Col_Create_Aabox_Tree(int n, LX_Col_Aabox_Node* nodes, int* work) {
+  std::vector<Leaf_Box> items(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const LX_Col_Aabox_Node& leaf = nodes[work[k]];
+    std::copy(leaf.maximum, leaf.maximum + 3, items[k].maximum);
+    std::copy(leaf.minimum, leaf.minimum + 3, items[k].minimum);
+    items[k].leaf = work[k];
+  }
   struct Pending {
     int node, start, end;
   };
@@ -140,21 +156,22 @@ void Col_Create_Aabox_Tree(int n, LX_Col_Aabox_Node* nodes, int* work) {
     const Pending p = stack.back();
     stack.pop_back();
     LX_Col_Aabox_Node& node = nodes[p.node];
-    range_box(nodes, work, p.start, p.end, &node);
+    range_box(items.data(), p.start, p.end, &node);
     node.triangle = -1;
-    const int cut = partition(nodes, work, p.start, p.end, node);
+    const int cut = partition(items.data(), p.start, p.end, node);
     const int parts[2][2] = {{p.start, cut}, {cut, p.end}};
     // Depth-first inner indices: a range of m leaves rooted at r takes
     // r .. r + m - 2, its left part's sub-tree first.
     const int left_size = cut - p.start;
     int child[2];
-    child[0] = left_size == 1 ? work[p.start] : p.node + 1;
-    child[1] = p.end - cut == 1 ? work[cut] : p.node + left_size;
+    child[0] = left_size == 1 ? items[p.start].leaf : p.node + 1;
+    child[1] = p.end - cut == 1 ? items[cut].leaf : p.node + left_size;
     node.left = child[0];
     node.right = child[1];
     for (int side = 1; side >= 0; --side)
       if (parts[side][1] - parts[side][0] > 1) stack.push_back({child[side], parts[side][0], parts[side][1]});
   }
+  for (int k = 0; k < n; ++k) work[k] = items[k].leaf;
 }
 
 void Col_Recalculate_Aabox_Tree(LX_Col_Aabox_Tree* tree) {
