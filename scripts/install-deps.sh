@@ -47,6 +47,7 @@ view3dscene
 python3-numpy
 python3-scipy
 python3-gmsh
+libcgal-dev
 giflib-tools
 hfsutils
 macutils

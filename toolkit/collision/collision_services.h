@@ -1,26 +1,8 @@
-// What the toolkit's life cycle and options need of collision detection:
-// its process-wide settings and the set-up and tear-down of its instance
-// lists. Collision detection proper takes these over.
+// Collision detection's settings and what the toolkit's life cycle and
+// options ask of it (the public calls: toolkit/runtime/api/lx_collision.h).
 #pragma once
 
-void LX_Col_Det_Initialize_Collision_Detection();
-void LX_Col_Det_Delete_Instance_List(const char* instance);
-void LX_Col_Det_Destroy_Selected_Instance_List();
-void LX_Col_Det_Enable_Sliding(int flag);
-void LX_Col_Det_Enable_Backup_Collision_Detection(int flag);
-float LX_Col_Det_Get_Collision_Distance_Tolerance();
-float LX_Col_Det_Get_Collision_Time_Tolerance();
-float LX_Col_Det_Get_Step_Size();
-float LX_Col_Det_Get_Sliding_Tolerance();
-int LX_Col_Det_Get_Maximum_Number_Of_Sliding_Iterations();
-int LX_Col_Det_Did_User_Set_Step_Size();
-int LX_Col_Det_Is_Sliding_Enabled();
-int LX_Col_Det_Is_Backup_Collision_Detection_Enabled();
-void LX_Col_Det_Set_Collision_Distance_Tolerance(float tolerance);
-void LX_Col_Det_Set_Collision_Time_Tolerance(float tolerance);
-void LX_Col_Det_Set_Maximum_Number_Of_Sliding_Iterations(int maximum);
-void LX_Col_Det_Set_Sliding_Tolerance(float tolerance);
-void LX_Col_Det_Set_Step_Size(int user, float step);
+#include "toolkit/runtime/api/lx_collision.h"
 
 // The process-wide collision settings.
 struct LX_Col_Settings {
@@ -33,5 +15,11 @@ struct LX_Col_Settings {
   int user_step_size;
   int sliding;
   int backup;
+  int contact_pass;  // set while the contacts of a finished translation are gathered
 };
 extern LX_Col_Settings Lv_Col_Settings;
+
+// Initialises the subsystem once before its first use.
+void LX_Col_Det_Ensure_Initialized();
+// Unless the client set the step, it becomes the smallest box width.
+void LX_Col_Det_Follow_Minimum_Width();

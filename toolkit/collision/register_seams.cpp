@@ -3,13 +3,15 @@
 // read, through the scene database's seam.
 #include "toolkit/collision/register_seams.h"
 
+#include "toolkit/collision/col_lists.h"
 #include "toolkit/collision/collision_services.h"
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/scene/collision_services.h"
 #include "toolkit/scene/register_seams.h"
 
 namespace {
 
-int apply_collision_setting(const char*, LX_Collision_Setting setting, double value) {
+int apply_collision_setting(const char* caller, LX_Collision_Setting setting, double value) {
   switch (setting) {
     case LX_Collision_Setting::distance_tolerance:
       LX_Col_Det_Set_Collision_Distance_Tolerance(static_cast<float>(value));
@@ -20,7 +22,14 @@ int apply_collision_setting(const char*, LX_Collision_Setting setting, double va
     case LX_Collision_Setting::max_sliding_iterations:
       LX_Col_Det_Set_Maximum_Number_Of_Sliding_Iterations(static_cast<int>(value));
       break;
-    case LX_Collision_Setting::algorithm: Lv_Col_Settings.algorithm = static_cast<int>(value); break;
+    case LX_Collision_Setting::algorithm:
+      // Records keep the bounds of the kind they were built with.
+      if (Col_Records_Exist() && static_cast<int>(value) != Lv_Col_Settings.algorithm) {
+        Lx_Report_Error(LX_RECOVERABLE, "COL_ALGORITHM_IN_USE", caller);
+        return 1;
+      }
+      Lv_Col_Settings.algorithm = static_cast<int>(value);
+      break;
     case LX_Collision_Setting::sliding: LX_Col_Det_Enable_Sliding(value != 0.0); break;
     case LX_Collision_Setting::sliding_tolerance:
       LX_Col_Det_Set_Sliding_Tolerance(static_cast<float>(value));
@@ -58,4 +67,5 @@ void LX_Register_Collision_Seams() {
   Lv_Scene_Collision_Seam.apply_setting = apply_collision_setting;
   Lv_Scene_Collision_Seam.apply_step_size = apply_collision_step;
   Lv_Scene_Collision_Seam.read_settings = read_collision_settings;
+  Lv_Scene_Collision_Seam.forget_instance = Col_Forget_Instance_Node;
 }

@@ -28,3 +28,5 @@
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_render.h"
 #include "toolkit/runtime/api/lx_script.h"
+#include "toolkit/runtime/api/lx_collision.h"
+#include "toolkit/runtime/api/lx_pick.h"

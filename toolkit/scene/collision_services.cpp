@@ -10,6 +10,7 @@ constexpr const char* kCollision = "collision detection";
 
 void no_collision_lists() {}
 void no_list(const char*) {}
+void no_records(Comm_Type*) {}
 int setting_not_in_build(const char* caller, LX_Collision_Setting, double) {
   Lx_Report_Error(LX_RECOVERABLE, "ERR_NOT_IN_BUILD", caller, kCollision);
   return 1;
@@ -31,6 +32,7 @@ extern constexpr LX_Scene_Collision_Seam Lv_Scene_Collision_Seam_Defaults = {
     .destroy_selected_instance_list = no_collision_lists,
     .apply_setting = setting_not_in_build,
     .apply_step_size = step_not_in_build,
+    .forget_instance = no_records,
     .read_settings = read_not_in_build,
 };
 

@@ -8,6 +8,8 @@
 // detection is not available in this build.
 #pragma once
 
+struct Comm_Type;
+
 // The collision settings the options read back.
 struct LX_Collision_Option_Values {
   int algorithm;  // 1 sliding boxes, 2 axis-aligned boxes
@@ -41,6 +43,9 @@ struct LX_Scene_Collision_Seam {
   int (*apply_setting)(const char* caller, LX_Collision_Setting setting, double value);
   // The step size: with user set the step is used, otherwise recomputed.
   int (*apply_step_size)(const char* caller, int user, float step);
+  // Drops whatever collision detection keeps of an instance that leaves
+  // the scene.
+  void (*forget_instance)(Comm_Type* instance);
   // Reads the settings in force; 0, or 1 after a report.
   int (*read_settings)(const char* caller, LX_Collision_Option_Values* values);
 };

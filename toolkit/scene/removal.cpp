@@ -13,6 +13,7 @@
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/child_list.h"
+#include "toolkit/scene/collision_services.h"
 #include "toolkit/scene/geometry_services.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/images_services.h"
@@ -226,6 +227,7 @@ void delete_instance(Comm_Type* node) {
   std::free(rec->axes);
   delete_children_of_obj_inst(node);
   Lv_Scene_Raytrace_Seam.deleted_instance_from_pick_list(node->name);
+  Lv_Scene_Collision_Seam.forget_instance(node);
   free_matrix(&node->matrix);
   std::free(rec->attributes);
   std::free(rec);

@@ -1,0 +1,49 @@
+// Picking's start-up registration: the pick state the scene database
+// creates, resets and keeps up to date as instances go, are renamed or
+// move, and the pick questions of the display traversal.
+#include "toolkit/raytrace/register_seams.h"
+
+#include <cstring>
+
+#include "toolkit/raytrace/pick_state.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/scene/raytrace_services.h"
+#include "toolkit/scene/register_seams.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+LdToken pick_type() { return curr_scene && curr_scene->picking ? curr_scene->picking->info.type : Lt_INSTANCE; }
+
+// Whether a changed or unpicked element names an instance of the path.
+int pick_changed_on_path(Comm_Type** stack, std::int16_t depth) {
+  if (!curr_scene || !curr_scene->picking) return 0;
+  for (LX_Pick_Element* e = curr_scene->picking->info.pick_list; e; e = e->next) {
+    if (!(e->changed || !e->picked) || !e->leaf_name) continue;
+    for (int d = 1; d <= depth; ++d)
+      if (stack[d] && stack[d]->name && std::strcmp(stack[d]->name, e->leaf_name) == 0) return 1;
+  }
+  return 0;
+}
+
+int pick_selected_leaf(const char* name) {
+  if (!curr_scene || !curr_scene->picking || !name) return 0;
+  for (LX_Pick_Element* e = curr_scene->picking->info.pick_list; e; e = e->next)
+    if (e->picked && e->leaf_name && std::strcmp(e->leaf_name, name) == 0) return 1;
+  return 0;
+}
+
+}  // namespace
+
+void LX_Register_Raytrace_Seams() {
+  LX_Register_Scene_Seams();
+  LX_Scene_Raytrace_Seam& seam = Lv_Scene_Raytrace_Seam;
+  seam.init_picking = LX_Init_Picking;
+  seam.reset_picking = LX_Reset_Picking;
+  seam.deleted_instance_from_pick_list = DeletedInstance_From_Pick_List;
+  seam.rename_in_pick_list = LX_Rename_In_Pick_List;
+  seam.update_reattached_pick_state = Update_ReattachedInstance_Pick_State;
+  seam.current_pick_type = pick_type;
+  seam.pick_changed_on_path = pick_changed_on_path;
+  seam.pick_selected_leaf = pick_selected_leaf;
+}
