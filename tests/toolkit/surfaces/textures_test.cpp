@@ -19,8 +19,10 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/textures.h"
 
 namespace texture_test {
@@ -381,6 +383,29 @@ TEST_F(Textures, ColourMapsAreSharedByNameAndCounted) {
                        Lt_CMDEND),
             1);
   EXPECT_EQ(colour_maps(), 1);
+}
+
+// A surface's solarize map is held once by the surface and once by each
+// copy, and given back when either goes.
+TEST_F(Textures, SurfaceCopiesHoldTheirSolarizeMap) {
+  write("mountain.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 255 255\n");
+  ASSERT_EQ(Lx_Surface("s", Lt_CMDEND), 0);
+  Surface_Type* s = lookup_surface("s");
+  ASSERT_NE(s, nullptr);
+  s->solarize_colormap = init_colormap("mountain", nullptr);
+  LdColorMap* map = s->solarize_colormap;
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->references, 1);
+  ASSERT_EQ(LX_Copy_Surface("s", "t"), 0);
+  EXPECT_EQ(lookup_surface("t")->solarize_colormap, map);
+  EXPECT_EQ(map->references, 2);
+  // Copied again over itself: the old reference goes, the new one comes.
+  ASSERT_EQ(LX_Copy_Surface("s", "t"), 0);
+  EXPECT_EQ(map->references, 2);
+  ASSERT_EQ(Lx_Remove(Lt_SURFACE, "t", Lt_CMDEND), 0);
+  EXPECT_EQ(map->references, 1);
+  ASSERT_EQ(Lx_Remove(Lt_SURFACE, "s", Lt_CMDEND), 0);
+  EXPECT_EQ(colour_maps(), 0);
 }
 
 }  // namespace texture_test
