@@ -45,7 +45,8 @@ int LX_Copy_Surface(const char* source, const char* target) {
   clear_surface_substructs(tgt);
   LX_Copy_Surface_Blocks(src, tgt);
   LX_Add_Colormap_Reference(tgt->solarize_colormap);  // the copy holds the map too
-  if (src->channels) LX_Copy_Local_Animation_Channels(src->channels, &tgt->channels, nullptr, nullptr);
+  if (src->channels)
+    LX_Copy_Local_Animation_Channels(src->channels, &tgt->channels, reinterpret_cast<Comm_Type*>(tgt), nullptr);
   LX_Fixup_AnimChannel_ParentPtrs(tgt->channels, tgt);
   copy_surftxtr_nodes(src, tgt);
   if (src->snapshot) Copy_SnapShotImage_Info(src->snapshot, &tgt->snapshot);
