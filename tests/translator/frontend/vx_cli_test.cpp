@@ -116,6 +116,17 @@ TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
                             "available in this build.\n"));
 }
 
+// Standard output to a pipe: progress and information lines each on a line
+// of their own, no carriage returns, no runs of blanks.
+TEST_F(VxProgram, ProgressIntoAPipeIsPlainLines) {
+  Write_File(dir / "in.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  auto r = run({"-o=stl", "-od=out", "in.obj"}, {"LM_SEARCHPATH_OBJECTS=."});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(contains(r.out, "\r")) << r.out;
+  EXPECT_FALSE(contains(r.out, std::string(20, ' '))) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nexported 1 objects")) << r.out;
+}
+
 // An output that is one of the run's inputs (by name, through a link, or a
 // hard link in the output directory) is refused and the input kept as it was.
 TEST_F(VxProgram, AnOutputThatIsAnInputIsRefused) {
