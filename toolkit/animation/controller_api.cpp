@@ -321,11 +321,14 @@ class Controller_Change : public LX_Option_Loop {
       return 0;
     }
     LX_Anim_Move_KeyFrameInTime(c_, key, time, &c_->first_key, replace, &displaced);
-    // A key replaced at the destination has left the list and is freed:
-    // its address is not handed out.
-    if (replace && displaced) {
-      std::free(displaced);
-      displaced = nullptr;
+    // Keys replaced at the destination have left the list and are freed:
+    // their addresses are not handed out.
+    if (replace) {
+      while (displaced) {
+        LX_AnimKeyframe_Node* next = displaced->next;
+        std::free(displaced);
+        displaced = next;
+      }
     }
     std::memcpy(result, &displaced, sizeof displaced);
     return 0;

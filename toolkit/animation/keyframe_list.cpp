@@ -61,12 +61,20 @@ void insert(LX_AnimController_Struct* controller, LX_AnimKeyframe_Node* key, LX_
     }
     if (!found || found->time != key->time) break;
     if (controller && controller->tail_valid && controller->last_key == found) controller->tail_valid = 0;
-    if (displaced) *displaced = found;
-    if (!replace) break;
+    if (!replace) {
+      if (displaced) *displaced = found;
+      break;
+    }
     LX_AnimKeyframe_Node* gone = found;
     found = found->next;
     lx_anim_unlink_keyframe(controller, gone, head);
-    if (free_displaced) std::free(gone);
+    if (free_displaced) {
+      std::free(gone);
+    } else if (displaced) {
+      // Every key that left reaches the caller, the last met first.
+      gone->next = *displaced;
+      *displaced = gone;
+    }
   }
   if (found) {
     link_before(found, key, head);

@@ -13,9 +13,10 @@
 LX_AnimKeyframe_Node* LX_Alloc_AnimKeyframe_Node(LX_AnimController_Struct* controller, std::int32_t time,
                                                  LX_AnimKeyframe_Node** head);
 // Inserts a detached key in time order. With replace set every key at the
-// same time leaves the list (unlinked, not freed); without it the new key
-// goes first among equal times. *displaced receives the key met at that
-// time, or null.
+// same time leaves the list (unlinked, not freed) and *displaced receives
+// them, the last met first, linked through `next`; without it the new key
+// goes first among equal times and *displaced receives the key met at that
+// time. Null when no key had the time.
 void lx_anim_insert_keyframe(LX_AnimController_Struct* controller, LX_AnimKeyframe_Node* key,
                              LX_AnimKeyframe_Node** head, std::int16_t replace,
                              LX_AnimKeyframe_Node** displaced);
@@ -33,6 +34,8 @@ void LX_AnimControllerHasChanged(LX_AnimController_Struct* controller, LdToken n
 // when report is set.
 LX_AnimKeyframe_Node* LX_Anim_Find_Keyframe(LX_AnimController_Struct* controller, LdToken selector,
                                             std::intptr_t value, std::int16_t report);
+// Moves a key to another time; `replace` and *displaced as for
+// lx_anim_insert_keyframe.
 void LX_Anim_Move_KeyFrameInTime(LX_AnimController_Struct* controller, LX_AnimKeyframe_Node* key,
                                  std::int32_t time, LX_AnimKeyframe_Node** head, std::int16_t replace,
                                  LX_AnimKeyframe_Node** displaced);

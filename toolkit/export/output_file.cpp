@@ -12,37 +12,57 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace {
 
-// Temporary names of the open output files, for the signal handler. Each
-// slot owns a heap copy; the handler only reads the pointers and unlinks.
-constexpr int kGuardSlots = 16;
-std::atomic<char*> guarded[kGuardSlots];
+// Temporary names of the open output files, and held-back names, for the
+// signal handler. Each slot owns a heap copy; the handler only reads the
+// pointers and unlinks. Blocks of slots are made as needed and never freed,
+// so the handler never meets a block that goes away.
+constexpr int kGuardBlockSlots = 256;
+constexpr int kGuardBlocks = 256;
+std::atomic<std::atomic<char*>*> guard_blocks[kGuardBlocks];
+
+std::atomic<char*>* guard_block(int b) {
+  std::atomic<char*>* block = guard_blocks[b].load();
+  if (block) return block;
+  auto* fresh = new std::atomic<char*>[kGuardBlockSlots]();
+  if (guard_blocks[b].compare_exchange_strong(block, fresh)) return fresh;
+  delete[] fresh;
+  return block;
+}
 
 int guard_name(const std::string& name) {
   char* copy = new char[name.size() + 1];
   std::memcpy(copy, name.c_str(), name.size() + 1);
-  for (int i = 0; i < kGuardSlots; ++i) {
-    char* expected = nullptr;
-    if (guarded[i].compare_exchange_strong(expected, copy)) return i;
+  for (int b = 0; b < kGuardBlocks; ++b) {
+    std::atomic<char*>* block = guard_block(b);
+    for (int i = 0; i < kGuardBlockSlots; ++i) {
+      char* expected = nullptr;
+      if (block[i].compare_exchange_strong(expected, copy)) return b * kGuardBlockSlots + i;
+    }
   }
-  // More files open at once than slots: this one is removed on failure
-  // and on a user interrupt, just not on a signal.
+  // More files at once than slots: this one is removed on failure and on a
+  // user interrupt, just not on a signal.
   delete[] copy;
   return -1;
 }
 
 void unguard_name(int slot) {
   if (slot < 0) return;
-  delete[] guarded[slot].exchange(nullptr);
+  delete[] guard_blocks[slot / kGuardBlockSlots].load()[slot % kGuardBlockSlots].exchange(nullptr);
 }
 
 constexpr int kGuardedSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_unfinished_outputs(int signal_number) {
-  for (auto& slot : guarded)
-    if (char* name = slot.load()) ::unlink(name);
+  for (auto& b : guard_blocks) {
+    std::atomic<char*>* block = b.load();
+    if (!block) break;
+    for (int i = 0; i < kGuardBlockSlots; ++i)
+      if (char* name = block[i].load()) ::unlink(name);
+  }
   // The handler was installed for one delivery (SA_RESETHAND): the signal
   // raised again now takes its default action once this handler returns.
   ::raise(signal_number);
@@ -67,6 +87,11 @@ bool LX_Output_File::Open(const std::string& path, const char* caller) {
   Discard();
   caller_ = caller ? caller : "LX_Output_File()";
   path_ = path;
+  // Renaming onto an input would lose it: vx -o=wave in.obj.
+  if (LX_Is_Run_Input(path)) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller_, path.c_str());
+    return false;
+  }
   int error = 0;
   // A device or pipe (/dev/stdout, /dev/full) is written as it is: renaming
   // a new file onto it would replace the device.
@@ -160,6 +185,19 @@ void LX_Output_File::Interrupted() {
   Discard();
   if (was_open) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", caller_, path_.c_str());
 }
+
+LX_Output_Name_Guard::LX_Output_Name_Guard(const std::string& path) : slot_(guard_name(path)) {}
+
+LX_Output_Name_Guard& LX_Output_Name_Guard::operator=(LX_Output_Name_Guard&& other) noexcept {
+  if (this != &other) {
+    unguard_name(slot_);
+    slot_ = other.slot_;
+    other.slot_ = -1;
+  }
+  return *this;
+}
+
+LX_Output_Name_Guard::~LX_Output_Name_Guard() { unguard_name(slot_); }
 
 LX_Output_Interrupt_Guard::LX_Output_Interrupt_Guard() {
   struct sigaction action {};

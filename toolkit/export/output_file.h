@@ -58,8 +58,25 @@ class LX_Output_File {
   bool direct_ = false;  // an existing device or pipe, written in place
 };
 
+// Keeps the name of a finished file that is not in place yet (held back
+// until a whole export has succeeded) known to the interrupt guard, so a
+// signal removes it too. The name is forgotten when the object goes.
+class LX_Output_Name_Guard {
+ public:
+  LX_Output_Name_Guard() = default;
+  explicit LX_Output_Name_Guard(const std::string& path);
+  LX_Output_Name_Guard(LX_Output_Name_Guard&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
+  LX_Output_Name_Guard& operator=(LX_Output_Name_Guard&& other) noexcept;
+  LX_Output_Name_Guard(const LX_Output_Name_Guard&) = delete;
+  LX_Output_Name_Guard& operator=(const LX_Output_Name_Guard&) = delete;
+  ~LX_Output_Name_Guard();
+
+ private:
+  int slot_ = -1;
+};
+
 // While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every
-// open output file's temporary file and then end the process as the signal
+// open output file's temporary file (and every guarded held-back name) and then end the process as the signal
 // would have. The previous handlers come back when it goes.
 class LX_Output_Interrupt_Guard {
  public:

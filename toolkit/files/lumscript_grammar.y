@@ -1142,15 +1142,18 @@ texture_option
     | ENABLED '=' on_off                { ls_option_texture(0, $3); }
     | FILTEROVERRIDE '=' DISABLED       { ls_option_texture(1, $3); }
     | FILTEROVERRIDE '=' sampling_method
-                                        { ls_option_texture(1, $3); }
+                                        { ls_option_texture(1, $3); ls_option_texture_ewa_support(); }
     | COMPRESSMIPMAP '=' on_off         { ls_option_texture(2, $3); }
     | PRELOAD '=' on_off                { ls_option_texture(3, $3); }
     | SAVEMIPMAP '=' on_off             { ls_option_texture(4, $3); }
     ;
 sampling_method
-    : POINTSAMPLE | BILINEAR | MIPMAP | EWA
-    | EWA '(' expr ')'                  { $$ = $1; }
-    | EWA '(' expr ',' expr ')'         { $$ = $1; }
+    : POINTSAMPLE                       { $$ = $1; ls_sampling_support(0, 0, 0); }
+    | BILINEAR                          { $$ = $1; ls_sampling_support(0, 0, 0); }
+    | MIPMAP                            { $$ = $1; ls_sampling_support(0, 0, 0); }
+    | EWA                               { $$ = $1; ls_sampling_support(0, 0, 0); }
+    | EWA '(' expr ')'                  { $$ = $1; ls_sampling_support(1, $3, 0); }
+    | EWA '(' expr ',' expr ')'         { $$ = $1; ls_sampling_support(2, $3, $5); }
     ;
 render_level
     : WIREFRAME                         { ls_render_method($1); }

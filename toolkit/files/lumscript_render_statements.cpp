@@ -809,6 +809,26 @@ void ls_option_depthmap(float on) {
   std::snprintf(curr_scene->depth_map_file, sizeof curr_scene->depth_map_file, "%s", path.c_str());
 }
 
+namespace {
+
+// The values of the last sampling method read.
+struct Sampling_Support {
+  int count = 0;
+  float support = 0.0f, parameter = 0.0f;
+} sampling_support;
+
+}  // namespace
+
+void ls_sampling_support(int count, float support, float parameter) { sampling_support = {count, support, parameter}; }
+
+void ls_option_texture_ewa_support() {
+  const Sampling_Support given = sampling_support;
+  sampling_support = {};
+  if (given.count == 0 || curr_scene->texture_filter_override != lx_code::EWA) return;
+  change_ewa_filter(lx_code::EWA, ewa_settings.code, static_cast<std::int16_t>(given.count), given.support,
+                    given.parameter, 0.0f, 0.0f);
+}
+
 void ls_option_ewa_filter(float kernel, float support, bool with_list) {
   // The support counts as the first of the (at most four) filter values.
   const LumscriptParseRegisters& r = Lv_Lumscript_Registers;

@@ -75,6 +75,12 @@ void ls_option_raytrace(int which, float value);
 void ls_option_texture(int which, float value);
 void ls_option_zbuffer_cheap(float on);
 void ls_option_depthmap(float on);  // path register
+// The support values of a sampling method written "ewa(support [,
+// parameter])" (count 1 or 2), or none (count 0) for any other form.
+void ls_sampling_support(int count, float support, float parameter);
+// texture(filteroverride = ewa(...)): the values given, if any, set the EWA
+// filter's support (and parameter) for the current kernel.
+void ls_option_texture_ewa_support();
 // filter(ewa(kernel = support [, list])): the list (float-list register,
 // when given) continues the support with the kernel's parameter, the
 // window code and the window's parameter.

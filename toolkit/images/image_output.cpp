@@ -14,6 +14,7 @@
 #include "toolkit/images/writers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace {
 
@@ -112,6 +113,10 @@ LX_Image_Temp_File::~LX_Image_Temp_File() { Discard(); }
 bool LX_Image_Temp_File::Create(const std::string& target, const char* caller, bool open_stream) {
   caller_ = caller;
   target_ = target;
+  if (LX_Is_Run_Input(target)) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller, target.c_str());
+    return false;
+  }
   const std::filesystem::path path(target);
   const std::string directory = path.has_parent_path() ? path.parent_path().string() : ".";
   std::string pattern = directory + "/." + path.filename().string() + ".XXXXXX";

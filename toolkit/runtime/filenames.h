@@ -10,6 +10,11 @@
 
 FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,
                           std::string* found_path);
+// LX_Search_Open_File, then, for reading, the same search again taking in
+// each folder the one file whose name differs only in case ("TEST.PNG"
+// named beside test.png); *found_path is the file's real name.
+FILE* LX_Search_Open_File_Any_Case(const char* name, const char* mode, int confirm, const char* variable,
+                                   std::string* found_path);
 FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confirm, int* declined,
                                    const char* variable, std::string* found_path);
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +27,41 @@ constexpr std::size_t kMaxMacroName = 50;
 
 bool is_write_mode(const char* mode) {
   return mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'));
+}
+
+// Set during the second pass of LX_Search_Open_File_Any_Case.
+bool fold_case = false;
+
+bool same_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
+    if (std::tolower(x) != std::tolower(y)) return false;
+  }
+  return true;
+}
+
+// The one regular file in path's folder whose name differs from path's only
+// in case (a name written on a system that ignores case); empty when there
+// is none, or more than one.
+std::string unique_case_match(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
+  if (name.empty()) return {};
+  std::error_code ec;
+  std::string match;
+  int matches = 0;
+  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string entry = it->path().filename().string();
+    if (!same_ignoring_case(entry, name)) continue;
+    std::error_code type_error;
+    if (!it->is_regular_file(type_error)) continue;
+    ++matches;
+    match = folder + entry;
+  }
+  return matches == 1 ? match : std::string();
 }
 
 // Calls f(entry) for every non-empty entry of list split at any of seps;
@@ -182,7 +218,13 @@ FILE* LX_Open_File(const char* name, const char* mode, const char* directory, in
   }
   // fopen succeeds on a directory for reading; a directory is never the file sought.
   if (!is_write_mode(mode) && is_directory(built)) return nullptr;
-  return REMOTE_FOPEN(built.c_str(), mode);
+  FILE* stream = REMOTE_FOPEN(built.c_str(), mode);
+  if (stream || !fold_case || is_write_mode(mode) || Lv_Remote_Services_Handler) return stream;
+  const std::string match = unique_case_match(built);
+  if (match.empty()) return nullptr;
+  stream = REMOTE_FOPEN(match.c_str(), mode);
+  if (stream && path) *path = match;
+  return stream;
 }
 
 FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confirm, int* declined,
@@ -231,6 +273,17 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
     if (stream || declined) return stream;
   }
   return nullptr;
+}
+
+FILE* LX_Search_Open_File_Any_Case(const char* name, const char* mode, int confirm, const char* variable,
+                                   std::string* found_path) {
+  FILE* stream = LX_Search_Open_File(name, mode, confirm, variable, found_path);
+  if (stream || is_write_mode(mode)) return stream;
+  struct Fold {
+    Fold() { fold_case = true; }
+    ~Fold() { fold_case = false; }
+  } fold;
+  return LX_Search_Open_File(name, mode, confirm, variable, found_path);
 }
 
 FILE* Lx_Search_And_Open_File(const char* name, const char* mode, int confirm, const char* variable,

@@ -207,8 +207,7 @@ int Lx_Remove(LdToken kind_word, const char* name, ...) {
       kind != Lt_SURFACE && kind != Lt_TEXTURE && kind != Lt_OUTPUTDRIVER)
     return bad_token(caller, kind);
   if (!names_ok(caller, name)) return 1;
-  do_remove(static_cast<std::int16_t>(LX_TranslateFromToken(kind)), name);
-  return 0;
+  return do_remove(static_cast<std::int16_t>(LX_TranslateFromToken(kind)), name);
 }
 
 int Lx_Rename(LdToken kind_word, const char* old_name, const char* new_name, ...) {
@@ -326,6 +325,7 @@ int Lx_Detach(LdToken kind_word, const char* name, ...) {
     Comm_Type* camera = find_camera(name);
     if (!camera) return 1;
     LX_Camera_Of(camera)->attached = 0;
+    LX_Camera_Of(camera)->attached_instance = nullptr;
     return 0;
   }
   if (kind == Lt_LIGHT) return detach_light(name);

@@ -238,43 +238,58 @@ void delete_instance(Comm_Type* node) {
   std::free(name);
 }
 
-void do_remove(std::int16_t kind, const char* name) {
+int do_remove(std::int16_t kind, const char* name) {
   static const char* const caller = "do_remove()";
   switch (kind) {
     case LX_CODE_OBJECT:
-      if (Comm_Type* n = find_object(name)) delete_object(n);
-      return;
+      if (Comm_Type* n = find_object(name)) {
+        delete_object(n);
+        return 0;
+      }
+      return 1;
     case LX_CODE_INSTANCE:
       if (name && std::strcmp(name, LX_WORLD_NAME) == 0) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_RM_WLD_INST", caller, name);
-        return;
+        return 1;
       }
-      if (Comm_Type* n = find_instance(name)) delete_instance(n);
-      return;
+      if (Comm_Type* n = find_instance(name)) {
+        delete_instance(n);
+        return 0;
+      }
+      return 1;
     case LX_CODE_GROUP:
-      if (Comm_Type* n = find_group(name)) delete_group(n);
-      return;
+      if (Comm_Type* n = find_group(name)) {
+        delete_group(n);
+        return 0;
+      }
+      return 1;
     case LX_CODE_LIGHT:
-      if (Comm_Type* n = find_light(name)) delete_light(n);
-      return;
+      if (Comm_Type* n = find_light(name)) {
+        delete_light(n);
+        return 0;
+      }
+      return 1;
     case LX_CODE_TEXTURE:
       if (name && std::strcmp(name, LX_DEFAULT_NAME) == 0) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_RM_DEF_TEXTURE", caller, name);
-        return;
+        return 1;
       }
-      if (Comm_Type* n = find_texture(name)) Lv_Scene_Surfaces_Seam.delete_texture_node(n);
-      return;
+      if (Comm_Type* n = find_texture(name)) {
+        Lv_Scene_Surfaces_Seam.delete_texture_node(n);
+        return 0;
+      }
+      return 1;
     case LX_CODE_SURFACE:
-      if (Surface_Type* s = find_surface_ptr(name)) Lv_Scene_Surfaces_Seam.delete_surface(s);
-      return;
+      if (Surface_Type* s = find_surface_ptr(name)) return Lv_Scene_Surfaces_Seam.delete_surface(s) == 0 ? 0 : 1;
+      return 1;
     case LX_CODE_CAMERA:
-      delete_camera(name);
-      return;
+      return delete_camera(name) == 0 ? 0 : 1;
     case LX_CODE_OUTPUTDRIVER:
       LX_Delete_OutputDriver(name);
-      return;
+      return 0;
     default:
       Lx_Report_Error(LX_FATAL, "FATAL_DEF_REACHED", caller);
+      return 1;
   }
 }
 

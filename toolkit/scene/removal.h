@@ -7,7 +7,9 @@
 struct Comm_Type;
 struct LX_Prim_Node;
 
-void do_remove(std::int16_t kind, const char* name);
+// Removes the named node of the kind (an LX_CODE_ value): 0, or 1 when it
+// was refused or not found (after a report).
+int do_remove(std::int16_t kind, const char* name);
 void delete_object(Comm_Type* node);
 void delete_instance(Comm_Type* node);
 void delete_group(Comm_Type* node);

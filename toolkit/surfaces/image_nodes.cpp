@@ -4,17 +4,42 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/mipmaps.h"
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/scene/texture_image_info.h"
+
+namespace {
+
+// The name as given, or, when only a file whose name differs in case exists
+// (a name written on a system that ignores case), the name with that
+// file's own spelling, so that loaders and exporters name the real file.
+std::string existing_spelling(const char* file_name) {
+  std::string found;
+  FILE* f = LX_Search_Open_File_Any_Case(file_name, "rb", 0, "LM_SEARCHPATH_TEXTURES", &found);
+  if (!f) return file_name;
+  REMOTE_FCLOSE(f);
+  const std::string_view given(file_name);
+  const std::size_t cut = given.find_last_of("/\\");
+  const std::string_view base = cut == std::string_view::npos ? given : given.substr(cut + 1);
+  const std::size_t slash = found.rfind('/');
+  const std::string_view real = slash == std::string::npos ? std::string_view(found) : std::string_view(found).substr(slash + 1);
+  if (real == base || real.size() != base.size()) return file_name;
+  return std::string(given.substr(0, given.size() - base.size())) + std::string(real);
+}
+
+}  // namespace
 
 LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
   if (!file_name || !*file_name) {
@@ -23,7 +48,7 @@ LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, Ld
   }
   auto* n = static_cast<LX_Image_Node*>(LX_Alloc_Mem("add_image_node()", 1, 0, sizeof(LX_Image_Node)));
   init_image_node_to_default(n);
-  LX_Repoint_String(&n->file_name, file_name);
+  LX_Repoint_String(&n->file_name, existing_spelling(file_name).c_str());
   n->image_type = image_type;
   n->alpha_source = alpha_source;
   n->reference_count = 1;

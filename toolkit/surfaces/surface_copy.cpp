@@ -6,6 +6,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -43,7 +44,9 @@ int LX_Copy_Surface(const char* source, const char* target) {
   }
   clear_surface_substructs(tgt);
   LX_Copy_Surface_Blocks(src, tgt);
-  if (src->channels) LX_Copy_Local_Animation_Channels(src->channels, &tgt->channels, nullptr, nullptr);
+  LX_Add_Colormap_Reference(tgt->solarize_colormap);  // the copy holds the map too
+  if (src->channels)
+    LX_Copy_Local_Animation_Channels(src->channels, &tgt->channels, reinterpret_cast<Comm_Type*>(tgt), nullptr);
   LX_Fixup_AnimChannel_ParentPtrs(tgt->channels, tgt);
   copy_surftxtr_nodes(src, tgt);
   if (src->snapshot) Copy_SnapShotImage_Info(src->snapshot, &tgt->snapshot);

@@ -17,6 +17,7 @@
 #include "toolkit/scene/notify.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/snapshot.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -107,6 +108,8 @@ void add_default_surface() {
 }
 
 void free_surface_structs(Surface_Type* s, int free_record) {
+  LX_Release_Colormap(s->solarize_colormap);
+  s->solarize_colormap = nullptr;
   LX_Free_Surface_Blocks(s);
   if (s->snapshot) Free_SnapShotImage_Info(&s->snapshot);
   LX_Free_Surface_Layers(s);
@@ -168,6 +171,7 @@ void remove_surfaces() {
   if (!curr_scene) return;
   for (Surface_Type* s = curr_scene->surfaces; s;) {
     Surface_Type* next = s->next;
+    s->solarize_colormap = nullptr;  // the scene's colour maps went first
     free_surface_structs(s, 1);
     s = next;
   }

@@ -17,8 +17,9 @@ void clear_surface_substructs(Surface_Type* record);
 Surface_Type* alloc_surface(const char* name, const Surface_Type* templ);
 // Creates "default" (head of the list) and the inherited-surface marker.
 void add_default_surface();
-// Releases the sub-blocks, layers, snapshot, name and channels; with
-// free_record the record too (and the scene's count goes down).
+// Releases the solarize colour map, sub-blocks, layers, snapshot, name and
+// channels; with free_record the record too (and the scene's count goes
+// down).
 void free_surface_structs(Surface_Type* record, int free_record);
 // Loads a record's data into the named surface, which takes over its blocks.
 void replace_surface_data(const char* name, Surface_Type* record);

@@ -1,5 +1,6 @@
-// The front end's handlers: information messages share one console line;
-// every other report goes to the error stream and to "errors.log".
+// The front end's handlers: information messages share one console line
+// (console_line.h); every other report goes to the error stream and to
+// "errors.log".
 #include "translator/frontend/front_end_handlers.h"
 
 #include <unistd.h>
@@ -7,9 +8,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "toolkit/runtime/remote_io.h"
+#include "translator/frontend/console_line.h"
 #include "translator/frontend/frontend_globals.h"
 
 int error_print_mode = 2;
@@ -19,8 +22,6 @@ namespace {
 
 const char kLogName[] = "errors.log";
 int last_message_type = -1;
-
-void erase_console_line() { std::printf("\r%78s\r", ""); }
 
 bool log_only(const char* label) {
   return std::strcmp(label, "ERR_RM_OBJ_GRP") == 0 || std::strcmp(label, "ERR_RM_OBJ_INST") == 0 ||
@@ -34,10 +35,10 @@ void show_information(const char* text) {
   if (!line.empty() && line[0] == ' ') line.erase(0, 1);
   std::fflush(stdout);
   std::fflush(stderr);
-  if (last_message_type == 1)
-    erase_console_line();
-  else
+  if (last_message_type != 1) {
+    Console_Line_End();
     std::fputs("\n", stdout);
+  }
   Print_Info_Line(line.c_str());
   std::fflush(stdout);
 }
@@ -68,7 +69,7 @@ void Print_Info_Line(const char* text) {
   std::string_view t(text);
   if (!t.empty() && t[0] == ' ') t.remove_prefix(1);
   if (t.empty() || t[0] != '"') {
-    std::printf("%.*s\r", static_cast<int>(t.size()), t.data());
+    Console_Line_Show(t);
     return;
   }
   static constexpr struct {
@@ -90,7 +91,7 @@ void Print_Info_Line(const char* text) {
   std::string name = "\"" + std::string(t.substr(0, end)) + "\". ";
   t.remove_prefix(end);
   if (!t.empty() && t[0] == '"') t.remove_prefix(1);
-  std::printf("%s%s%.*s\r", prefix, name.c_str(), static_cast<int>(t.size()), t.data());
+  Console_Line_Show(prefix + name + std::string(t));
 }
 
 void Example_Error_Handler(LdErrorReport* report) {
@@ -99,7 +100,7 @@ void Example_Error_Handler(LdErrorReport* report) {
     last_message_type = 1;
     return;
   }
-  if (last_message_type == 1) std::fputs("\n", stdout);
+  Console_Line_End();
   last_message_type = report->type;
   const char* label = report->label ? report->label : "";
   if (report->type == LX_FATAL && std::strcmp(label, "FATAL_USER_ABORT") == 0) {

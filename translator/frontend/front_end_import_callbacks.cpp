@@ -3,6 +3,7 @@
 // import is ever asked to stop.
 #include <cstdio>
 
+#include "translator/frontend/console_line.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
 #include "translator/frontend/frontend_globals.h"
@@ -20,14 +21,14 @@ void Import_Progress_Text_Callback(const char* text) {
   if (quiet) return;
   std::fflush(stdout);
   std::fflush(stderr);
-  std::printf("\r%78s\r", "");
-  std::printf("%s\r", text);
+  Console_Line_Show(text ? text : "");
   std::fflush(stdout);
 }
 
 void Import_Message_Text_Callback(const char* text) {
   if (quiet) return;
   std::fflush(stdout);
+  Console_Line_Clear();  // a message written over a longer line would leave its tail
   std::fputs(text, stdout);
   std::fflush(stdout);
 }

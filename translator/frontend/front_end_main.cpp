@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/argument_expansion.h"
 #include "translator/frontend/export_converters.h"
@@ -80,6 +81,7 @@ struct File_Loop {
       return false;
     }
     REMOTE_FCLOSE(file);
+    LX_Note_Run_Input(found);
     int result = converters.run_script(found.c_str());
     if (result < 0) return false;
     if (result & LX_SCRIPT_QUIT) {
@@ -109,6 +111,7 @@ struct File_Loop {
       return false;
     }
     REMOTE_FCLOSE(file);
+    LX_Note_Run_Input(found);
     std::string name = found;
     std::size_t slash = found.rfind('/');
     // Without a known home directory the process could not come back, so
@@ -161,6 +164,7 @@ struct File_Loop {
     if (format == FORMAT_LM_BDF) {
       check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
       if (!quiet) std::printf("Loading from BDF scene file '%s'\n", path.c_str());
+      LX_Note_Run_Input(path);
       if (converters.load_bdf(path.c_str()) != 0)
         stop(1, LX_Format("Could not open file '%s' for reading.\n", path.c_str()));
       if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", path.c_str());
@@ -186,6 +190,7 @@ struct File_Loop {
 
 int run(std::span<const char* const> arguments, const Front_End_Converters& converters) {
   Set_Front_End_Defaults();
+  LX_Forget_Run_Inputs();
   setenv_list.clear();
   const char* program = arguments.empty() ? "vx" : arguments[0];
   set_start_directories(program);

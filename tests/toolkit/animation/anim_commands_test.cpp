@@ -376,6 +376,19 @@ TEST_F(ControllerCommands, MovesReplaceOrKeepTheKeyMet) {
   EXPECT_EQ(lx_anim_count_keyframes(c->first_key), 2);
   EXPECT_EQ(lx_anim_last_keyframe(c->first_key)->time, 200);
   EXPECT_EQ(keys(), "");
+  // Two keys at one time, both replaced by one move (and both freed: the
+  // leak checker of the test build sees any that is not).
+  LdInt at = 100, later = 300;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &at, Lt_MOVE, Lt_OFF, &again,
+                              &met, Lt_CMDEND),
+            0);
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &later, Lt_ADD, Lt_CMDEND), 0);
+  ASSERT_EQ(lx_anim_count_keyframes(c->first_key), 3);
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, node, Lt_KEYFRAME, &key, Lt_TIME, &later, Lt_MOVE, Lt_ON, &again,
+                              &met, Lt_CMDEND),
+            0);
+  EXPECT_EQ(met, nullptr);
+  EXPECT_EQ(lx_anim_count_keyframes(c->first_key), 1);
 }
 
 TEST_F(ControllerCommands, SplineDefaultsAreAnsweredAsSmooth) {

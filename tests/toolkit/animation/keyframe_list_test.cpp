@@ -81,8 +81,12 @@ TEST_F(KeyframeLists, EqualTimesAreReplacedOrKeptAsAsked) {
   EXPECT_EQ(times(c->first_key), (std::vector<int>{0, 100, 200}));
   EXPECT_EQ(c->last_key, only);
   EXPECT_EQ(c->tail_valid, 1);
+  // Both keys that had the time reach the caller, the last met first.
+  ASSERT_NE(displaced, nullptr);
   EXPECT_EQ(displaced->previous, nullptr);
-  EXPECT_EQ(displaced->next, nullptr);
+  EXPECT_EQ(displaced->value[0], 3.0f);
+  ASSERT_EQ(displaced->next, extra);
+  EXPECT_EQ(extra->next, nullptr);
   std::free(extra);
   std::free(displaced);
   LX_Delete_AnimController_Node(node);

@@ -616,6 +616,12 @@ TEST_F(Statements, EwaFilterAndSolarize) {
       // A window on a kernel that takes none is refused; the kernel stays.
       {"option(filter(ewa(tent = 2, (0, 3))));", "ERR_FILT_FIR_WIN", 466, 2, 0, 0},
       {"option(filter(ewa(cubic = -1)));", "ERR_FILT_SUP_POS", 468, 4, 0, 0},
+      // The texture filter override's support values reach the filter of
+      // the kernel in use.
+      {"option(texture(filteroverride = ewa(3)));", "", 469, 3, 0, 0},
+      {"option(texture(filteroverride = ewa(5, 0.5)));", "", 469, 5, 0.5f, 0},
+      {"option(texture(filteroverride = ewa));", "", 469, 4, 0, 0},
+      {"option(texture(filteroverride = ewa(-2)));", "ERR_FILT_SUP_POS", 469, 4, 0, 0},
   };
   for (const Case& c : cases) {
     run("option(filter(ewa(catrom = 4)));");

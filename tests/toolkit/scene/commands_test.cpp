@@ -160,6 +160,7 @@ TEST_F(Commands, AttachAndDetachCamerasLightsAndInstances) {
   EXPECT_EQ(cam->attached_instance, curr_scene->world);
   EXPECT_EQ(Lx_Detach(Lt_CAMERA, "default", Lt_CMDEND), 0);
   EXPECT_EQ(cam->attached, 0);
+  EXPECT_EQ(cam->attached_instance, nullptr) << "a detached camera keeps no instance";
 
   make_object("geo");
   make_instance("g", "geo");

@@ -115,7 +115,7 @@ TEST_F(Removal, BuiltInNodesStay) {
   };
   for (const Case& c : cases) {
     reports().clear();
-    Lx_Remove(c.kind, c.name, Lt_CMDEND);
+    EXPECT_EQ(Lx_Remove(c.kind, c.name, Lt_CMDEND), 1) << c.name << ": a refusal is not a success";
     EXPECT_EQ(count(c.key), 1) << c.name << ": " << keys();
   }
   reports().clear();
@@ -131,8 +131,8 @@ TEST_F(Removal, LightsAndCamerasGoWithTheirNotices) {
   make_instance("i");
   change_disabled_light(find_instance("i"), "amb2", LX_CODE_DIFFUSE, 0);
   curr_scene->active_camera = find_camera("cam2");
-  Lx_Remove(Lt_LIGHT, "amb2", Lt_CMDEND);
-  Lx_Remove(Lt_CAMERA, "cam2", Lt_CMDEND);
+  EXPECT_EQ(Lx_Remove(Lt_LIGHT, "amb2", Lt_CMDEND), 0);
+  EXPECT_EQ(Lx_Remove(Lt_CAMERA, "cam2", Lt_CMDEND), 0);
   EXPECT_EQ(notices(), (std::vector<std::string>{"light:amb2", "camera:cam2"}));
   EXPECT_EQ(LX_Instance_Of(find_instance("i"))->attributes->light_overrides, nullptr);
   EXPECT_STREQ(curr_scene->active_camera->name, "default");

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "tests/toolkit/surfaces/surfaces_test_support.h"
+#include "toolkit/animation/anim_records.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -133,6 +134,29 @@ TEST_F(SurfaceList, CopiesKeepTheTargetsUsersAndPlace) {
   ASSERT_EQ(set("src", {Lt_CHROME, Lt_REFLECTCOEFF, &other, END}), 0);
   EXPECT_EQ(lookup_surface("fresh")->chrome->reflect_coeff, 1.0f);
   EXPECT_EQ(keys(), "");
+}
+
+// The channels of a copy, new or over an existing surface, belong to the
+// copy.
+TEST_F(SurfaceList, CopiedChannelsBelongToTheCopy) {
+  ASSERT_EQ(set("src", {END}), 0);
+  Surface_Type* src = lookup_surface("src");
+  Comm_Type* channel = LX_Alloc_AnimChannel_Node("src_colour", &src->channels);
+  ASSERT_NE(channel, nullptr);
+  LX_Channel_Of(channel)->type = Lt_COLOR;
+  LX_Channel_Of(channel)->parent = src;
+  LX_Channel_Of(channel)->parent_kind = Lt_SURFACE;
+  ASSERT_EQ(set("old", {END}), 0);
+  for (const char* target : {"new", "old"}) {
+    SCOPED_TRACE(target);
+    ASSERT_EQ(LX_Copy_Surface("src", target), 0);
+    Surface_Type* copy = lookup_surface(target);
+    ASSERT_NE(copy->channels, nullptr);
+    for (Comm_Type* n = copy->channels; n; n = LX_Channel_Of(n)->next) {
+      EXPECT_NE(n, channel);
+      EXPECT_EQ(LX_Channel_Of(n)->parent, copy) << n->name;
+    }
+  }
 }
 
 TEST_F(SurfaceList, CopyOntoDefaultReplacesItsData) {

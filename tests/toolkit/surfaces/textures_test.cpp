@@ -16,11 +16,14 @@
 #include "tests/toolkit/surfaces/surfaces_test_support.h"
 #include "toolkit/runtime/api/lx_texture.h"
 #include "toolkit/runtime/arg_list.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/textures.h"
 
 namespace texture_test {
@@ -381,6 +384,60 @@ TEST_F(Textures, ColourMapsAreSharedByNameAndCounted) {
                        Lt_CMDEND),
             1);
   EXPECT_EQ(colour_maps(), 1);
+}
+
+// A map named on a system that ignores case ("RGB.TIF" beside rgb.tif) is
+// the file that exists, under its own spelling; two files that differ only
+// in case leave the name as it was given.
+TEST_F(Textures, MapNamesTakeTheSpellingOfTheFileThatExists) {
+  Lx_Set_Environment("LM_SEARCHPATH_TEXTURES", dir_.c_str());
+  fs::copy_file(image_reference::fixture("rgb.tif"), dir_ / "rgb.tif");
+  write("Two.tif", "x");
+  write("two.TIF", "x");
+  const struct {
+    const char* given;
+    const char* named;
+  } cases[] = {
+      {"RGB.TIF", "rgb.tif"}, {"rgb.tif", "rgb.tif"}, {"TWO.TIF", "TWO.TIF"}, {"gone.tif", "gone.tif"},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    const std::string texture = "t" + std::to_string(n++);
+    ASSERT_NE(image_texture(texture.c_str(), c.given), nullptr) << c.given;
+    LdToken kind = nullptr, type = nullptr;
+    const char* file = nullptr;
+    ASSERT_EQ(Lx_Inquire_Texture(texture.c_str(), &kind, Lt_TEXTUREIMAGE, &type, &file, Lt_CMDEND), 0);
+    EXPECT_STREQ(file, c.named) << c.given;
+  }
+  std::string found;
+  FILE* f = LX_Search_Open_File_Any_Case("RGB.TIF", "rb", 0, "LM_SEARCHPATH_TEXTURES", &found);
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  EXPECT_EQ(fs::path(found).filename(), "rgb.tif");
+  EXPECT_EQ(LX_Search_Open_File_Any_Case("TWO.TIF", "rb", 0, "LM_SEARCHPATH_TEXTURES", &found), nullptr);
+}
+
+// A surface's solarize map is held once by the surface and once by each
+// copy, and given back when either goes.
+TEST_F(Textures, SurfaceCopiesHoldTheirSolarizeMap) {
+  write("mountain.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 255 255\n");
+  ASSERT_EQ(Lx_Surface("s", Lt_CMDEND), 0);
+  Surface_Type* s = lookup_surface("s");
+  ASSERT_NE(s, nullptr);
+  s->solarize_colormap = init_colormap("mountain", nullptr);
+  LdColorMap* map = s->solarize_colormap;
+  ASSERT_NE(map, nullptr);
+  EXPECT_EQ(map->references, 1);
+  ASSERT_EQ(LX_Copy_Surface("s", "t"), 0);
+  EXPECT_EQ(lookup_surface("t")->solarize_colormap, map);
+  EXPECT_EQ(map->references, 2);
+  // Copied again over itself: the old reference goes, the new one comes.
+  ASSERT_EQ(LX_Copy_Surface("s", "t"), 0);
+  EXPECT_EQ(map->references, 2);
+  ASSERT_EQ(Lx_Remove(Lt_SURFACE, "t", Lt_CMDEND), 0);
+  EXPECT_EQ(map->references, 1);
+  ASSERT_EQ(Lx_Remove(Lt_SURFACE, "s", Lt_CMDEND), 0);
+  EXPECT_EQ(colour_maps(), 0);
 }
 
 }  // namespace texture_test

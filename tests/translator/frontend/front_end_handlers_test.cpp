@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "frontend_test_support.h"
+#include "translator/frontend/console_line.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
 
@@ -20,10 +21,12 @@ class ErrorHandler : public ::testing::Test {
     front_end_error_log = (dir / "errors.log").string();
     error_print_mode = 2;
     quiet = 0;
+    Set_Console_Line_Terminal(1);
   }
   void TearDown() override {
     front_end_error_log = saved_log;
     quiet = 0;
+    Set_Console_Line_Terminal(-1);
   }
   void report(int type, const char* label, const char* text) {
     LdErrorReport r{type, label, text};
@@ -69,18 +72,56 @@ TEST_F(ErrorHandler, InformationSharesOneConsoleLine) {
   report(LX_WARNING, "ERR_X", "warned\n");
   std::string out = testing::internal::GetCapturedStdout();
   testing::internal::GetCapturedStderr();
-  EXPECT_EQ(out, "\nfirst step\r\r" + std::string(78, ' ') + "\rsecond step\r\n");
+  EXPECT_EQ(out, "\nfirst step\r\r" + std::string(10, ' ') + "\rsecond step\r\n");
   quiet = 1;
   testing::internal::CaptureStdout();
   report(LX_INFO, "INFO_A", "hidden\n");
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
 }
 
+// On a terminal a line is blanked as far as it reached, however long; an
+// importer's message starts on a blank line and the progress line after a
+// fatal report is ended first.
+TEST_F(ErrorHandler, TheTerminalLineIsBlankedAsFarAsItReached) {
+  const std::string long_line(120, 'x');
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  Import_Progress_Text_Callback(long_line.c_str());
+  Import_Progress_Text_Callback("short");
+  Import_Message_Text_Callback("Program aborted.\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, long_line + "\r\r" + std::string(120, ' ') + "\rshort\r\r" + std::string(5, ' ') +
+                     "\rProgram aborted.\n");
+}
+
+// Into a log file or a pipe: each message once, on its own line, with no
+// carriage return and no blanks.
+TEST_F(ErrorHandler, WithoutATerminalEachMessageIsALineOfItsOwn) {
+  Set_Console_Line_Terminal(0);
+  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
+  report(LX_WARNING, "ERR_X", "before\n");
+  report(LX_INFO, "INFO_A", "Lx_Thing(): first step\n");
+  Import_Progress_Text_Callback("Reading data");
+  Import_Progress_Text_Callback("Reading data");
+  Import_Progress_Text_Callback("Counting");
+  report(LX_INFO, "INFO_A", "Lx_Thing(): second step\n");
+  report(LX_WARNING, "ERR_X", "warned\n");
+  Import_Message_Text_Callback("a message\n");
+  std::string out = testing::internal::GetCapturedStdout();
+  testing::internal::GetCapturedStderr();
+  EXPECT_EQ(out, "\nfirst step\nReading data\nCounting\nsecond step\na message\n");
+}
+
 TEST(PrintInfoLine, NamesAQuotedKindWord) {
+  Set_Console_Line_Terminal(1);
   testing::internal::CaptureStdout();
   Print_Info_Line(" plain text");
   Print_Info_Line("\"box\" was created");
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "plain text\r\"box\".  was created\r");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "plain text\r\r" + std::string(10, ' ') + "\r\"box\".  was created\r");
+  Set_Console_Line_Terminal(-1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "frontend_test_support.h"
+#include "translator/frontend/console_line.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
 #include "translator/frontend/frontend_globals.h"
@@ -77,6 +78,7 @@ class ImportCallbacks : public vx_test_support::Toolkit_Test {
 };
 
 TEST_F(ImportCallbacks, ProgressSharesALineAndMessagesPassUnchanged) {
+  Set_Console_Line_Terminal(1);
   testing::internal::CaptureStdout();
   Import_IO_Initialize("a.obj", nullptr);  // no importer callback: said so
   Import_IO_Display_Info_Text("Reading OBJ");
@@ -86,9 +88,12 @@ TEST_F(ImportCallbacks, ProgressSharesALineAndMessagesPassUnchanged) {
   quiet = 1;
   Import_IO_Display_Info_Text("hidden");
   Import_IO_printf("hidden\n");
+  // The message starts on a blanked line: "Reading OBJ" leaves no "OBJ"
+  // behind "50% read".
   EXPECT_EQ(testing::internal::GetCapturedStdout(),
-            "The Import I/O library requires a valid error handler to be installed!\n\r" + std::string(78, ' ') +
-                "\rReading OBJ\r50% read\n");
+            "The Import I/O library requires a valid error handler to be installed!\nReading OBJ\r\r" +
+                std::string(11, ' ') + "\r50% read\n");
+  Set_Console_Line_Terminal(-1);
 }
 
 TEST_F(ImportCallbacks, ReportsDuringAnImportGetTheirCategoriesAndTheLog) {

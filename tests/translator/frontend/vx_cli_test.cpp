@@ -3,6 +3,8 @@
 // the exit status.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "frontend_test_support.h"
 
 using vx_test_support::Read_File;
@@ -113,6 +115,56 @@ TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
   EXPECT_FALSE(contains(log, "stale line"));
   EXPECT_TRUE(contains(log, "[RECOVERABLE ERROR]:\n--> SetupAndCallImportConverter(): the iges40 importer is not "
                             "available in this build.\n"));
+}
+
+// Standard output to a pipe: progress and information lines each on a line
+// of their own, no carriage returns, no runs of blanks.
+TEST_F(VxProgram, ProgressIntoAPipeIsPlainLines) {
+  Write_File(dir / "in.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  auto r = run({"-o=stl", "-od=out", "in.obj"}, {"LM_SEARCHPATH_OBJECTS=."});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_FALSE(contains(r.out, "\r")) << r.out;
+  EXPECT_FALSE(contains(r.out, std::string(20, ' '))) << r.out;
+  EXPECT_TRUE(contains(r.out, "\nexported 1 objects")) << r.out;
+}
+
+// An output that is one of the run's inputs (by name, through a link, or a
+// hard link in the output directory) is refused and the input kept as it was.
+TEST_F(VxProgram, AnOutputThatIsAnInputIsRefused) {
+  const std::string obj = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+  const std::string stl = "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\n"
+                          "endloop\nendfacet\nendsolid s\n";
+  struct Case {
+    const char* what;
+    std::string input, content;
+    std::vector<std::string> arguments;
+    const char* link;  // the output's name in "out", linked to the input
+    bool hard;
+  } cases[] = {
+      {"same name", "in.obj", obj, {"-o=wave", "in.obj"}, nullptr, false},
+      {"same name, STL", "part.stl", stl, {"-o=stl", "part.stl"}, nullptr, false},
+      {"a symbolic link", "in.obj", obj, {"-o=wave", "-od=out", "in.obj"}, "in.obj", false},
+      {"a hard link", "in.obj", obj, {"-o=wave", "-od=out", "in.obj"}, "in.obj", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::filesystem::remove_all(dir / "out");
+    std::filesystem::remove(dir / c.input);
+    Write_File(dir / c.input, c.content);
+    if (c.link) {
+      std::filesystem::create_directories(dir / "out");
+      if (c.hard)
+        std::filesystem::create_hard_link(dir / c.input, dir / "out" / c.link);
+      else
+        std::filesystem::create_symlink("../" + c.input, dir / "out" / c.link);
+    }
+    auto r = run(c.arguments, {"LM_SEARCHPATH_OBJECTS=."});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "is one of the input files of this run; it was not written over.")) << r.err;
+    EXPECT_EQ(Read_File(dir / c.input), c.content);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path))
+      EXPECT_FALSE(contains(entry.path().filename().string(), "vxtmp")) << entry.path();
+  }
 }
 
 }  // namespace

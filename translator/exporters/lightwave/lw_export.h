@@ -88,10 +88,11 @@ struct LW_Scene_Item {
 };
 
 // A file written under a held-back name and put in place only when the
-// whole export succeeded.
+// whole export succeeded; a signal before then removes it.
 struct LW_Held_File {
   std::string target;
   std::string held;
+  LX_Output_Name_Guard guard;
 };
 
 struct LW_State {

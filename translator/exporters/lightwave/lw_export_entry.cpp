@@ -19,6 +19,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -359,6 +360,12 @@ std::string LX_LW_Output_Path(const std::string& name, const char* extension) {
 }
 
 bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char* caller) {
+  // The held file is renamed onto the target at the end: an input there
+  // would be lost.
+  if (LX_Is_Run_Input(target)) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller, target.c_str());
+    return false;
+  }
   if (lw_out.confirm_file_overwrites) {
     int exists = 0;
     Lx_File_Exists(target.c_str(), &exists);
@@ -379,8 +386,10 @@ bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char
 
 bool LX_LW_Close_Held(Export_IO_File& file, const std::string& target) {
   const std::string held = file.Name();
+  // Known to the interrupt guard before its temporary name is given up.
+  LX_Output_Name_Guard guard(held);
   if (!file.Commit()) return false;
-  lw_export_state.held.push_back({target, held});
+  lw_export_state.held.push_back({target, held, std::move(guard)});
   return true;
 }
 

@@ -139,10 +139,6 @@ void CreateGTOPO30Mesh(DEM_Window& window, std::int32_t offset, const DEM_Patch_
 void ClassifyGTOPO30Water(DEM_Window& window, std::int32_t offset, const DEM_Patch_Frame& frame, DEM_Patch& patch,
                           bool* some_water, bool* some_land);
 
-// The vertex normal of a USGS lattice point from the edges to its four
-// neighbours (null where a neighbour is not there): minus the mean of the
-// four face normals, not normalised again.
-LdVector DEM_Vertex_Normal(const LdVector* west, const LdVector* north, const LdVector* east, const LdVector* south);
 
 // --- camera and surfaces ------------------------------------------------
 
@@ -155,9 +151,6 @@ void DEM_Add_Default_Camera(const DEM_Camera_Request& camera);
 // The default 2D or 3D textured surface linked to the root instance.
 // minimum and maximum are the header's elevations.
 void DEM_Add_Default_Surface(const std::string& root, double minimum, double maximum);
-// The texture-layer scales of the 2D surface (1 / repeat, or 1).
-float DEM_U_Scale(float repeat);
-float DEM_V_Scale(float repeat);
 
 // Largest grid a run accepts, whatever the file holds: the polygon record
 // of one patch must be countable in 32 bits.

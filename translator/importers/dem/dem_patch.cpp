@@ -7,20 +7,12 @@
 
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/scene/scene_record.h"
+#include "translator/importers/common/terrain.h"
 #include "translator/importers/dem/dem_import.h"
 
 namespace {
 
 constexpr double kDegrees = 0.017453292519943295;
-
-LdVector face_normal(const LdVector* a, const LdVector* b) {
-  if (!a || !b) return {0.0f, 0.0f, 0.0f};
-  LdVector n;
-  Lx_Compute_Cross_Product(a, b, &n);
-  const double length = std::sqrt(double{n.x} * n.x + double{n.y} * n.y + double{n.z} * n.z);
-  if (!(length > 0.0) || !std::isfinite(length)) return {0.0f, 0.0f, 0.0f};
-  return {static_cast<float>(n.x / length), static_cast<float>(n.y / length), static_cast<float>(n.z / length)};
-}
 
 LdVector normalised_or_up(LdVector v) {
   const double length = std::sqrt(double{v.x} * v.x + double{v.y} * v.y + double{v.z} * v.z);
@@ -32,11 +24,9 @@ LdVector normalised_or_up(LdVector v) {
 // north: the mean of the four face normals, normalised.
 LdVector grid_normal(const LdVector* previous_row, const LdVector* next_column, const LdVector* next_row,
                      const LdVector* previous_column) {
-  const LdVector f[4] = {face_normal(previous_row, next_column), face_normal(next_column, next_row),
-                         face_normal(next_row, previous_column), face_normal(previous_column, previous_row)};
-  LdVector sum{0.0f, 0.0f, 0.0f};
-  for (const LdVector& n : f) sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-  return normalised_or_up({sum.x / 4.0f, sum.y / 4.0f, sum.z / 4.0f});
+  // The mean of the face normals, the other way round from a lattice point's.
+  const LdVector n = Terrain_Vertex_Normal(previous_row, next_column, next_row, previous_column);
+  return normalised_or_up({-n.x, -n.y, -n.z});
 }
 
 LdVector texture_of(const DEM_Patch_Frame& frame, double x, double z) {
@@ -83,7 +73,7 @@ std::int32_t fill_vertices(DEM_Window& window, std::int32_t offset, const DEM_Pa
         const double xs = frame.x_step, ys = frame.y_step;
         position = {static_cast<float>(patch.x + a * xs), static_cast<float>(h),
                     static_cast<float>(-patch.y - b * ys)};
-        normal = DEM_Vertex_Normal(edge(t - L, true, -xs, 0, &e[0]), edge(t + 1, true, 0, -ys, &e[1]),
+        normal = Terrain_Vertex_Normal(edge(t - L, true, -xs, 0, &e[0]), edge(t + 1, true, 0, -ys, &e[1]),
                                    edge(t + L, true, xs, 0, &e[2]), edge(t - 1, b > 0, 0, ys, &e[3]));
       } else {
         // Lines run south (y step < 0), samples east; the normal is found
@@ -200,14 +190,6 @@ void build_patch(DEM_Window& window, std::int32_t offset, const DEM_Patch_Frame&
 }
 
 }  // namespace
-
-LdVector DEM_Vertex_Normal(const LdVector* west, const LdVector* north, const LdVector* east, const LdVector* south) {
-  const LdVector f[4] = {face_normal(west, north), face_normal(north, east), face_normal(east, south),
-                         face_normal(south, west)};
-  LdVector sum{0.0f, 0.0f, 0.0f};
-  for (const LdVector& n : f) sum = {sum.x + n.x, sum.y + n.y, sum.z + n.z};
-  return {-sum.x / 4.0f, -sum.y / 4.0f, -sum.z / 4.0f};
-}
 
 void ClassifyGTOPO30Water(DEM_Window& window, std::int32_t offset, const DEM_Patch_Frame& frame, DEM_Patch& patch,
                           bool* some_water, bool* some_land) {

@@ -261,6 +261,48 @@ void DXF_Check_For_Abort(long long position, long long total, long long count1, 
   if (Import_IO_Check_For_Abort(&record)) Import_IO_Abort_Import("The DXF import was stopped.");
 }
 
+namespace {
+
+// An ASCII drawing by its first group: "0" "SECTION", "2" and a section
+// name, after a byte-order mark and "999" comments, whatever blanks lead
+// the group codes and whether lines end in LF or CR LF.
+bool starts_like_ascii_dxf(std::string_view data) {
+  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+  auto next_line = [&data](std::string_view* line) {
+    if (data.empty()) return false;
+    const std::size_t end = data.find_first_of("\r\n");
+    *line = data.substr(0, end);
+    data.remove_prefix(end == std::string_view::npos ? data.size() : end);
+    if (data.substr(0, 2) == "\r\n")
+      data.remove_prefix(2);
+    else if (!data.empty())
+      data.remove_prefix(1);
+    const std::size_t first = line->find_first_not_of(" \t");
+    if (first == std::string_view::npos) {
+      *line = {};
+    } else {
+      *line = line->substr(first, line->find_last_not_of(" \t") - first + 1);
+    }
+    return true;
+  };
+  auto next_pair = [&](std::string_view* code, std::string_view* value) {
+    do {
+      if (!next_line(code) || !next_line(value)) return false;
+    } while (*code == "999");
+    return true;
+  };
+  static constexpr std::string_view kSections[] = {"HEADER",  "CLASSES", "TABLES",         "BLOCKS",
+                                                   "ENTITIES", "OBJECTS", "THUMBNAILIMAGE", "ACDSDATA"};
+  std::string_view code, value;
+  if (!next_pair(&code, &value) || code != "0" || value != "SECTION") return false;
+  if (!next_pair(&code, &value) || code != "2") return false;
+  for (std::string_view section : kSections)
+    if (value == section) return true;
+  return false;
+}
+
+}  // namespace
+
 int dxf_auto_detect_filetype(const char* path) {
   FILE* file = path && *path ? REMOTE_FOPEN(path, "rb") : nullptr;
   if (!file) return -1;
@@ -282,7 +324,7 @@ int dxf_auto_detect_filetype(const char* path) {
       if (word && text.find(word) == std::string_view::npos) all = false;
     if (all) return 1;
   }
-  return -2;
+  return starts_like_ascii_dxf(text) ? 1 : -2;
 }
 
 void ImportConverter_DXF(const char* const* names, const void* const* values, std::int32_t* status, void*) {

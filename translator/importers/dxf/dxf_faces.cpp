@@ -14,6 +14,9 @@ int parse_3Dface(int token, int kind) {
   double thickness = 0;
   int invisible = 0;
   DxfVector extrusion{0, 0, 1};
+  // The fourth corner takes the third's value in each coordinate the face
+  // does not give, whatever order the group codes come in.
+  bool fourth_given[3] = {false, false, false};
   const bool complete = read_groups(token, [&](int group) {
     switch (group) {
       case DXF_GC_8: get_string(&layer); return true;
@@ -23,12 +26,12 @@ int parse_3Dface(int token, int kind) {
       case DXF_GC_11: p[1].x = get_double(); return true;
       case DXF_GC_21: p[1].y = get_double(); return true;
       case DXF_GC_31: p[1].z = get_double(); return true;
-      case DXF_GC_12: p[2].x = p[3].x = get_double(); return true;
-      case DXF_GC_22: p[2].y = p[3].y = get_double(); return true;
-      case DXF_GC_32: p[2].z = p[3].z = get_double(); return true;
-      case DXF_GC_13: p[3].x = get_double(); return true;
-      case DXF_GC_23: p[3].y = get_double(); return true;
-      case DXF_GC_33: p[3].z = get_double(); return true;
+      case DXF_GC_12: p[2].x = get_double(); return true;
+      case DXF_GC_22: p[2].y = get_double(); return true;
+      case DXF_GC_32: p[2].z = get_double(); return true;
+      case DXF_GC_13: p[3].x = get_double(); fourth_given[0] = true; return true;
+      case DXF_GC_23: p[3].y = get_double(); fourth_given[1] = true; return true;
+      case DXF_GC_33: p[3].z = get_double(); fourth_given[2] = true; return true;
       case DXF_GC_38: {
         const double elevation = get_double();
         for (DxfVector& c : p) c.z = elevation;
@@ -44,6 +47,9 @@ int parse_3Dface(int token, int kind) {
     }
   });
   if (!complete) return 1;
+  if (!fourth_given[0]) p[3].x = p[2].x;
+  if (!fourth_given[1]) p[3].y = p[2].y;
+  if (!fourth_given[2]) p[3].z = p[2].z;
   const int corners = p[3] == p[2] ? 3 : 4;
   if (printInput) {
     set_layer(layer);

@@ -505,6 +505,8 @@ const char* get_tag() {
     return reader.tag_str.c_str();
   }
   std::string_view text = ascii_line(508);
+  // A byte-order mark before the first group code (a UTF-8 drawing).
+  if (dxfLine == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
   text = strip_leading(text, " \t");
   // Trailing blanks are no part of a code or keyword.
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

@@ -4,8 +4,11 @@
 // keys set through the API, names taken from instance names, image names,
 // and exports that fail leaving nothing behind.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <map>
@@ -20,6 +23,7 @@
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_surface.h"
 #include "toolkit/runtime/api/lx_texture.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
@@ -400,6 +404,45 @@ TEST_F(LwExport, AnExportThatCannotWriteLeavesNothing) {
   // An output directory that is a device.
   EXPECT_EQ(exporter_test::run_exporter(LX_Export_Lightwave_File, "/dev/full/scene.c", {}, nullptr), 1);
   EXPECT_FALSE(std::filesystem::exists("/dev/full.lws"));
+}
+
+// Object files finished and held back until the scene is done, however
+// many, are removed by a signal as the unfinished ones are.
+TEST_F(LwExport, ASignalRemovesHeldBackFiles) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LX_Output_Interrupt_Guard guard;
+    // More than the guard once had room for.
+    for (int i = 0; i < 300; ++i) {
+      const std::string name = "o" + std::to_string(i) + ".lwo";
+      Export_IO_File held;
+      if (!LX_LW_Open_Held(held, file(name), "test()")) ::_exit(3);
+      held.Put("FORM");
+      if (!LX_LW_Close_Held(held, file(name))) ::_exit(4);
+    }
+    ::raise(SIGTERM);
+    ::_exit(5);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  for (const auto& e : std::filesystem::directory_iterator(dir.path)) ADD_FAILURE() << "left behind: " << e.path();
+}
+
+// An object file named like one of the run's inputs is refused, and the
+// input stays as it was.
+TEST_F(LwExport, AnInputIsNeverWrittenOver) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("a", "tri");
+  vx_test_support::Write_File(dir / "a.lwo", "the input");
+  LX_Note_Run_Input(file("a.lwo"));
+  EXPECT_EQ(export_lw(), 1);
+  LX_Forget_Run_Inputs();
+  EXPECT_EQ(read("a.lwo"), "the input");
+  EXPECT_TRUE(exporter_test::reported("OUTERR_FILE_IS_INPUT"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename(), "a.lwo") << e.path();
 }
 
 TEST_F(LwExport, ImageNamesKeepTheirCaseAndSplitAtTheFilePartsLastDot) {

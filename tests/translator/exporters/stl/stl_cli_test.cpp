@@ -58,10 +58,11 @@ TEST_F(StlProgram, ReadsBothFormsWithTheirStatistics) {
 }
 
 TEST_F(StlProgram, WritesStlThatAdmeshAndAssimpRead) {
-  // The input is replaced by the ASCII STL written from it.
-  auto r = vx({"-o=stl", "part.stl"});
+  // The ASCII STL written from the binary input, beside it in its own
+  // folder (an output never replaces an input).
+  auto r = vx({"-o=stl", "-od=asc", "part.stl"});
   ASSERT_EQ(r.status, 0) << r.err;
-  ASSERT_EQ(Read_File(dir / "part.stl").rfind("solid ", 0), 0u);
+  ASSERT_EQ(Read_File(dir / "asc/part.stl").rfind("solid ", 0), 0u);
 
   r = vx({"-o=stl", "-out-stl-binary-output=on", "-od=bin", "text.stl"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -71,7 +72,7 @@ TEST_F(StlProgram, WritesStlThatAdmeshAndAssimpRead) {
     const char* file;
     const char* type;
   };
-  for (const Case& c : {Case{"part.stl", "ASCII STL file"}, Case{"bin/text.stl", "Binary STL file"}}) {
+  for (const Case& c : {Case{"asc/part.stl", "ASCII STL file"}, Case{"bin/text.stl", "Binary STL file"}}) {
     auto a = admesh(c.file);
     ASSERT_EQ(a.status, 0) << c.file << a.err;
     EXPECT_TRUE(contains(a.out, c.type)) << a.out;

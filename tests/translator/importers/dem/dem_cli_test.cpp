@@ -56,6 +56,8 @@ TEST_F(Dem_Program, GdalUsgsDemBecomesOnePatchAssimpReads) {
 
   const Run_Result r = vx({"-i", "dem", "-in-dem-skip-factor", "=", "1", "-o=wave", "-od=out", "g.dem"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // The colour map of the terrain texture ships beside the program.
+  EXPECT_EQ(r.err.find("cannot find the colour map 'mountain.cmp'"), std::string::npos) << r.err;
   EXPECT_NE(r.out.find("\tNumber of profiles = 10\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find(" Geographic\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\tNumber of polygons created = 81\n"), std::string::npos) << r.out;

@@ -16,6 +16,7 @@
 #include "tests/translator/importers/dem/dem_test_files.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/surface_record.h"
+#include "translator/importers/common/terrain.h"
 #include "translator/importers/dem/dem_import.h"
 
 namespace {
@@ -246,14 +247,14 @@ TEST_F(DemImport, FlatUsgsNormalsShortenWhereNeighboursAreMissing) {
       {"none", nullptr, nullptr, nullptr, nullptr, 0.0f},
   };
   for (const Case& c : cases) {
-    const LdVector normal = DEM_Vertex_Normal(c.west, c.north, c.east, c.south);
+    const LdVector normal = Terrain_Vertex_Normal(c.west, c.north, c.east, c.south);
     EXPECT_FLOAT_EQ(normal.y, c.y) << c.what;
     EXPECT_EQ(normal.x, 0.0f) << c.what;
     EXPECT_EQ(normal.z, 0.0f) << c.what;
   }
   // Ground rising to the north leans its normal south (+z).
   const LdVector up_north{0, 10, -30};
-  EXPECT_GT(DEM_Vertex_Normal(&w, &up_north, &e, &s).z, 0.0f);
+  EXPECT_GT(Terrain_Vertex_Normal(&w, &up_north, &e, &s).z, 0.0f);
 
   // The scene keeps them as unit normals.
   Usgs_Dem dem;
@@ -466,10 +467,10 @@ TEST_F(DemImport, DefaultSurfaceAndCamera) {
   ASSERT_NE(LX_Instance_Of(root)->surface, nullptr);
   EXPECT_STREQ(LX_Instance_Of(root)->surface->name, "default dem surface");
   EXPECT_NE(lookup_name(&curr_scene->textures, "default dem texture"), nullptr);
-  EXPECT_FLOAT_EQ(DEM_U_Scale(5.0f), 0.2f);
-  EXPECT_FLOAT_EQ(DEM_V_Scale(5.0f), 0.2f);
-  EXPECT_FLOAT_EQ(DEM_U_Scale(0.00005f), 1.0f);
-  EXPECT_FLOAT_EQ(DEM_V_Scale(0.00005f), 20000.0f);
+  EXPECT_FLOAT_EQ(Terrain_U_Scale(5.0f), 0.2f);
+  EXPECT_FLOAT_EQ(Terrain_V_Scale(5.0f), 0.2f);
+  EXPECT_FLOAT_EQ(Terrain_U_Scale(0.00005f), 1.0f);
+  EXPECT_FLOAT_EQ(Terrain_V_Scale(0.00005f), 20000.0f);
 
   // The 3D texture alone.
   Lx_Reset();

@@ -100,6 +100,30 @@ TEST_F(Dxf_Program, MeshesAndInsertsAsAssimpCountsThem) {
   EXPECT_EQ(assimp_facets("inserts"), 36);
 }
 
+// Block references placed as ezdxf's virtual_entities() places them (the
+// block's base point, scale, rotation and MINSERT grid). assimp's box of
+// inserts.dxf reaches x = 43 (it scales the insertion point (20, 0, 0) with
+// the block); ezdxf's, and ours, x = 22.
+TEST_F(Dxf_Program, InsertsPlacedAsEzdxfPlacesThem) {
+  ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
+  for (const char* name : {"inserts", "minsert"}) {
+    SCOPED_TRACE(name);
+    Box ours{}, theirs{};
+    our_facets(name, &ours);
+    const Run_Result r = tool("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/drawing_extent.py",
+                                                   std::string(name) + ".dxf"});
+    ASSERT_EQ(r.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << r.err;
+    ASSERT_EQ(std::sscanf(r.out.c_str(), "%lf %lf %lf %lf %lf %lf", &theirs.lo[0], &theirs.lo[1], &theirs.lo[2],
+                          &theirs.hi[0], &theirs.hi[1], &theirs.hi[2]),
+              6)
+        << r.out;
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(ours.lo[k], theirs.lo[k], 1e-4) << k;
+      EXPECT_NEAR(ours.hi[k], theirs.hi[k], 1e-4) << k;
+    }
+  }
+}
+
 TEST_F(Dxf_Program, PredictedFacets) {
   ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
   // Meshes 3 x 4: 6, 9, 8 and 12 quads; a polyface of a quad and a triangle.

@@ -2,7 +2,9 @@
 // coordinate systems and matrices, faces, lines with width and thickness,
 // circles and arcs, polylines, meshes and polyfaces, and bulge arcs.
 #include <cmath>
+#include <sstream>
 
+#include "tests/translator/frontend/frontend_test_support.h"
 #include "tests/translator/importers/dxf/dxf_test_support.h"
 
 namespace {
@@ -465,6 +467,41 @@ TEST_F(Geometry_Test, WidePolylinesAreMitredStrips) {
   linePolyLine(&thin);
   // Two segments, each a strip and two curbs.
   EXPECT_EQ(scope.faces().size(), 2u + 2u * 3u);
+}
+
+
+// Faces whose corners come in any group code order (a modeller that writes
+// 13/23/33 first, then 12, 11, 10) read as ezdxf reads them, corner for
+// corner; a face without a fourth corner is a triangle.
+TEST_F(Geometry_Test, CornersAreKeyedByGroupCodeAsEzdxfReadsThem) {
+  Model_Scope scope;
+  const auto listing = vx_test_support::Run_Program(
+      "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/shuffled_faces.py", file("shuffled.dxf").string()},
+      dir_);
+  ASSERT_EQ(listing.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << listing.err;
+  std::vector<std::vector<DxfVector>> want;
+  std::istringstream lines(listing.out);
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    int n = 0;
+    words >> n;
+    std::vector<DxfVector> face(n);
+    for (DxfVector& c : face) words >> c.x >> c.y >> c.z;
+    want.push_back(face);
+  }
+  ASSERT_GT(want.size(), 60u);
+  LX_File_Reader reader;
+  ASSERT_TRUE(reader.Open(file("shuffled.dxf").c_str()));
+  DXF_Reader_Attach(&reader, false, false);
+  for (int i = 0; i < 4; ++i) get_tag();
+  entity(DXF_Dispatch_Start::Seeking);
+  DXF_Reader_Detach();
+  const auto faces = scope.faces();
+  ASSERT_EQ(faces.size(), want.size());
+  for (std::size_t f = 0; f < want.size(); ++f) {
+    SCOPED_TRACE(f);
+    expect_face(faces[f], want[f], 1e-5);  // the model keeps floats
+  }
 }
 
 }  // namespace

@@ -48,7 +48,15 @@ TEST_F(Dxf_Test, ProbeTellsDxfFromOtherFiles) {
     int answer;
   } cases[] = {
       {"empty", "", -1},
-      {"section and entities alone", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", -2},
+      {"section and entities alone", "0\nSECTION\n2\nENTITIES\n0\nENDSEC\n", 1},
+      {"right-justified group codes", "  0\nSECTION\n  2\nENTITIES\n  0\nLINE\n 10\n0.0\n  0\nENDSEC\n", 1},
+      {"a comment first", "999\nmade by hand\n0\nSECTION\n2\nHEADER\n0\nENDSEC\n", 1},
+      {"a byte-order mark", "\xEF\xBB\xBF  0\nSECTION\n  2\nBLOCKS\n", 1},
+      {"CR LF and trailing blanks", "999\r\nx\r\n  0 \r\nSECTION\r\n  2\r\nOBJECTS \r\n", 1},
+      {"no section name", "0\nSECTION\n2\nNOTES\n0\nENDSEC\n", -2},
+      {"no group 2 after the section", "0\nSECTION\n1\nENTITIES\n", -2},
+      {"a section not first", "0\nLINE\n0\nSECTION\n2\nENTITIES\n", -2},
+      {"cut after SECTION", "  0\nSECTION\n", -2},
       {"entities with a 3DFACE", "0\nSECTION\n2\nENTITIES\n0\n3DFACE\n", 1},
       {"a layer table", "0\nTABLE\n2\nLAYER\n0\nENDSEC\n", 1},
       {"a polyline", "0\nPOLYLINE\n0\nVERTEX\n0\nSEQEND\n", 1},
@@ -63,6 +71,26 @@ TEST_F(Dxf_Test, ProbeTellsDxfFromOtherFiles) {
   EXPECT_EQ(probe(file("missing.dxf").string()), -1);
   // A probe opens no import.
   EXPECT_EQ(Import_IO_Is_Active(), 0);
+}
+
+// What the probe takes, the reader reads: a byte-order mark, a comment,
+// right-justified group codes and CR LF line ends.
+TEST_F(Dxf_Test, MarkedDrawingWithRightJustifiedCodesReads) {
+  for (const char* comment : {"", "999\nmade by hand\n"}) {
+    SCOPED_TRACE(comment);
+    fresh_scene();
+    const std::string plain = comment + entities(face3d("a", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}));
+    std::string text = "\xEF\xBB\xBF";
+    bool code = true;
+    for (std::size_t at = 0, end; (end = plain.find('\n', at)) != std::string::npos; at = end + 1, code = !code) {
+      const std::string line = plain.substr(at, end - at);
+      text += (code ? std::string(3 - std::min<std::size_t>(3, line.size()), ' ') : "") + line + "\r\n";
+    }
+    write_file(file("marked.dxf"), text);
+    EXPECT_EQ(probe(file("marked.dxf").string()), 1);
+    ASSERT_EQ(import_path(file("marked.dxf").string()), 0) << all_messages();
+    EXPECT_EQ(polygons_of("a").size(), 1u);
+  }
 }
 
 TEST_F(Reader_Test, OneByteBinaryTagsAndExtendedCodes) {

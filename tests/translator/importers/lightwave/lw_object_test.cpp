@@ -122,8 +122,8 @@ TEST_F(LwObject, UviewCoordinatesThroughTheEntry) {
 }
 
 TEST_F(LwObject, UviewDataThatDisagreeAreDropped) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx_lw_uview";
-  std::filesystem::create_directories(dir);
+  const vx_test_support::Scratch_Dir scratch;
+  const std::filesystem::path& dir = scratch.path;
   std::filesystem::copy_file(lw_fixture("uview.lwo"), dir / "Bad.lwo", std::filesystem::copy_options::overwrite_existing);
   vx_test_support::Write_File(dir / "Bad.uv", "1\n0\n2\n0 3\n0 0 1\n1 0 2\n1 1 3\n0 3\n0 0 1\n1 0 2\n1 1 3\n");
   ASSERT_EQ(import_path((dir / "Bad.lwo").string(), {{"import_uview_txtr_coords", 1}}), 0) << out;
@@ -245,7 +245,8 @@ TEST(LwStrings, PaddedToAnEvenLengthAndCut) {
 
 TEST(LwOptionFile, SavedAndRestored) {
   lw_init_import_variables();
-  const std::filesystem::path file = std::filesystem::temp_directory_path() / "vx_lw_options.ini";
+  const vx_test_support::Scratch_Dir scratch;
+  const std::filesystem::path file = scratch / "vx_lw_options.ini";
   std::string path = file.string();
   lw_smoothing_angle = 33.5f;
   lw_import_uview_txtr_coords = 1;
@@ -292,8 +293,8 @@ TEST_F(LwText, TextModeWritesLumscriptWithQuotedNamesEscaped) {
 }
 
 TEST_F(LwText, TheDebugFileListsTheChunks) {
-  const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx_lw_debug";
-  std::filesystem::create_directories(dir);
+  const vx_test_support::Scratch_Dir scratch;
+  const std::filesystem::path& dir = scratch.path;
   Lx_Set_Environment("LM_WORKING_DIR", dir.string().c_str());
   ASSERT_EQ(import("wing.lwo", {{"output_debug_info", 1}}), 0) << out;
   Lx_Set_Environment("LM_WORKING_DIR", "");

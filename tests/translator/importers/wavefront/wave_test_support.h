@@ -3,6 +3,7 @@
 // the entry run on a written file, and a copy of the parsed tables taken
 // just before the scene is built.
 #pragma once
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <array>
@@ -125,8 +126,9 @@ class Wave_Test : public Import_IO_Test {
     parsed() = Parsed{};
     WAVE_Parsed_Data_Hook = copy_tables;
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = std::filesystem::temp_directory_path() /
-           (std::string("vx_wave_") + info->test_suite_name() + "_" + info->name());
+    // The process id keeps runs side by side (ctest -j) out of each other's way.
+    dir_ = std::filesystem::temp_directory_path() / (std::string("vx_wave_") + std::to_string(::getpid()) + "_" +
+                                                     info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(dir_);
     std::filesystem::create_directories(dir_);
   }
