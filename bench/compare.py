@@ -85,6 +85,27 @@ def make_flt_quads(work, triangles):
     os.makedirs(folder, exist_ok=True)
     run_quietly([VX_PROGRAM, "-quiet=on", "-o=flt", "-od=" + folder, os.path.join(work, "quads.obj")], cwd=work)
     return os.path.join(folder, "quads.flt")
+def make_dxf_faces(work, triangles):
+    """3DFACE entities, one per triangle, written as an ASCII DXF."""
+    path = os.path.join(work, "faces.dxf")
+    # ezdxf is Debian's: the system's python3, whatever python runs this.
+    python = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+    run_quietly([python, os.path.join(HERE, "make_dxf_bench.py"), "faces", path, str(triangles)])
+    return path
+
+
+def make_truespace(work, triangles):
+    path = os.path.join(work, "grid.cob")
+    run_quietly([sys.executable, os.path.join(HERE, "make_truespace_cob.py"), path, "--triangles", str(triangles)])
+    return path
+
+
+def make_lwob(work, triangles):
+    path = os.path.join(work, "quads.lwo")
+    run_quietly([sys.executable, os.path.join(HERE, "make_lightwave_lwob.py"), path, "--quads", str(triangles // 2)])
+    return path
+
+
 # OCCT's DRAW (occt-draw) loads its toolkits as libTK*.so, which Debian
 # installs only with their version suffix: links in the work folder.
 def occt_library_links(work):
@@ -142,6 +163,9 @@ INPUTS = {
     "NFF polygons": ("nff", make_nff, [], []),
     "FLT quads (vx -o=flt)": ("flt", make_flt_quads, [], ["OBJ quads, vt, vn, mtl"]),
     "IGES spheres, cylinders (OCCT)": ("iges", make_occt_iges, ["occt-draw"], []),
+    "DXF 3DFACE": ("dxf", make_dxf_faces, [], []),
+    "trueSpace COB": ("cob", make_truespace, [], []),
+    "LightWave LWOB quads": ("lwo", make_lwob, [], []),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
@@ -164,6 +188,9 @@ OUTPUTS = {
     # worth timing, so it writes its own binary scene (.osgb).
     "STL ASCII (peer: OSGB)": ("stl-or-osgb", ".osgb", ["-o=stl"]),
     "read only": ("read", "", ["-o=stl"]),
+    # osgconv writes its own binary scene (.osgb) from a LightWave object.
+    "STL binary (peer: OSGB)": ("stlb-or-osgb", ".osgb", ["-o=stl", "-out-stl-binary-output=on"]),
+    "OpenFlight": ("flt", ".flt", ["-o=flt"]),
 }
 
 # --- peers: what they read and write, and how one translation is run ----------
@@ -177,7 +204,7 @@ BLENDER_SCRIPT = (
 
 PEERS = {
     "assimp": {
-        "reads": {"stl", "stlb", "obj", "3ds", "nff"},
+        "reads": {"stl", "stlb", "obj", "3ds", "nff", "dxf", "cob"},
         "writes": {"obj", "stl", "stlb", "3ds", "x"},
         "command": lambda src, dst, fmt: ["assimp", "export", src, dst, "-f" + fmt],
         "present": lambda: shutil.which("assimp") is not None,
@@ -192,8 +219,8 @@ PEERS = {
         "missing": "openctm-tools is not installed",
     },
     "osgconv": {
-        "reads": {"flt"},
-        "writes": {"stl-or-osgb"},
+        "reads": {"flt", "lwo", "obj"},
+        "writes": {"stl-or-osgb", "stlb-or-osgb", "flt"},
         "command": lambda src, dst, fmt: ["osgconv", src, dst],
         "present": lambda: shutil.which("osgconv") is not None,
         "missing": "openscenegraph is not installed",
@@ -245,6 +272,10 @@ TRANSLATIONS = [
     ("NFF polygons", "STL binary", [], ""),
     ("FLT quads (vx -o=flt)", "STL ASCII (peer: OSGB)", [], ""),
     ("IGES spheres, cylinders (OCCT)", "read only", [], ""),
+    ("DXF 3DFACE", "STL binary", [], ""),
+    ("trueSpace COB", "STL ASCII", ["-i=true"], ""),
+    ("LightWave LWOB quads", "STL binary (peer: OSGB)", ["-i=lw"], ""),
+    ("OBJ quads, vt, vn, mtl", "OpenFlight", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
