@@ -62,11 +62,6 @@ std::int32_t DisposeOptionalData(void* object) {
   return kMF3D_NoErr;
 }
 
-std::int32_t FreeRecord(void* object) {
-  MF3D_Free(object);
-  return kMF3D_NoErr;
-}
-
 // Index width of a trimesh: 1, 2 or 4 bytes by the count it indexes.
 int IndexBytes(std::uint32_t count) { return count < 255 ? 1 : count < 65535 ? 2 : 4; }
 

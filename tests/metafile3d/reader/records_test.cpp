@@ -6,10 +6,13 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
 #include <sstream>
 
 #include "metafile3d/reader/attribute_records.h"
 #include "metafile3d/reader/geometry_records.h"
+#include "metafile3d/reader/shading_records.h"
+#include "metafile3d/reader/view_records.h"
 #include "tests/metafile3d/reader/mf3d_test_support.h"
 
 namespace {
@@ -33,6 +36,26 @@ struct Words {
     return *this;
   }
 };
+
+// Records of 4-byte fields after the head: 'i' an integer, 'f' a float.
+const std::map<std::string, std::string> kFlatRecords = {
+    {"dgst", "i"}, {"lght", "iffff"}, {"drct", "fffi"}, {"pntl", "ffffffi"}, {"spot", "ffffffifffffi"},
+    {"cmpl", "fffffffff"}, {"cmrg", "ff"}, {"cmvp", "ffff"}, {"orth", "ffff"}, {"vana", "ff"},
+    {"vwpl", "fffff"}, {"imcc", "fff"}, {"imdm", "ii"}, {"shdr", "ii"}, {"sdxf", std::string(16, 'f')},
+    {"sduv", std::string(9, 'f')}, {"bckf", "i"}, {"fist", "i"}, {"intp", "i"}, {"ornt", "i"}, {"pkid", "i"},
+    {"pkpt", "i"}, {"rcsh", "i"}, {"mtrx", std::string(16, 'f')}, {"qtrn", "ffff"}, {"rott", "if"},
+    {"rtaa", "fffffff"}, {"rtap", "iffff"}, {"scal", "fff"}, {"trns", "fff"},
+};
+
+std::string Hex(const unsigned char* bytes, std::size_t n) {
+  std::string out = n ? " " : "";
+  for (std::size_t i = 0; i < n; ++i) {
+    char hex[3];
+    std::snprintf(hex, sizeof hex, "%02x", bytes[i]);
+    out += hex;
+  }
+  return out;
+}
 
 // The values a record holds, in file order, as make_3dmf.py describes them.
 std::string Describe(const MF3DObjHeader* o) {
@@ -66,12 +89,7 @@ std::string Describe(const MF3DObjHeader* o) {
   } else if (is("mrkr")) {
     auto* r = reinterpret_cast<const MF3DMarkerObj*>(o);
     w.floats(r->location, 3).uints(r->values, 3) << r->offsets[0] << r->offsets[1];
-    w.text += ' ';
-    for (std::uint32_t i = 0; i < r->values[1] * r->values[2]; ++i) {
-      char hex[3];
-      std::snprintf(hex, sizeof hex, "%02x", r->bitmap[i]);
-      w.text += hex;
-    }
+    w.text += Hex(r->bitmap, r->values[1] * r->values[2]);
   } else if (is("mesh")) {
     auto* r = reinterpret_cast<const MF3DMeshObj*>(o);
     (w << r->nVertices).floats(&r->vertices[0][0], 3 * r->nVertices) << r->nFaces << r->nContours;
@@ -123,6 +141,35 @@ std::string Describe(const MF3DObjHeader* o) {
     (w << r->nObjects << r->packing << r->nIndices).uints(r->indices, r->nIndices);
   } else if (is("caps")) {
     w << reinterpret_cast<const MF3DCapsObj*>(o)->flags;
+  } else if (auto flat = kFlatRecords.find(Tag_Text(tag)); flat != kFlatRecords.end()) {
+    auto* slot = reinterpret_cast<const unsigned char*>(o + 1);
+    for (char kind : flat->second) {
+      std::int32_t i;
+      float f;
+      std::memcpy(&i, slot, 4);
+      std::memcpy(&f, slot, 4);
+      kind == 'i' ? w << i : w << f;
+      slot += 4;
+    }
+  } else if (is("immk")) {
+    auto* r = reinterpret_cast<const MF3DImageMaskObj*>(o);
+    w << r->width << r->height << r->rowBytes;
+    w.text += Hex(r->mask, r->height * r->rowBytes);
+  } else if (is("txpm")) {
+    auto* r = reinterpret_cast<const MF3DPixmapTextureObj*>(o);
+    w << r->width << r->height << r->rowBytes << r->pixelSize << r->pixelType << r->bitOrder << r->byteOrder;
+    w.text += Hex(r->image, r->height * r->rowBytes);
+  } else if (is("sbdv")) {
+    auto* r = reinterpret_cast<const MF3DSubdivisionStyleObj*>(o);
+    w << r->method;
+    r->method == 0 ? w << r->count1 << r->count2 : w << r->size;
+  } else if (is("alis") || is("unix") || is("strc")) {
+    w.text += std::string(" ") + reinterpret_cast<const MF3DStringObj*>(o)->string;
+  } else if (is("uncd")) {
+    auto* r = reinterpret_cast<const MF3DUnicodeObj*>(o);
+    w << r->length;
+    EXPECT_EQ(r->characters == nullptr, r->length == 0);
+    w.text += Hex(r->characters, r->length);
   }
   return Tag_Text(tag) + w.text;
 }
@@ -259,6 +306,15 @@ TEST(MF3DRecords, CountsAreCheckedBeforeAnythingIsRead) {
       {"box of two values", Object("box ", F32(1) + F32(2)), 0},
       {"box stopping after a vector", Object("box ", Points(1)), kMF3D_ParseError},
       {"torus without ratio", Object("tors", Points(4)), kMF3D_ParseError},
+      {"image mask of height 0", Object("immk", U32({8, 0, 1})), kMF3D_OutOfMemory},
+      {"image mask of 2^32 bytes", Object("immk", U32({8, 65536, 65536})), kMF3D_ParseError},
+      {"pixmap of 0 bytes", Object("txpm", U32({2, 0, 6, 24, 2, 0, 0})), kMF3D_EmptyImage},
+      {"pixmap of width 0", Object("txpm", U32({0, 1, 4, 24, 2, 0, 0, 0xAABBCCDD})), 0},
+      {"pixmap longer than its data", Object("txpm", U32({2, 2, 64, 24, 2, 0, 0, 0})), kMF3D_ParseError},
+      {"clear colour of 16 bytes", Object("imcc", U32({0, 0, 0, 0})), 0},
+      {"unicode longer than its data", Object("uncd", U32({1000, 0})), kMF3D_ParseError},
+      {"subdivision of one count", Object("sbdv", U32({0, 4})), kMF3D_ParseError},
+      {"subdivision size", Object("sbdv", U32({1}) + F32(2)), 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Read_One("counts", c.object), c.code) << c.name;
