@@ -321,6 +321,39 @@ TEST(MF3DRecords, CountsAreCheckedBeforeAnythingIsRead) {
   }
 }
 
+TEST(MF3DRecords, TextFormCountsAndWords) {
+  struct Case {
+    const char* text;
+    std::int32_t code;
+  } cases[] = {
+      {"Rotate ( Y 1 )", 0},
+      {"Rotate ( W 1 )", kMF3D_BadLabel},
+      {"Mesh ( 3 0 0 0 1 0 0 0 1 0 1 0 3 0 1 2 )", 0},
+      {"Mesh ( 3 0 0 0 1 0 0 0 1 0 1 0 -2 0 1 )", kMF3D_TooFewVertices},
+      {"Mesh ( 3 0 0 0 1 0 0 0 1 0 4294967295 0 3 0 1 2 )", kMF3D_ParseError},
+      {"FaceAttributeSetList ( 4 Exclude 5 0 1 2 3 4 )", kMF3D_TooManyIndices},
+      {"DisplayGroup ( stray ( words ) \"here\" )", 0},
+      {"TriMesh ( 1 0 0 0 3 0 0 1 2 0 0 0 1 0 0 0 1 0 whatever ( is ) here )", 0},
+      {"Box ( 1 2 )", 0},
+      {"PixmapTexture ( 1 1 0 24 RGB24 BigEndian BigEndian )", kMF3D_EmptyImage},
+      {"SubdivisionStyle ( WorldSpace 2.5 )", 0},
+      {"Caps ( Bottom | Top )", 0},
+  };
+  for (const Case& c : cases) {
+    const std::string path = Write_File("text.3dmf", std::string("3DMetafile ( 1 6 Normal > )\n") + c.text + "\n");
+    MF3DFile* s = nullptr;
+    ASSERT_EQ(MF3DOpenInputStdCFile(path.c_str(), &s), 0) << c.text;
+    MF3DObjHeader* o = nullptr;
+    ASSERT_EQ(MF3DReadAnObject(s, &o), 0);
+    MF3DDisposeObject(o);
+    o = nullptr;
+    EXPECT_EQ(MF3DReadAnObject(s, &o), c.code) << c.text;
+    if (o && o->objectType == MF3D_Tag("caps")) EXPECT_EQ(reinterpret_cast<MF3DCapsObj*>(o)->flags, 3u);
+    MF3DDisposeObject(o);
+    MF3DClose(s);
+  }
+}
+
 TEST(MF3DRecords, OptionalDataAndFileVersion) {
   auto no_data = [](const MF3DObjHeader* o) { EXPECT_EQ(reinterpret_cast<const MF3DBoxObj*>(o)->data, nullptr); };
   EXPECT_EQ(Read_One("box", Object("box ", ""), no_data), 0);
