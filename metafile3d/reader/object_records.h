@@ -1,23 +1,12 @@
 // Readers and disposers of the geometry, attribute, group, light, camera,
 // view, shader, texture, style, transform and string types, one pair per
-// row of the type table, and the record an object keeps while its type has
-// no decoder of its own: its data as stored.
+// row of the type table (records: geometry_records.h, attribute_records.h,
+// view_records.h, shading_records.h).
 #pragma once
 #include <cstdint>
 
 #include "metafile3d/reader/mf3d.h"
 
-// An object kept raw: its data exactly as stored (binary forms: the bytes
-// of its data; text form: the text inside its parentheses).
-struct MF3DRawObj {
-  MF3DObjHeader header;
-  std::int32_t form;
-  std::uint32_t size;
-  unsigned char* contents;  // null when size is 0
-};
-
-std::int32_t MF3D_ObjKeptRawReader(MF3DFile* stream, void** object);
-std::int32_t MF3D_ObjKeptRawDisposer(void* object);
 
 std::int32_t MF3D_ObjFaceAttributeSetListReader(MF3DFile* stream, void** object);
 std::int32_t MF3D_ObjFaceAttributeSetListDisposer(void* object);

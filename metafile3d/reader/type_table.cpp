@@ -234,23 +234,3 @@ std::int32_t MF3D_ConvertUserDefinedObjType(MF3DFile* stream, std::uint32_t tag,
   }
   return kMF3D_UnknownType;
 }
-
-std::int32_t MF3D_ObjKeptRawReader(MF3DFile* s, void** object) {
-  auto* r = static_cast<MF3DRawObj*>(MF3D_Calloc(sizeof(MF3DRawObj)));
-  if (!r) return kMF3D_OutOfMemory;
-  r->form = s->form;
-  if (std::int32_t code = MF3D_KeepObjectData(s, &r->size, &r->contents)) {
-    MF3D_Free(r);
-    return code;
-  }
-  *object = r;
-  return kMF3D_NoErr;
-}
-
-std::int32_t MF3D_ObjKeptRawDisposer(void* object) {
-  auto* r = static_cast<MF3DRawObj*>(object);
-  if (!r) return kMF3D_NoErr;
-  MF3D_Free(r->contents);
-  MF3D_Free(r);
-  return kMF3D_NoErr;
-}

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <set>
 
+#include "metafile3d/reader/view_records.h"
 #include "tests/metafile3d/reader/mf3d_test_support.h"
 
 namespace {
@@ -96,18 +97,29 @@ TEST(MF3DTypeTable, ObjectsOfUnknownTypesKeepTheirData) {
   }
 }
 
-TEST(MF3DTypeTable, TypesWithoutDecodersKeepTheirDataRaw) {
+// Both names of "lght" read the same record; a short one fails alone.
+TEST(MF3DTypeTable, BothLightNamesGiveLightData) {
   MF3DFile* stream = nullptr;
-  const std::string path = Write_File("raw.3dmf", "3DMetafile ( 1 6 Normal > )\nLight ( 1 2 )\nPoint ( 0 1 2 )\n");
+  const std::string path = Write_File("light.3dmf", "3DMetafile ( 1 6 Normal > )\nLight ( True 0.5 1 0 0 )\n"
+                                                    "LightData ( True 0.5 1 0 0 )\nLight ( 1 2 )\nPoint ( 0 1 2 )\n");
   ASSERT_EQ(MF3DOpenInputStdCFile(path.c_str(), &stream), 0);
   MF3DObjHeader* o = nullptr;
   ASSERT_EQ(MF3DReadAnObject(stream, &o), 0);
   MF3DDisposeObject(o);
-  for (const char* expected : {"lght", "pnt "}) {
+  for (int i = 0; i < 2; ++i) {
     ASSERT_EQ(MF3DReadAnObject(stream, &o), 0);
-    EXPECT_EQ(Tag_Text(o->objectType), expected);
+    EXPECT_EQ(Tag_Text(o->objectType), "lght");
+    auto* light = reinterpret_cast<MF3DLightDataObj*>(o);
+    EXPECT_EQ(light->on, 1);
+    EXPECT_EQ(light->intensity, 0.5f);
+    EXPECT_EQ(light->color[0], 1.0f);
+    EXPECT_EQ(light->color[2], 0.0f);
     MF3DDisposeObject(o);
   }
+  EXPECT_EQ(MF3DReadAnObject(stream, &o), kMF3D_ParseError);  // no colour
+  ASSERT_EQ(MF3DReadAnObject(stream, &o), 0);
+  EXPECT_EQ(Tag_Text(o->objectType), "pnt ");
+  MF3DDisposeObject(o);
   EXPECT_EQ(MF3DReadAnObject(stream, &o), kMF3D_NoMoreObjects);
   EXPECT_EQ(MF3DClose(stream), 0);
 }
