@@ -8,6 +8,7 @@
 #include "dbdk/dk_prototype.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_spline.h"
+#include "dbdk/dk_udf.h"
 
 namespace {
 
@@ -24,6 +25,16 @@ void write_spline(DK_Spline* spline) {
   DK_splineDispose(&spline);
 }
 
+void write_udf(DK_Udf* udf) {
+  DK_Stream out;
+  DK_Prototype* prototype = nullptr;
+  DK_prototypeInitUDF(&prototype, 1);
+  DK_udfWriteBinary(&out, prototype, udf);
+  DK_udfWriteAscii(&out, udf, "  ", "mat_shader");
+  DK_prototypeDispose(&prototype);
+  DK_udfDispose(&udf);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -31,9 +42,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DK_settingsReset();
   DK_option.verbosity = 0;
   DK_Stream in(data + 1, size - 1);
-  switch (data[0] % 3) {
+  switch (data[0] % 5) {
     case 0: write_spline(DK_splineReadStream(&in)); break;
     case 1: write_spline(DK_splineReadBinary(&in, nullptr)); break;
+    case 3: {
+      // The second byte picks the file version, so both body forms are met.
+      if (size < 2) break;
+      SI_versionInput = data[1] & 1 ? 2.66f : 3.0f;
+      DK_Stream body(data + 2, size - 2);
+      write_udf(DK_udfReadBinary(&body, nullptr));
+      break;
+    }
+    case 4: write_udf(DK_udfReadAscii(&in)); break;
     default: {
       short n = 0;
       DK_Spline** holes = nullptr;
