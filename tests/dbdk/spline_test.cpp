@@ -92,6 +92,27 @@ TEST_F(Spline, BezierPointListRegroupsIntoTheSameKeys) {
   }
 }
 
+TEST_F(Spline, PointListTooLongForItsCountIsCutInStep) {
+  // 11000 open Bezier keys expand to 32998 points; the 16-bit count says
+  // 32767 and exactly that many follow, so the body reads back in step.
+  DK_Spline* sp = DK_splineAllocate();
+  sp->type = DK_SPLINE_BEZIER;
+  sp->nbKeys = 11000;
+  sp->keys = DK_splineKeyAllocate(11000);
+  DK_Prototype* p = point_list_prototype();
+  DK_Stream s;
+  DK_splineWriteBinary(&s, sp, p);
+  EXPECT_EQ(s.bytes.size(), 6u + 12u * 32767u);
+  DK_Stream in(s.bytes.data(), s.bytes.size());
+  DK_Spline* back = DK_splineReadBinary(&in, p);
+  EXPECT_EQ(back->nbKeys, (32767 - 1) / 3 + 1);
+  EXPECT_EQ(dk_left(&in), 0u);
+  EXPECT_FALSE(in.failed);
+  DK_splineDispose(&back);
+  DK_splineDispose(&sp);
+  DK_prototypeDispose(&p);
+}
+
 TEST_F(Spline, ShrinkBezierCountsKeysAndDropsSpareOrShortPoints) {
   struct Case {
     short close;
