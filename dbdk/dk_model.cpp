@@ -5,7 +5,9 @@
 #include <cstring>
 #include <vector>
 
+#include "dbdk/dk_fitting.h"
 #include "dbdk/dk_mesh.h"
+#include "dbdk/dk_spline.h"
 
 DK_Model* DK_modelAllocate() {
   auto* m = static_cast<DK_Model*>(std::calloc(1, sizeof(DK_Model)));
@@ -27,7 +29,15 @@ void free_node(DK_Model* m) {
   if (m->type == DK_MODEL_MESH) {
     auto* mesh = static_cast<DK_Mesh*>(m->definition);
     DK_meshDispose(&mesh);
+  } else if (m->type == DK_MODEL_SPLINE) {
+    auto* spline = static_cast<DK_Spline*>(m->definition);
+    DK_splineDispose(&spline);
   }
+  DK_spl_fittingDispose(&m->splineFittingNode);
+  DK_spl_fittingDispose(&m->splineFittingTree);
+  DK_ptch_fittingDispose(&m->patchFittingNode);
+  DK_ptch_fittingDispose(&m->patchFittingTree);
+  DK_constraintDispose(&m->constraint);
   DK_fcurveArrayDispose(m->fcurves, DK_MODEL_FCURVES);
   DK_actFcurveArrayDispose(m->activeFcurves, DK_MODEL_FCURVES);
   if (m->nbShapes > 0) {
