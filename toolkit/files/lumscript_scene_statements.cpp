@@ -4,10 +4,12 @@
 #include "toolkit/files/lumscript_scene_statements.h"
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 
 #include "toolkit/export/export_registry.h"
 #include "toolkit/files/lumscript_parser.h"
+#include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/files/lumscript_paths.h"
 #include "toolkit/files/lumscript_statements.h"
 #include "toolkit/files/lumscript_values.h"
@@ -250,7 +252,20 @@ void ls_list(float kind, int form) {
   list_data(code_of(kind), name, nullptr, true);
 }
 
-void ls_list_splinecraft() { LX_Lumscript_Not_Available("LX_ListNlib_NURBData2File()"); }
+void ls_list_splinecraft() {
+  // The dump writes fixed names into the current folder: run it in the
+  // folder this script may write to, then come back.
+  std::string first;
+  if (!LX_Lumscript_Write_Path("obj1_sur", first)) return;
+  std::error_code ec;
+  const std::filesystem::path before = std::filesystem::current_path(ec);
+  std::filesystem::current_path(std::filesystem::path(first).parent_path().empty()
+                                    ? std::filesystem::path(".")
+                                    : std::filesystem::path(first).parent_path(),
+                                ec);
+  if (!ec) LX_ListNlib_NURBData2File();
+  std::filesystem::current_path(before, ec);
+}
 
 void ls_display(int) { LX_Lumscript_Not_Available("display_image()"); }
 

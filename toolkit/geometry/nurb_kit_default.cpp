@@ -1,8 +1,8 @@
-// What NURB patches ask of the NURBS kit beyond the tessellation, until
-// the clean-up, the polyline fitting and the trim-curve display are wired
-// in: surfaces and curves are taken as they are (no clean-up), a polyline
-// trim curve becomes the degree-1 curve through its points, and no trim
-// curves are drawn. The kit's code replaces this file.
+// What NURB patches ask of the NURBS kit beyond the tessellation and the
+// diagnostics, until the clean-up and the polyline fitting are wired in:
+// surfaces and curves are taken as they are (no clean-up), and a polyline
+// trim curve becomes the degree-1 curve through its points. The kit's code
+// replaces this file.
 #include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -36,4 +36,3 @@ void LX_Create_Nurb_Patch_Mesh(LX_Prim_Node* prim) {
   NLib_NurbPatch2Mesh(prim, p, 0, p->mode == LX_NURB_MODE_ADAPTIVE ? 1 : 0);
 }
 
-void NLib_DisplayTrimCurves(LX_Prim_Node*, LX_NurbPatch_Struct*, int) {}

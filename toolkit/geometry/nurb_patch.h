@@ -62,6 +62,15 @@ int NLib_Cleanup_Lumora_NURB_Patch(LX_NurbPatch_Struct* patch);
 // (the patch's state is then 1).
 int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* patch, int no_draw, int own_deviations);
 void NLib_DisplayTrimCurves(LX_Prim_Node* prim, LX_NurbPatch_Struct* patch, int own_deviations);
+// Diagnostics: the test of one trim loop (its first argument is not read);
+// the kit's text dump of one patch to "obj<counter>_sur" and its loop files
+// in the current folder (the counter is raised after a whole dump), of every
+// patch of the scene from 1, and of a patch's tessellated trim curves.
+void NLib_CheckTrimCurve(int flag, const LX_NurbPatch_Struct* patch, std::int16_t loop, std::int16_t* degenerate,
+                         std::int16_t* self_intersecting);
+void NLib_ListNURBData2File(LX_Prim_Node* prim, const LX_NurbPatch_Struct* patch, std::int16_t* counter, int own);
+void LX_ListNlib_NURBData2File();
+void NLib_ListTesselatedTrimCurvesToFile(const char* file_name, int flag, const LX_NurbPatch_Struct* patch, int own);
 // Reports the kit's last error; 1 when it was a work memory running out.
 int NLib_Report_Error();
 // Lx_Object's CREATENURBMESH: the patch's mesh made now, when it has none

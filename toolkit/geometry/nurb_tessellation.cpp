@@ -11,6 +11,7 @@
 
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/geometry/nurb_kit_view.h"
 #include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/nurbs/nlib.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -38,18 +39,11 @@ void notice(const char* key, const char* named, const char* unnamed) {
   Lv_Error_Handler(&report);
 }
 
-// The kit's records of one patch, rebuilt for every attempt.
-struct Kit_View {
-  NL_Surface surface;
-  NL_Curve*** outer = nullptr;
-  NL_Curve**** inner = nullptr;
-  int outer_count = 0;
-  int* outer_curves = nullptr;
-  int* inner_counts = nullptr;
-  int** inner_curves = nullptr;
-};
+using Kit_View = LX_Nurb_Kit_View;
 
-int convert_curve(const LX_NurbCurve_Struct* c, NL_Curve* out, NL_Memory* mem) {
+}  // namespace
+
+int LX_ConvertLumoraCurve2NLibCurve(const LX_NurbCurve_Struct* c, NL_Curve* out, NL_Memory* mem) {
   U_inicur(out);
   NL_Point3* points = S_getp1d(c->count - 1, mem);
   double* weights = S_getr1d(c->count - 1, mem);
@@ -68,6 +62,8 @@ int convert_curve(const LX_NurbCurve_Struct* c, NL_Curve* out, NL_Memory* mem) {
   return 0;
 }
 
+namespace {
+
 // The curves of a loop into a new array of kit curves; null on failure.
 NL_Curve** loop_curves(const LX_NurbCurve_Struct* first, int count, NL_Memory* mem) {
   if (count < 1) return nullptr;
@@ -76,7 +72,7 @@ NL_Curve** loop_curves(const LX_NurbCurve_Struct* first, int count, NL_Memory* m
   int k = 0;
   for (const LX_NurbCurve_Struct* c = first; c && k < count; c = c->next, ++k) {
     curves[k] = S_getcus(mem);
-    if (!curves[k] || convert_curve(c, curves[k], mem)) return nullptr;
+    if (!curves[k] || LX_ConvertLumoraCurve2NLibCurve(c, curves[k], mem)) return nullptr;
   }
   return k == count ? curves : nullptr;
 }
@@ -153,8 +149,10 @@ int create_trim_curves(const LX_NurbPatch_Struct* p, Kit_View& kv, NL_Memory* me
   return 0;
 }
 
-// The patch in the kit's records; 0, or 1 when the surface was not set up.
-int convert(const LX_NurbPatch_Struct* p, Kit_View& kv, NL_Memory* surface_mem, NL_Memory* curve_mem) {
+}  // namespace
+
+int LX_ConvertLumoraNURBS2NLib(const LX_NurbPatch_Struct* p, Kit_View& kv, NL_Memory* surface_mem,
+                               NL_Memory* curve_mem) {
   U_inisur(&kv.surface);
   if (U_surchk(&kv.surface, p->nu - 1, p->nv - 1, p->uorder - 1, p->vorder - 1, p->nu + p->uorder - 1,
                p->nv + p->vorder - 1, "LX_ConvertLumoraNURBS2NLib()", surface_mem)) {
@@ -186,6 +184,24 @@ int convert(const LX_NurbPatch_Struct* p, Kit_View& kv, NL_Memory* surface_mem, 
   }
   return 0;
 }
+
+int LX_Nurb_Tolerances(const LX_NurbPatch_Struct* p, const NL_Surface& surface, int own, double* epc, double* eps) {
+  double box[6];
+  if (N_surbox(&surface, &box[0], &box[1], &box[2], &box[3], &box[4], &box[5])) {
+    NLib_Report_Error();
+    return 1;
+  }
+  float extent = std::max({static_cast<float>(std::fabs(box[0] - box[1])), static_cast<float>(std::fabs(box[2] - box[3])),
+                           static_cast<float>(std::fabs(box[4] - box[5]))});
+  if (!(extent >= 1e-6f)) extent = 1e-4f;
+  const float curve_dev = own ? p->curve_deviation : curr_scene->curve_deviation;
+  const float surface_dev = own ? p->surface_deviation : curr_scene->surface_deviation;
+  *epc = std::max(static_cast<double>(curve_dev * extent), 1e-4);
+  *eps = std::max(static_cast<double>(surface_dev * extent), 1e-4);
+  return 0;
+}
+
+namespace {
 
 using Tessellator = int (*)(const NL_Surface*, NL_Curve***, NL_Curve****, int, const int*, const int*, int* const*,
                             double, double, double, double**, double**, int*, int**, int*, NL_Memory*);
@@ -238,19 +254,9 @@ int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* p, int, int own
   E_clrerr();
   Memories mem;
   Kit_View kv;
-  if (convert(p, kv, &mem.surface, &mem.curves)) return 1;
-  double box[6];
-  if (N_surbox(&kv.surface, &box[0], &box[1], &box[2], &box[3], &box[4], &box[5])) {
-    NLib_Report_Error();
-    return 1;
-  }
-  float extent = std::max({static_cast<float>(std::fabs(box[0] - box[1])), static_cast<float>(std::fabs(box[2] - box[3])),
-                           static_cast<float>(std::fabs(box[4] - box[5]))});
-  if (!(extent >= 1e-6f)) extent = 1e-4f;
-  const float curve_dev = own ? p->curve_deviation : curr_scene->curve_deviation;
-  const float surface_dev = own ? p->surface_deviation : curr_scene->surface_deviation;
-  const double epc = std::max(static_cast<double>(curve_dev * extent), 1e-4);
-  const double eps = std::max(static_cast<double>(surface_dev * extent), 1e-4);
+  if (LX_ConvertLumoraNURBS2NLib(p, kv, &mem.surface, &mem.curves)) return 1;
+  double epc = 0, eps = 0;
+  if (LX_Nurb_Tolerances(p, kv.surface, own, &epc, &eps)) return 1;
   notice("ERR_NLIB_TESSUR", "%s: Trimming NURB patch '%s'. Please wait!\n", "%s: Trimming NURB patch.\n");
 
   double *us = nullptr, *vs = nullptr;
@@ -267,7 +273,7 @@ int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* p, int, int own
     N_inurbs(&mem.surface);
     N_inurbs(&mem.curves);
     N_inurbs(&mem.work);
-    return convert(p, kv, &mem.surface, &mem.curves) == 0;
+    return LX_ConvertLumoraNURBS2NLib(p, kv, &mem.surface, &mem.curves) == 0;
   };
   bool done = attempt(N_tessur, 1e-9) == 0;
   for (double tol = 1e-7; !done && tol <= 1e-5 * 1.0001; tol *= 100) {

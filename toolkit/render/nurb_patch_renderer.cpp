@@ -8,7 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/geometry/nurb_kit_view.h"
 #include "toolkit/geometry/nurb_patch.h"
+#include "toolkit/render/render_transforms.h"
+#include "toolkit/runtime/matrix.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/primitive_renderers.h"
 #include "toolkit/render/render_wants.h"
@@ -182,6 +185,68 @@ void uniform_evaluation(const LX_NurbPatch_Struct* p) {
 }
 
 }  // namespace
+
+void NLib_DisplayTrimCurves(LX_Prim_Node*, LX_NurbPatch_Struct* patch, int own) {
+  LX_Scene* s = curr_scene;
+  // The curves are drawn at (u, v, 0) in world space.
+  LdMatrix* saved_ctm = s->point_xform;
+  LdMatrix* saved_inverse = s->normal_xform;
+  static LdMatrix identity, inverse;
+  make_identity(&identity);
+  make_identity(&inverse);
+  combine_ctm_eye(&identity, &inverse);
+  NL_Memory surface_mem, curve_mem, work;
+  N_inurbs(&surface_mem);
+  N_inurbs(&curve_mem);
+  N_inurbs(&work);
+  LX_Nurb_Kit_View kv;
+  double epc = 0, eps = 0;
+  if (LX_ConvertLumoraNURBS2NLib(patch, kv, &surface_mem, &curve_mem) == 0 &&
+      LX_Nurb_Tolerances(patch, kv.surface, own, &epc, &eps) == 0) {
+    LX_Poly_Pipeline_Info P;
+    auto draw = [&](const std::vector<LdHVector>& points) {
+      if (points.size() < 2 || points.size() > 32767) return;
+      const auto n = static_cast<std::int32_t>(points.size());
+      if (check_pipe_length(2 * n, 0) < 0) return;
+      init_poly_pipeline_info(&P, 1);
+      for (std::int32_t i = 0; i < n; ++i) temp_vertex_array[i] = points[static_cast<std::size_t>(i)];
+      P.num_vertices = static_cast<std::int16_t>(n);
+      P.closed = 1;
+      Lv_Render.inside_view = 0;
+      render_polygon(&P);
+    };
+    auto curve = [&](const NL_Curve* c) {
+      if (s->show_trim_polygon) {
+        std::vector<LdHVector> points;
+        for (int i = 0; i <= c->n; ++i) {
+          NL_Point3 q{};
+          A_euclid(&c->Pw[i], &q);
+          points.push_back({static_cast<float>(q.x), static_cast<float>(q.y), static_cast<float>(q.z), 1.0f});
+        }
+        draw(points);
+      }
+      if (s->show_trim_curve) {
+        double *u = nullptr, *v = nullptr;
+        int last = -1;
+        if (N_tesptc(&kv.surface, c, epc, &u, &v, &last, &work) == 0) {
+          std::vector<LdHVector> points;
+          for (int i = 0; i <= last; ++i)
+            points.push_back({static_cast<float>(u[i]), static_cast<float>(v[i]), 0.0f, 1.0f});
+          draw(points);
+        }
+      }
+    };
+    for (int i = 0; i < kv.outer_count; ++i)
+      for (int c = 0; c <= kv.outer_curves[i]; ++c) curve(kv.outer[i][c]);
+    const int holes = kv.outer_count > 0 && kv.inner && kv.inner[0] ? kv.inner_counts[0] : -1;
+    for (int h = 0; h <= holes; ++h)
+      for (int c = 0; c <= kv.inner_curves[0][h]; ++c) curve(kv.inner[0][h][c]);
+  }
+  N_enurbs(&surface_mem);
+  N_enurbs(&curve_mem);
+  N_enurbs(&work);
+  combine_ctm_eye(saved_ctm, saved_inverse);
+}
 
 void render_nurb_patch(LX_Prim_Node* prim) {
   auto* p = static_cast<LX_NurbPatch_Struct*>(prim->data);

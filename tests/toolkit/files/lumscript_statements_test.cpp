@@ -120,6 +120,10 @@ TEST_F(Statements, NurbPatchesAreBuiltFromTheirSettingsKnotsAndPoints) {
   const auto* w = static_cast<const LX_NurbPatch_Struct*>(LX_Object_Of(object("w"))->primitives->data);
   EXPECT_EQ(w->points[4 + 3], 2.0);
   EXPECT_EQ(w->points[12 + 3], 0.5);
+  // The kit's dump of both patches, into the run's folder.
+  run("list splinecraft;");
+  EXPECT_TRUE(fs::exists(dir / "obj1_sur")) << report_texts();
+  EXPECT_TRUE(fs::exists(dir / "obj2_sur"));
 
   // Three points for a 2 x 2 patch: reported, and no primitive is left.
   reports().clear();

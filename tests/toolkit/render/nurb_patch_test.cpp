@@ -5,7 +5,12 @@
 // and written again byte for byte; the listing.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <unistd.h>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -364,6 +369,86 @@ TEST_F(NurbPatch, BinaryBlockReadsBackToTheSameBytes) {
     EXPECT_EQ(read_block(part, name.c_str()), nullptr) << cut;
     EXPECT_EQ(render_test::first_primitive(name.c_str()), nullptr) << cut;
   }
+}
+
+// The kit's view of a patch, for tests and dumps: a unit patch with one
+// loop of the given polyline points (u, v) as a degree-1 curve.
+LX_Prim_Node* unit_patch_with_loop(const char* name, const std::vector<std::array<double, 2>>& loop) {
+  static std::int32_t n = 2, order = 2, loops = 1;
+  static double knots[4] = {0, 0, 1, 1};
+  static double net[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+  std::int32_t curves[1] = {1}, counts[1] = {static_cast<std::int32_t>(loop.size())}, orders[1] = {2};
+  std::vector<double> points, loop_knots = {0};
+  for (std::size_t i = 0; i < loop.size(); ++i) {
+    points.insert(points.end(), {loop[i][0], loop[i][1], 0});
+    loop_knots.push_back(static_cast<double>(i) / (loop.size() - 1));
+  }
+  loop_knots.push_back(1);
+  EXPECT_EQ(Lx_Object_Define(name, Lt_CMDEND), 0);
+  Lx_Primitive(Lt_NURBPATCH, Lt_NUMUCTRLPNTS, &n, Lt_CMDSEP, Lt_NUMVCTRLPNTS, &n, Lt_CMDSEP, Lt_UORDER, &order,
+               Lt_CMDSEP, Lt_VORDER, &order, Lt_CMDSEP, Lt_DBLUKNOTS, knots, Lt_CMDSEP, Lt_DBLVKNOTS, knots, Lt_CMDSEP,
+               Lt_DBLVERTICES, net, Lt_CMDSEP, Lt_TRIMCURVES, Lt_NUMLOOPS, &loops, Lt_NUMCURVES, curves,
+               Lt_NUMCTRLPNTS, counts, Lt_ORDER, orders, Lt_DBLKNOTS, loop_knots.data(), Lt_DBLVERTICES,
+               points.data(), Lt_CMDEND);
+  Lx_Object_End(Lt_CMDEND);
+  return render_test::first_primitive(name);
+}
+
+TEST_F(NurbPatch, TrimLoopTestsAndKitDumps) {
+  struct Case {
+    const char* name;
+    std::vector<std::array<double, 2>> loop;
+    std::int16_t degenerate, crossing;
+  } cases[] = {
+      {"square", {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}, {0.2, 0.2}}, 0, 0},
+      // Sampling starts at the end of the first span, so the crossing
+      // diagonals are put in the middle of the loop.
+      {"figure eight", {{0.5, 0.1}, {0.9, 0.1}, {0.1, 0.9}, {0.1, 0.1}, {0.9, 0.9}, {0.5, 0.1}}, 0, 1},
+      {"on a line", {{0.1, 0.1}, {0.5, 0.5}, {0.9, 0.9}, {0.1, 0.1}}, 1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LX_Prim_Node* prim = unit_patch_with_loop(c.name, c.loop);
+    ASSERT_NE(prim, nullptr) << render_test::problems();
+    std::int16_t degenerate = -1, crossing = -1;
+    NLib_CheckTrimCurve(0, static_cast<const LX_NurbPatch_Struct*>(prim->data), 0, &degenerate, &crossing);
+    EXPECT_EQ(degenerate, c.degenerate);
+    EXPECT_EQ(crossing, c.crossing);
+  }
+
+  // The scene dump numbers the patches from 1 and writes into the current folder.
+  const auto dir = std::filesystem::temp_directory_path() / ("vx_nurb_dump_" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  const auto before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+  LX_ListNlib_NURBData2File();
+  NLib_ListTesselatedTrimCurvesToFile("trims.txt", 0,
+                                      static_cast<const LX_NurbPatch_Struct*>(render_test::first_primitive("square")->data), 0);
+  std::filesystem::current_path(before);
+  auto text_of = [&](const char* file) {
+    std::ifstream in(dir / file);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  const std::string first = text_of("obj1_sur");
+  EXPECT_NE(first.find("epc = "), std::string::npos);
+  EXPECT_NE(first.find(" Outer trim loop # 1"), std::string::npos);
+  EXPECT_TRUE(std::filesystem::exists(dir / "obj3_sur"));
+  const std::string trims = text_of("trims.txt");
+  EXPECT_EQ(trims.rfind("Boundary loop:\n\nBoundary trim loop 0, tesselated curve:\n\n\t(", 0), 0u) << trims;
+  std::filesystem::remove_all(dir);
+}
+
+TEST_F(NurbPatch, WireframeShowsTheTrimCurvesInParameterSpace) {
+  LX_Prim_Node* prim = unit_patch_with_loop("shown", {{0.2, 0.2}, {0.8, 0.2}, {0.8, 0.8}, {0.2, 0.8}, {0.2, 0.2}});
+  ASSERT_NE(prim, nullptr);
+  curr_scene->subdiv_kind = LX_NURB_MODE_UNIFORM;
+  const std::size_t plain = polygons(prim).size();
+  curr_scene->render_level = 409;
+  curr_scene->show_trim_curve = 1;
+  curr_scene->show_trim_polygon = 1;
+  const auto shown = polygons(prim);
+  // The automatic rectangle and the loop, as curve and as control polygon.
+  ASSERT_EQ(shown.size(), plain + 4);
 }
 
 }  // namespace

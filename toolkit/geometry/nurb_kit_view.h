@@ -1,0 +1,29 @@
+// The NURBS kit's view of a NURB patch: its surface record and its trim
+// loops as arrays of kit curves, with their counts as upper indices. Made
+// by the conversion the tessellation, the trim display and the kit dumps
+// share; everything lives in the work memories handed to it.
+#pragma once
+#include "toolkit/nurbs/nlib.h"
+#include "toolkit/scene/nurb_patch_record.h"
+
+struct LX_Nurb_Kit_View {
+  NL_Surface surface;
+  NL_Curve*** outer = nullptr;
+  NL_Curve**** inner = nullptr;
+  int outer_count = 0;
+  int* outer_curves = nullptr;
+  int* inner_counts = nullptr;
+  int** inner_curves = nullptr;
+};
+
+// 0, or 1 when the surface was not set up (reported); trim loops that
+// cannot be built leave the patch untrimmed.
+int LX_ConvertLumoraNURBS2NLib(const LX_NurbPatch_Struct* patch, LX_Nurb_Kit_View& view, NL_Memory* surface_memory,
+                               NL_Memory* curve_memory);
+// One trim curve as a kit curve; 0, or 1 after a report.
+int LX_ConvertLumoraCurve2NLibCurve(const LX_NurbCurve_Struct* curve, NL_Curve* out, NL_Memory* memory);
+// The curve tolerance as the tessellation computes it: the deviation (the
+// patch's own when own is set) times the surface's largest extent, at
+// least 1e-4; the surface tolerance likewise. 0, or 1 when the box failed.
+int LX_Nurb_Tolerances(const LX_NurbPatch_Struct* patch, const NL_Surface& surface, int own, double* epc,
+                       double* eps);
