@@ -27,3 +27,9 @@ int LX_ConvertLumoraCurve2NLibCurve(const LX_NurbCurve_Struct* curve, NL_Curve* 
 // least 1e-4; the surface tolerance likewise. 0, or 1 when the box failed.
 int LX_Nurb_Tolerances(const LX_NurbPatch_Struct* patch, const NL_Surface& surface, int own, double* epc,
                        double* eps);
+
+// Kit curves back into trim curves: appended to the patch's last loop
+// through the construction steps (unclamped first when asked; the fourth
+// argument is not read), or made into a new record. Both return 0.
+int LX_AddNLibCurve2LumoraTrimLoop(LX_NurbPatch_Struct* patch, NL_Curve* curve, int unclamp, int flag);
+int LX_ConvertAndAllocNLibCurve2LumoraCurve(const NL_Curve* curve, LX_NurbCurve_Struct** out, int unclamp);

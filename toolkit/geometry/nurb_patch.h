@@ -55,6 +55,10 @@ void LX_Forget_Nurb_Tessellation(LX_NurbPatch_Struct* patch);
 int NLIB_ConvertDegree1Bezier2NURBTrimCurve(LX_NurbPatch_Struct* patch, std::int32_t count, std::int32_t order,
                                             std::int16_t has_range, double umin, double umax,
                                             std::int16_t has_weights, const double* weights, const double* points);
+// A trim curve split in two at its middle knot (reversed first when asked)
+// into two new records; 0, or 1 on failure.
+int NLIB_Split_Lumora_Curve(const LX_NurbCurve_Struct* curve, int reverse, LX_NurbCurve_Struct** first,
+                            LX_NurbCurve_Struct** second);
 // Cleans the surface and trim curves of the patch being built; 0 or 1.
 int cleanup_current_nurb_patch();
 int NLib_Cleanup_Lumora_NURB_Patch(LX_NurbPatch_Struct* patch);

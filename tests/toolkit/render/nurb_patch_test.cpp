@@ -451,4 +451,75 @@ TEST_F(NurbPatch, WireframeShowsTheTrimCurvesInParameterSpace) {
   ASSERT_EQ(shown.size(), plain + 4);
 }
 
+TEST_F(NurbPatch, PolylineTrimCurvesAreFittedAndCurvesSplit) {
+  // Polylines given with a negative order: a cubic through a gently turning
+  // one, the polyline itself where one corner turns sharply.
+  struct Case {
+    const char* name;
+    std::vector<std::array<double, 2>> points;
+    std::int16_t order;
+  } cases[] = {
+      {"gentle", {{0.1, 0.5}, {0.3, 0.55}, {0.5, 0.58}, {0.7, 0.55}, {0.9, 0.5}}, 4},
+      {"sharp", {{0.1, 0.5}, {0.3, 0.55}, {0.5, 0.9}, {0.7, 0.55}, {0.9, 0.5}}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::int32_t n = 2, order = 2, loops = 1, curves[1] = {1};
+    std::int32_t counts[1] = {static_cast<std::int32_t>(c.points.size())}, orders[1] = {-2};
+    double knots[4] = {0, 0, 1, 1};
+    double net[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0};
+    std::vector<double> points, poly_knots(c.points.size() + 2, 0.0);
+    for (const auto& q : c.points) points.insert(points.end(), {q[0], q[1], 0});
+    LX_Prim_Node* prim = define(c.name, [&] {
+      return Lx_Primitive(Lt_NURBPATCH, Lt_NUMUCTRLPNTS, &n, Lt_CMDSEP, Lt_NUMVCTRLPNTS, &n, Lt_CMDSEP, Lt_UORDER,
+                          &order, Lt_CMDSEP, Lt_VORDER, &order, Lt_CMDSEP, Lt_DBLUKNOTS, knots, Lt_CMDSEP,
+                          Lt_DBLVKNOTS, knots, Lt_CMDSEP, Lt_DBLVERTICES, net, Lt_CMDSEP, Lt_TRIMCURVES, Lt_NUMLOOPS,
+                          &loops, Lt_NUMCURVES, curves, Lt_NUMCTRLPNTS, counts, Lt_ORDER, orders, Lt_DBLKNOTS,
+                          poly_knots.data(), Lt_DBLVERTICES, points.data(), Lt_CMDEND);
+    });
+    ASSERT_NE(prim, nullptr) << render_test::problems();
+    const auto* p = static_cast<const LX_NurbPatch_Struct*>(prim->data);
+    ASSERT_EQ(p->loop_count, 1);
+    const LX_NurbCurve_Struct* curve = p->loops[0];
+    ASSERT_NE(curve, nullptr);
+    EXPECT_EQ(curve->order, c.order);
+    // Both ends are kept.
+    EXPECT_NEAR(curve->points[0], c.points.front()[0], 1e-9);
+    const int last = (curve->count - 1) * LX_Nurb_Point_Size(curve->rational);
+    EXPECT_NEAR(curve->points[last], c.points.back()[0], 1e-9);
+  }
+
+  // The split is at the middle knot: index 4 of a cubic's knots. For 5
+  // points that is the inner knot 0.5, and the two halves meet there; for 4
+  // points (one span) it is the end of the domain, and the split fails.
+  LX_NurbCurve_Struct cubic{};
+  double cubic_points[15] = {0, 0, 0, 1, 2, 0, 2, 3, 0, 3, 2, 0, 4, 0, 0};
+  double cubic_knots[9] = {0, 0, 0, 0, 0.5, 1, 1, 1, 1};
+  cubic.count = 5;
+  cubic.order = 4;
+  cubic.umin = 0;
+  cubic.umax = 1;
+  cubic.points = cubic_points;
+  cubic.knots = cubic_knots;
+  LX_NurbCurve_Struct one_span = cubic;
+  double one_span_knots[8] = {0, 0, 0, 0, 1, 1, 1, 1};
+  one_span.count = 4;
+  one_span.knots = one_span_knots;
+  LX_NurbCurve_Struct *a = nullptr, *b = nullptr;
+  EXPECT_EQ(NLIB_Split_Lumora_Curve(&one_span, 0, &a, &b), 1);
+  EXPECT_EQ(a, nullptr);
+  LX_NurbCurve_Struct *first = nullptr, *second = nullptr;
+  ASSERT_EQ(NLIB_Split_Lumora_Curve(&cubic, 0, &first, &second), 0);
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NEAR(first->points[0], 0.0, 1e-12);
+  const int end = (first->count - 1) * 3;
+  EXPECT_NEAR(first->points[end], second->points[0], 1e-12);
+  EXPECT_NEAR(first->points[end + 1], second->points[1], 1e-12);
+  for (LX_NurbCurve_Struct* c : {first, second}) {
+    delete_nurb_curve(c);
+    std::free(c);
+  }
+}
+
 }  // namespace
