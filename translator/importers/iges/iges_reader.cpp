@@ -60,7 +60,7 @@ const char* const global_descriptions[kIgesGlobalEntries] = {
     "IGES version used to create this file",
     "Drafting standard data file compiles with",
     "Date and time the model was created or last modified",
-    "Descriptor indicating application protocol, application subset, Mil-specification, or user-defined "
+    "Descriptor indicating application protocol, application subset, military standard, or user-defined "
     "protocol subset, if any",
 };
 
