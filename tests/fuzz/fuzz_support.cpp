@@ -2,6 +2,8 @@
 // import and export of one input through the front end as vx runs them.
 #include "tests/fuzz/fuzz_support.h"
 
+#include "tests/fuzz/fuzz_scratch.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,13 +29,6 @@ namespace vx_fuzz {
 namespace {
 
 bool started = false;
-std::string scratch;
-
-void remove_scratch() {
-  std::error_code ec;
-  if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
-}
-
 // Reports go to the error stream only: the front end's errors.log would
 // grow by every report of every input.
 void quiet_handlers() {
@@ -83,32 +78,10 @@ void Reset_Scene() {
     std::filesystem::remove_all(entry.path(), ec);
 }
 
-const std::string& Scratch_Folder() {
-  if (scratch.empty()) {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty()) base = "/tmp";
-    std::string pattern = base + "/vx-fuzz-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      std::perror("vx fuzz harness: no scratch folder");
-      std::abort();
-    }
-    scratch = pattern;
-    std::atexit(remove_scratch);
-  }
-  return scratch;
-}
+const std::string& Scratch_Folder() { return Fuzz_Scratch_Folder("vx fuzz harness"); }
 
 std::string Write_Scratch_File(const std::string& name, const std::uint8_t* data, std::size_t size) {
-  const std::string path = Scratch_Folder() + "/" + name;
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  if (size) out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-  out.close();
-  if (!out) {
-    std::fprintf(stderr, "vx fuzz harness: cannot write %s\n", path.c_str());
-    std::abort();
-  }
-  return path;
+  return Fuzz_Write_Input("vx fuzz harness", name, data, size);
 }
 
 int Import_File(const char* keyword, const std::string& path) {

@@ -5,45 +5,12 @@
 // but animation controllers) and that file read back. A kind this build has
 // no codec for is read by a test codec (tests/support/bdf_test_codecs.h). A fatal report ends the process, which the fuzzer reports:
 // nothing a file holds may cause one.
-#include <stdlib.h>
-#include <unistd.h>
-
 #include <cstdint>
-#include <cstdio>
-#include <filesystem>
 #include <string>
-#include <system_error>
 
+#include "tests/fuzz/fuzz_scratch.h"
 #include "tests/support/bdf_test_codecs.h"
 #include "toolkit/runtime/lumora.h"
-
-namespace {
-
-std::string scratch_folder;
-
-void remove_scratch() {
-  std::error_code ec;
-  if (!scratch_folder.empty()) std::filesystem::remove_all(scratch_folder, ec);
-}
-
-const std::string& scratch_file() {
-  static const std::string path = [] {
-    std::error_code ec;
-    std::string base = std::filesystem::temp_directory_path(ec).string();
-    if (ec || base.empty()) base = "/tmp";
-    std::string pattern = base + "/vx-fuzz-bdf-XXXXXX";
-    if (!mkdtemp(pattern.data())) {
-      std::perror("fuzz_bdf: no scratch folder");
-      std::abort();
-    }
-    scratch_folder = pattern;
-    std::atexit(remove_scratch);
-    return scratch_folder + "/fuzz.bdf";
-  }();
-  return path;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A fresh scene, as vx makes one before each input file after the first.
@@ -52,13 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lx_Set_Error_Handler(Lx_Ignore_Err_Handler);
   bdf_test::register_codecs(true);
 
-  const std::string& path = scratch_file();
+  const std::string path = vx_fuzz::Fuzz_Write_Input("fuzz_bdf", "fuzz.bdf", data, size);
   const std::string copy = path + ".copy.bdf";
-  FILE* out = std::fopen(path.c_str(), "wb");
-  if (!out || (size && std::fwrite(data, 1, size, out) != size) || std::fclose(out) != 0) {
-    std::perror("fuzz_bdf: cannot write the input");
-    std::abort();
-  }
   int status = 1;
   Lx_BDF_Read(path.c_str(), &status, Lt_VERIFYHEADER, Lt_CMDEND);
   Lx_BDF_Read(path.c_str(), &status, Lt_CMDEND);

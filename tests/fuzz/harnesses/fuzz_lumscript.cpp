@@ -5,26 +5,19 @@
 // exception as in a host that keeps running, and the run catches it. The
 // script's own output goes to a callback that drops it, and standard input
 // is /dev/null, so "waitforkeypress" never waits.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/lumora.h"
 
 namespace {
 
-std::string scratch;
-
-void remove_scratch() {
-  std::error_code ec;
-  if (!scratch.empty()) std::filesystem::remove_all(scratch, ec);
-}
+bool started = false;
 
 void drop_report(LdErrorReport* report) {
   if (report->type == LX_FATAL) throw LX_Abort(report->label ? report->label : "", report->text ? report->text : "");
@@ -33,15 +26,12 @@ void drop_report(LdErrorReport* report) {
 void drop_text(LX_Script_Callback_Record*, std::int32_t*) {}
 
 void fresh_scene() {
-  if (scratch.empty()) {
+  if (!started) {
+    started = true;
     if (!std::freopen("/dev/null", "r", stdin)) std::perror("fuzz_lumscript: /dev/null");
-    std::string pattern = (std::filesystem::temp_directory_path() / "vx_fuzz_lumscript_XXXXXX").string();
-    if (!mkdtemp(pattern.data())) std::abort();
-    scratch = pattern;
-    std::atexit(remove_scratch);
     // Statements write (exports, listings) below the folder a run starts
     // in: the scratch folder, never the caller's.
-    std::filesystem::current_path(scratch);
+    std::filesystem::current_path(vx_fuzz::Fuzz_Scratch_Folder("fuzz_lumscript"));
   }
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);
@@ -58,8 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Lx_Script_Command(Lt_EXECUTE, text.c_str(), Lt_CMDEND);
 
   fresh_scene();
-  const std::string path = scratch + "/fuzz.scr";
-  std::ofstream(path, std::ios::binary).write(text.data(), static_cast<std::streamsize>(text.size()));
+  const std::string path = vx_fuzz::Fuzz_Write_Input("fuzz_lumscript", "fuzz.scr", data, size);
   Lx_Script_Command(Lt_READ, path.c_str(), Lt_CMDEND);
   Lx_Reset();
   return 0;
