@@ -126,31 +126,15 @@ int DK_userDataWriteAscii(DK_Stream* stream, const DK_UserData* entry, const cha
   return 1;
 }
 
-namespace {
-
-// A blank-separated word of any length; false at the end of the stream.
-bool read_word(DK_Stream* s, std::string* word) {
-  word->clear();
-  int c;
-  while ((c = dk_getc(s)) != -1 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-  }
-  if (c == -1) return false;
-  do word->push_back(static_cast<char>(c));
-  while ((c = dk_getc(s)) != -1 && c != ' ' && c != '\t' && c != '\n' && c != '\r');
-  return true;
-}
-
-}  // namespace
-
 DK_UserData* DK_userDataReadAscii(DK_Stream* stream) {
   DK_UserData* entry = DK_userDataAllocate();
   if (!entry) return nullptr;
   char* name = DK_stringReadAscii(stream);
   entry->name = name ? name : dk_strdup("");
   std::string word;
-  while (read_word(stream, &word) && word != "}") {
+  while (dk_readWord(stream, &word) && word != "}") {
     if (word == "size") {
-      if (!read_word(stream, &word)) break;
+      if (!dk_readWord(stream, &word)) break;
       long size = std::strtol(word.c_str(), nullptr, 10);
       // Each data byte takes at least a digit and a blank of the file.
       if (size < 0 || !dk_fits(stream, size, 2)) size = 0;
@@ -159,7 +143,7 @@ DK_UserData* DK_userDataReadAscii(DK_Stream* stream) {
       entry->size = entry->data ? static_cast<int>(size) : 0;
     } else if (word == "{") {
       int i = 0;
-      for (; i < entry->size && read_word(stream, &word) && word != "}"; ++i)
+      for (; i < entry->size && dk_readWord(stream, &word) && word != "}"; ++i)
         entry->data[i] = static_cast<unsigned char>(std::strtoul(word.c_str(), nullptr, 16));
       if (word == "}") break;
     }

@@ -88,17 +88,7 @@ struct AsciiReader {
   DK_Stream* s;
   std::string word;
 
-  // A blank-separated word of any length; false at the end of the stream.
-  bool next() {
-    word.clear();
-    int c;
-    while ((c = dk_getc(s)) != -1 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-    }
-    if (c == -1) return false;
-    do word.push_back(static_cast<char>(c));
-    while ((c = dk_getc(s)) != -1 && c != ' ' && c != '\t' && c != '\n' && c != '\r');
-    return true;
-  }
+  bool next() { return dk_readWord(s, &word); }
   float real() { return next() ? dk_atof(word.c_str()) : 0.0f; }
   int integer() { return next() ? dk_atoi(word.c_str()) : 0; }
 

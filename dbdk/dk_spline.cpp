@@ -344,11 +344,7 @@ DK_Spline* DK_splineReadStream(DK_Stream* s) {
   if (magic == static_cast<std::uint32_t>(DK_tag("SPLN"))) {
     if (DK_headerReadAscii(s, nullptr) != DK_tag("SPLN")) return nullptr;
     std::string word;
-    int c;
-    while ((c = dk_getc(s)) != -1 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-    }
-    for (; c != -1 && c != ' ' && c != '\t' && c != '\n' && c != '\r'; c = dk_getc(s)) word.push_back(static_cast<char>(c));
-    if (word != "spline") return nullptr;
+    if (!dk_readWord(s, &word) || word != "spline") return nullptr;
     sp = DK_splineReadAscii(s, nullptr, nullptr);
   } else if (magic == DK_MAGIC_HRCH) {
     std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);

@@ -81,16 +81,7 @@ struct SplineAsciiReader {
   DK_Stream* s;
   std::string word;
 
-  bool next() {
-    word.clear();
-    int c;
-    while ((c = dk_getc(s)) != -1 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-    }
-    if (c == -1) return false;
-    do word.push_back(static_cast<char>(c));
-    while ((c = dk_getc(s)) != -1 && c != ' ' && c != '\t' && c != '\n' && c != '\r');
-    return true;
-  }
+  bool next() { return dk_readWord(s, &word); }
   float real() { return next() ? dk_atof(word.c_str()) : 0.0f; }
   short count16() {
     const int n = next() ? dk_atoi(word.c_str()) : 0;

@@ -70,6 +70,17 @@ int dk_getc(DK_Stream* s) {
   return s->bytes[s->pos++];
 }
 
+bool dk_readWord(DK_Stream* s, std::string* word) {
+  word->clear();
+  int c;
+  while ((c = dk_getc(s)) != -1 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
+  }
+  if (c == -1) return false;
+  do word->push_back(static_cast<char>(c));
+  while ((c = dk_getc(s)) != -1 && c != ' ' && c != '\t' && c != '\n' && c != '\r');
+  return true;
+}
+
 void dk_ungetc(DK_Stream* s) {
   if (s->pos > 0) --s->pos;
 }

@@ -41,6 +41,9 @@ bool dk_fits(const DK_Stream* s, long long count, std::size_t each);
 std::size_t dk_read(DK_Stream* s, void* buffer, std::size_t n);
 // The next byte, or -1 at the end (which sets hitEnd).
 int dk_getc(DK_Stream* s);
+// The next blank-separated word, of any length (blanks: space, tab, CR,
+// LF); false at the end of the stream.
+bool dk_readWord(DK_Stream* s, std::string* word);
 // Steps back over the byte dk_getc just gave.
 void dk_ungetc(DK_Stream* s);
 // Moves on by up to n bytes; the number passed over.

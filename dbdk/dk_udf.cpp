@@ -94,27 +94,12 @@ int DK_udfWriteAscii(DK_Stream* s, const DK_Udf* udf, const char* indentation, c
   return 1;
 }
 
-namespace {
-
-bool udf_word(DK_Stream* s, std::string* word) {
-  word->clear();
-  int c;
-  while ((c = dk_getc(s)) != -1 && (c == ' ' || c == '\t' || c == '\n' || c == '\r')) {
-  }
-  if (c == -1) return false;
-  do word->push_back(static_cast<char>(c));
-  while ((c = dk_getc(s)) != -1 && c != ' ' && c != '\t' && c != '\n' && c != '\r');
-  return true;
-}
-
-}  // namespace
-
 DK_Udf* DK_udfReadAscii(DK_Stream* s) {
   DK_Udf* udf = DK_udfAllocate();
   if (!udf || !s) return udf;
   std::string word;
-  if (!udf_word(s, &word) || word != "{") return udf;
-  while (udf_word(s, &word) && word != "}") {
+  if (!dk_readWord(s, &word) || word != "{") return udf;
+  while (dk_readWord(s, &word) && word != "}") {
     if (word == "name") {
       std::free(udf->name);
       udf->name = DK_stringReadAscii(s);
@@ -123,7 +108,7 @@ DK_Udf* DK_udfReadAscii(DK_Stream* s) {
     } else if (word == "internal") {
       udf->internal = 1;
     } else if (word == "order") {
-      const int v = udf_word(s, &word) ? dk_atoi(word.c_str()) : 0;
+      const int v = dk_readWord(s, &word) ? dk_atoi(word.c_str()) : 0;
       udf->order = static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
     }
   }
