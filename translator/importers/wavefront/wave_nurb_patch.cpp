@@ -31,6 +31,12 @@ std::vector<double> bezier_knots(const std::vector<double>& breaks, int degree) 
   return knots;
 }
 
+// The knot slots a trim curve takes in the record: its points plus its
+// order, whatever its basis (a Bezier curve's knots are passed over).
+std::int64_t knot_slots(const WAVE_Curve& c) {
+  return static_cast<std::int64_t>(c.indices.size()) + c.degree_u + 1;
+}
+
 struct Trim_Curve {
   const WAVE_Curve* curve;
   double u0, u1;
@@ -128,6 +134,9 @@ void WAVE_Build_NURB_Patch() {
       const WAVE_Curve* c = WAVE_Find_Trim_Curve(e.curve);
       if (!c || c->curve_3d) continue;
       if (c->indices.empty() || c->knots_u.empty()) usable = false;
+      // A B-spline curve's knots must match its points and degree, or the
+      // curves after it would take the wrong knots.
+      if (c->basis == 3 && static_cast<std::int64_t>(c->knots_u.size()) != knot_slots(*c)) usable = false;
       for (std::int32_t k : c->indices)
         if (k < 1 || k > parameter_count) usable = false;
       loop.curves.push_back({c, e.u0, e.u1});
@@ -146,7 +155,7 @@ void WAVE_Build_NURB_Patch() {
     curves += static_cast<std::int64_t>(l.curves.size());
     for (const Trim_Curve& c : l.curves) {
       points += static_cast<std::int64_t>(c.curve->indices.size());
-      knots += static_cast<std::int64_t>(c.curve->knots_u.size());
+      knots += knot_slots(*c.curve);
     }
   }
   if (!usable && !loops.empty())
@@ -175,7 +184,9 @@ void WAVE_Build_NURB_Patch() {
         p->trim_ranges[2 * ci + 1] = t.u1;
         p->points_per_curve[ci] = static_cast<std::int32_t>(c.indices.size());
         p->order_per_curve[ci] = c.basis == 3 ? c.degree_u + 1 : -(c.degree_u + 1);
-        for (double k : c.knots_u) p->trim_knots[ki++] = k;
+        for (std::int64_t k = 0; k < knot_slots(c); ++k)
+          p->trim_knots[ki++] = k < static_cast<std::int64_t>(c.knots_u.size()) ? c.knots_u[static_cast<std::size_t>(k)]
+                                                                                 : c.knots_u.back();
         for (std::int32_t k : c.indices) {
           const WAVE_Parameter_Vertex& v = d.parameter_vertices[static_cast<std::size_t>(k - 1)];
           p->trim_points[3 * pi] = v.u;
