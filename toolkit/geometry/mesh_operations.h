@@ -50,7 +50,13 @@ void LX_RemoveNegativeIndicesFromNormalArray(LX_IndexedPolygons_Struct* mesh);
 struct LX_IP_Element_Marks {
   unsigned char* used;  // one byte per source value, or null when none is used
   std::int32_t count;   // values used
-  std::int32_t* new_number;  // 0-based number in the copy, -1 when unused
+  std::int32_t* new_number;  // 0-based number in the copy, -1 when unused (valid in [first_value, end_value))
+  // What the flagged polygons span, so that a copy of a small part of a large
+  // mesh reads only that part: used values lie in [first_value, end_value),
+  // flagged polygons in [first_polygon, end_polygon), whose entries start at first_entry.
+  std::int32_t first_value, end_value;
+  std::int32_t first_polygon, end_polygon;
+  std::int64_t first_entry;
 };
 void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struct* source,
                       const unsigned char* flags, int slot);

@@ -158,11 +158,19 @@ void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struc
   const LX_IP_Attribute* a = LX_IP_Slot_Of(source, slot);
   const std::int32_t* read = LX_IP_Effective_Indices(source, slot);
   if (a->count <= 0 || !read) return;
+  // Only the polygons from the first flagged one to the last are walked.
+  std::int32_t p0 = 0, p1 = source->polygons;
+  if (flags) {
+    while (p0 < p1 && !flags[p0]) ++p0;
+    while (p1 > p0 && !flags[p1 - 1]) --p1;
+  }
+  std::int64_t first = 0;
+  for (std::int32_t p = 0; p < p0; ++p) first += source->vertices_per_polygon[p];
+  const std::int64_t first_entry = first;
   auto* used = static_cast<unsigned char*>(LX_Alloc_Mem("LX_Flag_Elements()", 1, 0, a->count));
   const std::int32_t* markers = source->vertices.indices;
-  std::int64_t first = 0;
-  std::int32_t count = 0;
-  for (std::int32_t p = 0; p < source->polygons; ++p) {
+  std::int32_t count = 0, low = a->count, high = -1;
+  for (std::int32_t p = p0; p < p1; ++p) {
     const std::int64_t end = first + source->vertices_per_polygon[p];
     if (flagged(flags, p)) {
       for (std::int64_t i = first; i < end; ++i) {
@@ -170,6 +178,8 @@ void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struc
         if (markers[i] == LX_IP_HOLE || v < 1 || v > a->count || used[v - 1]) continue;
         used[v - 1] = 1;
         ++count;
+        if (v - 1 < low) low = v - 1;
+        if (v - 1 > high) high = v - 1;
       }
     }
     first = end;
@@ -180,13 +190,18 @@ void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struc
   }
   marks->used = used;
   marks->count = count;
+  marks->first_value = low;
+  marks->end_value = high + 1;
+  marks->first_polygon = p0;
+  marks->end_polygon = p1;
+  marks->first_entry = first_entry;
   marks->new_number = LX_IP_Alloc_Ints("LX_Flag_Elements()", a->count);
   if (!marks->new_number) {
     LX_Free_Element_Marks(marks);
     return;
   }
   std::int32_t next = 0;
-  for (std::int32_t v = 0; v < a->count; ++v) marks->new_number[v] = used[v] ? next++ : -1;
+  for (std::int32_t v = low; v <= high; ++v) marks->new_number[v] = used[v] ? next++ : -1;
 }
 
 void LX_Free_Element_Marks(LX_IP_Element_Marks* marks) {
@@ -206,7 +221,7 @@ void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdM
   if (matrix && direction && InvertMatrix(matrix, &inverse) != 0) matrix = nullptr;
   if (marks->count > 0) {
     std::int32_t at = first_value;
-    for (std::int32_t v = 0; v < a->count; ++v) {
+    for (std::int32_t v = marks->first_value; v < marks->end_value; ++v) {
       if (!marks->used[v]) continue;
       LdVector value = a->values[v];
       if (matrix && slot == LX_IP_VERTICES) {
@@ -227,8 +242,15 @@ void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdM
   }
   const std::int32_t* markers = source->vertices.indices;
   std::int32_t* out = target->indices + first_entry;
+  // Without marks the slot has nothing to number: every flagged polygon is walked.
+  std::int32_t p0 = 0, p1 = source->polygons;
   std::int64_t first = 0;
-  for (std::int32_t p = 0; p < source->polygons; ++p) {
+  if (marks->count > 0) {
+    p0 = marks->first_polygon;
+    p1 = marks->end_polygon;
+    first = marks->first_entry;
+  }
+  for (std::int32_t p = p0; p < p1; ++p) {
     const std::int64_t end = first + source->vertices_per_polygon[p];
     if (flagged(flags, p)) {
       for (std::int64_t i = first; i < end; ++i) {
@@ -236,7 +258,8 @@ void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdM
         if (markers[i] == LX_IP_HOLE) v = LX_IP_HOLE;
         else if (read && marks->count > 0) {
           v = read[i];
-          if (v >= 1 && v <= a->count && marks->new_number[v - 1] >= 0) v = marks->new_number[v - 1] + first_value + 1;
+          if (v > marks->first_value && v <= marks->end_value && marks->new_number[v - 1] >= 0)
+            v = marks->new_number[v - 1] + first_value + 1;
           else if (v >= 1) v = -1;
         }
         *out++ = v;
