@@ -20,9 +20,10 @@ namespace {
 void quiet(LdErrorReport*) {}
 void no_text(const char*) {}
 
-// Writes the grid once per size; the file's path and size.
-std::pair<std::string, long long> grid_file(int quads) {
-  const auto path = std::filesystem::temp_directory_path() / ("vx_bench_grid_" + std::to_string(quads) + ".obj");
+// Writes the grid once per size and group count; the file's path and size.
+std::pair<std::string, long long> grid_file(int quads, int groups) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("vx_bench_grid_" + std::to_string(quads) + "_" + std::to_string(groups) + ".obj");
   if (!std::filesystem::exists(path)) {
     std::ofstream out(path);
     const int side = static_cast<int>(std::ceil(std::sqrt(double(quads))));
@@ -41,9 +42,13 @@ std::pair<std::string, long long> grid_file(int quads) {
     for (int j = 0; j <= side; ++j)
       for (int i = 0; i <= side; ++i) out << "vn 0.0000 0.7071 0.7071\n";
     int written = 0;
+    const int per_group = std::max(1, quads / groups);
     for (int j = 0; j < side && written < quads; ++j) {
-      if (j % std::max(1, side / 8) == 0) out << "g part" << j << "\nusemtl mat" << j % 4 << "\ns " << j % 3 << "\n";
       for (int i = 0; i < side && written < quads; ++i, ++written) {
+        if (written % per_group == 0) {
+          const int g = written / per_group;
+          out << "g part" << g << "\nusemtl mat" << g % 4 << "\ns " << g % 3 << "\n";
+        }
         const int a = j * row + i + 1, b = a + 1, c = a + row + 1, d = a + row;
         std::snprintf(line, sizeof line, "f %d/%d/%d %d/%d/%d %d/%d/%d %d/%d/%d\n", a, a, a, b, b, b, c, c, c, d, d, d);
         out << line;
@@ -54,7 +59,8 @@ std::pair<std::string, long long> grid_file(int quads) {
 }
 
 void run(benchmark::State& state, const char* split, bool parse_only) {
-  const auto [path, bytes] = grid_file(static_cast<int>(state.range(0)));
+  const auto [path, bytes] =
+      grid_file(static_cast<int>(state.range(0)), state.range(1) > 0 ? static_cast<int>(state.range(1)) : 8);
   Lx_Initialize(nullptr, nullptr);
   Lv_Error_Handler = quiet;
   Import_IO_Callbacks callbacks{24, nullptr, nullptr, nullptr, nullptr, no_text};
@@ -89,8 +95,15 @@ void BM_WavefrontImport(benchmark::State& state) { run(state, "dont_split", fals
 void BM_WavefrontImportSplitByGroup(benchmark::State& state) { run(state, "split_by_group_name", false); }
 void BM_WavefrontParseOnly(benchmark::State& state) { run(state, "dont_split", true); }
 
-BENCHMARK(BM_WavefrontImport)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
-BENCHMARK(BM_WavefrontImportSplitByGroup)->Arg(300000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WavefrontParseOnly)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond)->Complexity();
+BENCHMARK(BM_WavefrontImport)
+    ->ArgsProduct({{10000, 100000, 1000000}, {8}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
+// Many groups: each group's copy should cost the group, not the whole mesh.
+BENCHMARK(BM_WavefrontImportSplitByGroup)->Args({300000, 8})->Args({300000, 3000})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavefrontParseOnly)
+    ->ArgsProduct({{10000, 100000, 1000000}, {8}})
+    ->Unit(benchmark::kMillisecond)
+    ->Complexity();
 
 }  // namespace

@@ -46,14 +46,16 @@ void LX_RemoveNegativeIndicesFromNormalArray(LX_IndexedPolygons_Struct* mesh);
 
 // --- subsets and the surface list ----------------------------------------------
 
-// Marks of the values that flagged polygons use, one record per slot.
+// Marks of the values that flagged polygons use, one record per slot. Only
+// what the flagged polygons span is walked and kept, so that copying a small
+// part of a large mesh costs the part: flagged polygons lie in
+// [first_polygon, end_polygon), whose entries start at first_entry, and the
+// values they use in [first_value, end_value); used and new_number hold one
+// entry per value of that range (value v at v - first_value).
 struct LX_IP_Element_Marks {
-  unsigned char* used;  // one byte per source value, or null when none is used
-  std::int32_t count;   // values used
-  std::int32_t* new_number;  // 0-based number in the copy, -1 when unused (valid in [first_value, end_value))
-  // What the flagged polygons span, so that a copy of a small part of a large
-  // mesh reads only that part: used values lie in [first_value, end_value),
-  // flagged polygons in [first_polygon, end_polygon), whose entries start at first_entry.
+  unsigned char* used;       // null when no value is used
+  std::int32_t count;        // values used
+  std::int32_t* new_number;  // 0-based number in the copy, -1 when unused
   std::int32_t first_value, end_value;
   std::int32_t first_polygon, end_polygon;
   std::int64_t first_entry;

@@ -24,16 +24,100 @@ namespace {
 
 bool flagged(const unsigned char* flags, std::int32_t p) { return !flags || flags[p] != 0; }
 
-// Flagged polygons and their entries.
-void count_flagged(const LX_IndexedPolygons_Struct* mesh, const unsigned char* flags, std::int32_t* polygons,
-                   std::int64_t* entries) {
+// The span of the flagged polygons: [*first, *end), the entries before
+// *first in *first_entry. Flags are scanned a word at a time, since a
+// split calls this once for each of possibly thousands of parts.
+void flagged_span(const LX_IndexedPolygons_Struct* mesh, const unsigned char* flags, std::int32_t* first,
+                  std::int32_t* end, std::int64_t* first_entry) {
+  std::int32_t p0 = 0, p1 = mesh->polygons;
+  if (flags) {
+    auto zero_word = [flags](std::int32_t at) {
+      std::uint64_t w;
+      std::memcpy(&w, flags + at, sizeof w);
+      return w == 0;
+    };
+    while (p1 - p0 >= 8 && zero_word(p0)) p0 += 8;
+    while (p0 < p1 && !flags[p0]) ++p0;
+    while (p1 - p0 >= 8 && zero_word(p1 - 8)) p1 -= 8;
+    while (p1 > p0 && !flags[p1 - 1]) --p1;
+  }
+  std::int64_t entries = 0;
+  for (std::int32_t p = 0; p < p0; ++p) entries += mesh->vertices_per_polygon[p];
+  *first = p0;
+  *end = p1;
+  *first_entry = entries;
+}
+
+// Flagged polygons and their entries within a span.
+void count_flagged(const LX_IndexedPolygons_Struct* mesh, const unsigned char* flags, std::int32_t p0,
+                   std::int32_t p1, std::int32_t* polygons, std::int64_t* entries) {
   *polygons = 0;
   *entries = 0;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+  for (std::int32_t p = p0; p < p1; ++p) {
     if (!flagged(flags, p)) continue;
     ++*polygons;
     *entries += mesh->vertices_per_polygon[p];
   }
+}
+
+void count_flagged(const LX_IndexedPolygons_Struct* mesh, const unsigned char* flags, std::int32_t* polygons,
+                   std::int64_t* entries) {
+  count_flagged(mesh, flags, 0, mesh->polygons, polygons, entries);
+}
+
+// Marks the values of one slot that the flagged polygons of a span use.
+void flag_elements_in(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struct* source,
+                      const unsigned char* flags, int slot, std::int32_t p0, std::int32_t p1,
+                      std::int64_t first_entry) {
+  *marks = {};
+  const LX_IP_Attribute* a = LX_IP_Slot_Of(source, slot);
+  const std::int32_t* read = LX_IP_Effective_Indices(source, slot);
+  if (a->count <= 0 || !read) return;
+  const std::int32_t* markers = source->vertices.indices;
+  // Two walks of the span: the range of values it uses, then the marks.
+  auto walk = [&](auto&& visit) {
+    std::int64_t first = first_entry;
+    for (std::int32_t p = p0; p < p1; ++p) {
+      const std::int64_t end = first + source->vertices_per_polygon[p];
+      if (flagged(flags, p)) {
+        for (std::int64_t i = first; i < end; ++i) {
+          const std::int32_t v = read[i];
+          if (markers[i] == LX_IP_HOLE || v < 1 || v > a->count) continue;
+          visit(v - 1);
+        }
+      }
+      first = end;
+    }
+  };
+  std::int32_t low = a->count, high = -1;
+  walk([&](std::int32_t v) {
+    if (v < low) low = v;
+    if (v > high) high = v;
+  });
+  if (high < low) return;
+  const std::int64_t range = static_cast<std::int64_t>(high) - low + 1;
+  auto* used = static_cast<unsigned char*>(LX_Alloc_Mem("LX_Flag_Elements()", 1, 0, range));
+  if (!used) return;
+  std::int32_t count = 0;
+  walk([&](std::int32_t v) {
+    if (used[v - low]) return;
+    used[v - low] = 1;
+    ++count;
+  });
+  marks->used = used;
+  marks->count = count;
+  marks->first_value = low;
+  marks->end_value = high + 1;
+  marks->first_polygon = p0;
+  marks->end_polygon = p1;
+  marks->first_entry = first_entry;
+  marks->new_number = LX_IP_Alloc_Ints("LX_Flag_Elements()", range);
+  if (!marks->new_number) {
+    LX_Free_Element_Marks(marks);
+    return;
+  }
+  std::int32_t next = 0;
+  for (std::int64_t v = 0; v < range; ++v) marks->new_number[v] = used[v] ? next++ : -1;
 }
 
 // Frees a surface list that compresses to nothing.
@@ -42,6 +126,38 @@ void compress_list(LX_IndexedPolygons_Struct* mesh) {
   if (optimize_ip_surface_list(mesh->surfaces, mesh->polygons)) {
     Lx_Free_Memory(mesh->surfaces);
     mesh->surfaces = nullptr;
+  }
+}
+
+// The compressed form within [p0, p1): an entry equal to the surface in
+// force before it is emptied. The whole list is compressed (and freed when
+// it holds nothing) only when the span covers it, so that copying a small
+// part of a large mesh does not walk all of it.
+void compress_span(LX_IndexedPolygons_Struct* mesh, std::int32_t p0, std::int32_t p1) {
+  if (!mesh || !mesh->surfaces) return;
+  if (p0 <= 0 && p1 >= mesh->polygons) {
+    compress_list(mesh);
+    return;
+  }
+  Surface_Type** list = mesh->surfaces;
+  std::int32_t p = p0;
+  while (p < p1 && !list[p]) ++p;
+  if (p == p1) return;
+  // The inherited surface stands for an empty first entry.
+  Surface_Type* previous = lookup_surface(LX_INHERITED_SURFACE_MARKER);
+  for (std::int32_t q = p - 1; q >= 0; --q)
+    if (list[q]) {
+      previous = list[q];
+      break;
+    }
+  for (; p < p1; ++p) {
+    Surface_Type* here = list[p];
+    if (!here) continue;
+    if (here == previous) {
+      LX_Surface_Unref(here);
+      list[p] = nullptr;
+    }
+    previous = here;
   }
 }
 
@@ -54,13 +170,17 @@ struct Part {
   const LdMatrix* matrix = nullptr;
   std::int32_t polygons = 0;
   std::int64_t entries = 0;
+  std::int32_t first_polygon = 0, end_polygon = 0;  // the span of the flagged polygons
 
   void mark(const LX_IndexedPolygons_Struct* m, const unsigned char* f, const LdMatrix* mx) {
     mesh = m;
     flags = f;
     matrix = mx;
-    count_flagged(m, f, &polygons, &entries);
-    for (int s = 0; s < LX_IP_SLOTS; ++s) LX_Flag_Elements(&marks[s], m, f, s);
+    std::int64_t first_entry = 0;
+    flagged_span(m, f, &first_polygon, &end_polygon, &first_entry);
+    count_flagged(m, f, first_polygon, end_polygon, &polygons, &entries);
+    for (int s = 0; s < LX_IP_SLOTS; ++s)
+      flag_elements_in(&marks[s], m, f, s, first_polygon, end_polygon, first_entry);
   }
   ~Part() {
     for (auto& m : marks) LX_Free_Element_Marks(&m);
@@ -90,14 +210,24 @@ void copy_parts(LX_IndexedPolygons_Struct* target, Part* const* parts, int count
       }
       first_value[s] += part.marks[s].count;
     }
-    for (std::int32_t p = 0; p < part.mesh->polygons; ++p) {
+    // A part's list may be compressed: an empty entry repeats the polygon
+    // before, an empty first entry inherits.
+    Surface_Type** list = part.mesh->surfaces;
+    Surface_Type* current = marker;
+    if (list && target->surfaces) {
+      for (std::int32_t q = part.first_polygon; q >= 0; --q)
+        if (list[q]) {
+          current = list[q];
+          break;
+        }
+    }
+    for (std::int32_t p = part.first_polygon; p < part.end_polygon; ++p) {
+      if (list && list[p]) current = list[p];
       if (!flagged(part.flags, p)) continue;
       target->vertices_per_polygon[first_polygon] = part.mesh->vertices_per_polygon[p];
       if (target->surfaces) {
-        // The parts' lists are expanded; a part without a list inherits.
-        Surface_Type* s = part.mesh->surfaces ? part.mesh->surfaces[p] : marker;
-        target->surfaces[first_polygon] = s;
-        LX_Surface_Ref(s);
+        target->surfaces[first_polygon] = current;
+        LX_Surface_Ref(current);
       }
       ++first_polygon;
     }
@@ -154,54 +284,10 @@ void remove_primitive(Comm_Type* object, LX_Prim_Node* prim) {
 
 void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struct* source,
                       const unsigned char* flags, int slot) {
-  *marks = {};
-  const LX_IP_Attribute* a = LX_IP_Slot_Of(source, slot);
-  const std::int32_t* read = LX_IP_Effective_Indices(source, slot);
-  if (a->count <= 0 || !read) return;
-  // Only the polygons from the first flagged one to the last are walked.
-  std::int32_t p0 = 0, p1 = source->polygons;
-  if (flags) {
-    while (p0 < p1 && !flags[p0]) ++p0;
-    while (p1 > p0 && !flags[p1 - 1]) --p1;
-  }
-  std::int64_t first = 0;
-  for (std::int32_t p = 0; p < p0; ++p) first += source->vertices_per_polygon[p];
-  const std::int64_t first_entry = first;
-  auto* used = static_cast<unsigned char*>(LX_Alloc_Mem("LX_Flag_Elements()", 1, 0, a->count));
-  const std::int32_t* markers = source->vertices.indices;
-  std::int32_t count = 0, low = a->count, high = -1;
-  for (std::int32_t p = p0; p < p1; ++p) {
-    const std::int64_t end = first + source->vertices_per_polygon[p];
-    if (flagged(flags, p)) {
-      for (std::int64_t i = first; i < end; ++i) {
-        const std::int32_t v = read[i];
-        if (markers[i] == LX_IP_HOLE || v < 1 || v > a->count || used[v - 1]) continue;
-        used[v - 1] = 1;
-        ++count;
-        if (v - 1 < low) low = v - 1;
-        if (v - 1 > high) high = v - 1;
-      }
-    }
-    first = end;
-  }
-  if (count == 0) {
-    Lx_Free_Memory(used);
-    return;
-  }
-  marks->used = used;
-  marks->count = count;
-  marks->first_value = low;
-  marks->end_value = high + 1;
-  marks->first_polygon = p0;
-  marks->end_polygon = p1;
-  marks->first_entry = first_entry;
-  marks->new_number = LX_IP_Alloc_Ints("LX_Flag_Elements()", a->count);
-  if (!marks->new_number) {
-    LX_Free_Element_Marks(marks);
-    return;
-  }
-  std::int32_t next = 0;
-  for (std::int32_t v = low; v <= high; ++v) marks->new_number[v] = used[v] ? next++ : -1;
+  std::int32_t p0 = 0, p1 = 0;
+  std::int64_t first_entry = 0;
+  flagged_span(source, flags, &p0, &p1, &first_entry);
+  flag_elements_in(marks, source, flags, slot, p0, p1, first_entry);
 }
 
 void LX_Free_Element_Marks(LX_IP_Element_Marks* marks) {
@@ -222,7 +308,7 @@ void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdM
   if (marks->count > 0) {
     std::int32_t at = first_value;
     for (std::int32_t v = marks->first_value; v < marks->end_value; ++v) {
-      if (!marks->used[v]) continue;
+      if (!marks->used[v - marks->first_value]) continue;
       LdVector value = a->values[v];
       if (matrix && slot == LX_IP_VERTICES) {
         const LdMatrix& m = *matrix;
@@ -258,8 +344,8 @@ void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdM
         if (markers[i] == LX_IP_HOLE) v = LX_IP_HOLE;
         else if (read && marks->count > 0) {
           v = read[i];
-          if (v > marks->first_value && v <= marks->end_value && marks->new_number[v - 1] >= 0)
-            v = marks->new_number[v - 1] + first_value + 1;
+          if (v > marks->first_value && v <= marks->end_value && marks->new_number[v - 1 - marks->first_value] >= 0)
+            v = marks->new_number[v - 1 - marks->first_value] + first_value + 1;
           else if (v >= 1) v = -1;
         }
         *out++ = v;
@@ -327,8 +413,8 @@ int copy_into_object(Comm_Type* source_object, LX_Prim_Node* source, const char*
   Part merged;
   if (merge_mesh) merged.mark(merge_mesh, nullptr, nullptr);
 
-  expand_ip_surface_list(mesh);
-  if (merge_mesh) expand_ip_surface_list(merge_mesh);
+  // The lists are read as they are (compressed or not): expanding and
+  // compressing the source for each copy would cost its whole size each time.
   // A list whenever either side has one, so that no polygon loses its surface.
   const bool with_surfaces = mesh->surfaces || (merge_mesh && merge_mesh->surfaces);
 
@@ -354,11 +440,10 @@ int copy_into_object(Comm_Type* source_object, LX_Prim_Node* source, const char*
     }
     update_indexedpolygon_poly_flags(copy);
     copied = part.polygons;
-  } else {
-    if (merge_mesh) compress_list(merge_mesh);
-    if (created) delete_object(object), object = nullptr;
+  } else if (created) {
+    delete_object(object), object = nullptr;
   }
-  compress_list(mesh);
+  compress_span(mesh, part.first_polygon, part.end_polygon);
   Lv_IP_Build_State.constructing = 0;
   // Back to the object and primitive that were current (never a deleted one).
   curr_scene->curr_object = saved_object;
