@@ -95,9 +95,10 @@ void write_header() {
   LX_DateTime now{};
   Lx_Get_Local_DateTime(&now);
   char date[64];
-  const int year = now.year >= 2000 ? now.year - 2000 : now.year % 100;
-  std::snprintf(date, sizeof date, now.year >= 2000 ? "%02d/%02d/20%02d %02d:%02d:%02d" : "%02d/%02d/19%02d %02d:%02d:%02d",
-                now.month, now.day, year % 100, now.hour, now.minute, now.second);
+  // The record holds years since 1900 and months from 0.
+  const int year = 1900 + now.year;
+  std::snprintf(date, sizeof date, year >= 2000 ? "%02d/%02d/20%02d %02d:%02d:%02d" : "%02d/%02d/19%02d %02d:%02d:%02d",
+                now.month + 1, now.day, year % 100, now.hour, now.minute, now.second);
   flt_file.Name(date, 32);
   flt_file.Int16(0);  // groups, patched
   flt_file.Int16(0);

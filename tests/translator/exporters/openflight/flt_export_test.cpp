@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -120,6 +121,16 @@ TEST_F(FltExport, DefaultLayoutAndPatchedCounters) {
   EXPECT_EQ(::testing::PrintToString(opcodes(records)), ::testing::PrintToString(expected));
   EXPECT_EQ(records[0].length, 260);
   EXPECT_EQ(get32(bytes, 12), 1420u);
+  {
+    // The date of the header: month from 1, the full year of today.
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    int month = 0, day = 0, year = 0;
+    ASSERT_EQ(std::sscanf(bytes.c_str() + 20, "%d/%d/%d", &month, &day, &year), 3);
+    EXPECT_EQ(year, 1900 + local.tm_year);
+    EXPECT_EQ(month, local.tm_mon + 1);
+  }
   EXPECT_EQ(records[1].length, 2180);
   EXPECT_EQ(records[2].length, 11780);
   // Four entries written ("default" first), 60 left zero.
