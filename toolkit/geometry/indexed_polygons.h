@@ -71,6 +71,17 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
                                       LX_IP_Attribute_Input* vtangent, LX_IP_Attribute_Input* opacity,
                                       char** surface_names, std::int32_t index_offset, std::int16_t clockwise,
                                       std::int16_t box_given, const LdVector* box_min, const LdVector* box_max);
+// Arrays the caller offers the next mesh built from them to keep instead of
+// copying: the vertex values (a block from the toolkit's allocator holding
+// at least the vertices) and the vertex indices (likewise, for every entry).
+// The next construction takes what it can use and clears the offer; the
+// caller then asks what was taken and must neither free nor read it again.
+void LX_IP_Offer_Arrays(LdVector* values, std::int32_t* indices);
+struct LX_IP_Offer_Taken {
+  bool values;
+  bool indices;
+};
+LX_IP_Offer_Taken LX_IP_Offer_Result();
 // Stores one polygon's entries of one attribute (first entry `first`, n
 // entries) into slot from the client's arrays; returns whether the polygon
 // has holes (for attributes, the `holes` argument).

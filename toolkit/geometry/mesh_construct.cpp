@@ -25,6 +25,13 @@ const char* const kAllocCaller = "LX_Internal_Alloc_IndexedPolygons()";
 
 bool present(const LX_IP_Attribute_Input* in) { return in && in->present && in->count > 0; }
 
+// The arrays offered for the next construction, and what it took.
+struct Offer {
+  LdVector* values = nullptr;
+  std::int32_t* indices = nullptr;
+  LX_IP_Offer_Taken taken{};
+} offer;
+
 // One polygon's indices when every entry names a value of the slot (no
 // hole marker, nothing out of range), as nearly every polygon has them:
 // copied with the offset, reversed for clockwise input. False, having
@@ -41,6 +48,18 @@ bool add_plain_indices(const LX_IP_Attribute* slot, const std::int32_t* in, std:
 }
 
 }  // namespace
+
+void LX_IP_Offer_Arrays(LdVector* values, std::int32_t* indices) {
+  offer.values = values;
+  offer.indices = indices;
+  offer.taken = {};
+}
+
+LX_IP_Offer_Taken LX_IP_Offer_Result() {
+  const LX_IP_Offer_Taken taken = offer.taken;
+  offer = {};
+  return taken;
+}
 
 std::int16_t LX_Add_IndexPolygons_Indices(LdToken attribute, LX_IP_Attribute* slot,
                                           std::int32_t* client_vertex_indices, std::int32_t* client_indices,
@@ -185,10 +204,27 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
     counts[s] = inputs[s]->count;
     if (s != LX_IP_VERTICES && !inputs[s]->indices) shared |= LX_IP_Share_Bit(s);
   }
+  // Offered arrays stand in for the new ones (which are freed untouched, so
+  // they cost no page of memory): the vertex values as they are, and the
+  // vertex indices, corrected in place, unless clockwise input reverses them.
+  const bool take_values = offer.values && offer.values == vertex->values;
+  const bool take_indices = offer.indices && offer.indices == vertex->indices && !clockwise;
+  offer.values = nullptr;
+  offer.indices = nullptr;
   LX_IndexedPolygons_Struct* mesh =
       alloc_indexedpolygons(polygons, indices, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
                             counts[6], index_offset, shared, surface_names ? 1 : 0, 1);
   if (!mesh) return 1;
+  if (take_values) {
+    Lx_Free_Memory(mesh->vertices.values);
+    mesh->vertices.values = static_cast<LdVector*>(const_cast<void*>(vertex->values));
+    offer.taken.values = true;
+  }
+  if (take_indices) {
+    Lx_Free_Memory(mesh->vertices.indices);
+    mesh->vertices.indices = vertex->indices;
+    offer.taken.indices = true;
+  }
   LX_Prim_Node* prim = curr_scene->curr_prim;
 
   if (box_given && box_min && box_max &&
@@ -220,10 +256,9 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
 
   // Values.
   const LdVector* given = static_cast<const LdVector*>(vertex->values);
-  for (std::int32_t i = 0; i < counts[0]; ++i) {
-    mesh->vertices.values[i] = given[i];
-    if (!box_given) update_bb(&prim->bbox, &given[i].x, i == 0);
-  }
+  if (!take_values) std::memcpy(mesh->vertices.values, given, static_cast<std::size_t>(counts[0]) * sizeof(LdVector));
+  if (!box_given)
+    for (std::int32_t i = 0; i < counts[0]; ++i) update_bb(&prim->bbox, &given[i].x, i == 0);
   for (int s = 1; s < LX_IP_SLOTS; ++s) {
     if (!counts[s]) continue;
     LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);

@@ -187,6 +187,11 @@ void Import_IO_Compute_BoundingBox(std::int32_t count, const LdVector* points);
 int Import_IO_Check_Indexedpolygons();
 // The record as one primitive of the object being defined. 0 sent, 1 not.
 int Import_IO_Simple_Output_Indexedpolygons();
+// Lets the next record sent give its vertex and vertex-index blocks to the
+// toolkit's mesh instead of having them copied (when they hold nothing
+// else); the record's pointers to what was given are cleared. For importers
+// that do not read the record after sending it.
+void Import_IO_Offer_Arrays_To_Toolkit();
 // Translates the surface names, optionally wraps the primitive in a new
 // object with an instance under the root instance (then returns the saved
 // object name), and optionally smooths its normals. Null otherwise.

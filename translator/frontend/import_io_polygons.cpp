@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
@@ -13,6 +14,7 @@
 namespace {
 
 Import_Polygons_Record the_record{};
+bool offer_next = false;
 
 // The mesh keeps each polygon's corner count in 16 bits.
 constexpr std::uint32_t kMaxPolygonCorners = 32767;
@@ -131,6 +133,7 @@ Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, s
 
 void Import_IO_Free_Indexedpolygons() {
   Import_Polygons_Record& r = the_record;
+  offer_next = false;  // an offer holds for the record it was made for
   if (r.surface_names) {
     for (std::int32_t p = 0; p < r.num_polygons; ++p) Lx_Free_Memory(r.surface_names[p]);
     Lx_Free_Memory(r.surface_names);
@@ -231,9 +234,37 @@ int Import_IO_Check_Indexedpolygons() {
 
 namespace {
 
+int send_record_as_it_is();
+
 const char kNoBox[] = "Internal error: Bounding box information not specified for import routines (mandatory).\n";
 
 int send_record() {
+  Import_Polygons_Record& r = the_record;
+  // The blocks go only when they hold the vertices or the vertex indices alone.
+  const bool offer = offer_next;
+  offer_next = false;
+  if (offer) {
+    const bool values_alone = r.vertices && !r.normals && !r.textures && !r.utangents && !r.vtangents;
+    const bool indices_alone = r.vertex_indices && !r.normal_indices && !r.color_indices && !r.texture_indices &&
+                               !r.opacity_indices && !r.utangent_indices && !r.vtangent_indices;
+    LX_IP_Offer_Arrays(values_alone ? r.vertices : nullptr, indices_alone ? r.vertex_indices : nullptr);
+  }
+  const int result = send_record_as_it_is();
+  if (offer) {
+    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
+    if (taken.values) r.vertices = nullptr;
+    if (taken.indices) r.vertex_indices = nullptr;
+  }
+  return result;
+}
+
+}  // namespace
+
+void Import_IO_Offer_Arrays_To_Toolkit() { offer_next = true; }
+
+namespace {
+
+int send_record_as_it_is() {
   Import_Polygons_Record& r = the_record;
   LdVector box_min{r.bbox[0], r.bbox[1], r.bbox[2]};
   LdVector box_max{r.bbox[3], r.bbox[4], r.bbox[5]};

@@ -169,6 +169,55 @@ TEST_F(PolygonRecord, SmoothingGivesTheMeshNormals) {
   EXPECT_EQ(parent_of("instance"), "mesh");
 }
 
+TEST_F(PolygonRecord, OfferedBlocksBecomeTheMeshsOwnOnlyWhenTheyHoldNothingElse) {
+  struct Case {
+    const char* what;  // the object's name too
+    std::int32_t normals;
+    int clockwise;
+    bool values_taken, indices_taken;
+  } cases[] = {{"alone", 0, 0, true, true},
+               {"clockwise", 0, 1, true, false},  // the indices are reversed, so copied
+               {"with_normals", 3, 0, false, false}};  // the normals share both blocks
+  for (const auto& c : cases) {
+    ASSERT_NE(Import_IO_Alloc_Indexedpolygons(1, 4, 4, c.normals, 0, 0, 0, 0, 0, 0, c.clockwise, 0, 0), nullptr);
+    const LdVector* values = IPI->vertices;
+    const std::int32_t* indices = IPI->vertex_indices;
+    for (int i = 0; i < 4; ++i) {
+      IPI->vertices[i] = {static_cast<float>(i == 1 || i == 2), static_cast<float>(i >= 2), 0};
+      IPI->vertex_indices[i] = i + 1;
+      if (IPI->normal_indices) IPI->normal_indices[i] = 1 + (i % 3);
+    }
+    for (int i = 0; i < c.normals; ++i) IPI->normals[i] = {0, 0, 1};
+    IPI->vertices_per_polygon[0] = 4;
+    Import_IO_Compute_BoundingBox(4, IPI->vertices);
+    ASSERT_EQ(Lx_Object_Define(c.what, Lt_CMDEND), 0);
+    Import_IO_Offer_Arrays_To_Toolkit();
+    ASSERT_EQ(Import_IO_Simple_Output_Indexedpolygons(), 0) << c.what;
+    Lx_Object_End(Lt_CMDEND);
+    // What was taken is no longer the record's, and the mesh holds the same data either way.
+    EXPECT_EQ(IPI->vertices == nullptr, c.values_taken) << c.what;
+    EXPECT_EQ(IPI->vertex_indices == nullptr, c.indices_taken) << c.what;
+    LX_IndexedPolygons_Struct* mesh = mesh_of(c.what);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->vertices.values == values, c.values_taken) << c.what;
+    EXPECT_EQ(mesh->vertices.indices == indices, c.indices_taken) << c.what;
+    EXPECT_EQ(mesh->vertices.values[2].x, 1.0f) << c.what;
+    EXPECT_EQ(mesh->vertices.values[2].y, 1.0f) << c.what;
+    EXPECT_EQ(mesh->vertices.indices[0], c.clockwise ? 4 : 1) << c.what;
+    Import_IO_Free_Indexedpolygons();
+  }
+  // Without an offer, or after a record that was freed unsent, nothing is taken.
+  fill_quads({nullptr, nullptr});
+  Import_IO_Offer_Arrays_To_Toolkit();
+  Import_IO_Free_Indexedpolygons();
+  fill_quads({nullptr, nullptr});
+  ASSERT_NE(Import_IO_Output_Indexedpolygons(1, "plain", 0, 0.0f), nullptr);
+  EXPECT_NE(IPI->vertices, nullptr);
+  EXPECT_NE(IPI->vertex_indices, nullptr);
+  Import_IO_Free_Indexedpolygons();
+  for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key << ": " << r.text;
+}
+
 class NurbRecord : public PolygonRecord {};
 
 TEST_F(NurbRecord, ArraysAndTrimChecks) {

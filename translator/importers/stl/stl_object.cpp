@@ -183,6 +183,8 @@ void stl_output_object(const std::string& root, STL_Solid& solid) {
 
   const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, name.c_str());
   Lx_Object_Define(object.c_str(), Lt_CMDEND);
+  // The record is not read again: the mesh may keep its arrays.
+  Import_IO_Offer_Arrays_To_Toolkit();
   const int refused = Import_IO_Simple_Output_Indexedpolygons();
   Lx_Object_End(Lt_CMDEND);
   Import_IO_Free_Indexedpolygons();
