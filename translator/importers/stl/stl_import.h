@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -51,19 +52,30 @@ struct STL_Array {
   std::size_t capacity = 0;
   bool owned = false;
 
-  // Room for n more (own arrays grow; a record's array has it by design).
+  // Room for n more. Own arrays grow; a record's array that runs out (a
+  // file that grew while read) leaves the record for an own copy.
   void Reserve_More(std::size_t n) {
     if (size + n <= capacity) return;
-    if (!owned && data) throw std::length_error("STL record array full");
     std::size_t grown = capacity ? capacity * 2 : 1024;
     while (grown < size + n) grown *= 2;
-    void* moved = std::realloc(data, grown * sizeof(T));
+    void* moved = owned ? std::realloc(data, grown * sizeof(T)) : std::malloc(grown * sizeof(T));
     if (!moved) throw std::bad_alloc();
+    if (!owned && size) std::memcpy(moved, data, size * sizeof(T));
     data = static_cast<T*>(moved);
     capacity = grown;
     owned = true;
   }
   void Push(const T& value) { data[size++] = value; }
+  // Moves a record's array into one of its own.
+  void Own() {
+    if (owned || !data) return;
+    void* copy = std::malloc((size ? size : 1) * sizeof(T));
+    if (!copy) throw std::bad_alloc();
+    if (size) std::memcpy(copy, data, size * sizeof(T));
+    data = static_cast<T*>(copy);
+    capacity = size;
+    owned = true;
+  }
   void Use(T* storage, std::size_t room) {
     Release();
     data = storage;
@@ -112,6 +124,11 @@ class STL_Solid {
   // Starts a solid of at most `facets` triangles straight in the shared
   // polygon record (IPI), which is allocated for it.
   void Start_In_Record(std::string solid_name, std::uint64_t facets);
+  // Starts a solid of unknown size in the record, reserved for as many
+  // corners as a text of `bytes` could hold: pages never written cost no
+  // memory, and the record is cut to size when filled. False (nothing
+  // started) when the reserve would be too large; Start then.
+  bool Start_In_Reserved_Record(std::string solid_name, std::uint64_t bytes);
   // Adds one facet. Facets of fewer than 3 or more than 32767 corners, or
   // with a coordinate that is no number, are left out (and counted).
   void Add_Facet(const LdVector* corners, std::uint64_t count);
@@ -130,6 +147,7 @@ class STL_Solid {
   STL_Array<std::uint32_t> per_polygon;
   STL_Exact_Vertex_Table table_;
   bool in_record_ = false;
+  bool reserved_ = false;  // in the record, sized by the text's length
   bool weld_ = false;
   bool flip_ = false;
 };

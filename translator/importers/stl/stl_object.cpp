@@ -104,6 +104,26 @@ void STL_Solid::Start_In_Record(std::string solid_name, std::uint64_t facets) {
   if (weld_) table_.Reset(facets / 2);
 }
 
+bool STL_Solid::Start_In_Reserved_Record(std::string solid_name, std::uint64_t bytes) {
+  // A corner is a line of at least "vertex" and its end; a facet has three.
+  // Texts beyond this size read into arrays of their own, which grow.
+  constexpr std::uint64_t kLargestReserved = std::uint64_t{512} << 20;
+  if (bytes == 0 || bytes > kLargestReserved) return false;
+  Start(std::move(solid_name));
+  const auto corners = static_cast<std::int32_t>(bytes / 6 + 3);
+  const auto polygons = corners / 3 + 1;
+  if (!Import_IO_Alloc_Indexedpolygons(polygons, corners, corners, 0, 0, 0, 0, 0, 0, 0,
+                                       stl_reverse_poly_orientation != 0, 0, 0))
+    Import_IO_Abort_Import("no memory for the polygon record");
+  vertices.Use(IPI->vertices, static_cast<std::size_t>(corners));
+  indices.Use(IPI->vertex_indices, static_cast<std::size_t>(corners));
+  per_polygon.Use(IPI->vertices_per_polygon, static_cast<std::size_t>(polygons));
+  in_record_ = true;
+  reserved_ = true;
+  if (weld_) table_.Reset(1024);
+  return true;
+}
+
 void STL_Solid::Add_Facet(const LdVector* corners, std::uint64_t count) {
   if (count < 3) return;
   if (count > static_cast<std::uint64_t>(LX_IP_MAX_POLYGON_ENTRIES) ||
@@ -138,12 +158,31 @@ bool STL_Solid::Fill_Record() {
   const auto polygons = static_cast<std::int32_t>(per_polygon.size);
   const auto index_count = static_cast<std::int32_t>(indices.size);
   const auto vertex_count = static_cast<std::int32_t>(vertices.size);
-  if (in_record_) {
+  // Arrays that outgrew the record went their own way and are copied below.
+  const bool still_in_record = in_record_ && vertices.data == IPI->vertices && indices.data == IPI->vertex_indices &&
+                               per_polygon.data == IPI->vertices_per_polygon;
+  if (still_in_record) {
     IPI->num_polygons = polygons;
     IPI->num_indices = index_count;
     IPI->num_vertices = vertex_count;
+    if (reserved_) {
+      // Cut the reserve to what was read (it is the whole of each block).
+      auto cut = [](auto*& block, std::size_t bytes, auto& array) {
+        if (void* moved = Lx_Realloc_Memory(0, block, static_cast<std::int64_t>(bytes))) {
+          block = static_cast<std::remove_reference_t<decltype(block)>>(moved);
+          array.data = block;
+        }
+      };
+      cut(IPI->vertices, vertices.size * sizeof(LdVector), vertices);
+      cut(IPI->vertex_indices, indices.size * sizeof(std::int32_t), indices);
+      cut(IPI->vertices_per_polygon, per_polygon.size * sizeof(std::uint32_t), per_polygon);
+    }
     return true;
   }
+  // The record is made anew below: what still lies in the old one moves out first.
+  vertices.Own();
+  indices.Own();
+  per_polygon.Own();
   if (!Import_IO_Alloc_Indexedpolygons(polygons, index_count, vertex_count, 0, 0, 0, 0, 0, 0, 0,
                                        stl_reverse_poly_orientation != 0, 0, 0))
     Import_IO_Abort_Import("no memory for the polygon record");
@@ -160,6 +199,7 @@ void STL_Solid::Release() {
   table_ = STL_Exact_Vertex_Table();
   too_many = not_finite = 0;
   in_record_ = false;
+  reserved_ = false;
 }
 
 void stl_output_object(const std::string& root, STL_Solid& solid) {

@@ -173,7 +173,10 @@ void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
       while (word < rest.size() && !is_blank(rest[word])) ++word;
       std::string name;
       for (char c : rest.substr(0, word)) name += lower(c);
-      solid.Start(name.empty() ? "noname" : name);
+      // The file's size bounds the solid's corners (its position in the
+      // file is not known to the line reader).
+      if (!solid.Start_In_Reserved_Record(name.empty() ? "noname" : name, file.Size()))
+        solid.Start(name.empty() ? "noname" : name);
       ++stl_counts.solids;
       inside = true;
       continue;

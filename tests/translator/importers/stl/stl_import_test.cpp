@@ -137,6 +137,53 @@ TEST_F(StlImport, TwoBinarySolidsAndTwoAsciiSolidsBecomeObjectsOfTheirOwn) {
   ASSERT_NE(mesh_of("noname"), nullptr);
 }
 
+// A text solid is read into the record reserved by the file's size and cut
+// to what was read; facets past the reserve (a file that grew while read)
+// move the solid into arrays of its own and nothing is lost.
+TEST_F(StlImport, ReservedRecordsAreCutToSizeOrLeftForOwnArrays) {
+  struct Case {
+    const char* what;
+    std::uint64_t bytes;
+    int facets, corners;
+    int weld;
+    bool started;
+  } cases[] = {{"reserve large enough", 4096, 12, 3, 0, true},
+               {"reserve outgrown", 60, 12, 3, 0, true},
+               // Welded quads: the indices outgrow the reserve while the
+               // vertices and corner counts still fit in it.
+               {"indices alone outgrown", 60, 4, 4, 1, true},
+               {"no size known", 0, 12, 3, 0, false}};
+  for (const Case& c : cases) {
+    stl_weld_vertices = c.weld;
+    STL_Solid solid;
+    const bool started = solid.Start_In_Reserved_Record("s", c.bytes);
+    EXPECT_EQ(started, c.started) << c.what;
+    if (!started) solid.Start("s");
+    for (int f = 0; f < c.facets; ++f) {
+      // Welded facets all share one square's corners.
+      const float x = c.weld ? 0.0f : static_cast<float>(f);
+      const LdVector corners[4] = {{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}};
+      solid.Add_Facet(corners, static_cast<std::uint64_t>(c.corners));
+    }
+    ASSERT_TRUE(solid.Fill_Record()) << c.what;
+    const int vertices = c.weld ? c.corners : c.corners * c.facets;
+    EXPECT_EQ(IPI->num_polygons, c.facets) << c.what;
+    EXPECT_EQ(IPI->num_indices, c.corners * c.facets) << c.what;
+    EXPECT_EQ(IPI->num_vertices, vertices) << c.what;
+    for (int f = 0; f < c.facets; ++f) {
+      EXPECT_EQ(IPI->vertices_per_polygon[f], static_cast<std::uint32_t>(c.corners)) << c.what;
+      const int last = c.corners * f + c.corners - 1;
+      EXPECT_EQ(IPI->vertex_indices[last], c.weld ? c.corners : last + 1) << c.what;
+    }
+    // The last facet's second corner.
+    const int second = c.weld ? 1 : c.corners * (c.facets - 1) + 1;
+    EXPECT_EQ(IPI->vertices[second].x, c.weld ? 1.0f : static_cast<float>(c.facets)) << c.what;
+    solid.Release();
+    Import_IO_Free_Indexedpolygons();
+  }
+  stl_weld_vertices = 1;
+}
+
 TEST_F(StlImport, TheFormIsToldByExactBinarySizeNulBytesOrHighBitBytes) {
   struct Case {
     std::string head;
