@@ -9,6 +9,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_converter.h"
 #include "translator/frontend/import_io.h"
+#include "translator/importers/common/malloc_array.h"
 #include "translator/importers/common/unavailable_calls.h"
 
 // Accepted, saved and restored; this importer prints no statistics.
@@ -27,7 +28,7 @@ inline constexpr float kNffNoNormalLimit = 1e-5f;
 // `normals`).
 struct NFF_Polygons {
   std::vector<std::uint32_t> corners;
-  std::vector<LdVector> positions;
+  Import_Malloc_Array<LdVector> positions;  // may become the mesh's own
   std::vector<LdVector> normals;
   std::vector<std::int32_t> normal_indices;
 };

@@ -207,7 +207,7 @@ class NFF_Reader {
     const std::uint64_t least = static_cast<std::uint64_t>(n) * kMinVertexBytes * (patch ? 2 : 1) - 1;
     if (least > words_.Remaining()) return drop(record, line, "has more vertices than the rest of the file holds");
 
-    std::vector<LdVector>& positions = polygons_.positions;
+    auto& positions = polygons_.positions;
     if (positions.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(INT32_MAX)) {
       Import_IO_Report_Error(LX_RECOVERABLE,
                              std::string(kNffEntryName) + ": too many vertices for one object.\n");

@@ -1,11 +1,13 @@
 // The polygons of an NFF file as the one indexed-polygon object "single
 // polygons": every corner a vertex of its own, normals (when the file had
 // any) with an index list of their own, -1 for a corner without one. The
-// collected lists go to the toolkit as they are: a million-polygon file
-// would otherwise be copied once more for nothing.
+// collected lists go to the toolkit as they are, and the mesh keeps the
+// positions and their indices: a million-polygon file would otherwise be
+// copied once more for nothing.
 #include <algorithm>
 #include <numeric>
 
+#include "toolkit/geometry/indexed_polygons.h"
 #include "translator/importers/nff/nff_import.h"
 
 namespace {
@@ -21,8 +23,9 @@ void NFF_Send_Polygons(NFF_Polygons& p) {
   std::int32_t vertices = static_cast<std::int32_t>(p.positions.size());
   std::int32_t normals = static_cast<std::int32_t>(p.normals.size());
   std::int32_t offset = 1;  // the indices count from 0
-  std::vector<std::int32_t> indices(p.positions.size());
-  std::iota(indices.begin(), indices.end(), 0);
+  Import_Malloc_Array<std::int32_t> indices;
+  indices.reserve(p.positions.size());
+  for (std::int32_t i = 0; i < vertices; ++i) indices.push_back(i);
   LdVector low = p.positions[0], high = p.positions[0];
   for (const LdVector& v : p.positions) {
     low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
@@ -32,6 +35,8 @@ void NFF_Send_Polygons(NFF_Polygons& p) {
 
   const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, kName);
   if (Lx_Object_Define(object.c_str(), Lt_CMDEND) != 0) Import_IO_Abort_Import("no object");
+  // The mesh may keep the positions and their indices instead of copying them.
+  LX_IP_Offer_Arrays(p.positions.data(), indices.data());
   const int refused =
       normals > 0
           ? Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, per_polygon,
@@ -43,10 +48,13 @@ void NFF_Send_Polygons(NFF_Polygons& p) {
                          Lt_CMDSEP, Lt_BOUNDINGBOX, &low, &high, Lt_CMDSEP, Lt_INDICEOFFSET, &offset, Lt_CMDSEP,
                          Lt_CLOCKWISE, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_VERTEX, &vertices, p.positions.data(),
                          indices.data(), Lt_CMDEND);
+  const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
+  if (taken.values) p.positions.release();
+  if (taken.indices) indices.release();
   Lx_Object_End(Lt_CMDEND);
   if (refused) Import_IO_Abort_Import("polygons refused");
-  // The toolkit holds its own copy now.
+  // The toolkit holds the rest as its own copy now.
   p = NFF_Polygons{};
-  std::vector<std::int32_t>().swap(indices);
+  indices = Import_Malloc_Array<std::int32_t>();
   Import_IO_Attach_Object_To_World(kName, object.c_str(), nullptr, nullptr, nullptr);
 }
