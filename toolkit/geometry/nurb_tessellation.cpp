@@ -174,7 +174,9 @@ int LX_ConvertLumoraNURBS2NLib(const LX_NurbPatch_Struct* p, Kit_View& kv, NL_Me
   kv.outer = nullptr;
   kv.inner = nullptr;
   kv.outer_count = 0;
+  kv.untrimmed = 0;
   if (create_trim_curves(p, kv, curve_mem)) {
+    kv.untrimmed = 1;
     // Untrimmed: the rectangle of the drawn range alone.
     LX_NurbPatch_Struct plain = *p;
     plain.loop_count = 0;
@@ -352,4 +354,10 @@ int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* p, int, int own
   prim->temp_mesh = mesh;
   notice("ERR_NLIB_TESSUR3", "%s: Trimming complete for NURB patch '%s'.\n", "%s: Trimming complete for NURB patch.\n");
   return 0;
+}
+
+void LX_Create_Nurb_Patch_Mesh(LX_Prim_Node* prim) {
+  auto* p = static_cast<LX_NurbPatch_Struct*>(prim->data);
+  if (!p || prim->temp_mesh || p->state != 0 || curr_scene->subdiv_kind != LX_NURB_MODE_ADAPTIVE) return;
+  NLib_NurbPatch2Mesh(prim, p, 0, p->mode == LX_NURB_MODE_ADAPTIVE ? 1 : 0);
 }

@@ -410,8 +410,11 @@ TEST_F(NurbPatch, TrimLoopTestsAndKitDumps) {
     SCOPED_TRACE(c.name);
     LX_Prim_Node* prim = unit_patch_with_loop(c.name, c.loop);
     ASSERT_NE(prim, nullptr) << render_test::problems();
+    // The clean-up put the rectangle of the range first: the loop is the hole after it.
+    const auto* p = static_cast<const LX_NurbPatch_Struct*>(prim->data);
+    ASSERT_EQ(p->loop_count, 2);
     std::int16_t degenerate = -1, crossing = -1;
-    NLib_CheckTrimCurve(0, static_cast<const LX_NurbPatch_Struct*>(prim->data), 0, &degenerate, &crossing);
+    NLib_CheckTrimCurve(0, p, 1, &degenerate, &crossing);
     EXPECT_EQ(degenerate, c.degenerate);
     EXPECT_EQ(crossing, c.crossing);
   }
@@ -479,8 +482,11 @@ TEST_F(NurbPatch, PolylineTrimCurvesAreFittedAndCurvesSplit) {
     });
     ASSERT_NE(prim, nullptr) << render_test::problems();
     const auto* p = static_cast<const LX_NurbPatch_Struct*>(prim->data);
-    ASSERT_EQ(p->loop_count, 1);
-    const LX_NurbCurve_Struct* curve = p->loops[0];
+    // A lone hole: the clean-up gives it the rectangle of the range as its boundary.
+    ASSERT_EQ(p->loop_count, 2);
+    EXPECT_EQ(p->boundary[0], 1);
+    EXPECT_EQ(p->boundary[1], 0);
+    const LX_NurbCurve_Struct* curve = p->loops[1];
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(curve->order, c.order);
     // Both ends are kept.
