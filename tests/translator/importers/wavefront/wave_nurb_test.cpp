@@ -108,6 +108,7 @@ TEST_F(Wave_Nurb, WeightsNamesAndTrimLoops) {
   EXPECT_EQ(p->boundary[1], 0);
   EXPECT_EQ(p->boundary[2], 0);
   EXPECT_EQ(p->loops[0]->count, 5);
+  EXPECT_EQ(p->loops[2]->count, 4);  // curve -1: the last curv2
   EXPECT_EQ(p->auto_boundary, 0);
   // A lone hole: the reader hands one inner loop with the automatic
   // boundary on; the clean-up ending the patch's construction makes that
