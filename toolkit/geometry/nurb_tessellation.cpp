@@ -22,8 +22,11 @@
 
 namespace {
 
+// The instance being drawn, or the one an exporter collects polygons of
+// (the delivery clears the current instance but keeps the one it was given).
 const char* instance_name() {
   const Comm_Type* i = Lv_Render.current_instance;
+  if (!i && Lv_Render.send_poly_data) i = Lv_Render.send_poly_data->instance;
   return i && i->name && *i->name ? i->name : nullptr;
 }
 

@@ -117,6 +117,21 @@ TEST_F(Wave_Nurb_Program, AHoleIsCutOnlyByTheAdaptiveTessellation) {
   EXPECT_NEAR(mu.area, 8.0, 0.01);
 }
 
+TEST_F(Wave_Nurb_Program, AFigureEightBoundaryIsReportedWithItsInstanceAndDrawnUntrimmed) {
+  Write_File(dir / "eight.obj",
+             "vp 0.5 0.1\nvp 0.9 0.1\nvp 0.1 0.9\nvp 0.1 0.1\nvp 0.9 0.9\nvp 0.5 0.1\n"
+             "cstype bspline\ndeg 1\ncurv2 1 2 3 4 5 6\nparm u 0 0 0.2 0.4 0.6 0.8 1 1\nend\n"
+             "g eight\nv 0 0 0\nv 4 0 0\nv 0 2 0\nv 4 2 0\n"
+             "deg 1 1\nsurf 0 1 0 1 1 2 3 4\nparm u 0 0 1 1\nparm v 0 0 1 1\ntrim 0 1 1\nend\n");
+  const Run_Result r = vx({"-o=stl", "-od=out", "eight.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("eight #2: a trimmed NURB patch could not be tessellated"), std::string::npos)
+      << r.out << r.err;
+  const Measure m = measure("out/eight.stl");
+  EXPECT_EQ(m.facets, 98);
+  EXPECT_NEAR(m.area, 8.0, 0.01);
+}
+
 TEST_F(Wave_Nurb_Program, ScriptObjAndBinarySceneGiveTheSameFacets) {
   std::string points;
   for (int j = 0; j < 4; ++j)
