@@ -308,6 +308,8 @@ TRANSLATIONS = [
     ("LightWave LWOB quads", "STL binary (peer: OSGB)", ["-i=lw"], ""),
     ("OBJ quads, vt, vn, mtl", "OpenFlight", [], ""),
     ("OBJ holed bicubic NURB patches", "STL ASCII", [], ""),
+    # No peer; for the linearity run, whose largest ASCII output would be 11 GB.
+    ("OBJ holed bicubic NURB patches", "STL binary", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
