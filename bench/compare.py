@@ -12,6 +12,8 @@ textured quad OBJ with materials by bench/make_wavefront_obj.py.
   bench/compare.py                        every row at 1,000,000 triangles
   bench/compare.py --only "OBJ (assimp)"  rows whose input or output match
   bench/compare.py --linearity            vx at 0.25, 0.5, 1 and 2 million
+  bench/compare.py --linearity --only "NURB" --sizes 1000000,4000000,16000000
+                                          vx at 1,000, 4,000 and 16,000 NURB patches
   bench/compare.py --runs 5 --cpus 6,7 --vx build/release/translator/frontend/vx
 
 A new importer or exporter adds its formats to INPUTS / OUTPUTS, the peers
@@ -73,6 +75,24 @@ def make_nff(work, triangles):
     run_quietly([sys.executable, os.path.join(ROOT, "tests", "fixtures", "nff", "make_nff_fixtures.py"),
                  "--triangles", str(triangles), path])
     return path
+
+
+# Debian's python3 (numpy, gmsh), whatever python runs this.
+SYSTEM_PYTHON = "/usr/bin/python3" if os.path.exists("/usr/bin/python3") else sys.executable
+NURB_SCRIPT = os.path.join(ROOT, "tests", "fixtures", "wavefront", "make_nurb_fixtures.py")
+
+
+def make_nurb_patches(work, triangles):
+    """Holed bicubic patches, one per 1,000 triangles of the size (vx makes
+    about 3,400 triangles of each)."""
+    path = os.path.join(work, "patches.obj")
+    run_quietly([SYSTEM_PYTHON, NURB_SCRIPT, "patches", str(max(1, triangles // 1000)), path])
+    return path
+
+
+def gmsh_present():
+    return subprocess.run([SYSTEM_PYTHON, "-c", "import gmsh"], stdout=subprocess.DEVNULL,
+                          stderr=subprocess.DEVNULL).returncode == 0
 
 
 # The vx program the run times; an input may be written by it.
@@ -166,12 +186,13 @@ INPUTS = {
     "DXF 3DFACE": ("dxf", make_dxf_faces, [], []),
     "trueSpace COB": ("cob", make_truespace, [], []),
     "LightWave LWOB quads": ("lwo", make_lwob, [], []),
+    "OBJ holed bicubic NURB patches": ("obj-nurbs", make_nurb_patches, [], []),
 }
 
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
 # "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF,
 # "x" DirectX (assimp writes the text form only; vx's binary form is timed
-# against it too), "iges" IGES; "read" stands for no output: the file is only
+# against it too), "obj-nurbs" OBJ free-form surfaces, "iges" IGES; "read" stands for no output: the file is only
 # read (IGES until its conversion into the scene is in the build, when vx
 # reads the file and then stops with status 1).
 
@@ -234,6 +255,16 @@ PEERS = {
         "missing": "occt-draw is not installed",
         "target": True,
     },
+    # gmsh meshes the same patches, each trimmed by its hole, at about vx's
+    # triangle count and writes ASCII STL (make_nurb_fixtures.py gmsh).
+    "gmsh": {
+        "reads": {"obj-nurbs"},
+        "writes": {"stl"},
+        "command": lambda src, dst, fmt: [SYSTEM_PYTHON, NURB_SCRIPT, "gmsh", src, dst],
+        "present": gmsh_present,
+        "missing": "python3-gmsh is not installed",
+        "target": True,
+    },
     "blender": {
         "reads": {"obj"},
         "writes": {"obj"},
@@ -276,6 +307,9 @@ TRANSLATIONS = [
     ("trueSpace COB", "STL ASCII", ["-i=true"], ""),
     ("LightWave LWOB quads", "STL binary (peer: OSGB)", ["-i=lw"], ""),
     ("OBJ quads, vt, vn, mtl", "OpenFlight", [], ""),
+    ("OBJ holed bicubic NURB patches", "STL ASCII", [], ""),
+    # No peer; for the linearity run, whose largest ASCII output would be 11 GB.
+    ("OBJ holed bicubic NURB patches", "STL binary", [], ""),
 ]
 
 LINEARITY_SIZES = [250_000, 500_000, 1_000_000, 2_000_000]
@@ -499,6 +533,8 @@ def main():
                         help="rows whose input, output, label or 'input -> output' contain this text "
                              "(several, separated by commas)")
     parser.add_argument("--linearity", action="store_true", help="vx alone at 0.25, 0.5, 1 and 2 million triangles")
+    parser.add_argument("--sizes", default="",
+                        help="with --linearity: the sizes instead, comma-separated triangle counts")
     parser.add_argument("--work", default=None, help="where the inputs and outputs go (a temporary folder)")
     parser.add_argument("--keep", action="store_true", help="keep the work folder")
     parser.add_argument("--instructions", action="store_true",
@@ -517,18 +553,20 @@ def main():
     global VX_PROGRAM
     VX_PROGRAM = os.path.abspath(args.vx)
 
+    if args.sizes:
+        LINEARITY_SIZES[:] = [int(n) for n in args.sizes.split(",")]
     if args.linearity:
         sizes = LINEARITY_SIZES
         if args.instructions:
             print("vx alone, millions of instructions executed (valgrind), per size:\n")
             print("| input | output | " + " | ".join("%gM" % (n / 1e6) for n in sizes) +
-                  " | per triangle, 0.25M / 2M |")
+                  " | per triangle, %gM / %gM |" % (sizes[0] / 1e6, sizes[-1] / 1e6))
         else:
             print("vx alone, %s seconds and peak MiB, median of %d runs%s; load average %.1f on %d CPUs:\n" % (
                 TIME_KIND, args.runs, ", pinned to CPUs " + args.cpus if args.cpus else "", os.getloadavg()[0],
                 os.cpu_count() or 0))
             print("| input | output | " + " | ".join("%gM s, MiB" % (n / 1e6) for n in sizes) +
-                  " | s per M triangles, 0.25M / 2M |")
+                  " | s per M triangles, %gM / %gM |" % (sizes[0] / 1e6, sizes[-1] / 1e6))
         print("|---|---|" + "---:|" * len(sizes) + "---:|")
         results = bench.linearity()
         for (input_name, output), by_size in results.items():

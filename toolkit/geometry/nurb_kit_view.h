@@ -14,6 +14,7 @@ struct LX_Nurb_Kit_View {
   int* outer_curves = nullptr;
   int* inner_counts = nullptr;
   int** inner_curves = nullptr;
+  int untrimmed = 0;  // 1: the patch's loops could not be converted, so it is seen untrimmed
 };
 
 // 0, or 1 when the surface was not set up (reported); trim loops that
@@ -33,3 +34,17 @@ int LX_Nurb_Tolerances(const LX_NurbPatch_Struct* patch, const NL_Surface& surfa
 // argument is not read), or made into a new record. Both return 0.
 int LX_AddNLibCurve2LumoraTrimLoop(LX_NurbPatch_Struct* patch, NL_Curve* curve, int unclamp, int flag);
 int LX_ConvertAndAllocNLibCurve2LumoraCurve(const NL_Curve* curve, LX_NurbCurve_Struct** out, int unclamp);
+
+// A kit surface back into a patch: reuse 0 allocates a new record (not a
+// primitive) returned through patch; reuse 1 writes into *patch, whose
+// counts and orders must match. The ranges become the knot domain. 0 or 1.
+int LX_ConvertNLibNURBS2Lumora(const NL_Surface* surface, LX_NurbPatch_Struct** patch, std::int16_t reuse);
+// Replaces the patch's trim loops by the kit's (as LX_Nurb_Kit_View holds
+// them; outer_count is a count, the others upper indices): each boundary
+// loop followed by its holes, every loop of several curves joined into one
+// where their ends meet. No boundary loop turns the automatic boundary on.
+// The third argument is not read; returns 0.
+int LX_ConvertNLibTrimCurves2Lumora(LX_NurbPatch_Struct* patch, int unclamp, int flag, NL_Curve*** outer,
+                                    NL_Curve**** inner, int outer_count, const int* outer_curves,
+                                    const int* inner_counts, int* const* inner_curves, NL_Memory* memory,
+                                    NL_Memory* scratch);

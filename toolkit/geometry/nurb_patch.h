@@ -59,9 +59,24 @@ int NLIB_ConvertDegree1Bezier2NURBTrimCurve(LX_NurbPatch_Struct* patch, std::int
 // into two new records; 0, or 1 on failure.
 int NLIB_Split_Lumora_Curve(const LX_NurbCurve_Struct* curve, int reverse, LX_NurbCurve_Struct** first,
                             LX_NurbCurve_Struct** second);
-// Cleans the surface and trim curves of the patch being built; 0 or 1.
+// Cleans the surface and trim curves of the current primitive's patch, each
+// unless its clean flag is set; 0, or 1 when a step failed (the patch is
+// then as it was before that step).
 int cleanup_current_nurb_patch();
+// The surface through the kit's checks; sets the surface-is-clean flag.
+// 0, or 1 after a report (the patch unchanged).
 int NLib_Cleanup_Lumora_NURB_Patch(LX_NurbPatch_Struct* patch);
+// The trim loops rebuilt through the kit: a boundary loop first (the
+// rectangle of the range when the patch had only holes), the curves of a
+// loop joined into one where their ends meet within 5e-6, the automatic
+// boundary off. An untrimmed patch stays untrimmed. Sets the
+// curves-are-clean flag; 0, or 1 (the patch unchanged).
+int NLib_Cleanup_Lumora_NURB_TrimCurves(LX_NurbPatch_Struct* patch);
+// Unclamps both knot vectors of *patch and every trim curve: into a new
+// record (not a primitive; free it with delete_nurb_patch and free) when
+// new_patch is given, else in place. Loops are rebuilt as the trim
+// clean-up does. 0, or 1 on failure (nothing made or changed).
+int NLIB_Unclamp_Lumora_Trimmed_Patch(LX_NurbPatch_Struct** patch, LX_NurbPatch_Struct** new_patch);
 // Tessellates the patch into the primitive's cached mesh; 0 made, 1 failed
 // (the patch's state is then 1).
 int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* patch, int no_draw, int own_deviations);

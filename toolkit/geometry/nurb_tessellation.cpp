@@ -22,8 +22,11 @@
 
 namespace {
 
+// The instance being drawn, or the one an exporter collects polygons of
+// (the delivery clears the current instance but keeps the one it was given).
 const char* instance_name() {
   const Comm_Type* i = Lv_Render.current_instance;
+  if (!i && Lv_Render.send_poly_data) i = Lv_Render.send_poly_data->instance;
   return i && i->name && *i->name ? i->name : nullptr;
 }
 
@@ -174,7 +177,9 @@ int LX_ConvertLumoraNURBS2NLib(const LX_NurbPatch_Struct* p, Kit_View& kv, NL_Me
   kv.outer = nullptr;
   kv.inner = nullptr;
   kv.outer_count = 0;
+  kv.untrimmed = 0;
   if (create_trim_curves(p, kv, curve_mem)) {
+    kv.untrimmed = 1;
     // Untrimmed: the rectangle of the drawn range alone.
     LX_NurbPatch_Struct plain = *p;
     plain.loop_count = 0;
@@ -306,7 +311,11 @@ int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* p, int, int own
     return 1;
   }
   const std::int32_t T = last + 1, V = last_vertex + 1;
-  LX_IndexedPolygons_Struct* mesh = alloc_indexedpolygons(T, 3 * T, V, V, 0, V, V, V, 0, 0, 0, 0, 0);
+  // Every attribute is per vertex: one index array serves them all, which
+  // keeps a patch's cached mesh at a third of the size.
+  const std::int32_t shared = LX_IP_SHARE_NORMALS | LX_IP_SHARE_TEXTURES | LX_IP_SHARE_UTANGENTS |
+                              LX_IP_SHARE_VTANGENTS;
+  LX_IndexedPolygons_Struct* mesh = alloc_indexedpolygons(T, 3 * T, V, V, 0, V, V, V, 0, 0, shared, 0, 0);
   if (!mesh) return 0;
   bool recompute = false;
   LdVector ut{1, 0, 0}, vt{0, 1, 0}, n{0, 1, 0};
@@ -339,17 +348,18 @@ int NLib_NurbPatch2Mesh(LX_Prim_Node* prim, LX_NurbPatch_Struct* p, int, int own
   for (std::int32_t t = 0; t < T; ++t) {
     mesh->vertices_per_polygon[t] = 3;
     const std::int32_t corner[3] = {first[t] + 1, second[t] + 1, third[t] + 1};
-    for (int c = 0; c < 3; ++c) {
-      const std::int64_t at = 3 * static_cast<std::int64_t>(t) + c;
-      mesh->vertices.indices[at] = corner[c];
-      mesh->normals.indices[at] = corner[c];
-      mesh->textures.indices[at] = corner[c];
-      mesh->utangents.indices[at] = corner[c];
-      mesh->vtangents.indices[at] = corner[c];
-    }
+    for (int c = 0; c < 3; ++c) mesh->vertices.indices[3 * static_cast<std::int64_t>(t) + c] = corner[c];
   }
-  if (recompute) LX_IndexedPolygons_Calc_Normals(Lt_ANGLE, mesh, 30.0f, nullptr);
+  // Normals made afresh get their own indices.
+  if (recompute && LX_IP_Unshare_Arrays(mesh, 1, 0, 0, 0, 0, 0))
+    LX_IndexedPolygons_Calc_Normals(Lt_ANGLE, mesh, 30.0f, nullptr);
   prim->temp_mesh = mesh;
   notice("ERR_NLIB_TESSUR3", "%s: Trimming complete for NURB patch '%s'.\n", "%s: Trimming complete for NURB patch.\n");
   return 0;
+}
+
+void LX_Create_Nurb_Patch_Mesh(LX_Prim_Node* prim) {
+  auto* p = static_cast<LX_NurbPatch_Struct*>(prim->data);
+  if (!p || prim->temp_mesh || p->state != 0 || curr_scene->subdiv_kind != LX_NURB_MODE_ADAPTIVE) return;
+  NLib_NurbPatch2Mesh(prim, p, 0, p->mode == LX_NURB_MODE_ADAPTIVE ? 1 : 0);
 }

@@ -204,13 +204,16 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   Reset_GeomImportConverter_Variables();
   Read_Setup_Options_File(tokens[0].c_str());
   Read_Envvar_Options_File(tokens[0].c_str());
-  // Values from the option files reach the toolkit now; NURBS settings of
-  // the command line take effect from the next reinitialisation on.
+  // Values from the option files reach the toolkit now.
   Push_NURBS_Settings();
 
   if (arguments.size() < 2) Usage();
   std::size_t position = 1;
   Parse_Command_Options(tokens, position, Option_Source{tokens[0], false});
+  // And those of the command line before the first file, not only from the
+  // next reinitialisation on: "-nurbs-tesellation-method=uniform" must
+  // hold for a single file too.
+  Push_NURBS_Settings();
 
   if (out_file_format == FORMAT_NONE && !scan_dxf_files)
     stop(1, "No export geometry type was specified (ie: '-o dxf').\n");

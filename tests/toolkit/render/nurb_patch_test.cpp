@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "render_test_support.h"
+#include "toolkit/geometry/nurb_kit_view.h"
 #include "toolkit/geometry/nurb_patch.h"
 #include "toolkit/geometry/primitive_blocks.h"
 #include "toolkit/geometry/primitive_kinds.h"
@@ -203,6 +204,36 @@ TEST_F(NurbPatch, AFailedTessellationFallsBackOrDrawsNothing) {
   EXPECT_GE(vx_reports::count("ERR_NLIB_ERR6"), 1) << render_test::problems();
   curr_scene->ignore_bad_trims = 1;
   EXPECT_EQ(polygons(prim).size(), 0u);
+}
+
+TEST_F(NurbPatch, TolerancesScaleWithTheExtentAndHaveAFloor) {
+  struct Case {
+    const char* name;
+    double scale;
+    double eps, epc;
+  } cases[] = {{"extent 1000", 1000.0 / 3, 3.0, 1.0}, {"extent 0.01", 0.01 / 3, 1e-4, 1e-4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Hill x;
+    for (double& v : x.points) v *= c.scale;
+    h = x;
+    LX_Prim_Node* prim = hill(c.name);
+    ASSERT_NE(prim, nullptr);
+    auto* p = static_cast<LX_NurbPatch_Struct*>(prim->data);
+    p->surface_deviation = 0.003f;
+    p->curve_deviation = 0.001f;
+    NL_Memory a, b;
+    N_inurbs(&a);
+    N_inurbs(&b);
+    LX_Nurb_Kit_View kv;
+    ASSERT_EQ(LX_ConvertLumoraNURBS2NLib(p, kv, &a, &b), 0);
+    double epc = 0, eps = 0;
+    ASSERT_EQ(LX_Nurb_Tolerances(p, kv.surface, 1, &epc, &eps), 0);
+    EXPECT_NEAR(eps, c.eps, c.eps * 1e-5);
+    EXPECT_NEAR(epc, c.epc, c.epc * 1e-5);
+    N_enurbs(&a);
+    N_enurbs(&b);
+  }
 }
 
 TEST_F(NurbPatch, ACollapsedEdgeGivesFiniteNormals) {
@@ -410,8 +441,11 @@ TEST_F(NurbPatch, TrimLoopTestsAndKitDumps) {
     SCOPED_TRACE(c.name);
     LX_Prim_Node* prim = unit_patch_with_loop(c.name, c.loop);
     ASSERT_NE(prim, nullptr) << render_test::problems();
+    // The clean-up put the rectangle of the range first: the loop is the hole after it.
+    const auto* p = static_cast<const LX_NurbPatch_Struct*>(prim->data);
+    ASSERT_EQ(p->loop_count, 2);
     std::int16_t degenerate = -1, crossing = -1;
-    NLib_CheckTrimCurve(0, static_cast<const LX_NurbPatch_Struct*>(prim->data), 0, &degenerate, &crossing);
+    NLib_CheckTrimCurve(0, p, 1, &degenerate, &crossing);
     EXPECT_EQ(degenerate, c.degenerate);
     EXPECT_EQ(crossing, c.crossing);
   }
@@ -479,8 +513,11 @@ TEST_F(NurbPatch, PolylineTrimCurvesAreFittedAndCurvesSplit) {
     });
     ASSERT_NE(prim, nullptr) << render_test::problems();
     const auto* p = static_cast<const LX_NurbPatch_Struct*>(prim->data);
-    ASSERT_EQ(p->loop_count, 1);
-    const LX_NurbCurve_Struct* curve = p->loops[0];
+    // A lone hole: the clean-up gives it the rectangle of the range as its boundary.
+    ASSERT_EQ(p->loop_count, 2);
+    EXPECT_EQ(p->boundary[0], 1);
+    EXPECT_EQ(p->boundary[1], 0);
+    const LX_NurbCurve_Struct* curve = p->loops[1];
     ASSERT_NE(curve, nullptr);
     EXPECT_EQ(curve->order, c.order);
     // Both ends are kept.

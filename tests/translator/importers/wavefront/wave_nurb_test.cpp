@@ -108,13 +108,21 @@ TEST_F(Wave_Nurb, WeightsNamesAndTrimLoops) {
   EXPECT_EQ(p->boundary[1], 0);
   EXPECT_EQ(p->boundary[2], 0);
   EXPECT_EQ(p->loops[0]->count, 5);
+  EXPECT_EQ(p->loops[2]->count, 4);  // curve -1: the last curv2
   EXPECT_EQ(p->auto_boundary, 0);
-  // A lone hole: one inner loop and the automatic boundary.
+  // A lone hole: the reader hands one inner loop with the automatic
+  // boundary on; the clean-up ending the patch's construction makes that
+  // boundary explicit (the rectangle of the range) ahead of the hole.
   const LX_NurbPatch_Struct* q = patch_of("nurb patch #2");
   ASSERT_NE(q, nullptr) << all_messages();
-  ASSERT_EQ(q->loop_count, 1);
-  EXPECT_EQ(q->boundary[0], 0);
-  EXPECT_EQ(q->auto_boundary, 1);
+  ASSERT_EQ(q->loop_count, 2);
+  EXPECT_EQ(q->boundary[0], 1);
+  EXPECT_EQ(q->boundary[1], 0);
+  EXPECT_EQ(q->loops[0]->count, 5);
+  EXPECT_EQ(q->loops[0]->points[3 * 2], 1.0);  // the corner (umax, vmax)
+  EXPECT_EQ(q->loops[1]->count, 4);
+  EXPECT_EQ(q->auto_boundary, 0);
+  EXPECT_EQ(q->curves_clean, 1);
 }
 
 TEST_F(Wave_Nurb, SurfacesAreDroppedWhenNotWanted) {
