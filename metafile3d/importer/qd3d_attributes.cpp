@@ -8,6 +8,9 @@
 
 #include "metafile3d/importer/attributes.h"
 #include "metafile3d/importer/hierarchy.h"
+#include "metafile3d/reader/attribute_records.h"
+#include "metafile3d/reader/geometry_records.h"
+#include "metafile3d/reader/shading_records.h"
 #include "metafile3d/reader/view_records.h"
 
 namespace {

@@ -9,6 +9,9 @@
 #include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/outputs.h"
 #include "metafile3d/importer/qd3d_import.h"
+#include "metafile3d/reader/attribute_records.h"
+#include "metafile3d/reader/geometry_records.h"
+#include "metafile3d/reader/shading_records.h"
 #include "metafile3d/reader/view_records.h"
 
 void QD3D_End_Group(std::int32_t depth);

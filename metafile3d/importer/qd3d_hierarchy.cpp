@@ -50,7 +50,9 @@ void close_group_instance(const QD3D_Hier_Element& top) {
   if (!top.name) return;
   std::int32_t children = 0;
   const char* master = nullptr;
-  if (Lx_Inquire_Instance(top.name, Lt_NUMCHILDREN, &children, Lt_MASTEROBJECT, &master, Lt_CMDEND) != 0) return;
+  if (Lx_Inquire_Instance(top.name, Lt_NUMCHILDREN, &children, Lt_CMDEND) != 0 ||
+      Lx_Inquire_Instance(top.name, Lt_MASTEROBJECT, &master, Lt_CMDEND) != 0)
+    return;
   if (master) return;
   if (children == 0) {
     Lx_Detach(Lt_INSTANCE, top.name, Lt_CMDEND);
@@ -62,7 +64,7 @@ void close_group_instance(const QD3D_Hier_Element& top) {
   std::int32_t first = 0;
   LdToken parent_kind = nullptr;
   const char* parent = nullptr;
-  if (Lx_Inquire_Instance(top.name, Lt_CHILDINSTANCE, first, &child, Lt_CMDEND) != 0 || !child) return;
+  if (Lx_Inquire_Instance(top.name, Lt_CHILDINSTANCE, &first, &child, Lt_CMDEND) != 0 || !child) return;
   if (Lx_Inquire_Instance(top.name, Lt_PARENT, &parent_kind, &parent, Lt_CMDEND) != 0 || !parent) return;
   if (parent_kind != Lt_INSTANCE) return;
   const std::string child_name = child, parent_name = parent;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "metafile3d/importer/attributes.h"
+#include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/qd3d_import.h"
 
 std::int16_t qd3d_indent_level;
@@ -77,7 +78,10 @@ void QD3D_Initialize_Parser_Structures() {
   parsed_bottom_cap_attr_data = {};
   parsed_face_cap_attr_data = {};
   parsed_trim_curve_data = {};
-  parsed_default_attr_data = 0;
+  // The flags mirror the current level's, which an output does not
+  // change: a later object of the same level still gets its defaults.
+  const QD3D_Hier_Element* level = QD3D_GetStackTop();
+  parsed_default_attr_data = level ? level->attr_flags : 0;
   qd3d_objectHolder = nullptr;
 }
 
