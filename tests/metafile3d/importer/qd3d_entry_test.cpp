@@ -209,3 +209,25 @@ TEST_F(QD3D_Entry, HostileFilesEndCleanly) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace importer_test;
+
+class QD3D_Program : public Vx_Run {};
+
+TEST_F(QD3D_Program, CleanFileSucceedsAndAShortObjectFailsTheFile) {
+  vx_test_support::Write_File(dir / "clean.3dmf", "3DMetafile ( 1 6 Normal > )\nCString ( \"hi\" )\n");
+  vx_test_support::Write_File(dir / "short.3dmf", "3DMetafile ( 1 6 Normal > )\nContainer ( Box ( 1 0 0 0 1 0 0 0 1 0 0 0 ) )\n"
+                                                  "Triangle ( 1 2 )\n");
+  const auto clean = vx({"-i", "3dmf", "-o=wave", "-od=out", "clean.3dmf"});
+  EXPECT_EQ(clean.status, 0) << clean.out << clean.err;
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "clean.obj"));
+  const auto bad = vx({"-i", "3dmf", "-o=wave", "-od=out", "short.3dmf"});
+  EXPECT_EQ(bad.status, 1);
+  EXPECT_NE(bad.out.find("Read failed for object #5. Error = 12004.\nCan't parse file\n"), std::string::npos) << bad.out;
+  EXPECT_NE(bad.out.find("QuickDraw 3D parsing statistics:"), std::string::npos);
+  EXPECT_NE(bad.err.find("Error reading from input file 'short.3dmf'."), std::string::npos) << bad.err;
+}
+
+}  // namespace
