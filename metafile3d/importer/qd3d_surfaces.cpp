@@ -33,7 +33,9 @@ struct Surface_Entry {
 // flags, texture and the 0.01 cells of one colour: a match lies in the
 // same cell or a neighbouring one of each component.
 std::deque<Surface_Entry> qd3d_surf_list;
-std::unordered_map<std::string, std::vector<std::uint32_t>> qd3d_surf_index;
+std::unordered_map<std::uint64_t, std::vector<std::uint32_t>> qd3d_surf_index;
+// Texture names by number, so that a key is a few integers.
+std::unordered_map<std::string, std::uint64_t> qd3d_surf_textures;
 
 bool close(float a, float b) { return std::fabs(double(a) - double(b)) <= 0.01; }
 bool close3(const float* a, const float* b) { return close(a[0], b[0]) && close(a[1], b[1]) && close(a[2], b[2]); }
@@ -52,10 +54,18 @@ const float* keyed_colour(const Surface_Entry& e) {
   return nullptr;
 }
 
-std::string key(const Surface_Entry& e, const long long* cells) {
-  std::string k = std::to_string(e.flags) + '|' + e.texture_name + '|';
-  for (int i = 0; i < 3; ++i) k += std::to_string(cells[i]) + ',';
-  return k;
+// Entries whose keys collide share a bucket; each candidate is compared in
+// full, so a collision costs time only.
+std::uint64_t mix(std::uint64_t h, std::uint64_t v) {
+  h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+  return h * 0xBF58476D1CE4E5B9ull;
+}
+
+std::uint64_t key(const Surface_Entry& e, const long long* cells) {
+  auto texture = qd3d_surf_textures.try_emplace(e.texture_name, qd3d_surf_textures.size()).first->second;
+  std::uint64_t h = mix(std::uint64_t(std::uint32_t(e.flags)), texture);
+  for (int i = 0; i < 3; ++i) h = mix(h, std::uint64_t(cells[i]));
+  return h;
 }
 
 bool matches(const Surface_Entry& e, const Surface_Entry& want) {
@@ -161,4 +171,5 @@ void qd3d_free_surface_list() {
   qd3d_surf_list.clear();
   qd3d_surf_list.shrink_to_fit();
   qd3d_surf_index.clear();
+  qd3d_surf_textures.clear();
 }
