@@ -231,6 +231,30 @@ TEST_F(QD3D_Dispatch, ElementNumbersOfIncludeExcludeAndCornerLists) {
     ASSERT_EQ(calls().size(), 1u) << c.name;
     EXPECT_EQ(calls()[0].elements, c.elements) << c.name;
   }
+  // Corners count from 0; a set past the corners matches none (-1).
+  const std::string corners = std::string("Container ( ") + kMesh + "\n  MeshCorners ( 2 0 1 0 2 1 0 )\n" + sets(3) + ")\n";
+  ASSERT_EQ(import_text("corners.3dmf", corners), 0);
+  ASSERT_EQ(calls().size(), 1u);
+  EXPECT_EQ(calls()[0].elements, (std::vector<std::int32_t>{0, 1, -1}));
+}
+
+}  // namespace
+
+namespace {
+
+// The importer scene of make_3dmf.py reaches every output, in the same
+// order in each form.
+TEST_F(QD3D_Dispatch, EveryFormOfTheImporterSceneGivesTheSameOutputs) {
+  const char* const expected =
+      "box mesh cone cylinder trimesh box point light ambient light directional light spot light viewplane camera "
+      "orthographic camera viewangleaspect camera box texture shader nurb patch general polygon polygon trigrid "
+      "triangle disk ellipsoid torus mesh mesh nurb patch box";
+  for (const char* form : {"binary", "swapped", "text"}) {
+    calls().clear();
+    const std::string path = fixture("3dmf", std::string("importer_") + form + ".3dmf");
+    ASSERT_EQ(run_entry(ImportConverter_QD3D, path, {{"print_statistics", 0}}), 0) << form;
+    EXPECT_EQ(kinds(), expected) << form;
+  }
 }
 
 }  // namespace
