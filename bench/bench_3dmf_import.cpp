@@ -163,13 +163,13 @@ void BM_3dmfSurfaceLookup(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
   const bool finding = state.range(1) == 1;
   const std::string path = (std::filesystem::temp_directory_path() / "vx_bench_surfaces.3dmf").string();
-  const std::int32_t flags = QD3D_Attr_Flag(kQD3D_DiffuseColour);
+  const std::uint32_t flags = QD3D_Attr_Flag(QD3D_ATTR_DIFFUSE);
   auto look_up_all = [&] {
     for (int i = 0; i < n; ++i) {
-      float colour[3];
-      colour_of(i, colour);
+      LdVector colour;
+      colour_of(i, &colour.x);
       benchmark::DoNotOptimize(
-          QD3D_LookupOrAdd_UniqueSurfaceName("", nullptr, colour, nullptr, nullptr, nullptr, nullptr, &flags));
+          QD3D_LookupOrAdd_UniqueSurfaceName("", nullptr, &colour, nullptr, nullptr, nullptr, nullptr, flags));
     }
   };
   for (auto _ : state) {

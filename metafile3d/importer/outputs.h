@@ -11,8 +11,8 @@
 #include "metafile3d/reader/shading_records.h"
 
 int QD3D_OutputMeshToRenderer(MF3DMeshObj* mesh);
-void QD3D_OutputTriMeshToRenderer(MF3DTriMeshObj* trimesh);
-void QD3D_OutputTriGridToRenderer(MF3DTriGridObj* trigrid);
+int QD3D_OutputTriMeshToRenderer(MF3DTriMeshObj* trimesh);
+int QD3D_OutputTriGridToRenderer(MF3DTriGridObj* trigrid);
 int QD3D_OutputNurbPatchToRenderer(MF3DNURBPatchObj* patch);
 
 int QD3D_OutputGeneralPolygonToRenderer(MF3DGeneralPolygonObj* polygon);

@@ -4,8 +4,8 @@
 #include "metafile3d/importer/outputs.h"
 
 int QD3D_OutputMeshToRenderer(MF3DMeshObj*) { return 1; }
-void QD3D_OutputTriMeshToRenderer(MF3DTriMeshObj*) {}
-void QD3D_OutputTriGridToRenderer(MF3DTriGridObj*) {}
+int QD3D_OutputTriMeshToRenderer(MF3DTriMeshObj*) { return 1; }
+int QD3D_OutputTriGridToRenderer(MF3DTriGridObj*) { return 1; }
 int QD3D_OutputNurbPatchToRenderer(MF3DNURBPatchObj*) { return 1; }
 int QD3D_OutputGeneralPolygonToRenderer(MF3DGeneralPolygonObj*) { return 1; }
 int QD3D_OutputPolygonToRenderer(MF3DPolygonObj*) { return 1; }

@@ -28,7 +28,7 @@ void free_lists(QD3D_Attr_List** head) {
   while (QD3D_Attr_List* list = *head) {
     *head = list->next;
     if (list->list_object) MF3DDisposeObject(list->list_object);
-    for (int k = 0; k < kQD3D_AttrKinds; ++k) {
+    for (int k = 0; k < QD3D_NUM_ATTR_KINDS; ++k) {
       Import_IO_Free_Array(&list->values[k]);
       Import_IO_Free_Array(&list->elements[k]);
     }
@@ -45,16 +45,16 @@ QD3D_Attr_List* newest(std::uint32_t list_tag) {
 // The kind of an attribute tag, or -1.
 int kind_of(std::uint32_t tag) {
   switch (tag) {
-    case MF3D_Tag("nrml"): return kQD3D_Normal;
+    case MF3D_Tag("nrml"): return QD3D_ATTR_NORMAL;
     case MF3D_Tag("shuv"):
-    case MF3D_Tag("sruv"): return kQD3D_UV;
-    case MF3D_Tag("camb"): return kQD3D_AmbientCoefficient;
-    case MF3D_Tag("kdif"): return kQD3D_DiffuseColour;
-    case MF3D_Tag("hlst"): return kQD3D_HighlightState;
-    case MF3D_Tag("kspc"): return kQD3D_SpecularColour;
-    case MF3D_Tag("cspc"): return kQD3D_SpecularControl;
-    case MF3D_Tag("srtn"): return kQD3D_SurfaceTangent;
-    case MF3D_Tag("kxpr"): return kQD3D_TransparencyColour;
+    case MF3D_Tag("sruv"): return QD3D_ATTR_UV;
+    case MF3D_Tag("camb"): return QD3D_ATTR_AMBIENT;
+    case MF3D_Tag("kdif"): return QD3D_ATTR_DIFFUSE;
+    case MF3D_Tag("hlst"): return QD3D_ATTR_HIGHLIGHT;
+    case MF3D_Tag("kspc"): return QD3D_ATTR_SPECULAR;
+    case MF3D_Tag("cspc"): return QD3D_ATTR_SPEC_CONTROL;
+    case MF3D_Tag("srtn"): return QD3D_ATTR_TANGENT;
+    case MF3D_Tag("kxpr"): return QD3D_ATTR_TRANSPARENCY;
     default: return -1;
   }
 }
@@ -64,13 +64,13 @@ int kind_of(std::uint32_t tag) {
 void value_of(MF3DObjHeader* object, std::uint32_t tag, int kind, unsigned char* out) {
   std::memset(out, 0, 24);
   switch (kind) {
-    case kQD3D_Normal: std::memcpy(out, reinterpret_cast<MF3DNormalObj*>(object)->normal, 12); break;
-    case kQD3D_UV: {
+    case QD3D_ATTR_NORMAL: std::memcpy(out, reinterpret_cast<MF3DNormalObj*>(object)->normal, 12); break;
+    case QD3D_ATTR_UV: {
       float uv[3];
       const float* given = tag == MF3D_Tag("shuv") ? reinterpret_cast<MF3DShadingUVObj*>(object)->uv
                                             : reinterpret_cast<MF3DSurfaceUVObj*>(object)->uv;
       float u = given[0], v = given[1];
-      const QD3D_Parsed_Texture_Shader& s = parsed_texture_shader_data;
+      const QD3D_Texture_Shader_Slot& s = parsed_texture_shader_data;
       if (s.open && (s.transform_flags & kQD3D_ShaderTransformGiven)) {
         const auto& M = s.shader_transform;
         uv[0] = u * M[0][0] + v * M[1][0] + M[2][0] + M[3][0];
@@ -87,43 +87,47 @@ void value_of(MF3DObjHeader* object, std::uint32_t tag, int kind, unsigned char*
       std::memcpy(out, uv, 12);
       break;
     }
-    case kQD3D_AmbientCoefficient:
+    case QD3D_ATTR_AMBIENT:
       std::memcpy(out, &reinterpret_cast<MF3DAmbientCoefficientObj*>(object)->coefficient, 4);
       break;
-    case kQD3D_DiffuseColour: std::memcpy(out, reinterpret_cast<MF3DDiffuseColorObj*>(object)->color, 12); break;
-    case kQD3D_HighlightState:
+    case QD3D_ATTR_DIFFUSE: std::memcpy(out, reinterpret_cast<MF3DDiffuseColorObj*>(object)->color, 12); break;
+    case QD3D_ATTR_HIGHLIGHT:
       std::memcpy(out, &reinterpret_cast<MF3DHighlightStateObj*>(object)->state, 4);
       break;
-    case kQD3D_SpecularColour: std::memcpy(out, reinterpret_cast<MF3DSpecularColorObj*>(object)->color, 12); break;
-    case kQD3D_SpecularControl:
+    case QD3D_ATTR_SPECULAR: std::memcpy(out, reinterpret_cast<MF3DSpecularColorObj*>(object)->color, 12); break;
+    case QD3D_ATTR_SPEC_CONTROL:
       std::memcpy(out, &reinterpret_cast<MF3DSpecularControlObj*>(object)->control, 4);
       break;
-    case kQD3D_SurfaceTangent: {
+    case QD3D_ATTR_TANGENT: {
       auto* t = reinterpret_cast<MF3DSurfaceTangentObj*>(object);
       std::memcpy(out, t->uTangent, 12);
       std::memcpy(out + 12, t->vTangent, 12);
       break;
     }
-    case kQD3D_TransparencyColour:
+    case QD3D_ATTR_TRANSPARENCY:
       std::memcpy(out, reinterpret_cast<MF3DTransparencyColorObj*>(object)->color, 12);
       break;
   }
-  if (kind == kQD3D_DiffuseColour || kind == kQD3D_SpecularColour || kind == kQD3D_TransparencyColour)
+  if (kind == QD3D_ATTR_DIFFUSE || kind == QD3D_ATTR_SPECULAR || kind == QD3D_ATTR_TRANSPARENCY)
     QD3D_Clamp_Colour(reinterpret_cast<float*>(out));
 }
 
-// A hierarchy level's slot for each kind.
-void* level_slot(QD3D_Hier_Element& level, int kind) {
+// Stores a value of kind k at a hierarchy level.
+void file_at_level(QD3D_Hier_Element& level, int kind, const unsigned char* value) {
+  auto vector = [&](LdVector& to, int at) { std::memcpy(&to.x, value + at, 12); };
   switch (kind) {
-    case kQD3D_Normal: return level.normal;
-    case kQD3D_UV: return level.uv;
-    case kQD3D_AmbientCoefficient: return &level.ambient_coefficient;
-    case kQD3D_DiffuseColour: return level.diffuse_colour;
-    case kQD3D_HighlightState: return &level.highlight_state;
-    case kQD3D_SpecularColour: return level.specular_colour;
-    case kQD3D_SpecularControl: return &level.specular_control;
-    case kQD3D_SurfaceTangent: return level.u_tangent;
-    default: return level.transparency_colour;
+    case QD3D_ATTR_NORMAL: vector(level.normal, 0); break;
+    case QD3D_ATTR_UV: vector(level.uv, 0); break;
+    case QD3D_ATTR_AMBIENT: std::memcpy(&level.ambient, value, 4); break;
+    case QD3D_ATTR_DIFFUSE: vector(level.diffuse, 0); break;
+    case QD3D_ATTR_HIGHLIGHT: std::memcpy(&level.highlight, value, 4); break;
+    case QD3D_ATTR_SPECULAR: vector(level.specular, 0); break;
+    case QD3D_ATTR_SPEC_CONTROL: std::memcpy(&level.spec_control, value, 4); break;
+    case QD3D_ATTR_TANGENT:
+      vector(level.utangent, 0);
+      vector(level.vtangent, 12);
+      break;
+    default: vector(level.transparency, 0); break;
   }
 }
 
@@ -132,34 +136,34 @@ void file_in_list(std::uint32_t list_tag, int kind, const unsigned char* value, 
   if (!list) return;
   if (replace_uv) {
     // A ShadingUV after a SurfaceUV of the same set takes its place.
-    if (list->count[kind] > 0)
-      std::memcpy(Import_IO_Retrieve_Element_Abs(list->count[kind] - 1, list->values[kind]), value, 12);
+    if (list->counts[kind] > 0)
+      std::memcpy(Import_IO_Retrieve_Element_Abs(list->counts[kind] - 1, list->values[kind]), value, 12);
     return;
   }
   QD3D_Note_Attribute_Index(list_tag, kind);
   std::memcpy(Import_IO_Get_Element(&list->values[kind], kQD3D_AttrSize[kind], kQD3D_ElementsPerBlock), value,
               kQD3D_AttrSize[kind]);
-  ++list->count[kind];
+  ++list->counts[kind];
 }
 
-void file_in_cap(QD3D_Parsed_Cap_Attr& cap, int kind, const unsigned char* value, bool replace_uv) {
+void file_in_cap(QD3D_Cap_Attr_Slot& cap, int kind, const unsigned char* value, bool replace_uv) {
   if (replace_uv) {
     if (cap.values[kind]) std::memcpy(Import_IO_Retrieve_Element_Abs(0, cap.values[kind]), value, 12);
     return;
   }
   std::memcpy(Import_IO_Get_Element(&cap.values[kind], kQD3D_AttrSize[kind], 1), value, kQD3D_AttrSize[kind]);
-  cap.kinds |= QD3D_Attr_Flag(kind);
+  cap.flags |= QD3D_Attr_Flag(kind);
 }
 
 void file_value(MF3DObjHeader* object, std::uint32_t tag, int kind) {
   bool replace_uv = false;
-  if (kind == kQD3D_UV && parsed_attribute_set.uv_recorded) {
+  if (kind == QD3D_ATTR_UV && parsed_attribute_set.uv_recorded) {
     if (tag == MF3D_Tag("sruv")) return;  // the set already has its UV
     replace_uv = true;
   }
   unsigned char value[24];
   value_of(object, tag, kind, value);
-  if (kind == kQD3D_UV) parsed_attribute_set.uv_recorded = 1;
+  if (kind == QD3D_ATTR_UV) parsed_attribute_set.uv_recorded = 1;
   if (parsed_vertex_attr_data.open) return file_in_list(MF3D_Tag("vasl"), kind, value, replace_uv);
   if (parsed_face_attr_data.open) return file_in_list(MF3D_Tag("fasl"), kind, value, replace_uv);
   if (parsed_mesh_data.corners_open) return file_in_list(MF3D_Tag("crnr"), kind, value, replace_uv);
@@ -168,7 +172,7 @@ void file_value(MF3DObjHeader* object, std::uint32_t tag, int kind) {
   if (parsed_face_cap_attr_data.open) return file_in_cap(parsed_face_cap_attr_data, kind, value, replace_uv);
   QD3D_Hier_Element* level = QD3D_GetStackTop();
   if (!level) return;
-  std::memcpy(level_slot(*level, kind), value, kQD3D_AttrSize[kind]);
+  file_at_level(*level, kind, value);
   level->attr_flags |= QD3D_Attr_Flag(kind);
   parsed_default_attr_data |= QD3D_Attr_Flag(kind);
 }
@@ -309,15 +313,15 @@ void QD3D_Handle_Attribute_Object(MF3DObjHeader* object, std::uint32_t tag, std:
     case MF3D_Tag("cmpl"): {
       if (!camera_pending()) return;
       auto* p = reinterpret_cast<MF3DCameraPlacementObj*>(object);
-      QD3D_Parsed_Camera_Placement& c = parsed_camera_placement_data;
+      QD3D_Camera_Placement& c = parsed_camera_placement_data;
       open_record(c.present, c.depth, depth);
       std::memcpy(c.location, p->location, sizeof c.location);
       std::memcpy(c.point_of_interest, p->pointOfInterest, sizeof c.point_of_interest);
       LdVector up{p->up[0], p->up[1], p->up[2]};
       Lx_Vector_Normalize(&up);
-      c.up_vector[0] = up.x;
-      c.up_vector[1] = up.y;
-      c.up_vector[2] = up.z;
+      c.up[0] = up.x;
+      c.up[1] = up.y;
+      c.up[2] = up.z;
       return;
     }
     case MF3D_Tag("cmrg"): {
@@ -331,7 +335,7 @@ void QD3D_Handle_Attribute_Object(MF3DObjHeader* object, std::uint32_t tag, std:
     case MF3D_Tag("cmvp"): {
       if (!camera_pending()) return;
       auto* v = reinterpret_cast<MF3DCameraViewPortObj*>(object);
-      QD3D_Parsed_Camera_Viewport& c = parsed_camera_viewport_data;
+      QD3D_Camera_Viewport& c = parsed_camera_viewport_data;
       open_record(c.present, c.depth, depth);
       c.origin_x = v->origin[0];
       c.origin_y = v->origin[1];

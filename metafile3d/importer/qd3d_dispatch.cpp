@@ -46,7 +46,7 @@ LdToken axis_token(std::int32_t axis) {
 }
 
 void append_nurb_curve(const MF3DNURBCurve2DObj* curve) {
-  QD3D_Parsed_Trim_Curves& t = parsed_trim_curve_data;
+  QD3D_Trim_Curve_Slot& t = parsed_trim_curve_data;
   *static_cast<std::int32_t*>(Import_IO_Get_Element(&t.orders, 4, kQD3D_ElementsPerBlock)) =
       static_cast<std::int32_t>(curve->order);
   ++t.num_orders;
@@ -128,7 +128,7 @@ void end_of_container() {
     return;
   }
   struct Geometry {
-    QD3D_Parsed_Object* slot;
+    QD3D_Object_Slot* slot;
     const char* text;
     void (*output)(MF3DObjHeader*);
   };
@@ -208,7 +208,7 @@ void end_of_container() {
   if (open_at(parsed_vertex_attr_data, d)) {
     out("End of 'Vertex Attribute Set List' reached.\n");
     if (QD3D_Attr_List* list = parsed_vertex_attr_data.lists) {
-      for (int k = 0; k < kQD3D_AttrKinds; ++k) parsed_vertex_attr_data.element_offset[k] += list->count[k];
+      for (int k = 0; k < QD3D_NUM_ATTR_KINDS; ++k) parsed_vertex_attr_data.offsets[k] += list->counts[k];
       MF3DDisposeObject(list->list_object);
       list->list_object = nullptr;
     }

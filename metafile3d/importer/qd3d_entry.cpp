@@ -201,7 +201,7 @@ int read_metafile(const char* path) {
   std::string root;
   Import_IO_MakeSaveAndAttachRootInstance(path, &root);
   QD3D_Hier_Element* base = QD3D_NewStackElement();
-  Import_IO_Copy_String(&base->name, root.c_str());
+  Import_IO_Copy_String(&base->instance_name, root.c_str());
   const int pushed = QD3D_PushStack(base);
   QD3D_DeleteStackElement(base);
   if (!pushed) Import_IO_Abort_Import("no memory for the hierarchy");

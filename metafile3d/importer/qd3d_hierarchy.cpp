@@ -21,16 +21,16 @@ std::vector<std::uint8_t> qd3d_open_groups;
 // Copies the default attributes of one level into another.
 void copy_defaults(const QD3D_Hier_Element& from, QD3D_Hier_Element& to) {
   to.attr_flags = from.attr_flags;
-  to.ambient_coefficient = from.ambient_coefficient;
-  std::memcpy(to.diffuse_colour, from.diffuse_colour, sizeof to.diffuse_colour);
-  std::memcpy(to.specular_colour, from.specular_colour, sizeof to.specular_colour);
-  std::memcpy(to.transparency_colour, from.transparency_colour, sizeof to.transparency_colour);
-  to.highlight_state = from.highlight_state;
-  to.specular_control = from.specular_control;
-  std::memcpy(to.normal, from.normal, sizeof to.normal);
-  std::memcpy(to.uv, from.uv, sizeof to.uv);
-  std::memcpy(to.u_tangent, from.u_tangent, sizeof to.u_tangent);
-  std::memcpy(to.v_tangent, from.v_tangent, sizeof to.v_tangent);
+  to.ambient = from.ambient;
+  to.diffuse = from.diffuse;
+  to.specular = from.specular;
+  to.transparency = from.transparency;
+  to.highlight = from.highlight;
+  to.spec_control = from.spec_control;
+  to.normal = from.normal;
+  to.uv = from.uv;
+  to.utangent = from.utangent;
+  to.vtangent = from.vtangent;
 }
 
 bool makes_instance(std::int32_t tag) {
@@ -47,16 +47,16 @@ const char* instance_base(std::int32_t tag) {
 // Removes a group instance that stayed empty, or hangs its one member
 // under the level below and removes it.
 void close_group_instance(const QD3D_Hier_Element& top) {
-  if (!top.name) return;
+  if (!top.instance_name) return;
   std::int32_t children = 0;
   const char* master = nullptr;
-  if (Lx_Inquire_Instance(top.name, Lt_NUMCHILDREN, &children, Lt_CMDEND) != 0 ||
-      Lx_Inquire_Instance(top.name, Lt_MASTEROBJECT, &master, Lt_CMDEND) != 0)
+  if (Lx_Inquire_Instance(top.instance_name, Lt_NUMCHILDREN, &children, Lt_CMDEND) != 0 ||
+      Lx_Inquire_Instance(top.instance_name, Lt_MASTEROBJECT, &master, Lt_CMDEND) != 0)
     return;
   if (master) return;
   if (children == 0) {
-    Lx_Detach(Lt_INSTANCE, top.name, Lt_CMDEND);
-    Lx_Remove(Lt_INSTANCE, top.name, Lt_CMDEND);
+    Lx_Detach(Lt_INSTANCE, top.instance_name, Lt_CMDEND);
+    Lx_Remove(Lt_INSTANCE, top.instance_name, Lt_CMDEND);
     return;
   }
   if (children != 1 || qd3d_hier_stack.size() < 2) return;
@@ -64,14 +64,14 @@ void close_group_instance(const QD3D_Hier_Element& top) {
   std::int32_t first = 0;
   LdToken parent_kind = nullptr;
   const char* parent = nullptr;
-  if (Lx_Inquire_Instance(top.name, Lt_CHILDINSTANCE, &first, &child, Lt_CMDEND) != 0 || !child) return;
-  if (Lx_Inquire_Instance(top.name, Lt_PARENT, &parent_kind, &parent, Lt_CMDEND) != 0 || !parent) return;
+  if (Lx_Inquire_Instance(top.instance_name, Lt_CHILDINSTANCE, &first, &child, Lt_CMDEND) != 0 || !child) return;
+  if (Lx_Inquire_Instance(top.instance_name, Lt_PARENT, &parent_kind, &parent, Lt_CMDEND) != 0 || !parent) return;
   if (parent_kind != Lt_INSTANCE) return;
   const std::string child_name = child, parent_name = parent;
   Lx_Detach(Lt_INSTANCE, child_name.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, child_name.c_str(), Lt_INSTANCE, parent_name.c_str(), Lt_CMDEND);
-  Lx_Detach(Lt_INSTANCE, top.name, Lt_CMDEND);
-  Lx_Remove(Lt_INSTANCE, top.name, Lt_CMDEND);
+  Lx_Detach(Lt_INSTANCE, top.instance_name, Lt_CMDEND);
+  Lx_Remove(Lt_INSTANCE, top.instance_name, Lt_CMDEND);
 }
 
 }  // namespace
@@ -84,18 +84,18 @@ QD3D_Hier_Element* QD3D_NewStackElement() {
 
 void QD3D_DeleteStackElement(QD3D_Hier_Element* element) {
   if (!element) return;
-  Import_IO_Copy_String(&element->name, nullptr);
+  Import_IO_Copy_String(&element->instance_name, nullptr);
   delete element;
 }
 
-int QD3D_PushStack(const QD3D_Hier_Element* element) {
+int QD3D_PushStack(QD3D_Hier_Element* element) {
   if (!element) return 0;
   // A stack too deep to grow is a shortage of memory, which ends the import.
   qd3d_hier_stack.emplace_back();
   QD3D_Hier_Element& level = qd3d_hier_stack.back();
   level = QD3D_Hier_Element{};
-  const char* name = element->name ? element->name : Import_IO_Get_Root_Imported_Instance_Name();
-  Import_IO_Copy_String(&level.name, name);
+  const char* name = element->instance_name ? element->instance_name : Import_IO_Get_Root_Imported_Instance_Name();
+  Import_IO_Copy_String(&level.instance_name, name);
   level.matrix = element->matrix;
   level.group_type = element->group_type;
   std::memcpy(level.texture_name, element->texture_name, sizeof level.texture_name);
@@ -108,7 +108,7 @@ int QD3D_PushStack(const QD3D_Hier_Element* element) {
 
 QD3D_Hier_Element* QD3D_PopStack() {
   if (qd3d_hier_stack.empty()) return nullptr;
-  Import_IO_Copy_String(&qd3d_hier_stack.back().name, nullptr);
+  Import_IO_Copy_String(&qd3d_hier_stack.back().instance_name, nullptr);
   qd3d_hier_stack.pop_back();
   if (qd3d_hier_stack.empty()) {
     qd3d_hier_stack.shrink_to_fit();
@@ -143,11 +143,11 @@ void QD3D_Begin_Group(std::int32_t group_tag, std::int32_t depth) {
   element->matrix = top->matrix;
   std::memcpy(element->texture_name, top->texture_name, sizeof element->texture_name);
   element->group_type = group_tag;
-  const std::string parent = top->name ? top->name : "";
+  const std::string parent = top->instance_name ? top->instance_name : "";
   std::string name;
   if (named) {
     Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, instance_base(group_tag), &name);
-    Import_IO_Copy_String(&element->name, name.c_str());
+    Import_IO_Copy_String(&element->instance_name, name.c_str());
   }
   const int pushed = QD3D_PushStack(element);
   QD3D_DeleteStackElement(element);

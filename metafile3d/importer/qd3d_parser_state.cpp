@@ -10,32 +10,32 @@
 std::int16_t qd3d_indent_level;
 MF3DObjHeader* qd3d_objectHolder;
 
-QD3D_Parsed_Mesh parsed_mesh_data;
-QD3D_Parsed_Object parsed_trimesh_data, parsed_trigrid_data, parsed_box_data, parsed_triangle_data,
+QD3D_Mesh_Slot parsed_mesh_data;
+QD3D_Object_Slot parsed_trimesh_data, parsed_trigrid_data, parsed_box_data, parsed_triangle_data,
     parsed_polygon_data, parsed_general_polygon_data, parsed_disk_data, parsed_ellipsoid_data, parsed_torus_data,
     parsed_nurb_patch_data;
-QD3D_Parsed_Cone parsed_cone_data;
-QD3D_Parsed_Cylinder parsed_cylinder_data;
-QD3D_Parsed_Object parsed_directional_light_data, parsed_point_light_data, parsed_spot_light_data;
-QD3D_Parsed_Ambient parsed_ambient_light_data;
-QD3D_Parsed_Light parsed_light_data;
-QD3D_Parsed_Object parsed_orthographic_camera_data, parsed_viewplane_camera_data,
+QD3D_Cone_Slot parsed_cone_data;
+QD3D_Cylinder_Slot parsed_cylinder_data;
+QD3D_Object_Slot parsed_directional_light_data, parsed_point_light_data, parsed_spot_light_data;
+QD3D_Ambient_Slot parsed_ambient_light_data;
+QD3D_Light_Data parsed_light_data;
+QD3D_Object_Slot parsed_orthographic_camera_data, parsed_viewplane_camera_data,
     parsed_viewangleaspect_camera_data;
-QD3D_Parsed_Camera_Placement parsed_camera_placement_data;
-QD3D_Parsed_Camera_Range parsed_camera_range_data;
-QD3D_Parsed_Camera_Viewport parsed_camera_viewport_data;
-QD3D_Parsed_Texture_Shader parsed_texture_shader_data;
-QD3D_Parsed_Pixmap parsed_pixmap_data;
-QD3D_Parsed_Attribute_Set parsed_attribute_set;
-QD3D_Parsed_Vertex_Attr parsed_vertex_attr_data;
-QD3D_Parsed_Face_Attr parsed_face_attr_data;
-QD3D_Parsed_Cap_Attr parsed_top_cap_attr_data, parsed_bottom_cap_attr_data, parsed_face_cap_attr_data;
-QD3D_Parsed_Trim_Curves parsed_trim_curve_data;
-std::int32_t parsed_default_attr_data;
+QD3D_Camera_Placement parsed_camera_placement_data;
+QD3D_Camera_Range parsed_camera_range_data;
+QD3D_Camera_Viewport parsed_camera_viewport_data;
+QD3D_Texture_Shader_Slot parsed_texture_shader_data;
+QD3D_Pixmap_Slot parsed_pixmap_data;
+QD3D_Attribute_Set_Slot parsed_attribute_set;
+QD3D_Vertex_Attr_Slot parsed_vertex_attr_data;
+QD3D_Face_Attr_Slot parsed_face_attr_data;
+QD3D_Cap_Attr_Slot parsed_top_cap_attr_data, parsed_bottom_cap_attr_data, parsed_face_cap_attr_data;
+QD3D_Trim_Curve_Slot parsed_trim_curve_data;
+std::uint32_t parsed_default_attr_data;
 
 namespace {
 
-QD3D_Parsed_Object* const kSimpleSlots[] = {
+QD3D_Object_Slot* const kSimpleSlots[] = {
     &parsed_trimesh_data,         &parsed_trigrid_data,           &parsed_box_data,
     &parsed_triangle_data,        &parsed_polygon_data,           &parsed_general_polygon_data,
     &parsed_disk_data,            &parsed_ellipsoid_data,         &parsed_torus_data,
@@ -49,7 +49,7 @@ void identity_4x4(float (*m)[4]) {
     for (int c = 0; c < 4; ++c) m[r][c] = r == c ? 1.0f : 0.0f;
 }
 
-void free_cap(QD3D_Parsed_Cap_Attr& cap) {
+void free_cap(QD3D_Cap_Attr_Slot& cap) {
   for (Import_Element_Array*& values : cap.values) Import_IO_Free_Array(&values);
 }
 
@@ -63,7 +63,7 @@ void dispose(MF3DObjHeader*& object) {
 void QD3D_Initialize_Parser_Structures() {
   qd3d_indent_level = 0;
   parsed_mesh_data = {};
-  for (QD3D_Parsed_Object* slot : kSimpleSlots) *slot = {};
+  for (QD3D_Object_Slot* slot : kSimpleSlots) *slot = {};
   parsed_cone_data = {};
   parsed_cylinder_data = {};
   parsed_ambient_light_data = {};
@@ -99,7 +99,7 @@ void QD3D_Free_Parser_Structures() {
   // replaced object cannot be lost.
   dispose(parsed_mesh_data.object);
   QD3D_Free_Corner_Lists();
-  for (QD3D_Parsed_Object* slot : kSimpleSlots) dispose(slot->object);
+  for (QD3D_Object_Slot* slot : kSimpleSlots) dispose(slot->object);
   dispose(parsed_cone_data.object);
   dispose(parsed_cylinder_data.object);
   QD3D_Free_Vertex_Attr_Lists();

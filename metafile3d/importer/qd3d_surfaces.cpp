@@ -48,9 +48,9 @@ long long cell(float value) {
 // The colour the index is keyed on (the first of the entry's colours), or
 // null when the flags give none.
 const float* keyed_colour(const Surface_Entry& e) {
-  if (e.flags & QD3D_Attr_Flag(kQD3D_DiffuseColour)) return e.diffuse;
-  if (e.flags & QD3D_Attr_Flag(kQD3D_TransparencyColour)) return e.transparency;
-  if (e.flags & QD3D_Attr_Flag(kQD3D_SpecularColour)) return e.specular;
+  if (e.flags & QD3D_Attr_Flag(QD3D_ATTR_DIFFUSE)) return e.diffuse;
+  if (e.flags & QD3D_Attr_Flag(QD3D_ATTR_TRANSPARENCY)) return e.transparency;
+  if (e.flags & QD3D_Attr_Flag(QD3D_ATTR_SPECULAR)) return e.specular;
   return nullptr;
 }
 
@@ -71,12 +71,12 @@ std::uint64_t key(const Surface_Entry& e, const long long* cells) {
 bool matches(const Surface_Entry& e, const Surface_Entry& want) {
   const std::int32_t f = want.flags;
   if (e.flags != f || e.texture_name != want.texture_name) return false;
-  if ((f & QD3D_Attr_Flag(kQD3D_AmbientCoefficient)) && !close(e.ambient, want.ambient)) return false;
-  if ((f & QD3D_Attr_Flag(kQD3D_DiffuseColour)) && !close3(e.diffuse, want.diffuse)) return false;
-  if ((f & QD3D_Attr_Flag(kQD3D_SpecularColour)) && !close3(e.specular, want.specular)) return false;
-  if ((f & QD3D_Attr_Flag(kQD3D_SpecularControl)) && !close(e.control, want.control)) return false;
-  if ((f & QD3D_Attr_Flag(kQD3D_TransparencyColour)) && !close3(e.transparency, want.transparency)) return false;
-  if ((f & QD3D_Attr_Flag(kQD3D_HighlightState)) && e.highlight != want.highlight) return false;
+  if ((f & QD3D_Attr_Flag(QD3D_ATTR_AMBIENT)) && !close(e.ambient, want.ambient)) return false;
+  if ((f & QD3D_Attr_Flag(QD3D_ATTR_DIFFUSE)) && !close3(e.diffuse, want.diffuse)) return false;
+  if ((f & QD3D_Attr_Flag(QD3D_ATTR_SPECULAR)) && !close3(e.specular, want.specular)) return false;
+  if ((f & QD3D_Attr_Flag(QD3D_ATTR_SPEC_CONTROL)) && !close(e.control, want.control)) return false;
+  if ((f & QD3D_Attr_Flag(QD3D_ATTR_TRANSPARENCY)) && !close3(e.transparency, want.transparency)) return false;
+  if ((f & QD3D_Attr_Flag(QD3D_ATTR_HIGHLIGHT)) && e.highlight != want.highlight) return false;
   return true;
 }
 
@@ -116,40 +116,40 @@ void add_to_index(std::uint32_t at) {
 
 }  // namespace
 
-const char* QD3D_LookupOrAdd_UniqueSurfaceName(const char* texture_name, const float* ambient_coefficient,
-                                               const float* diffuse_colour, const std::int32_t* highlight_state,
-                                               const float* specular_colour, const float* specular_control,
-                                               const float* transparency_colour, const std::int32_t* flags_given) {
-  const std::int32_t flags = flags_given ? *flags_given : 0;
+const char* QD3D_LookupOrAdd_UniqueSurfaceName(const char* texture_name, const float* ambient_given,
+                                               const LdVector* diffuse_given, const std::int32_t* highlight_given,
+                                               const LdVector* specular_given, const float* control_given,
+                                               const LdVector* transparency_given, std::uint32_t flags_given) {
+  const std::int32_t flags = static_cast<std::int32_t>(flags_given);
   Surface_Entry want{};
   want.texture_name = texture_name ? texture_name : "";
   want.flags = flags;
   auto given = [&](int kind) { return (flags & QD3D_Attr_Flag(kind)) != 0; };
-  if (given(kQD3D_AmbientCoefficient) && ambient_coefficient) want.ambient = *ambient_coefficient;
-  if (given(kQD3D_DiffuseColour) && diffuse_colour) std::memcpy(want.diffuse, diffuse_colour, 12);
-  if (given(kQD3D_HighlightState) && highlight_state) want.highlight = *highlight_state;
-  if (given(kQD3D_SpecularColour) && specular_colour) std::memcpy(want.specular, specular_colour, 12);
-  if (given(kQD3D_SpecularControl) && specular_control) want.control = *specular_control;
-  if (given(kQD3D_TransparencyColour) && transparency_colour) std::memcpy(want.transparency, transparency_colour, 12);
+  if (given(QD3D_ATTR_AMBIENT) && ambient_given) want.ambient = *ambient_given;
+  if (given(QD3D_ATTR_DIFFUSE) && diffuse_given) std::memcpy(want.diffuse, diffuse_given, 12);
+  if (given(QD3D_ATTR_HIGHLIGHT) && highlight_given) want.highlight = *highlight_given;
+  if (given(QD3D_ATTR_SPECULAR) && specular_given) std::memcpy(want.specular, specular_given, 12);
+  if (given(QD3D_ATTR_SPEC_CONTROL) && control_given) want.control = *control_given;
+  if (given(QD3D_ATTR_TRANSPARENCY) && transparency_given) std::memcpy(want.transparency, transparency_given, 12);
   if (long found = find(want); found >= 0) return qd3d_surf_list[found].surface_name.c_str();
 
   // Kinds not given come from the current level, else the defaults.
   const QD3D_Hier_Element* level = QD3D_GetStackTop();
-  float ambient = level ? level->ambient_coefficient : 0.3f;
+  float ambient = level ? level->ambient : 0.3f;
   float diffuse[3] = {1.0f, 1.0f, 1.0f}, specular[3] = {1.0f, 1.0f, 1.0f}, transparency[3] = {0.0f, 0.0f, 0.0f};
-  std::int32_t highlight = level ? level->highlight_state : 1;
-  float control = level ? level->specular_control : 26.0f;
+  std::int32_t highlight = level ? level->highlight : 1;
+  float control = level ? level->spec_control : 26.0f;
   if (level) {
-    std::memcpy(diffuse, level->diffuse_colour, 12);
-    std::memcpy(specular, level->specular_colour, 12);
-    std::memcpy(transparency, level->transparency_colour, 12);
+    std::memcpy(diffuse, &level->diffuse, 12);
+    std::memcpy(specular, &level->specular, 12);
+    std::memcpy(transparency, &level->transparency, 12);
   }
-  if (given(kQD3D_AmbientCoefficient)) ambient = want.ambient;
-  if (given(kQD3D_DiffuseColour)) std::memcpy(diffuse, want.diffuse, 12);
-  if (given(kQD3D_HighlightState)) highlight = want.highlight;
-  if (given(kQD3D_SpecularColour)) std::memcpy(specular, want.specular, 12);
-  if (given(kQD3D_SpecularControl)) control = want.control;
-  if (given(kQD3D_TransparencyColour)) std::memcpy(transparency, want.transparency, 12);
+  if (given(QD3D_ATTR_AMBIENT)) ambient = want.ambient;
+  if (given(QD3D_ATTR_DIFFUSE)) std::memcpy(diffuse, want.diffuse, 12);
+  if (given(QD3D_ATTR_HIGHLIGHT)) highlight = want.highlight;
+  if (given(QD3D_ATTR_SPECULAR)) std::memcpy(specular, want.specular, 12);
+  if (given(QD3D_ATTR_SPEC_CONTROL)) control = want.control;
+  if (given(QD3D_ATTR_TRANSPARENCY)) std::memcpy(transparency, want.transparency, 12);
 
   std::int32_t shininess = highlight == 0 ? 0 : static_cast<std::int32_t>(std::isfinite(control) ? control : 0.0f);
   float opacity = 1.0f - ((transparency[0] + transparency[1]) + transparency[2]) / 3.0f;

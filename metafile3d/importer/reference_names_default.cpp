@@ -5,5 +5,5 @@
 
 void QD3D_Add_Object_List_Name(const char*) {}
 void QD3D_Add_Object_Surf_Name(const char*) {}
-void QD3D_Add_ObjectSpec_List_Name(std::uint32_t, const char*) {}
-void QD3D_Add_ObjectSpec_Surf_Name(std::uint32_t, const char*) {}
+void QD3D_Add_ObjectSpec_List_Name(const char*, const char*) {}
+void QD3D_Add_ObjectSpec_Surf_Name(const char*, const char*) {}

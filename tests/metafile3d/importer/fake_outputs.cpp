@@ -21,9 +21,9 @@ Output_Call& record(const char* kind, bool make_instance) {
   call.kind = kind;
   QD3D_Hier_Element* top = QD3D_GetStackTop();
   if (top) {
-    call.parent = top->name ? top->name : "";
+    call.parent = top->instance_name ? top->instance_name : "";
     call.matrix = top->matrix;
-    std::memcpy(call.uv, top->uv, sizeof call.uv);
+    std::memcpy(call.uv, &top->uv, sizeof call.uv);
   }
   if (make_instance && top) {
     Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, kind, &call.instance);
@@ -31,10 +31,9 @@ Output_Call& record(const char* kind, bool make_instance) {
     Lx_Attach(Lt_INSTANCE, call.instance.c_str(), Lt_INSTANCE, call.parent.c_str(), Lt_CMDEND);
     Lx_Instance(call.instance.c_str(), Lt_MATRIX, &top->matrix, Lt_CMDEND);
     if (parsed_default_attr_data != 0) {
-      std::int32_t flags = parsed_default_attr_data;
       const char* surface = QD3D_LookupOrAdd_UniqueSurfaceName(
-          top->texture_name, &top->ambient_coefficient, top->diffuse_colour, &top->highlight_state,
-          top->specular_colour, &top->specular_control, top->transparency_colour, &flags);
+          top->texture_name, &top->ambient, &top->diffuse, &top->highlight, &top->specular, &top->spec_control,
+          &top->transparency, parsed_default_attr_data);
       if (surface) {
         call.surface = surface;
         Lx_Surfacelink(Lt_SURFACE, surface, Lt_INSTANCE, call.instance.c_str(), Lt_CMDEND);
@@ -53,15 +52,15 @@ using qd3d_fake::record;
 int QD3D_OutputMeshToRenderer(MF3DMeshObj*) {
   auto& call = record("mesh", true);
   if (QD3D_Attr_List* list = parsed_vertex_attr_data.lists)
-    for (std::int32_t i = 0; i < list->count[kQD3D_Normal]; ++i)
-      call.elements.push_back(*static_cast<std::int32_t*>(Import_IO_Retrieve_Element_Abs(i, list->elements[kQD3D_Normal])));
+    for (std::int32_t i = 0; i < list->counts[QD3D_ATTR_NORMAL]; ++i)
+      call.elements.push_back(*static_cast<std::int32_t*>(Import_IO_Retrieve_Element_Abs(i, list->elements[QD3D_ATTR_NORMAL])));
   if (QD3D_Attr_List* list = parsed_mesh_data.corners)
-    for (std::int32_t i = 0; i < list->count[kQD3D_Normal]; ++i)
-      call.elements.push_back(*static_cast<std::int32_t*>(Import_IO_Retrieve_Element_Abs(i, list->elements[kQD3D_Normal])));
+    for (std::int32_t i = 0; i < list->counts[QD3D_ATTR_NORMAL]; ++i)
+      call.elements.push_back(*static_cast<std::int32_t*>(Import_IO_Retrieve_Element_Abs(i, list->elements[QD3D_ATTR_NORMAL])));
   return 1;
 }
-void QD3D_OutputTriMeshToRenderer(MF3DTriMeshObj*) { record("trimesh", true); }
-void QD3D_OutputTriGridToRenderer(MF3DTriGridObj*) { record("trigrid", true); }
+int QD3D_OutputTriMeshToRenderer(MF3DTriMeshObj*) { return record("trimesh", true), 1; }
+int QD3D_OutputTriGridToRenderer(MF3DTriGridObj*) { return record("trigrid", true), 1; }
 int QD3D_OutputNurbPatchToRenderer(MF3DNURBPatchObj*) { return record("nurb patch", true), 1; }
 int QD3D_OutputGeneralPolygonToRenderer(MF3DGeneralPolygonObj*) { return record("general polygon", true), 1; }
 int QD3D_OutputPolygonToRenderer(MF3DPolygonObj*) { return record("polygon", true), 1; }
