@@ -183,15 +183,20 @@ TEST_F(Detection, BinarySceneHeaderIsCheckedOnlyForBdfNames) {
   EXPECT_EQ(detect("drawing.bdf"), 2);
 }
 
-TEST(DetectionInThisBuild, ImportersNotInTheBuildNeverClaimAFile) {
+TEST(DetectionInThisBuild, MetafilesAreNeverDetectedButAnswerTheirProbe) {
   Scratch_Dir dir;
   Write_File(dir / "t.3dmf", "x");
+  Write_File(dir / "m.3dmf", "3DMF" + std::string(20, '\0'));
   EXPECT_EQ(Determine_Input_File_Format((dir / "t.3dmf").c_str()), FORMAT_NONE);
-  std::int32_t status = 7;
+  EXPECT_EQ(Determine_Input_File_Format((dir / "m.3dmf").c_str()), FORMAT_NONE);
   const char* names[] = {"validate_header_2", nullptr};
-  const void* values[] = {"t.3dmf", nullptr};
-  Default_Import_Registry().find(23)->entry(names, values, &status, nullptr);
-  EXPECT_EQ(status, -2);
+  for (auto [file, answer] : {std::pair{"t.3dmf", -2}, std::pair{"m.3dmf", 1}, std::pair{"none.3dmf", -1}}) {
+    std::int32_t status = 7;
+    const std::string path = (dir / file).string();
+    const void* values[] = {path.c_str(), nullptr};
+    Default_Import_Registry().find(23)->entry(names, values, &status, nullptr);
+    EXPECT_EQ(status, answer) << file;
+  }
 }
 
 class VxChecks : public ::testing::Test {
@@ -230,10 +235,11 @@ TEST_F(VxChecks, UndetectableAndUnavailableFormats) {
       "The file format for geometry file 't.3dmf' could not be automatically\ndetermined. Please run this program "
       "again and explicitly specify the\nfile's format using the '-i' option.\n"));
 
+  // Forced, the metafile importer reads the file and refuses it.
   auto forced = run({"-o", "dxf", "-i", "3dmf", "t.3dmf"});
   EXPECT_EQ(forced.status, 1);
-  EXPECT_NE(forced.err.find("SetupAndCallImportConverter(): the 3dmf importer is not available in this build.\n"),
-            std::string::npos);
+  EXPECT_NE(forced.out.find("Input file is not in the Apple QuickDraw 3D format. Aborting.\n"), std::string::npos)
+      << forced.out;
   EXPECT_NE(forced.err.find("Error reading from input file"), std::string::npos);
 }
 

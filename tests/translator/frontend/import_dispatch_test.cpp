@@ -266,14 +266,15 @@ TEST_F(ImportDispatch, CallsTheEntryWithTheArraysAndPassesItsStatusOn) {
 
 TEST_F(ImportDispatch, ImportersNotInTheBuildFailWithAMessage) {
   testing::internal::CaptureStderr();
-  int status = SetupAndCallImportConverter(23, "model.3dmf");
   int iges40 = SetupAndCallImportConverter(30, "part.igs");
+  // The metafile importer is in the build: a missing file is its own failure.
+  int metafile = SetupAndCallImportConverter(23, "model.3dmf");
   std::string err = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(status, 1);
   EXPECT_EQ(iges40, 1);
-  EXPECT_NE(err.find("SetupAndCallImportConverter(): the 3dmf importer is not available in this build.\n"),
+  EXPECT_NE(err.find("SetupAndCallImportConverter(): the iges40 importer is not available in this build.\n"),
             std::string::npos);
-  EXPECT_NE(err.find("the iges40 importer is not available in this build.\n"), std::string::npos);
+  EXPECT_EQ(metafile, 1);
+  EXPECT_EQ(err.find("the 3dmf importer is not available"), std::string::npos);
 }
 
 TEST_F(ImportDispatch, AWrongExtensionEndsTheProgram) {
