@@ -6,8 +6,11 @@
 #include <vector>
 
 #include "dbdk/dk_fitting.h"
+#include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_spline.h"
+#include "dbdk/dk_texture.h"
+#include "dbdk/dk_texture3d.h"
 
 DK_Model* DK_modelAllocate() {
   auto* m = static_cast<DK_Model*>(std::calloc(1, sizeof(DK_Model)));
@@ -33,6 +36,9 @@ void free_node(DK_Model* m) {
     auto* spline = static_cast<DK_Spline*>(m->definition);
     DK_splineDispose(&spline);
   }
+  DK_materialDispose(&m->materials);
+  DK_textureDispose(&m->textures);
+  DK_texture3DDispose(&m->textures3D);
   DK_spl_fittingDispose(&m->splineFittingNode);
   DK_spl_fittingDispose(&m->splineFittingTree);
   DK_ptch_fittingDispose(&m->patchFittingNode);
