@@ -77,3 +77,9 @@ int dk_saveElement(const DK_Stream& stream, const char* baseName, const char* su
 bool dk_loadElement(const char* baseName, const char* suffix, DK_Stream* stream) {
   return baseName && DK_streamLoad((std::string(baseName) + suffix).c_str(), stream);
 }
+
+bool dk_textCanHold(const DK_Stream* s, long long count, std::size_t each) {
+  if (count <= 0) return true;
+  const long long most = static_cast<long long>(s->bytes.size() / (each ? each : 1)) + 65536;
+  return count <= most;
+}

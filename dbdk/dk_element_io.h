@@ -46,3 +46,8 @@ bool dk_asciiElementStart(DK_Stream* stream, const char* tag, const char* keywor
 int dk_saveElement(const DK_Stream& stream, const char* baseName, const char* suffix);
 // Loads base name + suffix; false when it can't be read.
 bool dk_loadElement(const char* baseName, const char* suffix, DK_Stream* stream);
+
+// Entries an ASCII count may ask arrays for: as many as the whole text
+// could describe at `each` bytes an entry, and a small grid more (a block
+// may leave entries at their defaults). Larger counts are refused.
+bool dk_textCanHold(const DK_Stream* stream, long long count, std::size_t each);
