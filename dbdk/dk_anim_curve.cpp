@@ -18,7 +18,7 @@ const char* curve_indent() { return DK_animIndentString ? DK_animIndentString : 
 
 int anim_lookup(const char* const* table, int n, const std::string& word) {
   for (int i = 0; i < n; ++i)
-    if (word == table[i]) return i;
+    if (table[i] && word == table[i]) return i;
   return -1;
 }
 

@@ -19,7 +19,7 @@ const char* dk_tableName(const char* const* table, int size, int index, int fall
 
 int dk_tableLookup(const char* const* table, int size, const std::string& word, int fallback) {
   for (int i = 0; i < size; ++i)
-    if (word == table[i]) return i;
+    if (table[i] && word == table[i]) return i;
   return fallback;
 }
 

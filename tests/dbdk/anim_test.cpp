@@ -149,6 +149,14 @@ TEST_F(Anim, CurvesKeepTheirKeysAndOlderFilesEndKeysAtFlag) {
   EXPECT_EQ(DK_animToken, "END");
   DK_fcurveDispose(&back);
 
+  // A name no curve id has (the table has slots without names) leaves the type.
+  DK_Stream odd(std::string("CURVE_TYPE MAT_AMB_P KEYS 1 TIME 1 END"));
+  DK_in_animToken(&odd);
+  EXPECT_EQ(DK_fcurveReadAsciiAnimation(&odd, &back), 1);
+  ASSERT_TRUE(back);
+  EXPECT_EQ(back->type, 0);
+  DK_fcurveDispose(&back);
+
   // A curve without keys leaves its slot empty; a key count no text can hold reads none.
   DK_Stream none(std::string("CURVE_TYPE MDL_POS FLAGS 1 KEYS 30000 x"));
   DK_in_animToken(&none);
