@@ -5,9 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "dbdk/dk_face.h"
 #include "dbdk/dk_fitting.h"
+#include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
+#include "dbdk/dk_nurbs.h"
+#include "dbdk/dk_patch.h"
 #include "dbdk/dk_spline.h"
+#include "dbdk/dk_texture.h"
+#include "dbdk/dk_texture3d.h"
 
 DK_Model* DK_modelAllocate() {
   auto* m = static_cast<DK_Model*>(std::calloc(1, sizeof(DK_Model)));
@@ -32,7 +38,22 @@ void free_node(DK_Model* m) {
   } else if (m->type == DK_MODEL_SPLINE) {
     auto* spline = static_cast<DK_Spline*>(m->definition);
     DK_splineDispose(&spline);
+  } else if (m->type == DK_MODEL_FACE) {
+    auto* face = static_cast<DK_Face*>(m->definition);
+    DK_faceDispose(&face);
+  } else if (m->type == DK_MODEL_PATCH) {
+    auto* patch = static_cast<DK_Patch*>(m->definition);
+    DK_patchDispose(&patch);
+  } else if (m->type == DK_MODEL_NURBS_CRV) {
+    auto* curve = static_cast<DK_NurbsCrv*>(m->definition);
+    DK_nurbsCrvDispose(&curve);
+  } else if (m->type == DK_MODEL_NURBS_SRF) {
+    auto* surface = static_cast<DK_NurbsSrf*>(m->definition);
+    DK_nurbsSrfDispose(&surface);
   }
+  DK_materialDispose(&m->materials);
+  DK_textureDispose(&m->textures);
+  DK_texture3DDispose(&m->textures3D);
   DK_spl_fittingDispose(&m->splineFittingNode);
   DK_spl_fittingDispose(&m->splineFittingTree);
   DK_ptch_fittingDispose(&m->patchFittingNode);

@@ -1,7 +1,9 @@
 // Fuzz harness of the Softimage element readers of geometry and looks: the
 // first byte picks the reader, the rest is its input. What a reader returns
 // is written again in both forms and freed. Seeds by
-// tests/fixtures/softimage/dk_tool.py elements.
+// tests/fixtures/softimage/dk_tool.py elements. The readers of materials,
+// textures, animation entries, NURBS, faces and patches are in
+// fuzz_dk_elements_more.h.
 #include <cstdint>
 #include <cstdlib>
 
@@ -9,6 +11,7 @@
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_spline.h"
 #include "dbdk/dk_udf.h"
+#include "tests/fuzz/harnesses/fuzz_dk_elements_more.h"
 
 namespace {
 
@@ -42,7 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   DK_settingsReset();
   DK_option.verbosity = 0;
   DK_Stream in(data + 1, size - 1);
-  switch (data[0] % 5) {
+  if (data[0] % 32 >= 5) {
+    dk_elements_more(data[0] % 32, data + 1, size - 1);
+    return 0;
+  }
+  switch (data[0] % 32) {
     case 0: write_spline(DK_splineReadStream(&in)); break;
     case 1: write_spline(DK_splineReadBinary(&in, nullptr)); break;
     case 3: {
