@@ -70,11 +70,7 @@ void iges_reset_structure_state() {
 
 void iges_convert_subfigure_definition(iges_subfigure_definition* definition, iges_dir_entry* entry) {
   if (!definition || !entry) return;
-  if (is_open(definitions_open, definition)) {
-    Import_IO_printf("Warning: subfigure definition (dir # %d) instantiates itself; the inner instance is left out.\n",
-                     entry->sequence_number);
-    return;
-  }
+  if (is_open(definitions_open, definition)) return;
   Open_Guard<const iges_param_entry*> guard(definitions_open, definition);
   const std::string base = lower(definition->name && !definition->name->empty() ? *definition->name : "subfigdefn");
   std::string object;
@@ -127,6 +123,11 @@ void iges_convert_subfigure_instance(LdToken parent_kind, const char* parent_nam
   iges_dir_entry* def_entry = iges_dir_entry_of(curr_file_info, record->de);
   auto* def = def_entry ? iges_data_of<iges_subfigure_definition>(def_entry->param_entry) : nullptr;
   if (!def) return;
+  if (is_open(definitions_open, def)) {
+    Import_IO_printf("Warning: subfigure definition (dir # %d) instantiates itself; the inner instance is left out.\n",
+                     def_entry->sequence_number);
+    return;
+  }
   const iges_dir_entry& own = curr_file_info->dir_entries[static_cast<std::size_t>(directory_index)];
   std::string base = def->name ? *def->name : std::string();
   if (base.empty()) base = label_of(*def_entry);
@@ -258,7 +259,9 @@ void iges_convert_external_reference(LdToken parent_kind, const char* parent_nam
                      file->file_name.c_str());
     return;
   }
-  const std::string base = lower(Import_IO_ExtractBaseFileName(file->file_name));
+  std::string file_base;
+  Lx_ExtractBaseFileName(file->file_name.c_str(), file_base, 0);
+  const std::string base = lower(file_base);
   const std::string node = Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, base.empty() ? "instance" : base.c_str());
   Lx_Add_Empty_Node(Lt_INSTANCE, node.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, node.c_str(), parent_kind, parent_name, Lt_CMDEND);
