@@ -59,6 +59,7 @@ inline std::string all_text() {
 inline void remove_import() {
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);
+  vx_reports::start_capture(import_io_test::keep_toolkit_report);
   messages().clear();
   vx_reports::reports().clear();
 }

@@ -194,4 +194,42 @@ TEST_F(Iges_Surfaces, TrimmedSurfacesOfBoundariesAreRefusedOnceARun) {
   EXPECT_EQ(objects(), 0);
 }
 
+TEST_F(Iges_Surfaces, BrokenSurfacesAreReportedAndTheImportGoesOn) {
+  const char* const broken[] = {
+      // K1 below M1: fewer points than the degree needs.
+      "128,1,1,2,1,0,0,1,0,0,0.,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;",
+      // Falling knots.
+      "128,1,1,1,1,0,0,1,0,0,0.,1.,0.5,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;",
+      // An empty parameter range.
+      "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,1.,1.,0.,1.;",
+      // A zero weight.
+      "128,1,1,1,1,0,0,0,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,0.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;",
+  };
+  for (const char* params : broken) {
+    SCOPED_TRACE(params);
+    ASSERT_EQ(import(write("broken.igs", iges_file({{128, params}, {128, bilinear_patch(1)}}))), 0) << all_text();
+    EXPECT_NE(vx_reports::find("ERR_IMPORT_IGES_ERR1"), nullptr) << all_text();
+    EXPECT_EQ(patch_of("nurb patch (1)"), nullptr);
+    EXPECT_NE(patch_of("nurb patch (3)"), nullptr);
+    remove_import();
+  }
+}
+
+TEST_F(Iges_Surfaces, PolygonsWithAndWithoutNormalsShareOneMesh) {
+  const std::vector<Entity> file = {
+      {106, "106,2,3,0.,0.,0.,1.,0.,0.,0.,1.,0.;", 63},
+      {106, "106,3,3,0.,0.,1.,0.,0.,1.,1.,0.,1.,0.,0.,1.,0.,1.,1.,0.,0.,1.;", 63},
+  };
+  ASSERT_EQ(import(write("mixed.igs", iges_file(file)), {{"compute_normals", 0}, {"flip_axes", 0}}), 0) << all_text();
+  const LX_IndexedPolygons_Struct* mesh = mesh_of("lone polygons");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->polygons, 2);
+  ASSERT_EQ(mesh->normals.count, 3);
+  ASSERT_NE(mesh->normals.indices, nullptr);
+  // The normal indices follow the vertices; the first polygon has none.
+  EXPECT_LT(mesh->normals.indices[0], 1);
+  EXPECT_EQ(mesh->normals.indices[3], 1);
+  EXPECT_FLOAT_EQ(mesh->normals.values[0].z, 1);
+}
+
 }  // namespace
