@@ -386,7 +386,7 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
   };
   NL_Curve* outer = S_getcus(&work.mem);
   if (outer && !boundary(surface->pto, outer)) outer = nullptr;
-  const int inner_count = static_cast<int>(std::min<std::size_t>(surface->inner.size(), INT32_MAX));
+  int inner_count = static_cast<int>(std::min<std::size_t>(surface->inner.size(), INT32_MAX));
   NL_Curve** inner = nullptr;
   if (inner_count > 0) {
     inner = S_getcua(inner_count - 1, &work.mem);
@@ -395,10 +395,13 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
       inner[i] = S_getcus(&work.mem);
       usable = inner[i] && boundary(surface->inner[static_cast<std::size_t>(i)], inner[i]);
     }
-    if (!usable) {
-      if (!plane) iges_convert_entity(parent_kind, parent_name, base, directory_index);
+    if (!usable && !plane) {
+      iges_convert_entity(parent_kind, parent_name, base, directory_index);
       return;
     }
+    // A plane has no boundary of its own to fall back on: its outer loop
+    // alone bounds it then.
+    if (!usable) inner_count = 0;
   }
   if (plane) {
     auto* p = iges_data_of<iges_plane>(base);
