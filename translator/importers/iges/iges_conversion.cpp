@@ -11,6 +11,7 @@ iges_conversion_counters iges_counters;
 
 namespace {
 
+constexpr int kMaxNesting = 200;
 constexpr int kConvertedEntities[] = {108, 114, 118, 120, 122, 128, 143, 144, 184, 308, 402, 408, 416};
 
 bool is_converted_kind(std::int32_t number) {
@@ -209,6 +210,18 @@ void iges_convert_entity(LdToken parent_kind, const char* parent_name, iges_para
                          std::int32_t directory_index, const Iges_Trim_Loops& loops) {
   if (!record || !curr_file_info || directory_index < 0 || directory_index >= curr_file_info->num_dir_entries())
     return;
+  // Groups, subfigures and assemblies nest: a file nesting them deeper
+  // than any model does would only exhaust the stack.
+  static int depth = 0;
+  if (depth >= kMaxNesting) {
+    Import_IO_printf("Warning: entity (dir # %d) is nested more than %d deep; it is not converted.\n",
+                     iges_sequence_of(directory_index), kMaxNesting);
+    return;
+  }
+  struct Depth {
+    Depth() { ++depth; }
+    ~Depth() { --depth; }
+  } nested;
   if (++iges_counters.entities_visited % 20 == 0)
     iges_check_abort(iges_counters.entities_visited, iges_counters.entities_to_convert);
   iges_dir_entry& entry = curr_file_info->dir_entries[static_cast<std::size_t>(directory_index)];

@@ -107,7 +107,14 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
       Import_IO_printf("Warning: composite curve (dir # %d) contains itself; it is not converted.\n", self);
       return 1;
     }
+  if (composites_open.size() >= 64) {
+    Import_IO_printf("Warning: composite curve (dir # %d) is nested more than 64 deep; it is not converted.\n", self);
+    return 1;
+  }
   composites_open.push_back(self);
+  struct Pop {
+    ~Pop() { composites_open.pop_back(); }
+  } pop;
   NL_Memory work;
   N_inurbs(&work);
   int failed = 0;
@@ -138,12 +145,10 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
     if (!ends_match(pe, cs) && ends_match(pe, ce)) failed = reverse_in_place(c, &work);
   }
   if (failed) {
-    if (failed && !composites_open.empty()) composites_open.pop_back();
     N_enurbs(&work);
     return 1;
   }
   const int joined = N_igs102(n - 1, pointers.data(), 2, static_cast<double>(iges_compcurve_tol), cur, mem, &work);
-  composites_open.pop_back();
   N_enurbs(&work);
   return joined ? kit_error(102) : 0;
 }

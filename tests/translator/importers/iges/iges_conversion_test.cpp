@@ -152,6 +152,17 @@ TEST_F(Iges_Conversion, GroupsAndAssembliesKeepTheirMembers) {
   EXPECT_EQ(parent_of("nurb patch (11)"), "instance");
 }
 
+TEST_F(Iges_Conversion, GroupsNestedTooDeeplyEndWithAWarning) {
+  std::vector<Entity> file;
+  for (int i = 0; i < 300; ++i)
+    file.push_back({402, "402,1," + std::to_string(2 * i + 3) + ";", 1, i ? "00010000" : "00000000"});
+  file.push_back({128, bilinear_patch(0), 0, "00010000"});
+  ASSERT_EQ(import(write("deep.igs", iges_file(file))), 0);
+  EXPECT_TRUE(said("is nested more than 200 deep; it is not converted.")) << all_text();
+  EXPECT_EQ(objects(), 0);
+  EXPECT_EQ(instances(), empty_instances + 1);  // the root instance only
+}
+
 TEST_F(Iges_Conversion, ColoursBecomeSharedMaterials) {
   std::vector<Entity> file = {
       {128, bilinear_patch(0)}, {128, bilinear_patch(1)}, {128, bilinear_patch(2)},
