@@ -168,9 +168,12 @@ exit
     return path
 
 
-def occt_read_command(src):
+def occt_stl_command(src, dst):
+    """DRAW reads the IGES file into shapes, meshes them with a deflection
+    of 0.01 and writes the mesh as binary STL."""
     work = os.path.dirname(src)
-    return run_occt_draw(work, "pload DATAEXCHANGE\nxinit iges\nxload %s\nexit\n" % src, "read_iges.tcl")
+    return run_occt_draw(work, "pload MODELING DATAEXCHANGE\nigesbrep %s shape *\nincmesh shape 0.01\n"
+                         "writestl shape %s\nexit\n" % (src, dst), "iges_to_stl.tcl")
 
 
 INPUTS = {
@@ -192,9 +195,9 @@ INPUTS = {
 # Formats: "stl" ASCII STL, "stlb" binary STL, "obj" Wavefront OBJ (and MTL),
 # "slp" Pro/Engineer render file, "3ds" 3D Studio scene, "nff" Haines NFF,
 # "x" DirectX (assimp writes the text form only; vx's binary form is timed
-# against it too), "obj-nurbs" OBJ free-form surfaces, "iges" IGES; "read" stands for no output: the file is only
-# read (IGES until its conversion into the scene is in the build, when vx
-# reads the file and then stops with status 1).
+# against it too), "obj-nurbs" OBJ free-form surfaces, "iges" IGES;
+# "stlb-draw" binary STL that DRAW writes from IGES after meshing
+# (`igesbrep; incmesh 0.01; writestl`).
 
 # --- outputs: name -> (format, extension, vx options) -------------------------
 OUTPUTS = {
@@ -208,7 +211,12 @@ OUTPUTS = {
     # vx writes ASCII STL; osgconv has no STL writer for OpenFlight input
     # worth timing, so it writes its own binary scene (.osgb).
     "STL ASCII (peer: OSGB)": ("stl-or-osgb", ".osgb", ["-o=stl"]),
-    "read only": ("read", "", ["-o=stl"]),
+    # The NURB patches meshed on output with a surface deviation of 0.005 of
+    # each patch's size: about 0.01 on the unit solids of the IGES input,
+    # DRAW's deflection.
+    "STL binary (peer: DRAW incmesh 0.01)": ("stlb-draw", ".stl",
+                                             ["-o=stl", "-out-stl-binary-output=on",
+                                              "-nurbs-adaptive-surface-deviation=0.005"]),
     # osgconv writes its own binary scene (.osgb) from a LightWave object.
     "STL binary (peer: OSGB)": ("stlb-or-osgb", ".osgb", ["-o=stl", "-out-stl-binary-output=on"]),
     "OpenFlight": ("flt", ".flt", ["-o=flt"]),
@@ -249,8 +257,8 @@ PEERS = {
     },
     "occt-draw": {
         "reads": {"iges"},
-        "writes": {"read"},  # DRAW's xload: the file read into its model, nothing written
-        "command": lambda src, dst, fmt: occt_read_command(src),
+        "writes": {"stlb-draw"},
+        "command": lambda src, dst, fmt: occt_stl_command(src, dst),
         "present": lambda: shutil.which("occt-draw") is not None,
         "missing": "occt-draw is not installed",
         "target": True,
@@ -302,7 +310,7 @@ TRANSLATIONS = [
     ("NFF polygons", "STL ASCII", [], ""),
     ("NFF polygons", "STL binary", [], ""),
     ("FLT quads (vx -o=flt)", "STL ASCII (peer: OSGB)", [], ""),
-    ("IGES spheres, cylinders (OCCT)", "read only", [], ""),
+    ("IGES spheres, cylinders (OCCT)", "STL binary (peer: DRAW incmesh 0.01)", [], ""),
     ("DXF 3DFACE", "STL binary", [], ""),
     ("trueSpace COB", "STL ASCII", ["-i=true"], ""),
     ("LightWave LWOB quads", "STL binary (peer: OSGB)", ["-i=lw"], ""),

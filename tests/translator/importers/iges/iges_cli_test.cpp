@@ -1,9 +1,15 @@
-// IGES files through the real vx program: a file OCCT wrote is read and
-// detected without "-i", then refused while the conversion is not in the
-// build, and no output file is left behind.
+// IGES files through the real vx program: a file OCCT wrote is read,
+// detected without "-i" and converted; the box, cylinder and sphere OCCT
+// wrote (as trimmed planes and surfaces of revolution, and as B-spline
+// surfaces after nurbsconvert) come out of the STL writer with the area
+// and the box of the mesh gmsh makes of the same file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <numbers>
+#include <sstream>
 
 #include "tests/translator/importers/iges/iges_test_support.h"
 
@@ -14,19 +20,91 @@ namespace fs = std::filesystem;
 
 using IgesProgram = Vx_Run;
 
-TEST_F(IgesProgram, AFileIsReadThenRefusedWithoutOutput) {
+struct Mesh_Measure {
+  int triangles = 0;
+  double area = 0;
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+};
+
+// Area and box of an ASCII STL file.
+Mesh_Measure measure_stl(const fs::path& path) {
+  Mesh_Measure m;
+  std::ifstream in(path);
+  std::string word;
+  double corner[3][3];
+  int k = 0;
+  while (in >> word) {
+    if (word != "vertex") continue;
+    for (int i = 0; i < 3; ++i) {
+      in >> corner[k][i];
+      m.lo[i] = std::min(m.lo[i], corner[k][i]);
+      m.hi[i] = std::max(m.hi[i], corner[k][i]);
+    }
+    if (++k < 3) continue;
+    k = 0;
+    double u[3], v[3];
+    for (int i = 0; i < 3; ++i) u[i] = corner[1][i] - corner[0][i], v[i] = corner[2][i] - corner[0][i];
+    const double c[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+    m.area += 0.5 * std::sqrt(c[0] * c[0] + c[1] * c[1] + c[2] * c[2]);
+    ++m.triangles;
+  }
+  return m;
+}
+
+TEST_F(IgesProgram, AFileIsReadAndConverted) {
   copy_fixture("iges", "sphere.igs");
   for (const std::vector<std::string>& arguments :
        {std::vector<std::string>{"-i=iges", "-o=wave", "-od=out", "sphere.igs"},
-        std::vector<std::string>{"-o=wave", "-od=out", "sphere.igs"}}) {
+        std::vector<std::string>{"-o=wave", "-od=out2", "sphere.igs"}}) {
     const auto r = vx(arguments);
-    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_NE(r.out.find("System ID: Open CASCADE 7.6"), std::string::npos) << r.out;
     EXPECT_NE(r.out.find("\t28 Directory lines."), std::string::npos) << r.out;
-    EXPECT_NE(r.err.find("the IGES conversion is not available in this build"), std::string::npos) << r.err;
-    EXPECT_FALSE(fs::exists(dir / "out/sphere.obj"));
+    EXPECT_NE(r.out.find("\t1   - Surface of Revolution (120)"), std::string::npos) << r.out;
     // Every option the front end hands the importer is one of its own.
     EXPECT_EQ((r.out + r.err).find("is not an option of this import converter"), std::string::npos) << r.err;
+  }
+  EXPECT_TRUE(fs::exists(dir / "out/sphere.obj"));
+}
+
+TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
+  if (run("/usr/bin/gmsh", {"-version"}).status != 0) GTEST_SKIP() << "gmsh is not installed";
+  const double pi = std::numbers::pi;
+  const struct {
+    const char* name;
+    double exact_area;  // box 10 x 20 x 30, cylinder r 2 h 6, sphere r 5
+    const char* clmax;  // gmsh's longest edge: 1/20 of the curved faces' radius
+  } solids[] = {{"box", 2200.0, "2"}, {"cylinder", 32 * pi, "0.1"}, {"sphere", 100 * pi, "0.25"}};
+  for (const auto& s : solids) {
+    SCOPED_TRACE(s.name);
+    const std::string plain = std::string(s.name) + ".igs", nurbs = std::string(s.name) + "_nurbs.igs";
+    copy_fixture("iges", plain);
+    copy_fixture("iges", nurbs);
+    const auto g = run("/usr/bin/gmsh", {plain, "-2", "-clmax", s.clmax, "-o", "ref.stl"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    const Mesh_Measure ref = measure_stl(dir / "ref.stl");
+    EXPECT_NEAR(ref.area, s.exact_area, 0.0005 * s.exact_area);
+    const double size = ref.hi[0] - ref.lo[0];
+    for (const std::string& file : {plain, nurbs}) {
+      SCOPED_TRACE(file);
+      for (const char* flip : {"on", "off"}) {
+        SCOPED_TRACE(flip);
+        const std::string out = std::string("out_") + flip;
+        const auto r = vx({"-o=stl", std::string("-in-iges-flip-axes=") + flip, "-od=" + out, file});
+        ASSERT_EQ(r.status, 0) << r.err;
+        const Mesh_Measure m = measure_stl(dir / out / (fs::path(file).stem().string() + ".stl"));
+        EXPECT_NEAR(m.area, ref.area, 0.01 * ref.area);
+        // The scene's y is STL's z: flipped on, the file's own axes come
+        // back; flipped off, the STL writer's turn (x, -z, y) remains.
+        const bool on = std::string(flip) == "on";
+        const double lo[3] = {ref.lo[0], on ? ref.lo[1] : -ref.hi[2], on ? ref.lo[2] : ref.lo[1]};
+        const double hi[3] = {ref.hi[0], on ? ref.hi[1] : -ref.lo[2], on ? ref.hi[2] : ref.hi[1]};
+        for (int i = 0; i < 3; ++i) {
+          EXPECT_NEAR(m.lo[i], lo[i], 0.01 * size) << i;
+          EXPECT_NEAR(m.hi[i], hi[i], 0.01 * size) << i;
+        }
+      }
+    }
   }
 }
 

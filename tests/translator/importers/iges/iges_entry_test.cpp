@@ -53,14 +53,14 @@ TEST_F(Iges_Test, TheOptionFileHoldsEveryOptionAndReadsBack) {
 
 TEST_F(Iges_Test, OptionsAreSixteenBitValuesThatLastToTheNextImport) {
   const std::string path = iges_fixture("sphere.igs");
-  EXPECT_EQ(import(path, {{"compute_normals", 65537}, {"smoothing_angle", 0, "30"}, {"flip_axes", 0}}), 1);
+  EXPECT_EQ(import(path, {{"compute_normals", 65537}, {"smoothing_angle", 0, "30"}, {"flip_axes", 0}}), 0);
   EXPECT_EQ(compute_normals, 1);
-  EXPECT_EQ(import(path), 1);
+  EXPECT_EQ(import(path), 0);
   EXPECT_EQ(igs_smoothing_angle, 30.0f);
   EXPECT_EQ(iges_flip_axes, 0);
-  EXPECT_EQ(import(path, {{"no_such_option", 1}}), 1);
+  EXPECT_EQ(import(path, {{"no_such_option", 1}}), 0);
   EXPECT_NE(vx_reports::find("ERR_GEOM_IMPORT_BAD_TOKEN"), nullptr);
-  EXPECT_EQ(import(path, {{"flip_axes", 1}, {"smoothing_angle", 0, "45"}}), 1);
+  EXPECT_EQ(import(path, {{"flip_axes", 1}, {"smoothing_angle", 0, "45"}}), 0);
 }
 
 TEST_F(Iges_Test, AFailedImportLeavesNothingInTheScene) {
@@ -68,7 +68,6 @@ TEST_F(Iges_Test, AFailedImportLeavesNothingInTheScene) {
     const char* fixture;
     const char* message;
   } cases[] = {
-      {"sphere.igs", "Recursive_Write_Output_File(): the IGES conversion is not available in this build.\n"},
       {"terminate_short.igs", "Number of Directory lines does not match that in the terminate section"},
       {"missing.igs", "cannot open the IGES file"},
   };
@@ -100,7 +99,7 @@ TEST_F(Iges_Test, AFailedImportLeavesNothingInTheScene) {
 
 TEST_F(Iges_Test, TheListingAndDebugFilesGoToTheWorkingFolder) {
   Lx_Set_Environment("LM_WORKING_DIR", dir.path.string().c_str());
-  EXPECT_EQ(import(iges_fixture("sphere.igs"), {{"verbose", 1}, {"debug_mode", 1}}), 1);
+  EXPECT_EQ(import(iges_fixture("sphere.igs"), {{"verbose", 1}, {"debug_mode", 1}}), 0);
   const std::string listing = vx_test_support::Read_File(dir.path / "igesinfo.txt");
   EXPECT_NE(listing.find("Start section string: "), std::string::npos);
   EXPECT_NE(listing.find("\tEntity # 144 = Trimmed Parametric Surface\n"), std::string::npos);
@@ -113,7 +112,7 @@ TEST_F(Iges_Test, TheListingAndDebugFilesGoToTheWorkingFolder) {
   fs::create_symlink(dir.path / "victim.txt", dir.path / "igesinfo.txt");
   messages().clear();
   testing::internal::CaptureStderr();
-  EXPECT_EQ(import(iges_fixture("sphere.igs"), {{"verbose", 1}, {"debug_mode", 0}}), 1);
+  EXPECT_EQ(import(iges_fixture("sphere.igs"), {{"verbose", 1}, {"debug_mode", 0}}), 0);
   EXPECT_NE(testing::internal::GetCapturedStderr().find("Could not open output information file"), std::string::npos);
   EXPECT_EQ(vx_test_support::Read_File(dir.path / "victim.txt"), "keep");
   Lx_Set_Environment("LM_WORKING_DIR", "");

@@ -27,6 +27,8 @@ struct Entity {
   int line_font = 0;
   int color = 0;
   int lines = -1;  // parameter lines in the directory; -1 the true count
+  int transform = 0;  // directory pointer of a 124
+  std::string label;
 };
 
 inline std::string line(const std::string& data, int width, char section, int sequence) {
@@ -75,11 +77,11 @@ inline std::string iges_file(const std::vector<Entity>& entities, const std::str
       parameters += line(data + pointer, 72, 'P', ++p);
     }
     char text[128];
-    std::snprintf(text, sizeof text, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.number, first, 0, e.line_font, 0, 0, 0, 0,
+    std::snprintf(text, sizeof text, "%8d%8d%8d%8d%8d%8d%8d%8d%8s", e.number, first, 0, e.line_font, 0, 0, e.transform, 0,
                   e.status.c_str());
     directory += line(text, 72, 'D', ++d);
     std::snprintf(text, sizeof text, "%8d%8d%8d%8d%8d%8s%8s%8s%8d", e.number, 0, e.color,
-                  e.lines >= 0 ? e.lines : static_cast<int>(lines.size()), e.form, "", "", "        ", 0);
+                  e.lines >= 0 ? e.lines : static_cast<int>(lines.size()), e.form, "", "", e.label.c_str(), 0);
     directory += line(text, 72, 'D', ++d);
   }
   out += directory + parameters;

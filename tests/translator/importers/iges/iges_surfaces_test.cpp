@@ -1,0 +1,235 @@
+// IGES curves and surfaces as NURB patches: names, control points and
+// weights, trim loops and their orientation, curves refused, surfaces of
+// revolution, discs and faces of closed curves, kit errors that let the
+// import go on.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "tests/translator/importers/iges/iges_conversion_support.h"
+
+namespace {
+
+using namespace iges_test;
+
+class Iges_Surfaces : public Iges_Test {
+ protected:
+  // Options last from one import to the next: the defaults again.
+  void TearDown() override {
+    compute_normals = iges_flip_axes = iges_create_materials = 1;
+    iges_convert_circle_to_disc = iges_convert_closed_curves_to_faces = 0;
+    Iges_Test::TearDown();
+  }
+};
+
+// Twice the signed area of a trim curve's control polygon in (u, v).
+double loop_area(const LX_NurbCurve_Struct* c) {
+  const int size = LX_Nurb_Point_Size(c->rational);
+  double sum = 0;
+  for (int i = 0; i < c->count; ++i) {
+    const double* a = c->points + size * i;
+    const double* b = c->points + size * ((i + 1) % c->count);
+    sum += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  return sum;
+}
+
+// A 144 on a 128 with the given outer (142 at 5) and inner (142 at 9)
+// loops, each a closed linear path of IP 2 in (u, v).
+std::vector<Entity> trimmed_patch(const std::string& outer, const std::string& inner) {
+  const std::string head = inner.empty() ? "144,3,1,0,5;" : outer.empty() ? "144,3,1,1,0,9;" : "144,3,1,1,5,9;";
+  return {
+      {144, head},
+      {128, bilinear_patch(0), 0, "00010000"},
+      {142, "142,0,3,7,0,1;", 0, "00010500"},
+      {106, outer.empty() ? "106,2,3,0.,0.,0.,1.,0.,0.,1.,1.,0.;" : outer, 12, "00010500"},
+      {142, "142,0,3,11,0,1;", 0, "00010500"},
+      {106, inner.empty() ? "106,2,3,0.,0.,0.,1.,0.,0.,1.,1.,0.;" : inner, 12, "00010500"},
+  };
+}
+
+const char kClockwise[] = "106,2,5,0.1,0.1,0.,0.1,0.9,0.,0.9,0.9,0.,0.9,0.1,0.,0.1,0.1,0.;";
+const char kCounterClockwise[] = "106,2,5,0.3,0.3,0.,0.6,0.3,0.,0.6,0.6,0.,0.3,0.6,0.,0.3,0.3,0.;";
+
+TEST_F(Iges_Surfaces, ABSplineSurfaceIsOnePatchNamedByItsEntry) {
+  const std::vector<Entity> file = {
+      {128, bilinear_patch(0)},
+      {128, bilinear_patch(0, "1.,1.,1.,2.", "1.,2.,3.")},
+  };
+  const std::string path = write("patches.igs", iges_file(file));
+  for (int flip : {0, 1}) {
+    SCOPED_TRACE(flip);
+    ASSERT_EQ(import(path, {{"flip_axes", flip}}), 0) << all_text();
+    const LX_NurbPatch_Struct* p = patch_of("nurb patch (1)");
+    ASSERT_NE(p, nullptr) << all_text();
+    EXPECT_EQ(p->nu, 2);
+    EXPECT_EQ(p->nv, 2);
+    EXPECT_EQ(p->rational, 0);
+    EXPECT_EQ(p->loop_count, 0);
+    EXPECT_EQ(p->points[3], 1.0);  // u fastest: the second point is (1, 0, 0)
+    const LX_NurbPatch_Struct* r = patch_of("nurb patch (3)");
+    ASSERT_NE(r, nullptr);
+    ASSERT_EQ(r->rational, 1);
+    // The last point, (2, 4, 6) with weight 2 in the kit, is (1, 2, 3).
+    const double* last = r->points + 4 * 3;
+    EXPECT_DOUBLE_EQ(last[0], 1);
+    EXPECT_DOUBLE_EQ(last[1], flip ? 3 : 2);
+    EXPECT_DOUBLE_EQ(last[2], flip ? -2 : 3);
+    EXPECT_DOUBLE_EQ(last[3], 2);
+    remove_import();
+  }
+}
+
+TEST_F(Iges_Surfaces, TrimLoopsRunOuterCounterClockwiseAndInnerClockwise) {
+  ASSERT_EQ(import(write("outer.igs", iges_file(trimmed_patch(kClockwise, "")))), 0) << all_text();
+  const LX_NurbPatch_Struct* p = patch_of("nurb patch (trimmed) (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  ASSERT_EQ(p->loop_count, 1);
+  EXPECT_EQ(p->boundary[0], 1);
+  EXPECT_EQ(p->auto_boundary, 0);
+  EXPECT_GT(loop_area(p->loops[0]), 0);
+  remove_import();
+
+  ASSERT_EQ(import(write("inner.igs", iges_file(trimmed_patch("", kCounterClockwise)))), 0) << all_text();
+  p = patch_of("nurb patch (trimmed) (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  ASSERT_EQ(p->loop_count, 1);
+  EXPECT_EQ(p->boundary[0], 0);
+  EXPECT_NE(p->auto_boundary, 0);
+  EXPECT_LT(loop_area(p->loops[0]), 0);
+  remove_import();
+
+  // A trim curve on u = 0.3 encloses nothing: refused, the patch untrimmed.
+  ASSERT_EQ(import(write("flat.igs", iges_file(trimmed_patch("106,2,3,0.3,0.,0.,0.3,0.5,0.,0.3,1.,0.;", "")))), 0);
+  EXPECT_TRUE(said("Found a 2d curve with no width (bad curve). Curve will be ignored.")) << all_text();
+  p = patch_of("nurb patch (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  EXPECT_EQ(p->loop_count, 0);
+}
+
+TEST_F(Iges_Surfaces, ASurfaceOfRevolutionTakesItsAnglesInOrder) {
+  std::vector<Entity> file = {
+      {120, "120,3,5,1.,0.5;"},
+      {110, "110,0.,0.,0.,0.,0.,1.;", 0, "00010000"},
+      {110, "110,1.,0.,0.,1.,0.,1.;", 0, "00010000"},
+  };
+  ASSERT_EQ(import(write("rev.igs", iges_file(file))), 0) << all_text();
+  EXPECT_TRUE(said("Warning: The terminate angle is less than the start angle for surface of revolution entity # 120 "
+                   "(illegal). The angles have been swapped to fix this problem.\n"));
+  const LX_NurbPatch_Struct* p = patch_of("surf of rev (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  EXPECT_DOUBLE_EQ(p->vknots[0], 0.5);
+  EXPECT_DOUBLE_EQ(p->vknots[p->nv + p->vorder - 1], 1.0);
+  remove_import();
+
+  // A trimmed one whose loop lies a turn below: moved into 0 .. 2 pi.
+  file = {
+      {144, "144,3,1,0,9;"},
+      {120, "120,5,7,0.,6.283185307;", 0, "00010000"},
+      {110, "110,0.,0.,0.,0.,0.,1.;", 0, "00010000"},
+      {110, "110,1.,0.,0.,1.,0.,1.;", 0, "00010000"},
+      {142, "142,0,3,11,0,1;", 0, "00010500"},
+      {106, "106,2,5,0.2,-5.,0.,0.8,-5.,0.,0.8,-1.,0.,0.2,-1.,0.,0.2,-5.,0.;", 12, "00010500"},
+  };
+  ASSERT_EQ(import(write("rev_trim.igs", iges_file(file))), 0) << all_text();
+  p = patch_of("surf of rev (trimmed) (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  ASSERT_EQ(p->loop_count, 1);
+  const LX_NurbCurve_Struct* c = p->loops[0];
+  for (int i = 0; i < c->count; ++i) {
+    const double v = c->points[LX_Nurb_Point_Size(c->rational) * i + 1];
+    EXPECT_GT(v, 1.0);
+    EXPECT_LT(v, 5.5);
+  }
+  remove_import();
+
+  // A loop no turn can move is dropped.
+  file[5].params = "106,2,4,0.2,1.E300,0.,0.8,1.E300,0.,0.8,-1.E300,0.,0.2,1.E300,0.;";
+  ASSERT_EQ(import(write("rev_huge.igs", iges_file(file))), 0) << all_text();
+  p = patch_of("surf of rev (1)");
+  ASSERT_NE(p, nullptr) << all_text();
+  EXPECT_EQ(p->loop_count, 0);
+}
+
+TEST_F(Iges_Surfaces, CirclesAndClosedCurvesBecomePlanarFaces) {
+  const std::vector<Entity> file = {
+      {100, "100,0.,0.,0.,0.00005,0.,0.00005,0.;"},  // below the smallest radius
+      {100, "100,2.,0.,0.,1.,0.,1.,0.;"},
+      {100, "100,0.,0.,0.,1.,0.,0.,1.;"},  // a quarter: not a disc
+      {102, "102,3,9,11,13;"},
+      {110, "110,0.,0.,0.,1.,0.,0.;", 0, "00010000"},
+      {110, "110,1.,1.,0.,1.,0.,0.;", 0, "00010000"},  // runs backwards
+      {110, "110,1.,1.,0.,0.,0.,0.;", 0, "00010000"},
+      {102, "102,2,15,11;"},  // holds itself
+  };
+  ASSERT_EQ(import(write("faces.igs", iges_file(file)),
+                   {{"iges_convert_circle_to_disc", 1}, {"iges_convert_closed_curves_to_faces", 1}}),
+            0)
+      << all_text();
+  const auto* kit_error = vx_reports::find("ERR_IMPORT_IGES_ERR1");
+  ASSERT_NE(kit_error, nullptr);
+  EXPECT_NE(kit_error->text.find("IGES entity # 100 (Circular Arc)"), std::string::npos) << kit_error->text;
+  const LX_NurbPatch_Struct* disc = patch_of("circular disc (trimmed) (3)");
+  ASSERT_NE(disc, nullptr) << all_text();
+  EXPECT_EQ(disc->loop_count, 1);
+  EXPECT_EQ(patch_of("circular disc (trimmed) (5)"), nullptr);
+  const LX_NurbPatch_Struct* face = patch_of("composite curve face (trimmed) (7)");
+  ASSERT_NE(face, nullptr) << all_text();
+  ASSERT_EQ(face->loop_count, 1);
+  EXPECT_EQ(face->loops[0]->count, 4);  // three lines joined into one curve
+  EXPECT_TRUE(said("contains itself")) << all_text();
+  EXPECT_EQ(patch_of("composite curve face (trimmed) (15)"), nullptr);
+  iges_convert_circle_to_disc = iges_convert_closed_curves_to_faces = 0;
+}
+
+TEST_F(Iges_Surfaces, TrimmedSurfacesOfBoundariesAreRefusedOnceARun) {
+  const std::vector<Entity> file = {{143, "143,1,3,0;"}, {128, bilinear_patch(0), 0, "00010000"},
+                                    {143, "143,1,3,0;"}};
+  const std::string path = write("bounded.igs", iges_file(file));
+  ASSERT_EQ(import(path), 0);
+  ASSERT_EQ(import(path), 0);
+  int warnings = 0;
+  for (const std::string& m : messages()) warnings += m.find("rather than 143/141 entities") != std::string::npos;
+  EXPECT_EQ(warnings, 1);
+  EXPECT_EQ(objects(), 0);
+}
+
+TEST_F(Iges_Surfaces, BrokenSurfacesAreReportedAndTheImportGoesOn) {
+  const char* const broken[] = {
+      // K1 below M1: fewer points than the degree needs.
+      "128,1,1,2,1,0,0,1,0,0,0.,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;",
+      // Falling knots.
+      "128,1,1,1,1,0,0,1,0,0,0.,1.,0.5,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;",
+      // An empty parameter range.
+      "128,1,1,1,1,0,0,1,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,1.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,1.,1.,0.,1.;",
+      // A zero weight.
+      "128,1,1,1,1,0,0,0,0,0,0.,0.,1.,1.,0.,0.,1.,1.,1.,0.,1.,1.,0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.,0.,1.,0.,1.;",
+  };
+  for (const char* params : broken) {
+    SCOPED_TRACE(params);
+    ASSERT_EQ(import(write("broken.igs", iges_file({{128, params}, {128, bilinear_patch(1)}}))), 0) << all_text();
+    EXPECT_NE(vx_reports::find("ERR_IMPORT_IGES_ERR1"), nullptr) << all_text();
+    EXPECT_EQ(patch_of("nurb patch (1)"), nullptr);
+    EXPECT_NE(patch_of("nurb patch (3)"), nullptr);
+    remove_import();
+  }
+}
+
+TEST_F(Iges_Surfaces, PolygonsWithAndWithoutNormalsShareOneMesh) {
+  const std::vector<Entity> file = {
+      {106, "106,2,3,0.,0.,0.,1.,0.,0.,0.,1.,0.;", 63},
+      {106, "106,3,3,0.,0.,1.,0.,0.,1.,1.,0.,1.,0.,0.,1.,0.,1.,1.,0.,0.,1.;", 63},
+  };
+  ASSERT_EQ(import(write("mixed.igs", iges_file(file)), {{"compute_normals", 0}, {"flip_axes", 0}}), 0) << all_text();
+  const LX_IndexedPolygons_Struct* mesh = mesh_of("lone polygons");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->polygons, 2);
+  ASSERT_EQ(mesh->normals.count, 3);
+  ASSERT_NE(mesh->normals.indices, nullptr);
+  // The normal indices follow the vertices; the first polygon has none.
+  EXPECT_LT(mesh->normals.indices[0], 1);
+  EXPECT_EQ(mesh->normals.indices[3], 1);
+  EXPECT_FLOAT_EQ(mesh->normals.values[0].z, 1);
+}
+
+}  // namespace

@@ -1,0 +1,423 @@
+// IGES surfaces as NURB patches: the surface entities through the NURBS
+// kit, trimmed surfaces with their curves on the surface, and the planar
+// faces made from bounded planes, circles and closed curves.
+#include <cmath>
+#include <numbers>
+
+#include "translator/importers/iges/iges_conversion.h"
+
+namespace {
+
+// A work memory closed on every way out.
+struct Work_Memory {
+  NL_Memory mem;
+  Work_Memory() { N_inurbs(&mem); }
+  ~Work_Memory() { N_enurbs(&mem); }
+  Work_Memory(const Work_Memory&) = delete;
+  Work_Memory& operator=(const Work_Memory&) = delete;
+};
+
+constexpr double kTurn = 6.283185307179586;
+
+void output_patch(std::int32_t directory_index, LdToken parent_kind, const char* parent_name,
+                  const iges_param_entry* record, const char* default_name, int entity, NL_Surface* sur,
+                  const Iges_Trim_Loops& loops) {
+  const std::string name = iges_get_entity_name(record, default_name);
+  if (iges_output_nurb_patch(directory_index, parent_kind, parent_name, name.c_str(), entity, sur, loops))
+    Import_IO_Abort_Import("out of memory for a NURB patch");
+}
+
+void debug_curve_dump(std::int32_t pointer) {
+  if (!iges_debug || !iges_debug_fp) return;
+  iges_dir_entry* e = iges_dir_entry_of(curr_file_info, pointer);
+  if (!e || !e->param_entry) return;
+  iges_debug_text("\tEntity # %d\n", e->param_entry->entity_type);
+  if (auto* b = iges_data_of<iges_rational_bspline_curve>(e->param_entry)) {
+    iges_debug_text("\n\tWeights:");
+    for (std::size_t i = 0; i < b->weights.size(); ++i)
+      iges_debug_text("%s%-10g ", i % 4 == 0 ? "\n\t\t" : "", b->weights[i]);
+    iges_debug_text("\n\tControl points:\n");
+    for (std::size_t i = 0; i + 2 < b->points.size(); i += 3)
+      iges_debug_text("\t\t(%g,%g,%g)\n", b->points[i], b->points[i + 1], b->points[i + 2]);
+  } else if (auto* c = iges_data_of<iges_composite_curve>(e->param_entry)) {
+    iges_debug_text("\n\tComposite curve directory numbers:");
+    for (std::size_t i = 0; i < c->curves.size(); ++i) iges_debug_text("%s%d", i ? ", " : "", c->curves[i]);
+    iges_debug_text("\n");
+  }
+}
+
+// The surface of revolution's outer loop, moved by whole turns into
+// 0..2 pi of the angle (the loop's second coordinate). A loop that a turn
+// cannot move (huge or not a number) is dropped.
+bool shift_loop_by_turns(NL_Curve* loop) {
+  auto angle = [&](int i) {
+    const NL_HPoint& h = loop->Pw[i];
+    const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
+    return h.y / w;
+  };
+  auto move = [&](double by) {
+    for (int i = 0; i <= loop->n; ++i) {
+      NL_HPoint& h = loop->Pw[i];
+      const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
+      h.y = (h.y / w + by) * (h.w == NL_NOWEIGHT ? 1.0 : w);
+    }
+  };
+  for (int i = 0; i <= loop->n; ++i)
+    if (!std::isfinite(angle(i)) || std::fabs(angle(i)) > 1e6) return false;
+  for (int turns = 0; turns < 1000; ++turns) {
+    bool all_below = true, all_above = true;
+    for (int i = 0; i <= loop->n; ++i) {
+      all_below = all_below && angle(i) < -1e-5;
+      all_above = all_above && angle(i) > 6.283195307179586;
+    }
+    if (all_below) move(kTurn);
+    else if (all_above) move(-kTurn);
+    else return true;
+  }
+  return false;
+}
+
+int convert_spline_surface(const iges_spline_surface& s, NL_Surface* sur, NL_Memory* mem) {
+  if (s.m < 1 || s.n < 1 || s.breakpoints.size() < static_cast<std::size_t>(s.m) + s.n + 2 ||
+      s.coefficients.size() < static_cast<std::size_t>(s.m) * s.n * 48) {
+    E_seterr(NL_ERR_INPUT, "N_IGS114");
+    return 1;
+  }
+  if (s.m > largest_u_ctrl_pnts_spline_surface) largest_u_ctrl_pnts_spline_surface = static_cast<std::int16_t>(std::min(s.m, 32767));
+  if (s.n > largest_v_ctrl_pnts_spline_surface) largest_v_ctrl_pnts_spline_surface = static_cast<std::int16_t>(std::min(s.n, 32767));
+  double*** coef = S_getr3d(s.m - 1, s.n - 1, 47, mem);
+  if (!coef) return 1;
+  std::size_t k = 0;
+  for (int i = 0; i < s.m; ++i)
+    for (int j = 0; j < s.n; ++j)
+      for (int c = 0; c < 48; ++c) coef[i][j][c] = s.coefficients[k++];
+  return N_igs114(s.m, s.n, s.breakpoints.data(), s.breakpoints.data() + s.m + 1, coef, sur, mem);
+}
+
+int convert_rational_bspline_surface(const iges_rational_bspline_surface& s, NL_Surface* sur, NL_Memory* mem) {
+  const std::size_t count = (static_cast<std::size_t>(s.k1) + 1) * (static_cast<std::size_t>(s.k2) + 1);
+  if (s.k1 < 0 || s.k2 < 0 || s.m1 < 0 || s.m2 < 0 || s.points.size() < 3 * count || s.weights.size() < count ||
+      s.knots1.size() < static_cast<std::size_t>(s.k1) + s.m1 + 2 ||
+      s.knots2.size() < static_cast<std::size_t>(s.k2) + s.m2 + 2) {
+    E_seterr(NL_ERR_INPUT, "N_IGS128");
+    return 1;
+  }
+  NL_Point3** points = S_getp2d(s.k1, s.k2, mem);
+  double** weights = points ? S_getr2d(s.k1, s.k2, mem) : nullptr;
+  if (!weights) return 1;
+  std::size_t at = 0;
+  for (int j = 0; j <= s.k2; ++j)
+    for (int i = 0; i <= s.k1; ++i, ++at) {
+      A_getpoi(s.points[3 * at], s.points[3 * at + 1], s.points[3 * at + 2], &points[i][j]);
+      weights[i][j] = s.prop3 != 0 ? 1.0 : s.weights[at];
+    }
+  const double u[2] = {s.u0, s.u1}, v[2] = {s.v0, s.v1};
+  return N_igs128(s.k1, s.k2, s.m1, s.m2, s.knots1.data(), s.knots2.data(), weights, points, u, v, sur, mem);
+}
+
+// Maps a closed curve, already in model space, into the parameter square
+// of a plane patch: P0 its corner, U and V its edges.
+void map_into_plane(NL_Curve* c, const NL_Point3& p0, const NL_Point3& u, double u_len, const NL_Point3& v,
+                    double v_len) {
+  const bool rational = U_iscurr(c) != 0;
+  for (int i = 0; i <= c->n; ++i) {
+    NL_HPoint& h = c->Pw[i];
+    NL_Point3 p;
+    A_euclid(&h, &p);
+    const NL_Point3 rel{p.x - p0.x, p.y - p0.y, p.z - p0.z};
+    double s = A_dotcpt(&rel, &u) / u_len, t = A_dotcpt(&rel, &v) / v_len;
+    if (rational && h.w != NL_NOWEIGHT) s *= h.w, t *= h.w;
+    h.x = s, h.y = t, h.z = NL_NOZ;
+  }
+}
+
+}  // namespace
+
+std::string iges_get_entity_name(const iges_param_entry* record, const char* default_name) {
+  if (record)
+    for (std::int32_t pointer : record->prop_pointers) {
+      if (pointer == 0) continue;
+      iges_dir_entry* e = iges_dir_entry_of(curr_file_info, pointer);
+      auto* name = e ? iges_data_of<iges_name_property>(e->param_entry) : nullptr;
+      if (name && e->form == 15 && name->np != 0 && name->name && !name->name->empty()) return *name->name;
+    }
+  return default_name ? default_name : "";
+}
+
+void iges_report_143_trimmed_surface() {
+  static bool given = false;
+  if (given) return;
+  given = true;
+  Import_IO_Report_Error(LX_WARNING,
+                         "\nThis IGES reader requires that trimmed NURB patches use 144/142 entities (with uv-space "
+                         "trim curves) rather than 143/141 entities. Please re-export IGES file with uv-space "
+                         "trimming curves and 144/142 entities.\n");
+}
+
+void iges_make_planar_face(std::int32_t directory_index, LdToken parent_kind, const char* parent_name, NL_Curve* curve,
+                           double a, double b, double c, double d, const char* name, int inner_count,
+                           NL_Curve** inner) {
+  Work_Memory work;
+  double box[6];
+  NL_Surface plane;
+  U_inisur(&plane);
+  if (N_curbox(curve, &box[0], &box[1], &box[2], &box[3], &box[4], &box[5]) ||
+      N_igs108(a, b, c, d, box[0], box[1], box[2], box[3], box[4], box[5], &plane, &work.mem)) {
+    iges_kit_failed(108);
+    return;
+  }
+  NL_Point3 p0, p1, p2;
+  A_euclid(&plane.Pw[0][0], &p0);
+  A_euclid(&plane.Pw[1][0], &p1);
+  A_euclid(&plane.Pw[0][1], &p2);
+  NL_Point3 u{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, v{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+  const double u_len = A_magcpt(&u), v_len = A_magcpt(&v);
+  if (!(u_len > 0) || !(v_len > 0) || G_vecnip(&u) || G_vecnip(&v)) return;
+  NL_Point3 normal;
+  A_crocpo(&u, &v, &normal);
+  auto place = [&](NL_Curve* loop) {
+    if (N_curprj(loop, &p0, &normal, &normal, loop)) return false;
+    map_into_plane(loop, p0, u, u_len, v, v_len);
+    return true;
+  };
+  if (!place(curve)) {
+    iges_kit_failed(108);
+    return;
+  }
+  for (int i = 0; i < inner_count; ++i)
+    if (!place(inner[i])) {
+      iges_kit_failed(108);
+      return;
+    }
+  iges_output_nurb_patch(directory_index, parent_kind, parent_name, name, 108, &plane,
+                         Iges_Trim_Loops{curve, inner_count, inner});
+}
+
+void iges_convert_plane(LdToken parent_kind, const char* parent_name, iges_plane* plane,
+                        std::int32_t directory_index) {
+  if (!plane) return;
+  const iges_dir_entry& e = curr_file_info->dir_entries[static_cast<std::size_t>(directory_index)];
+  if (e.form != 1) {
+    if (igs_report_unsupported_entitites)
+      Import_IO_printf("Output: Unbounded plane entity # 108 not supported (only bounded # 108 supported).\n");
+    return;
+  }
+  Work_Memory work;
+  NL_Curve curve;
+  if (iges_convert_curve(plane->ptr, &curve, &work.mem, true, true) || iges_check_degenerate_curve(&curve)) return;
+  const std::string name = iges_get_entity_name(plane, "bounded plane");
+  iges_make_planar_face(directory_index, parent_kind, parent_name, &curve, plane->a, plane->b, plane->c, plane->d,
+                        name.c_str(), 0, nullptr);
+  if (iges_debug && iges_debug_fp) {
+    iges_debug_text("Trimmed NURB # 144, instance name = '%s'\n", iges_counters.last_instance_name.c_str());
+    debug_curve_dump(plane->ptr);
+  }
+}
+
+void iges_convert_circular_disc(LdToken parent_kind, const char* parent_name, iges_circular_arc* arc,
+                                std::int32_t directory_index) {
+  if (!arc) return;
+  NL_Point3 v1{arc->x2 - arc->x1, arc->y2 - arc->y1, 0}, v2{arc->x3 - arc->x1, arc->y3 - arc->y1, 0};
+  const double r = A_magcpt(&v1);
+  if (G_vecnip(&v1) || G_vecnip(&v2) || std::fabs(A_dotcpt(&v1, &v2)) < 0.996) return;
+  Work_Memory work;
+  NL_Curve circle;
+  U_inicur(&circle);
+  if (N_igs100(0, arc->x1, arc->y1, arc->x1 - r, arc->y1, arc->x1 - r, arc->y1, 2, iges_min_circle_radius, &circle,
+               &work.mem)) {
+    IGES_Report_NLib_Error(100);
+    return;
+  }
+  for (int i = 0; i <= circle.n; ++i) {
+    NL_HPoint& h = circle.Pw[i];
+    h.z = arc->zt * (h.w == NL_NOWEIGHT ? 1.0 : h.w);
+  }
+  const std::string name = iges_get_entity_name(arc, "circular disc");
+  iges_make_planar_face(directory_index, parent_kind, parent_name, &circle, 0, 0, 1, arc->zt, name.c_str(), 0, nullptr);
+}
+
+void iges_convert_closed_curve_face(LdToken parent_kind, const char* parent_name, iges_param_entry* record,
+                                    std::int32_t directory_index) {
+  Work_Memory work;
+  NL_Curve curve;
+  if (iges_convert_curve(iges_sequence_of(directory_index), &curve, &work.mem, false, true) ||
+      iges_check_degenerate_curve(&curve) || !U_iscurc(&curve))
+    return;
+  NL_Point3* points = S_getp1d(curve.n, &work.mem);
+  double a, b, c, d;
+  if (!points) {
+    IGES_Report_NLib_Error(102);
+    return;
+  }
+  for (int i = 0; i <= curve.n; ++i) A_euclid(&curve.Pw[i], &points[i]);
+  if (G_lsqpln(points, curve.n, &a, &b, &c, &d)) {
+    IGES_Report_NLib_Error(102);
+    return;
+  }
+  const std::string name = iges_get_entity_name(record, "composite curve face");
+  iges_make_planar_face(directory_index, parent_kind, parent_name, &curve, a, b, c, d, name.c_str(), 0, nullptr);
+}
+
+void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_param_entry* record,
+                          std::int32_t directory_index, const Iges_Trim_Loops& loops) {
+  Work_Memory work, scratch;
+  NL_Surface sur;
+  U_inisur(&sur);
+  const int entity = record->entity_type;
+  const char* default_name = "nurb patch";
+  int failed = 0;
+  Iges_Trim_Loops own = loops;
+  switch (entity) {
+    case 114:
+      default_name = "spline patch";
+      failed = convert_spline_surface(*iges_data_of<iges_spline_surface>(record), &sur, &work.mem);
+      break;
+    case 118: {
+      default_name = "ruled surface";
+      auto& r = *iges_data_of<iges_ruled_surface>(record);
+      NL_Curve first, second;
+      if (iges_convert_curve(r.de1, &first, &scratch.mem, true, true) ||
+          iges_convert_curve(r.de2, &second, &scratch.mem, true, true))
+        return;
+      failed = (r.dirflg != 0 && N_currev(&second, &second, &scratch.mem)) || N_igs118(&first, &second, &sur, &work.mem);
+      break;
+    }
+    case 120: {
+      default_name = "surf of rev";
+      auto& r = *iges_data_of<iges_surface_of_revolution>(record);
+      auto* axis = iges_record_at<iges_line>(r.l);
+      NL_Curve generatrix;
+      if (!axis || iges_convert_curve(r.c, &generatrix, &scratch.mem, true, true)) return;
+      if (r.ta - r.sa < 0) {
+        std::swap(r.sa, r.ta);
+        Import_IO_printf("Warning: The terminate angle is less than the start angle for surface of revolution "
+                         "entity # 120 (illegal). The angles have been swapped to fix this problem.\n");
+      }
+      NL_Point3 s0, s1;
+      A_getpoi(axis->start[0], axis->start[1], axis->start[2], &s0);
+      A_getpoi(axis->end[0], axis->end[1], axis->end[2], &s1);
+      failed = N_igs120(&s0, &s1, &generatrix, r.sa * 180.0 / std::numbers::pi, r.ta * 180.0 / std::numbers::pi, &sur,
+                        &work.mem) ||
+               U_swapuv(&sur);
+      if (!failed) {
+        for (int k = 0; k < sur.m + sur.q + 2; ++k) sur.V[k] = sur.V[k] * r.ta + (1 - sur.V[k]) * r.sa;
+        if (own.outer && !shift_loop_by_turns(own.outer)) own.outer = nullptr;
+      }
+      break;
+    }
+    case 122: {
+      default_name = "tabulated cylinder";
+      auto& r = *iges_data_of<iges_tabulated_cylinder>(record);
+      NL_Curve directrix;
+      if (iges_convert_curve(r.de, &directrix, &scratch.mem, true, true)) return;
+      NL_Point3 end;
+      A_getpoi(r.lx, r.ly, r.lz, &end);
+      failed = N_igs122(&directrix, &end, &sur, &work.mem);
+      break;
+    }
+    case 128:
+      failed = convert_rational_bspline_surface(*iges_data_of<iges_rational_bspline_surface>(record), &sur, &work.mem);
+      break;
+    default:
+      return;
+  }
+  if (failed) {
+    iges_kit_failed(static_cast<std::int16_t>(entity));
+    return;
+  }
+  output_patch(directory_index, parent_kind, parent_name, record, default_name, entity, &sur, own);
+}
+
+namespace {
+
+// The parameter-space curve of a 142 into cur; false when there is none.
+bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem) {
+  auto* on = pointer ? iges_record_at<iges_curve_on_surface>(pointer) : nullptr;
+  if (!on) return false;
+  if (on->bptr == 0) {
+    if (!iges_counters.model_space_warning_given)
+      Import_IO_Report_Error(LX_WARNING,
+                             "\nNo uv-space trimming curves found, only model-space trim curves present. Please "
+                             "re-export IGES file with uv-space trimming curves (144/142 entities).\n");
+    iges_counters.model_space_warning_given = true;
+    return false;
+  }
+  if (iges_convert_curve(on->bptr, cur, mem, true, false) || iges_check_degenerate_curve(cur)) return false;
+  if (iges_verbose_fp) {
+    iges_listing("\n----------------------------------------------------------------------------\n");
+    iges_listing("\nUV-Space Curve Data for # 142, dir # %ld:\n", static_cast<long>(pointer));
+    if (iges_dir_entry* e = iges_dir_entry_of(curr_file_info, on->bptr)) iges_describe_curve(1, iges_index_of(e));
+    if (on->cptr != 0) {
+      iges_listing("\nModel-Space Curve Data for # 142, dir # %ld:\n", static_cast<long>(pointer));
+      if (iges_dir_entry* e = iges_dir_entry_of(curr_file_info, on->cptr)) iges_describe_curve(1, iges_index_of(e));
+    }
+  }
+  return true;
+}
+
+// A boundary of a trimmed plane in model space: the 142's model-space
+// curve, else its parameter-space one (a plane's parameters are its
+// coordinates); the plane face maps either into its own square.
+bool convert_plane_boundary(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem) {
+  auto* on = pointer ? iges_record_at<iges_curve_on_surface>(pointer) : nullptr;
+  if (!on) return false;
+  if (on->cptr != 0 && iges_convert_curve(on->cptr, cur, mem, true, true) == 0) return true;
+  return on->bptr != 0 && iges_convert_curve(on->bptr, cur, mem, true, true) == 0 &&
+         iges_check_degenerate_curve(cur) == 0;
+}
+
+}  // namespace
+
+void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_kind, const char* parent_name,
+                                  iges_trimmed_surface* surface) {
+  if (!surface) return;
+  iges_dir_entry* base_entry = iges_dir_entry_of(curr_file_info, surface->pts);
+  iges_param_entry* base = base_entry ? base_entry->param_entry : nullptr;
+  const int type = base ? base->entity_type : (base_entry ? base_entry->entity_type : 0);
+  if (!base || (type != 108 && type != 114 && type != 118 && type != 120 && type != 122 && type != 128)) {
+    if (igs_report_unsupported_entitites)
+      Import_IO_printf("Output: Trimmed '%s (%d)' entity not supported.\n", lookup_entity_desc(type), type);
+    return;
+  }
+  Work_Memory work;
+  const bool plane = type == 108;
+  auto boundary = [&](std::int32_t pointer, NL_Curve* cur) {
+    return plane ? convert_plane_boundary(pointer, cur, &work.mem) : convert_curve_on_surface(pointer, cur, &work.mem);
+  };
+  NL_Curve* outer = S_getcus(&work.mem);
+  if (outer && !boundary(surface->pto, outer)) outer = nullptr;
+  int inner_count = static_cast<int>(std::min<std::size_t>(surface->inner.size(), INT32_MAX));
+  NL_Curve** inner = nullptr;
+  if (inner_count > 0) {
+    inner = S_getcua(inner_count - 1, &work.mem);
+    bool usable = inner != nullptr;
+    for (int i = 0; usable && i < inner_count; ++i) {
+      inner[i] = S_getcus(&work.mem);
+      usable = inner[i] && boundary(surface->inner[static_cast<std::size_t>(i)], inner[i]);
+    }
+    if (!usable && !plane) {
+      iges_convert_entity(parent_kind, parent_name, base, directory_index);
+      return;
+    }
+    // A plane has no boundary of its own to fall back on: its outer loop
+    // alone bounds it then.
+    if (!usable) inner_count = 0;
+  }
+  if (plane) {
+    auto* p = iges_data_of<iges_plane>(base);
+    if (!outer) {
+      Import_IO_printf("Warning: trimmed plane (dir # %d) has no outer boundary that converts; it is skipped.\n",
+                       iges_sequence_of(directory_index));
+      return;
+    }
+    const std::string name = iges_get_entity_name(surface, "trimmed plane");
+    iges_make_planar_face(directory_index, parent_kind, parent_name, outer, p->a, p->b, p->c, p->d, name.c_str(),
+                          inner_count, inner);
+  } else {
+    iges_convert_entity(parent_kind, parent_name, base, directory_index, Iges_Trim_Loops{outer, inner_count, inner});
+  }
+  if (iges_debug && iges_debug_fp) {
+    iges_debug_text("Trimmed NURB # 144, instance name = '%s'\n", iges_counters.last_instance_name.c_str());
+    if (auto* on = iges_record_at<iges_curve_on_surface>(surface->pto); on && on->bptr) debug_curve_dump(on->bptr);
+  }
+}
