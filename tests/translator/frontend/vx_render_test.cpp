@@ -1,10 +1,14 @@
 // Rendering through the real vx program: a script draws a wireframe cube
 // into a TIFF file that libtiff's tiffinfo reads and that ImageMagick finds
 // identical, pixel for pixel, to the picture tests/fixtures/render/
-// make_cube_scene.py draws on its own.
+// make_cube_scene.py draws on its own; Z-scanline frames whose pixels,
+// read back by ImageMagick, follow from the lighting by hand.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
+#include <string>
 
 #include "frontend_test_support.h"
 
@@ -40,6 +44,92 @@ TEST(VxRender, AFrameThatCannotBeWrittenLeavesNoFile) {
                                          {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_TRUE(contains(r.out + r.err, "9000 x 10")) << r.out << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "big.tif"));
+}
+
+// The pixels of an image as ImageMagick reads them: r, g, b bytes, rows
+// from the top.
+struct Picture {
+  int width = 0, height = 0;
+  std::string rgb;
+  std::array<int, 3> at(int x, int y) const {
+    const std::size_t i = (static_cast<std::size_t>(y) * width + x) * 3;
+    return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2])};
+  }
+};
+Picture read_picture(const std::filesystem::path& dir, const std::string& file, int width, int height) {
+  const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", "rgb:-"}, dir);
+  Picture p;
+  if (r.status == 0 && r.out.size() == static_cast<std::size_t>(width) * height * 3) p = {width, height, r.out};
+  return p;
+}
+
+// A 4 x 4 square facing a camera 10 away (window 10 x 10 at distance 10):
+// it covers NDC 0.3 .. 0.7, pixels 19.2 .. 44.8 of 64 across.
+std::string square_scene(const std::string& surface, const std::string& lights, bool turned = false,
+                         const std::string& options = "") {
+  const std::string outline = turned ? "-2 -2 0 -2 2 0 2 2 0 2 -2 0" : "-2 -2 0 2 -2 0 2 2 0 -2 2 0";
+  return "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+         "surface paint (" + surface + ");\n"
+         "define object sq {\n  surface = paint;\n  polygon vertex " + outline + " end\n}\n"
+         "add instance (sq1, sq);\nattach (childinstance = sq1);\n" + lights +
+         "outputdriver w (file = (tiff, \"sq.tif\"));\n"
+         "option (renderlevel = zscanline, resolution = (64, 48)" + options + ");\nshow;\nquit;\n";
+}
+
+std::array<int, 3> bytes(float r, float g, float b) {
+  const auto byte = [](float v) { return static_cast<int>(std::lround(v * 255.0f)); };
+  return {byte(r), byte(g), byte(b)};
+}
+
+void expect_near(std::array<int, 3> got, std::array<int, 3> want, const std::string& what) {
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1) << what << " channel " << i;
+}
+
+// Lambert terms of a directional light head on and at 45 degrees, an
+// ambient light through the ambient coefficient, a luminous surface, a
+// light behind the square (dark), and a square wound away from the eye
+// (its normal turns to face the eye and the light in front lights it).
+TEST(VxRender, ZScanlinePixelsFollowTheLighting) {
+  // The scene's light "defaultambient" (white, intensity 1) is always there.
+  const std::string paint = "colour = (1, 0.5, 0.25), shadingcoeffs(ambient = 0, diffuse = 0.8, specular = 0, "
+                            "luminous = 0, reflect = 0)";
+  const std::string ambient = "colour = (1, 0.5, 0.25), shadingcoeffs(ambient = 0.4, diffuse = 0.8, specular = 0, "
+                              "luminous = 0, reflect = 0)";
+  const float s45 = std::sqrt(0.5f);
+  struct Case {
+    std::string name, surface, lights;
+    std::array<int, 3> centre;
+    bool turned = false;
+  };
+  const Case cases[] = {
+      {"head on", paint, "light sun (model = direction, shinefrom = (0, 0, 10), shadowtype = off);\n",
+       bytes(0.8f, 0.4f, 0.2f)},
+      {"45 degrees", paint, "light sun (model = direction, shinefrom = (0, 10, 10), shadowtype = off);\n",
+       bytes(0.8f * s45, 0.4f * s45, 0.2f * s45)},
+      {"and ambient", ambient, "light sun (model = direction, shinefrom = (0, 10, 10), shadowtype = off);\n",
+       bytes(0.8f * s45 + 0.4f, 0.4f * s45 + 0.2f, 0.2f * s45 + 0.1f)},
+      {"from behind", paint, "light sun (model = direction, shinefrom = (0, 0, -10), shadowtype = off);\n",
+       {0, 0, 0}},
+      {"wound away", paint, "light sun (model = direction, shinefrom = (0, 0, 10), shadowtype = off);\n",
+       bytes(0.8f, 0.4f, 0.2f), true},
+      {"luminous", "colour = (1, 0.5, 0.25), shadingcoeffs(luminous = 1)",
+       "light sun (model = direction, shinefrom = (0, 10, 10), shadowtype = off);\n", bytes(1.0f, 0.5f, 0.25f)},
+  };
+  for (const Case& c : cases) {
+    vx_test_support::Scratch_Dir dir;
+    vx_test_support::Write_File(dir / "sq.scr", square_scene(c.surface, c.lights, c.turned));
+    const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sq.scr"}, dir.path,
+                                           {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    ASSERT_EQ(r.status, 0) << c.name << r.out << r.err;
+    const Picture p = read_picture(dir.path, "sq.tif", 64, 48);
+    ASSERT_EQ(p.width, 64) << c.name;
+    expect_near(p.at(32, 24), c.centre, c.name + " centre");
+    expect_near(p.at(5, 24), {0, 0, 0}, c.name + " background");
+    // The left edge at x = 19.2 covers 0.8 of pixel 19, over black.
+    const auto edge = p.at(19, 24);
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(edge[i], c.centre[i] * 0.8, 1.5) << c.name << " edge " << i;
+  }
 }
 
 }  // namespace
