@@ -67,8 +67,10 @@ Picture read_picture(const std::filesystem::path& dir, const std::string& file, 
 // A 4 x 4 square facing a camera 10 away (window 10 x 10 at distance 10):
 // it covers NDC 0.3 .. 0.7, pixels 19.2 .. 44.8 of 64 across.
 std::string square_scene(const std::string& surface, const std::string& lights, bool turned = false,
-                         const std::string& options = "") {
-  const std::string outline = turned ? "-2 -2 0 -2 2 0 2 2 0 2 -2 0" : "-2 -2 0 2 -2 0 2 2 0 -2 2 0";
+                         const std::string& options = "", const std::string& half = "2") {
+  const std::string a = half + " ", b = "-" + half + " ";
+  const std::string outline = turned ? b + b + "0 " + b + a + "0 " + a + a + "0 " + a + b + "0"
+                                     : b + b + "0 " + a + b + "0 " + a + a + "0 " + b + a + "0";
   return "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
          "surface paint (" + surface + ");\n"
          "define object sq {\n  surface = paint;\n  polygon vertex " + outline + " end\n}\n"
@@ -130,6 +132,72 @@ TEST(VxRender, ZScanlinePixelsFollowTheLighting) {
     const auto edge = p.at(19, 24);
     for (int i = 0; i < 3; ++i) EXPECT_NEAR(edge[i], c.centre[i] * 0.8, 1.5) << c.name << " edge " << i;
   }
+}
+
+std::array<int, 3> render_square(const vx_test_support::Scratch_Dir& dir, const std::string& options, int width,
+                                  int height, Picture* picture) {
+  const std::string paint = "colour = (1, 0.5, 0.25), shadingcoeffs(ambient = 0, diffuse = 0.8, specular = 0)";
+  std::string scene = square_scene(paint, "light sun (model = direction, shinefrom = (0, 0, 10), shadowtype = off);\n",
+                                   false, options);
+  const std::string size = "resolution = (64, 48)";
+  scene.replace(scene.find(size), size.size(),
+                "resolution = (" + std::to_string(width) + ", " + std::to_string(height) + ")");
+  vx_test_support::Write_File(dir / "sq.scr", scene);
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sq.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  *picture = read_picture(dir.path, "sq.tif", width, height);
+  return bytes(0.8f, 0.4f, 0.2f);
+}
+
+// Anti-aliasing 2 x 2 renders 128 x 96 and averages: the left edge at
+// x = 38.4 of 128 covers 0.6 of pixel 38 and all of 39, 0.8 of output
+// pixel 19 as without oversampling.
+TEST(VxRender, AntialiasingAveragesTheOversampledPixels) {
+  vx_test_support::Scratch_Dir dir;
+  Picture p;
+  const auto lit = render_square(dir, ", antialias(enabled = on, oversample = (2, 2))", 64, 48, &p);
+  ASSERT_EQ(p.width, 64);
+  expect_near(p.at(32, 24), lit, "centre");
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.at(19, 24)[i], lit[i] * 0.8, 1.5) << "edge " << i;
+  expect_near(p.at(18, 24), {0, 0, 0}, "outside");
+}
+
+// Fast preview at 640 x 482 renders 213 x 160 and enlarges each pixel to a
+// 3 x 3 block: the square's left edge at x = 63.9 of 213 covers 0.1 of
+// pixel 63 (output pixels 189 .. 191); the last rendered column also fills
+// pixel 639 and the top rendered row output rows 480 and 481.
+TEST(VxRender, FastPreviewEnlargesEachPixelToABlock) {
+  vx_test_support::Scratch_Dir dir;
+  Picture p;
+  const auto lit = render_square(dir, ", previewmode = on", 640, 482, &p);
+  ASSERT_EQ(p.width, 640);
+  const int row = 241;
+  expect_near(p.at(320, row), lit, "centre");
+  for (int x = 189; x <= 191; ++x)
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(p.at(x, row)[i], lit[i] * 0.1, 1.5) << "block pixel " << x;
+  expect_near(p.at(192, row), lit, "first full block");
+  expect_near(p.at(188, row), {0, 0, 0}, "left of the square");
+}
+
+TEST(VxRender, FastPreviewFillsTheLastColumnAndTheTopRows) {
+  vx_test_support::Scratch_Dir dir;
+  Picture p;
+  // A square reaching past every side of the view.
+  const std::string paint = "colour = (1, 0.5, 0.25), shadingcoeffs(ambient = 0, diffuse = 0.8, specular = 0)";
+  std::string scene = square_scene(paint, "light sun (model = direction, shinefrom = (0, 0, 10), shadowtype = off);\n",
+                                   false, ", previewmode = on", "9");
+  const std::string size = "resolution = (64, 48)";
+  scene.replace(scene.find(size), size.size(), "resolution = (640, 482)");
+  vx_test_support::Write_File(dir / "sq.scr", scene);
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sq.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  p = read_picture(dir.path, "sq.tif", 640, 482);
+  ASSERT_EQ(p.width, 640);
+  const auto lit = bytes(0.8f, 0.4f, 0.2f);
+  for (auto [x, yy] : {std::pair{639, 240}, std::pair{320, 0}, std::pair{320, 1}, std::pair{639, 0}, std::pair{0, 481}})
+    expect_near(p.at(x, yy), lit, "pixel " + std::to_string(x) + ", " + std::to_string(yy));
 }
 
 }  // namespace
