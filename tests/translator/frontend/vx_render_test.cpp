@@ -200,4 +200,35 @@ TEST(VxRender, FastPreviewFillsTheLastColumnAndTheTopRows) {
     expect_near(p.at(x, yy), lit, "pixel " + std::to_string(x) + ", " + std::to_string(yy));
 }
 
+double figure_after(const std::string& text, const std::string& name) {
+  const auto at = text.find(name + " ");
+  return at == std::string::npos ? -1.0 : std::stod(text.substr(at + name.size() + 1));
+}
+
+// One scene written for us and for POV-Ray (make_render_scene.py): a
+// textured sphere on a plane with a box off to one side, a directional and
+// a spot light. Our Z-scanline frame must cover what POV-Ray's covers
+// (a mirrored or shifted picture falls far below) and show the checker's
+// squares where POV-Ray's uv-mapped image map shows them.
+TEST(VxRender, TexturedSphereMatchesPovRay) {
+  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  vx_test_support::Scratch_Dir dir;
+  const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", {fixtures + "make_render_scene.py", "."}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sphere.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const auto& [out, rows] : {std::pair{"+Opov.png", "+H240"}, std::pair{"+Opov4.png", "+H960"}}) {
+    const auto pov = vx_test_support::Run_Program(
+        "/usr/bin/povray", {"+Isphere.pov", out, "+W320", rows, "-D", "-A", "+WT1"}, dir.path);
+    ASSERT_EQ(pov.status, 0) << pov.err;
+  }
+  const auto compared = vx_test_support::Run_Program(
+      "/usr/bin/python3", {fixtures + "compare_with_povray.py", "sphere.tif", "pov.png", "pov4.png", "4"}, dir.path);
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  EXPECT_GE(figure_after(compared.out, "iou"), 0.98) << compared.out;
+  EXPECT_GE(figure_after(compared.out, "texture"), 0.9) << compared.out;
+}
+
 }  // namespace
