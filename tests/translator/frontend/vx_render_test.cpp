@@ -229,6 +229,42 @@ TEST(VxRender, TexturedSphereMatchesPovRay) {
   ASSERT_EQ(compared.status, 0) << compared.err;
   EXPECT_GE(figure_after(compared.out, "iou"), 0.98) << compared.out;
   EXPECT_GE(figure_after(compared.out, "texture"), 0.9) << compared.out;
+  // The same scene as hidden lines: every outline POV-Ray's objects show
+  // has one of our line pixels within a pixel.
+  std::string scene = vx_test_support::Read_File(dir / "sphere.scr");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"renderlevel = zscanline", "renderlevel = hiddenras"},
+                          {"sphere.tif", "lines.tif"}})
+    scene.replace(scene.find(from), from.size(), to);
+  vx_test_support::Write_File(dir / "lines.scr", scene);
+  const auto l = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "lines.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(l.status, 0) << l.out << l.err;
+  const auto edges = vx_test_support::Run_Program(
+      "/usr/bin/python3", {fixtures + "compare_with_povray.py", "lines", "lines.tif", "pov.png"}, dir.path);
+  ASSERT_EQ(edges.status, 0) << edges.err;
+  EXPECT_GE(figure_after(edges.out, "lines"), 0.98) << edges.out;
+}
+
+// Hidden lines of a square over the bottom-left quarter of the view: its
+// bottom row and left column lie on the image border and are drawn all
+// along; its inside is not.
+TEST(VxRender, HiddenLinesDrawWhereAPolygonMeetsTheBorder) {
+  vx_test_support::Scratch_Dir dir;
+  std::string scene = square_scene("colour = (1, 1, 1)", "", false, "");
+  const std::string outline = "-2 -2 0 2 -2 0 2 2 0 -2 2 0";
+  scene.replace(scene.find(outline), outline.size(), "-9 -9 0 0 -9 0 0 0 0 -9 0 0");
+  scene.replace(scene.find("zscanline"), 9, "hiddenras");
+  vx_test_support::Write_File(dir / "sq.scr", scene);
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sq.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Picture p = read_picture(dir.path, "sq.tif", 64, 48);
+  ASSERT_EQ(p.width, 64);
+  // NDC 0 .. 0.5: columns 0 .. 31, rows 24 .. 47 from the top.
+  for (int x = 0; x < 31; ++x) expect_near(p.at(x, 47), {255, 255, 255}, "bottom row " + std::to_string(x));
+  for (int yy = 25; yy < 48; ++yy) expect_near(p.at(0, yy), {255, 255, 255}, "left column " + std::to_string(yy));
+  expect_near(p.at(10, 40), {0, 0, 0}, "inside");
+  expect_near(p.at(50, 10), {0, 0, 0}, "outside");
 }
 
 }  // namespace
