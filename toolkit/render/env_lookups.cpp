@@ -87,6 +87,29 @@ int lx_sample_chrome(Surface_Type* surface, LX_Txtr_Sample_Info* sample, float* 
   return 1;
 }
 
+void lx_unwrap_spherical_u(float* u) {
+  const auto crosses = [&](int a, int b) { return (u[a] < 0.5f) != (u[b] < 0.5f); };
+  int mark = -1;
+  for (int k = 1; k <= 3 && mark < 0; ++k) {
+    if (crosses(k - 1, k)) mark = k - 1;
+    if (k == 3 && crosses(3, 0)) mark = 3;
+  }
+  if (mark < 0) return;
+  float carry = 0.0f;
+  for (int step = 0; step < 4; ++step) {
+    const int i = (mark + step) % 4, n = (i + 1) % 4;
+    const float ui = u[i], un = u[n];
+    if (ui < 0.5f && un >= 0.5f && 1.0f - std::min(un, 1.0f) + ui < 0.5f) {
+      u[i] = ui + 1.0f;
+      carry = 0.0f;
+    } else if (ui >= 0.5f && un < 0.5f && 1.0f - std::min(ui, 1.0f) + un < 0.5f) {
+      carry = 1.0f;
+    } else {
+      u[i] = ui + carry;
+    }
+  }
+}
+
 int lx_sample_spherical_env_map(Surface_Type* surface, LX_Txtr_Sample_Info* sample, float* out,
                                 const float* perturbation, const LX_Ray* ray) {
   const LX_SphEnvMap_Params* sp = surface->spherical_map;
@@ -100,28 +123,7 @@ int lx_sample_spherical_env_map(Surface_Type* surface, LX_Txtr_Sample_Info* samp
     if (u[k] < 0.0f) u[k] += 1.0f;
     v[k] = (R[1] + 1.0f) * 0.5f;
   }
-  // Corners on both sides of the map's seam are brought to one side.
-  const auto crosses = [&](int a, int b) { return (u[a] < 0.5f) != (u[b] < 0.5f); };
-  int mark = -1;
-  for (int k = 1; k <= 3 && mark < 0; ++k) {
-    if (crosses(k - 1, k)) mark = k - 1;
-    if (k == 3 && crosses(3, 0)) mark = 3;
-  }
-  if (mark >= 0) {
-    float carry = 0.0f;
-    for (int step = 0; step < 4; ++step) {
-      const int i = (mark + step) % 4, n = (i + 1) % 4;
-      const float ui = u[i], un = u[n];
-      if (ui < 0.5f && un >= 0.5f && 1.0f - std::min(un, 1.0f) + ui < 0.5f) {
-        u[i] = ui + 1.0f;
-        carry = 0.0f;
-      } else if (ui >= 0.5f && un < 0.5f && 1.0f - std::min(ui, 1.0f) + un < 0.5f) {
-        carry = 1.0f;
-      } else {
-        u[i] = ui + carry;
-      }
-    }
-  }
+  lx_unwrap_spherical_u(u);
   float uv[4][2];
   float* corners[4];
   for (int k = 0; k < 4; ++k) {

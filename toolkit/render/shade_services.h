@@ -32,6 +32,9 @@ void lx_reflect_corner(const LX_Ray* ray, const float* point, const float* norma
                        const float* perturbation);
 int lx_sample_chrome(Surface_Type* surface, LX_Txtr_Sample_Info* sample, float* out, const float* perturbation,
                      const LX_Ray* ray);
+// The four corners' u around a spherical map: corners on both sides of the
+// seam at u = 0 are brought to one side (u + 1) where that is the shorter way.
+void lx_unwrap_spherical_u(float* u);
 int lx_sample_spherical_env_map(Surface_Type* surface, LX_Txtr_Sample_Info* sample, float* out,
                                 const float* perturbation, const LX_Ray* ray);
 int lx_sample_cubical_env_map(LdTextureImageInfo* faces, LX_Txtr_Sample_Info* sample, float* out,
