@@ -608,6 +608,8 @@ void Clear_ZScanline_Row(float* buffer) {
 
 void Stop_ZScanline_Threads() { rs.workers = 0; }
 
+int LX_ZScanline_Pending_Row() { return rs.pending_row; }
+
 void ShowInit() {
   const LX_Scene* s = curr_scene;
   const int height = image_height();

@@ -11,6 +11,8 @@
 extern const std::uint32_t coverage_masks_1d[33];
 
 void ShowInit();
+// The frame row held for output (the first row a frame shades after ShowInit).
+int LX_ZScanline_Pending_Row();
 void Show();
 int ShowClose();
 void Stop_ZScanline_Threads();

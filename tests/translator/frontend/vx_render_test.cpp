@@ -245,6 +245,46 @@ TEST(VxRender, TexturedSphereMatchesPovRay) {
   EXPECT_GE(figure_after(edges.out, "lines"), 0.98) << edges.out;
 }
 
+// Two squares of luminous colour in front of a white background. Side by
+// side with a shared edge at x = 32.32: pixel 32 is 0.32 of the left one
+// and 0.68 of the right one with nothing of the background. One in front
+// of the other, the front one half transparent: half of each.
+TEST(VxRender, ACompositedPixelTakesEveryCoveringPolygonInTurn) {
+  const auto scene = [](const std::string& left, const std::string& right) {
+    return "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+           "background (colour = (1, 1, 1));\n"
+           "surface red (colour = (1, 0, 0), shadingcoeffs(luminous = 1), opacity(facecoeff = 0.5));\n"
+           "surface green (colour = (0, 1, 0), shadingcoeffs(luminous = 1));\n"
+           "surface solidred (colour = (1, 0, 0), shadingcoeffs(luminous = 1));\n"
+           "define object a {\n  surface = " + left + "\n}\n"
+           "define object b {\n  surface = " + right + "\n}\n"
+           "add instance (a1, a);\nattach (childinstance = a1);\nadd instance (b1, b);\nattach (childinstance = b1);\n"
+           "outputdriver w (file = (tiff, \"sq.tif\"));\n"
+           "option (renderlevel = zscanline, resolution = (64, 48));\nshow;\nquit;\n";
+  };
+  struct Case {
+    std::string name, left, right;
+    std::array<int, 3> at32;
+  };
+  const Case cases[] = {
+      {"shared edge", "solidred;\n  polygon vertex -2 -2 0 0.05 -2 0 0.05 2 0 -2 2 0 end",
+       "green;\n  polygon vertex 0.05 -2 0 2 -2 0 2 2 0 0.05 2 0 end", bytes(0.32f, 0.68f, 0.0f)},
+      {"half transparent in front", "red;\n  polygon vertex -2 -2 1 2 -2 1 2 2 1 -2 2 1 end",
+       "green;\n  polygon vertex -2 -2 0 2 -2 0 2 2 0 -2 2 0 end", bytes(0.5f, 0.5f, 0.0f)},
+  };
+  for (const Case& c : cases) {
+    vx_test_support::Scratch_Dir dir;
+    vx_test_support::Write_File(dir / "sq.scr", scene(c.left, c.right));
+    const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sq.scr"}, dir.path,
+                                           {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    ASSERT_EQ(r.status, 0) << c.name << r.out << r.err;
+    const Picture p = read_picture(dir.path, "sq.tif", 64, 48);
+    ASSERT_EQ(p.width, 64) << c.name;
+    expect_near(p.at(32, 24), c.at32, c.name);
+    expect_near(p.at(5, 24), {255, 255, 255}, c.name + " background");
+  }
+}
+
 // Hidden lines of a square over the bottom-left quarter of the view: its
 // bottom row and left column lie on the image border and are drawn all
 // along; its inside is not.
