@@ -5,6 +5,7 @@
 // layers). The Z-scanline renderer, the vertex shading of the other
 // rasterisers and the ray tracer above all shade through these.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
@@ -106,6 +107,9 @@ struct LX_Shade_Info {
   LX_RT_PrimNode_Info* origin_primitive;
   std::int16_t medium_transition;  // +1 entered, -1 left, 0 none
 };
+
+// Samples shaded since the pipeline opened (the rendering statistics).
+extern std::atomic<std::int64_t> Lv_Shaded_Pixel_Count;
 
 // Shades one sample into the output slots of shade.
 void Shade_Pixel(LX_Shade_Info* shade, LX_Ray* ray);

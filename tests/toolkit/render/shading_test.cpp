@@ -194,7 +194,9 @@ TEST_F(Shading, BackFacesTurnUnlessMostLightsShineOnTheirFront) {
 TEST_F(Shading, NoLightsLeaveOnlyTheLuminousTerm) {
   float away[4] = {0, 0, 1, 0};
   surface.luminous = 0.25f;
+  const std::int64_t shaded = Lv_Shaded_Pixel_Count;
   shade(away);
+  EXPECT_EQ(Lv_Shaded_Pixel_Count, shaded + 1);
   // D stays (0, 0, 0, 1) until the luminous blend.
   EXPECT_NEAR(out[0], 0.25f * 0.2f, 1e-6f);
   EXPECT_NEAR(out[3], 0.75f + 0.25f * 0.5f, 1e-6f);
