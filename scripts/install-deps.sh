@@ -45,6 +45,7 @@ gdal-bin
 openscenegraph
 view3dscene
 python3-numpy
+povray
 python3-scipy
 python3-gmsh
 libcgal-dev

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,13 +32,24 @@ namespace {
 constexpr std::int16_t kBgGradient = 793;
 constexpr int kFrameMin = 2, kFrameMax = 8192;
 
-// The frame the file drivers write at flush: rows from the top, r, g, b, a.
+unsigned char to_byte(float v) {
+  if (!(v > 0.0f)) return 0;
+  if (v >= 1.0f) return 255;
+  return static_cast<unsigned char>(std::lround(v * 255.0f));
+}
+
+// The frame the file drivers write at flush: rows from the top, r, g, b, a
+// bytes (what the files take; a quarter of the memory of floats).
 struct Frame {
   int width = 0, height = 0;
-  std::vector<float> pixels;
+  std::unique_ptr<unsigned char[]> pixels;
   bool drawn = false;  // something reached it since the frame opened
 };
 Frame frame;
+
+void put_bytes(unsigned char* p, const float* c) {
+  for (int i = 0; i < 4; ++i) p[i] = to_byte(c[i]);
+}
 
 std::vector<LX_Output_Driver_Struct*> client_drivers;
 std::vector<LX_Output_Driver_Struct*> open_drivers;  // of the open device
@@ -45,8 +57,7 @@ LX_Output_Driver_Struct frame_driver{};
 
 void frame_plot(int x, int y, const LX_RGBA& c) {
   if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
-  float* p = &frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4];
-  p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+  put_bytes(&frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4], &c.r);
   frame.drawn = true;
 }
 
@@ -64,15 +75,10 @@ void frame_draw_polygon(LX_Rodi_Struct*, LX_OD_Polyline_Info* p) {
 
 void frame_write_row(LX_Rodi_Struct*, int row, const float* rgba, int width) {
   if (row < 0 || row >= frame.height) return;
-  std::memcpy(&frame.pixels[static_cast<std::size_t>(row) * frame.width * 4], rgba,
-              sizeof(float) * 4 * static_cast<std::size_t>(std::min(width, frame.width)));
+  unsigned char* p = &frame.pixels[static_cast<std::size_t>(row) * frame.width * 4];
+  const int n = std::min(width, frame.width);
+  for (int x = 0; x < n; ++x) put_bytes(p + x * 4, rgba + x * 4);
   frame.drawn = true;
-}
-
-unsigned char to_byte(float v) {
-  if (!(v > 0.0f)) return 0;
-  if (v >= 1.0f) return 255;
-  return static_cast<unsigned char>(std::lround(v * 255.0f));
 }
 
 // Writes the frame through every enabled file driver; 0 on success.
@@ -87,12 +93,12 @@ int frame_flush(LX_Rodi_Struct*) {
   Lx_Image_Save(&image, &status, Lt_WRITEHEADER, Lt_CMDEND);
   if (status) return 1;
   for (int y = 0; y < frame.height && !status; ++y) {
-    const float* p = &frame.pixels[static_cast<std::size_t>(y) * frame.width * 4];
+    const unsigned char* p = &frame.pixels[static_cast<std::size_t>(y) * frame.width * 4];
     for (int x = 0; x < frame.width; ++x, p += 4) {
-      image.red[x] = to_byte(p[0]);
-      image.green[x] = to_byte(p[1]);
-      image.blue[x] = to_byte(p[2]);
-      image.alpha[x] = to_byte(p[3]);
+      image.red[x] = p[0];
+      image.green[x] = p[1];
+      image.blue[x] = p[2];
+      image.alpha[x] = p[3];
     }
     Lx_Image_Save(&image, &status, Lt_WRITESCANLINE, Lt_CMDEND);
   }
@@ -111,15 +117,25 @@ void open_frame(int width, int height) {
   frame.width = width;
   frame.height = height;
   frame.drawn = false;
-  frame.pixels.assign(static_cast<std::size_t>(width) * height * 4, 0.0f);
+  // Every byte is written by the background below.
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  frame.pixels.reset(new unsigned char[count * 4]);
+  LX_RGBA first;
+  int constant = 0;
+  get_bg_colour(&first, 0, height - 1, 0, &constant);
+  if (constant) {
+    unsigned char bytes[4];
+    put_bytes(bytes, &first.r);
+    for (std::size_t i = 0; i < count; ++i) std::memcpy(&frame.pixels[i * 4], bytes, 4);
+    return;
+  }
   for (int y = 0; y < height; ++y)
     for (int x = 0; x < width; ++x) {
       LX_RGBA c;
       int constant = 0;
       // The background's rows count from the bottom.
       get_bg_colour(&c, x, height - 1 - y, 0, &constant);
-      float* p = &frame.pixels[(static_cast<std::size_t>(y) * width + x) * 4];
-      p[0] = c.r, p[1] = c.g, p[2] = c.b, p[3] = c.a;
+      put_bytes(&frame.pixels[(static_cast<std::size_t>(y) * width + x) * 4], &c.r);
     }
 }
 

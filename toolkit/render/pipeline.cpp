@@ -14,6 +14,7 @@
 #include "toolkit/render/raytrace_services.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/render_transforms.h"
+#include "toolkit/render/shade.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
@@ -135,6 +136,7 @@ int open_pipeline(std::int16_t eye_token) {
   frame_start_time = frame_end_time = scanout_start_time = scanout_end_time = {};
   Lv_Render.pipeline_open = 1;
   Lv_Render.current_instance = nullptr;
+  Lv_Shaded_Pixel_Count = 0;
   if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_PIPELINE_OPEN", "open_pipeline()");
   End_SendPolyDataDirectlyToHost();
 

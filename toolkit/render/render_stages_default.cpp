@@ -1,7 +1,7 @@
 // The renderer's stages and rasterisers that are not written yet: the
-// normal and tangent displays, vertex shading, the z-buffer and painter's
-// rasterisers, the row shaders of the scanline modes and the automatic-map and shadow-map creation ends. They draw
-// nothing: polygons handed to them end here. The code of each replaces its
+// normal and tangent displays, the z-buffer and painter's rasterisers and
+// the automatic-map and shadow-map creation ends. They draw nothing:
+// polygons handed to them end here. The code of each replaces its
 // part of this file.
 #include <algorithm>
 
@@ -26,9 +26,6 @@ int show_normals_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pa
 int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pass_on(polygon, next); }
 void shutdown_post_processors() {}
 
-// Without vertex shading the colours stay as the polygon brought them.
-void ShadePolygon(LdHVector*, LdHVector*, LdHVector*, int, Surface_Type*, const float*) {}
-
 void ScanOutPoly(const LdHVector*, const LX_RGBA*, int) {}
 void PolyZBuffer(LX_Poly_Pipeline_Info*, const LdHVector*, int, Surface_Type*, std::int16_t, std::int16_t,
                  const Poly_Plane*) {}
@@ -41,26 +38,7 @@ void close_zbuffer() {}
 void Shutdown_PolyZBuffer() {}
 int LX_Zbuffer_Is_Open() { return 0; }
 void Do_Painters_Zbuffer() {}
-void Stop_ZScanline_Threads() {}
 
 void LX_End_Shadowmap_Creation() {}
 void LX_End_AutoEnvMap_Creation() {}
 int LX_Instance_Disabled_For_Current_Map(const Comm_Type*) { return 0; }
-
-namespace {
-
-// Without the row shaders a scanline frame comes out as its background:
-// one output row for every image row the frame's rows cover.
-void background_row() {
-  const int height = Lv_Rodi ? std::max(1, Lv_Rodi->image_height) : 1;
-  const int ratio = std::max(1, wat_y_rez / height);
-  const int row = y - 1;
-  if (row % ratio == 0 && row / ratio < height) DrawScanLine(row / ratio, row / ratio, nullptr);
-}
-int no_close() { return 0; }
-
-}  // namespace
-
-LX_Row_Shader Lv_Row_Shaders[3] = {{nullptr, background_row, no_close},
-                                   {nullptr, background_row, no_close},
-                                   {nullptr, nullptr, no_close}};

@@ -9,6 +9,7 @@
 #include "toolkit/scene/texture_image_info.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/mipmaps.h"
+#include "toolkit/surfaces/snapshot.h"
 
 namespace {
 
@@ -103,4 +104,86 @@ void LevelVal(LX_Image_Node* node, int level, float x, float y, std::int16_t fil
               at(plane, t.column2, t.row1) * t.column2_weight * t.row1_weight) /
              255.0f;
   }
+}
+
+namespace {
+
+bool mip_preview_or_shadow_pass() {
+  return curr_scene && (curr_scene->fast_preview || curr_scene->render_level == kShadowMapPass);
+}
+
+// u wrapped into 0..1 when the map wraps; a negative u gets + 1 either way.
+float mip_wrap(float u, bool wrap) {
+  if (wrap) u -= std::trunc(u);
+  if (u < 0.0f) u += 1.0f;
+  return u;
+}
+
+int mip_stamp_sample(const LX_Image_Node* node, float u, float v, float* out) {
+  const LdSnapShotImage* stamp = node->postage_stamp;
+  if (!stamp || !stamp->complete || !stamp->block[1] || !stamp->block[2]) return 0;
+  const int side = 64;
+  const int column = std::clamp(static_cast<int>(std::trunc(u * side - 1e-4f)), 0, side - 1);
+  const int row = std::clamp(static_cast<int>(std::trunc(v * side - 1e-4f)), 0, side - 1);
+  const std::int64_t at = static_cast<std::int64_t>(row) * side + column;
+  if (at >= stamp->size[2]) return 0;
+  const std::int64_t entry = static_cast<std::int64_t>(stamp->block[2][at]) * 3;
+  if (entry + 2 >= stamp->size[1]) return 0;
+  for (int c = 0; c < 3; ++c) out[c] = stamp->block[1][entry + c] / 255.0f;
+  out[3] = 1.0f;
+  return 1;
+}
+
+}  // namespace
+
+int Sample_MIPmap(const LdTextureImageInfo* info, float u, float v, float size, float* out, int use_stamp) {
+  if (!info || !std::isfinite(u) || !std::isfinite(v)) return 0;
+  LX_Image_Node* node = info->image;
+  if (!node) return 0;
+  const std::int16_t filter =
+      curr_scene && curr_scene->texture_filter_override != 489 ? curr_scene->texture_filter_override : info->filter;
+  u = mip_wrap(u, info->wrap_u != 0);
+  v = mip_wrap(v, info->wrap_v != 0);
+  if (use_stamp) return mip_stamp_sample(node, u, v, out);
+  if (node->top_level < 0 || node->top_level >= LX_MIP_LEVELS || !node->level[node->top_level][0]) return 0;
+  const float x = (info->window_width * u + info->window_u) * node->u_scale;
+  const float y = (info->window_height * v + info->window_v) * node->v_scale;
+  float s = size * info->window_extent;
+  if (info->mipmap_blur != 0.0f) s *= info->mipmap_blur;
+  if (!std::isfinite(s)) s = 0.0f;
+  const int top = node->top_level;
+  if (s < 1e-5f || filter == LX_FILTER_POINTSAMPLE || filter == LX_FILTER_BILINEAR || mip_preview_or_shadow_pass()) {
+    LevelVal(node, top, x, y, filter, info, out);
+    return 1;
+  }
+  if (s >= 1.0f) {
+    // The whole image's mean: the 1 x 1 level, or the smallest one built.
+    if (node->lowest_level > 0 && !node->build_failed) Compute_MIPmap(node, 0);
+    const int level = node->lowest_level;
+    for (int c = 0; c < node->channels && c < 4; ++c)
+      if (node->level[level][c]) out[c] = node->level[level][c][0] / 255.0f;
+    return 1;
+  }
+  const float wanted = 1.0f / (s * std::min(node->u_scale, node->v_scale));
+  if (!(wanted < static_cast<float>(PyramidRows[top]))) {
+    LevelVal(node, top, x, y, filter, info, out);
+    return 1;
+  }
+  int h = 0;
+  while (h + 1 < top && PyramidRows[h + 1] <= wanted) ++h;
+  const float nh = static_cast<float>(PyramidRows[h]), n = static_cast<float>(PyramidRows[h + 1]);
+  const float c = 1.0f / (n - nh);
+  if ((n - wanted) * c >= 0.95f) {
+    LevelVal(node, h, x, y, filter, info, out);
+    return 1;
+  }
+  if ((wanted - nh) * c >= 0.95f) {
+    LevelVal(node, h + 1, x, y, filter, info, out);
+    return 1;
+  }
+  float fine[4] = {0, 0, 0, 0}, coarse[4] = {0, 0, 0, 0};
+  LevelVal(node, h + 1, x, y, filter, info, fine);
+  LevelVal(node, h, x, y, filter, info, coarse);
+  for (int ch = 0; ch < node->channels && ch < 4; ++ch) out[ch] = (fine[ch] * (wanted - nh) + coarse[ch] * (n - wanted)) * c;
+  return 1;
 }

@@ -27,3 +27,11 @@ void lx_mip_bilinear_taps(LX_MIP_Taps* taps, const LX_Image_Node* node, int leve
 // node has no pixels.
 void LevelVal(LX_Image_Node* node, int level, float x, float y, std::int16_t filter,
               const LdTextureImageInfo* info, float* out);
+
+// One sample of an image over a square footprint of `size` (in the
+// image's 0..1 units) at (u, v): the level (or the two levels) whose texel
+// matches the footprint, or the 64 x 64 postage stamp when use_stamp is
+// set (then four values, alpha 1). Writes one value per channel (0..1);
+// returns 0 and writes nothing for coordinates that are not finite or an
+// image without pixels.
+int Sample_MIPmap(const LdTextureImageInfo* info, float u, float v, float size, float* out, int use_stamp);

@@ -9,6 +9,7 @@
 #include "render_test_support.h"
 #include "toolkit/render/render_command.h"
 #include "toolkit/runtime/api/lx_render.h"
+#include "toolkit/scene/light_record.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -174,6 +175,14 @@ TEST_F(RenderCommand, FlushTargetsAndTheirNames) {
 
 TEST_F(RenderCommand, MapBuildersOfThisBuildSayTheyAreMissingAndTheFrameIsRendered) {
   Lv_Render_Steps.create_all_shadowmaps = Lv_Render_Steps_Defaults.create_all_shadowmaps;
+  // No light casts shadow-map shadows yet: nothing to build, nothing said.
+  EXPECT_EQ(Lx_Render(Lt_CMDEND), 7);
+  EXPECT_EQ(count("ERR_NOT_IN_BUILD"), 0);
+  // A light made by the toolkit brings its shadow map "default".
+  LX_Light_Struct sun{};
+  init_light_to_default(&sun);
+  ASSERT_EQ(alloc_light("sun", &sun, 0), 0);
+  steps_log().clear();
   EXPECT_EQ(Lx_Render(Lt_CMDEND), 7);
   EXPECT_EQ(count("ERR_NOT_IN_BUILD"), 1);
   EXPECT_EQ(steps_log(), "automaps children");

@@ -9,6 +9,7 @@
 
 #include "tests/toolkit/render/render_test_support.h"
 #include "toolkit/render/render_stages.h"
+#include "toolkit/render/zscan_show.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/matrix.h"
@@ -64,6 +65,39 @@ class ZScanTest : public RenderTest {
   }
   LX_Row_Shader saved{};
 };
+
+// The first frame row the Z-scanline shader holds: under field rendering
+// the field's own top row, so no empty row goes out before it.
+TEST_F(ZScanTest, FieldRenderingStartsOnTheFieldsTopRow) {
+  struct Case {
+    std::int16_t field;
+    int height;
+    std::int16_t antialias;
+    int want;
+  };
+  const Case cases[] = {{461, 480, 0, 478}, {461, 481, 0, 480}, {460, 481, 0, 479},
+                        {460, 480, 0, 479}, {271, 480, 0, 479}, {461, 480, 1, 480 * 2 - 2 - 1}};
+  for (const Case& c : cases) {
+    curr_scene->field_rendering = c.field;
+    curr_scene->antialias = c.antialias;
+    curr_scene->antialias_x = curr_scene->antialias_y = 2;
+    image(640, c.height);
+    wat_x_rez = 640 * (c.antialias ? 2 : 1);
+    wat_y_rez = c.height * (c.antialias ? 2 : 1);
+    ShowInit();
+    EXPECT_EQ(LX_ZScanline_Pending_Row(), c.want) << c.field << " " << c.height << " " << c.antialias;
+  }
+  curr_scene->field_rendering = 271;
+  curr_scene->antialias = 0;
+}
+
+TEST_F(ZScanTest, CoverageMasksCountColumnsFromTheLeft) {
+  // An edge at x = 10.25: pixel 10 keeps the columns right of it.
+  EXPECT_EQ(coverage_masks_1d[static_cast<int>(0.25f * 32 + 0.5f)], 0x00FFFFFFu);
+  EXPECT_EQ(coverage_masks_1d[0], 0xFFFFFFFFu);
+  EXPECT_EQ(coverage_masks_1d[32], 0u);
+  EXPECT_EQ(~coverage_masks_1d[16], 0xFFFF0000u);
+}
 
 TEST_F(ZScanTest, TheFrameSizeFollowsPreviewAndAntialiasing) {
   struct Case {
