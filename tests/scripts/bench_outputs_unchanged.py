@@ -6,7 +6,8 @@ assimp would write other bytes) is run at a small size and the SHA-256 of each
 file written is compared with tests/fixtures/bench_outputs/digests.txt.
 
   bench_outputs_unchanged.py VX           compare (the test)
-  bench_outputs_unchanged.py VX --update  write the digests anew
+  bench_outputs_unchanged.py VX --update  write the digests anew (a new row of
+                                          compare.py adds its own this way)
 
 Lines that carry the time of the run or the output's own path (text headers)
 are left out of the digest.
