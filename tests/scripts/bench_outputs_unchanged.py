@@ -9,8 +9,8 @@ file written is compared with tests/fixtures/bench_outputs/digests.txt.
   bench_outputs_unchanged.py VX --update  write the digests anew (a new row of
                                           compare.py adds its own this way)
 
-Lines that carry the time of the run or the output's own path (text headers)
-are left out of the digest.
+Dates and times, and the text lines that name the output's own path, are
+left out of the digest.
 """
 import argparse
 import hashlib
