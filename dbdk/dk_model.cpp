@@ -5,8 +5,13 @@
 #include <cstring>
 #include <vector>
 
+#include "dbdk/dk_cluster.h"
+#include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_fitting.h"
-#include "dbdk/dk_mesh.h"
+#include "dbdk/dk_geometry.h"
+#include "dbdk/dk_lattice.h"
+#include "dbdk/dk_model_records.h"
+#include "dbdk/dk_skeleton.h"
 #include "dbdk/dk_spline.h"
 
 DK_Model* DK_modelAllocate() {
@@ -21,18 +26,29 @@ DK_Model* DK_modelAllocate() {
 
 namespace {
 
-// What a node holds that the kit knows how to free so far.
+// Everything a node owns but its children, siblings and next roots.
 void free_node(DK_Model* m) {
   for (char* text : {m->fileName, m->name, m->spareName, m->constraintModelName, m->pathModelName, m->shapeName,
                      m->substitutionModelName, m->substitutionPrescript, m->substitutionPostscript})
     std::free(text);
-  if (m->type == DK_MODEL_MESH) {
-    auto* mesh = static_cast<DK_Mesh*>(m->definition);
-    DK_meshDispose(&mesh);
-  } else if (m->type == DK_MODEL_SPLINE) {
-    auto* spline = static_cast<DK_Spline*>(m->definition);
-    DK_splineDispose(&spline);
-  }
+  DK_geometryDispose(m->type, &m->definition);
+  DK_splineDispose(&m->pathSpline);
+  // The shapes are geometry of the node's own type.
+  for (int i = 0; m->shapes && i < m->nbShapes; ++i) DK_geometryDispose(m->type, &m->shapes[i]);
+  std::free(m->shapes);
+  dk_materialListDispose(&m->materials);
+  dk_textureListDispose(&m->textures);
+  dk_texture3DListDispose(&m->textures3D);
+  DK_latticeDispose(&m->nodeLattices);
+  DK_latticeDispose(&m->treeLattices);
+  DK_clusterDispose(&m->clusterAnimation);
+  DK_klusterDispose(&m->clusters);
+  DK_dynaConstrInfoDispose(&m->dynaConstraints);
+  DK_dynaChnVarDispose(&m->dynaRoot);
+  DK_dynaMatterInfoDispose(&m->physical);
+  DK_dynaJntInfoDispose(&m->joint);
+  DK_invKinDispose(&m->invKin);
+  DK_envelopDataDispose(&m->envelope);
   DK_spl_fittingDispose(&m->splineFittingNode);
   DK_spl_fittingDispose(&m->splineFittingTree);
   DK_ptch_fittingDispose(&m->patchFittingNode);
