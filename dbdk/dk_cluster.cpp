@@ -19,11 +19,17 @@ DK_Kluster* DK_klusterAllocate() {
 
 DK_Kluster* DK_klusterAppend(DK_Model* model) {
   if (!model) return nullptr;
+  DK_Kluster** tail = &model->clusters;
+  return dk_klusterAppendAt(&tail);
+}
+
+DK_Kluster* dk_klusterAppendAt(DK_Kluster*** tail) {
+  if (!tail || !*tail) return nullptr;
   DK_Kluster* k = DK_klusterAllocate();
   if (!k) return nullptr;
-  DK_Kluster** tail = &model->clusters;
-  while (*tail) tail = &(*tail)->next;
-  *tail = k;
+  while (**tail) *tail = &(**tail)->next;
+  **tail = k;
+  *tail = &k->next;
   return k;
 }
 
@@ -171,6 +177,11 @@ int DK_clustersWriteBinaryChunk(DK_Stream* s, const DK_Model* model) {
 }
 
 int DK_clustersReadBinaryChunk(DK_Stream* s, DK_Model* model, const DK_Prototype* prototype) {
+  DK_Kluster** tail = model ? &model->clusters : nullptr;
+  return dk_clustersReadBinaryChunkAt(s, model, prototype, model ? &tail : nullptr);
+}
+
+int dk_clustersReadBinaryChunkAt(DK_Stream* s, DK_Model* model, const DK_Prototype* prototype, DK_Kluster*** tail) {
   if (!s) return 0;
   DK_Kluster* k = nullptr;
   long long ncvs = 0;
@@ -178,7 +189,7 @@ int DK_clustersReadBinaryChunk(DK_Stream* s, DK_Model* model, const DK_Prototype
   for (std::int16_t id; (id = walk.next(s)) != 0;) {
     switch (id) {
       case 1: {
-        k = DK_klusterAppend(model);
+        k = dk_klusterAppendAt(tail);
         char* name = DK_stringReadBinary(s);
         if (k) k->name = name;
         else std::free(name);
@@ -247,11 +258,12 @@ int DK_clustersWriteAscii(DK_Stream* s, const DK_Model* model, const char* inden
 
 int DK_clustersReadAscii(DK_Stream* s, DK_Model* model) {
   DK_Kluster* k = nullptr;
+  DK_Kluster** tail = model ? &model->clusters : nullptr;
   long long ncvs = 0;
   std::string word;
   while (dk_readWord(s, &word) && word != "}") {
     if (word == "DK_cluster_name") {
-      k = DK_klusterAppend(model);
+      k = dk_klusterAppendAt(model ? &tail : nullptr);
       char* name = DK_stringReadAscii(s);
       if (k) k->name = name;
       else std::free(name);

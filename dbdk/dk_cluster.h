@@ -72,6 +72,12 @@ int DK_clustersReadBinaryChunk(DK_Stream* stream, DK_Model* model, const DK_Prot
 int DK_clustersWriteAscii(DK_Stream* stream, const DK_Model* model, const char* indentation);
 // Called after the "DK_clusters" keyword; 0 at the closing "}".
 int DK_clustersReadAscii(DK_Stream* stream, DK_Model* model);
+// The same with the end of the model's list kept by the caller (*tail
+// points at a next link of the list), so that many clusters append in
+// constant time each.
+DK_Kluster* dk_klusterAppendAt(DK_Kluster*** tail);
+int dk_clustersReadBinaryChunkAt(DK_Stream* stream, DK_Model* model, const DK_Prototype* prototype,
+                                 DK_Kluster*** tail);
 
 // The ".cls" file of a cluster's weight animation (name + ".cls"). The
 // stream forms do the work; the file forms load and save it (through a

@@ -106,6 +106,10 @@ namespace {
 struct masc_AsciiReader {
   DK_Stream* s;
   std::string word;
+  // The end of the last node's user data, so a long list isn't walked
+  // for every entry.
+  DK_Model* tailOwner = nullptr;
+  DK_UserData** userTail = nullptr;
 
   bool next() {
     if (dk_readWord(s, &word)) return true;
@@ -168,9 +172,12 @@ struct masc_AsciiReader {
       three(to);
     } else if (word == "userData") {
       DK_UserData* e = DK_userDataReadAscii(s);
-      DK_UserData** tail = &m->userData;
-      while (*tail) tail = &(*tail)->next;
-      *tail = e;
+      if (tailOwner != m || !userTail || *userTail) {
+        tailOwner = m;
+        userTail = &m->userData;
+      }
+      while (*userTail) userTail = &(*userTail)->next;
+      *userTail = e;
     }
     return false;
   }

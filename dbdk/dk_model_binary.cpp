@@ -102,7 +102,9 @@ bool mbin_write_field(DK_Stream* s, const DK_Model* m, std::int16_t id, const DK
       return true;
     case -228: DK_customChunksWriteBinary(s, m->userData); return true;
     default:
-      if (dk_verbose()) std::fprintf(DK_option.stream, "Error: %s: %hd: illegal token: %hd\n", "tinyModel", 1049, id);
+      if (dk_verbose())
+        std::fprintf(DK_option.stream, "Error: %s: %hd: illegal token: %hd\n", "tinyModel", static_cast<short>(1049),
+                     id);
       return true;
   }
 }
@@ -286,9 +288,10 @@ struct mbin_NodeReader {
         break;
       case 21: {
         const std::int16_t n = mbin_read16(s);
+        DK_Kluster** tail = &m->clusters;
         for (int i = 0; i < n && !dk_ended(s); ++i) {
           const std::size_t before = dk_tell(s);
-          DK_clustersReadBinaryChunk(s, m, proto);
+          dk_clustersReadBinaryChunkAt(s, m, proto, &tail);
           // A cluster that takes no bytes would repeat for the whole count.
           if (dk_tell(s) == before) break;
         }

@@ -27,10 +27,21 @@ bool ud_in_custom(const DK_UserData* e, int index) {
   return index >= 6 || ud_name_length(e) >= 6;
 }
 
-void ud_append(DK_Model* model, DK_UserData* entry) {
+// The end of a node's user-data list, found once per field.
+DK_UserData** ud_tail(DK_Model* model) {
+  if (!model) return nullptr;
   DK_UserData** tail = &model->userData;
   while (*tail) tail = &(*tail)->next;
+  return tail;
+}
+
+void ud_append(DK_UserData**& tail, DK_UserData* entry) {
+  if (!tail) {
+    DK_userDataDispose(&entry);
+    return;
+  }
   *tail = entry;
+  tail = &entry->next;
 }
 
 // A block of size bytes of the stream, null for none; false when the
@@ -78,6 +89,7 @@ int DK_userDataWriteBinary(DK_Stream* s, const DK_UserData* list) {
 int DK_userDataReadBinary(DK_Stream* s, DK_Model* model) {
   std::int16_t n = 0;
   if (!dk_readI16(s, &n)) return 0;
+  DK_UserData** tail = ud_tail(model);
   for (int i = 0; i < n && !dk_ended(s); ++i) {
     char tag[5] = {0, 0, 0, 0, 0};
     if (dk_read(s, tag, 4) != 4) break;
@@ -102,8 +114,7 @@ int DK_userDataReadBinary(DK_Stream* s, DK_Model* model) {
     }
     e->size = data ? size : 0;
     e->data = data;
-    if (model) ud_append(model, e);
-    else DK_userDataDispose(&e);
+    ud_append(tail, e);
   }
   return 1;
 }
@@ -140,6 +151,7 @@ int DK_customChunksReadBinary(DK_Stream* s, DK_Model* model) {
   const std::size_t end = dk_tell(s) + static_cast<std::size_t>(length);
   std::int32_t n = 0;
   dk_readI32(s, &n);
+  DK_UserData** tail = ud_tail(model);
   for (long long i = 0; i < n && !dk_ended(s); ++i) {
     std::int32_t len = 0;
     if (!dk_readI32(s, &len) || len < 0 || static_cast<std::size_t>(len) + 6 > end - dk_tell(s)) break;
@@ -166,8 +178,7 @@ int DK_customChunksReadBinary(DK_Stream* s, DK_Model* model) {
     e->flag = flag;
     e->size = data ? size : 0;
     e->data = data;
-    if (model) ud_append(model, e);
-    else DK_userDataDispose(&e);
+    ud_append(tail, e);
   }
   // Entries that stopped short leave the rest of the chunk behind.
   if (!dk_ended(s)) dk_seek(s, end);

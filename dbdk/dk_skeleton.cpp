@@ -286,13 +286,21 @@ DK_EnvelopData* DK_envelopReadBinaryChunk(DK_Stream* s, const DK_Model* model, c
         if (dk_readI16(s, &x)) envelopes21 = x;
         break;
       }
-      case 21:
+      case 21: {
+        // Appended at a tail kept here: a long list isn't walked per envelope.
+        DK_EnvelopListVert* tail = e->envelopes;
+        while (tail && tail->next) tail = tail->next;
         for (int i = 0; i < envelopes21 && !dk_ended(s); ++i) {
           std::int32_t n = 0;
           dk_readI32(s, &n);
-          sk_append(e, r.envelope(n));
+          DK_EnvelopListVert* l = r.envelope(n);
+          if (!l) continue;
+          if (tail) tail->next = l, l->prev = tail;
+          else e->envelopes = l;
+          tail = l;
         }
         break;
+      }
       case 22: si_vectorBinaryRead(s, e->initialRootScaling); break;
       case 23: si_vectorBinaryRead(s, e->initialRootRotation); break;
       case 24: si_vectorBinaryRead(s, e->initialRootTranslation); break;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "dbdk/dk_dynamics.h"
+#include "dbdk/dk_geometry.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_skeleton.h"
@@ -296,13 +297,24 @@ DK_EnvelopData* envelopReadAscii(DK_Stream* s, std::string* token) {
   return e;
 }
 
+namespace {
+
+// A node that becomes a null node or a joint has no geometry record: what
+// it held under its old type goes.
+void ska_set_type(DK_Model* m, int type) {
+  if (m->type != type) DK_geometryDispose(m->type, &m->definition);
+  m->type = type;
+}
+
+}  // namespace
+
 int DK_modelActorDataReadAscii(DK_Stream* s, DK_Model* m, std::string* token) {
   std::string word = ska_next_word(s);
   for (;;) {
     if (word == "articulated_chain") {
-      if (m) m->type = DK_MODEL_NULL;
+      if (m) ska_set_type(m, DK_MODEL_NULL);
       const std::string role = ska_next_word(s);
-      if (m && role == "joint") m->skeletonRole = 1, m->type = DK_MODEL_JOINT;
+      if (m && role == "joint") m->skeletonRole = 1, ska_set_type(m, DK_MODEL_JOINT);
       else if (m && role == "chain_root") m->skeletonRole = 1;
       else if (m && role == "chain_leaf") m->skeletonRole = 3;
     } else if (word == "dynamic_control") {

@@ -439,6 +439,13 @@ TEST_F(ModelFile, DamagedNodes) {
       DK_modelDispose(&c);
     }
   }
+  // Actor data that makes a geometry node a null node: the geometry goes.
+  m = read(std::string("HRCH: v3.70\nmodel { metasystem { group { name \"g\" } unblend \"g\" \"h\" } "
+                       "actor_data articulated_chain chain_root }"));
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->type, DK_MODEL_NULL);
+  EXPECT_EQ(m->definition, nullptr);
+  DK_modelDispose(&m);
   // The end of the file inside an ASCII block returns what was read.
   m = read(std::string("HRCH: v3.70\nmodel { name \"a\" model { name \"b\" actor_data physical_properties density"));
   ASSERT_NE(m, nullptr);
@@ -469,6 +476,33 @@ TEST_F(ModelFile, DisposalFreesEveryRootAndRecord) {
   EXPECT_EQ(root, nullptr);
   DK_modelDispose(&root);
   DK_modelDispose(nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(ModelFile, ToolDumpsOurNodesAndEncodesTheSameBytes) {
+  // dk_tool.py reads our binary files node by node from the record tables
+  // and writes them again; we read its files and write the same bytes.
+  for (int version : {2, 4, 7}) {
+    DK_VERSION = version;
+    DK_Model* tree = full_tree();
+    const std::string file = path("ours.hrc");
+    ASSERT_EQ(DK_modelWriteFile(file.c_str(), tree, 1), 1);
+    const std::string listing = tool({"hrc-dump", file});
+    ASSERT_NE(listing.find("\"fields\""), std::string::npos) << version;
+    std::ofstream(path("listing.json")) << listing;
+    tool({"hrc-write", path("listing.json"), path("again.hrc")});
+    EXPECT_EQ(dk_test::read_file(path("again.hrc")), dk_test::read_file(file)) << version;
+    DK_modelDispose(&tree);
+  }
+  tool({"hrc-seeds", path("hrc"), path("sc")});
+  const std::vector<unsigned char> theirs = dk_test::read_file(path("hrc/seed-hrc-binary"));
+  DK_Model* m = read(theirs);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(binary(m), theirs);
+  DK_modelDispose(&m);
 }
 
 }  // namespace
