@@ -149,6 +149,7 @@ DK_ClusterKey* DK_clusterKeyAllocate(int n, int modelType) {
     return nullptr;
   }
   key->count = n;
+  key->floats = floats;
   return key;
 }
 
@@ -159,6 +160,14 @@ namespace {
 // Indices a cluster of ncvs vertices holds on a model of the type.
 long long cl_indices_of(long long ncvs, int modelType) { return modelType == 2 ? 2 * ncvs : ncvs; }
 
+// The vertex count a writer gives: its indices always within the array.
+int cl_written_ncvs(const DK_Kluster* k, int modelType) {
+  if (!k->vertices || k->ncvs <= 0) return 0;
+  if (k->nbIndices <= 0) return k->ncvs;
+  const int most = modelType == 2 ? k->nbIndices / 2 : k->nbIndices;
+  return k->ncvs < most ? k->ncvs : most;
+}
+
 }  // namespace
 
 int DK_clustersWriteBinaryChunk(DK_Stream* s, const DK_Model* model) {
@@ -167,7 +176,7 @@ int DK_clustersWriteBinaryChunk(DK_Stream* s, const DK_Model* model) {
   for (const DK_Kluster* k = model->clusters; k && i < 32767; k = k->next, ++i) {
     DK_stringWriteBinary(s, k->name ? k->name : "");
     // The count written is always the number of indices that follow.
-    const int ncvs = k->vertices && k->ncvs > 0 ? k->ncvs : 0;
+    const int ncvs = cl_written_ncvs(k, model->type);
     dk_writeI32(s, ncvs);
     const long long n = cl_indices_of(ncvs, model->type);
     for (long long v = 0; v < n; ++v) dk_writeI32(s, k->vertices[v]);
@@ -217,6 +226,7 @@ int dk_clustersReadBinaryChunkAt(DK_Stream* s, DK_Model* model, const DK_Prototy
           std::free(k->vertices);
           k->vertices = vertices;
           k->ncvs = static_cast<int>(ncvs);
+          k->nbIndices = static_cast<int>(n);
         }
         break;
       }
@@ -241,7 +251,7 @@ int DK_clustersWriteAscii(DK_Stream* s, const DK_Model* model, const char* inden
   const char* i2 = in2.c_str();
   dk_printf(s, "\n%s%s\n%s{", in.c_str(), "DK_clusters", in.c_str());
   for (const DK_Kluster* k = model->clusters; k; k = k->next) {
-    const int ncvs = k->vertices && k->ncvs > 0 ? k->ncvs : 0;
+    const int ncvs = cl_written_ncvs(k, model->type);
     dk_printf(s, "\n%sDK_cluster_name \"%s\"", i2, k->name ? k->name : "");
     dk_printf(s, "\n%s%s %d", i2, "DK_cluster_ncvs", ncvs);
     dk_printf(s, "\n%s%s", i2, "DK_cluster_vertices");
@@ -293,6 +303,7 @@ int DK_clustersReadAscii(DK_Stream* s, DK_Model* model) {
         std::free(k->vertices);
         k->vertices = vertices;
         k->ncvs = static_cast<int>(ncvs);
+        k->nbIndices = static_cast<int>(n);
       }
     } else if (word != "{") {
       std::printf(" token [%s] seems invalid here\n", word.c_str());

@@ -19,6 +19,7 @@ struct DK_ClusterKey {
   float* values;
   int count;
   DK_ClusterKey* next;
+  int floats;  // per record, by the model type the key was made for
 };
 
 struct DK_ClusterData {
@@ -40,6 +41,10 @@ struct DK_Kluster {
   int state;
   DK_ClusterData* data;
   DK_Kluster* next;
+  // Entries of the vertex array as a reader made it (0: as ncvs and the
+  // model type say). The model's type may change after its clusters were
+  // read; writers never go past the array.
+  int nbIndices;
 };
 
 struct DK_Cluster {

@@ -29,7 +29,11 @@ int DK_clusterWriteBinaryAnimationStream(DK_Stream* s, const DK_Model* model, co
       const int m = k->values ? (cluster->ncvs < k->count ? cluster->ncvs : k->count) : 0;
       dk_writeI16(s, 4);
       dk_writeI32(s, m > 0 ? m : 0);
-      for (long long i = 0; i < static_cast<long long>(m) * floats; ++i) dk_writeF32(s, k->values[i]);
+      // Records of the model's type; a key made for another type gives what
+      // it holds of each record and zeros after.
+      const int have = k->floats > 0 ? k->floats : floats;
+      for (long long r = 0; r < m; ++r)
+        for (int f = 0; f < floats; ++f) dk_writeF32(s, f < have ? k->values[r * have + f] : 0.0f);
     }
     dk_writeI16(s, 5);
     dk_writeI32(s, d->active);
@@ -74,7 +78,7 @@ bool clf_read_keys(DK_Stream* s, const DK_Model* model, DK_Kluster* cluster, DK_
       for (int f = 0; f < floats; ++f) {
         float v = 0.0f;
         dk_readF32(s, &v);
-        if (key && r < key->count) key->values[r * floats + f] = v;
+        if (key && r < key->count && f < key->floats) key->values[r * key->floats + f] = v;
       }
   }
   return true;

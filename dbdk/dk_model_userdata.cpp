@@ -153,8 +153,10 @@ int DK_customChunksReadBinary(DK_Stream* s, DK_Model* model) {
   dk_readI32(s, &n);
   DK_UserData** tail = ud_tail(model);
   for (long long i = 0; i < n && !dk_ended(s); ++i) {
+    // What is left of the chunk (nothing once a read went past its end).
+    auto room = [&] { return dk_tell(s) <= end ? end - dk_tell(s) : 0; };
     std::int32_t len = 0;
-    if (!dk_readI32(s, &len) || len < 0 || static_cast<std::size_t>(len) + 6 > end - dk_tell(s)) break;
+    if (!dk_readI32(s, &len) || len < 0 || static_cast<std::size_t>(len) + 6 > room()) break;
     char* name = static_cast<char*>(std::malloc(static_cast<std::size_t>(len) + 1));
     if (!name) break;
     dk_read(s, name, static_cast<std::size_t>(len));
@@ -164,7 +166,7 @@ int DK_customChunksReadBinary(DK_Stream* s, DK_Model* model) {
     dk_readI16(s, &flag);
     dk_readI32(s, &size);
     unsigned char* data = nullptr;
-    if (size < 0 || static_cast<std::size_t>(size) > end - dk_tell(s) || !ud_read_data(s, size, &data)) {
+    if (size < 0 || static_cast<std::size_t>(size) > room() || !ud_read_data(s, size, &data)) {
       std::free(name);
       break;
     }

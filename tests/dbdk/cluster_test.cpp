@@ -64,6 +64,13 @@ TEST_F(Cluster, FaceClusterCarriesTwoIndicesPerVertex) {
   EXPECT_EQ(damaged->clusters->ncvs, 4);
   EXPECT_EQ(damaged->clusters->vertices[3], 0);
   EXPECT_EQ(damaged->clusters->next->ncvs, 0);
+  // A model that becomes a face after its clusters were read: the writers
+  // give only the vertices the arrays hold.
+  damaged->type = DK_MODEL_FACE;
+  DK_Stream face_text, face_binary;
+  DK_clustersWriteAscii(&face_text, damaged, "");
+  EXPECT_NE(dk_text(face_text).find("DK_cluster_ncvs 2\n"), std::string::npos);
+  DK_clustersWriteBinaryChunk(&face_binary, damaged);
   for (DK_Model** p : {&m, &back, &read, &damaged}) DK_modelDispose(p);
   DK_prototypeDispose(&proto);
 }

@@ -412,6 +412,10 @@ TEST_F(ModelFile, DamagedNodes) {
   const std::vector<std::function<void(DK_Stream*)>> bad = {
       [](DK_Stream* s) { dk_writeI16(s, -228), dk_writeI32(s, 20), dk_writeI32(s, 1), dk_writeI32(s, 0x7FFFFFFF); },
       [](DK_Stream* s) { dk_writeI16(s, -228), dk_writeI32(s, 0x7FFFFFF0), dk_writeI32(s, 1); },
+      // The count fills the chunk: an entry read after it is past its end.
+      [](DK_Stream* s) {
+        dk_writeI16(s, -228), dk_writeI32(s, 4), dk_writeI32(s, 5), dk_writeI32(s, 0x7FFFFFF0), dk_writeTag(s, "name");
+      },
       [](DK_Stream* s) {
         dk_writeI16(s, -228), dk_writeI32(s, 14), dk_writeI32(s, 1), dk_writeI32(s, 0), dk_writeI16(s, 0),
             dk_writeI32(s, 1000);
