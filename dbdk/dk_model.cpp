@@ -5,12 +5,13 @@
 #include <cstring>
 #include <vector>
 
-#include "dbdk/dk_face.h"
+#include "dbdk/dk_cluster.h"
+#include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_fitting.h"
-#include "dbdk/dk_material.h"
-#include "dbdk/dk_mesh.h"
-#include "dbdk/dk_nurbs.h"
-#include "dbdk/dk_patch.h"
+#include "dbdk/dk_geometry.h"
+#include "dbdk/dk_lattice.h"
+#include "dbdk/dk_model_records.h"
+#include "dbdk/dk_skeleton.h"
 #include "dbdk/dk_spline.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_texture3d.h"
@@ -27,33 +28,29 @@ DK_Model* DK_modelAllocate() {
 
 namespace {
 
-// What a node holds that the kit knows how to free so far.
+// Everything a node owns but its children, siblings and next roots.
 void free_node(DK_Model* m) {
   for (char* text : {m->fileName, m->name, m->spareName, m->constraintModelName, m->pathModelName, m->shapeName,
                      m->substitutionModelName, m->substitutionPrescript, m->substitutionPostscript})
     std::free(text);
-  if (m->type == DK_MODEL_MESH) {
-    auto* mesh = static_cast<DK_Mesh*>(m->definition);
-    DK_meshDispose(&mesh);
-  } else if (m->type == DK_MODEL_SPLINE) {
-    auto* spline = static_cast<DK_Spline*>(m->definition);
-    DK_splineDispose(&spline);
-  } else if (m->type == DK_MODEL_FACE) {
-    auto* face = static_cast<DK_Face*>(m->definition);
-    DK_faceDispose(&face);
-  } else if (m->type == DK_MODEL_PATCH) {
-    auto* patch = static_cast<DK_Patch*>(m->definition);
-    DK_patchDispose(&patch);
-  } else if (m->type == DK_MODEL_NURBS_CRV) {
-    auto* curve = static_cast<DK_NurbsCrv*>(m->definition);
-    DK_nurbsCrvDispose(&curve);
-  } else if (m->type == DK_MODEL_NURBS_SRF) {
-    auto* surface = static_cast<DK_NurbsSrf*>(m->definition);
-    DK_nurbsSrfDispose(&surface);
-  }
-  DK_materialDispose(&m->materials);
-  DK_textureDispose(&m->textures);
-  DK_texture3DDispose(&m->textures3D);
+  DK_geometryDispose(m->type, &m->definition);
+  DK_splineDispose(&m->pathSpline);
+  // The shapes are geometry of the node's own type.
+  for (int i = 0; m->shapes && i < m->nbShapes; ++i) DK_geometryDispose(m->type, &m->shapes[i]);
+  std::free(m->shapes);
+  dk_materialListDispose(&m->materials);
+  dk_textureListDispose(&m->textures);
+  dk_texture3DListDispose(&m->textures3D);
+  DK_latticeDispose(&m->nodeLattices);
+  DK_latticeDispose(&m->treeLattices);
+  DK_clusterDispose(&m->clusterAnimation);
+  DK_klusterDispose(&m->clusters);
+  DK_dynaConstrInfoDispose(&m->dynaConstraints);
+  DK_dynaChnVarDispose(&m->dynaRoot);
+  DK_dynaMatterInfoDispose(&m->physical);
+  DK_dynaJntInfoDispose(&m->joint);
+  DK_invKinDispose(&m->invKin);
+  DK_envelopDataDispose(&m->envelope);
   DK_spl_fittingDispose(&m->splineFittingNode);
   DK_spl_fittingDispose(&m->splineFittingTree);
   DK_ptch_fittingDispose(&m->patchFittingNode);

@@ -139,8 +139,8 @@ struct DK_Model {
 // A zeroed node with scaling 1, wire colour 490, line type 2, attribute 23 7.
 DK_Model* DK_modelAllocate();
 // Frees every node of the tree at *model (children, siblings, next roots,
-// without recursion) with the strings, mesh geometry, curves and user data
-// each holds, and clears the pointer.
+// without recursion) with everything each holds (its shapes included),
+// and clears the pointer.
 void DK_modelDispose(DK_Model** model);
 // Attaches child (and the siblings chained behind it) as the last children
 // of parent: 0, and no change, when one of them has a parent or is parent

@@ -1,0 +1,132 @@
+// ".hrc" files: choosing the form, headers, and the file around the root.
+#include <cstring>
+#include <string>
+
+#include "dbdk/dk_byteorder.h"
+#include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
+#include "dbdk/dk_model_file.h"
+
+std::string DK_modelFilePath(const char* path) {
+  std::string p = path ? path : "";
+  if (p.size() < 5 || p.compare(p.size() - 4, 4, ".hrc") != 0) p += ".hrc";
+  return p;
+}
+
+namespace {
+
+std::uint32_t mf_first_word(const DK_Stream* s) {
+  if (dk_left(s) < 4) return 0;
+  const unsigned char* b = s->bytes.data() + s->pos;
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+
+// A tree read from data that couldn't be followed in step is no tree.
+DK_Model* mf_checked(DK_Stream* s, DK_Model* root) {
+  if (root && s->failed) DK_modelDispose(&root);
+  return root;
+}
+
+DK_Model* mf_with_path(DK_Model* root, const std::string& path) {
+  if (root) root->fileName = dk_strdup(path.c_str());
+  return root;
+}
+
+}  // namespace
+
+DK_Model* DK_modelReadAsciiStream(DK_Stream* s) {
+  if (!s) return nullptr;
+  if (DK_headerReadAscii(s, nullptr) != DK_tag("HRCH")) return nullptr;
+  std::string word;
+  if (!dk_readWord(s, &word) || word != "model") return nullptr;
+  return mf_checked(s, DK_modelReadAscii(s, nullptr));
+}
+
+DK_Model* DK_fdmodelReadBinaryFile(DK_Stream* s) {
+  if (!s) return nullptr;
+  std::uint32_t magic = mf_first_word(s);
+  if (magic < DK_MAGIC_HRCH || magic > DK_MAGIC_LAST) return nullptr;
+  std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);
+  DK_Prototype* proto = nullptr;
+  if (tag == DK_tag("PROT")) {
+    proto = DK_prototypeRead(s);
+    tag = 0;
+    dk_readI32(s, &tag);
+  }
+  DK_Model* root = nullptr;
+  if (tag == DK_tag("HRCH") && !dk_ended(s)) root = DK_modelReadBinary(s, nullptr, proto);
+  DK_prototypeDispose(&proto);
+  return mf_checked(s, root);
+}
+
+DK_Model* DK_modelReadStream(DK_Stream* s) {
+  if (!s) return nullptr;
+  const std::uint32_t magic = mf_first_word(s);
+  if (magic == static_cast<std::uint32_t>(DK_tag("HRCH"))) return DK_modelReadAsciiStream(s);
+  if (magic == DK_MAGIC_HRCH) return DK_fdmodelReadBinaryFile(s);
+  return nullptr;
+}
+
+DK_Model* DK_modelReadFile(const char* path) {
+  const std::string p = DK_modelFilePath(path);
+  DK_Stream s;
+  if (!DK_streamLoad(p.c_str(), &s)) return nullptr;
+  return mf_with_path(DK_modelReadStream(&s), p);
+}
+
+DK_Model* DK_modelReadAsciiFile(const char* path) {
+  DK_Stream s;
+  if (!path || !DK_streamLoad(path, &s)) return nullptr;
+  return mf_with_path(DK_modelReadAsciiStream(&s), path);
+}
+
+DK_Model* DK_modelReadBinaryFile(const char* path) {
+  DK_Stream s;
+  if (!path || !DK_streamLoad(path, &s)) return nullptr;
+  return mf_with_path(DK_fdmodelReadBinaryFile(&s), path);
+}
+
+int DK_modelWriteAsciiStream(DK_Stream* s, const DK_Model* root) {
+  if (!s || !root) return 0;
+  DK_headerWriteAscii(s, "HRCH");
+  const int ok = DK_modelWriteAscii(s, root, "");
+  // A write that reached the stream's limit was cut short.
+  return ok && s->pos < s->writeLimit ? 1 : 0;
+}
+
+int DK_fdmodelWriteBinaryFile(DK_Stream* s, const DK_Model* root) {
+  if (!s || !root) return 0;
+  DK_headerWriteBinary(s, nullptr);
+  DK_Prototype* proto = nullptr;
+  if (!DK_prototypeInitModel(&proto, 1)) return 0;
+  DK_prototypeWrite(s, proto);
+  dk_writeTag(s, "HRCH");
+  const int ok = DK_modelWriteBinary(s, root, proto, 0);
+  DK_prototypeDispose(&proto);
+  return ok && s->pos < s->writeLimit ? 1 : 0;
+}
+
+namespace {
+
+int mf_save(const char* path, const DK_Model* root, int (*write)(DK_Stream*, const DK_Model*)) {
+  if (!path || !root) return 0;
+  DK_Stream s;
+  if (!write(&s, root)) return 0;
+  return DK_streamSave(s, path) ? 1 : 0;
+}
+
+}  // namespace
+
+int DK_modelWriteAsciiFile(const char* path, const DK_Model* root) {
+  return mf_save(path, root, DK_modelWriteAsciiStream);
+}
+
+int DK_modelWriteBinaryFile(const char* path, const DK_Model* root) {
+  return mf_save(path, root, DK_fdmodelWriteBinaryFile);
+}
+
+int DK_modelWriteFile(const char* path, const DK_Model* root, int mode) {
+  if (mode != 0 && mode != 1) return 0;
+  const std::string p = DK_modelFilePath(path);
+  return mode == 0 ? DK_modelWriteAsciiFile(p.c_str(), root) : DK_modelWriteBinaryFile(p.c_str(), root);
+}

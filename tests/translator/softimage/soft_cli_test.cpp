@@ -1,0 +1,129 @@
+// Softimage model files made from Debian's writers, through the real vx
+// program: an OBJ written by assimp and an STL written by admesh become
+// binary and ASCII ".hrc" files (tests/fixtures/softimage), and what vx
+// makes of them has assimp's faces and box, or admesh's facets and size.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <sstream>
+#include <string>
+
+#include "dbdk/dk_model.h"
+#include "dbdk/dk_model_file.h"
+#include "tests/translator/exporters/exporter_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using exporter_test::listed_number;
+using vx_test_support::Run_Result;
+using vx_test_support::Write_File;
+
+const char kBox[] =
+    "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 3\nv 2 0 3\nv 2 1 3\nv 0 1 3\nv 5 5 5\nv 6 5 5\nv 6 6 5\n"
+    "f 1 2 3 4\nf 5 8 7 6\nf 1 5 6 2\nf 2 6 7 3\nf 3 7 8 4\nf 4 8 5 1\nf 9 10 11\n";
+
+// The three extents admesh lists ("Min X = a, Max X = b" ...), sorted: the
+// STL writer turns the scene's y-up axes to z-up.
+std::vector<double> sizes(const std::string& listing) {
+  std::vector<double> out;
+  for (const char* axis : {"X", "Y", "Z"}) {
+    const std::string min = std::string("Min ") + axis + " =", max = std::string("Max ") + axis + " =";
+    const std::size_t a = listing.find(min), b = listing.find(max);
+    if (a == std::string::npos || b == std::string::npos) return {};
+    out.push_back(std::stod(listing.substr(b + max.size())) - std::stod(listing.substr(a + min.size())));
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+std::string line_of(const std::string& text, const char* label) {
+  std::istringstream in(text);
+  std::string line;
+  while (std::getline(in, line))
+    if (line.find(label) != std::string::npos) return line.substr(line.find(label));
+  return "(none)";
+}
+
+class Soft_Program : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(dir / "setup.ini", "");
+    Write_File(dir / "envvar.ini", "");
+    Write_File(dir / "box.obj", kBox);
+  }
+  Run_Result vx(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  }
+  Run_Result run(const std::string& program, const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Program(program, arguments, dir.path);
+  }
+  // The binary ".hrc" of `input` by the fixture script, and its ASCII copy
+  // ("<stem>_text.hrc") written by the kit.
+  void make_hrc(const std::string& input, const std::string& stem) {
+    const Run_Result made = run("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/softimage/make_softimage_mesh.py",
+                                                     input, stem + ".hrc"});
+    ASSERT_EQ(made.status, 0) << made.err;
+    DK_Model* model = DK_modelReadFile((dir / (stem + ".hrc")).c_str());
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(DK_modelWriteFile((dir / (stem + "_text.hrc")).c_str(), model, 0), 1);
+    DK_modelDispose(&model);
+    ASSERT_EQ(Read_File(dir / (stem + "_text.hrc")).rfind("HRCH", 0), 0u);
+  }
+  std::string Read_File(const fs::path& p) { return vx_test_support::Read_File(p); }
+  vx_test_support::Scratch_Dir dir;
+};
+
+TEST_F(Soft_Program, AssimpObjAsHrcKeepsFacesAndBox) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  const Run_Result exported = run("/usr/bin/assimp", {"export", "box.obj", "a.obj"});
+  ASSERT_EQ(exported.status, 0) << exported.out << exported.err;
+  const Run_Result in = run("/usr/bin/assimp", {"info", "a.obj"});
+  ASSERT_EQ(in.status, 0);
+  make_hrc("a.obj", "a");
+  for (const char* file : {"a.hrc", "a_text.hrc"}) {
+    SCOPED_TRACE(file);
+    const Run_Result r = vx({"-o=wave", "-od=out", file});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string obj = "out/" + fs::path(file).stem().string() + ".obj";
+    const Run_Result out = run("/usr/bin/assimp", {"info", obj});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(listed_number(out.out, "Faces:"), listed_number(in.out, "Faces:")) << out.out << in.out;
+    EXPECT_EQ(line_of(out.out, "Minimum point"), line_of(in.out, "Minimum point"));
+    EXPECT_EQ(line_of(out.out, "Maximum point"), line_of(in.out, "Maximum point"));
+  }
+}
+
+TEST_F(Soft_Program, AdmeshStlAsHrcKeepsFacetsAndSize) {
+  ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
+  ASSERT_EQ(run("/usr/bin/assimp", {"export", "box.obj", "t.stl"}).status, 0);
+  ASSERT_EQ(run("/usr/bin/admesh", {"-b", "s.stl", "t.stl"}).status, 0);
+  const Run_Result in = run("/usr/bin/admesh", {"s.stl"});
+  ASSERT_EQ(in.status, 0) << in.out << in.err;
+  ASSERT_EQ(sizes(in.out).size(), 3u) << in.out;
+  make_hrc("s.stl", "s");
+  for (const char* file : {"s.hrc", "s_text.hrc"}) {
+    SCOPED_TRACE(file);
+    const Run_Result r = vx({"-o=stl", "-od=out", file});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Run_Result out = run("/usr/bin/admesh", {"out/" + fs::path(file).stem().string() + ".stl"});
+    ASSERT_EQ(out.status, 0) << out.err;
+    EXPECT_EQ(line_of(out.out, "Number of facets"), line_of(in.out, "Number of facets")) << out.out;
+    EXPECT_EQ(sizes(out.out), sizes(in.out)) << out.out << in.out;
+  }
+}
+
+TEST_F(Soft_Program, DetectsHrcAndNeedsTheFormatForScenes) {
+  make_hrc("box.obj", "b");
+  const Run_Result r = vx({"-o=wave", "-od=out", "b.hrc"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(fs::exists(dir / "out/b.obj"));
+  Write_File(dir / "x.dsc", "SCENE\n");
+  const Run_Result scene = vx({"-i=soft", "-o=wave", "-od=out", "x.dsc"});
+  EXPECT_NE(scene.status, 0);
+  EXPECT_FALSE(fs::exists(dir / "out/x.obj"));
+}
+
+}  // namespace
