@@ -108,6 +108,10 @@ std::int32_t SI_chapterIdOfRow(const SI_ChapterIds& ids, int row) {
   return (row < 0 || row >= SI_NB_CHAPTERS) ? -1 : ids.*kFieldOfRow[row];
 }
 
+void SI_chapterIdSet(SI_ChapterIds* ids, int row, std::int32_t id) {
+  if (ids && row >= 0 && row < SI_NB_CHAPTERS) ids->*kFieldOfRow[row] = id;
+}
+
 int SI_chapInfoOffsetFromChapId(std::int32_t chapId) {
   for (const Match& m : kMatchOrder)
     if (SI_cid.*m.field == chapId) return m.row;

@@ -43,6 +43,8 @@ extern SI_ChapterIds SI_DBCID;
 void SI_chapterIdsSetByRow(SI_ChapterIds* ids);
 // The chapter id a record holds for a table row; -1 outside 0..32.
 std::int32_t SI_chapterIdOfRow(const SI_ChapterIds& ids, int row);
+// Stores the id of a table row's chapter; rows outside 0..32 are ignored.
+void SI_chapterIdSet(SI_ChapterIds* ids, int row, std::int32_t id);
 
 // Table row of a chapter id (through SI_cid), or -1. The PICTURES id gives
 // the RENDER_PICTURES row (same suffix); NSELECTIONS gives none.
