@@ -17,29 +17,8 @@ int SI_elemdictSetDeleteElem(SI_ElemDict* dict, std::int32_t chapter, SI_Elem* e
     for (int g = 0; g < elem->in.nbGroups; ++g) total += elem->in.groups[g].count;
     if (total > 1) {
       // Only the relations to the related element go; the element stays.
-      for (int g = 0; g < elem->in.nbGroups; ++g) {
-        SI_RelGroup* grp = &elem->in.groups[g];
-        for (std::int32_t i = 0; i < grp->count;) {
-          SI_RelEntry e = grp->entries[i];
-          if (e.elem != related) {
-            ++i;
-            continue;
-          }
-          if (SI_Elem* other = SI_elemdictGetElem(dict, e.chp, e.elem);
-              other && other->out.groups && e.grp >= 0 && e.grp < other->out.nbGroups) {
-            SI_RelGroup* og = &other->out.groups[e.grp];
-            for (std::int32_t k = 0; k < og->count; ++k)
-              if (og->entries[k].relid == e.relid && og->entries[k].serialid == e.serialid &&
-                  og->entries[k].chp == chapter && og->entries[k].elem == index) {
-                std::memmove(og->entries + k, og->entries + k + 1, sizeof(SI_RelEntry) * (og->count - k - 1));
-                if (--og->count == 0) si_relGroupClear(og);
-                break;
-              }
-          }
-          std::memmove(grp->entries + i, grp->entries + i + 1, sizeof(SI_RelEntry) * (grp->count - i - 1));
-          if (--grp->count == 0) si_relGroupClear(grp);
-        }
-      }
+      for (int g = 0; g < elem->in.nbGroups; ++g)
+        si_relRemoveARelationId(dict, &elem->in.groups[g], related, chapter, index, -1, 0, 1);
       return 1;
     }
   }

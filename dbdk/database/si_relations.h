@@ -6,6 +6,8 @@
 #include <cstdint>
 
 struct SI_ElemDict;
+struct SI_Elem;
+struct SI_RelDict;
 
 struct SI_RelEntry {
   std::int32_t relid;
@@ -48,3 +50,49 @@ int SI_relRemoveRelations(SI_ElemDict* dict, SI_RelTable* side, std::int32_t cha
                           int incoming);
 // 1 when relid occurs in the group.
 int si_relCheck(const SI_RelTable* side, int group, std::int32_t relid);
+
+// Releases the relation data an entry owns (the relation data layer).
+void SI_elemdictDisposeRelationData(SI_RelEntry* entry);
+
+// Inserts an entry in rank order; 0 when refused (a repeat, the count
+// reached, or a group outside 0..5).
+int si_relAddRelation(const SI_RelDict* rd, SI_RelGroup* group, std::int32_t relid, int chp, std::int32_t elem,
+                      int grp, int rank, int maxCount, int position, std::int32_t serialid,
+                      std::int16_t countCheck, void* data, std::int16_t activ);
+// Source and destination are element indices; the chapters and groups come
+// from the relation's rule. 0 for invalid ends or an unknown rule.
+int SI_elemdictAddCompleteRelation(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t src, std::int32_t dst,
+                                   std::int32_t relid, int rule, int position, void* data, std::int16_t activ);
+int SI_elemdictAddRelation(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t src, std::int32_t dst,
+                           std::int32_t relid, int rule, int position);
+int SI_elemdictAddUnCompleteRelation(SI_ElemDict* dict, const SI_RelDict* rd, int srcChap, int dstChap,
+                                     std::int32_t src, std::int32_t dst, std::int32_t relid, int rule, int position,
+                                     void* data, std::int16_t activ);
+int SI_elemdictAddSerialRelation(SI_ElemDict* dict, const SI_RelDict* rd, int srcChap, int dstChap, int srcGrp,
+                                 int dstGrp, std::int32_t src, std::int32_t dst, std::int32_t relid,
+                                 std::int32_t serialid, int rule, int position, void* data, std::int16_t activ,
+                                 std::int16_t countCheck);
+// Removes the group's entries of relid toward chp (and elemFilter, serial
+// filter when 0 or more). owner is the index of the element holding the
+// group: a driving animation loses only its relations to that element.
+int si_relRemoveARelation(SI_ElemDict* dict, SI_RelGroup* group, std::int32_t relid, int chp,
+                          std::int32_t elemFilter, std::int32_t serialFilter, std::int32_t owner);
+int si_relRemoveARelationId(SI_ElemDict* dict, SI_RelGroup* group, std::int32_t key, int thisChap,
+                            std::int32_t thisElem, std::int32_t serialFilter, std::int16_t byRelid,
+                            std::int16_t mirrorOnOutgoing);
+int SI_elemdictRemoveRelationPair(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t src, std::int32_t dst,
+                                  std::int32_t relid, int rule, int ignored);
+int SI_elemdictRemoveRelationId(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t elem, std::int32_t relid);
+std::int32_t SI_elemdictGetRelSerialNumber();
+
+// Iteration over one group of one side (outgoing when side is non-zero).
+SI_Elem* SI_elemdictFindRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                    std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem);
+SI_Elem* SI_elemdictFindNextRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                        std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem);
+SI_RelEntry* SI_elemdictGetCurRelation(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group);
+SI_RelEntry* SI_elemdictGetRelationFromIds(SI_ElemDict* dict, const SI_RelDict* rd, SI_Elem* elem,
+                                           std::int32_t relid, int chp, std::int32_t relElem,
+                                           std::int32_t serialFilter);
+std::int32_t SI_elemdictRelationsCount(int ignored, const SI_Elem* elem, std::int16_t side, int group,
+                                       int mirrorGroup, std::int32_t relid, int chapFilter);
