@@ -173,5 +173,10 @@ std::int32_t SI_elemdictUpdateHierInfo(SI_ElemDict* dict, std::int32_t chapter, 
 void SI_elemdictSortAnimElements(SI_ElemList* list);
 void SI_elemlistSortChapterElements(SI_ElemList* list, std::int32_t chapter, int key, std::int16_t ascending,
                                     std::int16_t keepGroups);
+// Dumps on standard error.
+void SI_elemdictDump(const SI_ElemDict* dict);
+void SI_elemlistDump(const SI_ElemList* list);
+void si_relGroupDump(const SI_RelTable* side, int group);
+
 // Marks the dictionary changed: both update lists dirty, modified set.
 void si_elemdictTouch(SI_ElemDict* dict);

@@ -1,6 +1,7 @@
 // Relations between elements: both ends, rank order, counts, repeats,
 // removal with the driving animation, iteration.
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -158,6 +159,20 @@ TEST_F(Relations, IterationAndSerialNumbers) {
   EXPECT_EQ(SI_elemdictRelationsCount(0, m0, 1, 3, 3, 201, t_), 2);
   EXPECT_EQ(SI_elemdictRelationsCount(0, nullptr, 1, 3, 3, 201, t_), 0);
   EXPECT_EQ(SI_elemdictFindRelatedElem(&d_, nullptr, 1, 3, 201, -1, &chp, &el), nullptr);
+  m0->out.groups[3].entries[1].serialid = 4;
+  m0->out.groups[3].entries[1].actfcv = 1;
+  ::testing::internal::CaptureStderr();
+  si_relGroupDump(&m0->out, 3);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "  |  |  |  |Group 3 ------------------ vis[0] --\n"
+            "  |  |  |  |0 relid[202] activ[1] grp[3] chp[7] elem[2] data[0]\n"
+            "  |  |  |  |1 relid[201] activ[1] grp[3] chp[7] elem[0] data[0] serialid[4] actfcv[1]\n"
+            "  |  |  |  |2 relid[201] activ[1] grp[3] chp[7] elem[1] data[0]\n");
+  ::testing::internal::CaptureStderr();
+  SI_elemdictDump(&d_);
+  std::string dump = ::testing::internal::GetCapturedStderr();
+  EXPECT_NE(dump.find("  |Chapter 8 (MODELS) chpicn(0)\n"), std::string::npos);
+  EXPECT_NE(dump.find("Relations >> for elem 0"), std::string::npos);
   std::int32_t s1 = SI_elemdictGetRelSerialNumber();
   EXPECT_EQ(SI_elemdictGetRelSerialNumber(), s1 + 1);
 }
