@@ -46,6 +46,7 @@ LAYERS = [
     ("files", ["toolkit/files"]),
     ("frontend", ["translator/frontend"]),
     ("format libraries", ["dbdk", "metafile3d/reader", "translator/importers/common"]),
+    ("database", ["dbdk/database"]),
     ("converters", ["translator/importers", "translator/exporters", "translator/softimage", "metafile3d"]),
 ]
 
