@@ -12,7 +12,7 @@ void ImportConverter_QD3D(const char* const* names, const void* const*, std::int
     *status = -2;
     return;
   }
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", "SetupAndCallImportConverter()", "qd3d", "importer");
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", "SetupAndCallImportConverter()", "3dmf", "importer");
   *status = 1;
 }
 

@@ -152,7 +152,8 @@ int QD3D_OutputViewAngleAspectCameraToRenderer() {
   if (!(cam->fieldOfView > 0.0f)) cam->fieldOfView = 0.01f;
   if (cam->fieldOfView >= 180.0f) cam->fieldOfView = 179.99f;
   const float t = std::tan(cam->fieldOfView) * focal * 2.0f;
-  const float aspect = cam->aspectRatio;
+  // An aspect ratio of 0 or less has no window; it is taken as square.
+  const float aspect = cam->aspectRatio > 0.0f ? cam->aspectRatio : 1.0f;
   if (aspect < 1.0f) camera("viewplane camera", &focal, t, t / aspect, Lt_PERSPECTIVE, nullptr);
   else camera("viewplane camera", &focal, t * aspect, t, Lt_PERSPECTIVE, nullptr);
   return 1;

@@ -178,9 +178,15 @@ std::int32_t push_resolution(MF3DFile* s, const MF3DReferenceObj* reference, MF3
     const auto* path = reinterpret_cast<const MF3DStringObj*>(storage);
     if ((storage->objectType != MF3D_Tag("alis") && storage->objectType != MF3D_Tag("unix")) || !path->string)
       return kMF3D_NullParameter;
+    // A relative path is taken from the referencing file's folder; only a
+    // regular file is read (a device or a pipe could block for ever).
+    std::filesystem::path named(path->string);
+    if (named.is_relative()) named = std::filesystem::path(s->path).parent_path() / named;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(named, error)) return kMF3D_OpenFailed;
     for (const MF3DFile* f = s; f; f = f->parent)
-      if (same_file(f->path, path->string)) return 12034;
-    if (std::int32_t code = MF3DOpenInputStdCFile(path->string, &nested)) return code;
+      if (same_file(f->path, named.string())) return 12034;
+    if (std::int32_t code = MF3DOpenInputStdCFile(named.string().c_str(), &nested)) return code;
     nested->resumePosition = {0, 0};
     nested->resolutionDepth = 2;
   } else {

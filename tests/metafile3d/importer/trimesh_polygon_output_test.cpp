@@ -91,9 +91,12 @@ TEST_F(Face_Output, GeneralPolygonHolesAndTheirNormals) {
   ASSERT_EQ(mesh->indices, 8);
   const std::int32_t vertices[] = {1, 2, 3, 4, -999, 5, 6, 7};
   const std::int32_t normals[] = {1, 2, 3, 4, -999, 5, 6, 7};
+  // Normal indices equal to the vertex indices are kept as shared.
+  const std::int32_t* normal_indices = mesh->normals.indices ? mesh->normals.indices : mesh->vertices.indices;
+  ASSERT_EQ(mesh->normals.count, 7);
   for (int i = 0; i < 8; ++i) {
     EXPECT_EQ(mesh->vertices.indices[i], vertices[i]) << i;
-    EXPECT_EQ(mesh->normals.indices[i], normals[i]) << i;
+    EXPECT_EQ(normal_indices[i], normals[i]) << i;
   }
   EXPECT_EQ(qd3d_num_vertices, 7);
   EXPECT_EQ(qd3d_num_normals, 7);
@@ -120,7 +123,8 @@ TEST_F(Face_Output, PolygonTakesTheNewestListAndFillsItsIndices) {
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->vertices_per_polygon[0], 5);
   ASSERT_EQ(mesh->colors.count, 5);
-  for (int i = 0; i < 5; ++i) EXPECT_EQ(mesh->colors.indices[i], i + 1) << i;
+  const std::int32_t* colour_indices = mesh->colors.indices ? mesh->colors.indices : mesh->vertices.indices;
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(colour_indices[i], i + 1) << i;
   EXPECT_EQ(qd3d_num_polygons, 1);
   EXPECT_EQ(qd3d_num_vertices, 0);
   EXPECT_EQ(parsed_vertex_attr_data.lists->next, older);

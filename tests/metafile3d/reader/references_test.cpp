@@ -149,6 +149,20 @@ TEST(MF3DReferences, FilesNamingThemselvesOrEachOtherAreRefused) {
   EXPECT_EQ(r.last, kMF3D_NoMoreObjects);
 }
 
+TEST(MF3DReferences, EveryFormResolvesAlike) {
+  // make_3dmf.py's references case: an object read again from inside a
+  // container, a recorded container (played back by the importer, so not
+  // read again here), an unknown ID, and a group that references itself.
+  for (const char* form : {"binary", "swapped", "text"}) {
+    SCOPED_TRACE(form);
+    const Resolved r = Resolve_All(Fixture(std::string("references_") + form + ".3dmf"));
+    EXPECT_EQ(r.tags, "3DMF box  cntr cone rfrn box  endc cntr box  endc rfrn rfrn bgng rfrn bgng rfrn endg endg");
+    EXPECT_EQ(r.codes, (std::vector<std::int32_t>{0, 0, kMF3D_ReferenceNotFound, 0, 12034}));
+    EXPECT_EQ(r.last, kMF3D_NoMoreObjects);
+    MF3D_FreeReferenceLists();
+  }
+}
+
 TEST(MF3DReferences, IDZeroWithoutStorageAndNullArguments) {
   MF3DFile stream;
   MF3DReferenceObj zero{{MF3D_Tag("rfrn"), nullptr}, 0};
