@@ -6,6 +6,7 @@
 #include "metafile3d/importer/attributes.h"
 #include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/qd3d_import.h"
+#include "metafile3d/reader/reference_tracker.h"
 
 std::int16_t qd3d_indent_level;
 MF3DObjHeader* qd3d_objectHolder;
@@ -86,6 +87,8 @@ void QD3D_Initialize_Parser_Structures() {
 }
 
 void QD3D_Initialize_Exterior_Parser_Structures() {
+  // No container closed by an earlier import may still wait for its names.
+  MF3D_SetReferenceCheckAction(0);
   parsed_texture_shader_data.open = 0;
   parsed_texture_shader_data.depth = 0;
   parsed_texture_shader_data.transform_flags = 0;

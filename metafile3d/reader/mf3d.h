@@ -168,6 +168,14 @@ struct MF3DFile {
   bool skipColorAlpha = false;
   bool inBeginGroup = false;
   std::string unknownTypeName;        // the last name the type table lacked
+
+  // Reference resolution: the file's path, the kind of resolution this
+  // stream reads (1 an object of its parent's file, 2 an external file),
+  // the ID it resolves, and whether it has handed out all it was for.
+  std::string path;
+  std::int32_t resolutionKind = 0;
+  std::uint32_t resolvingID = 0;
+  bool resolutionDone = false;
 };
 
 // Stream-level records.

@@ -108,6 +108,7 @@ std::int32_t MF3DOpenInput(const MF3DFileSpec* spec, const MF3DIOHooks* hooks, M
     return code;
   }
   s->handle = handle;
+  s->path = spec->path ? spec->path : "";
   s->form = form;
   s->hooks = *hooks;
   s->accessors = accessors;
@@ -178,15 +179,63 @@ std::int32_t MF3D_IntReadObject(MF3DFile* s, MF3DObjHeader** object) {
   return kMF3D_NoErr;
 }
 
+namespace {
+
+// Counts the groups and containers a resolution opens; it is done once
+// the referenced object is complete (or its external file exhausted).
+void note_resolution(MF3DFile* s, std::uint32_t tag) {
+  if (s->resolutionDepth == 0) return;
+  if (tag == MF3D_Tag("cntr") || tag == MF3D_Tag("bgng")) ++s->resolutionDepth;
+  else if (tag == MF3D_Tag("endc") || tag == MF3D_Tag("endg")) --s->resolutionDepth;
+  if (s->resolutionDepth <= 1) s->resolutionDone = true;
+}
+
+std::int32_t read_own(MF3DFile* s, MF3DObjHeader** object);
+
+}  // namespace
+
 std::int32_t MF3DReadAnObject(MF3DFile* s, MF3DObjHeader** object) {
   if (!s || !object) return kMF3D_NullParameter;
   *object = nullptr;
+  // While a resolution is pushed its stream reads; when it is done (or
+  // fails) it is popped, and a resolution that handed out nothing at its
+  // end lets this stream go on.
+  while (MF3DFile* child = s->child) {
+    // A finished resolution is kept while the Reference it handed out is
+    // resolved under it (below), so that a chain of References that comes
+    // back to one being resolved is refused instead of read for ever.
+    std::int32_t code = child->resolutionDone && !child->child ? kMF3D_NoErr : MF3DReadAnObject(child, object);
+    if (code == kMF3D_NoErr && *object && child->resolutionDone && (*object)->objectType == MF3D_Tag("rfrn"))
+      return code;
+    if (code == kMF3D_NoErr && !child->resolutionDone) return code;
+    if (code == kMF3D_NoMoreObjects && child->resolutionKind == 2) code = kMF3D_NoErr;
+    const std::int32_t popped = MF3D_PopResolution(child);
+    if (!code) code = popped;
+    if (code) {
+      if (*object) MF3DDisposeObject(*object);
+      *object = nullptr;
+      return code;
+    }
+    if (*object) return kMF3D_NoErr;
+  }
+  // A finished resolution whose last Reference was resolved has no more.
+  if (s->resolutionDone) return kMF3D_NoErr;
+  const std::int32_t code = read_own(s, object);
+  if (code == kMF3D_NoMoreObjects && s->resolutionDepth) s->resolutionDone = true;
+  return code;
+}
+
+namespace {
+
+std::int32_t read_own(MF3DFile* s, MF3DObjHeader** object) {
   if (s->data) {
     if (MF3D_EndRead(s) == kMF3D_NoErr) {
       // The innermost open object was a container.
       if (s->containerDepth == 0) return kMF3D_NoOpenContainer;
       --s->containerDepth;
+      MF3D_NoteContainerEnd(s);
       *object = &qd3d_endcontainer_obj.header;
+      note_resolution(s, MF3D_Tag("endc"));
       return kMF3D_NoErr;
     }
     if (s->form == kMF3D_Text) {
@@ -206,9 +255,12 @@ std::int32_t MF3DReadAnObject(MF3DFile* s, MF3DObjHeader** object) {
       continue;
     }
     *object = obj;
+    note_resolution(s, obj->objectType);
     return kMF3D_NoErr;
   }
 }
+
+}  // namespace
 
 std::int32_t MF3DDisposeObject(MF3DObjHeader* object) {
   if (!object || object == &qd3d_endcontainer_obj.header) return kMF3D_NoErr;
@@ -268,7 +320,9 @@ std::int32_t MF3D_LoadTopLevel(MF3DFile* s, std::uint64_t size, bool terminate) 
   const std::uint64_t left = s->dataLength > at ? s->dataLength - at : 0;
   // Refused before anything is allocated for it.
   if (size > left) return kMF3D_EndOfFile;
-  const std::uint64_t need = size + (terminate ? 1 : 0);
+  // At least one byte, so that an empty object's data is not null (null
+  // data means no object is open).
+  const std::uint64_t need = size + (terminate || size == 0 ? 1 : 0);
   if (need > SIZE_MAX) return kMF3D_OutOfMemory;
   // A buffer grown for one large object is not kept for the small ones.
   if (s->buffer.size() > (std::size_t{1} << 20) && need < 8096) std::vector<unsigned char>().swap(s->buffer);

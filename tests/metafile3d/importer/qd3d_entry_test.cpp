@@ -7,6 +7,7 @@
 #include <dirent.h>
 
 #include <chrono>
+#include <map>
 #include <cstdlib>
 
 #include "metafile3d/importer/hierarchy.h"
@@ -228,6 +229,31 @@ TEST_F(QD3D_Program, CleanFileSucceedsAndAShortObjectFailsTheFile) {
   EXPECT_NE(bad.out.find("Read failed for object #5. Error = 12004.\nCan't parse file\n"), std::string::npos) << bad.out;
   EXPECT_NE(bad.out.find("QuickDraw 3D parsing statistics:"), std::string::npos);
   EXPECT_NE(bad.err.find("Error reading from input file 'short.3dmf'."), std::string::npos) << bad.err;
+}
+
+// The scene that reaches every output, through vx to STL in each form;
+// Debian's assimp reads what was written. The binary forms give the same
+// scene (the text form's NURB patches take other tessellations).
+TEST_F(QD3D_Program, EveryFormOfTheImporterSceneBecomesStlThatAssimpReads) {
+  std::map<std::string, long> faces;
+  for (const char* form : {"binary", "swapped", "text"}) {
+    SCOPED_TRACE(form);
+    const std::string name = std::string("importer_") + form;
+    copy_fixture("3dmf", name + ".3dmf");
+    const auto r = vx({"-i", "3dmf", "-o=stl", "-od=out", name + ".3dmf"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.out.find("writing 'trimesh': 2 polygons."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("writing 'cylinder': 48 polygons."), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("exported 21 objects"), std::string::npos) << r.out;
+    const auto info = run("/usr/bin/assimp", {"info", "out/" + name + ".stl"});
+    ASSERT_EQ(info.status, 0) << info.out << info.err;
+    EXPECT_NE(info.out.find("Meshes:             18\n"), std::string::npos) << info.out;
+    const auto at = info.out.find("Faces:");
+    ASSERT_NE(at, std::string::npos) << info.out;
+    faces[form] = std::strtol(info.out.c_str() + at + 6, nullptr, 10);
+    EXPECT_GT(faces[form], 8000) << info.out;
+  }
+  EXPECT_EQ(faces["binary"], faces["swapped"]);
 }
 
 }  // namespace
