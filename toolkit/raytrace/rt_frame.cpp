@@ -252,6 +252,7 @@ void run_pass(LX_SubScanlines_Info* request) {
     Lv_RT_Workers[m].grid = nullptr;
   }
   if (!threading) Lv_RT_Workers[0].row = nullptr, Lv_RT_Workers[0].grid = nullptr;
+  LX_RT_Gather_Raytrace_Stats();
   if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
 }
 
@@ -295,6 +296,7 @@ void run_subset_pass() {
     const std::vector<float> pixels = flatten(row, f.W);
     output_row(f, preview, J, pixels.data());
   }
+  LX_RT_Gather_Raytrace_Stats();
   if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
 }
 

@@ -22,7 +22,6 @@ void Shade_Pixel(LX_Shade_Info* shade, LX_Ray* ray) {
   float lit[3] = {0, 0, 0};
   const float ambient = s ? s->ambient : 0.2f, diffuse = s ? s->diffuse : 0.8f;
   const LX_RT_Params& p = LX_RT_Parameters();
-  float any_light = 0;
   for (Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
     const LX_Light_Struct* l = LX_Light_Of(node);
     if (!l || !l->enabled) continue;
@@ -44,11 +43,10 @@ void Shade_Pixel(LX_Shade_Info* shade, LX_Ray* ray) {
     const float nv = n[0] * ray->direction[0] + n[1] * ray->direction[1] + n[2] * ray->direction[2];
     if (nv > 0) nl = -nl;
     if (nl <= 0) continue;
-    any_light = 1;
     if (shade->shadows_wanted && p.trace_shadows) c *= LX_RT_Trace_Shadow_Ray(const_cast<LX_Light_Struct*>(l), ray, 0);
     for (int a = 0; a < 3; ++a) lit[a] += diffuse * nl * c * (&l->colour.r)[a];
   }
-  if (!curr_scene->lights.head || !any_light)
+  if (!curr_scene->lights.head)
     for (float& v : lit) v += ambient;
   float out[4] = {base[0] * lit[0], base[1] * lit[1], base[2] * lit[2], 1};
   float nn[3] = {n[0], n[1], n[2]};
