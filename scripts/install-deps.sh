@@ -48,6 +48,7 @@ python3-numpy
 python3-scipy
 python3-gmsh
 libcgal-dev
+libembree-dev
 giflib-tools
 hfsutils
 macutils
@@ -67,7 +68,7 @@ if [ "$mode" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi
 if [ "$mode" = "--bench" ]; then
-  PACKAGES="$PACKAGES time openctm-tools valgrind"
+  PACKAGES="$PACKAGES time openctm-tools valgrind povray"
 fi
 
 if [ "$list_only" -eq 1 ]; then

@@ -153,9 +153,9 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
   LX_Voxel_Grid* sub = cell->subgrid.load(std::memory_order_acquire);
   if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
       !g->degenerate && !g->no_refine) {
-    std::lock_guard<std::mutex> hold(*g->mutex);
-    sub = cell->subgrid.load(std::memory_order_acquire);
-    if (!sub && (sub = new_grid())) {
+    // Built without holding the grid: workers needing other cells of it go
+    // on; two workers building the same cell keep the first one published.
+    if ((sub = new_grid())) {
       sub->primitives = g->primitives;
       sub->records = g->records;
       sub->record_count = g->record_count;
@@ -177,7 +177,11 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
         for (std::int32_t k = 0; k < sub->occupied; ++k)
           if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
       }
-      cell->subgrid.store(sub, std::memory_order_release);
+      LX_Voxel_Grid* expected = nullptr;
+      if (!cell->subgrid.compare_exchange_strong(expected, sub, std::memory_order_acq_rel)) {
+        LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
+        sub = expected;
+      }
     }
   }
   if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
@@ -251,12 +255,6 @@ int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow) {
   if (t0 >= LX_RT_FAR || t0 > hit->distance) return 0;
   if (t0 == 0) std::memcpy(entry, ray->origin, sizeof entry);
   const float* d = ray->direction;
-  // The bound uses the axis the ray moves along most, so that it never
-  // passes the entry of the cell being walked.
-  const float ad[3] = {std::fabs(d[0]), std::fabs(d[1]), std::fabs(d[2])};
-  const int e = (ad[0] > ad[1] && ad[0] > ad[2]) ? 0 : (ad[2] < ad[1] ? 1 : 2);
-  const double w = double(g->cell_size[e]) * ad[e];
-  double A = t0 - w;
   LX_RT_Hit_Record copy = *hit;
   const std::int32_t n[3] = {g->nx, g->ny, g->nz};
   const std::int32_t stride[3] = {1, g->nx * g->nz, g->nx};
@@ -281,12 +279,13 @@ int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow) {
       check_voxel(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
     }
-    if (copy.distance < A) break;
     const int a = (t[0] < t[1] && t[0] < t[2]) ? 0 : (t[2] < t[1] ? 2 : 1);
+    // No later cell can hold a nearer hit once the best one lies before
+    // this cell's exit.
+    if (copy.distance <= t0 + t[a]) break;
     if (step[a] == 0) break;
     t[a] += delta[a];
     i[a] += step[a];
-    if (a == e) A += w;
     if (i[a] < 0 || i[a] >= n[a]) break;
     index += step[a] * std::int64_t(stride[a]);
   }

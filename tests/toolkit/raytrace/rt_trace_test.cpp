@@ -219,3 +219,74 @@ TEST_F(RayTest, AHitNearerThanTheMinimumDistanceIsIgnored) {
 }
 
 }  // namespace
+
+#if __has_include(<embree3/rtcore.h>)
+#include <embree3/rtcore.h>
+
+namespace {
+
+using namespace rt_test;
+
+TEST_F(RayTest, NearestHitsAgreeWithEmbree) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> u(-5, 5), small(-0.8f, 0.8f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 3000; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)}});
+  }
+  soup_object("soup", tris);
+  place("s", "soup", identity());
+  for (std::int16_t h : {0, 1}) {
+    curr_scene->rt_params->hier_bboxes = h;
+    build();
+    RTCDevice device = rtcNewDevice(nullptr);
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vb = static_cast<float*>(
+        rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * tris.size()));
+    auto* ib = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), tris.size()));
+    for (std::size_t t = 0; t < tris.size(); ++t)
+      for (int k = 0; k < 3; ++k) {
+        vb[9 * t + 3 * k] = tris[t][k].x, vb[9 * t + 3 * k + 1] = tris[t][k].y, vb[9 * t + 3 * k + 2] = tris[t][k].z;
+        ib[3 * t + k] = static_cast<unsigned>(3 * t + k);
+      }
+    rtcCommitGeometry(g);
+    rtcAttachGeometry(scene, g);
+    rtcReleaseGeometry(g);
+    rtcCommitScene(scene);
+    int agreed = 0;
+    for (int r = 0; r < 1000; ++r) {
+      const LdVector o{u(rng) * 2, u(rng) * 2, -15}, target{u(rng), u(rng), u(rng)};
+      const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
+      const Bracket want = brute(tris, o, d);
+      if (want.sure != want.loose) continue;  // grazes an edge: either answer is right
+      const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      RTCIntersectContext context;
+      rtcInitIntersectContext(&context);
+      RTCRayHit rh{};
+      rh.ray.org_x = o.x, rh.ray.org_y = o.y, rh.ray.org_z = o.z;
+      rh.ray.dir_x = d.x / len, rh.ray.dir_y = d.y / len, rh.ray.dir_z = d.z / len;
+      rh.ray.tnear = 1e-5f;
+      rh.ray.tfar = 1e30f;
+      rh.ray.mask = 0xFFFFFFFF;
+      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+      rtcIntersect1(scene, &context, &rh);
+      const Hit got = trace(o, d);
+      const bool embree_hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+      ASSERT_EQ(got.hit, embree_hit) << "ray " << r;
+      if (got.hit) EXPECT_NEAR(got.t, rh.ray.tfar, 1e-4 * rh.ray.tfar) << "ray " << r;
+      ++agreed;
+    }
+    EXPECT_GT(agreed, 950);
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+    LX_Delete_RayTrace_Sub_Structs();
+  }
+}
+
+}  // namespace
+#endif
