@@ -343,13 +343,21 @@ void worker_thread_compute_scanline(void* arg) {
   auto* w = static_cast<LX_RT_Worker_Info*>(arg);
   LX_RT_Set_Worker_Slot(w->index);
   if (w->first_cell >= w->cells_per_row) return;
-  const bool threading = w->go != nullptr;
-  do {
-    if (threading) LX_T_Toggle_On(w->go);
+  if (!w->go) {
     w->row_done = 0;
     sweep(w);
-    if (threading) LX_T_Toggle_Off(w->done);
-  } while (w->running == 1);
+    return;
+  }
+  for (;;) {
+    LX_T_Toggle_On(w->go);
+    // Read once the row is released: the frame loop sets it for the next
+    // row as soon as this one is handed back.
+    const bool more = w->running == 1;
+    w->row_done = 0;
+    sweep(w);
+    LX_T_Toggle_Off(w->done);
+    if (!more) return;
+  }
 }
 
 int raytrace_world(LX_SubScanlines_Info* request) { return raytrace_subset_of_children_T(nullptr, request); }

@@ -178,3 +178,17 @@ TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {
+  const std::int32_t tiny[2] = {2, 2};
+  ASSERT_EQ(Lx_Camera("default", Lt_RESOLUTIONOVERRIDE, tiny, Lt_CMDEND), 0);
+  curr_scene->fast_preview = 1;
+  thread_host::install(4);
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  EXPECT_EQ(Lv_RayTrace_Num_Threads, 1) << "one pixel, one worker";
+  EXPECT_EQ(g_order.size(), 2u) << "each device row once";
+}
+
+}  // namespace

@@ -9,6 +9,7 @@
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/raytrace/rt_shade.h"
 #include "toolkit/raytrace/shading_default.h"
+#include "toolkit/scene/light_record.h"
 #include "toolkit/scene/surface_record.h"
 
 namespace {
@@ -217,6 +218,42 @@ TEST_F(RayTest, RayTreeLimits) {
   // However large MAXSPAWNEDRAYS, the tree has a ceiling.
   curr_scene->rt_params->max_spawned_rays = 1000000;
   EXPECT_EQ(LX_RT_Max_Spawned_Rays(), LX_RT_MAX_RAY_DEPTH);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace rt_test;
+
+TEST_F(RayTest, ShadowRaysStopAtShadowCasters) {
+  // A floor at y = 0, a blocker at y = 2 over x in -1..1, a light straight up.
+  soup_object("floor", {Tri{LdVector{-10, 0, -10}, LdVector{10, 0, -10}, LdVector{0, 0, 10}}});
+  soup_object("blocker", {Tri{LdVector{-1, 2, -1}, LdVector{1, 2, -1}, LdVector{0, 2, 1}}});
+  place("f", "floor", identity());
+  Comm_Type* blocker = place("b", "blocker", identity());
+  LX_Light_Struct light{};
+  light.type = Lt_DIRECTION;
+  light.eye_direction = {0, 1, 0, 0};
+  LX_Light_Struct point{};
+  point.type = Lt_POINT;
+  point.eye_location = {0, 1, 0, 1};  // between the floor and the blocker
+  for (bool casts : {true, false}) {
+    LX_Instance_Of(blocker)->attributes->flags = casts ? 3 : 2;
+    build();
+    for (float x : {0.0f, 5.0f}) {
+      LX_Shade_Info shade{};
+      float p[4] = {x, 0, 0, 1};
+      shade.point = p;
+      LX_Ray parent{};
+      LX_RT_Init_Ray_Info(&parent, nullptr, &Air_Medium);
+      parent.shade = &shade;
+      const float seen = LX_RT_Trace_Shadow_Ray(&light, &parent, 0);
+      EXPECT_EQ(seen, (casts && x == 0) ? 0.0f : 1.0f) << "x " << x << " casts " << casts;
+      EXPECT_EQ(LX_RT_Trace_Shadow_Ray(&point, &parent, 0), 1.0f) << "the blocker lies beyond the light";
+    }
+    LX_Delete_RayTrace_Sub_Structs();
+  }
 }
 
 }  // namespace
