@@ -4,7 +4,7 @@
 # POV-Ray (`povray -D`), one run each under /usr/bin/time -v: wall time and
 # peak memory of each, and their ratios.
 #
-#   bench/raytrace_vs_povray.sh [bench_raytrace] [workers]
+#   bench/raytrace_vs_povray.sh [bench_raytrace] [workers] [triangle counts]
 #
 # bench_raytrace is build/release/bench/bench_raytrace (make demo, or a
 # release tree with -DVX_BENCH=ON); workers 8 by default (1, 2, 4 ... show
@@ -15,6 +15,7 @@
 set -eu
 bin="${1:-build/release/bench/bench_raytrace}"
 workers="${2:-8}"
+sizes="${3:-10000 100000 1000000}"
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
 
@@ -26,7 +27,7 @@ seconds() {  # h:mm:ss or m:ss.ss to seconds
 }
 
 printf '%-9s %10s %10s %8s %12s %12s %8s\n' triangles "vx s" "povray s" faster "vx KB" "povray KB" memory
-for n in 10000 100000 1000000; do
+for n in $sizes; do
   VX_RT_POV_DIR="$dir" "$bin" --benchmark_filter="BM_RT_Build/$n\$" --benchmark_min_time=0.001 >/dev/null 2>&1
   /usr/bin/time -v "$bin" --benchmark_filter="BM_RT_Frame/$n/$workers/" --benchmark_min_time=0.001 \
     >/dev/null 2>"$dir/vx.time"
