@@ -1,4 +1,5 @@
-// Picking's start-up registration: the pick state the scene database
+// The ray tracer's and picking's start-up registration: ray-traced frames,
+// freeing a primitive's ray-tracing data, and the pick state the scene database
 // creates, resets and keeps up to date as instances go, are renamed or
 // move, and the pick questions of the display traversal.
 #include "toolkit/raytrace/register_seams.h"
@@ -6,6 +7,10 @@
 #include <cstring>
 
 #include "toolkit/raytrace/pick_state.h"
+#include "toolkit/raytrace/rt_frame.h"
+#include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/render/raytrace_services.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/raytrace_services.h"
 #include "toolkit/scene/register_seams.h"
@@ -46,4 +51,9 @@ void LX_Register_Raytrace_Seams() {
   seam.current_pick_type = pick_type;
   seam.pick_changed_on_path = pick_changed_on_path;
   seam.pick_selected_leaf = pick_selected_leaf;
+  seam.delete_raytrace_info = LX_Delete_RayTrace_GeometryNode_Info;
+  LX_Render_Raytrace_Seam& render = Lv_Render_Raytrace_Seam;
+  render.raytrace_world = raytrace_world;
+  render.raytrace_subset_of_children = raytrace_subset_of_children;
+  render.end_raytracing_mode = LX_End_RayTracing_Mode;
 }
