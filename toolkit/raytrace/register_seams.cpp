@@ -10,6 +10,7 @@
 #include "toolkit/raytrace/rt_frame.h"
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_trace.h"
 #include "toolkit/render/raytrace_services.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/raytrace_services.h"
@@ -38,6 +39,16 @@ int pick_selected_leaf(const char* name) {
   return 0;
 }
 
+// The shader's rays, in the seam's shapes.
+float shadow_ray(LX_Light_Struct* light, LX_Ray* parent, LX_Scene*) { return LX_RT_Trace_Shadow_Ray(light, parent, 0); }
+void reflection_ray(LX_Ray* parent, float weight, float* normal, float* out) {
+  LX_RT_Trace_Reflection_Ray(parent, weight, normal, out);
+}
+void refraction_ray(LX_Ray* parent, float weight, float* normal, float* reflected, float* transmitted, short flag,
+                    float* out) {
+  LX_RT_Trace_Refraction_Ray(parent, weight, normal, reflected, transmitted, flag, out);
+}
+
 }  // namespace
 
 void LX_Register_Raytrace_Seams() {
@@ -56,4 +67,8 @@ void LX_Register_Raytrace_Seams() {
   render.raytrace_world = raytrace_world;
   render.raytrace_subset_of_children = raytrace_subset_of_children;
   render.end_raytracing_mode = LX_End_RayTracing_Mode;
+  render.trace_shadow_ray = shadow_ray;
+  render.trace_reflection_ray = reflection_ray;
+  render.trace_refraction_ray = refraction_ray;
+  render.scanline_init_rayinfo = LX_Scanline_Init_RayInfo;
 }

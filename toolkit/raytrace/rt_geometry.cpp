@@ -323,7 +323,7 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
   if (!geo || !geo->mesh || !geo->face_normals) return 0;
   const LX_RT_Triangles& T = geo->triangles;
   const std::int32_t last = count == 0 ? T.count : std::min(first + count, T.count);
-  const int w = ray->thread >= 0 && ray->thread < LX_RT_MAX_WORKERS ? ray->thread : 0;
+  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   std::int32_t* mb = record->mailboxes[w];
   const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
   const double min_dist = LX_RT_Parameters().min_ray_int_dist;

@@ -11,7 +11,7 @@
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_shade.h"
-#include "toolkit/raytrace/shading_default.h"
+#include "toolkit/render/shade.h"
 #include "toolkit/render/display.h"
 #include "toolkit/geometry/userdefined_prim.h"
 #include "toolkit/render/pipeline.h"
@@ -182,18 +182,20 @@ void LX_End_RayTracing_Mode() {
 void LX_RT_Init_Ray_Info(LX_Ray* ray, LX_Ray* parent, const LX_Medium* medium) {
   if (parent) {
     ray->depth = static_cast<std::int16_t>(parent->depth + 1);
-    ray->thread = parent->thread;
+    ray->thread_index = parent->thread_index;
     ray->shade = parent->shade;
   } else {
     ray->depth = 1;
-    ray->thread = 0;
+    ray->thread_index = 0;
     ray->shade = nullptr;
   }
   ray->kind = LX_RAY_PRIMARY;
   ray->contribution = 1.0f;
   ray->id = Lv_Next_Unqiue_Ray_ID.fetch_add(1, std::memory_order_relaxed);
   ray->parent = parent;
-  ray->medium = medium;
+  // The tracer never writes a medium through a ray; the record's pointer is
+  // not const only because the renderer's ray record declares it so.
+  ray->medium = const_cast<LX_Medium*>(medium);
 }
 
 void LX_Scanline_Init_RayInfo(LX_Ray* ray, LX_Shade_Info* shade) {
@@ -213,6 +215,7 @@ void LX_Scanline_Init_RayInfo(LX_Ray* ray, LX_Shade_Info* shade) {
   ray->footprint_mode = 0;
   ray->accumulated_length = 0;
   ray->spread = 0;
+  ray->auxiliary_ray1 = ray->auxiliary_ray2 = nullptr;
   if (shade) {
     shade->ray = ray;
     shade->origin_triangle = 2147483647;

@@ -8,8 +8,9 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_trace.h"
-#include "toolkit/raytrace/shading_default.h"
+#include "toolkit/render/shade_services.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/shade.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -43,7 +44,7 @@ LX_Medium kept_media[LX_RT_MAX_WORKERS][kDepths];
 constexpr std::int16_t kOff = 271, kFlat = 374, kGouraud = 375, kSmooth = 376;
 
 LX_RT_Shade_Buffer* buffer_for(const LX_Ray* ray) {
-  const int w = ray->thread >= 0 && ray->thread < LX_RT_MAX_WORKERS ? ray->thread : 0;
+  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   LX_RT_Shade_Buffer**& list = rt_shadepixel_list[w];
   if (!list)
     list = static_cast<LX_RT_Shade_Buffer**>(LX_Alloc_Mem("LX_RT_Shade_Pixel()", 1, 0, sizeof(void*) * kDepths));
@@ -139,14 +140,14 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
     b->texturing = Lv_Render.txtr_coords_needed && (surface->flags & (0x08 | 0x10)) ? 1 : 0;
   }
   LX_Txtr_Sample_Info& ts = b->sample;
-  ts.worker = ray->thread;
+  ts.worker = ray->thread_index;
   std::memcpy(b->point, hit->point, sizeof hit->point);
   b->point[3] = 1;
   ts.point = b->point;
   ts.face_opacity = surface->face_opacity;
   ts.reflect_opacity = surface->reflect_opacity;
-  ts.luminous = surface->luminous, ts.ambient = surface->ambient, ts.diffuse = surface->diffuse;
-  ts.specular = surface->specular, ts.reflect = surface->reflect;
+  ts.luminous_coeff = surface->luminous, ts.ambient_coeff = surface->ambient, ts.diffuse_coeff = surface->diffuse;
+  ts.specular_coeff = surface->specular, ts.reflect_coeff = surface->reflect;
   ts.texture_kinds = 0;
   const bool catcher = (surface->flags & 0x100) != 0;
   bool texturing = false;
@@ -161,10 +162,10 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
   if (surface->flags & 0x40) copy4(b->colours[1], surface->ambient_colour);
   if (surface->flags & 0x200) copy4(b->colours[2], surface->luminous_colour);
   if (surface->flags & 0x80) copy4(b->colours[3], surface->specular_colour);
-  ts.diffuse_colour = b->colours[0];
-  ts.ambient_colour = b->colours[1];
-  ts.luminous_colour = b->colours[2];
-  ts.specular_colour = b->colours[3];
+  ts.diffuse = b->colours[0];
+  ts.ambient = b->colours[1];
+  ts.luminous = b->colours[2];
+  ts.specular = b->colours[3];
   ts.normal = b->normal;
   for (int k = 0; k < 4; ++k) ts.corner_points[k] = b->point, ts.corner_normals[k] = b->normal;
   LX_Shade_Info& sh = b->shade;
@@ -183,8 +184,8 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
       }
     }
     b->footprint = {};
-    b->footprint.centre[0] = b->texture[0];
-    b->footprint.centre[1] = b->texture[1];
+    b->footprint.centre_u = b->texture[0];
+    b->footprint.centre_v = b->texture[1];
     ProcessTexture(surface, &ts, &b->footprint, nullptr, &hit->record->from_eye, 0);
   }
   sh.point = b->point;
@@ -196,14 +197,14 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
   sh.ray = ray;
   sh.surface = surface;
   sh.instance = hit->record->instance;
-  sh.diffuse_colour = b->colours[0];
-  sh.ambient_colour = b->colours[1];
-  sh.luminous_colour = b->colours[2];
-  sh.specular_colour = b->colours[3];
+  sh.diffuse = b->colours[0];
+  sh.ambient = b->colours[1];
+  sh.luminous = b->colours[2];
+  sh.specular = b->colours[3];
   out[3] = 1;
-  sh.output_colour = out;
+  sh.output = out;
   sh.shadows_wanted = b->shadows;
-  sh.environment_wanted = b->environment;
+  sh.envmaps_wanted = b->environment;
   sh.refraction_traced = 0;
   sh.origin_triangle = hit->triangle;
   sh.origin_primitive = hit->record;

@@ -16,7 +16,7 @@
 #include "toolkit/raytrace/rt_shade.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_voxel.h"
-#include "toolkit/raytrace/shading_default.h"
+#include "toolkit/render/shade.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -41,7 +41,7 @@ bool abvh_stack_made = false;
 std::mutex mesh_lock;
 std::atomic<unsigned> lens_cursor{0};
 
-Queue& queue_of(const LX_Ray* ray) { return abvh_stack[ray->thread >= 0 && ray->thread < LX_RT_MAX_WORKERS ? ray->thread : 0]; }
+Queue& queue_of(const LX_Ray* ray) { return abvh_stack[ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0]; }
 
 void push(Queue& q, LX_ABVH_Node* node, float d, bool heap) {
   if (q.count >= q.capacity) {
@@ -224,7 +224,7 @@ int trace(LX_Ray* ray, LX_RT_Hit_Record* hit, bool shadow) {
 
 void mark_left_triangle(LX_Ray* ray, const LX_RT_Hit_Record* hit) {
   if (!hit->record || hit->triangle < 0) return;
-  const int w = ray->thread >= 0 && ray->thread < LX_RT_MAX_WORKERS ? ray->thread : 0;
+  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(hit->record->primitive);
   if (std::int32_t* mb = hit->record->mailboxes[w]; mb && geo && hit->triangle < geo->triangles.count)
     mb[hit->triangle] = ray->id;
@@ -268,7 +268,7 @@ void inherit_footprint(LX_Ray* ray, const LX_Ray* parent, double spread_divisor)
   } else {
     ray->footprint_mode = 0;
   }
-  ray->aux[0] = ray->aux[1] = nullptr;
+  ray->auxiliary_ray1 = ray->auxiliary_ray2 = nullptr;
 }
 
 }  // namespace
@@ -320,7 +320,7 @@ void LX_RT_Trace_Primary_Ray(float x, float y, float span_x, float span_y, float
   y += j * span_y / 2;
   LX_Ray ray{};
   LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
-  ray.thread = static_cast<std::int16_t>(thread);
+  ray.thread_index = static_cast<std::int16_t>(thread);
   Camera_Type* camera = LX_Active_Camera();
   const float d = camera ? camera->window_distance : 10.0f;
   const bool perspective = !camera || camera->projection == 304;
@@ -441,7 +441,7 @@ void LX_RT_Trace_Refraction_Ray(LX_Ray* parent, float weight, const float* n, fl
   LX_Ray ray{};
   LX_RT_Init_Ray_Info(&ray, parent, nullptr);
   // The medium lives with the shading buffer of this depth.
-  ray.medium = LX_RT_Keep_Medium(ray.thread, ray.depth, next);
+  ray.medium = const_cast<LX_Medium*>(LX_RT_Keep_Medium(ray.thread_index, ray.depth, next));
   origin_from_shade(&ray, parent);
   ray.contribution = parent->contribution * weight;
   const double ratio = double(ray.medium->index) / parent->medium->index;

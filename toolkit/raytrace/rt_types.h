@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <mutex>
 
+#include "toolkit/render/shade.h"
 #include "toolkit/runtime/api/lx_types.h"
 
 struct Comm_Type;
@@ -29,30 +30,8 @@ struct LX_Medium {
 };
 extern const LX_Medium Air_Medium;
 
-struct LX_RT_Aux_Ray {
-  float origin[3];
-  float direction[3];
-};
-
-enum LX_RT_Ray_Kind : std::int16_t { LX_RAY_PRIMARY = 0, LX_RAY_REFLECTION = 1, LX_RAY_REFRACTION = 2, LX_RAY_SHADOW = 3 };
-
-struct LX_Ray {
-  float origin[3];
-  float direction[3];
-  std::int16_t depth;
-  std::int16_t thread;
-  std::int16_t kind;
-  float contribution;
-  std::int32_t id;
-  LX_Ray* parent;
-  LX_Shade_Info* shade;
-  float segment_length;
-  const LX_Medium* medium;
-  std::int16_t footprint_mode;
-  float accumulated_length;
-  float spread;
-  LX_RT_Aux_Ray* aux[2];
-};
+// LX_Ray and its kinds (LX_RAY_PRIMARY ...) are the renderer's: the shader
+// reads the rays it is handed.
 
 struct LX_RT_PrimNode_Info;
 

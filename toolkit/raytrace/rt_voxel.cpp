@@ -189,7 +189,7 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
 }
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow) {
-  const int w = ray->thread >= 0 && ray->thread < LX_RT_MAX_WORKERS ? ray->thread : 0;
+  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
   if (!eye_space(g)) {
     LX_RT_PrimNode_Info* r = g->records[0];

@@ -8,7 +8,8 @@
 #include "toolkit/raytrace/rt_pixel.h"
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/raytrace/rt_shade.h"
-#include "toolkit/raytrace/shading_default.h"
+#include "toolkit/render/raytrace_services.h"
+#include "toolkit/render/shade.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/surface_record.h"
 
@@ -202,6 +203,10 @@ TEST_F(RayTest, RayTreeLimits) {
   LX_RT_Trace_Reflection_Ray(&parent, 1.0f, n, out);
   EXPECT_EQ(out[3], 1) << "a reflection of depth 9 is traced";
   EXPECT_GT(out[0] + out[1] + out[2], 0) << "it meets the wall";
+  float via_seam[4];
+  float seam_normal[3] = {n[0], n[1], n[2]};
+  Lv_Render_Raytrace_Seam.trace_reflection_ray(&parent, 1.0f, seam_normal, via_seam);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(via_seam[i], out[i]) << "the shader's seam traces the same ray, channel " << i;
   parent.depth = 9;
   LX_RT_Trace_Reflection_Ray(&parent, 1.0f, n, out);
   EXPECT_EQ(out[3], -1);
@@ -250,6 +255,8 @@ TEST_F(RayTest, ShadowRaysStopAtShadowCasters) {
       parent.shade = &shade;
       const float seen = LX_RT_Trace_Shadow_Ray(&light, &parent, 0);
       EXPECT_EQ(seen, (casts && x == 0) ? 0.0f : 1.0f) << "x " << x << " casts " << casts;
+      // The shader asks through the renderer's seam, which the tracer fills.
+      EXPECT_EQ(Lv_Render_Raytrace_Seam.trace_shadow_ray(&light, &parent, nullptr), seen) << "x " << x;
       EXPECT_EQ(LX_RT_Trace_Shadow_Ray(&point, &parent, 0), 1.0f) << "the blocker lies beyond the light";
     }
     LX_Delete_RayTrace_Sub_Structs();

@@ -81,7 +81,7 @@ struct Hit {
 inline Hit trace(const LdVector& o, const LdVector& d, int thread = 0) {
   LX_Ray ray{};
   LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
-  ray.thread = static_cast<std::int16_t>(thread);
+  ray.thread_index = static_cast<std::int16_t>(thread);
   const double len = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
   ray.origin[0] = o.x, ray.origin[1] = o.y, ray.origin[2] = o.z;
   ray.direction[0] = float(d.x / len), ray.direction[1] = float(d.y / len), ray.direction[2] = float(d.z / len);
