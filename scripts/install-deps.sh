@@ -49,6 +49,7 @@ povray
 python3-scipy
 python3-gmsh
 libcgal-dev
+libembree-dev
 giflib-tools
 hfsutils
 macutils
@@ -68,7 +69,7 @@ if [ "$mode" = "fuzz" ]; then
   PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
 fi
 if [ "$mode" = "--bench" ]; then
-  PACKAGES="$PACKAGES time openctm-tools valgrind"
+  PACKAGES="$PACKAGES time openctm-tools valgrind povray"
 fi
 
 if [ "$list_only" -eq 1 ]; then

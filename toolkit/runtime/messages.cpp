@@ -42,6 +42,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/texture_filters.def"
 #include "toolkit/runtime/messages/export_lightwave.def"
 #include "toolkit/runtime/messages/picking_collision.def"
+#include "toolkit/runtime/messages/raytrace.def"
 #undef LX_MESSAGE
 };
 

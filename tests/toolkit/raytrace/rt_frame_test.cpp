@@ -1,0 +1,194 @@
+// Whole ray-traced frames of a tessellated sphere: which pixels it covers
+// follows from its silhouette, on one thread and on four, in the subtree
+// frame, in preview; sub-scanline requests output every device row once.
+#include <map>
+#include <numbers>
+
+#include "tests/toolkit/raytrace/rt_test_support.h"
+#include "tests/toolkit/raytrace/thread_host.h"
+#include "toolkit/raytrace/rt_frame.h"
+#include "toolkit/render/output_device.h"
+#include "toolkit/render/render_command.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/surface_record.h"
+
+namespace {
+
+using namespace rt_test;
+
+std::map<int, std::vector<float>> g_rows;
+std::vector<int> g_order;
+
+void keep_row(LX_Rodi_Struct*, int row, const float* rgba, int width) {
+  g_rows[row].assign(rgba, rgba + 4 * width);
+  g_order.push_back(row);
+}
+
+constexpr int kSize = 48;
+constexpr double kDistance = 6;
+
+class Frame : public RayTest {
+ protected:
+  void SetUp() override {
+    RayTest::SetUp();
+    g_rows.clear();
+    g_order.clear();
+    driver_ = {};
+    driver_.name = "rows";
+    driver_.enabled = 1;
+    driver_.WriteScanline = keep_row;
+    LX_Add_Device_Driver(&driver_);
+    curr_scene->render_level = LX_RENDER_RAYTRACE;
+    curr_scene->background.constant_colour = {0, 0, 0, 0};
+    Surface_Type* s = LX_Default_Surface();
+    s->colour = {1, 1, 1, 1};
+    s->ambient = 1;
+    const LdVector from{0, 0, float(kDistance)}, at{0, 0, 0};
+    const std::int32_t resolution[2] = {kSize, kSize};
+    ASSERT_EQ(Lx_Camera("default", Lt_LOOKFROM, &from, Lt_CMDSEP, Lt_LOOKAT, &at, Lt_CMDSEP, Lt_RESOLUTIONOVERRIDE,
+                        resolution, Lt_CMDEND),
+              0);
+    sphere();
+  }
+  void TearDown() override {
+    LX_Remove_Device_Driver(&driver_);
+    thread_host::uninstall();
+    RayTest::TearDown();
+  }
+
+  // A unit sphere of 48 x 24 quads, each two triangles, vertices on it.
+  static void sphere() {
+    std::vector<Tri> tris;
+    const int nu = 48, nv = 24;
+    auto at = [&](int i, int j) {
+      const double u = 2 * std::numbers::pi * i / nu, v = std::numbers::pi * j / nv;
+      return LdVector{float(std::sin(v) * std::cos(u)), float(std::cos(v)), float(std::sin(v) * std::sin(u))};
+    };
+    for (int i = 0; i < nu; ++i)
+      for (int j = 0; j < nv; ++j) {
+        tris.push_back({at(i, j), at(i + 1, j), at(i + 1, j + 1)});
+        tris.push_back({at(i, j), at(i + 1, j + 1), at(i, j + 1)});
+      }
+    soup_object("ball", tris);
+    place("b", "ball", identity());
+  }
+
+  // Checks every pixel whose square (grown by the jitter) lies clearly
+  // inside or outside the silhouette, and the covered area.
+  static void expect_sphere_coverage(int width, int height, int n, int R, const char* what, double tolerance = 0.05) {
+    ASSERT_EQ(static_cast<int>(g_rows.size()), height) << what;
+    const double rho = 10.0 / std::sqrt(kDistance * kDistance - 1);           // the sphere's
+    const double inner = 10.0 * 0.985 / std::sqrt(kDistance * kDistance - 1);  // the tessellation's at least
+    const double pw = 10.0 / n, ph = 10.0 / R;
+    int sure = 0;
+    double covered = 0;
+    for (int J = 0; J < R; ++J)
+      for (int j = 0; j < n; ++j) {
+        const int device_row = height == R ? J : 3 * J, device_column = width == n ? j : 3 * j;
+        const float red = g_rows[device_row][4 * device_column];
+        covered += red;
+        const double x0 = -(n / 2) * pw + j * pw - pw / 2, x1 = x0 + 2 * pw;
+        const double y1 = (R / 2) * ph - J * ph + ph / 2, y0 = y1 - 2 * ph;
+        const double far = std::sqrt(std::max(x0 * x0, x1 * x1) + std::max(y0 * y0, y1 * y1));
+        const double nx = std::clamp(0.0, x0, x1), ny = std::clamp(0.0, y0, y1);
+        const double near = std::sqrt(nx * nx + ny * ny);
+        if (far < inner) {
+          EXPECT_NEAR(red, 1.0, 1e-5) << what << " pixel " << j << "," << J;
+          ++sure;
+        } else if (near > rho) {
+          EXPECT_NEAR(red, 0.0, 1e-5) << what << " pixel " << j << "," << J;
+          ++sure;
+        }
+      }
+    EXPECT_GT(sure, n * R / 2) << what;
+    const double expected = std::numbers::pi * inner * inner / (pw * ph);
+    EXPECT_NEAR(covered, expected, tolerance * expected) << what;
+  }
+
+  LX_Output_Driver_Struct driver_{};
+};
+
+TEST_F(Frame, APixelIsCoveredWhereTheSphereIs) {
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  expect_sphere_coverage(kSize, kSize, kSize, kSize, "one worker");
+  const LX_RT_Stats& st = ray_stats;
+  EXPECT_EQ(st.pixels, kSize * kSize);
+  EXPECT_GE(st.primary_rays, (kSize + 1) * (kSize + 1)) << "every lattice corner once";
+  EXPECT_LT(st.primary_rays, 3 * kSize * kSize) << "refinement only along the silhouette";
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+TEST_F(Frame, FourWorkersCoverTheSamePixels) {
+  thread_host::install(4);
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  EXPECT_EQ(Lv_RayTrace_Num_Threads, 4);
+  expect_sphere_coverage(kSize, kSize, kSize, kSize, "four workers");
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+TEST_F(Frame, TheSubtreeFrameCoversTheSamePixels) {
+  ASSERT_EQ(raytrace_subset_of_children(find_instance("b"), nullptr), 0);
+  expect_sphere_coverage(kSize, kSize, kSize, kSize, "subtree");
+}
+
+TEST_F(Frame, PreviewTracesAThirdAndRepeatsIt) {
+  curr_scene->fast_preview = 1;
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  // Preview never refines a pixel: its coverage is coarser.
+  expect_sphere_coverage(kSize, kSize, kSize / 3, kSize / 3, "preview", 0.15);
+  EXPECT_EQ(g_rows[0], g_rows[2]);
+  EXPECT_EQ(ray_stats.pixels, (kSize / 3) * (kSize / 3));
+}
+
+TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
+  struct Case {
+    LX_SubScanlines_Info request;
+    int traced;  // rows with something on them at most
+  } cases[] = {
+      {{1, 10, -1, 1, 0, 0}, kSize - 10},
+      {{1, 10, -1, 1, 0, 1}, kSize - 10},
+      {{1, 0, 30, 3, 2, 0}, 18},
+      {{1, 5, 40, 4, 7, 0}, 16},
+      {{1, 0, -1, 2, 100, 0}, 2},
+  };
+  for (const Case& c : cases) {
+    g_rows.clear();
+    g_order.clear();
+    LX_SubScanlines_Info request = c.request;
+    for (int threads : {1, 3}) {
+      g_rows.clear();
+      g_order.clear();
+      if (threads > 1) thread_host::install(threads);
+      ASSERT_EQ(raytrace_world(&request), 0);
+      thread_host::uninstall();
+      std::map<int, int> seen;
+      for (int r : g_order) seen[r]++;
+      const int expected_rows = request.output_rendered_only ? static_cast<int>(seen.size()) : kSize;
+      EXPECT_EQ(static_cast<int>(g_order.size()), expected_rows) << request.start << " " << request.end;
+      for (auto [row, times] : seen) EXPECT_EQ(times, 1) << "row " << row;
+      if (!request.output_rendered_only && request.start == 10) {
+        for (int k = 0; k < 10; ++k) {
+          EXPECT_EQ(g_order[k], k) << "the empty rows come first, from the top";
+          EXPECT_EQ(g_rows[k][4 * (kSize / 2)], 0.0f);
+        }
+      }
+      EXPECT_LE(static_cast<int>(ray_stats.pixels), kSize * kSize);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {
+  const std::int32_t tiny[2] = {2, 2};
+  ASSERT_EQ(Lx_Camera("default", Lt_RESOLUTIONOVERRIDE, tiny, Lt_CMDEND), 0);
+  curr_scene->fast_preview = 1;
+  thread_host::install(4);
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  EXPECT_EQ(Lv_RayTrace_Num_Threads, 1) << "one pixel, one worker";
+  EXPECT_EQ(g_order.size(), 2u) << "each device row once";
+}
+
+}  // namespace

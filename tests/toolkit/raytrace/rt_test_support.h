@@ -1,0 +1,135 @@
+// Test helpers of the ray tracer: triangle-soup objects with their boxes,
+// instances placed by a matrix, the frame's data built with world space as
+// eye space, and a brute-force nearest hit over every triangle of a scene.
+#pragma once
+#include <array>
+#include <cmath>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "tests/toolkit/render/render_test_support.h"
+#include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/raytrace/rt_trace.h"
+#include "toolkit/raytrace/rt_types.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/bbox.h"
+
+namespace rt_test {
+
+using Tri = std::array<LdVector, 3>;
+
+class RayTest : public render_test::RenderTest {
+ protected:
+  void TearDown() override {
+    LX_Delete_RayTrace_Sub_Structs();
+    LX_RT_Free_ABVHstack();
+    render_test::RenderTest::TearDown();
+  }
+};
+
+// An object of one mesh holding the triangles, its boxes set from them
+// (non-finite coordinates are left out of the boxes).
+inline LX_IndexedPolygons_Struct* soup_object(const char* name, const std::vector<Tri>& tris) {
+  const auto n = static_cast<std::int32_t>(tris.size());
+  LX_IndexedPolygons_Struct* m = render_test::mesh_object(name, n, 3 * n, 3 * n);
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  for (std::int32_t t = 0; t < n; ++t) {
+    m->vertices_per_polygon[t] = 3;
+    for (int k = 0; k < 3; ++k) {
+      m->vertices.values[3 * t + k] = tris[t][k];
+      m->vertices.indices[3 * t + k] = 3 * t + k + 1;
+      const float* p = &tris[t][k].x;
+      for (int a = 0; a < 3; ++a)
+        if (std::isfinite(p[a])) lo[a] = std::min(lo[a], p[a]), hi[a] = std::max(hi[a], p[a]);
+    }
+  }
+  if (lo[0] > hi[0]) lo[0] = lo[1] = lo[2] = hi[0] = hi[1] = hi[2] = 0;
+  update_indexedpolygon_poly_flags(m);
+  set_prim_bb(render_test::first_primitive(name), lo[0], lo[1], lo[2], 1, hi[0], hi[1], hi[2], 1);
+  set_object_bb(name, lo, hi);
+  return m;
+}
+
+inline Comm_Type* place(const char* name, const char* object, const LdMatrix& matrix) {
+  Comm_Type* instance = render_test::instance_of(name, object);
+  *instance->matrix = matrix;
+  return instance;
+}
+
+inline LdMatrix identity() {
+  LdMatrix m;
+  make_identity(&m);
+  return m;
+}
+
+// Builds the frame's data with eye space = world space.
+inline void build() {
+  make_identity(&curr_scene->world_to_eye);
+  make_identity(&curr_scene->eye_to_world);
+  LX_RT_Init_Raytrace_Data_Structures(nullptr);
+  LX_RT_Init_ABVHstack();
+}
+
+struct Hit {
+  bool hit = false;
+  double t = 0;
+};
+
+inline Hit trace(const LdVector& o, const LdVector& d, int thread = 0) {
+  LX_Ray ray{};
+  LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
+  ray.thread_index = static_cast<std::int16_t>(thread);
+  const double len = std::sqrt(double(d.x) * d.x + double(d.y) * d.y + double(d.z) * d.z);
+  ray.origin[0] = o.x, ray.origin[1] = o.y, ray.origin[2] = o.z;
+  ray.direction[0] = float(d.x / len), ray.direction[1] = float(d.y / len), ray.direction[2] = float(d.z / len);
+  LX_RT_Hit_Record h{};
+  h.distance = LX_RT_FAR;
+  h.triangle = std::numeric_limits<std::int32_t>::max();
+  Hit r;
+  r.hit = LX_RT_Trace_Ray(&ray, &h) && h.record;
+  r.t = h.distance;
+  return r;
+}
+
+// Möller–Trumbore in double; margin > 0 asks the hit to lie that far inside
+// the triangle (in barycentric units), < 0 allows it that far outside.
+inline bool meets(const LdVector& o, const double* d, const Tri& tri, double margin, double* t) {
+  const double p0[3] = {tri[0].x, tri[0].y, tri[0].z}, p1[3] = {tri[1].x, tri[1].y, tri[1].z},
+               p2[3] = {tri[2].x, tri[2].y, tri[2].z};
+  double e1[3], e2[3], s[3];
+  for (int a = 0; a < 3; ++a) e1[a] = p1[a] - p0[a], e2[a] = p2[a] - p0[a];
+  const double p[3] = {d[1] * e2[2] - d[2] * e2[1], d[2] * e2[0] - d[0] * e2[2], d[0] * e2[1] - d[1] * e2[0]};
+  const double det = e1[0] * p[0] + e1[1] * p[1] + e1[2] * p[2];
+  if (std::fabs(det) < 1e-300) return false;
+  const double oo[3] = {o.x, o.y, o.z};
+  for (int a = 0; a < 3; ++a) s[a] = oo[a] - p0[a];
+  const double u = (s[0] * p[0] + s[1] * p[1] + s[2] * p[2]) / det;
+  const double q[3] = {s[1] * e1[2] - s[2] * e1[1], s[2] * e1[0] - s[0] * e1[2], s[0] * e1[1] - s[1] * e1[0]};
+  const double v = (d[0] * q[0] + d[1] * q[1] + d[2] * q[2]) / det;
+  *t = (e2[0] * q[0] + e2[1] * q[1] + e2[2] * q[2]) / det;
+  return u >= margin && v >= margin && u + v <= 1 - margin && *t > 1e-4;
+}
+
+// The nearest hit that lies clearly inside a triangle, and the nearest that
+// lies inside or just outside one: a sound tracer answers in between.
+struct Bracket {
+  double sure = INFINITY;
+  double loose = INFINITY;
+};
+
+inline Bracket brute(const std::vector<Tri>& tris, const LdVector& o, const LdVector& dir) {
+  const double len = std::sqrt(double(dir.x) * dir.x + double(dir.y) * dir.y + double(dir.z) * dir.z);
+  const double d[3] = {dir.x / len, dir.y / len, dir.z / len};
+  Bracket b;
+  for (const Tri& tri : tris) {
+    double t;
+    if (meets(o, d, tri, 1e-5, &t)) b.sure = std::min(b.sure, t);
+    if (meets(o, d, tri, -1e-5, &t)) b.loose = std::min(b.loose, t);
+  }
+  return b;
+}
+
+}  // namespace rt_test

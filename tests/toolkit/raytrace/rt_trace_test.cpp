@@ -1,0 +1,292 @@
+// The tracer against a brute-force search over every triangle of random
+// soups (flat ones, slivers, coincident vertices), with sub-grids and the
+// hierarchy on and off; sub-grid thresholds, ties, shared grids and input
+// that must never crash.
+#include "tests/toolkit/raytrace/rt_test_support.h"
+#include "toolkit/raytrace/rt_voxel.h"
+
+namespace {
+
+using namespace rt_test;
+
+enum class Soup { Plain, Flat, Slivers, Coincident };
+
+std::vector<Tri> make_soup(Soup kind, int n, std::mt19937& rng) {
+  std::uniform_real_distribution<float> u(-5, 5), small(-0.6f, 0.6f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < n; ++i) {
+    const LdVector c{u(rng), u(rng), kind == Soup::Flat ? 0.0f : u(rng)};
+    Tri t;
+    for (auto& p : t) p = {c.x + small(rng), c.y + small(rng), kind == Soup::Flat ? 0.0f : c.z + small(rng)};
+    if (kind == Soup::Slivers) t[2] = {t[0].x + 1e-4f * (t[1].x - t[0].x) + 1e-5f, t[0].y + 1e-4f * (t[1].y - t[0].y),
+                                       t[0].z + 1e-4f * (t[1].z - t[0].z)};
+    if (kind == Soup::Coincident && i % 3 == 0) t[1] = t[0];
+    if (kind == Soup::Coincident && i % 3 == 1 && i > 0) t = tris[i - 1];
+    tris.push_back(t);
+  }
+  return tris;
+}
+
+TEST_F(RayTest, NearestHitsAgreeWithBruteForce) {
+  struct Setting {
+    std::int16_t subgrids, hierarchy;
+  };
+  int compared = 0, hits = 0;
+  for (Soup kind : {Soup::Plain, Soup::Flat, Soup::Slivers, Soup::Coincident})
+    for (Setting s : {Setting{1, 0}, Setting{0, 0}, Setting{1, 1}, Setting{0, 1}}) {
+      Lx_Reset();
+      Lx_Initialize(nullptr, nullptr);
+      vx_reports::start_capture(vx_reports::capture);
+      curr_scene->quiet = 1;
+      curr_scene->rt_params->obj_sub_grids = s.subgrids;
+      curr_scene->rt_params->hier_bboxes = s.hierarchy;
+      curr_scene->rt_params->max_obj_sub_grid_depth = 3;
+      std::mt19937 rng(17 + static_cast<int>(kind));
+      // Two objects, one split over two instances of half the soup each,
+      // so that grids of one and of several primitives are both walked.
+      const std::vector<Tri> all = make_soup(kind, 600, rng);
+      const std::vector<Tri> a(all.begin(), all.begin() + 300), b(all.begin() + 300, all.end());
+      soup_object("a", a);
+      soup_object("b", b);
+      place("ia", "a", identity());
+      place("ib", "b", identity());
+      build();
+      std::uniform_real_distribution<float> u(-6, 6);
+      for (int r = 0; r < 400; ++r) {
+        const LdVector o{u(rng), u(rng), -12};
+        const LdVector target{u(rng), u(rng), kind == Soup::Flat ? 0.0f : u(rng)};
+        const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
+        const Bracket want = brute(all, o, d);
+        const Hit got = trace(o, d);
+        ++compared;
+        if (std::isinf(want.loose)) {
+          EXPECT_FALSE(got.hit) << "ray " << r;
+          continue;
+        }
+        if (!std::isinf(want.sure)) {
+          ASSERT_TRUE(got.hit) << "ray " << r;
+          ++hits;
+        }
+        if (got.hit) {
+          EXPECT_GE(got.t, want.loose * (1 - 1e-4)) << "ray " << r << " kind " << int(kind);
+          if (!std::isinf(want.sure)) EXPECT_LE(got.t, want.sure * (1 + 1e-4)) << "ray " << r << " kind " << int(kind);
+        }
+      }
+      LX_Delete_RayTrace_Sub_Structs();
+      LX_RT_Free_ABVHstack();
+    }
+  EXPECT_GT(hits, compared / 8);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+// A cluster of k tiny triangles in one corner cell, among larger ones
+// spread along a line; a ray through the cluster builds its sub-grid.
+std::int64_t subgrids_for_cluster(int k) {
+  std::vector<Tri> tris;
+  for (int i = 0; i < k; ++i) {
+    const float z = 0.001f * i;
+    tris.push_back({LdVector{0, 0, z}, LdVector{0.01f, 0, z}, LdVector{0, 0.01f, z}});
+  }
+  for (int i = 0; i < 40; ++i) {
+    const float x = 1 + i;
+    tris.push_back({LdVector{x, 0, 0}, LdVector{x + 0.5f, 0, 0}, LdVector{x, 0.5f, 0}});
+  }
+  soup_object("cluster", tris);
+  place("c", "cluster", identity());
+  build();
+  const Hit h = trace({0.002f, 0.002f, -5}, {0, 0, 1});
+  EXPECT_TRUE(h.hit);
+  EXPECT_NEAR(h.t, 5.0, 1e-4);
+  return LX_RT_Gather_Raytrace_Stats().sub_grids;
+}
+
+TEST_F(RayTest, ACellOfTenEntriesGetsNoSubGridElevenGetOne) {
+  EXPECT_EQ(subgrids_for_cluster(10), 0);
+  LX_Delete_RayTrace_Sub_Structs();
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  vx_reports::start_capture(vx_reports::capture);
+  curr_scene->quiet = 1;
+  EXPECT_EQ(subgrids_for_cluster(11), 1);
+}
+
+TEST_F(RayTest, ATieGoesToTheLaterTriangle) {
+  const Tri t{LdVector{-1, -1, 0}, LdVector{1, -1, 0}, LdVector{0, 1, 0}};
+  for (int count : {2, 40}) {  // tested one by one, and through a grid
+    std::vector<Tri> tris(static_cast<std::size_t>(count), t);
+    soup_object(count == 2 ? "two" : "many", tris);
+    place(count == 2 ? "i2" : "i40", count == 2 ? "two" : "many", identity());
+    build();
+    LX_Ray ray{};
+    LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
+    ray.origin[2] = -3;
+    ray.direction[2] = 1;
+    LX_RT_Hit_Record h{};
+    h.distance = LX_RT_FAR;
+    ASSERT_EQ(LX_RT_Trace_Ray(&ray, &h), 1);
+    EXPECT_EQ(h.triangle, count - 1) << count;
+    LX_Delete_RayTrace_Sub_Structs();
+    Lx_Detach(Lt_INSTANCE, count == 2 ? "i2" : "i40", Lt_CMDEND);
+  }
+}
+
+TEST_F(RayTest, TwoCoincidentPrimitivesShareOneGridWithTheHierarchyOn) {
+  curr_scene->rt_params->hier_bboxes = 1;
+  soup_object("t", {Tri{LdVector{-1, -1, 0}, LdVector{1, -1, 0}, LdVector{0, 1, 0}}});
+  place("one", "t", identity());
+  place("two", "t", identity());
+  build();
+  ASSERT_NE(abvh_top_node, nullptr);
+  ASSERT_NE(abvh_top_node->grids, nullptr);
+  EXPECT_EQ(abvh_top_node->grids->next, nullptr);
+  EXPECT_EQ(abvh_top_node->grids->record_count, 2);
+  EXPECT_TRUE(trace({0, 0, -2}, {0, 0, 1}).hit);
+}
+
+TEST_F(RayTest, AQueueOfPendingBoxesGrowsWithoutLosingBoxes) {
+  curr_scene->rt_params->hier_bboxes = 1;
+  // Small separate triangles along the ray, each far from the others, make
+  // many children pending at once.
+  std::vector<Tri> all;
+  for (int i = 0; i < 60; ++i) {
+    const std::string name = "t" + std::to_string(i);
+    const float x = float(i % 8) * 40 - 140, y = float(i / 8) * 40 - 140;
+    const Tri t{LdVector{x, y, float(i)}, LdVector{x + 1, y, float(i)}, LdVector{x, y + 1, float(i)}};
+    all.push_back(t);
+    soup_object(name.c_str(), {t});
+    place(("i" + name).c_str(), name.c_str(), identity());
+  }
+  build();
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-150, 150);
+  for (int r = 0; r < 300; ++r) {
+    const LdVector o{u(rng), u(rng), -50}, target{u(rng), u(rng), 30};
+    const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
+    const Bracket want = brute(all, o, d);
+    const Hit got = trace(o, d);
+    EXPECT_EQ(got.hit, !std::isinf(want.sure)) << r;
+  }
+  for (int i = 0; i < 60; ++i) {
+    const float x = float(i % 8) * 40 - 140 + 0.2f, y = float(i / 8) * 40 - 140 + 0.2f;
+    const Hit got = trace({x, y, -50}, {0, 0, 1});
+    ASSERT_TRUE(got.hit) << i;
+    EXPECT_NEAR(got.t, 50 + i, 1e-3) << i;
+  }
+}
+
+TEST_F(RayTest, DegenerateInputNeverCrashes) {
+  // Nothing to trace.
+  build();
+  EXPECT_EQ(abvh_top_node, nullptr);
+  EXPECT_FALSE(trace({0, 0, -1}, {0, 0, 1}).hit);
+  LX_Delete_RayTrace_Sub_Structs();
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  std::vector<Tri> tris;
+  for (int i = 0; i < 30; ++i) {
+    const float x = float(i);
+    tris.push_back({LdVector{x, 0, 0}, LdVector{x, 0, 0}, LdVector{x, 0, 0}});              // a point
+    tris.push_back({LdVector{x, 0, 0}, LdVector{x + 1, 0, 0}, LdVector{x + 2, 0, 0}});      // a line
+    tris.push_back({LdVector{x, nan, 0}, LdVector{x + 1, 0, 0}, LdVector{x, 1, 0}});        // NaN
+    tris.push_back({LdVector{x, 0, inf}, LdVector{x + 1, 0, 0}, LdVector{x, 1, 0}});        // infinite
+  }
+  tris.push_back({LdVector{0, 2, 1}, LdVector{30, 2, 1}, LdVector{0, 3, 1}});              // one real one
+  soup_object("bad", tris);
+  place("b", "bad", identity());
+  soup_object("flat", {Tri{LdVector{0, 0, 0}, LdVector{0, 0, 0}, LdVector{0, 0, 0}}});
+  place("f", "flat", identity());
+  for (std::int16_t h : {0, 1}) {
+    curr_scene->rt_params->hier_bboxes = h;
+    build();
+    EXPECT_FALSE(trace({0.5f, 0.0f, -1}, {0, 0, 1}).hit);
+    EXPECT_FALSE(trace({nan, 0, -1}, {0, 0, 1}).hit);
+    EXPECT_FALSE(trace({0, 0, -1}, {nan, nan, nan}).hit);
+    EXPECT_FALSE(trace({0, 0, -1}, {0, 0, 0}).hit);
+    const Hit real = trace({1, 2.2f, -1}, {0, 0, 1});
+    EXPECT_TRUE(real.hit);
+    EXPECT_NEAR(real.t, 2.0, 1e-4);
+    LX_Delete_RayTrace_Sub_Structs();
+  }
+}
+
+TEST_F(RayTest, AHitNearerThanTheMinimumDistanceIsIgnored) {
+  soup_object("t", {Tri{LdVector{-1, -1, 0}, LdVector{1, -1, 0}, LdVector{0, 1, 0}},
+                    Tri{LdVector{-1, -1, 1}, LdVector{1, -1, 1}, LdVector{0, 1, 1}}});
+  place("i", "t", identity());
+  build();
+  const Hit h = trace({0, 0, -5e-6f}, {0, 0, 1});
+  ASSERT_TRUE(h.hit);
+  EXPECT_NEAR(h.t, 1.0, 1e-4);
+}
+
+}  // namespace
+
+#if __has_include(<embree3/rtcore.h>)
+#include <embree3/rtcore.h>
+
+namespace {
+
+using namespace rt_test;
+
+TEST_F(RayTest, NearestHitsAgreeWithEmbree) {
+  std::mt19937 rng(99);
+  std::uniform_real_distribution<float> u(-5, 5), small(-0.8f, 0.8f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 3000; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)}});
+  }
+  soup_object("soup", tris);
+  place("s", "soup", identity());
+  for (std::int16_t h : {0, 1}) {
+    curr_scene->rt_params->hier_bboxes = h;
+    build();
+    RTCDevice device = rtcNewDevice(nullptr);
+    RTCScene scene = rtcNewScene(device);
+    RTCGeometry g = rtcNewGeometry(device, RTC_GEOMETRY_TYPE_TRIANGLE);
+    auto* vb = static_cast<float*>(
+        rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_VERTEX, 0, RTC_FORMAT_FLOAT3, 3 * sizeof(float), 3 * tris.size()));
+    auto* ib = static_cast<unsigned*>(
+        rtcSetNewGeometryBuffer(g, RTC_BUFFER_TYPE_INDEX, 0, RTC_FORMAT_UINT3, 3 * sizeof(unsigned), tris.size()));
+    for (std::size_t t = 0; t < tris.size(); ++t)
+      for (int k = 0; k < 3; ++k) {
+        vb[9 * t + 3 * k] = tris[t][k].x, vb[9 * t + 3 * k + 1] = tris[t][k].y, vb[9 * t + 3 * k + 2] = tris[t][k].z;
+        ib[3 * t + k] = static_cast<unsigned>(3 * t + k);
+      }
+    rtcCommitGeometry(g);
+    rtcAttachGeometry(scene, g);
+    rtcReleaseGeometry(g);
+    rtcCommitScene(scene);
+    int agreed = 0;
+    for (int r = 0; r < 1000; ++r) {
+      const LdVector o{u(rng) * 2, u(rng) * 2, -15}, target{u(rng), u(rng), u(rng)};
+      const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
+      const Bracket want = brute(tris, o, d);
+      if (want.sure != want.loose) continue;  // grazes an edge: either answer is right
+      const float len = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
+      RTCIntersectContext context;
+      rtcInitIntersectContext(&context);
+      RTCRayHit rh{};
+      rh.ray.org_x = o.x, rh.ray.org_y = o.y, rh.ray.org_z = o.z;
+      rh.ray.dir_x = d.x / len, rh.ray.dir_y = d.y / len, rh.ray.dir_z = d.z / len;
+      rh.ray.tnear = 1e-5f;
+      rh.ray.tfar = 1e30f;
+      rh.ray.mask = 0xFFFFFFFF;
+      rh.hit.geomID = RTC_INVALID_GEOMETRY_ID;
+      rtcIntersect1(scene, &context, &rh);
+      const Hit got = trace(o, d);
+      const bool embree_hit = rh.hit.geomID != RTC_INVALID_GEOMETRY_ID;
+      ASSERT_EQ(got.hit, embree_hit) << "ray " << r;
+      if (got.hit) EXPECT_NEAR(got.t, rh.ray.tfar, 1e-4 * rh.ray.tfar) << "ray " << r;
+      ++agreed;
+    }
+    EXPECT_GT(agreed, 950);
+    rtcReleaseScene(scene);
+    rtcReleaseDevice(device);
+    LX_Delete_RayTrace_Sub_Structs();
+  }
+}
+
+}  // namespace
+#endif

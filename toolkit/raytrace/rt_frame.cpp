@@ -1,0 +1,369 @@
+// The ray-traced frame driver. Each row is released to the workers, which
+// claim pixels by an atomic flag, trace the pixel's lattice (reusing the
+// samples of pixels already done along shared edges), and hand the row back
+// to the frame loop, which sends it to the output device exactly once.
+#include "toolkit/raytrace/rt_frame.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/raytrace/rt_trace.h"
+#include "toolkit/raytrace/rt_types.h"
+#include "toolkit/render/output_device.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/render/raytrace_services.h"
+#include "toolkit/render/render_command.h"
+#include "toolkit/render/render_transforms.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/threads.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/images_services.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/surfaces/solid_noise.h"
+
+LX_RT_Worker_Info Lv_RT_Workers[10];
+
+// The shared buffers of one pass.
+struct LX_RT_Row {
+  int n, c;
+  std::vector<LX_RT_Sample> cells;         // max(W, 3n) pixels
+  std::vector<std::atomic<int>> claimed;   // 0 to do, 1 claimed
+  std::vector<LX_RT_Sample> columns;       // c samples per boundary, n + 1 boundaries
+  std::vector<LX_RT_Sample> lines[2];      // n (c-1) + 1 points each
+  LX_RT_Sample* previous;
+  LX_RT_Sample* current;
+  std::mutex edges;                        // guards columns and lines
+};
+
+namespace {
+
+constexpr float kUntraced = -1.0f;
+const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
+
+void clear(std::vector<LX_RT_Sample>& v) { std::fill(v.begin(), v.end(), kEmpty); }
+
+void pixel(LX_RT_Worker_Info* w, int j, float x) {
+  LX_RT_Row& row = *w->row;
+  const int c = w->lattice_side;
+  LX_RT_Sample* grid = w->grid;
+  std::fill(grid, grid + c * c, kEmpty);
+  {
+    std::lock_guard<std::mutex> hold(row.edges);
+    for (int l = 0; l < c; ++l) {
+      copy_colour(grid[l * c].c, row.columns[std::size_t(j) * c + l].c);
+      copy_colour(grid[l * c + c - 1].c, row.columns[std::size_t(j + 1) * c + l].c);
+    }
+    for (int l = 0; l < c; ++l)
+      if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, row.previous[(c - 1) * j + l].c);
+  }
+  float* out = row.cells[j].c;
+  int rays;
+  if (Lv_RT_Debug_Values[4] != 0)
+    rays = lx_rt_stochastic_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, w->row_top, w->aa_depth, out, w->thread);
+  else
+    rays = lx_rt_adaptive_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, w->row_top, w->aa_depth, out, w->thread);
+  {
+    std::lock_guard<std::mutex> hold(row.edges);
+    for (int l = 0; l < c; ++l) {
+      row.current[(c - 1) * j + l] = grid[(c - 1) * c + l];
+      row.columns[std::size_t(j) * c + l] = grid[l * c];
+      row.columns[std::size_t(j + 1) * c + l] = grid[l * c + c - 1];
+    }
+  }
+  if (Lv_RT_Debug_Values[0] != 0) {
+    out[0] = out[1] = out[2] = 0;
+    out[3] = 1;
+    out[w->thread % 3] = 0.5f * rays / float(c * c) + 0.5f;
+  }
+}
+
+void sweep(LX_RT_Worker_Info* w) {
+  LX_RT_Row& row = *w->row;
+  const int n = w->cells_per_row;
+  int j = w->first_cell;
+  for (int seen = 0; seen < n; ++seen) {
+    int expected = 0;
+    if (row.claimed[j].compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
+      pixel(w, j, w->row_x0 + j * w->pixel_width);
+    j = j + 1 == n ? 0 : j + 1;
+  }
+  w->row_done = 1;
+}
+
+// Device rows of traced row J: one normally, three (and the rest below the
+// last) in preview; rows outside the device are not sent.
+void output_row(const LX_RT_Frame_Size& f, bool preview, int J, const float* pixels) {
+  if (!preview) {
+    DrawScanLine(f.R - 1 - J, f.R - 1 - J, pixels);
+    return;
+  }
+  for (int k = 1; k <= 3; ++k)
+    if (f.H - 3 * J - k >= 0) DrawScanLine(f.H - 3 * J - k, f.H - 3 * J - k, pixels);
+  if (J == f.R - 1)
+    for (int r = f.H - 3 * f.R - 1; r >= 0; --r) DrawScanLine(r, r, pixels);
+}
+
+void expand_preview(LX_RT_Row& row, const LX_RT_Frame_Size& f) {
+  for (int i = f.n - 1; i >= 0; --i) {
+    const LX_RT_Sample p = row.cells[i];
+    row.cells[3 * i] = row.cells[3 * i + 1] = row.cells[3 * i + 2] = p;
+  }
+  for (int x = 3 * f.n; x < f.W; ++x) row.cells[x] = row.cells[3 * f.n - 1];
+}
+
+std::vector<float> flatten(const LX_RT_Row& row, int width) {
+  std::vector<float> out(std::size_t(width) * 4);
+  for (int x = 0; x < width; ++x) std::memcpy(&out[std::size_t(x) * 4], row.cells[x].c, sizeof(float) * 4);
+  return out;
+}
+
+void run_pass(LX_SubScanlines_Info* request) {
+  LX_Scene* s = curr_scene;
+  const bool threading = LX_T_Active();
+  int workers = std::clamp(LX_T_Num_Processors(), 1, 10);
+  Camera_Type* camera = LX_Active_Camera();
+  if (!Lv_Rodi || !camera) return;
+  const bool preview = s->fast_preview != 0;
+  const LX_RT_Frame_Size f = LX_RT_Frame_Sizes(Lv_Rodi->image_width, Lv_Rodi->image_height, preview,
+                                               LX_RT_Parameters().max_aa_recursion);
+  if (f.W < 1 || f.H < 1) return;
+  // A worker whose first cell lies past the row would never finish a row.
+  workers = std::min(workers, f.n);
+  if (!threading) workers = 1;
+  Lv_RayTrace_Num_Threads = static_cast<std::int16_t>(workers);
+  const float pw = camera->window_width * Lv_Projection.window_fit_x / f.n;
+  const float ph = camera->window_height * Lv_Projection.window_fit_y / f.R;
+  rt_stats().pixels = std::int64_t(f.n) * f.R;
+
+  LX_RT_Row row;
+  row.n = f.n;
+  row.c = f.c;
+  row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
+  row.claimed = std::vector<std::atomic<int>>(std::size_t(f.n));
+  row.columns.assign(std::size_t(f.n + 1) * f.c, kEmpty);
+  row.lines[0].assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
+  row.lines[1].assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
+  int previous = 0;
+  std::vector<std::vector<LX_RT_Sample>> grids(std::size_t(workers), std::vector<LX_RT_Sample>(std::size_t(f.c) * f.c));
+  for (int m = 0; m < workers; ++m) {
+    LX_RT_Worker_Info& w = Lv_RT_Workers[m];
+    w.index = m;
+    w.thread = static_cast<std::int16_t>(m);
+    w.first_cell = LX_RT_First_Cell(m, f.n, workers);
+    w.running = 1;
+    w.row_done = 0;
+    w.cells_per_row = f.n;
+    w.lattice_side = f.c;
+    w.row = &row;
+    w.grid = grids[m].data();
+    w.aa_depth = static_cast<std::int16_t>(f.h);
+    w.row_x0 = w.row_top = 0;
+    w.pixel_width = pw;
+    w.pixel_height = ph;
+    w.go = w.done = nullptr;
+    w.handle = 0;
+    if (threading) {
+      w.go = LX_T_Create_Toggle(1);
+      w.done = LX_T_Create_Toggle(1);
+      w.handle = LX_T_Create(worker_thread_compute_scanline, &w);
+    }
+  }
+  const bool enabled = request && request->active;
+  const bool rendered_only = !enabled || request->output_rendered_only;
+  auto empty_row = [&](int J) {
+    if (!rendered_only) output_row(f, preview, J, nullptr);
+  };
+  int J = 0;
+  int band = 1;
+  if (enabled) {
+    J = std::clamp<int>(request->start, 0, f.R);
+    for (int k = 0; k < J; ++k) empty_row(k);
+    band = request->height;
+  }
+  auto release = [&](bool last) {
+    for (int m = 0; m < workers; ++m) {
+      Lv_RT_Workers[m].running = (!last && threading) ? 1 : 0;
+      Lv_RT_Workers[m].row_done = 0;
+    }
+    if (threading) {
+      LX_T_Lock_Mutex(Lv_Global_Locks.mutex[LX_LOCK_ERROR_REPORT]);
+      for (int m = 0; m < workers; ++m) LX_T_Toggle_Off(Lv_RT_Workers[m].go);
+      for (int m = 0; m < workers; ++m) LX_T_Toggle_On(Lv_RT_Workers[m].done);
+      LX_T_Unlock_Mutex(Lv_Global_Locks.mutex[LX_LOCK_ERROR_REPORT]);
+      Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
+    } else {
+      LX_RT_Set_Worker_Slot(0);
+      worker_thread_compute_scanline(&Lv_RT_Workers[0]);
+    }
+  };
+  bool workers_ended = !threading;
+  while (J < f.R) {
+    if (enabled && request->end > 0 && J >= request->end) {
+      for (int k = J; k < f.R; ++k) empty_row(k);
+      break;
+    }
+    clear(row.cells);
+    for (auto& flag : row.claimed) flag.store(0, std::memory_order_relaxed);
+    clear(row.columns);
+    row.previous = row.lines[previous].data();
+    row.current = row.lines[1 - previous].data();
+    for (int m = 0; m < workers; ++m) {
+      Lv_RT_Workers[m].row_x0 = -(f.n / 2) * pw;
+      Lv_RT_Workers[m].row_top = (f.R / 2) * ph - J * ph;
+    }
+    const bool last = J >= f.R - 1;
+    release(last);
+    if (last) workers_ended = true;
+    if (preview) expand_preview(row, f);
+    const std::vector<float> pixels = flatten(row, f.W);
+    output_row(f, preview, J, pixels.data());
+    if (enabled && request->height > 1 && --band == 0) {
+      // The gap after a band: its rows are skipped, each output once as an
+      // empty row when asked, and the next band shares no samples.
+      const int skip = std::max<int>(request->delta, 0);
+      for (int k = 0; k < skip && J + 1 < f.R; ++k) {
+        if (request->end > 0 && J + 1 >= request->end) break;
+        ++J;
+        empty_row(J);
+      }
+      band = request->height;
+      clear(row.lines[1 - previous]);
+    }
+    previous = 1 - previous;
+    ++J;
+  }
+  if (!workers_ended) {
+    // Rows ended early (END, or bands reaching the bottom): the waiting
+    // workers are released with nothing left to claim.
+    for (auto& flag : row.claimed) flag.store(1, std::memory_order_relaxed);
+    release(true);
+  }
+  for (int m = 0; m < workers && threading; ++m) {
+    LX_T_Join(Lv_RT_Workers[m].handle);
+    LX_T_Destroy_Toggle(Lv_RT_Workers[m].go);
+    LX_T_Destroy_Toggle(Lv_RT_Workers[m].done);
+    Lv_RT_Workers[m].go = Lv_RT_Workers[m].done = nullptr;
+    Lv_RT_Workers[m].row = nullptr;
+    Lv_RT_Workers[m].grid = nullptr;
+  }
+  if (!threading) Lv_RT_Workers[0].row = nullptr, Lv_RT_Workers[0].grid = nullptr;
+  LX_RT_Gather_Raytrace_Stats();
+  if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
+}
+
+void run_subset_pass() {
+  LX_Scene* s = curr_scene;
+  Camera_Type* camera = LX_Active_Camera();
+  if (!Lv_Rodi || !camera) return;
+  const bool preview = s->fast_preview != 0;
+  const LX_RT_Frame_Size f = LX_RT_Frame_Sizes(Lv_Rodi->image_width, Lv_Rodi->image_height, preview,
+                                               LX_RT_Parameters().max_aa_recursion);
+  if (f.W < 1 || f.H < 1) return;
+  Lv_RayTrace_Num_Threads = 1;
+  LX_RT_Set_Worker_Slot(0);
+  const float pw = camera->window_width * Lv_Projection.window_fit_x / f.n;
+  const float ph = camera->window_height * Lv_Projection.window_fit_y / f.R;
+  rt_stats().pixels = std::int64_t(f.n) * f.R;
+  const int c = f.c;
+  const float x0 = -(f.n / 2) * pw, top = (f.R / 2) * ph;
+  std::vector<LX_RT_Sample> grid(std::size_t(c) * c, kEmpty);
+  std::vector<LX_RT_Sample> line(std::size_t(f.n) * (c - 1) + 1, kEmpty);
+  LX_RT_Row row;
+  row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
+  for (int k = 0; k <= f.n; ++k) LX_RT_Trace_Primary_Ray(x0 + k * pw, top, pw, ph, line[std::size_t(c - 1) * k].c, 0);
+  for (int J = 0; J < f.R; ++J) {
+    const float yb = top - (J + 1) * ph;
+    for (int l = 0; l < c; ++l) grid[std::size_t(l) * c + c - 1] = kEmpty;
+    for (int j = 0; j < f.n; ++j) {
+      for (int l = 0; l < c; ++l) {
+        grid[std::size_t(l) * c] = grid[std::size_t(l) * c + c - 1];
+        for (int k = 1; k < c; ++k) grid[std::size_t(l) * c + k] = kEmpty;
+      }
+      for (int l = 0; l < c; ++l) grid[l] = line[std::size_t(c - 1) * j + l];
+      if (j == 0) LX_RT_Trace_Primary_Ray(x0, yb, pw, ph, grid[std::size_t(c - 1) * c].c, 0);
+      LX_RT_Trace_Primary_Ray(x0 + (j + 1) * pw, yb, pw, ph, grid[std::size_t(c - 1) * c + c - 1].c, 0);
+      float* out = row.cells[j].c;
+      lx_rt_subset_adaptive_pixel(0, grid.data(), c, pw, ph, x0 + j * pw, yb + ph, f.h, out);
+      for (int k = 0; k < 3; ++k) out[k] = std::clamp(out[k], 0.0f, 1.0f);
+      for (int l = 0; l < c; ++l) line[std::size_t(c - 1) * j + l] = grid[std::size_t(c - 1) * c + l];
+    }
+    if (preview) expand_preview(row, f);
+    const std::vector<float> pixels = flatten(row, f.W);
+    output_row(f, preview, J, pixels.data());
+  }
+  LX_RT_Gather_Raytrace_Stats();
+  if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
+}
+
+int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
+  if (Camera_Type* camera = LX_Active_Camera()) setup_eye(camera, LX_EYE_SHOW, 1, 1, 1);
+  Init3DTextureTables();
+  LX_RT_Init_Raytrace_Data_Structures(instance);
+  if (!LX_RT_Init_ABVHstack()) return 0;
+  if (!open_pipeline(LX_EYE_SHOW)) {
+    LX_RT_Free_ABVHstack();
+    return 0;
+  }
+  do {
+    if (threaded) run_pass(request);
+    else run_subset_pass();
+  } while (close_pipeline() == 1);
+  LX_RT_Free_ABVHstack();
+  return 0;
+}
+
+}  // namespace
+
+LX_RT_Frame_Size LX_RT_Frame_Sizes(int W, int H, bool preview, int max_aa) {
+  LX_RT_Frame_Size f{};
+  f.W = W, f.H = H;
+  f.n = preview ? std::max(1, W / 3) : W;
+  f.R = preview ? std::max(1, H / 3) : H;
+  f.h = std::clamp(max_aa, 0, 5);
+  f.c = (1 << f.h) + 1;
+  return f;
+}
+
+int LX_RT_First_Cell(int m, int n, int workers) { return workers > 0 ? (m * n) / workers : 0; }
+
+void copy_colour(float* dst, const float* src) {
+  if (src[0] == kUntraced) {
+    dst[0] = kUntraced;
+    return;
+  }
+  std::memcpy(dst, src, sizeof(float) * 4);
+}
+
+void worker_thread_compute_scanline(void* arg) {
+  auto* w = static_cast<LX_RT_Worker_Info*>(arg);
+  LX_RT_Set_Worker_Slot(w->index);
+  if (w->first_cell >= w->cells_per_row) return;
+  if (!w->go) {
+    w->row_done = 0;
+    sweep(w);
+    return;
+  }
+  for (;;) {
+    LX_T_Toggle_On(w->go);
+    // Read once the row is released: the frame loop sets it for the next
+    // row as soon as this one is handed back.
+    const bool more = w->running == 1;
+    w->row_done = 0;
+    sweep(w);
+    LX_T_Toggle_Off(w->done);
+    if (!more) return;
+  }
+}
+
+int raytrace_world(LX_SubScanlines_Info* request) { return raytrace_subset_of_children_T(nullptr, request); }
+
+int raytrace_subset_of_children_T(Comm_Type* instance, LX_SubScanlines_Info* request) {
+  return frame(instance, request, true);
+}
+
+int raytrace_subset_of_children(Comm_Type* instance, LX_SubScanlines_Info*) { return frame(instance, nullptr, false); }

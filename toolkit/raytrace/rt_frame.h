@@ -1,0 +1,48 @@
+// The ray-traced frame: lattice samples on pixel corners shared between
+// neighbouring pixels and rows, rows computed by up to ten workers and
+// handed to the output device one at a time.
+#pragma once
+#include <atomic>
+#include <cstdint>
+
+#include "toolkit/raytrace/rt_pixel.h"
+
+struct Comm_Type;
+struct LX_SubScanlines_Info;
+struct LX_T_Toggle;
+struct LX_RT_Row;
+
+struct LX_RT_Worker_Info {
+  int index;
+  std::int16_t thread;
+  int first_cell;
+  std::atomic<int> running;
+  std::atomic<int> row_done;
+  int cells_per_row;
+  int lattice_side;
+  LX_RT_Row* row;  // pixel cells, boundary columns and sample lines, shared
+  LX_RT_Sample* grid;
+  std::int16_t aa_depth;
+  float row_x0, row_top;
+  float pixel_width, pixel_height;
+  LX_T_Toggle* go;
+  LX_T_Toggle* done;
+  std::intptr_t handle;
+};
+
+extern LX_RT_Worker_Info Lv_RT_Workers[10];
+
+int raytrace_world(LX_SubScanlines_Info* request);
+int raytrace_subset_of_children_T(Comm_Type* instance, LX_SubScanlines_Info* request);
+int raytrace_subset_of_children(Comm_Type* instance, LX_SubScanlines_Info* request);
+void worker_thread_compute_scanline(void* worker);
+void copy_colour(float* dst, const float* src);
+
+// What a frame pass traces: n pixels per row and R rows, c lattice points
+// along a pixel side (h levels of subdivision).
+struct LX_RT_Frame_Size {
+  int W, H, n, R, h, c;
+};
+LX_RT_Frame_Size LX_RT_Frame_Sizes(int width, int height, bool preview, int max_aa_recursion);
+// The first cell of worker m of `workers` on rows of n pixels.
+int LX_RT_First_Cell(int m, int n, int workers);

@@ -1,0 +1,511 @@
+// Ray transforms by matrix class, the ray-box entry test, triangulated
+// meshes of primitives (face normals, dominant-axis codes), the triangle
+// test and interpolation of mesh attributes at a hit.
+#include "toolkit/raytrace/rt_geometry.h"
+
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/geometry/collect_polygons.h"
+#include "toolkit/geometry/direct_export.h"
+#include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/mesh_record.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+double normalise(float* v) {
+  const double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+  if (len > 0) {
+    v[0] = static_cast<float>(v[0] / len);
+    v[1] = static_cast<float>(v[1] / len);
+    v[2] = static_cast<float>(v[2] / len);
+  }
+  return len;
+}
+
+void times_3x3(const float* v, float* out, const LdMatrix* m) {
+  const float x = v[0], y = v[1], z = v[2];
+  out[0] = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0];
+  out[1] = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1];
+  out[2] = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2];
+}
+
+int axis_code(const float* n) {
+  const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
+  if (ax >= ay && ax >= az) return 0;
+  return ay > az ? 1 : 2;
+}
+
+// The two coordinates a dominant-axis code projects onto.
+constexpr int kU[3] = {1, 0, 0};
+constexpr int kV[3] = {2, 2, 1};
+
+// Builds the checked triangle table of a mesh.
+bool make_triangles(LX_RayTrace_GeometryNode_Info* geo, const LX_IndexedPolygons_Struct* mesh) {
+  LX_RT_Triangles& t = geo->triangles;
+  t.count = mesh->polygons > 0 ? mesh->polygons : 0;
+  t.vertices = mesh->vertices.values;
+  const std::size_t n = static_cast<std::size_t>(t.count);
+  t.corners = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * (3 * n + 1)));
+  t.first = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * (n + 1)));
+  if (!t.corners || !t.first) return false;
+  std::int64_t at = 0;
+  for (std::int32_t p = 0; p < t.count; ++p) {
+    const int k = mesh->vertices_per_polygon ? mesh->vertices_per_polygon[p] : 0;
+    t.first[p] = static_cast<std::int32_t>(at);
+    bool ok = k == 3 && at + 3 <= mesh->indices && mesh->vertices.indices;
+    for (int c = 0; c < 3; ++c) {
+      const std::int32_t v = ok ? mesh->vertices.indices[at + c] : 0;
+      ok = ok && v >= 1 && v <= mesh->vertices.count;
+      t.corners[3 * p + c] = ok ? v - 1 : -1;
+    }
+    if (!ok) t.corners[3 * p] = -1;
+    // Coordinates that are not finite make no triangle.
+    for (int c = 0; ok && c < 3; ++c)
+      for (int a = 0; a < 3; ++a) ok = ok && std::isfinite((&t.vertices[t.corners[3 * p + c]].x)[a]);
+    if (!ok) t.corners[3 * p] = -1;
+    at += k > 0 ? k : 0;
+  }
+  return true;
+}
+
+void free_geometry(LX_RayTrace_GeometryNode_Info* geo, const LX_Prim_Node* node) {
+  if (geo->mesh && geo->mesh != node->temp_mesh && geo->mesh != geo->source) LX_Free_IndexedPolygons_Record(geo->mesh);
+  std::free(geo->face_normals);
+  std::free(geo->axis_codes.load());
+  std::free(geo->triangles.corners);
+  std::free(geo->triangles.first);
+  delete geo;
+}
+
+const LX_IndexedPolygons_Struct* mesh_of(const LX_RT_Hit_Record* hit, const LX_RayTrace_GeometryNode_Info** geo) {
+  if (!hit->record) return nullptr;
+  *geo = LX_RT_Geometry_Of(hit->record->primitive);
+  if (!*geo || !(*geo)->mesh || hit->triangle < 0 || hit->triangle >= (*geo)->triangles.count) return nullptr;
+  return (*geo)->mesh;
+}
+
+// Attribute index of corner c of the hit triangle (1-based, <1 missing).
+std::int32_t corner_index(const LX_IndexedPolygons_Struct* m, const LX_IP_Attribute& a,
+                          const LX_RayTrace_GeometryNode_Info* geo, std::int32_t tri, int c) {
+  const std::int32_t* idx = a.shared ? m->vertices.indices : a.indices;
+  if (!idx || a.count <= 0) return 0;
+  const std::int64_t at = static_cast<std::int64_t>(geo->triangles.first[tri]) + c;
+  if (at >= m->indices) return 0;
+  const std::int32_t v = idx[at];
+  return v >= 1 && v <= a.count ? v : 0;
+}
+
+}  // namespace
+
+LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node) {
+  return node ? static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace) : nullptr;
+}
+
+double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls) {
+  const float o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
+  const float d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  switch (cls) {
+    case 0:
+      std::memcpy(out->origin, o, sizeof o);
+      std::memcpy(out->direction, d, sizeof d);
+      return 1.0;
+    case 1:
+      for (int a = 0; a < 3; ++a) out->origin[a] = o[a] + m->m[3][a];
+      std::memcpy(out->direction, d, sizeof d);
+      return 1.0;
+    case 2:
+    case 3:
+      for (int a = 0; a < 3; ++a) {
+        out->origin[a] = o[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
+        out->direction[a] = d[a] * m->m[a][a];
+      }
+      return std::fabs(normalise(out->direction));
+    default:
+      times_3x3(o, out->origin, m);
+      if (cls == 5)
+        for (int a = 0; a < 3; ++a) out->origin[a] += m->m[3][a];
+      times_3x3(d, out->direction, m);
+      return std::fabs(normalise(out->direction));
+  }
+}
+
+void LX_RT_Transform_Vertex(const float* p, float* out, const LdMatrix* m, int cls) {
+  const float x = p[0], y = p[1], z = p[2];
+  switch (cls) {
+    case 0: out[0] = x, out[1] = y, out[2] = z; return;
+    case 1: for (int a = 0; a < 3; ++a) out[a] = p[a] + m->m[3][a]; return;
+    case 2:
+    case 3:
+      for (int a = 0; a < 3; ++a) out[a] = p[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
+      return;
+    default: {
+      const float q[3] = {x, y, z};
+      times_3x3(q, out, m);
+      if (cls == 5)
+        for (int a = 0; a < 3; ++a) out[a] += m->m[3][a];
+    }
+  }
+}
+
+double LX_RT_Transform_Normal(const float* n, float* out, const LdMatrix* m, int cls) {
+  const float x = n[0], y = n[1], z = n[2];
+  switch (cls) {
+    case 0:
+    case 1: out[0] = x, out[1] = y, out[2] = z; return 1.0;
+    case 2:
+    case 3:
+      for (int a = 0; a < 3; ++a) out[a] = n[a] * m->m[a][a];
+      return normalise(out);
+    default:
+      out[0] = x * m->m[0][0] + y * m->m[0][1] + z * m->m[0][2];
+      out[1] = x * m->m[1][0] + y * m->m[1][1] + z * m->m[1][2];
+      out[2] = x * m->m[2][0] + y * m->m[2][1] + z * m->m[2][2];
+      return normalise(out);
+  }
+}
+
+double LX_RT_Ray_BBox_Hit_Test(const LX_Ray* ray, const float* box, float* out_point) {
+  rt_stats().bbox_tests++;
+  double best = -1;
+  int axis = -1;
+  for (int a = 0; a < 3; ++a) {
+    const double o = ray->origin[a], d = ray->direction[a];
+    double t;
+    if (o < box[a]) t = d > 0 ? (box[a] - o) / d : LX_RT_FAR;
+    else if (o > box[4 + a]) t = d < 0 ? (box[4 + a] - o) / d : LX_RT_FAR;
+    else continue;
+    if (t > 0 && t > best) best = t, axis = a;
+  }
+  if (axis < 0) {
+    // Inside or on the box; a ray with non-finite parts meets nothing.
+    for (int a = 0; a < 3; ++a)
+      if (!std::isfinite(ray->origin[a]) || !std::isfinite(ray->direction[a])) return LX_RT_FAR;
+    return 0;
+  }
+  if (best >= LX_RT_FAR) return LX_RT_FAR;
+  float p[3];
+  for (int a = 0; a < 3; ++a) p[a] = static_cast<float>(ray->origin[a] + best * ray->direction[a]);
+  for (int a = 0; a < 3; ++a) {
+    if (a == axis) continue;
+    if (!(p[a] >= box[a] && p[a] <= box[4 + a])) return LX_RT_FAR;
+  }
+  p[axis] = box[ray->direction[axis] > 0 ? axis : 4 + axis];
+  if (out_point) std::memcpy(out_point, p, sizeof p);
+  return best;
+}
+
+int LX_RT_CreateTriangulatedMeshStructure(LX_Prim_Node* node, LX_RT_PrimNode_Info* record, std::int16_t* aborted) {
+  *aborted = 0;
+  if (LX_RayTrace_GeometryNode_Info* old = LX_RT_Geometry_Of(node)) {
+    if (!old->invalid) return 1;
+  }
+  LX_Delete_RayTrace_GeometryNode_Info(node);
+  auto* geo = new LX_RayTrace_GeometryNode_Info{};
+  node->raytrace = geo;
+  LX_Scene* s = curr_scene;
+  Surface_Type* saved_surface = s->curr_surface;
+  s->curr_surface = rt_inherited_surf_marker;
+  auto* own = node->kind == LX_PRIM_INDEXEDPOLYGONS ? static_cast<LX_IndexedPolygons_Struct*>(node->data) : nullptr;
+  bool all_triangles = own && own->vertices_per_polygon && own->polygons > 0;
+  for (std::int32_t p = 0; all_triangles && p < own->polygons; ++p) all_triangles = own->vertices_per_polygon[p] == 3;
+  const char* name = record && record->instance && record->instance->name ? record->instance->name : "";
+  bool told = false;
+  LX_IndexedPolygons_Struct* mesh = nullptr;
+  if (all_triangles) {
+    mesh = own;
+    geo->source = own;
+  } else {
+    const bool small_mesh = node->kind == LX_PRIM_INDEXEDPOLYGONS && own && own->polygons < 5001;
+    if (!s->quiet && node->kind != LX_PRIM_POLYGON && !small_mesh) {
+      Lx_Report_Error(LX_INFO, "INFO_RT_MAKE_IP_PRIM", "LX_RT_CreateTriangulatedMeshStructure()", name);
+      told = true;
+    }
+    LX_CollectPolygonData_VertexOptions options;
+    LX_CollectPolygonData_VertexOptionsInit(&options);
+    options.triangulate_all = 1;
+    options.triangulate_concave = 1;
+    options.split_above_four = 0;
+    options.coordinate_space = 0;
+    LX_CollectPolygonData_Struct collect;
+    LX_CollectPolygonData_Init(&collect);
+    collect.wanted = LX_COLLECT_COLOURS | LX_COLLECT_TEXTURES | LX_COLLECT_NORMALS | LX_COLLECT_TANGENTS;
+    std::int16_t handed = 0;
+    if (node->kind == LX_PRIM_INDEXEDPOLYGONS && own) {
+      if (CheckIPforPossibleDirectExport(node, &mesh, &collect, &options, nullptr, 0, 1, 0, 0, 0, &handed)) {
+        LX_CollectPolygonData_Cleanup();
+        s->curr_surface = saved_surface;
+        geo->invalid = 1;
+        *aborted = 1;
+        return 0;
+      }
+      if (!handed) mesh = nullptr;
+    }
+    if (!handed) {
+      Do_SendPolygonData(node, LX_CollectPolygonData_Callback, &collect, &options, nullptr, 0, 1, 1);
+      if (LX_CollectPolygonData_Convert(&collect, &mesh, 0, 1, 0, 0) && mesh) {
+        LX_Free_IndexedPolygons_Record(mesh);
+        mesh = nullptr;
+      }
+    }
+    LX_CollectPolygonData_Cleanup();
+  }
+  s->curr_surface = saved_surface;
+  if (!mesh || !make_triangles(geo, mesh)) {
+    if (mesh && mesh != own) LX_Free_IndexedPolygons_Record(mesh);
+    geo->mesh = nullptr;
+    geo->invalid = 1;
+    return 0;
+  }
+  geo->mesh = mesh;
+  num_polygons_processed += mesh->polygons;
+  if (mesh != own) expand_ip_surface_list(mesh);
+  if (told) Lx_Report_Error(LX_INFO, "INFO_RT_MESH_DONE", "LX_RT_CreateTriangulatedMeshStructure()", name);
+  return 1;
+}
+
+void LX_RT_Create_Geometric_Normals(LX_IndexedPolygons_Struct* mesh, LX_RayTrace_GeometryNode_Info* geo) {
+  if (geo->face_normals) return;
+  const std::int32_t n = geo->triangles.count;
+  geo->face_normals = static_cast<float*>(LX_Alloc_Mem("LX_RT_Create_Geometric_Normals()", 1, 0,
+                                                       static_cast<std::int64_t>(sizeof(float)) * 3 * (n + 1)));
+  for (std::int32_t p = 0; p < n; ++p) {
+    const std::int32_t* c = geo->triangles.corners + 3 * p;
+    float* out = geo->face_normals + 3 * p;
+    if (c[0] < 0) continue;
+    const std::int32_t idx[3] = {c[0] + 1, c[1] + 1, c[2] + 1};
+    make_indexed_normal(mesh->vertices.values, idx, 3, out, mesh->vertices.count);
+  }
+}
+
+int Compute_DNAA(LX_RayTrace_GeometryNode_Info* geo, LX_IndexedPolygons_Struct*) {
+  std::lock_guard<std::mutex> hold(geo->axis_codes_lock);
+  if (geo->axis_codes.load(std::memory_order_acquire)) return 1;
+  const std::int32_t n = geo->triangles.count;
+  auto* codes = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(n / 4 + 1), 1));
+  if (!codes || !geo->face_normals) {
+    std::free(codes);
+    return 0;
+  }
+  for (std::int32_t p = 0; p < n; ++p)
+    codes[p / 4] = static_cast<unsigned char>(codes[p / 4] | (axis_code(geo->face_normals + 3 * p) << (2 * (p % 4))));
+  geo->axis_codes.store(codes, std::memory_order_release);
+  return 1;
+}
+
+void LX_Delete_RayTrace_GeometryNode_Info(LX_Prim_Node* node) {
+  if (!node || !node->raytrace) return;
+  free_geometry(static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace), node);
+  node->raytrace = nullptr;
+}
+
+bool LX_RT_Triangle_Corners(const LX_RayTrace_GeometryNode_Info* geo, std::int32_t i, const float* p[3]) {
+  if (!geo || i < 0 || i >= geo->triangles.count) return false;
+  const std::int32_t* c = geo->triangles.corners + 3 * i;
+  if (c[0] < 0) return false;
+  for (int k = 0; k < 3; ++k) p[k] = &geo->triangles.vertices[c[k]].x;
+  return true;
+}
+
+int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t first,
+                   std::int32_t count) {
+  LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(record->primitive);
+  if (!geo || !geo->mesh || !geo->face_normals) return 0;
+  const LX_RT_Triangles& T = geo->triangles;
+  const std::int32_t last = count == 0 ? T.count : std::min(first + count, T.count);
+  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
+  std::int32_t* mb = record->mailboxes[w];
+  const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
+  const double min_dist = LX_RT_Parameters().min_ray_int_dist;
+  const bool shadow = ray->kind == LX_RAY_SHADOW;
+  LX_RT_Stats& st = rt_stats();
+  int found = 0;
+  const double o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
+  const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  for (std::int32_t i = first < 0 ? 0 : first; i < last; ++i) {
+    if (mb && mb[i] == ray->id) {
+      st.retests_avoided++;
+      continue;
+    }
+    st.triangle_tests++;
+    if (!codes) {
+      if (!Compute_DNAA(geo, geo->mesh)) return 0;
+      codes = geo->axis_codes.load(std::memory_order_acquire);
+    }
+    const std::int32_t* c = T.corners + 3 * i;
+    if (c[0] < 0) continue;
+    const float* n = geo->face_normals + 3 * i;
+    const double den = static_cast<float>(n[0] * ray->direction[0] + n[1] * ray->direction[1] + n[2] * ray->direction[2]);
+    if (mb) mb[i] = ray->id;
+    if (den == 0) continue;
+    const float* p0 = &T.vertices[c[0]].x;
+    const float* p1 = &T.vertices[c[1]].x;
+    const float* p2 = &T.vertices[c[2]].x;
+    const double t = (n[0] * (p0[0] - o[0]) + n[1] * (p0[1] - o[1]) + n[2] * (p0[2] - o[2])) / den;
+    if (!(t >= min_dist && t <= hit->distance)) continue;
+    const int code = (codes[i / 4] >> (2 * (i % 4))) & 3;
+    const int u = kU[code], v = kV[code];
+    const double Pu = o[u] + t * d[u] - p0[u], Pv = o[v] + t * d[v] - p0[v];
+    const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+    const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+    const double den2 = e2v * e1u - e2u * e1v;
+    if (den2 == 0) continue;
+    const double beta = (Pv * e1u - Pu * e1v) / den2;
+    if (!(beta >= 0 && beta <= 1)) continue;
+    double alpha;
+    if (std::fabs(e1u) < 1e-5) {
+      if (std::fabs(e1v) < 1e-5) continue;
+      alpha = (Pv - beta * e2v) / e1v;
+    } else {
+      alpha = (Pu - beta * e2u) / e1u;
+    }
+    if (!(alpha >= 0 && alpha + beta <= 1)) continue;
+    if (shadow) {
+      ray->contribution = 0;
+    } else {
+      hit->distance = t;
+      hit->weight1 = static_cast<float>(alpha);
+      hit->weight2 = static_cast<float>(beta);
+      hit->weight0 = static_cast<float>(1 - alpha - beta);
+      hit->triangle = i;
+      hit->record = record;
+    }
+    st.triangle_hits++;
+    found = 1;
+    if (shadow && ray->contribution < 0.002f) return 1;
+  }
+  return found;
+}
+
+int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t i, LX_RT_PrimNode_Info* record) {
+  rt_stats().triangle_tests++;
+  LX_Ray local = *ray;
+  const double s = LX_RT_Transform_Ray(ray, &local, &record->from_eye, record->from_eye_class);
+  if (!(s > 0)) return 0;
+  LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(record->primitive);
+  const float* p[3];
+  if (!geo || !geo->face_normals || !LX_RT_Triangle_Corners(geo, i, p)) return 0;
+  const float* n = geo->face_normals + 3 * i;
+  const double den = n[0] * local.direction[0] + n[1] * local.direction[1] + n[2] * local.direction[2];
+  if (den == 0) return 0;
+  const double t = (n[0] * (p[0][0] - local.origin[0]) + n[1] * (p[0][1] - local.origin[1]) +
+                    n[2] * (p[0][2] - local.origin[2])) / den;
+  if (!(t >= 0)) return 0;
+  const int code = axis_code(n);
+  const int u = kU[code], v = kV[code];
+  const double Pu = local.origin[u] + t * local.direction[u] - p[0][u];
+  const double Pv = local.origin[v] + t * local.direction[v] - p[0][v];
+  const double e1u = double(p[1][u]) - p[0][u], e1v = double(p[1][v]) - p[0][v];
+  const double e2u = double(p[2][u]) - p[0][u], e2v = double(p[2][v]) - p[0][v];
+  double alpha, beta;
+  if (std::fabs(e1u) < 1e-5) {
+    if (e2u == 0 || e1v == 0) return 0;
+    beta = Pu / e2u;
+    alpha = (Pv - e2v * beta) / e1v;
+  } else {
+    const double den2 = e2v * e1u - e2u * e1v;
+    if (den2 == 0) return 0;
+    beta = (Pv * e1u - Pu * e1v) / den2;
+    alpha = (Pu - beta * e2u) / e1u;
+  }
+  hit->triangle = i;
+  hit->distance = t / s;
+  hit->weight2 = static_cast<float>(beta);
+  hit->weight1 = static_cast<float>(alpha);
+  hit->record = record;
+  hit->weight0 = static_cast<float>(1 - alpha - beta);
+  for (double wgt : {double(hit->weight0), double(hit->weight1), double(hit->weight2)})
+    if (!(wgt > -100 && wgt < 100)) return 0;
+  for (int a = 0; a < 3; ++a) hit->point[a] = static_cast<float>(ray->origin[a] + ray->direction[a] * hit->distance);
+  return 1;
+}
+
+float InterpolateVertexNormal(const LX_RT_Hit_Record* hit, float* out) {
+  const LX_RayTrace_GeometryNode_Info* geo = nullptr;
+  const LX_IndexedPolygons_Struct* m = mesh_of(hit, &geo);
+  if (!m) return 0;
+  const float* face = geo->face_normals ? geo->face_normals + 3 * hit->triangle : nullptr;
+  const std::int32_t i0 = corner_index(m, m->normals, geo, hit->triangle, 0);
+  if (!i0 || !m->normals.values) {
+    for (int a = 0; a < 3; ++a) out[a] = face ? face[a] : 0.0f;
+    return 0;
+  }
+  const std::int32_t i1 = corner_index(m, m->normals, geo, hit->triangle, 1);
+  const std::int32_t i2 = i1 ? corner_index(m, m->normals, geo, hit->triangle, 2) : 0;
+  const float* n0 = &m->normals.values[i0 - 1].x;
+  const float* n1 = i1 ? &m->normals.values[i1 - 1].x : face;
+  const float* n2 = i2 ? &m->normals.values[i2 - 1].x : face;
+  if (!n1 || !n2) n1 = n2 = n0;
+  for (int a = 0; a < 3; ++a) out[a] = n2[a] * hit->weight2 + n1[a] * hit->weight1 + n0[a] * hit->weight0;
+  return static_cast<float>(normalise(out));
+}
+
+void InterpolateVertexColor(const LX_RT_Hit_Record* hit, float* out) {
+  out[3] = 1;
+  const LX_RayTrace_GeometryNode_Info* geo = nullptr;
+  const LX_IndexedPolygons_Struct* m = mesh_of(hit, &geo);
+  if (!m || !m->colors.values) return;
+  const std::int32_t i0 = corner_index(m, m->colors, geo, hit->triangle, 0);
+  if (!i0) return;
+  std::int32_t i1 = corner_index(m, m->colors, geo, hit->triangle, 1);
+  std::int32_t i2 = i1 ? corner_index(m, m->colors, geo, hit->triangle, 2) : 0;
+  if (!i1) i1 = i2 = i0;
+  else if (!i2) i2 = i1;
+  const float* c0 = &m->colors.values[i0 - 1].x;
+  const float* c1 = &m->colors.values[i1 - 1].x;
+  const float* c2 = &m->colors.values[i2 - 1].x;
+  for (int a = 0; a < 3; ++a) {
+    const float v = c2[a] * hit->weight2 + c1[a] * hit->weight1 + c0[a] * hit->weight0;
+    out[a] = v < 0 ? 0 : v > 1 ? 1 : v;
+  }
+}
+
+int InterpolateVertexTexture(const LX_RT_Hit_Record* hit, float* out) {
+  const LX_RayTrace_GeometryNode_Info* geo = nullptr;
+  const LX_IndexedPolygons_Struct* m = mesh_of(hit, &geo);
+  if (!m || !m->textures.values) return 0;
+  std::int32_t i[3];
+  for (int c = 0; c < 3; ++c)
+    if (!(i[c] = corner_index(m, m->textures, geo, hit->triangle, c))) return 0;
+  const float w[3] = {hit->weight0, hit->weight1, hit->weight2};
+  for (int a = 0; a < 3; ++a) {
+    out[a] = 0;
+    for (int c = 0; c < 3; ++c) out[a] += (&m->textures.values[i[c] - 1].x)[a] * w[c];
+  }
+  return 1;
+}
+
+int InterpolateVertexTangents(const LX_RT_Hit_Record* hit, float* out_u, float* out_v) {
+  const LX_RayTrace_GeometryNode_Info* geo = nullptr;
+  const LX_IndexedPolygons_Struct* m = mesh_of(hit, &geo);
+  if (!m) return 0;
+  const float w[3] = {hit->weight0, hit->weight1, hit->weight2};
+  const LX_IP_Attribute* attrs[2] = {&m->utangents, &m->vtangents};
+  float* outs[2] = {out_u, out_v};
+  for (int k = 0; k < 2; ++k) {
+    const LX_IP_Attribute& a = *attrs[k];
+    if (!a.values) return 0;
+    std::int32_t i[3];
+    i[0] = corner_index(m, a, geo, hit->triangle, 0);
+    if (!i[0]) return 0;
+    i[1] = corner_index(m, a, geo, hit->triangle, 1);
+    i[2] = i[1] ? corner_index(m, a, geo, hit->triangle, 2) : 0;
+    if (!i[1]) i[1] = i[2] = i[0];
+    else if (!i[2]) i[2] = i[1];
+    for (int x = 0; x < 3; ++x) {
+      outs[k][x] = 0;
+      for (int c = 0; c < 3; ++c) outs[k][x] += (&a.values[i[c] - 1].x)[x] * w[c];
+    }
+  }
+  return 1;
+}

@@ -1,0 +1,17 @@
+// The lifecycle of a frame's ray-tracing data: the build from the scene
+// walk, the teardown and the initialisation of ray records.
+#pragma once
+#include "toolkit/raytrace/rt_types.h"
+
+struct LX_Walk_State;
+
+int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset);
+void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* world,
+                                   LdMatrix* matrix_stack);
+void LX_End_RayTracing_Mode();
+void LX_Delete_RayTrace_Sub_Structs();
+void LX_RT_Init_Ray_Info(LX_Ray* ray, LX_Ray* parent, const LX_Medium* medium);
+void LX_Scanline_Init_RayInfo(LX_Ray* ray, LX_Shade_Info* shade);
+// Where LX_End_RayTracing_Mode writes its report of live blocks: null (the
+// default) lists them through more_printf while debug messages are on.
+extern const char* Lv_RT_Memory_Report_File;

@@ -1,0 +1,165 @@
+// The ray tracer's records: rays and hits, the per-primitive records of a
+// frame, the primitives' triangulated geometry, voxel grids and the nodes of
+// the adaptive bounding-volume hierarchy, with the globals of one frame.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+
+#include "toolkit/render/shade.h"
+#include "toolkit/runtime/api/lx_types.h"
+
+struct Comm_Type;
+struct LX_Prim_Node;
+struct Surface_Type;
+struct LX_IndexedPolygons_Struct;
+struct LX_Shade_Info;
+struct LX_Light_Struct;
+struct LX_RT_Params;
+
+// Per-worker arrays have one bound: the largest worker count of a frame.
+inline constexpr int LX_RT_MAX_WORKERS = 10;
+// "No distance" along a ray.
+inline constexpr double LX_RT_FAR = 1.5e20;
+
+// The medium a ray travels in: its index of refraction and twelve words
+// carried along unchanged.
+struct LX_Medium {
+  float index;
+  std::int32_t words[12];
+};
+extern const LX_Medium Air_Medium;
+
+// LX_Ray and its kinds (LX_RAY_PRIMARY ...) are the renderer's: the shader
+// reads the rays it is handed.
+
+struct LX_RT_PrimNode_Info;
+
+struct LX_RT_Hit_Record {
+  LX_RT_PrimNode_Info* record;
+  float point[3];
+  double distance;
+  std::int32_t triangle;
+  float weight1, weight2, weight0;
+};
+
+// What the tracer reads of a triangulated mesh, checked once when it is
+// made: vertex numbers (0-based) of each triangle, -1 for polygons that are
+// not triangles or name vertices outside the mesh, and each polygon's first
+// entry in the index arrays.
+struct LX_RT_Triangles {
+  std::int32_t count;
+  std::int32_t* corners;  // 3 per polygon
+  std::int32_t* first;    // 1 per polygon
+  const LdVector* vertices;
+};
+
+// The triangulated geometry of one primitive node, made on the first trace
+// that meets it and freed with the frame's data.
+struct LX_RayTrace_GeometryNode_Info {
+  std::int16_t invalid;
+  LX_IndexedPolygons_Struct* mesh;
+  LX_IndexedPolygons_Struct* source;  // the node's own mesh when used directly
+  float* face_normals;                // 3 per polygon
+  std::atomic<unsigned char*> axis_codes;  // 2 bits per polygon
+  std::mutex axis_codes_lock;
+  LX_RT_Triangles triangles;
+};
+
+struct LX_RT_PrimNode_Info {
+  LdMatrix to_eye;
+  LdMatrix from_eye;
+  std::int16_t to_eye_class;
+  std::int16_t from_eye_class;
+  double determinant;
+  Comm_Type* instance;
+  LX_Prim_Node* primitive;
+  Surface_Type* surface;
+  float box[8];
+  float* projected[6];
+  std::int32_t* mailboxes[LX_RT_MAX_WORKERS];
+  std::int32_t cached_ray[LX_RT_MAX_WORKERS];
+  double cached_scale[LX_RT_MAX_WORKERS];
+  float cached_origin[LX_RT_MAX_WORKERS][3];
+  float cached_direction[LX_RT_MAX_WORKERS][3];
+  LX_RT_PrimNode_Info* next;
+};
+
+// One triangle of a cell: its index and the number of its primitive record
+// in the grid's record table (0 in a one-primitive grid).
+struct LX_Voxel_Entry {
+  std::int32_t triangle;
+  std::int32_t record;
+};
+
+struct LX_Voxel_Grid;
+
+struct LX_Voxel_Cell {
+  std::int32_t count;
+  std::int32_t capacity;
+  std::atomic<LX_Voxel_Grid*> subgrid;  // published once complete
+  LX_Voxel_Entry* entries;
+};
+
+struct LX_Voxel_Grid {
+  float cell_size[3];
+  double inverse_size[3];
+  float origin[3];
+  std::int32_t nx, ny, nz;
+  std::int32_t cell_count;
+  std::int16_t degenerate;
+  std::int16_t depth;
+  float box[8];
+  // Null until built; published with release once every cell is complete.
+  std::atomic<LX_Voxel_Cell**> cells;
+  LdMatrix to_eye, from_eye;
+  std::int16_t to_eye_class, from_eye_class;
+  std::atomic<std::int16_t> prepared;
+  std::int16_t shadow_flag;
+  std::int16_t built_by_trace;
+  // A sub-grid whose cells do not split its entries further is not refined.
+  std::int16_t no_refine;
+  LX_Voxel_Grid* next;
+  LX_RT_PrimNode_Info* primitives;
+  // The records of the primitive list in order (made when the grid is
+  // prepared or built); entries name them by number.
+  LX_RT_PrimNode_Info** records;
+  std::int32_t record_count;
+  std::int32_t triangle_count;
+  std::mutex* mutex;
+  std::int32_t occupied;
+  std::int64_t entries;
+  LX_Voxel_Cell* cell_block;
+  LX_Voxel_Entry* entry_block;
+};
+
+struct LX_ABVH_Node {
+  float box[8];
+  LX_Voxel_Grid* grids;
+  LX_ABVH_Node* next_node;
+  LX_ABVH_Node* prev_node;
+  LX_ABVH_Node* first_child;
+  LX_ABVH_Node* sibling;
+  LX_ABVH_Node* parent;
+  float area;
+  std::int32_t children;
+};
+
+// --- frame globals -----------------------------------------------------------
+
+extern LX_RT_PrimNode_Info* all_primitives_in_scene;
+extern std::int32_t number_primitives_in_scene;
+extern LX_ABVH_Node* abvh_top_node;
+extern LX_ABVH_Node* abvh_linked_list;
+extern Surface_Type* rt_inherited_surf_marker;
+extern std::atomic<std::int32_t> Lv_Next_Unqiue_Ray_ID;
+extern std::int16_t Lv_RayTrace_Num_Threads;
+// Debug values of the scene's output driver (five floats, 0 at start).
+extern float Lv_RT_Debug_Values[5];
+extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
+
+// The current scene's ray-tracing parameters (defaults when it has none).
+const LX_RT_Params& LX_RT_Parameters();
+// Worker index of the calling thread (0 outside a threaded frame).
+int LX_RT_Worker_Slot();
+void LX_RT_Set_Worker_Slot(int slot);

@@ -1,0 +1,579 @@
+// Voxel grids: sizes for about one triangle per cell, triangles entered into
+// the cells they touch, cell lists compacted into one block, sub-grids of
+// crowded cells built on the first ray that enters them, and the 3D-DDA walk.
+#include "toolkit/raytrace/rt_voxel.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/bbox.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+
+namespace {
+
+constexpr float kTiny = 6.6666666e-21f;
+// Cells a grid may have; beyond it the grid is not built (its triangles
+// are tested directly).
+constexpr std::int64_t kMaxCells = std::int64_t(1) << 26;
+
+struct Item {
+  std::int32_t cell;
+  LX_Voxel_Entry entry;
+};
+
+bool eye_space(const LX_Voxel_Grid* g) { return g->record_count > 1; }
+
+LX_Voxel_Grid* new_grid() {
+  void* raw = RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Grid));
+  if (!raw) return nullptr;
+  auto* g = new (raw) LX_Voxel_Grid{};
+  g->mutex = new std::mutex;
+  return g;
+}
+
+void identity(LdMatrix* m) { make_identity(m); }
+
+void extents_of(const LX_RT_PrimNode_Info* r, float* out) { FindBoundingBoxExtents(r->box, out, &r->to_eye); }
+
+void to_eye_grid(LX_Voxel_Grid* g) {
+  float box[8];
+  FindBoundingBoxExtents(g->box, box, &g->to_eye);
+  std::memcpy(g->box, box, sizeof box);
+  identity(&g->to_eye);
+  identity(&g->from_eye);
+  g->to_eye_class = g->from_eye_class = 0;
+}
+
+// A triangle's corners in grid space; false when it is no usable triangle.
+bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]) {
+  const LX_RT_PrimNode_Info* r = g->records[e.record];
+  const float* p[3];
+  if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (eye_space(g)) {
+      float eye[3];
+      LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
+      LX_RT_Transform_Vertex(eye, q[k], &g->from_eye, g->from_eye_class);
+    } else {
+      std::memcpy(q[k], p[k], sizeof q[k]);
+    }
+  }
+  return true;
+}
+
+// Every triangle the build enters, in order.
+template <class F>
+void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_Cell* list, F&& f) {
+  if (list) {
+    for (std::int32_t k = 0; k < list->count; ++k) f(list->entries[k]);
+    return;
+  }
+  for (std::int32_t r = 0; r < g->record_count; ++r) {
+    const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+    if (!geo || !geo->mesh) continue;
+    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r});
+  }
+}
+
+void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::vector<Item>& items) {
+  float v[3][3];
+  if (!grid_corners(g, e, v)) return;
+  float q[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int a = 0; a < 3; ++a) {
+      q[k][a] = static_cast<float>((v[k][a] - g->origin[a]) * g->inverse_size[a]);
+      if (!std::isfinite(q[k][a])) return;
+    }
+  auto same = [&](int i, int j) { return q[i][0] == q[j][0] && q[i][1] == q[j][1] && q[i][2] == q[j][2]; };
+  if (same(0, 1) || same(1, 2) || same(0, 2)) return;
+  const std::int32_t n[3] = {g->nx, g->ny, g->nz};
+  int lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    const float mn = std::min({q[0][a], q[1][a], q[2][a]}), mx = std::max({q[0][a], q[1][a], q[2][a]});
+    lo[a] = std::clamp(static_cast<int>(std::max(-1.0f, std::min(mn, float(n[a])))), 0, n[a] - 1);
+    hi[a] = std::clamp(static_cast<int>(std::max(-1.0f, std::min(mx, float(n[a])))), 0, n[a] - 1);
+  }
+  LX_RT_Stats& st = rt_stats();
+  auto enter = [&](int x, int y, int z) {
+    st.insertions_accepted++;
+    items.push_back({x + g->nx * (z + g->nz * y), e});
+  };
+  if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+    enter(lo[0], lo[1], lo[2]);
+    return;
+  }
+  const LX_RT_PrimNode_Info* r = g->records[e.record];
+  const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
+  float nrm[3] = {geo->face_normals[3 * e.triangle], geo->face_normals[3 * e.triangle + 1],
+                  geo->face_normals[3 * e.triangle + 2]};
+  if (eye_space(g)) {
+    float eye[3];
+    LX_RT_Transform_Normal(nrm, eye, &r->from_eye, r->from_eye_class);
+    LX_RT_Transform_Normal(eye, nrm, &g->to_eye, g->to_eye_class);
+  }
+  float nc[3];
+  for (int a = 0; a < 3; ++a) nc[a] = nrm[a] * g->cell_size[a];
+  const float ax = std::fabs(nc[0]), ay = std::fabs(nc[1]), az = std::fabs(nc[2]);
+  const int dom = (ax >= ay && ax >= az) ? 0 : (az < ay ? 1 : 2);
+  double base = 0;
+  for (int a = 0; a < 3; ++a) base += (lo[a] * double(g->cell_size[a]) - (v[2][a] - g->origin[a])) * nrm[a];
+  for (int y = lo[1]; y <= hi[1]; ++y)
+    for (int z = lo[2]; z <= hi[2]; ++z)
+      for (int x = lo[0]; x <= hi[0]; ++x) {
+        const double c0 = base + (x - lo[0]) * double(nc[0]) + (y - lo[1]) * double(nc[1]) + (z - lo[2]) * double(nc[2]);
+        int above = 0;
+        bool near = false;
+        for (int k = 0; k < 8; ++k) {
+          const double val = c0 + ((k & 1) ? nc[0] : 0.0) + ((k & 2) ? nc[1] : 0.0) + ((k & 4) ? nc[2] : 0.0);
+          if (val >= -1e-5) ++above;
+          if (val <= 1e-5) near = true;
+        }
+        if (above == 0 || (above == 8 && !near)) continue;
+        if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
+      }
+}
+
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow);
+
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow);
+
+int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Grid* g, bool shadow) {
+  LX_Voxel_Cell* cell = g->cells.load(std::memory_order_acquire)[index];
+  if (!cell || cell->count == 0) return 0;
+  const LX_RT_Params& p = LX_RT_Parameters();
+  LX_Voxel_Grid* sub = cell->subgrid.load(std::memory_order_acquire);
+  if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
+      !g->degenerate && !g->no_refine) {
+    // Built without holding the grid: workers needing other cells of it go
+    // on; two workers building the same cell keep the first one published.
+    if ((sub = new_grid())) {
+      sub->primitives = g->primitives;
+      sub->records = g->records;
+      sub->record_count = g->record_count;
+      sub->depth = static_cast<std::int16_t>(g->depth + 1);
+      sub->to_eye = g->to_eye;
+      sub->from_eye = g->from_eye;
+      sub->to_eye_class = g->to_eye_class;
+      sub->from_eye_class = g->from_eye_class;
+      const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
+      const int c[3] = {x, y, z};
+      for (int a = 0; a < 3; ++a) {
+        sub->box[a] = g->box[a] + c[a] * g->cell_size[a];
+        sub->box[4 + a] = sub->box[a] + g->cell_size[a];
+      }
+      sub->box[3] = g->box[3];
+      sub->box[7] = g->box[7];
+      if (LX_RT_Prim_Create_Voxel_Grid(sub, cell)) {
+        // A sub-grid that keeps every entry in one cell splits nothing.
+        for (std::int32_t k = 0; k < sub->occupied; ++k)
+          if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
+      }
+      LX_Voxel_Grid* expected = nullptr;
+      if (!cell->subgrid.compare_exchange_strong(expected, sub, std::memory_order_acq_rel)) {
+        LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
+        sub = expected;
+      }
+    }
+  }
+  if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
+  return hit_direct(ray, hit, g, cell, shadow);
+}
+
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow) {
+  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
+  int found = 0;
+  if (!eye_space(g)) {
+    LX_RT_PrimNode_Info* r = g->records[0];
+    if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
+    // In entry order, so that of equally near triangles the later one wins
+    // here as everywhere else.
+    for (std::int32_t k = 0; k < cell->count; ++k) {
+      if (LX_RT_Hit_Test(ray, hit, r, cell->entries[k].triangle, 1)) {
+        found = 1;
+        if (shadow && ray->contribution < 0.002f) return 1;
+      }
+    }
+    return found;
+  }
+  LX_Ray local = *ray;
+  double b = hit->distance, scale = 1;
+  std::int32_t previous = -1;
+  LX_RT_Stats& st = rt_stats();
+  for (std::int32_t k = 0; k < cell->count; ++k) {
+    const LX_Voxel_Entry& e = cell->entries[k];
+    LX_RT_PrimNode_Info* r = g->records[e.record];
+    if (shadow && !LX_RT_Casts_Shadow(r)) continue;
+    if (e.record != previous) {
+      previous = e.record;
+      if (r->cached_ray[w] == ray->id) {
+        st.cache_hits++;
+        std::memcpy(local.origin, r->cached_origin[w], sizeof local.origin);
+        std::memcpy(local.direction, r->cached_direction[w], sizeof local.direction);
+        scale = r->cached_scale[w];
+      } else {
+        scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
+        std::memcpy(r->cached_origin[w], local.origin, sizeof local.origin);
+        std::memcpy(r->cached_direction[w], local.direction, sizeof local.direction);
+        r->cached_scale[w] = scale;
+        r->cached_ray[w] = ray->id;
+      }
+      hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
+    }
+    if (LX_RT_Hit_Test(&local, hit, r, e.triangle, 1)) {
+      found = 1;
+      if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
+      if (shadow) {
+        ray->contribution = local.contribution;
+        if (ray->contribution < 0.002f) {
+          hit->distance = b;
+          return 1;
+        }
+      }
+    }
+  }
+  hit->distance = b;
+  return found;
+}
+
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow) {
+  LX_Voxel_Cell** cells = g->cells.load(std::memory_order_acquire);
+  if (!cells) return 0;
+  LX_RT_Stats& st = rt_stats();
+  if (g->depth <= 1) st.primary_grid_bbox_tests++;
+  else st.sub_grid_bbox_tests++;
+  float entry[3];
+  const double t0 = LX_RT_Ray_BBox_Hit_Test(ray, g->box, entry);
+  if (t0 >= LX_RT_FAR || t0 > hit->distance) return 0;
+  if (t0 == 0) std::memcpy(entry, ray->origin, sizeof entry);
+  const float* d = ray->direction;
+  LX_RT_Hit_Record copy = *hit;
+  const std::int32_t n[3] = {g->nx, g->ny, g->nz};
+  const std::int32_t stride[3] = {1, g->nx * g->nz, g->nx};
+  int i[3], step[3];
+  double t[3], delta[3];
+  for (int a = 0; a < 3; ++a) {
+    const double off = double(entry[a]) - g->origin[a];
+    const double pos = off * g->inverse_size[a];
+    i[a] = std::clamp(static_cast<int>(std::max(-1.0, std::min(pos, double(n[a])))), 0, n[a] - 1);
+    const double c = d[a], size = g->cell_size[a];
+    if (c > 1e-18) {
+      t[a] = ((i[a] + 1) * size - off) / c, step[a] = 1, delta[a] = size / c;
+    } else if (c < -1e-18) {
+      t[a] = (i[a] * size - off) / c, step[a] = -1, delta[a] = -size / c;
+    } else {
+      t[a] = LX_RT_FAR, step[a] = 0, delta[a] = 0;
+    }
+  }
+  std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
+  for (;;) {
+    if (cells[index]) {
+      check_voxel(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
+      if (shadow && ray->contribution < 0.002f) break;
+    }
+    const int a = (t[0] < t[1] && t[0] < t[2]) ? 0 : (t[2] < t[1] ? 2 : 1);
+    // No later cell can hold a nearer hit once the best one lies before
+    // this cell's exit.
+    if (copy.distance <= t0 + t[a]) break;
+    if (step[a] == 0) break;
+    t[a] += delta[a];
+    i[a] += step[a];
+    if (i[a] < 0 || i[a] >= n[a]) break;
+    index += step[a] * std::int64_t(stride[a]);
+  }
+  if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;
+  *hit = copy;
+  return 1;
+}
+
+}  // namespace
+
+bool LX_RT_Casts_Shadow(const LX_RT_PrimNode_Info* r) {
+  if (!r->instance || r->instance->state == -1) return true;
+  const LX_Instance_Struct* in = LX_Instance_Of(r->instance);
+  return !in->attributes || (in->attributes->flags & 1);
+}
+
+void LX_RT_Bbox_Union(float* result, const float* a, const float* b) {
+  float out[8];
+  for (int k = 0; k < 3; ++k) {
+    out[k] = std::min(a[k], b[k]);
+    out[4 + k] = std::max(a[4 + k], b[4 + k]);
+  }
+  out[3] = a[3];
+  out[7] = a[7];
+  std::memcpy(result, out, sizeof out);
+}
+
+float LX_RT_Bbox_Area(const float* box) {
+  const float dx = box[4] - box[0], dy = box[5] - box[1], dz = box[6] - box[2];
+  return (dx + dy) * dz + dx * dy;
+}
+
+void LX_RT_Grid_Number_Records(LX_Voxel_Grid* g) {
+  std::int32_t n = 0;
+  for (LX_RT_PrimNode_Info* r = g->primitives; r; r = r->next) ++n;
+  std::free(g->records);
+  g->records = static_cast<LX_RT_PrimNode_Info**>(std::malloc(sizeof(LX_RT_PrimNode_Info*) * (n + 1)));
+  g->record_count = g->records ? n : 0;
+  std::int32_t k = 0;
+  for (LX_RT_PrimNode_Info* r = g->primitives; r && g->records; r = r->next) g->records[k++] = r;
+}
+
+LX_Voxel_Grid* LX_RT_Init_VoxelGrid(LX_RT_PrimNode_Info* list) {
+  if (!list) return nullptr;
+  void* raw = RT_malloc("LX_RT_Init_VoxelGrid()", 1, 0, sizeof(LX_Voxel_Grid));
+  auto* g = new (raw) LX_Voxel_Grid{};
+  g->mutex = new std::mutex;
+  g->primitives = list;
+  if (!list->next) {
+    std::memcpy(g->box, list->box, sizeof g->box);
+    g->to_eye = list->to_eye;
+    g->from_eye = list->from_eye;
+    g->to_eye_class = list->to_eye_class;
+    g->from_eye_class = list->from_eye_class;
+  } else {
+    identity(&g->to_eye);
+    identity(&g->from_eye);
+    extents_of(list, g->box);
+    for (LX_RT_PrimNode_Info* r = list->next; r; r = r->next) {
+      float e[8];
+      extents_of(r, e);
+      LX_RT_Bbox_Union(g->box, g->box, e);
+    }
+  }
+  LX_RT_Grid_Number_Records(g);
+  return g;
+}
+
+void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* g, LX_RT_PrimNode_Info* list) {
+  if (!list) return;
+  if (g->primitives && !g->primitives->next) to_eye_grid(g);
+  LX_RT_PrimNode_Info* last = list;
+  for (LX_RT_PrimNode_Info* r = list; r; r = r->next) {
+    float e[8];
+    extents_of(r, e);
+    LX_RT_Bbox_Union(g->box, g->box, e);
+    last = r;
+  }
+  last->next = g->primitives;
+  g->primitives = list;
+  LX_RT_Grid_Number_Records(g);
+}
+
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
+  if (!list || list->count == 0) return;
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  bool any = false;
+  for (std::int32_t k = 0; k < list->count; ++k) {
+    float q[3][3];
+    if (!grid_corners(g, list->entries[k], q)) continue;
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
+    any = true;
+  }
+  if (!any) return;
+  double old_volume = 1, new_volume = 1;
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::clamp(lo[a], g->box[a], g->box[4 + a]);
+    hi[a] = std::clamp(hi[a], g->box[a], g->box[4 + a]);
+    old_volume *= double(g->box[4 + a]) - g->box[a];
+    new_volume *= double(hi[a]) - lo[a];
+  }
+  if (old_volume > 0) {
+    const double ratio = new_volume / old_volume;
+    LX_RT_Stats& st = rt_stats();
+    if (ratio < st.best_shrinkage && ratio != 0) st.best_shrinkage = ratio;
+  }
+  for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
+}
+
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
+  LX_RT_Stats& st = rt_stats();
+  if (list) {
+    g->triangle_count = list->count;
+    st.sub_grids++;
+  } else {
+    st.main_grids++;
+  }
+  LX_RT_Grid_Tighten_Bbox(g, list);
+  g->shadow_flag = 0;
+  if (list) {
+    for (std::int32_t k = 0; k < list->count && !g->shadow_flag; ++k)
+      g->shadow_flag = LX_RT_Casts_Shadow(g->records[list->entries[k].record]);
+  } else {
+    for (std::int32_t r = 0; r < g->record_count && !g->shadow_flag; ++r)
+      g->shadow_flag = LX_RT_Casts_Shadow(g->records[r]);
+  }
+  float ext[3];
+  for (int a = 0; a < 3; ++a) ext[a] = std::fabs(g->box[4 + a] - g->box[a]);
+  if (!std::isfinite(ext[0]) || !std::isfinite(ext[1]) || !std::isfinite(ext[2]) ||
+      (ext[0] == 0 && ext[1] == 0 && ext[2] == 0)) {
+    g->degenerate = 1;
+    return 0;
+  }
+  for (float& e : ext)
+    if (e == 0) e = kTiny;
+  const float N = static_cast<float>(g->triangle_count > 0 ? g->triangle_count : 1);
+  const int s = (ext[0] < ext[1] && ext[0] < ext[2]) ? 0 : (ext[1] < ext[2] ? 1 : 2);
+  const int o1 = s == 0 ? 1 : 0, o2 = s == 2 ? 1 : 2;
+  const int m = ext[o1] < ext[o2] ? o1 : o2, l = m == o1 ? o2 : o1;
+  const float es = ext[s], em = ext[m], el = ext[l];
+  const double ns = std::trunc(std::pow(double(N * es * es / (em * el)), 0.3333333) + 1.0);
+  const double nm = std::trunc(std::sqrt(double(N * em / (el * float(ns)))) + 1.0);
+  const double nl = std::trunc(double(N / (float(ns) * float(nm)) + 1.0f));
+  if (!(ns >= 1 && nm >= 1 && nl >= 1) || ns * nm * nl > double(kMaxCells)) return 0;
+  std::int32_t count[3];
+  count[s] = static_cast<std::int32_t>(ns);
+  count[m] = static_cast<std::int32_t>(nm);
+  count[l] = static_cast<std::int32_t>(nl);
+  g->nx = count[0], g->ny = count[1], g->nz = count[2];
+  g->cell_count = g->nx * g->ny * g->nz;
+  for (int a = 0; a < 3; ++a) {
+    g->cell_size[a] = ext[a] / static_cast<float>(count[a]);
+    g->inverse_size[a] = 1.0 / double(g->cell_size[a]);
+    g->origin[a] = g->box[a];
+  }
+  auto** cells = static_cast<LX_Voxel_Cell**>(
+      RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", 1, 1, sizeof(LX_Voxel_Cell*) * std::int64_t(g->cell_count)));
+  if (!cells) return 0;
+  st.voxels += g->cell_count;
+  LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
+
+  std::vector<Item> items;
+  items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
+  for_each_triangle(g, list, [&](const LX_Voxel_Entry& e) { add_triangle(g, e, items); });
+  if (items.empty()) {
+    RT_free(cells, 0);
+    return 1;
+  }
+  // Compaction: entries grouped by cell in the order they were entered.
+  std::vector<std::int32_t> per_cell(static_cast<std::size_t>(g->cell_count) + 1, 0);
+  for (const Item& it : items) per_cell[static_cast<std::size_t>(it.cell)]++;
+  std::int32_t occupied = 0;
+  std::int64_t largest = 0;
+  for (std::int32_t c = 0; c < g->cell_count; ++c)
+    if (per_cell[c]) ++occupied, largest = std::max<std::int64_t>(largest, per_cell[c]);
+  void* cb = RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", 1, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
+  void* eb = RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", 0, 1, sizeof(LX_Voxel_Entry) * std::int64_t(items.size()));
+  if (!cb || !eb) {
+    if (cb) RT_free(cb, 0);
+    if (eb) RT_free(eb, 0);
+    RT_free(cells, 0);
+    return 0;
+  }
+  auto* block = static_cast<LX_Voxel_Cell*>(cb);
+  auto* entries = static_cast<LX_Voxel_Entry*>(eb);
+  std::int64_t at = 0;
+  std::int32_t k = 0;
+  for (std::int32_t c = 0; c < g->cell_count; ++c) {
+    if (!per_cell[c]) continue;
+    LX_Voxel_Cell* cell = new (&block[k++]) LX_Voxel_Cell{};
+    cell->entries = entries + at;
+    cell->capacity = per_cell[c];
+    cells[c] = cell;
+    at += per_cell[c];
+  }
+  for (const Item& it : items) {
+    LX_Voxel_Cell* cell = cells[it.cell];
+    cell->entries[cell->count++] = it.entry;
+  }
+  g->occupied = occupied;
+  g->entries = static_cast<std::int64_t>(items.size());
+  g->cell_block = block;
+  g->entry_block = entries;
+  st.occupied_voxels += occupied;
+  if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
+  g->cells.store(cells, std::memory_order_release);
+  return 1;
+}
+
+int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets) {
+  double tmin = 0, tmax = 1;
+  for (int k = 0; k < planes && tmin <= tmax; ++k) {
+    const float* nv = normals[k];
+    const double den = nv[0] * (double(p1[0]) - p0[0]) + nv[1] * (double(p1[1]) - p0[1]) + nv[2] * (double(p1[2]) - p0[2]);
+    if (den == 0) continue;
+    const double t = (offsets[k] - (nv[0] * double(p0[0]) + nv[1] * double(p0[1]) + nv[2] * double(p0[2]))) / den;
+    if (den < 0) tmin = std::max(tmin, t);
+    else tmax = std::min(tmax, t);
+  }
+  return tmin <= tmax;
+}
+
+int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z) {
+  rt_stats().insertion_attempts++;
+  static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+  const float offsets[6] = {-x + 0.1f, x + 1.1f, -y + 0.1f, y + 1.1f, -z + 0.1f, z + 1.1f};
+  if (clip3d_test(p0, p1, 6, normals, offsets) || clip3d_test(p1, p2, 6, normals, offsets) ||
+      clip3d_test(p2, p0, 6, normals, offsets))
+    return 1;
+  static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
+  const int u = kU[axis], v = kV[axis];
+  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
+  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+  const double Du = double(centre[u]) - p0[u], Dv = double(centre[v]) - p0[v];
+  if (e2u * e1v == e2v * e1u) return 1;
+  const double beta = (Dv * e1u - Du * e1v) / (e2v * e1u - e2u * e1v);
+  if (!(beta >= 0 && beta <= 1)) return 0;
+  double alpha;
+  if (std::fabs(e1u) < 1e-5) {
+    if (std::fabs(e1v) < 1e-5) return 0;
+    alpha = (Dv - beta * e2v) / e1v;
+  } else {
+    alpha = (Du - beta * e2u) / e1u;
+  }
+  return alpha >= 0 && alpha + beta <= 1;
+}
+
+int LX_RT_Primitive_Voxel_Walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid) {
+  return walk(ray, hit, grid, false);
+}
+int LX_RT_Primitive_Voxel_Walk2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid) {
+  return walk(ray, hit, grid, true);
+}
+int LX_RT_Primitive_Check_Voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid) {
+  return check_voxel(ray, hit, cell, grid, false);
+}
+int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid) {
+  return check_voxel(ray, hit, cell, grid, true);
+}
+
+void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
+  if (!record) return;
+  for (float*& p : record->projected) std::free(p), p = nullptr;
+  for (std::int32_t*& m : record->mailboxes) std::free(m), m = nullptr;
+  std::free(record);
+}
+
+void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
+  if (!g) return;
+  if (free_primitives) {
+    for (LX_RT_PrimNode_Info* r = g->primitives; r;) {
+      LX_RT_PrimNode_Info* next = r->next;
+      LX_Delete_RayTrace_PrimNode_Info(r);
+      r = next;
+    }
+    g->primitives = nullptr;
+  }
+  if (LX_Voxel_Cell** cells = g->cells.load()) {
+    for (std::int32_t k = 0; k < g->occupied; ++k)
+      if (LX_Voxel_Grid* sub = g->cell_block[k].subgrid.load()) LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
+    RT_free(g->cell_block, 0);
+    RT_free(g->entry_block, 0);
+    RT_free(cells, 0);
+  }
+  if (g->depth <= 1) std::free(g->records);
+  delete g->mutex;
+  g->~LX_Voxel_Grid();
+  RT_free(g, 0);
+}

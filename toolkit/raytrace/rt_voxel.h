@@ -1,0 +1,29 @@
+// Voxel grids over the triangles of one primitive or a merged group of
+// primitives: building (with lazily built sub-grids of crowded cells), the
+// triangle-in-cell test and the 3D-DDA walk of a ray through the cells.
+#pragma once
+#include <cstdint>
+
+#include "toolkit/raytrace/rt_types.h"
+
+LX_Voxel_Grid* LX_RT_Init_VoxelGrid(LX_RT_PrimNode_Info* list);
+void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* grid, LX_RT_PrimNode_Info* list);
+// Numbers the grid's primitive records (the table cell entries refer to).
+void LX_RT_Grid_Number_Records(LX_Voxel_Grid* grid);
+// 1 when the grid got its sizes, 0 when it is not built. With a cell, a
+// sub-grid over that cell's entries.
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* grid, const LX_Voxel_Cell* list);
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* grid, const LX_Voxel_Cell* list);
+int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z);
+int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets);
+int LX_RT_Primitive_Voxel_Walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid);
+int LX_RT_Primitive_Voxel_Walk2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid);
+int LX_RT_Primitive_Check_Voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid);
+int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid);
+void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* grid, int free_primitives);
+void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record);
+// Whether the record's instance casts shadows (attribute bit 1).
+bool LX_RT_Casts_Shadow(const LX_RT_PrimNode_Info* record);
+// Box union and half surface area of 8-float boxes.
+void LX_RT_Bbox_Union(float* result, const float* a, const float* b);
+float LX_RT_Bbox_Area(const float* box);
