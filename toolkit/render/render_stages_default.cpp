@@ -1,6 +1,5 @@
 // The renderer's stages and rasterisers that are not written yet: the
-// normal and tangent displays, the z-buffer and painter's rasterisers and
-// the automatic-map and shadow-map creation ends. They draw nothing:
+// normal and tangent displays and the automatic-map and shadow-map creation ends. They draw nothing:
 // polygons handed to them end here. The code of each replaces its
 // part of this file.
 #include <algorithm>
@@ -26,18 +25,6 @@ int show_normals_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pa
 int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pass_on(polygon, next); }
 void shutdown_post_processors() {}
 
-void ScanOutPoly(const LdHVector*, const LX_RGBA*, int) {}
-void PolyZBuffer(LX_Poly_Pipeline_Info*, const LdHVector*, int, Surface_Type*, std::int16_t, std::int16_t,
-                 const Poly_Plane*) {}
-void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info*, const LdHVector*, int, Surface_Type*, std::int16_t, std::int16_t,
-                           const Poly_Plane*) {}
-
-void open_zbuffer() {}
-void close_zbuffer_pixel_buf() {}
-void close_zbuffer() {}
-void Shutdown_PolyZBuffer() {}
-int LX_Zbuffer_Is_Open() { return 0; }
-void Do_Painters_Zbuffer() {}
 
 void LX_End_Shadowmap_Creation() {}
 void LX_End_AutoEnvMap_Creation() {}

@@ -1,9 +1,8 @@
 // What the shader asks of the renderer parts around it: shadow maps, the
 // atmosphere, the shadow catcher, cubical environment maps and the
 // environment and reflection lookups. Until the shadow-map and
-// environment-map code exists, shade_services_default.cpp answers for the
-// first four (every light unshadowed, no fog, a catcher that takes nothing,
-// cubical maps that add nothing).
+// environment-map code exists, shade_services_default.cpp answers for
+// SampleShadow (every light unshadowed) and the cubical maps (nothing).
 #pragma once
 #include <cstdint>
 
@@ -18,9 +17,14 @@ struct LdTexture;
 // The visibility (0..1) of the light through one of its shadow maps at the
 // sample; *ambient_attenuation gets the map's ambient attenuation.
 float SampleShadow(LX_Shadowmap_Node* map, LX_Txtr_Sample_Info* sample, float* ambient_attenuation);
-// Mist and fog over the colour of a sample at that distance.
+// Mist and fog over the colour (four floats, in place) of a sample at that
+// distance from the eye; point is the eye-space sample (unused for the
+// background, not_background 0). (atmosphere.cpp)
 void Compute_Atmospheric_Effects(int x, int y, float distance, const float* point, float* colour, int not_background);
-// The opacity of a shadow-catcher sample (its colour goes to the shade's output).
+// The scene's or the surface's solarize colour map over r, g and b.
+void solarize_colour(float* colour, const Surface_Type* surface);
+// The opacity of a shadow-catcher sample: black through the record's
+// outputs, alpha the shadow's density (shadow_catcher.cpp).
 float Shade_Shadow_Catcher(LX_Shade_Info* shade, LX_Ray* ray);
 // Looks count world-space directions up in the six faces: 1 sampled, 0 nothing, -1 no usable image.
 int Sample_Cubical_Environment_Map(LdTextureImageInfo* faces, int count, float (*directions)[3], float* out);

@@ -102,13 +102,14 @@ TEST_F(RenderTest, InterruptHandlerSeesBeginProgressAndEnd) {
     EXPECT_EQ(interrupts()[i].total, static_cast<int>(rows));
   }
 
-  // zbuffer polls for every polygon.
+  // zbuffer polls for every polygon (two in each of b and d), and its
+  // triangle scanners once past every 500 pixels they draw: two here.
   interrupts().clear();
   curr_scene->render_level = LX_RENDER_ZBUFFER;
   display_children(nullptr);
   int progress = 0;
   for (const auto& r : interrupts()) progress += r.type == LX_INTERRUPT_PROGRESS;
-  EXPECT_EQ(progress, 4);  // two polygons in each of b and d
+  EXPECT_EQ(progress, 4 + 2);
   EXPECT_EQ(interrupts().front().done, -1);
 }
 

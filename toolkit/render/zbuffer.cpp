@@ -1,0 +1,320 @@
+// Raster memory of the z-buffer and painter's modes: depth and pixel
+// buffers, the depth-tested pixel write, the flat-colour polygon scan
+// converter with its outliner, the anti-aliasing down-filter at frame close
+// and the optional depth-map text file.
+#include "toolkit/render/zbuffer.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "toolkit/render/output_device.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/render/render_stages.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/scene/images_services.h"
+#include "toolkit/scene/pipeline_polygon.h"
+#include "toolkit/scene/scene_record.h"
+
+int zbuf_x_rez = 0, zbuf_y_rez = 0;
+int num_zbuf_polys = 0;
+int zbuf_pixel_count = 0;
+
+namespace {
+
+std::vector<std::uint16_t> z16_buf;
+std::vector<float> zfloat_buf;
+std::vector<float> pixel_buf;  // r, g, b, a per sub-pixel, row 0 at the bottom
+bool zbuf_open = false;
+
+bool antialias_active() { return curr_scene->antialias && !curr_scene->fast_preview; }
+
+std::size_t at(int x, int y) { return static_cast<std::size_t>(y) * static_cast<std::size_t>(zbuf_x_rez) + x; }
+
+long round_half_away(double v) { return static_cast<long>(v >= 0 ? std::floor(v + 0.5) : std::ceil(v - 0.5)); }
+
+struct RasterVertex {
+  double x, y, z;
+};
+
+// x of the line through a and b at height y.
+double edge_x(const RasterVertex& a, const RasterVertex& b, double y) {
+  const double dy = b.y - a.y;
+  return dy == 0.0 ? a.x : a.x + (y - a.y) * (b.x - a.x) / dy;
+}
+
+// Depth of the triangle's plane at (x, y); degenerate planes take the top's.
+struct DepthPlane {
+  double z0, dzdx, dzdy, x0, y0;
+  DepthPlane(const RasterVertex& a, const RasterVertex& b, const RasterVertex& c) : z0(a.z), dzdx(0), dzdy(0), x0(a.x), y0(a.y) {
+    const double ux = b.x - a.x, uy = b.y - a.y, vx = c.x - a.x, vy = c.y - a.y;
+    const double det = ux * vy - vx * uy;
+    if (det != 0.0) {
+      const double uz = b.z - a.z, vz = c.z - a.z;
+      dzdx = (uz * vy - vz * uy) / det;
+      dzdy = (vz * ux - uz * vx) / det;
+    }
+  }
+  double at(double x, double y) const { return z0 + (x - x0) * dzdx + (y - y0) * dzdy; }
+};
+
+void span(int from, int to, int y, const DepthPlane& plane) {
+  for (int x = from; x <= to; ++x) zbuf_write_pixel(x, y, plane.at(x, y), false);
+}
+
+void ScanOutTriangle(const RasterVertex* v, int i, int last, const LX_RGBA* colour) {
+  const int order[3] = {i, i + 1, last};
+  int t = 0;
+  for (int k = 1; k < 3; ++k)
+    if (v[order[k]].y > v[order[t]].y) t = k;
+  const RasterVertex& T = v[order[t]];
+  const RasterVertex& Q = v[order[(t + 1) % 3]];
+  const RasterVertex& P = v[order[(t + 2) % 3]];
+  const int middle = static_cast<int>(std::max(P.y, Q.y) + 0.5);
+  const int bottom = static_cast<int>(std::min(P.y, Q.y) + 0.5);
+  const int start = static_cast<int>(T.y);
+  if (start < bottom) return;
+  const DepthPlane plane(T, P, Q);
+  // Edge one T-P, edge two T-Q; past the middle level the one that ended
+  // continues from its end to the other lower vertex.
+  const bool p_higher = P.y >= Q.y;
+  for (int y = start; y >= bottom; --y) {
+    double x1, x2;
+    const bool upper = y >= middle;
+    if (upper || !p_higher) x1 = static_cast<int>(T.y) == static_cast<int>(P.y) ? edge_x(P, Q, y) : edge_x(T, P, y);
+    else x1 = edge_x(P, Q, y);
+    if (upper || p_higher) x2 = static_cast<int>(T.y) == static_cast<int>(Q.y) ? edge_x(Q, P, y) : edge_x(T, Q, y);
+    else x2 = edge_x(Q, P, y);
+    pixel_colour = *colour;
+    const int a = static_cast<int>(x1), b = static_cast<int>(x2);
+    int from, to;
+    if (a == b) {
+      zbuf_write_pixel(a, y, plane.at(b, y), false);
+      continue;
+    }
+    if (b < a) from = static_cast<int>(x2 + 0.5), to = a;
+    else from = a, to = b;
+    span(from, to, y, plane);
+    zbuf_pixel_count += to - from + 1;
+    if (zbuf_pixel_count > 1000) {
+      Zbuf_Check_For_User_Abort();
+      zbuf_pixel_count = 0;
+    }
+  }
+}
+
+void outline_polygon(const RasterVertex* v, int count, const LX_RGBA& colour) {
+  pixel_colour = colour;
+  const int edges = count < 3 ? 1 : count;
+  for (int e = 0; e < edges; ++e) {
+    const RasterVertex& a = v[e];
+    const RasterVertex& b = v[(e + 1) % count];
+    const double dx = b.x - a.x, dy = b.y - a.y, dz = b.z - a.z;
+    if (static_cast<int>(a.x) == static_cast<int>(b.x) && static_cast<int>(a.y) == static_cast<int>(b.y)) {
+      zbuf_write_pixel(static_cast<int>(a.x), static_cast<int>(a.y), std::min(a.z, b.z), false);
+      continue;
+    }
+    const double s = std::max(std::fabs(dx), std::fabs(dy));
+    double x = a.x, y = a.y, z = a.z;
+    for (int j = 0; j < s; ++j) {
+      zbuf_write_pixel(static_cast<int>(x), static_cast<int>(y), z - 1.0, false);
+      x += dx / s, y += dy / s, z += dz / s;
+    }
+  }
+}
+
+std::vector<float> aa_table() {
+  const int ox = zbuf_ox(), oy = zbuf_oy();
+  std::vector<float> t(static_cast<std::size_t>(9 * ox * oy));
+  for (int i = 0; i < 3 * oy; ++i)
+    for (int j = 0; j < 3 * ox; ++j) {
+      const double dx = -1.5 + 0.5 / ox + static_cast<double>(j) / ox;
+      const double dy = -1.5 + 0.5 / oy + static_cast<double>(i) / oy;
+      t[static_cast<std::size_t>(i * 3 * ox + j)] = static_cast<float>(std::exp(-(dx * dx + dy * dy) / 0.5));
+    }
+  return t;
+}
+
+void emit_antialiased() {
+  Lx_Report_Error(LX_INFO, "INFO_ZBUF_ANTIA", "close_zbuffer_pixel_buf()");
+  const int ox = zbuf_ox(), oy = zbuf_oy();
+  const std::vector<float> table = aa_table();
+  const int width = Lv_Rodi->image_width, height = Lv_Rodi->image_height;
+  std::vector<float> row(static_cast<std::size_t>(std::max(width, 1)) * 4);
+  for (int c = height - 1; c >= 0; --c) {
+    const int e = c * oy;
+    for (int o = 0; o < width; ++o) {
+      const int t0 = o * ox;
+      double sum[4] = {0, 0, 0, 0}, weights = 0;
+      std::size_t index = 0;
+      for (double m = e + 0.5 - 1.5 * oy; m < e + 1.5 * oy; m += 1.0) {
+        const int sy = static_cast<int>(std::floor(m));
+        if (sy < 0 || sy >= zbuf_y_rez) {
+          index += static_cast<std::size_t>(3 * ox);
+          continue;
+        }
+        for (double t = t0 + 0.5 - 1.5 * ox; t < t0 + 1.5 * ox; t += 1.0, ++index) {
+          const int sx = static_cast<int>(std::floor(t));
+          if (sx < 0 || sx >= zbuf_x_rez) continue;
+          const float w = table[index];
+          const float* p = &pixel_buf[at(sx, sy) * 4];
+          for (int k = 0; k < 4; ++k) sum[k] += p[k] * w;
+          weights += w;
+        }
+      }
+      for (int k = 0; k < 4; ++k)
+        row[static_cast<std::size_t>(o) * 4 + k] = weights > 0 ? static_cast<float>(sum[k] / weights) : 0.0f;
+    }
+    DrawScanLine(c, c, row.data());
+  }
+}
+
+// Written under a temporary name beside the target and renamed over it, so a
+// failed write leaves no half file and no link is followed.
+void write_depth_map() {
+  const char* name = curr_scene->depth_map_file;
+  std::printf("\n\nWriting out depth map to file '%s'\n", name);
+  const std::string temp = std::string(name) + ".vxtmp";
+  int fd = -1;
+  if (zbuf_safe_output_name(name)) fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
+  if (!f) {
+    if (fd >= 0) ::close(fd), ::unlink(temp.c_str());
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "close_zbuffer_pixel_buf()", name, "the depth map is not written");
+    return;
+  }
+  std::fprintf(f, "Zbuffer depth map output from Lumora\n");
+  std::fprintf(f, "Depth map resolution = %d by %d.\n", zbuf_x_rez, zbuf_y_rez);
+  const bool sixteen = zbuf_sixteen_bit();
+  if (sixteen) std::fprintf(f, "Infinity = %d\n\n", 65535);
+  else std::fprintf(f, "Infinity = %.10g\n\n", 1.0e7);
+  const std::size_t n = static_cast<std::size_t>(zbuf_x_rez) * zbuf_y_rez;
+  for (std::size_t k = 0; k < n; ++k) {
+    if (sixteen) std::fprintf(f, "%d\n", z16_buf[k]);
+    else std::fprintf(f, "%.10g\n", static_cast<double>(zfloat_buf[k]));
+  }
+  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
+  std::fclose(f);
+  if (!ok || std::rename(temp.c_str(), name) != 0) {
+    ::unlink(temp.c_str());
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "close_zbuffer_pixel_buf()", name, "the depth map is not written");
+  }
+}
+
+}  // namespace
+
+int zbuf_ox() { return antialias_active() ? std::max<int>(1, curr_scene->antialias_x) : 1; }
+int zbuf_oy() { return antialias_active() ? std::max<int>(1, curr_scene->antialias_y) : 1; }
+bool zbuf_depth_tested() { return curr_scene->render_level == LX_RENDER_ZBUFFER; }
+bool zbuf_sixteen_bit() { return curr_scene->zbuffer_short[0] == 0; }
+
+bool zbuf_safe_output_name(const char* name) {
+  if (!name || !*name || name[0] == '/' || std::strchr(name, '~')) return false;
+  const std::string s(name);
+  std::size_t p = 0;
+  while (p <= s.size()) {
+    const std::size_t q = std::min(s.find('/', p), s.size());
+    if (s.compare(p, q - p, "..") == 0) return false;
+    p = q + 1;
+  }
+  return s.back() != '/';
+}
+
+void zbuf_write_pixel(int x, int y, double depth, bool strict) {
+  if (x < 0 || y < 0 || x >= zbuf_x_rez || y >= zbuf_y_rez) return;
+  if (zbuf_depth_tested()) {
+    const std::size_t k = at(x, y);
+    if (zbuf_sixteen_bit()) {
+      const std::uint16_t d = depth < 0 ? 65535 : static_cast<std::uint16_t>(static_cast<std::uint64_t>(depth) & 0xFFFF);
+      if (strict ? !(d < z16_buf[k]) : !(d <= z16_buf[k])) return;
+      z16_buf[k] = d;
+    } else {
+      const float d = static_cast<float>(depth);
+      if (strict ? !(d < zfloat_buf[k]) : !(d <= zfloat_buf[k])) return;
+      zfloat_buf[k] = d;
+    }
+  }
+  std::memcpy(&pixel_buf[at(x, y) * 4], &pixel_colour, sizeof(float) * 4);
+}
+
+void Zbuf_Check_For_User_Abort() {
+  if (LX_Tell_User_Interrupt_Handler(LX_INTERRUPT_PROGRESS, -1, -1, nullptr))
+    Lx_Report_Error(LX_FATAL, "FATAL_USER_ABORT", "Zbuf_Check_For_User_Abort()");
+}
+
+void open_zbuffer() {
+  LX_Scene* s = curr_scene;
+  zbuf_x_rez = (Lv_Rodi ? Lv_Rodi->image_width : 0) * zbuf_ox();
+  zbuf_y_rez = (Lv_Rodi ? Lv_Rodi->image_height : 0) * zbuf_oy();
+  zbuf_x_rez = std::max(zbuf_x_rez, 0), zbuf_y_rez = std::max(zbuf_y_rez, 0);
+  const std::size_t n = static_cast<std::size_t>(zbuf_x_rez) * zbuf_y_rez;
+  if (s->render_level == LX_RENDER_ZBUFFER) {
+    Lx_Report_Error(LX_INFO, "INFO_ZBUF_ALLOC", "open_zbuffer()");
+    if (zbuf_sixteen_bit()) z16_buf.assign(n, 65535);
+    else zfloat_buf.assign(n, 1.0e7f);
+  }
+  num_zbuf_polys = 0;
+  if (s->render_level == LX_RENDER_PAINTERS) {
+    free_painters_list();
+    if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_PAINTERS_ACCUM", "open_zbuffer()");
+  }
+  // Every pixel is kept until the frame closes, so the finished rows are
+  // composited over the background once.
+  pixel_buf.assign(n * 4, 0.0f);
+  if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_ZBUF_PATIENT", "open_zbuffer()");
+  init_polyzbuffer();
+  zbuf_pixel_count = 0;
+  zbuf_open = true;
+}
+
+void close_zbuffer_pixel_buf() {
+  if (!zbuf_open || !Lv_Rodi) return;
+  if (antialias_active()) {
+    emit_antialiased();
+  } else {
+    for (int r = zbuf_y_rez - 1; r >= 0; --r) DrawScanLine(r, r, &pixel_buf[at(0, r) * 4]);
+  }
+  if (zbuf_depth_tested() && curr_scene->depth_map) write_depth_map();
+}
+
+void close_zbuffer() {
+  std::vector<std::uint16_t>().swap(z16_buf);
+  std::vector<float>().swap(zfloat_buf);
+  std::vector<float>().swap(pixel_buf);
+  free_painters_list();
+  if (zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER)
+    Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");
+  zbuf_open = false;
+}
+
+int LX_Zbuffer_Is_Open() { return zbuf_open ? 1 : 0; }
+
+void ScanOutPoly(const LdHVector* ndc, const LX_RGBA* colour, int count) {
+  if (!zbuf_open || count < 2) return;
+  if (zbuf_depth_tested()) ++num_zbuf_polys;
+  const double scale = zbuf_sixteen_bit() ? 65535.0 : 1.0e7;
+  std::vector<RasterVertex> v(static_cast<std::size_t>(count));
+  for (int k = 0; k < count; ++k)
+    v[k] = {static_cast<double>(round_half_away(ndc[k].x * (zbuf_x_rez - 1))),
+            static_cast<double>(round_half_away(ndc[k].y * (zbuf_y_rez - 1))), ndc[k].z * scale};
+  if (count == 2) {
+    outline_polygon(v.data(), 2, *colour);
+    return;
+  }
+  const int n = count - 1;
+  for (int i = 0; i + 1 < n; ++i) {
+    const RasterVertex &a = v[i], &b = v[i + 1], &c = v[n];
+    const auto same = [](double p, double q, double r) {
+      return static_cast<int>(p) == static_cast<int>(q) && static_cast<int>(q) == static_cast<int>(r);
+    };
+    if (same(a.x, b.x, c.x) || same(a.y, b.y, c.y)) continue;
+    ScanOutTriangle(v.data(), i, n, colour);
+  }
+  if (Lv_Render.outline) outline_polygon(v.data(), count, Lv_Render.outline_colour);
+}

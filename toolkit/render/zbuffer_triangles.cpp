@@ -1,0 +1,368 @@
+// The shaded paths of the z-buffer family: triangle ordering, the colour
+// (flat and Gouraud) and smooth (per-pixel shaded) triangle scanners, the
+// z-buffer polygon intake and the painter's list, sorted far to near and
+// drawn with the same scanners.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/render/output_device.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/render/polygon_stage.h"
+#include "toolkit/render/raytrace_services.h"
+#include "toolkit/render/render_stages.h"
+#include "toolkit/render/render_transforms.h"
+#include "toolkit/render/shade.h"
+#include "toolkit/render/zbuffer.h"
+#include "toolkit/render/zscanline.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/vecmath.h"
+#include "toolkit/scene/hierarchy.h"
+#include "toolkit/scene/pipeline_polygon.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+
+namespace {
+
+// One polygon as the scanners read it: NDC vertices, eye-space vertices
+// (rational when `rational`), colours and normals (one or one per vertex).
+struct PolyView {
+  const LdHVector* ndc;
+  const LdHVector* eye;
+  const LdHVector* colours;
+  int num_colours;
+  const LdHVector* normals;
+  int num_normals;
+  int count;
+  bool rational;
+  Surface_Type* surface;
+  Comm_Type* instance;
+};
+
+// Raster x, y, scaled depth and the attributes the scanners interpolate:
+// colour (4), eye point (3), normal (3).
+constexpr int kAttrs = 10;
+struct TriVertex {
+  double x, y, z;
+  float a[kAttrs];
+};
+
+std::vector<TriVertex> polyzbuffer_verts;
+
+// A value linear over the triangle: v(x, y) = v0 + (x - x0) dx + (y - y0) dy.
+struct Linear {
+  double v0 = 0, dx = 0, dy = 0;
+};
+struct TrianglePlanes {
+  double x0, y0;
+  Linear z, a[kAttrs];
+};
+
+TrianglePlanes planes_of(const TriVertex& p, const TriVertex& q, const TriVertex& r) {
+  TrianglePlanes t{};
+  t.x0 = p.x, t.y0 = p.y;
+  const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - p.x, vy = r.y - p.y;
+  const double det = ux * vy - vx * uy;
+  const auto fit = [&](double a, double b, double c) {
+    Linear l{a, 0, 0};
+    if (det != 0.0) {
+      const double du = b - a, dv = c - a;
+      l.dx = (du * vy - dv * uy) / det;
+      l.dy = (dv * ux - du * vx) / det;
+    } else {
+      // A row or column triangle: values run along its longer extent.
+      const double ex = std::max({p.x, q.x, r.x}) - std::min({p.x, q.x, r.x});
+      const double ey = std::max({p.y, q.y, r.y}) - std::min({p.y, q.y, r.y});
+      const TriVertex* far = &q;
+      if (std::hypot(r.x - p.x, r.y - p.y) > std::hypot(q.x - p.x, q.y - p.y)) far = &r;
+      const double f = far == &q ? b : c;
+      if (ex >= ey && far->x != p.x) l.dx = (f - a) / (far->x - p.x);
+      else if (far->y != p.y) l.dy = (f - a) / (far->y - p.y);
+    }
+    return l;
+  };
+  t.z = fit(p.z, q.z, r.z);
+  for (int k = 0; k < kAttrs; ++k) t.a[k] = fit(p.a[k], q.a[k], r.a[k]);
+  return t;
+}
+
+double value(const TrianglePlanes& t, const Linear& l, double x, double y) {
+  return l.v0 + (x - t.x0) * l.dx + (y - t.y0) * l.dy;
+}
+
+double edge_x(const TriVertex& a, const TriVertex& b, double y) {
+  const double dy = b.y - a.y;
+  return dy == 0.0 ? a.x : a.x + (y - a.y) * (b.x - a.x) / dy;
+}
+
+int itrunc(double v) { return static_cast<int>(v); }
+
+bool smooth_shading(std::int16_t shading) { return shading == LX_SHADE_SMOOTH; }
+
+// Shades one pixel of a smooth triangle into pixel_colour.
+void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
+  const double cx = x + 0.5, cy = y + 0.5;
+  float colour[4], point[3], normal[3];
+  for (int k = 0; k < 4; ++k) colour[k] = static_cast<float>(value(t, t.a[k], cx, cy));
+  for (int k = 0; k < 3; ++k) point[k] = static_cast<float>(value(t, t.a[4 + k], cx, cy));
+  for (int k = 0; k < 3; ++k) normal[k] = static_cast<float>(value(t, t.a[7 + k], cx, cy));
+  if (LX_Normalize(normal) == 0.0f) normal[0] = 0, normal[1] = 1, normal[2] = 0;
+  if (p.rational && Lv_Projection.projection != LX_PROJ_ORTHOGRAPHIC && point[2] != 0.0f) {
+    const float c = point[2];
+    point[0] /= c, point[1] /= c, point[2] = 1.0f / c;
+  }
+  Surface_Type* surf = p.surface;
+  float ambient[4], luminous[4], specular[4];
+  const auto own = [&](float* out, std::uint16_t flag, const LX_RGBA& c) {
+    if (surf && (surf->flags & flag)) out[0] = c.r, out[1] = c.g, out[2] = c.b, out[3] = c.a;
+    else std::memcpy(out, colour, sizeof colour);
+  };
+  own(ambient, LX_SURF_AMBIENT_COLOUR, surf ? surf->ambient_colour : LX_RGBA{});
+  own(luminous, LX_SURF_LUMINOUS_COLOUR, surf ? surf->luminous_colour : LX_RGBA{});
+  own(specular, LX_SURF_SPECULAR_COLOUR, surf ? surf->specular_colour : LX_RGBA{});
+  float out[4] = {0, 0, 0, 1};
+  LX_Shade_Info shade{};
+  shade.point = point;
+  shade.geometric_normal = normal;
+  shade.shading_normal = normal;
+  shade.surface = surf;
+  shade.instance = p.instance;
+  shade.diffuse = colour, shade.ambient = ambient, shade.luminous = luminous, shade.specular = specular;
+  shade.combined_output = 1;
+  shade.output = out;
+  shade.pixel_x = static_cast<std::int16_t>(x / zbuf_ox());
+  shade.pixel_y = static_cast<std::int16_t>(y / zbuf_oy());
+  shade.shadows_wanted = 0;
+  if (curr_scene->shadows && p.instance && p.instance->payload) {
+    const LX_Instance_Struct* i = LX_Instance_Of(p.instance);
+    shade.shadows_wanted = i->attributes && (i->attributes->flags & 2) ? 1 : 0;
+  }
+  shade.origin_triangle = INT_MAX;
+  LX_Ray ray{};
+  Lv_Render_Raytrace_Seam.scanline_init_rayinfo(&ray, &shade);
+  Shade_Pixel(&shade, &ray);
+  pixel_colour = {out[0], out[1], out[2], 1.0f};
+}
+
+void put(const PolyView& p, const TrianglePlanes& t, int x, int y, std::int16_t shading) {
+  const double z = value(t, t.z, x, y);
+  if (smooth_shading(shading)) {
+    // Shade only what the depth test would keep.
+    if (zbuf_depth_tested() && !(x >= 0 && y >= 0 && x < zbuf_x_rez && y < zbuf_y_rez)) return;
+    shade_sample(p, t, x, y);
+  } else if (shading == LX_SHADE_GOURAUD) {
+    const double cx = x + 0.5, cy = y + 0.5;
+    float c[3];
+    for (int k = 0; k < 3; ++k) c[k] = std::clamp(static_cast<float>(value(t, t.a[k], cx, cy)), 0.0f, 1.0f);
+    pixel_colour = {c[0], c[1], c[2], 1.0f};
+  } else {
+    const LdHVector c = p.colours && p.num_colours > 0 ? p.colours[0] : LdHVector{1, 1, 1, 1};
+    pixel_colour = {c.x, c.y, c.z, c.w};
+  }
+  zbuf_write_pixel(x, y, z, true);
+}
+
+void count_pixels(int n) {
+  zbuf_pixel_count += n;
+  if (zbuf_pixel_count > 500) {
+    Zbuf_Check_For_User_Abort();
+    zbuf_pixel_count = 0;
+  }
+}
+
+void row_span(const PolyView& p, const TrianglePlanes& t, double lx, double rx, int y, std::int16_t shading) {
+  const int xl = itrunc(lx), xr = itrunc(rx);
+  if (xl == xr) {
+    put(p, t, xl, y, shading);
+    if (smooth_shading(shading)) count_pixels(1);
+    return;
+  }
+  const int start = itrunc(lx + 0.5);
+  if (start > xr) return;
+  if (xr > start) count_pixels(xr - start + 1);
+  for (int x = start; x <= xr; ++x) put(p, t, x, y, shading);
+}
+
+// Orders the triangle so that it is scanned upward from its lowest vertex
+// with the edge low-left on the left, and scans it.
+void OrderTriangle(const PolyView& p, const TriVertex* v, int i, int j, int k, std::int16_t shading) {
+  if (shading == LX_SHADE_DISABLED) shading = curr_scene->shading;
+  if (shading != LX_SHADE_OFF && shading != LX_SHADE_FLAT && shading != LX_SHADE_GOURAUD && shading != LX_SHADE_SMOOTH) {
+    LX_Default_Reached("OrderTriangle()");
+    return;
+  }
+  const TriVertex *a = &v[i], *b = &v[j], *c = &v[k];
+  const auto ix = [](const TriVertex* q) { return itrunc(q->x); };
+  const auto iy = [](const TriVertex* q) { return itrunc(q->y); };
+  const bool one_row = iy(a) == iy(b) && iy(b) == iy(c);
+  const bool one_column = ix(a) == ix(b) && ix(b) == ix(c);
+  if (one_row && one_column) return;
+  const TrianglePlanes t = planes_of(*a, *b, *c);
+  if (one_row) {
+    const TriVertex* lo = a;
+    const TriVertex* hi = a;
+    for (const TriVertex* q : {b, c}) {
+      if (q->x < lo->x) lo = q;
+      if (q->x > hi->x) hi = q;
+    }
+    row_span(p, t, lo->x, hi->x, iy(a), shading);
+    return;
+  }
+  if (one_column) {
+    double ylo = std::min({a->y, b->y, c->y}), yhi = std::max({a->y, b->y, c->y});
+    for (int y = itrunc(ylo + 0.999); y <= itrunc(yhi); ++y) row_span(p, t, a->x, a->x, y, shading);
+    return;
+  }
+  const TriVertex* low = a;
+  if (iy(b) < iy(low)) low = b;
+  if (iy(c) < iy(low)) low = c;
+  const TriVertex* left = low == a ? b : a;
+  const TriVertex* right = low == c ? b : (low == b ? c : c);
+  if (low == a) left = b, right = c;
+  else if (low == b) left = a, right = c;
+  else left = a, right = b;
+  if (iy(right) < iy(left)) std::swap(left, right);
+  if ((left->x - low->x) * (right->y - low->y) - (right->x - low->x) * (left->y - low->y) > 0) std::swap(left, right);
+  const int first = itrunc(low->y + 0.999);
+  const int middle = itrunc(std::min(left->y, right->y));
+  const int top = itrunc(std::max(left->y, right->y));
+  const bool left_ends = left->y < right->y;
+  const bool left_flat = iy(low) == iy(left), right_flat = iy(low) == iy(right);
+  for (int y = first; y <= top; ++y) {
+    const bool upper = y > middle;
+    double lx, rx;
+    if ((upper || left_flat) && left_ends) lx = edge_x(*left, *right, y);
+    else lx = edge_x(*low, *left, y);
+    if ((upper || right_flat) && !left_ends) rx = edge_x(*right, *left, y);
+    else rx = edge_x(*low, *right, y);
+    row_span(p, t, lx, rx, y, shading);
+  }
+}
+
+// Converts the polygon's vertices into the raster work array and fans
+// its triangles from the last vertex.
+void draw_polygon(const PolyView& p) {
+  const int n = p.count;
+  if (polyzbuffer_verts.size() < static_cast<std::size_t>(n)) polyzbuffer_verts.resize(static_cast<std::size_t>(n) + 128);
+  const double scale = zbuf_sixteen_bit() ? 65535.0 : 1.0e7;
+  for (int k = 0; k < n; ++k) {
+    TriVertex& t = polyzbuffer_verts[k];
+    t.x = std::min(p.ndc[k].x, 1.0f) * (zbuf_x_rez - 1.0);
+    t.y = std::min(p.ndc[k].y, 1.0f) * (zbuf_y_rez - 1.0);
+    t.z = p.ndc[k].z * scale;
+    const LdHVector c = p.colours && p.num_colours > 0 ? p.colours[p.num_colours > k ? k : 0] : LdHVector{1, 1, 1, 1};
+    const LdHVector nv = p.normals && p.num_normals > 0 ? p.normals[p.num_normals > k ? k : 0] : LdHVector{0, 0, 1, 0};
+    const LdHVector e = p.eye ? p.eye[k] : LdHVector{0, 0, 0, 1};
+    const float a[kAttrs] = {c.x, c.y, c.z, c.w, e.x, e.y, e.z, nv.x, nv.y, nv.z};
+    std::memcpy(t.a, a, sizeof a);
+  }
+  const std::int16_t surface_shading = p.surface ? p.surface->shading_override : LX_SHADE_DISABLED;
+  for (int i = 0; i + 2 < n; ++i) OrderTriangle(p, polyzbuffer_verts.data(), i, i + 1, n - 1, surface_shading);
+}
+
+// Eye-space vertices of the polygon, rational from the plane when it is valid.
+std::vector<LdHVector> eye_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, const Poly_Plane* plane) {
+  std::vector<LdHVector> eye(static_cast<std::size_t>(n));
+  const float values[4] = {plane->a, plane->b, plane->c, plane->d};
+  for (int k = 0; k < n; ++k) {
+    eye[k].w = 1.0f;
+    if (plane->valid) make_eyevert_rational(ndc[k].x, ndc[k].y, &r->vertices[k], &eye[k].x, &eye[k].y, &eye[k].z, values, 1);
+    else eye[k].x = r->vertices[k].x, eye[k].y = r->vertices[k].y, eye[k].z = r->vertices[k].z;
+  }
+  return eye;
+}
+
+// A stored painter's polygon and its contours.
+struct Chunk {
+  std::vector<LdHVector> ndc, eye, colours, normals;
+};
+struct PainterRecord {
+  float mean_depth = 0;
+  Surface_Type* surface = nullptr;
+  Comm_Type* instance = nullptr;
+  bool rational = false;
+  bool flat = false;  // shading off for the scene or its surface when stored
+  LX_RGBA colour{1, 1, 1, 1};
+  std::vector<Chunk> chunks;
+};
+std::vector<PainterRecord> painters;
+
+}  // namespace
+
+void init_polyzbuffer() { polyzbuffer_verts.clear(); }
+void Shutdown_PolyZBuffer() { std::vector<TriVertex>().swap(polyzbuffer_verts); }
+void free_painters_list() { std::vector<PainterRecord>().swap(painters); }
+
+void PolyZBuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface, std::int16_t,
+                 std::int16_t, const Poly_Plane* plane) {
+  if (!LX_Zbuffer_Is_Open() || n < 3) return;
+  ++num_zbuf_polys;
+  if (plane->valid) r->shading_flags |= 0x08;
+  const std::vector<LdHVector> eye = eye_vertices(r, ndc, n, plane);
+  const bool one_colour = (r->shading_flags & 0x02) != 0;
+  const PolyView p{ndc, eye.data(), r->colours, one_colour ? std::min<int>(r->num_colours, 1) : r->num_colours,
+                   r->normals, r->num_normals, n, plane->valid != 0, surface, Lv_Render.current_instance};
+  draw_polygon(p);
+}
+
+void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface, std::int16_t,
+                           std::int16_t, const Poly_Plane* plane) {
+  if (!LX_Zbuffer_Is_Open() || n < 3) return;
+  if (!r->hole || painters.empty()) {
+    painters.emplace_back();
+    ++num_zbuf_polys;
+    PainterRecord& rec = painters.back();
+    rec.surface = surface;
+    rec.instance = Lv_Render.current_instance;
+    rec.rational = plane->valid != 0;
+    const std::int16_t surface_shading = surface ? surface->shading_override : LX_SHADE_DISABLED;
+    rec.flat = curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF;
+    if (r->num_colours > 0 && r->colours) rec.colour = {r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w};
+    else rec.colour = Lv_Render.current_colour.r >= 0 ? Lv_Render.current_colour : LX_RGBA{1, 1, 1, 1};
+  }
+  PainterRecord& rec = painters.back();
+  Chunk c;
+  c.ndc.assign(ndc, ndc + n);
+  c.eye = eye_vertices(r, ndc, n, plane);
+  const int nc = (r->shading_flags & 0x02) ? std::min<int>(r->num_colours, 1) : r->num_colours;
+  if (r->colours && nc > 0) c.colours.assign(r->colours, r->colours + nc);
+  if (r->normals && r->num_normals > 0) c.normals.assign(r->normals, r->normals + r->num_normals);
+  rec.chunks.push_back(std::move(c));
+}
+
+void Do_Painters_Zbuffer() {
+  if (painters.empty() || !LX_Zbuffer_Is_Open()) return;
+  LX_Scene* s = curr_scene;
+  if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_PAINTER_ZSORT", "PolyZBuffer()");
+  for (PainterRecord& rec : painters) {
+    double sum = 0;
+    int count = 0;
+    for (const Chunk& c : rec.chunks)
+      for (const LdHVector& v : c.ndc) sum += v.z, ++count;
+    rec.mean_depth = count ? static_cast<float>(sum / count) : 0.0f;
+  }
+  std::vector<const PainterRecord*> order;
+  order.reserve(painters.size());
+  for (const PainterRecord& rec : painters) order.push_back(&rec);
+  std::sort(order.begin(), order.end(), [](const PainterRecord* a, const PainterRecord* b) { return a->mean_depth < b->mean_depth; });
+  if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_BEGIN_PAINTERS", "PolyZBuffer()", static_cast<int>(order.size()));
+  Comm_Type* saved = Lv_Render.current_instance;
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    const PainterRecord& rec = **it;
+    Lv_Render.current_instance = rec.instance;
+    for (const Chunk& c : rec.chunks) {
+      const int n = static_cast<int>(c.ndc.size());
+      if (rec.flat) {
+        ScanOutPoly(c.ndc.data(), &rec.colour, n);
+        continue;
+      }
+      const PolyView p{c.ndc.data(), c.eye.data(), c.colours.data(), static_cast<int>(c.colours.size()),
+                       c.normals.data(), static_cast<int>(c.normals.size()), n, rec.rational, rec.surface, rec.instance};
+      draw_polygon(p);
+    }
+  }
+  Lv_Render.current_instance = saved;
+}
