@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "dbdk/dk_anim.h"
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_lattice.h"
@@ -93,6 +94,56 @@ TEST_F(Lattice, EmptyLatticeCarriesItsValuesOver) {
   EXPECT_EQ(s.pos, s.bytes.size());
   DK_latticeDispose(&chain);
   DK_modelDispose(&m);
+}
+
+// The ASCII animation section: a lattice, an empty one (no points, so not
+// rebuilt) and a third without an INTERPOLATION of its own read back as a
+// chain of two; values carry over while the switch starts at 0 again.
+TEST_F(Lattice, AsciiSectionReadsBackAsAChain) {
+  DK_Lattice* a = lattice(2, 1, 1, 1.0f);
+  DK_Lattice* empty = lattice(0, 0, 0, 7.0f);
+  empty->active = 0;
+  a->next = empty;
+  DK_Stream out;
+  EXPECT_EQ(DK_latticeWriteAsciiAnimation(&out, 0, a, nullptr), 0);
+  EXPECT_TRUE(out.bytes.empty());
+  ASSERT_EQ(DK_latticeWriteAsciiAnimation(&out, 2, a, nullptr), 1);
+  dk_printf(&out, "NB_KEYS 1 1 2 KEYS 5 6 7 8 9 10 AFTER");
+  const std::string text = dk_text(out);
+  EXPECT_NE(text.find("ACTIVE YES "), std::string::npos) << text;
+  EXPECT_NE(text.find("INTERPOLATION 2 0 0 "), std::string::npos) << text;
+  EXPECT_NE(text.find("ACTIVE NO "), std::string::npos) << text;
+
+  DK_Stream in(out.bytes.data(), out.bytes.size());
+  DK_in_animToken(&in);
+  short count = 0;
+  DK_Lattice* chain = nullptr;
+  ASSERT_EQ(DK_latticeReadAsciiAnimation(&in, 0, &count, &chain, nullptr), 1);
+  EXPECT_EQ(DK_animToken, "AFTER");
+  ASSERT_EQ(count, 2);
+  ASSERT_NE(chain, nullptr);
+  ASSERT_NE(chain->next, nullptr);
+  EXPECT_EQ(chain->active, 1);
+  EXPECT_EQ(chain->nbKeys[0], 2);
+  EXPECT_EQ(chain->points[1][0], 2.0f);
+  EXPECT_EQ(chain->pointFlags[1], 0);
+  const DK_Lattice* second = chain->next;
+  EXPECT_EQ(second->active, 0);
+  EXPECT_EQ(second->interpolation[0], 2);
+  EXPECT_EQ(second->minimum[0], 7.0f);  // the empty lattice's values carried over
+  EXPECT_EQ(second->points[1][2], 10.0f);
+
+  // Read and dropped without a chain; a count too large for the text keeps nothing.
+  DK_Stream again(out.bytes.data(), out.bytes.size());
+  DK_in_animToken(&again);
+  EXPECT_EQ(DK_latticeReadAsciiAnimation(&again, 0, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(DK_animToken, "AFTER");
+  DK_Stream huge(std::string("NB_KEYS 30000 30000 30000 KEYS 1 2 3 END"));
+  DK_in_animToken(&huge);
+  EXPECT_EQ(DK_latticeReadAsciiAnimation(&huge, 0, &count, &chain, nullptr), 1);
+  EXPECT_EQ(count, 2);
+  DK_latticeDispose(&chain);
+  DK_latticeDispose(&a);
 }
 
 TEST_F(Lattice, PointCountIsCheckedAgainstTheBytesLeft) {

@@ -8,6 +8,7 @@
 
 #include "dbdk/dk_anim.h"
 #include "dbdk/dk_face.h"
+#include "dbdk/dk_lattice.h"
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_nurbs.h"
 #include "dbdk/dk_patch.h"
@@ -118,6 +119,19 @@ inline void dk_elements_more(int pick, const std::uint8_t* data, std::size_t siz
       DK_patchWriteBinary(&out, patch, p);
       DK_patchWriteAscii(&out, patch, "");
       DK_patchDispose(&patch);
+      break;
+    }
+    case 19: {
+      // The lattice section of the animation text, written again.
+      DK_in_animToken(&in);
+      short count = 0;
+      DK_Lattice* chain = nullptr;
+      DK_Fcurve* curve = nullptr;
+      DK_latticeReadAsciiAnimation(&in, 0, &count, &chain, &curve);
+      DK_Stream out;
+      DK_latticeWriteAsciiAnimation(&out, count, chain, curve);
+      DK_latticeDispose(&chain);
+      DK_fcurveDispose(&curve);
       break;
     }
     default: {
