@@ -234,9 +234,27 @@ int Import_IO_Check_Indexedpolygons() {
 
 namespace {
 
-int send_record_as_it_is();
-
 const char kNoBox[] = "Internal error: Bounding box information not specified for import routines (mandatory).\n";
+
+int send_record_as_it_is() {
+  Import_Polygons_Record& r = the_record;
+  LdVector box_min{r.bbox[0], r.bbox[1], r.bbox[2]};
+  LdVector box_max{r.bbox[3], r.bbox[4], r.bbox[5]};
+  auto* per_polygon = reinterpret_cast<std::int32_t*>(r.vertices_per_polygon);
+  auto send = [&](auto... box_item) {
+    return Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &r.num_polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY,
+                        per_polygon, Lt_CMDSEP, box_item..., Lt_SURFACELINK, r.surface_names, Lt_CMDSEP,
+                        Lt_INDICEOFFSET, &r.index_offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, r.clockwise,
+                        Lt_CMDSEP, Lt_VERTEX, &r.num_vertices, r.vertices, r.vertex_indices, Lt_CMDSEP, Lt_NORMAL,
+                        &r.num_normals, r.normals, r.normal_indices, Lt_CMDSEP, Lt_COLOR, &r.num_colors, Lt_RGB,
+                        r.colors, r.color_indices, Lt_CMDSEP, Lt_TEXTURE, &r.num_textures, r.textures,
+                        r.texture_indices, Lt_CMDSEP, Lt_OPACITY, &r.num_opacities, r.opacities, r.opacity_indices,
+                        Lt_CMDSEP, Lt_UTANGENT, &r.num_utangents, r.utangents, r.utangent_indices, Lt_CMDSEP,
+                        Lt_VTANGENT, &r.num_vtangents, r.vtangents, r.vtangent_indices, Lt_CMDEND);
+  };
+  // Without a given box the toolkit measures the vertices itself.
+  return r.bbox_given ? send(Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP) : send();
+}
 
 int send_record() {
   Import_Polygons_Record& r = the_record;
@@ -261,30 +279,6 @@ int send_record() {
 }  // namespace
 
 void Import_IO_Offer_Arrays_To_Toolkit() { offer_next = true; }
-
-namespace {
-
-int send_record_as_it_is() {
-  Import_Polygons_Record& r = the_record;
-  LdVector box_min{r.bbox[0], r.bbox[1], r.bbox[2]};
-  LdVector box_max{r.bbox[3], r.bbox[4], r.bbox[5]};
-  auto* per_polygon = reinterpret_cast<std::int32_t*>(r.vertices_per_polygon);
-  auto send = [&](auto... box_item) {
-    return Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &r.num_polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY,
-                        per_polygon, Lt_CMDSEP, box_item..., Lt_SURFACELINK, r.surface_names, Lt_CMDSEP,
-                        Lt_INDICEOFFSET, &r.index_offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, r.clockwise,
-                        Lt_CMDSEP, Lt_VERTEX, &r.num_vertices, r.vertices, r.vertex_indices, Lt_CMDSEP, Lt_NORMAL,
-                        &r.num_normals, r.normals, r.normal_indices, Lt_CMDSEP, Lt_COLOR, &r.num_colors, Lt_RGB,
-                        r.colors, r.color_indices, Lt_CMDSEP, Lt_TEXTURE, &r.num_textures, r.textures,
-                        r.texture_indices, Lt_CMDSEP, Lt_OPACITY, &r.num_opacities, r.opacities, r.opacity_indices,
-                        Lt_CMDSEP, Lt_UTANGENT, &r.num_utangents, r.utangents, r.utangent_indices, Lt_CMDSEP,
-                        Lt_VTANGENT, &r.num_vtangents, r.vtangents, r.vtangent_indices, Lt_CMDEND);
-  };
-  // Without a given box the toolkit measures the vertices itself.
-  return r.bbox_given ? send(Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP) : send();
-}
-
-}  // namespace
 
 int Import_IO_Simple_Output_Indexedpolygons() {
   if (!the_record.bbox_given) std::fputs(kNoBox, stderr);

@@ -19,9 +19,12 @@ class Import_Malloc_Array {
   Import_Malloc_Array& operator=(const Import_Malloc_Array&) = delete;
   Import_Malloc_Array(Import_Malloc_Array&& other) noexcept { swap(other); }
   Import_Malloc_Array& operator=(Import_Malloc_Array&& other) noexcept {
-    Import_Malloc_Array gone;
-    swap(other);
-    gone.swap(other);
+    if (this != &other) {
+      std::free(data_);
+      data_ = std::exchange(other.data_, nullptr);
+      size_ = std::exchange(other.size_, 0);
+      capacity_ = std::exchange(other.capacity_, 0);
+    }
     return *this;
   }
 

@@ -58,22 +58,21 @@ struct STL_Array {
     if (size + n <= capacity) return;
     std::size_t grown = capacity ? capacity * 2 : 1024;
     while (grown < size + n) grown *= 2;
-    void* moved = owned ? std::realloc(data, grown * sizeof(T)) : std::malloc(grown * sizeof(T));
-    if (!moved) throw std::bad_alloc();
-    if (!owned && size) std::memcpy(moved, data, size * sizeof(T));
-    data = static_cast<T*>(moved);
-    capacity = grown;
-    owned = true;
+    Move_To(grown);
   }
   void Push(const T& value) { data[size++] = value; }
   // Moves a record's array into one of its own.
   void Own() {
-    if (owned || !data) return;
-    void* copy = std::malloc((size ? size : 1) * sizeof(T));
-    if (!copy) throw std::bad_alloc();
-    if (size) std::memcpy(copy, data, size * sizeof(T));
-    data = static_cast<T*>(copy);
-    capacity = size;
+    if (!owned && data) Move_To(size);
+  }
+  // Own storage of `room` elements (at least one), keeping the elements.
+  void Move_To(std::size_t room) {
+    const std::size_t bytes = (room ? room : 1) * sizeof(T);
+    void* moved = owned ? std::realloc(data, bytes) : std::malloc(bytes);
+    if (!moved) throw std::bad_alloc();
+    if (!owned && size) std::memcpy(moved, data, size * sizeof(T));
+    data = static_cast<T*>(moved);
+    capacity = room;
     owned = true;
   }
   void Use(T* storage, std::size_t room) {
