@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <numeric>
 
 #include "toolkit/nurbs/nlib_internal.h"
@@ -16,6 +18,18 @@
 using namespace nlib;
 
 namespace {
+
+// Equal values hash alike (-0 and +0 included).
+std::size_t uv_hash(double u, double v) {
+  std::uint64_t a, b;
+  u += 0.0;
+  v += 0.0;
+  std::memcpy(&a, &u, sizeof a);
+  std::memcpy(&b, &v, sizeof b);
+  std::uint64_t h = a * 0x9E3779B97F4A7C15ull ^ (b + 0x632BE59BD9B4E019ull) * 0xC2B2AE3D27D4EB4Full;
+  h ^= h >> 29;
+  return static_cast<std::size_t>(h * 0xBF58476D1CE4E5B9ull >> 16);
+}
 
 using UV = std::array<double, 2>;
 
@@ -486,27 +500,42 @@ int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, 
   if (mesher.over) return fail(kRoutine, NL_ERR_GEOMETRY);
   const std::size_t count = mesher.corners.size();
   if (count == 0) return fail(kRoutine, NL_ERR_GEOMETRY);
-  // Shared vertices: the corners sorted by (u, v), equal ones merged.
-  struct Key {
-    double u, v;
-    std::uint32_t at;
-  };
-  std::vector<Key> keys(count);
+  // Shared vertices: equal corners merged (through a hash of their values,
+  // as each vertex is the corner of about six triangles), then numbered in
+  // (u, v) order.
   const auto& C = mesher.corners;
-  for (std::size_t i = 0; i < count; ++i) keys[i] = {C[i][0], C[i][1], static_cast<std::uint32_t>(i)};
-  std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
-    if (a.u != b.u) return a.u < b.u;
-    if (a.v != b.v) return a.v < b.v;
-    return a.at < b.at;
-  });
-  std::vector<int> id(count);
-  int vertices = 0;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0 && keys[i].u == keys[i - 1].u && keys[i].v == keys[i - 1].v)
-      id[keys[i].at] = vertices - 1;
-    else
-      id[keys[i].at] = vertices++;
+  std::vector<std::uint32_t> first_of;  // a corner of each distinct (u, v)
+  std::vector<std::uint32_t> group(count);
+  {
+    std::size_t table_size = 64;
+    while (table_size < 2 * count) table_size <<= 1;
+    const std::size_t mask = table_size - 1;
+    std::vector<std::uint32_t> table(table_size, UINT32_MAX);
+    for (std::size_t i = 0; i < count; ++i) {
+      std::size_t at = uv_hash(C[i][0], C[i][1]) & mask;
+      for (; table[at] != UINT32_MAX; at = (at + 1) & mask) {
+        const auto& f = C[first_of[table[at]]];
+        if (f[0] == C[i][0] && f[1] == C[i][1]) break;
+      }
+      if (table[at] == UINT32_MAX) {
+        table[at] = static_cast<std::uint32_t>(first_of.size());
+        first_of.push_back(static_cast<std::uint32_t>(i));
+      }
+      group[i] = table[at];
+    }
   }
+  std::vector<std::uint32_t> order(first_of.size());
+  for (std::size_t g = 0; g < order.size(); ++g) order[g] = static_cast<std::uint32_t>(g);
+  std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
+    const auto& x = C[first_of[a]];
+    const auto& y = C[first_of[b]];
+    return x[0] != y[0] ? x[0] < y[0] : x[1] < y[1];
+  });
+  std::vector<int> rank(order.size());
+  for (std::size_t r = 0; r < order.size(); ++r) rank[order[r]] = static_cast<int>(r);
+  std::vector<int> id(count);
+  for (std::size_t i = 0; i < count; ++i) id[i] = rank[group[i]];
+  const int vertices = static_cast<int>(order.size());
   double* U = S_getr1d(vertices - 1, mem);
   double* V = U ? S_getr1d(vertices - 1, mem) : nullptr;
   int* T = V ? S_geti1d(static_cast<int>(count) - 1, mem) : nullptr;

@@ -4,6 +4,7 @@
 // primitive as polygons in primitive space. No frame, camera or device.
 #include <cstdlib>
 
+#include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/memory.h"
@@ -70,4 +71,17 @@ int Do_SendPolygonData(LX_Prim_Node* primitive, LX_SendPolyData_Callback callbac
   const int refused = Lv_Render.send_poly_data && Lv_Render.send_poly_data->refused > 0;
   End_SendPolyDataDirectlyToHost();
   return refused ? 1 : 0;
+}
+
+int LX_Export_SendPolygonData(LX_Prim_Node* primitive, LX_SendPolyData_Callback callback, void* client_word1,
+                              void* client_word2, Comm_Type* instance, std::int32_t flags, std::int16_t want_textures,
+                              std::int16_t want_tangents) {
+  const bool transient = primitive && primitive->kind == LX_PRIM_NURBPATCH && !primitive->temp_mesh;
+  const int r = Do_SendPolygonData(primitive, callback, client_word1, client_word2, instance, flags, want_textures,
+                                   want_tangents);
+  if (transient && primitive->temp_mesh) {
+    LX_Free_IndexedPolygons_Record(primitive->temp_mesh);
+    primitive->temp_mesh = nullptr;
+  }
+  return r;
 }

@@ -85,6 +85,13 @@ int render_polygon(LX_Poly_Pipeline_Info* record);
 int Do_SendPolygonData(LX_Prim_Node* primitive, LX_SendPolyData_Callback callback, void* client_word1,
                        void* client_word2, Comm_Type* instance, std::int32_t flags, std::int16_t want_textures,
                        std::int16_t want_tangents);
+// Do_SendPolygonData for an exporter: a NURB patch mesh made for this
+// delivery alone is dropped afterwards (the collection holds its copy), so
+// an export never keeps every patch's mesh at once. A mesh made before, as
+// by Lt_CREATENURBMESH, stays.
+int LX_Export_SendPolygonData(LX_Prim_Node* primitive, LX_SendPolyData_Callback callback, void* client_word1,
+                              void* client_word2, Comm_Type* instance, std::int32_t flags, std::int16_t want_textures,
+                              std::int16_t want_tangents);
 int Start_SendPolyDataDirectlyToHost(LX_SendPolyData_Callback callback, void* client_word1, void* client_word2,
                                      Comm_Type* instance, std::int32_t flags, std::int16_t want_textures,
                                      std::int16_t want_tangents);

@@ -133,6 +133,24 @@ TEST_F(NurbPatch, SceneSubdivisionsAndTriangulation) {
   for (const auto& t : tris) EXPECT_EQ(t.vertices, 3);
 }
 
+TEST_F(NurbPatch, AnExportDeliveryKeepsOnlyMeshesMadeBeforeIt) {
+  LX_Prim_Node* prim = hill("hill");
+  ASSERT_NE(prim, nullptr);
+  delivered().clear();
+  EXPECT_EQ(LX_Export_SendPolygonData(prim, render_test::record_polygon, nullptr, nullptr, nullptr, 0, 1, 0), 0);
+  const std::size_t sent = delivered().size();
+  EXPECT_GT(sent, 49u) << render_test::problems();
+  EXPECT_EQ(prim->temp_mesh, nullptr);
+  // A mesh cached by an earlier delivery is used and kept.
+  ASSERT_EQ(polygons(prim).size(), sent);
+  LX_IndexedPolygons_Struct* cached = prim->temp_mesh;
+  ASSERT_NE(cached, nullptr);
+  delivered().clear();
+  EXPECT_EQ(LX_Export_SendPolygonData(prim, render_test::record_polygon, nullptr, nullptr, nullptr, 0, 1, 0), 0);
+  EXPECT_EQ(delivered().size(), sent);
+  EXPECT_EQ(prim->temp_mesh, cached);
+}
+
 TEST_F(NurbPatch, AdaptiveTessellationFollowsTheSurfaceAndCutsHoles) {
   LX_Prim_Node* prim = hill("hill");
   ASSERT_NE(prim, nullptr);

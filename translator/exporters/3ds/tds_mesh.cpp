@@ -436,7 +436,7 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
       }
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kCallback, instance->name);
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
   }
   collection.matrix = nullptr;
   if (!handed) {

@@ -103,7 +103,7 @@ int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** 
       collection.matrix = &base;
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kCallback, name);
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, node, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, node, 0, 1, 0);
   }
   collection.matrix = nullptr;
   const int failed = LX_CollectPolygonData_Convert(&collection, mesh, 0, 1, 1, 1);

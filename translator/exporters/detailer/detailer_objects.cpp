@@ -68,7 +68,7 @@ LX_IndexedPolygons_Struct* collect(Comm_Type* node, LdMatrix* world) {
       }
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kPrimToPoly, name);
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, node, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, node, 0, 1, 0);
     sent = true;
   }
   collection.matrix = nullptr;

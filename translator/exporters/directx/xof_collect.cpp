@@ -69,7 +69,7 @@ int LX_XOF_Collect_Instance(Comm_Type* instance, const LdMatrix& world, LX_Index
       }
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kXofCallback, instance->name ? instance->name : "");
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
     sent = true;
   }
   collection.matrix = nullptr;

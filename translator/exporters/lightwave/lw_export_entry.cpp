@@ -304,7 +304,7 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
       }
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kCallbackName, instance->name);
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
     sent = true;
   }
   collection.matrix = nullptr;

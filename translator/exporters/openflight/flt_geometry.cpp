@@ -232,7 +232,7 @@ void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int
         break;
       }
     }
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &flt_collection, &flt_vertex_options, node, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &flt_collection, &flt_vertex_options, node, 0, 1, 0);
   }
   flt_collection.matrix = nullptr;
   if (!direct && LX_CollectPolygonData_Convert(&flt_collection, &mesh, 1, 0, 1, 0) != 0) {

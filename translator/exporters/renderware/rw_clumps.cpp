@@ -86,7 +86,7 @@ int rw_collect(Comm_Type* node, LX_IndexedPolygons_Struct** mesh) {
       }
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kRwCallback, node->name ? node->name : "");
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, node, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, node, 0, 1, 0);
     sent = true;
   }
   collection.matrix = nullptr;

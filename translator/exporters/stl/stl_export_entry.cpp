@@ -175,7 +175,7 @@ void LX_STL_SLP_Database_Callback(LX_Walk_State* state, Comm_Type** instance_sta
       if (handed_over) break;
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kCallbackName, instance->name ? instance->name : "");
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 0, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 0, 0);
   }
   collection.matrix = nullptr;
   if (single) return;

@@ -310,8 +310,8 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
       }
     }
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_ACCUM", kVRMLCallbackName, vrml_instance_name);
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &vrml_collection, &vrml_vertex_options, instance, 0,
-                       textures ? 1 : 0, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &vrml_collection, &vrml_vertex_options, instance,
+                              0, textures ? 1 : 0, 0);
   }
   vrml_collection.matrix = nullptr;
   if (!handed) {

@@ -196,7 +196,7 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
         break;
       }
     }
-    Do_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
+    LX_Export_SendPolygonData(p, LX_CollectPolygonData_Callback, &collection, &vertex_options, instance, 0, 1, 0);
   }
   collection.matrix = nullptr;
 
