@@ -15,6 +15,7 @@ std::int16_t geom_3dmf_print_stats = {};
 std::int16_t geom_3dmf_print_warnings = {};
 std::int16_t geom_3dmf_output_debug_info = {};
 std::int32_t geom_3dmf_import_select_flag = {};
+std::int16_t geom_3dmf_import_select_flag_given = {};
 std::int16_t geom_3dmf_import_confirm_txtr_overwrites = {};
 char* geom_3dmf_textures_directory = {};
 std::int16_t geom_3dmf_texture_directory_dst = {};

@@ -19,6 +19,7 @@ extern std::int16_t geom_3dmf_print_stats;
 extern std::int16_t geom_3dmf_print_warnings;
 extern std::int16_t geom_3dmf_output_debug_info;
 extern std::int32_t geom_3dmf_import_select_flag;
+extern std::int16_t geom_3dmf_import_select_flag_given;
 extern std::int16_t geom_3dmf_import_confirm_txtr_overwrites;
 extern char* geom_3dmf_textures_directory;
 extern std::int16_t geom_3dmf_texture_directory_dst;

@@ -26,6 +26,15 @@ constexpr Option_Row sspro_flag_bit(const char* name, std::int32_t bit) {
   row.after_store = note_sspro_select_flag;
   return row;
 }
+inline void note_3dmf_select_flag(const Option_Row&, const std::string&, const Option_Source&) {
+  geom_3dmf_import_select_flag_given = 1;
+}
+// A bit of the QuickDraw 3D selection, which is noted as given.
+constexpr Option_Row qd3d_flag_bit(const char* name, std::int32_t bit) {
+  Option_Row row = flag_bit(name, &geom_3dmf_import_select_flag, bit);
+  row.after_store = note_3dmf_select_flag;
+  return row;
+}
 constexpr Option_Row angle(const char* name, float* global) {
   return {.name = name, .form = Option_Form::Angle, .target = {.f = global}};
 }
@@ -87,10 +96,10 @@ inline constexpr Option_Row kImportOptions[] = {
     import_option_rows::on_off("in-3dmf-print-warn", &geom_3dmf_print_warnings),
     import_option_rows::on_off("in-3dmf-debug", &geom_3dmf_output_debug_info),
     import_option_rows::on_off("in-3dmf-confirm-txtr-overwrites", &geom_3dmf_import_confirm_txtr_overwrites),
-    import_option_rows::flag_bit("in-3dmf-read-cameras", &geom_3dmf_import_select_flag, 0x80),
-    import_option_rows::flag_bit("in-3dmf-read-lights", &geom_3dmf_import_select_flag, 0x10),
-    import_option_rows::flag_bit("in-3dmf-read-geometry", &geom_3dmf_import_select_flag, 0x2),
-    import_option_rows::flag_bit("in-3dmf-read-materials", &geom_3dmf_import_select_flag, 0x40),
+    import_option_rows::qd3d_flag_bit("in-3dmf-read-cameras", 0x80),
+    import_option_rows::qd3d_flag_bit("in-3dmf-read-lights", 0x10),
+    import_option_rows::qd3d_flag_bit("in-3dmf-read-geometry", 0x2),
+    import_option_rows::qd3d_flag_bit("in-3dmf-read-materials", 0x40),
     import_option_rows::text("in-3dmf-texture-dest-directory", &geom_3dmf_textures_directory),
     import_option_rows::keyword("in-3dmf-texture-dest-directory-type", &geom_3dmf_texture_directory_dst,
                                 import_option_rows::kDirectoryTypes,

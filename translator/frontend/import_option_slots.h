@@ -32,7 +32,10 @@ inline constexpr Converter_Setting k3dmfSlots[] = {
     Setting_Switch("print_statistics", &geom_3dmf_print_stats, 1),
     Setting_Switch("print_warnings", &geom_3dmf_print_warnings, 0),
     Setting_Switch("output_debug_info", &geom_3dmf_output_debug_info, 0),
-    Setting_Integer("select_flags", &geom_3dmf_import_select_flag, 0),
+    // As for Strata StudioPro: the importer's own default (every kind of
+    // item, textures included) until a read option is given.
+    Setting_Integer_Until_Given("select_flags", &geom_3dmf_import_select_flag, 0,
+                                &geom_3dmf_import_select_flag_given, 210),
     Setting_Switch("confirm_txtr_overwrites", &geom_3dmf_import_confirm_txtr_overwrites, 1),
     Setting_Text("texture_dest_directory", &geom_3dmf_textures_directory, nullptr),
     Setting_State("texture_dest_directory_type", &geom_3dmf_texture_directory_dst, kTextureDirectoryTypes, 0),
@@ -253,6 +256,7 @@ inline constexpr Converter_Setting kUnpassedImportSettings[] = {
     Setting_Number("specular_scale_factor", &geom_wavefront_mat_specular_scale, 1.0),
     Setting_Switch("output_debug_info", &geom_soft_output_debug_info, 0),
     Setting_Switch("sspro_select_flags_given", &geom_sspro_import_select_flag_given, 0),
+    Setting_Switch("3dmf_select_flags_given", &geom_3dmf_import_select_flag_given, 0),
     Setting_Switch("compute_normals", &geom_iges40_compute_normals, 1),
     Setting_Number("smoothing_angle", &geom_iges40_smoothing_angle, 45.0),
     Setting_Switch("debug_mode", &geom_iges40_debug_mode, 0),

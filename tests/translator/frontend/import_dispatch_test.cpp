@@ -154,7 +154,7 @@ const Golden kGoldenDefaults[] = {
       "confirm_txtr_overwrites=1", "output_debug_info=0", "report_stats=1", "texture_dest_directory=null",
       "texture_dest_directory_type=\"use_input_file_directory\""}},
     {23, "f.3dmf",
-     {"filename=\"f.3dmf\"", "print_statistics=1", "print_warnings=0", "output_debug_info=0", "select_flags=0",
+     {"filename=\"f.3dmf\"", "print_statistics=1", "print_warnings=0", "output_debug_info=0", "select_flags=210",
       "confirm_txtr_overwrites=1", "texture_dest_directory=null",
       "texture_dest_directory_type=\"use_execution_directory\"", "ignore_transparency=0"}},
     {25, "f.hrc",
@@ -210,6 +210,13 @@ TEST_F(ImportDispatch, ValueRules) {
   Reset_GeomImportConverter_Variables();
   EXPECT_EQ(geom_sspro_import_select_flag_given, 0);
   EXPECT_EQ(built(21, "f.vis")[1], "select_flags=210");
+  // QuickDraw 3D likewise (a plain vx carries textures).
+  geom_3dmf_import_select_flag = 0x2;
+  geom_3dmf_import_select_flag_given = 1;
+  EXPECT_EQ(built(23, "f.3dmf")[4], "select_flags=2");
+  Reset_GeomImportConverter_Variables();
+  EXPECT_EQ(geom_3dmf_import_select_flag_given, 0);
+  EXPECT_EQ(built(23, "f.3dmf")[4], "select_flags=210");
 
   // Softimage paths: relative ones joined to the start directory.
   EXPECT_EQ(built(25, "~/models/f.hrc")[0], "filename=\"~/models/f.hrc\"");

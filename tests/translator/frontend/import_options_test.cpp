@@ -54,6 +54,7 @@ TEST_F(ImportOptions, SelectFlagSwitchesSetOrClearOneBit) {
   EXPECT_EQ(geom_sspro_import_select_flag, 0x80);
   EXPECT_EQ(geom_sspro_import_select_flag_given, 1);
   EXPECT_EQ(geom_3dmf_import_select_flag, 0x2);
+  EXPECT_EQ(geom_3dmf_import_select_flag_given, 1);
 }
 
 TEST_F(ImportOptions, ValuesAcceptedAndStored) {

@@ -1,0 +1,224 @@
+// Text metafiles through the real vx, with what it wrote read by Debian's
+// own programs: admesh for STL, assimp for OBJ and DirectX, tiffinfo and
+// ImageMagick for the pixmaps a texture shader leaves beside its file.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/translator/importers/importer_test_support.h"
+
+namespace {
+
+using namespace importer_test;
+
+std::string metafile(const std::string& body) { return "3DMetafile ( 1 6 Normal > )\n" + body; }
+
+struct Box_Range {
+  double min[3], max[3];
+};
+
+// admesh's extent of an STL file (the STL writer's axes: scene (x, y, z)
+// is written as (x, -z, y)).
+Box_Range admesh_extent(const std::string& text) {
+  Box_Range r{};
+  const char* axes = "XYZ";
+  for (int a = 0; a < 3; ++a) {
+    const std::string key = std::string("Min ") + axes[a] + " = ";
+    const auto at = text.find(key);
+    if (at == std::string::npos) {
+      ADD_FAILURE() << "no " << key << " in\n" << text;
+      return r;
+    }
+    std::sscanf(text.c_str() + at + key.size(), "%lf, Max %*c = %lf", &r.min[a], &r.max[a]);
+  }
+  return r;
+}
+
+class QD3D_Program_Outputs : public Vx_Run {
+ protected:
+  vx_test_support::Run_Result convert(const std::string& name, const std::string& body,
+                                      std::vector<std::string> options) {
+    vx_test_support::Write_File(dir / name, metafile(body));
+    options.insert(options.begin(), {"-i", "3dmf"});
+    options.push_back("-od=out");
+    options.push_back(name);
+    return vx(options);
+  }
+  std::string admesh(const std::string& stl) {
+    const auto r = run("/usr/bin/admesh", {"out/" + stl});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return r.out;
+  }
+  std::string text_of(const std::string& path) {
+    std::ifstream in(dir / path);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(QD3D_Program_Outputs, PrimitivesWithoutDataHaveTheirDefaultShapes) {
+  struct Case {
+    const char* name;
+    const char* body;
+    int facets;               // 0: not checked
+    double volume;            // 0: not checked
+    Box_Range scene;          // in the scene's axes
+  } cases[] = {
+      // The unit cube, closed and outward (admesh's volume is signed).
+      {"box", "Container ( Box ( ) )\n", 12, 1.0, {{0, 0, 0}, {1, 1, 1}}},
+      // Along +X from its base at the origin.
+      {"cone", "Container ( Cone ( ) )\n", 0, 0, {{0, -1, -1}, {1, 1, 1}}},
+      // Orientation (0, 1, 0), major (0, 0, 3), minor (1, 0, 0).
+      {"cone_axes", "Container ( Cone ( 0 1 0 0 0 3 1 0 0 0 0 0 ) )\n", 0, 0, {{-1, 0, -3}, {1, 1, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto r = convert(std::string(c.name) + ".3dmf", c.body, {"-o=stl"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string report = admesh(std::string(c.name) + ".stl");
+    if (c.facets) EXPECT_NE(report.find("Number of facets                 :    12"), std::string::npos) << report;
+    if (c.volume) EXPECT_NE(report.find("Volume   :  1.000000"), std::string::npos) << report;
+    const Box_Range stl = admesh_extent(report);
+    const double scene_min[3] = {stl.min[0], stl.min[2], -stl.max[1]};
+    const double scene_max[3] = {stl.max[0], stl.max[2], -stl.min[1]};
+    for (int a = 0; a < 3; ++a) {
+      EXPECT_NEAR(scene_min[a], c.scene.min[a], 0.02) << "axis " << a;
+      EXPECT_NEAR(scene_max[a], c.scene.max[a], 0.02) << "axis " << a;
+    }
+  }
+}
+
+// Face colours a, a, b, b, c, c of a Box land on its faces b, a, c, a, c, b.
+TEST_F(QD3D_Program_Outputs, BoxFaceColoursFollowTheFaceOrderIntoObj) {
+  auto set = [](const char* rgb) {
+    return std::string("  Container ( AttributeSet ( ) DiffuseColor ( ") + rgb + " ) )\n";
+  };
+  const auto r = convert("faces.3dmf",
+                         "Container (\n Box ( )\n Container (\n  FaceAttributeSetList ( 6 Include 6 0 1 2 3 4 5 )\n" +
+                             set("1 0 0") + set("1 0 0") + set("0 1 0") + set("0 1 0") + set("0 0 1") +
+                             set("0 0 1") + " )\n)\n",
+                         {"-o=wave"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto info = run("/usr/bin/assimp", {"info", "out/faces.obj"});
+  ASSERT_EQ(info.status, 0) << info.out << info.err;
+  // The three colours the faces use.
+  EXPECT_NE(info.out.find("Materials:          3\n"), std::string::npos) << info.out;
+
+  // The strongest channel of each material's Kd, face by face.
+  std::map<std::string, char> channel;
+  std::istringstream mtl(text_of("out/faces.mtl"));
+  std::string line, current;
+  while (std::getline(mtl, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "newmtl") words >> current;
+    if (key == "Kd") {
+      double k[3];
+      words >> k[0] >> k[1] >> k[2];
+      channel[current] = k[0] > k[1] && k[0] > k[2] ? 'r' : k[1] > k[2] ? 'g' : 'b';
+    }
+  }
+  std::string faces;
+  std::istringstream obj(text_of("out/faces.obj"));
+  while (std::getline(obj, line)) {
+    if (line.rfind("usemtl ", 0) == 0) current = line.substr(7);
+    if (line.rfind("f ", 0) == 0) faces += channel[current];
+  }
+  EXPECT_EQ(faces, "grbrbg");
+}
+
+// Caps 3: an "empty node" holds both caps, which share one object; the
+// cylinder is its own object beside it.
+TEST_F(QD3D_Program_Outputs, CylinderCapsHangUnderAnEmptyNodeThatAssimpSees) {
+  const auto r = convert("capped.3dmf", "Container ( Cylinder ( ) Caps ( Bottom|Top ) )\n",
+                         {"-o=xof", "-out-xof-binary-output=off"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto info = run("/usr/bin/assimp", {"info", "out/capped.x"});
+  ASSERT_EQ(info.status, 0) << info.out << info.err;
+  const auto tree = info.out.substr(info.out.find("Node hierarchy:"));
+  const auto node = tree.find("Frame_empty_node");
+  const auto bottom = tree.find("Frame_bottom_cap (mesh ");
+  const auto top = tree.find("Frame_top_cap (mesh ");
+  ASSERT_NE(node, std::string::npos) << tree;
+  ASSERT_NE(bottom, std::string::npos) << tree;
+  ASSERT_NE(top, std::string::npos) << tree;
+  EXPECT_LT(node, bottom);
+  EXPECT_LT(node, top);
+  auto mesh_of = [&](std::size_t at) { return std::atoi(tree.c_str() + tree.find("(mesh ", at) + 6); };
+  EXPECT_EQ(mesh_of(bottom), mesh_of(top));
+  const auto cylinder = tree.find("Frame_cylinder (mesh ");
+  ASSERT_NE(cylinder, std::string::npos) << tree;
+  EXPECT_NE(mesh_of(cylinder), mesh_of(top));
+}
+
+// A reference with a Macintosh path reads the file it names (relative to
+// the referencing file); a file naming itself is skipped with the message.
+TEST_F(QD3D_Program_Outputs, ExternalReferencesReadTheNamedFileOnce) {
+  vx_test_support::Write_File(dir / "b.3dmf", metafile("Container ( Box ( ) )\n"));
+  const auto a = convert("a.3dmf",
+                         "Container ( Cone ( ) )\nContainer (\n Reference ( 0 )\n MacintoshPath ( \"b.3dmf\" )\n)\n",
+                         {"-o=wave"});
+  ASSERT_EQ(a.status, 0) << a.out << a.err;
+  const std::string obj = text_of("out/a.obj");
+  EXPECT_NE(obj.find("\no box\n"), std::string::npos) << obj;
+  EXPECT_NE(obj.find("\no cone\n"), std::string::npos) << obj;
+
+  const auto self = convert("self.3dmf",
+                            "Container ( Cone ( ) )\nContainer (\n Reference ( 0 )\n MacintoshPath ( \"self.3dmf\" )\n)\n",
+                            {"-o=wave"});
+  ASSERT_EQ(self.status, 0) << self.out << self.err;
+  EXPECT_NE(self.out.find("Could not resolve QD3D reference. Skipping."), std::string::npos) << self.out;
+  EXPECT_NE(text_of("out/self.obj").find("\no cone\n"), std::string::npos);
+}
+
+// A plain vx keeps textures: each pixmap becomes <first four letters><n>.tif
+// beside the input, linked from the material; RGB24 has three samples,
+// RGB32 four; the pixels are those of the file.
+TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
+  const std::string body =
+      "Container (\n TextureShader ( )\n"
+      " PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0xFF000000FF000000FF808080 )\n)\n"
+      "Container ( Box ( ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n"
+      "Container (\n TextureShader ( )\n"
+      " PixmapTexture ( 2 2 8 32 RGB32 BigEndian BigEndian 0x00FF000000FFFF000000FF0000808080 )\n)\n"
+      "Container ( Box ( 1 0 0 0 1 0 0 0 1 2 0 0 ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n";
+  const auto r = convert("chair.3dmf", body,
+                         {"-o=wave", "-in-3dmf-texture-dest-directory-type=use-input-file-directory"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string mtl = text_of("out/chair.mtl");
+  EXPECT_NE(mtl.find("map_Kd chai0.tif"), std::string::npos) << mtl;
+  EXPECT_NE(mtl.find("map_Kd chai1.tif"), std::string::npos) << mtl;
+
+  struct Image {
+    const char* tif;
+    const char* samples;
+    unsigned char pixels[12];
+  } images[] = {{"chai0.tif", "Samples/Pixel: 3", {255, 0, 0, 0, 255, 0, 0, 0, 255, 128, 128, 128}},
+                {"chai1.tif", "Samples/Pixel: 4", {255, 0, 0, 255, 255, 0, 0, 255, 0, 128, 128, 128}}};
+  for (const Image& image : images) {
+    SCOPED_TRACE(image.tif);
+    const auto info = run("/usr/bin/tiffinfo", {image.tif});
+    ASSERT_EQ(info.status, 0) << info.out << info.err;
+    EXPECT_NE(info.out.find(image.samples), std::string::npos) << info.out;
+    std::ofstream(dir / "expected.ppm", std::ios::binary)
+        << "P6\n2 2\n255\n" << std::string(reinterpret_cast<const char*>(image.pixels), 12);
+    // Colour channels only: RGB32's fourth byte is not part of the picture.
+    const auto diff = run("/usr/bin/compare", {"-metric", "AE", "-alpha", "off", image.tif, "expected.ppm", "null:"});
+    EXPECT_EQ(diff.err, "0") << diff.out << diff.err;
+  }
+
+  // Once a read option is given, only the kinds it names are read.
+  const auto plain = convert("stool.3dmf", body, {"-o=wave", "-in-3dmf-read-geometry=on"});
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  EXPECT_EQ(text_of("out/stool.mtl").find("map_Kd"), std::string::npos);
+}
+
+}  // namespace
