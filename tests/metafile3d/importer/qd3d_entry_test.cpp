@@ -232,8 +232,7 @@ TEST_F(QD3D_Program, CleanFileSucceedsAndAShortObjectFailsTheFile) {
 }
 
 // The scene that reaches every output, through vx to STL in each form;
-// Debian's assimp reads what was written. The binary forms give the same
-// scene (the text form's NURB patches take other tessellations).
+// Debian's assimp reads what was written.
 TEST_F(QD3D_Program, EveryFormOfTheImporterSceneBecomesStlThatAssimpReads) {
   std::map<std::string, long> faces;
   for (const char* form : {"binary", "swapped", "text"}) {
@@ -254,6 +253,7 @@ TEST_F(QD3D_Program, EveryFormOfTheImporterSceneBecomesStlThatAssimpReads) {
     EXPECT_GT(faces[form], 8000) << info.out;
   }
   EXPECT_EQ(faces["binary"], faces["swapped"]);
+  EXPECT_EQ(faces["text"], faces["binary"]);
 }
 
 }  // namespace

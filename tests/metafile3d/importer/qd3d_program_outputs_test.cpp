@@ -221,4 +221,36 @@ TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
   EXPECT_EQ(text_of("out/stool.mtl").find("map_Kd"), std::string::npos);
 }
 
+// The importer's scene in its four forms (binary, byte-swapped, text and
+// the binary one behind a MacBinary header) gives one OBJ, bar its comment
+// lines and the material file's name.
+TEST_F(QD3D_Program_Outputs, TheFourFormsOfOneSceneGiveOneObj) {
+  for (const char* form : {"binary", "swapped", "text"}) copy_fixture("3dmf", std::string("importer_") + form + ".3dmf");
+  const std::string data = text_of("importer_binary.3dmf");
+  std::string head(128, '\0');
+  const std::string name = "importer.3dmf";
+  head[1] = static_cast<char>(name.size());
+  head.replace(2, name.size(), name);
+  head.replace(65, 8, "3DMFMACA");
+  for (int i = 0; i < 4; ++i) head[83 + i] = static_cast<char>(data.size() >> (24 - 8 * i));
+  std::ofstream(dir / "importer_macbinary.3dmf", std::ios::binary)
+      << head << data << std::string((128 - data.size() % 128) % 128, '\0');
+
+  std::map<std::string, std::string> kept;
+  for (const char* form : {"binary", "swapped", "text", "macbinary"}) {
+    SCOPED_TRACE(form);
+    const std::string stem = std::string("importer_") + form;
+    const auto r = vx({"-i", "3dmf", "-o=wave", "-od=out", stem + ".3dmf"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::istringstream obj(text_of("out/" + stem + ".obj"));
+    std::string line;
+    while (std::getline(obj, line))
+      if (line.rfind("#", 0) != 0 && line.rfind("mtllib ", 0) != 0) kept[form] += line + "\n";
+    EXPECT_GT(kept[form].size(), 100000u);
+  }
+  EXPECT_TRUE(kept["swapped"] == kept["binary"]);
+  EXPECT_TRUE(kept["text"] == kept["binary"]);
+  EXPECT_TRUE(kept["macbinary"] == kept["binary"]);
+}
+
 }  // namespace
