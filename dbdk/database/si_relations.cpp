@@ -112,7 +112,8 @@ int si_relAddRelation(const SI_RelDict* rd, SI_RelGroup* g, std::int32_t relid, 
     }
   }
   std::memmove(g->entries + i + 1, g->entries + i, sizeof(SI_RelEntry) * (g->count - i));
-  g->entries[i] = SI_RelEntry{relid, std::int16_t(chp), elem, std::int16_t(grp), activ, data, -1, serialid, 0};
+  // Data handed to an add is lent; SI_elemdictSetRelationData gives it over.
+  g->entries[i] = SI_RelEntry{relid, std::int16_t(chp), elem, std::int16_t(grp), activ, data, -1, serialid, 0, 0};
   ++g->count;
   return 1;
 }

@@ -19,6 +19,7 @@ struct SI_RelEntry {
   std::int32_t actfcv;  // driving ANIMATION element, -1 for none
   std::int32_t serialid;
   std::int16_t current;
+  std::int16_t ownsData;  // 1: data is released with the entry; 0: lent
 };
 
 struct SI_RelGroup {
@@ -51,7 +52,7 @@ int SI_relRemoveRelations(SI_ElemDict* dict, SI_RelTable* side, std::int32_t cha
 // 1 when relid occurs in the group.
 int si_relCheck(const SI_RelTable* side, int group, std::int32_t relid);
 
-// Releases the relation data an entry owns (the relation data layer).
+// Releases the relation data an entry owns (si_reldata.h).
 void SI_elemdictDisposeRelationData(SI_RelEntry* entry);
 
 // Inserts an entry in rank order; 0 when refused (a repeat, the count

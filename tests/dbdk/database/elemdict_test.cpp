@@ -33,8 +33,8 @@ class ElemDict : public ::testing::Test {
       grp.entries[grp.count++] = e;
       grp.capacity = grp.count;
     };
-    push(at(cs, is)->out.groups[g], {relid, std::int16_t(cd), id, std::int16_t(gd), 1, nullptr, -1, -1, 0});
-    push(at(cd, id)->in.groups[gd], {relid, std::int16_t(cs), is, std::int16_t(g), 1, nullptr, -1, -1, 0});
+    push(at(cs, is)->out.groups[g], {relid, std::int16_t(cd), id, std::int16_t(gd), 1, nullptr, -1, -1, 0, 0});
+    push(at(cd, id)->in.groups[gd], {relid, std::int16_t(cs), is, std::int16_t(g), 1, nullptr, -1, -1, 0, 0});
   }
   SI_ElemDict d_{};
   SI_ChapterIds saved_{};
