@@ -92,6 +92,14 @@ struct SI_ElemDict {
   std::int16_t modified;
 };
 
+// The scene dictionaries (one) and the database's chapter dictionary.
+inline constexpr std::int32_t SI_nbElemDicts = 1;
+extern SI_ElemDict SI_elemDicts[SI_nbElemDicts];
+extern SI_ElemDict DBED;
+// The current dictionary: SI_elemDicts at the index SI_procData holds;
+// null when that index is outside the array.
+SI_ElemDict* SI_elemdictCurrent();
+
 // Dictionary and lists.
 int SI_elemdictInit(SI_ElemDict* dict);
 void SI_elemdictLoadChapters(SI_ElemDict* dict, SI_ChapterIds* ids, std::int16_t sceneFlag);

@@ -67,7 +67,7 @@ std::int32_t SI_elemdictUpdateHierInfo(SI_ElemDict* dict, std::int32_t chapter, 
   for (std::int32_t j = 0; j < n; ++j) {
     SI_Elem& r = list.elems[j];
     if (r.status != SI_ELEM_VALID || placed[j]) continue;
-    if (!si_relCheck(&r.in, group, relid) || si_relCheck(&r.out, group, relid)) continue;
+    if (si_relCheck(&r.in, group, relid) < 0 || si_relCheck(&r.out, group, relid) >= 0) continue;
     stack.push_back({j, 0});
     while (!stack.empty()) {
       Visit v = stack.back();
