@@ -78,6 +78,8 @@ struct SI_ElemList {
   void** subDirData;
   char* suffix;
   std::int32_t capacity;  // slots allocated in elems
+  std::int32_t nbDeleted;  // slots marked deleted: an addition looks for one only then
+  struct SI_ElemIndex* index;  // owned lookup index (si_elemdict_index.h)
 };
 
 struct SI_ElemDict {
@@ -139,7 +141,13 @@ SI_Elem* SI_elemdictCreateDefaultDsc(SI_ElemDict* dict);
 void SI_elemdictCheckEmptyDescription(SI_ElemDict* dict);
 void si_elemdictCheckSetupElem(SI_ElemDict* dict);
 
-// Lookups: the first matching index in slot order, or -1.
+// Sets an element's data and keeps the lookup index in step.
+void SI_elemdictSetElemData(SI_ElemDict* dict, std::int32_t chapter, std::int32_t index, void* data);
+// Marks the lookup index of every list for rebuilding (names changed).
+void si_elemdictIndexStale(SI_ElemDict* dict);
+
+// Lookups: the first matching index in slot order, or -1. Those by data
+// and by name go through the list's index (si_elemdict_index.h).
 using SI_ElemCallback = int (*)(SI_Elem* elem, void* user);
 std::int32_t SI_elemdictFindElemByName(SI_ElemDict* dict, std::int32_t chapter, const char* fullName,
                                        const char* sourcePath);

@@ -25,6 +25,7 @@ int SI_elemdictSetDeleteElem(SI_ElemDict* dict, std::int32_t chapter, SI_Elem* e
   SI_relRemoveRelations(dict, &elem->in, chapter, index, 1);
   SI_relRemoveRelations(dict, &elem->out, chapter, index, 0);
   if (markDeleted) {
+    if (elem->status != SI_ELEM_DELETED && chapter >= 0 && chapter < dict->nbLists) ++dict->lists[chapter].nbDeleted;
     elem->status = SI_ELEM_DELETED;
     SI_dbListNodeFree(elem->fileName);
     elem->fileName = nullptr;
