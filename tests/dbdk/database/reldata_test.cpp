@@ -408,6 +408,7 @@ TEST_F(RelData, OwnedDataFreedLentDataKept) {
   SI_reldictAddRelation(&rd, "lim", 102, m, m, 1, 1, 1, 32767, 0, 0, 0, nullptr, 1);
   SI_reldictAddRelation(&rd, "expr", SI_REL_EXPRESSION, m, x, 4, 0, 1, 32767, 0, 0, 0, nullptr, 1);
   SI_reldictAddRelation(&rd, "lent", 116, m, m, 2, 2, 1, 32767, 0, 0, 0, nullptr, 1);
+  SI_reldictAddRelation(&rd, "dyn", 800, m, m, 3, 3, 1, 32767, 0, 0, 0, nullptr, 1);
   for (int i = 0; i < 3; ++i) SI_elemdictAddElem(&d, m, SI_dbListNodeAllocate(), nullptr, 0, nullptr, 0);
   SI_elemdictAddElem(&d, x, SI_dbListNodeAllocate(), nullptr, 0, nullptr, 0);
 
@@ -424,6 +425,13 @@ TEST_F(RelData, OwnedDataFreedLentDataKept) {
   give(2, SI_REL_EXPRESSION, x, 0, "RELDATA 566 'q' EndOfRELDATA ");
   std::int16_t lent = 5;
   SI_elemdictAddUnCompleteRelation(&d, &rd, m, m, 0, 2, 116, 1, 0, &lent, 1);
+  // Derived at save time and never written: the dictionary frees it.
+  SI_elemdictAddRelation(&d, &rd, 0, 1, 800, 1, 0);
+  SI_Elem* m0 = SI_elemdictGetElem(&d, m, 0);
+  SI_RelEntry* dyn = SI_elemdictGetRelationFromIds(&d, &rd, m0, 800, m, 1, -1);
+  EXPECT_EQ(SI_elemdictStoreRelationData(m, m0, dyn), 0);  // no model: the zeroed record stays
+  ASSERT_NE(dyn->data, nullptr);
+  EXPECT_EQ(dyn->ownsData, 1);
 
   // Replacing owned data releases the old record.
   SI_RelEntry* e = SI_elemdictGetRelationFromIds(&d, &rd, SI_elemdictGetElem(&d, m, 0), 102, m, 1, -1);
