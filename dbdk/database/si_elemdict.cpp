@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "dbdk/database/si_elemdict_index.h"
 #include "dbdk/dk_memory.h"
 
 namespace {
@@ -23,6 +24,16 @@ std::int32_t findFirst(SI_ElemDict* dict, std::int32_t chapter, Pred pred) {
   if (!list) return -1;
   for (std::int32_t i = 0; i < list->nbElems; ++i)
     if (pred(list->elems[i])) return i;
+  return -1;
+}
+
+// The same over the index's candidates for a key (ascending slots).
+template <class Pred>
+std::int32_t findCandidate(SI_ElemList* list, SI_ElemCandidates c, Pred pred) {
+  for (std::int32_t k = 0; k < c.count; ++k) {
+    const std::int32_t i = c.slots[k];
+    if (i >= 0 && i < list->nbElems && pred(list->elems[i])) return i;
+  }
   return -1;
 }
 
@@ -164,8 +175,9 @@ void SI_elemlistDisposeElements(SI_ElemList* list, std::int16_t keepSelected) {
   std::free(list->sorted);
   std::free(list->hierOrder);
   std::free(list->groupSizes);
+  si_elemlistIndexFree(list);
   list->elems = nullptr;
-  list->nbElems = list->capacity = 0;
+  list->nbElems = list->capacity = list->nbDeleted = 0;
   list->subDirs = nullptr;
   list->subDirData = nullptr;
   list->nbSubDirs = 0;
@@ -206,10 +218,11 @@ std::int32_t SI_elemlistAddElem(SI_ElemList* list, SI_DbListNode* fileName, void
                                 void* origin, std::int32_t workId, std::int16_t allocRelations,
                                 std::int16_t reuseDeleted) {
   std::int32_t index = -1;
-  if (reuseDeleted)
+  if (reuseDeleted && list->nbDeleted > 0)
     for (std::int32_t i = 0; i < list->nbElems && index < 0; ++i)
       if (list->elems[i].status == SI_ELEM_DELETED) index = i;
   const bool reused = index >= 0;
+  if (reused) --list->nbDeleted;
   SI_RelTable keepOut{}, keepIn{};
   if (reused) {
     keepOut = list->elems[index].out;
@@ -246,6 +259,7 @@ std::int32_t SI_elemlistAddElem(SI_ElemList* list, SI_DbListNode* fileName, void
     }
   }
   if (!reused) ++list->nbElems;
+  si_elemlistIndexAdded(list, index);
   return index;
 }
 
@@ -303,6 +317,7 @@ namespace {
 // Sets a version string of every valid element that has a record.
 template <class Apply>
 void eachValidRecord(SI_ElemDict* dict, Apply apply) {
+  si_elemdictIndexStale(dict);
   for (std::int32_t c = 0; c < dict->nbLists; ++c)
     for (std::int32_t i = 0; i < dict->lists[c].nbElems; ++i) {
       SI_Elem& e = dict->lists[c].elems[i];
@@ -355,14 +370,19 @@ int SI_elemdictIsElemUsed(const SI_Elem* elem, std::int16_t skipAnimation) {
 
 std::int32_t SI_elemdictFindElemByName(SI_ElemDict* dict, std::int32_t chapter, const char* fullName,
                                        const char* sourcePath) {
-  return findFirst(dict, chapter, [&](const SI_Elem& e) {
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByFullName(list, fullName), [&](const SI_Elem& e) {
     return e.fileName && sameText(e.fileName->fullName, fullName) &&
            (!sourcePath || sameText(e.fileName->sourcePath, sourcePath));
   });
 }
 
 std::int32_t SI_elemdictFindElemByData(SI_ElemDict* dict, std::int32_t chapter, const void* data) {
-  return findFirst(dict, chapter, [&](const SI_Elem& e) { return e.status == SI_ELEM_VALID && e.data == data; });
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByData(list, data),
+                       [&](const SI_Elem& e) { return e.status == SI_ELEM_VALID && e.data == data; });
 }
 
 std::int32_t SI_elemdictFindElemByCB(SI_ElemDict* dict, std::int32_t chapter, SI_ElemCallback cb, void* user) {
@@ -376,8 +396,10 @@ std::int32_t SI_elemdictFindElemByAuxData(SI_ElemDict* dict, std::int32_t chapte
 }
 
 std::int32_t SI_elemdictFindElemByDelData(SI_ElemDict* dict, std::int32_t chapter, const void* data) {
-  return findFirst(dict, chapter,
-                   [&](const SI_Elem& e) { return e.status != SI_ELEM_DELETED && e.data == data; });
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByData(list, data),
+                       [&](const SI_Elem& e) { return e.status != SI_ELEM_DELETED && e.data == data; });
 }
 
 std::int32_t SI_elemdictFindElemByDelAuxData(SI_ElemDict* dict, std::int32_t chapter, std::int32_t aux) {
@@ -388,7 +410,9 @@ std::int32_t SI_elemdictFindElemByDelAuxData(SI_ElemDict* dict, std::int32_t cha
 std::int32_t SI_elemdictFindElemByPrjName(SI_ElemDict* dict, std::int32_t chapter, const SI_Elem* excluded,
                                           const char* prefix, const char* name, int /*ignored*/, std::int32_t root,
                                           std::int16_t newOnly) {
-  return findFirst(dict, chapter, [&](const SI_Elem& e) {
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByName(list, name), [&](const SI_Elem& e) {
     if (&e == excluded || (newOnly && e.isNew != SI_ELEM_DESCRIBED) || e.status != SI_ELEM_VALID || !e.fileName)
       return false;
     if ((root >= 0 && e.root != root) || (excluded && e.substitution != excluded->substitution)) return false;
@@ -400,7 +424,9 @@ std::int32_t SI_elemdictFindElemByPrjName(SI_ElemDict* dict, std::int32_t chapte
 
 std::int32_t SI_elemdictFindElemByNameOnly(SI_ElemDict* dict, std::int32_t chapter, const SI_Elem* excluded,
                                            const char* name, std::int32_t root, std::int16_t newOnly) {
-  return findFirst(dict, chapter, [&](const SI_Elem& e) {
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByName(list, name), [&](const SI_Elem& e) {
     return &e != excluded && !(newOnly && e.isNew != SI_ELEM_DESCRIBED) && e.status == SI_ELEM_VALID && e.fileName &&
            (root < 0 || e.root == root) && sameText(e.fileName->name, name);
   });
@@ -408,7 +434,9 @@ std::int32_t SI_elemdictFindElemByNameOnly(SI_ElemDict* dict, std::int32_t chapt
 
 std::int32_t SI_elemdictFindElemByFullName(SI_ElemDict* dict, std::int32_t chapter, const SI_Elem* excluded,
                                            const char* fullName, std::int16_t newOnly) {
-  return findFirst(dict, chapter, [&](const SI_Elem& e) {
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByFullName(list, fullName), [&](const SI_Elem& e) {
     return &e != excluded && !(newOnly && e.isNew != SI_ELEM_DESCRIBED) && e.status == SI_ELEM_VALID && e.fileName &&
            sameText(e.fileName->fullName, fullName);
   });
@@ -417,9 +445,22 @@ std::int32_t SI_elemdictFindElemByFullName(SI_ElemDict* dict, std::int32_t chapt
 std::int32_t SI_elemdictCheckDuplElemName(SI_ElemDict* dict, std::int32_t chapter, const SI_Elem* elem) {
   if (!elem || !elem->fileName) return -1;
   const SI_DbListNode* n = elem->fileName;
-  return findFirst(dict, chapter, [&](const SI_Elem& e) {
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list) return -1;
+  return findCandidate(list, si_elemlistIndexByName(list, n->name), [&](const SI_Elem& e) {
     if (&e == elem || e.status != SI_ELEM_VALID || !e.fileName) return false;
     bool prefixEqual = (!e.fileName->prefix && !n->prefix) || sameText(e.fileName->prefix, n->prefix);
     return prefixEqual && sameText(e.fileName->name, n->name);
   });
+}
+
+void SI_elemdictSetElemData(SI_ElemDict* dict, std::int32_t chapter, std::int32_t index, void* data) {
+  SI_ElemList* list = listOf(dict, chapter);
+  if (!list || index < 0 || index >= list->nbElems) return;
+  list->elems[index].data = data;
+  si_elemlistIndexAdded(list, index);
+}
+
+void si_elemdictIndexStale(SI_ElemDict* dict) {
+  for (std::int32_t c = 0; dict && c < dict->nbLists; ++c) si_elemlistIndexStale(&dict->lists[c]);
 }

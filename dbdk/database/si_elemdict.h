@@ -78,6 +78,8 @@ struct SI_ElemList {
   void** subDirData;
   char* suffix;
   std::int32_t capacity;  // slots allocated in elems
+  std::int32_t nbDeleted;  // slots marked deleted: an addition looks for one only then
+  struct SI_ElemIndex* index;  // owned lookup index (si_elemdict_index.h)
 };
 
 struct SI_ElemDict {
@@ -91,6 +93,14 @@ struct SI_ElemDict {
   SI_UpdList upd2;
   std::int16_t modified;
 };
+
+// The scene dictionaries (one) and the database's chapter dictionary.
+inline constexpr std::int32_t SI_nbElemDicts = 1;
+extern SI_ElemDict SI_elemDicts[SI_nbElemDicts];
+extern SI_ElemDict DBED;
+// The current dictionary: SI_elemDicts at the index SI_procData holds;
+// null when that index is outside the array.
+SI_ElemDict* SI_elemdictCurrent();
 
 // Dictionary and lists.
 int SI_elemdictInit(SI_ElemDict* dict);
@@ -131,7 +141,13 @@ SI_Elem* SI_elemdictCreateDefaultDsc(SI_ElemDict* dict);
 void SI_elemdictCheckEmptyDescription(SI_ElemDict* dict);
 void si_elemdictCheckSetupElem(SI_ElemDict* dict);
 
-// Lookups: the first matching index in slot order, or -1.
+// Sets an element's data and keeps the lookup index in step.
+void SI_elemdictSetElemData(SI_ElemDict* dict, std::int32_t chapter, std::int32_t index, void* data);
+// Marks the lookup index of every list for rebuilding (names changed).
+void si_elemdictIndexStale(SI_ElemDict* dict);
+
+// Lookups: the first matching index in slot order, or -1. Those by data
+// and by name go through the list's index (si_elemdict_index.h).
 using SI_ElemCallback = int (*)(SI_Elem* elem, void* user);
 std::int32_t SI_elemdictFindElemByName(SI_ElemDict* dict, std::int32_t chapter, const char* fullName,
                                        const char* sourcePath);

@@ -7,9 +7,17 @@
 #include <string>
 
 #include "dbdk/database/si_elemdict.h"
+#include "dbdk/database/si_elemdict_index.h"
 #include "dbdk/dk_memory.h"
 
 namespace {
+
+// Names change in the function that holds it: the lookup index is rebuilt
+// on the next lookup.
+struct IndexStaleAfter {
+  SI_ElemDict* dict;
+  ~IndexStaleAfter() { si_elemdictIndexStale(dict); }
+};
 
 bool sameNameText(const char* a, const char* b) { return a && b && std::strcmp(a, b) == 0; }
 
@@ -126,6 +134,7 @@ char* SI_dbListNodeCopyInfo(const SI_DbListNode* src, SI_DbListNode* dst) {
 
 void SI_elemdictChangeDscName(SI_ElemDict* dict, int /*ignored*/, const char* newPrefix, std::int16_t onlyUnprefixed,
                               std::int16_t matchOld, const char* oldPrefix) {
+  const IndexStaleAfter names{dict};
   for (std::int32_t c = 0; c < dict->nbLists; ++c) {
     if (c == SI_cid.SCENES || c == SI_cid.PICTURES) continue;
     SI_ElemList& list = dict->lists[c];
@@ -153,6 +162,7 @@ void SI_elemdictChangeDscName(SI_ElemDict* dict, int /*ignored*/, const char* ne
 
 void SI_elemdictPropagatePrfxAndShare(SI_ElemDict* dict, std::int32_t chapter, std::int32_t root,
                                       const char* prefix, std::int16_t share) {
+  const IndexStaleAfter names{dict};
   if (!dict || chapter < 0 || chapter >= dict->nbLists) return;
   SI_ElemList& list = dict->lists[chapter];
   for (std::int32_t i = 0; i < list.nbElems; ++i) {
@@ -199,6 +209,9 @@ int SI_elemdictChangeName(SI_ElemDict* dict, std::int32_t chapter, SI_Elem* elem
   std::free(newPrefix);
   reformat(n);
   elem->isNew = SI_ELEM_CREATED;
+  // The index learns the new names; the old ones no longer match.
+  if (std::int32_t id = SI_elemdictGetElemId(dict, chapter, elem); id >= 0)
+    si_elemlistIndexAdded(&dict->lists[chapter], id);
   if (chapter == SI_cid.SCENES) {
     SI_elemdictChangeDscName(dict, 0, n->name, 1, 0, nullptr);
   } else if (chapter == SI_cid.MODELS) {
@@ -226,6 +239,7 @@ SI_Elem* SI_elemdictCreateDefaultDsc(SI_ElemDict* dict) {
 }
 
 void SI_elemdictCheckEmptyDescription(SI_ElemDict* dict) {
+  const IndexStaleAfter names{dict};
   const SI_ChapterIds& c = SI_cid;
   if (!dict || c.SCENES < 0 || c.SCENES >= dict->nbLists) return;
   SI_ElemList& scenes = dict->lists[c.SCENES];
@@ -248,6 +262,7 @@ void takeSceneName(SI_Elem* e, const SI_DbListNode* scene) {
 }  // namespace
 
 void si_elemdictCheckSetupElem(SI_ElemDict* dict) {
+  const IndexStaleAfter names{dict};
   const SI_ChapterIds& c = SI_cid;
   if (!dict || c.SCENES < 0 || c.SCENES >= dict->nbLists || dict->lists[c.SCENES].nbElems == 0) return;
   const SI_DbListNode* scene = dict->lists[c.SCENES].elems[0].fileName;

@@ -25,6 +25,7 @@ int SI_elemdictSetDeleteElem(SI_ElemDict* dict, std::int32_t chapter, SI_Elem* e
   SI_relRemoveRelations(dict, &elem->in, chapter, index, 1);
   SI_relRemoveRelations(dict, &elem->out, chapter, index, 0);
   if (markDeleted) {
+    if (elem->status != SI_ELEM_DELETED && chapter >= 0 && chapter < dict->nbLists) ++dict->lists[chapter].nbDeleted;
     elem->status = SI_ELEM_DELETED;
     SI_dbListNodeFree(elem->fileName);
     elem->fileName = nullptr;
@@ -67,7 +68,7 @@ std::int32_t SI_elemdictUpdateHierInfo(SI_ElemDict* dict, std::int32_t chapter, 
   for (std::int32_t j = 0; j < n; ++j) {
     SI_Elem& r = list.elems[j];
     if (r.status != SI_ELEM_VALID || placed[j]) continue;
-    if (!si_relCheck(&r.in, group, relid) || si_relCheck(&r.out, group, relid)) continue;
+    if (si_relCheck(&r.in, group, relid) < 0 || si_relCheck(&r.out, group, relid) >= 0) continue;
     stack.push_back({j, 0});
     while (!stack.empty()) {
       Visit v = stack.back();

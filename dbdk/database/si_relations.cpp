@@ -64,11 +64,11 @@ void si_relFree(SI_RelTable* side) {
 }
 
 int si_relCheck(const SI_RelTable* side, int group, std::int32_t relid) {
-  if (!side || !side->groups || group < 0 || group >= side->nbGroups) return 0;
+  if (!side || !side->groups || group < 0 || group >= side->nbGroups) return -1;
   const SI_RelGroup& g = side->groups[group];
   for (std::int32_t i = 0; i < g.count; ++i)
-    if (g.entries[i].relid == relid) return 1;
-  return 0;
+    if (g.entries[i].relid == relid) return i;
+  return -1;
 }
 
 int si_relAddRelation(const SI_RelDict* rd, SI_RelGroup* g, std::int32_t relid, int chp, std::int32_t elem, int grp,
@@ -112,7 +112,8 @@ int si_relAddRelation(const SI_RelDict* rd, SI_RelGroup* g, std::int32_t relid, 
     }
   }
   std::memmove(g->entries + i + 1, g->entries + i, sizeof(SI_RelEntry) * (g->count - i));
-  g->entries[i] = SI_RelEntry{relid, std::int16_t(chp), elem, std::int16_t(grp), activ, data, -1, serialid, 0};
+  // Data handed to an add is lent; SI_elemdictSetRelationData gives it over.
+  g->entries[i] = SI_RelEntry{relid, std::int16_t(chp), elem, std::int16_t(grp), activ, data, -1, serialid, 0, 0};
   ++g->count;
   return 1;
 }
@@ -250,6 +251,50 @@ int SI_elemdictRemoveRelationPair(SI_ElemDict* dict, const SI_RelDict* rd, std::
   return 1;
 }
 
+int SI_elemdictRemoveUncompleteRelPair(SI_ElemDict* dict, const SI_RelDict* rd, int srcChap, int dstChap,
+                                      std::int32_t src, std::int32_t dst, std::int32_t relid, int rule,
+                                      int /*ignored*/, std::int32_t serialFilter) {
+  int sc, dc, sg, dg, rank, maxCount;
+  if (!SI_reldictGetRelAttributes(rd, relid, rule, 0, &sc, &dc, &sg, &dg, &rank, &maxCount)) return 0;
+  if (sc == SI_ANY_CHAPTER) sc = srcChap;
+  if (dc == SI_ANY_CHAPTER) dc = dstChap;
+  if (!validGroup(sg) || !validGroup(dg)) return 0;
+  SI_Elem* s = validEnd(dict, sc, src);
+  SI_Elem* d = validEnd(dict, dc, dst);
+  if (!s || !d) return 0;
+  si_relRemoveARelation(dict, &s->out.groups[sg], relid, dc, dst, serialFilter, src);
+  si_relRemoveARelation(dict, &d->in.groups[dg], relid, sc, src, serialFilter, dst);
+  si_elemdictTouch(dict);
+  return 1;
+}
+
+namespace {
+
+// Every group of one side of an element loses the entries of relid (and
+// serialid when 0 or more) with their mirrors.
+int removeFromSide(SI_ElemDict* dict, int chapter, std::int32_t elem, std::int32_t relid, std::int32_t serialid,
+                   bool incoming) {
+  SI_Elem* e = validEnd(dict, chapter, elem);
+  if (!e) return 0;
+  SI_RelTable& side = incoming ? e->in : e->out;
+  for (int g = 0; g < side.nbGroups; ++g)
+    si_relRemoveARelationId(dict, &side.groups[g], relid, chapter, elem, serialid, 1, incoming ? 1 : 0);
+  si_elemdictTouch(dict);
+  return 1;
+}
+
+}  // namespace
+
+int SI_elemdictRemoveSerialRelId(SI_ElemDict* dict, int /*ignored*/, int chapter, std::int32_t elem,
+                                 std::int32_t relid, std::int32_t serialid) {
+  return removeFromSide(dict, chapter, elem, relid, serialid, false);
+}
+
+int SI_elemdictRemoveBackwardRelId(SI_ElemDict* dict, int chapter, std::int32_t elem, std::int32_t relid,
+                                   std::int32_t serialid) {
+  return removeFromSide(dict, chapter, elem, relid, serialid, true);
+}
+
 int SI_elemdictRemoveRelationId(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t elem, std::int32_t relid) {
   int sc, dc, sg, dg, rank, maxCount;
   if (!SI_reldictGetRelAttributes(rd, relid, 1, 0, &sc, &dc, &sg, &dg, &rank, &maxCount) || !validGroup(sg)) return 0;
@@ -263,45 +308,6 @@ int SI_elemdictRemoveRelationId(SI_ElemDict* dict, const SI_RelDict* rd, std::in
 std::int32_t SI_elemdictGetRelSerialNumber() {
   static std::int32_t counter = 0;
   return ++counter;
-}
-
-namespace {
-
-SI_Elem* findFrom(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group, std::int32_t relid, int chapFilter,
-                  int* outChp, std::int32_t* outElem, bool next) {
-  if (!elem) return nullptr;
-  SI_RelGroup* g = groupOf(side ? &elem->out : &elem->in, group);
-  if (!g) return nullptr;
-  std::int32_t start = 0;
-  if (next) {
-    if (g->position - 1 >= 0 && g->position - 1 < g->count) g->entries[g->position - 1].current = 0;
-    start = g->position;
-  }
-  for (std::int32_t i = start; i < g->count; ++i) {
-    SI_RelEntry& e = g->entries[i];
-    if (e.relid != relid || (chapFilter >= 0 && e.chp != chapFilter)) continue;
-    SI_Elem* related = SI_elemdictGetElem(dict, e.chp, e.elem);
-    if (!related) continue;
-    g->position = i + 1;
-    e.current = 1;
-    if (outChp) *outChp = e.chp;
-    if (outElem) *outElem = e.elem;
-    return related;
-  }
-  g->position = 0;
-  return nullptr;
-}
-
-}  // namespace
-
-SI_Elem* SI_elemdictFindRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
-                                    std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem) {
-  return findFrom(dict, elem, side, group, relid, chapFilter, outChp, outElem, false);
-}
-
-SI_Elem* SI_elemdictFindNextRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
-                                        std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem) {
-  return findFrom(dict, elem, side, group, relid, chapFilter, outChp, outElem, true);
 }
 
 SI_RelEntry* SI_elemdictGetCurRelation(SI_ElemDict* /*dict*/, SI_Elem* elem, std::int16_t side, int group) {

@@ -19,6 +19,7 @@ struct SI_RelEntry {
   std::int32_t actfcv;  // driving ANIMATION element, -1 for none
   std::int32_t serialid;
   std::int16_t current;
+  std::int16_t ownsData;  // 1: data is released with the entry; 0: lent
 };
 
 struct SI_RelGroup {
@@ -48,10 +49,10 @@ void si_relGroupClear(SI_RelGroup* group);
 // clears the six groups. Returns 1.
 int SI_relRemoveRelations(SI_ElemDict* dict, SI_RelTable* side, std::int32_t chapter, std::int32_t index,
                           int incoming);
-// 1 when relid occurs in the group.
+// Index of the group's first entry of relid, or -1.
 int si_relCheck(const SI_RelTable* side, int group, std::int32_t relid);
 
-// Releases the relation data an entry owns (the relation data layer).
+// Releases the relation data an entry owns (si_reldata.h).
 void SI_elemdictDisposeRelationData(SI_RelEntry* entry);
 
 // Inserts an entry in rank order; 0 when refused (a repeat, the count
@@ -82,14 +83,76 @@ int si_relRemoveARelationId(SI_ElemDict* dict, SI_RelGroup* group, std::int32_t 
                             std::int16_t mirrorOnOutgoing);
 int SI_elemdictRemoveRelationPair(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t src, std::int32_t dst,
                                   std::int32_t relid, int rule, int ignored);
+// As the pair removal, with any-chapter ends resolved from the arguments
+// and only the entries of serialFilter when that is 0 or more.
+int SI_elemdictRemoveUncompleteRelPair(SI_ElemDict* dict, const SI_RelDict* rd, int srcChap, int dstChap,
+                                      std::int32_t src, std::int32_t dst, std::int32_t relid, int rule, int ignored,
+                                      std::int32_t serialFilter);
 int SI_elemdictRemoveRelationId(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t elem, std::int32_t relid);
+// The element's outgoing (incoming for the backward form) entries of relid,
+// and of serialid when 0 or more, from all six groups with their mirrors;
+// 0 for an invalid element.
+int SI_elemdictRemoveSerialRelId(SI_ElemDict* dict, int ignored, int chapter, std::int32_t elem, std::int32_t relid,
+                                 std::int32_t serialid);
+int SI_elemdictRemoveBackwardRelId(SI_ElemDict* dict, int chapter, std::int32_t elem, std::int32_t relid,
+                                   std::int32_t serialid);
 std::int32_t SI_elemdictGetRelSerialNumber();
 
-// Iteration over one group of one side (outgoing when side is non-zero).
+// Iteration over one group of one side (outgoing when side is non-zero):
+// a first search starts at the first entry, a next search after the
+// group's position; a hit becomes the current entry. Entries whose related
+// element is missing or deleted are passed over.
 SI_Elem* SI_elemdictFindRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
                                     std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem);
 SI_Elem* SI_elemdictFindNextRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
                                         std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem);
+// Only entries whose mirror sits in mirrorGroup.
+SI_Elem* SI_elemdictFindRelatedElem2(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group, int mirrorGroup,
+                                     std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem);
+// Relids in lo..hi; the hit's relid goes to outRelid.
+SI_Elem* SI_elemdictFindRangeRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                         std::int32_t lo, std::int32_t hi, int chapFilter, int* outRelid,
+                                         std::int32_t* outElem);
+SI_Elem* SI_elemdictFindRangeNextRelatedElem(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                             std::int32_t lo, std::int32_t hi, int chapFilter, int* outRelid,
+                                             std::int32_t* outElem);
+SI_Elem* SI_elemdictFindRangeNextRelatedElem2(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                              int mirrorGroup, std::int32_t lo, std::int32_t hi, int chapFilter,
+                                              int* outRelid, std::int32_t* outElem);
+// Only entries of serialFilter (any when negative).
+SI_Elem* SI_elemdictFindRelatedElemSerial(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                          std::int32_t relid, int chapFilter, int* outChp, std::int32_t* outElem,
+                                          std::int32_t serialFilter);
+SI_Elem* SI_elemdictFindNextRelatedElemSerial(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group,
+                                              std::int32_t relid, int chapFilter, int* outChp,
+                                              std::int32_t* outElem, std::int32_t serialFilter);
+// The (n+1)-th entry of a run of consecutive entries of relid (passing the
+// chapter filter) in the relation's source group.
+SI_RelEntry* SI_elemdictGetRelation(SI_ElemDict* dict, const SI_RelDict* rd, SI_Elem* elem, std::int32_t relid,
+                                    int chapFilter, std::int32_t n);
+// Every outgoing position 0, the current flags of relid cleared.
+void SI_elemdictResetCurrFlag(SI_Elem* elem, std::int32_t relid);
+// Makes the first outgoing entry of relid still flagged current the
+// group's position again: 1 and its group, else 0 and -1.
+int SI_elemdictSetCurrRelPointer(SI_ElemDict* dict, SI_Elem* elem, std::int32_t relid, int* outGroup);
+// The next outgoing entry opening a serial run of relid (forwards or
+// backwards, across groups; *group keeps the group between calls).
+SI_RelEntry* SI_elemdictFindSerialRelation(SI_ElemDict* dict, SI_Elem* elem, std::int32_t relid, int* group,
+                                           int chapFilter, std::int16_t forwards, std::int16_t restart);
+// Makes the first entry of relid and serialid on a side current.
+SI_RelEntry* SI_elemdictSetRelToSerialid(SI_ElemDict* dict, SI_Elem* elem, std::int32_t relid, std::int32_t serialid,
+                                         std::int16_t side);
+// The outgoing entry of a source element that points at elem.
+SI_RelEntry* SI_elemdictFindSourceRelation(SI_ElemDict* dict, SI_Elem* elem, int chapFilter);
+std::int32_t SI_elemdictRangeRelationsCount(int ignored, const SI_Elem* elem, std::int16_t side, int group,
+                                            std::int32_t lo, std::int32_t hi, int chapFilter);
+// Serial runs of relid over the outgoing groups; *outOrdinal the 1-based
+// run of entry when entry opens one (0 otherwise).
+std::int32_t SI_elemdictSerialRelCount(int ignored, const SI_Elem* elem, std::int32_t relid, const SI_RelEntry* entry,
+                                       std::int32_t* outOrdinal);
+// A custom relation's data: the entry's own, or for a mirror the data of
+// the source's outgoing entry (looked up in the current dictionary).
+void* SI_elemdictCusGetRelData(const SI_RelEntry* entry);
 SI_RelEntry* SI_elemdictGetCurRelation(SI_ElemDict* dict, SI_Elem* elem, std::int16_t side, int group);
 SI_RelEntry* SI_elemdictGetRelationFromIds(SI_ElemDict* dict, const SI_RelDict* rd, SI_Elem* elem,
                                            std::int32_t relid, int chp, std::int32_t relElem,

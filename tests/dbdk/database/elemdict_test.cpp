@@ -33,8 +33,8 @@ class ElemDict : public ::testing::Test {
       grp.entries[grp.count++] = e;
       grp.capacity = grp.count;
     };
-    push(at(cs, is)->out.groups[g], {relid, std::int16_t(cd), id, std::int16_t(gd), 1, nullptr, -1, -1, 0});
-    push(at(cd, id)->in.groups[gd], {relid, std::int16_t(cs), is, std::int16_t(g), 1, nullptr, -1, -1, 0});
+    push(at(cs, is)->out.groups[g], {relid, std::int16_t(cd), id, std::int16_t(gd), 1, nullptr, -1, -1, 0, 0});
+    push(at(cd, id)->in.groups[gd], {relid, std::int16_t(cs), is, std::int16_t(g), 1, nullptr, -1, -1, 0, 0});
   }
   SI_ElemDict d_{};
   SI_ChapterIds saved_{};
@@ -74,6 +74,41 @@ TEST_F(ElemDict, SlotsAreReusedAndIndicesStay) {
   EXPECT_EQ(SI_elemdictGetElemId(&d_, m + 1, at(m, 4)), -1);
   EXPECT_EQ(SI_elemdictFindElemByName(&d_, m, "f.1-0", nullptr), 3);
   EXPECT_EQ(SI_elemdictFindElemByFullName(&d_, m, nullptr, "b.1-0", 0), -1);
+}
+
+// Lookups through the index answer as a scan in slot order would, also
+// after deletions, reused slots, renames and changed data.
+TEST_F(ElemDict, IndexedLookupsKeepSlotOrder) {
+  const std::int32_t m = SI_cid.MODELS;
+  int records[2] = {0, 0};
+  for (const char* n : {"a.1-0", "twin.1-0", "b.1-0", "twin.1-0"}) add(m, n);
+  SI_elemdictSetElemData(&d_, m, 1, &records[0]);
+  SI_elemdictSetElemData(&d_, m, 3, &records[0]);
+  EXPECT_EQ(SI_elemdictFindElemByData(&d_, m, &records[0]), 1);
+  EXPECT_EQ(SI_elemdictFindElemByFullName(&d_, m, nullptr, "twin.1-0", 0), 1);
+  EXPECT_EQ(SI_elemdictFindElemByNameOnly(&d_, m, at(m, 1), "twin", -1, 0), 3);  // the excluded one skipped
+
+  SI_elemdictSetDeleteElem(&d_, m, at(m, 1), 1, -1, 0, 1);
+  EXPECT_EQ(SI_elemdictFindElemByData(&d_, m, &records[0]), 3);
+  EXPECT_EQ(SI_elemdictFindElemByName(&d_, m, "twin.1-0", nullptr), 3);
+  EXPECT_EQ(add(m, "twin.1-0"), 1);  // the deleted slot again
+  SI_elemdictSetElemData(&d_, m, 1, &records[0]);
+  EXPECT_EQ(SI_elemdictFindElemByData(&d_, m, &records[0]), 1);
+  EXPECT_EQ(SI_elemdictFindElemByName(&d_, m, "twin.1-0", nullptr), 1);
+
+  SI_elemdictSetElemData(&d_, m, 1, &records[1]);
+  EXPECT_EQ(SI_elemdictFindElemByData(&d_, m, &records[0]), 3);
+  EXPECT_EQ(SI_elemdictFindElemByData(&d_, m, &records[1]), 1);
+  EXPECT_EQ(SI_elemdictChangeName(&d_, m, at(m, 3), nullptr, "c"), 1);
+  EXPECT_EQ(SI_elemdictFindElemByNameOnly(&d_, m, nullptr, "c", -1, 0), 3);
+  EXPECT_EQ(SI_elemdictFindElemByNameOnly(&d_, m, at(m, 1), "twin", -1, 0), -1);
+  EXPECT_EQ(SI_elemdictFindElemByFullName(&d_, m, nullptr, "c.1-0", 0), 3);
+  elemdictSetVersion(&d_, 4);  // every full name changes
+  EXPECT_EQ(SI_elemdictFindElemByFullName(&d_, m, nullptr, "c.1-0", 0), -1);
+  EXPECT_EQ(SI_elemdictFindElemByFullName(&d_, m, nullptr, "c.4-0", 0), 3);
+  SI_elemdictChangeDscName(&d_, 0, "pfx", 1, 0, nullptr);
+  EXPECT_EQ(SI_elemdictFindElemByPrjName(&d_, m, nullptr, "pfx", "b", 0, -1, 0), 2);
+  EXPECT_EQ(SI_elemdictFindElemByPrjName(&d_, m, nullptr, nullptr, "b", 0, -1, 0), -1);
 }
 
 TEST_F(ElemDict, NewNames) {
