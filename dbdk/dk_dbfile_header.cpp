@@ -46,8 +46,8 @@ std::int32_t SI_dbfileReadAscHeader(DK_Stream* s, float* version, void*) {
     return -1;
   }
   SI_fileTokenRead(s);
-  float v = 0.0f;
-  if (std::sscanf(SI_dbInToken.c_str(), "%f", &v) != 1) v = 0.0f;
+  float v = -1.0f;  // a version that is no number leaves -1.0
+  std::sscanf(SI_dbInToken.c_str(), "%f", &v);
   if (version) *version = v;
   SI_versionInput = v;
   return tag;

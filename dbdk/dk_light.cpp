@@ -246,10 +246,20 @@ int DK_lightBinaryWrite(DK_Stream* s, const DK_Light* l) {
   // of 2.65 carry the shader and area tags, those of 2.62 do not.
   if (static_cast<double>(SI_versionOutput) > 2.65) {
     light_write_tag(s, 29);
-    DK_Prototype* prototype = nullptr;
-    DK_prototypeInitUDF(&prototype, 1);
-    DK_udfWriteBinary(s, prototype, l->shader);
-    DK_prototypeDispose(&prototype);
+    if (DK_udfOldForm(static_cast<double>(SI_versionOutput))) {
+      // Readers of 2.65 and 2.66 files take the older body and drop it: a
+      // body of the newer form would put the rest of the chunk out of step.
+      SI_stringBinaryWrite(s, l->shader ? l->shader->name : nullptr);
+      SI_stringBinaryWrite(s, nullptr);
+      SI_stringBinaryWrite(s, nullptr);
+      dk_writeI16(s, l->shader ? l->shader->active : 0);
+      dk_writeI32(s, l->shader ? l->shader->order : 0);
+    } else {
+      DK_Prototype* prototype = nullptr;
+      DK_prototypeInitUDF(&prototype, 1);
+      DK_udfWriteBinary(s, prototype, l->shader);
+      DK_prototypeDispose(&prototype);
+    }
     light_write_i32(s, 30, l->areaLight);
     light_write_i32(s, 31, l->areaType);
     light_write_i32(s, 32, l->areaUSamples);

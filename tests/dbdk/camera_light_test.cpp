@@ -84,9 +84,9 @@ int light_payload(DK_Stream* s, int tag, int* areaType) {
     case 35:
     case 39: return 4;
     case 29: {
-      char* text = SI_stringBinaryRead(s);
-      std::free(text);
-      return 12;
+      const bool old = DK_udfOldForm(static_cast<double>(SI_versionOutput));
+      for (int i = 0; i < (old ? 3 : 1); ++i) std::free(SI_stringBinaryRead(s));
+      return old ? 6 : 12;
     }
     case 34:
       if (*areaType == 0) return value(3) + value(3) + value(3) + value(3);
@@ -311,6 +311,39 @@ TEST_F(CameraLight, SunLightFillsItsExtensionAndASecondTypeFourReplacesIt) {
 
 // Chunks cut at every byte end without a hang or a fault; what was read
 // before the cut is kept.
+// Files of 2.65 and 2.66 carry the older shader body, which their readers
+// pass over: the area tags after it still read back.
+TEST_F(CameraLight, LightOfAnOlderVersionKeepsItsAreaTags) {
+  const struct {
+    int index;
+    bool shader;
+  } cases[] = {{2, false}, {3, false}, {4, true}, {7, true}};
+  for (const auto& c : cases) {
+    DK_VERSION = c.index;
+    SI_versionOutput = DK_versionTable[c.index];
+    DK_Light* l = DK_lightAllocate();
+    l->shader = DK_udfAllocate();
+    l->shader->name = dk_strdup("glow");
+    l->areaType = 1;
+    l->areaGeometry[0] = 2.5f;
+    l->areaSelected = 1;
+    DK_Stream s;
+    SI_dbfileWriteBinHeader(&s, 0.0f, DK_MAGIC_LIGHT);
+    DK_lightBinaryWrite(&s, l);
+    dk_seek(&s, 0);
+    DK_Light* r = nullptr;
+    ASSERT_EQ(SI_dbfileReadBinHeader(&s, nullptr, nullptr), static_cast<std::int32_t>(DK_MAGIC_LIGHT));
+    ASSERT_EQ(DK_lightBinaryRead(&s, &r), 1);
+    EXPECT_EQ(dk_left(&s), 0u) << c.index;
+    EXPECT_EQ(r->shader != nullptr, c.shader) << c.index;
+    EXPECT_EQ(r->areaType, 1) << c.index;
+    EXPECT_EQ(r->areaGeometry[0], 2.5f) << c.index;
+    EXPECT_EQ(r->areaSelected, 1) << c.index;
+    DK_lightDispose(&r);
+    DK_lightDispose(&l);
+  }
+}
+
 TEST_F(CameraLight, ChunksCutAnywhereEndAtTheEnd) {
   DK_Light* l = DK_lightAllocate();
   l->name = dk_strdup("cut");

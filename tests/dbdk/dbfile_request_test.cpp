@@ -1,5 +1,7 @@
 // Element file headers of the database, wire colour pairs and matrix
 // copies, the shader dictionary, and the console request.
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -227,6 +229,25 @@ TEST_F(Request, ShowsTheRequestAndItsPrompt) {
   EXPECT_EQ(shown, "\n  \n\x1b[1;4mCancel\x1b[m [c] or Ok [o] ? > ");
   // No one to ask: the default answer at once.
   EXPECT_EQ(SI_dbMRequest2On(nullptr, nullptr, 154, 0, 0, 1), 1);
+}
+
+// Standard input that is no terminal is never read: the default answer.
+TEST_F(Request, StandardInputIsReadOnlyFromATerminal) {
+  std::FILE* typed = std::tmpfile();
+  std::fputs("o\n", typed);
+  std::rewind(typed);
+  const int saved = dup(0);
+  ASSERT_GE(saved, 0);
+  ASSERT_EQ(dup2(fileno(typed), 0), 0);
+  std::clearerr(stdin);
+  const int answer = SI_dbMRequest2(SI_REQUEST_SHARE_NO_WRITE, 0, 0, 0);
+  const long unread = lseek(0, 0, SEEK_CUR);
+  dup2(saved, 0);
+  close(saved);
+  std::clearerr(stdin);
+  std::fclose(typed);
+  EXPECT_EQ(answer, 0);
+  EXPECT_EQ(unread, 0);
 }
 
 TEST_F(Request, LinesKeepSixtyFourCharacters) {
