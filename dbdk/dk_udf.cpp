@@ -38,16 +38,11 @@ int DK_udfWriteBinary(DK_Stream* s, const DK_Prototype* prototype, const DK_Udf*
   return 1;
 }
 
-namespace {
-
-// Files of these versions carry the older shader body.
-bool old_form(double version) { return version < 2.67906 || (version >= 2.69 && version <= 2.999); }
-
-}  // namespace
+bool DK_udfOldForm(double version) { return version < 2.67906 || (version >= 2.69 && version <= 2.999); }
 
 DK_Udf* DK_udfReadBinary(DK_Stream* s, const DK_Prototype* prototype) {
   if (!s) return nullptr;
-  if (old_form(static_cast<double>(SI_versionInput))) {
+  if (DK_udfOldForm(static_cast<double>(SI_versionInput))) {
     for (int i = 0; i < 3; ++i) std::free(DK_stringReadBinary(s));
     std::int16_t a;
     std::int32_t b;

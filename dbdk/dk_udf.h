@@ -13,6 +13,10 @@ struct DK_Udf {
   short internal;
 };
 
+// Files of these versions carry the older shader body (three strings, a
+// 16-bit and a 32-bit word), which readers pass over.
+bool DK_udfOldForm(double version);
+
 DK_Udf* DK_udfAllocate();
 void DK_udfDispose(DK_Udf** udf);
 // 0 with nothing written when the prototype has no shader list; a null
