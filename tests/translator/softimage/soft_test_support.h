@@ -95,6 +95,7 @@ inline DK_Fcurve* curve(std::initializer_list<std::pair<float, float>> keys, sho
 inline std::string all_messages() {
   std::string text;
   for (const auto& m : import_io_test::messages()) text += m + "\n";
+  for (const auto& r : vx_reports::reports()) text += r.key + ": " + r.text + "\n";
   return text;
 }
 
