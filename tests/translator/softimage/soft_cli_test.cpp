@@ -115,6 +115,32 @@ TEST_F(Soft_Program, AdmeshStlAsHrcKeepsFacetsAndSize) {
   }
 }
 
+// A material with a wood texture over a closed bicubic patch and a trimmed
+// bicubic NURBS surface: assimp reads both tessellated meshes from vx's
+// OBJ, the material with its texture under the name the import gave the
+// picture, and the surface's box (a clamped surface runs through its
+// corner points, z = +-2.25, and stays within its control points).
+TEST_F(Soft_Program, PatchAndTrimmedNurbsReachAssimpWithTheirMaterial) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  const Run_Result made = run("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/softimage/make_softimage_mesh.py",
+                                                   "--surfaces", "s.hrc"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Run_Result r = vx({"-o=wave", "-od=out", "-in-soft-print-stats=on", "s.hrc"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(listed_number(r.out, "Number of NURB trim curves parsed ="), 2) << r.out;
+  EXPECT_EQ((r.out + r.err).find("drawn untrimmed"), std::string::npos) << r.out << r.err;
+  const Run_Result info = run("/usr/bin/assimp", {"info", "out/s.obj", "--verbose"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(listed_number(info.out, "Meshes:"), 2) << info.out;
+  EXPECT_NE(info.out.find("(hill): ["), std::string::npos);
+  EXPECT_NE(info.out.find("(lid): ["), std::string::npos);
+  EXPECT_NE(info.out.find("'oak'"), std::string::npos);
+  EXPECT_NE(info.out.find("'wood.pic'"), std::string::npos);
+  const std::string low = line_of(info.out, "Minimum point"), high = line_of(info.out, "Maximum point");
+  EXPECT_NE(low.find("-2.250000)"), std::string::npos) << low;
+  EXPECT_NE(high.find(" 2.250000)"), std::string::npos) << high;
+}
+
 TEST_F(Soft_Program, DetectsHrcAndNeedsTheFormatForScenes) {
   make_hrc("box.obj", "b");
   const Run_Result r = vx({"-o=wave", "-od=out", "b.hrc"});
