@@ -38,6 +38,12 @@ DK_Material* material_at(DK_Model* model, int index) {
   return m;
 }
 
+// Does the surface place a texture by a projection the import computes?
+bool projects(const Soft_Handle_Record& e) {
+  const int m = e.method;
+  return e.projection && ((m >= 1 && m <= 3) || m == 5 || m == 6);
+}
+
 // Texture coordinates and tangents of one polygon of the record from the
 // surface's projection; unprojected nodes keep the mesh's coordinates and
 // get no tangents.
@@ -45,8 +51,7 @@ void project_polygon(const Soft_Handle_Record& entry, std::int32_t polygon, std:
   const auto n = static_cast<std::int32_t>(IPI->vertices_per_polygon[polygon]);
   // Reflection maps (7, 8) and unknown methods place nothing: such nodes go
   // as unprojected ones, not with tangent slots nobody wrote.
-  const int m = entry.method;
-  const bool projected = entry.projection && ((m >= 1 && m <= 3) || m == 5 || m == 6);
+  const bool projected = projects(entry);
   for (std::int32_t j = 0; j < n; ++j, ++*cursor) {
     const std::int32_t vertex = IPI->vertex_indices[*cursor];
     if (vertex == -999) {
@@ -71,11 +76,20 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   const char* base = soft_valid_name(model->name) ? model->name : "mesh";
   const int vertex_count = mesh->vertices ? mesh->nbVertices : 0;
   const int polygon_count = mesh->polygons ? mesh->nbPolygons : 0;
+  const auto clamped = [&](int index) { return index < 0 || index > model->nbMaterials ? 0 : index; };
+  const auto entry_of = [&](int index) {
+    return soft_get_surface(inherited_material, inherited_texture, inherited_texture3d,
+                            material_at(model, clamped(index)), model);
+  };
 
+  // Counts, the surfaces in polygon order (each fetched where the material
+  // changes), and whether any of them projects a texture: coordinates and
+  // tangents are only made room for when something fills them.
   std::int64_t polygons = 0, nodes = 0, valid = 0;
   long dropped = 0;
-  bool single = true;
-  int first_material = 0;
+  bool single = true, any_pair = false, projected = false;
+  int first_material = 0, previous = 0;
+  Soft_Handle_Record* entry = nullptr;
   for (int i = 0; i < polygon_count; ++i) {
     const DK_Polygon& p = mesh->polygons[i];
     if (!usable_polygon(p, vertex_count)) {
@@ -86,10 +100,19 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       first_material = p.material;
     else if (p.material != first_material)
       single = false;
+    const int index = clamped(p.material);
+    if (!entry || index != previous) {
+      entry = entry_of(index);
+      projected = projected || projects(*entry);
+    }
+    previous = index;
     ++polygons;
     nodes += p.nbNodes;
     for (int j = 0; j < p.nbNodes; ++j)
-      if (p.nodes[j].vertex >= 0) ++valid;
+      if (p.nodes[j].vertex >= 0) {
+        ++valid;
+        if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
+      }
   }
   if (dropped)
     Import_IO_Report_Error(LX_WARNING, LX_Format("Mesh '%s': %ld polygons with a vertex index out of range, no "
@@ -107,8 +130,9 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   if (nodes > std::numeric_limits<std::int32_t>::max()) out_of_memory();
   const auto N = static_cast<std::int32_t>(nodes);
   const auto V = static_cast<std::int32_t>(valid);
-  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, V, V, V, 0, 0, 1,
-                                       0, single ? 0 : 1))
+  const std::int32_t T = any_pair || projected ? V : 0, G = projected ? V : 0;
+  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0, 0, 1, 0,
+                                       single ? 0 : 1))
     out_of_memory();
   soft_stats.mesh_polygons += static_cast<long>(polygons);
   soft_stats.mesh_vertices += vertex_count;
@@ -126,8 +150,9 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     for (int j = 0; j < p.nbNodes; ++j, ++cursor) {
       const DK_PolyNode& node = p.nodes[j];
       if (node.vertex < 0) {
-        IPI->vertex_indices[cursor] = IPI->normal_indices[cursor] = IPI->texture_indices[cursor] =
-            IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = -999;
+        IPI->vertex_indices[cursor] = IPI->normal_indices[cursor] = -999;
+        if (T) IPI->texture_indices[cursor] = -999;
+        if (G) IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = -999;
         continue;
       }
       IPI->vertex_indices[cursor] = node.vertex + 1;
@@ -137,47 +162,40 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       else
         ++soft_stats.mesh_normals;
       IPI->normal_indices[cursor] = k + 1;
-      IPI->textures[k] = {node.uTxt, node.vTxt, 1.0f};
-      IPI->texture_indices[cursor] = IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = k + 1;
+      if (T) {
+        IPI->textures[k] = {node.uTxt, node.vTxt, 1.0f};
+        IPI->texture_indices[cursor] = k + 1;
+      }
+      if (G) IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = k + 1;
       ++k;
     }
   }
   Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);
 
-  // Surfaces and projection, polygon by polygon; an empty name slot keeps
-  // the previous polygon's surface.
-  const auto entry_of = [&](int index) {
-    if (index < 0 || index > model->nbMaterials) index = 0;
-    return soft_get_surface(inherited_material, inherited_texture, inherited_texture3d, material_at(model, index),
-                            model);
-  };
-  const auto clamped = [&](int index) { return index < 0 || index > model->nbMaterials ? 0 : index; };
+  // Surface names where the material changes (an empty slot keeps the
+  // previous polygon's surface), and the projection of each polygon.
   cursor = 0;
   std::int32_t t = 0;
-  Soft_Handle_Record* entry = nullptr;
-  int previous = 0;
+  entry = nullptr;
   out_polygon = 0;
-  for (int i = 0; i < polygon_count; ++i) {
-    const DK_Polygon& p = mesh->polygons[i];
-    if (!usable_polygon(p, vertex_count)) continue;
-    const int index = clamped(p.material);
-    if (!entry || (!single && index != previous)) {
-      entry = entry_of(index);
-      if (!single) Import_IO_Copy_String(&IPI->surface_names[out_polygon], entry->name.c_str());
+  if (!single || projected)
+    for (int i = 0; i < polygon_count; ++i) {
+      const DK_Polygon& p = mesh->polygons[i];
+      if (!usable_polygon(p, vertex_count)) continue;
+      const int index = clamped(p.material);
+      if (!entry || index != previous) {
+        entry = entry_of(index);
+        if (!single) Import_IO_Copy_String(&IPI->surface_names[out_polygon], entry->name.c_str());
+      }
+      previous = index;
+      if (projected)
+        project_polygon(*entry, out_polygon, &cursor, &t);
+      ++out_polygon;
     }
-    previous = index;
-    project_polygon(*entry, out_polygon++, &cursor, &t);
-  }
-
-  bool any_pair = false, any_tangent = false;
-  for (std::int32_t i = 0; i < V && !any_pair; ++i)
-    any_pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
-  for (std::int32_t i = 0; i < N && !any_tangent; ++i) any_tangent = IPI->utangent_indices[i] > 0;
-  if (!any_pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
-  if (!any_tangent) {
-    IPI->utangents = IPI->vtangents = nullptr;
-    IPI->utangent_indices = IPI->vtangent_indices = nullptr;
-    IPI->num_utangents = IPI->num_vtangents = 0;
+  if (T) {
+    bool pair = false;
+    for (std::int32_t i = 0; i < V && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
+    if (!pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
   }
 
   Lx_Vector_Transform(vertex_count, 1, 1, 1, 1, 1, IPI->vertices, &matrix, IPI->vertices);

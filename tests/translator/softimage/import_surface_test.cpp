@@ -203,6 +203,10 @@ TEST_F(SoftSurfaces, PlanarProjectionPlacesTheSupportOnTheMeshBox) {
   ASSERT_EQ(DK_modelCreateParentship(tree, projected_mesh("narrow", 1, half)), 1);
   ASSERT_EQ(DK_modelCreateParentship(tree, projected_mesh("uv", 4)), 1);
   ASSERT_EQ(DK_modelCreateParentship(tree, projected_mesh("reflect", 7)), 1);
+  DK_Model* mixed = projected_mesh("mixed", 1);
+  add_material(mixed, material("plain"));
+  static_cast<DK_Mesh*>(mixed->definition)->polygons[1].material = 1;
+  ASSERT_EQ(DK_modelCreateParentship(tree, mixed), 1);
   ASSERT_EQ(walk(), 0) << all_messages();
 
   const LX_IndexedPolygons_Struct* xy = mesh_of("xy");
@@ -224,6 +228,14 @@ TEST_F(SoftSurfaces, PlanarProjectionPlacesTheSupportOnTheMeshBox) {
   ASSERT_NE(narrow, nullptr);
   EXPECT_NEAR(corner_value(narrow, narrow->textures, 0, 0).x, -0.5f, 1e-6);
   EXPECT_NEAR(corner_value(narrow, narrow->textures, 2, 4).x, 1.5f, 1e-6);
+  // The projected polygon keeps its tangents; the other's corners have none.
+  const LX_IndexedPolygons_Struct* m = mesh_of("mixed");
+  ASSERT_NE(m, nullptr);
+  ASSERT_GT(m->utangents.count, 0);
+  const std::int32_t corners = m->vertices_per_polygon[0] + m->vertices_per_polygon[1];
+  int without = 0;
+  for (std::int32_t c = 0; c < corners; ++c) without += m->utangents.indices[c] <= 0;
+  EXPECT_EQ(without, 4);
   // UV keeps the mesh's own (all zero here: none sent); reflection maps
   // place nothing: neither sends tangents.
   for (const char* name : {"uv", "reflect"}) {
