@@ -40,7 +40,9 @@ TEST_F(SoftAnimation, CameraWindowComesFromTheFieldOfView) {
 }
 
 TEST_F(SoftAnimation, LightsTakeTheirModelColourAndAngles) {
-  std::vector<Soft_Light_In> lights(4);
+  std::vector<Soft_Light_In> lights(5);
+  lights[4].name = "bulb", lights[4].has_name = true, lights[4].type = 1;
+  lights[4].interest[0] = 3, lights[4].position[1] = 1;
   lights[0].name = "spot", lights[0].has_name = true, lights[0].type = 2, lights[0].position[1] = 5;
   lights[0].cone = 30 * std::numbers::pi_v<float> / 180, lights[0].spread = 5 * std::numbers::pi_v<float> / 180;
   lights[0].colour[0] = 2.0f, lights[0].colour[1] = 1.0f, lights[0].colour[2] = 0.5f;
@@ -69,6 +71,10 @@ TEST_F(SoftAnimation, LightsTakeTheirModelColourAndAngles) {
   ASSERT_EQ(Lx_Inquire_Light("far", Lt_MODEL, &model, Lt_CMDSEP, Lt_SHINEDIR, &direction, Lt_CMDEND), 0);
   EXPECT_EQ(model, Lt_DIRECTION);
   EXPECT_NEAR(direction.y, 1.0f, 1e-6);
+  // A point light shines at its interest.
+  LdVector at{};
+  ASSERT_EQ(Lx_Inquire_Light("bulb", Lt_SHINEAT, &at, Lt_CMDEND), 0) << all_messages();
+  EXPECT_EQ(at.x, 3.0f);
   // A sun is kept as a directional light, and said to be unsupported.
   ASSERT_EQ(Lx_Inquire_Light("sun", Lt_MODEL, &model, Lt_CMDEND), 0);
   EXPECT_EQ(model, Lt_DIRECTION);

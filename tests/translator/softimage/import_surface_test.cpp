@@ -151,6 +151,20 @@ TEST_F(SoftSurfaces, ImageTexturesNameTheirPicturesAndAreShared) {
   EXPECT_EQ(soft_stats.textures_2d, 3);
 }
 
+TEST_F(SoftSurfaces, ZeroNormalsAreComputedAtTheDiscontinuityAngle) {
+  tree = make_node("root", DK_MODEL_NULL);
+  DK_Model* m = make_mesh("flat", 2);
+  auto* mesh = static_cast<DK_Mesh*>(m->definition);
+  mesh->polygons[1].nodes[2].normal[2] = 0.0f;  // one zero normal is enough
+  mesh->discontinuity = NAN;                    // taken as 60 degrees
+  ASSERT_EQ(DK_modelCreateParentship(tree, m), 1);
+  ASSERT_EQ(walk(), 0) << all_messages();
+  const LX_IndexedPolygons_Struct* out = mesh_of("flat");
+  ASSERT_NE(out, nullptr);
+  ASSERT_GT(out->normals.count, 0);
+  for (std::int32_t i = 0; i < out->normals.count; ++i) EXPECT_NEAR(std::fabs(out->normals.values[i].z), 1.0f, 1e-5);
+}
+
 TEST_F(SoftSurfaces, ProceduralLayersAndTheDefaultSurface) {
   tree = make_node("root", DK_MODEL_NULL);
   DK_Model* m = make_mesh("m");
