@@ -181,6 +181,10 @@ void soft_import_bicubic_patch(DK_Model* node, DK_Patch* patch, DK_Material* mat
     return;
   }
   const std::int32_t NU = up + (patch->uclose ? 3 : 0), NV = vp + (patch->vclose ? 3 : 0);
+  if (NU > 32767 || NV > 32767) {  // the toolkit's patch counts are 16-bit
+    Import_IO_Report_Error(LX_WARNING, LX_Format("Patch '%s' has too many control points and was skipped.", base));
+    return;
+  }
   std::vector<LdVector> points(static_cast<std::size_t>(NU) * NV);
   const auto at = [&](int u, int v) -> LdVector& { return points[static_cast<std::size_t>(v) * NU + u]; };
   for (int u = 0; u < up; ++u)

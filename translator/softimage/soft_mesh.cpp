@@ -198,6 +198,14 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     if (!pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
   }
 
+  // The record holds all of the mesh now: its nodes go before the toolkit
+  // makes its own copy, which keeps the peak memory of a large mesh down.
+  const float discontinuity = mesh->discontinuity;
+  if (model->definition == mesh) {
+    DK_meshDispose(&mesh);
+    model->definition = nullptr;
+  }
+
   Lx_Vector_Transform(vertex_count, 1, 1, 1, 1, 1, IPI->vertices, &matrix, IPI->vertices);
   if (V > 0) {
     // Normals by the inverse transpose: as column vectors by the inverse,
@@ -224,7 +232,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   ++soft_stats.objects;
 
   if (!normals_complete) {
-    float angle = std::isfinite(mesh->discontinuity) && mesh->discontinuity > 0.0f ? mesh->discontinuity : 60.0f;
+    float angle = std::isfinite(discontinuity) && discontinuity > 0.0f ? discontinuity : 60.0f;
     Lx_Manipulate_IndexedPolygons(object.c_str(), 0, Lt_CALCNORMALS, Lt_ANGLE, &angle, Lt_CMDEND);
   }
   // The instance's surface: the single material's, else the model's first
