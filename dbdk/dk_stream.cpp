@@ -18,7 +18,19 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!in) return false;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return false;
-  stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // One read of the whole file where its size is known; byte by byte
+  // (a pipe, say) otherwise.
+  in.seekg(0, std::ios::end);
+  const std::streamoff size = in.tellg();
+  in.seekg(0, std::ios::beg);
+  if (size >= 0 && in) {
+    stream->bytes.resize(static_cast<std::size_t>(size));
+    if (size > 0) in.read(reinterpret_cast<char*>(stream->bytes.data()), size);
+    stream->bytes.resize(static_cast<std::size_t>(in.gcount() > 0 ? in.gcount() : 0));
+  } else {
+    in.clear();
+    stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
   stream->pos = 0;
   stream->hitEnd = stream->failed = false;
   return !in.bad();

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "translator/softimage/import_material.h"
 #include "translator/softimage/soft_import.h"
 
 std::uint16_t soft_print_statistics;
@@ -155,7 +156,10 @@ int convert_softimage_file(const char* path) {
         Import_IO_Display_Info_Text("Reading SoftImage .hrc File");
         return softimage_read_file(path);
       },
-      [] { close_debug_listing(); });
+      [] {
+        close_debug_listing();
+        soft_free_handle_cache();
+      });
 }
 
 }  // namespace

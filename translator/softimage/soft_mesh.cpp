@@ -5,8 +5,11 @@
 #include <cstdint>
 #include <limits>
 
+#include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
+#include "translator/softimage/import_material.h"
+#include "translator/softimage/import_projection.h"
 #include "translator/softimage/soft_import.h"
 
 namespace {
@@ -24,27 +27,91 @@ bool zero_pair(float u, float v) { return std::fabs(u) < 1e-6f && std::fabs(v) <
 
 }  // namespace
 
-void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material*, DK_Texture*, DK_Texture3D*,
-                      std::string* instance, const LdMatrix& matrix) {
+namespace {
+
+// The material of a polygon's index: negative or past the count → 0; equal
+// to the count → none (the inherited one is used).
+DK_Material* material_at(DK_Model* model, int index) {
+  if (index < 0 || index > model->nbMaterials) index = 0;
+  DK_Material* m = model->materials;
+  for (int i = 0; i < index && m; ++i) m = m->next;
+  return m;
+}
+
+// Does the surface place a texture by a projection the import computes?
+bool projects(const Soft_Handle_Record& e) {
+  const int m = e.method;
+  return e.projection && ((m >= 1 && m <= 3) || m == 5 || m == 6);
+}
+
+// Texture coordinates and tangents of one polygon of the record from the
+// surface's projection; unprojected nodes keep the mesh's coordinates and
+// get no tangents.
+void project_polygon(const Soft_Handle_Record& entry, std::int32_t polygon, std::int32_t* cursor, std::int32_t* t) {
+  const auto n = static_cast<std::int32_t>(IPI->vertices_per_polygon[polygon]);
+  // Reflection maps (7, 8) and unknown methods place nothing: such nodes go
+  // as unprojected ones, not with tangent slots nobody wrote.
+  const bool projected = projects(entry);
+  for (std::int32_t j = 0; j < n; ++j, ++*cursor) {
+    const std::int32_t vertex = IPI->vertex_indices[*cursor];
+    if (vertex == -999) {
+      IPI->texture_indices[*cursor] = IPI->utangent_indices[*cursor] = IPI->vtangent_indices[*cursor] = -999;
+      continue;
+    }
+    if (projected) {
+      soft_project_vertices(entry, IPI->bbox, &IPI->vertices[vertex - 1], &IPI->textures[*t], &IPI->utangents[*t],
+                            &IPI->vtangents[*t], 1, true);
+    } else {
+      IPI->utangents[*t] = IPI->vtangents[*t] = LdVector{0, 0, 0};
+      IPI->utangent_indices[*cursor] = IPI->vtangent_indices[*cursor] = -1;
+    }
+    ++*t;
+  }
+}
+
+}  // namespace
+
+void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_material, DK_Texture* inherited_texture,
+                      DK_Texture3D* inherited_texture3d, std::string* instance, const LdMatrix& matrix) {
   const char* base = soft_valid_name(model->name) ? model->name : "mesh";
   const int vertex_count = mesh->vertices ? mesh->nbVertices : 0;
   const int polygon_count = mesh->polygons ? mesh->nbPolygons : 0;
+  const auto clamped = [&](int index) { return index < 0 || index > model->nbMaterials ? 0 : index; };
+  const auto entry_of = [&](int index) {
+    return soft_get_surface(inherited_material, inherited_texture, inherited_texture3d,
+                            material_at(model, clamped(index)), model);
+  };
 
+  // Counts, the surfaces in polygon order (each fetched where the material
+  // changes), and whether any of them projects a texture: coordinates and
+  // tangents are only made room for when something fills them.
   std::int64_t polygons = 0, nodes = 0, valid = 0;
-  bool with_uv = false;
   long dropped = 0;
+  bool single = true, any_pair = false, projected = false;
+  int first_material = 0, previous = 0;
+  Soft_Handle_Record* entry = nullptr;
   for (int i = 0; i < polygon_count; ++i) {
     const DK_Polygon& p = mesh->polygons[i];
     if (!usable_polygon(p, vertex_count)) {
       ++dropped;
       continue;
     }
+    if (polygons == 0)
+      first_material = p.material;
+    else if (p.material != first_material)
+      single = false;
+    const int index = clamped(p.material);
+    if (!entry || index != previous) {
+      entry = entry_of(index);
+      projected = projected || projects(*entry);
+    }
+    previous = index;
     ++polygons;
     nodes += p.nbNodes;
     for (int j = 0; j < p.nbNodes; ++j)
       if (p.nodes[j].vertex >= 0) {
         ++valid;
-        if (!zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) with_uv = true;
+        if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
       }
   }
   if (dropped)
@@ -55,18 +122,18 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material*, DK_Texture*,
     Import_IO_Report_Error(LX_WARNING, LX_Format("Mesh '%s' has no polygons and was skipped.", base));
     return;
   }
-  if (nodes > std::numeric_limits<std::int32_t>::max()) {
+  const auto out_of_memory = [&] {
     Import_IO_Report_Error(LX_FATAL, LX_Format("Out of memory while allocating data structures for %ld polygons "
                                                "and %ld vertices.",
                                                long{polygon_count}, long{vertex_count}));
-  }
+  };
+  if (nodes > std::numeric_limits<std::int32_t>::max()) out_of_memory();
   const auto N = static_cast<std::int32_t>(nodes);
   const auto V = static_cast<std::int32_t>(valid);
-  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, with_uv ? V : 0,
-                                       0, 0, 0, 0, 1, 0, 0))
-    Import_IO_Report_Error(LX_FATAL, LX_Format("Out of memory while allocating data structures for %ld polygons "
-                                               "and %ld vertices.",
-                                               long{polygon_count}, long{vertex_count}));
+  const std::int32_t T = any_pair || projected ? V : 0, G = projected ? V : 0;
+  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0, 0, 1, 0,
+                                       single ? 0 : 1))
+    out_of_memory();
   soft_stats.mesh_polygons += static_cast<long>(polygons);
   soft_stats.mesh_vertices += vertex_count;
 
@@ -84,7 +151,8 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material*, DK_Texture*,
       const DK_PolyNode& node = p.nodes[j];
       if (node.vertex < 0) {
         IPI->vertex_indices[cursor] = IPI->normal_indices[cursor] = -999;
-        if (with_uv) IPI->texture_indices[cursor] = -999;
+        if (T) IPI->texture_indices[cursor] = -999;
+        if (G) IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = -999;
         continue;
       }
       IPI->vertex_indices[cursor] = node.vertex + 1;
@@ -94,12 +162,48 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material*, DK_Texture*,
       else
         ++soft_stats.mesh_normals;
       IPI->normal_indices[cursor] = k + 1;
-      if (with_uv) {
+      if (T) {
         IPI->textures[k] = {node.uTxt, node.vTxt, 1.0f};
         IPI->texture_indices[cursor] = k + 1;
       }
+      if (G) IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = k + 1;
       ++k;
     }
+  }
+  Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);
+
+  // Surface names where the material changes (an empty slot keeps the
+  // previous polygon's surface), and the projection of each polygon.
+  cursor = 0;
+  std::int32_t t = 0;
+  entry = nullptr;
+  out_polygon = 0;
+  if (!single || projected)
+    for (int i = 0; i < polygon_count; ++i) {
+      const DK_Polygon& p = mesh->polygons[i];
+      if (!usable_polygon(p, vertex_count)) continue;
+      const int index = clamped(p.material);
+      if (!entry || index != previous) {
+        entry = entry_of(index);
+        if (!single) Import_IO_Copy_String(&IPI->surface_names[out_polygon], entry->name.c_str());
+      }
+      previous = index;
+      if (projected)
+        project_polygon(*entry, out_polygon, &cursor, &t);
+      ++out_polygon;
+    }
+  if (T) {
+    bool pair = false;
+    for (std::int32_t i = 0; i < V && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
+    if (!pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
+  }
+
+  // The record holds all of the mesh now: its nodes go before the toolkit
+  // makes its own copy, which keeps the peak memory of a large mesh down.
+  const float discontinuity = mesh->discontinuity;
+  if (model->definition == mesh) {
+    DK_meshDispose(&mesh);
+    model->definition = nullptr;
   }
 
   Lx_Vector_Transform(vertex_count, 1, 1, 1, 1, 1, IPI->vertices, &matrix, IPI->vertices);
@@ -128,7 +232,13 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material*, DK_Texture*,
   ++soft_stats.objects;
 
   if (!normals_complete) {
-    float angle = std::isfinite(mesh->discontinuity) && mesh->discontinuity > 0.0f ? mesh->discontinuity : 60.0f;
+    float angle = std::isfinite(discontinuity) && discontinuity > 0.0f ? discontinuity : 60.0f;
     Lx_Manipulate_IndexedPolygons(object.c_str(), 0, Lt_CALCNORMALS, Lt_ANGLE, &angle, Lt_CMDEND);
   }
+  // The instance's surface: the single material's, else the model's first
+  // (the inherited one without materials).
+  Soft_Handle_Record* link = single ? entry_of(clamped(first_material))
+                                    : soft_get_surface(inherited_material, inherited_texture, inherited_texture3d,
+                                                       model->materials, model);
+  Lx_Surfacelink(Lt_SURFACE, link->name.c_str(), Lt_INSTANCE, instance->c_str(), Lt_CMDEND);
 }

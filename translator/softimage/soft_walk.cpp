@@ -8,6 +8,10 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_skeleton.h"
+#include "translator/softimage/import_animation.h"
+#include "translator/softimage/import_listing.h"
+#include "translator/softimage/import_material.h"
+#include "translator/softimage/import_patch.h"
 #include "translator/softimage/soft_import.h"
 
 Soft_Import_Stats soft_stats;
@@ -151,8 +155,16 @@ bool visit_node(Walk_Frame& f) {
   switch (n->type) {
     case -1: debug("\nTemporary link:\n"); empty = true; break;
     case DK_MODEL_NULL: debug("\nNILL node:\n"); empty = true; break;
-    case DK_MODEL_PATCH: unsupported("bicubic patch"); empty = true; break;
+    case DK_MODEL_PATCH:
+      if (soft_debug_fp && n->definition) soft_dump_bicubic_patch(static_cast<DK_Patch*>(n->definition), n);
+      if (soft_load_patches && n->definition) {
+        ++soft_stats.bicubic_patches;
+        soft_import_bicubic_patch(n, static_cast<DK_Patch*>(n->definition), parent.material, parent.texture,
+                                  parent.texture3d, &own.instance, own.G);
+      }
+      break;
     case DK_MODEL_FACE:
+      if (soft_debug_fp && n->definition) soft_dump_face(static_cast<DK_Face*>(n->definition));
       if (soft_load_faces && n->definition) {
         ++soft_stats.faces;
         unsupported("face");
@@ -167,14 +179,32 @@ bool visit_node(Walk_Frame& f) {
                          parent.texture3d, &own.instance, own.G);
       break;
     case DK_MODEL_JOINT: debug("\nJoint node:\n"); unsupported("skeleton model joint"); empty = true; break;
-    case DK_MODEL_SPLINE: unsupported("spline curve"); empty = true; break;
+    case DK_MODEL_SPLINE:
+      if (soft_debug_fp && n->definition) {
+        debug("\nSpline curve:\n");
+        soft_dump_spline(static_cast<DK_Spline*>(n->definition), "\t");
+      }
+      unsupported("spline curve");
+      empty = true;
+      break;
     case DK_MODEL_METASYSTEM: debug("\nMetaSystem node:\n"); unsupported("MetaSystem node"); empty = true; break;
     case DK_MODEL_METABALL: debug("\nMetaBall node:\n"); unsupported("MetaBall"); empty = true; break;
     case DK_MODEL_NURBS_CRV:
+      if (soft_debug_fp && n->definition) {
+        debug("\nNURB Curve:\n");
+        soft_dump_nurb_curve(static_cast<DK_NurbsCrv*>(n->definition), "\t");
+      }
       unsupported("NURB curve", " (not needed by this converter; NURBS trim curves handled by NURBS patch code).");
       empty = true;
       break;
-    case DK_MODEL_NURBS_SRF: unsupported("NURB surface"); empty = true; break;
+    case DK_MODEL_NURBS_SRF:
+      if (soft_debug_fp && n->definition) soft_dump_nurb_patch(static_cast<DK_NurbsSrf*>(n->definition));
+      if (soft_load_nurb_surfaces && n->definition) {
+        ++soft_stats.nurb_patches;
+        soft_import_nurb_surface(n, static_cast<DK_NurbsSrf*>(n->definition), parent.material, parent.texture,
+                                 parent.texture3d, &own.instance, own.G);
+      }
+      break;
     default:
       if (soft_debug_fp) std::fprintf(soft_debug_fp, "\nUnknown model node type %ld found in file.\n", long{n->type});
       empty = true;
@@ -194,6 +224,7 @@ bool visit_node(Walk_Frame& f) {
     if (soft_load_object_animation) {
       Lx_Instance(own.instance.c_str(), Lt_RESETMATRIX, Lt_CMDEND);
       Lx_Transform(Lt_INSTANCE, own.instance.c_str(), Lt_POSTMULTIPLY, Lt_MATRIX, &own.M, Lt_CMDEND);
+      soft_import_model_animation(n, own.instance.c_str());
     }
   }
   const bool has_materials = n->materials != nullptr;
@@ -204,17 +235,23 @@ bool visit_node(Walk_Frame& f) {
 }
 
 // After the children: a null that ended without children goes again.
+// After the children: a null that ended without children goes again; a
+// node with a hidden curve hides what stays of it.
 void finish_node(Walk_Frame& f) {
   const Walk_Context& own = *f.own;
-  if (own.instance.empty() || !own.ready) return;
-  if ((f.joint || f.chain_root || f.chain_leaf) && soft_load_skeletons) return;
-  const char* master = nullptr;
-  std::int32_t children = 0;
-  Lx_Inquire_Instance(own.instance.c_str(), Lt_MASTEROBJECT, &master, Lt_CMDEND);
-  Lx_Inquire_Instance(own.instance.c_str(), Lt_NUMCHILDREN, &children, Lt_CMDEND);
-  if (master || children) return;
-  Lx_Detach(Lt_INSTANCE, own.instance.c_str(), Lt_CMDEND);
-  Import_IO_Remove(Lt_INSTANCE, own.instance.c_str());
+  if (own.instance.empty()) return;
+  if (own.ready && !((f.joint || f.chain_root || f.chain_leaf) && soft_load_skeletons)) {
+    const char* master = nullptr;
+    std::int32_t children = 0;
+    Lx_Inquire_Instance(own.instance.c_str(), Lt_MASTEROBJECT, &master, Lt_CMDEND);
+    Lx_Inquire_Instance(own.instance.c_str(), Lt_NUMCHILDREN, &children, Lt_CMDEND);
+    if (!master && !children) {
+      Lx_Detach(Lt_INSTANCE, own.instance.c_str(), Lt_CMDEND);
+      Import_IO_Remove(Lt_INSTANCE, own.instance.c_str());
+      return;
+    }
+  }
+  soft_apply_hidden_curve(f.node, own.instance.c_str());
 }
 
 void count_nodes(const DK_Model* root) {
@@ -255,9 +292,13 @@ int walk_tree(DK_Model* root, Walk_Context& top) {
   return 0;
 }
 
+// The tree and the handle cache live for one read, however it ends.
 struct Model_Owner {
   DK_Model* model = nullptr;
-  ~Model_Owner() { DK_modelDispose(&model); }
+  ~Model_Owner() {
+    DK_modelDispose(&model);
+    soft_free_handle_cache();
+  }
 };
 
 void print_statistics() {

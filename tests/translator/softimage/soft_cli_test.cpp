@@ -5,11 +5,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
+#include <random>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "dbdk/dk_material.h"
+#include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
+#include "dbdk/dk_texture.h"
 #include "dbdk/dk_model_file.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 
@@ -112,6 +117,93 @@ TEST_F(Soft_Program, AdmeshStlAsHrcKeepsFacetsAndSize) {
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(line_of(out.out, "Number of facets"), line_of(in.out, "Number of facets")) << out.out;
     EXPECT_EQ(sizes(out.out), sizes(in.out)) << out.out << in.out;
+  }
+}
+
+// A material with a wood texture over a closed bicubic patch and a trimmed
+// bicubic NURBS surface: assimp reads both tessellated meshes from vx's
+// OBJ, the material with its texture under the name the import gave the
+// picture, and the surface's box (a clamped surface runs through its
+// corner points, z = +-2.25, and stays within its control points).
+TEST_F(Soft_Program, PatchAndTrimmedNurbsReachAssimpWithTheirMaterial) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  const Run_Result made = run("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/softimage/make_softimage_mesh.py",
+                                                   "--surfaces", "s.hrc"});
+  ASSERT_EQ(made.status, 0) << made.err;
+  const Run_Result r = vx({"-o=wave", "-od=out", "-in-soft-print-stats=on", "s.hrc"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(listed_number(r.out, "Number of NURB trim curves parsed ="), 2) << r.out;
+  EXPECT_EQ((r.out + r.err).find("drawn untrimmed"), std::string::npos) << r.out << r.err;
+  const Run_Result info = run("/usr/bin/assimp", {"info", "out/s.obj", "--verbose"});
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_EQ(listed_number(info.out, "Meshes:"), 2) << info.out;
+  EXPECT_NE(info.out.find("(hill): ["), std::string::npos);
+  EXPECT_NE(info.out.find("(lid): ["), std::string::npos);
+  EXPECT_NE(info.out.find("'oak'"), std::string::npos);
+  EXPECT_NE(info.out.find("'wood.pic'"), std::string::npos);
+  const std::string low = line_of(info.out, "Minimum point"), high = line_of(info.out, "Maximum point");
+  EXPECT_NE(low.find("-2.250000)"), std::string::npos) << low;
+  EXPECT_NE(high.find(" 2.250000)"), std::string::npos) << high;
+}
+
+// Random triangles under a texture placed by a planar, cylindrical or
+// spherical support (turned and scaled): numpy recomputes every corner's
+// coordinates from the support's geometry and compares them with the
+// OBJ vx writes.
+TEST_F(Soft_Program, ProjectedCoordinatesAgreeWithNumpy) {
+  const struct {
+    int method;
+    float rotation[3], scale[3];
+  } cases[] = {
+      {1, {0, 0, 0.3f}, {0.5f, 1, 1}},
+      {2, {0.2f, 0, 0}, {1, 1, 2}},
+      {5, {0.2f, 0.4f, 0}, {1, 1, 1}},
+      {6, {0, 0.7f, 0}, {1, 2, 1}},
+  };
+  std::mt19937 random(8181);
+  std::uniform_real_distribution<float> coordinate(-2.0f, 3.0f);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.method);
+    DK_Model* root = DK_modelAllocate();
+    root->name = strdup("root");
+    DK_Model* m = DK_modelAllocate();
+    m->name = strdup("cloud");
+    m->type = DK_MODEL_MESH;
+    DK_Mesh* mesh = DK_meshAllocate();
+    constexpr int kTriangles = 60;
+    mesh->nbVertices = 3 * kTriangles;
+    mesh->vertices = DK_vertexAllocate(mesh->nbVertices);
+    for (int i = 0; i < mesh->nbVertices; ++i)
+      for (float& x : mesh->vertices[i].position) x = coordinate(random);
+    mesh->nbPolygons = kTriangles;
+    mesh->polygons = DK_polygonAllocate(kTriangles);
+    for (int t = 0; t < kTriangles; ++t) DK_polygonInitializeVertex(&mesh->polygons[t], 3, 3 * t, 3 * t + 1, 3 * t + 2);
+    mesh->discontinuity = 60.0f;
+    m->definition = mesh;
+    DK_Material* material = DK_materialAllocate();
+    material->name = strdup("paint");
+    material->type = 3;
+    DK_Texture* texture = DK_textureAllocate();
+    texture->name = strdup("map.tif");
+    texture->glbname = strdup("map");
+    texture->method = c.method;
+    texture->diffuse = 1.0f;
+    for (int i = 0; i < 3; ++i) texture->txtsup_rot[i] = c.rotation[i], texture->txtsup_scal[i] = c.scale[i];
+    material->textures = texture;
+    m->materials = material;
+    m->nbMaterials = 1;
+    ASSERT_EQ(DK_modelCreateParentship(root, m), 1);
+    ASSERT_EQ(DK_modelWriteFile((dir / "p.hrc").c_str(), root, 1), 1);
+    DK_modelDispose(&root);
+    const Run_Result r = vx({"-o=wave", "-od=out", "p.hrc"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    std::vector<std::string> arguments = {std::string(VX_FIXTURES_DIR) + "/softimage/check_projection.py",
+                                          "out/p.obj", std::to_string(c.method)};
+    for (float x : c.rotation) arguments.push_back(std::to_string(x));
+    for (float x : c.scale) arguments.push_back(std::to_string(x));
+    const Run_Result check = run("/usr/bin/python3", arguments);
+    EXPECT_EQ(check.status, 0) << check.out << check.err;
+    fs::remove_all(dir / "out");
   }
 }
 
