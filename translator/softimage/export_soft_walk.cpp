@@ -91,7 +91,8 @@ void make_null_model(SI_Instance_Entry* entry, const LdMatrix& world) {
 
 void null_node(Comm_Type** stack, std::int16_t depth, const LdMatrix& world) {
   Comm_Type* node = stack[depth];
-  if (depth <= 1 || !has_children(node)) return;
+  // One object gathers everything in single-object mode: no models here.
+  if (depth <= 1 || !has_children(node) || si.options.output_single_object_file) return;
   make_null_model(new_entry(stack, depth), world);
 }
 

@@ -5,13 +5,14 @@
 // found in the input.
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
 
+#include "dbdk/dk_model.h"
+#include "dbdk/dk_model_file.h"
+#include "dbdk/dk_nurbs.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 
 namespace fs = std::filesystem;
@@ -139,17 +140,61 @@ TEST_F(Soft_Export_Program, VersionsScenesAndUnwritableTargets) {
   EXPECT_NE(scene.status, 0);
   EXPECT_NE((scene.out + scene.err).find("Softimage database"), std::string::npos) << scene.out << scene.err;
   EXPECT_FALSE(fs::exists(dir / "car.hrc"));
-  // A directory that cannot be written: a failure, no file.
-  fs::create_directory(dir / "ro");
-  ::chmod((dir / "ro").c_str(), 0555);
-  const Run_Result ro = vx({"-o=soft", "-od=ro", "car.obj"});
-  ::chmod((dir / "ro").c_str(), 0755);
-  if (::geteuid() != 0) {
-    EXPECT_NE(ro.status, 0) << ro.out;
-    EXPECT_FALSE(fs::exists(dir / "ro/car.hrc"));
-  } else {
-    EXPECT_TRUE(ro.status == 0 || ro.status == 1);
-  }
+  // A target that cannot be written (a directory of that name): a
+  // failure, reported, the directory left as it was.
+  fs::create_directories(dir / "blocked/car.hrc");
+  const Run_Result blocked = vx({"-o=soft", "-od=blocked", "car.obj"});
+  EXPECT_EQ(blocked.status, 1) << blocked.out << blocked.err;
+  EXPECT_TRUE(fs::is_directory(dir / "blocked/car.hrc"));
+}
+
+// The free-form fixtures of the Wavefront tests: a bicubic hill, and a
+// flat patch with a circular hole.
+TEST_F(Soft_Export_Program, FreeFormPatchesBecomeNurbsSurfacesWithTheirHoles) {
+  for (const char* name : {"hill.obj", "holed.obj"})
+    fs::copy_file(fs::path(VX_FIXTURES_DIR) / "wavefront" / name, dir / name);
+  ASSERT_EQ(vx({"-o=soft", "hill.obj"}).status, 0);
+  ASSERT_EQ(vx({"-o=soft", "holed.obj"}).status, 0);
+  DK_Model* hill = DK_modelReadFile((dir / "hill.hrc").c_str());
+  DK_Model* holed = DK_modelReadFile((dir / "holed.hrc").c_str());
+  auto surface_of = [](DK_Model* tree) -> const DK_NurbsSrf* {
+    for (DK_Model* m = tree; m; m = DK_modelNextNode(m))
+      if (m->type == DK_MODEL_NURBS_SRF) return static_cast<const DK_NurbsSrf*>(m->definition);
+    return nullptr;
+  };
+  const DK_NurbsSrf* a = surface_of(hill);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(a->u.noKnots, 6);
+  EXPECT_EQ(a->v.noKnots, 6);
+  EXPECT_EQ(a->totalPoints, 16);
+  EXPECT_EQ(a->noStep[0], 3);
+  const DK_NurbsSrf* b = surface_of(holed);
+  ASSERT_NE(b, nullptr);
+  int holes = 0;
+  for (int i = 0; i < b->nbTrims; ++i) holes += b->trims[i]->boundary == 0;
+  EXPECT_EQ(holes, 1);
+  DK_modelDispose(&hill);
+  DK_modelDispose(&holed);
+  // Polygonised instead, the hill is a mesh.
+  ASSERT_EQ(vx({"-o=soft", "-out-soft-output-nurbs-as-polygons=on", "-od=poly", "hill.obj"}).status, 0);
+  DK_Model* mesh = DK_modelReadFile((dir / "poly/hill.hrc").c_str());
+  bool found = false;
+  for (DK_Model* m = mesh; m; m = DK_modelNextNode(m)) found = found || m->type == DK_MODEL_MESH;
+  EXPECT_TRUE(found);
+  DK_modelDispose(&mesh);
+}
+
+TEST_F(Soft_Export_Program, ExportDirectoryAndSingleObject) {
+  ASSERT_EQ(vx({"-o=soft", "-out-soft-create-export-directory=on", "-od=out", "car.obj"}).status, 0);
+  EXPECT_TRUE(fs::exists(dir / "out/car/car.hrc"));
+  ASSERT_EQ(vx({"-o=soft", "-out-soft-output-single-object-file=on", "-od=one", "car.obj"}).status, 0);
+  DK_Model* one = DK_modelReadFile((dir / "one/car.hrc").c_str());
+  ASSERT_NE(one, nullptr);
+  EXPECT_STREQ(one->name, "car");
+  EXPECT_EQ(one->type, DK_MODEL_MESH);
+  EXPECT_EQ(one->child, nullptr);
+  EXPECT_EQ(one->nbMaterials, 3);
+  DK_modelDispose(&one);
 }
 
 }  // namespace

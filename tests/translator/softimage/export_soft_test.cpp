@@ -17,7 +17,9 @@
 #include "dbdk/dk_nurbs.h"
 #include "dbdk/dk_texture.h"
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "toolkit/animation/anim_records.h"
 #include "toolkit/export/exporter_entries.h"
+#include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/nurb_patch_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -217,6 +219,91 @@ TEST_F(SoftExport, NestedTransformationsPutPointsWhereTheSceneHasThem) {
       EXPECT_TRUE(std::isfinite(n->scaling[i]) && std::isfinite(n->rotation[i]) && std::isfinite(n->translation[i]))
           << n->name;
     }
+}
+
+// Keys set through the animation API on the instance's default channels.
+void key(const char* instance, LdToken channel, LdInt time, float value) {
+  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+  void* id = nullptr;
+  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
+  ASSERT_NE(id, nullptr);
+  LdInt found = 0;
+  void* c = nullptr;
+  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+  ASSERT_NE(c, nullptr);
+  void* made = nullptr;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
+                              Lt_CMDEND),
+            0);
+}
+
+void rotation_key(const char* instance, LdInt time, LdAngleAxis aa) {
+  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+  void* id = nullptr;
+  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, Lt_QUATROTATE, &id, Lt_CMDEND);
+  ASSERT_NE(id, nullptr);
+  LdInt found = 0;
+  void* c = nullptr;
+  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+  ASSERT_NE(c, nullptr);
+  void* made = nullptr;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_ANGLEAXISVALUE,
+                              &aa, Lt_CMDEND),
+            0);
+}
+
+TEST_F(SoftExport, InstanceKeysBecomeSplineCurvesOfTheModel) {
+  curr_scene->export_resample = 0;
+  define_object("tri", exporter_test::triangle());
+  add_instance("moved", "tri");
+  add_instance("still", "tri");
+  add_instance("turned", "tri");
+  key("moved", Lt_XTRANSLATE, 0, 1.0f);
+  key("moved", Lt_XTRANSLATE, 4800, 3.0f);
+  key("moved", Lt_YSCALE, 2400, 2.0f);  // one key: no curve
+  key("still", Lt_ZTRANSLATE, 0, 5.0f);
+  rotation_key("turned", 0, LdAngleAxis{{0, 0, 1}, 0});
+  rotation_key("turned", 4800, LdAngleAxis{{0, 0, 1}, 1.0});
+  // The model file has no place for model curves (they go with scenes):
+  // the curves are looked at on the models as the walk makes them.
+  auto curves_of = [](const char* instance, std::int16_t factor) {
+    si.options = {};
+    si.options.time_scale_factor = factor;
+    si.animation = true;
+    DK_Model* model = DK_modelAllocate();
+    LX_SOFT_Output_Instance_Animation_Data(lookup_name(&curr_scene->instances, instance), model);
+    si.animation = false;
+    return model;
+  };
+  for (const std::int16_t factor : {1, 30}) {
+    SCOPED_TRACE(factor);
+    DK_Model* moved = curves_of("moved", factor);
+    const DK_Fcurve* x = moved->fcurves[8];
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->type, 139);
+    EXPECT_EQ(x->interpolation, DK_FCV_SPLINE);
+    ASSERT_EQ(x->nbKeys, 2);
+    EXPECT_FLOAT_EQ(x->keys[0].time, 0.0f);
+    EXPECT_FLOAT_EQ(x->keys[1].time, 1.0f * factor);
+    EXPECT_FLOAT_EQ(x->keys[1].value, 3.0f);
+    EXPECT_EQ(x->keys[1].flag, 2);
+    EXPECT_EQ(moved->fcurves[1], nullptr);  // one scale key
+    DK_modelDispose(&moved);
+  }
+  DK_Model* still = curves_of("still", 1);
+  EXPECT_EQ(still->fcurves[10], nullptr);
+  DK_modelDispose(&still);
+  DK_Model* turned = curves_of("turned", 1);
+  for (int slot : {3, 4, 5}) {
+    ASSERT_NE(turned->fcurves[slot], nullptr) << slot;
+    EXPECT_EQ(turned->fcurves[slot]->type, slot + 1);
+    EXPECT_GE(turned->fcurves[slot]->nbKeys, 2);
+  }
+  DK_modelDispose(&turned);
+  // The export itself runs with the curves on.
+  ASSERT_EQ(export_hrc("a.hrc"), 0);
+  Tree t(file("a.hrc"));
+  EXPECT_NE(t.find("moved"), nullptr);
 }
 
 TEST_F(SoftExport, PolygonsCarryHolesTextureCoordinatesAndRemappedMaterials) {
