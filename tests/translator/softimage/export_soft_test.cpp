@@ -306,6 +306,65 @@ TEST_F(SoftExport, InstanceKeysBecomeSplineCurvesOfTheModel) {
   EXPECT_NE(t.find("moved"), nullptr);
 }
 
+// A patch of an instance under a moved, turned parent: its surface model
+// carries the instance's own transformation and object-frame points, and
+// the points come back where the scene has them.
+TEST_F(SoftExport, NestedNurbsSurfacesKeepTheirPlace) {
+  LX_NurbPatch_Struct p{};
+  p.nu = p.nv = 2;
+  p.uorder = p.vorder = 2;
+  p.umin = p.vmin = 0, p.umax = p.vmax = 1;
+  double knots[4] = {0, 0, 1, 1};
+  p.uknots = p.vknots = knots;
+  double points[12] = {0, 0, 0, 1, 0, 0, 0, 1, 0, 1, 1, 0.5};
+  p.points = points;
+  define_object("tri", exporter_test::triangle());
+  define_object("sheet", exporter_test::triangle());
+  Comm_Type* sheet = lookup_name(&curr_scene->objects, "sheet");
+  ASSERT_NE(sheet, nullptr);
+  LX_Prim_Node prim{};
+  prim.kind = LX_PRIM_NURBPATCH;
+  prim.data = &p;
+  // The object holds the patch alone during the export.
+  LX_Object_Struct* object = LX_Object_Of(sheet);
+  LX_Prim_Node* own = object->primitives;
+  object->primitives = &prim;
+  ASSERT_NE(create_null_instance("frame"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "frame", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  add_instance("patch", "sheet", "frame");
+  add_instance("other", "tri");
+  LdMatrix f, l;
+  make_identity(&f), make_identity(&l);
+  rot_matrix(&f, LX_CODE_ZAXIS, 45.0f, 0);
+  trans_matrix(&f, 0, 0, 4, 0);
+  scale_matrix(&l, 2, 2, 2, 1);
+  trans_matrix(&l, 1, 0, 0, 0);
+  transform("frame", f);
+  transform("patch", l);
+  const int result = export_hrc("n.hrc");
+  object->primitives = own;  // the patch is the test's
+  ASSERT_EQ(result, 0);
+  Tree t(file("n.hrc"));
+  DK_Model* model = t.find("patch");
+  ASSERT_NE(model, nullptr);
+  ASSERT_EQ(model->type, DK_MODEL_NURBS_SRF);
+  EXPECT_STREQ(model->parent->name, "frame");
+  const auto* s = static_cast<const DK_NurbsSrf*>(model->definition);
+  ASSERT_EQ(s->totalPoints, 4);
+  LdMatrix world;
+  matrix_mult_2(&l, &f, &world);
+  const LdMatrix w = world_of(model);
+  for (int i = 0; i < 4; ++i) {
+    const DK_NurbsPoint& q = s->points[i];
+    const float local[3] = {float(q.x / q.w), float(q.y / q.w), float(q.z / q.w)};
+    const float scene[3] = {float(points[3 * i]), float(points[3 * i + 1]), float(points[3 * i + 2])};
+    const LdVector got = apply(w, local), want = apply(world, scene);
+    EXPECT_NEAR(got.x, want.x, 1e-4) << i;
+    EXPECT_NEAR(got.y, want.y, 1e-4) << i;
+    EXPECT_NEAR(got.z, want.z, 1e-4) << i;
+  }
+}
+
 TEST_F(SoftExport, PolygonsCarryHolesTextureCoordinatesAndRemappedMaterials) {
   for (const char* s : {"red", "blue", "LUMORA___BG_SURFACE_NAME"})
     ASSERT_EQ(Lx_Surface(s, Lt_COLOR, Lt_RGB, std::array<float, 3>{1, 0, 0}.data(), Lt_CMDEND), 0);
