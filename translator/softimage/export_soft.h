@@ -116,8 +116,11 @@ struct SI_Export_State {
   // Images to convert: each path once, as the scene names it, in order.
   std::vector<std::string> images;
   std::unordered_map<std::string, bool> image_seen;
-  bool animation = false;  // instance animation is written
+  bool animation = false;    // instance animation is written
+  bool interrupted = false;  // the user asked to stop
 };
+// The user's answer to the interrupt check (done of total); remembered.
+bool lx_si_interrupted(int done, int total);
 extern SI_Export_State si;
 
 // --- names and transformations ---------------------------------------------------------

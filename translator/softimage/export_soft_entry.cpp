@@ -12,6 +12,7 @@
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -41,6 +42,7 @@ void free_state() {
   si.image_seen.clear();
   si.entry_counter = 1;
   si.animation = false;
+  si.interrupted = false;
   lx_si_forget_model_worlds();
 }
 
@@ -68,6 +70,11 @@ bool scene_has_keys() {
 }
 
 }  // namespace
+
+bool lx_si_interrupted(int done, int total) {
+  if (LX_Check_For_User_Interrupt_With_Stats(done, total) != 0) si.interrupted = true;
+  return si.interrupted;
+}
 
 int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
@@ -127,12 +134,13 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   }
 
   int result = failed ? 1 : 0;
+  std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
+                                                 : si.export_directory + "/" + si.base_name + ".hrc";
+  Lx_Convert_Pathname(path);
   // A failed or interrupted walk writes no file: a partial tree would pass
   // for the scene.
+  if (failed && si.interrupted) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", kSoftExportEntry, path.c_str());
   if (!failed && si.first) {
-    std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
-                                                   : si.export_directory + "/" + si.base_name + ".hrc";
-    Lx_Convert_Pathname(path);
     if (DK_modelWriteFile(path.c_str(), si.first, 1) == 0) {
       Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
                       errno ? std::strerror(errno) : "the model file could not be written");

@@ -85,7 +85,7 @@ int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std
   dk->vertices = DK_vertexAllocate(nv);
   dk->nbVertices = dk->vertices ? nv : 0;
   for (std::int32_t i = 0; i < dk->nbVertices; ++i) {
-    if (i % 1000 == 0 && LX_Check_For_User_Interrupt_With_Stats(i, nv) != 0) return 1;
+    if (i % 1000 == 0 && lx_si_interrupted(i, nv)) return 1;
     const LdVector& p = mesh->vertices.values[i];
     float* out = dk->vertices[i].position;
     if (axes) {
@@ -111,7 +111,7 @@ int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRFACE", kSubEntry, name.c_str(), np);
   std::int64_t c = 0;
   for (std::int32_t i = 0; i < np; ++i) {
-    if (i % 4000 == 0 && LX_Check_For_User_Interrupt_With_Stats(i, np) != 0) {
+    if (i % 4000 == 0 && lx_si_interrupted(i, np)) {
       dk->nbPolygons = i;
       return 1;
     }

@@ -71,9 +71,10 @@ void place_texture(DK_Texture* t, float u_scale, float v_scale, float u_offset, 
 void write_layer_texture(std::uint16_t switches, float forced_blending, DK_Material* m, const LdSurfTxtr* layer,
                          Marks& marks) {
   const SI_Export_Options& o = si.options;
-  ++m->nbTextures;
+  // Counted once it exists: the count is the length of the list.
   DK_Texture* t = DK_textureAllocate();
   if (!t) return;
+  ++m->nbTextures;
   append_texture(m, t);
   const LdTexture* texture = layer->texture;
   std::free(t->name);
@@ -168,9 +169,9 @@ void write_layer_texture(std::uint16_t switches, float forced_blending, DK_Mater
 
 void write_reflection_texture(DK_Material* m, const LX_SphEnvMap_Params* e) {
   const SI_Export_Options& o = si.options;
-  ++m->nbTextures;
   DK_Texture* t = DK_textureAllocate();
   if (!t) return;
+  ++m->nbTextures;
   append_texture(m, t);
   if (m->reflectivity < e->reflect_coeff) {
     m->reflectivity = std::min(1.0f, times(e->reflect_coeff, o.reflectmap_texture_intensity_multiplier));
@@ -275,10 +276,11 @@ int LX_SI_Write_Surfaces(const std::vector<Surface_Type*>& surfaces, DK_Model* m
   while (*tail) tail = &(*tail)->next;
   const int n = static_cast<int>(surfaces.size());
   for (int j = 0; j < n; ++j) {
-    if (LX_Check_For_User_Interrupt_With_Stats(j, n) != 0) return 1;
+    if (lx_si_interrupted(j, n)) return 1;
     Surface_Type* s = surfaces[static_cast<std::size_t>(j)];
     if (!yields_material(s)) continue;
-    Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_SURFEXP", kSurfaces, s->name, "SoftImage", s->name);
+    const char* surface_name = s->name ? s->name : "";
+    Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_SURFEXP", kSurfaces, surface_name, "SoftImage", surface_name);
     const std::string name = material_name(s, surfaces.size());
     DK_Material* m = DK_materialAllocate();
     if (!m) return 1;

@@ -93,6 +93,7 @@ TEST(SoftNames, CleaningAndWrapping) {
       {"Door#12", "Door"}, {"Door#", "Door"}, {"Door #3", "Door"}, {"A#b", "A_b"}, {"A #b", "A__b"},
       {"   ", "a"},        {"", "a"},         {"../x", "___x"},    {"a#1#2", "a_1"}};
   for (const auto& [in, out] : names) EXPECT_EQ(lx_si_clean_name(in), out) << in;
+  EXPECT_EQ(lx_si_clean_name(std::string(300, 'x') + "#7"), std::string(300, 'x'));
   const std::pair<float, float> uv[] = {{1.0f, 1.0f},   {2.0f, 1.0f},   {-1.0f, 1.0f}, {0.00005f, 0.0f},
                                         {2.25f, 0.25f}, {-0.25f, 0.75f}, {0.5f, 0.5f}};
   for (const auto& [in, out] : uv) EXPECT_FLOAT_EQ(lx_si_wrap_uv(in), out) << in;
@@ -363,6 +364,18 @@ TEST_F(SoftExport, NestedNurbsSurfacesKeepTheirPlace) {
     EXPECT_NEAR(got.y, want.y, 1e-4) << i;
     EXPECT_NEAR(got.z, want.z, 1e-4) << i;
   }
+}
+
+void stop_at_once(LX_User_Interrupt_Struct*, int* answer) { *answer = 1; }
+
+TEST_F(SoftExport, AnInterruptWritesNoFile) {
+  define_object("tri", exporter_test::triangle());
+  add_instance("t", "tri");
+  Lx_Set_User_Interrupt_Handler(stop_at_once);
+  const int result = export_hrc("stop.hrc");
+  Lx_Reset_User_Interrupt_Handler();
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(std::filesystem::exists(file("stop.hrc")));
 }
 
 TEST_F(SoftExport, PolygonsCarryHolesTextureCoordinatesAndRemappedMaterials) {
