@@ -487,5 +487,6 @@ void Reset_GeomExportConverter_Variables() {
   reset_vrml();
   Reset_Wavefront_GeomExportConverter_Variables();
   Reset_RIB_GeomExportConverter_Variables();
+  Reset_SoftImage_GeomExportConverter_Variables();
   export_line_ending = 1;
 }

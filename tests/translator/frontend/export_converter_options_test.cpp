@@ -206,7 +206,8 @@ TEST_F(ExportOptions, ChecksOfSingleOptions) {
       {"out-xof-file-version", "2", "The 'out-xof-file-version' must either be set to 1.0.", "10"},
       {"out-soft-time-scale-factor", "4", "", "4"},
       {"out-soft-bump-map-intensity-multiplier", "-2", "", "-2"},
-      {"out-soft-phong-multiplier", "0", "'out-soft-phong-multiplier'", "0", 1},
+      {"out-soft-phong-multiplier", "0", "'out-soft-phong-multiplier'", "1", 1},  // the start value stays
+      {"out-soft-file-format-version", "3.50009", "", "3.50009"},
       {"out-dxf-entity-type", "3DFACE", "", "1"},
       {"out-dxf-layer-mode", "by-layer",
        "Expecting 'by-object-name', 'by-surface-name' or 'one-layer' for the 'out-dxf-layer-mode' option.", "0"},

@@ -120,21 +120,21 @@ const Golden kGolden[] = {
         output_abs_bitmap_filepaths=1 invert_texture_v_coords=0 prepend_filenames_with_specific_path_string=null
         use_forward_slash_paths=1 line_ending_type="lf")"},
     {25, ".hrc",
-     R"(enable_mesh_data=0 enable_hierarchy=0 enable_cameras=0 enable_texture_coords=0 enable_lights=0
-        enable_bitmap_references=0 enable_polygon_materials=0 reverse_poly_orientation=0 output_single_object_file=0
+     R"(enable_mesh_data=1 enable_hierarchy=1 enable_cameras=1 enable_texture_coords=1 enable_lights=1
+        enable_bitmap_references=1 enable_polygon_materials=1 reverse_poly_orientation=0 output_single_object_file=0
         create_export_directory=0 triangulate_concave_polygons=0 triangulate_all_polygons=0 output_scene_file=0
-        use_absolute_file_paths=0 convert_texture_images=0 texture_x_res=0 texture_y_yres=0 file_format_version="0"
+        use_absolute_file_paths=1 convert_texture_images=1 texture_x_res=1 texture_y_yres=1 file_format_version="3.7"
         si_resource_directory=null DatabaseDir.rsrc_directory=null curr_database_name=null
-        curr_database_explicit_directory=null output_animation_data=0 confirm_bitmap_overwrites=0 enable_normals=0
-        enable_alphachannel_effect_sources=0 enable_alphachannel_blending_masks=0 output_nurbs_as_polygons=0
-        output_nurb_trim_curves=0 output_patches_as_polygons=0 flip_all_normals=0
+        curr_database_explicit_directory=null output_animation_data=1 confirm_bitmap_overwrites=0 enable_normals=1
+        enable_alphachannel_effect_sources=1 enable_alphachannel_blending_masks=1 output_nurbs_as_polygons=0
+        output_nurb_trim_curves=1 output_patches_as_polygons=0 flip_all_normals=0
         flip_normals_of_polygonalized_nurbs=0 flip_normals_of_polygonalized_patches=0
-        lock_ambient2diffuse_texture=0 time_scale_factor=0 optional_bitmap_pathname_prefix=null
-        phong_multiplier="0" bump_map_intensity_multiplier="0" reflectmap_texture_intensity_multiplier="0"
-        ambient_texture_intensity_multiplier="0" diffuse_texture_intensity_multiplier="0"
-        specular_texture_intensity_multiplier="0" reflect_texture_intensity_multiplier="0"
-        transparency_texture_intensity_multiplier="0" assumed_scene_ambient_intensity="0" surface_step_u=0
-        surface_step_v=0 trim_curve_step=0 convert_to_unix_paths=0)"},
+        lock_ambient2diffuse_texture=1 time_scale_factor=1 optional_bitmap_pathname_prefix=null
+        phong_multiplier="1" bump_map_intensity_multiplier="200" reflectmap_texture_intensity_multiplier="1"
+        ambient_texture_intensity_multiplier="1" diffuse_texture_intensity_multiplier="1"
+        specular_texture_intensity_multiplier="1" reflect_texture_intensity_multiplier="1"
+        transparency_texture_intensity_multiplier="1" assumed_scene_ambient_intensity="0.3" surface_step_u=3
+        surface_step_v=3 trim_curve_step=3 convert_to_unix_paths=0)"},
     {27, ".flt",
      R"(enable_mesh_data=1 enable_hierarchy=1 enable_transforms=1 enable_texture_coords=1 enable_lights=1
         enable_bitmap_references=1 enable_polygon_materials=1 reverse_poly_orientation=0 create_export_directory=0

@@ -1,0 +1,154 @@
+// The Softimage exporter's entry: options, the output names, the walk of
+// the instance tree into a tree of kit models, and the binary model file
+// (".hrc") written from it.
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+
+#include "dbdk/dk_memory.h"
+#include "dbdk/dk_model.h"
+#include "dbdk/dk_model_file.h"
+#include "dbdk/dk_settings.h"
+#include "toolkit/export/exporter_entries.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/nodes.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/walk.h"
+#include "toolkit/animation/anim_statistics.h"
+#include "toolkit/geometry/collect_polygons.h"
+#include "translator/frontend/export_names.h"
+#include "translator/softimage/export_soft.h"
+
+float lx_soft_key_time(std::int32_t ticks);
+
+namespace {
+
+void free_state() {
+  if (si.first) {
+    // Every model hangs below the first one, or is the first one.
+    DK_modelDispose(&si.first);
+  } else if (si.root) {
+    DK_modelDispose(&si.root);
+  }
+  si.first = si.root = nullptr;
+  si.entries.clear();
+  si.entry_at_depth.clear();
+  si.surface_names.clear();
+  si.images.clear();
+  si.image_seen.clear();
+  si.entry_counter = 1;
+  si.animation = false;
+  si.interrupted = false;
+  lx_si_forget_model_worlds();
+}
+
+void set_names() {
+  Lx_ExtractBaseFilePath(si.options.filename.c_str(), si.export_directory);
+  if (!si.export_directory.empty() &&
+      (si.export_directory.back() == '/' || si.export_directory.back() == '\\'))
+    si.export_directory.pop_back();
+  LastName(si.options.filename.c_str(), si.base_name, 1);
+}
+
+// The directory named after the base name, made once (an existing one is
+// used as it is).
+void make_export_directory() {
+  std::string directory = si.export_directory.empty() ? si.base_name : si.export_directory + "/" + si.base_name;
+  Lx_Convert_Pathname(directory);
+  ::mkdir(directory.c_str(), 0755);
+  si.export_directory = directory;
+}
+
+bool scene_has_keys() {
+  LX_AnimStatistics statistics{};
+  LX_AnimRetrieveStatistics(&statistics);
+  return statistics.total > 0;
+}
+
+}  // namespace
+
+bool lx_si_interrupted(int done, int total) {
+  if (LX_Check_For_User_Interrupt_With_Stats(done, total) != 0) si.interrupted = true;
+  return si.interrupted;
+}
+
+int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* stats) {
+  Export_Stats local{};
+  if (!stats) stats = &local;
+  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
+  free_state();
+  lx_si_read_options(si.options, names, values);
+  const SI_Export_Options& o = si.options;
+  if (o.output_scene_file) {
+    // Scenes are saved into a Softimage database, which this build cannot
+    // open: nothing is written.
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_SI_NO_DATABASE", kSoftExportEntry);
+    return 1;
+  }
+  if (o.filename.empty()) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kSoftExportEntry, "", "no file name given");
+    return 1;
+  }
+  si.animation = o.output_animation_data && scene_has_keys();
+  DK_settingsReset();
+  DK_NORMAL = 1;
+  DK_WRITE_ANIMATION = 1;
+  DK_VERSION = lx_si_version_index(o.file_format_version);
+  set_names();
+  if (o.create_export_directory) make_export_directory();
+  LX_Export_MakeNameUnique_Shutdown();
+  LX_Export_MakeNameUnique_Init();
+
+  const bool single = o.output_single_object_file != 0;
+  if (!single && (!o.enable_hierarchy || (curr_scene->world && curr_scene->world->child_count >= 2))) {
+    si.root = DK_modelAllocate();
+    si.root->type = DK_MODEL_NULL;
+    si.root->name = dk_strdup("world null");
+    si.first = si.root;
+  }
+
+  LX_Walk_State* walk = nullptr;
+  if (setup_walk_tree(&walk) != 0) {
+    free_state();
+    LX_Export_MakeNameUnique_Shutdown();
+    return 1;
+  }
+  bool failed = false;
+  if (o.enable_mesh_data) {
+    walk->client_words[0] = 0;
+    walk->client_words[1] = reinterpret_cast<std::intptr_t>(stats);
+    curr_scene->curr_surface = LX_Default_Surface();
+    num_tesselator_errors = 0;
+    if (single) lx_si_collect_begin_single();
+    walk_tree(walk, 1, curr_scene->world, 0, nullptr, 0, LX_SI_Database_Callback);
+    failed = walk->action == LX_WALK_STOP;
+  }
+  finish_walk_tree(&walk);
+  if (single && o.enable_mesh_data) {
+    if (!failed && lx_si_write_single_object(stats) != 0) failed = true;
+    lx_si_collect_end_single();
+  }
+
+  int result = failed ? 1 : 0;
+  std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
+                                                 : si.export_directory + "/" + si.base_name + ".hrc";
+  Lx_Convert_Pathname(path);
+  // A failed or interrupted walk writes no file: a partial tree would pass
+  // for the scene.
+  if (failed && si.interrupted) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", kSoftExportEntry, path.c_str());
+  if (!failed && si.first) {
+    if (DK_modelWriteFile(path.c_str(), si.first, 1) == 0) {
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
+                      errno ? std::strerror(errno) : "the model file could not be written");
+      result = 1;
+    }
+  }
+  if (!failed && o.convert_texture_images) lx_si_convert_texture_images();
+  free_state();
+  LX_Export_MakeNameUnique_Shutdown();
+  return result;
+}

@@ -1,0 +1,346 @@
+// Materials and 2D textures of the exported models: toolkit surfaces and
+// their bitmap layers mapped onto the kit's material and texture factors,
+// the texture image names, and the images to convert into pictures.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+#include "dbdk/dk_material.h"
+#include "dbdk/dk_memory.h"
+#include "dbdk/dk_model.h"
+#include "dbdk/dk_texture.h"
+#include "toolkit/images/lx_image.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/notifications.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/image_nodes.h"
+#include "toolkit/surfaces/surface_blocks.h"
+#include "toolkit/surfaces/surface_layers.h"
+#include "translator/softimage/export_soft.h"
+
+namespace {
+
+constexpr char kSurfaces[] = "LX_SI_Write_Surfaces()";
+constexpr double kPi = 3.141592653589793;
+
+// Multiplying by an intensity multiplier: one of 1e-4 or less counts as absent.
+inline float times(float value, float multiplier) {
+  return std::fabs(multiplier) > 1e-4f ? value * multiplier : value;
+}
+inline float clamped(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); }
+inline float mean3(const float c[3]) { return (c[0] + c[1] + c[2]) / 3.0f; }
+
+// Marks of one material, carried from one bitmap layer to the next.
+struct Marks {
+  bool ambient = false;
+  bool diffuse = false;
+  bool specular = false;
+};
+
+const char* image_path_of(const LdTexture* t) {
+  const LX_Image_Node* image = t ? t->image_info.image : nullptr;
+  return image && image->file_name ? image->file_name : "";
+}
+
+const char* texture_name_of(const LdTexture* t) { return t && t->node && t->node->name ? t->node->name : ""; }
+
+void append_texture(DK_Material* material, DK_Texture* texture) {
+  DK_Texture** tail = &material->textures;
+  while (*tail) tail = &(*tail)->next;
+  *tail = texture;
+}
+
+// Repetition, scaling and offsets of a texture from the layer's scales
+// (reciprocals of the repetition counts) and the wraps of its texture.
+void place_texture(DK_Texture* t, float u_scale, float v_scale, float u_offset, float v_offset, bool wrap_u,
+                   bool wrap_v) {
+  const float ru = u_scale != 0.0f ? 1.0f / u_scale : 1.0f;
+  const float rv = v_scale != 0.0f ? 1.0f / v_scale : 1.0f;
+  t->repeat[0] = static_cast<short>(wrap_u ? std::trunc(ru) : 1);
+  t->repeat[1] = static_cast<short>(wrap_v ? std::trunc(rv) : 1);
+  if (!wrap_u) t->scaling[0] = 1.0f / ru;
+  if (!wrap_v) t->scaling[1] = 1.0f / rv;
+  t->offset[0] = u_offset;
+  t->offset[1] = wrap_v ? -v_offset : -v_offset - (t->scaling[1] - 1.0f);
+}
+
+void write_layer_texture(std::uint16_t switches, float forced_blending, DK_Material* m, const LdSurfTxtr* layer,
+                         Marks& marks) {
+  const SI_Export_Options& o = si.options;
+  // Counted once it exists: the count is the length of the list.
+  DK_Texture* t = DK_textureAllocate();
+  if (!t) return;
+  ++m->nbTextures;
+  append_texture(m, t);
+  const LdTexture* texture = layer->texture;
+  std::free(t->name);
+  t->name = dk_strdup(lx_si_texture_image_name(image_path_of(texture)).c_str());
+  std::free(t->glbname);
+  t->glbname = dk_strdup(lx_si_unique_name(Lt_TEXTURE, texture_name_of(texture)).c_str());
+  t->anim = 0;
+  t->method = 4;
+  place_texture(t, layer->u_scale, layer->v_scale, layer->u_offset, layer->v_offset,
+                texture && texture->image_info.wrap_u, texture && texture->image_info.wrap_v);
+  t->pixelInterp = t->uvswap = t->uAlternate = t->vAlternate = t->cropping = 0;
+  for (short& c : t->crop) c = 0;
+  t->ambient = t->diffuse = t->specular = t->reflect = t->transp = t->roughness = 0.0f;
+  t->reflMap = 1.0f;
+
+  short effect = 2, mask = 3;
+  float blend = 0.0f;
+  bool blend_set = false, ambient_here = false, diffuse_here = false, specular_set = false;
+  auto offer_blend = [&](float c) {
+    if (c > blend) {
+      blend = c;
+      blend_set = true;
+    }
+  };
+  auto mask_of = [&](std::int16_t blend_mask) {
+    if (blend_mask == LX_LAYER_ALPHACHAN) {
+      mask = 1;
+    } else if (blend_mask == LX_LAYER_RGB && mask != 1) {
+      mask = 2;
+    }
+  };
+  if (switches & LX_MOD_AMBIENT_COLOUR) {
+    t->ambient = clamped(times(mean3(layer->colour_multiplier[LX_LC_AMBIENT]), o.ambient_texture_intensity_multiplier));
+    offer_blend(marks.ambient ? 0.5f : layer->blend[1]);
+    marks.ambient = ambient_here = true;
+    if (layer->blend_mask[1] == LX_LAYER_ALPHACHAN) mask = 1;
+    else if (layer->blend_mask[1] == LX_LAYER_RGB) mask = 2;
+    if (layer->source[LX_LC_AMBIENT] == LX_LAYER_ALPHACHAN) effect = 1;
+  }
+  if (switches & LX_MOD_COLOUR) {
+    t->diffuse = clamped(times(mean3(layer->colour_multiplier[LX_LC_COLOUR]), o.diffuse_texture_intensity_multiplier));
+    const float c = marks.diffuse ? 0.5f : layer->blend[0];
+    offer_blend(c);
+    marks.diffuse = true;
+    if (o.lock_ambient2diffuse_texture && !ambient_here) {
+      t->ambient = c;
+      marks.ambient = ambient_here = true;
+    }
+    mask_of(layer->blend_mask[0]);
+    if (layer->source[LX_LC_COLOUR] == LX_LAYER_ALPHACHAN) effect = 1;
+    diffuse_here = true;
+  }
+  if (switches & LX_MOD_DIFFUSE) {
+    if (diffuse_here || marks.diffuse) {
+      write_layer_texture(LX_MOD_COLOUR, 0.5f, m, layer, marks);
+    } else {
+      t->diffuse = clamped(times(layer->multiplier[LX_LS_DIFFUSE], o.diffuse_texture_intensity_multiplier));
+    }
+  }
+  if (switches & LX_MOD_SPECULAR_COLOUR) {
+    t->specular = std::max(0.0f, times(mean3(layer->colour_multiplier[LX_LC_SPECULAR]),
+                                       o.specular_texture_intensity_multiplier));
+    specular_set = true;
+    offer_blend(marks.specular ? 0.5f : layer->blend[2]);
+    marks.specular = true;
+    mask_of(layer->blend_mask[2]);
+    if (layer->source[LX_LC_SPECULAR] == LX_LAYER_ALPHACHAN) effect = 1;
+  }
+  if ((switches & LX_MOD_AMBIENT) && !ambient_here)
+    t->ambient = clamped(times(layer->multiplier[LX_LS_AMBIENT], o.ambient_texture_intensity_multiplier));
+  if ((switches & LX_MOD_SPECULAR) && !specular_set) {
+    specular_set = true;
+    t->specular = std::max(0.0f, times(layer->multiplier[LX_LS_SPECULAR], o.specular_texture_intensity_multiplier));
+    marks.specular = true;
+  }
+  if (switches & LX_MOD_BUMP)
+    t->roughness = std::clamp(-times(layer->multiplier[LX_LS_BUMPU], o.bump_map_intensity_multiplier), -20.0f, 20.0f);
+  if (switches & LX_MOD_FACE_OPACITY) {
+    const float v =
+        clamped(times(layer->multiplier[LX_LS_FACE_OPACITY], o.transparency_texture_intensity_multiplier));
+    t->transp = (switches & LX_MOD_FACE_OPACITY_INVERT) ? v : -v;
+  }
+  if (switches & LX_MOD_REFLECT)
+    t->reflect = clamped(times(layer->multiplier[LX_LS_REFLECT], o.reflect_texture_intensity_multiplier));
+  if ((switches & LX_MOD_REFLECT_OPACITY) && !specular_set)
+    t->specular =
+        clamped(times(layer->multiplier[LX_LS_REFLECT_OPACITY], o.specular_texture_intensity_multiplier));
+  t->effect = o.enable_alphachannel_effect_sources ? effect : 2;
+  t->mask = o.enable_alphachannel_blending_masks ? mask : 3;
+  t->blending = forced_blending >= 0.0f ? forced_blending : (blend_set ? blend : 1.0f);
+}
+
+void write_reflection_texture(DK_Material* m, const LX_SphEnvMap_Params* e) {
+  const SI_Export_Options& o = si.options;
+  DK_Texture* t = DK_textureAllocate();
+  if (!t) return;
+  ++m->nbTextures;
+  append_texture(m, t);
+  if (m->reflectivity < e->reflect_coeff) {
+    m->reflectivity = std::min(1.0f, times(e->reflect_coeff, o.reflectmap_texture_intensity_multiplier));
+    t->reflMap = 1.0f;
+  } else {
+    t->reflMap = std::min(1.0f, times(clamped(e->reflect_coeff), o.reflectmap_texture_intensity_multiplier));
+  }
+  std::free(t->name);
+  t->name = dk_strdup(lx_si_texture_image_name(image_path_of(e->texture)).c_str());
+  std::free(t->glbname);
+  t->glbname = dk_strdup(lx_si_unique_name(Lt_TEXTURE, texture_name_of(e->texture)).c_str());
+  t->anim = 0;
+  t->method = 8;
+  place_texture(t, e->u_scale, e->v_scale, e->u_offset, e->v_offset, e->texture && e->texture->image_info.wrap_u,
+                e->texture && e->texture->image_info.wrap_v);
+  const float r02 = e->rotation ? e->rotation->m[0][2] : 0.0f;
+  t->rotation = e->rotation && e->rotated ? static_cast<float>(std::asin(std::clamp(r02, -1.0f, 1.0f)) + kPi) : 0.0f;
+  t->mask = 3;
+  t->effect = 2;
+}
+
+// The material's name: one-surface models reuse the name their surface
+// was given before; every other material gets a name of its own.
+std::string material_name(Surface_Type* s, std::size_t surfaces) {
+  const std::string clean = lx_si_clean_name(s->name ? s->name : "");
+  const auto it = si.surface_names.find(clean);
+  if (surfaces == 1 && it != si.surface_names.end() && it->second == s) return clean;
+  const std::string unique = lx_si_unique_name(Lt_SURFACE, s->name ? s->name : "");
+  si.surface_names.try_emplace(unique, s);
+  return unique;
+}
+
+void fill_material(DK_Material* m, const Surface_Type* s) {
+  const SI_Export_Options& o = si.options;
+  const float k = s->ambient < o.assumed_scene_ambient_intensity && o.assumed_scene_ambient_intensity != 0.0f
+                      ? s->ambient / o.assumed_scene_ambient_intensity
+                      : 1.0f;
+  const LX_RGBA& ambient = (s->flags & LX_SURF_AMBIENT_COLOUR) ? s->ambient_colour : s->colour;
+  m->ambient[0] = ambient.r * k, m->ambient[1] = ambient.g * k, m->ambient[2] = ambient.b * k;
+  float d = s->diffuse;
+  if (s->colour.r * d > 1.0f || s->colour.g * d > 1.0f || s->colour.b * d > 1.0f)
+    d = 1.0f / std::max({s->colour.r, s->colour.g, s->colour.b});
+  m->diffuse[0] = s->colour.r * d, m->diffuse[1] = s->colour.g * d, m->diffuse[2] = s->colour.b * d;
+  const LX_RGBA& specular = (s->flags & LX_SURF_SPECULAR_COLOUR) ? s->specular_colour : s->colour;
+  m->specular[0] = specular.r * s->specular, m->specular[1] = specular.g * s->specular,
+  m->specular[2] = specular.b * s->specular;
+  m->reflectivity = s->reflect;
+  m->transparency = 1.0f - s->face_opacity;
+  m->refracIndex = s->ior;
+  if (s->shading_override == LX_CODE_FLAT) {
+    m->type = DK_MATERIAL_FLAT;
+  } else if (s->shading_override == LX_CODE_GOURAUD) {
+    m->type = DK_MATERIAL_LAMBERT;
+  } else if (s->specular_model == LX_CODE_PHONG || s->specular_model == LX_CODE_BLINN) {
+    m->type = s->specular_model == LX_CODE_PHONG ? DK_MATERIAL_PHONG : DK_MATERIAL_BLINN;
+    m->exponent = times(static_cast<float>(s->shininess), o.phong_multiplier);
+  }
+}
+
+void write_textures(DK_Material* m, const Surface_Type* s) {
+  if (!si.options.enable_bitmap_references) return;
+  Marks marks;
+  for (const LdSurfTxtr* layer = s->layers; layer; layer = layer->next) {
+    const LdTexture* t = layer->texture;
+    if (!layer->enabled || !t || !t->enabled || t->kind != LX_TEXTURE_IMAGE) continue;
+    write_layer_texture(layer->modulate, -1.0f, m, layer, marks);
+  }
+}
+
+void write_reflection(DK_Material* m, const Surface_Type* s) {
+  const LX_SphEnvMap_Params* e = s->spherical_map;
+  if (si.options.enable_bitmap_references && e && e->enabled && e->reflect_coeff > 0.0f) {
+    write_reflection_texture(m, e);
+    return;
+  }
+  float r = 0.0f;
+  if (s->reflection_map && s->reflection_map->enabled && s->reflection_map->automatic &&
+      s->reflection_map->reflect_coeff > 0.0f) {
+    r = s->reflection_map->reflect_coeff;
+  } else if (s->cubical_map && s->cubical_map->enabled && s->cubical_map->automatic &&
+             s->cubical_map->reflect_coeff > 0.0f) {
+    r = s->cubical_map->reflect_coeff;
+  }
+  if (r > m->reflectivity) m->reflectivity = r;
+}
+
+bool yields_material(const Surface_Type* s) {
+  if (!s) return false;
+  const char* name = s->name ? s->name : "";
+  if (std::strncmp(name, "LUMORA___", 9) == 0) return false;
+  return s->user_count != 0 || std::strcmp(name, "default") == 0;
+}
+
+}  // namespace
+
+int LX_SI_Write_Surfaces(const std::vector<Surface_Type*>& surfaces, DK_Model* model, std::int32_t* written,
+                         std::vector<std::int16_t>* material_of) {
+  *written = 0;
+  model->currentMaterial = 0;
+  if (material_of) material_of->assign(surfaces.size(), -1);
+  DK_Material** tail = &model->materials;
+  while (*tail) tail = &(*tail)->next;
+  const int n = static_cast<int>(surfaces.size());
+  for (int j = 0; j < n; ++j) {
+    if (lx_si_interrupted(j, n)) return 1;
+    Surface_Type* s = surfaces[static_cast<std::size_t>(j)];
+    if (!yields_material(s)) continue;
+    const char* surface_name = s->name ? s->name : "";
+    Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_SURFEXP", kSurfaces, surface_name, "SoftImage", surface_name);
+    const std::string name = material_name(s, surfaces.size());
+    DK_Material* m = DK_materialAllocate();
+    if (!m) return 1;
+    std::free(m->name);
+    m->name = dk_strdup(name.c_str());
+    *tail = m;
+    tail = &m->next;
+    fill_material(m, s);
+    write_textures(m, s);
+    write_reflection(m, s);
+    if (material_of) (*material_of)[static_cast<std::size_t>(j)] = static_cast<std::int16_t>(*written);
+    ++*written;
+    ++model->nbMaterials;
+  }
+  return 0;
+}
+
+std::string lx_si_texture_image_name(const char* path) {
+  const SI_Export_Options& o = si.options;
+  const std::string original = path ? path : "";
+  std::string w = original;
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  bool converted = false;
+  if (o.convert_texture_images && w.size() >= 4 && w[w.size() - 4] == '.' && w.compare(w.size() - 4, 4, ".pic") != 0) {
+    // The image is read under its own name; only the picture's is lower case.
+    if (si.image_seen.try_emplace(original, true).second) si.images.push_back(original);
+    converted = true;
+  }
+  std::string base;
+  LastName(w.c_str(), base, 1);
+  const std::string& prefix = o.optional_bitmap_pathname_prefix;
+  if (o.use_absolute_file_paths) {
+    if (converted && !si.export_directory.empty()) {
+      w = si.export_directory + "/" + base;
+    } else if (!prefix.empty()) {
+      w = prefix + "/" + base;
+    } else {
+      w = original;
+    }
+  } else {
+    w = !prefix.empty() && !converted ? prefix + "/" + base : base;
+  }
+  Lx_Convert_Pathname(w);
+  const std::size_t slash = w.find_last_of("/\\");
+  const std::size_t dot = w.rfind('.');
+  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) w.resize(dot);
+  if (o.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(w);
+  return w;
+}
+
+void lx_si_convert_texture_images() {
+  const std::string directory = si.export_directory.empty() ? "." : si.export_directory;
+  for (const std::string& image : si.images) {
+    std::string lower = image;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string base;
+    LastName(lower.c_str(), base, 1);
+    // A missing picture writer is reported by the conversion; the export
+    // goes on.
+    LX_Convert_Image_File_Format(image.c_str(), base.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
+                                 "compression = on", 1, si.options.texture_x_res, si.options.texture_y_yres, 0);
+  }
+}
