@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_projected.h"
 #include "toolkit/raytrace/rt_trace.h"
 #include "toolkit/render/shade_services.h"
 #include "toolkit/render/pipeline.h"
@@ -151,10 +152,29 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
   ts.texture_kinds = 0;
   const bool catcher = (surface->flags & 0x100) != 0;
   bool texturing = false;
+  ts.utangent = ts.vtangent = nullptr;
   if (!catcher && b->texturing && curr_scene->texturing && shading == kSmooth) {
     ts.texture_kinds = 128;
-    if (InterpolateVertexTexture(hit, b->texture)) ts.texture_kinds = 192;
+    // A projection of the instance or object wins over the mesh's own.
+    if (LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_TEXTURES, b->texture) ||
+        InterpolateVertexTexture(hit, b->texture))
+      ts.texture_kinds = 192;
     texturing = true;
+    float u[3], v[3];
+    const bool projected = LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_U_TANGENTS, u) &&
+                           LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_V_TANGENTS, v);
+    const bool own = !projected && Lv_Render.tangents_needed &&
+                     mesh && mesh->utangents.values && mesh->vtangents.values && InterpolateVertexTangents(hit, u, v);
+    if (projected || own) {
+      // To eye space as the normal goes.
+      for (int r = 0; r < 3; ++r) {
+        b->u_tangent[r] = m.m[r][0] * u[0] + m.m[r][1] * u[1] + m.m[r][2] * u[2];
+        b->v_tangent[r] = m.m[r][0] * v[0] + m.m[r][1] * v[1] + m.m[r][2] * v[2];
+      }
+      b->u_tangent[3] = b->v_tangent[3] = 0;
+      ts.utangent = b->u_tangent;
+      ts.vtangent = b->v_tangent;
+    }
   }
   for (int k = 0; k < 4; ++k) {
     std::memcpy(b->colours[k], base, sizeof base);

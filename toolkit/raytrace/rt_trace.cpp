@@ -12,6 +12,7 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_projected.h"
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/raytrace/rt_shade.h"
 #include "toolkit/raytrace/rt_stats.h"
@@ -104,6 +105,7 @@ bool prepare(LX_Voxel_Grid* g, const char* caller) {
       LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
       if (!geo->face_normals) LX_RT_Create_Geometric_Normals(geo->mesh, geo);
       Compute_DNAA(geo, geo->mesh);
+      if (Lv_Render.txtr_coords_needed) LX_RT_CheckForProjectedTxtrCoords(r);
       count += geo->triangles.count;
       for (int w = 0; w < workers; ++w)
         if (!r->mailboxes[w])

@@ -2,11 +2,13 @@
 // tests/fixtures/raytrace/make_raytrace_scene.py (a mirror and a glass
 // sphere on a floor, traced shadows; the render level comes from an
 // imported options block) against its golden image on one worker and on
-// many, its object and shadow masks against POV-Ray's, and the output
-// driver's debug values reaching the frame.
+// many, its object and shadow masks against POV-Ray's, the output driver's
+// debug values reaching the frame, and a texture projected by an instance
+// as the Z-scanline renderer draws it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -147,6 +149,66 @@ TEST(VxRaytrace, TheDebugListAndMaxprocessorsReachTheFrame) {
   const Channels many = count_channels(dir.path, "many.tif");
   EXPECT_EQ(many.other, 0);
   EXPECT_GT(many.green_or_blue, 0);
+}
+
+// A square without texture coordinates whose instance projects a checker
+// onto it (orthographic, world space, two squares of the checker a unit of
+// the projection): the ray-traced frame shows the checker's colours where
+// the Z-scanline frame of the same script shows them.
+TEST(VxRaytrace, AProjectedTextureShowsAsInTheZScanlineFrame) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  const auto image = vx_test_support::Run_Program(
+      "/usr/bin/convert", {"-size", "64x64", "xc:white", "-fill", "#3050c0", "-draw",
+                           "rectangle 0,0 31,31 rectangle 32,32 63,63", "-type", "TrueColor", "-depth", "8",
+                           "checker.tif"}, dir.path);
+  ASSERT_EQ(image.status, 0) << image.err;
+  const std::string base =
+      "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+      "texture chk (image, textureimage = (tiff, \"checker.tif\"));\n"
+      "surface paint (colour = (1, 1, 1), shadingcoeffs(luminous = 1, ambient = 0, diffuse = 0, specular = 0), "
+      "texturelayer t (texturelink = chk, modulate(colour = on)));\n"
+      "define object sq {\n  surface = paint;\n  polygon vertex -3 -3 0 3 -3 0 3 3 0 -3 3 0 end\n}\n"
+      "add instance (sq1, sq);\nattach (childinstance = sq1);\n"
+      "txtrparam (instance = sq1, enabled = on, model = orthographic, coordsystem = world, origin = (-3, -3, 0), "
+      "upoint = (0, -3, 0), vpoint = (-3, 0, 0));\n"
+      "option (resolution = (96, 96));\n";
+  vx_test_support::Write_File(dir / "z.scr", base + "option (renderlevel = zscanline);\n"
+                                                    "outputdriver w (file = (tiff, \"z.tif\"));\nshow;\nquit;\n");
+  vx_test_support::Write_File(dir / "r.scr", base + "import (bdf, filename = \"raytrace.bdf\", option);\n"
+                                                    "outputdriver w (file = (tiff, \"r.tif\"));\nshow;\nquit;\n");
+  // 0 background, 1 white, 2 blue.
+  auto classes = [&](const std::string& file) {
+    const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", "rgb:-"}, dir.path);
+    std::vector<int> out;
+    for (std::size_t i = 0; i + 2 < r.out.size(); i += 3) {
+      const int red = static_cast<unsigned char>(r.out[i]), blue = static_cast<unsigned char>(r.out[i + 2]);
+      out.push_back(red + blue < 60 ? 0 : blue - red > 40 ? 2 : 1);
+    }
+    return out;
+  };
+  for (const std::string name : {"z", "r"}) {
+    const auto r = run(dir, name);
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+  }
+  const std::vector<int> z = classes("z.tif"), rt = classes("r.tif");
+  ASSERT_EQ(z.size(), 96u * 96u);
+  ASSERT_EQ(rt.size(), z.size());
+  int judged = 0, differ = 0, blue = 0;
+  for (int y = 1; y < 95; ++y)
+    for (int x = 1; x < 95; ++x) {
+      const int c = z[y * 96 + x];
+      bool inner = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) inner = inner && z[(y + dy) * 96 + x + dx] == c;
+      if (!inner || c == 0) continue;
+      ++judged;
+      blue += c == 2;
+      differ += rt[y * 96 + x] != c;
+    }
+  EXPECT_GT(blue, 800);
+  EXPECT_GT(judged - blue, 800);
+  EXPECT_EQ(differ, 0) << "of " << judged;
 }
 
 }  // namespace
