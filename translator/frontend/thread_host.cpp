@@ -32,7 +32,10 @@ struct Thread {
   }
 };
 
-using Object = std::variant<std::unique_ptr<std::mutex>, std::unique_ptr<Event>, std::unique_ptr<Thread>>;
+// Recursive, so that a thread trying a lock it already holds (the error
+// reporter tries the lock the frame loop holds) gets a defined answer.
+using Lock = std::recursive_mutex;
+using Object = std::variant<std::unique_ptr<Lock>, std::unique_ptr<Event>, std::unique_ptr<Thread>>;
 
 struct Registry {
   std::mutex lock;
@@ -87,12 +90,12 @@ void services(LX_T_Services_Request* r) {
       if (auto* t = std::get_if<std::unique_ptr<Thread>>(&o); t && *t && (*t)->t.joinable()) (*t)->t.join();
       break;
     }
-    case LX_T_OP_CREATE_MUTEX: r->arg1 = registry().add(std::make_unique<std::mutex>()); break;
+    case LX_T_OP_CREATE_MUTEX: r->arg1 = registry().add(std::make_unique<Lock>()); break;
     case LX_T_OP_DESTROY_MUTEX:
     case LX_T_OP_DESTROY_CONDITION: registry().take(r->arg1); break;
-    case LX_T_OP_LOCK_MUTEX: as<std::mutex>(r->arg1)->lock(); break;
-    case LX_T_OP_UNLOCK_MUTEX: as<std::mutex>(r->arg1)->unlock(); break;
-    case LX_T_OP_TRY_MUTEX: r->arg1 = as<std::mutex>(r->arg1)->try_lock() ? 1 : 0; break;
+    case LX_T_OP_LOCK_MUTEX: as<Lock>(r->arg1)->lock(); break;
+    case LX_T_OP_UNLOCK_MUTEX: as<Lock>(r->arg1)->unlock(); break;
+    case LX_T_OP_TRY_MUTEX: r->arg1 = as<Lock>(r->arg1)->try_lock() ? 1 : 0; break;
     case LX_T_OP_CREATE_CONDITION: r->arg1 = registry().add(std::make_unique<Event>()); break;
     case LX_T_OP_SLEEP_ON: {
       Event* e = as<Event>(r->arg1);
