@@ -305,8 +305,40 @@ LX_Medium* Determine_Next_Medium(LX_Medium* out, LX_Ray* ray) {
 
 void LX_RT_Compute_Shadow_Blockage(LX_Ray* shadow_ray, LX_RT_Hit_Record* hit) {
   shadow_ray->segment_length = static_cast<float>(hit->distance);
-  // Texture layers cannot yet change the opacity: every hit blocks.
-  shadow_ray->contribution = 0;
+  const LX_RayTrace_GeometryNode_Info* geo = hit->record ? LX_RT_Geometry_Of(hit->record->primitive) : nullptr;
+  const LX_IndexedPolygons_Struct* mesh = geo ? geo->mesh : nullptr;
+  Surface_Type* surface = hit->record ? surface_at(hit, mesh) : nullptr;
+  // Only a textured surface at a point with texture coordinates lets light
+  // through, as much as its layers leave of the face opacity; every other
+  // hit blocks.
+  float uvw[3] = {0, 0, 1};
+  const bool textured = surface && shading_of(surface) == kSmooth && Lv_Render.txtr_coords_needed &&
+                        !(surface->flags & 0x100) && (surface->flags & (0x08 | 0x10)) &&
+                        (LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_TEXTURES, uvw) ||
+                         InterpolateVertexTexture(hit, uvw));
+  if (!textured) {
+    shadow_ray->contribution = 0;
+    return;
+  }
+  uvw[2] = 1;
+  float colours[4][4] = {}, point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, 1, 0};
+  for (int a = 0; a < 3; ++a)
+    point[a] = static_cast<float>(shadow_ray->origin[a] + hit->distance * shadow_ray->direction[a]);
+  LX_Txtr_Sample_Info ts{};
+  ts.worker = shadow_ray->thread_index;
+  ts.point = point;
+  ts.normal = normal;
+  ts.diffuse = colours[0], ts.ambient = colours[1], ts.luminous = colours[2], ts.specular = colours[3];
+  for (int k = 0; k < 4; ++k) ts.corner_points[k] = point, ts.corner_normals[k] = normal;
+  ts.face_opacity = surface->face_opacity;
+  ts.reflect_opacity = surface->reflect_opacity;
+  ts.texture_kinds = 192;
+  LX_Txtr_Footprint footprint{};
+  for (float*& corner : footprint.corners) corner = uvw;
+  footprint.centre_u = uvw[0];
+  footprint.centre_v = uvw[1];
+  ProcessTexture(surface, &ts, &footprint, nullptr, &hit->record->from_eye, 1);
+  shadow_ray->contribution *= 1.0f - ts.face_opacity;
 }
 
 Surface_Type* LX_RT_Compute_ShadowRay_Attentuation(LX_Ray* shadow_ray, Surface_Type** per_polygon,
