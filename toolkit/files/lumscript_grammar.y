@@ -1498,8 +1498,8 @@ outputdriver_option
     | MODE '=' output_mode              { ls_outputdriver_mode($3); }
     | OPTIONSTRING '=' temp_string      { ls_outputdriver_optionstring(); }
     | RGBSHADES '=' point1              { ls_outputdriver_rgbshades(); }
-    | DEBUG                             { ls_outputdriver_debug(); }
-    | DEBUG float_list                  { ls_outputdriver_debug(); }
+    | DEBUG                             { ls_outputdriver_debug(false); }
+    | DEBUG float_list                  { ls_outputdriver_debug(true); }
     ;
 image_file_type
     : BMP | SGI_IMG | PSD_IMG | DGPRLE | GIF | JPEG | TARGA | TIFFIMG | IFFIMG | EI_IMG

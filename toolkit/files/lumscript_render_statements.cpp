@@ -71,8 +71,8 @@ void ls_option_code(Option_Code which, float value) {
     case Option_Code::culling: s->culling = code_of(value); break;
     case Option_Code::field: s->field_rendering = code_of(value); break;
     case Option_Code::processors:
-      // One processor renders in this system; the setting is checked only.
-      short_value(value, 0, &v);
+      // Caps the ray tracer's workers (the thread services offer at most 8).
+      if (short_value(value, 0, &v)) s->max_processors = v;
       break;
     case Option_Code::autoreflect_count:
       if (short_value(value, 0, &v)) s->autoreflect_render_count = v;
@@ -514,8 +514,11 @@ void ls_outputdriver_rgbshades() {
   Lx_Output_Driver(driver_name.c_str(), Lt_RGBSHADES, shades, Lt_CMDEND);
 }
 
-void ls_outputdriver_debug() {
-  // The debug values have no reader in this system; they are accepted.
+void ls_outputdriver_debug(bool with_list) {
+  // The scene's five debug values: the list's first five, 0 for the rest.
+  if (!curr_scene) return;
+  const LumscriptParseRegisters& r = Lv_Lumscript_Registers;
+  for (int i = 0; i < 5; ++i) curr_scene->debug_values[i] = with_list && i < r.list_count ? r.list[i] : 0.0f;
 }
 
 void ls_savewindow() {

@@ -45,7 +45,7 @@ void ls_outputdriver_quantize_count(float count);
 void ls_outputdriver_mode(float mode);
 void ls_outputdriver_optionstring();  // second-name register
 void ls_outputdriver_rgbshades();     // point 1
-void ls_outputdriver_debug();         // the float-list register
+void ls_outputdriver_debug(bool with_list);  // the float-list register
 void ls_savewindow();                 // path register
 void ls_make_envmap(bool cubical, float recompute);  // instance_name, path
 void ls_flush(float what, int form);  // names in the registers by form

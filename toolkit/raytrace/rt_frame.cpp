@@ -126,6 +126,7 @@ void run_pass(LX_SubScanlines_Info* request) {
   LX_Scene* s = curr_scene;
   const bool threading = LX_T_Active();
   int workers = std::clamp(LX_T_Num_Processors(), 1, 10);
+  if (s->max_processors > 0) workers = std::min<int>(workers, s->max_processors);
   Camera_Type* camera = LX_Active_Camera();
   if (!Lv_Rodi || !camera) return;
   const bool preview = s->fast_preview != 0;

@@ -123,6 +123,12 @@ void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std:
 }
 
 int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
+  // The scene's debug values hold for the whole frame; a value that is not
+  // a number would spread into every ray it scales.
+  for (int i = 0; i < 5; ++i) {
+    const float v = curr_scene->debug_values[i];
+    Lv_RT_Debug_Values[i] = std::isfinite(v) ? v : 0.0f;
+  }
   LX_T_Init_Locks();
   LX_RT_Init_Raytrace_Stats();
   LX_RT_Generate_Shadow_Jitters();

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_projected.h"
 #include "toolkit/raytrace/rt_trace.h"
 #include "toolkit/render/shade_services.h"
 #include "toolkit/render/pipeline.h"
@@ -151,10 +152,29 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
   ts.texture_kinds = 0;
   const bool catcher = (surface->flags & 0x100) != 0;
   bool texturing = false;
+  ts.utangent = ts.vtangent = nullptr;
   if (!catcher && b->texturing && curr_scene->texturing && shading == kSmooth) {
     ts.texture_kinds = 128;
-    if (InterpolateVertexTexture(hit, b->texture)) ts.texture_kinds = 192;
+    // A projection of the instance or object wins over the mesh's own.
+    if (LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_TEXTURES, b->texture) ||
+        InterpolateVertexTexture(hit, b->texture))
+      ts.texture_kinds = 192;
     texturing = true;
+    float u[3], v[3];
+    const bool projected = LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_U_TANGENTS, u) &&
+                           LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_V_TANGENTS, v);
+    const bool own = !projected && Lv_Render.tangents_needed &&
+                     mesh && mesh->utangents.values && mesh->vtangents.values && InterpolateVertexTangents(hit, u, v);
+    if (projected || own) {
+      // To eye space as the normal goes.
+      for (int r = 0; r < 3; ++r) {
+        b->u_tangent[r] = m.m[r][0] * u[0] + m.m[r][1] * u[1] + m.m[r][2] * u[2];
+        b->v_tangent[r] = m.m[r][0] * v[0] + m.m[r][1] * v[1] + m.m[r][2] * v[2];
+      }
+      b->u_tangent[3] = b->v_tangent[3] = 0;
+      ts.utangent = b->u_tangent;
+      ts.vtangent = b->v_tangent;
+    }
   }
   for (int k = 0; k < 4; ++k) {
     std::memcpy(b->colours[k], base, sizeof base);
@@ -285,8 +305,40 @@ LX_Medium* Determine_Next_Medium(LX_Medium* out, LX_Ray* ray) {
 
 void LX_RT_Compute_Shadow_Blockage(LX_Ray* shadow_ray, LX_RT_Hit_Record* hit) {
   shadow_ray->segment_length = static_cast<float>(hit->distance);
-  // Texture layers cannot yet change the opacity: every hit blocks.
-  shadow_ray->contribution = 0;
+  const LX_RayTrace_GeometryNode_Info* geo = hit->record ? LX_RT_Geometry_Of(hit->record->primitive) : nullptr;
+  const LX_IndexedPolygons_Struct* mesh = geo ? geo->mesh : nullptr;
+  Surface_Type* surface = hit->record ? surface_at(hit, mesh) : nullptr;
+  // Only a textured surface at a point with texture coordinates lets light
+  // through, as much as its layers leave of the face opacity; every other
+  // hit blocks.
+  float uvw[3] = {0, 0, 1};
+  const bool textured = surface && shading_of(surface) == kSmooth && Lv_Render.txtr_coords_needed &&
+                        !(surface->flags & 0x100) && (surface->flags & (0x08 | 0x10)) &&
+                        (LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_TEXTURES, uvw) ||
+                         InterpolateVertexTexture(hit, uvw));
+  if (!textured) {
+    shadow_ray->contribution = 0;
+    return;
+  }
+  uvw[2] = 1;
+  float colours[4][4] = {}, point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, 1, 0};
+  for (int a = 0; a < 3; ++a)
+    point[a] = static_cast<float>(shadow_ray->origin[a] + hit->distance * shadow_ray->direction[a]);
+  LX_Txtr_Sample_Info ts{};
+  ts.worker = shadow_ray->thread_index;
+  ts.point = point;
+  ts.normal = normal;
+  ts.diffuse = colours[0], ts.ambient = colours[1], ts.luminous = colours[2], ts.specular = colours[3];
+  for (int k = 0; k < 4; ++k) ts.corner_points[k] = point, ts.corner_normals[k] = normal;
+  ts.face_opacity = surface->face_opacity;
+  ts.reflect_opacity = surface->reflect_opacity;
+  ts.texture_kinds = 192;
+  LX_Txtr_Footprint footprint{};
+  for (float*& corner : footprint.corners) corner = uvw;
+  footprint.centre_u = uvw[0];
+  footprint.centre_v = uvw[1];
+  ProcessTexture(surface, &ts, &footprint, nullptr, &hit->record->from_eye, 1);
+  shadow_ray->contribution *= 1.0f - ts.face_opacity;
 }
 
 Surface_Type* LX_RT_Compute_ShadowRay_Attentuation(LX_Ray* shadow_ray, Surface_Type** per_polygon,

@@ -12,6 +12,7 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_projected.h"
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/raytrace/rt_shade.h"
 #include "toolkit/raytrace/rt_stats.h"
@@ -104,6 +105,7 @@ bool prepare(LX_Voxel_Grid* g, const char* caller) {
       LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
       if (!geo->face_normals) LX_RT_Create_Geometric_Normals(geo->mesh, geo);
       Compute_DNAA(geo, geo->mesh);
+      if (Lv_Render.txtr_coords_needed) LX_RT_CheckForProjectedTxtrCoords(r);
       count += geo->triangles.count;
       for (int w = 0; w < workers; ++w)
         if (!r->mailboxes[w])
@@ -313,8 +315,27 @@ int LX_RT_Trace_Ray2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Light_Struct* light)
   return ray->contribution < 0.002f ? 1 : 0;
 }
 
+// The jitter of a primary ray is chosen by where the sample lies (on a grid
+// of 1/64 of the span, finer than any lattice), not by a cursor shared by
+// the workers: a frame then comes out the same on any number of workers,
+// and a sample on a shared pixel edge traced by two workers at once gets
+// one value.
+namespace {
+unsigned jitter_index(float x, float y, float span_x, float span_y) {
+  auto cell = [](float v, float span) {
+    const float q = span > 0 ? v / span * 64.0f : 0.0f;
+    return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<std::uint32_t>(std::lround(q)) : 0u;
+  };
+  std::uint32_t h = cell(x, span_x) * 0x9E3779B1u ^ (cell(y, span_y) + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  return h % 300;
+}
+}  // namespace
+
 void LX_RT_Trace_Primary_Ray(float x, float y, float span_x, float span_y, float* out, int thread) {
-  const unsigned p = lens_cursor.fetch_add(1, std::memory_order_relaxed) % 300;
+  const unsigned p = jitter_index(x, y, span_x, span_y);
   const float j = Lv_Lens_Sample[p] * (Lv_RT_Debug_Values[1] + 1);
   x += j * span_x / 2;
   y += j * span_y / 2;

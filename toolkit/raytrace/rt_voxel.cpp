@@ -30,6 +30,24 @@ struct Item {
   LX_Voxel_Entry entry;
 };
 
+// Working lists of a grid build, kept by each thread from one build to the
+// next: sub-grids are built by the thousand while rays run, and fresh lists
+// for each made the allocator the largest cost of a frame. Lists grown past
+// kKeep entries are given back after the build.
+constexpr std::size_t kKeep = std::size_t(1) << 16;
+struct Build_Scratch {
+  std::vector<Item> items;
+  std::vector<std::int32_t> per_cell;
+  void trim() {
+    if (items.capacity() > kKeep) std::vector<Item>().swap(items);
+    if (per_cell.capacity() > kKeep) std::vector<std::int32_t>().swap(per_cell);
+  }
+};
+Build_Scratch& build_scratch() {
+  thread_local Build_Scratch scratch;
+  return scratch;
+}
+
 bool eye_space(const LX_Voxel_Grid* g) { return g->record_count > 1; }
 
 LX_Voxel_Grid* new_grid() {
@@ -448,7 +466,13 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
   st.voxels += g->cell_count;
   LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
 
-  std::vector<Item> items;
+  Build_Scratch& scratch = build_scratch();
+  struct Trim {
+    Build_Scratch& s;
+    ~Trim() { s.trim(); }
+  } trim{scratch};
+  std::vector<Item>& items = scratch.items;
+  items.clear();
   items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
   for_each_triangle(g, list, [&](const LX_Voxel_Entry& e) { add_triangle(g, e, items); });
   if (items.empty()) {
@@ -456,7 +480,8 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
     return 1;
   }
   // Compaction: entries grouped by cell in the order they were entered.
-  std::vector<std::int32_t> per_cell(static_cast<std::size_t>(g->cell_count) + 1, 0);
+  std::vector<std::int32_t>& per_cell = scratch.per_cell;
+  per_cell.assign(static_cast<std::size_t>(g->cell_count) + 1, 0);
   for (const Item& it : items) per_cell[static_cast<std::size_t>(it.cell)]++;
   std::int32_t occupied = 0;
   std::int64_t largest = 0;

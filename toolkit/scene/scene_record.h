@@ -210,6 +210,8 @@ struct LX_Scene {
   void* nurbs_callback;
   std::intptr_t nurbs_param[2];
   LX_RT_Params* rt_params;  // null when its allocation failed
+  float debug_values[5];    // the output driver's debug list; 0 when not given
+  std::int16_t max_processors;  // option maxprocessors; 0 = as many as the thread services offer
   std::int16_t receptor_radiosity;           // 0
   std::int16_t receptor_uniform_subdivision; // 0
   std::int32_t radiosity_iterations;         // 1

@@ -20,6 +20,7 @@
 #include "translator/frontend/import_formats.h"
 #include "translator/frontend/option_files.h"
 #include "translator/frontend/option_parser.h"
+#include "translator/frontend/thread_host.h"
 #include "translator/frontend/toolkit_options.h"
 #include "translator/frontend/usage_text.h"
 
@@ -27,6 +28,7 @@ void Initialize_Toolkit(bool reinitialise) {
   if (reinitialise) Lx_Reset();
   Lx_Initialize(cwd_directory, program_directory);
   Install_Front_End_Handlers();
+  Install_Thread_Host();
   Push_Toolkit_Switches();
   Push_NURBS_Settings();
   Setup_Import_Handler_Functions();

@@ -1,0 +1,48 @@
+#!/bin/sh
+# Ray-traced frames through the vx program and through POV-Ray: sphere
+# grids on a mirror floor (bench/make_raytrace_grid.py), 640 x 480,
+# anti-aliasing off, one run each under /usr/bin/time -v. The vx time is
+# the whole run (script read, data built, frame traced, TIFF written); the
+# script alone (no show) is timed too, and what remains is the frame.
+#
+#   bench/raytrace_vx_vs_povray.sh [vx] [povray threads] [hierarchy 0|1] [triangle counts]
+#
+# vx is build/release/translator/frontend/vx by default (a release tree);
+# the number of vx workers is what its thread services offer (at most 8,
+# the script may lower it with option maxprocessors). Needs povray and GNU
+# time (scripts/install-deps.sh --bench).
+set -eu
+vx="${1:-build/release/translator/frontend/vx}"
+threads="${2:-8}"
+hierarchy="${3:-0}"
+sizes="${4:-10000 100000 1000000}"
+here=$(cd "$(dirname "$0")" && pwd)
+dir=$(mktemp -d)
+trap 'rm -rf "$dir"' EXIT
+
+field() {  # field NAME FILE: the value of a line of /usr/bin/time -v
+  sed -n "s/^[[:space:]]*$1: //p" "$2"
+}
+seconds() {  # h:mm:ss or m:ss.ss to seconds
+  echo "$1" | awk -F: '{ s = 0; for (i = 1; i <= NF; i++) s = s * 60 + $i; print s }'
+}
+wall() { seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$1")"; }
+peak() { field 'Maximum resident set size (kbytes)' "$1"; }
+
+printf '%-9s %8s %8s %8s %10s %8s %10s %10s %7s\n' triangles "vx s" "script s" "frame s" "povray s" faster \
+  "vx KB" "povray KB" memory
+for n in $sizes; do
+  python3 "$here/make_raytrace_grid.py" "$dir" "$n" "$hierarchy" 0
+  (cd "$dir" && /usr/bin/time -v "$vx" -i=lm_scr -o=stl grid.scr >/dev/null 2>"$dir/script.time") || true
+  python3 "$here/make_raytrace_grid.py" "$dir" "$n" "$hierarchy" 1
+  (cd "$dir" && /usr/bin/time -v "$vx" -i=lm_scr -o=stl grid.scr >/dev/null 2>"$dir/vx.time") || true
+  (cd "$dir" && /usr/bin/time -v povray -D +W640 +H480 -A +WT"$threads" +Igrid.pov +Oout.png \
+    >/dev/null 2>"$dir/pov.time")
+  vx_s=$(wall "$dir/vx.time")
+  script_s=$(wall "$dir/script.time")
+  pov_s=$(wall "$dir/pov.time")
+  printf '%-9s %8s %8s %8s %10s %8s %10s %10s %7s\n' "$n" "$vx_s" "$script_s" \
+    "$(awk "BEGIN { printf \"%.2f\", $vx_s - $script_s }")" "$pov_s" \
+    "$(awk "BEGIN { printf \"%.2fx\", $pov_s / $vx_s }")" "$(peak "$dir/vx.time")" "$(peak "$dir/pov.time")" \
+    "$(awk "BEGIN { printf \"%.2f\", $(peak "$dir/vx.time") / $(peak "$dir/pov.time") }")"
+done

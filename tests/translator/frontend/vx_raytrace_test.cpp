@@ -1,0 +1,214 @@
+// Ray-traced frames through the real vx program: the scene of
+// tests/fixtures/raytrace/make_raytrace_scene.py (a mirror and a glass
+// sphere on a floor, traced shadows; the render level comes from an
+// imported options block) against its golden image on one worker and on
+// many, its object and shadow masks against POV-Ray's, the output driver's
+// debug values reaching the frame, and a texture projected by an instance
+// as the Z-scanline renderer draws it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <vector>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "frontend_test_support.h"
+
+namespace {
+
+const std::string kFixtures = std::string(VX_FIXTURES_DIR) + "/raytrace/";
+
+double figure_after(const std::string& text, const std::string& key, int which = 0) {
+  const std::size_t at = text.find(key + " ");
+  if (at == std::string::npos) return -1;
+  std::istringstream in(text.substr(at + key.size()));
+  double v = -1;
+  for (int i = 0; i <= which; ++i) in >> v;
+  return v;
+}
+
+// The normalised RMSE that `compare -metric RMSE` prints in brackets.
+double rmse(const std::filesystem::path& dir, const std::string& a, const std::string& b) {
+  const auto r = vx_test_support::Run_Program("/usr/bin/compare", {"-metric", "RMSE", a, b, "null:"}, dir);
+  const std::size_t open = r.err.find('(');
+  return open == std::string::npos ? 1.0 : std::atof(r.err.c_str() + open + 1);
+}
+
+void make_scene(const vx_test_support::Scratch_Dir& dir) {
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "make_raytrace_scene.py", "."}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+}
+
+// Writes `name` as a copy of `from` with one line added before the options
+// and the output file renamed.
+void variant(const vx_test_support::Scratch_Dir& dir, const std::string& from, const std::string& name,
+             const std::string& line, const std::string& output_driver = "") {
+  std::string text = vx_test_support::Read_File(dir / (from + ".scr"));
+  const std::string resolution = "option (resolution";
+  text.insert(text.find(resolution), line);
+  const std::string file = from + ".tif";
+  text.replace(text.find(file), file.size(), name + ".tif");
+  if (!output_driver.empty()) {
+    const std::string close = "\"));";
+    text.insert(text.find(close, text.find(name + ".tif")) + 2, output_driver);  // after the file's ')'
+  }
+  vx_test_support::Write_File(dir / (name + ".scr"), text);
+}
+
+vx_test_support::Run_Result run(const vx_test_support::Scratch_Dir& dir, const std::string& name) {
+  return vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", name + ".scr"}, dir.path,
+                                 {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+}
+
+// The frame on every worker the machine offers and on one: a TIFF that
+// libtiff reads, within 0.5 % RMSE of the golden image, and the two the
+// same (a primary ray's jitter follows its position, not the worker).
+TEST(VxRaytrace, TheSceneMatchesItsGoldenImageOnOneWorkerAndOnMany) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  const auto r = run(dir, "scene");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("preparing the scene for ray tracing"), std::string::npos) << r.out;
+  const auto info = vx_test_support::Run_Program("/usr/bin/tiffinfo", {"scene.tif"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Image Width: 160 Image Length: 120"), std::string::npos) << info.out;
+  EXPECT_LT(rmse(dir.path, "scene.tif", kFixtures + "scene_golden.png"), 0.005);
+
+  variant(dir, "scene", "one", "option (maxprocessors = 1);\n");
+  const auto one = run(dir, "one");
+  ASSERT_EQ(one.status, 0) << one.out << one.err;
+  EXPECT_LT(rmse(dir.path, "one.tif", kFixtures + "scene_golden.png"), 0.005);
+  EXPECT_EQ(rmse(dir.path, "one.tif", "scene.tif"), 0.0);
+}
+
+// The same triangles in flat colours, traced by vx and by POV-Ray: every
+// pixel whose neighbourhood POV-Ray shows as one object (or one side of a
+// shadow's edge) is the same object, and in shadow or not alike.
+TEST(VxRaytrace, ObjectAndShadowMasksMatchPovRay) {
+  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  // Stochastic sampling too (debug value 4: at least that many samples a
+  // pixel; a huge value is held to the lattice's count).
+  variant(dir, "masks", "stochastic", "", ", debug (0, 0, 0, 0, 100000)");
+  for (const std::string name : {"masks", "stochastic"}) {
+    const auto r = run(dir, name);
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+  }
+  const auto pov = vx_test_support::Run_Program(
+      "/usr/bin/povray",
+      {"+Imasks.pov", "+Opov.tga", "+FT", "+UA", "+W160", "+H120", "-D", "-A", "+WT1", "File_Gamma=1.0"}, dir.path);
+  ASSERT_EQ(pov.status, 0) << pov.err;
+  for (const std::string name : {"masks", "stochastic"}) {
+    const auto compared =
+        vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "compare_masks.py", name + ".tif", "pov.tga"}, dir.path);
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_EQ(figure_after(compared.out, "objects"), 0) << name << compared.out;
+    EXPECT_EQ(figure_after(compared.out, "shadows"), 0) << name << compared.out;
+    // Not vacuous: the shadows cover some hundreds of pixels.
+    EXPECT_GT(figure_after(compared.out, "shadows", 1), 200) << name << compared.out;
+    EXPECT_GT(figure_after(compared.out, "agree"), 0.99) << name << compared.out;
+  }
+}
+
+struct Channels {
+  int red_only = 0, green_or_blue = 0, other = 0;
+};
+
+Channels count_channels(const std::filesystem::path& dir, const std::string& file) {
+  const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", "rgb:-"}, dir);
+  Channels c;
+  for (std::size_t i = 0; i + 2 < r.out.size(); i += 3) {
+    const int red = static_cast<unsigned char>(r.out[i]), green = static_cast<unsigned char>(r.out[i + 1]),
+              blue = static_cast<unsigned char>(r.out[i + 2]);
+    const int lit = (red > 0) + (green > 0) + (blue > 0);
+    if (lit == 1 && red >= 127) ++c.red_only;
+    else if (lit == 1 && (green >= 127 || blue >= 127)) ++c.green_or_blue;
+    else ++c.other;
+  }
+  return c;
+}
+
+// Debug value 0 shows every pixel's ray count in the channel of the worker
+// that traced it (worker 0 red, 1 green, 2 blue): on one worker every pixel
+// is red, on many some are another colour.
+TEST(VxRaytrace, TheDebugListAndMaxprocessorsReachTheFrame) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  variant(dir, "masks", "single", "option (maxprocessors = 1);\n", ", debug (1)");
+  variant(dir, "masks", "many", "", ", debug (1)");
+  for (const std::string name : {"single", "many"}) {
+    const auto r = run(dir, name);
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+  }
+  const Channels single = count_channels(dir.path, "single.tif");
+  EXPECT_EQ(single.red_only, 160 * 120);
+  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no second worker";
+  const Channels many = count_channels(dir.path, "many.tif");
+  EXPECT_EQ(many.other, 0);
+  EXPECT_GT(many.green_or_blue, 0);
+}
+
+// A square without texture coordinates whose instance projects a checker
+// onto it (orthographic, world space, two squares of the checker a unit of
+// the projection): the ray-traced frame shows the checker's colours where
+// the Z-scanline frame of the same script shows them.
+TEST(VxRaytrace, AProjectedTextureShowsAsInTheZScanlineFrame) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  const auto image = vx_test_support::Run_Program(
+      "/usr/bin/convert", {"-size", "64x64", "xc:white", "-fill", "#3050c0", "-draw",
+                           "rectangle 0,0 31,31 rectangle 32,32 63,63", "-type", "TrueColor", "-depth", "8",
+                           "checker.tif"}, dir.path);
+  ASSERT_EQ(image.status, 0) << image.err;
+  const std::string base =
+      "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+      "texture chk (image, textureimage = (tiff, \"checker.tif\"));\n"
+      "surface paint (colour = (1, 1, 1), shadingcoeffs(luminous = 1, ambient = 0, diffuse = 0, specular = 0), "
+      "texturelayer t (texturelink = chk, modulate(colour = on)));\n"
+      "define object sq {\n  surface = paint;\n  polygon vertex -3 -3 0 3 -3 0 3 3 0 -3 3 0 end\n}\n"
+      "add instance (sq1, sq);\nattach (childinstance = sq1);\n"
+      "txtrparam (instance = sq1, enabled = on, model = orthographic, coordsystem = world, origin = (-3, -3, 0), "
+      "upoint = (0, -3, 0), vpoint = (-3, 0, 0));\n"
+      "option (resolution = (96, 96));\n";
+  vx_test_support::Write_File(dir / "z.scr", base + "option (renderlevel = zscanline);\n"
+                                                    "outputdriver w (file = (tiff, \"z.tif\"));\nshow;\nquit;\n");
+  vx_test_support::Write_File(dir / "r.scr", base + "import (bdf, filename = \"raytrace.bdf\", option);\n"
+                                                    "outputdriver w (file = (tiff, \"r.tif\"));\nshow;\nquit;\n");
+  // 0 background, 1 white, 2 blue.
+  auto classes = [&](const std::string& file) {
+    const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", "rgb:-"}, dir.path);
+    std::vector<int> out;
+    for (std::size_t i = 0; i + 2 < r.out.size(); i += 3) {
+      const int red = static_cast<unsigned char>(r.out[i]), blue = static_cast<unsigned char>(r.out[i + 2]);
+      out.push_back(red + blue < 60 ? 0 : blue - red > 40 ? 2 : 1);
+    }
+    return out;
+  };
+  for (const std::string name : {"z", "r"}) {
+    const auto r = run(dir, name);
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+  }
+  const std::vector<int> z = classes("z.tif"), rt = classes("r.tif");
+  ASSERT_EQ(z.size(), 96u * 96u);
+  ASSERT_EQ(rt.size(), z.size());
+  int judged = 0, differ = 0, blue = 0;
+  for (int y = 1; y < 95; ++y)
+    for (int x = 1; x < 95; ++x) {
+      const int c = z[y * 96 + x];
+      bool inner = true;
+      for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) inner = inner && z[(y + dy) * 96 + x + dx] == c;
+      if (!inner || c == 0) continue;
+      ++judged;
+      blue += c == 2;
+      differ += rt[y * 96 + x] != c;
+    }
+  EXPECT_GT(blue, 800);
+  EXPECT_GT(judged - blue, 800);
+  EXPECT_EQ(differ, 0) << "of " << judged;
+}
+
+}  // namespace

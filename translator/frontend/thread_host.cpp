@@ -1,0 +1,128 @@
+// vx's thread services (see thread_host.h). Handles are the addresses of
+// the objects made here; every object is also kept in a registry so that
+// whatever the toolkit never destroys is freed when the program ends.
+#include "translator/frontend/thread_host.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <variant>
+
+#include "toolkit/runtime/lumora.h"
+
+namespace {
+
+// A condition the toolkit sleeps on until another thread awakens it; it
+// stays awake until it is put back (UnAwaken).
+struct Event {
+  std::mutex m;
+  std::condition_variable cv;
+  bool set = false;
+};
+
+struct Thread {
+  std::thread t;
+  ~Thread() {
+    // Only a thread never joined is left at exit; waiting for it could hang.
+    if (t.joinable()) t.detach();
+  }
+};
+
+// Recursive, so that a thread trying a lock it already holds (the error
+// reporter tries the lock the frame loop holds) gets a defined answer.
+using Lock = std::recursive_mutex;
+using Object = std::variant<std::unique_ptr<Lock>, std::unique_ptr<Event>, std::unique_ptr<Thread>>;
+
+struct Registry {
+  std::mutex lock;
+  std::map<std::intptr_t, Object> objects;
+
+  template <typename T>
+  std::intptr_t add(std::unique_ptr<T> p) {
+    const auto handle = reinterpret_cast<std::intptr_t>(p.get());
+    std::lock_guard hold(lock);
+    objects.emplace(handle, std::move(p));
+    return handle;
+  }
+  // Removes and returns the object, so it dies outside the registry's lock.
+  Object take(std::intptr_t handle) {
+    std::lock_guard hold(lock);
+    auto it = objects.find(handle);
+    if (it == objects.end()) return {};
+    Object o = std::move(it->second);
+    objects.erase(it);
+    return o;
+  }
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+template <typename T>
+T* as(std::intptr_t handle) {
+  return reinterpret_cast<T*>(handle);
+}
+
+int processors() {
+  const unsigned n = std::thread::hardware_concurrency();
+  return static_cast<int>(std::clamp(n, 1u, 8u));
+}
+
+void services(LX_T_Services_Request* r) {
+  switch (r->operation) {
+    case LX_T_OP_NUM_PROCESSORS: r->arg1 = processors(); break;
+    case LX_T_OP_CREATE: {
+      auto t = std::make_unique<Thread>();
+      const auto function = reinterpret_cast<LX_T_Function>(r->arg1);
+      void* argument = reinterpret_cast<void*>(r->arg2);
+      t->t = std::thread(function, argument);
+      r->arg1 = registry().add(std::move(t));
+      break;
+    }
+    case LX_T_OP_JOIN: {
+      Object o = registry().take(r->arg1);
+      if (auto* t = std::get_if<std::unique_ptr<Thread>>(&o); t && *t && (*t)->t.joinable()) (*t)->t.join();
+      break;
+    }
+    case LX_T_OP_CREATE_MUTEX: r->arg1 = registry().add(std::make_unique<Lock>()); break;
+    case LX_T_OP_DESTROY_MUTEX:
+    case LX_T_OP_DESTROY_CONDITION: registry().take(r->arg1); break;
+    case LX_T_OP_LOCK_MUTEX: as<Lock>(r->arg1)->lock(); break;
+    case LX_T_OP_UNLOCK_MUTEX: as<Lock>(r->arg1)->unlock(); break;
+    case LX_T_OP_TRY_MUTEX: r->arg1 = as<Lock>(r->arg1)->try_lock() ? 1 : 0; break;
+    case LX_T_OP_CREATE_CONDITION: r->arg1 = registry().add(std::make_unique<Event>()); break;
+    case LX_T_OP_SLEEP_ON: {
+      Event* e = as<Event>(r->arg1);
+      std::unique_lock hold(e->m);
+      e->cv.wait(hold, [e] { return e->set; });
+      break;
+    }
+    case LX_T_OP_AWAKEN_ON: {
+      Event* e = as<Event>(r->arg1);
+      std::lock_guard hold(e->m);
+      e->set = true;
+      e->cv.notify_all();
+      break;
+    }
+    case LX_T_OP_UNAWAKEN_ON: {
+      Event* e = as<Event>(r->arg1);
+      std::lock_guard hold(e->m);
+      e->set = false;
+      break;
+    }
+    // Threads are never killed from outside nor end themselves early here.
+    default: r->arg1 = 0; break;
+  }
+}
+
+}  // namespace
+
+void Install_Thread_Host() {
+  Lx_Option(Lt_MULTIPROCESSOR, Lt_CBPTR, reinterpret_cast<void*>(&services), Lt_CMDEND);
+}
