@@ -24,6 +24,7 @@
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/images_services.h"
+#include "toolkit/scene/mesh_record.h"
 #include "toolkit/scene/primitive_api.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
@@ -405,23 +406,67 @@ bool wants_planar(const Surface_Type* s) {
   return m && m->enabled && m->automatic && m->reflect_coeff > 1e-6f;
 }
 
-// Mirror data of the polygons of a mesh that have the surface: the normal
-// of its largest polygon and the mean of first vertices.
-void reflect_plane_from_mesh(const LX_Prim_Node* prim, float* point_sum, float* normal_sum, int* count) {
-  LX_Prim_Node* p = const_cast<LX_Prim_Node*>(prim);
-  float box[8];
-  if (!LX_Prim_Box(p, box)) return;
-  // The mesh's box stands for its polygons: its centre and its thinnest axis.
-  const float e[3] = {box[4] - box[0], box[5] - box[1], box[6] - box[2]};
-  const int axis = e[0] <= e[1] && e[0] <= e[2] ? 0 : e[1] <= e[2] ? 1 : 2;
-  for (int k = 0; k < 3; ++k) point_sum[k] += (box[k] + box[4 + k]) * 0.5f;
-  normal_sum[axis] += 1.0f;
-  *count += 1;
+// The mirror data gathered from an instance's polygons that show S.
+struct Mirror_Sums {
+  float point[3] = {0, 0, 0};
+  float normal[3] = {0, 0, 0};
+  int count = 0;
+};
+
+// Mirror data of a mesh's polygons that show S (per-polygon surfaces
+// resolved against the surface in effect): the sum of their first
+// vertices, and their count times the normal of the largest of them.
+// Returns whether any polygon shows S.
+bool reflect_plane_from_mesh(const LX_IndexedPolygons_Struct* mesh, Surface_Type* S, Surface_Type* in_effect,
+                             bool planar, Mirror_Sums& sums) {
+  Surface_Type* marker = lookup_surface(LX_INHERITED_SURFACE_MARKER);
+  const LX_IP_Attribute& v = mesh->vertices;
+  Surface_Type* last = marker;
+  bool shows = false;
+  float best_area = 0.0f, best[3] = {0, 0, 0}, sum[3] = {0, 0, 0};
+  std::int64_t entry = 0;
+  int count = 0;
+  for (std::int32_t k = 0; k < mesh->polygons; ++k) {
+    const int n = mesh->vertices_per_polygon[k];
+    const std::int64_t first = entry;
+    entry += n;
+    if (mesh->surfaces && mesh->surfaces[k]) last = mesh->surfaces[k];
+    Surface_Type* effect = mesh->surfaces && last != marker ? last : in_effect;
+    if (effect != S) continue;
+    shows = true;
+    if (!planar || n < 3 || entry > mesh->indices || !v.indices) continue;
+    // Newell's normal and the area of the polygon; indices outside the
+    // vertex list leave it out.
+    float nrm[3] = {0, 0, 0};
+    bool inside = true;
+    for (int i = 0; i < n && inside; ++i) {
+      const std::int32_t a = v.indices[first + i], b = v.indices[first + (i + 1) % n];
+      if (a < 1 || a > v.count || b < 1 || b > v.count) {
+        inside = false;
+        break;
+      }
+      const LdVector& p = v.values[a - 1];
+      const LdVector& q = v.values[b - 1];
+      nrm[0] += (p.y - q.y) * (p.z + q.z);
+      nrm[1] += (p.z - q.z) * (p.x + q.x);
+      nrm[2] += (p.x - q.x) * (p.y + q.y);
+    }
+    if (!inside) continue;
+    const float area = 0.5f * std::sqrt(nrm[0] * nrm[0] + nrm[1] * nrm[1] + nrm[2] * nrm[2]);
+    LX_Normalize(nrm);
+    for (int i = 0; i < 3; ++i) sum[i] += nrm[i];
+    const LdVector& p0 = v.values[v.indices[first] - 1];
+    sums.point[0] += p0.x, sums.point[1] += p0.y, sums.point[2] += p0.z;
+    ++count;
+    if (area > best_area) best_area = area, best[0] = nrm[0], best[1] = nrm[1], best[2] = nrm[2];
+  }
+  for (int i = 0; i < 3; ++i) sums.normal[i] += best_area > 0.0f ? best[i] * static_cast<float>(count) : sum[i];
+  sums.count += count;
+  return shows;
 }
 
 // Whether the instance shows surface S, with the mirror data gathered.
-bool instance_shows(Comm_Type* instance, Surface_Type* S, bool planar, float* point_sum, float* normal_sum,
-                    int* count) {
+bool instance_shows(Comm_Type* instance, Surface_Type* S, bool planar, Mirror_Sums& sums) {
   LX_Instance_Struct* rec = LX_Instance_Of(instance);
   Surface_Type* in_effect = rec->surface;
   if (!in_effect && rec->master) in_effect = LX_Object_Of(rec->master)->surface;
@@ -433,10 +478,15 @@ bool instance_shows(Comm_Type* instance, Surface_Type* S, bool planar, float* po
   }
   bool shows = false;
   for (LX_Prim_Node* p = LX_Object_Of(rec->master)->primitives; p; p = p->next) {
-    if (p->kind == 433) {
+    if (p->kind == LX_PRIM_SURFACE) {
       in_effect = static_cast<Surface_Type*>(p->data);
-    } else if (p->kind == 410 && in_effect == S && planar) {
-      reflect_plane_from_mesh(p, point_sum, normal_sum, count);
+    } else if (p->kind == LX_PRIM_INDEXEDPOLYGONS && p->data) {
+      const auto* mesh = static_cast<const LX_IndexedPolygons_Struct*>(p->data);
+      if (reflect_plane_from_mesh(mesh, S, in_effect, planar, sums)) shows = true;
+    } else if (in_effect == S) {
+      // Any other primitive drawn with S shows it, also when another
+      // surface follows it in the object.
+      shows = true;
     }
   }
   return shows || in_effect == S;
@@ -468,9 +518,8 @@ int LX_Create_Automatic_Environment_Maps(int pass) {
       LX_Instance_Attributes* a = rec->attributes;
       if (!a || (a->flags & LX_ATTR_HIDDEN) || (!a->cubenvmap && !a->reflectmap)) continue;
       if (!rec->master || !LX_Object_Of(rec->master)->primitives) continue;
-      float point[3] = {0, 0, 0}, normal[3] = {0, 0, 0};
-      int count = 0;
-      if (!instance_shows(n, S, planar, point, normal, &count)) continue;
+      Mirror_Sums mirror;
+      if (!instance_shows(n, S, planar, mirror)) continue;
       if ((a->cubenvmap && a->cubenvmap->made_this_pass) || (a->reflectmap && a->reflectmap->made_this_pass))
         continue;
       if (pass == 0 && !asked) {
@@ -496,11 +545,13 @@ int LX_Create_Automatic_Environment_Maps(int pass) {
         if (LX_Create_AutoCubEnvMap(n, a->cubenvmap) == 0) a->cubenvmap->made_this_pass = 1, any = true;
       }
       if (planar && a->reflectmap && (!a->reflectmap->valid || pass > 0)) {
+        const int count = mirror.count;
         if (count > 1) {
-          for (int k = 0; k < 3; ++k) point[k] /= static_cast<float>(count), normal[k] /= static_cast<float>(count);
-          LX_Normalize(normal);
+          for (int k = 0; k < 3; ++k) mirror.point[k] /= static_cast<float>(count), mirror.normal[k] /= static_cast<float>(count);
         }
-        if (LX_Create_AutoReflectMap(n, a->reflectmap, static_cast<std::int16_t>(count), point, normal) == 0)
+        if (count > 0) LX_Normalize(mirror.normal);
+        if (LX_Create_AutoReflectMap(n, a->reflectmap, static_cast<std::int16_t>(std::min(count, 32767)), mirror.point,
+                                     mirror.normal) == 0)
           a->reflectmap->made_this_pass = 1, any = true;
       }
       if (any) ++made;
