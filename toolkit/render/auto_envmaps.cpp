@@ -562,6 +562,12 @@ int LX_Create_Automatic_Environment_Maps(int pass) {
 
 int LX_Create_All_Automatic_Environment_Maps() {
   LX_Scene* s = curr_scene;
+  // Only shaded frames look maps up.
+  const std::int16_t mode = s->render_level;
+  if ((mode != LX_RENDER_ZBUFFER && mode != LX_RENDER_ZSCANLINE && mode != LX_RENDER_PAINTERS &&
+       mode != LX_RENDER_RAYTRACE) ||
+      s->shading != LX_CODE_SMOOTH)
+    return 0;
   if (s->autoreflect_render_count <= 0) s->autoreflect_render_count = 1;
   int made = 0;
   for (int pass = 0; pass < s->autoreflect_render_count; ++pass) {

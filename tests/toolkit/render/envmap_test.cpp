@@ -226,6 +226,29 @@ TEST_F(MapScene, FacesTooNearTheBoxSideAreLeftOut) {
   EXPECT_EQ(LX_Instance_Of(ball())->attributes->flags & LX_ATTR_HIDDEN, 0);
 }
 
+TEST_F(MapScene, DisabledInstancesStayOutOfTheMap) {
+  // The middle of the front face: the room's wall, or with the room left
+  // out, the background.
+  const auto middle = [&](int c) {
+    const LX_Image_Node* n = attributes_->faces[0].image;
+    return n ? n->level[n->top_level][c][(n->side / 2) * n->side + n->side / 2] : -1;
+  };
+  const LX_RGBA bg = curr_scene->background.constant_colour;
+  const int background[3] = {static_cast<int>(bg.r * 255.0f), static_cast<int>(bg.g * 255.0f),
+                             static_cast<int>(bg.b * 255.0f)};
+  ASSERT_EQ(LX_Create_AutoCubEnvMap(ball(), attributes_), 0) << render_test::problems();
+  bool wall = false;
+  for (int c = 0; c < 3; ++c) wall = wall || middle(c) != background[c];
+  EXPECT_TRUE(wall);
+  ASSERT_EQ(change_disabled_instance(&attributes_->disabled, "room1", 0), 0);
+  ASSERT_EQ(LX_Create_AutoCubEnvMap(ball(), attributes_), 0) << render_test::problems();
+  // Nothing is left to see: no face has pixels of anything.
+  EXPECT_EQ(attributes_->valid, 1);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(middle(c), background[c]) << c;
+  // The room itself renders again in the frame.
+  EXPECT_EQ(LX_Instance_Disabled_For_Current_Map(lookup_name(&curr_scene->instances, "room1")), 0);
+}
+
 TEST_F(MapScene, AUserCameraOfTheReservedNameIsNeverTouched) {
   ASSERT_EQ(Lx_Camera(LX_TEMP_ENVMAP_CAMERA, Lt_CMDEND), 0);
   Lx_Camera("cam", Lt_ACTIVE, Lt_CMDEND);
