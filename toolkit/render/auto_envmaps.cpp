@@ -356,6 +356,7 @@ int LX_Create_AutoCubEnvMap(Comm_Type* instance, LX_AutoCubEnvMap_Attributes* a)
     const float D = std::fabs(distances[f]);
     float hither = 0.2f * D;
     if (hither < 0.01f) hither = D;
+    Lv_Auto_Map.face_hither[f] = hither < 0.01f ? 0.0f : hither;
     if (hither < 0.01f) continue;
     const float window = 2.0f * std::tan(90.1f * 3.14159265f / 360.0f) * hither;
     camera->projection = LX_PROJ_PERSPECTIVE;

@@ -29,6 +29,9 @@ struct LX_Auto_Map_Creation {
   std::int16_t instance_flags = 0;
   LX_Saved_Render_Settings saved{};
   LdHVector mirror_point{0, 0, 0, 1}, mirror_normal{0, 1, 0, 0};
+  // The hither distance each face of the last cubical map rendered with
+  // (0: the face was too near the box side).
+  float face_hither[6] = {0, 0, 0, 0, 0, 0};
 };
 extern LX_Auto_Map_Creation Lv_Auto_Map;
 

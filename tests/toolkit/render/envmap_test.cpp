@@ -206,7 +206,8 @@ TEST_F(MapScene, FacesTooNearTheBoxSideAreLeftOut) {
   struct Case {
     float offset;  // of the centre toward the top side (box half-size 1)
     bool top;
-  } cases[] = {{0.0f, true}, {0.97f, true}, {0.995f, false}};
+    float hither;  // of the top face
+  } cases[] = {{0.0f, true, 0.2f}, {0.97f, true, 0.03f}, {0.995f, false, 0.0f}};
   for (const Case& c : cases) {
     attributes_->origin_offset = {0, c.offset, 0};
     attributes_->params.resolution = 100;
@@ -214,6 +215,8 @@ TEST_F(MapScene, FacesTooNearTheBoxSideAreLeftOut) {
     EXPECT_EQ(attributes_->params.resolution, 128);
     EXPECT_EQ(attributes_->valid, 1);
     EXPECT_EQ(attributes_->faces[4].image != nullptr, c.top) << c.offset;
+    EXPECT_NEAR(Lv_Auto_Map.face_hither[4], c.hither, 1e-4f) << c.offset;
+    EXPECT_NEAR(Lv_Auto_Map.face_hither[5], 0.2f * (1.0f + c.offset), 1e-4f) << c.offset;
     for (int f : {0, 1, 2, 3, 5}) {
       ASSERT_NE(attributes_->faces[f].image, nullptr) << f;
       EXPECT_EQ(attributes_->faces[f].image->side, 128);
