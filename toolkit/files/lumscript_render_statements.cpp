@@ -14,6 +14,7 @@
 #include "toolkit/files/script_state.h"
 #include "toolkit/files/lumscript_values.h"
 #include "toolkit/images/lx_image.h"
+#include "toolkit/render/cube_envmap.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_render.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -526,10 +527,14 @@ void ls_savewindow() {
   if (LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) LX_Lumscript_Not_Available("save_window()");
 }
 
-void ls_make_envmap(bool cubical, float) {
+void ls_make_envmap(bool cubical, float recompute) {
   std::string path;
-  if (LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path))
-    LX_Lumscript_Not_Available(cubical ? "Lx_Make_CubicalEnvMap()" : "Lx_Make_PlanarReflectMap()");
+  if (!LX_Lumscript_Write_Path(Lv_Lumscript_Registers.path, path)) return;
+  const char* instance = Lv_Lumscript_Registers.instance_name.c_str();
+  const int force = on_of(recompute) ? 1 : 0;
+  int saved = 0;
+  if (cubical) Lx_Make_CubicalEnvMap(instance, path.c_str(), force, &saved, 0);
+  else Lx_Make_PlanarReflectMap(instance, path.c_str(), force, &saved, 0);
 }
 
 // form 0: the keyword alone; 1: instance_name; 2: texture (node_name);

@@ -185,7 +185,7 @@ void bind_map_image(float type, LdTextureImageInfo* info) {
 void ls_surface_map_end(int map) {
   if (map == LX_LS_MAP_REFLECT) {
     LX_ReflectMap_Params* r = surface->reflection_map;
-    if (r && r->enabled && !r->image.image) {
+    if (r && r->enabled && !r->automatic && !r->image.image) {
       r->enabled = 0;
       Lx_Report_Error(LX_RECOVERABLE, "YACC_REFLECTMAP_FN", kLumscriptCaller);
     }

@@ -20,27 +20,10 @@
 
 namespace {
 
-// 0 for null or an instance of the scene; 1 after a report.
-int check_instance(const char* caller, const char* name) {
-  if (!name) return 0;
-  if (!LX_Check_Name(caller, name, 0)) return 1;
-  if (lookup_name(&curr_scene->instances, name)) return 0;
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_FIND_INST", caller, name);
-  return 1;
-}
-
 bool needs_shadow_maps() {
   for (Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
     const LX_Light_Struct* l = LX_Light_Of(node);
     if (l && l->enabled && l->type != Lt_AMBIENT && l->shadow_type == 487 && l->shadow_maps) return true;
-  }
-  return false;
-}
-
-bool needs_automatic_maps() {
-  for (const Surface_Type* s = curr_scene->surfaces; s; s = s->next) {
-    if (s->cubical_map && s->cubical_map->enabled && s->cubical_map->automatic) return true;
-    if (s->reflection_map && s->reflection_map->enabled && s->reflection_map->automatic) return true;
   }
   return false;
 }
@@ -53,21 +36,7 @@ int LX_Create_All_Shadowmaps() {
   return 1;
 }
 
-int LX_Create_All_Automatic_Environment_Maps() {
-  if (!needs_automatic_maps()) return 0;
-  LX_Report_Not_In_Build("LX_Create_All_Automatic_Environment_Maps()", "building automatic environment maps");
-  return 1;
-}
-
 int LX_Stuff_Rendering_Statistics(void*) {
   LX_Report_Not_In_Build("LX_Stuff_Rendering_Statistics()", "rendering statistics");
   return 1;
-}
-
-int LX_Flush_Instance_CubEnvMaps(const char* instance) {
-  return check_instance("LX_Flush_Instance_CubEnvMaps()", instance);
-}
-
-int LX_Flush_Instance_ReflectMaps(const char* instance) {
-  return check_instance("LX_Flush_Instance_ReflectMaps()", instance);
 }

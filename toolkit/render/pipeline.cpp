@@ -26,6 +26,7 @@
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
+#include "toolkit/surfaces/surface_blocks.h"
 
 std::int16_t pipeline_clipping_on = 0;
 std::int16_t shaded_render_mode = 0;
@@ -60,8 +61,14 @@ void take_time(LX_Render_Times* t) {
 
 // Whether some surface of the scene carries texture layers.
 bool scene_has_textures() {
-  for (const Surface_Type* s = curr_scene->surfaces; s; s = s->next)
+  // Environment and reflection maps are looked up through the same
+  // per-sample corners as texture layers.
+  for (const Surface_Type* s = curr_scene->surfaces; s; s = s->next) {
     if (s->layers) return true;
+    if ((s->cubical_map && s->cubical_map->enabled) || (s->spherical_map && s->spherical_map->enabled) ||
+        (s->reflection_map && s->reflection_map->enabled) || (s->chrome && s->chrome->enabled))
+      return true;
+  }
   return false;
 }
 
@@ -370,9 +377,15 @@ int render_polygon(LX_Poly_Pipeline_Info* r) {
   }
 
   int slot = 0;
-  // Surfaces carry no post-process settings (polywire, extrude, fake
-  // shadow) yet; the normal and tangent displays draw on the output
-  // device, which direct delivery never opens.
+  // The render model's stages also run in direct delivery; the normal and
+  // tangent displays draw on the output device, which delivery never opens.
+  if (const Surface_Type* surface = s->curr_surface; surface && surface->render_model) {
+    const LX_RenderModel_Params* rm = surface->render_model;
+    if (rm->outline_fill && (Lv_Render.attributes_needed || mode != LX_RENDER_WIREFRAME))
+      post_processor[slot++] = polywire_processor;
+    if (rm->extrude) post_processor[slot++] = extrude_processor;
+    if (rm->fake_shadow) post_processor[slot++] = fake_shadow_processor;
+  }
   if (mode == LX_RENDER_WIREFRAME && !delivery) {
     if (s->show_tangents) post_processor[slot++] = show_tangents_processor;
     if (s->show_normals) post_processor[slot++] = show_normals_processor;

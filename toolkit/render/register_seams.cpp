@@ -3,6 +3,8 @@
 #include "toolkit/render/register_seams.h"
 
 #include "toolkit/geometry/register_seams.h"
+#include "toolkit/render/cube_envmap.h"
+#include "toolkit/render/local_axes.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/zscanline.h"
@@ -15,4 +17,6 @@ void LX_Register_Render_Seams() {
   Lv_Scene_Render_Seam.set_rodi = LX_Set_Rodi;
   Lv_Scene_Render_Seam.close_output_device = close_output_device;
   Lv_Scene_Render_Seam.init_zscanline_arrays = init_zscanline_arrays;
+  Lv_Scene_Render_Seam.compute_local_axes = LX_Compute_Local_Axes;
+  Lv_Scene_Render_Seam.reflect_map_plane = LX_Auto_ReflectMap_GetPlaneParams;
 }

@@ -26,6 +26,14 @@ struct Poly_Plane {
 // Last stages of the chain.
 int process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
 int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
+// The post-processors of a surface's render model (post_processors.cpp).
+int polywire_processor(LX_Poly_Pipeline_Info* polygon, int next);
+int extrude_processor(LX_Poly_Pipeline_Info* polygon, int next);
+int fake_shadow_processor(LX_Poly_Pipeline_Info* polygon, int next);
+// out = (a[i], a[j], b[j], b[i]).
+void fill_polywire_array(const LdHVector* a, const LdHVector* b, LdHVector* out, int i, int j);
+// Set while a normal or tangent line goes to process_poly_arrays.
+extern std::int16_t showing_tangents_or_normals;
 // Wireframe displays of normals and tangents.
 int show_normals_processor(LX_Poly_Pipeline_Info* polygon, int next);
 int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next);

@@ -11,21 +11,4 @@
 #include "toolkit/runtime/seam.h"
 #include "toolkit/scene/images_services.h"
 
-namespace {
-
-// Passes a polygon on to the next stage of the chain, if there is one.
-int pass_on(LX_Poly_Pipeline_Info* polygon, int next) {
-  if (next < 0 || next >= LX_PIPELINE_SLOTS || !post_processor[next]) return 0;
-  return post_processor[next](polygon, next + 1);
-}
-
-}  // namespace
-
-int show_normals_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pass_on(polygon, next); }
-int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next) { return pass_on(polygon, next); }
-void shutdown_post_processors() {}
-
-
 void LX_End_Shadowmap_Creation() {}
-void LX_End_AutoEnvMap_Creation() {}
-int LX_Instance_Disabled_For_Current_Map(const Comm_Type*) { return 0; }

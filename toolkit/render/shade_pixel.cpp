@@ -182,9 +182,16 @@ void environment_terms(LX_Shade_Info* shade, const LX_Ray* ray, const float* B, 
   if (!sample || !sample->corner_points[0] || !sample->corner_normals[0]) return;
   const float m = surf->phong_metal;
   float E[4] = {0, 0, 0, 1};
+  LX_Instance_Attributes* automatic = shade->instance ? LX_Instance_Of(shade->instance)->attributes : nullptr;
   if (LX_CubicalEnvMap_Params* c = surf->cubical_map; c && c->in_use && !c->automatic) {
     const int r = lx_sample_cubical_env_map(c->faces, sample, E, B, ray);
     if (r < 0) c->in_use = 0;
+    else if (r > 0) add_environment(c->reflect_coeff, Y, c->dimming, E, shade->specular, m, acc);
+  }
+  if (LX_CubicalEnvMap_Params* c = surf->cubical_map; c && c->in_use && c->automatic && automatic &&
+                                                      automatic->cubenvmap && automatic->cubenvmap->valid) {
+    const int r = lx_sample_cubical_env_map(automatic->cubenvmap->faces, sample, E, B, ray);
+    if (r < 0) automatic->cubenvmap->valid = 0;
     else if (r > 0) add_environment(c->reflect_coeff, Y, c->dimming, E, shade->specular, m, acc);
   }
   if (LX_SphEnvMap_Params* sp = surf->spherical_map; sp && sp->in_use) {
@@ -202,6 +209,16 @@ void environment_terms(LX_Shade_Info* shade, const LX_Ray* ray, const float* B, 
     const int r = Sample_Reflection_Map(surf, shade->pixel_x, row, &rm->image, rm->inverse_width,
                                         rm->inverse_height, E);
     if (r < 0) rm->in_use = 0;
+    else if (r > 0) add_environment(rm->reflect_coeff, Y, rm->dimming, E, shade->diffuse, m, acc);
+  }
+  if (LX_ReflectMap_Params* rm = surf->reflection_map; rm && rm->in_use && rm->automatic && automatic &&
+                                                       automatic->reflectmap && automatic->reflectmap->valid) {
+    LX_AutoReflectMap_Attributes* am = automatic->reflectmap;
+    const LX_Scene* s = curr_scene;
+    const int row = s->field_rendering == 271 || s->fast_preview ? shade->pixel_y : shade->pixel_y / 2;
+    const int r = Sample_Reflection_Map(surf, shade->pixel_x, row, &am->image, rm->inverse_width,
+                                        rm->inverse_height, E);
+    if (r < 0) am->valid = 0;
     else if (r > 0) add_environment(rm->reflect_coeff, Y, rm->dimming, E, shade->diffuse, m, acc);
   }
 }

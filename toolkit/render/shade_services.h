@@ -1,8 +1,8 @@
 // What the shader asks of the renderer parts around it: shadow maps, the
 // atmosphere, the shadow catcher, cubical environment maps and the
-// environment and reflection lookups. Until the shadow-map and
-// environment-map code exists, shade_services_default.cpp answers for
-// SampleShadow (every light unshadowed) and the cubical maps (nothing).
+// environment and reflection lookups. Until the shadow-map code exists,
+// shade_services_default.cpp answers for SampleShadow (every light
+// unshadowed); the cubical lookup is cube_envmap_lookup.cpp.
 #pragma once
 #include <cstdint>
 
@@ -26,7 +26,9 @@ void solarize_colour(float* colour, const Surface_Type* surface);
 // The opacity of a shadow-catcher sample: black through the record's
 // outputs, alpha the shadow's density (shadow_catcher.cpp).
 float Shade_Shadow_Catcher(LX_Shade_Info* shade, LX_Ray* ray);
-// Looks count world-space directions up in the six faces: 1 sampled, 0 nothing, -1 no usable image.
+// Looks count world-space directions (the corners of a footprint, in
+// order) up in the six faces: 1 sampled, 0 nothing (no direction), -1 a
+// face it needs has no usable image.
 int Sample_Cubical_Environment_Map(LdTextureImageInfo* faces, int count, float (*directions)[3], float* out);
 
 // The environment lookups of the shader (env_lookups.cpp): 1 sampled,

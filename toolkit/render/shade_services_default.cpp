@@ -6,4 +6,3 @@ float SampleShadow(LX_Shadowmap_Node*, LX_Txtr_Sample_Info*, float* ambient_atte
   if (ambient_attenuation) *ambient_attenuation = 0.0f;
   return 1.0f;
 }
-int Sample_Cubical_Environment_Map(LdTextureImageInfo*, int, float (*)[3], float*) { return 0; }

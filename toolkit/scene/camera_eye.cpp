@@ -11,7 +11,9 @@
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/light_record.h"
+#include "toolkit/scene/render_services.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surfaces_services.h"
 #include "toolkit/scene/walk.h"
 
 namespace {
@@ -131,6 +133,17 @@ int LX_Create_Basic_World2Eye_Matrix(LdMatrix* out, const LdHVector* from, const
 void reflect_world(LdMatrix* out, std::int16_t mode) {
   static const char* const caller = "reflect_world()";
   make_identity(out);
+  float plane_point[4], plane_normal[4];
+  if (Lv_Scene_Render_Seam.reflect_map_plane(plane_point, plane_normal)) {
+    // Points reflected through the mirror of the reflection map being made.
+    const float* n = plane_normal;
+    const float k = 2.0f * (plane_point[0] * n[0] + plane_point[1] * n[1] + plane_point[2] * n[2]);
+    for (int i = 0; i < 3; ++i) {
+      for (int j = 0; j < 3; ++j) out->m[i][j] = (i == j ? 1.0f : 0.0f) - 2.0f * n[i] * n[j];
+      out->m[3][i] = k * n[i];
+    }
+    return;
+  }
   Comm_Type* camera_node = curr_scene->active_camera;
   const Camera_Type* c = camera_node ? LX_Camera_Of(camera_node) : nullptr;
   if (!c || !c->inversion) return;
@@ -198,7 +211,8 @@ int Make_Eye_Matrix(Camera_Type* c, std::int16_t mode, std::int16_t inverse, std
   }
   LdMatrix w;
   basic_matrix(fr, c->world_look_from, &w);
-  if (c->inversion && c->inversion->enabled) {
+  float plane[2][4];
+  if ((c->inversion && c->inversion->enabled) || Lv_Scene_Render_Seam.reflect_map_plane(plane[0], plane[1])) {
     LdMatrix mirror;
     reflect_world(&mirror, mode);
     LdMatrix b = w;
@@ -214,9 +228,9 @@ int Make_Eye_Matrix(Camera_Type* c, std::int16_t mode, std::int16_t inverse, std
   curr_scene->world_to_eye = w;
   if (inverse) InvertMatrix(&curr_scene->world_to_eye, &curr_scene->eye_to_world);
   if (light && uses_lights(curr_scene->render_level)) xform_lights_to_eye_space(mode);
-  // The automatic environment maps are placed by the surfaces library once
-  // it makes them; until then there is nothing to place.
-  (void)environment;
+  const std::int16_t method = curr_scene->render_level;
+  if (environment && (method == 325 || method == 413 || method == 511 || method == 808))
+    Lv_Scene_Surfaces_Seam.setup_env_map_matrices();
   return 0;
 }
 

@@ -9,6 +9,7 @@
 
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/scene/texture_image_info.h"
 
 struct Comm_Type;
 struct Surface_Type;
@@ -57,6 +58,13 @@ struct LX_AutoCubEnvMap_Attributes {
   LX_AutoEnvMap_Common_Params params;
   LX_Disabled_Instance* disabled;
   LdVector origin_offset;
+  // The map the renderer made: set when made in the current pass, at
+  // least one face exists, and the six faces (front, back, left, right,
+  // top, bottom), each with its image node. Images are never shared by a
+  // copy.
+  std::int16_t made_this_pass;
+  std::int16_t valid;
+  LdTextureImageInfo faces[6];
 };
 
 // Automatic planar reflection-map attributes of an instance.
@@ -64,11 +72,18 @@ struct LX_AutoReflectMap_Attributes {
   std::int16_t use_global_values;
   LX_AutoEnvMap_Common_Params params;
   LX_Disabled_Instance* disabled;
+  // The map the renderer made (as for cubical maps).
+  std::int16_t made_this_pass;
+  std::int16_t valid;
+  LdTextureImageInfo image;
 };
 
 void LX_Init_Common_AutoEnvMap_Params(int cubical, LX_AutoEnvMap_Common_Params* params);
 void LX_Default_Common_Shadowmap_Params(LX_Shadowmap_Common_Params* params);
 void Lx_Init_LdAxes_Structure(LdAxes* axes);
+// The record's listing: the three axes, the origin, the scale and the
+// three flags, one a line (local_axes_listing.cpp).
+void LX_List_LdAxes_Structure(const LdAxes* axes);
 
 void Init_AutoCubEnvMap_Attributes(Comm_Type* instance);
 void Init_AutoReflectMap_Attributes(Comm_Type* instance);

@@ -23,6 +23,7 @@ void no_face(void*) {}
 void no_images_to_prepare(LX_Light_Struct*) {}
 void rodi_as_it_is(void*, std::int32_t, std::int32_t, float) {}
 void no_output_device() {}
+int no_reflect_map(float*, float*) { return 0; }
 
 void box_centred_axes(Comm_Type* object, int force) {
   LdAxes* axes = LX_Object_Of(object)->axes;
@@ -52,6 +53,7 @@ extern constexpr LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults = {
     .set_rodi = rodi_as_it_is,
     .close_output_device = no_output_device,
     .compute_local_axes = box_centred_axes,
+    .reflect_map_plane = no_reflect_map,
 };
 
 LX_Scene_Render_Seam Lv_Scene_Render_Seam = Lv_Scene_Render_Seam_Defaults;

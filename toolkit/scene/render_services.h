@@ -47,6 +47,9 @@ struct LX_Scene_Render_Seam {
   // Origin at the centre of the object's box, scale 0.9 times its largest
   // extent; axes already set stay unless force is set.
   void (*compute_local_axes)(Comm_Type* object, int force);
+  // While a planar reflection map renders: 1 with its mirror's world point
+  // and unit normal (four floats each); else 0. Default: never.
+  int (*reflect_map_plane)(float* point, float* normal);
 };
 extern LX_Scene_Render_Seam Lv_Scene_Render_Seam;
 // The defaults it starts out with, for putting them back.

@@ -75,12 +75,6 @@ void print_box(const float* box) {
   more_printf("\n");
 }
 
-void print_axes(const LdAxes* axes) {
-  if (!axes) return;
-  show_matrix(&axes->axes);
-  more_printf("\t\t\tScale = %g\n", static_cast<double>(axes->scale));
-}
-
 void list_user_data(const char* name) {
   const LX_Scene* s = curr_scene;
   bool any = false;
@@ -157,7 +151,7 @@ void list_object(Comm_Type* object) {
   more_printf("\t\t'Opened' flag = ");
   print_on_off(o->opened);
   more_printf("\n\t\tLocal axes:\n");
-  print_axes(o->axes);
+  LX_List_LdAxes_Structure(o->axes);
   print_txtr_params(o->txtr_params);
   more_printf("\t\tObject transformation matrix:\n");
   LdMatrix identity{};
@@ -200,7 +194,7 @@ void list_instance(Comm_Type* instance) {
   more_printf("\t\t'Opened' flag = ");
   print_on_off(in->opened);
   more_printf("\n\t\tLocal axes:\n");
-  print_axes(in->axes);
+  LX_List_LdAxes_Structure(in->axes);
   const LX_Instance_Attributes* a = in->attributes;
   const std::int16_t flags = a ? a->flags : 3;
   more_printf("\t\tInstance attributes:\n");

@@ -60,6 +60,7 @@ const char* no_colormap_name(const void*) { return nullptr; }
 void textures_not_listed(const char*) { LX_Report_Not_In_Build("list_textures()", "the texture listing"); }
 void surfaces_not_listed(const char*) { LX_Report_Not_In_Build("list_surfaces()", "the surface listing"); }
 void colour_names_not_listed() { LX_Report_Not_In_Build("list_colours()", "the colour-name listing"); }
+void nothing_to_prepare() {}
 
 }  // namespace
 
@@ -87,6 +88,7 @@ extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
     .list_textures = textures_not_listed,
     .list_surfaces = surfaces_not_listed,
     .list_colour_names = colour_names_not_listed,
+    .setup_env_map_matrices = nothing_to_prepare,
 };
 
 LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam = Lv_Scene_Surfaces_Seam_Defaults;

@@ -63,6 +63,9 @@ struct LX_Scene_Surfaces_Seam {
   void (*list_textures)(const char* name);
   void (*list_surfaces)(const char* name);
   void (*list_colour_names)();
+  // Prepares the surfaces' environment and reflection maps for the frame
+  // whose eye was just set up. Default: nothing to prepare.
+  void (*setup_env_map_matrices)();
 };
 extern LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam;
 // The defaults it starts out with, for putting them back.

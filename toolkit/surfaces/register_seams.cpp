@@ -10,6 +10,7 @@
 #include "toolkit/surfaces/colour.h"
 #include "toolkit/surfaces/colour_names.h"
 #include "toolkit/surfaces/ewa_filter.h"
+#include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/surface_listing.h"
 #include "toolkit/surfaces/texture_listing.h"
@@ -41,4 +42,5 @@ void LX_Register_Surfaces_Seams() {
   seam.enumerate_surface_textures = LX_Enumerate_SurfTxtr_List;
   seam.list_textures = list_textures;
   seam.list_surfaces = list_surfaces;
+  seam.setup_env_map_matrices = setup_env_map_matrices;
 }

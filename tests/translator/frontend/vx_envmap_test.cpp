@@ -1,0 +1,159 @@
+// Automatic environment maps and the render model through the real vx
+// program: a sphere mirroring a room of coloured walls through its
+// automatic cubical map, the map saved as six TIFF faces and a ".cub" list
+// (read back by libtiff's tiffinfo and by our own loadfromcubfile), a
+// planar reflection map against POV-Ray's traced mirror, and the
+// post-processors' polygons as assimp reads them from a Wavefront export.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "frontend_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+const std::string kFixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::array<int, 3> pixel(const fs::path& dir, const std::string& file, int x, int y) {
+  const auto r = vx_test_support::Run_Program(
+      "/usr/bin/convert", {file, "-crop", "1x1+" + std::to_string(x) + "+" + std::to_string(y), "-depth", "8", "rgb:-"},
+      dir);
+  if (r.status != 0 || r.out.size() != 3) return {-1, -1, -1};
+  return {static_cast<unsigned char>(r.out[0]), static_cast<unsigned char>(r.out[1]),
+          static_cast<unsigned char>(r.out[2])};
+}
+
+vx_test_support::Run_Result run_script(const fs::path& dir, const std::string& script,
+                                       const std::string& output = "stl") {
+  return vx_test_support::Run_Vx({"-i=lm_scr", "-o=" + output, script}, dir,
+                                 {"LM_SEARCHPATH_DEFAULT=" + dir.string(), "LM_SEARCHPATH_TEXTURES=" + (dir / "maps").string()});
+}
+
+TEST(VxEnvMaps, SphereMirrorsTheRoomThroughItsSavedAndReloadedCubeMap) {
+  vx_test_support::Scratch_Dir dir;
+  const auto made =
+      vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "make_envmap_scene.py", ".", "100"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+
+  const auto room = run_script(dir.path, "room.scr");
+  ASSERT_EQ(room.status, 0) << room.out << room.err;
+  // The middle of the sphere faces the camera: it shows the wall behind
+  // the camera (blue), its top the ceiling (white), its bottom the floor.
+  const auto centre = pixel(dir.path, "room.tif", 80, 60);
+  EXPECT_NEAR(centre[0], 26, 8);
+  EXPECT_NEAR(centre[1], 26, 8);
+  EXPECT_NEAR(centre[2], 204, 8);
+
+  const auto saved = run_script(dir.path, "makemap.scr");
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  EXPECT_EQ(read_text(dir / "maps" / "room.cub"),
+            "#\n# 6-sided cubical environment map images in TIFF format\n# created from instance 'ball1'.\n#\n\n"
+            "front  = room_frnt.tif\nback   = room_back.tif\nleft   = room_left.tif\n"
+            "right  = room_rite.tif\ntop    = room_top.tif\nbottom = room_bot.tif\n");
+  for (const char* face : {"frnt", "back", "left", "rite", "top", "bot"}) {
+    const auto info =
+        vx_test_support::Run_Program("/usr/bin/tiffinfo", {"maps/room_" + std::string(face) + ".tif"}, dir.path);
+    ASSERT_EQ(info.status, 0) << face << info.err;
+    EXPECT_TRUE(contains(info.out, "Image Width: 128 Image Length: 128")) << face << info.out;
+    EXPECT_TRUE(contains(info.out, "Compression Scheme: LZW")) << face << info.out;
+    EXPECT_TRUE(contains(info.out, "Samples/Pixel: 3")) << face << info.out;
+  }
+  // The right face's middle looks at the east wall (cyan).
+  const auto east = pixel(dir.path, "maps/room_rite.tif", 64, 64);
+  EXPECT_NEAR(east[0], 26, 4);
+  EXPECT_NEAR(east[1], 204, 4);
+  EXPECT_NEAR(east[2], 204, 4);
+
+  const auto loaded = run_script(dir.path, "loadcub.scr");
+  ASSERT_EQ(loaded.status, 0) << loaded.out << loaded.err;
+  const auto diff =
+      vx_test_support::Run_Program("/usr/bin/compare", {"-metric", "RMSE", "room.tif", "loadcub.tif", "null:"}, dir.path);
+  const std::size_t open = diff.err.find('(');
+  ASSERT_NE(open, std::string::npos) << diff.err;
+  EXPECT_LT(std::stod(diff.err.substr(open + 1)), 0.02) << diff.err;
+}
+
+TEST(VxEnvMaps, SavingIntoAMissingDirectoryFailsAndLeavesTheDriversAsTheyWere) {
+  vx_test_support::Scratch_Dir dir;
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "make_envmap_scene.py", ".", "16"},
+                                                 dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::string script = read_text(dir / "makemap.scr");
+  const std::size_t at = script.find("makecubicalenvmap");
+  ASSERT_NE(at, std::string::npos);
+  script = script.substr(0, at) + "outputdriver w (file = (tiff, \"after.tif\"));\n" +
+           "makecubicalenvmap (instance = ball1, filename = \"nodir/room.tif\");\nshow;\nquit;\n";
+  vx_test_support::Write_File(dir / "fail.scr", script);
+  const auto r = run_script(dir.path, "fail.scr");
+  EXPECT_TRUE(contains(r.out + r.err, "nodir")) << r.out << r.err;
+  EXPECT_FALSE(fs::exists(dir / "nodir"));
+  // The driver was switched off for the save and on again: the frame is written.
+  EXPECT_TRUE(fs::exists(dir / "after.tif"));
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_FALSE(contains(entry.path().filename().string(), ".tmp")) << entry.path();
+}
+
+TEST(VxEnvMaps, PlanarMapMirrorsTheSphereAsPovRayTracesIt) {
+  vx_test_support::Scratch_Dir dir;
+  const auto made =
+      vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "make_envmap_scene.py", "."}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = run_script(dir.path, "mirror.scr");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // makeplanarreflectmap (filename = "maps/Mirror.TGA"): the name folded, ".tif".
+  const auto info = vx_test_support::Run_Program("/usr/bin/tiffinfo", {"maps/mirror.tif"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_TRUE(contains(info.out, "Image Width: 512 Image Length: 512")) << info.out;
+  const auto cmp = vx_test_support::Run_Program(
+      "/usr/bin/python3", {kFixtures + "compare_mirror.py", ".", "mirror.tif", "320", "240", "4"}, dir.path);
+  ASSERT_EQ(cmp.status, 0) << cmp.err;
+  const std::size_t at = cmp.out.find("iou ");
+  ASSERT_NE(at, std::string::npos) << cmp.out;
+  EXPECT_GE(std::stod(cmp.out.substr(at + 4)), 0.9) << cmp.out;
+}
+
+// Faces of the Wavefront file as assimp reads it, without post-processing.
+int exported_faces(const fs::path& dir, const std::string& surface_model, const std::string& outline) {
+  vx_test_support::Write_File(dir / "pp.scr", "surface pp (colour = (1, 0, 0), rendermodel(" + surface_model + "));\n" +
+                                                  "define object shape {\n  surface = pp;\n  polygon vertex " +
+                                                  outline + " end\n}\n"
+                                                  "add instance (shape1, shape);\nattach (childinstance = shape1);\n");
+  fs::remove(dir / "pp.obj");
+  const auto r = run_script(dir, "pp.scr", "wave");
+  if (r.status != 0) return -1;
+  const auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "pp.obj", "-r"}, dir);
+  const std::size_t at = info.out.find("Faces:");
+  return at == std::string::npos ? -2 : std::stoi(info.out.substr(at + 6));
+}
+
+TEST(VxEnvMaps, PostProcessorsShapeWhatTheExporterReceives) {
+  vx_test_support::Scratch_Dir dir;
+  const std::string triangle = "0 0 0 1 0 0 0 1 0", square = "0 0 0 1 0 0 1 1 0 0 1 0";
+  struct Case {
+    std::string model, outline;
+    int faces;
+  } cases[] = {
+      {"extrude(enabled = on, depth = 1, faceenables = (1, 1, 1))", triangle, 1 + 3 + 1},
+      {"extrude(enabled = on, depth = 1, faceenables = (0, 1, 0))", triangle, 3},
+      {"polywire(enabled = on, linewidth = 0.05, mode = outline)", square, 4},
+      {"polywire(enabled = on, linewidth = 0.05, mode = interior)", square, 1},
+      {"polywire(enabled = on, linewidth = 0.05, mode = outline, mininteriorarea = 2)", square, 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(exported_faces(dir.path, c.model, c.outline), c.faces) << c.model;
+}
+
+}  // namespace
