@@ -29,14 +29,6 @@ int check_instance(const char* caller, const char* name) {
   return 1;
 }
 
-bool needs_shadow_maps() {
-  for (Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
-    const LX_Light_Struct* l = LX_Light_Of(node);
-    if (l && l->enabled && l->type != Lt_AMBIENT && l->shadow_type == 487 && l->shadow_maps) return true;
-  }
-  return false;
-}
-
 bool needs_automatic_maps() {
   for (const Surface_Type* s = curr_scene->surfaces; s; s = s->next) {
     if (s->cubical_map && s->cubical_map->enabled && s->cubical_map->automatic) return true;
@@ -47,20 +39,9 @@ bool needs_automatic_maps() {
 
 }  // namespace
 
-int LX_Create_All_Shadowmaps() {
-  if (!needs_shadow_maps()) return 0;
-  LX_Report_Not_In_Build("LX_Create_All_Shadowmaps()", "building shadow maps");
-  return 1;
-}
-
 int LX_Create_All_Automatic_Environment_Maps() {
   if (!needs_automatic_maps()) return 0;
   LX_Report_Not_In_Build("LX_Create_All_Automatic_Environment_Maps()", "building automatic environment maps");
-  return 1;
-}
-
-int LX_Stuff_Rendering_Statistics(void*) {
-  LX_Report_Not_In_Build("LX_Stuff_Rendering_Statistics()", "rendering statistics");
   return 1;
 }
 

@@ -5,6 +5,7 @@
 #include "toolkit/geometry/register_seams.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/shadowmap_face.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/scene/render_services.h"
 
@@ -15,4 +16,6 @@ void LX_Register_Render_Seams() {
   Lv_Scene_Render_Seam.set_rodi = LX_Set_Rodi;
   Lv_Scene_Render_Seam.close_output_device = close_output_device;
   Lv_Scene_Render_Seam.init_zscanline_arrays = init_zscanline_arrays;
+  Lv_Scene_Render_Seam.free_shadowmap_face = LX_Free_Shadowmap_Face;
+  Lv_Scene_Render_Seam.setup_shadowmaps_for_rendering = Setup_Shadowmaps_For_Rendering;
 }

@@ -26,6 +26,5 @@ int show_tangents_processor(LX_Poly_Pipeline_Info* polygon, int next) { return p
 void shutdown_post_processors() {}
 
 
-void LX_End_Shadowmap_Creation() {}
 void LX_End_AutoEnvMap_Creation() {}
 int LX_Instance_Disabled_For_Current_Map(const Comm_Type*) { return 0; }

@@ -2,8 +2,4 @@
 // code exists: every light is unshadowed and a cubical map adds nothing. The code of each replaces its part of this file.
 #include "toolkit/render/shade_services.h"
 
-float SampleShadow(LX_Shadowmap_Node*, LX_Txtr_Sample_Info*, float* ambient_attenuation) {
-  if (ambient_attenuation) *ambient_attenuation = 0.0f;
-  return 1.0f;
-}
 int Sample_Cubical_Environment_Map(LdTextureImageInfo*, int, float (*)[3], float*) { return 0; }

@@ -105,7 +105,7 @@ bool smooth_shading(std::int16_t shading) { return shading == LX_SHADE_SMOOTH; }
 // Shades one pixel of a smooth triangle into pixel_colour.
 void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
   const double cx = x + 0.5, cy = y + 0.5;
-  float colour[4], point[3], normal[3];
+  float colour[4], point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k) colour[k] = static_cast<float>(value(t, t.a[k], cx, cy));
   for (int k = 0; k < 3; ++k) point[k] = static_cast<float>(value(t, t.a[4 + k], cx, cy));
   for (int k = 0; k < 3; ++k) normal[k] = static_cast<float>(value(t, t.a[7 + k], cx, cy));
@@ -124,7 +124,21 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
   own(luminous, LX_SURF_LUMINOUS_COLOUR, surf ? surf->luminous_colour : LX_RGBA{});
   own(specular, LX_SURF_SPECULAR_COLOUR, surf ? surf->specular_colour : LX_RGBA{});
   float out[4] = {0, 0, 0, 1};
+  // The sample record carries the point and normal to the shadow lookup;
+  // its coefficients are the surface's own.
+  LX_Txtr_Sample_Info sample{};
+  if (surf) {
+    sample.point = point;
+    sample.diffuse = colour, sample.ambient = ambient, sample.luminous = luminous, sample.specular = specular;
+    sample.normal = normal;
+    sample.face_opacity = surf->face_opacity;
+    sample.reflect_opacity = surf->reflect_opacity;
+    sample.luminous_coeff = surf->luminous, sample.ambient_coeff = surf->ambient, sample.diffuse_coeff = surf->diffuse;
+    sample.specular_coeff = surf->specular, sample.reflect_coeff = surf->reflect;
+    for (int k = 0; k < 4; ++k) sample.corner_points[k] = point, sample.corner_normals[k] = normal;
+  }
   LX_Shade_Info shade{};
+  shade.texture_sample = surf ? &sample : nullptr;
   shade.point = point;
   shade.geometric_normal = normal;
   shade.shading_normal = normal;
