@@ -45,10 +45,12 @@ std::int16_t instance_flags(const Wat_Polygon* p) {
   return a ? a->flags : 3;
 }
 
-// The depth of a segment at each pixel centre it covers, on the middle of the row.
+// The depth of a segment at each pixel centre it covers, on the row's
+// line. (Half a row up, where an edge enters the row, a nearly level edge
+// would reach far past its end vertex and draw a streak of false depth.)
 template <typename Put>
 void for_covered_pixels(const Segment* s, Put put) {
-  const float lx = s->left.x - s->left.dx * 0.5f, rx = s->right.x - s->right.dx * 0.5f;
+  const float lx = s->left.x, rx = s->right.x;
   if (!std::isfinite(lx) || !std::isfinite(rx) || !(rx > lx)) return;
   // A pixel belongs to the segment when its centre lies inside, as the
   // lookup takes a point's texel by truncation.
@@ -58,8 +60,8 @@ void for_covered_pixels(const Segment* s, Put put) {
   const Wat_Polygon* p = s->polygon;
   const bool eye = (p->attribute_flags & 0x08) != 0;
   const bool rational = eye && (p->render_flags & 0x08) && Lv_Projection.projection != LX_PROJ_ORTHOGRAPHIC;
-  const float dl = eye ? s->left.eye[2] - s->left.deye[2] * 0.5f : s->left.depth - s->left.ddepth * 0.5f;
-  const float dr = eye ? s->right.eye[2] - s->right.deye[2] * 0.5f : s->right.depth - s->right.ddepth * 0.5f;
+  const float dl = eye ? s->left.eye[2] : s->left.depth;
+  const float dr = eye ? s->right.eye[2] : s->right.depth;
   const float slope = (dr - dl) / (rx - lx);
   for (int x = first; x <= last; ++x) {
     const float v = dl + (static_cast<float>(x) + 0.5f - lx) * slope;
