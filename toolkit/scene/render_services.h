@@ -21,6 +21,7 @@
 struct Comm_Type;
 struct LX_Light_Struct;
 struct LX_Prim_Node;
+struct LX_Shadowmap_Node;
 
 struct LX_Scene_Render_Seam {
   // Delivers every polygon of one primitive, in primitive space, to the
@@ -47,6 +48,9 @@ struct LX_Scene_Render_Seam {
   // Origin at the centre of the object's box, scale 0.9 times its largest
   // extent; axes already set stay unless force is set.
   void (*compute_local_axes)(Comm_Type* object, int force);
+  // Reads a shadow map's file into its depth images: 1, or 0 after a
+  // report (the default reads nothing and says nothing).
+  int (*read_shadowmap_images)(const char* file_name, LX_Shadowmap_Node* map);
 };
 extern LX_Scene_Render_Seam Lv_Scene_Render_Seam;
 // The defaults it starts out with, for putting them back.

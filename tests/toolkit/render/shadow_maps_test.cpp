@@ -349,6 +349,30 @@ TEST_F(ShadowFiles, SeedsOfTheCorpusAreReadOrRefusedWhole) {
   EXPECT_EQ(look(12, 10, 9, &attenuation), 1.0f);
 }
 
+// A copied light's maps are loaded from their files; parameters are not copied.
+TEST_F(ShadowFiles, CopiedMapsAreLoadedFromTheirFiles) {
+  fill_face(node, 0, 5.0f, 24);
+  node->params.bias0 = 0.01f;
+  LX_Repoint_String(&node->file_name, "src.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0);
+  LX_Shadowmap_Node* missing = add_shadowmap_node("gone", "gone.map", &light);
+  ASSERT_NE(missing, nullptr);
+  LX_Light_Struct copy{};
+  ASSERT_EQ(LX_Copy_Shadowmaps(&light, &copy, nullptr), 0);
+  const LX_Shadowmap_Node* m = lookup_shadowmap_node("m", &copy);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->generated, 1);
+  ASSERT_NE(LX_Shadowmap_Face_Of(m, 0), nullptr);
+  EXPECT_EQ(LX_Shadowmap_Face_Of(m, 0)->texel(3, 3), 5.0f);
+  EXPECT_EQ(m->enabled, 0);
+  EXPECT_NE(m->params.bias0, 0.01f);
+  const LX_Shadowmap_Node* g = lookup_shadowmap_node("gone", &copy);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->load_failed, 1);
+  EXPECT_EQ(render_test::count("ERR_FILE_OPEN_READ"), 1);
+  remove_all_shadowmaps(&copy);
+}
+
 TEST_F(ShadowFiles, NamesOutsideTheWorkingDirectoryOrLinksAreNotWritten) {
   fill_face(node, 0, 5.0f, 64);
   for (const char* name : {"../up.map", "/tmp/vx_abs.map", "~/home.map", "a/../../b.map"}) {
