@@ -19,6 +19,7 @@
 #include "toolkit/render/zbuffer.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/shadowmap_list.h"
@@ -238,19 +239,23 @@ int Write_Shadowmap_Images(LX_Shadowmap_Node* node) {
 
 int Read_Shadowmap_Images(const char* file_name, LX_Shadowmap_Node* node) {
   if (!node || !file_name || !*file_name) return 0;
+  // Along the maps' search path, else as named.
+  std::string path;
+  if (FILE* found = LX_Search_Open_File(file_name, "rb", 0, "LM_SEARCHPATH_MAPS", &path)) std::fclose(found);
+  if (path.empty()) path = file_name;
   LX_File_Reader reader;
-  if (!reader.Open(file_name)) {
+  if (!reader.Open(path.c_str()) && (path == file_name || !reader.Open(file_name))) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kRead, "shadowmap", file_name);
     return 0;
   }
   SM_In in(reader);
   if (!in.take(2) || in.u16() != LX_SM_FILE_MAGIC) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_SM_MAGIC_NUM", kRead, file_name);
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_SM_MAGIC_NUM", kRead, path.c_str());
     return 0;
   }
   Free_All_Shadowmap_Arrays(node);
   std::string last, directory;
-  sm_split_path(file_name, &last, &directory);
+  sm_split_path(path, &last, &directory);
   bool ok = in.take(10);
   int count = 0;
   if (ok) {
@@ -273,7 +278,7 @@ int Read_Shadowmap_Images(const char* file_name, LX_Shadowmap_Node* node) {
     ok = sm_read_face(in, node, seen);
   }
   if (!ok || reader.Error()) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ", kRead, "shadowmap data", file_name);
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ", kRead, "shadowmap data", path.c_str());
     Free_All_Shadowmap_Arrays(node);
     return 0;
   }

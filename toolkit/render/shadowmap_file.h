@@ -13,7 +13,8 @@ inline constexpr int LX_SM_FILE_MAGIC = 21930;  // 0x55AA
 // the file is written under a temporary name and renamed, so a failed
 // write leaves nothing behind and no link is followed.
 int Write_Shadowmap_Images(LX_Shadowmap_Node* node);
-// Replaces the node's faces by those of the file: 1, or 0 after a report
+// Replaces the node's faces by those of the file (found along
+// LM_SEARCHPATH_MAPS, else as named): 1, or 0 after a report
 // (the node then has no faces). A file whose first value is not the magic
 // number is refused before the node's faces are touched.
 int Read_Shadowmap_Images(const char* file_name, LX_Shadowmap_Node* node);

@@ -349,6 +349,19 @@ TEST_F(ShadowFiles, SeedsOfTheCorpusAreReadOrRefusedWhole) {
   EXPECT_EQ(look(12, 10, 9, &attenuation), 1.0f);
 }
 
+TEST_F(ShadowFiles, MapsAreFoundAlongTheirSearchPath) {
+  fs::create_directories("maps");
+  fill_face(node, 0, 5.0f, 24);
+  LX_Repoint_String(&node->file_name, "maps/found.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0);
+  LX_Shadowmap_Node* back = add_shadowmap_node("back", nullptr, &light);
+  EXPECT_EQ(Read_Shadowmap_Images("found.map", back), 0) << "not on the search path yet";
+  Lx_Set_Environment("LM_SEARCHPATH_MAPS", (dir / "maps").c_str());
+  EXPECT_EQ(Read_Shadowmap_Images("found.map", back), 1) << render_test::problems();
+  Lx_Set_Environment("LM_SEARCHPATH_MAPS", "");
+  ASSERT_NE(LX_Shadowmap_Face_Of(back, 0), nullptr);
+}
+
 // A copied light's maps are loaded from their files; parameters are not copied.
 TEST_F(ShadowFiles, CopiedMapsAreLoadedFromTheirFiles) {
   fill_face(node, 0, 5.0f, 24);
