@@ -176,6 +176,38 @@ bool directional_camera(Camera_Type* c, const LX_Light_Struct* l, const LdMatrix
   return true;
 }
 
+// After a directional light's first pass: when what was written keeps
+// well away from the image's sides, or lies far in front of the camera,
+// the camera moves to its middle and up to 2 units from its nearest depth
+// and the window shrinks around it. True when the pass is to be made again.
+bool refit_directional(Camera_Type* c, const LX_Shadowmap_Node* node) {
+  const LX_Shadowmap_Face* f = LX_Shadowmap_Face_Of(node, 0);
+  if (!f || f->coarse.empty() || f->min_x > f->max_x || f->min_y > f->max_y) return false;
+  const int W = f->width, H = f->height;
+  if (W < 2 || H < 2) return false;
+  const int l = std::max(f->min_x - 4, 0), b = std::max(f->min_y - 4, 0);
+  const int r = std::min(W - 1, f->max_x + 4), t = std::min(H - 1, f->max_y + 4);
+  const int m = W / 20;
+  const bool far = f->min_depth > 2.0f;
+  if (!(l > m || b > m || W - r > m || H - t > m || far)) return false;
+  LdMatrix w2e;
+  if (!LX_Create_Basic_World2Eye_Matrix(&w2e, &c->look_from, &c->look_at, &c->up, 0.0f)) return false;
+  const float dx = c->window_width * static_cast<float>((f->min_x + f->max_x) / 2 - W / 2) / static_cast<float>(W - 1);
+  const float dy = c->window_height * static_cast<float>((f->min_y + f->max_y) / 2 - H / 2) / static_cast<float>(H - 1);
+  const float dz = far ? f->min_depth - 2.0f : 0.0f;
+  // The eye's axes in the world: the columns of the world-to-eye matrix.
+  for (int i = 0; i < 3; ++i) {
+    const float shift = dx * w2e.m[i][0] + dy * w2e.m[i][1] + dz * w2e.m[i][2];
+    (&c->look_from.x)[i] += shift;
+    (&c->look_at.x)[i] += shift;
+  }
+  const float scale = std::max(static_cast<float>(r - l + 8) / static_cast<float>(W - 1),
+                               static_cast<float>(t - b + 8) / static_cast<float>(H - 1));
+  c->window_width *= scale;
+  c->window_height *= scale;
+  return true;
+}
+
 // Renders the scene once into the node's current face; false after an abort.
 bool render_face() {
   Lv_Render_Steps.display_children(nullptr);
@@ -260,6 +292,10 @@ int Lx_Create_Shadowmap(const char* light_name, const char* map_name) {
     else Lx_Report_Error(LX_INFO, key, caller, light_name);
     cr.face_index = 0;
     status = render_face() ? 0 : 1;
+    if (status == 0 && l->type == Lt_DIRECTION && !node->camera && refit_directional(camera, node)) {
+      Lx_Report_Error(LX_INFO, "ERR_SM_GEN_DIREC_PASS2", caller, light_name);
+      status = render_face() ? 0 : 1;
+    }
   }
   if (!cr.aborted && !Lv_Doing_Abort && node->file_name && node->generated) Write_Shadowmap_Images(node);
   LX_End_Shadowmap_Creation();
