@@ -7,6 +7,8 @@
 #include "toolkit/render/local_axes.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/shadowmap_face.h"
+#include "toolkit/render/shadowmap_file.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/scene/render_services.h"
 
@@ -19,4 +21,7 @@ void LX_Register_Render_Seams() {
   Lv_Scene_Render_Seam.init_zscanline_arrays = init_zscanline_arrays;
   Lv_Scene_Render_Seam.compute_local_axes = LX_Compute_Local_Axes;
   Lv_Scene_Render_Seam.reflect_map_plane = LX_Auto_ReflectMap_GetPlaneParams;
+  Lv_Scene_Render_Seam.free_shadowmap_face = LX_Free_Shadowmap_Face;
+  Lv_Scene_Render_Seam.setup_shadowmaps_for_rendering = Setup_Shadowmaps_For_Rendering;
+  Lv_Scene_Render_Seam.read_shadowmap_images = Read_Shadowmap_Images;
 }

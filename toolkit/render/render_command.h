@@ -29,8 +29,7 @@ struct LX_Render_Steps {
 extern LX_Render_Steps Lv_Render_Steps;
 extern const LX_Render_Steps Lv_Render_Steps_Defaults;
 
-// The map builders and the statistics of a rendering (map_builders_default.cpp
-// until the shadow-map and environment-map builders are written).
+// The map builders and the statistics of a rendering.
 int LX_Create_All_Shadowmaps();
 int LX_Create_All_Automatic_Environment_Maps();
 int LX_Stuff_Rendering_Statistics(void* record);

@@ -1,10 +1,8 @@
 // The renderer's stages and rasterisers that the pipeline and the display
 // traversal call: polygon array processing, the line and box displays,
 // clipping, the z-buffer, painter's and Z-scanline rasterisers and the
-// automatic-map and shadow-map creation ends. Until each is written,
-// render_stages_default.cpp answers for it (drawing nothing). The ray
-// tracer's frame hooks go through the ray-tracing seam
-// (raytrace_services.h).
+// automatic-map and shadow-map creation ends. The ray tracer's frame hooks
+// go through the ray-tracing seam (raytrace_services.h).
 #pragma once
 #include <cstdint>
 

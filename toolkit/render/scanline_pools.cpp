@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/shadowmap_creation.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/block_pool.h"
@@ -243,6 +244,7 @@ void alloc_arrays() {
     polyline = static_cast<Wat_Polygon**>(alloc_space(1, sizeof(Wat_Polygon*) * (static_cast<std::int64_t>(wat_x_rez) + 2)));
   scanline = static_cast<float*>(alloc_space(1, sizeof(float) * 4 * row));
   if (mode == LX_RENDER_ZSCANLINE) wat_outline = static_cast<float*>(alloc_space(1, sizeof(float) * 4 * row));
+  if (mode == LX_RENDER_SHADOWMAP) Z_Shadow_Alloc();
 }
 
 void init_zscanline_arrays() {
@@ -256,6 +258,7 @@ void init_zscanline_arrays() {
 }
 
 void dealloc_arrays() {
+  if (curr_scene && curr_scene->render_level == LX_RENDER_SHADOWMAP) Z_Shadow_Dealloc();
   std::free(polyline);
   std::free(wat_outline);
   std::free(scanline);

@@ -1,8 +1,7 @@
 // What the shader asks of the renderer parts around it: shadow maps, the
 // atmosphere, the shadow catcher, cubical environment maps and the
-// environment and reflection lookups. Until the shadow-map code exists,
-// shade_services_default.cpp answers for SampleShadow (every light
-// unshadowed); the cubical lookup is cube_envmap_lookup.cpp.
+// environment and reflection lookups (SampleShadow in shadow_lookup.cpp,
+// the cubical lookup in cube_envmap_lookup.cpp).
 #pragma once
 #include <cstdint>
 

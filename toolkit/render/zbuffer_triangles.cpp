@@ -40,11 +40,16 @@ struct PolyView {
   bool rational;
   Surface_Type* surface;
   Comm_Type* instance;
+  // Texture coordinates as the scanners interpolate them (u/z, v/z, 1/z
+  // for perspective-correct codes), or null; the texture kinds and code.
+  const LdHVector* textures = nullptr;
+  std::int16_t kinds = 0, code = 0;
 };
 
 // Raster x, y, scaled depth and the attributes the scanners interpolate:
-// colour (4), eye point (3), normal (3).
-constexpr int kAttrs = 10;
+// colour (4), eye point (3), normal (3), texture coordinates (3).
+constexpr int kAttrs = 13;
+constexpr int kTex = 10;
 struct TriVertex {
   double x, y, z;
   float a[kAttrs];
@@ -102,10 +107,31 @@ int itrunc(double v) { return static_cast<int>(v); }
 
 bool smooth_shading(std::int16_t shading) { return shading == LX_SHADE_SMOOTH; }
 
+bool textured(const PolyView& p) {
+  const Surface_Type* surf = p.surface;
+  return Lv_Render.txtr_coords_needed && surf && !(surf->flags & LX_SURF_SHADOW_CATCHER) &&
+         (surf->flags & (LX_SURF_HAS_IMAGE_TEXTURE | LX_SURF_HAS_PROC_TEXTURE)) && (p.kinds & 0xC0);
+}
+
+// Texture coordinates at a raster point, divided back for the
+// perspective-correct codes.
+void texture_at(const PolyView& p, const TrianglePlanes& t, double x, double y, float* out) {
+  float v[3];
+  for (int k = 0; k < 3; ++k) v[k] = static_cast<float>(value(t, t.a[kTex + k], x, y));
+  const int mode = p.code & 0x30;
+  if (mode == 16 || mode == 48) {
+    const float w = std::fabs(v[2]) < 1e-5f ? 100000.0f : 1.0f / v[2];
+    out[0] = v[0] * w, out[1] = v[1] * w, out[2] = v[2];
+  } else {
+    out[0] = v[0], out[1] = v[1], out[2] = v[2];
+  }
+  out[3] = 1.0f;
+}
+
 // Shades one pixel of a smooth triangle into pixel_colour.
 void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
   const double cx = x + 0.5, cy = y + 0.5;
-  float colour[4], point[3], normal[3];
+  float colour[4], point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, 0, 0};
   for (int k = 0; k < 4; ++k) colour[k] = static_cast<float>(value(t, t.a[k], cx, cy));
   for (int k = 0; k < 3; ++k) point[k] = static_cast<float>(value(t, t.a[4 + k], cx, cy));
   for (int k = 0; k < 3; ++k) normal[k] = static_cast<float>(value(t, t.a[7 + k], cx, cy));
@@ -124,7 +150,36 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
   own(luminous, LX_SURF_LUMINOUS_COLOUR, surf ? surf->luminous_colour : LX_RGBA{});
   own(specular, LX_SURF_SPECULAR_COLOUR, surf ? surf->specular_colour : LX_RGBA{});
   float out[4] = {0, 0, 0, 1};
+  // The sample record carries the point and normal to the shadow lookup;
+  // its coefficients are the surface's own.
+  LX_Txtr_Sample_Info sample{};
+  if (surf) {
+    sample.point = point;
+    sample.diffuse = colour, sample.ambient = ambient, sample.luminous = luminous, sample.specular = specular;
+    sample.normal = normal;
+    sample.face_opacity = surf->face_opacity;
+    sample.reflect_opacity = surf->reflect_opacity;
+    sample.luminous_coeff = surf->luminous, sample.ambient_coeff = surf->ambient, sample.diffuse_coeff = surf->diffuse;
+    sample.specular_coeff = surf->specular, sample.reflect_coeff = surf->reflect;
+    for (int k = 0; k < 4; ++k) sample.corner_points[k] = point, sample.corner_normals[k] = normal;
+  }
+  if (surf && textured(p)) {
+    sample.texture_kinds = static_cast<std::int16_t>(p.kinds & 0xC0);
+    sample.texture_mode = static_cast<std::int16_t>(p.code & 0x30);
+    // The footprint: texture coordinates at the pixel's four corners
+    // (lower left, lower right, upper left, upper right).
+    float corner[4][4];
+    LX_Txtr_Footprint footprint{};
+    for (int k = 0; k < 4; ++k) {
+      texture_at(p, t, x + (k & 1), y + (k >> 1), corner[k]);
+      footprint.corners[k] = corner[k];
+    }
+    if (!(p.kinds & 0x40)) footprint.corners[0] = nullptr;
+    LdMatrix* to_prim = p.instance && p.instance->payload ? LX_Instance_Of(p.instance)->eye_to_prim : nullptr;
+    ProcessTexture(surf, &sample, &footprint, nullptr, to_prim, 0);
+  }
   LX_Shade_Info shade{};
+  shade.texture_sample = surf ? &sample : nullptr;
   shade.point = point;
   shade.geometric_normal = normal;
   shade.shading_normal = normal;
@@ -256,7 +311,8 @@ void draw_polygon(const PolyView& p) {
     const LdHVector c = p.colours && p.num_colours > 0 ? p.colours[p.num_colours > k ? k : 0] : LdHVector{1, 1, 1, 1};
     const LdHVector nv = p.normals && p.num_normals > 0 ? p.normals[p.num_normals > k ? k : 0] : LdHVector{0, 0, 1, 0};
     const LdHVector e = p.eye ? p.eye[k] : LdHVector{0, 0, 0, 1};
-    const float a[kAttrs] = {c.x, c.y, c.z, c.w, e.x, e.y, e.z, nv.x, nv.y, nv.z};
+    const LdHVector tx = p.textures ? p.textures[k] : LdHVector{0, 0, 1, 0};
+    const float a[kAttrs] = {c.x, c.y, c.z, c.w, e.x, e.y, e.z, nv.x, nv.y, nv.z, tx.x, tx.y, tx.z};
     std::memcpy(t.a, a, sizeof a);
   }
   const std::int16_t surface_shading = p.surface ? p.surface->shading_override : LX_SHADE_DISABLED;
@@ -275,9 +331,24 @@ std::vector<LdHVector> eye_vertices(const LX_Poly_Pipeline_Info* r, const LdHVec
   return eye;
 }
 
+// Texture coordinates of the polygon as the scanners interpolate them;
+// empty without any.
+std::vector<LdHVector> texture_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n,
+                                        std::int16_t kinds, std::int16_t code) {
+  std::vector<LdHVector> out;
+  if (!Lv_Render.txtr_coords_needed || !(kinds & 0x40) || !r->has_texture_coords || !r->textures) return out;
+  out.resize(static_cast<std::size_t>(n));
+  for (int k = 0; k < n; ++k) {
+    const LdVector t{r->textures[k].x, r->textures[k].y, r->textures[k].z};
+    make_texture_rational(ndc[k].x, ndc[k].y, r->vertices[k].z, &out[k].x, &out[k].y, &out[k].z, &t, code);
+    out[k].w = 1.0f;
+  }
+  return out;
+}
+
 // A stored painter's polygon and its contours.
 struct Chunk {
-  std::vector<LdHVector> ndc, eye, colours, normals;
+  std::vector<LdHVector> ndc, eye, colours, normals, textures;
 };
 struct PainterRecord {
   float mean_depth = 0;
@@ -285,6 +356,7 @@ struct PainterRecord {
   Comm_Type* instance = nullptr;
   bool rational = false;
   bool flat = false;  // shading off for the scene or its surface when stored
+  std::int16_t kinds = 0, code = 0;
   LX_RGBA colour{1, 1, 1, 1};
   std::vector<Chunk> chunks;
 };
@@ -296,20 +368,22 @@ void init_polyzbuffer() { polyzbuffer_verts.clear(); }
 void Shutdown_PolyZBuffer() { std::vector<TriVertex>().swap(polyzbuffer_verts); }
 void free_painters_list() { std::vector<PainterRecord>().swap(painters); }
 
-void PolyZBuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface, std::int16_t,
-                 std::int16_t, const Poly_Plane* plane) {
+void PolyZBuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface, std::int16_t kinds,
+                 std::int16_t code, const Poly_Plane* plane) {
   if (!LX_Zbuffer_Is_Open() || n < 3) return;
   ++num_zbuf_polys;
   if (plane->valid) r->shading_flags |= 0x08;
   const std::vector<LdHVector> eye = eye_vertices(r, ndc, n, plane);
   const bool one_colour = (r->shading_flags & 0x02) != 0;
+  const std::vector<LdHVector> textures = texture_vertices(r, ndc, n, kinds, code);
   const PolyView p{ndc, eye.data(), r->colours, one_colour ? std::min<int>(r->num_colours, 1) : r->num_colours,
-                   r->normals, r->num_normals, n, plane->valid != 0, surface, Lv_Render.current_instance};
+                   r->normals, r->num_normals, n, plane->valid != 0, surface, Lv_Render.current_instance,
+                   textures.empty() ? nullptr : textures.data(), kinds, code};
   draw_polygon(p);
 }
 
-void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface, std::int16_t,
-                           std::int16_t, const Poly_Plane* plane) {
+void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface,
+                           std::int16_t kinds, std::int16_t code, const Poly_Plane* plane) {
   if (!LX_Zbuffer_Is_Open() || n < 3) return;
   if (!r->hole || painters.empty()) {
     painters.emplace_back();
@@ -318,6 +392,7 @@ void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n
     rec.surface = surface;
     rec.instance = Lv_Render.current_instance;
     rec.rational = plane->valid != 0;
+    rec.kinds = kinds, rec.code = code;
     const std::int16_t surface_shading = surface ? surface->shading_override : LX_SHADE_DISABLED;
     rec.flat = curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF;
     if (r->num_colours > 0 && r->colours) rec.colour = {r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w};
@@ -330,6 +405,7 @@ void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n
   const int nc = (r->shading_flags & 0x02) ? std::min<int>(r->num_colours, 1) : r->num_colours;
   if (r->colours && nc > 0) c.colours.assign(r->colours, r->colours + nc);
   if (r->normals && r->num_normals > 0) c.normals.assign(r->normals, r->normals + r->num_normals);
+  c.textures = texture_vertices(r, ndc, n, kinds, code);
   rec.chunks.push_back(std::move(c));
 }
 
@@ -360,7 +436,8 @@ void Do_Painters_Zbuffer() {
         continue;
       }
       const PolyView p{c.ndc.data(), c.eye.data(), c.colours.data(), static_cast<int>(c.colours.size()),
-                       c.normals.data(), static_cast<int>(c.normals.size()), n, rec.rational, rec.surface, rec.instance};
+                       c.normals.data(), static_cast<int>(c.normals.size()), n, rec.rational, rec.surface, rec.instance,
+                       c.textures.empty() ? nullptr : c.textures.data(), rec.kinds, rec.code};
       draw_polygon(p);
     }
   }

@@ -43,6 +43,7 @@ const LX_Message kMessages[] = {
 #include "toolkit/runtime/messages/export_lightwave.def"
 #include "toolkit/runtime/messages/picking_collision.def"
 #include "toolkit/runtime/messages/raytrace.def"
+#include "toolkit/runtime/messages/shadow_maps.def"
 #undef LX_MESSAGE
 };
 

@@ -21,6 +21,7 @@ void no_render_setup() {}
 
 void no_face(void*) {}
 void no_images_to_prepare(LX_Light_Struct*) {}
+int no_images_to_read(const char*, LX_Shadowmap_Node*) { return 0; }
 void rodi_as_it_is(void*, std::int32_t, std::int32_t, float) {}
 void no_output_device() {}
 int no_reflect_map(float*, float*) { return 0; }
@@ -54,6 +55,7 @@ extern constexpr LX_Scene_Render_Seam Lv_Scene_Render_Seam_Defaults = {
     .close_output_device = no_output_device,
     .compute_local_axes = box_centred_axes,
     .reflect_map_plane = no_reflect_map,
+    .read_shadowmap_images = no_images_to_read,
 };
 
 LX_Scene_Render_Seam Lv_Scene_Render_Seam = Lv_Scene_Render_Seam_Defaults;

@@ -21,6 +21,7 @@
 struct Comm_Type;
 struct LX_Light_Struct;
 struct LX_Prim_Node;
+struct LX_Shadowmap_Node;
 
 struct LX_Scene_Render_Seam {
   // Delivers every polygon of one primitive, in primitive space, to the
@@ -50,6 +51,9 @@ struct LX_Scene_Render_Seam {
   // While a planar reflection map renders: 1 with its mirror's world point
   // and unit normal (four floats each); else 0. Default: never.
   int (*reflect_map_plane)(float* point, float* normal);
+  // Reads a shadow map's file into its depth images: 1, or 0 after a
+  // report (the default reads nothing and says nothing).
+  int (*read_shadowmap_images)(const char* file_name, LX_Shadowmap_Node* map);
 };
 extern LX_Scene_Render_Seam Lv_Scene_Render_Seam;
 // The defaults it starts out with, for putting them back.

@@ -177,11 +177,13 @@ void remove_all_shadowmaps(LX_Light_Struct* light) {
   while (light->shadow_maps) delete_shadowmap_node(light->shadow_maps, light);
 }
 
-// Images are not copied: the copies are made from their files when the
-// renderer next prepares the light.
+// Images are not copied: a copy with a file is loaded from it.
 int LX_Copy_Shadowmaps(LX_Light_Struct* source, LX_Light_Struct* target, void*) {
-  for (LX_Shadowmap_Node* n = source->shadow_maps; n; n = n->next)
-    if (!add_shadowmap_node(n->name, n->file_name, target)) return 1;
+  for (LX_Shadowmap_Node* n = source->shadow_maps; n; n = n->next) {
+    LX_Shadowmap_Node* copy = add_shadowmap_node(n->name, n->file_name, target);
+    if (!copy) return 1;
+    if (copy->file_name && !Lv_Scene_Render_Seam.read_shadowmap_images(copy->file_name, copy)) copy->load_failed = 1;
+  }
   return 0;
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/api/lx_render.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/shadowmap_list.h"
 
 namespace {
 
@@ -173,19 +174,28 @@ TEST_F(RenderCommand, FlushTargetsAndTheirNames) {
   EXPECT_EQ(count("ERR_BAD_TOKEN2"), 1);
 }
 
-TEST_F(RenderCommand, MapBuildersOfThisBuildSayTheyAreMissingAndTheFrameIsRendered) {
+TEST_F(RenderCommand, EnabledShadowMapsAreRenderedFromTheirLightBeforeTheFrame) {
   Lv_Render_Steps.create_all_shadowmaps = Lv_Render_Steps_Defaults.create_all_shadowmaps;
-  // No light casts shadow-map shadows yet: nothing to build, nothing said.
+  // No light casts shadow-map shadows: nothing to build, nothing said.
   EXPECT_EQ(Lx_Render(Lt_CMDEND), 7);
-  EXPECT_EQ(count("ERR_NOT_IN_BUILD"), 0);
-  // A light made by the toolkit brings its shadow map "default".
-  LX_Light_Struct sun{};
-  init_light_to_default(&sun);
-  ASSERT_EQ(alloc_light("sun", &sun, 0), 0);
+  EXPECT_EQ(render_test::problems(), "");
+  // A light made by the toolkit brings its shadow map "default", disabled.
+  LX_Light_Struct lamp{};
+  init_light_to_default(&lamp);
+  lamp.type = Lt_SPOT;
+  ASSERT_EQ(alloc_light("lamp", &lamp, 0), 0);
   steps_log().clear();
   EXPECT_EQ(Lx_Render(Lt_CMDEND), 7);
-  EXPECT_EQ(count("ERR_NOT_IN_BUILD"), 1);
   EXPECT_EQ(steps_log(), "automaps children");
+  // Enabled, it is rendered from the light first (the display function
+  // again), and the frame is rendered as asked.
+  LX_Light_Of(find_light("lamp"))->shadow_maps->enabled = 1;
+  curr_scene->confirm_shadowmaps = 0;
+  steps_log().clear();
+  EXPECT_EQ(Lx_Render(Lt_CMDEND), 7);
+  EXPECT_EQ(steps_log(), "childrenautomaps children");
+  EXPECT_EQ(count("ERR_NOT_IN_BUILD"), 0);
+  EXPECT_EQ(curr_scene->render_level, 413) << "the depth pass's mode is put back";
 }
 
 }  // namespace

@@ -1,0 +1,442 @@
+// Shadow maps: the lookup on faces built by hand (an orthographic face
+// whose image x and y are eye x and y and whose depth is eye z), the
+// confirmation answers of map creation, the map files (round trip, a map
+// without faces, the sound and broken seeds of the fuzz corpus, names that
+// must not be written), and the statistics of a frame.
+#include <unistd.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "tests/toolkit/render/render_test_support.h"
+#include "toolkit/render/display.h"
+#include "toolkit/render/pipeline.h"
+#include "toolkit/render/render_command.h"
+#include "toolkit/render/render_statistics.h"
+#include "toolkit/render/shade.h"
+#include "toolkit/render/shade_services.h"
+#include "toolkit/render/shadowmap_creation.h"
+#include "toolkit/render/shadowmap_face.h"
+#include "toolkit/render/shadowmap_file.h"
+#include "toolkit/runtime/api/lx_environment.h"
+#include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/light_record.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/shadowmap_list.h"
+
+namespace shadow_maps_test {
+
+namespace fs = std::filesystem;
+using render_test::RenderTest;
+
+// A 64 x 64 face whose columns 0 .. edge - 1 hold depth (the rest empty),
+// seen straight along eye z.
+void fill_face(LX_Shadowmap_Node* node, int index, float depth, int edge) {
+  LX_Shadowmap_Face* f = LX_Replace_Shadowmap_Face(node, index);
+  f->width = f->height = 64;
+  f->tile_cols = 4, f->tile_rows = 2;
+  Alloc_Shadowmap_Arrays(f);
+  int last_tile = -1;
+  for (int ty = 0; ty < 2; ++ty)
+    for (int tx = 0; tx < 4; ++tx) {
+      if (tx * LX_SM_TILE_W >= edge) continue;
+      auto tile = std::make_unique<float[]>(LX_SM_TILE_TEXELS);
+      float largest = 0;
+      for (int r = 0; r < LX_SM_TILE_H; ++r)
+        for (int c = 0; c < LX_SM_TILE_W; ++c) {
+          const float v = tx * LX_SM_TILE_W + c < edge ? depth : LX_SM_EMPTY;
+          tile[r * LX_SM_TILE_W + c] = v;
+          largest = std::max(largest, v);
+        }
+      f->coarse[static_cast<std::size_t>(f->tile_index(tx, ty))] = largest;
+      f->fine[static_cast<std::size_t>(f->tile_index(tx, ty))] = std::move(tile);
+      last_tile = tx;
+    }
+  f->min_x = 0, f->max_x = static_cast<std::int16_t>(last_tile * 16 + 15), f->min_y = 0, f->max_y = 63;
+  f->min_depth = f->max_depth = depth;
+  f->projection = LX_SM_ORTHOGRAPHIC;
+  make_identity(&f->world_to_light);
+  make_identity(&f->light_to_image);
+  f->eye_to_image = LdMatrix{};
+  f->eye_to_image.m[0][0] = f->eye_to_image.m[1][1] = f->eye_to_image.m[2][3] = 1.0f;
+  node->generated = 1;
+}
+
+class ShadowLookup : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    node = add_shadowmap_node("m", nullptr, &light);
+    node->enabled = 1;
+    node->use_global_values = 0;
+    node->params.attenuation = 0.25f;
+    make_identity(&curr_scene->eye_to_world);
+    sample.point = point, sample.normal = normal;
+  }
+  void TearDown() override {
+    remove_all_shadowmaps(&light);
+    RenderTest::TearDown();
+  }
+  float look(float x, float y, float z, float* attenuation) {
+    point[0] = x, point[1] = y, point[2] = z;
+    return SampleShadow(node, &sample, attenuation);
+  }
+  LX_Light_Struct light{};
+  LX_Shadowmap_Node* node = nullptr;
+  float point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, -1, 0};
+  LX_Txtr_Sample_Info sample{};
+};
+
+TEST_F(ShadowLookup, WholeFootprintsAndBiases) {
+  struct Case {
+    const char* what;
+    float x, z, bias0, bias1;
+    float visibility, attenuation;
+  } cases[] = {
+      {"outside every face", 100, 9, 0.3f, 0.4f, 1.0f, 1.0f},
+      {"far behind the stored depth", 10, 9, 0.3f, 0.4f, 0.0f, 0.25f},
+      {"in front of it", 10, 3, 0.3f, 0.4f, 1.0f, 0.25f},
+      {"just behind, bias0 0: no bias", 10, 5.2f, 0.0f, 0.4f, 0.0f, 0.25f},
+      {"just behind, random bias 0.3 .. 0.4", 10, 5.2f, 0.3f, 0.4f, 1.0f, 0.25f},
+      {"just behind, constant bias 0.1", 10, 5.2f, 0.1f, 0.1f, 0.0f, 0.25f},
+      {"behind the light", 10, -2, 0.3f, 0.4f, 1.0f, 1.0f},
+  };
+  fill_face(node, 0, 5.0f, 64);
+  for (const Case& c : cases) {
+    node->params.bias0 = c.bias0, node->params.bias1 = c.bias1;
+    float attenuation = -1;
+    EXPECT_FLOAT_EQ(look(c.x, 20, c.z, &attenuation), c.visibility) << c.what;
+    EXPECT_FLOAT_EQ(attenuation, c.attenuation) << c.what;
+  }
+}
+
+// Columns 0 .. 7 hold depth 5: a point behind it on the edge at x = 8 sees
+// part of its footprint shadowed.
+TEST_F(ShadowLookup, FootprintSamplesFollowSizeSamplesAndPreview) {
+  fill_face(node, 0, 5.0f, 8);
+  float attenuation = 0;
+  // Width <= 256, factor 1, minimum size 2: h = 1, 2 x 2 samples raised to 3 x 3.
+  const float v = look(8.0f, 20, 9, &attenuation);
+  EXPECT_GT(v, 0.0f);
+  EXPECT_LT(v, 1.0f);
+  EXPECT_NEAR(v * 9.0f, std::round(v * 9.0f), 1e-4f) << v;
+  // 100 samples over a footprint of half-width 10: 10 x 10.
+  node->params.num_samples = 100, node->params.res_factor = 10.0f;
+  const float many = look(8.0f, 20, 9, &attenuation);
+  EXPECT_NEAR(many * 100.0f, std::round(many * 100.0f), 1e-3f) << many;
+  EXPECT_FALSE(std::fabs(many * 9.0f - std::round(many * 9.0f)) < 1e-3f) << many;
+  // Preview: at most 8 samples and a factor of 1: back to 3 x 3.
+  curr_scene->fast_preview = 1;
+  const float preview = look(8.0f, 20, 9, &attenuation);
+  curr_scene->fast_preview = 0;
+  EXPECT_NEAR(preview * 9.0f, std::round(preview * 9.0f), 1e-4f) << preview;
+}
+
+TEST_F(ShadowLookup, EdgeOnNormalsAreShadowedWithTheFixFlag) {
+  fill_face(node, 0, 5.0f, 64);
+  curr_scene->shadowmap.fix_flags = 4;
+  float attenuation = -1;
+  normal[0] = 1, normal[2] = 0.01f;
+  EXPECT_EQ(look(10, 20, 3, &attenuation), 0.0f);
+  EXPECT_EQ(attenuation, 0.0f);
+  normal[0] = 0, normal[2] = -1;
+  EXPECT_EQ(look(10, 20, 3, &attenuation), 1.0f);
+  curr_scene->shadowmap.fix_flags = 0;
+  normal[0] = 1, normal[2] = 0;
+  EXPECT_EQ(look(10, 20, 3, &attenuation), 1.0f);
+}
+
+// A face that holds the whole footprint decides; of faces that hold part
+// of it, the darkest wins.
+TEST_F(ShadowLookup, WholeFaceDecidesElseTheDarkestPartialFace) {
+  fill_face(node, 0, 5.0f, 64);
+  fill_face(node, 1, 50.0f, 64);
+  float attenuation = 0;
+  EXPECT_EQ(look(10, 20, 9, &attenuation), 0.0f) << "face 0 holds it all";
+  LX_Free_Shadowmap_Face(node->faces[0]);
+  node->faces[0] = nullptr;
+  EXPECT_EQ(look(10, 20, 9, &attenuation), 1.0f) << "face 1 is far behind";
+  // On the top edge and across the edge of the depth: the samples above the
+  // written rows count lit, those left of column 8 in shadow.
+  fill_face(node, 0, 5.0f, 8);
+  const float edge = look(8, 63.5f, 9, &attenuation);
+  EXPECT_GT(edge, 0.0f);
+  EXPECT_LT(edge, 1.0f);
+}
+
+// --- creation -------------------------------------------------------------
+
+int render_calls = 0;
+int count_render(LX_SubScanlines_Info*) {
+  ++render_calls;
+  return 0;
+}
+int answer_given = 0;
+void answer(LdConfirmRequest* request, int* out) {
+  EXPECT_EQ(request->type, LX_CONFIRM_SHADOW_MAPS);
+  *out = answer_given;
+}
+
+class ShadowCreation : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    Lv_Render_Steps.display_children = count_render;
+    LX_Light_Struct l{};
+    init_light_to_default(&l);
+    l.type = Lt_SPOT;
+    l.location = {0, 10, 0, 1};
+    l.shine_at = {0, 0, 0, 1};
+    ASSERT_EQ(alloc_light("lamp", &l, 0), 0);
+    node = lookup_shadowmap_node("default", LX_Light_Of(find_light("lamp")));
+    ASSERT_NE(node, nullptr);
+    node->enabled = 1;
+    fill_face(node, 0, 5.0f, 64);
+    render_calls = 0;
+  }
+  void TearDown() override {
+    Lv_Render_Steps = Lv_Render_Steps_Defaults;
+    Lx_Reset_User_Confirmation_Handler();
+    RenderTest::TearDown();
+  }
+  LX_Shadowmap_Node* node = nullptr;
+};
+
+TEST_F(ShadowCreation, ConfirmationAnswers) {
+  Lx_Set_User_Confirmation_Handler(answer);
+  Comm_Type* camera = curr_scene->active_camera;
+  struct Case {
+    int answer;
+    int renders;
+    bool kept, shadows;
+  } cases[] = {{0, 1, false, true}, {1, 0, true, true}, {2, 0, true, false}};
+  for (const Case& c : cases) {
+    answer_given = c.answer;
+    curr_scene->shadows = 1;
+    if (!node->generated) fill_face(node, 0, 5.0f, 64);
+    render_calls = 0;
+    LX_Create_All_Shadowmaps();
+    EXPECT_EQ(render_calls, c.renders) << c.answer;
+    EXPECT_EQ(node->generated != 0, c.kept) << c.answer;
+    EXPECT_EQ(curr_scene->shadows != 0, c.shadows) << c.answer;
+    // What the creation changed is back.
+    EXPECT_EQ(curr_scene->render_level, LX_RENDER_ZSCANLINE);
+    EXPECT_EQ(curr_scene->active_camera, camera);
+    EXPECT_EQ(find_camera("LUMORA___TEMP_SHADOWMAP_CAMERA"), nullptr);
+  }
+  answer_given = 4;
+  curr_scene->shadows = 1;
+  EXPECT_THROW(LX_Create_All_Shadowmaps(), LX_Abort);
+  EXPECT_EQ(render_test::count("FATAL_USER_ABORT"), 1);
+  EXPECT_EQ(render_calls, 0);
+}
+
+TEST_F(ShadowCreation, ShadowsOffOrAmbientMakeNothing) {
+  curr_scene->shadows = 0;
+  EXPECT_EQ(LX_Create_All_Shadowmaps(), 1);
+  EXPECT_EQ(render_test::count("ERR_SM_NOT_ENA"), 1);
+  EXPECT_EQ(render_calls, 0);
+  curr_scene->shadows = 1;
+  EXPECT_EQ(Lx_Create_Shadowmap("defaultambient", "x"), 1);
+  EXPECT_EQ(render_test::count("ERR_SM_AMB"), 1);
+  EXPECT_EQ(Lx_Create_Shadowmap("nosuchlight", "x"), 1);
+  EXPECT_EQ(render_calls, 0);
+}
+
+// --- files ------------------------------------------------------------------
+
+class ShadowFiles : public ShadowLookup {
+ protected:
+  void SetUp() override {
+    ShadowLookup::SetUp();
+    dir = fs::temp_directory_path() / ("vx_shadowmaps_" + std::to_string(::getpid()));
+    fs::create_directories(dir);
+    old = fs::current_path();
+    fs::current_path(dir);
+  }
+  void TearDown() override {
+    fs::current_path(old);
+    fs::remove_all(dir);
+    ShadowLookup::TearDown();
+  }
+  fs::path dir, old;
+};
+
+TEST_F(ShadowFiles, WrittenMapsReadBackTexelForTexel) {
+  fill_face(node, 0, 5.0f, 24);
+  fill_face(node, 4, 2.5f, 64);
+  LX_Shadowmap_Face_Of(node, 4)->projection = LX_SM_PERSPECTIVE;
+  LX_Shadowmap_Face_Of(node, 4)->light_to_image.m[3][1] = 7.5f;
+  LX_Repoint_String(&node->file_name, "two.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0) << render_test::problems();
+  EXPECT_FALSE(fs::exists("two.map.vxtmp"));
+  LX_Shadowmap_Node* back = add_shadowmap_node("back", nullptr, &light);
+  ASSERT_EQ(Read_Shadowmap_Images("two.map", back), 1) << render_test::problems();
+  EXPECT_EQ(back->generated, 1);
+  for (int i = 0; i < LX_SHADOWMAP_FACES; ++i) {
+    const LX_Shadowmap_Face *a = LX_Shadowmap_Face_Of(node, i), *b = LX_Shadowmap_Face_Of(back, i);
+    ASSERT_EQ(a == nullptr, b == nullptr) << i;
+    if (!a) continue;
+    EXPECT_EQ(a->width, b->width);
+    EXPECT_EQ(a->projection, b->projection);
+    EXPECT_EQ(std::make_tuple(a->min_x, a->max_x, a->min_y, a->max_y),
+              std::make_tuple(b->min_x, b->max_x, b->min_y, b->max_y));
+    EXPECT_EQ(a->light_to_image.m[3][1], b->light_to_image.m[3][1]);
+    EXPECT_EQ(a->coarse, b->coarse);
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 64; ++x) ASSERT_EQ(a->texel(x, y), b->texel(x, y)) << i << " " << x << " " << y;
+  }
+}
+
+TEST_F(ShadowFiles, AMapWithoutFacesIsTheHeaderAlone) {
+  LX_Repoint_String(&node->file_name, "none.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0);
+  EXPECT_EQ(fs::file_size("none.map"), 12u);
+  fill_face(node, 2, 1.0f, 64);
+  ASSERT_EQ(Read_Shadowmap_Images("none.map", node), 1);
+  EXPECT_EQ(node->generated, 1);
+  for (void* f : node->faces) EXPECT_EQ(f, nullptr);
+}
+
+// The fuzz corpus seeds: three sound maps, the others each break one rule
+// and are refused whole, leaving the node without faces.
+TEST_F(ShadowFiles, SeedsOfTheCorpusAreReadOrRefusedWhole) {
+  const fs::path corpus = fs::path(VX_SOURCE_DIR) / "tests/fuzz/corpus/shadowmap";
+  struct Case {
+    const char* seed;
+    int faces;  // -1: refused
+    const char* report;
+  } cases[] = {{"seed-one-face.map", 1, ""},
+               {"seed-two-faces.map", 2, ""},
+               {"seed-no-face.map", 0, ""},
+               {"seed-face-7.map", -1, "ERR_FILE_READ"},
+               {"seed-face-twice.map", -1, "ERR_FILE_READ"},
+               {"seed-wrong-tiles.map", -1, "ERR_FILE_READ"},
+               {"seed-bounds-past.map", -1, "ERR_FILE_READ"},
+               {"seed-count-mask.map", -1, "ERR_FILE_READ"},
+               {"seed-short-mask.map", -1, "ERR_FILE_READ"},
+               {"seed-cut.map", -1, "ERR_FILE_READ"},
+               {"seed-not-a-map.map", -1, "ERR_SM_MAGIC_NUM"}};
+  for (const Case& c : cases) {
+    vx_reports::reports().clear();
+    fill_face(node, 5, 1.0f, 64);
+    const int read = Read_Shadowmap_Images((corpus / c.seed).c_str(), node);
+    int faces = 0;
+    for (void* f : node->faces) faces += f != nullptr;
+    if (c.faces >= 0) {
+      EXPECT_EQ(read, 1) << c.seed << render_test::problems();
+      EXPECT_EQ(faces, c.faces) << c.seed;
+    } else {
+      EXPECT_EQ(read, 0) << c.seed;
+      EXPECT_EQ(render_test::problems(), c.report) << c.seed;
+      if (std::string(c.report) == "ERR_FILE_READ") {
+        EXPECT_EQ(faces, 0) << c.seed;
+        EXPECT_EQ(node->generated, 0) << c.seed;
+      }
+    }
+  }
+  // A sound seed looks up as it was written: columns 0 .. 7 at depth 5.
+  ASSERT_EQ(Read_Shadowmap_Images((corpus / "seed-one-face.map").c_str(), node), 1);
+  LX_Shadowmap_Face_Of(node, 0)->eye_to_image = LX_Shadowmap_Face_Of(node, 0)->light_to_image;
+  LX_Shadowmap_Face_Of(node, 0)->eye_to_image.m[2][3] = 1, LX_Shadowmap_Face_Of(node, 0)->eye_to_image.m[3][3] = 0;
+  float attenuation = 0;
+  EXPECT_EQ(look(3, 10, 9, &attenuation), 0.0f);
+  EXPECT_EQ(look(12, 10, 9, &attenuation), 1.0f);
+}
+
+TEST_F(ShadowFiles, MapsAreFoundAlongTheirSearchPath) {
+  fs::create_directories("maps");
+  fill_face(node, 0, 5.0f, 24);
+  LX_Repoint_String(&node->file_name, "maps/found.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0);
+  LX_Shadowmap_Node* back = add_shadowmap_node("back", nullptr, &light);
+  EXPECT_EQ(Read_Shadowmap_Images("found.map", back), 0) << "not on the search path yet";
+  Lx_Set_Environment("LM_SEARCHPATH_MAPS", (dir / "maps").c_str());
+  EXPECT_EQ(Read_Shadowmap_Images("found.map", back), 1) << render_test::problems();
+  Lx_Set_Environment("LM_SEARCHPATH_MAPS", "");
+  ASSERT_NE(LX_Shadowmap_Face_Of(back, 0), nullptr);
+}
+
+// A copied light's maps are loaded from their files; parameters are not copied.
+TEST_F(ShadowFiles, CopiedMapsAreLoadedFromTheirFiles) {
+  fill_face(node, 0, 5.0f, 24);
+  node->params.bias0 = 0.01f;
+  LX_Repoint_String(&node->file_name, "src.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0);
+  LX_Shadowmap_Node* missing = add_shadowmap_node("gone", "gone.map", &light);
+  ASSERT_NE(missing, nullptr);
+  LX_Light_Struct copy{};
+  ASSERT_EQ(LX_Copy_Shadowmaps(&light, &copy, nullptr), 0);
+  const LX_Shadowmap_Node* m = lookup_shadowmap_node("m", &copy);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->generated, 1);
+  ASSERT_NE(LX_Shadowmap_Face_Of(m, 0), nullptr);
+  EXPECT_EQ(LX_Shadowmap_Face_Of(m, 0)->texel(3, 3), 5.0f);
+  EXPECT_EQ(m->enabled, 0);
+  EXPECT_NE(m->params.bias0, 0.01f);
+  const LX_Shadowmap_Node* g = lookup_shadowmap_node("gone", &copy);
+  ASSERT_NE(g, nullptr);
+  EXPECT_EQ(g->load_failed, 1);
+  EXPECT_EQ(render_test::count("ERR_FILE_OPEN_READ"), 1);
+  remove_all_shadowmaps(&copy);
+}
+
+TEST_F(ShadowFiles, NamesOutsideTheWorkingDirectoryOrLinksAreNotWritten) {
+  fill_face(node, 0, 5.0f, 64);
+  for (const char* name : {"../up.map", "/tmp/vx_abs.map", "~/home.map", "a/../../b.map"}) {
+    vx_reports::reports().clear();
+    LX_Repoint_String(&node->file_name, name);
+    EXPECT_EQ(Write_Shadowmap_Images(node), 1) << name;
+    EXPECT_EQ(render_test::problems(), "ERR_SM_BAD_NAME") << name;
+  }
+  EXPECT_FALSE(fs::exists(dir.parent_path() / "up.map"));
+  // A link at the name is replaced, its target left alone.
+  { std::ofstream("target.txt") << "keep"; }
+  fs::create_symlink("target.txt", "link.map");
+  LX_Repoint_String(&node->file_name, "link.map");
+  ASSERT_EQ(Write_Shadowmap_Images(node), 0);
+  EXPECT_FALSE(fs::is_symlink("link.map"));
+  std::ifstream kept("target.txt");
+  std::string text;
+  kept >> text;
+  EXPECT_EQ(text, "keep");
+  // An unwritable place reports and leaves nothing.
+  LX_Repoint_String(&node->file_name, "no/such/dir/x.map");
+  vx_reports::reports().clear();
+  EXPECT_EQ(Write_Shadowmap_Images(node), 1);
+  EXPECT_EQ(render_test::problems(), "OUTERR_FILE_OPEN_WRITE");
+}
+
+// --- statistics ---------------------------------------------------------------
+
+TEST_F(RenderTest, StatisticsOfWireframeZbufferAndScanlineFrames) {
+  render_test::polygon_object("tri", {{-1, -1, 0}, {1, -1, 0}, {0, 1, 0}});
+  render_test::instance_of("t1", "tri");
+  LdRenderStatistics s{};
+  curr_scene->render_level = LX_RENDER_WIREFRAME;
+  display_children(nullptr);
+  EXPECT_EQ(LX_Stuff_Rendering_Statistics(&s), LX_RENDER_WIREFRAME);
+  EXPECT_EQ(s.polygons, 1.0f);
+  EXPECT_EQ(s.max_vertices, 3.0f);
+  EXPECT_GT(s.lines, 0.0f);
+  EXPECT_EQ(s.scanout_wall + s.scanout_user + s.scanout_system, 0.0f);
+  for (float c : s.scan_counts) EXPECT_EQ(c, 0.0f);
+  curr_scene->render_level = LX_RENDER_ZBUFFER;
+  display_children(nullptr);
+  LX_Stuff_Rendering_Statistics(&s);
+  EXPECT_EQ(s.lines, 0.0f);
+  EXPECT_EQ(s.polygons, 1.0f);
+  curr_scene->render_level = LX_RENDER_ZSCANLINE;
+  display_children(nullptr);
+  LX_Stuff_Rendering_Statistics(&s);
+  EXPECT_EQ(s.scan_counts[0], 1.0f) << "one polygon in the scanline frame";
+  EXPECT_EQ(s.scan_counts[2], 3.0f) << "three edges";
+  EXPECT_GT(s.shaded_pixels, 0.0f);
+}
+
+}  // namespace shadow_maps_test
