@@ -21,6 +21,7 @@ set(VX_SI_EXPR_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_parse.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_print.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_storage.cpp
+  ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_text.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_tree.cpp
   ${VX_SI_EXPR_GENERATED}/si_expr_grammar.cpp)
 target_sources(vx_dbdk_database PRIVATE ${VX_SI_EXPR_SOURCES})

@@ -150,3 +150,10 @@ const char* SI_genCusExprParsingTree(const char* text, SI_ExprVarDef* defs, std:
 std::int16_t si_isVarUsed(const char* name);
 std::int16_t si_expIsAssignOper(std::int32_t op);
 SI_ExprValue* si_expGetParamValue(const SI_ExprNode* node);
+
+// The text form of an expression in the expressions file of a database.
+struct DK_Stream;
+int SI_expressionWrite(DK_Stream* file, const SI_Expression* expr);
+// One body from the current position; null on a parse error or when the file
+// ends inside the body.
+SI_Expression* SI_expressionRead(DK_Stream* file, std::int32_t chapter = 0, std::int32_t index = 0);

@@ -9,10 +9,11 @@
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_expr.h"
 #include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/dk_stream.h"
 
 namespace {
 
-const SI_ExprAttrName kAttrs[] = {{"scalx", 1}, {"posx", 139}, {"roty", 5}, {"fov", 300}, {"swght", 154},
+const SI_ExprAttrName kAttrs[] = {{"scalx", 1}, {"scaly", 2}, {"posx", 139}, {"roty", 5}, {"fov", 300}, {"swght", 154},
                                   {"clus", 183}, {"wclus", 184}, {"shape", 8}, {"vis", 40}};
 const SI_ExprEnumCode kEnums[] = {{"MOD", 7, 0}, {"CAM", 7, 1}, {"LIG", 7, 2}, {"BLUE", 3, 4}, {"BAD", 7, 9}};
 
@@ -320,6 +321,76 @@ TEST_F(Expr, DepthAndLength) {
   r = tree(tooLong.c_str());
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Input string too long, limit 200");
+}
+
+const char kModBody[] =
+    "MOD  scalx ret_el \n"
+    "    ( \n"
+    "       arg1 , \n"
+    "       arg2 \n"
+    "    ) \n"
+    "{ \n"
+    "    v = arg2.scaly * 2 ; \n"
+    "    return( v + arg1.posx ); \n"
+    "} \n";
+
+std::string written(const SI_Expression* e) {
+  DK_Stream out;
+  EXPECT_EQ(SI_expressionWrite(&out, e), 1);
+  return dk_text(out);
+}
+
+TEST_F(Expr, BodyWrittenReadAndWrittenAgain) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  DK_Stream in{std::string(kModBody)};
+  SI_Expression* e = SI_expressionRead(&in);
+  ASSERT_NE(e, nullptr) << si_expGetMessage();
+  EXPECT_EQ(written(e), kModBody);
+  // The references carry their places in the argument list.
+  EXPECT_EQ(e->root->left.node->left.value->u.param->argNum, 0);
+  SI_expressDataDispose(e);
+  std::free(e);
+  EXPECT_EQ(SI_expressionWrite(nullptr, nullptr), 0);
+  EXPECT_EQ(SI_expressionRead(nullptr), nullptr);
+}
+
+TEST_F(Expr, BodyForms) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  // No source: "(" directly over ")"; a camera head has two blanks after CAM.
+  const char* sourceless = "CAM  fov ret_el \n    ( \n    ) \n{ \n    return( Fc * 2 ); \n} \n";
+  DK_Stream in{std::string(sourceless)};
+  SI_Expression* e = SI_expressionRead(&in);
+  ASSERT_NE(e, nullptr) << si_expGetMessage();
+  EXPECT_EQ(written(e), sourceless);
+  SI_expressDataDispose(e);
+  std::free(e);
+  // "return" and "(" apart; inner parentheses kept; a custom parameter.
+  DK_Stream apart{std::string("MOD CUSspin ret_el ( arg1 ) { return ( ( arg1.posx + 1 ) * 2 ) ; }")};
+  e = SI_expressionRead(&apart);
+  ASSERT_NE(e, nullptr) << si_expGetMessage();
+  EXPECT_EQ(written(e), "MOD  CUSspin ret_el \n    ( \n       arg1 \n    ) \n{ \n"
+                        "    return( ( arg1.posx + 1 ) * 2 ); \n} \n");
+  SI_expressDataDispose(e);
+  std::free(e);
+}
+
+TEST_F(Expr, BodiesThatCannotBeRead) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  const char* cut[] = {"", "MOD", "MOD scalx ret_el", "MOD scalx ret_el ( arg1", "MOD scalx ret_el ( ) {",
+                       "MOD scalx ret_el ( ) { v = 1", "MOD scalx ret_el ( ) { return(",
+                       "MOD scalx ret_el ( ) { return( 1 + 2", "MOD scalx ret_el ( ) { return( 1 )"};
+  for (const char* text : cut) {
+    SCOPED_TRACE(text);
+    DK_Stream in{std::string(text)};
+    EXPECT_EQ(SI_expressionRead(&in), nullptr);
+  }
+  DK_Stream bad{std::string("MOD scalx ret_el ( ) { return( 1 + ); }")};
+  EXPECT_EQ(SI_expressionRead(&bad), nullptr);
+  // Without the enum code "MOD" every stored expression is dropped.
+  si_exprDictsInstall(kAttrs, sizeof kAttrs / sizeof kAttrs[0], nullptr, 0);
+  DK_Stream mod{std::string(kModBody)};
+  EXPECT_EQ(SI_expressionRead(&mod), nullptr);
+  EXPECT_EQ(std::string(si_expGetMessage()), "Syntax error");
 }
 
 }  // namespace
