@@ -157,3 +157,16 @@ int SI_expressionWrite(DK_Stream* file, const SI_Expression* expr);
 // One body from the current position; null on a parse error or when the file
 // ends inside the body.
 SI_Expression* SI_expressionRead(DK_Stream* file, std::int32_t chapter = 0, std::int32_t index = 0);
+
+// Expressions in the element dictionary (the current one).
+struct SI_RelEntry;
+struct SI_ElemDict;
+struct SI_ExprRelData;
+// 0 while a scene is read: no element is added.
+extern std::int16_t SI_addInDictionary;
+const char* SI_edAddExpression(const char* name, SI_Expression* expr);
+SI_RelEntry* SI_edElementSetExpression(SI_Expression* expr, char** name, std::int32_t index);
+SI_ExprRelData* si_exprInitRelData(const SI_Expression* expr, int ignored1 = 0, void* ignored2 = nullptr);
+std::int16_t si_expGetCustomFcvGroup(int* group);
+void SI_expressionsRegenerate(SI_ElemDict* dict);
+void si_exprResolveRelation(SI_ExprNode* tree, const SI_ExprParam* slots, int nbSlots);

@@ -8,6 +8,7 @@
 struct SI_ExprAttrName {
   const char* name;  // attribute name (the parameter prefix)
   std::int32_t fcurveType;
+  int relGroup = 0;  // relation group of the fcurve type
 };
 struct SI_ExprEnumCode {
   const char* code;
@@ -23,5 +24,7 @@ std::int32_t si_exprAttrFcurveFromName(const char* name);
 const char* si_exprAttrNameFromFcurve(std::int32_t fcurveType);
 // 1 and the enum's type and value when code names one.
 int si_exprEnumByCode(const char* code, std::int32_t* type, std::int32_t* value);
+// The relation group of an fcurve type (0 when unknown).
+int si_exprRelGroupFromFcurve(std::int32_t fcurveType);
 // The code of an enum value, or null.
 const char* si_exprEnumCodeByValue(std::int32_t type, std::int32_t value);

@@ -45,3 +45,9 @@ const char* si_exprEnumCodeByValue(std::int32_t type, std::int32_t value) {
     if (gEnums[i].type == type && gEnums[i].value == value) return gEnums[i].code;
   return nullptr;
 }
+
+int si_exprRelGroupFromFcurve(std::int32_t fcurveType) {
+  for (int i = 0; i < gNbAttrs; ++i)
+    if (gAttrs[i].fcurveType == fcurveType) return gAttrs[i].relGroup;
+  return 0;
+}

@@ -3,12 +3,17 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_expr.h"
 #include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_exprreldata.h"
+#include "dbdk/database/si_reldict.h"
+#include "dbdk/database/si_relations.h"
 #include "dbdk/dk_stream.h"
 
 namespace {
@@ -393,4 +398,141 @@ TEST_F(Expr, BodiesThatCannotBeRead) {
   EXPECT_EQ(std::string(si_expGetMessage()), "Syntax error");
 }
 
+// Expressions stored in the current dictionary with their relations, written,
+// read back as a load reads them and reconnected to the relations.
+class ExprDict : public Expr {
+ protected:
+  void SetUp() override {
+    Expr::SetUp();
+    savedRd_ = SI_RD;
+    SI_reldictInit(&SI_RD);
+    SI_reldictAddRelation(&SI_RD, "EXPRESSION", SI_REL_EXPRESSION, SI_ANY_CHAPTER, SI_ANY_CHAPTER, 0, 0, 1, 32767, 0,
+                          0, 0, nullptr, 1);
+    d_ = SI_elemdictCurrent();
+    SI_elemdictInit(d_);
+    SI_elemdictLoadChapters(d_, &SI_cid, 1);
+    cube_ = add(SI_cid.MODELS, "pr-cube.1-0");
+    ball_ = add(SI_cid.MODELS, "ball.1-0");
+    cam_ = add(SI_cid.CAMERAS, "cam1.1-0");
+  }
+  void TearDown() override {
+    SI_ElemList& l = d_->lists[SI_cid.EXPRESSIONS];
+    for (std::int32_t i = 0; i < l.nbElems; ++i) {
+      SI_expressDataDispose(static_cast<SI_Expression*>(l.elems[i].data));
+      std::free(l.elems[i].data);
+    }
+    SI_elemdictDispose(d_, 0);
+    SI_reldictDispose(&SI_RD);
+    SI_RD = savedRd_;
+    Expr::TearDown();
+  }
+  std::int32_t add(std::int32_t chapter, const char* fileName) {
+    return SI_elemdictAddElem(d_, chapter, SI_dbScnGetListNode(fileName, nullptr, 0), nullptr, 0, nullptr, 0);
+  }
+  SI_Expression* build(const char* text) {
+    SI_Expression* e = nullptr;
+    EXPECT_EQ(SI_genCusExprParsingTree(text, nullptr, 0, &e, 1, nullptr), nullptr) << si_expGetMessage();
+    return e;
+  }
+  // The target's outgoing expression relations: chapter and element of each.
+  std::vector<std::pair<int, int>> relations(std::int32_t chapter, std::int32_t index, int group) {
+    std::vector<std::pair<int, int>> out;
+    const SI_RelGroup& g = d_->lists[chapter].elems[index].out.groups[group];
+    for (std::int32_t i = 0; i < g.count; ++i)
+      if (g.entries[i].relid == SI_REL_EXPRESSION) out.push_back({g.entries[i].chp, g.entries[i].elem});
+    return out;
+  }
+  SI_ElemDict* d_ = nullptr;
+  SI_RelDict savedRd_{};
+  std::int32_t cube_ = -1, ball_ = -1, cam_ = -1;
+};
+
+TEST_F(ExprDict, StoredWithItsRelations) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  const std::int32_t ex = SI_cid.EXPRESSIONS;
+  char* name = nullptr;
+  SI_RelEntry* e = SI_edElementSetExpression(build("pr-cube.scalx = Fc * 2"), &name, -1);
+  ASSERT_NE(e, nullptr);
+  ASSERT_NE(name, nullptr);
+  EXPECT_STREQ(name, "expr1");  // an empty name takes the stem
+  std::free(name);
+  ASSERT_EQ(d_->lists[ex].nbElems, 2);
+  EXPECT_STREQ(d_->lists[ex].elems[0].fileName->name, "express_file");
+  EXPECT_EQ(d_->lists[ex].elems[1].level, 1);
+  // No source: one relation from the target to itself.
+  using R = std::vector<std::pair<int, int>>;
+  EXPECT_EQ(relations(SI_cid.MODELS, cube_, 0), (R{{ex, 1}, {SI_cid.MODELS, cube_}}));
+  EXPECT_EQ(e->chp, ex);
+  EXPECT_EQ(static_cast<SI_ExprRelData*>(e->data)->fcurveType, 1);
+
+  char named[] = "spin";
+  name = named;
+  SI_Expression* second = build("ball.posx = CAM cam1.fov + pr-cube.scaly");
+  ASSERT_NE(SI_edElementSetExpression(second, &name, -1), nullptr);
+  EXPECT_STREQ(d_->lists[ex].elems[2].fileName->name, "spin");
+  EXPECT_EQ(relations(SI_cid.MODELS, ball_, 0), (R{{ex, 2}, {SI_cid.CAMERAS, cam_}, {SI_cid.MODELS, cube_}}));
+  // Not an assignment: nothing stored.
+  SI_Expression* bare = nullptr;
+  SI_genCusExprParsingTree("= 1", nullptr, 0, &bare, 1, nullptr);
+  si_parserGenAssNode = 0;
+  SI_Expression* plain = nullptr;
+  SI_genCusExprParsingTree("cube.scalx = 1", nullptr, 0, &plain, 0, nullptr);
+  si_parserGenAssNode = 1;
+  EXPECT_EQ(SI_edElementSetExpression(bare, &name, -1), nullptr);
+  SI_expressDataDispose(bare);
+  std::free(bare);
+  SI_expressDataDispose(plain);
+  std::free(plain);
+  // Nothing is added while a scene is read.
+  SI_addInDictionary = 0;
+  EXPECT_EQ(SI_edAddExpression("x", nullptr), nullptr);
+  SI_addInDictionary = 1;
+}
+
+TEST_F(ExprDict, ReadBackAndReconnected) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  const std::int32_t ex = SI_cid.EXPRESSIONS;
+  char n0[] = "v", t0[] = "ball.scaly * 2";
+  SI_ExprVarDef defs[] = {{n0, t0}};
+  SI_Expression* e = nullptr;
+  ASSERT_EQ(SI_genCusExprParsingTree("pr-cube.scalx = v + CAM cam1.fov", defs, 1, &e, 1, nullptr), nullptr);
+  char* name = nullptr;
+  ASSERT_NE(SI_edElementSetExpression(e, &name, -1), nullptr);
+  std::free(name);
+  char* before = SI_getCompleteExprFormat(e, nullptr, nullptr, nullptr, 1);
+  EXPECT_STREQ(before, "v + CAM cam1.fov");
+  DK_Stream out;
+  SI_expressionWrite(&out, e);
+  EXPECT_EQ(dk_text(out), "MOD  scalx ret_el \n    ( \n       arg2 , \n       arg0 \n    ) \n{ \n"
+                          "    v = arg0.scaly * 2 ; \n    return( v + CAM arg2.fov ); \n} \n");
+  // As a load: the read tree replaces the element's data; relations stay.
+  DK_Stream in(dk_text(out));
+  SI_Expression* read = SI_expressionRead(&in);
+  ASSERT_NE(read, nullptr) << si_expGetMessage();
+  SI_Elem* el = &d_->lists[ex].elems[1];
+  SI_expressDataDispose(e);
+  std::free(e);
+  SI_elemdictSetElemData(d_, ex, 1, read);
+  el->isNew = SI_ELEM_DESCRIBED;
+  SI_expressionsRegenerate(d_);
+  char* left = nullptr;
+  char* after = SI_getCompleteExprFormat(read, &left, nullptr, nullptr, 1);
+  EXPECT_STREQ(after, before);
+  EXPECT_STREQ(left, "pr-cube.scalx");
+  std::int32_t count = 0;
+  SI_ExprVarDef* vars = nullptr;
+  std::free(SI_getCompleteExprFormat(read, nullptr, &count, &vars, 1));
+  ASSERT_EQ(count, 1);
+  EXPECT_STREQ(vars[0].text, "ball.scaly * 2");
+  si_exprVarDefsFree(vars, count);
+  // The expression entry's data went with the regeneration.
+  const SI_RelGroup& g = d_->lists[SI_cid.MODELS].elems[cube_].out.groups[0];
+  ASSERT_GE(g.count, 1);
+  EXPECT_EQ(g.entries[0].data, nullptr);
+  std::free(before);
+  std::free(after);
+  std::free(left);
+}
+
 }  // namespace
+
