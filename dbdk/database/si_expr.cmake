@@ -14,6 +14,7 @@ add_custom_command(
   COMMENT "Softimage expression grammar: bison")
 
 set(VX_SI_EXPR_SOURCES
+  ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_cluster.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_dict.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_dicts_default.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_functions.cpp

@@ -170,3 +170,10 @@ SI_ExprRelData* si_exprInitRelData(const SI_Expression* expr, int ignored1 = 0, 
 std::int16_t si_expGetCustomFcvGroup(int* group);
 void SI_expressionsRegenerate(SI_ElemDict* dict);
 void si_exprResolveRelation(SI_ExprNode* tree, const SI_ExprParam* slots, int nbSlots);
+
+// Cluster parameters: the cluster of a model's list named name decides the
+// cluster element (CLUSTERS chapter) and code 0, or code 1 (interpolation
+// kind doesn't match), 2 (key out of range), 3 (no such cluster).
+struct DK_Kluster;
+void si_expFindValidCluster(const DK_Kluster* clusters, const char* name, std::int32_t fcurveType,
+                            std::int32_t subId, std::int32_t* clusterElem, std::int32_t* code);

@@ -16,6 +16,8 @@
 #include "dbdk/database/si_reldata.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
+#include "dbdk/dk_host.h"
+#include "dbdk/dk_model.h"
 
 std::int16_t SI_addInDictionary = 1;
 
@@ -162,9 +164,13 @@ void resolveParam(SI_ExprParam* p, const SI_ExprParam* slots, int nbSlots) {
   p->chapter = slots[p->argNum].chapter;
   p->elemIndex = slots[p->argNum].elemIndex;
   if (p->chapter == SI_cid.MODELS && (p->fcurveType == 183 || p->fcurveType == 184)) {
-    // The cluster is looked up in the model once models are at hand here;
-    // until then the reference keeps no cluster element.
     p->clusterElem = -1;
+    SI_Elem* el = SI_elemdictGetElem(SI_elemdictCurrent(), p->chapter, p->elemIndex);
+    const auto* model = static_cast<const DK_Model*>(el ? el->data : nullptr);
+    std::int32_t code = 0;
+    si_expFindValidCluster(model ? model->clusters : nullptr, p->clusterName, p->fcurveType, p->subId,
+                           &p->clusterElem, &code);
+    if (code && SI_exprGetErrorMsg(code)) SI_statusDisplayMessage(SI_exprGetErrorMsg(code), 2);
     std::free(p->clusterName);
     p->clusterName = nullptr;
   }

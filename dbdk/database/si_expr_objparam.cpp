@@ -9,6 +9,7 @@
 #include "dbdk/database/si_expr_dicts.h"
 #include "dbdk/database/si_expr_parser.h"
 #include "dbdk/database/si_relations.h"
+#include "dbdk/dk_model.h"
 
 namespace {
 
@@ -60,6 +61,16 @@ bool si_expCheckObjectParam(std::int32_t chapter, const std::string& elem, const
   }
   if (chapter != SI_cid.MODELS) return true;
   std::int32_t t = out->fcurveType;
+  const DK_Model* model = nullptr;
+  if (si_validateArgs && (t == 8 || t == 154 || t == 183 || t == 184)) {
+    SI_Elem* el = SI_elemdictGetElem(SI_elemdictCurrent(), chapter, out->elemIndex);
+    if (!el) return false;
+    model = static_cast<const DK_Model*>(el->data);
+  }
+  if (t == 8 && model && model->shapeInterpolation == 2)
+    return fail("Parameter doesn't match the interpolation type.", paramAt);
+  if (t == 154 && model && model->shapeInterpolation != 2)
+    return fail("Parameter doesn't match the interpolation type.", paramAt);
   if (t == 154) {
     std::size_t us = param.find('_');
     std::string num = us == std::string::npos ? "" : param.substr(us + 1);
@@ -67,6 +78,7 @@ bool si_expCheckObjectParam(std::int32_t chapter, const std::string& elem, const
     long v = num.empty() ? 0 : std::strtol(num.c_str(), &end, 10);
     if (num.empty() || end == num.c_str()) return fail("Information doesn't match the type of shape parameter.", paramAt);
     out->subId = static_cast<std::int32_t>(v);
+    if (si_validateArgs && (v < 0 || !model || v >= model->nbShapes)) return fail("Invalid sub fcurve id.", paramAt);
   } else if (t == 183 || t == 184) {
     std::size_t us = param.find('_');
     std::string part = us == std::string::npos ? "" : param.substr(us + 1);
@@ -81,6 +93,11 @@ bool si_expCheckObjectParam(std::int32_t chapter, const std::string& elem, const
     }
     if (!ok) return fail("Information doesn't match the type of cluster parameter.", paramAt);
     out->clusterName = part;
+    if (si_validateArgs) {
+      std::int32_t code = 0;
+      si_expFindValidCluster(model ? model->clusters : nullptr, part.c_str(), t, out->subId, &out->clusterElem, &code);
+      if (code && SI_exprGetErrorMsg(code)) return fail(SI_exprGetErrorMsg(code), paramAt);
+    }
   }
   return true;
 }

@@ -14,6 +14,7 @@
 #include "dbdk/database/si_filenames.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
+#include "dbdk/dk_cluster.h"
 
 char* SI_checkAllocStr(char* buffer, const char* text, int addBlank) {
   if (!buffer) buffer = static_cast<char*>(std::calloc(100, 1));
@@ -218,10 +219,15 @@ char* SI_expGetFtypeName(const SI_ExprParam* param, const void* /*element*/) {
   if (param->fcurveType == 154 && param->subId != -1) {
     base += "_" + std::to_string(param->subId);
   } else if (param->fcurveType == 183 || param->fcurveType == 184) {
-    // The cluster's name: from the model once the model's clusters are at
-    // hand here; until then the name kept from parsing.
     base += "_";
-    base += param->clusterName ? param->clusterName : "";
+    if (param->clusterName) {
+      base += param->clusterName;
+    } else if (param->clusterElem >= 0) {
+      // The cluster's element holds the cluster, which holds the name.
+      SI_Elem* el = SI_elemdictGetElem(SI_elemdictCurrent(), SI_cid.CLUSTERS, param->clusterElem);
+      const auto* k = static_cast<const DK_Kluster*>(el ? el->data : nullptr);
+      if (k && k->name) base += k->name;
+    }
     if (param->fcurveType == 184 && param->subId != -1) base += "_" + std::to_string(param->subId);
   } else if (param->subId == 1) {
     base = "G." + base;

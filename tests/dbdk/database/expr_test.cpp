@@ -14,6 +14,8 @@
 #include "dbdk/database/si_exprreldata.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
+#include "dbdk/dk_cluster.h"
+#include "dbdk/dk_model.h"
 #include "dbdk/dk_stream.h"
 
 namespace {
@@ -268,18 +270,18 @@ TEST_F(Expr, ParametersByElementAndByArgument) {
   ASSERT_GE(cam, 0);
   ASSERT_GE(cube, 0);
   SI_Expression* e = nullptr;
-  ASSERT_EQ(SI_genCusExprParsingTree("pr-cube.scalx = CAM cam1.fov + pr-cube.G.posx + pr-cube.swght_3", nullptr, 0,
+  ASSERT_EQ(SI_genCusExprParsingTree("pr-cube.scalx = CAM cam1.fov + pr-cube.G.posx", nullptr, 0,
                                      &e, 1, nullptr),
             nullptr)
       << si_expGetMessage();
   char* left = nullptr;
   char* m1 = SI_getCompleteExprFormat(e, &left, nullptr, nullptr, 1);
-  EXPECT_STREQ(m1, "CAM cam1.fov + pr-cube.G.posx + pr-cube.swght_3");
+  EXPECT_STREQ(m1, "CAM cam1.fov + pr-cube.G.posx");
   EXPECT_STREQ(left, "pr-cube.scalx");
   char* m2 = SI_getCompleteExprFormat(e, nullptr, nullptr, nullptr, 2);
-  EXPECT_STREQ(m2, "CAM arg1.fov + arg2.G.posx + arg3.swght_3");
+  EXPECT_STREQ(m2, "CAM arg1.fov + arg2.G.posx");
   char* m3 = SI_getCompleteExprFormat(e, nullptr, nullptr, nullptr, 0);
-  EXPECT_STREQ(m3, "CAM ???.fov + ???.G.posx + ???.swght_3");
+  EXPECT_STREQ(m3, "CAM ???.fov + ???.G.posx");
   std::free(left);
   std::free(m1);
   std::free(m2);
@@ -318,6 +320,13 @@ TEST_F(Expr, DepthAndLength) {
   r = tree(chain.c_str());
   EXPECT_TRUE(r.ok);
   EXPECT_EQ(r.printed.size(), chain.size() - 2);
+  std::string calls = "= ";
+  for (int i = 0; i < 5000; ++i) calls += "sin( ";
+  calls += "1";
+  for (int i = 0; i < 5000; ++i) calls += " )";
+  r = tree(calls.c_str());
+  EXPECT_TRUE(r.ok) << r.message;
+  EXPECT_EQ(r.printed.size(), 5000u * 7u + 1u);
   std::string negs = "= " + std::string(5000, '!') + "x";
   EXPECT_TRUE(tree(negs.c_str()).ok);
   std::string longWord = "= " + std::string(199, 'a');
@@ -532,6 +541,57 @@ TEST_F(ExprDict, ReadBackAndReconnected) {
   std::free(before);
   std::free(after);
   std::free(left);
+}
+
+// Shape and cluster parameters checked against the model when validating.
+TEST_F(ExprDict, ModelParametersCheckedAgainstTheModel) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  DK_Model* m = DK_modelAllocate();
+  m->shapeInterpolation = 2;
+  m->nbShapes = 4;
+  DK_Kluster* arm = DK_klusterAppend(m);
+  arm->name = strdup("arm");
+  arm->data = DK_clusterDataAllocate();
+  arm->data->interpolation = DK_CLUSTER_WEIGHT;
+  arm->data->nbKeys = 3;
+  DK_Kluster* leg = DK_klusterAppend(m);
+  leg->name = strdup("leg");
+  leg->data = DK_clusterDataAllocate();
+  SI_elemdictSetElemData(d_, SI_cid.MODELS, cube_, m);
+  std::int32_t armElem = add(SI_cid.CLUSTERS, "arm.1-0");
+  SI_elemdictSetElemData(d_, SI_cid.CLUSTERS, armElem, arm);
+  const struct {
+    const char* text;
+    const char* message;  // "" accepted
+    const char* target;   // printed with element names
+  } cases[] = {
+      {"pr-cube.swght_3 = 1", "", "pr-cube.swght_3"},
+      {"pr-cube.swght_4 = 1", "Invalid sub fcurve id.", nullptr},
+      {"pr-cube.shape = 1", "Parameter doesn't match the interpolation type.", nullptr},
+      {"pr-cube.wclus_arm_2 = 1", "", "pr-cube.wclus_arm_2"},
+      {"pr-cube.wclus_arm_3 = 1", "Invalid sub fcurve id.", nullptr},
+      {"pr-cube.wclus_leg_0 = 1", "The given cluster doesn't match the fcurve interpolation type.", nullptr},
+      {"pr-cube.clus_arm = 1", "The given cluster doesn't match the fcurve interpolation type.", nullptr},
+      {"pr-cube.clus_foot = 1", "Invalid cluster name.", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SI_Expression* e = nullptr;
+    const char* err = SI_genCusExprParsingTree(c.text, nullptr, 0, &e, 1, nullptr);
+    EXPECT_EQ(std::string(si_expGetMessage()), c.message);
+    EXPECT_EQ(err == nullptr, c.target != nullptr);
+    if (c.target) {
+      char* left = nullptr;
+      std::free(SI_getCompleteExprFormat(e, &left, nullptr, nullptr, 1));
+      EXPECT_STREQ(left, c.target);
+      std::free(left);
+    }
+    SI_expressDataDispose(e);
+    std::free(e);
+  }
+  SI_elemdictSetElemData(d_, SI_cid.CLUSTERS, armElem, nullptr);
+  SI_elemdictSetElemData(d_, SI_cid.MODELS, cube_, nullptr);
+  DK_modelDispose(&m);
 }
 
 }  // namespace
