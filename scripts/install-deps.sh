@@ -41,6 +41,7 @@ libtiff-tools
 netpbm
 libjpeg-turbo-progs
 python3-ezdxf
+python3-lark
 gdal-bin
 openscenegraph
 view3dscene
