@@ -184,6 +184,12 @@ int SI_dbDatabaseDirRead(SI_DbDir* dir, const char* path, int system, int readAl
   if (!readAll && dir->nbDatabases > 0) return 0;
   DK_Stream s;
   if (!path || !DK_streamLoad(path, &s)) return 0;
+  return SI_dbDatabaseDirReadFrom(dir, &s, path, system, readAll);
+}
+
+int SI_dbDatabaseDirReadFrom(SI_DbDir* dir, DK_Stream* stream, const char* path, int system, int readAll) {
+  if (!readAll && dir->nbDatabases > 0) return 0;
+  DK_Stream& s = *stream;
   if (!si_cusShaderRead) {
     si_cusShaderRead = true;
     if (const char* v = std::getenv("SI_CUSTOM_SHADER")) SI_cusShaderDbRoot = v;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "dbdk/database/si_elemdict.h"
+#include "dbdk/dk_stream.h"
 
 struct SI_DbChapInfo {
   char* name;     // owned: the directory name
@@ -74,6 +75,8 @@ void SI_dbDirRemoveDatabase(SI_DbDir* dir, int index);
 
 // List files.
 int SI_dbDatabaseDirRead(SI_DbDir* dir, const char* path, int system, int readAll);
+// The same over a loaded stream; path names the file in messages.
+int SI_dbDatabaseDirReadFrom(SI_DbDir* dir, DK_Stream* stream, const char* path, int system, int readAll);
 int SI_dbDatabaseDirWrite(SI_DbDir* dir, const char* directory, const char* path, int append);
 void SI_dbDirDump(const SI_DbDir* dir, const SI_DbInfo* record, int withChapters);
 void SI_dbOwnerString(const SI_DbInfo* record, std::string& out);

@@ -17,7 +17,8 @@ RELATIONS = {
 }
 
 DBLIST = {
-    "seed-two": "DATABASE a\nPATH /tmp/vx-fuzz-db-a\nDATABASE b\nPATH ~/db/../b\n",
+    "seed-two": "DATABASE a\nPATH /tmp/vx-fuzz-db-a\nMASTER 1\nACCESS rw\nDATABASE b\nPATH ~/db/../b\nTYPE SHADERLIB\n",
+    "seed-comment": "# old list\nDATABASE lost\nDATABASE c\nPATH $HOME/c\nbogus\nDATABASE d\nPATH /nonexistent/d\n",
     "seed-odd": "DATABASE x;y\nPATH '$(touch pwned)'\nPATH\nDATABASE\n",
 }
 
@@ -32,3 +33,4 @@ def write(name, seeds):
 
 if __name__ == "__main__":
     write("rsrc_relations", RELATIONS)
+    write("rsrc_dblist", DBLIST)
