@@ -2,6 +2,8 @@
 // rows of files older than 3.49.
 #include "dbdk/database/si_rsrc_relations.h"
 
+#include "dbdk/database/si_enmdict.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -85,6 +87,8 @@ int SI_reldictReadRelationsFrom(SI_ElemDict* dict, SI_RelDict* rd, DK_Stream* s)
   const std::int32_t tag = SI_dbfileReadAscHeader(s, &version, nullptr);
   if (tag < 0) version = -1.0f;
   if (double(version) >= 3.49) {
+    // The file defines the enums afresh; the earlier ones are released.
+    SI_enmdictDispose(&SI_EVD);
     SI_reldictReadNewRelations(dict, rd, s);
     return 1;
   }
