@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -273,4 +274,51 @@ int SI_dbChapterDelete(SI_DbInfo* r, const SI_DbChapInfo* chapter, int checkEmpt
   if (!r || !chapter) return 85;
   if (checkEmpty && SI_dbChapterGetNbFiles(r, chapter) > 0) return 86;
   return SI_dbDeleteExtDatabase((std::string(r->path) + "/" + chapter->name).c_str(), dict) ? 87 : 85;
+}
+
+const char* SI_dbfileSeekPath(const char* path) {
+  static std::string found;
+  DK_Stream s;
+  if (!path || !DK_streamLoad(path, &s)) return nullptr;
+  const std::string bytes(s.bytes.begin(), s.bytes.end());
+  const std::size_t at = bytes.find('/');
+  if (at == std::string::npos) return nullptr;
+  const std::size_t end = bytes.find('\0', at);
+  found = bytes.substr(at, end == std::string::npos ? std::string::npos : end - at);
+  return found.c_str();
+}
+
+int SI_dbfileGetContents(const char* path, int stop, SI_DbFileContents* out) {
+  out->nbLines = 0;
+  out->lines = nullptr;
+  DK_Stream s;
+  if (!path || !DK_streamLoad(path, &s)) return 0;
+  const std::string bytes(s.bytes.begin(), s.bytes.end());
+  std::size_t pos = 0;
+  while (pos < bytes.size() && out->nbLines < INT16_MAX) {
+    // A line is read 99 characters at a time, as a fixed line buffer would.
+    std::size_t nl = bytes.find('\n', pos);
+    std::size_t end = nl == std::string::npos ? bytes.size() : nl + 1;
+    if (end - pos > 99) end = pos + 99;
+    std::string line = bytes.substr(pos, end - pos);
+    pos = end;
+    if (!line.empty() && line.back() == '\n') line.pop_back();
+    auto* grown = static_cast<SI_DbFileLine*>(std::realloc(out->lines, sizeof(SI_DbFileLine) * (out->nbLines + 1)));
+    if (!grown) break;
+    out->lines = grown;
+    SI_DbFileLine& l = grown[out->nbLines++];
+    std::memset(&l, 0, sizeof l);
+    char padded[81];
+    std::snprintf(padded, sizeof padded, "%-80.80s", line.c_str());
+    l.text = dk_strdup(padded);
+    if (stop && line.rfind("EndOfELEMENTS", 0) == 0) break;
+  }
+  return 1;
+}
+
+void SI_dbfileContentsFree(SI_DbFileContents* c) {
+  for (int i = 0; c->lines && i < c->nbLines; ++i) std::free(c->lines[i].text);
+  std::free(c->lines);
+  c->lines = nullptr;
+  c->nbLines = 0;
 }

@@ -26,6 +26,24 @@ std::int32_t SI_dbFileReadMagic(const char* path, int* ascii, float* version);
 // beside the target and renamed over it.
 int SI_dbfileSeekEditString(const char* path, const char* text, const char* replacement, int zeroEnd);
 
+// The text of a file from its first "/" to the next zero byte or the end
+// (the string is overwritten by the next call); null without a "/".
+const char* SI_dbfileSeekPath(const char* path);
+
+struct SI_DbFileLine {
+  std::int16_t unused[2];
+  char* text;  // owned: exactly 80 characters, padded or cut
+  std::int32_t spare[3];
+};
+struct SI_DbFileContents {
+  std::int16_t nbLines;
+  SI_DbFileLine* lines;
+};
+// Lines of a text file (at most 99 characters each; with stop, up to the
+// first line beginning with "EndOfELEMENTS"). 1, or 0 when unreadable.
+int SI_dbfileGetContents(const char* path, int stop, SI_DbFileContents* out);
+void SI_dbfileContentsFree(SI_DbFileContents* contents);
+
 int SI_dbDatabaseCreateAChapter(const SI_ElemDict* dict, SI_DbInfo* record, std::int32_t chapter, int noEntry);
 int SI_dbCreateExtDatabase(SI_DbInfo* record, const SI_ElemDict* dict);
 int SI_dbCreateDatabase(const SI_ElemDict* dict, SI_DbDir* dir, SI_DbInfo** record, const char* name,

@@ -213,4 +213,26 @@ TEST_F(DbOps, SeekEditString) {
   EXPECT_EQ(std::distance(fs::directory_iterator(root_), fs::directory_iterator()), 1);
 }
 
+TEST_F(DbOps, PathsAndContents) {
+  const fs::path f = root_ / "file";
+  opsPut(f, std::string("head /db/one\0tail", 17));
+  EXPECT_STREQ(SI_dbfileSeekPath(f.c_str()), "/db/one");
+  opsPut(f, "no path");
+  EXPECT_EQ(SI_dbfileSeekPath(f.c_str()), nullptr);
+  EXPECT_EQ(SI_dbfileSeekPath((root_ / "none").c_str()), nullptr);
+  opsPut(f, "ELEMENTS\n" + std::string(120, 'x') + "\nEndOfELEMENTS x\nafter\n");
+  SI_DbFileContents c;
+  ASSERT_EQ(SI_dbfileGetContents(f.c_str(), 1, &c), 1);
+  ASSERT_EQ(c.nbLines, 4);  // the long line read in two pieces
+  EXPECT_EQ(std::string(c.lines[0].text), "ELEMENTS" + std::string(72, ' '));
+  EXPECT_EQ(std::string(c.lines[1].text), std::string(80, 'x'));
+  EXPECT_EQ(std::string(c.lines[2].text), std::string(21, 'x') + std::string(59, ' '));
+  EXPECT_EQ(std::string(c.lines[3].text).substr(0, 15), "EndOfELEMENTS x");
+  SI_dbfileContentsFree(&c);
+  ASSERT_EQ(SI_dbfileGetContents(f.c_str(), 0, &c), 1);
+  EXPECT_EQ(c.nbLines, 5);
+  SI_dbfileContentsFree(&c);
+  EXPECT_EQ(SI_dbfileGetContents((root_ / "none").c_str(), 0, &c), 0);
+}
+
 }  // namespace
