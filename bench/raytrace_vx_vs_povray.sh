@@ -13,6 +13,8 @@
 # time (scripts/install-deps.sh --bench).
 set -eu
 vx="${1:-build/release/translator/frontend/vx}"
+# The runs change into the work folder: the program is named from here.
+vx=$(realpath "$vx")
 threads="${2:-8}"
 hierarchy="${3:-0}"
 sizes="${4:-10000 100000 1000000}"
