@@ -6,6 +6,7 @@
 
 #include "dbdk/database/si_attdict.h"
 #include "dbdk/database/si_enmdict.h"
+#include "dbdk/database/si_fcvtypes.h"
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_rsrc_relations.h"
 #include "dbdk/database/si_rsrc_sections.h"
@@ -113,6 +114,31 @@ TEST_F(RsrcSections, EnumsAttributesAndRules) {
   EXPECT_EQ(position, 0);
   EXPECT_EQ(SI_attdictGetFcurveFromName(&SI_ATD, "hidden"), 175);
   EXPECT_EQ(SI_attdictGetFcurveFromName(&SI_ATD, "c"), 14);
+
+  // The fcurve-type operations answer from SI_ATD.
+  int relId, rule, pos;
+  SI_fcvGetRelInfo(13, &relId, &rule, &pos);
+  EXPECT_EQ(relId, 183);
+  EXPECT_EQ(rule, 1);
+  EXPECT_EQ(pos, 2);
+  EXPECT_EQ(SI_fcvGetRelGrpFromType(12), 1);
+  EXPECT_STREQ(SI_fcvGetNameFromType(14), "c");
+  const std::int16_t fcurve[2] = {12, 0};
+  EXPECT_STREQ(SI_fcvGetName(fcurve), "a");
+  EXPECT_STREQ(SI_fcvGetNameFromType(566), "notfound");
+  EXPECT_EQ(SI_fcvGetRelGrpFromType(566), 5);
+}
+
+TEST_F(RsrcSections, OlderFilesLeaveTheDefaults) {
+  DK_Stream s("SREL 3.4\nRELATIONS\n110 child MODELS MODELS TRANSFO TRANSFO 1 1 0 0 0 0\nEndOfRELATIONS\n");
+  SI_reldictReadRelationsFrom(&d_, &rd_, &s);
+  int relId, rule, pos;
+  SI_fcvGetRelInfo(12, &relId, &rule, &pos);
+  EXPECT_EQ(relId, 0);
+  EXPECT_EQ(rule, 1);
+  EXPECT_EQ(pos, 1);
+  EXPECT_STREQ(SI_fcvGetNameFromType(12), "notfound");
+  EXPECT_EQ(SI_fcvGetRelGrpFromType(12), 5);
 }
 
 TEST_F(RsrcSections, RangesAndValueTypes) {
