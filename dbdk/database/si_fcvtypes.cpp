@@ -1,6 +1,9 @@
 // Fixed fcurve-type tables.
 #include "dbdk/database/si_fcvtypes.h"
 
+#include <cstring>
+
+#include "dbdk/database/si_attdict.h"
 #include "dbdk/database/si_chapters.h"
 
 std::int32_t SI_relGetAnimFRelFromChapter(std::int32_t chapter) {
@@ -42,4 +45,19 @@ int si_attdictFcurveRuleNumber(int type) {
     return 3;
   if (type >= 233 && type <= 256) return 2;
   return 1;
+}
+
+int SI_fcvGetRelGrpFromType(int type) { return SI_attdictGetGroupFromFcurve(&SI_ATD, type); }
+
+const char* SI_fcvGetNameFromType(int type) { return SI_attdictGetNameFromFcurve(&SI_ATD, type); }
+
+const char* SI_fcvGetName(const void* fcurve) {
+  std::int16_t type;
+  std::memcpy(&type, fcurve, sizeof type);
+  return SI_fcvGetNameFromType(type);
+}
+
+void SI_fcvGetRelInfo(int type, int* relId, int* rule, int* position) {
+  int group;
+  SI_attdictGetInfoFromFcurve(&SI_ATD, type, relId, &group, rule, position);
 }

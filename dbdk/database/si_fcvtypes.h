@@ -13,3 +13,12 @@ std::int32_t SI_relGetAnimFRelFromChapter(std::int32_t chapter);
 int DK_fcvGetDKidFromType(int type);
 // 3, 2 or 1.
 int si_attdictFcurveRuleNumber(int type);
+
+// What a type animates, from the attribute dictionary SI_ATD: relation
+// group (5 by default), name ("notfound"), and the attribute's id, rule
+// number and the curve's position in it (0, 1, 1 by default).
+int SI_fcvGetRelGrpFromType(int type);
+const char* SI_fcvGetNameFromType(int type);
+// fcurve: a record whose first field is the 16-bit type.
+const char* SI_fcvGetName(const void* fcurve);
+void SI_fcvGetRelInfo(int type, int* relId, int* rule, int* position);

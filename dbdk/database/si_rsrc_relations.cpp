@@ -3,6 +3,7 @@
 #include "dbdk/database/si_rsrc_relations.h"
 
 #include "dbdk/database/si_enmdict.h"
+#include "dbdk/database/si_rsrc_sections.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +29,10 @@ constexpr RsrcGroupWord kRsrcGroups[] = {
     {"RELGR_RENDER", 3}, {"CUSTOM", 4}, {"RELGR_CUSTOM", 4}, {"OTHER", 5}, {"RELGR_OTHER", 5},
 };
 
+}  // namespace
+
 // "*" is any chapter; a name the dictionary lacks becomes a new list.
-int rsrcChapterColumn(SI_ElemDict* dict, const std::string& token) {
+int si_reldictChapterColumn(SI_ElemDict* dict, const std::string& token) {
   if (token == "*") return SI_ANY_CHAPTER;
   std::int32_t found = SI_elemdictFindListByName(dict, token.c_str());
   if (found >= 0) return found;
@@ -38,6 +41,8 @@ int rsrcChapterColumn(SI_ElemDict* dict, const std::string& token) {
   if (id < 0 || dict->lists[id].name != name) std::free(name);
   return id;
 }
+
+namespace {
 
 // An empty token only comes at the end of the file: the row is cut.
 std::string rsrcToken(DK_Stream* s, bool* cut) {
@@ -58,8 +63,8 @@ void rsrcReadOldRelations(SI_ElemDict* dict, SI_RelDict* rd, DK_Stream* s, bool 
     // columns would make lists of empty names); the rows before it stay.
     if (cut) return;
     const std::string& name = col[0];
-    const int src = rsrcChapterColumn(dict, col[1]);
-    const int dst = rsrcChapterColumn(dict, col[2]);
+    const int src = si_reldictChapterColumn(dict, col[1]);
+    const int dst = si_reldictChapterColumn(dict, col[2]);
     const int srcGrp = SI_reldictGroupFromKeyword(col[3].c_str());
     const int dstGrp = SI_reldictGroupFromKeyword(col[4].c_str());
     const int rank = dk_atoi(col[5].c_str());

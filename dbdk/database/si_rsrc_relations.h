@@ -21,7 +21,7 @@ int SI_reldictReadRelationsFrom(SI_ElemDict* dict, SI_RelDict* rd, DK_Stream* st
 // is nonzero.
 int SI_dbLoadRelationDictionary(SI_ElemDict* dict, SI_RelDict* rd, const char* path, int report);
 
-// Reads the sections of a file of version 3.49 or later. Until the
-// attribute and enum dictionaries are built this reads nothing and the
-// dictionaries stay empty.
-void SI_reldictReadNewRelations(SI_ElemDict* dict, SI_RelDict* rd, DK_Stream* stream);
+// Reads the sections of a file of version 3.49 or later (enums into
+// SI_EVD, attributes into SI_ATD, whose fcurve index and index paths are
+// then built; rules into rd). 1 when the operators section ended well.
+int SI_reldictReadNewRelations(SI_ElemDict* dict, SI_RelDict* rd, DK_Stream* stream);
