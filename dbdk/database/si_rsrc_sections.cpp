@@ -244,7 +244,7 @@ int si_reldictReadAttribute(DK_Stream* s, SI_Attribute* a) {
     if (SI_dbInToken == "-") {
       a->lowMode = a->highMode = 0;
     } else if (!si_reldictReadRange(SI_dbInToken, a)) {
-      std::printf("Attribute \"%s\" : invalid range specification\n", a->name.c_str());
+      std::printf("Attribute \"%s\" : invalid range\n", a->name.c_str());
       a->lowMode = a->highMode = 0;
     }
   }
