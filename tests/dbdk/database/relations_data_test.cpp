@@ -184,7 +184,7 @@ TEST_F(RelationsData, ValueTypesAndRanges) {
   EXPECT_EQ(owner(176).pathLength, 3);  // OBJECT, LIGHTS, position
 }
 
-TEST_F(RelationsData, RelationsJoinTheChaptersThePartsName) {
+TEST_F(RelationsData, RelationsJoinTheirChaptersAndGroups) {
   const int M = SI_cid.MODELS, C = SI_cid.CAMERAS, L = SI_cid.LIGHTS, A = SI_cid.ANIMATION, X = SI_ANY_CHAPTER;
   const struct {
     int id, rule, src, dst, srcGrp, dstGrp;
