@@ -17,6 +17,7 @@
 #include "dbdk/database/si_fcvtypes.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_rsrc_relations.h"
+#include "dbdk/dk_stream.h"
 
 int si_getPredefTok(const char* word);
 int si_getElemTypeTok(const char* word);
@@ -264,6 +265,64 @@ TEST_F(RelationsData, NoNameIsAWordOfTheExpressions) {
   }
   // The kinds are the element-type words, which the enum codes shadow.
   EXPECT_NE(si_getElemTypeTok("CHN"), -1);
+}
+
+// Expressions name parameters by the curve names of the file and element
+// kinds by its enum codes.
+TEST_F(RelationsData, ExpressionsUseTheDictionaries) {
+  const struct {
+    const char* text;
+    int type;
+    std::int32_t SI_ChapterIds::*chapter;
+    const char* message;  // "" accepted
+  } cases[] = {
+      {"cube.mdlsclx = 1", 1, &SI_ChapterIds::MODELS, ""},
+      {"MOD cube.G.mdlposx = 1", 139, &SI_ChapterIds::MODELS, ""},
+      {"CAM cam1.camfov = 1", 12, &SI_ChapterIds::CAMERAS, ""},
+      {"LIG l1.ligcone = 1", 25, &SI_ChapterIds::LIGHTS, ""},
+      {"MAT m.matdiffr = 1", 48, &SI_ChapterIds::MATERIALS, ""},
+      {"T2D t.txtrot = 1", 44, &SI_ChapterIds::TEXTURES2D, ""},
+      {"T3D t.txt3dblend = 1", 155, &SI_ChapterIds::TEXTURES3D, ""},
+      {"WAV w.wavspd = 1", 174, &SI_ChapterIds::WAVES, ""},
+      {"cube.hidden = 1", 175, &SI_ChapterIds::MODELS, ""},
+      {"cube.mdlhid_on = 1", 175, &SI_ChapterIds::MODELS, ""},  // looked up by the text before "_"
+      {"cube.sweight_2 = 1", 154, &SI_ChapterIds::MODELS, ""},
+      {"cube.mdlwcluster_arm_1 = 1", 184, &SI_ChapterIds::MODELS, ""},
+      {"cube.sweight = 1", 0, nullptr, "Information doesn't match the type of shape parameter."},
+      {"cube.G.mdlhid = 1", 0, nullptr, ".G or .L not allowed for the given parameter."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    SI_Expression* e = nullptr;
+    const char* err = SI_genCusExprParsingTree(c.text, nullptr, 0, &e, 0, nullptr);
+    EXPECT_EQ(std::string(si_expGetMessage()), c.message);
+    if (!err && c.chapter) {
+      const SI_ExprValue* target = si_expGetParamValue(e->root->left.node);
+      ASSERT_NE(target, nullptr);
+      EXPECT_EQ(target->u.param->fcurveType, c.type);
+      EXPECT_EQ(target->u.param->chapter, SI_cid.*c.chapter);
+    }
+    EXPECT_EQ(err == nullptr, c.chapter != nullptr);
+    SI_expressDataDispose(e);
+    std::free(e);
+  }
+  // A stored body names its target by the curve's name and reads back.
+  SI_Expression* e = nullptr;
+  ASSERT_EQ(SI_genCusExprParsingTree("CAM cam1.camroll = MOD cube.mdlroty * 2", nullptr, 0, &e, 0, nullptr), nullptr);
+  DK_Stream out;
+  ASSERT_EQ(SI_expressionWrite(&out, e), 1);
+  const std::string body = dk_text(out);
+  EXPECT_EQ(body.rfind("CAM  camroll ret_el", 0), 0u) << body;
+  DK_Stream in(body);
+  SI_Expression* back = SI_expressionRead(&in);
+  ASSERT_NE(back, nullptr) << si_expGetMessage();
+  DK_Stream again;
+  SI_expressionWrite(&again, back);
+  EXPECT_EQ(dk_text(again), body);
+  for (SI_Expression* x : {e, back}) {
+    SI_expressDataDispose(x);
+    std::free(x);
+  }
 }
 
 }  // namespace
