@@ -5,7 +5,9 @@ fcurve type (with the rules its relation needs) and the operators that give
 every fixed relation id its chapters and groups.
 
 Run from this directory: python3 make_relations_rsrc.py > Relations.rsrc
+With --check FILE it only compares: status 1 when FILE differs.
 """
+import io
 import re
 import sys
 
@@ -37,7 +39,7 @@ assert len(FCV) == 199 and FCV[175] == "MDL_HID" and FCV[154] == "SWEIGHT", len(
 TYPES = [t for t in range(1, 259) if not (t == 154 or 179 <= t <= 197)] + [154, 183, 184]
 TYPES.sort()
 
-# The chapter whose elements a type animates. Types 198 and up have no name
+# The chapter whose elements a type animates. Types past 198 have no name
 # in the table: their chapter is the one whose fcurve array their slots fit.
 def chapter(t):
     runs = [((1, 7), "MODELS"), ((8, 8), "SHAPES"), ((9, 21), "CAMERAS"), ((22, 32), "LIGHTS"),
@@ -59,7 +61,7 @@ PREFIX = {"MODELS": "mdl", "SHAPES": "shp", "CAMERAS": "cam", "LIGHTS": "lig", "
 # Expressions look a parameter up by the text before its first "_": the
 # names carry none.
 def fcvName(t):
-    if t < len(FCV) and t != 198:
+    if t < len(FCV):
         return FCV[t].replace("_", "").lower()
     return PREFIX[chapter(t)] + str(t)
 
@@ -227,4 +229,11 @@ if __name__ == "__main__":
     names = [fcvName(t) for t in TYPES]
     assert len(set(names)) == len(names), "fcurve names must be unique"
     assert all("_" not in n for n in names)
-    main(sys.stdout)
+    if len(sys.argv) == 3 and sys.argv[1] == "--check":
+        made = io.StringIO()
+        main(made)
+        with open(sys.argv[2]) as f:
+            if f.read() != made.getvalue():
+                sys.exit("%s is not the script's output: run make_relations_rsrc.py > Relations.rsrc" % sys.argv[2])
+    else:
+        main(sys.stdout)
