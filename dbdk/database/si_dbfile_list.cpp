@@ -21,8 +21,23 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool listPasses(const SI_DbListFilter& f, const char* name) {
-  return f.kind == 0 ? si_dbSuffixFilter(name, f.text) != 0 : si_dbBaseNameFilter(name, f.text, f.minor) != 0;
+// An executable file: a regular file (links followed) with an execute bit.
+bool listExecutable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+}
+
+bool listPasses(const SI_DbListFilter& f, const std::string& dir, const char* name) {
+  switch (f.kind) {
+    case 0: return si_dbSuffixFilter(name, f.text) != 0;
+    case 1: return si_dbBaseNameFilter(name, f.text, f.minor) != 0;
+    case 2: return listExecutable(dir + name);
+    case 3: {
+      const std::size_t n = std::strlen(name);
+      return !(n >= 4 && std::strcmp(name + n - 4, ".cus") == 0) && listExecutable(dir + name);
+    }
+    default: return false;  // no filter keeps no file
+  }
 }
 
 void addListed(SI_DbInfo* db, const std::string& subDir, const std::string& name, const struct stat& st,
@@ -58,10 +73,13 @@ void addListed(SI_DbInfo* db, const std::string& subDir, const std::string& name
 
 }  // namespace
 
-void SI_dbListDirectory(SI_DbInfo* db, const std::string& subDir, const SI_DbListFilter& filter, SI_ElemList* list,
-                        int parse, int strip, int recurse) {
-  if (!db || !db->currentChapterPath || !list) return;
-  const std::string dir = std::string(db->currentChapterPath) + subDir;
+namespace {
+
+// One level of root + subDir; sub-directories become entries (dirsAsEntries)
+// or are descended (recurse), never through links.
+void listDirectory(const std::string& root, const std::string& subDir, const SI_DbListFilter& filter,
+                   SI_ElemList* list, int parse, int strip, int recurse, int dirsAsEntries) {
+  const std::string dir = root + subDir;
   std::vector<std::string> names;
   std::error_code ec;
   for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
@@ -75,11 +93,31 @@ void SI_dbListDirectory(SI_DbInfo* db, const std::string& subDir, const SI_DbLis
       continue;
     }
     if (S_ISDIR(st.st_mode)) {
-      if (recurse && n[0] != '.') SI_dbListDirectory(db, subDir + n + "/", filter, list, parse, strip, recurse);
-    } else if (listPasses(filter, n.c_str())) {
-      addListed(db, subDir, n, st, list, parse, strip);
+      if (n[0] == '.') continue;
+      if (dirsAsEntries)
+        addListed(nullptr, subDir, n, st, list, parse, strip);
+      else if (recurse)
+        listDirectory(root, subDir + n + "/", filter, list, parse, strip, recurse, 0);
+    } else if (listPasses(filter, dir, n.c_str())) {
+      addListed(nullptr, subDir, n, st, list, parse, strip);
     }
   }
+}
+
+}  // namespace
+
+void SI_dbListDirectory(SI_DbInfo* db, const std::string& subDir, const SI_DbListFilter& filter, SI_ElemList* list,
+                        int parse, int strip, int recurse) {
+  if (!db || !db->currentChapterPath || !list) return;
+  listDirectory(db->currentChapterPath, subDir, filter, list, parse, strip, recurse, 0);
+}
+
+void SI_dbDirectoryListElements(const char* directory, SI_ElemList* list, const char* filterArg, int mode) {
+  if (!directory || !*directory || !list) return;
+  std::string root = directory;
+  if (root.back() != '/') root += '/';
+  const SI_DbListFilter filter{mode == 3 ? 0 : mode == 4 ? 2 : mode == 5 ? 3 : -1, filterArg, nullptr};
+  listDirectory(root, "", filter, list, 1, 0, 0, 1);
 }
 
 void SI_dbChapterListElements(SI_DbInfo* db, SI_ElemDict* dict, const char* suffix, std::int32_t chapter, int parse,
@@ -256,4 +294,49 @@ void dbFlagUnused(SI_DbInfo* db, SI_ElemList* list, int progress) {
 
 int SI_dbMFlagUnused(SI_DbInfo* db, SI_ElemList* listing, int progress) {
   return db && listing ? flagUnused(db, listing, progress) : 0;
+}
+
+namespace {
+bool sceneInDictionary(const SI_ElemDict* dict, const char* fullName) {
+  const std::int32_t scenes = SI_elemdictFindListByName(const_cast<SI_ElemDict*>(dict), "SCENES");
+  if (scenes < 0 || !fullName) return false;
+  const SI_ElemList& l = dict->lists[scenes];
+  for (std::int32_t i = 0; i < l.nbElems; ++i)
+    if (l.elems[i].status != 2 && l.elems[i].fileName && l.elems[i].fileName->fullName &&
+        std::strcmp(l.elems[i].fileName->fullName, fullName) == 0)
+      return true;
+  return false;
+}
+}  // namespace
+
+int SI_dbfileCheckDictElements(SI_DbInfo* db, SI_ElemDict* dict, SI_ElemList* scenes, int) {
+  if (!db || !dict || !scenes) return 0;
+  listScenes(db, scenes, 1);
+  int count = 0;
+  for (int i = 0; i < scenes->nbElems; ++i) {
+    SI_Elem& sc = scenes->elems[i];
+    if (!sc.fileName || !sc.fileName->fullName || sc.status == 2) continue;
+    // A scene the dictionary holds is being worked on: its elements are in use.
+    if (sceneInDictionary(dict, sc.fileName->fullName)) continue;
+    const std::string path = scenePath(db, sc) + ".dsc";
+    for (std::int32_t c = 0; c < dict->nbLists; ++c) {
+      SI_ElemList& list = dict->lists[c];
+      if (list.nbElems == 0 || !list.name || std::strcmp(list.name, "SCENES") == 0) continue;
+      bool any = false;
+      forEachDescribed(path, list.name, [&](const std::string& n) {
+        for (std::int32_t e = 0; e < list.nbElems; ++e) {
+          SI_Elem& el = list.elems[e];
+          if (el.workFlag && el.status == 0 && el.selected && el.fileName && el.fileName->fullName &&
+              n == el.fileName->fullName) {
+            el.workFlag = 0;
+            any = true;
+          }
+        }
+        return true;
+      });
+      sc.level = any ? 0 : 1;
+      if (any) ++count;
+    }
+  }
+  return count;
 }

@@ -11,7 +11,7 @@
 // Filters of a listing: by suffix (null or "all" keeps every file), or by
 // base name with an optional minor version.
 struct SI_DbListFilter {
-  int kind;  // 0 suffix, 1 base name
+  int kind;  // 0 suffix, 1 base name, 2 executable, 3 executable but not ".cus"
   const char* text;
   const char* minor;
 };
@@ -33,3 +33,14 @@ void dbFlagUnused(SI_DbInfo* db, SI_ElemList* list, int progress);
 // Marks (work flag) the elements of listing that no scene description of
 // the database names; the number of descriptions that named one.
 int SI_dbMFlagUnused(SI_DbInfo* db, SI_ElemList* listing, int progress);
+
+// Lists one directory into list without descending: sub-directories as
+// entries, names parsed with their suffix. Mode 3 keeps the files ending in
+// "." and filterArg, 4 the executable files, 5 the executable files not
+// ending in ".cus"; any other mode keeps no file.
+void SI_dbDirectoryListElements(const char* directory, SI_ElemList* list, const char* filterArg, int mode);
+// For the scene descriptions of the database the dictionary doesn't hold:
+// clears the work flag of every flagged, selected, live element of the
+// dictionary's non-empty chapter lists a description names; the number of
+// (scene, chapter list) pairs that named one. Leaves the chapter at SCENES.
+int SI_dbfileCheckDictElements(SI_DbInfo* db, SI_ElemDict* dict, SI_ElemList* scenes, int progress);

@@ -250,15 +250,7 @@ int SI_dbDatabaseDelete(SI_DbDir* dir, SI_DbInfo* r, int removeFiles, int checkE
     if (checkEmpty && !SI_dbDatabaseIsEmpty(r)) return 82;
     if (!SI_dbDeleteExtDatabase(r->path, dict)) return 81;
   }
-  if (SI_ElemDict* cur = SI_elemdictCurrent())
-    for (int c = 0; c < cur->nbLists; ++c)
-      for (int e = 0; e < cur->lists[c].nbElems; ++e) {
-        SI_Elem& el = cur->lists[c].elems[e];
-        if (el.fileName && el.fileName->originDb == r->path) {
-          el.fileName->originDb = nullptr;
-          el.isNew = 2;
-        }
-      }
+  si_elemdictResetOriginDB(SI_elemdictCurrent(), r->path);
   const int index = SI_dbDirGetDatabaseIndex(dir, r);
   if (index >= 0) {
     SI_dbDirRemoveDatabase(dir, index);

@@ -464,3 +464,19 @@ void SI_elemdictSetElemData(SI_ElemDict* dict, std::int32_t chapter, std::int32_
 void si_elemdictIndexStale(SI_ElemDict* dict) {
   for (std::int32_t c = 0; dict && c < dict->nbLists; ++c) si_elemlistIndexStale(&dict->lists[c]);
 }
+
+std::int32_t si_elemdictResetOriginDB(SI_ElemDict* dict, const char* dbPath) {
+  if (!dict || !dbPath) return 0;
+  std::int32_t changed = 0;
+  for (std::int32_t c = 0; c < dict->nbLists; ++c)
+    for (std::int32_t i = 0; i < dict->lists[c].nbElems; ++i) {
+      SI_Elem& e = dict->lists[c].elems[i];
+      if (e.status == SI_ELEM_DELETED || !e.fileName || !e.fileName->originDb) continue;
+      // The origin may be the database record's own path or a copy of it.
+      if (e.fileName->originDb != dbPath && std::strcmp(e.fileName->originDb, dbPath) != 0) continue;
+      e.fileName->originDb = nullptr;
+      e.isNew = 2;
+      ++changed;
+    }
+  return changed;
+}

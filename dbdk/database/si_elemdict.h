@@ -196,3 +196,8 @@ void si_relGroupDump(const SI_RelTable* side, int group);
 
 // Marks the dictionary changed: both update lists dirty, modified set.
 void si_elemdictTouch(SI_ElemDict* dict);
+
+// Forgets a database as the origin of the live elements that came from it
+// (same path text): they lose their origin and count as created (new flag
+// 2), to be saved again. The number of elements changed.
+std::int32_t si_elemdictResetOriginDB(SI_ElemDict* dict, const char* dbPath);

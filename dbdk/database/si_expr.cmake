@@ -16,7 +16,6 @@ add_custom_command(
 set(VX_SI_EXPR_SOURCES
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_cluster.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_dict.cpp
-  ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_dicts_default.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_functions.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_lexer.cpp
   ${CMAKE_CURRENT_SOURCE_DIR}/si_expr_objparam.cpp

@@ -9,7 +9,8 @@
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_expr.h"
-#include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_attdict.h"
+#include "dbdk/database/si_fcvtypes.h"
 #include "dbdk/database/si_expr_walk.h"
 #include "dbdk/database/si_exprreldata.h"
 #include "dbdk/database/si_filenames.h"
@@ -30,7 +31,7 @@ const SI_ExprValue* targetOf(const SI_Expression* expr) {
 int groupOf(const SI_ExprValue* ref) {
   int group = 0;
   if (ref->kind == SI_EXPV_CUSPARAM) si_expGetCustomFcvGroup(&group);
-  else group = si_exprRelGroupFromFcurve(ref->u.param->fcurveType);
+  else group = SI_fcvGetRelGrpFromType(ref->u.param->fcurveType);
   return group;
 }
 
@@ -74,7 +75,7 @@ int addSources(SI_ElemDict* dict, const SI_ExprValue* target, int tgroup, const 
 }  // namespace
 
 std::int16_t si_expGetCustomFcvGroup(int* group) {
-  if (group) *group = 5;
+  if (group) *group = SI_attdictGetGroupCustomFcurve();
   return 1;
 }
 

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_enmdict.h"
 #include "dbdk/database/si_expr_parser.h"
 #include "dbdk/database/si_reldict.h"
 #include "si_expr_grammar.hpp"
@@ -172,9 +172,9 @@ int EXP_yylex() {
     case 3: {
       int tok = si_getPredefTok(text.c_str());
       if (tok >= 0) return tok;
-      std::int32_t type = 0, value = 0;
-      if (si_exprEnumByCode(text.c_str(), &type, &value)) {
-        EXP_yylval.en = {type, value, p};
+      int type = -1;
+      if (const SI_EnumValue* v = SI_enmdictEnumValGetByAnyCode(&SI_EVD, &type, text.c_str())) {
+        EXP_yylval.en = {type, v->code, p};
         return T_ENUM;
       }
       tok = si_getElemTypeTok(text.c_str());

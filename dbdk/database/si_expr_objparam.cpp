@@ -6,7 +6,7 @@
 
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_elemdict.h"
-#include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_attdict.h"
 #include "dbdk/database/si_expr_parser.h"
 #include "dbdk/database/si_relations.h"
 #include "dbdk/dk_model.h"
@@ -51,7 +51,7 @@ bool si_expCheckObjectParam(std::int32_t chapter, const std::string& elem, const
   }
   if (!param.empty()) {
     std::int32_t type = -1;
-    if (!(param.size() >= 4 && param.compare(0, 3, "CUS") == 0)) type = si_exprAttrFcurveFromName(prefix.c_str());
+    if (!(param.size() >= 4 && param.compare(0, 3, "CUS") == 0)) type = SI_attdictGetFcurveFromName(&SI_ATD, prefix.c_str());
     if (type == -1 && !si_validateArgs) {
       type = 566;
       out->customName = param;

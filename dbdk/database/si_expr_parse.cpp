@@ -8,7 +8,7 @@
 
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_elemdict.h"
-#include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_enmdict.h"
 #include "dbdk/database/si_expr_parser.h"
 #include "dbdk/database/si_relations.h"
 
@@ -177,7 +177,7 @@ int si_exprArgStackEmpty() { return st.argCounts.empty(); }
 int si_exprNextRandom() { return st.randomCount++; }
 
 std::int32_t si_exprObjectType(std::int32_t type, std::int32_t value, const char* where) {
-  const char* code = si_exprEnumCodeByValue(type, value);
+  const char* code = SI_enmdictEnumCodeGetByValue(&SI_EVD, type, value);
   if (!code) return -2;
   std::int32_t chapter = si_getChapidFromText(code);
   if (chapter == -1) {

@@ -10,7 +10,8 @@
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_expr.h"
-#include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_attdict.h"
+#include "dbdk/database/si_enmdict.h"
 #include "dbdk/database/si_filenames.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
@@ -91,7 +92,7 @@ struct Printer {
       case SI_EXPV_ENUM: {
         const char* code = nullptr;
         if (v->u.en && v->u.en->type == -1 && v->u.en->value == -1) code = "ALL";
-        else if (v->u.en) code = si_exprEnumCodeByValue(v->u.en->type, v->u.en->value);
+        else if (v->u.en) code = SI_enmdictEnumCodeGetByValue(&SI_EVD, v->u.en->type, v->u.en->value);
         put(code ? code : "", true);
         break;
       }
@@ -214,7 +215,7 @@ char* toMalloc(std::string s) {
 char* SI_expGetFtypeName(const SI_ExprParam* param, const void* /*element*/) {
   std::string base;
   if (param->fcurveType == 566) base = param->customName ? param->customName : "";
-  else if (param->fcurveType != 0) base = si_exprAttrNameFromFcurve(param->fcurveType);
+  else if (param->fcurveType != 0) base = SI_attdictGetNameFromFcurve(&SI_ATD, param->fcurveType);
   if (param->chapter != SI_cid.MODELS) return strdup(base.c_str());
   if (param->fcurveType == 154 && param->subId != -1) {
     base += "_" + std::to_string(param->subId);

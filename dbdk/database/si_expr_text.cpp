@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "dbdk/database/si_expr.h"
-#include "dbdk/database/si_expr_dicts.h"
+#include "dbdk/database/si_fcvtypes.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_stream.h"
 #include "dbdk/dk_tokens.h"
@@ -39,7 +39,7 @@ int SI_expressionWrite(DK_Stream* file, const SI_Expression* expr) {
     std::free(name);
   } else {
     piece(file, "MOD");
-    piece(file, si_exprAttrNameFromFcurve(139));
+    piece(file, SI_fcvGetNameFromType(139));
   }
   piece(file, "ret_el");
   line(file);

@@ -47,5 +47,8 @@ def write(name, seeds):
 
 
 if __name__ == "__main__":
+    # The relation file vx ships is a seed as it stands.
+    with open(os.path.join(HERE, "..", "..", "dbdk", "data", "Relations.rsrc")) as f:
+        RELATIONS["seed-vx-relations"] = f.read()
     write("rsrc_relations", RELATIONS)
     write("rsrc_dblist", DBLIST)

@@ -10,19 +10,20 @@
 
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_expr.h"
-#include "dbdk/database/si_expr_dicts.h"
 #include "dbdk/database/si_exprreldata.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
 #include "dbdk/dk_cluster.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_stream.h"
+#include "expr_dicts_fixture.h"
 
 namespace {
 
-const SI_ExprAttrName kAttrs[] = {{"scalx", 1}, {"scaly", 2}, {"posx", 139}, {"roty", 5}, {"fov", 300}, {"swght", 154},
-                                  {"clus", 183}, {"wclus", 184}, {"shape", 8}, {"vis", 40}};
-const SI_ExprEnumCode kEnums[] = {{"MOD", 7, 0}, {"CAM", 7, 1}, {"LIG", 7, 2}, {"BLUE", 3, 4}, {"BAD", 7, 9}};
+const ExprTestAttr kAttrs[] = {{"scalx", 1}, {"scaly", 2}, {"posx", 139}, {"roty", 5}, {"fov", 300}, {"swght", 154},
+                               {"clus", 183}, {"wclus", 184}, {"shape", 8}, {"vis", 40}};
+const ExprTestEnum kEnums[] = {{"objtype", "MOD", 0}, {"objtype", "CAM", 1}, {"objtype", "LIG", 2},
+                               {"objtype", "BAD", 9}, {"colour", "BLUE", 4}};
 
 struct Result {
   bool ok;
@@ -35,10 +36,10 @@ class Expr : public ::testing::Test {
  protected:
   void SetUp() override {
     saved_ = SI_cid;
-    si_exprDictsInstall(kAttrs, sizeof kAttrs / sizeof kAttrs[0], kEnums, sizeof kEnums / sizeof kEnums[0]);
+    exprTestDictsLoad(kAttrs, sizeof kAttrs / sizeof kAttrs[0], kEnums, sizeof kEnums / sizeof kEnums[0]);
   }
   void TearDown() override {
-    si_exprDictsInstall(nullptr, 0, nullptr, 0);
+    exprTestDictsRelease();
     SI_cid = saved_;
   }
   static Result tree(const char* text, int mode = 2) {
@@ -401,7 +402,7 @@ TEST_F(Expr, BodiesThatCannotBeRead) {
   DK_Stream bad{std::string("MOD scalx ret_el ( ) { return( 1 + ); }")};
   EXPECT_EQ(SI_expressionRead(&bad), nullptr);
   // Without the enum code "MOD" every stored expression is dropped.
-  si_exprDictsInstall(kAttrs, sizeof kAttrs / sizeof kAttrs[0], nullptr, 0);
+  exprTestDictsLoad(kAttrs, sizeof kAttrs / sizeof kAttrs[0], nullptr, 0);
   DK_Stream mod{std::string(kModBody)};
   EXPECT_EQ(SI_expressionRead(&mod), nullptr);
   EXPECT_EQ(std::string(si_expGetMessage()), "Syntax error");

@@ -9,14 +9,15 @@
 
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_expr.h"
-#include "dbdk/database/si_expr_dicts.h"
 #include "dbdk/dk_stream.h"
+#include "../../dbdk/database/expr_dicts_fixture.h"
 
 namespace {
 
-const SI_ExprAttrName kAttrs[] = {{"scalx", 1}, {"scaly", 2}, {"posx", 139}, {"fov", 300},
-                                  {"swght", 154}, {"clus", 183}, {"wclus", 184}, {"shape", 8}};
-const SI_ExprEnumCode kEnums[] = {{"MOD", 7, 0}, {"CAM", 7, 1}, {"LIG", 7, 2}, {"BLUE", 3, 4}};
+const ExprTestAttr kAttrs[] = {{"scalx", 1}, {"scaly", 2}, {"posx", 139}, {"fov", 300},
+                               {"swght", 154}, {"clus", 183}, {"wclus", 184}, {"shape", 8}};
+const ExprTestEnum kEnums[] = {{"objtype", "MOD", 0}, {"objtype", "CAM", 1}, {"objtype", "LIG", 2},
+                               {"colour", "BLUE", 4}};
 
 void release(SI_Expression* e) {
   SI_expressDataDispose(e);
@@ -59,7 +60,10 @@ void body(const std::uint8_t* data, std::size_t size) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size == 0) return 0;
   SI_chapterIdsSetByRow(&SI_cid);
-  si_exprDictsInstall(kAttrs, sizeof kAttrs / sizeof kAttrs[0], kEnums, sizeof kEnums / sizeof kEnums[0]);
+  // The dictionaries are read once and kept for every input.
+  static const bool loaded =
+      (exprTestDictsLoad(kAttrs, sizeof kAttrs / sizeof kAttrs[0], kEnums, sizeof kEnums / sizeof kEnums[0]), true);
+  (void)loaded;
   if (data[0] % 2) body(data + 1, size - 1);
   else statement(std::string(reinterpret_cast<const char*>(data + 1), size - 1));
   return 0;
