@@ -9,7 +9,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
-#include <thread>
 #include <vector>
 
 #include "toolkit/raytrace/rt_geometry.h"
@@ -238,12 +237,14 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
       sub = build_sub_grid(g, index, cell);
       subgrid.store(sub, std::memory_order_release);
+      subgrid.notify_all();
     } else {
       sub = expected;
     }
   }
+  // Asleep rather than spinning: on a busy machine the builder needs the CPU.
   while (sub == building()) {
-    std::this_thread::yield();
+    subgrid.wait(sub, std::memory_order_acquire);
     sub = subgrid.load(std::memory_order_acquire);
   }
   if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
