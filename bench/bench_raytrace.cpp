@@ -2,7 +2,7 @@
 // triangles): building the frame's data, nearest-hit casting of a 640 x 480
 // lattice of primary rays (rays/s, against Embree's rtcIntersect1 on the
 // same eye-space triangles when Embree is installed), and whole frames with
-// anti-aliasing off on 1 and 8 workers. With VX_RT_POV_DIR set, each scene
+// anti-aliasing off on 1, 2, 4 and 8 workers. With VX_RT_POV_DIR set, each scene
 // is also written there as scene_<triangles>.pov for bench/raytrace_vs_povray.sh.
 #include <benchmark/benchmark.h>
 
@@ -159,11 +159,6 @@ void BM_RT_Frame(benchmark::State& state) {
 BENCHMARK(BM_RT_Build)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RT_Cast)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RT_Frame)
-    ->Args({10000, 1})
-    ->Args({100000, 1})
-    ->Args({1000000, 1})
-    ->Args({10000, 8})
-    ->Args({100000, 8})
-    ->Args({1000000, 8})
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 2, 4, 8}})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

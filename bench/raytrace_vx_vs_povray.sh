@@ -30,9 +30,11 @@ seconds() {  # h:mm:ss or m:ss.ss to seconds
 }
 wall() { seconds "$(field 'Elapsed (wall clock) time (h:mm:ss or m:ss)' "$1")"; }
 peak() { field 'Maximum resident set size (kbytes)' "$1"; }
+# CPU seconds (user + system): steadier than wall time on a shared machine.
+cpu() { awk "BEGIN { print $(field 'User time (seconds)' "$1") + $(field 'System time (seconds)' "$1") }"; }
 
-printf '%-9s %8s %8s %8s %10s %8s %10s %10s %7s\n' triangles "vx s" "script s" "frame s" "povray s" faster \
-  "vx KB" "povray KB" memory
+printf '%-9s %8s %8s %8s %10s %8s %9s %9s %10s %10s %7s\n' triangles "vx s" "script s" "frame s" "povray s" faster \
+  "vx cpu" "pov cpu" "vx KB" "povray KB" memory
 for n in $sizes; do
   python3 "$here/make_raytrace_grid.py" "$dir" "$n" "$hierarchy" 0
   (cd "$dir" && /usr/bin/time -v "$vx" -i=lm_scr -o=stl grid.scr >/dev/null 2>"$dir/script.time") || true
@@ -43,8 +45,9 @@ for n in $sizes; do
   vx_s=$(wall "$dir/vx.time")
   script_s=$(wall "$dir/script.time")
   pov_s=$(wall "$dir/pov.time")
-  printf '%-9s %8s %8s %8s %10s %8s %10s %10s %7s\n' "$n" "$vx_s" "$script_s" \
+  printf '%-9s %8s %8s %8s %10s %8s %9s %9s %10s %10s %7s\n' "$n" "$vx_s" "$script_s" \
     "$(awk "BEGIN { printf \"%.2f\", $vx_s - $script_s }")" "$pov_s" \
-    "$(awk "BEGIN { printf \"%.2fx\", $pov_s / $vx_s }")" "$(peak "$dir/vx.time")" "$(peak "$dir/pov.time")" \
+    "$(awk "BEGIN { printf \"%.2fx\", $pov_s / $vx_s }")" "$(cpu "$dir/vx.time")" "$(cpu "$dir/pov.time")" \
+    "$(peak "$dir/vx.time")" "$(peak "$dir/pov.time")" \
     "$(awk "BEGIN { printf \"%.2f\", $(peak "$dir/vx.time") / $(peak "$dir/pov.time") }")"
 done

@@ -12,6 +12,7 @@
 #include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -324,7 +325,7 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
   const LX_RT_Triangles& T = geo->triangles;
   const std::int32_t last = count == 0 ? T.count : std::min(first + count, T.count);
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
-  std::int32_t* mb = record->mailboxes[w];
+  const std::int64_t mb = record->mailbox - 1;  // -1: none
   const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
   const double min_dist = LX_RT_Parameters().min_ray_int_dist;
   const bool shadow = ray->kind == LX_RAY_SHADOW;
@@ -333,7 +334,7 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
   const double o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
   const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
   for (std::int32_t i = first < 0 ? 0 : first; i < last; ++i) {
-    if (mb && mb[i] == ray->id) {
+    if (mb >= 0 && LX_RT_Mailbox_Seen(w, ray->id, mb + i)) {
       st.retests_avoided++;
       continue;
     }
@@ -346,7 +347,7 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
     if (c[0] < 0) continue;
     const float* n = geo->face_normals + 3 * i;
     const double den = static_cast<float>(n[0] * ray->direction[0] + n[1] * ray->direction[1] + n[2] * ray->direction[2]);
-    if (mb) mb[i] = ray->id;
+    if (mb >= 0) LX_RT_Mailbox_Mark(w, ray->id, mb + i);
     if (den == 0) continue;
     const float* p0 = &T.vertices[c[0]].x;
     const float* p1 = &T.vertices[c[1]].x;

@@ -9,6 +9,7 @@
 #include "toolkit/raytrace/rt_abvh.h"
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_sampling.h"
+#include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_shade.h"
 #include "toolkit/render/shade.h"
@@ -151,6 +152,7 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
 
 void LX_Delete_RayTrace_Sub_Structs() {
   Lv_Next_Unqiue_Ray_ID = 1;
+  LX_RT_Mailbox_Reset();
   LX_RT_Free_All_ABVH_Nodes();
   // Records the walk made that no hierarchy took over.
   for (LX_RT_PrimNode_Info* r = all_primitives_in_scene; r;) {

@@ -12,6 +12,7 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_projected.h"
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/raytrace/rt_shade.h"
@@ -90,7 +91,6 @@ bool prepare(LX_Voxel_Grid* g, const char* caller) {
   if (g->prepared.load(std::memory_order_acquire)) return true;
   std::int32_t count = 0;
   std::int16_t shadow = 0;
-  const int workers = std::clamp<int>(Lv_RayTrace_Num_Threads, 1, LX_RT_MAX_WORKERS);
   for (std::int32_t k = 0; k < g->record_count; ++k) {
     LX_RT_PrimNode_Info* r = g->records[k];
     if (LX_RT_Casts_Shadow(r)) shadow = 1;
@@ -107,10 +107,7 @@ bool prepare(LX_Voxel_Grid* g, const char* caller) {
       Compute_DNAA(geo, geo->mesh);
       if (Lv_Render.txtr_coords_needed) LX_RT_CheckForProjectedTxtrCoords(r);
       count += geo->triangles.count;
-      for (int w = 0; w < workers; ++w)
-        if (!r->mailboxes[w])
-          r->mailboxes[w] = static_cast<std::int32_t*>(
-              std::calloc(static_cast<std::size_t>(geo->triangles.count) + 1, sizeof(std::int32_t)));
+      if (!r->mailbox) r->mailbox = 1 + LX_RT_Mailbox_Reserve(geo->triangles.count);
     }
   }
   g->shadow_flag = shadow;
@@ -228,8 +225,8 @@ void mark_left_triangle(LX_Ray* ray, const LX_RT_Hit_Record* hit) {
   if (!hit->record || hit->triangle < 0) return;
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(hit->record->primitive);
-  if (std::int32_t* mb = hit->record->mailboxes[w]; mb && geo && hit->triangle < geo->triangles.count)
-    mb[hit->triangle] = ray->id;
+  if (hit->record->mailbox && geo && hit->triangle < geo->triangles.count)
+    LX_RT_Mailbox_Mark(w, ray->id, hit->record->mailbox - 1 + hit->triangle);
 }
 
 void hit_from_shade(const LX_Ray* parent, LX_RT_Hit_Record* hit) {

@@ -16,6 +16,7 @@ struct LX_IndexedPolygons_Struct;
 struct LX_Shade_Info;
 struct LX_Light_Struct;
 struct LX_RT_Params;
+struct LX_RT_Pool;
 
 // Per-worker arrays have one bound: the largest worker count of a frame.
 inline constexpr int LX_RT_MAX_WORKERS = 10;
@@ -77,7 +78,9 @@ struct LX_RT_PrimNode_Info {
   Surface_Type* surface;
   float box[8];
   float* projected[6];
-  std::int32_t* mailboxes[LX_RT_MAX_WORKERS];
+  // 1 + the number of its first triangle in the workers' mailboxes
+  // (rt_mailbox.h); 0 while it has none.
+  std::int64_t mailbox;
   std::int32_t cached_ray[LX_RT_MAX_WORKERS];
   double cached_scale[LX_RT_MAX_WORKERS];
   float cached_origin[LX_RT_MAX_WORKERS][3];
@@ -94,11 +97,20 @@ struct LX_Voxel_Entry {
 
 struct LX_Voxel_Grid;
 
+// A cell's entries are count entries of the grid's entry block from first.
 struct LX_Voxel_Cell {
   std::int32_t count;
-  std::int32_t capacity;
-  std::atomic<LX_Voxel_Grid*> subgrid;  // published once complete
-  LX_Voxel_Entry* entries;
+  std::int32_t first;
+};
+
+// Entries a sub-grid is built over (a crowded cell's): count entries, or
+// count numbers of entries of base.
+struct LX_Voxel_List {
+  const LX_Voxel_Entry* entries;
+  std::int32_t count;
+  const std::uint16_t* numbers = nullptr;
+  const LX_Voxel_Entry* base = nullptr;
+  const LX_Voxel_Entry& operator[](std::int32_t k) const { return numbers ? base[numbers[k]] : entries[k]; }
 };
 
 struct LX_Voxel_Grid {
@@ -110,8 +122,12 @@ struct LX_Voxel_Grid {
   std::int16_t degenerate;
   std::int16_t depth;
   float box[8];
-  // Null until built; published with release once every cell is complete.
-  std::atomic<LX_Voxel_Cell**> cells;
+  // Per cell 1 + its number in cell_block, 0 when empty; the crowded cells
+  // (more entries than a cell may keep) come first in cell_block, and
+  // subgrids[k] is the sub-grid of cell_block[k] (published once complete).
+  // Null until built;
+  // published with release once every cell is complete.
+  std::atomic<std::int32_t*> cells;
   LdMatrix to_eye, from_eye;
   std::int16_t to_eye_class, from_eye_class;
   std::atomic<std::int16_t> prepared;
@@ -130,7 +146,18 @@ struct LX_Voxel_Grid {
   std::int32_t occupied;
   std::int64_t entries;
   LX_Voxel_Cell* cell_block;
+  std::atomic<LX_Voxel_Grid*>* subgrids;
+  std::int32_t crowded;
   LX_Voxel_Entry* entry_block;
+  // Where the sub-grids under a main grid take their blocks (owned by the
+  // main grid); a sub-grid made there is pooled and frees nothing itself.
+  LX_RT_Pool* pool;
+  std::int16_t pooled;
+  // A sub-grid under a crowded cell of at most 65536 entries names them by
+  // their 16-bit numbers in that cell's list (base), a quarter of the room:
+  // then number_block holds its cells' entries and entry_block is null.
+  const LX_Voxel_Entry* base;
+  std::uint16_t* number_block;
 };
 
 struct LX_ABVH_Node {

@@ -4,6 +4,7 @@
 #include "toolkit/raytrace/rt_voxel.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/bbox.h"
@@ -28,7 +30,14 @@ constexpr std::int64_t kMaxCells = std::int64_t(1) << 26;
 struct Item {
   std::int32_t cell;
   LX_Voxel_Entry entry;
+  std::int32_t number;  // in the list the grid is built over
 };
+
+// A cell's entries, in either form.
+LX_Voxel_List cell_list(const LX_Voxel_Grid* g, const LX_Voxel_Cell* cell) {
+  if (g->base) return {nullptr, cell->count, g->number_block + cell->first, g->base};
+  return {g->entry_block + cell->first, cell->count};
+}
 
 // Working lists of a grid build, kept by each thread from one build to the
 // next: sub-grids are built by the thousand while rays run, and fresh lists
@@ -50,12 +59,59 @@ Build_Scratch& build_scratch() {
 
 bool eye_space(const LX_Voxel_Grid* g) { return g->record_count > 1; }
 
-LX_Voxel_Grid* new_grid() {
-  void* raw = RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Grid));
+// A sub-grid's blocks come from its main grid's pool when it has one.
+void* grid_alloc(const LX_Voxel_Grid* g, std::int16_t clear, std::int64_t bytes) {
+  if (g->pooled) return LX_RT_Pool_Alloc(g->pool, static_cast<std::size_t>(bytes));
+  return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
+}
+void grid_free(const LX_Voxel_Grid* g, void* block) {
+  if (block && !g->pooled) RT_free(block, 0);
+}
+
+// A sub-grid of a cell of g: in g's pool (then without a lock, which only
+// main grids use), else a tracked block of its own.
+LX_Voxel_Grid* new_sub_grid(const LX_Voxel_Grid* g) {
+  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Grid))
+                      : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Grid));
   if (!raw) return nullptr;
-  auto* g = new (raw) LX_Voxel_Grid{};
-  g->mutex = new std::mutex;
-  return g;
+  auto* sub = new (raw) LX_Voxel_Grid{};
+  sub->pool = g->pool;
+  sub->pooled = g->pool ? 1 : 0;
+  if (!sub->pooled) sub->mutex = new std::mutex;
+  return sub;
+}
+
+// Marks a cell whose sub-grid one worker is building: every other ray that
+// needs it waits for that one build instead of making its own.
+LX_Voxel_Grid building_marker{};
+LX_Voxel_Grid* building() { return &building_marker; }
+
+LX_Voxel_Grid* build_sub_grid(LX_Voxel_Grid* g, std::int32_t index, const LX_Voxel_Cell* cell) {
+  const LX_Voxel_List list = cell_list(g, cell);
+  LX_Voxel_Grid* sub = new_sub_grid(g);
+  if (!sub) return nullptr;
+  sub->primitives = g->primitives;
+  sub->records = g->records;
+  sub->record_count = g->record_count;
+  sub->depth = static_cast<std::int16_t>(g->depth + 1);
+  sub->to_eye = g->to_eye;
+  sub->from_eye = g->from_eye;
+  sub->to_eye_class = g->to_eye_class;
+  sub->from_eye_class = g->from_eye_class;
+  const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
+  const int c[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a) {
+    sub->box[a] = g->box[a] + c[a] * g->cell_size[a];
+    sub->box[4 + a] = sub->box[a] + g->cell_size[a];
+  }
+  sub->box[3] = g->box[3];
+  sub->box[7] = g->box[7];
+  if (LX_RT_Prim_Create_Voxel_Grid(sub, &list)) {
+    // A sub-grid that keeps every entry in one cell splits nothing.
+    for (std::int32_t k = 0; k < sub->occupied; ++k)
+      if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
+  }
+  return sub;
 }
 
 void identity(LdMatrix* m) { make_identity(m); }
@@ -90,19 +146,19 @@ bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]
 
 // Every triangle the build enters, in order.
 template <class F>
-void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_Cell* list, F&& f) {
+void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_List* list, F&& f) {
   if (list) {
-    for (std::int32_t k = 0; k < list->count; ++k) f(list->entries[k]);
+    for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
     return;
   }
   for (std::int32_t r = 0; r < g->record_count; ++r) {
     const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
     if (!geo || !geo->mesh) continue;
-    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r});
+    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r}, 0);
   }
 }
 
-void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::vector<Item>& items) {
+void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number, std::vector<Item>& items) {
   float v[3][3];
   if (!grid_corners(g, e, v)) return;
   float q[3][3];
@@ -123,7 +179,7 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::vector<Item>& 
   LX_RT_Stats& st = rt_stats();
   auto enter = [&](int x, int y, int z) {
     st.insertions_accepted++;
-    items.push_back({x + g->nx * (z + g->nz * y), e});
+    items.push_back({x + g->nx * (z + g->nz * y), e, number});
   };
   if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
     enter(lo[0], lo[1], lo[2]);
@@ -165,42 +221,31 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Vo
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow);
 
 int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Grid* g, bool shadow) {
-  LX_Voxel_Cell* cell = g->cells.load(std::memory_order_acquire)[index];
-  if (!cell || cell->count == 0) return 0;
+  const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
+  if (!slot) return 0;
+  LX_Voxel_Cell* cell = &g->cell_block[slot - 1];
+  if (cell->count == 0) return 0;
+  if (slot > g->crowded) return hit_direct(ray, hit, g, cell, shadow);
   const LX_RT_Params& p = LX_RT_Parameters();
-  LX_Voxel_Grid* sub = cell->subgrid.load(std::memory_order_acquire);
+  std::atomic<LX_Voxel_Grid*>& subgrid = g->subgrids[slot - 1];
+  LX_Voxel_Grid* sub = subgrid.load(std::memory_order_acquire);
   if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
       !g->degenerate && !g->no_refine) {
-    // Built without holding the grid: workers needing other cells of it go
-    // on; two workers building the same cell keep the first one published.
-    if ((sub = new_grid())) {
-      sub->primitives = g->primitives;
-      sub->records = g->records;
-      sub->record_count = g->record_count;
-      sub->depth = static_cast<std::int16_t>(g->depth + 1);
-      sub->to_eye = g->to_eye;
-      sub->from_eye = g->from_eye;
-      sub->to_eye_class = g->to_eye_class;
-      sub->from_eye_class = g->from_eye_class;
-      const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
-      const int c[3] = {x, y, z};
-      for (int a = 0; a < 3; ++a) {
-        sub->box[a] = g->box[a] + c[a] * g->cell_size[a];
-        sub->box[4 + a] = sub->box[a] + g->cell_size[a];
-      }
-      sub->box[3] = g->box[3];
-      sub->box[7] = g->box[7];
-      if (LX_RT_Prim_Create_Voxel_Grid(sub, cell)) {
-        // A sub-grid that keeps every entry in one cell splits nothing.
-        for (std::int32_t k = 0; k < sub->occupied; ++k)
-          if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
-      }
-      LX_Voxel_Grid* expected = nullptr;
-      if (!cell->subgrid.compare_exchange_strong(expected, sub, std::memory_order_acq_rel)) {
-        LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
-        sub = expected;
-      }
+    // Built without holding the grid, so workers needing other cells of it
+    // go on; the first worker to claim the cell builds, the rest wait.
+    LX_Voxel_Grid* expected = nullptr;
+    if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
+      sub = build_sub_grid(g, index, cell);
+      subgrid.store(sub, std::memory_order_release);
+      subgrid.notify_all();
+    } else {
+      sub = expected;
     }
+  }
+  // Asleep rather than spinning: on a busy machine the builder needs the CPU.
+  while (sub == building()) {
+    subgrid.wait(sub, std::memory_order_acquire);
+    sub = subgrid.load(std::memory_order_acquire);
   }
   if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
   return hit_direct(ray, hit, g, cell, shadow);
@@ -214,8 +259,9 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Vo
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
     // In entry order, so that of equally near triangles the later one wins
     // here as everywhere else.
+    const LX_Voxel_List entries = cell_list(g, cell);
     for (std::int32_t k = 0; k < cell->count; ++k) {
-      if (LX_RT_Hit_Test(ray, hit, r, cell->entries[k].triangle, 1)) {
+      if (LX_RT_Hit_Test(ray, hit, r, entries[k].triangle, 1)) {
         found = 1;
         if (shadow && ray->contribution < 0.002f) return 1;
       }
@@ -226,8 +272,9 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Vo
   double b = hit->distance, scale = 1;
   std::int32_t previous = -1;
   LX_RT_Stats& st = rt_stats();
+  const LX_Voxel_List entries = cell_list(g, cell);
   for (std::int32_t k = 0; k < cell->count; ++k) {
-    const LX_Voxel_Entry& e = cell->entries[k];
+    const LX_Voxel_Entry& e = entries[k];
     LX_RT_PrimNode_Info* r = g->records[e.record];
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
     if (e.record != previous) {
@@ -263,7 +310,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Vo
 }
 
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow) {
-  LX_Voxel_Cell** cells = g->cells.load(std::memory_order_acquire);
+  const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
   if (!cells) return 0;
   LX_RT_Stats& st = rt_stats();
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
@@ -387,13 +434,13 @@ void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* g, LX_RT_PrimNode_Info* list) {
   LX_RT_Grid_Number_Records(g);
 }
 
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   if (!list || list->count == 0) return;
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   bool any = false;
   for (std::int32_t k = 0; k < list->count; ++k) {
     float q[3][3];
-    if (!grid_corners(g, list->entries[k], q)) continue;
+    if (!grid_corners(g, (*list)[k], q)) continue;
     for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
     any = true;
@@ -414,7 +461,7 @@ void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
   for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
 }
 
-int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   LX_RT_Stats& st = rt_stats();
   if (list) {
     g->triangle_count = list->count;
@@ -423,10 +470,13 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
     st.main_grids++;
   }
   LX_RT_Grid_Tighten_Bbox(g, list);
+  // The sub-grids built under a main grid while rays run take their blocks
+  // from its pool.
+  if (!list && !g->pool) g->pool = LX_RT_Pool_Create();
   g->shadow_flag = 0;
   if (list) {
     for (std::int32_t k = 0; k < list->count && !g->shadow_flag; ++k)
-      g->shadow_flag = LX_RT_Casts_Shadow(g->records[list->entries[k].record]);
+      g->shadow_flag = LX_RT_Casts_Shadow(g->records[(*list)[k].record]);
   } else {
     for (std::int32_t r = 0; r < g->record_count && !g->shadow_flag; ++r)
       g->shadow_flag = LX_RT_Casts_Shadow(g->records[r]);
@@ -460,8 +510,7 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
     g->inverse_size[a] = 1.0 / double(g->cell_size[a]);
     g->origin[a] = g->box[a];
   }
-  auto** cells = static_cast<LX_Voxel_Cell**>(
-      RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", 1, 1, sizeof(LX_Voxel_Cell*) * std::int64_t(g->cell_count)));
+  auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
   if (!cells) return 0;
   st.voxels += g->cell_count;
   LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
@@ -474,47 +523,71 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_Cell* list) {
   std::vector<Item>& items = scratch.items;
   items.clear();
   items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
-  for_each_triangle(g, list, [&](const LX_Voxel_Entry& e) { add_triangle(g, e, items); });
+  for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
+    add_triangle(g, e, list && list->numbers ? list->numbers[k] : k, items);
+  });
   if (items.empty()) {
-    RT_free(cells, 0);
+    grid_free(g, cells);
     return 1;
+  }
+  // Cells name their entries by 32-bit offsets.
+  if (items.size() > static_cast<std::size_t>(INT32_MAX)) {
+    grid_free(g, cells);
+    return 0;
   }
   // Compaction: entries grouped by cell in the order they were entered.
   std::vector<std::int32_t>& per_cell = scratch.per_cell;
   per_cell.assign(static_cast<std::size_t>(g->cell_count) + 1, 0);
   for (const Item& it : items) per_cell[static_cast<std::size_t>(it.cell)]++;
-  std::int32_t occupied = 0;
+  const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
+  std::int32_t occupied = 0, crowded = 0;
   std::int64_t largest = 0;
   for (std::int32_t c = 0; c < g->cell_count; ++c)
-    if (per_cell[c]) ++occupied, largest = std::max<std::int64_t>(largest, per_cell[c]);
-  void* cb = RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", 1, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* eb = RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", 0, 1, sizeof(LX_Voxel_Entry) * std::int64_t(items.size()));
-  if (!cb || !eb) {
-    if (cb) RT_free(cb, 0);
-    if (eb) RT_free(eb, 0);
-    RT_free(cells, 0);
+    if (per_cell[c]) {
+      ++occupied, largest = std::max<std::int64_t>(largest, per_cell[c]);
+      if (per_cell[c] > keep) ++crowded;
+    }
+  void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
+  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Grid*>) * std::int64_t(crowded)) : nullptr;
+  // Under a crowded cell: numbers in its list (or in the list it names).
+  const LX_Voxel_Entry* base = !list ? nullptr : list->numbers ? list->base : list->count <= 65536 ? list->entries : nullptr;
+  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(items.size()));
+  if (!cb || !eb || (crowded && !sb)) {
+    grid_free(g, cb);
+    grid_free(g, sb);
+    grid_free(g, eb);
+    grid_free(g, cells);
     return 0;
   }
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
-  auto* entries = static_cast<LX_Voxel_Entry*>(eb);
+  auto* entries = base ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
+  auto* numbers = base ? static_cast<std::uint16_t*>(eb) : nullptr;
+  auto* subgrids = static_cast<std::atomic<LX_Voxel_Grid*>*>(sb);
+  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Grid*>(nullptr);
   std::int64_t at = 0;
-  std::int32_t k = 0;
+  std::int32_t next_crowded = 0, next_other = crowded;
   for (std::int32_t c = 0; c < g->cell_count; ++c) {
     if (!per_cell[c]) continue;
-    LX_Voxel_Cell* cell = new (&block[k++]) LX_Voxel_Cell{};
-    cell->entries = entries + at;
-    cell->capacity = per_cell[c];
-    cells[c] = cell;
+    const std::int32_t k = per_cell[c] > keep ? next_crowded++ : next_other++;
+    LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
+    cell->first = static_cast<std::int32_t>(at);
+    cells[c] = k + 1;
     at += per_cell[c];
   }
   for (const Item& it : items) {
-    LX_Voxel_Cell* cell = cells[it.cell];
-    cell->entries[cell->count++] = it.entry;
+    LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
+    const std::int32_t at_entry = cell.first + cell.count++;
+    if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
+    else entries[at_entry] = it.entry;
   }
   g->occupied = occupied;
   g->entries = static_cast<std::int64_t>(items.size());
   g->cell_block = block;
+  g->subgrids = subgrids;
+  g->crowded = crowded;
   g->entry_block = entries;
+  g->number_block = numbers;
+  g->base = base;
   st.occupied_voxels += occupied;
   if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
   g->cells.store(cells, std::memory_order_release);
@@ -576,12 +649,13 @@ int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_
 void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
   if (!record) return;
   for (float*& p : record->projected) std::free(p), p = nullptr;
-  for (std::int32_t*& m : record->mailboxes) std::free(m), m = nullptr;
   std::free(record);
 }
 
 void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
   if (!g) return;
+  // Its blocks, and those of the sub-grids under it, go with the pool.
+  if (g->pooled) return;
   if (free_primitives) {
     for (LX_RT_PrimNode_Info* r = g->primitives; r;) {
       LX_RT_PrimNode_Info* next = r->next;
@@ -590,14 +664,20 @@ void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
     }
     g->primitives = nullptr;
   }
-  if (LX_Voxel_Cell** cells = g->cells.load()) {
-    for (std::int32_t k = 0; k < g->occupied; ++k)
-      if (LX_Voxel_Grid* sub = g->cell_block[k].subgrid.load()) LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
+  if (std::int32_t* cells = g->cells.load()) {
+    for (std::int32_t k = 0; k < g->crowded; ++k)
+      if (LX_Voxel_Grid* sub = g->subgrids[k].load(); sub && sub != building())
+        LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
     RT_free(g->cell_block, 0);
-    RT_free(g->entry_block, 0);
+    if (g->subgrids) RT_free(g->subgrids, 0);
+    if (g->entry_block) RT_free(g->entry_block, 0);
+    if (g->number_block) RT_free(g->number_block, 0);
     RT_free(cells, 0);
   }
-  if (g->depth <= 1) std::free(g->records);
+  if (g->depth <= 1) {
+    std::free(g->records);
+    LX_RT_Pool_Free(g->pool);
+  }
   delete g->mutex;
   g->~LX_Voxel_Grid();
   RT_free(g, 0);

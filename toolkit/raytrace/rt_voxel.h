@@ -12,8 +12,8 @@ void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* grid, LX_RT_PrimNode_Info* list
 void LX_RT_Grid_Number_Records(LX_Voxel_Grid* grid);
 // 1 when the grid got its sizes, 0 when it is not built. With a cell, a
 // sub-grid over that cell's entries.
-int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* grid, const LX_Voxel_Cell* list);
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* grid, const LX_Voxel_Cell* list);
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* grid, const LX_Voxel_List* list);
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* grid, const LX_Voxel_List* list);
 int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z);
 int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets);
 int LX_RT_Primitive_Voxel_Walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid);

@@ -1,0 +1,148 @@
+// The frame's grids under load and in little room: sub-grids built while
+// eight workers trace at once (each built once, the same hits on every
+// worker), the sub-grids' pool (zeroed, aligned, non-overlapping blocks that
+// all go with the pool) and the workers' mailboxes (a ray's marks are its
+// own: not another ray's, not another worker's, gone after a reset).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "tests/toolkit/raytrace/rt_test_support.h"
+#include "toolkit/raytrace/rt_mailbox.h"
+#include "toolkit/raytrace/rt_pool.h"
+#include "toolkit/raytrace/rt_stats.h"
+
+namespace {
+
+using namespace rt_test;
+
+std::int64_t published_sub_grids(const LX_Voxel_Grid* g) {
+  std::int64_t n = 0;
+  if (g->cells.load())
+    for (std::int32_t k = 0; k < g->crowded; ++k)
+      if (const LX_Voxel_Grid* sub = g->subgrids[k].load()) n += 1 + published_sub_grids(sub);
+  return n;
+}
+
+TEST_F(RayTest, EightWorkersBuildEachSubGridOnceAndFindTheSameHits) {
+  // Two triangles a cell and three levels: most cells are crowded, and the
+  // workers all start on the same rays, so they meet in the same cells.
+  curr_scene->rt_params->triangles_per_voxel = 2;
+  curr_scene->rt_params->max_obj_sub_grid_depth = 3;
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> u(-2, 2), small(-0.5f, 0.5f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 3000; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)}});
+  }
+  soup_object("s", tris);
+  place("i", "s", identity());
+  build();
+  std::vector<std::pair<LdVector, LdVector>> rays;
+  for (int r = 0; r < 400; ++r)
+    rays.push_back({LdVector{u(rng), u(rng), -8}, LdVector{u(rng) * 0.2f, u(rng) * 0.2f, 1}});
+  constexpr int kWorkers = 8;
+  std::vector<std::vector<Hit>> seen(kWorkers);
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w)
+    workers.emplace_back([&, w] {
+      LX_RT_Set_Worker_Slot(w);
+      for (const auto& [o, d] : rays) seen[w].push_back(trace(o, d, w));
+      LX_RT_Set_Worker_Slot(0);
+    });
+  for (std::thread& t : workers) t.join();
+  ASSERT_NE(abvh_top_node, nullptr);
+  std::int64_t published = 0;
+  for (const LX_Voxel_Grid* g = abvh_top_node->grids; g; g = g->next) published += published_sub_grids(g);
+  EXPECT_GT(published, 50);
+  EXPECT_EQ(LX_RT_Gather_Raytrace_Stats().sub_grids, published) << "a sub-grid built twice";
+  int hits = 0;
+  for (std::size_t r = 0; r < rays.size(); ++r) {
+    const Hit alone = trace(rays[r].first, rays[r].second);
+    hits += alone.hit;
+    for (int w = 0; w < kWorkers; ++w) {
+      EXPECT_EQ(seen[w][r].hit, alone.hit) << "ray " << r << " worker " << w;
+      EXPECT_EQ(seen[w][r].t, alone.t) << "ray " << r << " worker " << w;
+    }
+  }
+  EXPECT_GT(hits, 100);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+TEST(RayPool, BlocksAreZeroedAlignedApartAndGoWithThePool) {
+  const std::int64_t before = RT_live_blocks();
+  LX_RT_Pool* pool = LX_RT_Pool_Create();
+  ASSERT_NE(pool, nullptr);
+  // Small blocks, blocks across chunk ends, and one larger than any chunk.
+  const std::size_t sizes[] = {1, 16, 24, 100, 5000, 20000, 40000, 3u << 20, 8, 70000};
+  std::vector<std::pair<unsigned char*, std::size_t>> blocks;
+  std::size_t total = 0;
+  for (int round = 0; round < 20; ++round)
+    for (std::size_t size : sizes) {
+      auto* b = static_cast<unsigned char*>(LX_RT_Pool_Alloc(pool, size));
+      ASSERT_NE(b, nullptr) << size;
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b) % 16, 0u) << size;
+      for (std::size_t k = 0; k < size; ++k)
+        if (b[k]) ADD_FAILURE() << "block of " << size << " not zeroed at " << k;
+      std::memset(b, static_cast<int>(blocks.size() % 251 + 1), size);
+      blocks.emplace_back(b, size);
+      total += size;
+    }
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    const unsigned char want = static_cast<unsigned char>(i % 251 + 1);
+    for (std::size_t k = 0; k < blocks[i].second; k += 7)
+      if (blocks[i].first[k] != want) ADD_FAILURE() << "block " << i << " overwritten at " << k;
+  }
+  EXPECT_GE(LX_RT_Pool_Size(pool), total);
+  LX_RT_Pool_Free(pool);
+  EXPECT_EQ(RT_live_blocks(), before);
+}
+
+TEST(RayMailbox, AMarkHoldsForItsRayAndWorkerOnly) {
+  LX_RT_Mailbox_Reset();
+  const std::int64_t a = LX_RT_Mailbox_Reserve(100), b = LX_RT_Mailbox_Reserve(1000);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(b, 100);
+  struct Case {
+    int worker;
+    std::int32_t ray;
+    std::int64_t number;
+    bool seen;
+    const char* what;
+  };
+  LX_RT_Mailbox_Mark(0, 7, a + 5);
+  LX_RT_Mailbox_Mark(0, 7, b + 999);
+  LX_RT_Mailbox_Mark(1, 7, b + 3);
+  const Case before_next[] = {
+      {0, 7, a + 5, true, "marked"},
+      {0, 7, b + 999, true, "marked, last number"},
+      {0, 7, a + 6, false, "its neighbour"},
+      {0, 7, b + 3, false, "marked by another worker"},
+      {1, 7, b + 3, true, "that worker's mark"},
+      {1, 7, a + 5, false, "another worker's mark"},
+  };
+  for (const Case& c : before_next)
+    EXPECT_EQ(LX_RT_Mailbox_Seen(c.worker, c.ray, c.number), c.seen) << c.what;
+  // The next ray on worker 0 starts clear, and the first ray's marks do
+  // not come back with it.
+  EXPECT_FALSE(LX_RT_Mailbox_Seen(0, 8, a + 5));
+  LX_RT_Mailbox_Mark(0, 8, a + 6);
+  EXPECT_FALSE(LX_RT_Mailbox_Seen(0, 8, b + 999));
+  EXPECT_TRUE(LX_RT_Mailbox_Seen(0, 8, a + 6));
+  EXPECT_FALSE(LX_RT_Mailbox_Seen(0, 7, a + 5)) << "ray 7 is over on worker 0";
+  EXPECT_FALSE(LX_RT_Mailbox_Seen(0, 8, -1));
+  LX_RT_Mailbox_Reset();
+  EXPECT_EQ(LX_RT_Mailbox_Reserve(10), 0);
+  EXPECT_FALSE(LX_RT_Mailbox_Seen(1, 7, b + 3)) << "a reset forgets every mark";
+  LX_RT_Mailbox_Reset();
+}
+
+}  // namespace
