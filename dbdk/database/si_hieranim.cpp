@@ -214,7 +214,8 @@ std::int16_t SI_elemdictReadAnimation(void*, DK_Stream* stream, DK_Fcurve** curv
   if (noCurveV) return 1;
   DK_Fcurve* c = nullptr;
   const int r = DK_fcurveBinaryRead(stream, &c, 0);
-  if (!r) {
+  // A curve cut by the end of the file is no curve.
+  if (!r || dk_ended(stream)) {
     DK_fcurveDispose(&c);
     return 0;
   }
