@@ -361,6 +361,14 @@ bool writeAnimFile(SaveRun& run, SI_Elem* anim, SI_Elem* animated, std::int32_t 
     std::vector<std::int32_t> elems{-1};
     if (animatedChapter == SI_cid.MODELS)
       listHierarchy(run.dict, SI_elemdictGetElemId(run.dict, animatedChapter, animated), 0, &record, 1, &elems);
+    // Rows are 16-bit on file: a larger hierarchy would hang curves on the
+    // wrong elements, so its file is refused.
+    if (record.nbRows > 32767) {
+      std::fprintf(stderr, "cannot write file \"%s\": more than 32767 animated elements.\n",
+                   SI_dBWorkFnameExt.c_str());
+      SI_hieranimDispose(&record);
+      return false;
+    }
     ok = si_hieranimBinaryWrite(SI_elemdictGetChapName(run.dict, animatedChapter), &record, &s) != 0;
     for (std::size_t r = 0; ok && r < elems.size(); ++r) {
       SI_Elem* e = r == 0 ? animated : elemAt(run.dict, SI_cid.MODELS, elems[r]);
@@ -369,6 +377,7 @@ bool writeAnimFile(SaveRun& run, SI_Elem* anim, SI_Elem* animated, std::int32_t 
     SI_hieranimDispose(&record);
   } else {
     const auto* record = static_cast<const SI_Hieranim*>(anim->data);
+    if (record->nbRows > 32767) return false;
     ok = si_hieranimBinaryWrite(SI_elemdictGetChapName(run.dict, record->chapter), record, &s) != 0;
     for (std::int32_t r = 0; ok && r < record->nbRows; ++r) {
       const SI_HieranimRow& row = record->rows[r];
