@@ -23,6 +23,7 @@
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_scene.h"
 #include "dbdk/dk_settings.h"
+#include "../dk_test_support.h"
 #include "save_support.h"
 
 namespace {
@@ -406,6 +407,33 @@ TEST_F(Save, HierarchyAnimationFile) {
   // Without the chapter directory the ".ani" cannot be written: the save fails.
   fs::remove_all(b.root / "ANIMATION");
   EXPECT_EQ(saveAll(a.t, b), 0);
+}
+
+// dk_tool.py, written from the format's tables alone, reads what we write:
+// at 3.7 the records carry their relation, at 2.62 only their row.
+TEST_F(Save, AnimationFileReadByTheIndependentTool) {
+  for (float version : {3.7f, 2.62f}) {
+    SCOPED_TRACE(version);
+    Animated a;
+    Database b("anitool", &a.t.d);
+    SI_versionOutput = version;
+    EXPECT_EQ(saveAll(a.t, b), 1);
+    const std::string out = (b.root.parent_path() / "dump.json").string();
+    ASSERT_EQ(dk_test::run_script("dk_tool.py", {"ani-dump", (b.root / "ANIMATION" / "rootAnim.1-0.ani").string()},
+                                  out),
+              0);
+    const std::string text = dk_test::read_text(out);
+    auto count = [&](const std::string& what) {
+      std::size_t n = 0;
+      for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+      return n;
+    };
+    EXPECT_EQ(count("\"name\": \"root.1-0\""), 1u);
+    EXPECT_EQ(count("\"name\": \"kid.1-0\""), 1u);
+    EXPECT_EQ(count("\"row\":"), 3u);
+    EXPECT_EQ(count("\"relid\": 20000"), version > 3 ? 1u : 0u);
+    EXPECT_EQ(count("\"cut\""), 0u);
+  }
 }
 
 TEST_F(Save, DeepHierarchyAnimationNeedsNoRecursion) {
