@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dbdk/database/si_chapter_write.h"
@@ -185,6 +186,31 @@ bool fileInDatabase(SaveRun& run, std::int32_t chapter, SI_Elem& e) {
   return SI_dbFileFindInChapter(run.db, run.dict, list, chapter, &e, nullptr, 1) != 0;
 }
 
+// Two elements of one name in a chapter would get the same new version and
+// the second file would replace the first: each later one takes the next.
+class VersionsTaken {
+ public:
+  void settle(SI_Elem& e) {
+    SI_DbListNode* n = e.fileName;
+    if (e.share || !n || !n->major) return;
+    std::string key;
+    SI_dbFormatPrefixName(key, n->prefix, n->name);
+    key += std::string(".") + (n->minor ? n->minor : "0");
+    int major = std::atoi(n->major);
+    auto [it, fresh] = taken_.emplace(key, major);
+    if (!fresh && major <= it->second) {
+      major = it->second + 1;
+      std::free(n->major);
+      n->major = dk_strdup(std::to_string(major).c_str());
+      n->fullName = SI_dbFormatFullName(n);
+    }
+    it->second = major;
+  }
+
+ private:
+  std::unordered_map<std::string, int> taken_;
+};
+
 // One chapter; 0 when a write failed or the save was cancelled.
 int saveChapter(SaveRun& run, std::int32_t chapter, std::int32_t only) {
   SI_ElemList* list = &run.dict->lists[chapter];
@@ -222,6 +248,7 @@ int saveChapter(SaveRun& run, std::int32_t chapter, std::int32_t only) {
   setProgressTexts(list->name);
   SI_ElemList* listing = listChapter(run, list->name, suffix);
   // Name pass: every new version is chosen before anything is written.
+  VersionsTaken taken;
   for (std::int32_t i = 0; i < list->nbElems; ++i) {
     if (!save[std::size_t(i)]) continue;
     const int answer = SI_dbFindSaveName(run.dict, list, chapter, &list->elems[i], run.db, run.ask, 0, listing);
@@ -231,7 +258,10 @@ int saveChapter(SaveRun& run, std::int32_t chapter, std::int32_t only) {
     }
     // A skipped element keeps its file as it is (its backup could not be
     // made, or the user said so).
-    if (answer == SI_SAVE_SKIP || answer == SI_SAVE_SKIP_ALL) save[std::size_t(i)] = 0;
+    if (answer == SI_SAVE_SKIP || answer == SI_SAVE_SKIP_ALL)
+      save[std::size_t(i)] = 0;
+    else
+      taken.settle(list->elems[i]);
   }
   SI_dialogInProgressSetTexts("Saving Elements", "");
   int done = 0;
@@ -418,6 +448,7 @@ int saveAnimChapter(SaveRun& run, SI_ElemList* listing) {
   const std::int32_t a = SI_cid.ANIMATION;
   SI_ElemList& list = run.dict->lists[a];
   SI_dialogInProgressSetTexts("Save Elements", "");
+  VersionsTaken taken;
   for (std::int32_t i = 0; i < list.nbElems; ++i) {
     SI_Elem* anim = &list.elems[i];
     if (anim->status != SI_ELEM_VALID || anim->level != 0 || !anim->fileName) continue;
@@ -429,6 +460,7 @@ int saveAnimChapter(SaveRun& run, SI_ElemList* listing) {
     const int answer = SI_dbFindSaveName(run.dict, &list, a, anim, run.db, run.ask, 0, listing);
     if (answer == SI_SAVE_CANCEL) return 0;
     if (answer == SI_SAVE_SKIP || answer == SI_SAVE_SKIP_ALL) continue;
+    taken.settle(*anim);
     if (!writeAnimFile(run, anim, animated, chapter)) {
       reportWriteFailure();
       return 0;

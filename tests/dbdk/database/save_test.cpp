@@ -241,6 +241,11 @@ TEST_F(Save, ElementsGoToTheirChapterFiles) {
   // Saved again: the next versions, the first ones kept.
   EXPECT_EQ(saveAll(t, b), 1);
   EXPECT_EQ(b.files("MODELS"), (Names{"other.1-0.hrc", "other.2-0.hrc", "root.1-0.hrc", "root.2-0.hrc"}));
+  // Two elements of one name never share a file.
+  t.add(SI_cid.MATERIALS, "twin", r.material());
+  t.add(SI_cid.MATERIALS, "twin", r.material());
+  EXPECT_EQ(saveAll(t, b), 1);
+  EXPECT_EQ(b.files("MATERIALS"), (Names{"mat.1-0.mtr", "mat.2-0.mtr", "mat.3-0.mtr", "twin.1-0.mtr", "twin.2-0.mtr"}));
   // No file is left under a temporary name.
   for (const char* c : {"MODELS", "CAMERAS", "LIGHTS", "MATERIALS", "TEXTURES2D"})
     for (const std::string& f : b.files(c)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
