@@ -251,6 +251,34 @@ TEST_F(Save, ElementsGoToTheirChapterFiles) {
     for (const std::string& f : b.files(c)) EXPECT_EQ(f.find(".tmp"), std::string::npos) << f;
 }
 
+TEST_F(Save, ByFlagsOnlyWhatChangedOrIsMissing) {
+  Dict t;
+  Database b("flags", &t.d);
+  Records r;
+  put(b.root / "MODELS" / "kept.1-0.hrc", "m");
+  const std::int32_t kept = t.add(SI_cid.MODELS, "kept", r.model("kept"));
+  const std::int32_t changed = t.add(SI_cid.MODELS, "changed", r.model("changed"));
+  const std::int32_t missing = t.add(SI_cid.MODELS, "missing", r.model("missing"));
+  const std::int32_t picked = t.add(SI_cid.MODELS, "picked", r.model("picked"));
+  put(b.root / "MODELS" / "picked.1-0.hrc", "m");
+  for (std::int32_t i : {kept, changed, missing, picked}) t.at(SI_cid.MODELS, i)->dirty = 0;
+  t.at(SI_cid.MODELS, changed)->dirty = 1;
+  std::int16_t ask = 1;
+  EXPECT_EQ(SI_elemdictSaveElements(&t.d, b.db, 0, 0, -1, &ask), 1);
+  EXPECT_EQ(b.files("MODELS"),
+            (Names{"changed.1-0.hrc", "kept.1-0.hrc", "missing.1-0.hrc", "picked.1-0.hrc"}));
+  for (std::int32_t i : {kept, changed, missing}) {
+    EXPECT_EQ(t.at(SI_cid.MODELS, i)->dirty, 0);
+    EXPECT_STREQ(t.at(SI_cid.MODELS, i)->fileName->originDb, b.db->path);
+  }
+  // By selection: only the selected element, whatever its flags.
+  t.at(SI_cid.MODELS, picked)->selected = 1;
+  t.at(SI_cid.MODELS, changed)->dirty = 1;
+  EXPECT_EQ(SI_elemdictSaveElements(&t.d, b.db, 1, 0, -1, &ask), 1);
+  EXPECT_EQ(b.files("MODELS"), (Names{"changed.1-0.hrc", "kept.1-0.hrc", "missing.1-0.hrc", "picked.1-0.hrc",
+                                      "picked.2-0.hrc"}));
+}
+
 TEST_F(Save, OldVersionsPrunedOnlyWhenNoSceneUsesThem) {
   struct Case {
     const char* what;
