@@ -19,19 +19,8 @@
 namespace {
 
 using si_test::SceneDict;
-
-DK_Model* model(const char* name, DK_Model* parent = nullptr) {
-  DK_Model* m = DK_modelAllocate();
-  m->name = dk_strdup(name);
-  if (parent) DK_modelCreateParentship(parent, m);
-  return m;
-}
-
-DK_Fcurve* curve(int type) {
-  DK_Fcurve* f = DK_fcurveAllocate();
-  f->type = short(type);
-  return f;
-}
+using si_test::curve;
+using si_test::model;
 
 class EdDict : public SceneDict {};
 

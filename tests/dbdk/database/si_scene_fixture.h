@@ -14,6 +14,9 @@
 #include "dbdk/database/si_expr.h"
 #include "dbdk/database/si_expr_dicts.h"
 #include "dbdk/database/si_reldict.h"
+#include "dbdk/dk_fcurve.h"
+#include "dbdk/dk_memory.h"
+#include "dbdk/dk_model.h"
 
 namespace si_test {
 
@@ -30,6 +33,19 @@ enum : int {
   kFog = 190,                          // SCENES, relation 10010
   kWave = 91,                          // WAVES, relation 6000
 };
+
+inline DK_Model* model(const char* name, DK_Model* parent = nullptr) {
+  DK_Model* m = DK_modelAllocate();
+  m->name = dk_strdup(name);
+  if (parent) DK_modelCreateParentship(parent, m);
+  return m;
+}
+
+inline DK_Fcurve* curve(int type) {
+  DK_Fcurve* f = DK_fcurveAllocate();
+  f->type = short(type);
+  return f;
+}
 
 // The names expressions look up. They go through the stand-in tables of
 // si_expr_dicts.h until the lookups use SI_ATD and SI_EVD (which the fixture
@@ -63,11 +79,11 @@ class SceneDict : public ::testing::Test {
         {550, any, any, 3, 0},                   {600, c.MODELS, c.WAVES, 2, 0},
         {600, c.WAVES, c.MODELS, 0, 2},          {601, c.MODELS, c.WAVES, 2, 0},
         {601, c.WAVES, c.MODELS, 0, 2},          {612, c.WAVES, c.MODELS, 1, 2},
-        {612, c.MODELS, c.WAVES, 2, 1},          {700, c.MODELS, c.CLUSTERS, 2, 0},
+        {612, c.WAVES, c.MODELS, 2, 1},          {700, c.MODELS, c.CLUSTERS, 2, 0},
         {802, c.MODELS, c.MODELS, 1, 4},         {1110, c.CAMERAS, c.CAMERAS, 1, 1},
         {1111, c.CAMERAS, c.MODELS, 1, 4},       {2110, c.LIGHTS, c.LIGHTS, 1, 1},
         {2111, c.LIGHTS, c.MODELS, 1, 4},        {2112, c.LIGHTS, c.MODELS, 1, 4},
-        {2112, c.MODELS, c.LIGHTS, 4, 1},        {246, c.MODELS, c.MODELS, 2, 1},
+        {2112, c.LIGHTS, c.MODELS, 2, 1},        {246, c.MODELS, c.MODELS, 2, 1},
         {246, c.MODELS, c.CLUSTERS, 2, 0},       {126, c.MODELS, c.CLUSTERS, 2, 0},
         {126, c.MODELS, c.CLUSTERS, 2, 0},       {126, c.MODELS, c.CLUSTERS, 2, 0},
         {116, c.MODELS, c.MODELS, 2, 2},         {SI_REL_EXPRESSION, any, any, 0, 0},
