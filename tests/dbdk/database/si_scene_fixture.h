@@ -23,6 +23,7 @@ namespace si_test {
 // Fcurve types of the test attribute dictionary.
 enum : int {
   kScalX = 1, kScalY = 2, kScalZ = 3,  // MODELS, relation 100, "scalx" ...
+  kPosX = 139,                         // MODELS, relation 101, "posx"
   kHide = 175,                         // MODELS, relation 11000: no relation of its own
   kLatt = 155,                         // LATTICES, relation 216
   kFov = 40,                           // CAMERAS, relation 1120
@@ -51,9 +52,10 @@ inline DK_Fcurve* curve(int type) {
 // si_expr_dicts.h until the lookups use SI_ATD and SI_EVD (which the fixture
 // fills with the same names): only this function changes then.
 inline void installExprNames() {
-  static const SI_ExprAttrName attrs[] = {{"scalx", kScalX, 1}, {"scaly", kScalY, 1}, {"scalz", kScalZ, 1}};
+  static const SI_ExprAttrName attrs[] = {
+      {"scalx", kScalX, 1}, {"scaly", kScalY, 1}, {"scalz", kScalZ, 1}, {"posx", kPosX, 1}};
   static const SI_ExprEnumCode enums[] = {{"MOD", 7, 0}, {"CAM", 7, 1}, {"LIG", 7, 2}};
-  si_exprDictsInstall(attrs, 3, enums, 3);
+  si_exprDictsInstall(attrs, 4, enums, 3);
 }
 
 class SceneDict : public ::testing::Test {
@@ -99,6 +101,7 @@ class SceneDict : public ::testing::Test {
     SI_attdictInit(&SI_ATD);
     SI_AttGroup* g = si_attdictAddAttribGroup(&SI_ATD, "ALL", nullptr, 0);
     attribute(g, 100, c.MODELS, 1, {kScalX, kScalY, kScalZ}, {"scalx", "scaly", "scalz"});
+    attribute(g, 101, c.MODELS, 1, {kPosX}, {"posx"});
     attribute(g, 11000, c.MODELS, 5, {kHide}, {"hide"});
     attribute(g, 216, c.LATTICES, 2, {kLatt}, {"latt"});
     attribute(g, 1120, c.CAMERAS, 0, {kFov}, {"fov"});
