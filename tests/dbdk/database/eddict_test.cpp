@@ -108,7 +108,7 @@ TEST_F(EdDict, LightNamesAndInterests) {
 }
 
 TEST_F(EdDict, ModelsWithShapesClustersAndLattices) {
-  DK_Model* root = model("my cube");
+  DK_Model* root = model("cube");
   DK_Model* child = model("arm", root);
   root->wireColour = 12;
   root->schemState = 5;
@@ -126,26 +126,31 @@ TEST_F(EdDict, ModelsWithShapesClustersAndLattices) {
   EXPECT_EQ(out(m, 1, 110)[0].elem, 0);
 
   const std::int32_t s = DK_edAddShape(root);
-  EXPECT_EQ(fullName(SI_cid.SHAPES, s), "my_cubeShp.1-0");
+  EXPECT_EQ(fullName(SI_cid.SHAPES, s), "cubeShp.1-0");
   EXPECT_EQ(out(m, 0, 200).size(), 1u);
   std::int32_t at = -2;
   EXPECT_EQ(SI_edGetElemFromShape(root, &at), &elem(SI_cid.SHAPES, s));
   EXPECT_EQ(at, s);
 
   const std::int32_t c = DK_edAddCluster(root, k);
-  EXPECT_EQ(fullName(SI_cid.CLUSTERS, c), "my_cubetop.1-0");
+  EXPECT_EQ(fullName(SI_cid.CLUSTERS, c), "cubetop.1-0");
   EXPECT_EQ(SI_edGetClusterFromModel(&elem(m, 0), c), k);
   EXPECT_EQ(SI_edGetClusterFromModel(&elem(m, 1), c), nullptr);  // not the child's
   EXPECT_EQ(SI_edGetElemFromCluster(k, &at), &elem(SI_cid.CLUSTERS, c));
 
-  // Lattice names come from the cleaned name of the model's element.
   DK_Lattice local{}, global{};
   EXPECT_EQ(DK_edAddLattice(root, &local, 0), 1);
   EXPECT_EQ(DK_edAddLattice(root, &global, 1), 1);
-  EXPECT_EQ(fullName(SI_cid.LATTICES, 0), "my_cubeNLat.1-0");
-  EXPECT_EQ(fullName(SI_cid.LATTICES, 1), "my_cubeBLat.1-0");
+  EXPECT_EQ(fullName(SI_cid.LATTICES, 0), "cubeNLat.1-0");
+  EXPECT_EQ(fullName(SI_cid.LATTICES, 1), "cubeBLat.1-0");
   EXPECT_EQ(out(m, 0, 210).at(0).elem, 0);
   EXPECT_EQ(out(m, 0, 215).at(0).elem, 1);
+  // Lattice names come from the cleaned name of the model's element.
+  DK_Model* odd = model("my cube");
+  DK_edAddModel(odd);
+  DK_edAddLattice(odd, &local, 0);
+  EXPECT_EQ(fullName(SI_cid.LATTICES, 2), "my_cubeNLat.1-0");
+  DK_modelDispose(&odd);
   DK_modelDispose(&root);
 }
 
@@ -275,11 +280,41 @@ TEST_F(EdDict, RelationsFromDescriptors) {
   ASSERT_EQ(count(SI_cid.EXPRESSIONS), 2);
   EXPECT_STREQ(elem(SI_cid.EXPRESSIONS, 1).fileName->name, "b");
   EXPECT_EQ(out(m, 1, SI_REL_EXPRESSION).size(), 2u);  // to the expression and to its source
+  // The target's expression relation by the fcurve type it drives.
+  SI_Elem* target = &elem(m, 1);
+  EXPECT_NE(SI_edExprRelGetFromFcvID(d_, target, si_test::kScalX), nullptr);
+  EXPECT_NE(SI_edExprRelGetFromFcvID(d_, target, -1), nullptr);
+  EXPECT_EQ(SI_edExprRelGetFromFcvID(d_, target, si_test::kScalY), nullptr);
+  EXPECT_EQ(SI_edExprRelGetFromFcvID(d_, &elem(m, 0), -1), nullptr);
   EXPECT_EQ(out(m, 0, 111).size(), 1u);
   std::free(ex.text);
   chain->data = nullptr;
   for (DK_Constraint* c = chain; c; c = c->next) c->data = nullptr;
   DK_constraintDispose(&chain);
+  DK_modelDispose(&a);
+  DK_modelDispose(&b);
+}
+
+TEST_F(EdDict, DescriptorWithAnActivationCurve) {
+  DK_Model* a = model("a");
+  DK_Model* b = model("b");
+  DK_edAddModel(a);
+  DK_edAddModel(b);
+  DK_Constraint* d = DK_constraintAllocate(nullptr);
+  d->type = 111;
+  d->elementKind = 1;
+  d->name2 = dk_strdup("b");
+  d->fcurve.fcurve = curve(si_test::kScalX);
+  d->fcurve.active = 0;
+  const std::int32_t m = SI_cid.MODELS;
+  DK_edSetRelations(d, m, a, 1);
+  // The curve is an element of a's container; the relation names it.
+  const auto r = out(m, 0, 111);
+  ASSERT_EQ(r.size(), 1u);
+  EXPECT_EQ(r[0].activ, 0);
+  ASSERT_GE(r[0].actfcv, 0);
+  EXPECT_EQ(elem(SI_cid.ANIMATION, r[0].actfcv).data, d->fcurve.fcurve);
+  DK_constraintDispose(&d);
   DK_modelDispose(&a);
   DK_modelDispose(&b);
 }

@@ -16,6 +16,7 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_scene.h"
 #include "dbdk/dk_texture.h"
+#include "dbdk/dk_udf.h"
 #include "dbdk/dk_versioncheck.h"
 #include "dbdk/dk_dbfile_header.h"
 #include "dbdk/dk_wave.h"
@@ -164,8 +165,19 @@ TEST_F(Scn2DB, ModelRelationsLatticesAndTextures) {
   cube->textures = DK_textureAllocate();
   cube->textures->name = dk_strdup("wood");
   cube->nbTextures = 1;
+  // Shaders: the material's, and the scene's output shaders (a nameless one
+  // is absent).
+  mat->mat_shader = DK_udfAllocate();
+  mat->mat_shader->name = dk_strdup("marble");
+  scene_->nbOutputShaders = 2;
+  scene_->outputShaders = static_cast<DK_Udf*>(std::calloc(2, sizeof(DK_Udf)));
+  scene_->outputShaders[0].name = dk_strdup("glow");
   DK_scn2DB(scene_);
   const std::int32_t m = SI_cid.MODELS;
+  EXPECT_EQ(names(SI_cid.MATERIAL_SHADERS), Names{"marble.1-0"});
+  EXPECT_EQ(out(SI_cid.MATERIALS, 0, 550).size(), 1u);
+  EXPECT_EQ(names(SI_cid.OUTPUT_SHADERS), Names{"glow.1-0"});
+  EXPECT_EQ(out(SI_cid.SCENES, 0, 550).size(), 1u);
   EXPECT_EQ(out(m, 0, 802).size(), 1u);
   EXPECT_EQ(out(m, 0, 111).size(), 1u);
   EXPECT_EQ(names(SI_cid.LATTICES), Names{"cubeNLat.1-0"});
