@@ -249,6 +249,8 @@ SI_Elem* DK_edAddTexture3D(DK_Model* model, DK_Material* material, DK_Texture3D*
 
 namespace {
 
+std::int16_t deferAnimSort = 0;
+
 // The animation container of the element at rootIndex: found in its source
 // group 0, else made (no data, the root's name, version 1-0). -1 when the
 // chapter has none.
@@ -299,9 +301,11 @@ int DK_edFcvInsert(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std:
   if (relid != 11000)
     SI_elemdictAddUnCompleteRelation(d, &SI_RD, chapter, SI_cid.ANIMATION, ownerIndex, f, relid, rule, sub,
                                      nullptr, 1);
-  SI_elemdictSortAnimElements(&d->lists[SI_cid.ANIMATION]);
+  if (!deferAnimSort) SI_elemdictSortAnimElements(&d->lists[SI_cid.ANIMATION]);
   return 1;
 }
+
+void si_edDeferAnimSort(std::int16_t defer) { deferAnimSort = defer; }
 
 int DK_edFcvAdd(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex) {
   return DK_edFcvInsert(fcurve, owner, chapter, ownerIndex, 0);

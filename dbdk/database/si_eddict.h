@@ -46,6 +46,9 @@ char* si_edLightElemName(const DK_Light* light);
 int DK_edFcvInsert(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex,
                    std::int32_t subIndex);
 int DK_edFcvAdd(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex);
+// While set, DK_edFcvInsert leaves the ANIMATION order to the caller, who
+// sorts once at the end (a whole scene: one sort instead of one per curve).
+void si_edDeferAnimSort(std::int16_t defer);
 
 // Relations from descriptors. notExpressions 1: all but 20010; 0: only 20010.
 int DK_edSetRelations(DK_RelationDesc* first, std::int32_t chapter, void* owner, std::int16_t notExpressions);

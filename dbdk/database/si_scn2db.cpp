@@ -323,6 +323,7 @@ int DK_scn2DB(DK_Scene* scene) {
   SI_ElemDict* d = cur();
   if (!scene || !d) return 0;
   SI_addInDictionary = 1;
+  si_edDeferAnimSort(1);
   for (DK_Model* root = scene->models; root; root = root->nextRoot) DK_model2DB(root);
   SI_elemdictUpdateHierInfo(d, SI_cid.MODELS, 1, 110);
   if (!animOnly) {
@@ -345,6 +346,7 @@ int DK_scn2DB(DK_Scene* scene) {
     addUdf(scene, scene->atmosphereShader, SI_cid.SCENES, SI_cid.VOLUME_SHADERS);
   }
   SI_addInDictionary = 1;
+  si_edDeferAnimSort(0);
   SI_elemdictSortHierElements(d, SI_cid.MODELS);
   SI_elemdictSortAnimElements(&d->lists[SI_cid.ANIMATION]);
   return 1;
