@@ -17,7 +17,9 @@
 #include "dbdk/database/si_depsort.h"
 #include "dbdk/database/si_elemsave.h"
 #include "dbdk/database/si_reldict.h"
-#include "dbdk/database/si_standins_t80s.h"
+#include "dbdk/database/si_dscwrite.h"
+#include "dbdk/database/si_expr_file.h"
+#include "dbdk/database/si_scn2db.h"
 #include "dbdk/dk_host.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
@@ -41,7 +43,7 @@ void freshDictionary(SI_ElemDict* dict) {
 int si_dbSceneSaveDictionary(SI_ElemDict* dict, SI_DbInfo* db, SI_Elem* scene, int overwrite) {
   if (!dict || !db || !scene || !scene->fileName) return 0;
   std::int16_t ask = 1;
-  const int checked = SI_dbCheckWriteDescriptionFile(db, dict, &SI_RD, scene, overwrite, &ask);
+  const int checked = SI_dbCheckWriteDescriptionFile(db, dict, &SI_RD, SIDK_GlbScn, static_cast<std::int16_t>(overwrite), &ask);
   if (!checked || !si_elemdictSafeSubDir(scene->fileName->subDir)) {
     std::fprintf(stderr, "DK_dbSceneSave - ERROR: couldn't save scene %s at %s\n",
                  scene->fileName->fullName ? scene->fileName->fullName : "",
@@ -56,7 +58,7 @@ int si_dbSceneSaveDictionary(SI_ElemDict* dict, SI_DbInfo* db, SI_Elem* scene, i
                  db->path ? db->path : "");
     return 0;
   }
-  if (!SI_dbWriteDescriptionFile(db, dict, &SI_RD, scene, 0, 0)) {
+  if (!SI_dbWriteDescriptionFile(db, dict, &SI_RD, SIDK_GlbScn, 0, 0)) {
     std::fprintf(stderr, "DK_dbSceneSave - ERROR: couldn't save scene %s at %s\n", scene->fileName->fullName,
                  db->currentChapterPath ? db->currentChapterPath : "");
     return 0;

@@ -60,6 +60,7 @@ struct SI_Elem {
   std::int32_t spare2[2];
   std::int16_t spare3[2];
   char* suffix;  // owned; null: the chapter's suffix
+  std::int16_t changed;  // changed since the description was last written
 };
 
 struct SI_ElemList {

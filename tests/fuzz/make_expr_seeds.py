@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Seeds of the si_expr harness: statements (first byte even) and bodies of
-the expressions file (first byte odd)."""
+the expressions file (first byte odd); with "--file", seeds of the
+si_expr_file harness: whole expressions files."""
 import os
 import sys
 
@@ -21,7 +22,26 @@ BODIES = [
 ]
 
 
+FILES = [
+    "SEXP3.7\n\nEXPRESSION mod.1-0 \n" + BODIES[0] + "\nEXPRESSION a.1-0 \n" + BODIES[1],
+    "SEXP3.7\n\nEXPRESSION b.1-0 \n" + BODIES[2] + "\nEXPRESSION nobody.1-0 \n" + BODIES[1],
+    "SEXP3.7\n\nEXPRESSION a.1-0 \n" + BODIES[3],
+    "EXPRESSION mod.1-0 " + BODIES[0],
+]
+
+
+def files(out):
+    os.makedirs(out, exist_ok=True)
+    for i, s in enumerate(FILES):
+        with open(os.path.join(out, "seed-file-%d" % i), "wb") as f:
+            f.write(s.encode())
+
+
 def main():
+    if len(sys.argv) > 1 and sys.argv[1] == "--file":
+        here = os.path.join(os.path.dirname(__file__), "corpus", "si_expr_file")
+        files(sys.argv[2] if len(sys.argv) > 2 else here)
+        return
     out = sys.argv[1] if len(sys.argv) > 1 else os.path.join(os.path.dirname(__file__), "corpus", "si_expr")
     os.makedirs(out, exist_ok=True)
     for i, s in enumerate(STATEMENTS):

@@ -532,8 +532,8 @@ TEST_F(Save, DescriptionOnlyAfterEveryElement) {
 }
 
 TEST_F(Save, SceneSaveWritesTheNextVersion) {
-  // Depends on the stand-in scene conversion for which elements there are
-  // (roots, camera, lights); the versions and the description are ours.
+  // The scene conversion makes the elements (roots, camera and its
+  // interest, lights); the versions and the description are the save's.
   Dict t;
   Database b("dbscene", &t.d);
   Records r;
@@ -555,7 +555,7 @@ TEST_F(Save, SceneSaveWritesTheNextVersion) {
   EXPECT_EQ(DK_dbSceneSave(scene, b.db, 0), 1);
   EXPECT_EQ(b.files("SCENES"), (Names{"ball.1-0.dsc", "ball.2-0.dsc"}));
   EXPECT_EQ(b.files("MODELS").size(), 4u);
-  EXPECT_EQ(b.files("CAMERAS").size(), 2u);
+  EXPECT_EQ(b.files("CAMERAS").size(), 4u);  // camera and interest, twice
   EXPECT_EQ(b.files("LIGHTS").size(), 2u);
   // The current dictionary is left empty.
   EXPECT_EQ(SI_elemdictCurrent()->lists[SI_cid.MODELS].nbElems, 0);
