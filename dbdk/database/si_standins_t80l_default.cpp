@@ -38,7 +38,7 @@ void SI_dbReadElementWireColor(SI_Elem* elem, DK_Stream* stream) {
   const int a = dk_atoi(SI_dbInToken.c_str());
   SI_fileTokenRead(stream);
   const int b = dk_atoi(SI_dbInToken.c_str());
-  if (elem) elem->wireColour = std::int16_t(a + 64 * b + 42);
+  if (elem) elem->wireColour = std::int16_t(static_cast<long long>(a) + 64LL * b + 42);
 }
 
 void SI_dbReadElementDisplay(SI_Elem* elem, DK_Stream* stream) {
