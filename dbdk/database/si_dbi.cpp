@@ -11,6 +11,7 @@
 #include "dbdk/database/si_chapter_read.h"
 #include "dbdk/database/si_curveattach.h"
 #include "dbdk/database/si_db2scene.h"
+#include "dbdk/database/si_dbfile_ops.h"
 #include "dbdk/database/si_dbfile_versions.h"
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/database/si_dscread.h"
@@ -89,7 +90,12 @@ SI_DbInfo* DK_dbOpen(const char* path) {
   SI_DbInfo* db = SI_dbDirAddDatabase(&DBDIR, dk_strdup("NO_NAME"), dk_strdup(path));
   if (!db) return nullptr;
   SI_dbDatabaseListChapters(&DBED, db, 0);
-  if (db->nbChapters == 0) {
+  int described = 0;
+  for (int i = 0; i < db->nbChapters && !described; ++i) {
+    const std::string rsrc = std::string(path) + "/" + db->chapters[i].name + "/Chapter.rsrc";
+    described = SI_dbCheckFileExistence(rsrc.c_str());
+  }
+  if (!described) {
     std::fprintf(stderr, "DK_dbOpen - ERROR: Path [%s] doesn't seem to point towards a valid database\n", path);
     return nullptr;
   }
@@ -248,4 +254,29 @@ int DK_dbSceneSetLock(const char* sceneName, SI_DbInfo* db) {
 }
 int DK_dbSceneUnLock(const char* sceneName, SI_DbInfo* db) {
   return sceneName && db ? SI_dbSetFileLock(dbi_scenePath(sceneName, db).c_str(), 0) : 0;
+}
+
+SI_DbInfo* DK_dbCreate(const char* parent, const char* name, int writeList) {
+  const char* n = name ? name : "NO_NAME";
+  const std::string path = std::string(parent ? parent : "") + n;
+  SI_DbInfo* db = nullptr;
+  const int r = SI_dbCreateDatabase(SI_elemdictCurrent(), &DBDIR, &db, n, path.c_str(), CWD.c_str(), writeList);
+  switch (r) {
+    case 67: return db;
+    case 61: std::fputs("DK_dbCreate - ERROR: Cannot create a database within another database\n", stderr); break;
+    case 62: std::fputs("DK_dbCreate - ERROR: This database already exist\n", stderr); break;
+    case 63: std::fprintf(stderr, "DK_dbCreate - ERROR: Path [%s] already exist \n", path.c_str()); break;
+    case 64: std::fprintf(stderr, "DK_dbCreate - ERROR: Database couldn't be created at path [%s] \n", path.c_str()); break;
+    case 65: std::fputs("DK_dbCreate - ERROR: Chapters could not be created within the new database \n", stderr); break;
+    case 66: std::fputs("DK_dbCreate - ERROR: DatabaseDir.rsrc could not be updated \n", stderr); break;
+    default: break;
+  }
+  return nullptr;
+}
+
+int DK_dbDelete(SI_DbInfo* db, int force) {
+  const int r = SI_dbDatabaseDelete(&DBDIR, db, 1, force ? 0 : 1, DK_dbDirWasRead, CWD.c_str(), SI_elemdictCurrent());
+  if (r == 81 || r == 82)
+    std::fputs("DK_dbDelete - ERROR: Database cannot be deleted (not empty or access denied)\n", stderr);
+  return r == 83 ? 1 : 0;
 }

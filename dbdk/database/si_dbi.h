@@ -29,3 +29,9 @@ int DK_dbSceneGetVersCount(const char* sceneName, SI_DbInfo* db);
 int DK_dbSceneIsLocked(const char* sceneName, SI_DbInfo* db);
 int DK_dbSceneSetLock(const char* sceneName, SI_DbInfo* db);
 int DK_dbSceneUnLock(const char* sceneName, SI_DbInfo* db);
+
+// A new database "name" in parent (given with its trailing "/"); null with
+// the message of the reason otherwise.
+SI_DbInfo* DK_dbCreate(const char* parent, const char* name, int writeList);
+// 1 when the database and its files are gone.
+int DK_dbDelete(SI_DbInfo* db, int force);

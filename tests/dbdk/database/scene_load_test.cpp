@@ -210,6 +210,42 @@ TEST_F(SceneLoad, SubScenesTwinsAndMissingFiles) {
   DK_sceneDispose(&scene);
 }
 
+TEST_F(SceneDb, DatabasesVersionsAndLocks) {
+  fs::create_directories(root_ / "empty" / "stuff");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DK_dbOpen((root_ / "empty").c_str()), nullptr);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("doesn't seem to point towards a valid database"),
+            std::string::npos);
+  ASSERT_NE(DK_dbGetDefault(), nullptr);  // the record stays in the list
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  for (const char* f : {"ball.1-0.dsc", "ball.3-0.dsc", "ballet.7-0.dsc"}) put(db_ / "SCENES" / f, "SDSC3.7\n");
+  struct {
+    const char* scene;
+    int last, first, count;
+  } cases[] = {{"ball", 3, 1, 2}, {"none", -1, 99999, 0}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(DK_dbSceneGetLastVersNum(c.scene, db), c.last) << c.scene;
+    EXPECT_EQ(DK_dbSceneGetFirstVersNum(c.scene, db), c.first) << c.scene;
+    EXPECT_EQ(DK_dbSceneGetVersCount(c.scene, db), c.count) << c.scene;
+  }
+  EXPECT_EQ(DK_dbSceneIsLocked("ball.1-0", db), 0);
+  EXPECT_EQ(DK_dbSceneSetLock("ball.1-0", db), 1);
+  EXPECT_EQ(DK_dbSceneIsLocked("ball.1-0", db), 1);
+  EXPECT_EQ(DK_dbSceneUnLock("ball.1-0", db), 1);
+  EXPECT_EQ(DK_dbSceneIsLocked("ball.1-0", db), 0);
+  EXPECT_EQ(DK_dbSceneIsLocked("missing.1-0", db), 1);
+  const std::string parent = root_.string() + "/";
+  SI_DbInfo* made = DK_dbCreate(parent.c_str(), "made", 0);
+  ASSERT_NE(made, nullptr);
+  EXPECT_TRUE(fs::is_directory(root_ / "made" / "MODELS"));
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(DK_dbCreate(parent.c_str(), "made", 0), nullptr);
+  EXPECT_NE(::testing::internal::GetCapturedStderr().find("DK_dbCreate - ERROR"), std::string::npos);
+  EXPECT_EQ(DK_dbDelete(made, 0), 1);
+  EXPECT_FALSE(fs::exists(root_ / "made"));
+}
+
 TEST(DbInit, RelationsOnlyFromTheResourceDirectoryAndNeverFatal) {
   const fs::path dir = fs::path(::testing::TempDir()) / ("vx_dbinit_" + std::to_string(::getpid()));
   fs::remove_all(dir);
