@@ -51,7 +51,7 @@ void si_elemdictExpandHierAnim(SI_ElemDict* dict, SI_Elem* elem, std::int32_t in
       node->name = ae_dup(SI_fcvGetName(h->rows[r].items[k]));
       std::free(node->major), std::free(node->minor);
       node->major = ae_dup(major.c_str()), node->minor = ae_dup(minor.c_str());
-      SI_dbFormatFullName(node);
+      node->fullName = SI_dbFormatFullName(node);
       const std::int32_t i = SI_elemdictAddElem(dict, anim, node, h->rows[r].items[k], -1, nullptr, 0);
       SI_Elem* e = SI_elemdictGetElem(dict, anim, i);
       if (!e) {

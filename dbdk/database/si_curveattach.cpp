@@ -36,7 +36,9 @@ DK_Fcurve* ca_ownCurve(DK_Fcurve* c) { return ca_g_attached.insert(c).second ? c
 
 void ca_putCurve(DK_Fcurve** slot, DK_Fcurve* curve) {
   if (*slot == curve) return;
-  if (*slot && !ca_g_attached.count(*slot)) DK_fcurveDispose(slot);
+  // A curve of this load put out of its slot goes back to its animation
+  // (released with it); anything else the slot held is released here.
+  if (*slot && !ca_g_attached.erase(*slot)) DK_fcurveDispose(slot);
   *slot = ca_ownCurve(curve);
 }
 

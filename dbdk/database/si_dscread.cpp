@@ -141,7 +141,12 @@ void si_dscReadChapterElements(DK_Stream* s, SI_ElemDict* dict, std::int32_t cha
                     dr_chapterIs(dict, chapter, "CAMERAS") || dr_chapterIs(dict, chapter, "EXPRESSIONS");
   const bool pictures = dr_chapterIs(dict, chapter, "PICTURES");
   for (std::int32_t k = 0; k < count; ++k) {
+    const std::size_t before = dk_tell(s);
     if (!dr_tok(s)) return;  // the count is the file's: its end ends the list
+    if (dr_is("EndOfCHAPTER") || dr_is("EndOfELEMENTS")) {
+      dk_seek(s, before);  // a count larger than the list: the list ends here
+      return;
+    }
     std::string name = SI_dbInToken;
     std::string alias;
     bool mark = deep;

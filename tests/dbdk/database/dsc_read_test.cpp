@@ -87,6 +87,17 @@ TEST_F(DscRead, PicturesKeepTheirPathAndCountsOfNoneSkipTheChapter) {
   EXPECT_EQ(list(SI_cid.WAVES).nbElems, 0);
 }
 
+// A count larger than its list: the list ends at "EndOfCHAPTER" and the next
+// chapter is read as its own.
+TEST_F(DscRead, ACountLargerThanItsListEndsWithTheChapter) {
+  read("ELEMENTS CHAPTER MODELS NBELEM 5 a.1-0 ROOT ; EndOfCHAPTER CHAPTER MATERIALS NBELEM 1 m.1-0 ; EndOfCHAPTER "
+       "CHAPTER WAVES NBELEM 9 EndOfELEMENTS CHAPTER LIGHTS NBELEM 1 l.1-0 ; EndOfCHAPTER");
+  EXPECT_EQ(list(SI_cid.MODELS).nbElems, 1);
+  ASSERT_EQ(list(SI_cid.MATERIALS).nbElems, 1);
+  EXPECT_STREQ(list(SI_cid.MATERIALS).elems[0].fileName->name, "m");
+  EXPECT_EQ(list(SI_cid.LIGHTS).nbElems, 0);  // after EndOfELEMENTS
+}
+
 // Names that would lead out of the chapter directory are not taken; the
 // entries after them keep their numbers.
 TEST_F(DscRead, NamesLeavingTheChapterAreRefused) {

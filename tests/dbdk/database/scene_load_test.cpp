@@ -3,7 +3,12 @@
 // camera, materials paired with the model file's), sub-scenes, missing files.
 #include <cstring>
 
+#include "dbdk/database/si_attdict.h"
 #include "dbdk/database/si_chapters.h"
+#include "dbdk/database/si_reldict.h"
+#include "dbdk/dk_byteorder.h"
+#include "dbdk/dk_fcurve.h"
+#include "dbdk/dk_tokens.h"
 #include "dbdk/database/si_dscread.h"
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/dk_dbfile_header.h"
@@ -208,6 +213,66 @@ TEST_F(SceneLoad, SubScenesTwinsAndMissingFiles) {
   EXPECT_NE(err.find("ERROR - DKIT: Couldn't read file " + (db_ / "MODELS").string()), std::string::npos) << err;
   EXPECT_NE(err.find("MODELS/ghost"), std::string::npos) << err;
   DK_sceneDispose(&scene);
+}
+
+// A hierarchy animation file of the tree alpha > alpha_leg: its curves end
+// in the slots of the nodes they animate. (The file's element list and
+// records are read by the stand-ins of si_standins_t80l.h for now.)
+TEST_F(SceneDb, HierarchyAnimationCurvesLandInTheirSlots) {
+  // What curve type 8 animates: attribute 9001 of MODELS, one curve.
+  SI_attdictInit(&SI_ATD);
+  SI_AttGroup* g = si_attdictAddAttribGroup(&SI_ATD, "MODELS", nullptr, 0);
+  SI_Attribute a;
+  a.id = 9001, a.name = "tx", a.nbFcurves = 1, a.fcvTypes = {8}, a.fcvNames = {"tx"};
+  si_attdictAddAttribute(&SI_ATD, g, a);
+  SI_attdictSortAttribFromFcurveIds(&SI_ATD);
+  SI_attdictUpdateIndexes(&SI_ATD);
+  SI_reldictAddRelation(&SI_RD, "tx", 9001, SI_cid.MODELS, SI_cid.ANIMATION, 0, 0, 1, 32767, 0, 0, 0, nullptr, 1);
+
+  DK_Model* alpha = DK_modelAllocate();
+  alpha->name = dk_strdup("alpha");
+  DK_Model* leg = DK_modelAllocate();
+  leg->name = dk_strdup("alpha_leg");
+  DK_modelCreateParentship(alpha, leg);
+  ASSERT_EQ(DK_modelWriteFile(base("MODELS", "alpha.1-0").c_str(), alpha, 1), 1);
+  DK_modelDispose(&alpha);
+  DK_Stream ani;
+  SI_dbfileWriteBinHeader(&ani, 3.7f, DK_MAGIC_ANIM);
+  auto tag = [&](std::int16_t t) { SI_byteswap_fwrite(&t, 2, 1, &ani); };
+  tag(3), SI_stringBinaryWrite(&ani, "MODELS");
+  tag(1), SI_stringBinaryWrite(&ani, "alpha.1-0"), tag(2), tag(-1);
+  tag(1), SI_stringBinaryWrite(&ani, "alpha_leg.1-0"), tag(2), tag(0);
+  tag(1), SI_stringBinaryWrite(&ani, "nobody.1-0"), tag(2), tag(0);
+  tag(0);
+  for (std::int16_t row : {1, 0, 2}) {
+    tag(1), tag(row), tag(4), tag(0), tag(7), tag(1), tag(0);
+    DK_Fcurve* c = DK_fcurveAllocate();
+    c->type = 8;
+    c->keys = DK_fcvkeyAllocate(1);
+    c->nbKeys = 1;
+    c->keys[0].value = float(row + 1);
+    DK_fcurveBinaryWrite(&ani, c);
+    DK_fcurveDispose(&c);
+  }
+  ASSERT_TRUE(DK_streamSave(ani, base("ANIMATION", "alpha_anim.1-0.ani").c_str()));
+  dsc("moving.1-0", R"({"elements": [["ANIMATION", [{"name": "alpha_anim.1-0"}]],
+                                      ["MODELS", [{"name": "alpha.1-0", "root": true}, {"name": "alpha_leg.1-0"}]]],
+                        "relations": [["MODELS", "MODELS", [{"src": 1, "dst": 0, "id": 110}]],
+                                      ["MODELS", "ANIMATION", [{"src": 0, "dst": 0, "id": 15000}]]]})");
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  char name[] = "moving.1-0";
+  DK_Scene* scene = DK_dbSceneLoad(name, db);
+  ASSERT_NE(scene, nullptr);
+  DK_Model* root = scene->models;
+  ASSERT_NE(root, nullptr);
+  ASSERT_NE(root->child, nullptr);
+  const int slot = 7;  // type 8 in a model's 51
+  ASSERT_NE(root->fcurves[slot], nullptr);
+  EXPECT_FLOAT_EQ(root->fcurves[slot]->keys[0].value, 1.0f);
+  ASSERT_NE(root->child->fcurves[slot], nullptr);
+  EXPECT_FLOAT_EQ(root->child->fcurves[slot]->keys[0].value, 2.0f);
+  DK_sceneDispose(&scene);
+  SI_attdictInit(&SI_ATD);
 }
 
 TEST_F(SceneDb, DatabasesVersionsAndLocks) {
