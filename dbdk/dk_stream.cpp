@@ -7,17 +7,50 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 DK_Stream::DK_Stream(const void* data, std::size_t size)
     : bytes(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
 
+namespace {
+
+// A regular file copied straight from its mapping: the bytes are touched
+// once (no zero fill before a read into them). False when it can't be
+// mapped, and the caller reads it the ordinary way.
+bool dk_load_mapped(const char* path, DK_Stream* stream) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool done = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      madvise(map, size, MADV_SEQUENTIAL);
+      const auto* p = static_cast<const unsigned char*>(map);
+      stream->bytes.assign(p, p + size);
+      munmap(map, size);
+      done = true;
+    }
+  }
+  close(fd);
+  return done;
+}
+
+}  // namespace
+
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return false;
+  stream->pos = 0;
+  stream->hitEnd = stream->failed = false;
+  if (dk_load_mapped(path, stream)) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   // One read of the whole file where its size is known; byte by byte
   // (a pipe, say) otherwise.
   in.seekg(0, std::ios::end);
@@ -31,8 +64,6 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
     in.clear();
     stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  stream->pos = 0;
-  stream->hitEnd = stream->failed = false;
   return !in.bad();
 }
 
