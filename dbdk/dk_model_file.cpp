@@ -91,7 +91,7 @@ int DK_modelWriteAsciiStream(DK_Stream* s, const DK_Model* root) {
   DK_headerWriteAscii(s, "HRCH");
   const int ok = DK_modelWriteAscii(s, root, "");
   // A write that reached the stream's limit was cut short.
-  return ok && s->pos < s->writeLimit ? 1 : 0;
+  return ok && dk_tell(s) < s->writeLimit ? 1 : 0;
 }
 
 int DK_fdmodelWriteBinaryFile(DK_Stream* s, const DK_Model* root) {
@@ -103,16 +103,17 @@ int DK_fdmodelWriteBinaryFile(DK_Stream* s, const DK_Model* root) {
   dk_writeTag(s, "HRCH");
   const int ok = DK_modelWriteBinary(s, root, proto, 0);
   DK_prototypeDispose(&proto);
-  return ok && s->pos < s->writeLimit ? 1 : 0;
+  return ok && dk_tell(s) < s->writeLimit ? 1 : 0;
 }
 
 namespace {
 
+// Written as it is made (a large mesh never sits whole in memory).
 int mf_save(const char* path, const DK_Model* root, int (*write)(DK_Stream*, const DK_Model*)) {
   if (!path || !root) return 0;
-  DK_Stream s;
-  if (!write(&s, root)) return 0;
-  return DK_streamSave(s, path) ? 1 : 0;
+  DK_StreamFile file(path);
+  if (!file.opened() || !write(file.stream(), root)) return 0;
+  return file.commit() ? 1 : 0;
 }
 
 }  // namespace

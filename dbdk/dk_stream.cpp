@@ -7,17 +7,50 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 DK_Stream::DK_Stream(const void* data, std::size_t size)
     : bytes(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
 
+namespace {
+
+// A regular file copied straight from its mapping: the bytes are touched
+// once (no zero fill before a read into them). False when it can't be
+// mapped, and the caller reads it the ordinary way.
+bool dk_load_mapped(const char* path, DK_Stream* stream) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool done = false;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      madvise(map, size, MADV_SEQUENTIAL);
+      const auto* p = static_cast<const unsigned char*>(map);
+      stream->bytes.assign(p, p + size);
+      munmap(map, size);
+      done = true;
+    }
+  }
+  close(fd);
+  return done;
+}
+
+}  // namespace
+
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
   std::error_code ec;
   if (std::filesystem::is_directory(path, ec)) return false;
+  stream->pos = 0;
+  stream->hitEnd = stream->failed = false;
+  if (dk_load_mapped(path, stream)) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
   // One read of the whole file where its size is known; byte by byte
   // (a pipe, say) otherwise.
   in.seekg(0, std::ios::end);
@@ -31,8 +64,6 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
     in.clear();
     stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  stream->pos = 0;
-  stream->hitEnd = stream->failed = false;
   return !in.bad();
 }
 
@@ -52,6 +83,57 @@ bool DK_streamSave(const DK_Stream& stream, const char* path) {
   std::filesystem::rename(temporary, path, ec);
   if (ec) std::remove(temporary.c_str());
   return !ec;
+}
+
+namespace {
+
+// What a file-backed stream keeps in memory before handing it on.
+constexpr std::size_t kStreamWindow = std::size_t{1} << 20;
+
+// Hands the written bytes on to the file when the position is at their
+// end (nothing waits to be filled in behind it).
+void dk_flush_window(DK_Stream* s) {
+  if (!s->sink || s->pos != s->bytes.size() || s->bytes.size() < kStreamWindow) return;
+  if (std::fwrite(s->bytes.data(), 1, s->bytes.size(), s->sink) != s->bytes.size()) s->lost = true;
+  s->flushed += s->bytes.size();
+  s->bytes.clear();
+  s->pos = 0;
+}
+
+}  // namespace
+
+DK_StreamFile::DK_StreamFile(const char* path) {
+  if (!path) return;
+  path_ = path;
+  temporary_ = path_ + ".tmp" + std::to_string(getpid());
+  stream_.sink = std::fopen(temporary_.c_str(), "wb");
+  if (stream_.sink) stream_.bytes.reserve(kStreamWindow + 4096);
+}
+
+DK_StreamFile::~DK_StreamFile() { discard(); }
+
+void DK_StreamFile::discard() {
+  if (!stream_.sink) return;
+  std::fclose(stream_.sink);
+  stream_.sink = nullptr;
+  std::remove(temporary_.c_str());
+}
+
+bool DK_StreamFile::commit() {
+  DK_Stream& s = stream_;
+  if (!s.sink) return false;
+  const bool written = !s.lost &&
+                       std::fwrite(s.bytes.data(), 1, s.bytes.size(), s.sink) == s.bytes.size() &&
+                       std::fflush(s.sink) == 0 && !std::ferror(s.sink);
+  const bool closed = std::fclose(s.sink) == 0;
+  s.sink = nullptr;
+  std::error_code ec;
+  if (written && closed) std::filesystem::rename(temporary_, path_, ec);
+  if (!written || !closed || ec) {
+    std::remove(temporary_.c_str());
+    return false;
+  }
+  return true;
 }
 
 std::size_t dk_left(const DK_Stream* s) {
@@ -106,7 +188,8 @@ std::size_t dk_skip(DK_Stream* s, std::size_t n) {
 }
 
 std::size_t dk_write(DK_Stream* s, const void* buffer, std::size_t n) {
-  std::size_t room = s->pos < s->writeLimit ? s->writeLimit - s->pos : 0;
+  const std::size_t at = s->flushed + s->pos;
+  std::size_t room = at < s->writeLimit ? s->writeLimit - at : 0;
   const std::size_t put = n < room ? n : room;
   const auto* p = static_cast<const unsigned char*>(buffer);
   if (s->pos == s->bytes.size()) {
@@ -116,6 +199,7 @@ std::size_t dk_write(DK_Stream* s, const void* buffer, std::size_t n) {
     if (put) std::memcpy(s->bytes.data() + s->pos, p, put);
   }
   s->pos += put;
+  dk_flush_window(s);
   return put;
 }
 
@@ -134,9 +218,13 @@ int dk_printf(DK_Stream* s, const char* format, ...) {
   return static_cast<int>(dk_write(s, large.data(), static_cast<std::size_t>(n)));
 }
 
-std::size_t dk_tell(const DK_Stream* s) { return s->pos; }
+std::size_t dk_tell(const DK_Stream* s) { return s->flushed + s->pos; }
 
 void dk_seek(DK_Stream* s, std::size_t offset) {
-  s->pos = offset;
+  if (offset < s->flushed) {
+    s->lost = true;  // handed on to the file already: the file can't be right
+    return;
+  }
+  s->pos = offset - s->flushed;
   s->hitEnd = false;
 }

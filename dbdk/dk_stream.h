@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,12 @@ struct DK_Stream {
   // can't be known, a count the bytes left can't hold): it stopped, and
   // the file-level reader answers null rather than go on out of step.
   bool failed = false;
+  // A stream writing a file as it goes (DK_StreamFile): the written bytes
+  // before `flushed` are in the file already and `bytes` holds the rest,
+  // `pos` counting from there. A seek back into the file sets `lost`.
+  std::FILE* sink = nullptr;
+  std::size_t flushed = 0;
+  bool lost = false;
 
   DK_Stream() = default;
   DK_Stream(const void* data, std::size_t size);
@@ -31,6 +38,28 @@ struct DK_Stream {
 bool DK_streamLoad(const char* path, DK_Stream* stream);
 // Saves what was written, through a temporary name renamed into place.
 bool DK_streamSave(const DK_Stream& stream, const char* path);
+
+// A file written through a stream as it is filled, so that a large file
+// never sits whole in memory: bytes go to a temporary name beside `path`,
+// renamed into place by commit(). Without a commit (a writer that gave up,
+// a failed write, a seek back past what was handed on) the temporary is
+// removed and `path` is left as it was.
+class DK_StreamFile {
+ public:
+  explicit DK_StreamFile(const char* path);
+  ~DK_StreamFile();
+  DK_StreamFile(const DK_StreamFile&) = delete;
+  DK_StreamFile& operator=(const DK_StreamFile&) = delete;
+  // False when the temporary file could not be made.
+  bool opened() const { return stream_.sink != nullptr; }
+  DK_Stream* stream() { return &stream_; }
+  bool commit();
+
+ private:
+  void discard();
+  std::string path_, temporary_;
+  DK_Stream stream_;
+};
 
 // Bytes between the position and the end; 0 once the stream has failed.
 std::size_t dk_left(const DK_Stream* s);

@@ -13,7 +13,10 @@
 #include "toolkit/runtime/api/lx_types.h"
 
 struct Comm_Type;
+struct DK_Camera;
+struct DK_Light;
 struct DK_Model;
+struct DK_Scene;
 struct DK_Material;
 struct LX_IndexedPolygons_Struct;
 struct LX_NurbCurve_Struct;
@@ -193,3 +196,14 @@ void lx_si_forget_model_worlds();
 void lx_si_give_model_world(DK_Model* model, const LdMatrix& world);
 // Attaches child as the last child of parent.
 void lx_si_attach_model(DK_Model* parent, DK_Model* child);
+
+// --- scene camera and lights ------------------------------------------------------------
+
+// The scene's exported lights (enabled, not ambient, not the toolkit's own)
+// appended to the kit's light list; the number appended.
+int lx_si_write_lights(DK_Light** list);
+// The active camera into the kit's camera record; 1, or 0 without one.
+int lx_si_write_camera(DK_Camera* camera);
+// Both, as the options allow, into a scene's camera and light list: the
+// counts for the export's statistics. 0.
+int LX_SI_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, DK_Scene* scene);

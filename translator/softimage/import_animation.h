@@ -8,6 +8,8 @@
 struct DK_Fcurve;
 struct DK_FcurveKey;
 struct DK_Model;
+struct DK_Camera;
+struct DK_Light;
 
 // Key times are seconds; the toolkit counts ticks of 1/4800 s.
 inline constexpr float kSoftTicksPerSecond = 4800.0f;
@@ -48,6 +50,11 @@ struct Soft_Light_In {
   float shadow_fade_start = 0.5f, shadow_fade_rate = 1.0f;
   int disabled = 0;
 };
+
+// The scene's camera and its list of lights as the import reads them (a
+// scene road calls these after the walk, then the two functions below).
+Soft_Camera_In soft_camera_from_dk(const DK_Camera& camera);
+std::vector<Soft_Light_In> soft_lights_from_dk(const DK_Light* first);
 
 // The active camera "camera" (with its animation when camera animation is
 // imported); one free light per element.

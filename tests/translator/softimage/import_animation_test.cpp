@@ -4,6 +4,10 @@
 #include <cmath>
 #include <numbers>
 
+#include "dbdk/dk_camera.h"
+#include "dbdk/dk_light.h"
+#include "tests/translator/frontend/frontend_test_support.h"
+
 #include "tests/translator/softimage/soft_test_support.h"
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/runtime/arg_list.h"
@@ -186,6 +190,100 @@ TEST_F(SoftAnimation, RangeWidensAndARateOfZeroLeavesIt) {
   Lx_Inquire_Animation(Lt_STARTTIME, &start, Lt_CMDSEP, Lt_ENDTIME, &end, Lt_CMDEND);
   EXPECT_EQ(start, 0);
   EXPECT_EQ(end, 48000);
+}
+
+// Element chunks written by dk_tool.py (tests/fixtures/softimage), read back
+// by the kit's own chunk readers.
+DK_Stream chunks_from_listing(const vx_test_support::Scratch_Dir& dir, const std::string& pieces) {
+  vx_test_support::Write_File(dir / "chunks.json", "{\"pieces\": [" + pieces + "]}");
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/python3",
+      {std::string(VX_FIXTURES_DIR) + "/softimage/dk_tool.py", "write", "chunks.json", "chunks.bin"}, dir.path);
+  EXPECT_EQ(made.status, 0) << made.err;
+  DK_Stream s;
+  EXPECT_TRUE(DK_streamLoad((dir / "chunks.bin").string().c_str(), &s));
+  return s;
+}
+
+TEST_F(SoftAnimation, KitCameraAndLightsReadFromChunksReachTheScene) {
+  const std::string long_name(70, 'x');  // past the 64 characters a name may have
+  DK_Stream s = chunks_from_listing(
+      dir,
+      R"({"camera": {"position": [1, 2, 3], "interest": [4, 5, 6], "orientation": [7, 8, 9], "fov": 0.5}},)"
+      R"({"light": {"name": "spot", "type": 2, "colour": [2, 1, 0.5], "position": [0, 5, 0],)"
+      R"( "cone": 0.5235988, "spread": 0.08726646, "falloff_start": 40, "shadow_type": 3}},)"
+      R"({"light": {"type": 3, "position": [0, 10, 0]}},)"
+      R"({"light": {"name": ")" + long_name + R"(", "type": 1, "position": [1, 1, 1], "interest": [3, 0, 0]}})");
+  DK_Camera camera;
+  DK_cameraInitialize(&camera);
+  ASSERT_EQ(DK_cameraBinaryRead(&s, &camera), 1);
+  DK_Light* first = nullptr;
+  DK_Light** at = &first;
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_EQ(DK_lightBinaryRead(&s, at), 1);
+    ASSERT_NE(*at, nullptr);
+    at = &(*at)->next;
+  }
+  // Curves of the explicit components go to their own channels (the chunk
+  // carries none: a scene's animation brings them).
+  camera.fcv[DK_CAM_POSY] = curve({{0.0f, 2.0f}, {1.0f, 4.0f}});
+  camera.fcv[DK_CAM_INTZ] = curve({{0.0f, 6.0f}, {0.5f, 7.0f}, {1.0f, 8.0f}});
+  camera.fcv[DK_CAM_FOV] = curve({{2.0f, 0.5f}});
+  camera.fcv[DK_CAM_POS] = curve({{0.0f, 0.0f}, {1.0f, 1.0f}, {2.0f, 2.0f}, {3.0f, 3.0f}});  // path: not read
+  soft_load_camera_animation = 1;
+  const Soft_Camera_In c = soft_camera_from_dk(camera);
+  const std::vector<Soft_Light_In> lights = soft_lights_from_dk(first);
+  ASSERT_EQ(lights.size(), 3u);
+  EXPECT_EQ(c.orientation[2], 9.0f);
+  ASSERT_EQ(run([&] {
+              soft_import_camera(c);
+              soft_import_lights(lights);
+            }),
+            0)
+      << all_messages();
+
+  float window[2] = {};
+  LdVector from{}, to{};
+  ASSERT_EQ(Lx_Inquire_Camera("camera", Lt_WINDOW, window, Lt_CMDSEP, Lt_LOOKFROM, &from, Lt_CMDSEP, Lt_LOOKAT, &to,
+                              Lt_CMDEND),
+            0);
+  EXPECT_NEAR(window[0], 2 * std::tan(0.25), 1e-5);
+  EXPECT_EQ(from.x, 1.0f);
+  EXPECT_EQ(from.z, 3.0f);
+  EXPECT_EQ(to.y, 5.0f);
+  const std::pair<LdToken, std::size_t> channels[] = {{Lt_XTRANSLATE, 0}, {Lt_YTRANSLATE, 2}, {Lt_ZTRANSLATE, 0},
+                                                      {Lt_XLOOKAT, 0},    {Lt_YLOOKAT, 0},    {Lt_ZLOOKAT, 3},
+                                                      {Lt_ROLL, 0},       {Lt_FOV, 1}};
+  for (const auto& [channel, count] : channels) {
+    void* controller = controller_of(Lt_CAMERA, "camera", channel);
+    EXPECT_EQ(controller ? keys_of(controller).size() : 0u, count) << LX_Token_Text(channel);
+  }
+  EXPECT_NEAR(keys_of(controller_of(Lt_CAMERA, "camera", Lt_ZLOOKAT))[1].second, 7.0, 1e-6);
+
+  float cutoff = 0, delta = 0, intensity = 0, distance = 0;
+  ASSERT_EQ(Lx_Inquire_Light("spot", Lt_CUTOFF, &cutoff, Lt_CMDSEP, Lt_DELTA, &delta, Lt_CMDSEP, Lt_INTENSITY,
+                             &intensity, Lt_CMDSEP, Lt_DISTANCE, &distance, Lt_CMDEND),
+            0)
+      << all_messages();
+  EXPECT_NEAR(cutoff, 20.0f, 1e-3);
+  EXPECT_NEAR(delta, 5.0f, 1e-3);
+  EXPECT_NEAR(intensity, 2.0f, 1e-6);
+  EXPECT_NEAR(distance, 40.0f, 1e-6);
+  // The unnamed infinite light and the one whose name is refused are
+  // "light" and its unique neighbour.
+  LdToken model = nullptr;
+  LdVector direction{};
+  ASSERT_EQ(Lx_Inquire_Light("light", Lt_MODEL, &model, Lt_CMDSEP, Lt_SHINEDIR, &direction, Lt_CMDEND), 0)
+      << all_messages();
+  EXPECT_EQ(model, Lt_DIRECTION);
+  EXPECT_NEAR(direction.y, 1.0f, 1e-6);
+  EXPECT_EQ(lights[1].has_name, false);
+  EXPECT_EQ(lights[2].name, long_name);
+  EXPECT_NE(Lx_Inquire_Light(long_name.c_str(), Lt_MODEL, &model, Lt_CMDEND), 0);
+  EXPECT_EQ(lights[0].shadow_type, 3);
+
+  DK_cameraDisposeContents(&camera);
+  DK_lightDispose(&first);
 }
 
 }  // namespace
