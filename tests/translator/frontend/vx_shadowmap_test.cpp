@@ -38,17 +38,24 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
     const char* light;
     const char* mode;
     double shadow;  // least IoU of the shadows
+    int ground_cells = 1;
   } cases[] = {
       {"spot", "zbuffer", 0.9}, {"spot", "zscanline", 0.9}, {"sun", "zbuffer", 0.9}, {"bulb", "zbuffer", 0.9},
-      // Painter's order by mean depth draws the large ground triangles
-      // over the box and the foot of the sphere, and their shadows with them.
+      // Painter's order by mean depth sorts each of the two large ground
+      // triangles as one polygon nearer than the box, so the ground is
+      // drawn over the box and its shadow with it.
       {"spot", "painters", 0.7},
+      // A ground cut into squares small beside the depths between the
+      // objects sorts right, and the shadows are the z-buffer's.
+      {"spot", "painters", 0.9, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.light) + " " + c.mode);
+    SCOPED_TRACE(std::string(c.light) + " " + c.mode + " ground " + std::to_string(c.ground_cells));
     vx_test_support::Scratch_Dir dir;
     const auto made = vx_test_support::Run_Program(
-        "/usr/bin/python3", {fixtures + "shadow_scenes.py", "make", ".", c.light, c.mode}, dir.path);
+        "/usr/bin/python3",
+        {fixtures + "shadow_scenes.py", "make", "--ground-cells", std::to_string(c.ground_cells), ".", c.light, c.mode},
+        dir.path);
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string stem = std::string(c.light) + "_" + c.mode + "_";
     for (const char* state : {"on", "off", "dark"}) {
@@ -67,7 +74,8 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
     ASSERT_EQ(compared.status, 0) << compared.err;
     EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
     EXPECT_GE(figure_after(compared.out, "shadow"), c.shadow) << compared.out;
-    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + c.mode + ".png";
+    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + c.mode +
+                               (c.ground_cells > 1 ? "_ground" + std::to_string(c.ground_cells) : "") + ".png";
     const double off = rmse(dir, stem + "on.tif", golden);
     EXPECT_GE(off, 0.0);
     EXPECT_LE(off, 0.01) << "against " << golden;
