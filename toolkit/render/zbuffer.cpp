@@ -252,6 +252,18 @@ bool zbuf_safe_output_name(const char* name) {
   return s.back() != '/';
 }
 
+bool zbuf_pixel_passes(int x, int y, double depth, bool strict) {
+  if (x < 0 || y < 0 || x >= zbuf_x_rez || y >= zbuf_y_rez) return false;
+  if (!zbuf_depth_tested()) return true;
+  const std::size_t k = at(x, y);
+  if (zbuf_sixteen_bit()) {
+    const std::uint16_t d = depth < 0 ? 65535 : static_cast<std::uint16_t>(static_cast<std::uint64_t>(depth) & 0xFFFF);
+    return strict ? d < z16_buf[k] : d <= z16_buf[k];
+  }
+  const float d = static_cast<float>(depth);
+  return strict ? d < zfloat_buf[k] : d <= zfloat_buf[k];
+}
+
 void zbuf_write_pixel(int x, int y, double depth, bool strict) {
   if (x < 0 || y < 0 || x >= zbuf_x_rez || y >= zbuf_y_rez) return;
   if (zbuf_depth_tested()) {
