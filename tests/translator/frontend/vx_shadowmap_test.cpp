@@ -203,4 +203,26 @@ TEST(VxShadowmap, ACutOutTextureCastsOnlyItsOpaquePart) {
   EXPECT_GT(cut_distance / std::max(cut, 1), whole_distance / whole + 2.0) << "the opaque half's shadow is the far one";
 }
 
+// A point light renders only the faces of its cube that see some of the
+// scene: the bulb at (3, 5, 4) over the ground of x, z in -3..3 and up to
+// the sphere's top at 2 is beyond the scene along +x, +y and +z, so faces
+// 1, 3 and 5 (those axes) are not rendered, and the frame is its golden's.
+TEST(VxShadowmap, APointLightSkipsTheFacesThatSeeNothing) {
+  const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+  vx_test_support::Scratch_Dir dir;
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/python3", {fixtures + "shadow_scenes.py", "make", ".", "bulb", "zbuffer"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = vx(dir, "bulb_zbuffer_on.scr");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string text = r.out + r.err;
+  for (int face = 1; face <= 6; ++face) {
+    const bool made_face = text.find("making face " + std::to_string(face) + " of the shadow map") != std::string::npos;
+    EXPECT_EQ(made_face, face % 2 == 0) << "face " << face;
+  }
+  const double off = rmse(dir, "bulb_zbuffer_on.tif", fixtures + "golden/shadow_bulb_zbuffer.png");
+  EXPECT_GE(off, 0.0);
+  EXPECT_LE(off, 0.01);
+}
+
 }  // namespace
