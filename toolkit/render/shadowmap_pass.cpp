@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/render_transforms.h"
 #include "toolkit/render/shadowmap_creation.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/render/shadowmap_face.h"
