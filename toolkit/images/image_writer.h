@@ -17,6 +17,7 @@ struct LX_Image_Writer_Settings {
   int width = 0;
   int height = 0;
   int channels = 3;  // written: 3 RGB, 4 RGBA where the type keeps alpha
+  bool grey = false;  // TIFF: one 8-bit sample, minimum is black, from each pixel's r
   bool quantize = false;
   std::int32_t colours = -1;  // for quantising: -1 from the options, else the count
   std::string options;        // "key = value" pairs, separated by blanks or commas

@@ -41,8 +41,8 @@ class TIFF_Writer final : public LX_Image_Writer {
   TIFF_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file)
       : file_(std::move(file)),
         settings_(s),
-        channels_(s.channels == 4 ? 4 : 3),
-        row_(static_cast<std::size_t>(s.width) * (s.channels == 4 ? 4 : 3)) {}
+        channels_(s.grey ? 1 : s.channels == 4 ? 4 : 3),
+        row_(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(channels_)) {}
   ~TIFF_Writer() override {
     if (tif_) TIFFClose(tif_);
   }
@@ -59,7 +59,7 @@ class TIFF_Writer final : public LX_Image_Writer {
     TIFFSetField(tif_, TIFFTAG_IMAGELENGTH, static_cast<std::uint32_t>(settings_.height));
     TIFFSetField(tif_, TIFFTAG_SAMPLESPERPIXEL, static_cast<std::uint16_t>(channels_));
     TIFFSetField(tif_, TIFFTAG_BITSPERSAMPLE, static_cast<std::uint16_t>(8));
-    TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tif_, TIFFTAG_PHOTOMETRIC, channels_ == 1 ? PHOTOMETRIC_MINISBLACK : PHOTOMETRIC_RGB);
     TIFFSetField(tif_, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
     TIFFSetField(tif_, TIFFTAG_ORIENTATION, ORIENTATION_TOPLEFT);
     TIFFSetField(tif_, TIFFTAG_COMPRESSION, compression_of(settings_));

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -17,6 +18,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/polyfile.h"
 #include "toolkit/render/render_transforms.h"
+#include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/notifications.h"
@@ -40,9 +42,13 @@ unsigned char to_byte(float v) {
 
 // The frame the file drivers write at flush: rows from the top, r, g, b, a
 // bytes (what the files take; a quarter of the memory of floats).
+struct Free_Block {
+  void operator()(unsigned char* p) const { Lx_Free_Memory(p); }
+};
 struct Frame {
   int width = 0, height = 0;
-  std::unique_ptr<unsigned char[]> pixels;
+  // Null when memory ran out: then nothing is drawn and the flush fails.
+  std::unique_ptr<unsigned char[], Free_Block> pixels;
   bool drawn = false;  // something reached it since the frame opened
 };
 Frame frame;
@@ -56,7 +62,7 @@ std::vector<LX_Output_Driver_Struct*> open_drivers;  // of the open device
 LX_Output_Driver_Struct frame_driver{};
 
 void frame_plot(int x, int y, const LX_RGBA& c) {
-  if (x < 0 || y < 0 || x >= frame.width || y >= frame.height) return;
+  if (x < 0 || y < 0 || x >= frame.width || y >= frame.height || !frame.pixels) return;
   put_bytes(&frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4], &c.r);
   frame.drawn = true;
 }
@@ -74,7 +80,7 @@ void frame_draw_polygon(LX_Rodi_Struct*, LX_OD_Polyline_Info* p) {
 }
 
 void frame_write_row(LX_Rodi_Struct*, int row, const float* rgba, int width) {
-  if (row < 0 || row >= frame.height) return;
+  if (row < 0 || row >= frame.height || !frame.pixels) return;
   unsigned char* p = &frame.pixels[static_cast<std::size_t>(row) * frame.width * 4];
   const int n = std::min(width, frame.width);
   for (int x = 0; x < n; ++x) put_bytes(p + x * 4, rgba + x * 4);
@@ -84,6 +90,7 @@ void frame_write_row(LX_Rodi_Struct*, int row, const float* rgba, int width) {
 // Writes the frame through every enabled file driver; 0 on success.
 int frame_flush(LX_Rodi_Struct*) {
   if (frame.width < 1 || frame.height < 1) return 0;
+  if (!frame.pixels) return 1;
   LdImage image{};
   image.width = frame.width;
   image.height = frame.height;
@@ -113,20 +120,20 @@ bool file_drivers_enabled() {
   return false;
 }
 
-void open_frame(int width, int height) {
-  frame.width = width;
-  frame.height = height;
+// Fills the frame with the background.
+void fill_frame_background() {
   frame.drawn = false;
-  // Every byte is written by the background below.
+  const int width = frame.width, height = frame.height;
   const std::size_t count = static_cast<std::size_t>(width) * height;
-  frame.pixels.reset(new unsigned char[count * 4]);
   LX_RGBA first;
   int constant = 0;
   get_bg_colour(&first, 0, height - 1, 0, &constant);
   if (constant) {
     unsigned char bytes[4];
     put_bytes(bytes, &first.r);
-    for (std::size_t i = 0; i < count; ++i) std::memcpy(&frame.pixels[i * 4], bytes, 4);
+    std::uint32_t word;
+    std::memcpy(&word, bytes, 4);
+    std::fill_n(reinterpret_cast<std::uint32_t*>(frame.pixels.get()), count, word);
     return;
   }
   for (int y = 0; y < height; ++y)
@@ -137,6 +144,17 @@ void open_frame(int width, int height) {
       get_bg_colour(&c, x, height - 1 - y, 0, &constant);
       put_bytes(&frame.pixels[(static_cast<std::size_t>(y) * width + x) * 4], &c.r);
     }
+}
+
+void open_frame(int width, int height) {
+  frame.width = width;
+  frame.height = height;
+  // Every byte is written by the background. The toolkit's allocator
+  // advises large blocks for huge pages: a full HD frame is then a few
+  // page faults instead of two thousand.
+  const std::size_t count = static_cast<std::size_t>(width) * height;
+  frame.pixels.reset(static_cast<unsigned char*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(count * 4))));
+  if (frame.pixels) fill_frame_background();
 }
 
 void with_driver(LX_Output_Driver_Struct* d) {
@@ -371,6 +389,33 @@ void DrawScanLine(int output_row, int frame_row, const float* pixels) {
     with_driver(d);
     d->WriteScanline(Lv_Rodi, d->origin == 1 ? output_row : height - 1 - output_row, composite_row.data(), width);
   }
+}
+
+bool output_frame_takes_pixels() {
+  if (!Lv_Device_Open || !curr_scene || curr_scene->output_device == LX_DEVICE_CUBICALENVMAP) return false;
+  if (open_drivers.size() != 1 || open_drivers.front() != &frame_driver || !frame.pixels) return false;
+  if (frame.drawn) fill_frame_background();
+  return true;
+}
+
+void output_frame_pixel(int x, int row, const float* p) {
+  if (x < 0 || row < 0 || x >= frame.width || row >= frame.height || !frame.pixels) return;
+  const int y = frame.height - 1 - row;
+  unsigned char* out = &frame.pixels[(static_cast<std::size_t>(y) * frame.width + x) * 4];
+  frame.drawn = true;
+  if (p[3] >= 1.0f) {
+    put_bytes(out, p);
+    return;
+  }
+  LX_RGBA bg;
+  int constant = 0;
+  get_bg_colour(&bg, x, row, 1, &constant);
+  float c[4] = {bg.r, bg.g, bg.b, bg.a};
+  if (p[3] > 0.0f) {
+    const float k = 1.0f - p[3];
+    c[0] = p[0] + bg.r * k, c[1] = p[1] + bg.g * k, c[2] = p[2] + bg.b * k, c[3] = p[3] + bg.a * k;
+  }
+  put_bytes(out, c);
 }
 
 void get_bg_colour(LX_RGBA* colour, int, int y, int, int* constant) {

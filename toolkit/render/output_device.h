@@ -80,6 +80,15 @@ void set_pixel(int x, int y, int unused1, int unused2);
 // row 0 at the bottom, or null for background only) over the background
 // of the frame row and hands it on.
 void DrawScanLine(int output_row, int frame_row, const float* pixels);
+// True when the open device is our frame alone (image files), so that the
+// z-buffer family may write finished pixels straight into it with
+// output_frame_pixel instead of keeping a float buffer for DrawScanLine.
+// Puts the background back first when the frame was drawn on (a device
+// kept open from the last frame).
+bool output_frame_takes_pixels();
+// Writes one premultiplied r, g, b, a pixel at (x, row), rows counted from
+// the bottom, composited over the background as DrawScanLine would.
+void output_frame_pixel(int x, int row, const float* rgba);
 // The background at a pixel; *constant set when it is the same everywhere.
 void get_bg_colour(LX_RGBA* colour, int x, int y, int effects, int* constant);
 void shutdown_background();

@@ -214,6 +214,29 @@ bool render_face() {
   return !Lv_Shadowmap_Creation.aborted && !Lv_Doing_Abort;
 }
 
+// Whether the box lies wholly outside one side of the view volume of a
+// perspective camera with the given square window at distance 1 (hither
+// 1e-5, yon 100000): then the face would see nothing and is not rendered.
+bool box_wholly_outside(const Camera_Type* c, const LdVector& lo, const LdVector& hi, float window) {
+  LdMatrix w2e;
+  if (!LX_Create_Basic_World2Eye_Matrix(&w2e, &c->look_from, &c->look_at, &c->up, 0.0f)) return false;
+  LdHVector at;
+  xform_tuple(&c->look_at, &at, &w2e);
+  const float forward = at.z < 0.0f ? -1.0f : 1.0f;  // the sign of depths in front of the camera
+  const float half = window / 2.0f;
+  int out[6] = {0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 8; ++k) {
+    const LdHVector corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1};
+    LdHVector e;
+    xform_tuple(&corner, &e, &w2e);
+    const float z = forward * e.z;
+    out[0] += z < 1e-5f, out[1] += z > 100000.0f;
+    out[2] += e.x > half * z, out[3] += e.x < -half * z;
+    out[4] += e.y > half * z, out[5] += e.y < -half * z;
+  }
+  return std::any_of(std::begin(out), std::end(out), [](int n) { return n == 8; });
+}
+
 int make_point_faces(Camera_Type* c, const LX_Light_Struct* l, const LdMatrix& m, const char* light_name,
                      LX_Shadowmap_Node* node) {
   static const float kDir[6][3] = {{100, 0, 0}, {-100, 0, 0}, {0, 100, 0}, {0, -100, 0}, {0, 0, 100}, {0, 0, -100}};
@@ -225,6 +248,7 @@ int make_point_faces(Camera_Type* c, const LX_Light_Struct* l, const LdMatrix& m
   for (int i = 0; i < 6; ++i) {
     sm_aim(c, from, {from.x + kDir[i][0], from.y + kDir[i][1], from.z + kDir[i][2], 1}, {kUp[i][0], kUp[i][1], kUp[i][2], 0});
     sm_perspective(c, 2.0351181f);
+    if (box_wholly_outside(c, lo, hi, 2.0351181f)) continue;
     Lv_Shadowmap_Creation.face_index = i;
     Lx_Report_Error(LX_INFO, "ERR_SM_GEN_PNT", "Lx_Create_Shadowmap()", i + 1, light_name);
     if (!render_face()) return 1;

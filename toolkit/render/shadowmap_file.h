@@ -18,3 +18,7 @@ int Write_Shadowmap_Images(LX_Shadowmap_Node* node);
 // (the node then has no faces). A file whose first value is not the magic
 // number is refused before the node's faces are touched.
 int Read_Shadowmap_Images(const char* file_name, LX_Shadowmap_Node* node);
+// Debugging output: every face present as the grey TIFF "shadmap<i>.tif"
+// in the working directory (the renderer never calls it). 0, or 1 after a
+// report.
+int Output_TIFF_Shadow_Map(LX_Shadowmap_Node* node);

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/render_transforms.h"
 #include "toolkit/render/shadowmap_creation.h"
+#include "toolkit/render/shade.h"
 #include "toolkit/render/shadowmap_face.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -18,6 +20,7 @@
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/shadowmap_list.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 
 LX_Shadowmap_Creation Lv_Shadowmap_Creation;
 
@@ -45,6 +48,65 @@ std::int16_t instance_flags(const Wat_Polygon* p) {
   return a ? a->flags : 3;
 }
 
+// Whether the segment's surface has a texture layer that changes opacity
+// and the polygon carries what it needs: then a cut-out texture casts and
+// receives only where it is not wholly transparent.
+bool opacity_textured(const Wat_Polygon* p) {
+  const Surface_Type* surf = p->surface;
+  if (!Lv_Render.txtr_coords_needed || !surf || !(surf->flags & LX_SURF_HAS_IMAGE_TEXTURE) ||
+      !(p->attribute_flags & 0x02) || !(p->render_flags & 0xC0))
+    return false;
+  for (const LdSurfTxtr* l = surf->layers; l; l = l->next)
+    if (l->modulate & (LX_MOD_FACE_OPACITY | LX_MOD_REFLECT_OPACITY)) return true;
+  return false;
+}
+
+// A value carried by the segment's edges, at raster x along the row.
+void along_row(const Segment* s, const float* left, const float* right, float x, float* out) {
+  const float width = s->right.x - s->left.x;
+  const float t = width != 0.0f ? (x - s->left.x) / width : 0.0f;
+  for (int i = 0; i < 3; ++i) out[i] = left[i] + t * (right[i] - left[i]);
+}
+
+// The surface's opacity at pixel x after its opacity layers; the footprint
+// is the texture coordinates at the pixel and at the next one in the row.
+float layer_opacity(const Segment* s, int x) {
+  const Wat_Polygon* p = s->polygon;
+  Surface_Type* surf = p->surface;
+  const int mode = p->render_flags & 0x30;
+  float corner[2][4];
+  for (int k = 0; k < 2; ++k) {
+    along_row(s, s->left.texture, s->right.texture, static_cast<float>(x + k), corner[k]);
+    if (mode == 16 || mode == 48) {
+      const float w = std::fabs(corner[k][2]) < 1e-5f ? 100000.0f : 1.0f / corner[k][2];
+      corner[k][0] *= w, corner[k][1] *= w;
+    }
+    corner[k][3] = 1.0f;
+  }
+  float point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, 1, 0}, colours[4][4] = {};
+  if (p->attribute_flags & 0x08) {
+    along_row(s, s->left.eye, s->right.eye, static_cast<float>(x) + 0.5f, point);
+    if ((p->render_flags & 0x08) && Lv_Projection.projection != LX_PROJ_ORTHOGRAPHIC) {
+      const float w = std::fabs(point[2]) < 1e-5f ? 100000.0f : 1.0f / point[2];
+      point[0] *= w, point[1] *= w, point[2] = w;
+    }
+  }
+  LX_Txtr_Sample_Info t{};
+  t.point = point, t.normal = normal;
+  t.diffuse = colours[0], t.ambient = colours[1], t.luminous = colours[2], t.specular = colours[3];
+  t.face_opacity = 1.0f;
+  t.reflect_opacity = surf->reflect_opacity;
+  for (int k = 0; k < 4; ++k) t.corner_points[k] = point, t.corner_normals[k] = normal;
+  t.texture_kinds = static_cast<std::int16_t>(p->render_flags & 0xC0);
+  t.texture_mode = static_cast<std::int16_t>(mode);
+  LX_Txtr_Footprint footprint{};
+  footprint.corners[0] = footprint.corners[2] = corner[0];
+  footprint.corners[1] = footprint.corners[3] = corner[1];
+  LdMatrix* to_prim = p->instance && p->instance->payload ? LX_Instance_Of(p->instance)->eye_to_prim : nullptr;
+  ProcessTexture(surf, &t, &footprint, p->texture, to_prim, 1);
+  return t.face_opacity;
+}
+
 // The depth of a segment at each pixel centre it covers, on the row's
 // line. (Half a row up, where an edge enters the row, a nearly level edge
 // would reach far past its end vertex and draw a streak of false depth.)
@@ -63,7 +125,9 @@ void for_covered_pixels(const Segment* s, Put put) {
   const float dl = eye ? s->left.eye[2] : s->left.depth;
   const float dr = eye ? s->right.eye[2] : s->right.depth;
   const float slope = (dr - dl) / (rx - lx);
+  const bool cut_out = opacity_textured(p);
   for (int x = first; x <= last; ++x) {
+    if (cut_out && !(layer_opacity(s, x) > 0.0f)) continue;
     const float v = dl + (static_cast<float>(x) + 0.5f - lx) * slope;
     const float d = rational ? (std::fabs(v) < 1e-5f ? 100000.0f : 1.0f / v) : v;
     if (std::isfinite(d)) put(x, d);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -17,6 +18,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/pipeline_polygon.h"
@@ -28,10 +30,34 @@ int zbuf_pixel_count = 0;
 
 namespace {
 
-std::vector<std::uint16_t> z16_buf;
-std::vector<float> zfloat_buf;
-std::vector<float> pixel_buf;  // r, g, b, a per sub-pixel, row 0 at the bottom
+// A raster buffer from the toolkit's allocator: cleared without touching
+// the pages and advised for huge pages, so that a 1920 x 1080 frame's 40 MB
+// cost tens of page faults, not ten thousand.
+template <typename T>
+struct RasterBlock {
+  T* data = nullptr;
+  std::size_t size = 0;
+  void take(std::size_t n, const char* caller) {
+    release();
+    if (n == 0) return;
+    data = static_cast<T*>(LX_Alloc_Mem(caller, 1, 0, static_cast<std::int64_t>(n * sizeof(T))));
+    size = data ? n : 0;
+  }
+  void release() {
+    std::free(data);
+    data = nullptr;
+    size = 0;
+  }
+  T& operator[](std::size_t k) { return data[k]; }
+};
+
+RasterBlock<std::uint16_t> z16_buf;
+RasterBlock<float> zfloat_buf;
+RasterBlock<float> pixel_buf;  // r, g, b, a per sub-pixel, row 0 at the bottom
 bool zbuf_open = false;
+// Pixels go straight into the output frame (no anti-aliasing, and the frame
+// is the only device): no float buffer to fill and composite at the end.
+bool zbuf_devices_handle_pixels = false;
 
 bool antialias_active() { return curr_scene->antialias && !curr_scene->fast_preview; }
 
@@ -226,6 +252,18 @@ bool zbuf_safe_output_name(const char* name) {
   return s.back() != '/';
 }
 
+bool zbuf_pixel_passes(int x, int y, double depth, bool strict) {
+  if (x < 0 || y < 0 || x >= zbuf_x_rez || y >= zbuf_y_rez) return false;
+  if (!zbuf_depth_tested()) return true;
+  const std::size_t k = at(x, y);
+  if (zbuf_sixteen_bit()) {
+    const std::uint16_t d = depth < 0 ? 65535 : static_cast<std::uint16_t>(static_cast<std::uint64_t>(depth) & 0xFFFF);
+    return strict ? d < z16_buf[k] : d <= z16_buf[k];
+  }
+  const float d = static_cast<float>(depth);
+  return strict ? d < zfloat_buf[k] : d <= zfloat_buf[k];
+}
+
 void zbuf_write_pixel(int x, int y, double depth, bool strict) {
   if (x < 0 || y < 0 || x >= zbuf_x_rez || y >= zbuf_y_rez) return;
   if (zbuf_depth_tested()) {
@@ -240,7 +278,8 @@ void zbuf_write_pixel(int x, int y, double depth, bool strict) {
       zfloat_buf[k] = d;
     }
   }
-  std::memcpy(&pixel_buf[at(x, y) * 4], &pixel_colour, sizeof(float) * 4);
+  if (zbuf_devices_handle_pixels) output_frame_pixel(x, y, &pixel_colour.r);
+  else std::memcpy(&pixel_buf[at(x, y) * 4], &pixel_colour, sizeof(float) * 4);
 }
 
 void Zbuf_Check_For_User_Abort() {
@@ -256,18 +295,26 @@ void open_zbuffer() {
   const std::size_t n = static_cast<std::size_t>(zbuf_x_rez) * zbuf_y_rez;
   if (s->render_level == LX_RENDER_ZBUFFER) {
     Lx_Report_Error(LX_INFO, "INFO_ZBUF_ALLOC", "open_zbuffer()");
-    if (zbuf_sixteen_bit()) z16_buf.assign(n, 65535);
-    else zfloat_buf.assign(n, 1.0e7f);
+    if (zbuf_sixteen_bit()) {
+      z16_buf.take(n, "open_zbuffer()");
+      std::fill_n(z16_buf.data, z16_buf.size, std::uint16_t{65535});
+    } else {
+      zfloat_buf.take(n, "open_zbuffer()");
+      std::fill_n(zfloat_buf.data, zfloat_buf.size, 1.0e7f);
+    }
   }
   num_zbuf_polys = 0;
   if (s->render_level == LX_RENDER_PAINTERS) {
     free_painters_list();
     if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_PAINTERS_ACCUM", "open_zbuffer()");
   }
-  // Every pixel is kept until the frame closes, so the finished rows are
-  // composited over the background once.
-  pixel_buf.assign(n * 4, 0.0f);
-  if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_ZBUF_PATIENT", "open_zbuffer()");
+  // Otherwise every pixel is kept until the frame closes, and the finished
+  // rows are composited over the background once.
+  zbuf_devices_handle_pixels = !antialias_active() && output_frame_takes_pixels();
+  if (!zbuf_devices_handle_pixels) {
+    pixel_buf.take(n * 4, "open_zbuffer()");
+    if (!s->quiet) Lx_Report_Error(LX_INFO, "INFO_ZBUF_PATIENT", "open_zbuffer()");
+  }
   init_polyzbuffer();
   zbuf_pixel_count = 0;
   zbuf_open = true;
@@ -277,16 +324,16 @@ void close_zbuffer_pixel_buf() {
   if (!zbuf_open || !Lv_Rodi) return;
   if (antialias_active()) {
     emit_antialiased();
-  } else {
+  } else if (!zbuf_devices_handle_pixels) {
     for (int r = zbuf_y_rez - 1; r >= 0; --r) DrawScanLine(r, r, &pixel_buf[at(0, r) * 4]);
   }
   if (zbuf_depth_tested() && curr_scene->depth_map) write_depth_map();
 }
 
 void close_zbuffer() {
-  std::vector<std::uint16_t>().swap(z16_buf);
-  std::vector<float>().swap(zfloat_buf);
-  std::vector<float>().swap(pixel_buf);
+  z16_buf.release();
+  zfloat_buf.release();
+  pixel_buf.release();
   free_painters_list();
   if (zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER)
     Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");

@@ -17,6 +17,9 @@ bool zbuf_sixteen_bit();
 // Depth test and write of pixel_colour at (x, y). strict: only a nearer
 // depth passes (the triangle scanners); else ties pass (the flat path).
 void zbuf_write_pixel(int x, int y, double depth, bool strict);
+// Whether zbuf_write_pixel would keep the pixel (inside the raster and, in
+// mode 325, nearer), without writing it: the scanners shade only those.
+bool zbuf_pixel_passes(int x, int y, double depth, bool strict);
 void Zbuf_Check_For_User_Abort();
 void init_polyzbuffer();
 // Frees the painter's records (close_zbuffer).

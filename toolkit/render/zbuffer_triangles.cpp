@@ -6,6 +6,8 @@
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <vector>
 
 #include "toolkit/render/output_device.h"
@@ -205,8 +207,9 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
 void put(const PolyView& p, const TrianglePlanes& t, int x, int y, std::int16_t shading) {
   const double z = value(t, t.z, x, y);
   if (smooth_shading(shading)) {
-    // Shade only what the depth test would keep.
-    if (zbuf_depth_tested() && !(x >= 0 && y >= 0 && x < zbuf_x_rez && y < zbuf_y_rez)) return;
+    // Shade only what the depth test keeps: hidden surfaces drawn later
+    // (the ground behind the sphere, its far side) cost no shading.
+    if (!zbuf_pixel_passes(x, y, z, true)) return;
     shade_sample(p, t, x, y);
   } else if (shading == LX_SHADE_GOURAUD) {
     const double cx = x + 0.5, cy = y + 0.5;
@@ -320,65 +323,229 @@ void draw_polygon(const PolyView& p) {
 }
 
 // Eye-space vertices of the polygon, rational from the plane when it is valid.
-std::vector<LdHVector> eye_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, const Poly_Plane* plane) {
-  std::vector<LdHVector> eye(static_cast<std::size_t>(n));
+void eye_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, const Poly_Plane* plane,
+                  std::vector<LdHVector>& eye) {
+  eye.resize(static_cast<std::size_t>(n));
   const float values[4] = {plane->a, plane->b, plane->c, plane->d};
   for (int k = 0; k < n; ++k) {
     eye[k].w = 1.0f;
     if (plane->valid) make_eyevert_rational(ndc[k].x, ndc[k].y, &r->vertices[k], &eye[k].x, &eye[k].y, &eye[k].z, values, 1);
     else eye[k].x = r->vertices[k].x, eye[k].y = r->vertices[k].y, eye[k].z = r->vertices[k].z;
   }
-  return eye;
 }
 
 // Texture coordinates of the polygon as the scanners interpolate them;
 // empty without any.
-std::vector<LdHVector> texture_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n,
-                                        std::int16_t kinds, std::int16_t code) {
-  std::vector<LdHVector> out;
-  if (!Lv_Render.txtr_coords_needed || !(kinds & 0x40) || !r->has_texture_coords || !r->textures) return out;
+void texture_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, std::int16_t kinds,
+                      std::int16_t code, std::vector<LdHVector>& out) {
+  out.clear();
+  if (!Lv_Render.txtr_coords_needed || !(kinds & 0x40) || !r->has_texture_coords || !r->textures) return;
   out.resize(static_cast<std::size_t>(n));
   for (int k = 0; k < n; ++k) {
     const LdVector t{r->textures[k].x, r->textures[k].y, r->textures[k].z};
     make_texture_rational(ndc[k].x, ndc[k].y, r->vertices[k].z, &out[k].x, &out[k].y, &out[k].z, &t, code);
     out[k].w = 1.0f;
   }
-  return out;
 }
 
-// A stored painter's polygon and its contours.
-struct Chunk {
+// The polygon's arrays as the scanners take them, reused from polygon to
+// polygon so that none allocates once they have grown.
+struct Scratch {
   std::vector<LdHVector> ndc, eye, colours, normals, textures;
 };
+Scratch scratch;
+
+// Painter's storage. Every stored contour (chunk) keeps, in flat blocks of
+// floats, only what the scanners read: NDC x, y, z per vertex; eye x, y, z
+// per vertex, or only the polygon's plane when the eye points follow from
+// it; then its colours (r, g, b, a), normals (x, y, z) and texture
+// coordinates (u, v, w). A million triangles then take about a third of the
+// memory of one set of vectors per polygon, and freeing is a few blocks.
+class FloatBlocks {
+ public:
+  float* take(std::size_t n) {
+    if (n > kBlock) return blocks_.emplace_back(std::make_unique_for_overwrite<float[]>(n)).get();
+    if (n > left_) {
+      current_ = blocks_.emplace_back(std::make_unique_for_overwrite<float[]>(kBlock)).get();
+      left_ = kBlock;
+    }
+    float* out = current_;
+    current_ += n, left_ -= n;
+    return out;
+  }
+  void clear() {
+    std::vector<std::unique_ptr<float[]>>().swap(blocks_);
+    current_ = nullptr, left_ = 0;
+  }
+
+ private:
+  static constexpr std::size_t kBlock = std::size_t{1} << 18;  // 1 MB
+  std::vector<std::unique_ptr<float[]>> blocks_;
+  float* current_ = nullptr;
+  std::size_t left_ = 0;
+};
+
+// A contour's floats, its vertex count, how many colours and normals it
+// has (0 none, 1 one, 2 one per vertex) and the record's next contour.
+struct Chunk {
+  const float* data = nullptr;
+  int count = 0;
+  int next = -1;  // index into painter_holes, or -1
+  std::uint8_t colours = 0, normals = 0;
+  bool textures = false;
+  bool eye_from_plane = false;  // the eye points follow from NDC x, y and the stored plane
+  int colour_count() const { return colours == 2 ? count : colours; }
+  int normal_count() const { return normals == 2 ? count : normals; }
+};
+// The first contour lives in the record; holes are chained in
+// painter_holes. The surface and instance, the same for long runs of
+// polygons, are an index into painter_owners; the colour of a polygon
+// drawn flat (shading off for the scene or its surface when stored) an
+// index into painter_flat_colours.
 struct PainterRecord {
   float mean_depth = 0;
-  Surface_Type* surface = nullptr;
-  Comm_Type* instance = nullptr;
-  bool rational = false;
-  bool flat = false;  // shading off for the scene or its surface when stored
+  int owner = 0;
+  int flat_colour = -1;
+  int last_hole = -1;
   std::int16_t kinds = 0, code = 0;
-  LX_RGBA colour{1, 1, 1, 1};
-  std::vector<Chunk> chunks;
+  bool rational = false;
+  Chunk first;
 };
-std::vector<PainterRecord> painters;
+struct Owner {
+  Surface_Type* surface;
+  Comm_Type* instance;
+};
+// A deque: no copy of every record each time the list grows.
+std::deque<PainterRecord> painters;
+std::vector<Chunk> painter_holes;
+std::vector<Owner> painter_owners;
+std::vector<LX_RGBA> painter_flat_colours;
+FloatBlocks painter_floats;
+
+int owner_index(Surface_Type* surface, Comm_Type* instance) {
+  if (painter_owners.empty() || painter_owners.back().surface != surface || painter_owners.back().instance != instance)
+    painter_owners.push_back({surface, instance});
+  return static_cast<int>(painter_owners.size()) - 1;
+}
+
+std::uint8_t how_many(int count, int n) { return count <= 0 ? 0 : count == 1 || n == 1 ? 1 : 2; }
+
+bool all_equal(const LdHVector* v, int n) {
+  for (int k = 1; k < n; ++k)
+    if (std::memcmp(&v[k], &v[0], sizeof v[0]) != 0) return false;
+  return true;
+}
+
+// Whether make_eyevert_rational makes every eye point from the plane
+// alone (it falls back on the eye vertex for an edge-on plane).
+bool eye_follows_plane(const Poly_Plane* plane) {
+  if (!plane->valid) return false;
+  return Lv_Projection.projection != LX_PROJ_ORTHOGRAPHIC ? plane->d != 0.0f : std::fabs(plane->c) > 1e-4f;
+}
+
+void store_chunk(PainterRecord& rec, const LdHVector* ndc, const std::vector<LdHVector>& eye, const Poly_Plane* plane,
+                 const LdHVector* colours, int nc, const LdHVector* normals, int nn,
+                 const std::vector<LdHVector>& textures, int n) {
+  // Per-vertex colours that are all the same (a surface's colour) are kept
+  // once: the scanners then read that one for every vertex.
+  if (nc > 1 && all_equal(colours, nc)) nc = 1;
+  Chunk c;
+  c.count = n;
+  c.colours = how_many(nc, n), c.normals = how_many(nn, n);
+  // A partial list (fewer than n) reads its first entry past its end, as
+  // the scanners do.
+  const int given_colours = nc, given_normals = nn;
+  nc = c.colour_count(), nn = c.normal_count();
+  c.textures = !textures.empty();
+  c.eye_from_plane = eye_follows_plane(plane);
+  const int eye_floats = c.eye_from_plane ? 4 : 3 * n;
+  float* d = painter_floats.take(static_cast<std::size_t>(3 * n + eye_floats + 4 * nc + 3 * nn + (c.textures ? 3 * n : 0)));
+  c.data = d;
+  for (int k = 0; k < n; ++k) *d++ = ndc[k].x, *d++ = ndc[k].y, *d++ = ndc[k].z;
+  if (c.eye_from_plane) {
+    *d++ = plane->a, *d++ = plane->b, *d++ = plane->c, *d++ = plane->d;
+  } else {
+    for (int k = 0; k < n; ++k) *d++ = eye[k].x, *d++ = eye[k].y, *d++ = eye[k].z;
+  }
+  for (int k = 0; k < nc; ++k) {
+    const LdHVector& v = colours[k < given_colours ? k : 0];
+    *d++ = v.x, *d++ = v.y, *d++ = v.z, *d++ = v.w;
+  }
+  for (int k = 0; k < nn; ++k) {
+    const LdHVector& v = normals[k < given_normals ? k : 0];
+    *d++ = v.x, *d++ = v.y, *d++ = v.z;
+  }
+  if (c.textures)
+    for (int k = 0; k < n; ++k) *d++ = textures[k].x, *d++ = textures[k].y, *d++ = textures[k].z;
+  if (!rec.first.data) {
+    rec.first = c;
+    return;
+  }
+  const int index = static_cast<int>(painter_holes.size());
+  painter_holes.push_back(c);
+  Chunk& before = rec.last_hole >= 0 ? painter_holes[static_cast<std::size_t>(rec.last_hole)] : rec.first;
+  before.next = index;
+  rec.last_hole = index;
+}
+
+// The record's contours in order.
+template <typename Visit>
+void for_each_chunk(const PainterRecord& rec, Visit visit) {
+  if (!rec.first.data) return;
+  visit(rec.first);
+  for (int i = rec.first.next; i >= 0; i = painter_holes[static_cast<std::size_t>(i)].next)
+    visit(painter_holes[static_cast<std::size_t>(i)]);
+}
+
+// Unpacks a stored contour into the scratch arrays.
+void load_chunk(const Chunk& c) {
+  const std::size_t n = static_cast<std::size_t>(c.count);
+  scratch.ndc.resize(n), scratch.eye.resize(n);
+  scratch.colours.resize(static_cast<std::size_t>(c.colour_count()));
+  scratch.normals.resize(static_cast<std::size_t>(c.normal_count()));
+  scratch.textures.resize(c.textures ? n : 0);
+  const float* d = c.data;
+  for (std::size_t k = 0; k < n; ++k, d += 3) scratch.ndc[k] = {d[0], d[1], d[2], 1.0f};
+  if (c.eye_from_plane) {
+    // The same computation as when the polygon was stored, so the same points.
+    const LdHVector unused{};
+    for (std::size_t k = 0; k < n; ++k) {
+      LdHVector& e = scratch.eye[k];
+      make_eyevert_rational(scratch.ndc[k].x, scratch.ndc[k].y, &unused, &e.x, &e.y, &e.z, d, 1);
+      e.w = 1.0f;
+    }
+    d += 4;
+  } else {
+    for (std::size_t k = 0; k < n; ++k, d += 3) scratch.eye[k] = {d[0], d[1], d[2], 1.0f};
+  }
+  for (LdHVector& v : scratch.colours) v = {d[0], d[1], d[2], d[3]}, d += 4;
+  for (LdHVector& v : scratch.normals) v = {d[0], d[1], d[2], 0.0f}, d += 3;
+  for (LdHVector& v : scratch.textures) v = {d[0], d[1], d[2], 1.0f}, d += 3;
+}
 
 }  // namespace
 
 void init_polyzbuffer() { polyzbuffer_verts.clear(); }
 void Shutdown_PolyZBuffer() { std::vector<TriVertex>().swap(polyzbuffer_verts); }
-void free_painters_list() { std::vector<PainterRecord>().swap(painters); }
+void free_painters_list() {
+  std::deque<PainterRecord>().swap(painters);
+  std::vector<Chunk>().swap(painter_holes);
+  std::vector<Owner>().swap(painter_owners);
+  std::vector<LX_RGBA>().swap(painter_flat_colours);
+  painter_floats.clear();
+}
 
 void PolyZBuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_Type* surface, std::int16_t kinds,
                  std::int16_t code, const Poly_Plane* plane) {
   if (!LX_Zbuffer_Is_Open() || n < 3) return;
   ++num_zbuf_polys;
   if (plane->valid) r->shading_flags |= 0x08;
-  const std::vector<LdHVector> eye = eye_vertices(r, ndc, n, plane);
+  eye_vertices(r, ndc, n, plane, scratch.eye);
   const bool one_colour = (r->shading_flags & 0x02) != 0;
-  const std::vector<LdHVector> textures = texture_vertices(r, ndc, n, kinds, code);
-  const PolyView p{ndc, eye.data(), r->colours, one_colour ? std::min<int>(r->num_colours, 1) : r->num_colours,
+  texture_vertices(r, ndc, n, kinds, code, scratch.textures);
+  const PolyView p{ndc, scratch.eye.data(), r->colours, one_colour ? std::min<int>(r->num_colours, 1) : r->num_colours,
                    r->normals, r->num_normals, n, plane->valid != 0, surface, Lv_Render.current_instance,
-                   textures.empty() ? nullptr : textures.data(), kinds, code};
+                   scratch.textures.empty() ? nullptr : scratch.textures.data(), kinds, code};
   draw_polygon(p);
 }
 
@@ -389,24 +556,25 @@ void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n
     painters.emplace_back();
     ++num_zbuf_polys;
     PainterRecord& rec = painters.back();
-    rec.surface = surface;
-    rec.instance = Lv_Render.current_instance;
+    rec.owner = owner_index(surface, Lv_Render.current_instance);
     rec.rational = plane->valid != 0;
     rec.kinds = kinds, rec.code = code;
     const std::int16_t surface_shading = surface ? surface->shading_override : LX_SHADE_DISABLED;
-    rec.flat = curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF;
-    if (r->num_colours > 0 && r->colours) rec.colour = {r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w};
-    else rec.colour = Lv_Render.current_colour.r >= 0 ? Lv_Render.current_colour : LX_RGBA{1, 1, 1, 1};
+    if (curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF) {
+      rec.flat_colour = static_cast<int>(painter_flat_colours.size());
+      if (r->num_colours > 0 && r->colours)
+        painter_flat_colours.push_back({r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w});
+      else
+        painter_flat_colours.push_back(Lv_Render.current_colour.r >= 0 ? Lv_Render.current_colour : LX_RGBA{1, 1, 1, 1});
+    }
   }
   PainterRecord& rec = painters.back();
-  Chunk c;
-  c.ndc.assign(ndc, ndc + n);
-  c.eye = eye_vertices(r, ndc, n, plane);
-  const int nc = (r->shading_flags & 0x02) ? std::min<int>(r->num_colours, 1) : r->num_colours;
-  if (r->colours && nc > 0) c.colours.assign(r->colours, r->colours + nc);
-  if (r->normals && r->num_normals > 0) c.normals.assign(r->normals, r->normals + r->num_normals);
-  c.textures = texture_vertices(r, ndc, n, kinds, code);
-  rec.chunks.push_back(std::move(c));
+  eye_vertices(r, ndc, n, plane, scratch.eye);
+  texture_vertices(r, ndc, n, kinds, code, scratch.textures);
+  int nc = (r->shading_flags & 0x02) ? std::min<int>(r->num_colours, 1) : r->num_colours;
+  nc = r->colours ? std::clamp(nc, 0, n) : 0;
+  const int nn = r->normals ? std::clamp<int>(r->num_normals, 0, n) : 0;
+  store_chunk(rec, ndc, scratch.eye, plane, r->colours, nc, r->normals, nn, scratch.textures, n);
 }
 
 void Do_Painters_Zbuffer() {
@@ -416,8 +584,10 @@ void Do_Painters_Zbuffer() {
   for (PainterRecord& rec : painters) {
     double sum = 0;
     int count = 0;
-    for (const Chunk& c : rec.chunks)
-      for (const LdHVector& v : c.ndc) sum += v.z, ++count;
+    for_each_chunk(rec, [&](const Chunk& c) {
+      for (int k = 0; k < c.count; ++k) sum += c.data[3 * k + 2];
+      count += c.count;
+    });
     rec.mean_depth = count ? static_cast<float>(sum / count) : 0.0f;
   }
   std::vector<const PainterRecord*> order;
@@ -428,18 +598,20 @@ void Do_Painters_Zbuffer() {
   Comm_Type* saved = Lv_Render.current_instance;
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     const PainterRecord& rec = **it;
-    Lv_Render.current_instance = rec.instance;
-    for (const Chunk& c : rec.chunks) {
-      const int n = static_cast<int>(c.ndc.size());
-      if (rec.flat) {
-        ScanOutPoly(c.ndc.data(), &rec.colour, n);
-        continue;
+    const Owner& owner = painter_owners[static_cast<std::size_t>(rec.owner)];
+    Lv_Render.current_instance = owner.instance;
+    for_each_chunk(rec, [&](const Chunk& c) {
+      load_chunk(c);
+      const int n = c.count;
+      if (rec.flat_colour >= 0) {
+        ScanOutPoly(scratch.ndc.data(), &painter_flat_colours[static_cast<std::size_t>(rec.flat_colour)], n);
+        return;
       }
-      const PolyView p{c.ndc.data(), c.eye.data(), c.colours.data(), static_cast<int>(c.colours.size()),
-                       c.normals.data(), static_cast<int>(c.normals.size()), n, rec.rational, rec.surface, rec.instance,
-                       c.textures.empty() ? nullptr : c.textures.data(), rec.kinds, rec.code};
+      const PolyView p{scratch.ndc.data(), scratch.eye.data(), scratch.colours.data(), c.colour_count(),
+                       scratch.normals.data(), c.normal_count(), n, rec.rational, owner.surface, owner.instance,
+                       c.textures ? scratch.textures.data() : nullptr, rec.kinds, rec.code};
       draw_polygon(p);
-    }
+    });
   }
   Lv_Render.current_instance = saved;
 }

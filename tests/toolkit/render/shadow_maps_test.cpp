@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/image_reference.h"
 #include "tests/toolkit/render/render_test_support.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
@@ -291,6 +292,42 @@ TEST_F(ShadowFiles, WrittenMapsReadBackTexelForTexel) {
     for (int y = 0; y < 64; ++y)
       for (int x = 0; x < 64; ++x) ASSERT_EQ(a->texel(x, y), b->texel(x, y)) << i << " " << x << " " << y;
   }
+}
+
+// The debugging pictures, read back by ImageMagick: one grey 8-bit TIFF a
+// face present, rows from the top of the depth image; 10 where no tile was
+// written, 50 for an empty texel, else depth x 255.99 / the largest depth.
+TEST_F(ShadowFiles, DebugPicturesShowTilesEmptyTexelsAndScaledDepths) {
+  fill_face(node, 0, 5.0f, 24);  // depth 5 left of column 24, empty to 31, no tiles beyond
+  LX_Shadowmap_Face* f = LX_Shadowmap_Face_Of(node, 0);
+  f->fine[static_cast<std::size_t>(f->tile_index(0, 0))][0] = 2.5f;                  // depth row 0, column 0
+  f->fine[static_cast<std::size_t>(f->tile_index(0, 1))][31 * LX_SM_TILE_W + 1] = 1.0f;  // depth row 63, column 1
+  fill_face(node, 4, 2.0f, 64);
+  // A link at a picture's name is replaced, not written through.
+  { std::ofstream("victim") << "keep"; }
+  fs::create_symlink("victim", "shadmap4.tif");
+  ASSERT_EQ(Output_TIFF_Shadow_Map(node), 0) << render_test::problems();
+  EXPECT_EQ(fs::file_size("victim"), 4u);
+  EXPECT_FALSE(fs::is_symlink("shadmap4.tif"));
+  for (int i = 0; i < LX_SHADOWMAP_FACES; ++i) EXPECT_EQ(fs::exists("shadmap" + std::to_string(i) + ".tif"), i == 0 || i == 4) << i;
+  const auto kind = image_reference::command_output("/usr/bin/identify -format '%[colorspace] %z %w %h' shadmap0.tif");
+  EXPECT_EQ(std::string(kind.begin(), kind.end()), "Gray 8 64 64");
+  const auto grey = image_reference::command_output("/usr/bin/convert shadmap0.tif -depth 8 gray:-");
+  ASSERT_EQ(grey.size(), 64u * 64u);
+  const auto at = [&](int x, int top_row) { return static_cast<int>(grey[static_cast<std::size_t>(top_row) * 64 + x]); };
+  struct Case {
+    int x, top_row, value;
+  } cases[] = {
+      {5, 10, 255},  // depth 5 of 5
+      {0, 63, 127},  // depth row 0 is the last picture row: 2.5 x 255.99 / 5
+      {1, 0, 51},    // depth row 63, the first: 1.0 x 255.99 / 5
+      {28, 20, 50},  // empty texel in a written tile
+      {40, 20, 10},  // no tile
+  };
+  for (const Case& c : cases) EXPECT_EQ(at(c.x, c.top_row), c.value) << c.x << ", " << c.top_row;
+  const auto other = image_reference::command_output("/usr/bin/convert shadmap4.tif -depth 8 gray:-");
+  ASSERT_EQ(other.size(), 64u * 64u);
+  EXPECT_EQ(static_cast<int>(other[100]), 255);
 }
 
 TEST_F(ShadowFiles, AMapWithoutFacesIsTheHeaderAlone) {

@@ -7,6 +7,8 @@
 // to its file, flushed and read back renders the same frame again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <string>
 
@@ -38,17 +40,24 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
     const char* light;
     const char* mode;
     double shadow;  // least IoU of the shadows
+    int ground_cells = 1;
   } cases[] = {
       {"spot", "zbuffer", 0.9}, {"spot", "zscanline", 0.9}, {"sun", "zbuffer", 0.9}, {"bulb", "zbuffer", 0.9},
-      // Painter's order by mean depth draws the large ground triangles
-      // over the box and the foot of the sphere, and their shadows with them.
+      // Painter's order by mean depth sorts each of the two large ground
+      // triangles as one polygon nearer than the box, so the ground is
+      // drawn over the box and its shadow with it.
       {"spot", "painters", 0.7},
+      // A ground cut into squares small beside the depths between the
+      // objects sorts right, and the shadows are the z-buffer's.
+      {"spot", "painters", 0.9, 12},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.light) + " " + c.mode);
+    SCOPED_TRACE(std::string(c.light) + " " + c.mode + " ground " + std::to_string(c.ground_cells));
     vx_test_support::Scratch_Dir dir;
     const auto made = vx_test_support::Run_Program(
-        "/usr/bin/python3", {fixtures + "shadow_scenes.py", "make", ".", c.light, c.mode}, dir.path);
+        "/usr/bin/python3",
+        {fixtures + "shadow_scenes.py", "make", "--ground-cells", std::to_string(c.ground_cells), ".", c.light, c.mode},
+        dir.path);
     ASSERT_EQ(made.status, 0) << made.err;
     const std::string stem = std::string(c.light) + "_" + c.mode + "_";
     for (const char* state : {"on", "off", "dark"}) {
@@ -67,7 +76,8 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
     ASSERT_EQ(compared.status, 0) << compared.err;
     EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
     EXPECT_GE(figure_after(compared.out, "shadow"), c.shadow) << compared.out;
-    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + c.mode + ".png";
+    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + c.mode +
+                               (c.ground_cells > 1 ? "_ground" + std::to_string(c.ground_cells) : "") + ".png";
     const double off = rmse(dir, stem + "on.tif", golden);
     EXPECT_GE(off, 0.0);
     EXPECT_LE(off, 0.01) << "against " << golden;
@@ -119,6 +129,100 @@ TEST(VxShadowmap, AMapWrittenFlushedAndReadBackRendersTheSame) {
   ASSERT_TRUE(std::filesystem::exists(dir / "fresh.tif")) << "the frame is rendered all the same";
   EXPECT_GT(differing("made.tif", "fresh.tif"), 1000);
   EXPECT_NE((none.out + none.err).find("lamp.map"), std::string::npos) << "the missing file is reported";
+}
+
+// A plate whose texture layer modulates its opacity (left half of the
+// image white, right half black) casts only its opaque half: under a light
+// at 45 degrees from +x the plate at height 3 over x -1..1 shadows the
+// ground over x -4..-2 whole, and over x -4..-3 when cut out, the half
+// farther from the plate. Seen from straight above (160 x 160).
+TEST(VxShadowmap, ACutOutTextureCastsOnlyItsOpaquePart) {
+  vx_test_support::Scratch_Dir dir;
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/convert", {"-size", "64x64", "xc:black", "-fill", "white", "-draw", "rectangle 0,0 31,63", "-type",
+                           "Grayscale", "-depth", "8", "mask.tif"},
+      dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto scene = [](bool cut, bool shadows, const std::string& out) {
+    return std::string("camera cam (lookfrom = (0, 20, 0.001), lookat = (0, 0, 0), lookup = (0, 0, -1), active);\n"
+                       "texture mask (image, textureimage = (tiff, \"mask.tif\"));\n"
+                       "surface plate (colour = (0.8, 0.8, 0.8), shadingcoeffs(ambient = 0.2, diffuse = 0.8, "
+                       "specular = 0)") +
+           (cut ? ", texturelayer t (texturelink = mask, modulate(faceopacity = on))" : "") +
+           ");\n"
+           "surface ground (colour = (0.6, 0.6, 0.6), shadingcoeffs(ambient = 0.2, diffuse = 0.8, specular = 0));\n"
+           "define object plate {\n  surface = plate;\n"
+           "  indexedpolygons(numpolygons = 2, numindices = 6, numvertices = 4, numtextures = 4, "
+           "sharedindices(textures),\n"
+           "  vertices = ((-1, 3, 1), (1, 3, 1), (1, 3, -1), (-1, 3, -1)), indices = (3, (1, 2, 3), 3, (1, 3, 4)),\n"
+           "  textures = ((0, 0, 1), (1, 0, 1), (1, 1, 1), (0, 1, 1)), sharedindices);\n}\n"
+           "define object ground {\n  surface = ground;\n"
+           "  indexedpolygons(numpolygons = 2, numindices = 6, numvertices = 4,\n"
+           "  vertices = ((-8, 0, 8), (8, 0, 8), (8, 0, -8), (-8, 0, -8)), indices = (3, (1, 2, 3), 3, (1, 3, 4)));\n}\n"
+           "add instance (plate1, plate);\nattach (childinstance = plate1);\n"
+           "add instance (ground1, ground);\nattach (childinstance = ground1);\n"
+           "light amb (model = ambient, intensity = 0.2);\n"
+           "light sun (model = direction, shinefrom = (1, 1, 0), intensity = 0.8, shadowtype = " +
+           (shadows ? "shadowmap, shadowmap default (enabled = on, shadowmapsize = 512, useglobalvalues = off, "
+                      "bias0 = 0.05, bias1 = 0.1)"
+                    : "off") +
+           ");\noutputdriver w (file = (tiff, \"" + out +
+           "\"));\noption (confirm (shadowmaps = off));\n"
+           "option (renderlevel = zbuffer, resolution = (160, 160));\nshow;\nquit;\n";
+  };
+  const auto grey = [&](const std::string& file) {
+    const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-colorspace", "gray", "-depth", "8", "gray:-"},
+                                                dir.path);
+    return r.status == 0 && r.out.size() == 160u * 160u ? r.out : std::string();
+  };
+  std::string pictures[2][2];  // [cut][shadows]
+  for (const bool cut : {false, true})
+    for (const bool shadows : {false, true}) {
+      const std::string name = std::string(cut ? "cut" : "whole") + (shadows ? "_on" : "_off");
+      vx_test_support::Write_File(dir / (name + ".scr"), scene(cut, shadows, name + ".tif"));
+      const auto r = vx(dir, name + ".scr");
+      ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+      pictures[cut][shadows] = grey(name + ".tif");
+      ASSERT_FALSE(pictures[cut][shadows].empty()) << name;
+    }
+  // Shadowed: darker with shadows than without.
+  const auto shadowed = [&](int cut, std::size_t k) {
+    return static_cast<unsigned char>(pictures[cut][0][k]) - static_cast<unsigned char>(pictures[cut][1][k]) > 20;
+  };
+  int whole = 0, cut = 0, cut_outside_whole = 0;
+  double whole_distance = 0, cut_distance = 0;  // mean distance of the shadow from the middle column
+  for (std::size_t k = 0; k < 160u * 160u; ++k) {
+    const double distance = std::fabs(static_cast<double>(k % 160) - 79.5);
+    if (shadowed(0, k)) ++whole, whole_distance += distance;
+    if (shadowed(1, k)) ++cut, cut_distance += distance, cut_outside_whole += shadowed(0, k) ? 0 : 1;
+  }
+  ASSERT_GT(whole, 100);
+  EXPECT_GT(cut, whole * 0.4) << cut << " of " << whole;
+  EXPECT_LT(cut, whole * 0.6) << cut << " of " << whole;
+  EXPECT_EQ(cut_outside_whole, 0);
+  EXPECT_GT(cut_distance / std::max(cut, 1), whole_distance / whole + 2.0) << "the opaque half's shadow is the far one";
+}
+
+// A point light renders only the faces of its cube that see some of the
+// scene: the bulb at (3, 5, 4) over the ground of x, z in -3..3 and up to
+// the sphere's top at 2 is beyond the scene along +x, +y and +z, so faces
+// 1, 3 and 5 (those axes) are not rendered, and the frame is its golden's.
+TEST(VxShadowmap, APointLightSkipsTheFacesThatSeeNothing) {
+  const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+  vx_test_support::Scratch_Dir dir;
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/python3", {fixtures + "shadow_scenes.py", "make", ".", "bulb", "zbuffer"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = vx(dir, "bulb_zbuffer_on.scr");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string text = r.out + r.err;
+  for (int face = 1; face <= 6; ++face) {
+    const bool made_face = text.find("making face " + std::to_string(face) + " of the shadow map") != std::string::npos;
+    EXPECT_EQ(made_face, face % 2 == 0) << "face " << face;
+  }
+  const double off = rmse(dir, "bulb_zbuffer_on.tif", fixtures + "golden/shadow_bulb_zbuffer.png");
+  EXPECT_GE(off, 0.0);
+  EXPECT_LE(off, 0.01);
 }
 
 }  // namespace

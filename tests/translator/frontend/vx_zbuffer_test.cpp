@@ -181,4 +181,27 @@ TEST(VxZbuffer, OneByOneAntialiasingStillFilters) {
   }
 }
 
+// With the device kept open (closedevice off) the next frame starts from
+// the background again: a square removed after the first frame must not
+// show in the second, whose pixels go straight into the same frame. Kept,
+// it does show.
+TEST(VxZbuffer, AFrameOnADeviceKeptOpenStartsFromTheBackground) {
+  for (const std::string mode : {"zbuffer", "painters"}) {
+    for (const bool removed : {false, true}) {
+      vx_test_support::Scratch_Dir dir;
+      std::string text = scene(square("sq", kPaint, 2, 0), mode, ", closedevice = off");
+      const std::string quit = "quit;\n";
+      text.replace(text.rfind(quit), quit.size(), std::string(removed ? "remove (instance = sq1);\n" : "") + "show;\nquit;\n");
+      run(dir, text);  // the removal's warning makes the status non-zero
+      const Picture second = read_picture(dir.path, "sq.tif", 64, 48);
+      ASSERT_EQ(second.width, 64) << mode;
+      int lit = 0;
+      for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x) lit += second.lit(x, y) ? 1 : 0;
+      if (removed) EXPECT_EQ(lit, 0) << mode;
+      else EXPECT_EQ(lit, 26 * 18) << mode;
+    }
+  }
+}
+
 }  // namespace
