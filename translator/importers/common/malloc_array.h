@@ -4,14 +4,14 @@
 // written.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "toolkit/runtime/memory.h"
 
 template <typename T>
 class Import_Malloc_Array {
@@ -66,16 +66,8 @@ class Import_Malloc_Array {
     if (!moved) throw std::bad_alloc();
     data_ = static_cast<T*>(moved);
     capacity_ = capacity;
-    advise_huge_pages(moved, capacity * sizeof(T));
-  }
-  // A large array asks for transparent huge pages: its first writes then
-  // fault 2 MB at a time instead of 4 KB, much of a large import's time.
-  static void advise_huge_pages(void* block, std::size_t size) {
-    constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-    const auto start = reinterpret_cast<std::uintptr_t>(block);
-    const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-    const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-    if (size >= kHugePage && last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    // A large array's first writes then fault 2 MB at a time.
+    LX_Advise_Huge_Pages(moved, capacity * sizeof(T));
   }
   void swap(Import_Malloc_Array& other) noexcept {
     std::swap(data_, other.data_);
