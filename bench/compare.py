@@ -32,8 +32,9 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 
 # The speed and memory the project holds itself to, against the peers marked
-# "target" (assimp, and osgconv for OpenFlight): at least this many times faster, at most this share of
-# the peer's peak memory. Rows against other peers are for information.
+# "target" (assimp, osgconv, DRAW, gmsh; ctmconv with a memory target of its
+# own): at least this many times faster, at most this share of the peer's
+# peak memory. Rows against other peers are for information.
 TARGET_SPEED = 5.0
 TARGET_MEMORY = 1 / 3
 
@@ -246,6 +247,9 @@ PEERS = {
         "command": lambda src, dst, fmt: ["ctmconv", src, dst],
         "present": lambda: shutil.which("ctmconv") is not None,
         "missing": "openctm-tools is not installed",
+        "target": True,
+        # It keeps little besides the mesh: vx is held to no more than its peak.
+        "memory_target": 1.0,
     },
     "osgconv": {
         "reads": {"flt", "lwo", "obj"},
@@ -374,6 +378,19 @@ def measure(argv, cwd, cpus, output, read_only=False):
     return seconds, peak_kib / 1024.0
 
 
+def output_bytes(output):
+    """The size of what a run wrote: a file, or every file in a folder."""
+    if os.path.isdir(output):
+        return sum(os.path.getsize(os.path.join(output, f)) for f in os.listdir(output)
+                   if os.path.isfile(os.path.join(output, f)))
+    return os.path.getsize(output) if os.path.isfile(output) else 0
+
+
+def baseline_command(src, size, dst):
+    """Plain I/O of a row: read the input, write as many bytes as vx wrote."""
+    return ["sh", "-c", 'cat "$1" > /dev/null; head -c "$2" /dev/zero > "$3"', "baseline", src, str(size), dst]
+
+
 def median_of(samples):
     if not samples or any(s is None for s in samples):
         return None
@@ -446,7 +463,7 @@ class Bench:
                     continue
                 out_fmt = OUTPUTS[output]
                 for peer in peers:
-                    vx_runs, peer_runs = [], []
+                    vx_runs, peer_runs, base_runs = [], [], []
                     for i in range(self.args.runs):
                         out_dir = os.path.join(work, "vx_out")
                         shutil.rmtree(out_dir, ignore_errors=True)
@@ -454,6 +471,13 @@ class Bench:
                         read_only = out_fmt[0] == "read"
                         vx_runs.append(measure(self.vx_command(src, out_dir, output, extra), work, self.args.cpus,
                                                out_dir, read_only))
+                        if not read_only:
+                            size = output_bytes(out_dir)
+                            base = os.path.join(work, "baseline_out")
+                            base_runs.append(measure(baseline_command(src, size, base), work, self.args.cpus, base)
+                                             if size else None)
+                            if os.path.exists(base):
+                                os.remove(base)
                         dst = os.path.join(work, "peer_out" + out_fmt[1])
                         peer_runs.append(measure(PEERS[peer]["command"](src, dst, out_fmt[0]), work,
                                                  self.args.cpus, dst, read_only))
@@ -461,7 +485,7 @@ class Bench:
                             if os.path.exists(os.path.join(work, leftover)):
                                 os.remove(os.path.join(work, leftover))
                     row = (input_name, output + (" (%s)" % label if label else ""), peer, median_of(vx_runs),
-                           median_of(peer_runs))
+                           median_of(peer_runs), median_of(base_runs))
                     table.append(row)
                     print_row(row, flush=True)
             return table
@@ -511,23 +535,31 @@ def fmt(value, pattern):
     return pattern % value if value is not None else "-"
 
 
-HEADER = "| input | output | peer | vx s | vx MiB | peer s | peer MiB | speed (x faster) | memory (share) |"
-RULE = "|---|---|---|---:|---:|---:|---:|---:|---:|"
+HEADER = ("| input | output | peer | vx s | vx MiB | peer s | peer MiB | speed (x faster) | memory (share) "
+          "| baseline s | vx / baseline |")
+RULE = "|---|---|---|---:|---:|---:|---:|---:|---:|---:|---:|"
+# A row this close to its plain I/O is as fast as the machine lets it be,
+# whatever the peer's speed.
+BASELINE_DONE = 3.0
 
 
 def print_row(row, flush=False):
-    input_name, output, peer, vx, other = row
-    speed = memory = None
+    input_name, output, peer, vx, other, base = row
+    speed = memory = over_base = None
     if vx and other:
         speed = other[0] / vx[0] if vx[0] > 0 else None
         memory = vx[1] / other[1] if other[1] > 0 else None
+    if vx and base and base[0] > 0:
+        over_base = vx[0] / base[0]
     marks = ""
     if speed is not None and memory is not None and PEERS[peer].get("target"):
-        marks = " ok" if speed >= TARGET_SPEED and memory <= TARGET_MEMORY else " BELOW TARGET"
-    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s%s |" % (
+        fast = speed >= TARGET_SPEED or (over_base is not None and over_base <= BASELINE_DONE)
+        marks = " ok" if fast and memory <= PEERS[peer].get("memory_target", TARGET_MEMORY) else " BELOW TARGET"
+    print("| %s | %s | %s | %s | %s | %s | %s | %s | %s%s | %s | %s |" % (
         input_name, output, peer, fmt(vx and vx[0], "%.2f"), fmt(vx and vx[1], "%.0f"),
         fmt(other and other[0], "%.2f"), fmt(other and other[1], "%.0f"),
-        fmt(speed, "%.1fx"), fmt(memory, "%.2f"), marks), flush=flush)
+        fmt(speed, "%.1fx"), fmt(memory, "%.2f"), marks, fmt(base and base[0], "%.2f"),
+        fmt(over_base, "%.1fx")), flush=flush)
 
 
 def main():

@@ -197,14 +197,8 @@ bool fan_into_triangles(LX_IndexedPolygons_Struct* mesh) {
 }
 
 void transform(LX_IndexedPolygons_Struct* mesh, const LdMatrix& m) {
-  const auto& a = m.m;
-  for (std::int32_t i = 0; i < mesh->vertices.count; ++i) {
-    LdVector& p = mesh->vertices.values[i];
-    const float x = p.x, y = p.y, z = p.z;
-    p.x = x * a[0][0] + y * a[1][0] + z * a[2][0] + a[3][0];
-    p.y = x * a[0][1] + y * a[1][1] + z * a[2][1] + a[3][1];
-    p.z = x * a[0][2] + y * a[1][2] + z * a[2][2] + a[3][2];
-  }
+  for (std::int32_t i = 0; i < mesh->vertices.count; ++i)
+    mesh->vertices.values[i] = LX_IP_Transform_Point(m, mesh->vertices.values[i]);
   LX_IP_Attribute* directions[] = {&mesh->normals, &mesh->utangents, &mesh->vtangents};
   bool any = false;
   for (LX_IP_Attribute* d : directions) any = any || d->count > 0;
@@ -246,6 +240,31 @@ int LX_ConvertQuad2TriIndices(std::int32_t polygons, std::int32_t new_corners, c
   return 0;
 }
 
+int LX_IP_Direct_Export_Check(LX_IndexedPolygons_Struct* mesh, const LX_CollectPolygonData_VertexOptions* options,
+                              std::int16_t holes_allowed, bool* fans) {
+  *fans = false;
+  if (!mesh || !options || mesh->polygons <= 0) return 0;
+  if (!mesh->flags) update_indexedpolygon_poly_flags(mesh);
+  const bool concave_work = options->triangulate_concave || options->triangulate_all;
+  std::int64_t first = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (p > 0 && p % 2000 == 0 && interrupted(p, mesh->polygons)) return 1;
+    const std::int16_t n = mesh->vertices_per_polygon[p];
+    const unsigned char flags = mesh->flags ? mesh->flags[p] : 0;
+    if (options->split_above_four && n > 4) return 0;
+    if ((flags & LX_IP_FLAG_CONCAVE) && concave_work) return 0;
+    if ((flags & LX_IP_FLAG_HOLES) && (concave_work || !holes_allowed)) return 0;
+    if (options->triangulate_all && n != 3) {
+      // Convex polygons are fanned; short ones and repeated corners are the
+      // collection's work.
+      if (n < 3 || (flags & LX_IP_FLAG_HOLES) || repeats_a_corner(mesh, first, n)) return 0;
+      *fans = true;
+    }
+    first += n;
+  }
+  return 2;
+}
+
 int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_Struct** out,
                                    LX_CollectPolygonData_Struct* record,
                                    const LX_CollectPolygonData_VertexOptions* options, Comm_Type* instance,
@@ -256,28 +275,10 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
   *out = nullptr;
   if (!primitive || primitive->kind != LX_PRIM_INDEXEDPOLYGONS || !primitive->data || !record || !options) return 0;
   auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(primitive->data);
-  if (mesh->polygons <= 0) return 0;
   const std::uint16_t wanted = record->wanted;
-  if (!mesh->flags) update_indexedpolygon_poly_flags(mesh);
-
-  const bool concave_work = options->triangulate_concave || options->triangulate_all;
   bool fans = false;
-  std::int64_t first = 0;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-    if (p > 0 && p % 2000 == 0 && interrupted(p, mesh->polygons)) return 1;
-    const std::int16_t n = mesh->vertices_per_polygon[p];
-    const unsigned char flags = mesh->flags ? mesh->flags[p] : 0;
-    if (options->split_above_four && n > 4) return 0;
-    if ((flags & LX_IP_FLAG_CONCAVE) && concave_work) return 0;
-    if ((flags & LX_IP_FLAG_HOLES) && (concave_work || !holes_allowed)) return 0;
-    if (options->triangulate_all && n != 3) {
-      // Convex polygons are fanned below; short ones and repeated corners
-      // are the collection's work.
-      if (n < 3 || (flags & LX_IP_FLAG_HOLES) || repeats_a_corner(mesh, first, n)) return 0;
-      fans = true;
-    }
-    first += n;
-  }
+  const int check = LX_IP_Direct_Export_Check(mesh, options, holes_allowed, &fans);
+  if (check != 2) return check;
 
   LX_IndexedPolygons_Struct* copy = copy_whole_mesh(mesh, wanted);
   if (!copy) return 0;

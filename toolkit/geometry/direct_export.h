@@ -7,6 +7,8 @@
 #pragma once
 #include <cstdint>
 
+#include "toolkit/runtime/api/lx_types.h"
+
 struct Comm_Type;
 struct LX_Prim_Node;
 struct LX_IndexedPolygons_Struct;
@@ -28,6 +30,24 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
                                    std::int16_t single_index, std::int16_t keep_missing,
                                    std::int16_t facet_normals, std::int16_t holes_allowed,
                                    std::int16_t weld_textures, std::int16_t* handed_over);
+
+// Whether the mesh's polygons can be handed over as they are, the check
+// CheckIPforPossibleDirectExport makes before it copies: 0 when they must be
+// collected, 1 when the export must stop (a user interrupt), 2 when they
+// can, with *fans set when some convex polygon becomes a fan of triangles.
+// Computes the mesh's polygon flags when it has none.
+int LX_IP_Direct_Export_Check(LX_IndexedPolygons_Struct* mesh, const LX_CollectPolygonData_VertexOptions* options,
+                              std::int16_t holes_allowed, bool* fans);
+
+// A point through the matrix (row vector, translation in row 3), as the
+// hand-over moves a copy into the coordinate space: an exporter that reads
+// the mesh in place moves its points with this to write the same bits.
+inline LdVector LX_IP_Transform_Point(const LdMatrix& m, const LdVector& p) {
+  const auto& a = m.m;
+  const float x = p.x, y = p.y, z = p.z;
+  return {x * a[0][0] + y * a[1][0] + z * a[2][0] + a[3][0], x * a[0][1] + y * a[1][1] + z * a[2][1] + a[3][1],
+          x * a[0][2] + y * a[1][2] + z * a[2][2] + a[3][2]};
+}
 
 // Rewrites an index array of a mesh whose polygons have the given sizes so
 // that every polygon of four corners or more becomes the triangles (i0, i1,

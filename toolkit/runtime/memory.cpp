@@ -22,19 +22,10 @@ void count(std::int64_t delta_current, std::int64_t delta_total) {
   if (s->current > s->peak) s->peak = s->current;
 }
 
-// Large blocks (a big mesh's arrays) ask for transparent huge pages: the
-// kernel then fills them 2 MB at a time, with one fault and one TLB entry
-// where 4 KB pages need 512, which is much of the time a large translation
-// spends when it first writes its arrays. Only the whole 2 MB pages inside
-// the block are advised; the rest stays as it is.
-void advise_huge_pages(void* block, std::size_t size) {
-  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
-  if (!block || size < kHugePage) return;
-  const auto start = reinterpret_cast<std::uintptr_t>(block);
-  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
-  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-}
+// Large blocks (a big mesh's arrays) ask for transparent huge pages: much
+// of the time a large translation spends when it first writes its arrays
+// is 4 KB page faults.
+void advise_huge_pages(void* block, std::size_t size) { LX_Advise_Huge_Pages(block, size); }
 
 void* allocate(std::int16_t clear, std::int64_t size) {
   void* block = clear ? std::calloc(1, static_cast<std::size_t>(size)) : std::malloc(static_cast<std::size_t>(size));
@@ -49,6 +40,15 @@ void* reallocate(void* block, std::int64_t size) {
 }
 
 }  // namespace
+
+void LX_Advise_Huge_Pages(void* block, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (!block || size < kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
   if (size <= 0) {

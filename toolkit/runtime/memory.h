@@ -1,6 +1,7 @@
 // The toolkit's internal allocator (fatal on a shortage, counted in the
 // current scene's statistics) and owned strings.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 // Statistics of the current scene, in bytes. Frees do not lower `current`.
@@ -13,6 +14,11 @@ struct LX_Memory_Stats {
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size);
 void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std::int64_t new_size,
                      std::int64_t old_size);
+
+// Asks for transparent huge pages for the whole 2 MB pages inside a large
+// block: the kernel then fills it 2 MB at a time, with one fault where
+// 4 KB pages need 512. Blocks under 2 MB are left as they are.
+void LX_Advise_Huge_Pages(void* block, std::size_t size);
 
 // Replaces the slot's text with a heap copy of text (which may be the slot's own).
 void LX_Repoint_String(char** slot, const char* text);

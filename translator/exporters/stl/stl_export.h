@@ -25,6 +25,13 @@ extern Export_IO_File* stl_slp_out;
 // interruption.
 int LX_STL_SLP_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats);
 int LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats);
+// Writes a mesh of the scene as one STL solid without copying it: every
+// polygon (each convex, of three corners or more, every index naming a
+// vertex, as LX_IP_Direct_Export_Check and the caller made sure) as its fan
+// of triangles, the points moved by the matrix. The same bytes and stats as
+// the hand-over's fanned copy written by LX_STL_SLP_Write_Mesh_Data.
+int LX_STL_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, const char* name,
+                           Export_Stats* stats);
 // Trims blanks and tabs, "a" for nothing, "n_" before a leading digit, and
 // every character but 0-9, a-z, A-Z as '_'.
 std::string LX_STL_SLP_Make_Solid_Name(const std::string& name);

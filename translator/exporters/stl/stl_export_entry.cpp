@@ -12,6 +12,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/hierarchy.h"
@@ -111,6 +112,24 @@ void start_collection() {
   vertex_options.coordinate_space = 1;
 }
 
+// Whether the mesh primitive can be written in place (2), must be
+// collected or handed over as a copy (0), or the export must stop (1): the
+// hand-over's check, and every corner naming a vertex.
+int lend_mesh(LX_Prim_Node* p) {
+  auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(p->data);
+  if (!mesh || !vertex_options.triangulate_all) return 0;
+  bool fans = false;
+  const int check = LX_IP_Direct_Export_Check(mesh, &vertex_options, 0, &fans);
+  if (check != 2) return check;
+  std::int64_t corners = 0;
+  for (std::int32_t i = 0; i < mesh->polygons; ++i) corners += mesh->vertices_per_polygon[i];
+  if (corners != mesh->indices || !mesh->vertices.indices || !mesh->vertices.values) return 0;
+  const std::int32_t vertices = mesh->vertices.count;
+  for (std::int64_t e = 0; e < corners; ++e)
+    if (mesh->vertices.indices[e] < 1 || mesh->vertices.indices[e] > vertices) return 0;
+  return LX_Check_For_User_Interrupt_With_Stats(0, 100) ? 1 : 2;
+}
+
 // Writes one solid and frees its mesh; 0 success.
 int write_mesh(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats) {
   const int result = LX_STL_SLP_Write_Mesh_Data(mesh, name, stats);
@@ -163,6 +182,26 @@ void LX_STL_SLP_Database_Callback(LX_Walk_State* state, Comm_Type** instance_sta
     // The object's last primitive, a mesh, with nothing collected before
     // it: offered whole instead of polygon by polygon.
     if (!single && !p->next && p->kind == LX_PRIM_INDEXEDPOLYGONS && collection.polygons == 0) {
+      // STL takes nothing but the points: the mesh is written where it is
+      // instead of from a copy.
+      const int lent = stl_slp.output_stl_file ? lend_mesh(p) : 0;
+      if (lent == 1) {
+        collection.matrix = nullptr;
+        LX_CollectPolygonData_Cleanup();
+        walk_failed = true;
+        state->action = LX_WALK_STOP;
+        return;
+      }
+      if (lent == 2) {
+        const LdMatrix moved = *collection.matrix;
+        collection.matrix = nullptr;
+        if (LX_STL_Write_Lent_Mesh(static_cast<const LX_IndexedPolygons_Struct*>(p->data), moved, instance->name,
+                                   stats) != 0) {
+          walk_failed = true;
+          state->action = LX_WALK_STOP;
+        }
+        return;
+      }
       std::int16_t handed_over = 0;
       if (CheckIPforPossibleDirectExport(p, &handed, &collection, &vertex_options, instance, 0, 0, 1, 0, 1,
                                          &handed_over) != 0) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/lumora.h"
@@ -22,17 +23,20 @@ constexpr std::int32_t kPollEvery = 4000;
 
 LdVector stl_axes(const LdVector& v) { return {v.x, -v.z, v.y}; }
 
-// One facet of a polygon: the corners' 0-based positions in the index
-// arrays, in writing order.
+// One facet as it is written: the corners' 0-based positions in the index
+// arrays (of a mesh of its own; unused for a lent one), their points in
+// writing order, and the facet normal.
 struct Facet {
   std::int64_t corner[3];
+  LdVector at[3];
+  LdVector normal;
 };
 
 // The facet normal: Newell normal of the polygon, negated once when the
 // orientation is reversed or the normals flipped.
-LdVector facet_normal(const LX_IndexedPolygons_Struct* mesh, std::int64_t first, std::int16_t count) {
+LdVector facet_normal(const LdVector* values, const std::int32_t* indices, std::int16_t count, std::int32_t vertices) {
   float n[3];
-  make_indexed_normal(mesh->vertices.values, mesh->vertices.indices + first, count, n, mesh->vertices.count);
+  make_indexed_normal(values, indices, count, n, vertices);
   LdVector normal{n[0], n[1], n[2]};
   if (stl_slp.reverse_poly_orientation || stl_slp.flip_normals) normal = {-n[0], -n[1], -n[2]};
   return normal;
@@ -42,8 +46,13 @@ const LdVector& vertex_at(const LX_IndexedPolygons_Struct* mesh, std::int64_t en
   return mesh->vertices.values[mesh->vertices.indices[entry] - 1];
 }
 
-// Calls write(facet) for every triangle of every polygon (a fan when a
-// polygon has more than three corners); false when asked to stop.
+bool poll(std::int64_t done, std::int64_t facets) {
+  return done % kPollEvery == 0 &&
+         LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(done), static_cast<int>(facets));
+}
+
+// Calls write(polygon, facet) for every triangle of every polygon (a fan
+// when a polygon has more than three corners); false when asked to stop.
 template <typename Write>
 bool for_each_facet(const LX_IndexedPolygons_Struct* mesh, std::int64_t facets, Write&& write) {
   std::int64_t entry = 0, done = 0;
@@ -52,16 +61,44 @@ bool for_each_facet(const LX_IndexedPolygons_Struct* mesh, std::int64_t facets, 
     // Corners up to a hole marker; holes are not written.
     std::int16_t outer = 0;
     while (outer < n && mesh->vertices.indices[entry + outer] != LX_IP_HOLE) ++outer;
-    const LdVector normal = facet_normal(mesh, entry, outer);
+    const LdVector normal =
+        facet_normal(mesh->vertices.values, mesh->vertices.indices + entry, outer, mesh->vertices.count);
     for (std::int16_t k = 1; k + 1 < outer; ++k, ++done) {
-      if (done % kPollEvery == 0 &&
-          LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(done), static_cast<int>(facets)))
-        return false;
-      Facet f{{entry, entry + k, entry + k + 1}};
+      if (poll(done, facets)) return false;
+      Facet f{{entry, entry + k, entry + k + 1}, {}, normal};
       if (stl_slp.reverse_poly_orientation) std::swap(f.corner[0], f.corner[2]);
-      write(p, f, normal);
+      for (int c = 0; c < 3; ++c) f.at[c] = vertex_at(mesh, f.corner[c]);
+      write(p, f);
     }
     entry += n;
+  }
+  return true;
+}
+
+// The same for a mesh of the scene read in place: every polygon is the fan
+// of triangles of its corner 0 with each following pair, each triangle with
+// its own normal, the points moved by the matrix on the way, as the
+// hand-over's fanned copy in the coordinate space would give them.
+template <typename Write>
+bool for_each_lent_facet(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, std::int64_t facets,
+                         Write&& write) {
+  static constexpr std::int32_t kTriangle[3] = {1, 2, 3};
+  const LdVector* values = mesh->vertices.values;
+  const std::int32_t* e = mesh->vertices.indices;
+  std::int64_t done = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    const std::int16_t n = mesh->vertices_per_polygon[p];
+    const LdVector first = LX_IP_Transform_Point(matrix, values[e[0] - 1]);
+    LdVector next = LX_IP_Transform_Point(matrix, values[e[1] - 1]);
+    for (std::int16_t k = 1; k + 1 < n; ++k, ++done) {
+      if (poll(done, facets)) return false;
+      Facet f{{}, {first, next, LX_IP_Transform_Point(matrix, values[e[k + 1] - 1])}, {}};
+      next = f.at[2];
+      f.normal = facet_normal(f.at, kTriangle, 3, 3);
+      if (stl_slp.reverse_poly_orientation) std::swap(f.at[0], f.at[2]);
+      write(p, f);
+    }
+    e += n;
   }
   return true;
 }
@@ -84,7 +121,8 @@ void put_float(char*& at, float f) {
   for (int i = 0; i < 4; ++i) *at++ = static_cast<char>((bits >> (8 * i)) & 0xFF);
 }
 
-int write_binary(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int64_t facets) {
+template <typename Walk>
+int write_binary(const char* name, std::int64_t facets, Walk&& walk) {
   Export_IO_File& out = *stl_slp_out;
   char header[80];
   LX_STL_Make_Binary_Header(header);
@@ -95,13 +133,13 @@ int write_binary(const LX_IndexedPolygons_Struct* mesh, const char* name, std::i
   const char count_bytes[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
                                static_cast<char>((count >> 16) & 0xFF), static_cast<char>((count >> 24) & 0xFF)};
   out.Put_Bytes(count_bytes, 4);
-  const bool finished = for_each_facet(mesh, facets, [&](std::int32_t, const Facet& f, const LdVector& normal) {
+  const bool finished = walk([&](std::int32_t, const Facet& f) {
     char record[50];
     char* at = record;
-    const LdVector n = stl_axes(normal);
+    const LdVector n = stl_axes(f.normal);
     put_float(at, n.x), put_float(at, n.y), put_float(at, n.z);
-    for (std::int64_t c : f.corner) {
-      const LdVector v = stl_axes(vertex_at(mesh, c));
+    for (const LdVector& corner : f.at) {
+      const LdVector v = stl_axes(corner);
       put_float(at, v.x), put_float(at, v.y), put_float(at, v.z);
     }
     *at++ = 0;
@@ -111,7 +149,10 @@ int write_binary(const LX_IndexedPolygons_Struct* mesh, const char* name, std::i
   return finished ? 0 : 1;
 }
 
-int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int64_t facets) {
+// ASCII STL, or SLP (whose corner normals and colours only a mesh of its
+// own has: `mesh` is null for a lent one, written as STL only).
+template <typename Walk>
+int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int64_t facets, Walk&& walk) {
   Export_IO_File& out = *stl_slp_out;
   const bool stl = stl_slp.output_stl_file != 0;
   std::string unique = LX_STL_SLP_Make_Solid_Name(Export_IO_Legal_Name(name ? name : ""));
@@ -121,14 +162,14 @@ int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRFACE", "LX_STL_SLP_Write_Mesh_Data_SubEntryPoint()",
                   unique.c_str(), static_cast<int>(facets));
 
-  const std::int32_t* normal_indices = LX_IP_Effective_Indices(mesh, LX_IP_NORMALS);
-  const bool corner_normals = !stl && mesh->normals.count > 0 && normal_indices;
-  const bool colours = !stl && mesh->surfaces;
+  const std::int32_t* normal_indices = mesh ? LX_IP_Effective_Indices(mesh, LX_IP_NORMALS) : nullptr;
+  const bool corner_normals = !stl && mesh && mesh->normals.count > 0 && normal_indices;
+  const bool colours = !stl && mesh && mesh->surfaces;
   const Surface_Type* previous = nullptr;
   bool first = true;
-  const bool finished = for_each_facet(mesh, facets, [&](std::int32_t p, const Facet& f, const LdVector& normal) {
+  const bool finished = walk([&](std::int32_t p, const Facet& f) {
     if (stl) {
-      Export_IO_Output_ASCII_Vector(out, "  facet normal", stl_axes(normal), 1);
+      Export_IO_Output_ASCII_Vector(out, "  facet normal", stl_axes(f.normal), 1);
     } else {
       const Surface_Type* surface = colours ? mesh->surfaces[p] : nullptr;
       if (colours && (first || surface != previous)) {
@@ -142,17 +183,14 @@ int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int
       if (corner_normals) {
         for (std::int64_t c : f.corner) {
           const std::int32_t k = normal_indices[c];
-          LdVector n = k >= 1 && k <= mesh->normals.count ? mesh->normals.values[k - 1] : normal;
+          LdVector n = k >= 1 && k <= mesh->normals.count ? mesh->normals.values[k - 1] : f.normal;
           if (stl_slp.flip_normals) n = {-n.x, -n.y, -n.z};
           Export_IO_Output_ASCII_Vector(out, "      normal", n, 1);
         }
       }
     }
     out.Put("    outer loop\n");
-    for (std::int64_t c : f.corner) {
-      const LdVector& v = vertex_at(mesh, c);
-      Export_IO_Output_ASCII_Vector(out, "      vertex", stl ? stl_axes(v) : v, 1);
-    }
+    for (const LdVector& v : f.at) Export_IO_Output_ASCII_Vector(out, "      vertex", stl ? stl_axes(v) : v, 1);
     out.Put("    endloop\n  endfacet\n");
   });
   if (!finished) return 1;
@@ -185,8 +223,9 @@ int LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(LX_IndexedPolygons_Struct* mesh, co
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", "LX_STL_SLP_Write_Mesh_Data_SubEntryPoint()",
                   name ? name : "", static_cast<int>(mesh->vertices.count));
   const std::int64_t facets = count_facets(mesh);
-  if (stl_slp.binary_output && stl_slp.output_stl_file) return write_binary(mesh, name ? name : "", facets);
-  return write_text(mesh, name ? name : "", facets);
+  auto walk = [&](auto&& write) { return for_each_facet(mesh, facets, write); };
+  if (stl_slp.binary_output && stl_slp.output_stl_file) return write_binary(name ? name : "", facets, walk);
+  return write_text(mesh, name ? name : "", facets, walk);
 }
 
 int LX_STL_SLP_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats) {
@@ -195,5 +234,24 @@ int LX_STL_SLP_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, const char* name
   LX_Check_For_User_Interrupt_With_Stats(0, 100);
   const int result = LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(mesh, name, stats);
   if (stats) ++stats->objects;
+  return result;
+}
+
+int LX_STL_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, const char* name,
+                           Export_Stats* stats) {
+  std::int64_t facets = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) facets += mesh->vertices_per_polygon[p] - 2;
+  if (facets > kAnnounceAbove)
+    Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", "LX_STL_SLP_Write_Mesh_Data()", "STL/SLP");
+  LX_Check_For_User_Interrupt_With_Stats(0, 100);
+  Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", "LX_STL_SLP_Write_Mesh_Data_SubEntryPoint()",
+                  name ? name : "", static_cast<int>(mesh->vertices.count));
+  auto walk = [&](auto&& write) { return for_each_lent_facet(mesh, matrix, facets, write); };
+  const int result = stl_slp.binary_output ? write_binary(name ? name : "", facets, walk)
+                                           : write_text(nullptr, name ? name : "", facets, walk);
+  if (stats) {
+    ++stats->objects;
+    if (result == 0) stats->polygons += facets;
+  }
   return result;
 }

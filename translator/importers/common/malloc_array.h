@@ -5,10 +5,13 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
 #include <utility>
+
+#include "toolkit/runtime/memory.h"
 
 template <typename T>
 class Import_Malloc_Array {
@@ -63,6 +66,8 @@ class Import_Malloc_Array {
     if (!moved) throw std::bad_alloc();
     data_ = static_cast<T*>(moved);
     capacity_ = capacity;
+    // A large array's first writes then fault 2 MB at a time.
+    LX_Advise_Huge_Pages(moved, capacity * sizeof(T));
   }
   void swap(Import_Malloc_Array& other) noexcept {
     std::swap(data_, other.data_);

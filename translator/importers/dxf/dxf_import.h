@@ -18,6 +18,7 @@
 
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/memory.h"
 #include "translator/frontend/import_converter.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/dxf/dxf_math.h"
@@ -337,6 +338,7 @@ void DXF_Pool<T>::grow() {
   try {
     chunks_.push_back(std::unique_ptr<unsigned char[]>(new unsigned char[size * sizeof(T)]));
     sizes_.push_back(size);
+    LX_Advise_Huge_Pages(chunks_.back().get(), size * sizeof(T));
   } catch (const std::bad_alloc&) {
     DXF_Out_Of_Memory(size, sizeof(T));
   }
@@ -352,10 +354,11 @@ struct DxfModel {
   long long polygon_count = 0;
   long long instance_count = 0;
   long long toplevel_insert_count = 0;
-  DXF_Pool<DxfEntity> entity_array{8192};
+  // The largest chunks span several 2 MB pages, which are advised huge.
+  DXF_Pool<DxfEntity> entity_array{131072};
   DXF_Pool<DxfInstance> instance_array{4096};
-  DXF_Pool<DxfTopPoly> triangle_array{32768};
-  DXF_Pool<DxfTopPoly> quad_array{32768};
+  DXF_Pool<DxfTopPoly> triangle_array{131072};
+  DXF_Pool<DxfTopPoly> quad_array{131072};
   DXF_Pool<DxfBlockPoly> block_triangle_array{32768};
   DXF_Pool<DxfBlockPoly> block_quad_array{32768};
   std::unordered_map<std::string, DxfLayer*> layer_index;  // first layer of each name

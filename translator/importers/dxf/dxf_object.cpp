@@ -146,6 +146,8 @@ void output_dxf_object(int colour_number, const DXF_Record_Position& used, long 
   IPI->clockwise = dxf_reverse_faces ? Lt_ON : Lt_OFF;
   if (Lx_Object_Define(object.c_str(), Lt_CMDEND) != 0)
     DXF_Report(LX_FATAL, LX_Format("Fatal error: object '%s' could not be defined.\n", object.c_str()));
+  // The record is not read again: the mesh may keep its points and indices.
+  Import_IO_Offer_Arrays_To_Toolkit();
   const int refused = Import_IO_Simple_Output_Indexedpolygons();
   Lx_Object_End(Lt_CMDEND);
   Import_IO_Free_Indexedpolygons();

@@ -1,0 +1,136 @@
+// An STL solid written from the scene's mesh in place gives the bytes and
+// counts of the hand-over's copy (fanned, moved into world space) written
+// as before: every form, orientation and normal option, with and without a
+// transform.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+#include "toolkit/export/exporter_entries.h"
+#include "toolkit/geometry/collect_polygons.h"
+#include "toolkit/geometry/direct_export.h"
+#include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/scene/hierarchy.h"
+#include "translator/exporters/stl/stl_export.h"
+
+namespace {
+
+using exporter_test::Option;
+
+// Triangles, convex quads and a convex pentagon, with negative zeros and
+// values that do not round alike in every order of the sums.
+exporter_test::Mesh mixed() {
+  return {{{0, 0, 0},
+           {1.1f, -0.0f, 0.3f},
+           {1.7f, 1.3f, -0.0f},
+           {0.2f, 1.9f, 0.7f},
+           {-0.0f, -0.0f, -0.0f},
+           {2.9f, 0.4f, 1.1f},
+           {3.4f, 1.6f, 1.3f},
+           {2.5f, 2.7f, 0.9f},
+           {1.9f, 1.2f, 0.8f},
+           {1e-3f, 2e-3f, 0.5f}},
+          {{1, 2, 3}, {1, 2, 3, 4}, {6, 7, 8, 9}, {2, 6, 7, 8, 3}, {5, 2, 10}, {3, 4, 10}},
+          {},
+          {},
+          {}};
+}
+
+class StlLentMesh : public exporter_test::Exporter_Test {
+ protected:
+  // The solid the hand-over's copy gave, for the instance's object under
+  // `world`, written by the exporter's writer; its stats in *stats.
+  std::string copied(const char* instance, const LdMatrix& world, const STL_SLP_Options& options,
+                     Export_Stats* stats) {
+    LX_Prim_Node* primitive = LX_Object_Of(LX_Master_Of(lookup_name(&curr_scene->instances, instance)))->primitives;
+    LX_CollectPolygonData_Struct record;
+    LX_CollectPolygonData_Init(&record);
+    record.wanted = 0;
+    record.matrix = const_cast<LdMatrix*>(&world);
+    LX_CollectPolygonData_VertexOptions vertex_options;
+    LX_CollectPolygonData_VertexOptionsInit(&vertex_options);
+    vertex_options.triangulate_all = 1;
+    vertex_options.triangulate_concave = 1;
+    vertex_options.split_above_four = 0;
+    vertex_options.coordinate_space = 1;
+    LX_IndexedPolygons_Struct* copy = nullptr;
+    std::int16_t handed = 0;
+    EXPECT_EQ(CheckIPforPossibleDirectExport(primitive, &copy, &record, &vertex_options, nullptr, 0, 0, 1, 0, 1,
+                                             &handed),
+              0);
+    LX_CollectPolygonData_Cleanup();
+    if (!handed) {
+      ADD_FAILURE() << "not handed over";
+      return {};
+    }
+    stl_slp = options;
+    Export_IO_File out;
+    EXPECT_TRUE(out.Open(file("copied.stl"), "test"));
+    stl_slp_out = &out;
+    EXPECT_EQ(LX_STL_SLP_Write_Mesh_Data(copy, instance, stats), 0);
+    if (stats) stats->polygons += copy->polygons;
+    stl_slp_out = nullptr;
+    EXPECT_TRUE(out.Commit());
+    LX_Free_IndexedPolygons_Record(copy);
+    return read("copied.stl");
+  }
+};
+
+TEST_F(StlLentMesh, SameBytesAsTheHandedOverCopy) {
+  exporter_test::define_object("shapes", mixed());
+  exporter_test::add_instance("part", "shapes");
+  // A turn about an oblique axis, a stretch and a move; no entry is zero,
+  // so the walk's product with the root's identity keeps every bit.
+  LdMatrix moved;
+  const float turned[4][4] = {{0.8f, 0.36f, -0.48f, 0},
+                              {-0.6f, 0.48f, -0.64f, 0},
+                              {0.25f, 1.6f, 1.2f, 0},
+                              {3.5f, -1.25f, 0.125f, 1}};
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) moved.m[r][c] = turned[r][c];
+  LdMatrix identity;
+  Lx_Matrix_Identity(&identity);
+
+  struct Case {
+    bool binary, reverse, flip, transformed;
+  };
+  const Case cases[] = {{true, false, false, false}, {true, true, false, true},  {true, false, true, true},
+                        {true, true, true, false},   {false, false, false, true}, {false, true, false, false},
+                        {false, false, true, false}, {false, true, true, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "binary " << c.binary << " reverse " << c.reverse << " flip " << c.flip
+                                    << " transformed " << c.transformed);
+    const LdMatrix& world = c.transformed ? moved : identity;
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "part", Lt_MATRIX, const_cast<LdMatrix*>(&world), Lt_CMDEND), 0);
+    Export_Stats lent_stats{};
+    LX_Export_MakeNameUnique_Shutdown();
+    ASSERT_EQ(exporter_test::run_exporter(LX_Export_STL_SLP_File, file("lent.stl"),
+                                          {{"output_stl_file", 1},
+                                           {"binary_output", c.binary},
+                                           {"reverse_poly_orientation", c.reverse},
+                                           {"flip_normals", c.flip}},
+                                          &lent_stats),
+              0);
+    const std::string lent = read("lent.stl");
+    Export_Stats copy_stats{};
+    LX_Export_MakeNameUnique_Shutdown();
+    STL_SLP_Options options;
+    options.output_stl_file = 1;
+    options.binary_output = c.binary;
+    options.reverse_poly_orientation = c.reverse;
+    options.flip_normals = c.flip;
+    const std::string copy = copied("part", world, options, &copy_stats);
+    // 1 + 2 + 2 + 3 + 1 + 1 triangles.
+    EXPECT_EQ(lent_stats.polygons, 10);
+    EXPECT_EQ(lent_stats.polygons, copy_stats.polygons);
+    EXPECT_EQ(lent_stats.objects, copy_stats.objects);
+    ASSERT_EQ(lent.size(), copy.size());
+    // A binary solid's header carries the time of writing.
+    const std::size_t from = c.binary ? 80 : 0;
+    EXPECT_EQ(lent.compare(from, std::string::npos, copy, from, std::string::npos), 0);
+  }
+}
+
+}  // namespace
