@@ -14,6 +14,15 @@ namespace {
 
 bool untraced(const LX_RT_Sample& s) { return s.c[0] == -1.0f; }
 
+// A lattice point reached from the pixels on either side of an edge comes
+// out a few ulps apart; workers race for those points, so the ray must not
+// depend on which pixel traced it: it starts from the nearest lattice point.
+float on_lattice(float v, float step) {
+  if (!(step > 0)) return v;
+  const float q = v / step;
+  return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<float>(std::lround(q)) * step : v;
+}
+
 void mean4(const float* a[4], float* out) {
   for (int k = 0; k < 4; ++k) out[k] = (a[0][k] + a[1][k] + a[2][k] + a[3][k]) / 4;
 }
@@ -52,7 +61,10 @@ int lx_rt_adaptive_pixel(int depth, LX_RT_Sample* grid, int c, float pw, float p
   const int A = (c - 1) >> depth;
   const float sx = A * pw / (c - 1), sy = A * ph / (c - 1);
   LX_RT_Sample* corner[4] = {grid, grid + A, grid + A * c + A, grid + A * c};
-  const float cx[4] = {x, x + sx, x + sx, x}, cy[4] = {y, y, y - sy, y - sy};
+  const float ux = pw / (c - 1), uy = ph / (c - 1);
+  const float left = on_lattice(x, ux), right = on_lattice(x + sx, ux);
+  const float top = on_lattice(y, uy), bottom = on_lattice(y - sy, uy);
+  const float cx[4] = {left, right, right, left}, cy[4] = {top, top, bottom, bottom};
   int rays = 0;
   for (int k = 0; k < 4; ++k)
     if (untraced(*corner[k])) {
@@ -106,7 +118,10 @@ int lx_rt_stochastic_pixel(int depth, LX_RT_Sample* grid, int c, float pw, float
   const int A = (c - 1) >> depth;
   const float sx = A * pw / (c - 1), sy = A * ph / (c - 1);
   LX_RT_Sample* corner[4] = {grid, grid + A, grid + A * c + A, grid + A * c};
-  const float cx[4] = {x, x + sx, x + sx, x}, cy[4] = {y, y, y - sy, y - sy};
+  const float ux = pw / (c - 1), uy = ph / (c - 1);
+  const float left = on_lattice(x, ux), right = on_lattice(x + sx, ux);
+  const float top = on_lattice(y, uy), bottom = on_lattice(y - sy, uy);
+  const float cx[4] = {left, right, right, left}, cy[4] = {top, top, bottom, bottom};
   int t = 0;
   for (int k = 0; k < 4; ++k)
     if (untraced(*corner[k])) {

@@ -1,12 +1,14 @@
 // Whole ray-traced frames of a tessellated sphere: which pixels it covers
 // follows from its silhouette, on one thread and on four, in the subtree
-// frame, in preview; sub-scanline requests output every device row once.
+// frame, in preview; sub-scanline requests output every device row once;
+// a frame does not depend on how many workers trace it.
 #include <map>
 #include <numbers>
 
 #include "tests/toolkit/raytrace/rt_test_support.h"
 #include "tests/toolkit/raytrace/thread_host.h"
 #include "toolkit/raytrace/rt_frame.h"
+#include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/render_command.h"
 #include "toolkit/scene/camera_record.h"
@@ -123,6 +125,42 @@ TEST_F(Frame, FourWorkersCoverTheSamePixels) {
   ASSERT_EQ(raytrace_world(nullptr), 0);
   EXPECT_EQ(Lv_RayTrace_Num_Threads, 4);
   expect_sphere_coverage(kSize, kSize, kSize, kSize, "four workers");
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+// Workers race for the pixels of a row and share the samples on pixel
+// edges; whoever traces an edge sample, the frame must come out the same.
+TEST_F(Frame, AFrameIsTheSameOnOneTwoAndEightWorkers) {
+  struct Case {
+    const char* what;
+    int max_aa;
+  } cases[] = {{"anti-aliasing off", 0}, {"anti-aliasing on", 2}, {"anti-aliasing deep", 3}};
+  // A lit sphere, so that a sample traced along a slightly other ray shows.
+  ASSERT_EQ(Lx_Light("key", Lt_CMDEND), 0);
+  LX_Default_Surface()->ambient = 0.2f;
+  LX_Default_Surface()->diffuse = 0.8f;
+  for (const Case& c : cases) {
+    curr_scene->rt_params->max_aa_recursion = c.max_aa;
+    thread_host::uninstall();
+    g_rows.clear();
+    LX_RT_Reset_Random_Seeds();  // each frame's jitter continues the last one's
+    ASSERT_EQ(raytrace_world(nullptr), 0);
+    const std::map<int, std::vector<float>> one = g_rows;
+    for (int workers : {1, 2, 8}) {
+      thread_host::install(workers);
+      g_rows.clear();
+      LX_RT_Reset_Random_Seeds();
+      ASSERT_EQ(raytrace_world(nullptr), 0);
+      thread_host::uninstall();
+      ASSERT_EQ(Lv_RayTrace_Num_Threads, workers) << c.what;
+      ASSERT_EQ(g_rows.size(), one.size()) << c.what;
+      int differ = 0;
+      for (const auto& [row, pixels] : one)
+        for (std::size_t x = 0; x < pixels.size(); x += 4)
+          if (!std::equal(pixels.begin() + x, pixels.begin() + x + 4, g_rows[row].begin() + x)) ++differ;
+      EXPECT_EQ(differ, 0) << c.what << ", " << workers << " workers: pixels unlike the frame of the calling thread";
+    }
+  }
   EXPECT_EQ(render_test::problems(), "");
 }
 
