@@ -17,6 +17,7 @@
 #include "dbdk/database/si_depsort.h"
 #include "dbdk/database/si_elemsave.h"
 #include "dbdk/database/si_reldict.h"
+#include "dbdk/database/si_saveopts.h"
 #include "dbdk/database/si_dscwrite.h"
 #include "dbdk/database/si_expr_file.h"
 #include "dbdk/database/si_scn2db.h"
@@ -219,4 +220,16 @@ int DK_dbSceneDelete(const char* sceneName, SI_DbInfo* db, int flag) {
   const char* names[1] = {sceneName};
   const int r = SI_dbMSceneFilesMoveDel(db, nullptr, nullptr, 0, nullptr, 0, names, 1, 1, 0, flag);
   return r == SI_MSCENE_DELETED || r == SI_MSCENE_MOVED ? 1 : 0;
+}
+
+void DK_dbNoOldVersionsFlag(int flag) {
+  std::int16_t noMatTxt = 0, noOldVersions = 0;
+  SI_elemdictGetSaveOptions(&noMatTxt, &noOldVersions);
+  SI_elemdictSetSaveOptions(noMatTxt, static_cast<std::int16_t>(flag != 0));
+}
+
+void DK_dbNoMatTxtFlag(int flag) {
+  std::int16_t noMatTxt = 0, noOldVersions = 0;
+  SI_elemdictGetSaveOptions(&noMatTxt, &noOldVersions);
+  SI_elemdictSetSaveOptions(static_cast<std::int16_t>(flag != 0), noOldVersions);
 }

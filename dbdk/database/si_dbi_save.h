@@ -31,3 +31,8 @@ int DK_dbSceneDelete(const char* sceneName, SI_DbInfo* db, int flag);
 enum { SI_MSCENE_NOT_FOUND = 20, SI_MSCENE_REFUSED = 21, SI_MSCENE_DELETED = 22, SI_MSCENE_MOVED = 23 };
 int SI_dbMSceneFilesMoveDel(SI_DbInfo* source, SI_DbInfo* target, SI_ElemDict* scratch, int, SI_ElemList* scenes,
                             int, const char* const* names, int nbNames, int deleteMode, int, int flag);
+
+// The save options the exporter sets before a scene save, each leaving the
+// other as it is: keep every old version; leave materials and textures out.
+void DK_dbNoOldVersionsFlag(int flag);
+void DK_dbNoMatTxtFlag(int flag);

@@ -1,0 +1,119 @@
+// A scene saved into a database with our own Relations.rsrc and loaded back:
+// two model trees with a mesh, a material, a 2D texture and a curve each, a
+// camera and a spot light.
+#include <cstring>
+#include <set>
+#include <string>
+
+#include "dbdk/database/si_dbi.h"
+#include "dbdk/database/si_dbi_save.h"
+#include "dbdk/database/si_saveopts.h"
+#include "dbdk/dk_fcurve.h"
+#include "dbdk/dk_light.h"
+#include "dbdk/dk_material.h"
+#include "dbdk/dk_memory.h"
+#include "dbdk/dk_mesh.h"
+#include "dbdk/dk_model.h"
+#include "dbdk/dk_scene.h"
+#include "dbdk/dk_texture.h"
+#include "scene_load_fixture.h"
+
+namespace {
+
+DK_Mesh* triangle(float size) {
+  DK_Mesh* m = DK_meshAllocate();
+  m->nbVertices = 3;
+  m->vertices = DK_vertexAllocate(3);
+  const float p[3][3] = {{0, 0, 0}, {size, 0, 0}, {0, size, 0}};
+  for (int i = 0; i < 3; ++i) std::memcpy(m->vertices[i].position, p[i], sizeof p[i]);
+  m->nbPolygons = 1;
+  m->polygons = DK_polygonAllocate(1);
+  m->polygons[0].nbNodes = 3;
+  m->polygons[0].nodes = static_cast<DK_PolyNode*>(std::calloc(3, sizeof(DK_PolyNode)));
+  for (int i = 0; i < 3; ++i) m->polygons[0].nodes[i].vertex = i;
+  return m;
+}
+
+// A root with a mesh, its own material and 2D texture, and one key on the
+// curve of fcurve type 1 (scaling x, slot 0), and a null child.
+DK_Model* tree(const char* name, float diffuse, float key) {
+  DK_Model* root = DK_modelAllocate();
+  root->name = dk_strdup(name);
+  root->type = DK_MODEL_MESH;
+  root->definition = triangle(diffuse * 10);
+  root->materials = DK_materialAllocate();
+  root->materials->name = dk_strdup((std::string(name) + "_mat").c_str());
+  root->materials->diffuse[0] = diffuse;
+  root->nbMaterials = 1;
+  root->textures = DK_textureAllocate();
+  root->textures->name = dk_strdup((std::string(name) + ".pic").c_str());
+  root->nbTextures = 1;
+  DK_Fcurve* c = DK_fcurveAllocate();
+  c->type = 1;
+  c->keys = DK_fcvkeyAllocate(1);
+  c->nbKeys = 1;
+  c->keys[0].time = 1;
+  c->keys[0].value = key;
+  root->fcurves[0] = c;
+  DK_Model* leg = DK_modelAllocate();
+  leg->name = dk_strdup((std::string(name) + "_leg").c_str());
+  leg->type = DK_MODEL_NULL;
+  DK_modelCreateParentship(root, leg);
+  return root;
+}
+
+}  // namespace
+
+TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
+  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("ball");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
+  scene->camera.fov = 0.75f;
+  DK_Light* spot = DK_lightAllocate();
+  spot->name = dk_strdup("spot");
+  spot->type = DK_LIGHT_SPOT;
+  scene->lights = spot;
+  scene->startFrame = 1, scene->endFrame = 100, scene->frameStep = 1, scene->rate = 30;
+  DK_dbNoOldVersionsFlag(1);
+  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+  DK_sceneDispose(&scene);
+
+  char name[] = "ball.1-0";
+  DK_Scene* back = DK_dbSceneLoad(name, db);
+  ASSERT_NE(back, nullptr);
+  std::set<std::string> roots;
+  for (DK_Model* r = back->models; r; r = r->nextRoot) {
+    roots.insert(r->name);
+    const std::string n = r->name;
+    SCOPED_TRACE(n);
+    ASSERT_EQ(r->type, DK_MODEL_MESH);
+    auto* mesh = static_cast<DK_Mesh*>(r->definition);
+    ASSERT_NE(mesh, nullptr);
+    EXPECT_EQ(mesh->nbVertices, 3);
+    EXPECT_EQ(mesh->nbPolygons, 1);
+    const float diffuse = n == "alpha" ? 0.25f : 0.5f;
+    EXPECT_FLOAT_EQ(mesh->vertices[1].position[0], diffuse * 10);
+    ASSERT_EQ(r->nbMaterials, 1);
+    ASSERT_NE(r->materials, nullptr);
+    EXPECT_EQ(std::string(r->materials->name), n + "_mat");
+    EXPECT_FLOAT_EQ(r->materials->diffuse[0], diffuse);
+    ASSERT_EQ(r->nbTextures, 1);
+    EXPECT_EQ(std::string(r->textures->name), n + ".pic");
+    ASSERT_NE(r->fcurves[0], nullptr);
+    ASSERT_EQ(r->fcurves[0]->nbKeys, 1);
+    EXPECT_FLOAT_EQ(r->fcurves[0]->keys[0].value, n == "alpha" ? 3.0f : 4.0f);
+    ASSERT_NE(r->child, nullptr);
+    EXPECT_EQ(std::string(r->child->name), n + "_leg");
+  }
+  EXPECT_EQ(roots, (std::set<std::string>{"alpha", "beta"}));
+  EXPECT_FLOAT_EQ(back->camera.fov, 0.75f);
+  ASSERT_NE(back->lights, nullptr);
+  EXPECT_EQ(back->lights->type, DK_LIGHT_SPOT);
+  EXPECT_EQ(back->endFrame, 100);
+  EXPECT_EQ(back->rate, 30);
+  DK_sceneDispose(&back);
+}
