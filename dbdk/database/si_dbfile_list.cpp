@@ -246,6 +246,23 @@ int SI_dbfileCheckElement(SI_DbInfo* db, const SI_ElemList* list, SI_ElemList* s
   return count;
 }
 
+namespace {
+// A described name marks the flagged, selected, live elements it names as in
+// use (work flag cleared); true when it named one.
+bool clearNamedInUse(SI_ElemList& list, const std::string& name) {
+  bool any = false;
+  for (std::int32_t e = 0; e < list.nbElems; ++e) {
+    SI_Elem& el = list.elems[e];
+    if (el.workFlag && el.status == 0 && el.selected && el.fileName && el.fileName->fullName &&
+        name == el.fileName->fullName) {
+      el.workFlag = 0;
+      any = true;
+    }
+  }
+  return any;
+}
+}  // namespace
+
 int SI_dbfileCheckElements(SI_DbInfo* db, SI_ElemList* list, SI_ElemList* scenes, int) {
   if (!db || !list || !scenes) return 0;
   listScenes(db, scenes, 0);
@@ -255,14 +272,7 @@ int SI_dbfileCheckElements(SI_DbInfo* db, SI_ElemList* list, SI_ElemList* scenes
     if (!sc.fileName || sc.status == 2) continue;
     bool any = false;
     forEachDescribed(scenePath(db, sc), list->name, [&](const std::string& n) {
-      for (int e = 0; e < list->nbElems; ++e) {
-        SI_Elem& el = list->elems[e];
-        if (el.workFlag && el.status == 0 && el.selected && el.fileName && el.fileName->fullName &&
-            n == el.fileName->fullName) {
-          el.workFlag = 0;
-          any = true;
-        }
-      }
+      any |= clearNamedInUse(*list, n);
       return true;
     });
     sc.level = any ? 0 : 1;
@@ -324,14 +334,7 @@ int SI_dbfileCheckDictElements(SI_DbInfo* db, SI_ElemDict* dict, SI_ElemList* sc
       if (list.nbElems == 0 || !list.name || std::strcmp(list.name, "SCENES") == 0) continue;
       bool any = false;
       forEachDescribed(path, list.name, [&](const std::string& n) {
-        for (std::int32_t e = 0; e < list.nbElems; ++e) {
-          SI_Elem& el = list.elems[e];
-          if (el.workFlag && el.status == 0 && el.selected && el.fileName && el.fileName->fullName &&
-              n == el.fileName->fullName) {
-            el.workFlag = 0;
-            any = true;
-          }
-        }
+        any |= clearNamedInUse(list, n);
         return true;
       });
       sc.level = any ? 0 : 1;

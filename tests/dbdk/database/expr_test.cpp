@@ -17,6 +17,7 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_stream.h"
 #include "expr_dicts_fixture.h"
+#include "expr_mod_example.h"
 
 namespace {
 
@@ -337,17 +338,6 @@ TEST_F(Expr, DepthAndLength) {
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, "Input string too long, limit 200");
 }
-
-const char kModBody[] =
-    "MOD  scalx ret_el \n"
-    "    ( \n"
-    "       arg1 , \n"
-    "       arg2 \n"
-    "    ) \n"
-    "{ \n"
-    "    v = arg2.scaly * 2 ; \n"
-    "    return( v + arg1.posx ); \n"
-    "} \n";
 
 std::string written(const SI_Expression* e) {
   DK_Stream out;

@@ -9,22 +9,12 @@
 #include "dbdk/database/si_expr_file.h"
 #include "dbdk/dk_memory.h"
 #include "si_scene_fixture.h"
+#include "expr_mod_example.h"
 
 namespace {
 
 using si_test::SceneDict;
 
-// The model expression of the expressions file's description, as written.
-const char kModBody[] =
-    "MOD  scalx ret_el \n"
-    "    ( \n"
-    "       arg1 , \n"
-    "       arg2 \n"
-    "    ) \n"
-    "{ \n"
-    "    v = arg2.scaly * 2 ; \n"
-    "    return( v + arg1.posx ); \n"
-    "} \n";
 const char kCamBody[] = "CAM  fov ret_el \n    ( \n    ) \n{ \n    return( Fc * 2 ); \n} \n";
 
 class ExprFile : public SceneDict {
