@@ -78,7 +78,10 @@ void insert_pivot(Walk_Context& parent) {
   Lx_Detach(Lt_INSTANCE, p.c_str(), Lt_CMDEND);
   std::string base;
   Lx_StripSuffixFromBasename(p.c_str(), base);
-  const std::string pivot = Import_IO_MakeNameUnique(Lt_INSTANCE, (base + " - pivot null").c_str());
+  // Recorded like every other handle of the walk, so that an abandoned
+  // import removes it too.
+  std::string pivot;
+  Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, (base + " - pivot null").c_str(), &pivot);
   Lx_Add_Empty_Node(Lt_INSTANCE, pivot.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, pivot.c_str(), former_kind, former.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, p.c_str(), Lt_INSTANCE, pivot.c_str(), Lt_CMDEND);

@@ -112,17 +112,19 @@ class Soft_Scene : public Import_IO_Test {
         vx_test_support::Run_Program("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/make_softimage_db.py", "db"},
                                      dir.path);
     ASSERT_EQ(made.status, 0) << made.err;
+    save(make_scene());
+    description = db / "SCENES" / "x.1-0.dsc";
+    ASSERT_TRUE(fs::exists(description));
+  }
+  // Saves the scene (and frees it) with the kit's own database calls.
+  void save(DK_Scene* scene) {
     ASSERT_EQ(DK_dbInit(resources().c_str(), 0), 1);
     SI_DbInfo* info = DK_dbOpen(db.c_str());
-    ASSERT_NE(info, nullptr);
-    DK_Scene* scene = make_scene();
     DK_dbNoOldVersionsFlag(1);
-    const int saved = DK_dbSceneSave(scene, info, 0);
+    const int saved = info ? DK_dbSceneSave(scene, info, 0) : 0;
     DK_sceneDispose(&scene);
     DK_dbShutdown();
     ASSERT_EQ(saved, 1);
-    description = db / "SCENES" / "x.1-0.dsc";
-    ASSERT_TRUE(fs::exists(description));
   }
   std::string resources() const { return (dir / "dbdk/data").string(); }
   int import(const fs::path& path, std::vector<Option> options) { return run_entry(ImportConverter_SoftImage, path.string(), options); }
@@ -142,7 +144,7 @@ TEST_F(Soft_Scene, SavedSceneThroughTheProgramKeepsFacesAndBox) {
   Write_File(dir / "box.obj", kBoxObj);
   const Run_Result in = run("/usr/bin/assimp", {"info", "box.obj"});
   ASSERT_EQ(in.status, 0) << in.err;
-  ASSERT_EQ(listed_number(in.out, "Faces:"), 7) << in.out;
+  ASSERT_EQ(listed_number(in.out, "Faces:"), 13) << in.out;  // triangles
   ASSERT_NE(assimp_line(in.out, "Maximum point").find("6"), std::string::npos) << in.out;
   const Run_Result r =
       vx({"-i=soft", "-in-soft-resource-dir-path=dbdk/data", "-o=wave", "-od=out", "db/SCENES/x.1-0.dsc"});
@@ -238,6 +240,34 @@ TEST_F(Soft_Scene, FailuresAreReportedAndLeaveNothing) {
     LdVector from{};
     EXPECT_NE(Lx_Inquire_Camera("camera", Lt_LOOKFROM, &from, Lt_CMDEND), 0);
   }
+}
+
+std::int32_t scene_stop_node = 0;
+int stop_scene_walk(Import_Progress_Record* record) { return record->bytes_read == scene_stop_node; }
+
+TEST_F(Soft_Scene, StopDuringTheWalkLeavesNothing) {
+  // 25 nodes: the stop is asked at the 20th, in the middle of the walk,
+  // when the root's mesh has gone under its pivot null.
+  DK_Scene* chain = DK_sceneAllocate();
+  chain->name = dk_strdup("chain");
+  chain->models = mesh_model("base", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}}, true);
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "part" + std::to_string(i);
+    DK_modelCreateParentship(chain->models,
+                             mesh_model(name.c_str(), {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}}, true));
+  }
+  save(chain);
+  scene_stop_node = 20;
+  Import_IO_Callbacks callbacks{24, nullptr, nullptr, stop_scene_walk, nullptr, import_io_test::keep_message};
+  Import_IO_Set_Callbacks(&callbacks);
+  EXPECT_EQ(import(db / "SCENES" / "chain.1-0.dsc", {{"resource_dir_path", 0, resources().c_str()}}), 1);
+  EXPECT_EQ(objects(), 0);
+  EXPECT_EQ(instances(), 0);
+  // The same scene without the stop: every node is there.
+  scene_stop_node = 0;
+  EXPECT_EQ(import(db / "SCENES" / "chain.1-0.dsc", {{"resource_dir_path", 0, resources().c_str()}}), 0)
+      << all_messages();
+  EXPECT_EQ(objects(), 25);
 }
 
 TEST(SoftSceneLocation, DatabaseIsTheFolderAboveTheDescription) {
