@@ -37,12 +37,13 @@ def seeds():
     yield "rate-zero", dict(SCENE, playctrl={"frame": [1, 100, 1, 1], "pause": 0, "rate": 0})
     yield "frames-wide", dict(SCENE, playctrl={"frame": [-32768, 32767, 0, 1], "pause": 0, "rate": 1})
     yield "lights-only", {"elements": [LIGHTS], "relations": [SCENE["relations"][4]]}
-    yield "lying-count", {"elements": [["MODELS", {"nbelem": 2147483647, "items": [{"name": "x-box.1-0", "root": True}]}],
-                                       CAMERAS]}
+    yield "lying-count", {"elements": [["MODELS", {"nbelem": 2147483647,
+                                                   "items": [{"name": "x-box.1-0", "root": True}]}], CAMERAS]}
     yield "missing", {"elements": [["MODELS", [{"name": "x-none.1-0", "root": True}, {"name": "x-box.1-0"}]],
                                    ["CAMERAS", [{"name": "x-none.1-0", "root": True}]],
                                    ["LIGHTS", [{"name": "x-none.1-0", "root": True}]]],
-                      "relations": [["MODELS", "MODELS", [{"src": 1, "dst": 0, "id": 110}, {"src": 0, "dst": 1, "id": 110}]]]}
+                      "relations": [["MODELS", "MODELS", [{"src": 1, "dst": 0, "id": 110},
+                                                          {"src": 0, "dst": 1, "id": 110}]]]}
 
 
 def main():

@@ -42,7 +42,8 @@ DK_Model* quads(const char* name, int count) {
   }
   mesh->nbPolygons = count;
   mesh->polygons = DK_polygonAllocate(count);
-  for (int q = 0; q < count; ++q) DK_polygonInitializeVertex(&mesh->polygons[q], 4, 2 * q, 2 * q + 2, 2 * q + 3, 2 * q + 1);
+  for (int q = 0; q < count; ++q)
+    DK_polygonInitializeVertex(&mesh->polygons[q], 4, 2 * q, 2 * q + 2, 2 * q + 3, 2 * q + 1);
   mesh->discontinuity = 60.0f;
   DK_Model* m = DK_modelAllocate();
   m->name = dk_strdup(name);

@@ -69,9 +69,9 @@ DK_Model* mesh_model(const char* name, std::initializer_list<std::array<float, 3
 DK_Scene* make_scene() {
   DK_Scene* scene = DK_sceneAllocate();
   scene->name = dk_strdup("x");
-  scene->models = mesh_model("box", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 3}, {2, 0, 3}, {2, 1, 3}, {0, 1, 3}},
-                             {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}},
-                             false);
+  scene->models =
+      mesh_model("box", {{0, 0, 0}, {2, 0, 0}, {2, 1, 0}, {0, 1, 0}, {0, 0, 3}, {2, 0, 3}, {2, 1, 3}, {0, 1, 3}},
+                 {{0, 1, 2, 3}, {4, 7, 6, 5}, {0, 4, 5, 1}, {1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 4, 0}}, false);
   DK_Model* tri = mesh_model("tri", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {{0, 1, 2, 0}}, true);
   for (int i = 0; i < 3; ++i) tri->translation[i] = 5.0f;
   scene->models->nextRoot = tri;
@@ -127,7 +127,9 @@ class Soft_Scene : public Import_IO_Test {
     ASSERT_EQ(saved, 1);
   }
   std::string resources() const { return (dir / "dbdk/data").string(); }
-  int import(const fs::path& path, std::vector<Option> options) { return run_entry(ImportConverter_SoftImage, path.string(), options); }
+  int import(const fs::path& path, const std::vector<Option>& options) {
+    return run_entry(ImportConverter_SoftImage, path.string(), options);
+  }
   Run_Result vx(const std::vector<std::string>& arguments) {
     return vx_test_support::Run_Vx(arguments, dir.path,
                                    {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
@@ -197,8 +199,8 @@ TEST_F(Soft_Scene, CameraLightAndRangeReachTheScene) {
 }
 
 TEST_F(Soft_Scene, SwitchesLeaveTheCameraAndLightsOut) {
-  ASSERT_EQ(import(description, {{"resource_dir_path", 0, resources().c_str()}, {"load_cameras", 0}, {"load_lights", 0}}),
-            0)
+  const std::string rsrc = resources();
+  ASSERT_EQ(import(description, {{"resource_dir_path", 0, rsrc.c_str()}, {"load_cameras", 0}, {"load_lights", 0}}), 0)
       << all_messages();
   EXPECT_EQ(objects(), 2);
   LdVector from{};
