@@ -129,7 +129,11 @@ struct File_Loop {
         std::fprintf(stderr, "Error reading from input file '%s'.\n", found.c_str());
         return false;
       }
-      name = found.substr(slash + 1);
+      // An importer that takes a full path gets the path as found, which the
+      // dispatch joins to the start directory: the base name alone would be
+      // joined there too, naming a file that is not the one found.
+      const Import_Format* row = Find_Import_Format(format);
+      if (!row || !row->full_path_filename) name = found.substr(slash + 1);
     }
     int status = converters.import_file(format, name.c_str());
     if (can_return) {

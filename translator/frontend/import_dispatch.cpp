@@ -62,8 +62,17 @@ bool Build_Import_Converter_Options(Format_Code format, const char* path, Conver
     options.Add_Owned_Text("filename", full_path(path));
   else
     options.Add_Text("filename", path);
-  for (const Converter_Setting& setting : row->settings)
+  for (const Converter_Setting& setting : row->settings) {
+    // Such an importer runs inside its file's directory: a relative path
+    // among its texts (Softimage's resource directory) is joined to the
+    // start directory as its file name is.
+    const char* text = setting.target.text ? *setting.target.text : nullptr;
+    if (row->full_path_filename && text && *text) {
+      if (!options.Add_Owned_Text(setting.key, full_path(text))) return false;
+      continue;
+    }
     if (!add_setting(setting, options)) return false;
+  }
   return true;
 }
 

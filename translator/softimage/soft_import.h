@@ -69,8 +69,8 @@ int soft_auto_detect_filetype(const char* path);
 // otherwise the import is left (Import_IO_Abort).
 int soft_check_for_abort(int return_flag);
 
-// Reads a model file (".dsc" scenes are refused: no database in this
-// build); 0 success, 1 failure.
+// Reads a model file, or a scene (".dsc") through its database; 0 success,
+// 1 failure.
 int softimage_read_file(const char* path);
 
 // The root instance (named after path) and the walk of the tree at model

@@ -9,6 +9,7 @@
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_skeleton.h"
 #include "translator/softimage/import_animation.h"
+#include "translator/softimage/import_dsc.h"
 #include "translator/softimage/import_listing.h"
 #include "translator/softimage/import_material.h"
 #include "translator/softimage/import_patch.h"
@@ -77,7 +78,10 @@ void insert_pivot(Walk_Context& parent) {
   Lx_Detach(Lt_INSTANCE, p.c_str(), Lt_CMDEND);
   std::string base;
   Lx_StripSuffixFromBasename(p.c_str(), base);
-  const std::string pivot = Import_IO_MakeNameUnique(Lt_INSTANCE, (base + " - pivot null").c_str());
+  // Recorded like every other handle of the walk, so that an abandoned
+  // import removes it too.
+  std::string pivot;
+  Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, (base + " - pivot null").c_str(), &pivot);
   Lx_Add_Empty_Node(Lt_INSTANCE, pivot.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, pivot.c_str(), former_kind, former.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, p.c_str(), Lt_INSTANCE, pivot.c_str(), Lt_CMDEND);
@@ -301,7 +305,31 @@ struct Model_Owner {
   }
 };
 
-void print_statistics() {
+// The root instance for the file and the walk of each root (the first one
+// only, or every root in next-root order for a scene).
+int import_roots(DK_Model* first, bool next_roots, const char* path) {
+  soft_num_total_nodes = 0;
+  for (DK_Model* r = first; r; r = next_roots ? r->nextRoot : nullptr) count_nodes(r);
+  std::string root;
+  Import_IO_MakeSaveAndAttachRootInstance(path, &root);
+  for (DK_Model* r = first; r; r = next_roots ? r->nextRoot : nullptr) {
+    Walk_Context top;
+    top.instance = root;
+    top.ready = true;
+    top.G = top.M = soft_identity_matrix();
+    top.material = r->materials;
+    top.texture = r->textures;
+    top.texture3d = r->textures3D;
+    // A stop leaves nothing half made: the import is abandoned and what it
+    // created removed.
+    if (walk_tree(r, top)) Import_IO_Abort_Import("stop asked");
+  }
+  return 0;
+}
+
+}  // namespace
+
+void soft_print_import_statistics() {
   Import_IO_printf("\nSoftImage parsing statistics:\n");
   Import_IO_printf("\tNumber of geometric objects created = %ld\n", soft_stats.objects);
   Import_IO_printf("\tNumber of mesh polygons = %ld\n", soft_stats.mesh_polygons);
@@ -315,34 +343,17 @@ void print_statistics() {
   Import_IO_printf("\tNumber of 2d textures created = %ld\n", soft_stats.textures_2d);
 }
 
-}  // namespace
-
 int soft_import_model(DK_Model* model, const char* path) {
-  soft_num_total_nodes = 0;
-  count_nodes(model);
-  std::string root;
-  Import_IO_MakeSaveAndAttachRootInstance(path, &root);
-  Walk_Context top;
-  top.instance = root;
-  top.ready = true;
-  top.G = top.M = soft_identity_matrix();
-  top.material = model->materials;
-  top.texture = model->textures;
-  top.texture3d = model->textures3D;
-  // A stop leaves nothing half made: the import is abandoned and what it
-  // created removed.
-  if (walk_tree(model, top)) Import_IO_Abort_Import("stop asked");
-  if (soft_print_statistics) print_statistics();
+  import_roots(model, false, path);
+  if (soft_print_statistics) soft_print_import_statistics();
   return 0;
 }
 
+int soft_import_scene_models(DK_Model* first_root, const char* path) { return import_roots(first_root, true, path); }
+
 int softimage_read_file(const char* path) {
   soft_stats = {};
-  if (soft_reading_scene_file) {
-    Import_IO_Report_Error(LX_FATAL, "SoftImage scenes (\".dsc\") need a Softimage database, which this build "
-                                     "cannot open. Import operation aborted.");
-    return 1;
-  }
+  if (soft_reading_scene_file) return soft_read_scene_file(path);
   Model_Owner owner;
   owner.model = DK_modelReadFile(path);
   if (!owner.model) {

@@ -45,13 +45,21 @@ DK_Model* named(const char* name) {
   return m;
 }
 
-void removeDatabase();
+// Removed at exit by this name: the function-local path below is already
+// destroyed when the handler runs (its destructor was registered later).
+std::string databaseRoot;
+
+void removeDatabase() {
+  std::error_code ec;
+  if (!databaseRoot.empty()) fs::remove_all(databaseRoot, ec);
+}
 
 // The fixture database, laid out once per process and removed at its end.
 const fs::path& database() {
   static const fs::path root = [] {
     const fs::path r = fs::temp_directory_path() / ("vx_fuzz_si_dsc_" + std::to_string(::getpid()));
     fs::remove_all(r);
+    databaseRoot = r.string();
     for (const SI_ChapInfo& c : SI_chapInfo) {
       if (!c.name || !*c.name) continue;
       fs::create_directories(r / "db" / c.name);
@@ -74,11 +82,6 @@ const fs::path& database() {
     return r;
   }();
   return root;
-}
-
-void removeDatabase() {
-  std::error_code ec;
-  fs::remove_all(database(), ec);
 }
 
 }  // namespace

@@ -222,6 +222,13 @@ TEST_F(ImportDispatch, ValueRules) {
   EXPECT_EQ(built(25, "~/models/f.hrc")[0], "filename=\"~/models/f.hrc\"");
   EXPECT_EQ(built(25, "/abs/f.hrc")[0], "filename=\"/abs/f.hrc\"");
   EXPECT_EQ(built(25, "sub//f.hrc")[0], "filename=\"/start/here/sub/f.hrc\"");
+  // The importer runs inside the file's directory: its resource directory
+  // is joined to the start directory too.
+  Set_Front_End_Text(&geom_soft_resource_dir_path, "dbdk/data");
+  EXPECT_EQ(built(25, "f.hrc").back(), "resource_dir_path=\"/start/here/dbdk/data\"");
+  Set_Front_End_Text(&geom_soft_resource_dir_path, "/abs/rsrc");
+  EXPECT_EQ(built(25, "f.hrc").back(), "resource_dir_path=\"/abs/rsrc\"");
+  Set_Front_End_Text(&geom_soft_resource_dir_path, nullptr);
   Set_Front_End_Text(&cwd_directory, nullptr);
   EXPECT_EQ(built(25, "f.hrc")[0], "filename=\"f.hrc\"");
 
