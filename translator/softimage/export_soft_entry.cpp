@@ -63,6 +63,21 @@ void make_export_directory() {
   si.export_directory = directory;
 }
 
+// The scene's overwrite confirmation, which image writers ask, follows
+// confirm_bitmap_overwrites for the length of one export.
+class Overwrite_Confirmation {
+ public:
+  explicit Overwrite_Confirmation(std::int16_t during) : saved_(curr_scene->confirm_overwrites) {
+    curr_scene->confirm_overwrites = during;
+  }
+  ~Overwrite_Confirmation() { curr_scene->confirm_overwrites = saved_; }
+  Overwrite_Confirmation(const Overwrite_Confirmation&) = delete;
+  Overwrite_Confirmation& operator=(const Overwrite_Confirmation&) = delete;
+
+ private:
+  std::int16_t saved_;
+};
+
 bool scene_has_keys() {
   LX_AnimStatistics statistics{};
   LX_AnimRetrieveStatistics(&statistics);
@@ -84,6 +99,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   lx_si_read_options(si.options, names, values);
   const SI_Export_Options& o = si.options;
   const bool scene_road = o.output_scene_file != 0;
+  const Overwrite_Confirmation confirmation(o.confirm_bitmap_overwrites);
   if (o.filename.empty()) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kSoftExportEntry, "", "no file name given");
     return 1;

@@ -15,12 +15,14 @@
 #include <vector>
 
 #include "dbdk/database/si_dbi.h"
+#include "dbdk/dk_fcurve.h"
 #include "dbdk/dk_light.h"
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_scene.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
+#include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/matrix.h"
 #include "translator/softimage/export_soft.h"
 
@@ -239,6 +241,42 @@ TEST_F(SoftSceneExport, RootsOfTheSceneByMode) {
     EXPECT_NE(back.scene->lights, nullptr);
     EXPECT_NEAR(back.scene->camera.fov, 0.9273f, 1e-4);
   }
+}
+
+void key(const char* instance, LdToken channel, LdInt time, float value) {
+  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+  void* id = nullptr;
+  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
+  ASSERT_NE(id, nullptr);
+  LdInt found = 0;
+  void* c = nullptr;
+  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+  ASSERT_NE(c, nullptr);
+  void* made = nullptr;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
+                              Lt_CMDEND),
+            0);
+}
+
+// The model file has no place for model curves; a scene does.
+TEST_F(SoftSceneExport, InstanceKeysReachTheSceneAsModelCurves) {
+  curr_scene->export_resample = 0;
+  define_object("tri", exporter_test::triangle());
+  add_instance("moved", "tri");
+  key("moved", Lt_XTRANSLATE, 0, 1.0f);
+  key("moved", Lt_XTRANSLATE, 4800, 3.0f);
+  ASSERT_EQ(export_scene("keys.hrc"), 0);
+  Loaded back(db, "keys.1-0");
+  ASSERT_NE(back.scene, nullptr);
+  const DK_Model* moved = back.scene->models;
+  ASSERT_NE(moved, nullptr);
+  EXPECT_STREQ(moved->name, "moved");
+  const DK_Fcurve* x = moved->fcurves[8];
+  ASSERT_NE(x, nullptr);
+  ASSERT_EQ(x->nbKeys, 2);
+  EXPECT_FLOAT_EQ(x->keys[0].value, 1.0f);
+  EXPECT_FLOAT_EQ(x->keys[1].time, 1.0f);
+  EXPECT_FLOAT_EQ(x->keys[1].value, 3.0f);
 }
 
 TEST_F(SoftSceneExport, SettingsThatCannotReachADatabaseFailBeforeTouchingIt) {
