@@ -9,6 +9,7 @@
 
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/database/si_dbi_save.h"
+#include "dbdk/dk_host.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_scene.h"
@@ -126,7 +127,10 @@ int lx_si_save_scene(const std::string& message_path) {
   if (!name) return refuse("ERR_EXPORT_SI_SCENE_NAME", si.base_name.c_str());
   std::free(scene->name);
   scene->name = name;
-  if (DK_dbSceneSave(scene, database, 0) == 0)
+  const int saved = DK_dbSceneSave(scene, database, 0);
+  // The kit keeps the scene it saved; this one is freed with the export.
+  SIDK_GlbScn = nullptr;
+  if (saved == 0)
     return refuse("ERR_EXPORT_SI_SCENE_SAVE", message_path.c_str(), si.options.database_directory.c_str());
   return 0;
 }
