@@ -332,6 +332,17 @@ TEST_F(SoftSceneExport, FailedSavesAndStoppedWalksLeaveNoScene) {
   EXPECT_EQ(vx_reports::severity_of("ERR_EXPORT_SI_SCENE_SAVE"), LX_RECOVERABLE);
   EXPECT_FALSE(fs::exists(broken / "SCENES" / "t.1-0.dsc"));
 
+  // Every element written, but no place for the description.
+  const fs::path blind = dir.path / "blind";
+  make_database(blind);
+  fs::remove_all(blind / "SCENES");
+  vx_test_support::Write_File(blind / "SCENES", "not a chapter");
+  db = blind;
+  exporter_test::reports().clear();
+  EXPECT_EQ(export_scene("t.hrc"), 1);
+  EXPECT_EQ(vx_reports::severity_of("ERR_EXPORT_SI_SCENE_SAVE"), LX_RECOVERABLE);
+  EXPECT_EQ(vx_test_support::Read_File(blind / "SCENES"), "not a chapter");
+
   // An interrupted walk saves nothing at all.
   const fs::path quiet = dir.path / "quiet";
   make_database(quiet);
