@@ -158,14 +158,15 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
     std::string message_path = si.export_directory.empty() ? si.base_name : si.export_directory + "/" + si.base_name;
     Lx_Convert_Pathname(message_path);
     // A failed or interrupted walk saves no scene: a partial one would
-    // pass for the whole.
-    if (failed && si.interrupted)
-      Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", kSoftExportEntry, message_path.c_str());
+    // pass for the whole. Interrupts inside the toolkit leave no mark
+    // here, so every stopped walk says so.
+    if (failed) Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_SI_SCENE_STOPPED", kSoftExportEntry, message_path.c_str());
     if (!failed) {
       lx_si_hang_models_in_scene();
       if (lx_si_save_scene(message_path) != 0) result = 1;
     }
-    if (!failed && o.convert_texture_images) {
+    // Pictures go into the database only beside a saved scene.
+    if (result == 0 && o.convert_texture_images) {
       si.export_directory = lx_si_scene_picture_directory();
       lx_si_convert_texture_images();
     }

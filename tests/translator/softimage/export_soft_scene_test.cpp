@@ -351,6 +351,7 @@ TEST_F(SoftSceneExport, FailedSavesAndStoppedWalksLeaveNoScene) {
   const int stopped = export_scene("t.hrc");
   Lx_Reset_User_Interrupt_Handler();
   EXPECT_EQ(stopped, 1);
+  EXPECT_EQ(vx_reports::severity_of("ERR_EXPORT_SI_SCENE_STOPPED"), LX_RECOVERABLE);
   EXPECT_TRUE(element_files(quiet).empty());
 }
 
