@@ -207,3 +207,27 @@ int lx_si_write_camera(DK_Camera* camera);
 // Both, as the options allow, into a scene's camera and light list: the
 // counts for the export's statistics. 0.
 int LX_SI_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, DK_Scene* scene);
+
+// --- the scene road ---------------------------------------------------------------------
+
+// Checks the database settings (resource and database directories given
+// and there), starts the kit's database, opens the database, allocates the
+// scene and fills its play settings, camera and lights. 0, or 1 after the
+// report (nothing touched on disk).
+int lx_si_scene_road_begin(Export_Stats* stats);
+// The scene of the road, or none.
+DK_Scene* lx_si_scene();
+// The play settings from the toolkit's animation settings, then the camera
+// and lights, their counts added to stats.
+void lx_si_write_scene_settings(Export_Stats* stats);
+// Moves the walk's top models into the scene's root list (the scene owns
+// them from then on).
+void lx_si_hang_models_in_scene();
+// Saves the scene as "<base>.1-0" (or the next free version) into the
+// database. 0, or 1 after the report.
+int lx_si_save_scene(const std::string& message_path);
+// Where converted pictures go: the database's "pictures" or "PICTURES"
+// directory, else the database directory.
+std::string lx_si_scene_picture_directory();
+// Frees the scene with its models and shuts the kit's database down.
+void lx_si_scene_road_end();

@@ -1,6 +1,6 @@
 // The Softimage exporter's entry: options, the output names, the walk of
-// the instance tree into a tree of kit models, and the binary model file
-// (".hrc") written from it.
+// the instance tree into a tree of kit models, and either the binary model
+// file (".hrc") written from it or the scene saved into a database.
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -63,6 +63,21 @@ void make_export_directory() {
   si.export_directory = directory;
 }
 
+// The scene's overwrite confirmation, which image writers ask, follows
+// confirm_bitmap_overwrites for the length of one export.
+class Overwrite_Confirmation {
+ public:
+  explicit Overwrite_Confirmation(std::int16_t during) : saved_(curr_scene->confirm_overwrites) {
+    curr_scene->confirm_overwrites = during;
+  }
+  ~Overwrite_Confirmation() { curr_scene->confirm_overwrites = saved_; }
+  Overwrite_Confirmation(const Overwrite_Confirmation&) = delete;
+  Overwrite_Confirmation& operator=(const Overwrite_Confirmation&) = delete;
+
+ private:
+  std::int16_t saved_;
+};
+
 bool scene_has_keys() {
   LX_AnimStatistics statistics{};
   LX_AnimRetrieveStatistics(&statistics);
@@ -83,12 +98,8 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   free_state();
   lx_si_read_options(si.options, names, values);
   const SI_Export_Options& o = si.options;
-  if (o.output_scene_file) {
-    // Scenes are saved into a Softimage database, which this build cannot
-    // open: nothing is written.
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_SI_NO_DATABASE", kSoftExportEntry);
-    return 1;
-  }
+  const bool scene_road = o.output_scene_file != 0;
+  const Overwrite_Confirmation confirmation(o.confirm_bitmap_overwrites);
   if (o.filename.empty()) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kSoftExportEntry, "", "no file name given");
     return 1;
@@ -99,12 +110,20 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   DK_WRITE_ANIMATION = 1;
   DK_VERSION = lx_si_version_index(o.file_format_version);
   set_names();
-  if (o.create_export_directory) make_export_directory();
+  if (o.create_export_directory && !scene_road) make_export_directory();
   LX_Export_MakeNameUnique_Shutdown();
   LX_Export_MakeNameUnique_Init();
+  // The scene takes the lights' names before the walk names the models.
+  if (scene_road && lx_si_scene_road_begin(stats) != 0) {
+    lx_si_scene_road_end();
+    free_state();
+    LX_Export_MakeNameUnique_Shutdown();
+    return 1;
+  }
 
   const bool single = o.output_single_object_file != 0;
-  if (!single && (!o.enable_hierarchy || (curr_scene->world && curr_scene->world->child_count >= 2))) {
+  if (!scene_road && !single &&
+      (!o.enable_hierarchy || (curr_scene->world && curr_scene->world->child_count >= 2))) {
     si.root = DK_modelAllocate();
     si.root->type = DK_MODEL_NULL;
     si.root->name = dk_strdup("world null");
@@ -113,6 +132,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
 
   LX_Walk_State* walk = nullptr;
   if (setup_walk_tree(&walk) != 0) {
+    if (scene_road) lx_si_scene_road_end();
     free_state();
     LX_Export_MakeNameUnique_Shutdown();
     return 1;
@@ -134,6 +154,27 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   }
 
   int result = failed ? 1 : 0;
+  if (scene_road) {
+    std::string message_path = si.export_directory.empty() ? si.base_name : si.export_directory + "/" + si.base_name;
+    Lx_Convert_Pathname(message_path);
+    // A failed or interrupted walk saves no scene: a partial one would
+    // pass for the whole. Interrupts inside the toolkit leave no mark
+    // here, so every stopped walk says so.
+    if (failed) Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_SI_SCENE_STOPPED", kSoftExportEntry, message_path.c_str());
+    if (!failed) {
+      lx_si_hang_models_in_scene();
+      if (lx_si_save_scene(message_path) != 0) result = 1;
+    }
+    // Pictures go into the database only beside a saved scene.
+    if (result == 0 && o.convert_texture_images) {
+      si.export_directory = lx_si_scene_picture_directory();
+      lx_si_convert_texture_images();
+    }
+    lx_si_scene_road_end();
+    free_state();
+    LX_Export_MakeNameUnique_Shutdown();
+    return result;
+  }
   std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
                                                  : si.export_directory + "/" + si.base_name + ".hrc";
   Lx_Convert_Pathname(path);

@@ -134,7 +134,7 @@ TEST_F(Soft_Export_Program, VersionsScenesAndUnwritableTargets) {
   const Run_Result v = vx({"-o=soft", "-out-soft-file-format-version=3.5", "car.obj"});
   ASSERT_EQ(v.status, 0) << v.out << v.err;
   EXPECT_EQ(read("car.hrc").substr(4, 4), std::string("\x40\x40\x00\x00", 4));
-  // Scenes go into a Softimage database, which this build cannot open.
+  // A scene needs its resource and database directories.
   fs::remove(dir / "car.hrc");
   const Run_Result scene = vx({"-o=soft", "-out-soft-output-scene-file=on", "car.obj"});
   EXPECT_NE(scene.status, 0);
