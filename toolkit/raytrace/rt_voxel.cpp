@@ -461,7 +461,73 @@ void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
 }
 
-int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
+namespace {
+
+// Triangles a chunk of a shared main-grid build enters.
+constexpr std::int64_t kChunkTriangles = 8192;
+
+struct Job_Work {
+  LX_Voxel_Grid* grid;
+  std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
+  std::int64_t total;
+  std::vector<std::vector<Item>> lists;  // per chunk
+};
+
+void enter_chunk(Job_Work& work, int k) {
+  LX_Voxel_Grid* g = work.grid;
+  std::vector<Item>& items = work.lists[std::size_t(k)];
+  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
+  items.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
+  // The record holding triangle `from`, then on in order.
+  std::int32_t r = static_cast<std::int32_t>(std::upper_bound(work.first.begin(), work.first.end(), from) -
+                                             work.first.begin()) - 1;
+  for (std::int64_t at = from; at < to && r < g->record_count; ++r) {
+    const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
+    for (; at < end; ++at) add_triangle(g, LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, 0, items);
+  }
+}
+
+void run_chunks(LX_RT_Grid_Job* job) {
+  auto& work = *static_cast<Job_Work*>(job->work);
+  for (int k = job->next.fetch_add(1, std::memory_order_relaxed); k < job->chunks;
+       k = job->next.fetch_add(1, std::memory_order_relaxed)) {
+    enter_chunk(work, k);
+    if (job->done.fetch_add(1, std::memory_order_acq_rel) + 1 == job->chunks) job->done.notify_all();
+  }
+}
+
+// Says the job has no chunks, unless they were offered.
+struct Job_Closer {
+  LX_RT_Grid_Job* job;
+  ~Job_Closer() {
+    if (job && job->ready.load(std::memory_order_relaxed) == 0) {
+      job->ready.store(2, std::memory_order_release);
+      job->ready.notify_all();
+    }
+  }
+};
+
+int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
+
+}  // namespace
+
+void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job) {
+  int state = job->ready.load(std::memory_order_acquire);
+  while (state == 0) {
+    job->ready.wait(state, std::memory_order_acquire);
+    state = job->ready.load(std::memory_order_acquire);
+  }
+  if (state == 1) run_chunks(job);
+}
+
+int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* g, LX_RT_Grid_Job* job) { return create_grid(g, nullptr, job); }
+
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) { return create_grid(g, list, nullptr); }
+
+namespace {
+
+int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
+  Job_Closer closer{job};
   LX_RT_Stats& st = rt_stats();
   if (list) {
     g->triangle_count = list->count;
@@ -520,25 +586,55 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
     Build_Scratch& s;
     ~Trim() { s.trim(); }
   } trim{scratch};
-  std::vector<Item>& items = scratch.items;
-  items.clear();
-  items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
-  for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-    add_triangle(g, e, list && list->numbers ? list->numbers[k] : k, items);
-  });
-  if (items.empty()) {
+  // The entries, in order: one list, or the chunks of a shared build.
+  Job_Work work{g, {}, 0, {}};
+  std::vector<const std::vector<Item>*> parts;
+  if (job) {
+    work.first.assign(std::size_t(g->record_count) + 1, 0);
+    for (std::int32_t r = 0; r < g->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+      work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
+    }
+    work.total = work.first.back();
+    const std::int64_t chunks = (work.total + kChunkTriangles - 1) / kChunkTriangles;
+    work.lists.resize(static_cast<std::size_t>(chunks));
+    job->work = &work;
+    job->chunks = static_cast<int>(chunks);
+    job->ready.store(1, std::memory_order_release);
+    job->ready.notify_all();
+    run_chunks(job);
+    for (int done = job->done.load(std::memory_order_acquire); done < job->chunks;
+         done = job->done.load(std::memory_order_acquire))
+      job->done.wait(done, std::memory_order_acquire);
+    for (const std::vector<Item>& l : work.lists) parts.push_back(&l);
+  } else {
+    std::vector<Item>& items = scratch.items;
+    items.clear();
+    items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
+    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
+      add_triangle(g, e, list && list->numbers ? list->numbers[k] : k, items);
+    });
+    parts.push_back(&items);
+  }
+  auto each_item = [&](auto&& f) {
+    for (const std::vector<Item>* l : parts)
+      for (const Item& it : *l) f(it);
+  };
+  std::size_t item_count = 0;
+  for (const std::vector<Item>* l : parts) item_count += l->size();
+  if (item_count == 0) {
     grid_free(g, cells);
     return 1;
   }
   // Cells name their entries by 32-bit offsets.
-  if (items.size() > static_cast<std::size_t>(INT32_MAX)) {
+  if (item_count > static_cast<std::size_t>(INT32_MAX)) {
     grid_free(g, cells);
     return 0;
   }
   // Compaction: entries grouped by cell in the order they were entered.
   std::vector<std::int32_t>& per_cell = scratch.per_cell;
   per_cell.assign(static_cast<std::size_t>(g->cell_count) + 1, 0);
-  for (const Item& it : items) per_cell[static_cast<std::size_t>(it.cell)]++;
+  each_item([&](const Item& it) { per_cell[static_cast<std::size_t>(it.cell)]++; });
   const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
   std::int32_t occupied = 0, crowded = 0;
   std::int64_t largest = 0;
@@ -551,7 +647,7 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Grid*>) * std::int64_t(crowded)) : nullptr;
   // Under a crowded cell: numbers in its list (or in the list it names).
   const LX_Voxel_Entry* base = !list ? nullptr : list->numbers ? list->base : list->count <= 65536 ? list->entries : nullptr;
-  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(items.size()));
+  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(item_count));
   if (!cb || !eb || (crowded && !sb)) {
     grid_free(g, cb);
     grid_free(g, sb);
@@ -574,14 +670,14 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
     cells[c] = k + 1;
     at += per_cell[c];
   }
-  for (const Item& it : items) {
+  each_item([&](const Item& it) {
     LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
     const std::int32_t at_entry = cell.first + cell.count++;
     if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
     else entries[at_entry] = it.entry;
-  }
+  });
   g->occupied = occupied;
-  g->entries = static_cast<std::int64_t>(items.size());
+  g->entries = static_cast<std::int64_t>(item_count);
   g->cell_block = block;
   g->subgrids = subgrids;
   g->crowded = crowded;
@@ -593,6 +689,8 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   g->cells.store(cells, std::memory_order_release);
   return 1;
 }
+
+}  // namespace
 
 int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets) {
   double tmin = 0, tmax = 1;

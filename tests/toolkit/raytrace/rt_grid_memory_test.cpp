@@ -16,6 +16,7 @@
 #include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/raytrace/rt_voxel.h"
 
 namespace {
 
@@ -74,6 +75,63 @@ TEST_F(RayTest, EightWorkersBuildEachSubGridOnceAndFindTheSameHits) {
     }
   }
   EXPECT_GT(hits, 100);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+// A main grid entered by eight threads at once, in chunks that run from one
+// instance into the next, is the grid one thread builds: the same cells and
+// every cell's entries in the same order (which decides equally near hits).
+TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(-2, 2), small(-0.3f, 0.3f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 12000; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)}});
+  }
+  soup_object("s", tris);
+  for (int k = 0; k < 3; ++k) {
+    LdMatrix m = identity();
+    m.m[3][0] = 3.0f * k;
+    place(("i" + std::to_string(k)).c_str(), "s", m);
+  }
+  build();
+  trace(LdVector{0, 0, -8}, LdVector{0, 0, 1});  // prepares the grid's meshes
+  ASSERT_NE(abvh_top_node, nullptr);
+  const LX_Voxel_Grid* g = abvh_top_node->grids;
+  ASSERT_TRUE(g && g->record_count == 3);
+  auto twin = [&] {
+    LX_Voxel_Grid* t = LX_RT_Init_VoxelGrid(g->primitives);
+    t->depth = 1;
+    t->triangle_count = g->triangle_count;
+    return t;
+  };
+  LX_Voxel_Grid* alone = twin();
+  LX_Voxel_Grid* shared = twin();
+  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(alone, nullptr), 1);
+  LX_RT_Grid_Job job;
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < 8; ++w)
+    helpers.emplace_back([&job, w] {
+      LX_RT_Set_Worker_Slot(w);
+      LX_RT_Grid_Job_Help(&job);
+      LX_RT_Set_Worker_Slot(0);
+    });
+  ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
+  for (std::thread& t : helpers) t.join();
+  EXPECT_GE(job.chunks, 4);
+  EXPECT_EQ(job.done.load(), job.chunks);
+  ASSERT_EQ(shared->cell_count, alone->cell_count);
+  ASSERT_EQ(shared->occupied, alone->occupied);
+  ASSERT_EQ(shared->entries, alone->entries);
+  EXPECT_EQ(shared->crowded, alone->crowded);
+  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), sizeof(std::int32_t) * alone->cell_count), 0);
+  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
+  EXPECT_EQ(std::memcmp(shared->entry_block, alone->entry_block, sizeof(LX_Voxel_Entry) * alone->entries), 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
 }
 
