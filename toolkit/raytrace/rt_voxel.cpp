@@ -46,10 +46,8 @@ LX_Voxel_List cell_list(const LX_Voxel_Grid* g, const LX_Voxel_Cell* cell) {
 constexpr std::size_t kKeep = std::size_t(1) << 16;
 struct Build_Scratch {
   std::vector<Item> items;
-  std::vector<std::int32_t> per_cell;
   void trim() {
     if (items.capacity() > kKeep) std::vector<Item>().swap(items);
-    if (per_cell.capacity() > kKeep) std::vector<std::int32_t>().swap(per_cell);
   }
 };
 Build_Scratch& build_scratch() {
@@ -158,7 +156,9 @@ void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_List* list, F&& f)
   }
 }
 
-void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number, std::vector<Item>& items) {
+// Enters a triangle: enter(cell) for every cell it touches, in order.
+template <class Enter>
+void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, Enter&& enter_cell) {
   float v[3][3];
   if (!grid_corners(g, e, v)) return;
   float q[3][3];
@@ -179,7 +179,7 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number
   LX_RT_Stats& st = rt_stats();
   auto enter = [&](int x, int y, int z) {
     st.insertions_accepted++;
-    items.push_back({x + g->nx * (z + g->nz * y), e, number});
+    enter_cell(x + g->nx * (z + g->nz * y));
   };
   if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
     enter(lo[0], lo[1], lo[2]);
@@ -466,25 +466,50 @@ namespace {
 // Triangles a chunk of a shared main-grid build enters.
 constexpr std::int64_t kChunkTriangles = 8192;
 
+// A chunk's triangles in order: how many cells each entered, and the cells.
+// A main grid holds a few entries per triangle of the scene: in this form
+// they take a third of the room of whole entries until they are compacted.
+struct Chunk_Cells {
+  std::vector<std::int32_t> counts;
+  std::vector<std::int32_t> cells;
+};
+
 struct Job_Work {
   LX_Voxel_Grid* grid;
   std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
   std::int64_t total;
-  std::vector<std::vector<Item>> lists;  // per chunk
+  std::vector<Chunk_Cells> lists;  // per chunk
 };
+
+// The record holding triangle `at` of the build's order.
+std::int32_t record_of(const Job_Work& work, std::int64_t at) {
+  return static_cast<std::int32_t>(std::upper_bound(work.first.begin(), work.first.end(), at) - work.first.begin()) -
+         1;
+}
+
+// Every triangle of chunk k in order, as f(entry, first cell, count).
+template <class F>
+void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
+  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
+  std::int32_t r = record_of(work, from);
+  std::int64_t t = 0;
+  for (std::int64_t at = from; at < to && r < work.grid->record_count; ++r) {
+    const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
+    for (; at < end; ++at, ++t) f(LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, t);
+  }
+}
 
 void enter_chunk(Job_Work& work, int k) {
   LX_Voxel_Grid* g = work.grid;
-  std::vector<Item>& items = work.lists[std::size_t(k)];
+  Chunk_Cells& out = work.lists[std::size_t(k)];
   const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
-  items.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
-  // The record holding triangle `from`, then on in order.
-  std::int32_t r = static_cast<std::int32_t>(std::upper_bound(work.first.begin(), work.first.end(), from) -
-                                             work.first.begin()) - 1;
-  for (std::int64_t at = from; at < to && r < g->record_count; ++r) {
-    const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
-    for (; at < end; ++at) add_triangle(g, LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, 0, items);
-  }
+  out.counts.assign(static_cast<std::size_t>(to - from), 0);
+  out.cells.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
+  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+    const std::size_t before = out.cells.size();
+    add_triangle(g, e, [&](std::int32_t cell) { out.cells.push_back(cell); });
+    out.counts[static_cast<std::size_t>(t)] = static_cast<std::int32_t>(out.cells.size() - before);
+  });
 }
 
 void run_chunks(LX_RT_Grid_Job* job) {
@@ -588,7 +613,6 @@ int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job
   } trim{scratch};
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work{g, {}, 0, {}};
-  std::vector<const std::vector<Item>*> parts;
   if (job) {
     work.first.assign(std::size_t(g->record_count) + 1, 0);
     for (std::int32_t r = 0; r < g->record_count; ++r) {
@@ -606,22 +630,34 @@ int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job
     for (int done = job->done.load(std::memory_order_acquire); done < job->chunks;
          done = job->done.load(std::memory_order_acquire))
       job->done.wait(done, std::memory_order_acquire);
-    for (const std::vector<Item>& l : work.lists) parts.push_back(&l);
   } else {
     std::vector<Item>& items = scratch.items;
     items.clear();
     items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
     for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-      add_triangle(g, e, list && list->numbers ? list->numbers[k] : k, items);
+      const std::int32_t number = list && list->numbers ? list->numbers[k] : k;
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); });
     });
-    parts.push_back(&items);
   }
   auto each_item = [&](auto&& f) {
-    for (const std::vector<Item>* l : parts)
-      for (const Item& it : *l) f(it);
+    if (!job) {
+      for (const Item& it : scratch.items) f(it);
+      return;
+    }
+    for (int k = 0; k < job->chunks; ++k) {
+      const Chunk_Cells& chunk = work.lists[std::size_t(k)];
+      std::size_t at = 0;
+      for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+        for (std::int32_t n = chunk.counts[static_cast<std::size_t>(t)]; n > 0; --n) f(Item{chunk.cells[at++], e, 0});
+      });
+    }
   };
   std::size_t item_count = 0;
-  for (const std::vector<Item>* l : parts) item_count += l->size();
+  if (job) {
+    for (const Chunk_Cells& l : work.lists) item_count += l.cells.size();
+  } else {
+    item_count = scratch.items.size();
+  }
   if (item_count == 0) {
     grid_free(g, cells);
     return 1;
@@ -632,8 +668,9 @@ int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job
     return 0;
   }
   // Compaction: entries grouped by cell in the order they were entered.
-  std::vector<std::int32_t>& per_cell = scratch.per_cell;
-  per_cell.assign(static_cast<std::size_t>(g->cell_count) + 1, 0);
+  // Each cell's count is kept in its table slot until the slot gets its
+  // cell's number.
+  std::int32_t* per_cell = cells;
   each_item([&](const Item& it) { per_cell[static_cast<std::size_t>(it.cell)]++; });
   const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
   std::int32_t occupied = 0, crowded = 0;
@@ -663,12 +700,13 @@ int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job
   std::int64_t at = 0;
   std::int32_t next_crowded = 0, next_other = crowded;
   for (std::int32_t c = 0; c < g->cell_count; ++c) {
-    if (!per_cell[c]) continue;
-    const std::int32_t k = per_cell[c] > keep ? next_crowded++ : next_other++;
+    const std::int32_t count = per_cell[c];
+    if (!count) continue;
+    const std::int32_t k = count > keep ? next_crowded++ : next_other++;
     LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
     cell->first = static_cast<std::int32_t>(at);
     cells[c] = k + 1;
-    at += per_cell[c];
+    at += count;
   }
   each_item([&](const Item& it) {
     LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
