@@ -34,7 +34,7 @@ struct Item {
 };
 
 // A cell's entries, in either form.
-LX_Voxel_List cell_list(const LX_Voxel_Grid* g, const LX_Voxel_Cell* cell) {
+LX_Voxel_List cell_list(const LX_Voxel_Cells* g, const LX_Voxel_Cell* cell) {
   if (g->base) return {nullptr, cell->count, g->number_block + cell->first, g->base};
   return {g->entry_block + cell->first, cell->count};
 }
@@ -55,47 +55,43 @@ Build_Scratch& build_scratch() {
   return scratch;
 }
 
-bool eye_space(const LX_Voxel_Grid* g) { return g->record_count > 1; }
+bool eye_space(const LX_Voxel_Cells* g) { return g->record_count > 1; }
 
 // A sub-grid's blocks come from its main grid's pool when it has one.
-void* grid_alloc(const LX_Voxel_Grid* g, std::int16_t clear, std::int64_t bytes) {
+void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
   if (g->pooled) return LX_RT_Pool_Alloc(g->pool, static_cast<std::size_t>(bytes));
   return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
 }
-void grid_free(const LX_Voxel_Grid* g, void* block) {
+void grid_free(const LX_Voxel_Cells* g, void* block) {
   if (block && !g->pooled) RT_free(block, 0);
 }
 
-// A sub-grid of a cell of g: in g's pool (then without a lock, which only
-// main grids use), else a tracked block of its own.
-LX_Voxel_Grid* new_sub_grid(const LX_Voxel_Grid* g) {
-  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Grid))
-                      : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Grid));
+// A sub-grid of a cell of g: in g's pool, else a tracked block of its own.
+LX_Voxel_Cells* new_sub_grid(const LX_Voxel_Cells* g) {
+  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Cells))
+                      : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Cells));
   if (!raw) return nullptr;
-  auto* sub = new (raw) LX_Voxel_Grid{};
+  auto* sub = new (raw) LX_Voxel_Cells{};
   sub->pool = g->pool;
   sub->pooled = g->pool ? 1 : 0;
-  if (!sub->pooled) sub->mutex = new std::mutex;
   return sub;
 }
 
 // Marks a cell whose sub-grid one worker is building: every other ray that
 // needs it waits for that one build instead of making its own.
-LX_Voxel_Grid building_marker{};
-LX_Voxel_Grid* building() { return &building_marker; }
+LX_Voxel_Cells building_marker{};
+LX_Voxel_Cells* building() { return &building_marker; }
 
-LX_Voxel_Grid* build_sub_grid(LX_Voxel_Grid* g, std::int32_t index, const LX_Voxel_Cell* cell) {
+int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
+
+LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_Cell* cell) {
   const LX_Voxel_List list = cell_list(g, cell);
-  LX_Voxel_Grid* sub = new_sub_grid(g);
+  LX_Voxel_Cells* sub = new_sub_grid(g);
   if (!sub) return nullptr;
-  sub->primitives = g->primitives;
+  sub->main = g->main;
   sub->records = g->records;
   sub->record_count = g->record_count;
   sub->depth = static_cast<std::int16_t>(g->depth + 1);
-  sub->to_eye = g->to_eye;
-  sub->from_eye = g->from_eye;
-  sub->to_eye_class = g->to_eye_class;
-  sub->from_eye_class = g->from_eye_class;
   const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
   const int c[3] = {x, y, z};
   for (int a = 0; a < 3; ++a) {
@@ -104,7 +100,7 @@ LX_Voxel_Grid* build_sub_grid(LX_Voxel_Grid* g, std::int32_t index, const LX_Vox
   }
   sub->box[3] = g->box[3];
   sub->box[7] = g->box[7];
-  if (LX_RT_Prim_Create_Voxel_Grid(sub, &list)) {
+  if (create_grid(sub, &list, nullptr)) {
     // A sub-grid that keeps every entry in one cell splits nothing.
     for (std::int32_t k = 0; k < sub->occupied; ++k)
       if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
@@ -126,7 +122,7 @@ void to_eye_grid(LX_Voxel_Grid* g) {
 }
 
 // A triangle's corners in grid space; false when it is no usable triangle.
-bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]) {
+bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
   const LX_RT_PrimNode_Info* r = g->records[e.record];
   const float* p[3];
   if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
@@ -134,7 +130,7 @@ bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]
     if (eye_space(g)) {
       float eye[3];
       LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
-      LX_RT_Transform_Vertex(eye, q[k], &g->from_eye, g->from_eye_class);
+      LX_RT_Transform_Vertex(eye, q[k], &g->main->from_eye, g->main->from_eye_class);
     } else {
       std::memcpy(q[k], p[k], sizeof q[k]);
     }
@@ -144,7 +140,7 @@ bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]
 
 // Every triangle the build enters, in order.
 template <class F>
-void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_List* list, F&& f) {
+void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f) {
   if (list) {
     for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
     return;
@@ -158,7 +154,7 @@ void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_List* list, F&& f)
 
 // Enters a triangle: enter(cell) for every cell it touches, in order.
 template <class Enter>
-void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, Enter&& enter_cell) {
+void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell) {
   float v[3][3];
   if (!grid_corners(g, e, v)) return;
   float q[3][3];
@@ -192,7 +188,7 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, Enter&& enter_cell)
   if (eye_space(g)) {
     float eye[3];
     LX_RT_Transform_Normal(nrm, eye, &r->from_eye, r->from_eye_class);
-    LX_RT_Transform_Normal(eye, nrm, &g->to_eye, g->to_eye_class);
+    LX_RT_Transform_Normal(eye, nrm, &g->main->to_eye, g->main->to_eye_class);
   }
   float nc[3];
   for (int a = 0; a < 3; ++a) nc[a] = nrm[a] * g->cell_size[a];
@@ -216,24 +212,24 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, Enter&& enter_cell)
       }
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow);
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow);
 
-int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow);
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
-int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Grid* g, bool shadow) {
+int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
   const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
   if (!slot) return 0;
   LX_Voxel_Cell* cell = &g->cell_block[slot - 1];
   if (cell->count == 0) return 0;
   if (slot > g->crowded) return hit_direct(ray, hit, g, cell, shadow);
   const LX_RT_Params& p = LX_RT_Parameters();
-  std::atomic<LX_Voxel_Grid*>& subgrid = g->subgrids[slot - 1];
-  LX_Voxel_Grid* sub = subgrid.load(std::memory_order_acquire);
+  std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[slot - 1];
+  LX_Voxel_Cells* sub = subgrid.load(std::memory_order_acquire);
   if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
       !g->degenerate && !g->no_refine) {
     // Built without holding the grid, so workers needing other cells of it
     // go on; the first worker to claim the cell builds, the rest wait.
-    LX_Voxel_Grid* expected = nullptr;
+    LX_Voxel_Cells* expected = nullptr;
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
       sub = build_sub_grid(g, index, cell);
       subgrid.store(sub, std::memory_order_release);
@@ -251,7 +247,7 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
   return hit_direct(ray, hit, g, cell, shadow);
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow) {
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow) {
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
   if (!eye_space(g)) {
@@ -309,7 +305,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Vo
   return found;
 }
 
-int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow) {
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
   if (!cells) return 0;
   LX_RT_Stats& st = rt_stats();
@@ -397,6 +393,7 @@ LX_Voxel_Grid* LX_RT_Init_VoxelGrid(LX_RT_PrimNode_Info* list) {
   if (!list) return nullptr;
   void* raw = RT_malloc("LX_RT_Init_VoxelGrid()", 1, 0, sizeof(LX_Voxel_Grid));
   auto* g = new (raw) LX_Voxel_Grid{};
+  g->main = g;
   g->mutex = new std::mutex;
   g->primitives = list;
   if (!list->next) {
@@ -434,7 +431,7 @@ void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* g, LX_RT_PrimNode_Info* list) {
   LX_RT_Grid_Number_Records(g);
 }
 
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
   if (!list || list->count == 0) return;
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   bool any = false;
@@ -475,7 +472,7 @@ struct Chunk_Cells {
 };
 
 struct Job_Work {
-  LX_Voxel_Grid* grid;
+  LX_Voxel_Cells* grid;
   std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
   std::int64_t total;
   std::vector<Chunk_Cells> lists;  // per chunk
@@ -500,7 +497,7 @@ void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
 }
 
 void enter_chunk(Job_Work& work, int k) {
-  LX_Voxel_Grid* g = work.grid;
+  LX_Voxel_Cells* g = work.grid;
   Chunk_Cells& out = work.lists[std::size_t(k)];
   const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
   out.counts.assign(static_cast<std::size_t>(to - from), 0);
@@ -532,8 +529,6 @@ struct Job_Closer {
   }
 };
 
-int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
-
 }  // namespace
 
 void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job) {
@@ -551,7 +546,7 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) { 
 
 namespace {
 
-int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
+int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
   Job_Closer closer{job};
   LX_RT_Stats& st = rt_stats();
   if (list) {
@@ -681,7 +676,7 @@ int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job
       if (per_cell[c] > keep) ++crowded;
     }
   void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Grid*>) * std::int64_t(crowded)) : nullptr;
+  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
   // Under a crowded cell: numbers in its list (or in the list it names).
   const LX_Voxel_Entry* base = !list ? nullptr : list->numbers ? list->base : list->count <= 65536 ? list->entries : nullptr;
   void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(item_count));
@@ -695,8 +690,8 @@ int create_grid(LX_Voxel_Grid* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
   auto* entries = base ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
   auto* numbers = base ? static_cast<std::uint16_t*>(eb) : nullptr;
-  auto* subgrids = static_cast<std::atomic<LX_Voxel_Grid*>*>(sb);
-  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Grid*>(nullptr);
+  auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
+  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
   std::int64_t at = 0;
   std::int32_t next_crowded = 0, next_other = crowded;
   for (std::int32_t c = 0; c < g->cell_count; ++c) {
@@ -788,10 +783,29 @@ void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
   std::free(record);
 }
 
+namespace {
+
+// Frees a grid's blocks, and the sub-grids under it that are not pooled.
+void free_cells(LX_Voxel_Cells* g) {
+  std::int32_t* cells = g->cells.load();
+  if (!cells) return;
+  for (std::int32_t k = 0; k < g->crowded; ++k)
+    if (LX_Voxel_Cells* sub = g->subgrids[k].load(); sub && sub != building() && !sub->pooled) {
+      free_cells(sub);
+      sub->~LX_Voxel_Cells();
+      RT_free(sub, 0);
+    }
+  RT_free(g->cell_block, 0);
+  if (g->subgrids) RT_free(g->subgrids, 0);
+  if (g->entry_block) RT_free(g->entry_block, 0);
+  if (g->number_block) RT_free(g->number_block, 0);
+  RT_free(cells, 0);
+}
+
+}  // namespace
+
 void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
   if (!g) return;
-  // Its blocks, and those of the sub-grids under it, go with the pool.
-  if (g->pooled) return;
   if (free_primitives) {
     for (LX_RT_PrimNode_Info* r = g->primitives; r;) {
       LX_RT_PrimNode_Info* next = r->next;
@@ -800,20 +814,10 @@ void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
     }
     g->primitives = nullptr;
   }
-  if (std::int32_t* cells = g->cells.load()) {
-    for (std::int32_t k = 0; k < g->crowded; ++k)
-      if (LX_Voxel_Grid* sub = g->subgrids[k].load(); sub && sub != building())
-        LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
-    RT_free(g->cell_block, 0);
-    if (g->subgrids) RT_free(g->subgrids, 0);
-    if (g->entry_block) RT_free(g->entry_block, 0);
-    if (g->number_block) RT_free(g->number_block, 0);
-    RT_free(cells, 0);
-  }
-  if (g->depth <= 1) {
-    std::free(g->records);
-    LX_RT_Pool_Free(g->pool);
-  }
+  // The blocks of a main grid are its own; its sub-grids' go with the pool.
+  free_cells(g);
+  std::free(g->records);
+  LX_RT_Pool_Free(g->pool);
   delete g->mutex;
   g->~LX_Voxel_Grid();
   RT_free(g, 0);

@@ -30,7 +30,7 @@ int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* grid, LX_RT_Grid_Job* job);
 // Enters chunks of the job until none is left to take (returns at once when
 // the builder had no chunks to share).
 void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job);
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* grid, const LX_Voxel_List* list);
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* grid, const LX_Voxel_List* list);
 int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z);
 int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets);
 int LX_RT_Primitive_Voxel_Walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid);

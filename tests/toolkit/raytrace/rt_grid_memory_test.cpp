@@ -22,11 +22,11 @@ namespace {
 
 using namespace rt_test;
 
-std::int64_t published_sub_grids(const LX_Voxel_Grid* g) {
+std::int64_t published_sub_grids(const LX_Voxel_Cells* g) {
   std::int64_t n = 0;
   if (g->cells.load())
     for (std::int32_t k = 0; k < g->crowded; ++k)
-      if (const LX_Voxel_Grid* sub = g->subgrids[k].load()) n += 1 + published_sub_grids(sub);
+      if (const LX_Voxel_Cells* sub = g->subgrids[k].load()) n += 1 + published_sub_grids(sub);
   return n;
 }
 
