@@ -462,6 +462,9 @@ namespace {
 
 // Triangles a chunk of a shared main-grid build enters.
 constexpr std::int64_t kChunkTriangles = 8192;
+// Cells of a main grid are counted and filled in this many ranges at most,
+// one worker a range.
+constexpr int kCellRanges = 8;
 
 // A chunk's triangles in order: how many cells each entered, and the cells.
 // A main grid holds a few entries per triangle of the scene: in this form
@@ -476,6 +479,7 @@ struct Job_Work {
   std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
   std::int64_t total;
   std::vector<Chunk_Cells> lists;  // per chunk
+  struct Compaction* compaction = nullptr;
 };
 
 // The record holding triangle `at` of the build's order.
@@ -484,7 +488,7 @@ std::int32_t record_of(const Job_Work& work, std::int64_t at) {
          1;
 }
 
-// Every triangle of chunk k in order, as f(entry, first cell, count).
+// Every triangle of chunk k in order, as f(entry, its number in the chunk).
 template <class F>
 void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
   const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
@@ -509,35 +513,154 @@ void enter_chunk(Job_Work& work, int k) {
   });
 }
 
-void run_chunks(LX_RT_Grid_Job* job) {
-  auto& work = *static_cast<Job_Work*>(job->work);
-  for (int k = job->next.fetch_add(1, std::memory_order_relaxed); k < job->chunks;
-       k = job->next.fetch_add(1, std::memory_order_relaxed)) {
-    enter_chunk(work, k);
-    if (job->done.fetch_add(1, std::memory_order_acq_rel) + 1 == job->chunks) job->done.notify_all();
+// What one range of cells holds, and where its cells and entries start.
+struct Range_Sums {
+  std::int32_t occupied = 0, crowded = 0;
+  std::int64_t entries = 0, largest = 0;
+  std::int32_t next_crowded = 0, next_other = 0;
+  std::int64_t at = 0;
+};
+
+// Entries grouped by cell in the order they were entered, one range of
+// cells at a time (ranges are independent, so workers may take them): the
+// crowded cells come first in the cell block, each kind in cell order.
+struct Compaction {
+  LX_Voxel_Cells* g;
+  std::int32_t* cells;  // a cell's count, until it gets its number
+  const std::vector<Item>* items;  // the entries: one list,
+  const Job_Work* work;            // or the chunks of a shared build
+  std::int32_t keep;
+  int ranges;
+  std::vector<Range_Sums> sums;
+  LX_Voxel_Cell* block = nullptr;
+  LX_Voxel_Entry* entries = nullptr;
+  std::uint16_t* numbers = nullptr;
+
+  std::int32_t lo(int r) const { return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges); }
+
+  template <class F>
+  void each_item(F&& f) const {
+    if (items) {
+      for (const Item& it : *items) f(it);
+      return;
+    }
+    for (int k = 0; k < static_cast<int>(work->lists.size()); ++k) {
+      const Chunk_Cells& chunk = work->lists[std::size_t(k)];
+      std::size_t at = 0;
+      for_each_chunk_triangle(*work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+        for (std::int32_t n = chunk.counts[static_cast<std::size_t>(t)]; n > 0; --n) f(Item{chunk.cells[at++], e, 0});
+      });
+    }
+  }
+
+  void count(int r) {
+    const std::int32_t a = lo(r), b = lo(r + 1);
+    auto add = [&](std::int32_t cell) {
+      if (cell >= a && cell < b) cells[cell]++;
+    };
+    if (items) {
+      for (const Item& it : *items) add(it.cell);
+    } else {
+      for (const Chunk_Cells& chunk : work->lists)
+        for (std::int32_t cell : chunk.cells) add(cell);
+    }
+    Range_Sums& s = sums[std::size_t(r)];
+    for (std::int32_t c = a; c < b; ++c)
+      if (const std::int32_t n = cells[c]) {
+        ++s.occupied, s.entries += n, s.largest = std::max<std::int64_t>(s.largest, n);
+        if (n > keep) ++s.crowded;
+      }
+  }
+
+  // Once every range is counted: where each range's cells and entries go.
+  void starts() {
+    std::int32_t crowded = 0;
+    for (const Range_Sums& s : sums) crowded += s.crowded;
+    std::int32_t next_crowded = 0, next_other = crowded;
+    std::int64_t at = 0;
+    for (Range_Sums& s : sums) {
+      s.next_crowded = next_crowded, s.next_other = next_other, s.at = at;
+      next_crowded += s.crowded, next_other += s.occupied - s.crowded, at += s.entries;
+    }
+  }
+
+  void place(int r) {
+    const std::int32_t a = lo(r), b = lo(r + 1);
+    Range_Sums s = sums[std::size_t(r)];
+    for (std::int32_t c = a; c < b; ++c) {
+      const std::int32_t n = cells[c];
+      if (!n) continue;
+      const std::int32_t k = n > keep ? s.next_crowded++ : s.next_other++;
+      LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
+      cell->first = static_cast<std::int32_t>(s.at);
+      cells[c] = k + 1;
+      s.at += n;
+    }
+    each_item([&](const Item& it) {
+      if (it.cell < a || it.cell >= b) return;
+      LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
+      const std::int32_t at_entry = cell.first + cell.count++;
+      if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
+      else entries[at_entry] = it.entry;
+    });
+  }
+};
+
+// Takes tasks of one kind until none is left; f(k) runs task k.
+template <class F>
+void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
+  for (int k = t.next.fetch_add(1, std::memory_order_relaxed); k < t.count;
+       k = t.next.fetch_add(1, std::memory_order_relaxed)) {
+    f(k);
+    if (t.done.fetch_add(1, std::memory_order_acq_rel) + 1 == t.count) t.done.notify_all();
   }
 }
 
-// Says the job has no chunks, unless they were offered.
+void wait_tasks(LX_RT_Grid_Job::Tasks& t) {
+  for (int d = t.done.load(std::memory_order_acquire); d < t.count; d = t.done.load(std::memory_order_acquire))
+    t.done.wait(d, std::memory_order_acquire);
+}
+
+int wait_stage(LX_RT_Grid_Job* job, int wanted) {
+  int stage = job->stage.load(std::memory_order_acquire);
+  while (stage < wanted) {
+    job->stage.wait(stage, std::memory_order_acquire);
+    stage = job->stage.load(std::memory_order_acquire);
+  }
+  return stage;
+}
+
+void set_stage(LX_RT_Grid_Job* job, int stage) {
+  job->stage.store(stage, std::memory_order_release);
+  job->stage.notify_all();
+}
+
+// A helper touches the build's work only inside a task it took: the
+// builder waits for every task taken, so the work is still there.
+void enter_chunks(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[0], [job](int k) { enter_chunk(*static_cast<Job_Work*>(job->work), k); });
+}
+void count_cells(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[1], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->count(k); });
+}
+void place_entries(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
+}
+
+// Ends the job for its helpers however the build ends.
 struct Job_Closer {
   LX_RT_Grid_Job* job;
   ~Job_Closer() {
-    if (job && job->ready.load(std::memory_order_relaxed) == 0) {
-      job->ready.store(2, std::memory_order_release);
-      job->ready.notify_all();
-    }
+    if (job && job->stage.load(std::memory_order_relaxed) < LX_RT_Grid_Job::kOver) set_stage(job, LX_RT_Grid_Job::kOver);
   }
 };
 
 }  // namespace
 
 void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job) {
-  int state = job->ready.load(std::memory_order_acquire);
-  while (state == 0) {
-    job->ready.wait(state, std::memory_order_acquire);
-    state = job->ready.load(std::memory_order_acquire);
-  }
-  if (state == 1) run_chunks(job);
+  if (wait_stage(job, 1) == 1) enter_chunks(job);
+  if (wait_stage(job, 2) == 2) count_cells(job);
+  if (wait_stage(job, 3) == 3) place_entries(job);
 }
 
 int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* g, LX_RT_Grid_Job* job) { return create_grid(g, nullptr, job); }
@@ -615,16 +738,12 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
       work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
     }
     work.total = work.first.back();
-    const std::int64_t chunks = (work.total + kChunkTriangles - 1) / kChunkTriangles;
-    work.lists.resize(static_cast<std::size_t>(chunks));
+    work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
     job->work = &work;
-    job->chunks = static_cast<int>(chunks);
-    job->ready.store(1, std::memory_order_release);
-    job->ready.notify_all();
-    run_chunks(job);
-    for (int done = job->done.load(std::memory_order_acquire); done < job->chunks;
-         done = job->done.load(std::memory_order_acquire))
-      job->done.wait(done, std::memory_order_acquire);
+    job->tasks[0].count = static_cast<int>(work.lists.size());
+    set_stage(job, 1);
+    enter_chunks(job);
+    wait_tasks(job->tasks[0]);
   } else {
     std::vector<Item>& items = scratch.items;
     items.clear();
@@ -634,19 +753,6 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
       add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); });
     });
   }
-  auto each_item = [&](auto&& f) {
-    if (!job) {
-      for (const Item& it : scratch.items) f(it);
-      return;
-    }
-    for (int k = 0; k < job->chunks; ++k) {
-      const Chunk_Cells& chunk = work.lists[std::size_t(k)];
-      std::size_t at = 0;
-      for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
-        for (std::int32_t n = chunk.counts[static_cast<std::size_t>(t)]; n > 0; --n) f(Item{chunk.cells[at++], e, 0});
-      });
-    }
-  };
   std::size_t item_count = 0;
   if (job) {
     for (const Chunk_Cells& l : work.lists) item_count += l.cells.size();
@@ -662,19 +768,22 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     grid_free(g, cells);
     return 0;
   }
-  // Compaction: entries grouped by cell in the order they were entered.
-  // Each cell's count is kept in its table slot until the slot gets its
-  // cell's number.
-  std::int32_t* per_cell = cells;
-  each_item([&](const Item& it) { per_cell[static_cast<std::size_t>(it.cell)]++; });
-  const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
+  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, LX_RT_Parameters().triangles_per_voxel,
+                job ? static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)) : 1, {}};
+  cp.sums.resize(std::size_t(cp.ranges));
+  work.compaction = &cp;
+  if (job) {
+    job->tasks[1].count = job->tasks[2].count = cp.ranges;
+    set_stage(job, 2);
+    count_cells(job);
+    wait_tasks(job->tasks[1]);
+  } else {
+    cp.count(0);
+  }
+  cp.starts();
   std::int32_t occupied = 0, crowded = 0;
   std::int64_t largest = 0;
-  for (std::int32_t c = 0; c < g->cell_count; ++c)
-    if (per_cell[c]) {
-      ++occupied, largest = std::max<std::int64_t>(largest, per_cell[c]);
-      if (per_cell[c] > keep) ++crowded;
-    }
+  for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
   void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
   void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
   // Under a crowded cell: numbers in its list (or in the list it names).
@@ -692,23 +801,14 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   auto* numbers = base ? static_cast<std::uint16_t*>(eb) : nullptr;
   auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
   for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
-  std::int64_t at = 0;
-  std::int32_t next_crowded = 0, next_other = crowded;
-  for (std::int32_t c = 0; c < g->cell_count; ++c) {
-    const std::int32_t count = per_cell[c];
-    if (!count) continue;
-    const std::int32_t k = count > keep ? next_crowded++ : next_other++;
-    LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
-    cell->first = static_cast<std::int32_t>(at);
-    cells[c] = k + 1;
-    at += count;
+  cp.block = block, cp.entries = entries, cp.numbers = numbers;
+  if (job) {
+    set_stage(job, 3);
+    place_entries(job);
+    wait_tasks(job->tasks[2]);
+  } else {
+    cp.place(0);
   }
-  each_item([&](const Item& it) {
-    LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
-    const std::int32_t at_entry = cell.first + cell.count++;
-    if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
-    else entries[at_entry] = it.entry;
-  });
   g->occupied = occupied;
   g->entries = static_cast<std::int64_t>(item_count);
   g->cell_block = block;

@@ -19,16 +19,21 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* grid, const LX_Voxel_List* list)
 // (LX_RT_Grid_Job_Help) while they wait for the grid. The chunks' entries
 // are joined in order, so the grid is the one a single thread builds.
 struct LX_RT_Grid_Job {
-  std::atomic<int> ready{0};  // 1: chunks may be taken; 2: there are none
-  std::atomic<int> next{0};   // the next chunk to take
-  std::atomic<int> done{0};   // chunks entered
-  int chunks = 0;
-  void* work = nullptr;       // the chunks and their entries
-  int users = 0;              // helpers inside, counted by the caller under its lock
+  static constexpr int kOver = 4;
+  // 0 being set up; 1 chunks of triangles to enter; 2 ranges of cells to
+  // count; 3 ranges of cells to fill; kOver: the build has ended.
+  std::atomic<int> stage{0};
+  // The tasks of stages 1, 2 and 3: the next to take, those done, how many.
+  struct Tasks {
+    std::atomic<int> next{0};
+    std::atomic<int> done{0};
+    int count = 0;
+  } tasks[3];
+  void* work = nullptr;  // the build's lists
+  int users = 0;         // helpers inside, counted by the caller under its lock
 };
 int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* grid, LX_RT_Grid_Job* job);
-// Enters chunks of the job until none is left to take (returns at once when
-// the builder had no chunks to share).
+// Takes part in the job's stages until the build has no task left to share.
 void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job);
 void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* grid, const LX_Voxel_List* list);
 int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z);

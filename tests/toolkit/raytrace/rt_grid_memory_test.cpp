@@ -78,9 +78,10 @@ TEST_F(RayTest, EightWorkersBuildEachSubGridOnceAndFindTheSameHits) {
   EXPECT_EQ(render_test::problems(), "");
 }
 
-// A main grid entered by eight threads at once, in chunks that run from one
-// instance into the next, is the grid one thread builds: the same cells and
-// every cell's entries in the same order (which decides equally near hits).
+// A main grid built by eight threads at once (triangles entered in chunks
+// that run from one instance into the next, cells counted and filled in
+// ranges) is the grid one thread builds: the same cells and every cell's
+// entries in the same order (which decides equally near hits).
 TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   std::mt19937 rng(9);
   std::uniform_real_distribution<float> u(-2, 2), small(-0.3f, 0.3f);
@@ -121,8 +122,9 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
     });
   ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
   for (std::thread& t : helpers) t.join();
-  EXPECT_GE(job.chunks, 4);
-  EXPECT_EQ(job.done.load(), job.chunks);
+  EXPECT_GE(job.tasks[0].count, 4) << "chunks of triangles";
+  EXPECT_GE(job.tasks[1].count, 4) << "ranges of cells";
+  for (const LX_RT_Grid_Job::Tasks& t : job.tasks) EXPECT_EQ(t.done.load(), t.count);
   ASSERT_EQ(shared->cell_count, alone->cell_count);
   ASSERT_EQ(shared->occupied, alone->occupied);
   ASSERT_EQ(shared->entries, alone->entries);
