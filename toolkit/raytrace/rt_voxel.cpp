@@ -44,10 +44,18 @@ LX_Voxel_List cell_list(const LX_Voxel_Cells* g, const LX_Voxel_Cell* cell) {
 // for each made the allocator the largest cost of a frame. Lists grown past
 // kKeep entries are given back after the build.
 constexpr std::size_t kKeep = std::size_t(1) << 16;
+// A triangle's corners in grid space, worked out once for both the box and
+// the cells of a sub-grid; ok is false for no usable triangle.
+struct Corners {
+  float q[3][3];
+  bool ok;
+};
 struct Build_Scratch {
   std::vector<Item> items;
+  std::vector<Corners> corners;
   void trim() {
     if (items.capacity() > kKeep) std::vector<Item>().swap(items);
+    if (corners.capacity() > kKeep) std::vector<Corners>().swap(corners);
   }
 };
 Build_Scratch& build_scratch() {
@@ -154,9 +162,14 @@ void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f
 
 // Enters a triangle: enter(cell) for every cell it touches, in order.
 template <class Enter>
-void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell) {
+void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr) {
   float v[3][3];
-  if (!grid_corners(g, e, v)) return;
+  if (known) {
+    if (!known->ok) return;
+    std::memcpy(v, known->q, sizeof v);
+  } else if (!grid_corners(g, e, v)) {
+    return;
+  }
   float q[3][3];
   for (int k = 0; k < 3; ++k)
     for (int a = 0; a < 3; ++a) {
@@ -431,13 +444,17 @@ void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* g, LX_RT_PrimNode_Info* list) {
   LX_RT_Grid_Number_Records(g);
 }
 
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
-  if (!list || list->count == 0) return;
+namespace {
+
+// The box of a sub-grid shrunk to its triangles' corners (corners(k, q)
+// says whether entry k is a usable triangle and gives its corners).
+template <class Get>
+void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   bool any = false;
-  for (std::int32_t k = 0; k < list->count; ++k) {
+  for (std::int32_t k = 0; k < count; ++k) {
     float q[3][3];
-    if (!grid_corners(g, (*list)[k], q)) continue;
+    if (!corners(k, q)) continue;
     for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
     any = true;
@@ -456,6 +473,13 @@ void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
     if (ratio < st.best_shrinkage && ratio != 0) st.best_shrinkage = ratio;
   }
   for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
+}
+
+}  // namespace
+
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
+  if (!list || list->count == 0) return;
+  tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) { return grid_corners(g, (*list)[k], q); });
 }
 
 namespace {
@@ -678,7 +702,20 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   } else {
     st.main_grids++;
   }
-  LX_RT_Grid_Tighten_Bbox(g, list);
+  Build_Scratch& scratch = build_scratch();
+  struct Trim {
+    Build_Scratch& s;
+    ~Trim() { s.trim(); }
+  } trim{scratch};
+  std::vector<Corners>& corners = scratch.corners;
+  if (list && list->count > 0) {
+    corners.resize(static_cast<std::size_t>(list->count));
+    for (std::int32_t k = 0; k < list->count; ++k) corners[k].ok = grid_corners(g, (*list)[k], corners[k].q);
+    tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) {
+      std::memcpy(q, corners[k].q, sizeof corners[k].q);
+      return corners[k].ok;
+    });
+  }
   // The sub-grids built under a main grid while rays run take their blocks
   // from its pool.
   if (!list && !g->pool) g->pool = LX_RT_Pool_Create();
@@ -724,11 +761,6 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   st.voxels += g->cell_count;
   LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
 
-  Build_Scratch& scratch = build_scratch();
-  struct Trim {
-    Build_Scratch& s;
-    ~Trim() { s.trim(); }
-  } trim{scratch};
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work{g, {}, 0, {}};
   if (job) {
@@ -750,7 +782,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
     for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
       const std::int32_t number = list && list->numbers ? list->numbers[k] : k;
-      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); });
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, list ? &corners[k] : nullptr);
     });
   }
   std::size_t item_count = 0;
