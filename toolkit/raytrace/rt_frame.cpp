@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
-#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "toolkit/raytrace/rt_lifecycle.h"
@@ -43,7 +43,10 @@ struct LX_RT_Row {
   float top = 0;
   std::atomic<int> ticket{-1};
   std::atomic<int> finished{0};
-  std::mutex edges;                        // guards columns and bottom
+  // One lock per pixel boundary: pixel j holds j and j + 1 while it reads or
+  // writes its edges, so only neighbours at work together ever wait, and
+  // the samples two pixels share are guarded by their common boundary.
+  std::unique_ptr<std::atomic<bool>[]> boundaries;
 };
 
 // The rows of one pass: the traced rows in order, the ring and where the
@@ -66,12 +69,37 @@ const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
 void clear(std::vector<LX_RT_Sample>& v) { std::fill(v.begin(), v.end(), kEmpty); }
 
+// Holds the two boundary locks of pixel j (in order, so never the other way
+// round); each is held for a few copies.
+class Edges_Hold {
+ public:
+  Edges_Hold(LX_RT_Row& row, int j) : a_(row.boundaries[j]), b_(row.boundaries[j + 1]) {
+    take(a_);
+    take(b_);
+  }
+  ~Edges_Hold() {
+    b_.store(false, std::memory_order_release);
+    a_.store(false, std::memory_order_release);
+  }
+  Edges_Hold(const Edges_Hold&) = delete;
+  Edges_Hold& operator=(const Edges_Hold&) = delete;
+
+ private:
+  static void take(std::atomic<bool>& lock) {
+    for (int spins = 0; lock.exchange(true, std::memory_order_acquire);)
+      while (lock.load(std::memory_order_relaxed))
+        if (++spins > 64) std::this_thread::yield();
+  }
+  std::atomic<bool>& a_;
+  std::atomic<bool>& b_;
+};
+
 void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
   const int c = w->lattice_side;
   LX_RT_Sample* grid = w->grid;
   std::fill(grid, grid + c * c, kEmpty);
   {
-    std::lock_guard<std::mutex> hold(row.edges);
+    Edges_Hold hold(row, j);
     for (int l = 0; l < c; ++l) {
       copy_colour(grid[l * c].c, row.columns[std::size_t(j) * c + l].c);
       copy_colour(grid[l * c + c - 1].c, row.columns[std::size_t(j + 1) * c + l].c);
@@ -80,7 +108,7 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
   // The row above may still be running: what it has not traced yet is
   // traced here, to the same value (a sample depends on its position only).
   if (LX_RT_Row* above = row.above) {
-    std::lock_guard<std::mutex> hold(above->edges);
+    Edges_Hold hold(*above, j);
     for (int l = 0; l < c; ++l)
       if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, above->bottom[std::size_t(c - 1) * j + l].c);
   }
@@ -91,7 +119,7 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
   else
     rays = lx_rt_adaptive_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, row.top, w->aa_depth, out, w->thread);
   {
-    std::lock_guard<std::mutex> hold(row.edges);
+    Edges_Hold hold(row, j);
     for (int l = 0; l < c; ++l) {
       row.bottom[std::size_t(c - 1) * j + l] = grid[(c - 1) * c + l];
       row.columns[std::size_t(j) * c + l] = grid[l * c];
@@ -256,6 +284,8 @@ void run_pass(LX_SubScanlines_Info* request) {
     row.claimed = std::vector<std::atomic<int>>(std::size_t(f.n));
     row.columns.assign(std::size_t(f.n + 1) * f.c, kEmpty);
     row.bottom.assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
+    row.boundaries.reset(new std::atomic<bool>[std::size_t(f.n) + 1]);
+    for (int j = 0; j <= f.n; ++j) row.boundaries[j].store(false, std::memory_order_relaxed);
   }
   for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
 
@@ -280,6 +310,14 @@ void run_pass(LX_SubScanlines_Info* request) {
     w.handle = 0;
     if (threading) w.handle = LX_T_Create(worker_thread_compute_scanline, &w);
   }
+  // Without a worker thread (none could be started) the frame loop traces
+  // the rows itself.
+  bool self = !threading;
+  if (threading) {
+    self = true;
+    for (int m = 0; m < workers; ++m)
+      if (Lv_RT_Workers[m].handle) self = false;
+  }
   for (const Row_Plan& p : plan) {
     if (p.traced == -2) continue;
     if (p.traced == -1) {
@@ -288,7 +326,7 @@ void run_pass(LX_SubScanlines_Info* request) {
     }
     const int t = p.traced;
     LX_RT_Row& row = rows.ring[t % rows.slots];
-    if (!threading) {
+    if (self) {
       LX_RT_Set_Worker_Slot(0);
       sweep(&Lv_RT_Workers[0], t);
     }

@@ -231,6 +231,15 @@ TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
 
 namespace {
 
+TEST_F(Frame, AFrameFinishesWhenNoWorkerThreadCanStart) {
+  thread_host::install(4);
+  thread_host::refuse_threads = true;
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  thread_host::refuse_threads = false;
+  expect_sphere_coverage(kSize, kSize, kSize, kSize, "no worker thread");
+  EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
+}
+
 TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {
   const std::int32_t tiny[2] = {2, 2};
   ASSERT_EQ(Lx_Camera("default", Lt_RESOLUTIONOVERRIDE, tiny, Lt_CMDEND), 0);
