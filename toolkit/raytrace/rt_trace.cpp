@@ -166,12 +166,14 @@ bool cells_ready(LX_Voxel_Grid* g) {
   const int built = LX_RT_Prim_Create_Main_Grid(g, &job);
   if (built && tell) Lx_Report_Error(LX_INFO, "INFO_RT_VXGRID_DONE", "LX_RT_Trace_Ray()", name);
   hold.lock();
-  builds.erase(std::find(builds.begin(), builds.end(), std::make_pair(g, &job)));
-  // The job lives here: every helper must have left it.
-  build_done.wait(hold, [&job] { return job.users == 0; });
+  // Done before the job goes: a worker arriving from now on finds the grid
+  // built, never a grid with no build under way.
   std::atomic_thread_fence(std::memory_order_release);
   g->built_by_trace = built ? 1 : 2;
   build_done.notify_all();
+  // The job lives here: every helper must have left it.
+  build_done.wait(hold, [&job] { return job.users == 0; });
+  builds.erase(std::find(builds.begin(), builds.end(), std::make_pair(g, &job)));
   return built != 0;
 }
 
