@@ -5,7 +5,10 @@
 # the whole run (script read, data built, frame traced, TIFF written); the
 # script alone (no show) is timed too, and what remains is the frame.
 #
-#   bench/raytrace_vx_vs_povray.sh [vx] [povray threads] [hierarchy 0|1] [triangle counts]
+#   bench/raytrace_vx_vs_povray.sh [vx] [povray threads] [hierarchy 0|1] [triangle counts] [worker counts]
+#
+# With worker counts (say "1 2 4 8"), a second table follows: vx alone on
+# each count of workers (option maxprocessors), wall and CPU seconds.
 #
 # vx is build/release/translator/frontend/vx by default (a release tree);
 # the number of vx workers is what its thread services offer (at most 8,
@@ -18,6 +21,7 @@ vx=$(realpath "$vx")
 threads="${2:-8}"
 hierarchy="${3:-0}"
 sizes="${4:-10000 100000 1000000}"
+workers="${5:-}"
 here=$(cd "$(dirname "$0")" && pwd)
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT
@@ -51,3 +55,20 @@ for n in $sizes; do
     "$(peak "$dir/vx.time")" "$(peak "$dir/pov.time")" \
     "$(awk "BEGIN { printf \"%.2f\", $(peak "$dir/vx.time") / $(peak "$dir/pov.time") }")"
 done
+
+[ -n "$workers" ] || exit 0
+echo
+printf '%-9s' "triangles"
+for w in $workers; do printf ' %15s' "$w workers"; done
+printf '\n'
+for n in $sizes; do
+  python3 "$here/make_raytrace_grid.py" "$dir" "$n" "$hierarchy" 1
+  printf '%-9s' "$n"
+  for w in $workers; do
+    sed "s/^option (resolution = (640, 480));\$/&\noption (maxprocessors = $w);/" "$dir/grid.scr" >"$dir/workers.scr"
+    (cd "$dir" && /usr/bin/time -v "$vx" -i=lm_scr -o=stl workers.scr >/dev/null 2>"$dir/w.time") || true
+    printf ' %15s' "$(wall "$dir/w.time") / $(cpu "$dir/w.time")"
+  done
+  printf '\n'
+done
+echo "(wall s / CPU s)"

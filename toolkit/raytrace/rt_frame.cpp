@@ -1,13 +1,15 @@
-// The ray-traced frame driver. Each row is released to the workers, which
-// claim pixels by an atomic flag, trace the pixel's lattice (reusing the
-// samples of pixels already done along shared edges), and hand the row back
-// to the frame loop, which sends it to the output device exactly once.
+// The ray-traced frame driver. Workers claim the pixels of the traced rows
+// by an atomic flag, row after row without waiting for each other, and trace
+// each pixel's lattice (reusing the samples of pixels already done along
+// shared edges); the frame loop sends each finished row to the output
+// device exactly once and in order.
 #include "toolkit/raytrace/rt_frame.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "toolkit/raytrace/rt_lifecycle.h"
@@ -28,16 +30,36 @@
 
 LX_RT_Worker_Info Lv_RT_Workers[10];
 
-// The shared buffers of one pass.
+// One row of the ring of rows a pass has in flight. A slot is filled by the
+// frame loop for traced row t (its ticket), traced by any worker, output by
+// the frame loop once every pixel is finished, and filled again for row t + K
+// once row t + 1, the last reader of its bottom line, has been output.
 struct LX_RT_Row {
-  int n, c;
   std::vector<LX_RT_Sample> cells;         // max(W, 3n) pixels
-  std::vector<std::atomic<int>> claimed;   // 0 to do, 1 claimed
+  std::vector<std::atomic<int>> claimed;   // 1 + the traced row of the last claim
   std::vector<LX_RT_Sample> columns;       // c samples per boundary, n + 1 boundaries
-  std::vector<LX_RT_Sample> lines[2];      // n (c-1) + 1 points each
-  LX_RT_Sample* previous;
-  LX_RT_Sample* current;
-  std::mutex edges;                        // guards columns and lines
+  std::vector<LX_RT_Sample> bottom;        // n (c-1) + 1 points: this row's bottom edge
+  LX_RT_Row* above = nullptr;              // the row whose bottom edge is this one's top, if shared
+  float top = 0;
+  std::atomic<int> ticket{-1};
+  std::atomic<int> finished{0};
+  // One lock per pixel boundary: pixel j holds j and j + 1 while it reads or
+  // writes its edges, so only neighbours at work together ever wait, and
+  // the samples two pixels share are guarded by their common boundary.
+  std::unique_ptr<std::atomic<bool>[]> boundaries;
+};
+
+// The rows of one pass: the traced rows in order, the ring and where the
+// workers are.
+struct LX_RT_Rows {
+  int n = 0, c = 0;
+  std::vector<int> traced;       // device-independent row J of traced row t
+  std::vector<char> shares_top;  // traced row t starts from row t-1's bottom edge
+  std::unique_ptr<LX_RT_Row[]> ring;
+  int slots = 0;
+  float x0 = 0, pw = 0, ph = 0, top0 = 0;
+  // Traced rows before this one have no pixel left to claim.
+  std::atomic<int> front{0};
 };
 
 namespace {
@@ -47,30 +69,59 @@ const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
 void clear(std::vector<LX_RT_Sample>& v) { std::fill(v.begin(), v.end(), kEmpty); }
 
-void pixel(LX_RT_Worker_Info* w, int j, float x) {
-  LX_RT_Row& row = *w->row;
+// Holds the two boundary locks of pixel j (in order, so never the other way
+// round); each is held for a few copies.
+class Edges_Hold {
+ public:
+  Edges_Hold(LX_RT_Row& row, int j) : a_(row.boundaries[j]), b_(row.boundaries[j + 1]) {
+    take(a_);
+    take(b_);
+  }
+  ~Edges_Hold() {
+    b_.store(false, std::memory_order_release);
+    a_.store(false, std::memory_order_release);
+  }
+  Edges_Hold(const Edges_Hold&) = delete;
+  Edges_Hold& operator=(const Edges_Hold&) = delete;
+
+ private:
+  static void take(std::atomic<bool>& lock) {
+    for (int spins = 0; lock.exchange(true, std::memory_order_acquire);)
+      while (lock.load(std::memory_order_relaxed))
+        if (++spins > 64) std::this_thread::yield();
+  }
+  std::atomic<bool>& a_;
+  std::atomic<bool>& b_;
+};
+
+void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
   const int c = w->lattice_side;
   LX_RT_Sample* grid = w->grid;
   std::fill(grid, grid + c * c, kEmpty);
   {
-    std::lock_guard<std::mutex> hold(row.edges);
+    Edges_Hold hold(row, j);
     for (int l = 0; l < c; ++l) {
       copy_colour(grid[l * c].c, row.columns[std::size_t(j) * c + l].c);
       copy_colour(grid[l * c + c - 1].c, row.columns[std::size_t(j + 1) * c + l].c);
     }
+  }
+  // The row above may still be running: what it has not traced yet is
+  // traced here, to the same value (a sample depends on its position only).
+  if (LX_RT_Row* above = row.above) {
+    Edges_Hold hold(*above, j);
     for (int l = 0; l < c; ++l)
-      if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, row.previous[(c - 1) * j + l].c);
+      if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, above->bottom[std::size_t(c - 1) * j + l].c);
   }
   float* out = row.cells[j].c;
   int rays;
   if (Lv_RT_Debug_Values[4] != 0)
-    rays = lx_rt_stochastic_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, w->row_top, w->aa_depth, out, w->thread);
+    rays = lx_rt_stochastic_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, row.top, w->aa_depth, out, w->thread);
   else
-    rays = lx_rt_adaptive_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, w->row_top, w->aa_depth, out, w->thread);
+    rays = lx_rt_adaptive_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, row.top, w->aa_depth, out, w->thread);
   {
-    std::lock_guard<std::mutex> hold(row.edges);
+    Edges_Hold hold(row, j);
     for (int l = 0; l < c; ++l) {
-      row.current[(c - 1) * j + l] = grid[(c - 1) * c + l];
+      row.bottom[std::size_t(c - 1) * j + l] = grid[(c - 1) * c + l];
       row.columns[std::size_t(j) * c + l] = grid[l * c];
       row.columns[std::size_t(j + 1) * c + l] = grid[l * c + c - 1];
     }
@@ -82,14 +133,25 @@ void pixel(LX_RT_Worker_Info* w, int j, float x) {
   }
 }
 
-void sweep(LX_RT_Worker_Info* w) {
-  LX_RT_Row& row = *w->row;
+// Claims and computes the pixels of traced row t still to do, from the
+// worker's first cell on. A slot already refilled for a later row is left.
+void sweep(LX_RT_Worker_Info* w, int t) {
+  LX_RT_Rows& rows = *w->rows;
+  LX_RT_Row& row = rows.ring[t % rows.slots];
+  int ticket = row.ticket.load(std::memory_order_acquire);
+  while (ticket < t) {
+    row.ticket.wait(ticket, std::memory_order_acquire);
+    ticket = row.ticket.load(std::memory_order_acquire);
+  }
+  if (ticket > t) return;
   const int n = w->cells_per_row;
   int j = w->first_cell;
   for (int seen = 0; seen < n; ++seen) {
-    int expected = 0;
-    if (row.claimed[j].compare_exchange_strong(expected, 1, std::memory_order_acq_rel))
-      pixel(w, j, w->row_x0 + j * w->pixel_width);
+    int mark = row.claimed[j].load(std::memory_order_relaxed);
+    if (mark <= t && row.claimed[j].compare_exchange_strong(mark, t + 1, std::memory_order_acq_rel)) {
+      pixel(w, row, j, rows.x0 + j * rows.pw);
+      if (row.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n) row.finished.notify_all();
+    }
     j = j + 1 == n ? 0 : j + 1;
   }
   w->row_done = 1;
@@ -122,6 +184,67 @@ std::vector<float> flatten(const LX_RT_Row& row, int width) {
   return out;
 }
 
+// Readies the ring slot of traced row t (no worker is in it) and lets the
+// workers in.
+void fill_slot(LX_RT_Rows& rows, int t) {
+  LX_RT_Row& row = rows.ring[t % rows.slots];
+  clear(row.cells);
+  clear(row.columns);
+  clear(row.bottom);
+  row.above = rows.shares_top[t] ? &rows.ring[(t - 1) % rows.slots] : nullptr;
+  row.top = rows.top0 - rows.traced[t] * rows.ph;
+  row.finished.store(0, std::memory_order_relaxed);
+  row.ticket.store(t, std::memory_order_release);
+  row.ticket.notify_all();
+}
+
+// What a pass does with each row, in output order: a traced row (its
+// number among the traced rows), or an empty row output when asked (-1), or
+// nothing (-2).
+struct Row_Plan {
+  int J;
+  int traced;
+};
+
+std::vector<Row_Plan> plan_rows(const LX_RT_Frame_Size& f, const LX_SubScanlines_Info* request,
+                                std::vector<int>& traced, std::vector<char>& shares_top) {
+  std::vector<Row_Plan> plan;
+  const bool enabled = request && request->active;
+  const bool rendered_only = !enabled || request->output_rendered_only;
+  const int kEmptyRow = rendered_only ? -2 : -1;
+  int J = 0, band = 1;
+  if (enabled) {
+    J = std::clamp<int>(request->start, 0, f.R);
+    for (int k = 0; k < J; ++k) plan.push_back({k, kEmptyRow});
+    band = request->height;
+  }
+  bool shares = false;
+  while (J < f.R) {
+    if (enabled && request->end > 0 && J >= request->end) {
+      for (int k = J; k < f.R; ++k) plan.push_back({k, kEmptyRow});
+      break;
+    }
+    plan.push_back({J, static_cast<int>(traced.size())});
+    traced.push_back(J);
+    shares_top.push_back(shares ? 1 : 0);
+    shares = true;
+    if (enabled && request->height > 1 && --band == 0) {
+      // The gap after a band: its rows are skipped, each output once as an
+      // empty row when asked, and the next band shares no samples.
+      const int skip = std::max<int>(request->delta, 0);
+      for (int k = 0; k < skip && J + 1 < f.R; ++k) {
+        if (request->end > 0 && J + 1 >= request->end) break;
+        ++J;
+        plan.push_back({J, kEmptyRow});
+      }
+      band = request->height;
+      shares = false;
+    }
+    ++J;
+  }
+  return plan;
+}
+
 void run_pass(LX_SubScanlines_Info* request) {
   LX_Scene* s = curr_scene;
   const bool threading = LX_T_Active();
@@ -133,7 +256,7 @@ void run_pass(LX_SubScanlines_Info* request) {
   const LX_RT_Frame_Size f = LX_RT_Frame_Sizes(Lv_Rodi->image_width, Lv_Rodi->image_height, preview,
                                                LX_RT_Parameters().max_aa_recursion);
   if (f.W < 1 || f.H < 1) return;
-  // A worker whose first cell lies past the row would never finish a row.
+  // A worker whose first cell lies past the row would claim nothing.
   workers = std::min(workers, f.n);
   if (!threading) workers = 1;
   Lv_RayTrace_Num_Threads = static_cast<std::int16_t>(workers);
@@ -141,118 +264,89 @@ void run_pass(LX_SubScanlines_Info* request) {
   const float ph = camera->window_height * Lv_Projection.window_fit_y / f.R;
   rt_stats().pixels = std::int64_t(f.n) * f.R;
 
-  LX_RT_Row row;
-  row.n = f.n;
-  row.c = f.c;
-  row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
-  row.claimed = std::vector<std::atomic<int>>(std::size_t(f.n));
-  row.columns.assign(std::size_t(f.n + 1) * f.c, kEmpty);
-  row.lines[0].assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
-  row.lines[1].assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
-  int previous = 0;
+  // The request is read once: the rows a pass traces are known before any
+  // worker starts.
+  LX_RT_Rows rows;
+  const std::vector<Row_Plan> plan = plan_rows(f, request, rows.traced, rows.shares_top);
+  const int T = static_cast<int>(rows.traced.size());
+  rows.n = f.n;
+  rows.c = f.c;
+  rows.x0 = -(f.n / 2) * pw;
+  rows.top0 = (f.R / 2) * ph;
+  rows.pw = pw;
+  rows.ph = ph;
+  // Rows in flight: enough that a worker seldom waits for the output.
+  rows.slots = std::max(2, std::min(T, 4 * workers + 2));
+  rows.ring.reset(new LX_RT_Row[std::size_t(rows.slots)]);
+  for (int k = 0; k < rows.slots; ++k) {
+    LX_RT_Row& row = rows.ring[k];
+    row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
+    row.claimed = std::vector<std::atomic<int>>(std::size_t(f.n));
+    row.columns.assign(std::size_t(f.n + 1) * f.c, kEmpty);
+    row.bottom.assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
+    row.boundaries.reset(new std::atomic<bool>[std::size_t(f.n) + 1]);
+    for (int j = 0; j <= f.n; ++j) row.boundaries[j].store(false, std::memory_order_relaxed);
+  }
+  for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
+
   std::vector<std::vector<LX_RT_Sample>> grids(std::size_t(workers), std::vector<LX_RT_Sample>(std::size_t(f.c) * f.c));
   for (int m = 0; m < workers; ++m) {
     LX_RT_Worker_Info& w = Lv_RT_Workers[m];
     w.index = m;
     w.thread = static_cast<std::int16_t>(m);
     w.first_cell = LX_RT_First_Cell(m, f.n, workers);
-    w.running = 1;
+    w.running = threading ? 1 : 0;
     w.row_done = 0;
     w.cells_per_row = f.n;
     w.lattice_side = f.c;
-    w.row = &row;
+    w.rows = &rows;
+    w.traced_rows = threading ? T : 0;
     w.grid = grids[m].data();
     w.aa_depth = static_cast<std::int16_t>(f.h);
-    w.row_x0 = w.row_top = 0;
+    w.row_x0 = rows.x0;
+    w.row_top = 0;
     w.pixel_width = pw;
     w.pixel_height = ph;
-    w.go = w.done = nullptr;
     w.handle = 0;
-    if (threading) {
-      w.go = LX_T_Create_Toggle(1);
-      w.done = LX_T_Create_Toggle(1);
-      w.handle = LX_T_Create(worker_thread_compute_scanline, &w);
-    }
+    if (threading) w.handle = LX_T_Create(worker_thread_compute_scanline, &w);
   }
-  const bool enabled = request && request->active;
-  const bool rendered_only = !enabled || request->output_rendered_only;
-  auto empty_row = [&](int J) {
-    if (!rendered_only) output_row(f, preview, J, nullptr);
-  };
-  int J = 0;
-  int band = 1;
-  if (enabled) {
-    J = std::clamp<int>(request->start, 0, f.R);
-    for (int k = 0; k < J; ++k) empty_row(k);
-    band = request->height;
+  // Without a worker thread (none could be started) the frame loop traces
+  // the rows itself.
+  bool self = !threading;
+  if (threading) {
+    self = true;
+    for (int m = 0; m < workers; ++m)
+      if (Lv_RT_Workers[m].handle) self = false;
   }
-  auto release = [&](bool last) {
-    for (int m = 0; m < workers; ++m) {
-      Lv_RT_Workers[m].running = (!last && threading) ? 1 : 0;
-      Lv_RT_Workers[m].row_done = 0;
+  for (const Row_Plan& p : plan) {
+    if (p.traced == -2) continue;
+    if (p.traced == -1) {
+      output_row(f, preview, p.J, nullptr);
+      continue;
     }
-    if (threading) {
-      LX_T_Lock_Mutex(Lv_Global_Locks.mutex[LX_LOCK_ERROR_REPORT]);
-      for (int m = 0; m < workers; ++m) LX_T_Toggle_Off(Lv_RT_Workers[m].go);
-      for (int m = 0; m < workers; ++m) LX_T_Toggle_On(Lv_RT_Workers[m].done);
-      LX_T_Unlock_Mutex(Lv_Global_Locks.mutex[LX_LOCK_ERROR_REPORT]);
-      Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
-    } else {
+    const int t = p.traced;
+    LX_RT_Row& row = rows.ring[t % rows.slots];
+    if (self) {
       LX_RT_Set_Worker_Slot(0);
-      worker_thread_compute_scanline(&Lv_RT_Workers[0]);
+      sweep(&Lv_RT_Workers[0], t);
     }
-  };
-  bool workers_ended = !threading;
-  while (J < f.R) {
-    if (enabled && request->end > 0 && J >= request->end) {
-      for (int k = J; k < f.R; ++k) empty_row(k);
-      break;
-    }
-    clear(row.cells);
-    for (auto& flag : row.claimed) flag.store(0, std::memory_order_relaxed);
-    clear(row.columns);
-    row.previous = row.lines[previous].data();
-    row.current = row.lines[1 - previous].data();
-    for (int m = 0; m < workers; ++m) {
-      Lv_RT_Workers[m].row_x0 = -(f.n / 2) * pw;
-      Lv_RT_Workers[m].row_top = (f.R / 2) * ph - J * ph;
-    }
-    const bool last = J >= f.R - 1;
-    release(last);
-    if (last) workers_ended = true;
+    for (int done = row.finished.load(std::memory_order_acquire); done < f.n;
+         done = row.finished.load(std::memory_order_acquire))
+      row.finished.wait(done, std::memory_order_acquire);
+    // Reports the workers queued while the error layer was busy.
+    if (threading) Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
     if (preview) expand_preview(row, f);
     const std::vector<float> pixels = flatten(row, f.W);
-    output_row(f, preview, J, pixels.data());
-    if (enabled && request->height > 1 && --band == 0) {
-      // The gap after a band: its rows are skipped, each output once as an
-      // empty row when asked, and the next band shares no samples.
-      const int skip = std::max<int>(request->delta, 0);
-      for (int k = 0; k < skip && J + 1 < f.R; ++k) {
-        if (request->end > 0 && J + 1 >= request->end) break;
-        ++J;
-        empty_row(J);
-      }
-      band = request->height;
-      clear(row.lines[1 - previous]);
-    }
-    previous = 1 - previous;
-    ++J;
+    output_row(f, preview, p.J, pixels.data());
+    // Row t was the last reader of row t-1's bottom edge: its slot is free.
+    if (t >= 1 && t - 1 + rows.slots < T) fill_slot(rows, t - 1 + rows.slots);
   }
-  if (!workers_ended) {
-    // Rows ended early (END, or bands reaching the bottom): the waiting
-    // workers are released with nothing left to claim.
-    for (auto& flag : row.claimed) flag.store(1, std::memory_order_relaxed);
-    release(true);
-  }
-  for (int m = 0; m < workers && threading; ++m) {
-    LX_T_Join(Lv_RT_Workers[m].handle);
-    LX_T_Destroy_Toggle(Lv_RT_Workers[m].go);
-    LX_T_Destroy_Toggle(Lv_RT_Workers[m].done);
-    Lv_RT_Workers[m].go = Lv_RT_Workers[m].done = nullptr;
-    Lv_RT_Workers[m].row = nullptr;
+  for (int m = 0; m < workers && threading; ++m) LX_T_Join(Lv_RT_Workers[m].handle);
+  for (int m = 0; m < workers; ++m) {
+    Lv_RT_Workers[m].rows = nullptr;
     Lv_RT_Workers[m].grid = nullptr;
+    Lv_RT_Workers[m].running = 0;
   }
-  if (!threading) Lv_RT_Workers[0].row = nullptr, Lv_RT_Workers[0].grid = nullptr;
   LX_RT_Gather_Raytrace_Stats();
   if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
 }
@@ -343,21 +437,20 @@ void copy_colour(float* dst, const float* src) {
 void worker_thread_compute_scanline(void* arg) {
   auto* w = static_cast<LX_RT_Worker_Info*>(arg);
   LX_RT_Set_Worker_Slot(w->index);
-  if (w->first_cell >= w->cells_per_row) return;
-  if (!w->go) {
+  if (w->first_cell >= w->cells_per_row || !w->rows) return;
+  // No hand-over per row: a worker goes on to the next row as soon as the
+  // one it is in has no pixel left to claim, while the frame loop outputs
+  // the finished rows in order.
+  LX_RT_Rows& rows = *w->rows;
+  for (int t = 0;;) {
+    t = std::max(t, rows.front.load(std::memory_order_acquire));
+    if (t >= w->traced_rows) break;
     w->row_done = 0;
-    sweep(w);
-    return;
-  }
-  for (;;) {
-    LX_T_Toggle_On(w->go);
-    // Read once the row is released: the frame loop sets it for the next
-    // row as soon as this one is handed back.
-    const bool more = w->running == 1;
-    w->row_done = 0;
-    sweep(w);
-    LX_T_Toggle_Off(w->done);
-    if (!more) return;
+    sweep(w, t);
+    int front = rows.front.load(std::memory_order_relaxed);
+    while (front < t + 1 && !rows.front.compare_exchange_weak(front, t + 1, std::memory_order_acq_rel)) {
+    }
+    ++t;
   }
 }
 

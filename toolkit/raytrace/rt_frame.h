@@ -1,6 +1,6 @@
 // The ray-traced frame: lattice samples on pixel corners shared between
-// neighbouring pixels and rows, rows computed by up to ten workers and
-// handed to the output device one at a time.
+// neighbouring pixels and rows, rows computed by up to ten workers without a
+// hand-over per row and sent to the output device one at a time, in order.
 #pragma once
 #include <atomic>
 #include <cstdint>
@@ -9,8 +9,7 @@
 
 struct Comm_Type;
 struct LX_SubScanlines_Info;
-struct LX_T_Toggle;
-struct LX_RT_Row;
+struct LX_RT_Rows;
 
 struct LX_RT_Worker_Info {
   int index;
@@ -20,13 +19,12 @@ struct LX_RT_Worker_Info {
   std::atomic<int> row_done;
   int cells_per_row;
   int lattice_side;
-  LX_RT_Row* row;  // pixel cells, boundary columns and sample lines, shared
+  LX_RT_Rows* rows;  // the pass's rows in flight, shared
+  int traced_rows;   // rows of the pass a worker thread traces (0: the frame loop calls it per row)
   LX_RT_Sample* grid;
   std::int16_t aa_depth;
   float row_x0, row_top;
   float pixel_width, pixel_height;
-  LX_T_Toggle* go;
-  LX_T_Toggle* done;
   std::intptr_t handle;
 };
 

@@ -45,6 +45,30 @@ const char* Lv_RT_Memory_Report_File = nullptr;
 
 namespace {
 
+// Ray ids are taken from the shared counter a block at a time by each
+// thread: one shared increment per ray was a contended line on every worker.
+// A block left from before the counter was reset is not used again.
+constexpr std::int32_t kRayIdBlock = 1024;
+std::atomic<std::uint32_t> ray_id_epoch{0};
+struct Ray_Id_Block {
+  std::int32_t next = 0, end = 0;
+  std::uint32_t epoch = 0;
+  bool valid = false;
+};
+thread_local Ray_Id_Block t_ray_ids;
+
+std::int32_t next_ray_id() {
+  Ray_Id_Block& b = t_ray_ids;
+  const std::uint32_t epoch = ray_id_epoch.load(std::memory_order_relaxed);
+  if (!b.valid || b.next == b.end || b.epoch != epoch) {
+    b.next = Lv_Next_Unqiue_Ray_ID.fetch_add(kRayIdBlock, std::memory_order_relaxed);
+    b.end = b.next + kRayIdBlock;
+    b.epoch = epoch;
+    b.valid = true;
+  }
+  return b.next++;
+}
+
 thread_local int worker_slot = 0;
 
 LX_RT_Params default_params() {
@@ -152,6 +176,7 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
 
 void LX_Delete_RayTrace_Sub_Structs() {
   Lv_Next_Unqiue_Ray_ID = 1;
+  ray_id_epoch.fetch_add(1, std::memory_order_relaxed);
   LX_RT_Mailbox_Reset();
   LX_RT_Free_All_ABVH_Nodes();
   // Records the walk made that no hierarchy took over.
@@ -199,7 +224,7 @@ void LX_RT_Init_Ray_Info(LX_Ray* ray, LX_Ray* parent, const LX_Medium* medium) {
   }
   ray->kind = LX_RAY_PRIMARY;
   ray->contribution = 1.0f;
-  ray->id = Lv_Next_Unqiue_Ray_ID.fetch_add(1, std::memory_order_relaxed);
+  ray->id = next_ray_id();
   ray->parent = parent;
   // The tracer never writes a medium through a ray; the record's pointer is
   // not const only because the renderer's ray record declares it so.

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
@@ -123,20 +126,54 @@ bool walk_chosen(const LX_Voxel_Grid* g) {
          !g->degenerate;
 }
 
-// Builds the grid's cells once; false when they cannot be had.
+// Main grids being built, each with its shared build, and the condition
+// their end is announced on.
+std::mutex build_lock;
+std::condition_variable build_done;
+std::vector<std::pair<LX_Voxel_Grid*, LX_RT_Grid_Job*>> builds;
+
+LX_RT_Grid_Job* build_of(const LX_Voxel_Grid* g) {
+  for (const auto& b : builds)
+    if (b.first == g) return b.second;
+  return nullptr;
+}
+
+// Builds the grid's cells once; false when they cannot be had. The first
+// worker to need them builds; the others that arrive meanwhile enter
+// triangles of the build with it, then wait for the grid.
 bool cells_ready(LX_Voxel_Grid* g) {
   if (g->built_by_trace == 1) return true;
-  std::lock_guard<std::mutex> hold(*g->mutex);
+  std::unique_lock<std::mutex> hold(build_lock);
   if (g->built_by_trace) return g->built_by_trace == 1;
+  if (LX_RT_Grid_Job* job = build_of(g)) {
+    ++job->users;
+    hold.unlock();
+    LX_RT_Grid_Job_Help(job);
+    hold.lock();
+    --job->users;
+    build_done.notify_all();
+    build_done.wait(hold, [g] { return g->built_by_trace != 0; });
+    return g->built_by_trace == 1;
+  }
+  LX_RT_Grid_Job job;
+  builds.emplace_back(g, &job);
+  hold.unlock();
   const char* name = g->primitives && g->primitives->instance && g->primitives->instance->name
                          ? g->primitives->instance->name : "";
   const bool tell = curr_scene && !curr_scene->quiet && g->triangle_count > 2000;
   if (tell) Lx_Report_Error(LX_INFO, "INFO_RT_CREATE_VXGRID", "LX_RT_Trace_Ray()", name);
   g->depth = 1;
-  const int built = LX_RT_Prim_Create_Voxel_Grid(g, nullptr);
+  const int built = LX_RT_Prim_Create_Main_Grid(g, &job);
   if (built && tell) Lx_Report_Error(LX_INFO, "INFO_RT_VXGRID_DONE", "LX_RT_Trace_Ray()", name);
+  hold.lock();
+  // Done before the job goes: a worker arriving from now on finds the grid
+  // built, never a grid with no build under way.
   std::atomic_thread_fence(std::memory_order_release);
   g->built_by_trace = built ? 1 : 2;
+  build_done.notify_all();
+  // The job lives here: every helper must have left it.
+  build_done.wait(hold, [&job] { return job.users == 0; });
+  builds.erase(std::find(builds.begin(), builds.end(), std::make_pair(g, &job)));
   return built != 0;
 }
 

@@ -113,7 +113,10 @@ struct LX_Voxel_List {
   const LX_Voxel_Entry& operator[](std::int32_t k) const { return numbers ? base[numbers[k]] : entries[k]; }
 };
 
-struct LX_Voxel_Grid {
+// What every grid has, and all a sub-grid has: its cells and what the walk
+// and the builds read. The sub-grids of a frame number in the tens of
+// thousands, so the main grid's own fields are kept out of them.
+struct LX_Voxel_Cells {
   float cell_size[3];
   double inverse_size[3];
   float origin[3];
@@ -121,6 +124,9 @@ struct LX_Voxel_Grid {
   std::int32_t cell_count;
   std::int16_t degenerate;
   std::int16_t depth;
+  std::int16_t shadow_flag;
+  // A sub-grid whose cells do not split its entries further is not refined.
+  std::int16_t no_refine;
   float box[8];
   // Per cell 1 + its number in cell_block, 0 when empty; the crowded cells
   // (more entries than a cell may keep) come first in cell_block, and
@@ -128,36 +134,41 @@ struct LX_Voxel_Grid {
   // Null until built;
   // published with release once every cell is complete.
   std::atomic<std::int32_t*> cells;
-  LdMatrix to_eye, from_eye;
-  std::int16_t to_eye_class, from_eye_class;
-  std::atomic<std::int16_t> prepared;
-  std::int16_t shadow_flag;
-  std::int16_t built_by_trace;
-  // A sub-grid whose cells do not split its entries further is not refined.
-  std::int16_t no_refine;
-  LX_Voxel_Grid* next;
-  LX_RT_PrimNode_Info* primitives;
+  // The main grid this one lies in (itself for a main grid): the matrices
+  // between grid space and eye space are its.
+  const LX_Voxel_Grid* main;
   // The records of the primitive list in order (made when the grid is
   // prepared or built); entries name them by number.
   LX_RT_PrimNode_Info** records;
   std::int32_t record_count;
   std::int32_t triangle_count;
-  std::mutex* mutex;
   std::int32_t occupied;
+  std::int32_t crowded;
   std::int64_t entries;
   LX_Voxel_Cell* cell_block;
-  std::atomic<LX_Voxel_Grid*>* subgrids;
-  std::int32_t crowded;
+  std::atomic<LX_Voxel_Cells*>* subgrids;
   LX_Voxel_Entry* entry_block;
   // Where the sub-grids under a main grid take their blocks (owned by the
   // main grid); a sub-grid made there is pooled and frees nothing itself.
   LX_RT_Pool* pool;
-  std::int16_t pooled;
   // A sub-grid under a crowded cell of at most 65536 entries names them by
   // their 16-bit numbers in that cell's list (base), a quarter of the room:
   // then number_block holds its cells' entries and entry_block is null.
   const LX_Voxel_Entry* base;
   std::uint16_t* number_block;
+  std::int16_t pooled;
+};
+
+// A main grid: the cells, and its place in eye space, its primitives and
+// the state of its lazy preparation and build.
+struct LX_Voxel_Grid : LX_Voxel_Cells {
+  LdMatrix to_eye, from_eye;
+  std::int16_t to_eye_class, from_eye_class;
+  std::atomic<std::int16_t> prepared;
+  std::int16_t built_by_trace;
+  LX_Voxel_Grid* next;
+  LX_RT_PrimNode_Info* primitives;
+  std::mutex* mutex;
 };
 
 struct LX_ABVH_Node {

@@ -34,7 +34,7 @@ struct Item {
 };
 
 // A cell's entries, in either form.
-LX_Voxel_List cell_list(const LX_Voxel_Grid* g, const LX_Voxel_Cell* cell) {
+LX_Voxel_List cell_list(const LX_Voxel_Cells* g, const LX_Voxel_Cell* cell) {
   if (g->base) return {nullptr, cell->count, g->number_block + cell->first, g->base};
   return {g->entry_block + cell->first, cell->count};
 }
@@ -44,12 +44,18 @@ LX_Voxel_List cell_list(const LX_Voxel_Grid* g, const LX_Voxel_Cell* cell) {
 // for each made the allocator the largest cost of a frame. Lists grown past
 // kKeep entries are given back after the build.
 constexpr std::size_t kKeep = std::size_t(1) << 16;
+// A triangle's corners in grid space, worked out once for both the box and
+// the cells of a sub-grid; ok is false for no usable triangle.
+struct Corners {
+  float q[3][3];
+  bool ok;
+};
 struct Build_Scratch {
   std::vector<Item> items;
-  std::vector<std::int32_t> per_cell;
+  std::vector<Corners> corners;
   void trim() {
     if (items.capacity() > kKeep) std::vector<Item>().swap(items);
-    if (per_cell.capacity() > kKeep) std::vector<std::int32_t>().swap(per_cell);
+    if (corners.capacity() > kKeep) std::vector<Corners>().swap(corners);
   }
 };
 Build_Scratch& build_scratch() {
@@ -57,47 +63,43 @@ Build_Scratch& build_scratch() {
   return scratch;
 }
 
-bool eye_space(const LX_Voxel_Grid* g) { return g->record_count > 1; }
+bool eye_space(const LX_Voxel_Cells* g) { return g->record_count > 1; }
 
 // A sub-grid's blocks come from its main grid's pool when it has one.
-void* grid_alloc(const LX_Voxel_Grid* g, std::int16_t clear, std::int64_t bytes) {
+void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
   if (g->pooled) return LX_RT_Pool_Alloc(g->pool, static_cast<std::size_t>(bytes));
   return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
 }
-void grid_free(const LX_Voxel_Grid* g, void* block) {
+void grid_free(const LX_Voxel_Cells* g, void* block) {
   if (block && !g->pooled) RT_free(block, 0);
 }
 
-// A sub-grid of a cell of g: in g's pool (then without a lock, which only
-// main grids use), else a tracked block of its own.
-LX_Voxel_Grid* new_sub_grid(const LX_Voxel_Grid* g) {
-  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Grid))
-                      : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Grid));
+// A sub-grid of a cell of g: in g's pool, else a tracked block of its own.
+LX_Voxel_Cells* new_sub_grid(const LX_Voxel_Cells* g) {
+  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Cells))
+                      : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Cells));
   if (!raw) return nullptr;
-  auto* sub = new (raw) LX_Voxel_Grid{};
+  auto* sub = new (raw) LX_Voxel_Cells{};
   sub->pool = g->pool;
   sub->pooled = g->pool ? 1 : 0;
-  if (!sub->pooled) sub->mutex = new std::mutex;
   return sub;
 }
 
 // Marks a cell whose sub-grid one worker is building: every other ray that
 // needs it waits for that one build instead of making its own.
-LX_Voxel_Grid building_marker{};
-LX_Voxel_Grid* building() { return &building_marker; }
+LX_Voxel_Cells building_marker{};
+LX_Voxel_Cells* building() { return &building_marker; }
 
-LX_Voxel_Grid* build_sub_grid(LX_Voxel_Grid* g, std::int32_t index, const LX_Voxel_Cell* cell) {
+int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
+
+LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_Cell* cell) {
   const LX_Voxel_List list = cell_list(g, cell);
-  LX_Voxel_Grid* sub = new_sub_grid(g);
+  LX_Voxel_Cells* sub = new_sub_grid(g);
   if (!sub) return nullptr;
-  sub->primitives = g->primitives;
+  sub->main = g->main;
   sub->records = g->records;
   sub->record_count = g->record_count;
   sub->depth = static_cast<std::int16_t>(g->depth + 1);
-  sub->to_eye = g->to_eye;
-  sub->from_eye = g->from_eye;
-  sub->to_eye_class = g->to_eye_class;
-  sub->from_eye_class = g->from_eye_class;
   const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
   const int c[3] = {x, y, z};
   for (int a = 0; a < 3; ++a) {
@@ -106,7 +108,7 @@ LX_Voxel_Grid* build_sub_grid(LX_Voxel_Grid* g, std::int32_t index, const LX_Vox
   }
   sub->box[3] = g->box[3];
   sub->box[7] = g->box[7];
-  if (LX_RT_Prim_Create_Voxel_Grid(sub, &list)) {
+  if (create_grid(sub, &list, nullptr)) {
     // A sub-grid that keeps every entry in one cell splits nothing.
     for (std::int32_t k = 0; k < sub->occupied; ++k)
       if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
@@ -128,7 +130,7 @@ void to_eye_grid(LX_Voxel_Grid* g) {
 }
 
 // A triangle's corners in grid space; false when it is no usable triangle.
-bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]) {
+bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
   const LX_RT_PrimNode_Info* r = g->records[e.record];
   const float* p[3];
   if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
@@ -136,7 +138,7 @@ bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]
     if (eye_space(g)) {
       float eye[3];
       LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
-      LX_RT_Transform_Vertex(eye, q[k], &g->from_eye, g->from_eye_class);
+      LX_RT_Transform_Vertex(eye, q[k], &g->main->from_eye, g->main->from_eye_class);
     } else {
       std::memcpy(q[k], p[k], sizeof q[k]);
     }
@@ -146,7 +148,7 @@ bool grid_corners(const LX_Voxel_Grid* g, const LX_Voxel_Entry& e, float q[3][3]
 
 // Every triangle the build enters, in order.
 template <class F>
-void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_List* list, F&& f) {
+void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f) {
   if (list) {
     for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
     return;
@@ -158,9 +160,16 @@ void for_each_triangle(const LX_Voxel_Grid* g, const LX_Voxel_List* list, F&& f)
   }
 }
 
-void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number, std::vector<Item>& items) {
+// Enters a triangle: enter(cell) for every cell it touches, in order.
+template <class Enter>
+void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr) {
   float v[3][3];
-  if (!grid_corners(g, e, v)) return;
+  if (known) {
+    if (!known->ok) return;
+    std::memcpy(v, known->q, sizeof v);
+  } else if (!grid_corners(g, e, v)) {
+    return;
+  }
   float q[3][3];
   for (int k = 0; k < 3; ++k)
     for (int a = 0; a < 3; ++a) {
@@ -179,7 +188,7 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number
   LX_RT_Stats& st = rt_stats();
   auto enter = [&](int x, int y, int z) {
     st.insertions_accepted++;
-    items.push_back({x + g->nx * (z + g->nz * y), e, number});
+    enter_cell(x + g->nx * (z + g->nz * y));
   };
   if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
     enter(lo[0], lo[1], lo[2]);
@@ -192,7 +201,7 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number
   if (eye_space(g)) {
     float eye[3];
     LX_RT_Transform_Normal(nrm, eye, &r->from_eye, r->from_eye_class);
-    LX_RT_Transform_Normal(eye, nrm, &g->to_eye, g->to_eye_class);
+    LX_RT_Transform_Normal(eye, nrm, &g->main->to_eye, g->main->to_eye_class);
   }
   float nc[3];
   for (int a = 0; a < 3; ++a) nc[a] = nrm[a] * g->cell_size[a];
@@ -216,24 +225,24 @@ void add_triangle(LX_Voxel_Grid* g, const LX_Voxel_Entry& e, std::int32_t number
       }
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow);
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow);
 
-int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow);
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
-int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Grid* g, bool shadow) {
+int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
   const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
   if (!slot) return 0;
   LX_Voxel_Cell* cell = &g->cell_block[slot - 1];
   if (cell->count == 0) return 0;
   if (slot > g->crowded) return hit_direct(ray, hit, g, cell, shadow);
   const LX_RT_Params& p = LX_RT_Parameters();
-  std::atomic<LX_Voxel_Grid*>& subgrid = g->subgrids[slot - 1];
-  LX_Voxel_Grid* sub = subgrid.load(std::memory_order_acquire);
+  std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[slot - 1];
+  LX_Voxel_Cells* sub = subgrid.load(std::memory_order_acquire);
   if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
       !g->degenerate && !g->no_refine) {
     // Built without holding the grid, so workers needing other cells of it
     // go on; the first worker to claim the cell builds, the rest wait.
-    LX_Voxel_Grid* expected = nullptr;
+    LX_Voxel_Cells* expected = nullptr;
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
       sub = build_sub_grid(g, index, cell);
       subgrid.store(sub, std::memory_order_release);
@@ -251,7 +260,7 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
   return hit_direct(ray, hit, g, cell, shadow);
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Voxel_Cell* cell, bool shadow) {
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow) {
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
   if (!eye_space(g)) {
@@ -309,7 +318,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, const LX_Vo
   return found;
 }
 
-int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* g, bool shadow) {
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
   if (!cells) return 0;
   LX_RT_Stats& st = rt_stats();
@@ -397,6 +406,7 @@ LX_Voxel_Grid* LX_RT_Init_VoxelGrid(LX_RT_PrimNode_Info* list) {
   if (!list) return nullptr;
   void* raw = RT_malloc("LX_RT_Init_VoxelGrid()", 1, 0, sizeof(LX_Voxel_Grid));
   auto* g = new (raw) LX_Voxel_Grid{};
+  g->main = g;
   g->mutex = new std::mutex;
   g->primitives = list;
   if (!list->next) {
@@ -434,13 +444,17 @@ void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* g, LX_RT_PrimNode_Info* list) {
   LX_RT_Grid_Number_Records(g);
 }
 
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
-  if (!list || list->count == 0) return;
+namespace {
+
+// The box of a sub-grid shrunk to its triangles' corners (corners(k, q)
+// says whether entry k is a usable triangle and gives its corners).
+template <class Get>
+void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   bool any = false;
-  for (std::int32_t k = 0; k < list->count; ++k) {
+  for (std::int32_t k = 0; k < count; ++k) {
     float q[3][3];
-    if (!grid_corners(g, (*list)[k], q)) continue;
+    if (!corners(k, q)) continue;
     for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
     any = true;
@@ -461,7 +475,226 @@ void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
 }
 
-int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
+}  // namespace
+
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
+  if (!list || list->count == 0) return;
+  tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) { return grid_corners(g, (*list)[k], q); });
+}
+
+namespace {
+
+// Triangles a chunk of a shared main-grid build enters.
+constexpr std::int64_t kChunkTriangles = 8192;
+// Cells of a main grid are counted and filled in this many ranges at most,
+// one worker a range.
+constexpr int kCellRanges = 8;
+
+// A chunk's triangles in order: how many cells each entered, and the cells.
+// A main grid holds a few entries per triangle of the scene: in this form
+// they take a third of the room of whole entries until they are compacted.
+struct Chunk_Cells {
+  std::vector<std::int32_t> counts;
+  std::vector<std::int32_t> cells;
+};
+
+struct Job_Work {
+  LX_Voxel_Cells* grid;
+  std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
+  std::int64_t total;
+  std::vector<Chunk_Cells> lists;  // per chunk
+  struct Compaction* compaction = nullptr;
+};
+
+// The record holding triangle `at` of the build's order.
+std::int32_t record_of(const Job_Work& work, std::int64_t at) {
+  return static_cast<std::int32_t>(std::upper_bound(work.first.begin(), work.first.end(), at) - work.first.begin()) -
+         1;
+}
+
+// Every triangle of chunk k in order, as f(entry, its number in the chunk).
+template <class F>
+void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
+  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
+  std::int32_t r = record_of(work, from);
+  std::int64_t t = 0;
+  for (std::int64_t at = from; at < to && r < work.grid->record_count; ++r) {
+    const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
+    for (; at < end; ++at, ++t) f(LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, t);
+  }
+}
+
+void enter_chunk(Job_Work& work, int k) {
+  LX_Voxel_Cells* g = work.grid;
+  Chunk_Cells& out = work.lists[std::size_t(k)];
+  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
+  out.counts.assign(static_cast<std::size_t>(to - from), 0);
+  out.cells.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
+  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+    const std::size_t before = out.cells.size();
+    add_triangle(g, e, [&](std::int32_t cell) { out.cells.push_back(cell); });
+    out.counts[static_cast<std::size_t>(t)] = static_cast<std::int32_t>(out.cells.size() - before);
+  });
+}
+
+// What one range of cells holds, and where its cells and entries start.
+struct Range_Sums {
+  std::int32_t occupied = 0, crowded = 0;
+  std::int64_t entries = 0, largest = 0;
+  std::int32_t next_crowded = 0, next_other = 0;
+  std::int64_t at = 0;
+};
+
+// Entries grouped by cell in the order they were entered, one range of
+// cells at a time (ranges are independent, so workers may take them): the
+// crowded cells come first in the cell block, each kind in cell order.
+struct Compaction {
+  LX_Voxel_Cells* g;
+  std::int32_t* cells;  // a cell's count, until it gets its number
+  const std::vector<Item>* items;  // the entries: one list,
+  const Job_Work* work;            // or the chunks of a shared build
+  std::int32_t keep;
+  int ranges;
+  std::vector<Range_Sums> sums;
+  LX_Voxel_Cell* block = nullptr;
+  LX_Voxel_Entry* entries = nullptr;
+  std::uint16_t* numbers = nullptr;
+
+  std::int32_t lo(int r) const { return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges); }
+
+  template <class F>
+  void each_item(F&& f) const {
+    if (items) {
+      for (const Item& it : *items) f(it);
+      return;
+    }
+    for (int k = 0; k < static_cast<int>(work->lists.size()); ++k) {
+      const Chunk_Cells& chunk = work->lists[std::size_t(k)];
+      std::size_t at = 0;
+      for_each_chunk_triangle(*work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+        for (std::int32_t n = chunk.counts[static_cast<std::size_t>(t)]; n > 0; --n) f(Item{chunk.cells[at++], e, 0});
+      });
+    }
+  }
+
+  void count(int r) {
+    const std::int32_t a = lo(r), b = lo(r + 1);
+    auto add = [&](std::int32_t cell) {
+      if (cell >= a && cell < b) cells[cell]++;
+    };
+    if (items) {
+      for (const Item& it : *items) add(it.cell);
+    } else {
+      for (const Chunk_Cells& chunk : work->lists)
+        for (std::int32_t cell : chunk.cells) add(cell);
+    }
+    Range_Sums& s = sums[std::size_t(r)];
+    for (std::int32_t c = a; c < b; ++c)
+      if (const std::int32_t n = cells[c]) {
+        ++s.occupied, s.entries += n, s.largest = std::max<std::int64_t>(s.largest, n);
+        if (n > keep) ++s.crowded;
+      }
+  }
+
+  // Once every range is counted: where each range's cells and entries go.
+  void starts() {
+    std::int32_t crowded = 0;
+    for (const Range_Sums& s : sums) crowded += s.crowded;
+    std::int32_t next_crowded = 0, next_other = crowded;
+    std::int64_t at = 0;
+    for (Range_Sums& s : sums) {
+      s.next_crowded = next_crowded, s.next_other = next_other, s.at = at;
+      next_crowded += s.crowded, next_other += s.occupied - s.crowded, at += s.entries;
+    }
+  }
+
+  void place(int r) {
+    const std::int32_t a = lo(r), b = lo(r + 1);
+    Range_Sums s = sums[std::size_t(r)];
+    for (std::int32_t c = a; c < b; ++c) {
+      const std::int32_t n = cells[c];
+      if (!n) continue;
+      const std::int32_t k = n > keep ? s.next_crowded++ : s.next_other++;
+      LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
+      cell->first = static_cast<std::int32_t>(s.at);
+      cells[c] = k + 1;
+      s.at += n;
+    }
+    each_item([&](const Item& it) {
+      if (it.cell < a || it.cell >= b) return;
+      LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
+      const std::int32_t at_entry = cell.first + cell.count++;
+      if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
+      else entries[at_entry] = it.entry;
+    });
+  }
+};
+
+// Takes tasks of one kind until none is left; f(k) runs task k.
+template <class F>
+void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
+  for (int k = t.next.fetch_add(1, std::memory_order_relaxed); k < t.count;
+       k = t.next.fetch_add(1, std::memory_order_relaxed)) {
+    f(k);
+    if (t.done.fetch_add(1, std::memory_order_acq_rel) + 1 == t.count) t.done.notify_all();
+  }
+}
+
+void wait_tasks(LX_RT_Grid_Job::Tasks& t) {
+  for (int d = t.done.load(std::memory_order_acquire); d < t.count; d = t.done.load(std::memory_order_acquire))
+    t.done.wait(d, std::memory_order_acquire);
+}
+
+int wait_stage(LX_RT_Grid_Job* job, int wanted) {
+  int stage = job->stage.load(std::memory_order_acquire);
+  while (stage < wanted) {
+    job->stage.wait(stage, std::memory_order_acquire);
+    stage = job->stage.load(std::memory_order_acquire);
+  }
+  return stage;
+}
+
+void set_stage(LX_RT_Grid_Job* job, int stage) {
+  job->stage.store(stage, std::memory_order_release);
+  job->stage.notify_all();
+}
+
+// A helper touches the build's work only inside a task it took: the
+// builder waits for every task taken, so the work is still there.
+void enter_chunks(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[0], [job](int k) { enter_chunk(*static_cast<Job_Work*>(job->work), k); });
+}
+void count_cells(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[1], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->count(k); });
+}
+void place_entries(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
+}
+
+// Ends the job for its helpers however the build ends.
+struct Job_Closer {
+  LX_RT_Grid_Job* job;
+  ~Job_Closer() {
+    if (job && job->stage.load(std::memory_order_relaxed) < LX_RT_Grid_Job::kOver) set_stage(job, LX_RT_Grid_Job::kOver);
+  }
+};
+
+}  // namespace
+
+void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job) {
+  if (wait_stage(job, 1) == 1) enter_chunks(job);
+  if (wait_stage(job, 2) == 2) count_cells(job);
+  if (wait_stage(job, 3) == 3) place_entries(job);
+}
+
+int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* g, LX_RT_Grid_Job* job) { return create_grid(g, nullptr, job); }
+
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) { return create_grid(g, list, nullptr); }
+
+namespace {
+
+int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
+  Job_Closer closer{job};
   LX_RT_Stats& st = rt_stats();
   if (list) {
     g->triangle_count = list->count;
@@ -469,7 +702,20 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   } else {
     st.main_grids++;
   }
-  LX_RT_Grid_Tighten_Bbox(g, list);
+  Build_Scratch& scratch = build_scratch();
+  struct Trim {
+    Build_Scratch& s;
+    ~Trim() { s.trim(); }
+  } trim{scratch};
+  std::vector<Corners>& corners = scratch.corners;
+  if (list && list->count > 0) {
+    corners.resize(static_cast<std::size_t>(list->count));
+    for (std::int32_t k = 0; k < list->count; ++k) corners[k].ok = grid_corners(g, (*list)[k], corners[k].q);
+    tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) {
+      std::memcpy(q, corners[k].q, sizeof corners[k].q);
+      return corners[k].ok;
+    });
+  }
   // The sub-grids built under a main grid while rays run take their blocks
   // from its pool.
   if (!list && !g->pool) g->pool = LX_RT_Pool_Create();
@@ -515,43 +761,66 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   st.voxels += g->cell_count;
   LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
 
-  Build_Scratch& scratch = build_scratch();
-  struct Trim {
-    Build_Scratch& s;
-    ~Trim() { s.trim(); }
-  } trim{scratch};
-  std::vector<Item>& items = scratch.items;
-  items.clear();
-  items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
-  for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-    add_triangle(g, e, list && list->numbers ? list->numbers[k] : k, items);
-  });
-  if (items.empty()) {
+  // The entries, in order: one list, or the chunks of a shared build.
+  Job_Work work{g, {}, 0, {}};
+  if (job) {
+    work.first.assign(std::size_t(g->record_count) + 1, 0);
+    for (std::int32_t r = 0; r < g->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+      work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
+    }
+    work.total = work.first.back();
+    work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
+    job->work = &work;
+    job->tasks[0].count = static_cast<int>(work.lists.size());
+    set_stage(job, 1);
+    enter_chunks(job);
+    wait_tasks(job->tasks[0]);
+  } else {
+    std::vector<Item>& items = scratch.items;
+    items.clear();
+    items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
+    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
+      const std::int32_t number = list && list->numbers ? list->numbers[k] : k;
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, list ? &corners[k] : nullptr);
+    });
+  }
+  std::size_t item_count = 0;
+  if (job) {
+    for (const Chunk_Cells& l : work.lists) item_count += l.cells.size();
+  } else {
+    item_count = scratch.items.size();
+  }
+  if (item_count == 0) {
     grid_free(g, cells);
     return 1;
   }
   // Cells name their entries by 32-bit offsets.
-  if (items.size() > static_cast<std::size_t>(INT32_MAX)) {
+  if (item_count > static_cast<std::size_t>(INT32_MAX)) {
     grid_free(g, cells);
     return 0;
   }
-  // Compaction: entries grouped by cell in the order they were entered.
-  std::vector<std::int32_t>& per_cell = scratch.per_cell;
-  per_cell.assign(static_cast<std::size_t>(g->cell_count) + 1, 0);
-  for (const Item& it : items) per_cell[static_cast<std::size_t>(it.cell)]++;
-  const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
+  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, LX_RT_Parameters().triangles_per_voxel,
+                job ? static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)) : 1, {}};
+  cp.sums.resize(std::size_t(cp.ranges));
+  work.compaction = &cp;
+  if (job) {
+    job->tasks[1].count = job->tasks[2].count = cp.ranges;
+    set_stage(job, 2);
+    count_cells(job);
+    wait_tasks(job->tasks[1]);
+  } else {
+    cp.count(0);
+  }
+  cp.starts();
   std::int32_t occupied = 0, crowded = 0;
   std::int64_t largest = 0;
-  for (std::int32_t c = 0; c < g->cell_count; ++c)
-    if (per_cell[c]) {
-      ++occupied, largest = std::max<std::int64_t>(largest, per_cell[c]);
-      if (per_cell[c] > keep) ++crowded;
-    }
+  for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
   void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Grid*>) * std::int64_t(crowded)) : nullptr;
+  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
   // Under a crowded cell: numbers in its list (or in the list it names).
   const LX_Voxel_Entry* base = !list ? nullptr : list->numbers ? list->base : list->count <= 65536 ? list->entries : nullptr;
-  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(items.size()));
+  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(item_count));
   if (!cb || !eb || (crowded && !sb)) {
     grid_free(g, cb);
     grid_free(g, sb);
@@ -562,26 +831,18 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
   auto* entries = base ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
   auto* numbers = base ? static_cast<std::uint16_t*>(eb) : nullptr;
-  auto* subgrids = static_cast<std::atomic<LX_Voxel_Grid*>*>(sb);
-  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Grid*>(nullptr);
-  std::int64_t at = 0;
-  std::int32_t next_crowded = 0, next_other = crowded;
-  for (std::int32_t c = 0; c < g->cell_count; ++c) {
-    if (!per_cell[c]) continue;
-    const std::int32_t k = per_cell[c] > keep ? next_crowded++ : next_other++;
-    LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
-    cell->first = static_cast<std::int32_t>(at);
-    cells[c] = k + 1;
-    at += per_cell[c];
-  }
-  for (const Item& it : items) {
-    LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
-    const std::int32_t at_entry = cell.first + cell.count++;
-    if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
-    else entries[at_entry] = it.entry;
+  auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
+  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
+  cp.block = block, cp.entries = entries, cp.numbers = numbers;
+  if (job) {
+    set_stage(job, 3);
+    place_entries(job);
+    wait_tasks(job->tasks[2]);
+  } else {
+    cp.place(0);
   }
   g->occupied = occupied;
-  g->entries = static_cast<std::int64_t>(items.size());
+  g->entries = static_cast<std::int64_t>(item_count);
   g->cell_block = block;
   g->subgrids = subgrids;
   g->crowded = crowded;
@@ -593,6 +854,8 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) {
   g->cells.store(cells, std::memory_order_release);
   return 1;
 }
+
+}  // namespace
 
 int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets) {
   double tmin = 0, tmax = 1;
@@ -652,10 +915,29 @@ void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
   std::free(record);
 }
 
+namespace {
+
+// Frees a grid's blocks, and the sub-grids under it that are not pooled.
+void free_cells(LX_Voxel_Cells* g) {
+  std::int32_t* cells = g->cells.load();
+  if (!cells) return;
+  for (std::int32_t k = 0; k < g->crowded; ++k)
+    if (LX_Voxel_Cells* sub = g->subgrids[k].load(); sub && sub != building() && !sub->pooled) {
+      free_cells(sub);
+      sub->~LX_Voxel_Cells();
+      RT_free(sub, 0);
+    }
+  RT_free(g->cell_block, 0);
+  if (g->subgrids) RT_free(g->subgrids, 0);
+  if (g->entry_block) RT_free(g->entry_block, 0);
+  if (g->number_block) RT_free(g->number_block, 0);
+  RT_free(cells, 0);
+}
+
+}  // namespace
+
 void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
   if (!g) return;
-  // Its blocks, and those of the sub-grids under it, go with the pool.
-  if (g->pooled) return;
   if (free_primitives) {
     for (LX_RT_PrimNode_Info* r = g->primitives; r;) {
       LX_RT_PrimNode_Info* next = r->next;
@@ -664,20 +946,10 @@ void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
     }
     g->primitives = nullptr;
   }
-  if (std::int32_t* cells = g->cells.load()) {
-    for (std::int32_t k = 0; k < g->crowded; ++k)
-      if (LX_Voxel_Grid* sub = g->subgrids[k].load(); sub && sub != building())
-        LX_Delete_RayTrace_VoxelGrid_Info(sub, 0);
-    RT_free(g->cell_block, 0);
-    if (g->subgrids) RT_free(g->subgrids, 0);
-    if (g->entry_block) RT_free(g->entry_block, 0);
-    if (g->number_block) RT_free(g->number_block, 0);
-    RT_free(cells, 0);
-  }
-  if (g->depth <= 1) {
-    std::free(g->records);
-    LX_RT_Pool_Free(g->pool);
-  }
+  // The blocks of a main grid are its own; its sub-grids' go with the pool.
+  free_cells(g);
+  std::free(g->records);
+  LX_RT_Pool_Free(g->pool);
   delete g->mutex;
   g->~LX_Voxel_Grid();
   RT_free(g, 0);

@@ -193,12 +193,24 @@ TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
     g_rows.clear();
     g_order.clear();
     LX_SubScanlines_Info request = c.request;
-    for (int threads : {1, 3}) {
+    std::map<int, std::vector<float>> first_rows;
+    std::vector<int> first_order;
+    for (int threads : {1, 3, 8}) {
       g_rows.clear();
       g_order.clear();
       if (threads > 1) thread_host::install(threads);
+      LX_RT_Reset_Random_Seeds();
       ASSERT_EQ(raytrace_world(&request), 0);
       thread_host::uninstall();
+      // Workers run ahead of the output, across bands too: the rows still
+      // come out in the order and with the pixels of one thread's frame.
+      if (threads == 1) {
+        first_rows = g_rows;
+        first_order = g_order;
+      } else {
+        EXPECT_EQ(g_order, first_order) << threads << " threads, request " << request.start << " " << request.end;
+        EXPECT_TRUE(g_rows == first_rows) << threads << " threads, request " << request.start << " " << request.end;
+      }
       std::map<int, int> seen;
       for (int r : g_order) seen[r]++;
       const int expected_rows = request.output_rendered_only ? static_cast<int>(seen.size()) : kSize;
@@ -218,6 +230,15 @@ TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
 }  // namespace
 
 namespace {
+
+TEST_F(Frame, AFrameFinishesWhenNoWorkerThreadCanStart) {
+  thread_host::install(4);
+  thread_host::refuse_threads = true;
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  thread_host::refuse_threads = false;
+  expect_sphere_coverage(kSize, kSize, kSize, kSize, "no worker thread");
+  EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
+}
 
 TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {
   const std::int32_t tiny[2] = {2, 2};

@@ -16,16 +16,17 @@
 #include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/raytrace/rt_voxel.h"
 
 namespace {
 
 using namespace rt_test;
 
-std::int64_t published_sub_grids(const LX_Voxel_Grid* g) {
+std::int64_t published_sub_grids(const LX_Voxel_Cells* g) {
   std::int64_t n = 0;
   if (g->cells.load())
     for (std::int32_t k = 0; k < g->crowded; ++k)
-      if (const LX_Voxel_Grid* sub = g->subgrids[k].load()) n += 1 + published_sub_grids(sub);
+      if (const LX_Voxel_Cells* sub = g->subgrids[k].load()) n += 1 + published_sub_grids(sub);
   return n;
 }
 
@@ -74,6 +75,65 @@ TEST_F(RayTest, EightWorkersBuildEachSubGridOnceAndFindTheSameHits) {
     }
   }
   EXPECT_GT(hits, 100);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+// A main grid built by eight threads at once (triangles entered in chunks
+// that run from one instance into the next, cells counted and filled in
+// ranges) is the grid one thread builds: the same cells and every cell's
+// entries in the same order (which decides equally near hits).
+TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
+  std::mt19937 rng(9);
+  std::uniform_real_distribution<float> u(-2, 2), small(-0.3f, 0.3f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 12000; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
+                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)}});
+  }
+  soup_object("s", tris);
+  for (int k = 0; k < 3; ++k) {
+    LdMatrix m = identity();
+    m.m[3][0] = 3.0f * k;
+    place(("i" + std::to_string(k)).c_str(), "s", m);
+  }
+  build();
+  trace(LdVector{0, 0, -8}, LdVector{0, 0, 1});  // prepares the grid's meshes
+  ASSERT_NE(abvh_top_node, nullptr);
+  const LX_Voxel_Grid* g = abvh_top_node->grids;
+  ASSERT_TRUE(g && g->record_count == 3);
+  auto twin = [&] {
+    LX_Voxel_Grid* t = LX_RT_Init_VoxelGrid(g->primitives);
+    t->depth = 1;
+    t->triangle_count = g->triangle_count;
+    return t;
+  };
+  LX_Voxel_Grid* alone = twin();
+  LX_Voxel_Grid* shared = twin();
+  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(alone, nullptr), 1);
+  LX_RT_Grid_Job job;
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < 8; ++w)
+    helpers.emplace_back([&job, w] {
+      LX_RT_Set_Worker_Slot(w);
+      LX_RT_Grid_Job_Help(&job);
+      LX_RT_Set_Worker_Slot(0);
+    });
+  ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
+  for (std::thread& t : helpers) t.join();
+  EXPECT_GE(job.tasks[0].count, 4) << "chunks of triangles";
+  EXPECT_GE(job.tasks[1].count, 4) << "ranges of cells";
+  for (const LX_RT_Grid_Job::Tasks& t : job.tasks) EXPECT_EQ(t.done.load(), t.count);
+  ASSERT_EQ(shared->cell_count, alone->cell_count);
+  ASSERT_EQ(shared->occupied, alone->occupied);
+  ASSERT_EQ(shared->entries, alone->entries);
+  EXPECT_EQ(shared->crowded, alone->crowded);
+  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), sizeof(std::int32_t) * alone->cell_count), 0);
+  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
+  EXPECT_EQ(std::memcmp(shared->entry_block, alone->entry_block, sizeof(LX_Voxel_Entry) * alone->entries), 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
 }
 

@@ -18,11 +18,17 @@ struct Event {
 };
 
 inline int processors = 4;
+// A client that cannot start threads answers every creation with 0.
+inline bool refuse_threads = false;
 
 inline void services(LX_T_Services_Request* r) {
   switch (r->operation) {
     case LX_T_OP_NUM_PROCESSORS: r->arg1 = processors; break;
     case LX_T_OP_CREATE:
+      if (refuse_threads) {
+        r->arg1 = 0;
+        break;
+      }
       r->arg1 = reinterpret_cast<std::intptr_t>(
           new std::thread(reinterpret_cast<LX_T_Function>(r->arg1), reinterpret_cast<void*>(r->arg2)));
       break;
