@@ -70,8 +70,6 @@ bool dispatch(int keyword, DxfPolyLine** current) {
 
 }  // namespace
 
-int DXF_Next_Token() { return get_tag_token(get_tag()); }
-
 DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token) {
   DxfPolyLine* current = nullptr;
   int state = start == DXF_Dispatch_Start::Seeking ? 1 : 3;

@@ -484,8 +484,6 @@ int parse_ellipse(int token);
 int parse_insert(int token);
 DxfPolyLine* parse_pline(int token);
 int parse_seqend(int token, DxfPolyLine* polyline);
-// Reads the tag after a value and gives its token (the next group code).
-int DXF_Next_Token();
 
 // Polyline storage (dxf_polyline.cpp).
 PlineVertex* plineAllocateVertex(DxfPolyLine* record);
