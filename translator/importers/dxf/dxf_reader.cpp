@@ -593,9 +593,9 @@ int token_of(std::string_view t) {
   return DXF_NO_TOKEN;
 }
 
-// The next ASCII tag, as get_tag gives it, valid until the next read.
-std::string_view next_ascii_tag() {
-  count_tag();
+// The next ASCII tag, as get_tag gives it, valid until the next read
+// (the tag counted already).
+std::string_view read_ascii_tag() {
   std::string_view text = ascii_line(508);
   // A byte-order mark before the first group code (a UTF-8 drawing).
   if (dxfLine == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
@@ -603,6 +603,35 @@ std::string_view next_ascii_tag() {
   // Trailing blanks are no part of a code or keyword.
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
   return text;
+}
+
+std::string_view next_ascii_tag() {
+  count_tag();
+  return read_ascii_tag();
+}
+
+// The token of the next ASCII tag when it is the common one, a group code
+// of one to three digits without a leading zero, blanks around it allowed,
+// whose line and the byte after its break lie in this block: read in one
+// pass. -1, and nothing read, for anything else.
+int quick_group_code() {
+  const unsigned char* p = reader.chunk.Here();
+  const unsigned char* end = p + reader.chunk.Remaining();
+  if (dxfLine == 0) return -1;  // the first line may begin with a byte-order mark
+  const unsigned char* q = p;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  const unsigned char* digits = q;
+  int code = 0;
+  while (q < end && q - digits < 4 && *q >= '0' && *q <= '9') code = code * 10 + (*q++ - '0');
+  const std::ptrdiff_t count = q - digits;
+  if (count == 0 || count > 3 || (count > 1 && *digits == '0')) return -1;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  if (end - q < 2 || (*q != '\n' && *q != '\r') || q - p > 508) return -1;
+  const unsigned char partner = *q == '\r' ? '\n' : '\r';
+  reader.chunk.Skip(static_cast<std::size_t>(q - p) + (q[1] == partner ? 2 : 1));
+  ++dxfLine;
+  if (!keyword_table.built) build_table();
+  return keyword_table.by_code[static_cast<std::size_t>(code)];
 }
 
 }  // namespace
@@ -637,7 +666,9 @@ int get_tag_token(const char* text) {
 
 int DXF_Next_Token() {
   if (reader.binary) return get_tag_token(get_tag());
-  return token_of(next_ascii_tag());
+  count_tag();
+  const int quick = quick_group_code();
+  return quick >= 0 ? quick : token_of(read_ascii_tag());
 }
 
 void destroyHashTable() {

@@ -241,14 +241,19 @@ TEST_F(Reader_Test, GroupCodesAreKnownOnlyInTheirOwnDigits) {
       {"  10 ", DXF_GC_10}, {"0", DXF_GC_0}, {"\t999", DXF_GC_999}, {"100", DXF_GC_100}, {"010", DXF_NO_TOKEN},
       {"00", DXF_NO_TOKEN}, {"1000", DXF_NO_TOKEN}, {"99", DXF_NO_TOKEN}, {"1 0", DXF_NO_TOKEN},
       {"3DFACE", DXF_KW_3DFACE}, {"3D", DXF_NO_TOKEN}, {"", DXF_NO_TOKEN}, {"-0", DXF_NO_TOKEN}};
-  std::string text;
-  for (const auto& c : cases) text += std::string(c.first) + "\n";
-  open_bytes(text + "EOF\n", false, false);
-  for (const auto& c : cases) {
-    EXPECT_EQ(DXF_Next_Token(), c.second) << "'" << c.first << "'";
-    if (!std::strpbrk(c.first, " \t")) EXPECT_EQ(get_tag_token(c.first), c.second) << "'" << c.first << "'";
+  for (const char* eol : {"\n", "\r", "\r\n", "\n\r"}) {
+    std::string text;
+    for (const auto& c : cases) text += std::string(c.first) + eol;
+    open_bytes(text + "EOF" + eol, false, false);
+    for (const auto& c : cases) {
+      EXPECT_EQ(DXF_Next_Token(), c.second) << "'" << c.first << "'";
+      if (!std::strpbrk(c.first, " \t")) EXPECT_EQ(get_tag_token(c.first), c.second) << "'" << c.first << "'";
+    }
+    EXPECT_EQ(DXF_Next_Token(), DXF_T_EOF);
+    EXPECT_EQ(dxfLine, static_cast<long>(cases.size()) + 1) << "line end " << static_cast<int>(eol[0]);
+    DXF_Reader_Detach();
+    reader_.Close();
   }
-  EXPECT_EQ(DXF_Next_Token(), DXF_T_EOF);
 }
 
 // Values read as atof reads them, to the bit, whether the short decimal
@@ -260,12 +265,17 @@ TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
       {"0.1234567890123456789", 0.1234567890123456789}, {"9007199254740993", 9007199254740993.0},
       {"12345678901234567890.5", 12345678901234567890.5}, {"0.00000000000000000000001", 1e-23},
       {"1e400", 1.7976931348623157e308}, {"-", -0.0}, {".", 0.0}, {"x1", 0.0}, {"--1", 0.0}};
-  std::string text;
-  for (const auto& c : cases) text += std::string(c.first) + "\n";
-  open_bytes(text, false, false);
-  for (const auto& c : cases) {
-    const double v = get_double();
-    EXPECT_EQ(std::memcmp(&v, &c.second, sizeof v), 0) << "'" << c.first << "' read as " << v;
+  for (const char* eol : {"\n", "\r\n"}) {
+    std::string text;
+    for (const auto& c : cases) text += std::string(c.first) + eol;
+    open_bytes(text + "0" + eol, false, false);
+    for (const auto& c : cases) {
+      const double v = get_double();
+      EXPECT_EQ(std::memcmp(&v, &c.second, sizeof v), 0) << "'" << c.first << "' read as " << v;
+    }
+    EXPECT_EQ(DXF_Next_Token(), DXF_GC_0);
+    DXF_Reader_Detach();
+    reader_.Close();
   }
 }
 
