@@ -83,6 +83,7 @@ struct Work {
   std::vector<LdVector> facet;
   LX_IP_Corner_Lists corners;
   bool by_masks = false;
+  bool lone_corners = false;
   float c = 0.0f;
   const std::int32_t* masks = nullptr;
   std::unordered_map<std::int32_t, Crowd> crowds;
@@ -181,6 +182,26 @@ struct Work {
   }
 };
 
+// True when no vertex is named by more than one corner of the polygons
+// that take normals (three corners or more).
+bool lone_corners(const LX_IndexedPolygons_Struct* mesh, const std::vector<std::int64_t>& starts) {
+  const std::int32_t vertices = mesh->vertices.count;
+  const std::int32_t* e = mesh->vertices.indices;
+  std::vector<std::uint64_t> seen((static_cast<std::size_t>(vertices) + 63) / 64, 0);
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (mesh->vertices_per_polygon[p] < 3) continue;
+    for (std::int64_t i = starts[p]; i < starts[p + 1]; ++i) {
+      const std::int32_t v = e[i];
+      if (v < 1 || v > vertices) continue;
+      std::uint64_t& word = seen[static_cast<std::size_t>(v - 1) / 64];
+      const std::uint64_t bit = std::uint64_t{1} << ((v - 1) % 64);
+      if (word & bit) return false;
+      word |= bit;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mesh, float angle,
@@ -198,18 +219,22 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   w.c = static_cast<float>(std::cos(static_cast<double>(angle) * 3.14159265358979323846 / 180.0));
   try {
     w.starts = LX_IP_Polygon_Starts(mesh);
-    w.facet.assign(static_cast<std::size_t>(polygons), LdVector{0.0f, 0.0f, 1.0f});
+    // A mesh whose corners all have vertices of their own (no welding) needs
+    // neither facet normals kept nor corner lists: every corner takes its
+    // polygon's normal, made when the polygon's corners are numbered.
+    w.lone_corners = lone_corners(mesh, w.starts);
+    if (!w.lone_corners) w.facet.assign(static_cast<std::size_t>(polygons), LdVector{0.0f, 0.0f, 1.0f});
     for (std::int32_t p = 0; p < polygons; ++p) {
       if (p >= 2000 && p % 2000 == 0) {
         if (progress) Lx_Report_Error(LX_INFO, "INFO_IP_COMPNORM_PASS1", kCaller, p, polygons);
         if (LX_Check_For_User_Interrupt_With_Stats(p, polygons)) return -1;
       }
       const std::int16_t n = mesh->vertices_per_polygon[p];
-      if (n >= 3)
+      if (n >= 3 && !w.lone_corners)
         make_indexed_normal(mesh->vertices.values, mesh->vertices.indices + w.starts[p], n, &w.facet[p].x,
                             mesh->vertices.count);
     }
-    w.corners.build(mesh, w.starts, false);
+    if (!w.lone_corners) w.corners.build(mesh, w.starts, false);
   } catch (const std::bad_alloc&) {
     Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", kCaller, static_cast<long long>(mesh->indices));
     return -1;
@@ -238,6 +263,9 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
         for (std::int64_t i = first; i < end; ++i) index[i] = vi[i] == LX_IP_HOLE ? LX_IP_HOLE : -1;
         continue;
       }
+      // With lone corners the polygon's corners share one normal: the search
+      // of its first corner answers for the others.
+      std::int32_t polygon_normal = 0;
       for (std::int64_t i = first; i < end; ++i) {
         if (vi[i] == LX_IP_HOLE) {
           index[i] = LX_IP_HOLE;
@@ -247,7 +275,16 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
           index[i] = -1;
           continue;
         }
-        const LdVector n = w.corner(p, vi[i] - 1);
+        if (polygon_normal) {
+          index[i] = polygon_normal;
+          continue;
+        }
+        LdVector n;
+        if (w.lone_corners)
+          make_indexed_normal(mesh->vertices.values, vi + first, mesh->vertices_per_polygon[p], &n.x,
+                              mesh->vertices.count);
+        else
+          n = w.corner(p, vi[i] - 1);
         std::int32_t found = -1;
         recent.candidates(n, [&](std::int32_t id) {
           if (id < made - kWindow) return false;  // older ones follow in this bucket
@@ -269,6 +306,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
           found = made++;
         }
         index[i] = found + 1;
+        if (w.lone_corners) polygon_normal = found + 1;
       }
     }
   } catch (const std::bad_alloc&) {

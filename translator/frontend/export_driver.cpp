@@ -213,3 +213,8 @@ Polygon_Processing_Stats Process_Polygons_Before_Export() {
   print_processing_stats(stats);
   return stats;
 }
+
+bool Export_Reads_Vertex_Normals() {
+  constexpr Format_Code kStl = Find_Format_Keyword(kExportFormatKeywords, "stl");
+  return out_file_format != kStl || output_filename != nullptr || any_processing_enabled();
+}

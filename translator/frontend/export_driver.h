@@ -60,3 +60,9 @@ struct Polygon_Processing_Stats {
 // Runs the enabled polygon operations on the first primitive of every
 // object and prints the statistics unless quiet.
 Polygon_Processing_Stats Process_Polygons_Before_Export();
+
+// Whether what follows the import being made reads the vertex normals it
+// makes: false only while each input is written right after its import to
+// an STL file (which takes the points alone) with no polygon operation
+// before it. An importer may then leave out its smoothing.
+bool Export_Reads_Vertex_Normals();

@@ -295,3 +295,52 @@ TEST_F(MeshTest, ProgressReportsHonourTheMaxSwitchExceptTheFirstWeldMessage) {
   EXPECT_EQ(LX_Combine_Coordinates_FrontEnd(&m, Lt_VERTEX, 0.0f), 0);
   EXPECT_EQ(count("INFO_IP_COMBINE_PASS0"), 0);
 }
+
+// Polygons with vertices of their own take their facet normals; the normals
+// and indices must be those of the corner-by-corner search, which a single
+// shared vertex (here with a polygon facing away) brings back.
+TEST_F(MeshTest, PolygonsWithOwnVerticesGetTheNormalsOfTheCornerSearch) {
+  auto make = [](bool shared_vertex) {
+    Spec s;
+    const LdVector tilts[] = {{0, 0, 0}, {0.5f, 0, 0}, {0, 0.5f, 0}, {3e-6f, 0, 0}, {0, 2e-5f, 0}, {0.5f, 4e-6f, 0}};
+    // Two polygons in three have a normal of their own, so the older
+    // normals leave the search's window of 300.
+    for (std::int32_t p = 0; p < 600; ++p) {
+      const LdVector t = p % 3 ? LdVector{0.0007f * static_cast<float>(p), 0, 0} : tilts[(p / 3) % 6];
+      const float x = static_cast<float>(p % 30), y = static_cast<float>(p / 30);
+      const bool triangle = p % 3 == 1, flat = p % 50 == 49;  // flat: no area, the fixed normal
+      const auto base = static_cast<std::int32_t>(s.vertices.size());
+      s.vertices.push_back({x, y, 0});
+      s.vertices.push_back({x + 1, y, flat ? 0 : t.x});
+      s.vertices.push_back({flat ? x + 2 : x + 1, flat ? y : y + 1, flat ? 0 : t.x + t.y});
+      if (!triangle) s.vertices.push_back({x, y + 1, t.y});
+      const std::int32_t n = triangle ? 3 : 4;
+      s.vpp.push_back(n);
+      for (std::int32_t k = 1; k <= n; ++k) s.indices.push_back(base + k);
+    }
+    s.vpp.push_back(2);  // a line takes no normal
+    s.indices.insert(s.indices.end(), {1, 2});
+    if (shared_vertex) {
+      const auto base = static_cast<std::int32_t>(s.vertices.size());
+      s.vertices.push_back({0, 1, 0});
+      s.vertices.push_back({1, 1, 0});
+      s.vpp.push_back(3);
+      s.indices.insert(s.indices.end(), {1, base + 1, base + 2});  // vertex 1 again, facing -z
+    }
+    return s;
+  };
+  Spec lone_spec = make(false), shared_spec = make(true);
+  LX_IndexedPolygons_Struct* lone = build(lone_spec, "lone");
+  LX_IndexedPolygons_Struct* shared = build(shared_spec, "shared");
+  ASSERT_NE(lone, nullptr);
+  ASSERT_NE(shared, nullptr);
+  const int made = LX_IndexedPolygons_Calc_Normals(Lt_ANGLE, lone, 30.0f, nullptr);
+  EXPECT_GT(made, 300);
+  EXPECT_LT(made, 600);  // equal and near-equal normals were shared
+  EXPECT_EQ(LX_IndexedPolygons_Calc_Normals(Lt_ANGLE, shared, 30.0f, nullptr), made + 1);
+  const std::vector<std::int32_t> a = effective(lone, LX_IP_NORMALS), b = effective(shared, LX_IP_NORMALS);
+  ASSERT_EQ(a.size() + 3, b.size());
+  EXPECT_TRUE(std::equal(a.begin(), a.end(), b.begin()));
+  EXPECT_EQ(std::memcmp(lone->normals.values, shared->normals.values, static_cast<std::size_t>(made) * sizeof(LdVector)), 0);
+  EXPECT_VALID_MESH(lone);
+}

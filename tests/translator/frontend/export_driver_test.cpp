@@ -228,6 +228,25 @@ TEST_F(ExportDriver, FormatTableMatchesTheKeywordsAndTheRegistry) {
   EXPECT_EQ(std::size(kExportFormats), std::size(kExportFormatKeywords) - 1);
 }
 
+// Only an STL file written right after the import, with no polygon
+// operation before it, leaves the importer's vertex normals unread.
+TEST_F(ExportDriver, VertexNormalsAreUnreadOnlyOnTheWayToAnStlFile) {
+  struct Case {
+    Format_Code format;
+    const char* single_output;
+    float weld;
+    bool read;
+  } cases[] = {{18, nullptr, -1.0f, false}, {17, nullptr, -1.0f, true}, {8, nullptr, -1.0f, true},
+               {18, "all.stl", -1.0f, true}, {18, nullptr, 0.0f, true}};
+  for (const Case& c : cases) {
+    Set_Front_End_Defaults();
+    out_file_format = c.format;
+    Set_Front_End_Text(&output_filename, c.single_output);
+    poly_process_weld_threshold = c.weld;
+    EXPECT_EQ(Export_Reads_Vertex_Normals(), c.read) << c.format << " " << c.weld;
+  }
+}
+
 // --- polygon processing ---------------------------------------------------
 
 class PolygonProcessing : public ExportDriver {

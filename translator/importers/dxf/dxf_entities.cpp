@@ -70,8 +70,6 @@ bool dispatch(int keyword, DxfPolyLine** current) {
 
 }  // namespace
 
-int DXF_Next_Token() { return get_tag_token(get_tag()); }
-
 DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token) {
   DxfPolyLine* current = nullptr;
   int state = start == DXF_Dispatch_Start::Seeking ? 1 : 3;
@@ -120,16 +118,18 @@ DxfEntity* dxfAddEntity(const std::string& layer_name, const std::string& colour
   DxfEntity* e = modelCreateEntity(model, currentBlock);
   if (currentBlock) DXF_Debug("entity assigned to block %s\n", currentBlock->name.c_str());
 
-  // Most entities share the layer of the one before them.
+  // Most entities share the layer of one of the few before them.
   DxfLayer* layer = nullptr;
-  if (model->layer_cache && layer_name == model->layer_cache_text) {
-    layer = model->layer_cache;
-  } else {
+  for (int i = 0; i < 4 && !layer; ++i)
+    if (model->layer_cache[i] && layer_name == model->layer_cache_text[i]) layer = model->layer_cache[i];
+  if (!layer) {
     layer = modelFindLayer(model, layer_name);
     if (!layer) layer = modelFindLayer(model, kLoneEntitiesLayer);
     if (!layer) layer = dxfAddLayer(layer_name, 7, 0);
-    model->layer_cache = layer;
-    model->layer_cache_text = layer_name;
+    const int slot = model->layer_cache_next;
+    model->layer_cache_next = (slot + 1) % 4;
+    model->layer_cache[slot] = layer;
+    model->layer_cache_text[slot] = layer_name;
   }
   e->layer = layer;
 

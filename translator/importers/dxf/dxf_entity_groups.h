@@ -14,6 +14,6 @@ bool read_groups(int token, Handler&& handler) {
     if (token == DXF_GC_0) return true;
     if (token == DXF_T_EOF) return false;
     if (!handler(token)) DXF_Skip_Value();
-    token = get_tag_token(get_tag());
+    token = DXF_Next_Token();
   }
 }

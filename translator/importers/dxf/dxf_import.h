@@ -366,10 +366,14 @@ struct DxfModel {
   DxfEntity* spare_entity = nullptr;
   // One spare of each kind: triangle and quadrilateral, at the top level and in a block.
   DxfPoly* spare_poly[4] = {nullptr, nullptr, nullptr, nullptr};
-  // The layer the last entity's layer name led to (forgotten whenever a
-  // layer is made).
-  DxfLayer* layer_cache = nullptr;
-  std::string layer_cache_text;
+  // The layers the last four distinct layer names led to, replaced in turn
+  // (forgotten whenever a layer is made): drawings often cycle a few layers.
+  DxfLayer* layer_cache[4] = {nullptr, nullptr, nullptr, nullptr};
+  std::string layer_cache_text[4];
+  int layer_cache_next = 0;
+  void Forget_Layer_Cache() {
+    for (DxfLayer*& layer : layer_cache) layer = nullptr;
+  }
 
 };
 
@@ -484,8 +488,6 @@ int parse_ellipse(int token);
 int parse_insert(int token);
 DxfPolyLine* parse_pline(int token);
 int parse_seqend(int token, DxfPolyLine* polyline);
-// Reads the tag after a value and gives its token (the next group code).
-int DXF_Next_Token();
 
 // Polyline storage (dxf_polyline.cpp).
 PlineVertex* plineAllocateVertex(DxfPolyLine* record);

@@ -58,8 +58,9 @@ void DXF_InitModelStruct(DxfModel* model) {
   model->block_index.clear();
   model->spare_entity = nullptr;
   for (DxfPoly*& spare : model->spare_poly) spare = nullptr;
-  model->layer_cache = nullptr;
-  model->layer_cache_text.clear();
+  model->Forget_Layer_Cache();
+  for (std::string& text : model->layer_cache_text) text.clear();
+  model->layer_cache_next = 0;
 }
 
 void DXF_DestroyModelStruct(std::unique_ptr<DxfModel>& model) {
@@ -83,7 +84,7 @@ DxfLayer* modelCreateLayer(DxfModel* model, std::string_view name) {
   DxfLayer& layer = model->layers.emplace_back();
   layer.name = DXF_Layer_Key(name);
   model->layer_index.try_emplace(layer.name, &layer);
-  model->layer_cache = nullptr;
+  model->Forget_Layer_Cache();
   return &layer;
 }
 

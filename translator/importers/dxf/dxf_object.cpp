@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "translator/frontend/export_driver.h"
 #include "translator/importers/dxf/dxf_scene.h"
 
 namespace {
@@ -93,8 +94,10 @@ bool post_process_object(const std::string& object, const std::string& instance)
     } else if (i == 3) {
       answer = Lx_Manipulate_IndexedPolygons(name, 0, Lt_FLIPNORMALSOUTWARD, Lt_CMDEND);
     } else if (i == 4) {
+      // Smoothed normals nobody reads (an STL file is written next) are not made.
       float angle = dxf_smoothing_angle;
-      answer = Lx_Manipulate_IndexedPolygons(name, 0, Lt_CALCNORMALS, Lt_ANGLE, &angle, Lt_CMDEND);
+      if (Export_Reads_Vertex_Normals())
+        answer = Lx_Manipulate_IndexedPolygons(name, 0, Lt_CALCNORMALS, Lt_ANGLE, &angle, Lt_CMDEND);
     } else {
       answer = Lx_Manipulate_IndexedPolygons(name, 0, Lt_FLIPALLNORMALS, Lt_CMDEND);
     }

@@ -8,6 +8,7 @@
 #include "translator/importers/dxf/dxf_reader.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -63,6 +64,7 @@ struct Keyword_Entry {
 struct Keyword_Table {
   bool built = false;
   std::array<std::vector<Keyword_Entry>, 32> buckets;
+  std::array<std::int16_t, 1000> by_code{};  // the tokens of the group codes (numeric keywords)
 };
 Keyword_Table keyword_table;
 
@@ -75,6 +77,15 @@ void build_table() {
     for (const Keyword_Entry& e : bucket) present = present || e.text == text;
     if (!present) bucket.insert(bucket.begin(), {text, keyword.token});
   }
+  keyword_table.by_code.fill(DXF_NO_TOKEN);
+  for (const auto& bucket : keyword_table.buckets)
+    for (const Keyword_Entry& e : bucket) {
+      if (e.text.empty() || e.text.size() > 3) continue;
+      int code = 0;
+      bool number = true;
+      for (char c : e.text) number = number && c >= '0' && c <= '9', code = number ? code * 10 + (c - '0') : 0;
+      if (number) keyword_table.by_code[static_cast<std::size_t>(code)] = e.token;
+    }
   keyword_table.built = true;
 }
 
@@ -129,8 +140,28 @@ bool next_bytes(unsigned char* out, std::size_t n) {
   return true;
 }
 
-// ASCII: the next line without its line break; false at the end of the file.
-bool next_line(std::string_view* out) {
+// The first CR or LF in [p, end), or end. Eight bytes at a time while
+// eight are left: a byte equal to CR or LF is a zero byte of the word
+// xored with it, and the lowest zero byte is found exactly.
+const unsigned char* line_break(const unsigned char* p, const unsigned char* end) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+  while (end - p >= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    const std::uint64_t lf = word ^ (kOnes * '\n'), cr = word ^ (kOnes * '\r');
+    const std::uint64_t hits = ((lf - kOnes) & ~lf & kHighs) | ((cr - kOnes) & ~cr & kHighs);
+    if (hits) {
+      if constexpr (std::endian::native == std::endian::little) return p + (__builtin_ctzll(hits) >> 3);
+      break;
+    }
+    p += 8;
+  }
+  while (p < end && *p != '\n' && *p != '\r') ++p;
+  return p;
+}
+
+// next_line for a line that ends at or beyond the end of the block.
+[[gnu::noinline]] bool next_line_across(std::string_view* out) {
   std::string& whole = reader.line;
   whole.clear();
   bool pieces = false;
@@ -176,6 +207,21 @@ bool next_line(std::string_view* out) {
   }
 }
 
+// ASCII: the next line without its line break; false at the end of the file.
+inline bool next_line(std::string_view* out) {
+  // The common case: the line and the byte after its break are in this block.
+  const unsigned char* base = reader.chunk.Here();
+  const unsigned char* end = base + reader.chunk.Remaining();
+  const unsigned char* p = line_break(base, end);
+  if (end - p < 2) return next_line_across(out);
+  const std::size_t length = static_cast<std::size_t>(p - base);
+  const unsigned char partner = *p == '\r' ? '\n' : '\r';
+  reader.chunk.Skip(length + (p[1] == partner ? 2 : 1));
+  ++dxfLine;
+  *out = std::string_view(reinterpret_cast<const char*>(base), length);
+  return true;
+}
+
 [[noreturn]] void premature_end(const char* suffix = "") {
   DXF_Report(LX_FATAL,
              LX_Format("Fatal error: Premature end-of-file found while parsing DXF file at line %ld%s.", dxfLine, suffix));
@@ -183,18 +229,36 @@ bool next_line(std::string_view* out) {
 }
 
 // The next ASCII line, or the premature-end report.
-std::string_view ascii_line(std::size_t limit) {
+[[gnu::noinline, gnu::cold]] void line_too_long(std::size_t limit) {
+  DXF_Report(LX_RECOVERABLE, LX_Format("Warning error: Line length exceeded %d byte maximum length at line %ld.",
+                                       static_cast<int>(limit + 3), dxfLine));
+}
+
+inline std::string_view ascii_line(std::size_t limit) {
   std::string_view text;
   if (!next_line(&text)) premature_end();
-  if (text.size() > limit)
-    DXF_Report(LX_RECOVERABLE, LX_Format("Warning error: Line length exceeded %d byte maximum length at line %ld.",
-                                         static_cast<int>(limit + 3), dxfLine));
+  if (text.size() > limit) line_too_long(limit);
   return text;
 }
 
-std::string_view strip_leading(std::string_view text, const char* blanks) {
-  const std::size_t first = text.find_first_not_of(blanks);
-  return first == std::string_view::npos ? std::string_view() : text.substr(first);
+// Sets of blanks, a bit for each character code up to the space.
+constexpr std::uint64_t blank_set(std::string_view blanks) {
+  std::uint64_t set = 0;
+  for (char c : blanks) set |= std::uint64_t{1} << static_cast<unsigned char>(c);
+  return set;
+}
+constexpr std::uint64_t kSpaceTab = blank_set(" \t");
+constexpr std::uint64_t kLineBlanks = blank_set(" \t\r\n");
+constexpr std::uint64_t kAllBlanks = blank_set(" \t\r\n\v\f");
+
+std::string_view strip_leading(std::string_view text, std::uint64_t blanks) {
+  std::size_t first = 0;
+  while (first < text.size()) {
+    const auto c = static_cast<unsigned char>(text[first]);
+    if (c > ' ' || !((blanks >> c) & 1)) break;
+    ++first;
+  }
+  return text.substr(first);
 }
 
 // --- binary values ----------------------------------------------------------------------
@@ -349,10 +413,32 @@ double finite_number(double value) {
   return value;
 }
 
+// The common number of a drawing, digits with a point and no exponent,
+// when it fits the exact case: at most 19 digits whose integer is below
+// 2^53 and at most 22 of them after the point. Both the integer and the
+// power of ten are exact doubles, so the one division rounds as
+// from_chars does. False for anything else.
+bool plain_decimal(std::string_view text, double* out) {
+  static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  std::uint64_t mantissa = 0;
+  std::size_t i = 0, digits = 0, fraction = 0;
+  const std::size_t n = text.size();
+  for (; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits) mantissa = mantissa * 10 + (text[i] - '0');
+  if (i < n && text[i] == '.') {
+    for (++i; i < n && text[i] >= '0' && text[i] <= '9'; ++i, ++digits, ++fraction)
+      mantissa = mantissa * 10 + (text[i] - '0');
+  }
+  if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (std::uint64_t{1} << 53)) return false;
+  if (i < n && (text[i] == 'e' || text[i] == 'E')) return false;
+  *out = static_cast<double>(mantissa) / kPowers[fraction];
+  return true;
+}
+
 // atof: leading white space, an optional sign, then as much of a number as
 // there is; 0 without one.
 double parse_double(std::string_view text) {
-  text = strip_leading(text, " \t\r\n\v\f");
+  text = strip_leading(text, kAllBlanks);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
@@ -360,6 +446,7 @@ double parse_double(std::string_view text) {
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) return 0.0;
   }
   double value = 0.0;
+  if (plain_decimal(text, &value)) return negative ? -value : value;
   auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) {
     // Too large (or too small): the sign of the exponent tells which.
@@ -375,7 +462,7 @@ double parse_double(std::string_view text) {
 
 // atoi cut to 16 bits.
 std::int16_t parse_int16(std::string_view text) {
-  text = strip_leading(text, " \t\r\n\v\f");
+  text = strip_leading(text, kAllBlanks);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
     negative = text[0] == '-';
@@ -488,7 +575,72 @@ long long DXF_File_Position() {
 
 long long DXF_File_Length() { return reader.file ? static_cast<long long>(reader.file->Size()) : 0; }
 
+namespace {
+
+// The token of a tag's text. Group codes are looked up by number: a
+// keyword that is a number is written without leading zeros.
+int token_of(std::string_view t) {
+  if (t.empty()) return DXF_NO_TOKEN;
+  if (!keyword_table.built) build_table();
+  if (t.size() <= 3) {
+    int code = 0;
+    bool number = true;
+    for (char c : t) number = number && c >= '0' && c <= '9', code = number ? code * 10 + (c - '0') : 0;
+    if (number) return t[0] == '0' && t.size() > 1 ? static_cast<int>(DXF_NO_TOKEN) : keyword_table.by_code[static_cast<std::size_t>(code)];
+  }
+  for (const Keyword_Entry& e : keyword_table.buckets[static_cast<std::size_t>(DXF_Keyword_Bucket(t))])
+    if (t == e.text) return e.token;
+  return DXF_NO_TOKEN;
+}
+
+// The next ASCII tag, as get_tag gives it, valid until the next read
+// (the tag counted already).
+std::string_view read_ascii_tag() {
+  std::string_view text = ascii_line(508);
+  // A byte-order mark before the first group code (a UTF-8 drawing).
+  if (dxfLine == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  text = strip_leading(text, kSpaceTab);
+  // Trailing blanks are no part of a code or keyword.
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  return text;
+}
+
+std::string_view next_ascii_tag() {
+  count_tag();
+  return read_ascii_tag();
+}
+
+// The token of the next ASCII tag when it is the common one, a group code
+// of one to three digits without a leading zero, blanks around it allowed,
+// whose line and the byte after its break lie in this block: read in one
+// pass. -1, and nothing read, for anything else.
+int quick_group_code() {
+  const unsigned char* p = reader.chunk.Here();
+  const unsigned char* end = p + reader.chunk.Remaining();
+  if (dxfLine == 0) return -1;  // the first line may begin with a byte-order mark
+  const unsigned char* q = p;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  const unsigned char* digits = q;
+  int code = 0;
+  while (q < end && q - digits < 4 && *q >= '0' && *q <= '9') code = code * 10 + (*q++ - '0');
+  const std::ptrdiff_t count = q - digits;
+  if (count == 0 || count > 3 || (count > 1 && *digits == '0')) return -1;
+  while (q < end && (*q == ' ' || *q == '\t')) ++q;
+  if (end - q < 2 || (*q != '\n' && *q != '\r') || q - p > 508) return -1;
+  const unsigned char partner = *q == '\r' ? '\n' : '\r';
+  reader.chunk.Skip(static_cast<std::size_t>(q - p) + (q[1] == partner ? 2 : 1));
+  ++dxfLine;
+  if (!keyword_table.built) build_table();
+  return keyword_table.by_code[static_cast<std::size_t>(code)];
+}
+
+}  // namespace
+
 const char* get_tag() {
+  if (!reader.binary) {
+    reader.tag_str.assign(next_ascii_tag());
+    return reader.tag_str.c_str();
+  }
   count_tag();
   if (reader.binary) {
     if (expecting_group_code) {
@@ -504,24 +656,19 @@ const char* get_tag() {
     value_text(binary_value, &reader.tag_str);
     return reader.tag_str.c_str();
   }
-  std::string_view text = ascii_line(508);
-  // A byte-order mark before the first group code (a UTF-8 drawing).
-  if (dxfLine == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-  text = strip_leading(text, " \t");
-  // Trailing blanks are no part of a code or keyword.
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  reader.tag_str.assign(text);
-  return reader.tag_str.c_str();
+  return nullptr;  // not reached: ASCII tags are read above
 }
 
 int get_tag_token(const char* text) {
   if (!text) return DXF_T_EOF;
-  if (!text[0]) return DXF_NO_TOKEN;
-  if (!keyword_table.built) build_table();
-  const std::string_view t(text);
-  for (const Keyword_Entry& e : keyword_table.buckets[static_cast<std::size_t>(DXF_Keyword_Bucket(t))])
-    if (t == e.text) return e.token;
-  return DXF_NO_TOKEN;
+  return token_of(text);
+}
+
+int DXF_Next_Token() {
+  if (reader.binary) return get_tag_token(get_tag());
+  count_tag();
+  const int quick = quick_group_code();
+  return quick >= 0 ? quick : token_of(read_ascii_tag());
 }
 
 void destroyHashTable() {
@@ -558,7 +705,7 @@ void get_string(std::string* out) {
   } else {
     text = ascii_line(4092);
   }
-  text = strip_leading(text, " \t\r\n");
+  text = strip_leading(text, kLineBlanks);
   if (out) out->assign(text);
 }
 

@@ -137,6 +137,9 @@ const char* get_tag();
 // The token of a tag: 1 for null (the end of the data), 0 for an empty or
 // unknown text.
 int get_tag_token(const char* text);
+// Reads the tag after a value and gives its token (the next group code):
+// get_tag_token(get_tag()) without keeping the text.
+int DXF_Next_Token();
 // Binary DXF: consumes the next item (a group code when one is due,
 // otherwise the value of the last group code).
 void skip_next_entry();

@@ -234,6 +234,51 @@ TEST(DxfKeywords, TableBucketsAndTokens) {
   EXPECT_EQ(get_tag_token("ENDSEC"), DXF_KW_ENDSEC);
 }
 
+// Group codes are looked up by number, so only a code written as the
+// table writes it is known; blanks around it do not count.
+TEST_F(Reader_Test, GroupCodesAreKnownOnlyInTheirOwnDigits) {
+  const std::vector<std::pair<const char*, int>> cases = {
+      {"  10 ", DXF_GC_10}, {"0", DXF_GC_0}, {"\t999", DXF_GC_999}, {"100", DXF_GC_100}, {"010", DXF_NO_TOKEN},
+      {"00", DXF_NO_TOKEN}, {"1000", DXF_NO_TOKEN}, {"99", DXF_NO_TOKEN}, {"1 0", DXF_NO_TOKEN},
+      {"3DFACE", DXF_KW_3DFACE}, {"3D", DXF_NO_TOKEN}, {"", DXF_NO_TOKEN}, {"-0", DXF_NO_TOKEN}};
+  for (const char* eol : {"\n", "\r", "\r\n", "\n\r"}) {
+    std::string text;
+    for (const auto& c : cases) text += std::string(c.first) + eol;
+    open_bytes(text + "EOF" + eol, false, false);
+    for (const auto& c : cases) {
+      EXPECT_EQ(DXF_Next_Token(), c.second) << "'" << c.first << "'";
+      if (!std::strpbrk(c.first, " \t")) EXPECT_EQ(get_tag_token(c.first), c.second) << "'" << c.first << "'";
+    }
+    EXPECT_EQ(DXF_Next_Token(), DXF_T_EOF);
+    EXPECT_EQ(dxfLine, static_cast<long>(cases.size()) + 1) << "line end " << static_cast<int>(eol[0]);
+    DXF_Reader_Detach();
+    reader_.Close();
+  }
+}
+
+// Values read as atof reads them, to the bit, whether the short decimal
+// path takes them or the general one.
+TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
+  const std::vector<std::pair<const char*, double>> cases = {
+      {"0.025", 0.025}, {" -1.5", -1.5}, {"+7", 7.0}, {"007.250", 7.25}, {".5", 0.5}, {"5.", 5.0},
+      {"-0.0", -0.0}, {"1e3", 1000.0}, {"2.5E-3", 0.0025}, {"1.5e", 1.5}, {"3.25abc", 3.25},
+      {"0.1234567890123456789", 0.1234567890123456789}, {"9007199254740993", 9007199254740993.0},
+      {"12345678901234567890.5", 12345678901234567890.5}, {"0.00000000000000000000001", 1e-23},
+      {"1e400", 1.7976931348623157e308}, {"-", -0.0}, {".", 0.0}, {"x1", 0.0}, {"--1", 0.0}};
+  for (const char* eol : {"\n", "\r\n"}) {
+    std::string text;
+    for (const auto& c : cases) text += std::string(c.first) + eol;
+    open_bytes(text + "0" + eol, false, false);
+    for (const auto& c : cases) {
+      const double v = get_double();
+      EXPECT_EQ(std::memcmp(&v, &c.second, sizeof v), 0) << "'" << c.first << "' read as " << v;
+    }
+    EXPECT_EQ(DXF_Next_Token(), DXF_GC_0);
+    DXF_Reader_Detach();
+    reader_.Close();
+  }
+}
+
 TEST_F(Dxf_Test, LastLineWithoutALineBreakImports) {
   const std::string text = entities(face3d("a", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}));
   ASSERT_EQ(import("eof.dxf", text.substr(0, text.size() - 1)), 0) << all_messages();
