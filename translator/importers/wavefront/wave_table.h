@@ -54,6 +54,11 @@ class Wave_Table {
   void truncate(std::size_t n) {
     if (n < size_) size_ = n;
   }
+  // Gives back the blocks that hold only elements before n; those
+  // elements are not read again.
+  void release_before(std::size_t n) {
+    for (std::size_t b = 0; b < blocks_.size() && (b + 1) * kBlock <= n; ++b) blocks_[b].reset();
+  }
   // Gives back every block.
   void clear() {
     blocks_.clear();
@@ -88,4 +93,61 @@ class Wave_Table {
   std::vector<std::unique_ptr<T[], Free>> blocks_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+};
+
+// An index table that holds nothing while each of its entries equals the
+// entry at the same place of another table (the texture and normal indices
+// of "f 1/1/1 2/2/2 ..." repeat the vertex indices): its first entry that
+// differs gives it storage of its own, the entries before it copied there.
+// The other table only grows or drops entries past this one's end while
+// this one follows it.
+template <class T>
+class Wave_Shadow_Table {
+ public:
+  explicit Wave_Shadow_Table(const Wave_Table<T>* base) : base_(base) {}
+  Wave_Shadow_Table(const Wave_Shadow_Table&) = delete;
+  Wave_Shadow_Table& operator=(const Wave_Shadow_Table&) = delete;
+
+  void push_back(const T& value) {
+    if (following_) {
+      if (size_ < base_->size() && (*base_)[size_] == value) {
+        ++size_;
+        return;
+      }
+      base_->each_span(0, size_, [&](const T* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) own_.push_back(p[i]);
+      });
+      following_ = false;
+    }
+    own_.push_back(value);
+  }
+  const T& operator[](std::size_t i) const { return following_ ? (*base_)[i] : own_[i]; }
+  std::size_t size() const { return following_ ? size_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+  // True while every entry is the other table's.
+  bool following() const { return following_; }
+  void truncate(std::size_t n) {
+    if (!following_) own_.truncate(n);
+    else if (n < size_) size_ = n;
+  }
+  void clear() {
+    own_.clear();
+    size_ = 0;
+    following_ = true;
+  }
+  // Gives back its own blocks before n (the other table keeps its own).
+  void release_before(std::size_t n) {
+    if (!following_) own_.release_before(n);
+  }
+  template <class F>
+  void each_span(std::size_t first, std::size_t count, F&& f) const {
+    if (following_) base_->each_span(first, count, f);
+    else own_.each_span(first, count, f);
+  }
+
+ private:
+  const Wave_Table<T>* base_;
+  Wave_Table<T> own_;
+  std::size_t size_ = 0;
+  bool following_ = true;
 };
