@@ -94,6 +94,10 @@ void each_face(const Run& run, Cursor& at, F&& f) {
   }
 }
 
+// A record of this many corners or more is worth giving back to the system
+// at once (about 1 MB of each index array).
+constexpr std::size_t kTrimCorners = std::size_t{1} << 18;
+
 void put_vector(LdVector* out, float x, float y, float z) { *out = {x, y, z}; }
 
 }  // namespace
@@ -270,30 +274,32 @@ bool WAVE_Output_Split_Objects(const char* path) {
       corner += poly.corners;
     });
 
-    Lx_Object_Define(part.c_str(), Lt_CMDEND);
-    const int failed = Import_IO_Simple_Output_Indexedpolygons();
-    Lx_Object_End(Lt_CMDEND);
-    Import_IO_Free_Indexedpolygons();
-    // What the faces before the next name used goes back now.
+    // What the faces before the next name used goes back before the object
+    // is made from the record.
     const std::size_t entries_used = run.end < d.polygons.size() ? d.polygons[run.end].first : d.vertex_indices.size();
     // Index tables that repeat the vertex indices are read from them.
     std::size_t vertex_entries_used = entries_used;
     if (d.normal_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.normal);
     if (d.texture_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.texture);
-    d.polygons.release_before(run.end);
-    d.vertex_indices.release_before(vertex_entries_used);
-    d.normal_indices.release_before(cursor.normal);
-    d.texture_indices.release_before(cursor.texture);
     auto values_used = [&](int k, std::size_t count) {
       const std::int32_t low = later_lowest[j + 1][k];
       return low == INT32_MAX ? count : static_cast<std::size_t>(low - 1);
     };
-    d.vertices.release_before(values_used(0, d.vertices.size()));
-    d.normals.release_before(values_used(1, d.normals.size()));
-    d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
-    // The record's blocks and the tables' go back to the system rather than
-    // wait in the heap beside the objects made since.
-    malloc_trim(0);
+    std::size_t released = d.polygons.release_before(run.end) + d.vertex_indices.release_before(vertex_entries_used) +
+                           d.normal_indices.release_before(cursor.normal) +
+                           d.texture_indices.release_before(cursor.texture) +
+                           d.vertices.release_before(values_used(0, d.vertices.size())) +
+                           d.normals.release_before(values_used(1, d.normals.size())) +
+                           d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
+    // Freed blocks go back to the system rather than wait in the heap beside
+    // the objects made since (only for large amounts: a trim walks the heap).
+    if (released) malloc_trim(0);
+
+    Lx_Object_Define(part.c_str(), Lt_CMDEND);
+    const int failed = Import_IO_Simple_Output_Indexedpolygons();
+    Lx_Object_End(Lt_CMDEND);
+    Import_IO_Free_Indexedpolygons();
+    if (run.corners >= kTrimCorners) malloc_trim(0);
     if (failed) continue;
     // A copied object's local axes are left to be computed when asked for.
     LdAxes axes{};
