@@ -340,6 +340,10 @@ WAVE_Split_Labels WAVE_Split_Labels_Of_States();
 // scene is the one the copying split leaves. False, having done nothing,
 // when the file does not fit.
 bool WAVE_Output_Split_Objects(const char* path);
+// Whether the split may build its objects from the tables (tests turn it off
+// to compare with the copying split), and how many imports it did so.
+extern bool wave_split_from_tables;
+extern long wave_splits_from_tables;
 // The scene surface of the faces of a state, or null.
 const char* WAVE_Surface_Of_State(const WAVE_Polygon_State& s);
 // The pair list: pair name to material name.

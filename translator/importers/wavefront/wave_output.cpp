@@ -351,7 +351,8 @@ void WAVE_Output_Parsed_Data(const char* path) {
                         !(d.normal_index_count >= static_cast<long>(d.vertex_indices.size()) && !d.normals.empty()) &&
                         WAVE_Compute_Smoothing_Group_Normals();
   define_surfaces();
-  if (!smoothed && obj_splitting_method != WAVE_DONT_SPLIT && WAVE_Output_Split_Objects(path)) return;
+  if (!smoothed && obj_splitting_method != WAVE_DONT_SPLIT && wave_split_from_tables && WAVE_Output_Split_Objects(path))
+    return;
 
   const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
   if (!Import_IO_Alloc_Indexedpolygons(to32(kept), to32(kept_corners), to32(d.vertices.size()), to32(normals), 0,

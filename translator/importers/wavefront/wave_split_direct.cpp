@@ -16,6 +16,9 @@
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 
+bool wave_split_from_tables = true;
+long wave_splits_from_tables = 0;
+
 namespace {
 
 bool keeps_own_texture(const WAVE_Polygon& p) {
@@ -323,5 +326,6 @@ bool WAVE_Output_Split_Objects(const char* path) {
   Lx_Detach(Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
   Lx_Remove(Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
   Lx_Remove(Lt_OBJECT, object.c_str(), Lt_CMDEND);
+  ++wave_splits_from_tables;
   return true;
 }
