@@ -13,6 +13,7 @@
 #include <cstring>
 #include <vector>
 
+#include "toolkit/geometry/indexed_polygons.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 
@@ -100,6 +101,87 @@ void each_face(const Run& run, Cursor& at, F&& f) {
 // A record of this many corners or more is worth giving back to the system
 // at once (about 1 MB of each index array).
 constexpr std::size_t kTrimCorners = std::size_t{1} << 18;
+
+// One object's arrays, from the toolkit's allocator, which its mesh keeps
+// instead of copying them (the toolkit's offer); what it does not take is
+// freed here.
+struct Part_Arrays {
+  std::int32_t polygons, entries, vertex_count, normal_count, texture_count;
+  LdVector* vertices = nullptr;
+  LdVector* normals = nullptr;
+  LdVector* textures = nullptr;
+  std::int32_t* vertex_indices = nullptr;
+  std::int32_t* normal_indices = nullptr;
+  std::int32_t* texture_indices = nullptr;
+  std::int32_t* vertices_per_polygon = nullptr;
+  char** surface_names = nullptr;  // not owned: the translated names
+
+  Part_Arrays(std::size_t faces, std::size_t corners, std::int32_t v, std::int32_t n, std::int32_t t,
+              bool with_surfaces)
+      : polygons(clamp32(static_cast<long long>(faces))),
+        entries(clamp32(static_cast<long long>(corners))),
+        vertex_count(v),
+        normal_count(n),
+        texture_count(t) {
+    vertices = values(v);
+    normals = values(n);
+    textures = values(t);
+    vertex_indices = ints(corners);
+    normal_indices = n ? ints(corners) : nullptr;
+    texture_indices = t ? ints(corners) : nullptr;
+    vertices_per_polygon = ints(faces);
+    if (with_surfaces)
+      surface_names = static_cast<char**>(Lx_Alloc_Memory(1, 1, static_cast<std::int64_t>(faces * sizeof(char*))));
+    if (!vertices || (n && !normals) || (t && !textures) || !vertex_indices || (n && !normal_indices) ||
+        (t && !texture_indices) || !vertices_per_polygon || (with_surfaces && !surface_names))
+      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+  }
+  Part_Arrays(const Part_Arrays&) = delete;
+  Part_Arrays& operator=(const Part_Arrays&) = delete;
+  ~Part_Arrays() { free_untaken(); }
+
+  static LdVector* values(std::int32_t n) {
+    return n ? static_cast<LdVector*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n) * sizeof(LdVector)))
+             : nullptr;
+  }
+  static std::int32_t* ints(std::size_t n) {
+    return static_cast<std::int32_t*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n * sizeof(std::int32_t))));
+  }
+
+  // The mesh primitive of the object being defined; 0 made, 1 refused.
+  int send(const float box[6]) {
+    LdVector box_min{box[0], box[1], box[2]}, box_max{box[3], box[4], box[5]};
+    std::int32_t offset = 0;
+    LX_IP_Offer_Arrays(vertices, vertex_indices);
+    LX_IP_Offer_Slot_Arrays(LX_IP_NORMALS, normals, normal_indices);
+    LX_IP_Offer_Slot_Arrays(LX_IP_TEXTURES, textures, texture_indices);
+    const int refused =
+        Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, vertices_per_polygon,
+                     Lt_CMDSEP, Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP, Lt_SURFACELINK, surface_names,
+                     Lt_CMDSEP, Lt_INDICEOFFSET, &offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, Lt_OFF, Lt_CMDSEP,
+                     Lt_VERTEX, &vertex_count, vertices, vertex_indices, Lt_CMDSEP, Lt_NORMAL, &normal_count, normals,
+                     normal_indices, Lt_CMDSEP, Lt_TEXTURE, &texture_count, textures, texture_indices, Lt_CMDEND);
+    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
+    if (taken.values) vertices = nullptr;
+    if (taken.indices) vertex_indices = nullptr;
+    if (taken.slot_values[LX_IP_NORMALS]) normals = nullptr;
+    if (taken.slot_indices[LX_IP_NORMALS]) normal_indices = nullptr;
+    if (taken.slot_values[LX_IP_TEXTURES]) textures = nullptr;
+    if (taken.slot_indices[LX_IP_TEXTURES]) texture_indices = nullptr;
+    return refused;
+  }
+
+  void free_untaken() {
+    for (void* p : {static_cast<void*>(vertices), static_cast<void*>(normals), static_cast<void*>(textures),
+                    static_cast<void*>(vertex_indices), static_cast<void*>(normal_indices),
+                    static_cast<void*>(texture_indices), static_cast<void*>(vertices_per_polygon),
+                    static_cast<void*>(surface_names)})
+      Lx_Free_Memory(p);
+    vertices = normals = textures = nullptr;
+    vertex_indices = normal_indices = texture_indices = vertices_per_polygon = nullptr;
+    surface_names = nullptr;
+  }
+};
 
 void put_vector(LdVector* out, float x, float y, float z) { *out = {x, y, z}; }
 
@@ -214,15 +296,11 @@ bool WAVE_Output_Split_Objects(const char* path) {
     textures.number();
 
     const std::string part = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, labels[j].c_str());
-    if (!Import_IO_Alloc_Indexedpolygons(clamp32(static_cast<long long>(run.faces)),
-                                         clamp32(static_cast<long long>(run.corners)), vertices.count(),
-                                         normals.count(), 0, textures.count(), 0, 0, 0, 0, 0, 0, one_surface ? 0 : 1))
-      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
-    Import_Polygons_Record& r = *IPI;
+    Part_Arrays r(run.faces, run.corners, vertices.count(), normals.count(), textures.count(), !one_surface);
+    float box[6] = {0, 0, 0, 0, 0, 0};
     {
       // The box as the toolkit measures the values in order.
       LdVector* out = r.vertices;
-      float box[6] = {0, 0, 0, 0, 0, 0};
       bool first_value = true;
       vertices.each([&](std::int32_t v) {
         const WAVE_Vertex& p = d.vertices[static_cast<std::size_t>(v - 1)];
@@ -238,7 +316,6 @@ bool WAVE_Output_Split_Objects(const char* path) {
         }
         first_value = false;
       });
-      Import_IO_Set_BoundingBox(box[0], box[1], box[2], box[3], box[4], box[5]);
     }
     if (r.normals) {
       LdVector* out = r.normals;
@@ -260,7 +337,7 @@ bool WAVE_Output_Split_Objects(const char* path) {
     each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
       // The first face names its surface even when it inherits it.
       if ((surface_step(poly, face == 0) || face == 0) && r.surface_names)
-        Import_IO_Copy_String(&r.surface_names[face], surface);
+        r.surface_names[face] = const_cast<char*>(surface);
       r.vertices_per_polygon[face++] = poly.corners;
       for (std::uint32_t c = 0; c < poly.corners; ++c)
         r.vertex_indices[corner + c] = vertices.index_of(d.vertex_indices[poly.first + c]);
@@ -299,9 +376,9 @@ bool WAVE_Output_Split_Objects(const char* path) {
     if (released) malloc_trim(0);
 
     Lx_Object_Define(part.c_str(), Lt_CMDEND);
-    const int failed = Import_IO_Simple_Output_Indexedpolygons();
+    const int failed = r.send(box);
     Lx_Object_End(Lt_CMDEND);
-    Import_IO_Free_Indexedpolygons();
+    r.free_untaken();
     if (run.corners >= kTrimCorners) malloc_trim(0);
     if (failed) continue;
     // A copied object's local axes are left to be computed when asked for.
