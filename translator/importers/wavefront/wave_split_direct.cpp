@@ -127,14 +127,28 @@ struct Part_Arrays {
     normals = values(n);
     textures = values(t);
     vertex_indices = ints(corners);
-    normal_indices = n ? ints(corners) : nullptr;
-    texture_indices = t ? ints(corners) : nullptr;
     vertices_per_polygon = ints(faces);
     if (with_surfaces)
       surface_names = static_cast<char**>(Lx_Alloc_Memory(1, 1, static_cast<std::int64_t>(faces * sizeof(char*))));
-    if (!vertices || (n && !normals) || (t && !textures) || !vertex_indices || (n && !normal_indices) ||
-        (t && !texture_indices) || !vertices_per_polygon || (with_surfaces && !surface_names))
-      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+    if (!vertices || (n && !normals) || (t && !textures) || !vertex_indices || !vertices_per_polygon ||
+        (with_surfaces && !surface_names))
+      out_of_memory();
+  }
+  static void out_of_memory() {
+    Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+  }
+  // Stores an attribute's index of entry `at`, whose vertex index is
+  // written: while every entry repeats the vertex index the attribute has
+  // no array (the mesh shares the vertex indices, as it would after
+  // comparing them).
+  void put_index(std::int32_t*& array, std::size_t at, std::int32_t index) {
+    if (!array) {
+      if (index == vertex_indices[at]) return;
+      array = ints(static_cast<std::size_t>(entries));
+      if (!array) out_of_memory();
+      std::memcpy(array, vertex_indices, at * sizeof(std::int32_t));
+    }
+    array[at] = index;
   }
   Part_Arrays(const Part_Arrays&) = delete;
   Part_Arrays& operator=(const Part_Arrays&) = delete;
@@ -341,15 +355,15 @@ bool WAVE_Output_Split_Objects(const char* path) {
       r.vertices_per_polygon[face++] = poly.corners;
       for (std::uint32_t c = 0; c < poly.corners; ++c)
         r.vertex_indices[corner + c] = vertices.index_of(d.vertex_indices[poly.first + c]);
-      if (r.normal_indices) {
+      if (r.normal_count) {
         const bool own = keeps_own_normals(poly);
         for (std::uint32_t c = 0; c < poly.corners; ++c)
-          r.normal_indices[corner + c] = own ? normals.index_of(d.normal_indices[n + c]) : -1;
+          r.put_index(r.normal_indices, corner + c, own ? normals.index_of(d.normal_indices[n + c]) : -1);
       }
-      if (r.texture_indices) {
+      if (r.texture_count) {
         const bool own = keeps_own_texture(poly);
         for (std::uint32_t c = 0; c < poly.corners; ++c)
-          r.texture_indices[corner + c] = own ? textures.index_of(d.texture_indices[t + c]) : -1;
+          r.put_index(r.texture_indices, corner + c, own ? textures.index_of(d.texture_indices[t + c]) : -1);
       }
       corner += poly.corners;
     });
