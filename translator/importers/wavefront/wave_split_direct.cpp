@@ -3,13 +3,12 @@
 // follow one another in the names' order (as a file of "g" blocks has
 // them), each name's object is made from its own faces with the values
 // they use, numbered in the tables' order, as the copying split would make
-// it. No object of the whole file is built and copied from, so the import
-// holds the tables and the finished objects only, and gives back the index
-// tables' blocks as each name is done.
+// it. No object of the whole file is built and copied from: the import
+// holds the tables and the finished objects only, hands each object's
+// arrays to its mesh, and gives back the tables' blocks as the names that
+// read them are done.
 #include <algorithm>
 #include <array>
-#include <malloc.h>
-
 #include <cstring>
 #include <vector>
 
@@ -97,10 +96,6 @@ void each_face(const Run& run, Cursor& at, F&& f) {
     at.pass(poly);
   }
 }
-
-// A record of this many corners or more is worth giving back to the system
-// at once (about 1 MB of each index array).
-constexpr std::size_t kTrimCorners = std::size_t{1} << 18;
 
 // One object's arrays, from the toolkit's allocator, which its mesh keeps
 // instead of copying them (the toolkit's offer); what it does not take is
@@ -379,21 +374,18 @@ bool WAVE_Output_Split_Objects(const char* path) {
       const std::int32_t low = later_lowest[j + 1][k];
       return low == INT32_MAX ? count : static_cast<std::size_t>(low - 1);
     };
-    std::size_t released = d.polygons.release_before(run.end) + d.vertex_indices.release_before(vertex_entries_used) +
-                           d.normal_indices.release_before(cursor.normal) +
-                           d.texture_indices.release_before(cursor.texture) +
-                           d.vertices.release_before(values_used(0, d.vertices.size())) +
-                           d.normals.release_before(values_used(1, d.normals.size())) +
-                           d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
-    // Freed blocks go back to the system rather than wait in the heap beside
-    // the objects made since (only for large amounts: a trim walks the heap).
-    if (released) malloc_trim(0);
+    d.polygons.release_before(run.end);
+    d.vertex_indices.release_before(vertex_entries_used);
+    d.normal_indices.release_before(cursor.normal);
+    d.texture_indices.release_before(cursor.texture);
+    d.vertices.release_before(values_used(0, d.vertices.size()));
+    d.normals.release_before(values_used(1, d.normals.size()));
+    d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
 
     Lx_Object_Define(part.c_str(), Lt_CMDEND);
     const int failed = r.send(box);
     Lx_Object_End(Lt_CMDEND);
     r.free_untaken();
-    if (run.corners >= kTrimCorners) malloc_trim(0);
     if (failed) continue;
     // A copied object's local axes are left to be computed when asked for.
     LdAxes axes{};
