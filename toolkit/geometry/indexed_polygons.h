@@ -77,9 +77,17 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
 // The next construction takes what it can use and clears the offer; the
 // caller then asks what was taken and must neither free nor read it again.
 void LX_IP_Offer_Arrays(LdVector* values, std::int32_t* indices);
+// The same offer for another slot's values and index array (normals,
+// texture coordinates, ...), made after LX_IP_Offer_Arrays: the mesh keeps
+// them with its corrections made in place (normals of unit length, indices
+// with the offset); an index array that repeats the vertex indices is freed
+// as the mesh shares them.
+void LX_IP_Offer_Slot_Arrays(int slot, LdVector* values, std::int32_t* indices);
 struct LX_IP_Offer_Taken {
   bool values;
   bool indices;
+  bool slot_values[LX_IP_SLOTS];   // LX_IP_Offer_Slot_Arrays's, by slot
+  bool slot_indices[LX_IP_SLOTS];
 };
 LX_IP_Offer_Taken LX_IP_Offer_Result();
 // Stores one polygon's entries of one attribute (first entry `first`, n

@@ -30,6 +30,8 @@ struct Offer {
   LdVector* values = nullptr;
   std::int32_t* indices = nullptr;
   LX_IP_Offer_Taken taken{};
+  LdVector* slot_values[LX_IP_SLOTS] = {};
+  std::int32_t* slot_indices[LX_IP_SLOTS] = {};
 } offer;
 
 // One polygon's indices when every entry names a value of the slot (no
@@ -53,6 +55,12 @@ void LX_IP_Offer_Arrays(LdVector* values, std::int32_t* indices) {
   offer.values = values;
   offer.indices = indices;
   offer.taken = {};
+}
+
+void LX_IP_Offer_Slot_Arrays(int slot, LdVector* values, std::int32_t* indices) {
+  if (slot <= LX_IP_VERTICES || slot >= LX_IP_SLOTS) return;
+  offer.slot_values[slot] = values;
+  offer.slot_indices[slot] = indices;
 }
 
 LX_IP_Offer_Taken LX_IP_Offer_Result() {
@@ -211,6 +219,14 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
   const bool take_indices = offer.indices && offer.indices == vertex->indices && !clockwise;
   offer.values = nullptr;
   offer.indices = nullptr;
+  bool take_slot_values[LX_IP_SLOTS] = {}, take_slot_indices[LX_IP_SLOTS] = {};
+  for (int s = 1; s < LX_IP_SLOTS; ++s) {
+    if (!present(inputs[s])) continue;
+    take_slot_values[s] = offer.slot_values[s] && offer.slot_values[s] == inputs[s]->values &&
+                          !(s == LX_IP_COLORS && inputs[s]->color_model == LX_CODE_COLORNAME);
+    take_slot_indices[s] = offer.slot_indices[s] && offer.slot_indices[s] == inputs[s]->indices && !clockwise;
+  }
+  for (int s = 1; s < LX_IP_SLOTS; ++s) offer.slot_values[s] = nullptr, offer.slot_indices[s] = nullptr;
   LX_IndexedPolygons_Struct* mesh =
       alloc_indexedpolygons(polygons, indices, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
                             counts[6], index_offset, shared, surface_names ? 1 : 0, 1);
@@ -224,6 +240,19 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
     Lx_Free_Memory(mesh->vertices.indices);
     mesh->vertices.indices = vertex->indices;
     offer.taken.indices = true;
+  }
+  for (int s = 1; s < LX_IP_SLOTS; ++s) {
+    LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, s);
+    if (take_slot_values[s]) {
+      Lx_Free_Memory(a->values);
+      a->values = static_cast<LdVector*>(const_cast<void*>(inputs[s]->values));
+      offer.taken.slot_values[s] = true;
+    }
+    if (take_slot_indices[s] && a->indices) {
+      Lx_Free_Memory(a->indices);
+      a->indices = inputs[s]->indices;
+      offer.taken.slot_indices[s] = true;
+    }
   }
   LX_Prim_Node* prim = curr_scene->curr_prim;
 
@@ -271,7 +300,8 @@ int LX_Internal_Alloc_IndexedPolygons(std::int32_t polygons, std::int32_t indice
       }
       continue;
     }
-    std::memcpy(a->values, inputs[s]->values, static_cast<std::size_t>(counts[s]) * sizeof(LdVector));
+    if (!take_slot_values[s])
+      std::memcpy(a->values, inputs[s]->values, static_cast<std::size_t>(counts[s]) * sizeof(LdVector));
     if (s == LX_IP_NORMALS || s == LX_IP_UTANGENTS || s == LX_IP_VTANGENTS) {
       for (std::int32_t i = 0; i < counts[s]; ++i) LX_Normalize(&a->values[i].x);
     } else if (s == LX_IP_COLORS && inputs[s]->color_model != LX_CODE_RGB) {

@@ -281,3 +281,61 @@ TEST_F(MeshTest, ScriptStepsStopAtTheFirstInconsistency) {
     delete_object(curr_scene->curr_object);
   }
 }
+
+TEST_F(MeshTest, OfferedAttributeArraysBecomeTheMeshsOwnAfterTheirCorrections) {
+  for (std::int16_t clockwise : {0, 1}) {
+    const char* object = clockwise ? "clockwise" : "plain";
+    auto values = [](std::initializer_list<LdVector> v) {
+      auto* a = static_cast<LdVector*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(v.size() * sizeof(LdVector))));
+      std::copy(v.begin(), v.end(), a);
+      return a;
+    };
+    auto ints = [](std::initializer_list<std::int32_t> v) {
+      auto* a = static_cast<std::int32_t*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(v.size() * 4)));
+      std::copy(v.begin(), v.end(), a);
+      return a;
+    };
+    // Indices from 0 (offset 1): the normals repeat the vertex indices, the texture coordinates do not.
+    LdVector* points = values({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}});
+    LdVector* normals = values({{0, 0, 2}, {0, 3, 4}, {0, 0, 1}, {0, 0, 1}});
+    LdVector* uvs = values({{0, 0, 0}, {1, 1, 0}});
+    std::int32_t* corners = ints({0, 1, 2, 3});
+    std::int32_t* normal_corners = ints({0, 1, 2, 3});
+    std::int32_t* uv_corners = ints({0, 0, 1, 1});
+    std::int32_t sizes[] = {4};
+    LX_IP_Attribute_Input vin{1, 4, corners, points, LX_CODE_RGB}, nin{1, 4, normal_corners, normals, LX_CODE_RGB},
+        tin{1, 2, uv_corners, uvs, LX_CODE_RGB}, none{};
+    LX_IP_Attribute_Input cin = none, uin = none, win = none, oin = none;
+    curr_scene->curr_object = add_object(object);
+    LX_IP_Offer_Arrays(points, corners);
+    LX_IP_Offer_Slot_Arrays(LX_IP_NORMALS, normals, normal_corners);
+    LX_IP_Offer_Slot_Arrays(LX_IP_TEXTURES, uvs, uv_corners);
+    ASSERT_EQ(LX_Internal_Alloc_IndexedPolygons(1, 4, sizes, &vin, &nin, &cin, &tin, &uin, &win, &oin, nullptr, 1,
+                                                clockwise, 0, nullptr, nullptr),
+              0);
+    curr_scene->curr_object = nullptr;
+    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
+    LX_IndexedPolygons_Struct* m = mesh_of(object);
+    ASSERT_NE(m, nullptr);
+    // Values are kept whatever the winding, normals made unit length in place.
+    EXPECT_TRUE(taken.slot_values[LX_IP_NORMALS] && taken.slot_values[LX_IP_TEXTURES]) << object;
+    EXPECT_EQ(m->normals.values, normals);
+    EXPECT_EQ(m->textures.values, uvs);
+    EXPECT_FLOAT_EQ(normals[0].z, 1.0f);
+    EXPECT_FLOAT_EQ(normals[1].y, 0.6f);
+    // Reversed indices are copied; the kept ones carry the offset, and the
+    // normals' repeat of the vertex indices is given up for sharing.
+    EXPECT_EQ(taken.slot_indices[LX_IP_TEXTURES], !clockwise) << object;
+    EXPECT_EQ(m->textures.indices == uv_corners, !clockwise) << object;
+    const std::vector<std::int32_t> uv_kept = clockwise ? std::vector<std::int32_t>{2, 2, 1, 1}
+                                                        : std::vector<std::int32_t>{1, 1, 2, 2};
+    EXPECT_EQ(effective(m, LX_IP_TEXTURES), uv_kept) << object;
+    EXPECT_EQ(m->normals.shared, 1) << object;
+    EXPECT_EQ(effective(m, LX_IP_NORMALS), vertex_indices(m)) << object;
+    if (!taken.indices) Lx_Free_Memory(corners);
+    if (!taken.slot_indices[LX_IP_NORMALS]) Lx_Free_Memory(normal_corners);
+    if (!taken.slot_indices[LX_IP_TEXTURES]) Lx_Free_Memory(uv_corners);
+  }
+  // An offer holds for one construction only.
+  EXPECT_FALSE(LX_IP_Offer_Result().slot_values[LX_IP_NORMALS]);
+}

@@ -201,8 +201,8 @@ struct WAVE_Data {
   Wave_Table<WAVE_Texture_Vertex> texture_vertices;
   Wave_Table<WAVE_Parameter_Vertex> parameter_vertices;
   Wave_Table<std::int32_t> vertex_indices;
-  Wave_Table<std::int32_t> texture_indices;
-  Wave_Table<std::int32_t> normal_indices;
+  Wave_Shadow_Table<std::int32_t> texture_indices{&vertex_indices};
+  Wave_Shadow_Table<std::int32_t> normal_indices{&vertex_indices};
   Wave_Table<WAVE_Polygon> polygons;
 
   std::deque<WAVE_Name> names;  // order of first appearance
@@ -327,6 +327,25 @@ bool WAVE_Material_List_Empty();
 void WAVE_Update_Bounding_Box(const float* vertex, bool first);
 void WAVE_Output_Parsed_Data(const char* path);
 void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::string& instance);
+// The names the split method gives objects, in file order, and the name
+// each polygon state's faces go to (-1: none; they stay in the file's object).
+struct WAVE_Split_Labels {
+  std::vector<std::string> labels;
+  std::vector<std::int32_t> state_label;
+};
+WAVE_Split_Labels WAVE_Split_Labels_Of_States();
+// The split's objects built straight from the tables, with no object of the
+// whole file made first and copied from: when every kept face goes to a
+// name and each name's faces follow one another, in the names' order. The
+// scene is the one the copying split leaves. False, having done nothing,
+// when the file does not fit.
+bool WAVE_Output_Split_Objects(const char* path);
+// Whether the split may build its objects from the tables (tests turn it off
+// to compare with the copying split), and how many imports it did so.
+extern bool wave_split_from_tables;
+extern long wave_splits_from_tables;
+// The scene surface of the faces of a state, or null.
+const char* WAVE_Surface_Of_State(const WAVE_Polygon_State& s);
 // The pair list: pair name to material name.
 bool WAVE_Add_Material_Map_Pair(const std::string& pair, const std::string& material);
 const std::string* WAVE_Lookup_Material_Map_Pair(const std::string& pair);

@@ -106,8 +106,9 @@ void define_surfaces() {
   }
 }
 
-// The scene surface of the faces of a state, or null.
-const char* surface_of(const WAVE_Polygon_State& s) {
+}  // namespace
+
+const char* WAVE_Surface_Of_State(const WAVE_Polygon_State& s) {
   const int source = obj_surface_name_src;
   const bool no_materials_default = source == WAVE_SURFACE_MATERIAL_ELSE_GROUP && !file_has_materials();
   if ((source == WAVE_SURFACE_MATERIAL_ELSE_GROUP || source == WAVE_SURFACE_MATERIAL) && s.material) {
@@ -123,9 +124,12 @@ const char* surface_of(const WAVE_Polygon_State& s) {
   return nullptr;
 }
 
+namespace {
+
 std::int32_t to32(std::size_t n) { return static_cast<std::int32_t>(n); }
 
-bool all_within(const Wave_Table<std::int32_t>& table, std::int64_t count) {
+template <class Table>
+bool all_within(const Table& table, std::int64_t count) {
   std::int32_t low = 1, high = 1;
   table.each_span(0, table.size(), [&](const std::int32_t* p, std::size_t n) {
     for (std::size_t i = 0; i < n; ++i) {
@@ -137,7 +141,8 @@ bool all_within(const Wave_Table<std::int32_t>& table, std::int64_t count) {
 }
 
 // Copies a whole index table into the record.
-void copy_table(const Wave_Table<std::int32_t>& table, std::int32_t* out) {
+template <class Table>
+void copy_table(const Table& table, std::int32_t* out) {
   table.each_span(0, table.size(), [&](const std::int32_t* p, std::size_t n) {
     std::memcpy(out, p, n * sizeof(std::int32_t));
     out += n;
@@ -181,7 +186,7 @@ void fill_record(bool smoothed, std::size_t kept) {
   Import_IO_Set_BoundingBox(d.box_min[0], d.box_min[1], d.box_min[2], d.box_max[0], d.box_max[1], d.box_max[2]);
 
   std::vector<const char*> state_surface(d.states.size());
-  for (std::size_t s = 0; s < d.states.size(); ++s) state_surface[s] = surface_of(d.states[s]);
+  for (std::size_t s = 0; s < d.states.size(); ++s) state_surface[s] = WAVE_Surface_Of_State(d.states[s]);
 
   // A face without a name keeps the surface of the face before it, so a
   // name is written only where the surface changes.
@@ -301,7 +306,7 @@ void WAVE_Check_Polygon_Indices() {
                                       static_cast<long>(p + 1), bad, static_cast<long long>(vertex_count)),
                             false);
     }
-    auto check = [&](std::uint8_t has, std::uint8_t bad_flag, const Wave_Table<std::int32_t>& table,
+    auto check = [&](std::uint8_t has, std::uint8_t bad_flag, const auto& table,
                      std::size_t& cursor, std::int64_t count, const char* what) {
       if (!(poly.flags & has)) return;
       if (!(poly.flags & (bad_flag | WAVE_POLYGON_DROPPED))) {
@@ -346,6 +351,8 @@ void WAVE_Output_Parsed_Data(const char* path) {
                         !(d.normal_index_count >= static_cast<long>(d.vertex_indices.size()) && !d.normals.empty()) &&
                         WAVE_Compute_Smoothing_Group_Normals();
   define_surfaces();
+  if (!smoothed && obj_splitting_method != WAVE_DONT_SPLIT && wave_split_from_tables && WAVE_Output_Split_Objects(path))
+    return;
 
   const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
   if (!Import_IO_Alloc_Indexedpolygons(to32(kept), to32(kept_corners), to32(d.vertices.size()), to32(normals), 0,

@@ -44,15 +44,13 @@ const WAVE_Name* field_of(const WAVE_Polygon_State& s) {
 
 }  // namespace
 
-void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::string& instance) {
-  WAVE_Data& d = wave;
-  const int method = obj_splitting_method;
-  const bool by_smoothing = method == WAVE_SPLIT_BY_SMOOTHING;
-
-  // The names of the method in file order, and the name each state's faces go to.
-  std::vector<std::string> labels;
-  std::vector<std::int32_t> state_label(d.states.size(), -1);
-  if (by_smoothing) {
+WAVE_Split_Labels WAVE_Split_Labels_Of_States() {
+  const WAVE_Data& d = wave;
+  WAVE_Split_Labels split;
+  std::vector<std::string>& labels = split.labels;
+  std::vector<std::int32_t>& state_label = split.state_label;
+  state_label.assign(d.states.size(), -1);
+  if (obj_splitting_method == WAVE_SPLIT_BY_SMOOTHING) {
     std::vector<std::int32_t> label_of(65536, -1);
     for (std::int16_t number : d.smoothing_numbers) {
       if (number == 0) continue;
@@ -73,6 +71,16 @@ void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::stri
       if (found != label_of.end()) state_label[s] = found->second;
     }
   }
+  return split;
+}
+
+void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::string& instance) {
+  WAVE_Data& d = wave;
+  const int method = obj_splitting_method;
+  // The names of the method in file order, and the name each state's faces go to.
+  const WAVE_Split_Labels split_labels = WAVE_Split_Labels_Of_States();
+  const std::vector<std::string>& labels = split_labels.labels;
+  const std::vector<std::int32_t>& state_label = split_labels.state_label;
   if (labels.empty()) return;
   Import_IO_Display_Info_Text("Separating Polygons Into Different Objects");
 

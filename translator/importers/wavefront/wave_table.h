@@ -25,34 +25,41 @@ inline constexpr std::size_t kBlockBytes = 256;
 inline constexpr std::size_t kBlockBytes = kHugePage;
 #endif
 
-// The largest power of two of elements that fits a block.
-constexpr unsigned block_shift(std::size_t size) {
-  unsigned shift = 0;
-  while ((std::size_t{2} << shift) * size <= kBlockBytes) ++shift;
-  return shift;
-}
-
 }  // namespace wave_table
 
-template <class T, unsigned Shift = wave_table::block_shift(sizeof(T))>
+// A block holds as many elements as fill it (not a power of two for 12-byte
+// records, whose blocks would otherwise leave a quarter of each huge page
+// touched and unused); the constant divisions compile to multiplications.
+template <class T>
 class Wave_Table {
  public:
-  static constexpr std::size_t kBlock = std::size_t{1} << Shift;
-  static constexpr std::size_t kMask = kBlock - 1;
+  static constexpr std::size_t kBlock =
+      wave_table::kBlockBytes / sizeof(T) > 0 ? wave_table::kBlockBytes / sizeof(T) : 1;
 
   void push_back(const T& value) {
     if (size_ == capacity_) grow();
-    blocks_[size_ >> Shift][size_ & kMask] = value;
+    blocks_[size_ / kBlock][size_ % kBlock] = value;
     ++size_;
   }
-  T& operator[](std::size_t i) { return blocks_[i >> Shift][i & kMask]; }
-  const T& operator[](std::size_t i) const { return blocks_[i >> Shift][i & kMask]; }
+  T& operator[](std::size_t i) { return blocks_[i / kBlock][i % kBlock]; }
+  const T& operator[](std::size_t i) const { return blocks_[i / kBlock][i % kBlock]; }
   T& back() { return (*this)[size_ - 1]; }
   std::size_t size() const { return size_; }
   bool empty() const { return size_ == 0; }
   // Forgets the elements from n on; their storage is reused.
   void truncate(std::size_t n) {
     if (n < size_) size_ = n;
+  }
+  // Gives back the blocks that hold only elements before n (those elements
+  // are not read again); how many went.
+  std::size_t release_before(std::size_t n) {
+    std::size_t released = 0;
+    for (std::size_t b = 0; b < blocks_.size() && (b + 1) * kBlock <= n; ++b)
+      if (blocks_[b]) {
+        blocks_[b].reset();
+        ++released;
+      }
+    return released;
   }
   // Gives back every block.
   void clear() {
@@ -65,8 +72,8 @@ class Wave_Table {
   template <class F>
   void each_span(std::size_t first, std::size_t count, F&& f) const {
     while (count > 0) {
-      const std::size_t in_block = std::min(count, kBlock - (first & kMask));
-      f(static_cast<const T*>(&blocks_[first >> Shift][first & kMask]), in_block);
+      const std::size_t in_block = std::min(count, kBlock - first % kBlock);
+      f(static_cast<const T*>(&blocks_[first / kBlock][first % kBlock]), in_block);
       first += in_block;
       count -= in_block;
     }
@@ -88,4 +95,59 @@ class Wave_Table {
   std::vector<std::unique_ptr<T[], Free>> blocks_;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+};
+
+// An index table that holds nothing while each of its entries equals the
+// entry at the same place of another table (the texture and normal indices
+// of "f 1/1/1 2/2/2 ..." repeat the vertex indices): its first entry that
+// differs gives it storage of its own, the entries before it copied there.
+// The other table only grows or drops entries past this one's end while
+// this one follows it.
+template <class T>
+class Wave_Shadow_Table {
+ public:
+  explicit Wave_Shadow_Table(const Wave_Table<T>* base) : base_(base) {}
+  Wave_Shadow_Table(const Wave_Shadow_Table&) = delete;
+  Wave_Shadow_Table& operator=(const Wave_Shadow_Table&) = delete;
+
+  void push_back(const T& value) {
+    if (following_) {
+      if (size_ < base_->size() && (*base_)[size_] == value) {
+        ++size_;
+        return;
+      }
+      base_->each_span(0, size_, [&](const T* p, std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) own_.push_back(p[i]);
+      });
+      following_ = false;
+    }
+    own_.push_back(value);
+  }
+  const T& operator[](std::size_t i) const { return following_ ? (*base_)[i] : own_[i]; }
+  std::size_t size() const { return following_ ? size_ : own_.size(); }
+  bool empty() const { return size() == 0; }
+  // True while every entry is the other table's.
+  bool following() const { return following_; }
+  void truncate(std::size_t n) {
+    if (!following_) own_.truncate(n);
+    else if (n < size_) size_ = n;
+  }
+  void clear() {
+    own_.clear();
+    size_ = 0;
+    following_ = true;
+  }
+  // Gives back its own blocks before n (the other table keeps its own).
+  std::size_t release_before(std::size_t n) { return following_ ? 0 : own_.release_before(n); }
+  template <class F>
+  void each_span(std::size_t first, std::size_t count, F&& f) const {
+    if (following_) base_->each_span(first, count, f);
+    else own_.each_span(first, count, f);
+  }
+
+ private:
+  const Wave_Table<T>* base_;
+  Wave_Table<T> own_;
+  std::size_t size_ = 0;
+  bool following_ = true;
 };

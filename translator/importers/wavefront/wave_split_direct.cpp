@@ -1,0 +1,414 @@
+// The split of a Wavefront import built straight from the parsed tables:
+// when every kept face goes to a name of the split and each name's faces
+// follow one another in the names' order (as a file of "g" blocks has
+// them), each name's object is made from its own faces with the values
+// they use, numbered in the tables' order, as the copying split would make
+// it. No object of the whole file is built and copied from: the import
+// holds the tables and the finished objects only, hands each object's
+// arrays to its mesh, and gives back the tables' blocks as the names that
+// read them are done.
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <vector>
+
+#include "toolkit/geometry/indexed_polygons.h"
+#include "translator/frontend/import_io.h"
+#include "translator/importers/wavefront/wave_import.h"
+
+bool wave_split_from_tables = true;
+long wave_splits_from_tables = 0;
+
+namespace {
+
+bool keeps_own_texture(const WAVE_Polygon& p) {
+  return (p.flags & WAVE_POLYGON_TEXTURES) && !(p.flags & WAVE_POLYGON_BAD_TEXTURES);
+}
+bool keeps_own_normals(const WAVE_Polygon& p) {
+  return (p.flags & WAVE_POLYGON_NORMALS) && !(p.flags & WAVE_POLYGON_BAD_NORMALS);
+}
+
+std::int32_t clamp32(long long v) { return v > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(v); }
+
+// The values of one table that a name's faces use, numbered from 0 in the
+// table's order (1-based indices in and out).
+class Value_Numbers {
+ public:
+  void reset() {
+    low_ = INT32_MAX;
+    high_ = -1;
+    count_ = 0;
+    number_.clear();
+  }
+  void note(std::int32_t v) {
+    if (v < low_) low_ = v;
+    if (v > high_) high_ = v;
+  }
+  void open() {
+    if (high_ >= low_) number_.assign(static_cast<std::size_t>(high_ - low_ + 1), -1);
+  }
+  void mark(std::int32_t v) { number_[static_cast<std::size_t>(v - low_)] = 0; }
+  void number() {
+    for (std::int32_t& n : number_)
+      if (n >= 0) n = count_++;
+  }
+  std::int32_t count() const { return count_; }
+  std::int32_t index_of(std::int32_t v) const { return number_[static_cast<std::size_t>(v - low_)] + 1; }
+  // Calls f(v) for the used values in order.
+  template <class F>
+  void each(F&& f) const {
+    for (std::size_t i = 0; i < number_.size(); ++i)
+      if (number_[i] >= 0) f(low_ + static_cast<std::int32_t>(i));
+  }
+
+ private:
+  std::int32_t low_ = INT32_MAX, high_ = -1, count_ = 0;
+  std::vector<std::int32_t> number_;
+};
+
+// A name's faces: polygons [first, end) of the table, the kept ones, and
+// the lowest vertex, normal and texture numbers they use.
+struct Run {
+  std::size_t first = 0, end = 0;
+  std::size_t faces = 0, corners = 0;
+  std::int32_t lowest[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+};
+
+// Where the index tables are read: the polygon reached and the entries of
+// the normal and texture tables before it.
+struct Cursor {
+  std::size_t polygon = 0, normal = 0, texture = 0;
+  void pass(const WAVE_Polygon& poly) {
+    if (poly.flags & WAVE_POLYGON_NORMALS) normal += poly.corners;
+    if (poly.flags & WAVE_POLYGON_TEXTURES) texture += poly.corners;
+    ++polygon;
+  }
+};
+
+// Calls f(poly, normal entry, texture entry) for the kept faces of a run,
+// from a cursor at its first polygon, which it leaves past the run.
+template <class F>
+void each_face(const Run& run, Cursor& at, F&& f) {
+  const WAVE_Data& d = wave;
+  for (; at.polygon < run.end;) {
+    const WAVE_Polygon& poly = d.polygons[at.polygon];
+    if (!(poly.flags & WAVE_POLYGON_DROPPED)) f(poly, at.normal, at.texture);
+    at.pass(poly);
+  }
+}
+
+// One object's arrays, from the toolkit's allocator, which its mesh keeps
+// instead of copying them (the toolkit's offer); what it does not take is
+// freed here.
+struct Part_Arrays {
+  std::int32_t polygons, entries, vertex_count, normal_count, texture_count;
+  LdVector* vertices = nullptr;
+  LdVector* normals = nullptr;
+  LdVector* textures = nullptr;
+  std::int32_t* vertex_indices = nullptr;
+  std::int32_t* normal_indices = nullptr;
+  std::int32_t* texture_indices = nullptr;
+  std::int32_t* vertices_per_polygon = nullptr;
+  char** surface_names = nullptr;  // not owned: the translated names
+
+  Part_Arrays(std::size_t faces, std::size_t corners, std::int32_t v, std::int32_t n, std::int32_t t,
+              bool with_surfaces)
+      : polygons(clamp32(static_cast<long long>(faces))),
+        entries(clamp32(static_cast<long long>(corners))),
+        vertex_count(v),
+        normal_count(n),
+        texture_count(t) {
+    vertices = values(v);
+    normals = values(n);
+    textures = values(t);
+    vertex_indices = ints(corners);
+    vertices_per_polygon = ints(faces);
+    if (with_surfaces)
+      surface_names = static_cast<char**>(Lx_Alloc_Memory(1, 1, static_cast<std::int64_t>(faces * sizeof(char*))));
+    if (!vertices || (n && !normals) || (t && !textures) || !vertex_indices || !vertices_per_polygon ||
+        (with_surfaces && !surface_names))
+      out_of_memory();
+  }
+  static void out_of_memory() {
+    Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+  }
+  // Stores an attribute's index of entry `at`, whose vertex index is
+  // written: while every entry repeats the vertex index the attribute has
+  // no array (the mesh shares the vertex indices, as it would after
+  // comparing them).
+  void put_index(std::int32_t*& array, std::size_t at, std::int32_t index) {
+    if (!array) {
+      if (index == vertex_indices[at]) return;
+      array = ints(static_cast<std::size_t>(entries));
+      if (!array) out_of_memory();
+      std::memcpy(array, vertex_indices, at * sizeof(std::int32_t));
+    }
+    array[at] = index;
+  }
+  Part_Arrays(const Part_Arrays&) = delete;
+  Part_Arrays& operator=(const Part_Arrays&) = delete;
+  ~Part_Arrays() { free_untaken(); }
+
+  static LdVector* values(std::int32_t n) {
+    return n ? static_cast<LdVector*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n) * sizeof(LdVector)))
+             : nullptr;
+  }
+  static std::int32_t* ints(std::size_t n) {
+    return static_cast<std::int32_t*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n * sizeof(std::int32_t))));
+  }
+
+  // The mesh primitive of the object being defined; 0 made, 1 refused.
+  int send(const float box[6]) {
+    LdVector box_min{box[0], box[1], box[2]}, box_max{box[3], box[4], box[5]};
+    std::int32_t offset = 0;
+    LX_IP_Offer_Arrays(vertices, vertex_indices);
+    LX_IP_Offer_Slot_Arrays(LX_IP_NORMALS, normals, normal_indices);
+    LX_IP_Offer_Slot_Arrays(LX_IP_TEXTURES, textures, texture_indices);
+    const int refused =
+        Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, vertices_per_polygon,
+                     Lt_CMDSEP, Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP, Lt_SURFACELINK, surface_names,
+                     Lt_CMDSEP, Lt_INDICEOFFSET, &offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, Lt_OFF, Lt_CMDSEP,
+                     Lt_VERTEX, &vertex_count, vertices, vertex_indices, Lt_CMDSEP, Lt_NORMAL, &normal_count, normals,
+                     normal_indices, Lt_CMDSEP, Lt_TEXTURE, &texture_count, textures, texture_indices, Lt_CMDEND);
+    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
+    if (taken.values) vertices = nullptr;
+    if (taken.indices) vertex_indices = nullptr;
+    if (taken.slot_values[LX_IP_NORMALS]) normals = nullptr;
+    if (taken.slot_indices[LX_IP_NORMALS]) normal_indices = nullptr;
+    if (taken.slot_values[LX_IP_TEXTURES]) textures = nullptr;
+    if (taken.slot_indices[LX_IP_TEXTURES]) texture_indices = nullptr;
+    return refused;
+  }
+
+  void free_untaken() {
+    for (void* p : {static_cast<void*>(vertices), static_cast<void*>(normals), static_cast<void*>(textures),
+                    static_cast<void*>(vertex_indices), static_cast<void*>(normal_indices),
+                    static_cast<void*>(texture_indices), static_cast<void*>(vertices_per_polygon),
+                    static_cast<void*>(surface_names)})
+      Lx_Free_Memory(p);
+    vertices = normals = textures = nullptr;
+    vertex_indices = normal_indices = texture_indices = vertices_per_polygon = nullptr;
+    surface_names = nullptr;
+  }
+};
+
+void put_vector(LdVector* out, float x, float y, float z) { *out = {x, y, z}; }
+
+}  // namespace
+
+bool WAVE_Output_Split_Objects(const char* path) {
+  WAVE_Data& d = wave;
+  // Normals computed over the whole object would differ at the names' borders.
+  if (d.normals.empty() && obj_compute_averaged_normals) return false;
+  const WAVE_Split_Labels split = WAVE_Split_Labels_Of_States();
+  const std::vector<std::string>& labels = split.labels;
+  if (labels.empty()) return false;
+  std::vector<const char*> state_surface(d.states.size());
+  for (std::size_t s = 0; s < d.states.size(); ++s) state_surface[s] = WAVE_Surface_Of_State(d.states[s]);
+
+  std::vector<Run> runs(labels.size());
+  std::size_t faces = 0;
+  std::int32_t last = 0;
+  Cursor scan;
+  while (scan.polygon < d.polygons.size()) {
+    const WAVE_Polygon& poly = d.polygons[scan.polygon];
+    if (poly.flags & WAVE_POLYGON_DROPPED) {
+      scan.pass(poly);
+      continue;
+    }
+    const std::int32_t label = split.state_label[poly.state];
+    if (label < last || poly.corners == 0) return false;
+    // A first face without a surface would leave the objects' lists the inherited one.
+    if (faces == 0 && !state_surface[poly.state]) return false;
+    last = label;
+    Run& run = runs[static_cast<std::size_t>(label)];
+    if (run.faces == 0) run.first = scan.polygon;
+    run.end = scan.polygon + 1;
+    ++run.faces;
+    run.corners += poly.corners;
+    ++faces;
+    for (std::uint32_t c = 0; c < poly.corners; ++c) {
+      run.lowest[0] = std::min(run.lowest[0], d.vertex_indices[poly.first + c]);
+      if (keeps_own_normals(poly)) run.lowest[1] = std::min(run.lowest[1], d.normal_indices[scan.normal + c]);
+      if (keeps_own_texture(poly)) run.lowest[2] = std::min(run.lowest[2], d.texture_indices[scan.texture + c]);
+    }
+    scan.pass(poly);
+  }
+  if (faces == 0) return false;
+  // One name holding every face keeps the file's object (its instance renamed).
+  for (const Run& run : runs)
+    if (run.faces == faces) return false;
+  // The values below the lowest that the names after a run use are not read
+  // again once the run is done.
+  std::vector<std::array<std::int32_t, 3>> later_lowest(runs.size() + 1, {INT32_MAX, INT32_MAX, INT32_MAX});
+  for (std::size_t j = runs.size(); j-- > 0;)
+    for (int k = 0; k < 3; ++k) later_lowest[j][k] = std::min(later_lowest[j + 1][k], runs[j].lowest[k]);
+
+  // The file's object and its instance, named and attached as the copying
+  // split finds them and removed when it is done, so that every name given
+  // after them is the same.
+  const std::string base = Import_IO_ExtractBaseFileName(path ? path : "");
+  const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, base.c_str());
+  Lx_Add_Empty_Node(Lt_OBJECT, object.c_str(), Lt_CMDEND);
+  std::string instance;
+  Import_IO_Attach_Object_To_World(base.c_str(), object.c_str(), &instance, nullptr, nullptr);
+  Import_IO_Display_Info_Text("Separating Polygons Into Different Objects");
+
+  Value_Numbers vertices, normals, textures;
+  Cursor cursor;
+  const char* surface = nullptr;  // the surface of the last face, as the face list gives it
+  for (std::size_t j = 0; j < labels.size(); ++j) {
+    Import_Progress_Record progress{20, clamp32(static_cast<long long>(j)), clamp32(static_cast<long long>(labels.size())),
+                                    clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
+    if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
+    const Run& run = runs[j];
+    if (run.faces == 0) continue;
+    while (cursor.polygon < run.first) cursor.pass(d.polygons[cursor.polygon]);
+    const Cursor start = cursor;
+    const char* const surface_before = surface;
+
+    // The values the faces use, and whether they change surface.
+    vertices.reset();
+    normals.reset();
+    textures.reset();
+    bool one_surface = true;
+    auto surface_step = [&](const WAVE_Polygon& poly, bool first) {
+      const char* s = state_surface[poly.state];
+      if (!s || (surface && std::strcmp(s, surface) == 0)) return false;
+      surface = s;
+      if (!first) one_surface = false;
+      return true;
+    };
+    bool first = true;
+    each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
+      surface_step(poly, first);
+      first = false;
+      for (std::uint32_t c = 0; c < poly.corners; ++c) vertices.note(d.vertex_indices[poly.first + c]);
+      if (keeps_own_normals(poly))
+        for (std::uint32_t c = 0; c < poly.corners; ++c) normals.note(d.normal_indices[n + c]);
+      if (keeps_own_texture(poly))
+        for (std::uint32_t c = 0; c < poly.corners; ++c) textures.note(d.texture_indices[t + c]);
+    });
+    vertices.open();
+    normals.open();
+    textures.open();
+    cursor = start;
+    each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
+      for (std::uint32_t c = 0; c < poly.corners; ++c) vertices.mark(d.vertex_indices[poly.first + c]);
+      if (keeps_own_normals(poly))
+        for (std::uint32_t c = 0; c < poly.corners; ++c) normals.mark(d.normal_indices[n + c]);
+      if (keeps_own_texture(poly))
+        for (std::uint32_t c = 0; c < poly.corners; ++c) textures.mark(d.texture_indices[t + c]);
+    });
+    vertices.number();
+    normals.number();
+    textures.number();
+
+    const std::string part = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, labels[j].c_str());
+    Part_Arrays r(run.faces, run.corners, vertices.count(), normals.count(), textures.count(), !one_surface);
+    float box[6] = {0, 0, 0, 0, 0, 0};
+    {
+      // The box as the toolkit measures the values in order.
+      LdVector* out = r.vertices;
+      bool first_value = true;
+      vertices.each([&](std::int32_t v) {
+        const WAVE_Vertex& p = d.vertices[static_cast<std::size_t>(v - 1)];
+        const float point[3] = {p.x, p.y, p.z};
+        put_vector(out++, p.x, p.y, p.z);
+        for (int i = 0; i < 3; ++i) {
+          if (first_value) {
+            box[i] = box[3 + i] = point[i];
+            continue;
+          }
+          if (point[i] > box[3 + i]) box[3 + i] = point[i];
+          if (point[i] < box[i]) box[i] = point[i];
+        }
+        first_value = false;
+      });
+    }
+    if (r.normals) {
+      LdVector* out = r.normals;
+      normals.each([&](std::int32_t v) {
+        const WAVE_Normal& n = d.normals[static_cast<std::size_t>(v - 1)];
+        put_vector(out++, n.x, n.y, n.z);
+      });
+    }
+    if (r.textures) {
+      LdVector* out = r.textures;
+      textures.each([&](std::int32_t v) {
+        const WAVE_Texture_Vertex& t = d.texture_vertices[static_cast<std::size_t>(v - 1)];
+        put_vector(out++, t.u, t.v, t.w);
+      });
+    }
+    std::size_t face = 0, corner = 0;
+    surface = surface_before;
+    cursor = start;
+    each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
+      // The first face names its surface even when it inherits it.
+      if ((surface_step(poly, face == 0) || face == 0) && r.surface_names)
+        r.surface_names[face] = const_cast<char*>(surface);
+      r.vertices_per_polygon[face++] = poly.corners;
+      for (std::uint32_t c = 0; c < poly.corners; ++c)
+        r.vertex_indices[corner + c] = vertices.index_of(d.vertex_indices[poly.first + c]);
+      if (r.normal_count) {
+        const bool own = keeps_own_normals(poly);
+        for (std::uint32_t c = 0; c < poly.corners; ++c)
+          r.put_index(r.normal_indices, corner + c, own ? normals.index_of(d.normal_indices[n + c]) : -1);
+      }
+      if (r.texture_count) {
+        const bool own = keeps_own_texture(poly);
+        for (std::uint32_t c = 0; c < poly.corners; ++c)
+          r.put_index(r.texture_indices, corner + c, own ? textures.index_of(d.texture_indices[t + c]) : -1);
+      }
+      corner += poly.corners;
+    });
+
+    // What the faces before the next name used goes back before the object
+    // is made from the record.
+    const std::size_t entries_used = run.end < d.polygons.size() ? d.polygons[run.end].first : d.vertex_indices.size();
+    // Index tables that repeat the vertex indices are read from them.
+    std::size_t vertex_entries_used = entries_used;
+    if (d.normal_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.normal);
+    if (d.texture_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.texture);
+    auto values_used = [&](int k, std::size_t count) {
+      const std::int32_t low = later_lowest[j + 1][k];
+      return low == INT32_MAX ? count : static_cast<std::size_t>(low - 1);
+    };
+    d.polygons.release_before(run.end);
+    d.vertex_indices.release_before(vertex_entries_used);
+    d.normal_indices.release_before(cursor.normal);
+    d.texture_indices.release_before(cursor.texture);
+    d.vertices.release_before(values_used(0, d.vertices.size()));
+    d.normals.release_before(values_used(1, d.normals.size()));
+    d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
+
+    Lx_Object_Define(part.c_str(), Lt_CMDEND);
+    const int failed = r.send(box);
+    Lx_Object_End(Lt_CMDEND);
+    r.free_untaken();
+    if (failed) continue;
+    // A copied object's local axes are left to be computed when asked for.
+    LdAxes axes{};
+    for (int i = 0; i < 4; ++i) axes.axes.m[i][i] = 1.0f;
+    axes.scale = 1.0f;
+    axes.aligned_to_global = 1;
+    Lx_Object(part.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
+    // One surface for every face is the object's, not a list.
+    if (one_surface) Lx_Surfacelink(Lt_SURFACE, surface, Lt_OBJECT, part.c_str(), Lt_CMDEND);
+    ++d.split_objects;
+    Import_IO_Attach_Object_To_World(labels[j].c_str(), part.c_str(), nullptr, nullptr, nullptr);
+  }
+  // As the whole object's output leaves them: the faces go with the run data.
+  d.vertices.clear();
+  d.vertex_indices.clear();
+  d.normals.clear();
+  d.normal_indices.clear();
+  d.texture_vertices.clear();
+  d.texture_indices.clear();
+  d.polygons.clear();
+  Lx_Detach(Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
+  Lx_Remove(Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
+  Lx_Remove(Lt_OBJECT, object.c_str(), Lt_CMDEND);
+  ++wave_splits_from_tables;
+  return true;
+}
