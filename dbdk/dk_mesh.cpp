@@ -1,9 +1,12 @@
 // Mesh records and the binary mesh body.
 #include "dbdk/dk_mesh.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
@@ -17,10 +20,21 @@ DK_Mesh* DK_meshAllocate() {
 
 namespace {
 
-void free_polygons(DK_Polygon* polygons, int n) {
-  if (!polygons) return;
-  for (int i = 0; i < n; ++i) std::free(polygons[i].nodes);
-  std::free(polygons);
+bool in_block(const DK_Mesh& m, const DK_PolyNode* nodes) {
+  const std::less<const DK_PolyNode*> before;
+  return m.nodeBlock && nodes && !before(nodes, m.nodeBlock) && before(nodes, m.nodeBlock + m.nbBlockNodes);
+}
+
+// The polygons and every node they hold, in the block or their own.
+void free_polygons(DK_Mesh& m) {
+  for (int i = 0; m.polygons && i < m.nbPolygons; ++i)
+    if (!in_block(m, m.polygons[i].nodes)) std::free(m.polygons[i].nodes);
+  std::free(m.polygons);
+  std::free(m.nodeBlock);
+  m.polygons = nullptr;
+  m.nbPolygons = 0;
+  m.nodeBlock = nullptr;
+  m.nbBlockNodes = 0;
 }
 
 }  // namespace
@@ -28,10 +42,18 @@ void free_polygons(DK_Polygon* polygons, int n) {
 void DK_meshDispose(DK_Mesh** mesh) {
   if (!mesh || !*mesh) return;
   std::free((*mesh)->vertices);
-  free_polygons((*mesh)->polygons, (*mesh)->nbPolygons);
+  free_polygons(**mesh);
   std::free((*mesh)->edges);
   std::free(*mesh);
   *mesh = nullptr;
+}
+
+DK_PolyNode* DK_meshAllocateNodes(DK_Mesh* mesh, long long n) {
+  if (!mesh || mesh->nodeBlock || n <= 0 || static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode))
+    return nullptr;
+  mesh->nodeBlock = static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
+  mesh->nbBlockNodes = mesh->nodeBlock ? n : 0;
+  return mesh->nodeBlock;
 }
 
 DK_Vertex* DK_vertexAllocate(int n) {
@@ -216,6 +238,70 @@ int edge_size(std::int16_t id) { return id == 1 ? 4 : id == 3 ? 2 : id == 4 ? 8 
 struct Reader {
   DK_Stream* s;
   const DK_Prototype* proto;
+  // The nodes of the polygon list being read, in polygon order: one block
+  // for the mesh rather than an allocation per polygon. While the list is
+  // read a polygon's `nodes` stay null and its nbNodes are its share of
+  // the block; the pointers are set once the block stops moving.
+  DK_PolyNode* block = nullptr;
+  long long used = 0, capacity = 0;
+  // Nodes from `handed` (the most ever given out) up to `zeroed` are still
+  // the calloc'd block's zeros; any other node is cleared when given out.
+  long long handed = 0, zeroed = 0;
+
+  ~Reader() { std::free(block); }
+
+  bool reserve(long long n) {
+    if (n <= capacity) return true;
+    if (static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode)) return false;
+    void* grown = block ? std::realloc(block, static_cast<std::size_t>(n) * sizeof(DK_PolyNode))
+                        : std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode));
+    if (!grown) return false;
+    if (!block) zeroed = n;
+    block = static_cast<DK_PolyNode*>(grown);
+    capacity = n;
+    return true;
+  }
+
+  // n zeroed nodes at the block's end; null when n is 0 or memory runs out.
+  DK_PolyNode* take(int n) {
+    if (n <= 0) return nullptr;
+    if (used + n > capacity && !reserve(std::max(used + n, capacity + capacity / 2 + 64))) return nullptr;
+    DK_PolyNode* at = block + used;
+    for (long long i = used; i < used + n; ++i)
+      if (i < handed || i >= zeroed) block[i] = DK_PolyNode{};
+    used += n;
+    handed = std::max(handed, used);
+    return at;
+  }
+
+  // Room for the nodes of `polygons` polygons, guessed as quadrilaterals
+  // and never more than the bytes left could hold.
+  void begin_nodes(int polygons) {
+    used = handed = zeroed = 0;
+    const long long most = static_cast<long long>(dk_left(s) / least_bytes(DK_fieldWalk(proto, DK_PROTO_POLYNODE), node_size));
+    reserve(std::min(4LL * polygons, most));
+  }
+
+  // The block to the mesh, trimmed to what was used, and every polygon's
+  // nodes pointed into it.
+  void end_nodes(DK_Mesh& m) {
+    if (used == 0) {
+      std::free(block);
+    } else if (used < capacity) {
+      if (void* trimmed = std::realloc(block, static_cast<std::size_t>(used) * sizeof(DK_PolyNode)))
+        block = static_cast<DK_PolyNode*>(trimmed);
+    }
+    m.nodeBlock = used ? block : nullptr;
+    m.nbBlockNodes = used;
+    long long at = 0;
+    for (int i = 0; i < m.nbPolygons; ++i) {
+      DK_Polygon& p = m.polygons[i];
+      p.nodes = p.nbNodes > 0 ? m.nodeBlock + at : nullptr;
+      at += p.nbNodes > 0 ? p.nbNodes : 0;
+    }
+    block = nullptr;
+    used = capacity = handed = zeroed = 0;
+  }
 
   // An id the kind doesn't know: skipped by the length in its high byte;
   // when that can't be known the read stops (the stream fails).
@@ -288,12 +374,15 @@ struct Reader {
       switch (id) {
         case 1: vec(p.normal); break;
         case 2: {
-          // A repeated node count replaces the nodes read before.
+          // A repeated node count replaces the nodes read before (the
+          // last ones in the block).
           const int n = checked_count(read_count(false), DK_fieldWalk(proto, DK_PROTO_POLYNODE), node_size);
-          std::free(p.nodes);
-          p.nodes = n ? static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode))) : nullptr;
-          p.nbNodes = p.nodes ? static_cast<short>(n) : 0;
-          for (int i = 0; i < p.nbNodes && !dk_ended(s); ++i) node(p.nodes[i]);
+          used -= p.nbNodes;
+          p.nbNodes = 0;
+          DK_PolyNode* at = take(n);
+          if (!at) break;
+          p.nbNodes = static_cast<short>(n);
+          for (int i = 0; i < n && !dk_ended(s); ++i) node(at[i]);
           break;
         }
         case 3: i16(&p.material); break;
@@ -350,10 +439,12 @@ struct Reader {
         case 4:
         case 8: {
           const int n = checked_count(read_count(id == 8), DK_fieldWalk(proto, DK_PROTO_POLYGON), polygon_size);
-          free_polygons(m.polygons, m.nbPolygons);
+          free_polygons(m);
           m.polygons = DK_polygonAllocate(n);
           m.nbPolygons = m.polygons ? n : 0;
+          begin_nodes(m.nbPolygons);
           for (int i = 0; i < m.nbPolygons && !dk_ended(s); ++i) polygon(m.polygons[i]);
+          end_nodes(m);
           break;
         }
         case 5:
