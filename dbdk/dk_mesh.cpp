@@ -2,11 +2,13 @@
 #include "dbdk/dk_mesh.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
@@ -235,9 +237,40 @@ int node_size(std::int16_t id) {
 }
 int edge_size(std::int16_t id) { return id == 1 ? 4 : id == 3 ? 2 : id == 4 ? 8 : unknown_size(id); }
 
+// Big-endian values from bytes in place.
+inline std::uint32_t be32(const unsigned char* b) {
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+inline std::int16_t be16(const unsigned char* b) { return static_cast<std::int16_t>((b[0] << 8) | b[1]); }
+inline float bef(const unsigned char* b) { return std::bit_cast<float>(be32(b)); }
+
+// The listed fields of a record kind whose every field has a known size:
+// such a record is read from its bytes in one step. Empty for a tagged
+// kind or one with a field of unknown size.
+struct FixedRecord {
+  std::vector<std::int16_t> ids;
+  std::size_t bytes = 0;
+};
+FixedRecord fixed_record(const DK_Prototype* proto, int slot, int (*size_of)(std::int16_t), bool (*known)(std::int16_t)) {
+  FixedRecord r;
+  const DK_FieldWalk walk = DK_fieldWalk(proto, slot);
+  if (walk.tagged()) return r;
+  for (int i = 0; i < walk.count && walk.list[i] != 0; ++i) {
+    if (!known(walk.list[i])) return FixedRecord{};
+    r.ids.push_back(walk.list[i]);
+    r.bytes += static_cast<std::size_t>(size_of(walk.list[i]));
+  }
+  if (r.ids.empty()) r.bytes = 0;
+  return r;
+}
+bool known_vertex_field(std::int16_t id) { return id == 1 || id == 4; }
+bool known_node_field(std::int16_t id) { return id >= 1 && id <= 4; }
+
 struct Reader {
   DK_Stream* s;
   const DK_Prototype* proto;
+  FixedRecord fixed_vertex = fixed_record(proto, DK_PROTO_VERTEX, vertex_size, known_vertex_field);
+  FixedRecord fixed_node = fixed_record(proto, DK_PROTO_POLYNODE, node_size, known_node_field);
   // The nodes of the polygon list being read, in polygon order: one block
   // for the mesh rather than an allocation per polygon. While the list is
   // read a polygon's `nodes` stay null and its nbNodes are its share of
@@ -339,6 +372,17 @@ struct Reader {
   }
 
   void vertex(DK_Vertex& v) {
+    if (fixed_vertex.bytes && !dk_ended(s))
+      if (const unsigned char* b = dk_take(s, fixed_vertex.bytes)) {
+        for (std::int16_t id : fixed_vertex.ids) {
+          if (id == 1) {
+            for (float& x : v.position) x = bef(b), b += 4;
+          } else {
+            v.flag = be16(b), b += 2;
+          }
+        }
+        return;
+      }
     DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_VERTEX);
     for (std::int16_t id; (id = walk.next(s)) != 0;) {
       if (id == 1) vec(v.position);
@@ -348,6 +392,20 @@ struct Reader {
   }
 
   void node(DK_PolyNode& n) {
+    if (fixed_node.bytes && !dk_ended(s))
+      if (const unsigned char* b = dk_take(s, fixed_node.bytes)) {
+        for (std::int16_t id : fixed_node.ids) {
+          switch (id) {
+            case 1: n.vertex = be16(b), b += 2; break;
+            case 2:
+              for (float& x : n.normal) x = bef(b), b += 4;
+              break;
+            case 3: n.vertex = static_cast<std::int32_t>(be32(b)), b += 4; break;
+            default: n.uTxt = bef(b), n.vTxt = bef(b + 4), b += 8;
+          }
+        }
+        return;
+      }
     DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_POLYNODE);
     for (std::int16_t id; (id = walk.next(s)) != 0;) {
       switch (id) {

@@ -157,6 +157,23 @@ bool DK_StreamFile::commit() {
   return true;
 }
 
+namespace {
+
+// A mapped file's pages stay counted against the process while mapped:
+// those the reader has left this far behind are handed back, so a large
+// file and what is read from it are not held whole at once.
+constexpr std::size_t kViewKeep = std::size_t{8} << 20;
+
+inline void dk_release_behind(DK_Stream* s) {
+  if (!s->view || s->pos < s->viewReleased + 2 * kViewKeep) return;
+  const std::size_t upto = (s->pos - kViewKeep) / kViewKeep * kViewKeep;
+  if (upto <= s->viewReleased) return;
+  madvise(const_cast<unsigned char*>(s->view) + s->viewReleased, upto - s->viewReleased, MADV_DONTNEED);
+  s->viewReleased = upto;
+}
+
+}  // namespace
+
 std::size_t dk_left(const DK_Stream* s) {
   const std::size_t size = dk_size(s);
   if (s->failed || s->pos >= size) return 0;
@@ -175,7 +192,16 @@ std::size_t dk_read(DK_Stream* s, void* buffer, std::size_t n) {
   if (got) std::memcpy(buffer, dk_data(s) + s->pos, got);
   s->pos += got;
   if (got < n) s->hitEnd = true;
+  dk_release_behind(s);
   return got;
+}
+
+const unsigned char* dk_take(DK_Stream* s, std::size_t n) {
+  if (dk_ended(s) || dk_left(s) < n) return nullptr;
+  const unsigned char* at = dk_data(s) + s->pos;
+  s->pos += n;
+  dk_release_behind(s);
+  return at;
 }
 
 int dk_getc(DK_Stream* s) {
@@ -206,6 +232,7 @@ std::size_t dk_skip(DK_Stream* s, std::size_t n) {
   const std::size_t step = n < have ? n : have;
   s->pos += step;
   if (step < n) s->hitEnd = true;
+  dk_release_behind(s);
   return step;
 }
 

@@ -32,6 +32,9 @@ struct DK_Stream {
   // mapping): reads come from `view`, `bytes` stays empty, writes fail.
   const unsigned char* view = nullptr;
   std::size_t viewSize = 0;
+  // The mapped pages below this have been handed back (the reader moved
+  // on); a read there brings them in from the file again.
+  std::size_t viewReleased = 0;
 
   DK_Stream() = default;
   DK_Stream(const void* data, std::size_t size);
@@ -101,6 +104,9 @@ int dk_getc(DK_Stream* s);
 bool dk_readWord(DK_Stream* s, std::string* word);
 // Steps back over the byte dk_getc just gave.
 void dk_ungetc(DK_Stream* s);
+// The next n bytes where they lie, the position moved past them; null,
+// with nothing read, when fewer are left or the stream has ended.
+const unsigned char* dk_take(DK_Stream* s, std::size_t n);
 // Moves on by up to n bytes; the number passed over.
 std::size_t dk_skip(DK_Stream* s, std::size_t n);
 // Writes n bytes at the position; the number written (short at the limit).

@@ -204,4 +204,37 @@ TEST_F(MeshNodes, ModelFilesReadInPlaceFromTheirMapping) {
   }
 }
 
+// A mapped file read past the pages it hands back: every byte read is the
+// file's, also after a seek back into what was handed back, and dk_take
+// gives nothing past the end.
+TEST_F(MeshNodes, MappedPagesLeftBehindReadBackFromTheFile) {
+  const std::size_t size = (std::size_t{40} << 20) + 123;
+  {
+    std::vector<unsigned char> bytes(size);
+    for (std::size_t i = 0; i < size; ++i) bytes[i] = static_cast<unsigned char>((i * 2654435761u) >> 13);
+    std::ofstream(path("big.bin"), std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), size);
+  }
+  DK_StreamMap map(path("big.bin").c_str());
+  ASSERT_TRUE(map.mapped());
+  DK_Stream* s = map.stream();
+  auto expect_from = [&](std::size_t at, std::size_t n) {
+    for (std::size_t i = at; i < at + n; i += 4096 + 7) {
+      dk_seek(s, i);
+      const unsigned char* b = dk_take(s, 1);
+      ASSERT_NE(b, nullptr) << i;
+      ASSERT_EQ(*b, static_cast<unsigned char>((i * 2654435761u) >> 13)) << i;
+    }
+  };
+  unsigned char chunk[4096];
+  std::size_t read = 0, got;
+  while ((got = dk_read(s, chunk, sizeof chunk)) > 0) read += got;
+  EXPECT_EQ(read, size);
+  EXPECT_GT(s->viewReleased, std::size_t{16} << 20);
+  expect_from(0, size);
+  dk_seek(s, size - 3);
+  EXPECT_EQ(dk_take(s, 4), nullptr);
+  EXPECT_NE(dk_take(s, 3), nullptr);
+  EXPECT_EQ(dk_take(s, 1), nullptr);
+}
+
 }  // namespace

@@ -3,7 +3,10 @@
 // inverse transpose.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
@@ -24,6 +27,16 @@ bool usable_polygon(const DK_Polygon& p, int vertex_count) {
 }
 
 bool zero_pair(float u, float v) { return std::fabs(u) < 1e-6f && std::fabs(v) < 1e-6f; }
+
+bool zero_normal(const float* n) { return std::fabs(n[0]) < 1e-6f && std::fabs(n[1]) < 1e-6f && std::fabs(n[2]) < 1e-6f; }
+
+// Does the node carry the same normal (and, with coordinates, the same
+// coordinates) as the other, bit for bit?
+bool same_node(const DK_PolyNode& a, const DK_PolyNode& b, bool coordinates) {
+  return std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
+         (!coordinates || (std::memcmp(&a.uTxt, &b.uTxt, sizeof a.uTxt) == 0 &&
+                           std::memcmp(&a.vTxt, &b.vTxt, sizeof a.vTxt) == 0));
+}
 
 }  // namespace
 
@@ -87,7 +100,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   // tangents are only made room for when something fills them.
   std::int64_t polygons = 0, nodes = 0, valid = 0;
   long dropped = 0;
-  bool single = true, any_pair = false, projected = false;
+  bool single = true, any_pair = false, projected = false, missing_normal = false;
   int first_material = 0, previous = 0;
   Soft_Handle_Record* entry = nullptr;
   for (int i = 0; i < polygon_count; ++i) {
@@ -108,11 +121,12 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     previous = index;
     ++polygons;
     nodes += p.nbNodes;
-    for (int j = 0; j < p.nbNodes; ++j)
-      if (p.nodes[j].vertex >= 0) {
-        ++valid;
-        if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
-      }
+    for (int j = 0; j < p.nbNodes; ++j) {
+      if (p.nodes[j].vertex < 0) continue;
+      ++valid;
+      if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
+      if (!missing_normal && zero_normal(p.nodes[j].normal)) missing_normal = true;
+    }
   }
   if (dropped)
     Import_IO_Report_Error(LX_WARNING, LX_Format("Mesh '%s': %ld polygons with a vertex index out of range, no "
@@ -130,8 +144,34 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   if (nodes > std::numeric_limits<std::int32_t>::max()) out_of_memory();
   const auto N = static_cast<std::int32_t>(nodes);
   const auto V = static_cast<std::int32_t>(valid);
-  const std::int32_t T = any_pair || projected ? V : 0, G = projected ? V : 0;
-  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0, 0, 1, 0,
+
+  // The nodes of a vertex that carry its first node's normal and texture
+  // coordinates share one entry of each: a smooth mesh then holds a normal
+  // a vertex, not one a node. Not when a projection fills coordinates node
+  // by node, nor when normals are missing (the toolkit computes them by the
+  // polygons' angles). The entries keep the order of the nodes that
+  // bring them.
+  const bool share = !projected && !missing_normal;
+  std::vector<const DK_PolyNode*> first_node;
+  std::int64_t distinct = valid;
+  if (share) {
+    first_node.assign(static_cast<std::size_t>(vertex_count), nullptr);
+    distinct = 0;
+    for (int i = 0; i < polygon_count; ++i) {
+      const DK_Polygon& p = mesh->polygons[i];
+      if (!usable_polygon(p, vertex_count)) continue;
+      for (int j = 0; j < p.nbNodes; ++j) {
+        const DK_PolyNode& node = p.nodes[j];
+        if (node.vertex < 0) continue;
+        const DK_PolyNode*& first = first_node[static_cast<std::size_t>(node.vertex)];
+        if (!first) first = &node;
+        if (first == &node || !same_node(*first, node, any_pair)) ++distinct;
+      }
+    }
+  }
+  const auto E = static_cast<std::int32_t>(distinct);
+  const std::int32_t T = any_pair || projected ? E : 0, G = projected ? V : 0;
+  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, E, 0, T, G, G, 0, 0, 1, 0,
                                        single ? 0 : 1))
     out_of_memory();
   soft_stats.mesh_polygons += static_cast<long>(polygons);
@@ -141,8 +181,16 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     const float* v = mesh->vertices[i].position;
     IPI->vertices[i] = {v[0], v[1], v[2]};
   }
+  // A mesh this import disposes of needs its vertices no longer.
+  if (model->definition == mesh) {
+    std::free(mesh->vertices);
+    mesh->vertices = nullptr;
+    mesh->nbVertices = 0;
+  }
   bool normals_complete = true;
   std::int32_t cursor = 0, k = 0, out_polygon = 0;
+  // The entry of each vertex's first node, once written.
+  std::vector<std::int32_t> first_entry(share ? static_cast<std::size_t>(vertex_count) : 0, -1);
   for (int i = 0; i < polygon_count; ++i) {
     const DK_Polygon& p = mesh->polygons[i];
     if (!usable_polygon(p, vertex_count)) continue;
@@ -156,11 +204,21 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
         continue;
       }
       IPI->vertex_indices[cursor] = node.vertex + 1;
-      IPI->normals[k] = {node.normal[0], node.normal[1], node.normal[2]};
-      if (std::fabs(node.normal[0]) < 1e-6f && std::fabs(node.normal[1]) < 1e-6f && std::fabs(node.normal[2]) < 1e-6f)
+      if (zero_normal(node.normal))
         normals_complete = false;
       else
         ++soft_stats.mesh_normals;
+      if (share) {
+        const auto v = static_cast<std::size_t>(node.vertex);
+        const bool first = first_node[v] == &node;
+        if (!first && same_node(*first_node[v], node, any_pair)) {
+          IPI->normal_indices[cursor] = first_entry[v] + 1;
+          if (T) IPI->texture_indices[cursor] = first_entry[v] + 1;
+          continue;
+        }
+        if (first) first_entry[v] = k;
+      }
+      IPI->normals[k] = {node.normal[0], node.normal[1], node.normal[2]};
       IPI->normal_indices[cursor] = k + 1;
       if (T) {
         IPI->textures[k] = {node.uTxt, node.vTxt, 1.0f};
@@ -194,7 +252,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     }
   if (T) {
     bool pair = false;
-    for (std::int32_t i = 0; i < V && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
+    for (std::int32_t i = 0; i < E && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
     if (!pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
   }
 
@@ -207,12 +265,12 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   }
 
   Lx_Vector_Transform(vertex_count, 1, 1, 1, 1, 1, IPI->vertices, &matrix, IPI->vertices);
-  if (V > 0) {
+  if (E > 0) {
     // Normals by the inverse transpose: as column vectors by the inverse,
     // so the translation plays no part.
     LdMatrix inverse{};
     if (Lx_Matrix_Invert(&matrix, &inverse) == 0) inverse = matrix;
-    for (std::int32_t i = 0; i < V; ++i) {
+    for (std::int32_t i = 0; i < E; ++i) {
       const LdVector n = IPI->normals[i];
       IPI->normals[i] = {inverse.m[0][0] * n.x + inverse.m[0][1] * n.y + inverse.m[0][2] * n.z,
                          inverse.m[1][0] * n.x + inverse.m[1][1] * n.y + inverse.m[1][2] * n.z,
