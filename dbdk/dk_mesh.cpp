@@ -95,10 +95,52 @@ void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...) {
 
 namespace {
 
+// Big-endian values into bytes.
+inline unsigned char* put16(unsigned char* b, int v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  b[0] = static_cast<unsigned char>(u >> 8), b[1] = static_cast<unsigned char>(u);
+  return b + 2;
+}
+inline unsigned char* put32(unsigned char* b, std::uint32_t u) {
+  b[0] = static_cast<unsigned char>(u >> 24), b[1] = static_cast<unsigned char>(u >> 16);
+  b[2] = static_cast<unsigned char>(u >> 8), b[3] = static_cast<unsigned char>(u);
+  return b + 4;
+}
+inline unsigned char* putf(unsigned char* b, float v) { return put32(b, std::bit_cast<std::uint32_t>(v)); }
+
+// The fields a record kind writes (every non-zero id of its list) when
+// each is one the writer knows and all fit a small buffer: such a record
+// goes out in one write. Empty otherwise.
+struct WrittenRecord {
+  std::vector<std::int16_t> ids;
+  std::size_t bytes = 0;
+  static constexpr std::size_t kMost = 128;
+};
+WrittenRecord written_record(const DK_Prototype* proto, int slot, int (*size_of)(std::int16_t)) {
+  WrittenRecord r;
+  int count = 0;
+  const std::int16_t* list = DK_prototypeList(proto, slot, &count);
+  for (int i = 0; list && i < count; ++i) {
+    if (list[i] == 0) continue;
+    const int size = size_of(list[i]);
+    if (size == 0 || r.bytes + static_cast<std::size_t>(size) > WrittenRecord::kMost) return WrittenRecord{};
+    r.ids.push_back(list[i]);
+    r.bytes += static_cast<std::size_t>(size);
+  }
+  if (r.ids.empty()) r.bytes = 0;
+  return r;
+}
+int written_vertex_size(std::int16_t id) { return id == 1 ? 12 : id == 4 ? 2 : 0; }
+int written_node_size(std::int16_t id) { return id == 1 ? 2 : id == 2 ? 12 : id == 3 ? 4 : id == 4 ? 8 : 0; }
+
 struct Writer {
   DK_Stream* s;
   const DK_Prototype* proto;
   bool ok = true;
+  WrittenRecord fixed_vertex = written_record(proto, DK_PROTO_VERTEX, written_vertex_size);
+  WrittenRecord fixed_node = written_record(proto, DK_PROTO_POLYNODE, written_node_size);
+
+  void bytes(const unsigned char* b, std::size_t n) { ok = ok && dk_write(s, b, n) == n; }
 
   void i16(int v) { ok = ok && dk_writeI16(s, static_cast<std::int16_t>(v)); }
   void i32(int v) { ok = ok && dk_writeI32(s, v); }
@@ -118,6 +160,17 @@ struct Writer {
   }
 
   void vertex(const DK_Vertex& v) {
+    if (fixed_vertex.bytes) {
+      unsigned char b[WrittenRecord::kMost], *at = b;
+      for (std::int16_t id : fixed_vertex.ids) {
+        if (id == 1) {
+          for (float x : v.position) at = putf(at, x);
+        } else {
+          at = put16(at, v.flag);
+        }
+      }
+      return bytes(b, fixed_vertex.bytes);
+    }
     walk(DK_PROTO_VERTEX, [&](std::int16_t id) {
       if (id == 1) vec(v.position);
       else if (id == 4) i16(v.flag);
@@ -126,6 +179,20 @@ struct Writer {
   }
 
   void node(const DK_PolyNode& n) {
+    if (fixed_node.bytes) {
+      unsigned char b[WrittenRecord::kMost], *at = b;
+      for (std::int16_t id : fixed_node.ids) {
+        switch (id) {
+          case 1: at = put16(at, n.vertex); break;
+          case 2:
+            for (float x : n.normal) at = putf(at, x);
+            break;
+          case 3: at = put32(at, static_cast<std::uint32_t>(n.vertex)); break;
+          default: at = putf(putf(at, n.uTxt), n.vTxt);
+        }
+      }
+      return bytes(b, fixed_node.bytes);
+    }
     walk(DK_PROTO_POLYNODE, [&](std::int16_t id) {
       switch (id) {
         case 1: i16(n.vertex); break;
