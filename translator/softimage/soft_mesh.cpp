@@ -30,12 +30,14 @@ bool zero_pair(float u, float v) { return std::fabs(u) < 1e-6f && std::fabs(v) <
 
 bool zero_normal(const float* n) { return std::fabs(n[0]) < 1e-6f && std::fabs(n[1]) < 1e-6f && std::fabs(n[2]) < 1e-6f; }
 
-// Does the node carry the same normal (and, with coordinates, the same
-// coordinates) as the other, bit for bit?
-bool same_node(const DK_PolyNode& a, const DK_PolyNode& b, bool coordinates) {
-  return std::memcmp(a.normal, b.normal, sizeof a.normal) == 0 &&
-         (!coordinates || (std::memcmp(&a.uTxt, &b.uTxt, sizeof a.uTxt) == 0 &&
-                           std::memcmp(&a.vTxt, &b.vTxt, sizeof a.vTxt) == 0));
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Does the node carry the normal (and, with coordinates, the coordinates)
+// of the record's entry, bit for bit?
+bool same_entry(const DK_PolyNode& node, const LdVector& normal, const LdVector* texture) {
+  return same_bits(node.normal[0], normal.x) && same_bits(node.normal[1], normal.y) &&
+         same_bits(node.normal[2], normal.z) &&
+         (!texture || (same_bits(node.uTxt, texture->x) && same_bits(node.vTxt, texture->y)));
 }
 
 }  // namespace
@@ -146,32 +148,14 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   const auto V = static_cast<std::int32_t>(valid);
 
   // The nodes of a vertex that carry its first node's normal and texture
-  // coordinates share one entry of each: a smooth mesh then holds a normal
-  // a vertex, not one a node. Not when a projection fills coordinates node
-  // by node, nor when normals are missing (the toolkit computes them by the
-  // polygons' angles). The entries keep the order of the nodes that
-  // bring them.
+  // coordinates share that node's entries: a smooth mesh then holds a
+  // normal a vertex, not one a node. Not when a projection fills
+  // coordinates node by node, nor when normals are missing (the toolkit
+  // computes them by the polygons' angles). Room is made for one entry a
+  // node; the pages of those never filled are never touched.
   const bool share = !projected && !missing_normal;
-  std::vector<const DK_PolyNode*> first_node;
-  std::int64_t distinct = valid;
-  if (share) {
-    first_node.assign(static_cast<std::size_t>(vertex_count), nullptr);
-    distinct = 0;
-    for (int i = 0; i < polygon_count; ++i) {
-      const DK_Polygon& p = mesh->polygons[i];
-      if (!usable_polygon(p, vertex_count)) continue;
-      for (int j = 0; j < p.nbNodes; ++j) {
-        const DK_PolyNode& node = p.nodes[j];
-        if (node.vertex < 0) continue;
-        const DK_PolyNode*& first = first_node[static_cast<std::size_t>(node.vertex)];
-        if (!first) first = &node;
-        if (first == &node || !same_node(*first, node, any_pair)) ++distinct;
-      }
-    }
-  }
-  const auto E = static_cast<std::int32_t>(distinct);
-  const std::int32_t T = any_pair || projected ? E : 0, G = projected ? V : 0;
-  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, E, 0, T, G, G, 0, 0, 1, 0,
+  const std::int32_t T = any_pair || projected ? V : 0, G = projected ? V : 0;
+  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0, 0, 1, 0,
                                        single ? 0 : 1))
     out_of_memory();
   soft_stats.mesh_polygons += static_cast<long>(polygons);
@@ -209,14 +193,13 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       else
         ++soft_stats.mesh_normals;
       if (share) {
-        const auto v = static_cast<std::size_t>(node.vertex);
-        const bool first = first_node[v] == &node;
-        if (!first && same_node(*first_node[v], node, any_pair)) {
-          IPI->normal_indices[cursor] = first_entry[v] + 1;
-          if (T) IPI->texture_indices[cursor] = first_entry[v] + 1;
+        std::int32_t& first = first_entry[static_cast<std::size_t>(node.vertex)];
+        if (first >= 0 && same_entry(node, IPI->normals[first], T ? &IPI->textures[first] : nullptr)) {
+          IPI->normal_indices[cursor] = first + 1;
+          if (T) IPI->texture_indices[cursor] = first + 1;
           continue;
         }
-        if (first) first_entry[v] = k;
+        if (first < 0) first = k;
       }
       IPI->normals[k] = {node.normal[0], node.normal[1], node.normal[2]};
       IPI->normal_indices[cursor] = k + 1;
@@ -228,6 +211,10 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       ++k;
     }
   }
+  // The entries filled.
+  const std::int32_t E = k;
+  IPI->num_normals = E;
+  if (T) IPI->num_textures = E;
   Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);
 
   // Surface names where the material changes (an empty slot keeps the
