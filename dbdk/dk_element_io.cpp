@@ -41,7 +41,7 @@ short DK_WordReader::int16() {
 
 std::uint32_t dk_peekWord(const DK_Stream* s) {
   if (!s || dk_left(s) < 4) return 0;
-  const unsigned char* b = s->bytes.data() + s->pos;
+  const unsigned char* b = dk_data(s) + s->pos;
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
@@ -80,6 +80,6 @@ bool dk_loadElement(const char* baseName, const char* suffix, DK_Stream* stream)
 
 bool dk_textCanHold(const DK_Stream* s, long long count, std::size_t each) {
   if (count <= 0) return true;
-  const long long most = static_cast<long long>(s->bytes.size() / (each ? each : 1)) + 65536;
+  const long long most = static_cast<long long>(dk_size(s) / (each ? each : 1)) + 65536;
   return count <= most;
 }

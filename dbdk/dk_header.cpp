@@ -75,7 +75,7 @@ char* DK_stringReadBinary(DK_Stream* stream) {
   // Strings of any length: up to the NUL or the end of the stream.
   const std::size_t start = dk_tell(stream);
   const std::size_t left = dk_left(stream);
-  const unsigned char* p = stream->bytes.data() + start;
+  const unsigned char* p = dk_data(stream) + start;
   const void* nul = left ? std::memchr(p, 0, left) : nullptr;
   const std::size_t n = nul ? static_cast<std::size_t>(static_cast<const unsigned char*>(nul) - p) : left;
   char* copy = dk_strndup(reinterpret_cast<const char*>(p), n);

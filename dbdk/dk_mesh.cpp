@@ -1,9 +1,14 @@
 // Mesh records and the binary mesh body.
 #include "dbdk/dk_mesh.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
@@ -17,10 +22,21 @@ DK_Mesh* DK_meshAllocate() {
 
 namespace {
 
-void free_polygons(DK_Polygon* polygons, int n) {
-  if (!polygons) return;
-  for (int i = 0; i < n; ++i) std::free(polygons[i].nodes);
-  std::free(polygons);
+bool in_block(const DK_Mesh& m, const DK_PolyNode* nodes) {
+  const std::less<const DK_PolyNode*> before;
+  return m.nodeBlock && nodes && !before(nodes, m.nodeBlock) && before(nodes, m.nodeBlock + m.nbBlockNodes);
+}
+
+// The polygons and every node they hold, in the block or their own.
+void free_polygons(DK_Mesh& m) {
+  for (int i = 0; m.polygons && i < m.nbPolygons; ++i)
+    if (!in_block(m, m.polygons[i].nodes)) std::free(m.polygons[i].nodes);
+  std::free(m.polygons);
+  std::free(m.nodeBlock);
+  m.polygons = nullptr;
+  m.nbPolygons = 0;
+  m.nodeBlock = nullptr;
+  m.nbBlockNodes = 0;
 }
 
 }  // namespace
@@ -28,10 +44,18 @@ void free_polygons(DK_Polygon* polygons, int n) {
 void DK_meshDispose(DK_Mesh** mesh) {
   if (!mesh || !*mesh) return;
   std::free((*mesh)->vertices);
-  free_polygons((*mesh)->polygons, (*mesh)->nbPolygons);
+  free_polygons(**mesh);
   std::free((*mesh)->edges);
   std::free(*mesh);
   *mesh = nullptr;
+}
+
+DK_PolyNode* DK_meshAllocateNodes(DK_Mesh* mesh, long long n) {
+  if (!mesh || mesh->nodeBlock || n <= 0 || static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode))
+    return nullptr;
+  mesh->nodeBlock = static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
+  mesh->nbBlockNodes = mesh->nodeBlock ? n : 0;
+  return mesh->nodeBlock;
 }
 
 DK_Vertex* DK_vertexAllocate(int n) {
@@ -71,10 +95,52 @@ void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...) {
 
 namespace {
 
+// Big-endian values into bytes.
+inline unsigned char* put16(unsigned char* b, int v) {
+  const auto u = static_cast<std::uint16_t>(v);
+  b[0] = static_cast<unsigned char>(u >> 8), b[1] = static_cast<unsigned char>(u);
+  return b + 2;
+}
+inline unsigned char* put32(unsigned char* b, std::uint32_t u) {
+  b[0] = static_cast<unsigned char>(u >> 24), b[1] = static_cast<unsigned char>(u >> 16);
+  b[2] = static_cast<unsigned char>(u >> 8), b[3] = static_cast<unsigned char>(u);
+  return b + 4;
+}
+inline unsigned char* putf(unsigned char* b, float v) { return put32(b, std::bit_cast<std::uint32_t>(v)); }
+
+// The fields a record kind writes (every non-zero id of its list) when
+// each is one the writer knows and all fit a small buffer: such a record
+// goes out in one write. Empty otherwise.
+struct WrittenRecord {
+  std::vector<std::int16_t> ids;
+  std::size_t bytes = 0;
+  static constexpr std::size_t kMost = 128;
+};
+WrittenRecord written_record(const DK_Prototype* proto, int slot, int (*size_of)(std::int16_t)) {
+  WrittenRecord r;
+  int count = 0;
+  const std::int16_t* list = DK_prototypeList(proto, slot, &count);
+  for (int i = 0; list && i < count; ++i) {
+    if (list[i] == 0) continue;
+    const int size = size_of(list[i]);
+    if (size == 0 || r.bytes + static_cast<std::size_t>(size) > WrittenRecord::kMost) return WrittenRecord{};
+    r.ids.push_back(list[i]);
+    r.bytes += static_cast<std::size_t>(size);
+  }
+  if (r.ids.empty()) r.bytes = 0;
+  return r;
+}
+int written_vertex_size(std::int16_t id) { return id == 1 ? 12 : id == 4 ? 2 : 0; }
+int written_node_size(std::int16_t id) { return id == 1 ? 2 : id == 2 ? 12 : id == 3 ? 4 : id == 4 ? 8 : 0; }
+
 struct Writer {
   DK_Stream* s;
   const DK_Prototype* proto;
   bool ok = true;
+  WrittenRecord fixed_vertex = written_record(proto, DK_PROTO_VERTEX, written_vertex_size);
+  WrittenRecord fixed_node = written_record(proto, DK_PROTO_POLYNODE, written_node_size);
+
+  void bytes(const unsigned char* b, std::size_t n) { ok = ok && dk_write(s, b, n) == n; }
 
   void i16(int v) { ok = ok && dk_writeI16(s, static_cast<std::int16_t>(v)); }
   void i32(int v) { ok = ok && dk_writeI32(s, v); }
@@ -94,6 +160,17 @@ struct Writer {
   }
 
   void vertex(const DK_Vertex& v) {
+    if (fixed_vertex.bytes) {
+      unsigned char b[WrittenRecord::kMost], *at = b;
+      for (std::int16_t id : fixed_vertex.ids) {
+        if (id == 1) {
+          for (float x : v.position) at = putf(at, x);
+        } else {
+          at = put16(at, v.flag);
+        }
+      }
+      return bytes(b, fixed_vertex.bytes);
+    }
     walk(DK_PROTO_VERTEX, [&](std::int16_t id) {
       if (id == 1) vec(v.position);
       else if (id == 4) i16(v.flag);
@@ -102,6 +179,20 @@ struct Writer {
   }
 
   void node(const DK_PolyNode& n) {
+    if (fixed_node.bytes) {
+      unsigned char b[WrittenRecord::kMost], *at = b;
+      for (std::int16_t id : fixed_node.ids) {
+        switch (id) {
+          case 1: at = put16(at, n.vertex); break;
+          case 2:
+            for (float x : n.normal) at = putf(at, x);
+            break;
+          case 3: at = put32(at, static_cast<std::uint32_t>(n.vertex)); break;
+          default: at = putf(putf(at, n.uTxt), n.vTxt);
+        }
+      }
+      return bytes(b, fixed_node.bytes);
+    }
     walk(DK_PROTO_POLYNODE, [&](std::int16_t id) {
       switch (id) {
         case 1: i16(n.vertex); break;
@@ -213,9 +304,104 @@ int node_size(std::int16_t id) {
 }
 int edge_size(std::int16_t id) { return id == 1 ? 4 : id == 3 ? 2 : id == 4 ? 8 : unknown_size(id); }
 
+// Big-endian values from bytes in place.
+inline std::uint32_t be32(const unsigned char* b) {
+  return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
+}
+inline std::int16_t be16(const unsigned char* b) { return static_cast<std::int16_t>((b[0] << 8) | b[1]); }
+inline float bef(const unsigned char* b) { return std::bit_cast<float>(be32(b)); }
+
+// The listed fields of a record kind whose every field has a known size:
+// such a record is read from its bytes in one step. Empty for a tagged
+// kind or one with a field of unknown size.
+struct FixedRecord {
+  std::vector<std::int16_t> ids;
+  std::size_t bytes = 0;
+};
+FixedRecord fixed_record(const DK_Prototype* proto, int slot, int (*size_of)(std::int16_t), bool (*known)(std::int16_t)) {
+  FixedRecord r;
+  const DK_FieldWalk walk = DK_fieldWalk(proto, slot);
+  if (walk.tagged()) return r;
+  for (int i = 0; i < walk.count && walk.list[i] != 0; ++i) {
+    if (!known(walk.list[i])) return FixedRecord{};
+    r.ids.push_back(walk.list[i]);
+    r.bytes += static_cast<std::size_t>(size_of(walk.list[i]));
+  }
+  if (r.ids.empty()) r.bytes = 0;
+  return r;
+}
+bool known_vertex_field(std::int16_t id) { return id == 1 || id == 4; }
+bool known_node_field(std::int16_t id) { return id >= 1 && id <= 4; }
+
 struct Reader {
   DK_Stream* s;
   const DK_Prototype* proto;
+  FixedRecord fixed_vertex = fixed_record(proto, DK_PROTO_VERTEX, vertex_size, known_vertex_field);
+  FixedRecord fixed_node = fixed_record(proto, DK_PROTO_POLYNODE, node_size, known_node_field);
+  // The nodes of the polygon list being read, in polygon order: one block
+  // for the mesh rather than an allocation per polygon. While the list is
+  // read a polygon's `nodes` stay null and its nbNodes are its share of
+  // the block; the pointers are set once the block stops moving.
+  DK_PolyNode* block = nullptr;
+  long long used = 0, capacity = 0;
+  // Nodes from `handed` (the most ever given out) up to `zeroed` are still
+  // the calloc'd block's zeros; any other node is cleared when given out.
+  long long handed = 0, zeroed = 0;
+
+  ~Reader() { std::free(block); }
+
+  bool reserve(long long n) {
+    if (n <= capacity) return true;
+    if (static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode)) return false;
+    void* grown = block ? std::realloc(block, static_cast<std::size_t>(n) * sizeof(DK_PolyNode))
+                        : std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode));
+    if (!grown) return false;
+    if (!block) zeroed = n;
+    block = static_cast<DK_PolyNode*>(grown);
+    capacity = n;
+    return true;
+  }
+
+  // n zeroed nodes at the block's end; null when n is 0 or memory runs out.
+  DK_PolyNode* take(int n) {
+    if (n <= 0) return nullptr;
+    if (used + n > capacity && !reserve(std::max(used + n, capacity + capacity / 2 + 64))) return nullptr;
+    DK_PolyNode* at = block + used;
+    for (long long i = used; i < used + n; ++i)
+      if (i < handed || i >= zeroed) block[i] = DK_PolyNode{};
+    used += n;
+    handed = std::max(handed, used);
+    return at;
+  }
+
+  // Room for the nodes of `polygons` polygons, guessed as quadrilaterals
+  // and never more than the bytes left could hold.
+  void begin_nodes(int polygons) {
+    used = handed = zeroed = 0;
+    const long long most = static_cast<long long>(dk_left(s) / least_bytes(DK_fieldWalk(proto, DK_PROTO_POLYNODE), node_size));
+    reserve(std::min(4LL * polygons, most));
+  }
+
+  // The block to the mesh, trimmed to what was used, and every polygon's
+  // nodes pointed into it.
+  void end_nodes(DK_Mesh& m) {
+    if (used == 0) {
+      std::free(block);
+    } else if (used < capacity) {
+      if (void* trimmed = std::realloc(block, static_cast<std::size_t>(used) * sizeof(DK_PolyNode)))
+        block = static_cast<DK_PolyNode*>(trimmed);
+    }
+    m.nodeBlock = used ? block : nullptr;
+    m.nbBlockNodes = used;
+    long long at = 0;
+    for (int i = 0; i < m.nbPolygons; ++i) {
+      DK_Polygon& p = m.polygons[i];
+      p.nodes = p.nbNodes > 0 ? m.nodeBlock + at : nullptr;
+      at += p.nbNodes > 0 ? p.nbNodes : 0;
+    }
+    block = nullptr;
+    used = capacity = handed = zeroed = 0;
+  }
 
   // An id the kind doesn't know: skipped by the length in its high byte;
   // when that can't be known the read stops (the stream fails).
@@ -253,6 +439,17 @@ struct Reader {
   }
 
   void vertex(DK_Vertex& v) {
+    if (fixed_vertex.bytes && !dk_ended(s))
+      if (const unsigned char* b = dk_take(s, fixed_vertex.bytes)) {
+        for (std::int16_t id : fixed_vertex.ids) {
+          if (id == 1) {
+            for (float& x : v.position) x = bef(b), b += 4;
+          } else {
+            v.flag = be16(b), b += 2;
+          }
+        }
+        return;
+      }
     DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_VERTEX);
     for (std::int16_t id; (id = walk.next(s)) != 0;) {
       if (id == 1) vec(v.position);
@@ -262,6 +459,20 @@ struct Reader {
   }
 
   void node(DK_PolyNode& n) {
+    if (fixed_node.bytes && !dk_ended(s))
+      if (const unsigned char* b = dk_take(s, fixed_node.bytes)) {
+        for (std::int16_t id : fixed_node.ids) {
+          switch (id) {
+            case 1: n.vertex = be16(b), b += 2; break;
+            case 2:
+              for (float& x : n.normal) x = bef(b), b += 4;
+              break;
+            case 3: n.vertex = static_cast<std::int32_t>(be32(b)), b += 4; break;
+            default: n.uTxt = bef(b), n.vTxt = bef(b + 4), b += 8;
+          }
+        }
+        return;
+      }
     DK_FieldWalk walk = DK_fieldWalk(proto, DK_PROTO_POLYNODE);
     for (std::int16_t id; (id = walk.next(s)) != 0;) {
       switch (id) {
@@ -288,12 +499,15 @@ struct Reader {
       switch (id) {
         case 1: vec(p.normal); break;
         case 2: {
-          // A repeated node count replaces the nodes read before.
+          // A repeated node count replaces the nodes read before (the
+          // last ones in the block).
           const int n = checked_count(read_count(false), DK_fieldWalk(proto, DK_PROTO_POLYNODE), node_size);
-          std::free(p.nodes);
-          p.nodes = n ? static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode))) : nullptr;
-          p.nbNodes = p.nodes ? static_cast<short>(n) : 0;
-          for (int i = 0; i < p.nbNodes && !dk_ended(s); ++i) node(p.nodes[i]);
+          used -= p.nbNodes;
+          p.nbNodes = 0;
+          DK_PolyNode* at = take(n);
+          if (!at) break;
+          p.nbNodes = static_cast<short>(n);
+          for (int i = 0; i < n && !dk_ended(s); ++i) node(at[i]);
           break;
         }
         case 3: i16(&p.material); break;
@@ -350,10 +564,12 @@ struct Reader {
         case 4:
         case 8: {
           const int n = checked_count(read_count(id == 8), DK_fieldWalk(proto, DK_PROTO_POLYGON), polygon_size);
-          free_polygons(m.polygons, m.nbPolygons);
+          free_polygons(m);
           m.polygons = DK_polygonAllocate(n);
           m.nbPolygons = m.polygons ? n : 0;
+          begin_nodes(m.nbPolygons);
           for (int i = 0; i < m.nbPolygons && !dk_ended(s); ++i) polygon(m.polygons[i]);
+          end_nodes(m);
           break;
         }
         case 5:

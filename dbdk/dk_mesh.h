@@ -42,6 +42,13 @@ struct DK_Mesh {
   DK_Edge* edges;   // nbEdges + 1 entries; entry 0 is never used
   float discontinuity;
   short flag;
+  // The nodes of many polygons in one allocation (the readers and
+  // DK_meshAllocateNodes put them here). A polygon's `nodes` either point
+  // into this block or are its own calloc'd array; DK_meshDispose frees
+  // both kinds. To give a polygon other nodes, point it at a new array:
+  // never free nodes that lie in the block.
+  DK_PolyNode* nodeBlock;
+  long long nbBlockNodes;
 };
 
 DK_Mesh* DK_meshAllocate();
@@ -49,6 +56,10 @@ void DK_meshDispose(DK_Mesh** mesh);
 DK_Vertex* DK_vertexAllocate(int n);
 DK_Polygon* DK_polygonAllocate(int n);
 DK_Edge* DK_edgeAllocate(int n);
+// Gives the mesh a node block of n zeroed nodes for its polygons to point
+// into; null when n is not positive, the mesh has a block already, or
+// memory runs out.
+DK_PolyNode* DK_meshAllocateNodes(DK_Mesh* mesh, long long n);
 // Gives the polygon n nodes with the vertex indices that follow.
 void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...);
 

@@ -17,7 +17,7 @@ namespace {
 
 std::uint32_t mf_first_word(const DK_Stream* s) {
   if (dk_left(s) < 4) return 0;
-  const unsigned char* b = s->bytes.data() + s->pos;
+  const unsigned char* b = dk_data(s) + s->pos;
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 
@@ -67,23 +67,28 @@ DK_Model* DK_modelReadStream(DK_Stream* s) {
   return nullptr;
 }
 
-DK_Model* DK_modelReadFile(const char* path) {
-  const std::string p = DK_modelFilePath(path);
+namespace {
+
+// Reads the file in place through its mapping, or loaded when it can't be
+// mapped; null when it can't be read.
+DK_Model* mf_read(const std::string& path, DK_Model* (*read)(DK_Stream*)) {
+  DK_StreamMap map(path.c_str());
+  if (map.mapped()) return mf_with_path(read(map.stream()), path);
   DK_Stream s;
-  if (!DK_streamLoad(p.c_str(), &s)) return nullptr;
-  return mf_with_path(DK_modelReadStream(&s), p);
+  if (!DK_streamLoad(path.c_str(), &s)) return nullptr;
+  return mf_with_path(read(&s), path);
 }
 
+}  // namespace
+
+DK_Model* DK_modelReadFile(const char* path) { return mf_read(DK_modelFilePath(path), DK_modelReadStream); }
+
 DK_Model* DK_modelReadAsciiFile(const char* path) {
-  DK_Stream s;
-  if (!path || !DK_streamLoad(path, &s)) return nullptr;
-  return mf_with_path(DK_modelReadAsciiStream(&s), path);
+  return path ? mf_read(path, DK_modelReadAsciiStream) : nullptr;
 }
 
 DK_Model* DK_modelReadBinaryFile(const char* path) {
-  DK_Stream s;
-  if (!path || !DK_streamLoad(path, &s)) return nullptr;
-  return mf_with_path(DK_fdmodelReadBinaryFile(&s), path);
+  return path ? mf_read(path, DK_fdmodelReadBinaryFile) : nullptr;
 }
 
 int DK_modelWriteAsciiStream(DK_Stream* s, const DK_Model* root) {

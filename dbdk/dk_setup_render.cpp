@@ -118,7 +118,7 @@ void ren_place_shader(SI_UdfEntry* e, SI_UdfEntry** table, int size, const char*
 void ren_shader_table(DK_Stream* s, SI_UdfEntry*** table, int* size, const char* keyword) {
   int n = 0;
   if (!si_inIvalue(s, &n)) return;
-  if (n < 0 || static_cast<std::size_t>(n) > s->bytes.size()) {
+  if (n < 0 || static_cast<std::size_t>(n) > dk_size(s)) {
     si_setupMessage("SceneAsciiRead: error, shader count of %s refused.", keyword);
     return;
   }

@@ -338,7 +338,7 @@ int DK_splineWriteFile(const char* baseName, const DK_Spline* spline, int mode) 
 
 DK_Spline* DK_splineReadStream(DK_Stream* s) {
   if (!s || dk_left(s) < 4) return nullptr;
-  const unsigned char* b = s->bytes.data() + s->pos;
+  const unsigned char* b = dk_data(s) + s->pos;
   const std::uint32_t magic = (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (b[2] << 8) | b[3];
   DK_Spline* sp = nullptr;
   if (magic == static_cast<std::uint32_t>(DK_tag("SPLN"))) {

@@ -42,6 +42,27 @@ bool dk_load_mapped(const char* path, DK_Stream* stream) {
 
 }  // namespace
 
+DK_StreamMap::DK_StreamMap(const char* path) {
+  if (!path) return;
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat st {};
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map != MAP_FAILED) {
+      madvise(map, size, MADV_SEQUENTIAL);
+      stream_.view = static_cast<const unsigned char*>(map);
+      stream_.viewSize = size;
+    }
+  }
+  close(fd);
+}
+
+DK_StreamMap::~DK_StreamMap() {
+  if (stream_.view) munmap(const_cast<unsigned char*>(stream_.view), stream_.viewSize);
+}
+
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
   std::error_code ec;
@@ -136,9 +157,27 @@ bool DK_StreamFile::commit() {
   return true;
 }
 
+namespace {
+
+// A mapped file's pages stay counted against the process while mapped:
+// those the reader has left this far behind are handed back, so a large
+// file and what is read from it are not held whole at once.
+constexpr std::size_t kViewKeep = std::size_t{8} << 20;
+
+inline void dk_release_behind(DK_Stream* s) {
+  if (!s->view || s->pos < s->viewReleased + 2 * kViewKeep) return;
+  const std::size_t upto = (s->pos - kViewKeep) / kViewKeep * kViewKeep;
+  if (upto <= s->viewReleased) return;
+  madvise(const_cast<unsigned char*>(s->view) + s->viewReleased, upto - s->viewReleased, MADV_DONTNEED);
+  s->viewReleased = upto;
+}
+
+}  // namespace
+
 std::size_t dk_left(const DK_Stream* s) {
-  if (s->failed || s->pos >= s->bytes.size()) return 0;
-  return s->bytes.size() - s->pos;
+  const std::size_t size = dk_size(s);
+  if (s->failed || s->pos >= size) return 0;
+  return size - s->pos;
 }
 
 bool dk_fits(const DK_Stream* s, long long count, std::size_t each) {
@@ -150,10 +189,19 @@ bool dk_fits(const DK_Stream* s, long long count, std::size_t each) {
 std::size_t dk_read(DK_Stream* s, void* buffer, std::size_t n) {
   const std::size_t have = dk_left(s);
   const std::size_t got = n < have ? n : have;
-  if (got) std::memcpy(buffer, s->bytes.data() + s->pos, got);
+  if (got) std::memcpy(buffer, dk_data(s) + s->pos, got);
   s->pos += got;
   if (got < n) s->hitEnd = true;
+  dk_release_behind(s);
   return got;
+}
+
+const unsigned char* dk_take(DK_Stream* s, std::size_t n) {
+  if (dk_ended(s) || dk_left(s) < n) return nullptr;
+  const unsigned char* at = dk_data(s) + s->pos;
+  s->pos += n;
+  dk_release_behind(s);
+  return at;
 }
 
 int dk_getc(DK_Stream* s) {
@@ -161,7 +209,7 @@ int dk_getc(DK_Stream* s) {
     s->hitEnd = true;
     return -1;
   }
-  return s->bytes[s->pos++];
+  return dk_data(s)[s->pos++];
 }
 
 bool dk_readWord(DK_Stream* s, std::string* word) {
@@ -184,10 +232,12 @@ std::size_t dk_skip(DK_Stream* s, std::size_t n) {
   const std::size_t step = n < have ? n : have;
   s->pos += step;
   if (step < n) s->hitEnd = true;
+  dk_release_behind(s);
   return step;
 }
 
 std::size_t dk_write(DK_Stream* s, const void* buffer, std::size_t n) {
+  if (s->view) return 0;  // bytes it does not own
   const std::size_t at = s->flushed + s->pos;
   std::size_t room = at < s->writeLimit ? s->writeLimit - at : 0;
   const std::size_t put = n < room ? n : room;

@@ -28,6 +28,13 @@ struct DK_Stream {
   std::FILE* sink = nullptr;
   std::size_t flushed = 0;
   bool lost = false;
+  // A stream reading bytes it does not own (DK_StreamMap: a file's
+  // mapping): reads come from `view`, `bytes` stays empty, writes fail.
+  const unsigned char* view = nullptr;
+  std::size_t viewSize = 0;
+  // The mapped pages below this have been handed back (the reader moved
+  // on); a read there brings them in from the file again.
+  std::size_t viewReleased = 0;
 
   DK_Stream() = default;
   DK_Stream(const void* data, std::size_t size);
@@ -61,6 +68,28 @@ class DK_StreamFile {
   DK_Stream stream_;
 };
 
+// A regular file read in place through its mapping: nothing is copied,
+// and pages come in as the reader reaches them. mapped() is false for what
+// can't be mapped (a pipe, an empty file, a folder): load it with
+// DK_streamLoad then. The stream reads from the mapping, so it must not
+// outlive this object.
+class DK_StreamMap {
+ public:
+  explicit DK_StreamMap(const char* path);
+  ~DK_StreamMap();
+  DK_StreamMap(const DK_StreamMap&) = delete;
+  DK_StreamMap& operator=(const DK_StreamMap&) = delete;
+  bool mapped() const { return stream_.view != nullptr; }
+  DK_Stream* stream() { return &stream_; }
+
+ private:
+  DK_Stream stream_;
+};
+
+// The stream's bytes, wherever they are held, and how many there are.
+inline const unsigned char* dk_data(const DK_Stream* s) { return s->view ? s->view : s->bytes.data(); }
+inline std::size_t dk_size(const DK_Stream* s) { return s->view ? s->viewSize : s->bytes.size(); }
+
 // Bytes between the position and the end; 0 once the stream has failed.
 std::size_t dk_left(const DK_Stream* s);
 // True when count records of at least `each` bytes (1 when less) can still
@@ -75,6 +104,9 @@ int dk_getc(DK_Stream* s);
 bool dk_readWord(DK_Stream* s, std::string* word);
 // Steps back over the byte dk_getc just gave.
 void dk_ungetc(DK_Stream* s);
+// The next n bytes where they lie, the position moved past them; null,
+// with nothing read, when fewer are left or the stream has ended.
+const unsigned char* dk_take(DK_Stream* s, std::size_t n);
 // Moves on by up to n bytes; the number passed over.
 std::size_t dk_skip(DK_Stream* s, std::size_t n);
 // Writes n bytes at the position; the number written (short at the limit).
@@ -87,4 +119,6 @@ inline bool dk_ended(const DK_Stream* s) { return s->hitEnd || s->failed; }
 // Stops all further reading: the data can't be followed in step.
 inline void dk_fail(DK_Stream* s) { s->failed = true; }
 // The written bytes as text (tests and diagnostics).
-inline std::string dk_text(const DK_Stream& s) { return std::string(s.bytes.begin(), s.bytes.end()); }
+inline std::string dk_text(const DK_Stream& s) {
+  return std::string(reinterpret_cast<const char*>(dk_data(&s)), dk_size(&s));
+}

@@ -109,6 +109,14 @@ int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std
                         texture_indices;
   const float flip = si.options.flip_all_normals ? -1.0f : 1.0f;
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRFACE", kSubEntry, name.c_str(), np);
+  // Every polygon's nodes in one block of the mesh's, one after another.
+  std::int64_t corners = 0;
+  for (std::int32_t i = 0; i < np; ++i) corners += mesh->vertices_per_polygon[i] > 0 ? mesh->vertices_per_polygon[i] : 0;
+  DK_PolyNode* next_nodes = corners > 0 ? DK_meshAllocateNodes(dk, corners) : nullptr;
+  if (corners > 0 && !next_nodes) {
+    dk->nbPolygons = 0;
+    return 1;
+  }
   std::int64_t c = 0;
   for (std::int32_t i = 0; i < np; ++i) {
     if (i % 4000 == 0 && lx_si_interrupted(i, np)) {
@@ -120,13 +128,9 @@ int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std
     const std::int16_t at = position_of_polygon[static_cast<std::size_t>(i)];
     const std::int16_t material = at < static_cast<std::int16_t>(material_of.size()) ? material_of[at] : -1;
     polygon.material = material >= 0 ? material : 0;
-    polygon.nbNodes = n;
-    polygon.nodes = static_cast<DK_PolyNode*>(std::calloc(n > 0 ? n : 1, sizeof(DK_PolyNode)));
-    if (!polygon.nodes) {
-      polygon.nbNodes = 0;
-      dk->nbPolygons = i + 1;
-      return 1;
-    }
+    polygon.nbNodes = n > 0 ? n : 0;
+    polygon.nodes = n > 0 ? next_nodes : nullptr;
+    if (n > 0) next_nodes += n;
     for (std::int16_t j = 0; j < n; ++j, ++c) {
       DK_PolyNode& node = polygon.nodes[j];
       const std::int32_t v = mesh->vertices.indices[c];

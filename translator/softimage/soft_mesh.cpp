@@ -3,7 +3,10 @@
 // inverse transpose.
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <vector>
 
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
@@ -24,6 +27,18 @@ bool usable_polygon(const DK_Polygon& p, int vertex_count) {
 }
 
 bool zero_pair(float u, float v) { return std::fabs(u) < 1e-6f && std::fabs(v) < 1e-6f; }
+
+bool zero_normal(const float* n) { return std::fabs(n[0]) < 1e-6f && std::fabs(n[1]) < 1e-6f && std::fabs(n[2]) < 1e-6f; }
+
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Does the node carry the normal (and, with coordinates, the coordinates)
+// of the record's entry, bit for bit?
+bool same_entry(const DK_PolyNode& node, const LdVector& normal, const LdVector* texture) {
+  return same_bits(node.normal[0], normal.x) && same_bits(node.normal[1], normal.y) &&
+         same_bits(node.normal[2], normal.z) &&
+         (!texture || (same_bits(node.uTxt, texture->x) && same_bits(node.vTxt, texture->y)));
+}
 
 }  // namespace
 
@@ -87,7 +102,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   // tangents are only made room for when something fills them.
   std::int64_t polygons = 0, nodes = 0, valid = 0;
   long dropped = 0;
-  bool single = true, any_pair = false, projected = false;
+  bool single = true, any_pair = false, projected = false, missing_normal = false;
   int first_material = 0, previous = 0;
   Soft_Handle_Record* entry = nullptr;
   for (int i = 0; i < polygon_count; ++i) {
@@ -108,11 +123,12 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     previous = index;
     ++polygons;
     nodes += p.nbNodes;
-    for (int j = 0; j < p.nbNodes; ++j)
-      if (p.nodes[j].vertex >= 0) {
-        ++valid;
-        if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
-      }
+    for (int j = 0; j < p.nbNodes; ++j) {
+      if (p.nodes[j].vertex < 0) continue;
+      ++valid;
+      if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
+      if (!missing_normal && zero_normal(p.nodes[j].normal)) missing_normal = true;
+    }
   }
   if (dropped)
     Import_IO_Report_Error(LX_WARNING, LX_Format("Mesh '%s': %ld polygons with a vertex index out of range, no "
@@ -130,6 +146,14 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   if (nodes > std::numeric_limits<std::int32_t>::max()) out_of_memory();
   const auto N = static_cast<std::int32_t>(nodes);
   const auto V = static_cast<std::int32_t>(valid);
+
+  // The nodes of a vertex that carry its first node's normal and texture
+  // coordinates share that node's entries: a smooth mesh then holds a
+  // normal a vertex, not one a node. Not when a projection fills
+  // coordinates node by node, nor when normals are missing (the toolkit
+  // computes them by the polygons' angles). Room is made for one entry a
+  // node; the pages of those never filled are never touched.
+  const bool share = !projected && !missing_normal;
   const std::int32_t T = any_pair || projected ? V : 0, G = projected ? V : 0;
   if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0, 0, 1, 0,
                                        single ? 0 : 1))
@@ -141,8 +165,16 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     const float* v = mesh->vertices[i].position;
     IPI->vertices[i] = {v[0], v[1], v[2]};
   }
+  // A mesh this import disposes of needs its vertices no longer.
+  if (model->definition == mesh) {
+    std::free(mesh->vertices);
+    mesh->vertices = nullptr;
+    mesh->nbVertices = 0;
+  }
   bool normals_complete = true;
   std::int32_t cursor = 0, k = 0, out_polygon = 0;
+  // The entry of each vertex's first node, once written.
+  std::vector<std::int32_t> first_entry(share ? static_cast<std::size_t>(vertex_count) : 0, -1);
   for (int i = 0; i < polygon_count; ++i) {
     const DK_Polygon& p = mesh->polygons[i];
     if (!usable_polygon(p, vertex_count)) continue;
@@ -156,11 +188,20 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
         continue;
       }
       IPI->vertex_indices[cursor] = node.vertex + 1;
-      IPI->normals[k] = {node.normal[0], node.normal[1], node.normal[2]};
-      if (std::fabs(node.normal[0]) < 1e-6f && std::fabs(node.normal[1]) < 1e-6f && std::fabs(node.normal[2]) < 1e-6f)
+      if (zero_normal(node.normal))
         normals_complete = false;
       else
         ++soft_stats.mesh_normals;
+      if (share) {
+        std::int32_t& first = first_entry[static_cast<std::size_t>(node.vertex)];
+        if (first >= 0 && same_entry(node, IPI->normals[first], T ? &IPI->textures[first] : nullptr)) {
+          IPI->normal_indices[cursor] = first + 1;
+          if (T) IPI->texture_indices[cursor] = first + 1;
+          continue;
+        }
+        if (first < 0) first = k;
+      }
+      IPI->normals[k] = {node.normal[0], node.normal[1], node.normal[2]};
       IPI->normal_indices[cursor] = k + 1;
       if (T) {
         IPI->textures[k] = {node.uTxt, node.vTxt, 1.0f};
@@ -170,6 +211,10 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       ++k;
     }
   }
+  // The entries filled.
+  const std::int32_t E = k;
+  IPI->num_normals = E;
+  if (T) IPI->num_textures = E;
   Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);
 
   // Surface names where the material changes (an empty slot keeps the
@@ -194,7 +239,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     }
   if (T) {
     bool pair = false;
-    for (std::int32_t i = 0; i < V && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
+    for (std::int32_t i = 0; i < E && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
     if (!pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
   }
 
@@ -207,12 +252,12 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   }
 
   Lx_Vector_Transform(vertex_count, 1, 1, 1, 1, 1, IPI->vertices, &matrix, IPI->vertices);
-  if (V > 0) {
+  if (E > 0) {
     // Normals by the inverse transpose: as column vectors by the inverse,
     // so the translation plays no part.
     LdMatrix inverse{};
     if (Lx_Matrix_Invert(&matrix, &inverse) == 0) inverse = matrix;
-    for (std::int32_t i = 0; i < V; ++i) {
+    for (std::int32_t i = 0; i < E; ++i) {
       const LdVector n = IPI->normals[i];
       IPI->normals[i] = {inverse.m[0][0] * n.x + inverse.m[0][1] * n.y + inverse.m[0][2] * n.z,
                          inverse.m[1][0] * n.x + inverse.m[1][1] * n.y + inverse.m[1][2] * n.z,
