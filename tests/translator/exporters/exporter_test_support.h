@@ -12,6 +12,7 @@
 
 #include "tests/support/report_capture.h"
 #include "tests/translator/frontend/frontend_test_support.h"
+#include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
@@ -96,6 +97,22 @@ inline void hide(const char* instance) {
   Comm_Type* node = lookup_name(&curr_scene->instances, instance);
   ASSERT_NE(node, nullptr);
   LX_Instance_Of(node)->attributes->flags |= LX_ATTR_HIDDEN;
+}
+
+// A key set through the animation API on the instance's default channels.
+inline void add_key(const char* instance, LdToken channel, LdInt time, float value) {
+  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+  void* id = nullptr;
+  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
+  ASSERT_NE(id, nullptr);
+  LdInt found = 0;
+  void* c = nullptr;
+  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
+  ASSERT_NE(c, nullptr);
+  void* made = nullptr;
+  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
+                              Lt_CMDEND),
+            0);
 }
 
 // The triangle (0,0,0) (1,0,0) (0,1,0), counter-clockwise seen from +z.

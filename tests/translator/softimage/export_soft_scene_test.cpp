@@ -223,20 +223,7 @@ TEST_F(SoftSceneExport, RootsOfTheSceneByMode) {
   }
 }
 
-void key(const char* instance, LdToken channel, LdInt time, float value) {
-  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
-  void* id = nullptr;
-  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
-  ASSERT_NE(id, nullptr);
-  LdInt found = 0;
-  void* c = nullptr;
-  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
-  ASSERT_NE(c, nullptr);
-  void* made = nullptr;
-  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
-                              Lt_CMDEND),
-            0);
-}
+const auto key = exporter_test::add_key;
 
 // The model file has no place for model curves; a scene does.
 TEST_F(SoftSceneExport, InstanceKeysReachTheSceneAsModelCurves) {

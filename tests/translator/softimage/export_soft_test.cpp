@@ -201,21 +201,7 @@ TEST_F(SoftExport, NestedTransformationsPutPointsWhereTheSceneHasThem) {
     }
 }
 
-// Keys set through the animation API on the instance's default channels.
-void key(const char* instance, LdToken channel, LdInt time, float value) {
-  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
-  void* id = nullptr;
-  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
-  ASSERT_NE(id, nullptr);
-  LdInt found = 0;
-  void* c = nullptr;
-  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
-  ASSERT_NE(c, nullptr);
-  void* made = nullptr;
-  ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
-                              Lt_CMDEND),
-            0);
-}
+const auto key = exporter_test::add_key;
 
 void rotation_key(const char* instance, LdInt time, LdAngleAxis aa) {
   ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
