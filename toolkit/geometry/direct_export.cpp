@@ -69,18 +69,14 @@ bool settle_surfaces(LX_IndexedPolygons_Struct* mesh) {
     }
     return true;
   }
-  if (!mesh->surfaces[0] && current) {
-    mesh->surfaces[0] = current;
-    LX_Surface_Ref(current);
-  }
-  expand_ip_surface_list(mesh);
-  Surface_Type* marker = lookup_surface(kMarker);
-  if (!marker || !current) return true;
+  // Each entry is read before it is replaced.
+  LX_IP_Settled_Surfaces settled(mesh);
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-    if (mesh->surfaces[p] != marker) continue;
-    LX_Surface_Unref(marker);
-    LX_Surface_Ref(current);
-    mesh->surfaces[p] = current;
+    Surface_Type* s = settled.At(p);
+    if (s == mesh->surfaces[p]) continue;
+    LX_Surface_Unref(mesh->surfaces[p]);
+    LX_Surface_Ref(s);
+    mesh->surfaces[p] = s;
   }
   return true;
 }
@@ -199,22 +195,86 @@ bool fan_into_triangles(LX_IndexedPolygons_Struct* mesh) {
 void transform(LX_IndexedPolygons_Struct* mesh, const LdMatrix& m) {
   for (std::int32_t i = 0; i < mesh->vertices.count; ++i)
     mesh->vertices.values[i] = LX_IP_Transform_Point(m, mesh->vertices.values[i]);
-  LX_IP_Attribute* directions[] = {&mesh->normals, &mesh->utangents, &mesh->vtangents};
-  bool any = false;
-  for (LX_IP_Attribute* d : directions) any = any || d->count > 0;
-  if (!any) return;
-  LdMatrix inverse;
-  InvertMatrix(&m, &inverse);
-  for (LX_IP_Attribute* d : directions) {
-    for (std::int32_t i = 0; i < d->count; ++i) {
-      float* v = &d->values[i].x;
-      norm_xform_tuple(v, v, &inverse);
-      LX_Normalize(v);
-    }
-  }
+  for (LX_IP_Attribute* d : {&mesh->normals, &mesh->utangents, &mesh->vtangents})
+    if (d->count > 0) LX_IP_Transform_Directions(d->values, d->count, m);
+}
+
+bool is_direction(int slot) {
+  return slot == LX_IP_NORMALS || slot == LX_IP_UTANGENTS || slot == LX_IP_VTANGENTS;
 }
 
 }  // namespace
+
+void LX_IP_Transform_Directions(LdVector* values, std::int32_t count, const LdMatrix& matrix) {
+  LdMatrix inverse;
+  InvertMatrix(&matrix, &inverse);
+  for (std::int32_t i = 0; i < count; ++i) {
+    float* v = &values[i].x;
+    norm_xform_tuple(v, v, &inverse);
+    LX_Normalize(v);
+  }
+}
+
+LX_IP_Settled_Surfaces::LX_IP_Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh)
+    : list_(mesh ? mesh->surfaces : nullptr),
+      current_(curr_scene ? curr_scene->curr_surface : nullptr),
+      marker_(lookup_surface(kMarker)) {}
+
+Surface_Type* LX_IP_Settled_Surfaces::At(std::int32_t p) {
+  while (at_ < p) {
+    ++at_;
+    Surface_Type* entry = list_ ? list_[at_] : current_;
+    if (entry)
+      raw_ = entry;
+    else if (at_ == 0)
+      raw_ = current_ ? current_ : marker_;
+  }
+  return marker_ && current_ && raw_ == marker_ ? current_ : raw_;
+}
+
+int LX_IP_Lent_Attribute(const LX_IndexedPolygons_Struct* mesh, int slot, const LdMatrix* matrix, bool weld,
+                         float tolerance, LX_IP_Attribute* out) {
+  *out = {};
+  const LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, slot);
+  const std::int32_t n = a->count;
+  if (n <= 0 || !a->values) return 0;
+  LdVector* values = LX_IP_Alloc_Values(kCaller, n);
+  if (!values) return 1;
+  std::memcpy(values, a->values, static_cast<std::size_t>(n) * sizeof(LdVector));
+  if (matrix && is_direction(slot)) LX_IP_Transform_Directions(values, n, *matrix);
+  if (!weld || n < 2) {
+    out->values = values;
+    out->count = n;
+    return 0;
+  }
+  // The copy's own index array, or the vertex indices it shares.
+  const bool own = !a->shared && a->indices;
+  LdVector* welded = nullptr;
+  std::int32_t groups = 0;
+  std::int32_t* indices = nullptr;
+  const int result = LX_IP_Weld_Attribute(values, n, LX_IP_Effective_Indices(mesh, slot), own, mesh->polygons,
+                                          mesh->vertices_per_polygon, mesh->indices, tolerance,
+                                          LX_IP_Slot_Name(slot), &welded, &groups, &indices);
+  Lx_Free_Memory(values);
+  if (result != 0) return 1;
+  out->values = welded;
+  out->count = groups;
+  out->indices = indices;
+  return 0;
+}
+
+int LX_IP_Lend_Check(LX_IndexedPolygons_Struct* mesh, const LX_CollectPolygonData_VertexOptions* options,
+                     std::int16_t holes_allowed, bool* fans) {
+  const int check = LX_IP_Direct_Export_Check(mesh, options, holes_allowed, fans);
+  if (check != 2) return check;
+  std::int64_t corners = 0;
+  for (std::int32_t i = 0; i < mesh->polygons; ++i) corners += mesh->vertices_per_polygon[i];
+  if (corners != mesh->indices || !mesh->vertices.indices || !mesh->vertices.values) return 0;
+  const std::int32_t vertices = mesh->vertices.count;
+  for (std::int64_t e = 0; e < corners; ++e)
+    if (mesh->vertices.indices[e] < 1 || mesh->vertices.indices[e] > vertices) return 0;
+  return 2;
+}
 
 int LX_ConvertQuad2TriIndices(std::int32_t polygons, std::int32_t new_corners, const std::int16_t* per_polygon,
                               std::int32_t** indices) {

@@ -10,7 +10,9 @@
 #include "toolkit/runtime/api/lx_types.h"
 
 struct Comm_Type;
+struct LX_IP_Attribute;
 struct LX_Prim_Node;
+struct Surface_Type;
 struct LX_IndexedPolygons_Struct;
 struct LX_CollectPolygonData_Struct;
 struct LX_CollectPolygonData_VertexOptions;
@@ -39,6 +41,12 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
 int LX_IP_Direct_Export_Check(LX_IndexedPolygons_Struct* mesh, const LX_CollectPolygonData_VertexOptions* options,
                               std::int16_t holes_allowed, bool* fans);
 
+// LX_IP_Direct_Export_Check, and for 2 also what an exporter that reads
+// the mesh in place instead of taking the copy relies on: every polygon's
+// corners inside the index array and every corner naming a vertex (else 0).
+int LX_IP_Lend_Check(LX_IndexedPolygons_Struct* mesh, const LX_CollectPolygonData_VertexOptions* options,
+                     std::int16_t holes_allowed, bool* fans);
+
 // A point through the matrix (row vector, translation in row 3), as the
 // hand-over moves a copy into the coordinate space: an exporter that reads
 // the mesh in place moves its points with this to write the same bits.
@@ -56,3 +64,36 @@ inline LdVector LX_IP_Transform_Point(const LdMatrix& m, const LdVector& p) {
 // array is kept).
 int LX_ConvertQuad2TriIndices(std::int32_t polygons, std::int32_t new_corners, const std::int16_t* per_polygon,
                               std::int32_t** indices);
+
+// Directions (normals, tangents) through the matrix as the hand-over moves
+// a copy's: by the inverse's transpose, then to unit length.
+void LX_IP_Transform_Directions(LdVector* values, std::int32_t count, const LdMatrix& matrix);
+
+// One attribute slot of a mesh (textures, normals...) as the hand-over's copy
+// gives it, for an exporter that reads the rest of the mesh in place: *out
+// gets values of its own (directions moved by the matrix when one is
+// given), welded within the tolerance as LX_IndexedPolygons_Combine_Coordinates
+// would weld the copy's (weld false: as they are). out->indices is an array
+// of its own after a weld, else null: the mesh's effective indices of the
+// slot hold then. 0, or 1 on failure or interrupt (nothing made). The
+// caller frees both arrays.
+int LX_IP_Lent_Attribute(const LX_IndexedPolygons_Struct* mesh, int slot, const LdMatrix* matrix, bool weld,
+                         float tolerance, LX_IP_Attribute* out);
+
+// The surface of each polygon of a mesh as the hand-over settles its copy's
+// (and an exporter's expansion of the list then gives it), read from the
+// mesh in place: an empty entry takes the one before it, the first the
+// surface in force, the inherited-surface marker the surface in force.
+class LX_IP_Settled_Surfaces {
+ public:
+  explicit LX_IP_Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh);
+  // Polygon p's surface; p never goes down from one call to the next.
+  Surface_Type* At(std::int32_t p);
+
+ private:
+  Surface_Type* const* list_;
+  Surface_Type* current_;
+  Surface_Type* marker_;
+  std::int32_t at_ = -1;
+  Surface_Type* raw_ = nullptr;  // polygon at_'s entry after the expansion
+};

@@ -31,6 +31,15 @@ int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken at
 // failure or interrupt.
 int LX_IndexedPolygons_Combine_Coordinates(LdToken attribute, LX_IndexedPolygons_Struct** mesh,
                                            LX_IP_Attribute* slot, float tolerance);
+// The weld of one attribute's n values built aside, as the above makes it:
+// the group leaders in *new_values (*groups of them) and an index array of
+// `corners` entries where each entry of `read` (walked polygon by polygon)
+// that names a value names its group's; other entries keep theirs when
+// keep_other, else are 0. 0, or -1 on failure or interrupt (nothing made).
+int LX_IP_Weld_Attribute(const LdVector* values, std::int32_t n, const std::int32_t* read, bool keep_other,
+                         std::int32_t polygons, const std::int16_t* per_polygon, std::int32_t corners,
+                         float tolerance, const char* name, LdVector** new_values, std::int32_t* groups,
+                         std::int32_t** new_indices);
 
 // Vertex normals by smoothing angle (Lt_ANGLE, degrees) or by per-polygon
 // smoothing masks (Lt_BITMASKS): the number of normals made, 0 for a mesh

@@ -59,19 +59,13 @@ struct Pending {
 
 }  // namespace
 
-int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPolygons_Struct** mesh_ptr,
-                                           LX_IP_Attribute* slot, float tolerance) {
-  LX_IndexedPolygons_Struct* mesh = mesh_ptr ? *mesh_ptr : nullptr;
-  if (!mesh || !slot) return -1;
-  const int s = slot_number(mesh, slot);
-  if (s < 0) return -1;
-  const std::int32_t n = slot->count;
-  if (n < 2) return 0;
-  const bool vertex = s == LX_IP_VERTICES;
-  const char* name = LX_IP_Slot_Name(s);
-  const std::int32_t* read = LX_IP_Effective_Indices(mesh, s);
-  const bool own = vertex || (!slot->shared && slot->indices);
-
+int LX_IP_Weld_Attribute(const LdVector* values, std::int32_t n, const std::int32_t* read, bool keep_other,
+                         std::int32_t polygons, const std::int16_t* per_polygon, std::int32_t corners,
+                         float tolerance, const char* name, LdVector** new_values, std::int32_t* groups_out,
+                         std::int32_t** new_indices) {
+  *new_values = nullptr;
+  *new_indices = nullptr;
+  *groups_out = 0;
   if (LX_IP_Progress_Allowed(true)) Lx_Report_Error(LX_INFO, "INFO_IP_COMBINE_PASS0", kCaller, n, name);
   if (n > 100 && LX_Check_For_User_Interrupt_With_Stats(0, n)) return -1;
 
@@ -81,8 +75,7 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
   try {
     group.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> leaders;
-    LX_Value_Grid grid(slot->values, tolerance, static_cast<std::size_t>(n));
-    const LdVector* values = slot->values;
+    LX_Value_Grid grid(values, tolerance, static_cast<std::size_t>(n));
     // The first value of each distinct bytes, by open addressing.
     std::size_t table_size = 1024;
     while (table_size < 2 * static_cast<std::size_t>(n)) table_size <<= 1;
@@ -126,10 +119,48 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
     return -1;
   }
 
-  // The rewritten index array: in place of an own array, else a new one
-  // (0 wherever the vertex indices hold no value).
-  pending.indices = own ? LX_IP_Copy_Ints(kCaller, read, mesh->indices) : LX_IP_Alloc_Ints(kCaller, mesh->indices, true);
+  // The rewritten index array: a copy of the one read, else a new one (0
+  // wherever the read array names no value).
+  pending.indices = keep_other ? LX_IP_Copy_Ints(kCaller, read, corners) : LX_IP_Alloc_Ints(kCaller, corners, true);
   if (!pending.indices) return -1;
+  const bool progress = polygons > 30 && LX_IP_Progress_Allowed();
+  std::int64_t first = 0;
+  std::int32_t* out = pending.indices;
+  for (std::int32_t p = 0; p < polygons; ++p) {
+    if (progress && p % 400 == 0) Lx_Report_Error(LX_INFO, "INFO_IP_COMBINE_PASS2", kCaller, name, p, polygons);
+    if (polygons > 100 && p > 0 && p % 400 == 0 && LX_Check_For_User_Interrupt_With_Stats(p, polygons)) return -1;
+    const std::int64_t end = first + per_polygon[p];
+    for (std::int64_t i = first; i < end; ++i) {
+      const std::int32_t v = read[i];
+      if (v >= 1 && v <= n) out[i] = group[static_cast<std::size_t>(v) - 1] + 1;
+    }
+    first = end;
+  }
+  *new_values = pending.values;
+  *new_indices = pending.indices;
+  *groups_out = groups;
+  pending.values = nullptr;
+  pending.indices = nullptr;
+  return 0;
+}
+
+int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPolygons_Struct** mesh_ptr,
+                                           LX_IP_Attribute* slot, float tolerance) {
+  LX_IndexedPolygons_Struct* mesh = mesh_ptr ? *mesh_ptr : nullptr;
+  if (!mesh || !slot) return -1;
+  const int s = slot_number(mesh, slot);
+  if (s < 0) return -1;
+  const std::int32_t n = slot->count;
+  if (n < 2) return 0;
+  const bool vertex = s == LX_IP_VERTICES;
+  const bool own = vertex || (!slot->shared && slot->indices);
+
+  Pending pending;
+  std::int32_t groups = 0;
+  if (LX_IP_Weld_Attribute(slot->values, n, LX_IP_Effective_Indices(mesh, s), own, mesh->polygons,
+                           mesh->vertices_per_polygon, mesh->indices, tolerance, LX_IP_Slot_Name(s), &pending.values,
+                           &groups, &pending.indices) != 0)
+    return -1;
   if (vertex) {
     // Attributes that shared the old vertex numbers keep them in arrays of their own.
     for (int a = 1; a < LX_IP_SLOTS; ++a) {
@@ -138,22 +169,6 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
       pending.unshared[a] = LX_IP_Copy_Ints(kCaller, mesh->vertices.indices, mesh->indices);
       if (!pending.unshared[a]) return -1;
     }
-  }
-  const bool progress = mesh->polygons > 30 && LX_IP_Progress_Allowed();
-  std::int64_t first = 0;
-  std::int32_t* out = pending.indices;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-    if (progress && p % 400 == 0)
-      Lx_Report_Error(LX_INFO, "INFO_IP_COMBINE_PASS2", kCaller, name, p, mesh->polygons);
-    if (mesh->polygons > 100 && p > 0 && p % 400 == 0 &&
-        LX_Check_For_User_Interrupt_With_Stats(p, mesh->polygons))
-      return -1;
-    const std::int64_t end = first + mesh->vertices_per_polygon[p];
-    for (std::int64_t i = first; i < end; ++i) {
-      const std::int32_t v = read[i];
-      if (v >= 1 && v <= n) out[i] = group[static_cast<std::size_t>(v) - 1] + 1;
-    }
-    first = end;
   }
 
   // Install.
@@ -174,7 +189,7 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
     // Polygons that welding flattened to a line or a point go.
     std::vector<unsigned char> flags(static_cast<std::size_t>(mesh->polygons), 0);
     bool any = false;
-    first = 0;
+    std::int64_t first = 0;
     for (std::int32_t p = 0; p < mesh->polygons; ++p) {
       const std::int16_t count = mesh->vertices_per_polygon[p];
       float normal[3];

@@ -27,7 +27,7 @@ int LX_STL_SLP_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, const char* name
 int LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats);
 // Writes a mesh of the scene as one STL solid without copying it: every
 // polygon (each convex, of three corners or more, every index naming a
-// vertex, as LX_IP_Direct_Export_Check and the caller made sure) as its fan
+// vertex, as LX_IP_Lend_Check made sure) as its fan
 // of triangles, the points moved by the matrix. The same bytes and stats as
 // the hand-over's fanned copy written by LX_STL_SLP_Write_Mesh_Data.
 int LX_STL_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, const char* name,

@@ -113,20 +113,13 @@ void start_collection() {
 }
 
 // Whether the mesh primitive can be written in place (2), must be
-// collected or handed over as a copy (0), or the export must stop (1): the
-// hand-over's check, and every corner naming a vertex.
+// collected or handed over as a copy (0), or the export must stop (1).
 int lend_mesh(LX_Prim_Node* p) {
   auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(p->data);
   if (!mesh || !vertex_options.triangulate_all) return 0;
   bool fans = false;
-  const int check = LX_IP_Direct_Export_Check(mesh, &vertex_options, 0, &fans);
+  const int check = LX_IP_Lend_Check(mesh, &vertex_options, 0, &fans);
   if (check != 2) return check;
-  std::int64_t corners = 0;
-  for (std::int32_t i = 0; i < mesh->polygons; ++i) corners += mesh->vertices_per_polygon[i];
-  if (corners != mesh->indices || !mesh->vertices.indices || !mesh->vertices.values) return 0;
-  const std::int32_t vertices = mesh->vertices.count;
-  for (std::int64_t e = 0; e < corners; ++e)
-    if (mesh->vertices.indices[e] < 1 || mesh->vertices.indices[e] > vertices) return 0;
   return LX_Check_For_User_Interrupt_With_Stats(0, 100) ? 1 : 2;
 }
 

@@ -68,6 +68,14 @@ int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_pat
 // write error.
 int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instance_name,
                                  Wavefront_Index_Offsets* offsets);
+// Writes a mesh of the scene as one block without copying it: the same
+// bytes as the hand-over's copy (moved by the matrix, surfaces settled)
+// written by LX_Wavefront_Write_Mesh_Data, for a mesh that LX_IP_Lend_Check
+// passed without fans and whose orientation is kept. Texture vertices and
+// normals are made aside (the normals moved, both welded as options ask).
+// 0 success, 1 interruption, failed weld or write error.
+int LX_Wavefront_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix,
+                                 const char* instance_name, Wavefront_Index_Offsets* offsets);
 
 // A texture layer as the map statements read it.
 struct Wavefront_Map_Layer {

@@ -14,10 +14,12 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/txtr_param_record.h"
 #include "toolkit/scene/walk.h"
 #include "translator/exporters/wavefront/wave_export.h"
 #include "translator/frontend/export_io.h"
@@ -144,6 +146,20 @@ bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
   return out.Commit() && success;
 }
 
+// Whether the mesh primitive can be written in place (2), must be
+// collected or handed over as a copy (0), or the export must stop (1). The
+// copy is still taken where it would be turned round or get projected
+// texture coordinates.
+int lend_mesh(LX_Prim_Node* p, Comm_Type* instance) {
+  auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(p->data);
+  if (!mesh || wave_out.reverse_poly_orientation) return 0;
+  if (wave_out.output_texture_coords && instance && LX_DetermineIfTxtrProjEnabled(instance)) return 0;
+  bool fans = false;
+  const int check = LX_IP_Lend_Check(mesh, &vertex_options, 0, &fans);
+  if (check != 2 || fans) return check == 1 ? 1 : 0;
+  return LX_Check_For_User_Interrupt_With_Stats(0, 100) ? 1 : 2;
+}
+
 void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
                                     LdMatrix* matrix, LdMatrix*) {
   Comm_Type* instance = instance_stack[depth];
@@ -183,6 +199,24 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
     // The object's last primitive, a mesh, with nothing collected before
     // it: offered whole instead of polygon by polygon.
     if (!p->next && p->kind == LX_PRIM_INDEXEDPOLYGONS && collection.polygons == 0) {
+      // Written where it is instead of from a copy when it needs nothing
+      // the copy would do to it but the move into world space.
+      const int lent = lend_mesh(p, instance);
+      if (lent == 1) {
+        collection.matrix = nullptr;
+        LX_CollectPolygonData_Cleanup();
+        state->action = LX_WALK_STOP;
+        return;
+      }
+      if (lent == 2) {
+        const LdMatrix moved = *collection.matrix;
+        collection.matrix = nullptr;
+        const auto* lent_mesh = static_cast<const LX_IndexedPolygons_Struct*>(p->data);
+        const int result = LX_Wavefront_Write_Lent_Mesh(lent_mesh, moved, instance->name, offsets);
+        if (result == 0 && stats) stats->polygons += lent_mesh->polygons;
+        if (result != 0) state->action = LX_WALK_STOP;
+        return;
+      }
       std::int16_t handed_over = 0;
       if (CheckIPforPossibleDirectExport(p, &mesh, &collection, &vertex_options, instance, 0, 1, 0, 0, 1,
                                          &handed_over) != 0) {

@@ -4,8 +4,10 @@
 // numbering, wrapped at the line length.
 #include <cmath>
 
+#include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/surface_record.h"
@@ -17,6 +19,8 @@ namespace {
 constexpr char kCaller[] = "LX_Wavefront_Write_Mesh_Data()";
 constexpr std::int32_t kAnnounceAbove = 2000;
 constexpr float kTextureZero = 1e-5f;
+// Texture vertices and normals this close in every component are one.
+constexpr float kWeldTolerance = 1e-5f;
 
 // "# <count> <what>" after a section, when comments are asked for.
 void put_count_comment(Export_IO_File& out, std::int64_t count, const char* what) {
@@ -59,27 +63,28 @@ std::size_t corner_element(char* buf, std::int64_t vertex, std::int64_t texture,
   return static_cast<std::size_t>(p - buf);
 }
 
-}  // namespace
+// What one mesh block is written from: the polygons, their vertex indices
+// and points (moved by the matrix on the way when there is one), and the
+// texture vertices and normals to write with their index arrays.
+struct Block {
+  const LX_IndexedPolygons_Struct* shape = nullptr;
+  const LdMatrix* matrix = nullptr;
+  const LdVector* textures = nullptr;
+  std::int64_t nt = 0;
+  const std::int32_t* ti = nullptr;
+  const LdVector* normals = nullptr;
+  std::int64_t nn = 0;
+  const std::int32_t* ni = nullptr;
+};
 
-int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* instance_name,
-                                 Wavefront_Index_Offsets* offsets) {
+// Writes the block; surface_of(p) is polygon p's surface, asked for with p
+// never going down. 0, or 1 on interruption or a failed write.
+template <typename SurfaceOf>
+int write_block(const Block& b, SurfaceOf&& surface_of, const char* name, Wavefront_Index_Offsets* offsets) {
   Export_IO_File& out = *wave_obj;
   const bool comments = wave_out.output_comments != 0;
-  const char* name = instance_name ? instance_name : "";
-  if ((*mesh_slot)->polygons > kAnnounceAbove)
-    Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kCaller, "Wavefront");
-
-  if (wave_out.optimize_texture_coords && (*mesh_slot)->textures.count > 0 &&
-      LX_IndexedPolygons_Combine_Coordinates(Lt_TEXTURE, mesh_slot, &(*mesh_slot)->textures, 1e-5f) < 0)
-    return 1;
-  if (wave_out.optimize_normals && *mesh_slot && (*mesh_slot)->normals.count > 0 &&
-      LX_IndexedPolygons_Combine_Coordinates(Lt_NORMAL, mesh_slot, &(*mesh_slot)->normals, 1e-5f) < 0)
-    return 1;
-  LX_IndexedPolygons_Struct* mesh = *mesh_slot;
-  if (!mesh) return 1;
-  // Attributes that are not wanted count as absent.
-  const std::int64_t nt = wave_out.output_texture_coords ? mesh->textures.count : 0;
-  const std::int64_t nn = wave_out.output_vertex_normals ? mesh->normals.count : 0;
+  const LX_IndexedPolygons_Struct* mesh = b.shape;
+  const std::int64_t nt = b.nt, nn = b.nn;
 
   // Vertices.
   const std::int64_t nv = mesh->vertices.count;
@@ -90,7 +95,8 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
   }
   for (std::int64_t i = 0; i < nv; ++i) {
     if (interrupted(i, nv, 1000)) return 1;
-    Export_IO_Output_ASCII_Vector_2(out, "v ", mesh->vertices.values[i], 1);
+    const LdVector& v = mesh->vertices.values[i];
+    Export_IO_Output_ASCII_Vector_2(out, "v ", b.matrix ? LX_IP_Transform_Point(*b.matrix, v) : v, 1);
   }
   if (comments) put_count_comment(out, nv, " vertices\n");
 
@@ -100,8 +106,8 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
     for (std::int64_t i = 0; i < nt; ++i) {
       if (interrupted(i, nt, 1000)) return 1;
       out.Put("vt ");
-      put_texture_number(out, mesh->textures.values[i].x);
-      put_texture_number(out, mesh->textures.values[i].y);
+      put_texture_number(out, b.textures[i].x);
+      put_texture_number(out, b.textures[i].y);
       out.Put("0.0\n");
     }
     if (comments) put_count_comment(out, nt, " texture vertices\n");
@@ -112,7 +118,7 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
     out.Newline();
     for (std::int64_t i = 0; i < nn; ++i) {
       if (interrupted(i, nn, 1000)) return 1;
-      LdVector n = mesh->normals.values[i];
+      LdVector n = b.normals[i];
       if (wave_out.flip_all_normals) n = {-n.x, -n.y, -n.z};
       Export_IO_Output_ASCII_Vector_2(out, "vn ", n, 1);
     }
@@ -120,8 +126,7 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
   }
 
   // Head lines.
-  expand_ip_surface_list(mesh);
-  const Surface_Type* current = mesh->surfaces ? mesh->surfaces[0] : nullptr;
+  const Surface_Type* current = surface_of(0);
   if (wave_out.output_material_references) {
     out.Put("\nusemtl ");
     Export_IO_Output_ASCII_String(out, surface_name(current), 1, 0);
@@ -139,14 +144,14 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
 
   // Polygons.
   const std::int32_t* vi = mesh->vertices.indices;
-  const std::int32_t* ti = nt > 0 ? LX_IP_Effective_Indices(mesh, LX_IP_TEXTURES) : nullptr;
-  const std::int32_t* ni = nn > 0 ? LX_IP_Effective_Indices(mesh, LX_IP_NORMALS) : nullptr;
+  const std::int32_t* ti = nt > 0 ? b.ti : nullptr;
+  const std::int32_t* ni = nn > 0 ? b.ni : nullptr;
   const std::int32_t line_length = wave_out.line_length;
   char element[80];
   std::int64_t entry = 0;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (interrupted(p, mesh->polygons, 250)) return 1;
-    const Surface_Type* surface = mesh->surfaces ? mesh->surfaces[p] : nullptr;
+    const Surface_Type* surface = surface_of(p);
     if (surface != current) {
       out.Put("usemtl ");
       Export_IO_Output_ASCII_String(out, surface_name(surface), 1, 0);
@@ -182,4 +187,73 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
   offsets->normals += nn;
   offsets->textures += nt;
   return out.Failed() ? 1 : 0;
+}
+
+// An attribute made for a lent mesh, freed on the way out.
+struct Lent_Attribute {
+  LX_IP_Attribute a{};
+  ~Lent_Attribute() {
+    Lx_Free_Memory(a.values);
+    Lx_Free_Memory(a.indices);
+  }
+};
+
+}  // namespace
+
+int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* instance_name,
+                                 Wavefront_Index_Offsets* offsets) {
+  const char* name = instance_name ? instance_name : "";
+  if ((*mesh_slot)->polygons > kAnnounceAbove)
+    Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kCaller, "Wavefront");
+
+  if (wave_out.optimize_texture_coords && (*mesh_slot)->textures.count > 0 &&
+      LX_IndexedPolygons_Combine_Coordinates(Lt_TEXTURE, mesh_slot, &(*mesh_slot)->textures, kWeldTolerance) < 0)
+    return 1;
+  if (wave_out.optimize_normals && *mesh_slot && (*mesh_slot)->normals.count > 0 &&
+      LX_IndexedPolygons_Combine_Coordinates(Lt_NORMAL, mesh_slot, &(*mesh_slot)->normals, kWeldTolerance) < 0)
+    return 1;
+  LX_IndexedPolygons_Struct* mesh = *mesh_slot;
+  if (!mesh) return 1;
+  // Attributes that are not wanted count as absent.
+  Block b;
+  b.shape = mesh;
+  b.nt = wave_out.output_texture_coords ? mesh->textures.count : 0;
+  b.textures = mesh->textures.values;
+  b.ti = b.nt > 0 ? LX_IP_Effective_Indices(mesh, LX_IP_TEXTURES) : nullptr;
+  b.nn = wave_out.output_vertex_normals ? mesh->normals.count : 0;
+  b.normals = mesh->normals.values;
+  b.ni = b.nn > 0 ? LX_IP_Effective_Indices(mesh, LX_IP_NORMALS) : nullptr;
+  expand_ip_surface_list(mesh);
+  Surface_Type* const* surfaces = mesh->surfaces;
+  return write_block(
+      b, [&](std::int32_t p) -> const Surface_Type* { return surfaces ? surfaces[p] : nullptr; }, name, offsets);
+}
+
+int LX_Wavefront_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix,
+                                 const char* instance_name, Wavefront_Index_Offsets* offsets) {
+  const char* name = instance_name ? instance_name : "";
+  if (mesh->polygons > kAnnounceAbove) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kCaller, "Wavefront");
+  // Texture vertices and normals as the copy would have them, welded as
+  // the copy would be; the points and polygons are read where they are.
+  Lent_Attribute textures, normals;
+  if (wave_out.output_texture_coords &&
+      LX_IP_Lent_Attribute(mesh, LX_IP_TEXTURES, &matrix, wave_out.optimize_texture_coords != 0, kWeldTolerance,
+                           &textures.a) != 0)
+    return 1;
+  if (wave_out.output_vertex_normals &&
+      LX_IP_Lent_Attribute(mesh, LX_IP_NORMALS, &matrix, wave_out.optimize_normals != 0, kWeldTolerance,
+                           &normals.a) != 0)
+    return 1;
+  Block b;
+  b.shape = mesh;
+  b.matrix = &matrix;
+  b.nt = textures.a.count;
+  b.textures = textures.a.values;
+  b.ti = textures.a.indices ? textures.a.indices : LX_IP_Effective_Indices(mesh, LX_IP_TEXTURES);
+  b.nn = normals.a.count;
+  b.normals = normals.a.values;
+  b.ni = normals.a.indices ? normals.a.indices : LX_IP_Effective_Indices(mesh, LX_IP_NORMALS);
+  LX_IP_Settled_Surfaces settled(mesh);
+  return write_block(
+      b, [&](std::int32_t p) -> const Surface_Type* { return settled.At(p); }, name, offsets);
 }
