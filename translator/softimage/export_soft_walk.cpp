@@ -133,14 +133,15 @@ int lx_si_write_single_object(Export_Stats* stats) {
     Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kSoftExportEntry, "SoftImage object");
   if (si.options.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
   DK_Model* model = DK_modelAllocate();
-  const int result = LX_SI_Write_Mesh_Data(mesh, model, lx_si_unique_name(Lt_INSTANCE, si.base_name), stats,
+  const std::int32_t polygons = mesh->polygons;
+  const int result = LX_SI_Write_Mesh_Data(&mesh, model, lx_si_unique_name(Lt_INSTANCE, si.base_name), stats,
                                            nullptr, nullptr);
-  if (result == 0) stats->polygons += mesh->polygons;
+  if (result == 0) stats->polygons += polygons;
   if (result != 0) {
     lx_si_unplace_model(model);
     DK_modelDispose(&model);
   }
-  LX_Free_IndexedPolygons_Record(mesh);
+  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   return result;
 }
 
@@ -240,16 +241,17 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
     DK_Model* model = DK_modelAllocate();
     const std::string name = lx_si_unique_name(Lt_INSTANCE, instance_name);
     const LdMatrix placed = model_world(node, world);
-    const int result = LX_SI_Write_Mesh_Data(mesh, model, name, stats, entry,
+    const std::int32_t polygons = mesh->polygons;
+    const int result = LX_SI_Write_Mesh_Data(&mesh, model, name, stats, entry,
                                              si.options.enable_hierarchy ? &placed : nullptr);
     if (result != 0) {
       lx_si_unplace_model(model);
       DK_modelDispose(&model);
-      LX_Free_IndexedPolygons_Record(mesh);
+      if (mesh) LX_Free_IndexedPolygons_Record(mesh);
       stop(state);
       return;
     }
-    if (stats) stats->polygons += mesh->polygons;
+    if (stats) stats->polygons += polygons;
   }
   if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   // Children find their parent's frame in the surface model when the
