@@ -1,6 +1,7 @@
 // The bytes of the ".hrc" files the exporter writes, pinned by digest: a
-// mesh with normals, texture coordinates to wrap, a hole, three materials,
-// placed three ways (in a moved group, with turned axes, a second root), under
+// mesh with normals, texture coordinates to wrap, a hole and three
+// materials (repeated in runs), and one with neither normals nor surfaces;
+// placed in a moved group, with turned axes and as a second root; under
 // each option that changes what a mesh writes and each output version.
 #include <gtest/gtest.h>
 
@@ -50,14 +51,21 @@ class SoftExportBytes : public exporter_test::Exporter_Test {
     m.textures = {{2.0f, -1.0f, 0}, {-0.25f, 2.25f, 0}, {0.5f, 0.5f, 0}, {0.00005f, 1, 0},
                   {0.1f, 0.2f, 0},  {0.3f, 0.4f, 0},    {3.5f, -2.5f, 0}, {0.9f, 0.1f, 0},
                   {0, 0, 0},        {1, 0, 0},          {1, 1, 0},       {0, 1, 0}};
-    m.polygons = {{1, 2, 3, 4, -999, 5, 6, 7, 8}, {9, 10, 11, 12}, {9, 11, 12}, {2, 9, 12, 3}, {10, 11, 12}};
-    m.surfaces = {"green", "red", "blue", "green", "red"};
+    m.polygons = {{1, 2, 3, 4, -999, 5, 6, 7, 8}, {9, 10, 11, 12}, {9, 11, 12}, {2, 9, 12, 3}, {10, 11, 12}, {1, 2, 9}};
+    m.surfaces = {"green", "red", "red", "green", "blue", "blue"};
     exporter_test::define_object("panel", m);
+    // No normals (the hand-over adds facet normals) and no surfaces.
+    exporter_test::define_object("strip", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}, {2, 0, 0}, {2, 1, 1}},
+                                           {{1, 2, 3, 4}, {2, 5, 6, 3}},
+                                           {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}},
+                                           {},
+                                           {}});
     ASSERT_NE(create_null_instance("group"), nullptr);
     ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "group", Lt_INSTANCE, "world", Lt_CMDEND), 0);
     exporter_test::add_instance("a", "panel", "group");
     exporter_test::add_instance("b", "panel", "group");
     exporter_test::add_instance("c", "panel");
+    exporter_test::add_instance("d", "strip", "group");
     LdMatrix moved;
     Lx_Matrix_Identity(&moved);
     moved.m[3][0] = 3, moved.m[3][1] = -2, moved.m[3][2] = 0.5f;
@@ -86,31 +94,35 @@ TEST_F(SoftExportBytes, MeshFilesKeepTheirBytes) {
     const char* digest;
   };
   const Row rows[] = {
-      {"plain.hrc", {}, "4585:bf55837ebd344f8b"},
-      {"flip.hrc", {{"flip_all_normals", 1}}, "4585:49b4174a0879ac8b"},
-      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "4585:658922a75d17032f"},
-      {"nonormals.hrc", {{"enable_normals", 0}}, "4585:9f45b4b071ae135f"},
-      {"nouv.hrc", {{"enable_texture_coords", 0}}, "4585:ec1acfa81078738b"},
-      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "3862:c3a05682ab9d5293"},
-      {"flat.hrc", {{"enable_hierarchy", 0}}, "4497:747d10b8474dfd11"},
-      {"single.hrc", {{"output_single_object_file", 1}}, "4511:e0ba5228cd80eaf0"},
-      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "3424:1d83dca3858eb535"},
-      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "4545:1a08aa42bb889ddf"},
-      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "4585:8eb1cf15992792fe"},
+      {"plain.hrc", {}, "5332:658e55b706d75451"},
+      {"flip.hrc", {{"flip_all_normals", 1}}, "5332:bb536a6d431d1bd1"},
+      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5332:1dec8d2961c3fa71"},
+      {"nonormals.hrc", {{"enable_normals", 0}}, "5332:e43db2776c252474"},
+      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5332:0fc4ed9c077b3622"},
+      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "4609:e80d007edf61b663"},
+      {"flat.hrc", {{"enable_hierarchy", 0}}, "5244:aec686ae47407dda"},
+      {"single.hrc", {{"output_single_object_file", 1}}, "5142:67eece7ae9ea2619"},
+      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "3972:e012ac3ffd9f3bdb"},
+      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5284:a3399d30f9641179"},
+      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5332:43b4cab498f8f0c6"},
   };
   for (const Row& r : rows) EXPECT_EQ(export_digest(r.name, r.options), r.digest) << r.name;
-  // What the digests pin: three meshes of five polygons, one with a hole.
+  // What the digests pin: three meshes of six polygons with a hole, and
+  // the strip.
   DK_Model* root = DK_modelReadFile(file("plain.hrc").c_str());
   ASSERT_NE(root, nullptr);
   for (const char* name : {"a", "b", "c"}) {
     const DK_Model* m = DK_modelNodeFindByName(root, name);
     ASSERT_TRUE(m && m->type == DK_MODEL_MESH) << name;
     const auto* mesh = static_cast<const DK_Mesh*>(m->definition);
-    EXPECT_EQ(mesh->nbPolygons, 5) << name;
+    EXPECT_EQ(mesh->nbPolygons, 6) << name;
     EXPECT_EQ(mesh->polygons[0].nbNodes, 9) << name;
     EXPECT_EQ(mesh->polygons[0].nodes[4].vertex, -1) << name;
     EXPECT_EQ(m->nbMaterials, 3) << name;
   }
+  const DK_Model* d = DK_modelNodeFindByName(root, "d");
+  ASSERT_TRUE(d && d->type == DK_MODEL_MESH);
+  EXPECT_EQ(static_cast<const DK_Mesh*>(d->definition)->nbPolygons, 2);
   DK_modelDispose(&root);
 }
 
