@@ -30,12 +30,36 @@ inline std::int32_t value_at(const std::int32_t* indices, std::int64_t at, std::
   return i >= 1 && i <= count ? i - 1 : -1;
 }
 
-Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_t i) {
+// The surfaces of a mesh lent in place, polygon by polygon (asked in
+// order), as the hand-over would settle them in its copy: no list gives
+// every polygon the current surface; a missing first entry is the current
+// surface (else the inherited-surface marker), a missing later one repeats
+// the one before, and the marker becomes the current surface.
+class Settled_Surfaces {
+ public:
+  explicit Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh)
+      : mesh_(mesh), current_(curr_scene->curr_surface), marker_(lookup_surface(LX_INHERITED_SURFACE_MARKER)) {}
+  Surface_Type* next(std::int32_t i) {
+    if (!mesh_->surfaces) return current_;
+    Surface_Type* s = mesh_->surfaces[i];
+    if (!s) s = i == 0 ? (current_ ? current_ : marker_) : last_;
+    last_ = s;
+    return marker_ && current_ && s == marker_ ? current_ : s;
+  }
+
+ private:
+  const LX_IndexedPolygons_Struct* mesh_;
+  Surface_Type* current_;
+  Surface_Type* marker_;
+  Surface_Type* last_ = nullptr;
+};
+
+Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_t i, Settled_Surfaces* lent) {
   if (!si.options.enable_polygon_materials) {
     Surface_Type* fallback = lookup_surface("default");
     return fallback ? fallback : LX_Default_Surface();
   }
-  Surface_Type* s = mesh->surfaces ? mesh->surfaces[i] : nullptr;
+  Surface_Type* s = lent ? lent->next(i) : mesh->surfaces ? mesh->surfaces[i] : nullptr;
   if (!s) s = curr_scene && curr_scene->curr_surface ? curr_scene->curr_surface : LX_Default_Surface();
   return s;
 }
@@ -43,12 +67,13 @@ Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_
 // The collected mesh as the kit's vertices and polygons, made one at a
 // time as the model file is written: the mesh's record of nodes is never
 // built (at a million quadrilaterals it would be 144 MB to fill before a
-// byte is written). The source owns the collected mesh.
+// byte is written). The source owns the collected mesh, or reads a lent
+// one (the object's own, which outlives the export) without freeing it.
 class Collected_Mesh final : public DK_MeshSource {
  public:
-  Collected_Mesh(LX_IndexedPolygons_Struct* mesh, std::vector<std::int16_t> material_of_polygon,
+  Collected_Mesh(LX_IndexedPolygons_Struct* mesh, bool lent, std::vector<std::int16_t> material_of_polygon,
                  const LdMatrix* inverse_axes)
-      : mesh_(mesh), material_(std::move(material_of_polygon)), axes_(inverse_axes != nullptr) {
+      : mesh_(mesh), lent_(lent), material_(std::move(material_of_polygon)), axes_(inverse_axes != nullptr) {
     if (axes_) inverse_axes_ = *inverse_axes;
     LX_GetIndexedPolyIndicePtrs(mesh, &normal_indices_, nullptr, &texture_indices_, nullptr, nullptr, nullptr);
     normals_ = si.options.enable_normals && mesh->normals.count > 0 && mesh->normals.values && normal_indices_;
@@ -56,7 +81,9 @@ class Collected_Mesh final : public DK_MeshSource {
                 texture_indices_;
     flip_ = si.options.flip_all_normals ? -1.0f : 1.0f;
   }
-  ~Collected_Mesh() override { LX_Free_IndexedPolygons_Record(mesh_); }
+  ~Collected_Mesh() override {
+    if (!lent_) LX_Free_IndexedPolygons_Record(mesh_);
+  }
   Collected_Mesh(const Collected_Mesh&) = delete;
   Collected_Mesh& operator=(const Collected_Mesh&) = delete;
 
@@ -123,6 +150,7 @@ class Collected_Mesh final : public DK_MeshSource {
   }
 
   LX_IndexedPolygons_Struct* mesh_;
+  bool lent_;
   std::vector<std::int16_t> material_;
   bool axes_;
   LdMatrix inverse_axes_{};
@@ -135,8 +163,8 @@ class Collected_Mesh final : public DK_MeshSource {
   std::int64_t corner_ = 0;
 };
 
-int write_mesh(LX_IndexedPolygons_Struct** taken, DK_Model* model, const std::string& name, Export_Stats* stats,
-               SI_Instance_Entry* entry, const LdMatrix* world) {
+int write_mesh(LX_IndexedPolygons_Struct** taken, bool lent, DK_Model* model, const std::string& name,
+               Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world) {
   const LX_IndexedPolygons_Struct* mesh = *taken;
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", kSubEntry, name.c_str(), mesh->vertices.count);
   DK_Mesh* dk = DK_meshAllocate();
@@ -152,10 +180,11 @@ int write_mesh(LX_IndexedPolygons_Struct** taken, DK_Model* model, const std::st
   std::vector<std::int16_t> material_of_polygon(static_cast<std::size_t>(mesh->polygons), 0);
   {
     std::unordered_map<Surface_Type*, std::int16_t> position;
+    Settled_Surfaces settled(mesh);
     Surface_Type* previous = nullptr;
     std::int16_t current = 0;
     for (std::int32_t i = 0; i < mesh->polygons; ++i) {
-      Surface_Type* s = polygon_surface(mesh, i);
+      Surface_Type* s = polygon_surface(mesh, i, lent ? &settled : nullptr);
       if (i == 0 || s != previous) {
         const auto [it, added] = position.try_emplace(s, static_cast<std::int16_t>(surfaces.size()));
         if (added) surfaces.push_back(s);
@@ -194,7 +223,7 @@ int write_mesh(LX_IndexedPolygons_Struct** taken, DK_Model* model, const std::st
     if (lx_si_interrupted(i, np)) return 1;
   dk->nbVertices = nv > 0 ? nv : 0;
   dk->nbPolygons = np > 0 ? np : 0;
-  dk->source = new Collected_Mesh(*taken, std::move(material_of_polygon), axes ? &inverse_axes : nullptr);
+  dk->source = new Collected_Mesh(*taken, lent, std::move(material_of_polygon), axes ? &inverse_axes : nullptr);
   *taken = nullptr;
   return 0;
 }
@@ -210,11 +239,11 @@ float lx_si_wrap_uv(float value) {
 }
 
 int LX_SI_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, DK_Model* model, const std::string& name,
-                          Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world) {
+                          Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world, bool lent) {
   if ((*mesh)->polygons > kSoftAnnounceAbove)
     Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", "LX_SI_Write_Mesh_Data()", "SoftImage");
   LX_Check_For_User_Interrupt_With_Stats(0, 100);
-  const int result = write_mesh(mesh, model, name, stats, entry, world);
+  const int result = write_mesh(mesh, lent, model, name, stats, entry, world);
   if (stats) ++stats->objects;
   return result;
 }

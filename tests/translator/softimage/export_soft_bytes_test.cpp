@@ -1,8 +1,8 @@
 // The bytes of the ".hrc" files the exporter writes, pinned by digest: a
 // mesh with normals, texture coordinates to wrap, a hole and three
-// materials (repeated in runs), and one with neither normals nor surfaces;
-// placed in a moved group, with turned axes and as a second root; under
-// each option that changes what a mesh writes and each output version.
+// materials (repeated in runs), one with neither normals nor surfaces and
+// one with normals but no surfaces; placed in a moved group, with turned
+// axes and as a second root; under each option that changes what a mesh writes and each output version.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -60,12 +60,19 @@ class SoftExportBytes : public exporter_test::Exporter_Test {
                                            {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}},
                                            {},
                                            {}});
+    // Normals but no surfaces.
+    exporter_test::define_object("sheet", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0.5f}, {0, 1, 0}},
+                                           {{1, 2, 3, 4}, {1, 3, 4}},
+                                           {{0, 0, 0}, {0.5f, 0, 0}, {0.5f, 1, 0}, {0, 1, 0}},
+                                           {{0, 0, 1}, {0, 0.6f, 0.8f}, {0.6f, 0, 0.8f}, {0, 0, 1}},
+                                           {}});
     ASSERT_NE(create_null_instance("group"), nullptr);
     ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "group", Lt_INSTANCE, "world", Lt_CMDEND), 0);
     exporter_test::add_instance("a", "panel", "group");
     exporter_test::add_instance("b", "panel", "group");
     exporter_test::add_instance("c", "panel");
     exporter_test::add_instance("d", "strip", "group");
+    exporter_test::add_instance("e", "sheet");
     LdMatrix moved;
     Lx_Matrix_Identity(&moved);
     moved.m[3][0] = 3, moved.m[3][1] = -2, moved.m[3][2] = 0.5f;
@@ -94,17 +101,17 @@ TEST_F(SoftExportBytes, MeshFilesKeepTheirBytes) {
     const char* digest;
   };
   const Row rows[] = {
-      {"plain.hrc", {}, "5332:658e55b706d75451"},
-      {"flip.hrc", {{"flip_all_normals", 1}}, "5332:bb536a6d431d1bd1"},
-      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5332:1dec8d2961c3fa71"},
-      {"nonormals.hrc", {{"enable_normals", 0}}, "5332:e43db2776c252474"},
-      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5332:0fc4ed9c077b3622"},
-      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "4609:e80d007edf61b663"},
-      {"flat.hrc", {{"enable_hierarchy", 0}}, "5244:aec686ae47407dda"},
-      {"single.hrc", {{"output_single_object_file", 1}}, "5142:67eece7ae9ea2619"},
-      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "3972:e012ac3ffd9f3bdb"},
-      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5284:a3399d30f9641179"},
-      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5332:43b4cab498f8f0c6"},
+      {"plain.hrc", {}, "5793:d15666024e73cfed"},
+      {"flip.hrc", {{"flip_all_normals", 1}}, "5793:e01c72743a35aded"},
+      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5793:e5922a75538c049d"},
+      {"nonormals.hrc", {{"enable_normals", 0}}, "5793:536c71844e7e6929"},
+      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5793:db6a975ce0a248eb"},
+      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "5070:40c0b453d1574249"},
+      {"flat.hrc", {{"enable_hierarchy", 0}}, "5705:5ba313d47dfe6f2d"},
+      {"single.hrc", {{"output_single_object_file", 1}}, "5364:9bd79746e179d866"},
+      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "4320:16e58fdf7512c7f5"},
+      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5737:662a0e7e392b92d1"},
+      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5793:41833bcc0b9bfde8"},
   };
   for (const Row& r : rows) EXPECT_EQ(export_digest(r.name, r.options), r.digest) << r.name;
   // What the digests pin: three meshes of six polygons with a hole, and
@@ -123,6 +130,9 @@ TEST_F(SoftExportBytes, MeshFilesKeepTheirBytes) {
   const DK_Model* d = DK_modelNodeFindByName(root, "d");
   ASSERT_TRUE(d && d->type == DK_MODEL_MESH);
   EXPECT_EQ(static_cast<const DK_Mesh*>(d->definition)->nbPolygons, 2);
+  const DK_Model* e = DK_modelNodeFindByName(root, "e");
+  ASSERT_TRUE(e && e->type == DK_MODEL_MESH);
+  EXPECT_EQ(e->nbMaterials, 1);
   DK_modelDispose(&root);
 }
 
