@@ -46,6 +46,7 @@ void DK_meshDispose(DK_Mesh** mesh) {
   std::free((*mesh)->vertices);
   free_polygons(**mesh);
   std::free((*mesh)->edges);
+  delete (*mesh)->source;
   std::free(*mesh);
   *mesh = nullptr;
 }
@@ -246,16 +247,16 @@ struct Writer {
         case 6: i16(m.flag); break;
         case 3:
         case 7: {
-          const int n = count_of(m.nbVertices, m.vertices, id == 3);
+          const int n = count_of(DK_meshVertexCount(m), &m, id == 3);
           id == 3 ? i16(n) : i32(n);
-          for (int i = 0; i < n && ok; ++i) vertex(m.vertices[i]);
+          for (int i = 0; i < n && ok; ++i) vertex(DK_meshVertex(m, i));
           break;
         }
         case 4:
         case 8: {
-          const int n = count_of(m.nbPolygons, m.polygons, id == 4);
+          const int n = count_of(DK_meshPolygonCount(m), &m, id == 4);
           id == 4 ? i16(n) : i32(n);
-          for (int i = 0; i < n && ok; ++i) polygon(m.polygons[i]);
+          for (int i = 0; i < n && ok; ++i) polygon(DK_meshPolygon(m, i));
           break;
         }
         case 5:

@@ -33,6 +33,20 @@ struct DK_Edge {
   short flag;
 };
 
+// Vertices and polygons made as a writer asks for them rather than held
+// in the record: a large mesh goes to its file without its whole record
+// (and the memory to fill) ever being made. A mesh with a source holds
+// no vertex or polygon arrays; nbVertices and nbPolygons are the source's.
+class DK_MeshSource {
+ public:
+  virtual ~DK_MeshSource() = default;
+  // Vertex i, 0 <= i < nbVertices.
+  virtual DK_Vertex vertex(int i) = 0;
+  // Polygon i, 0 <= i < nbPolygons; its nodes stay valid until the next
+  // call. Asked in order from 0 (as the writers do), each takes no search.
+  virtual DK_Polygon polygon(int i) = 0;
+};
+
 struct DK_Mesh {
   int nbVertices;
   DK_Vertex* vertices;
@@ -49,6 +63,8 @@ struct DK_Mesh {
   // never free nodes that lie in the block.
   DK_PolyNode* nodeBlock;
   long long nbBlockNodes;
+  // Owned; deleted by DK_meshDispose.
+  DK_MeshSource* source;
 };
 
 DK_Mesh* DK_meshAllocate();
@@ -62,6 +78,15 @@ DK_Edge* DK_edgeAllocate(int n);
 DK_PolyNode* DK_meshAllocateNodes(DK_Mesh* mesh, long long n);
 // Gives the polygon n nodes with the vertex indices that follow.
 void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...);
+
+// The vertices and polygons a writer writes: the record's arrays, else
+// the source's (0 when there are neither).
+inline int DK_meshVertexCount(const DK_Mesh& m) { return m.vertices || m.source ? m.nbVertices : 0; }
+inline int DK_meshPolygonCount(const DK_Mesh& m) { return m.polygons || m.source ? m.nbPolygons : 0; }
+inline DK_Vertex DK_meshVertex(const DK_Mesh& m, int i) { return m.vertices ? m.vertices[i] : m.source->vertex(i); }
+inline DK_Polygon DK_meshPolygon(const DK_Mesh& m, int i) {
+  return m.polygons ? m.polygons[i] : m.source->polygon(i);
+}
 
 int DK_meshWriteBinary(DK_Stream* stream, const DK_Mesh* mesh, const DK_Prototype* prototype);
 DK_Mesh* DK_meshReadBinary(DK_Stream* stream, const DK_Prototype* prototype);

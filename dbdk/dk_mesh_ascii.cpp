@@ -25,24 +25,24 @@ int DK_meshWriteAscii(DK_Stream* s, const DK_Mesh* mesh, const char* indentation
     dk_printf(s, ")\n");
   }
   dk_printf(s, "%sdiscontinuity  %*.*f\n", j, w, d, f(mesh->discontinuity));
-  const int nv = mesh->vertices ? mesh->nbVertices : 0;
+  const int nv = DK_meshVertexCount(*mesh);
   if (nv > 0) {
     dk_printf(s, "\n%svertices   %d\n", j, nv);
     dk_printf(s, "%s{\n", j);
     for (int k = 0; k < nv; ++k) {
-      const DK_Vertex& v = mesh->vertices[k];
+      const DK_Vertex v = DK_meshVertex(*mesh, k);
       dk_printf(s, "%s  [%1d] position  ", j, k);
       dk_printf(s, "%*.*f  %*.*f  %*.*f\n", w, d, f(v.position[0]), w, d, f(v.position[1]), w, d, f(v.position[2]));
       if (v.flag & DK_VERTEX_SELECTED) dk_printf(s, "%s      flag     ( SELECTED )\n", j);
     }
     dk_printf(s, "%s}\n", j);
   }
-  const int np = mesh->polygons ? mesh->nbPolygons : 0;
+  const int np = DK_meshPolygonCount(*mesh);
   if (np > 0) {
     dk_printf(s, "\n%spolygons   %d\n", j, np);
     dk_printf(s, "%s{\n", j);
     for (int k = 0; k < np; ++k) {
-      const DK_Polygon& p = mesh->polygons[k];
+      const DK_Polygon p = DK_meshPolygon(*mesh, k);
       const short nn = p.nodes && p.nbNodes > 0 ? p.nbNodes : 0;
       dk_printf(s, "%s  [%1d] nodes  %hd\n", j, k, nn);
       dk_printf(s, "%s      {\n", j);

@@ -159,9 +159,12 @@ bool lx_si_axes_matrix(Comm_Type* instance, LdMatrix* axes);
 // Writes one mesh into the model (type 4): vertices, polygons, materials;
 // places the model and, when `world` is given, gives it the transformation
 // that puts it there (the vertices are in the instance's own frame then).
-// 0, or 1 on failure or interrupt. Adds to stats.
-int LX_SI_Write_Mesh_Data(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std::string& name,
-                          Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world);
+// 0, or 1 on failure or interrupt. Adds to stats. On success the model's
+// mesh takes *mesh (set to null): its vertices and polygons are made from
+// it as the file is written. A lent mesh is an object's own, read in place
+// as the hand-over's copy would be, and never freed.
+int LX_SI_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, DK_Model* model, const std::string& name,
+                          Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world, bool lent = false);
 // The wrapped texture coordinate of the kit (0 stays 0, whole numbers 1).
 float lx_si_wrap_uv(float value);
 

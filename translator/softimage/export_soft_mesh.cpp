@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_mesh.h"
@@ -28,18 +30,142 @@ inline std::int32_t value_at(const std::int32_t* indices, std::int64_t at, std::
   return i >= 1 && i <= count ? i - 1 : -1;
 }
 
-Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_t i) {
+// The surfaces of a mesh lent in place, polygon by polygon (asked in
+// order), as the hand-over would settle them in its copy: no list gives
+// every polygon the current surface; a missing first entry is the current
+// surface (else the inherited-surface marker), a missing later one repeats
+// the one before, and the marker becomes the current surface.
+class Settled_Surfaces {
+ public:
+  explicit Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh)
+      : mesh_(mesh), current_(curr_scene->curr_surface), marker_(lookup_surface(LX_INHERITED_SURFACE_MARKER)) {}
+  Surface_Type* next(std::int32_t i) {
+    if (!mesh_->surfaces) return current_;
+    Surface_Type* s = mesh_->surfaces[i];
+    if (!s) s = i == 0 ? (current_ ? current_ : marker_) : last_;
+    last_ = s;
+    return marker_ && current_ && s == marker_ ? current_ : s;
+  }
+
+ private:
+  const LX_IndexedPolygons_Struct* mesh_;
+  Surface_Type* current_;
+  Surface_Type* marker_;
+  Surface_Type* last_ = nullptr;
+};
+
+Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_t i, Settled_Surfaces* lent) {
   if (!si.options.enable_polygon_materials) {
     Surface_Type* fallback = lookup_surface("default");
     return fallback ? fallback : LX_Default_Surface();
   }
-  Surface_Type* s = mesh->surfaces ? mesh->surfaces[i] : nullptr;
+  Surface_Type* s = lent ? lent->next(i) : mesh->surfaces ? mesh->surfaces[i] : nullptr;
   if (!s) s = curr_scene && curr_scene->curr_surface ? curr_scene->curr_surface : LX_Default_Surface();
   return s;
 }
 
-int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std::string& name, Export_Stats* stats,
-               SI_Instance_Entry* entry, const LdMatrix* world) {
+// The collected mesh as the kit's vertices and polygons, made one at a
+// time as the model file is written: the mesh's record of nodes is never
+// built (at a million quadrilaterals it would be 144 MB to fill before a
+// byte is written). The source owns the collected mesh, or reads a lent
+// one (the object's own, which outlives the export) without freeing it.
+class Collected_Mesh final : public DK_MeshSource {
+ public:
+  Collected_Mesh(LX_IndexedPolygons_Struct* mesh, bool lent, std::vector<std::int16_t> material_of_polygon,
+                 const LdMatrix* inverse_axes)
+      : mesh_(mesh), lent_(lent), material_(std::move(material_of_polygon)), axes_(inverse_axes != nullptr) {
+    if (axes_) inverse_axes_ = *inverse_axes;
+    LX_GetIndexedPolyIndicePtrs(mesh, &normal_indices_, nullptr, &texture_indices_, nullptr, nullptr, nullptr);
+    normals_ = si.options.enable_normals && mesh->normals.count > 0 && mesh->normals.values && normal_indices_;
+    textures_ = si.options.enable_texture_coords && mesh->textures.count > 0 && mesh->textures.values &&
+                texture_indices_;
+    flip_ = si.options.flip_all_normals ? -1.0f : 1.0f;
+  }
+  ~Collected_Mesh() override {
+    if (!lent_) LX_Free_IndexedPolygons_Record(mesh_);
+  }
+  Collected_Mesh(const Collected_Mesh&) = delete;
+  Collected_Mesh& operator=(const Collected_Mesh&) = delete;
+
+  DK_Vertex vertex(int i) override {
+    const LdVector& p = mesh_->vertices.values[i];
+    DK_Vertex v{};
+    if (axes_) {
+      LdHVector in{p.x, p.y, p.z, 1.0f}, moved{};
+      xform_tuple(&in, &moved, &inverse_axes_);
+      v.position[0] = moved.x, v.position[1] = moved.y, v.position[2] = moved.z;
+    } else {
+      v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
+    }
+    return v;
+  }
+
+  DK_Polygon polygon(int i) override {
+    if (i != next_) seek(i);
+    const std::int16_t n = mesh_->vertices_per_polygon[i];
+    DK_Polygon polygon{};
+    polygon.material = material_[static_cast<std::size_t>(i)];
+    if (n > 0) {
+      if (nodes_.size() < static_cast<std::size_t>(n)) nodes_.resize(static_cast<std::size_t>(n));
+      for (std::int16_t j = 0; j < n; ++j) nodes_[static_cast<std::size_t>(j)] = node(corner_ + j);
+      polygon.nbNodes = n;
+      polygon.nodes = nodes_.data();
+      corner_ += n;
+    }
+    next_ = i + 1;
+    return polygon;
+  }
+
+ private:
+  // The corner of polygon i, counted from the start (asked out of order).
+  void seek(int i) {
+    corner_ = 0;
+    for (int k = 0; k < i; ++k) corner_ += mesh_->vertices_per_polygon[k] > 0 ? mesh_->vertices_per_polygon[k] : 0;
+  }
+
+  DK_PolyNode node(std::int64_t c) const {
+    DK_PolyNode node{};
+    const std::int32_t v = mesh_->vertices.indices[c];
+    if (v == kHoleMarker) {
+      node.vertex = -1;
+      return node;
+    }
+    const std::int32_t nv = mesh_->vertices.count;
+    node.vertex = v >= 1 && v <= nv ? v - 1 : 0;
+    if (normals_) {
+      const std::int32_t k = value_at(normal_indices_, c, mesh_->normals.count);
+      if (k >= 0) {
+        const LdVector& nn = mesh_->normals.values[k];
+        node.normal[0] = nn.x * flip_, node.normal[1] = nn.y * flip_, node.normal[2] = nn.z * flip_;
+      }
+    }
+    if (textures_) {
+      const std::int32_t k = value_at(texture_indices_, c, mesh_->textures.count);
+      if (k >= 0) {
+        node.uTxt = lx_si_wrap_uv(mesh_->textures.values[k].x);
+        node.vTxt = lx_si_wrap_uv(mesh_->textures.values[k].y);
+      }
+    }
+    return node;
+  }
+
+  LX_IndexedPolygons_Struct* mesh_;
+  bool lent_;
+  std::vector<std::int16_t> material_;
+  bool axes_;
+  LdMatrix inverse_axes_{};
+  std::int32_t* normal_indices_ = nullptr;
+  std::int32_t* texture_indices_ = nullptr;
+  bool normals_ = false, textures_ = false;
+  float flip_ = 1.0f;
+  std::vector<DK_PolyNode> nodes_;
+  int next_ = 0;
+  std::int64_t corner_ = 0;
+};
+
+int write_mesh(LX_IndexedPolygons_Struct** taken, bool lent, DK_Model* model, const std::string& name,
+               Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world) {
+  const LX_IndexedPolygons_Struct* mesh = *taken;
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", kSubEntry, name.c_str(), mesh->vertices.count);
   DK_Mesh* dk = DK_meshAllocate();
   model->type = DK_MODEL_MESH;
@@ -51,26 +177,33 @@ int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std
 
   // The surfaces in order of first use, each once.
   std::vector<Surface_Type*> surfaces;
-  std::vector<std::int16_t> position_of_polygon(static_cast<std::size_t>(mesh->polygons), 0);
+  std::vector<std::int16_t> material_of_polygon(static_cast<std::size_t>(mesh->polygons), 0);
   {
     std::unordered_map<Surface_Type*, std::int16_t> position;
+    Settled_Surfaces settled(mesh);
     Surface_Type* previous = nullptr;
     std::int16_t current = 0;
     for (std::int32_t i = 0; i < mesh->polygons; ++i) {
-      Surface_Type* s = polygon_surface(mesh, i);
+      Surface_Type* s = polygon_surface(mesh, i, lent ? &settled : nullptr);
       if (i == 0 || s != previous) {
         const auto [it, added] = position.try_emplace(s, static_cast<std::int16_t>(surfaces.size()));
         if (added) surfaces.push_back(s);
         current = it->second;
         previous = s;
       }
-      position_of_polygon[static_cast<std::size_t>(i)] = current;
+      material_of_polygon[static_cast<std::size_t>(i)] = current;
     }
   }
   std::int32_t written = 0;
   std::vector<std::int16_t> material_of;
   if (LX_SI_Write_Surfaces(surfaces, model, &written, &material_of) != 0) return 1;
   if (stats) stats->surfaces += written;
+  // Surface positions become the materials written; a surface that made
+  // none gives material 0.
+  for (std::int16_t& m : material_of_polygon) {
+    const std::int16_t material = m < static_cast<std::int16_t>(material_of.size()) ? material_of[m] : -1;
+    m = material >= 0 ? material : 0;
+  }
 
   LdMatrix inverse_axes;
   bool axes = false;
@@ -82,79 +215,16 @@ int write_mesh(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std
   }
 
   const std::int32_t nv = mesh->vertices.count;
-  dk->vertices = DK_vertexAllocate(nv);
-  dk->nbVertices = dk->vertices ? nv : 0;
-  for (std::int32_t i = 0; i < dk->nbVertices; ++i) {
-    if (i % 1000 == 0 && lx_si_interrupted(i, nv)) return 1;
-    const LdVector& p = mesh->vertices.values[i];
-    float* out = dk->vertices[i].position;
-    if (axes) {
-      LdHVector in{p.x, p.y, p.z, 1.0f}, moved{};
-      xform_tuple(&in, &moved, &inverse_axes);
-      out[0] = moved.x, out[1] = moved.y, out[2] = moved.z;
-    } else {
-      out[0] = p.x, out[1] = p.y, out[2] = p.z;
-    }
-  }
-
+  for (std::int32_t i = 0; i < nv; i += 1000)
+    if (lx_si_interrupted(i, nv)) return 1;
   const std::int32_t np = mesh->polygons;
-  dk->polygons = DK_polygonAllocate(np);
-  if (!dk->polygons && np > 0) return 1;
-  dk->nbPolygons = np;
-  std::int32_t* normal_indices = nullptr;
-  std::int32_t* texture_indices = nullptr;
-  LX_GetIndexedPolyIndicePtrs(mesh, &normal_indices, nullptr, &texture_indices, nullptr, nullptr, nullptr);
-  const bool normals = mesh->normals.count > 0 && mesh->normals.values && normal_indices;
-  const bool textures = si.options.enable_texture_coords && mesh->textures.count > 0 && mesh->textures.values &&
-                        texture_indices;
-  const float flip = si.options.flip_all_normals ? -1.0f : 1.0f;
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRFACE", kSubEntry, name.c_str(), np);
-  // Every polygon's nodes in one block of the mesh's, one after another.
-  std::int64_t corners = 0;
-  for (std::int32_t i = 0; i < np; ++i) corners += mesh->vertices_per_polygon[i] > 0 ? mesh->vertices_per_polygon[i] : 0;
-  DK_PolyNode* next_nodes = corners > 0 ? DK_meshAllocateNodes(dk, corners) : nullptr;
-  if (corners > 0 && !next_nodes) {
-    dk->nbPolygons = 0;
-    return 1;
-  }
-  std::int64_t c = 0;
-  for (std::int32_t i = 0; i < np; ++i) {
-    if (i % 4000 == 0 && lx_si_interrupted(i, np)) {
-      dk->nbPolygons = i;
-      return 1;
-    }
-    DK_Polygon& polygon = dk->polygons[i];
-    const std::int16_t n = mesh->vertices_per_polygon[i];
-    const std::int16_t at = position_of_polygon[static_cast<std::size_t>(i)];
-    const std::int16_t material = at < static_cast<std::int16_t>(material_of.size()) ? material_of[at] : -1;
-    polygon.material = material >= 0 ? material : 0;
-    polygon.nbNodes = n > 0 ? n : 0;
-    polygon.nodes = n > 0 ? next_nodes : nullptr;
-    if (n > 0) next_nodes += n;
-    for (std::int16_t j = 0; j < n; ++j, ++c) {
-      DK_PolyNode& node = polygon.nodes[j];
-      const std::int32_t v = mesh->vertices.indices[c];
-      if (v == kHoleMarker) {
-        node.vertex = -1;
-        continue;
-      }
-      node.vertex = v >= 1 && v <= nv ? v - 1 : 0;
-      if (normals && si.options.enable_normals) {
-        const std::int32_t k = value_at(normal_indices, c, mesh->normals.count);
-        if (k >= 0) {
-          const LdVector& nn = mesh->normals.values[k];
-          node.normal[0] = nn.x * flip, node.normal[1] = nn.y * flip, node.normal[2] = nn.z * flip;
-        }
-      }
-      if (textures) {
-        const std::int32_t k = value_at(texture_indices, c, mesh->textures.count);
-        if (k >= 0) {
-          node.uTxt = lx_si_wrap_uv(mesh->textures.values[k].x);
-          node.vTxt = lx_si_wrap_uv(mesh->textures.values[k].y);
-        }
-      }
-    }
-  }
+  for (std::int32_t i = 0; i < np; i += 4000)
+    if (lx_si_interrupted(i, np)) return 1;
+  dk->nbVertices = nv > 0 ? nv : 0;
+  dk->nbPolygons = np > 0 ? np : 0;
+  dk->source = new Collected_Mesh(*taken, lent, std::move(material_of_polygon), axes ? &inverse_axes : nullptr);
+  *taken = nullptr;
   return 0;
 }
 
@@ -168,12 +238,12 @@ float lx_si_wrap_uv(float value) {
   return r;
 }
 
-int LX_SI_Write_Mesh_Data(const LX_IndexedPolygons_Struct* mesh, DK_Model* model, const std::string& name,
-                          Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world) {
-  if (mesh->polygons > kSoftAnnounceAbove)
+int LX_SI_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, DK_Model* model, const std::string& name,
+                          Export_Stats* stats, SI_Instance_Entry* entry, const LdMatrix* world, bool lent) {
+  if ((*mesh)->polygons > kSoftAnnounceAbove)
     Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", "LX_SI_Write_Mesh_Data()", "SoftImage");
   LX_Check_For_User_Interrupt_With_Stats(0, 100);
-  const int result = write_mesh(mesh, model, name, stats, entry, world);
+  const int result = write_mesh(mesh, lent, model, name, stats, entry, world);
   if (stats) ++stats->objects;
   return result;
 }

@@ -111,6 +111,24 @@ void set_collector_matrix(const LX_Prim_Node* p, const LdMatrix& world) {
   }
 }
 
+// Whether the mesh primitive can be lent as it is (2): read in place as
+// the model file is written, giving the bytes of the hand-over's copy
+// without the copy. 0 when it must be handed over or collected (the copy
+// would be moved, flipped, fanned, given facet normals or projected
+// texture coordinates), 1 when the export must stop.
+int lend_mesh(LX_Prim_Node* p, Comm_Type* node) {
+  auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(p->data);
+  if (!mesh || mesh->polygons <= 0 || !mesh->vertices.values || !mesh->vertices.indices) return 0;
+  if (si.options.reverse_poly_orientation || (vertex_options.coordinate_space && collection.matrix)) return 0;
+  if (mesh->normals.count <= 0 || !mesh->normals.values) return 0;
+  if ((collection.wanted & LX_COLLECT_TEXTURES) && LX_DetermineIfTxtrProjEnabled(node)) return 0;
+  bool fans = false;
+  const int check = LX_IP_Direct_Export_Check(mesh, &vertex_options, 1, &fans);
+  if (check != 2) return check;
+  if (fans) return 0;
+  return LX_Check_For_User_Interrupt_With_Stats(0, 100) ? 1 : 2;
+}
+
 void stop(LX_Walk_State* state) {
   state->action = LX_WALK_STOP;
   collection.matrix = nullptr;
@@ -133,14 +151,15 @@ int lx_si_write_single_object(Export_Stats* stats) {
     Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kSoftExportEntry, "SoftImage object");
   if (si.options.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
   DK_Model* model = DK_modelAllocate();
-  const int result = LX_SI_Write_Mesh_Data(mesh, model, lx_si_unique_name(Lt_INSTANCE, si.base_name), stats,
+  const std::int32_t polygons = mesh->polygons;
+  const int result = LX_SI_Write_Mesh_Data(&mesh, model, lx_si_unique_name(Lt_INSTANCE, si.base_name), stats,
                                            nullptr, nullptr);
-  if (result == 0) stats->polygons += mesh->polygons;
+  if (result == 0) stats->polygons += polygons;
   if (result != 0) {
     lx_si_unplace_model(model);
     DK_modelDispose(&model);
   }
-  LX_Free_IndexedPolygons_Record(mesh);
+  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   return result;
 }
 
@@ -172,6 +191,7 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
   LX_IndexedPolygons_Struct* mesh = nullptr;
   bool collected = false;
   bool direct = false;
+  bool lent = false;
   const char* instance_name = node->name ? node->name : "";
   for (LX_Prim_Node* p = primitives; p; p = p->next) {
     if (p->kind == LX_PRIM_SURFACE) {
@@ -209,6 +229,17 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
       continue;
     }
     if (!single && !collected && !p->next && p->kind == LX_PRIM_INDEXEDPOLYGONS) {
+      const int lend = lend_mesh(p, node);
+      if (lend == 1) {
+        stop(state);
+        LX_CollectPolygonData_Cleanup();
+        return;
+      }
+      if (lend == 2) {
+        mesh = static_cast<LX_IndexedPolygons_Struct*>(p->data);
+        direct = lent = true;
+        break;
+      }
       std::int16_t handed_over = 0;
       if (CheckIPforPossibleDirectExport(p, &mesh, &collection, &vertex_options, node, 0, 1, 1, 1, 1,
                                          &handed_over) != 0) {
@@ -240,18 +271,19 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
     DK_Model* model = DK_modelAllocate();
     const std::string name = lx_si_unique_name(Lt_INSTANCE, instance_name);
     const LdMatrix placed = model_world(node, world);
-    const int result = LX_SI_Write_Mesh_Data(mesh, model, name, stats, entry,
-                                             si.options.enable_hierarchy ? &placed : nullptr);
+    const std::int32_t polygons = mesh->polygons;
+    const int result = LX_SI_Write_Mesh_Data(&mesh, model, name, stats, entry,
+                                             si.options.enable_hierarchy ? &placed : nullptr, lent);
     if (result != 0) {
       lx_si_unplace_model(model);
       DK_modelDispose(&model);
-      LX_Free_IndexedPolygons_Record(mesh);
+      if (mesh && !lent) LX_Free_IndexedPolygons_Record(mesh);
       stop(state);
       return;
     }
-    if (stats) stats->polygons += mesh->polygons;
+    if (stats) stats->polygons += polygons;
   }
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
+  if (mesh && !lent) LX_Free_IndexedPolygons_Record(mesh);
   // Children find their parent's frame in the surface model when the
   // instance has no mesh, or in a null model when it has neither.
   if (!entry->model && first_nurbs && si.options.enable_hierarchy) entry->model = first_nurbs;
