@@ -167,6 +167,32 @@ TEST_F(MeshNodes, AllocatedBlockIsZeroedAndGivenOnce) {
   DK_meshDispose(&m);
 }
 
+// Released nodes go back in whole pages: nodes on a page the range only
+// partly covers, and nodes past it, keep their values; ranges are clipped
+// to the block, and a mesh without one is left alone.
+TEST_F(MeshNodes, ReleasedNodesReadAsZerosOnlyOnWholePagesOfTheRange) {
+  constexpr long long kNodes = 200000;
+  DK_Mesh* m = DK_meshAllocate();
+  DK_meshReleaseNodes(m, 0, 10);  // no block
+  DK_PolyNode* block = DK_meshAllocateNodes(m, kNodes);
+  ASSERT_NE(block, nullptr);
+  for (long long i = 0; i < kNodes; ++i) block[i].vertex = static_cast<int>(i) + 1;
+  DK_meshReleaseNodes(m, 100000, 50000);  // empty
+  DK_meshReleaseNodes(m, 10, 100000);
+  DK_meshReleaseNodes(m, 150000, kNodes + 1000);  // clipped at the end
+  std::vector<long long> kept, released;
+  for (long long i = 0; i < kNodes; ++i) (block[i].vertex == 0 ? released : kept).push_back(i);
+  ASSERT_FALSE(released.empty());
+  // Every released node lies in a given range, and the nodes of the first
+  // 10 and of 100000..149999 are all kept.
+  for (long long i : released) ASSERT_TRUE((i >= 10 && i < 100000) || i >= 150000) << i;
+  for (long long i = 0; i < 10; ++i) EXPECT_EQ(block[i].vertex, i + 1);
+  for (long long i = 100000; i < 150000; ++i) ASSERT_EQ(block[i].vertex, i + 1) << i;
+  // Most of each range went (a page holds about 170 nodes).
+  EXPECT_GT(released.size(), static_cast<std::size_t>(140000));
+  DK_meshDispose(&m);
+}
+
 // A model file read from its mapping is the one loaded into memory, in
 // both forms; what can't be mapped (an empty file, a folder, a missing
 // file) is left to the ordinary load, and a mapped stream takes no writes.
