@@ -2,7 +2,6 @@
 #include "dbdk/dk_mesh.h"
 
 #include <sys/mman.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <bit>
@@ -80,7 +79,9 @@ void DK_meshReleaseNodes(DK_Mesh* mesh, long long from, long long to) {
   from = std::max(from, 0LL);
   to = std::min(to, mesh->nbBlockNodes);
   if (to <= from) return;
-  static const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole huge pages, as a large block asks for them: a part of one would
+  // be split first, which costs more than the release saves.
+  constexpr std::uintptr_t page = std::uintptr_t{1} << 21;
   const auto start = reinterpret_cast<std::uintptr_t>(mesh->nodeBlock + from);
   const auto end = reinterpret_cast<std::uintptr_t>(mesh->nodeBlock + to);
   const std::uintptr_t first = (start + page - 1) & ~(page - 1);

@@ -173,8 +173,8 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   // grows, when the mesh is disposed of here and its polygons' nodes lie in
   // its node block one after the other (as the binary reader puts them).
   bool release = model->definition == mesh && mesh->nodeBlock;
-  long long consumed = 0, released = 0;
-  constexpr long long kReleaseStep = 1 << 16;
+  long long consumed = 0, next_release = 0;
+  constexpr long long kReleaseStep = 1 << 17;  // 3 MB of nodes
   bool normals_complete = true;
   std::int32_t cursor = 0, k = 0, out_polygon = 0;
   // The entry of each vertex's first node, once written.
@@ -234,9 +234,11 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       ++k;
     }
     cursor += p.nbNodes;
-    if (release && consumed - released >= kReleaseStep) {
-      DK_meshReleaseNodes(mesh, released, consumed);
-      released = consumed;
+    // From the block's start each time: the pages are whole ones, so the
+    // one a range ends in goes with the next.
+    if (release && consumed >= next_release) {
+      DK_meshReleaseNodes(mesh, 0, consumed);
+      next_release = consumed + kReleaseStep;
     }
   }
   // The entries filled.

@@ -171,8 +171,8 @@ class SoftMeshGolden : public Soft_Walk_Test {};
 
 TEST_F(SoftMeshGolden, MeshesReadFromABinaryFileMatchTheGoldenListing) {
   DK_Model* root = make_node("root", DK_MODEL_NULL);
-  // Over 2^16 nodes, so that the import hands the kit's pages back on the way.
-  for (DK_Model* child : {grid("grid", 160, 128), holed("holed"), projected("proj"), unlit("unlit")})
+  // 12 MB of nodes, so that the import hands the kit's pages back on the way.
+  for (DK_Model* child : {grid("grid", 400, 330), holed("holed"), projected("proj"), unlit("unlit")})
     ASSERT_EQ(DK_modelCreateParentship(root, child), 1);
   const std::string path = (dir / "meshes.hrc").string();
   ASSERT_EQ(DK_modelWriteFile(path.c_str(), root, 1), 1);
