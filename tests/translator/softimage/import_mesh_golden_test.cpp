@@ -193,7 +193,7 @@ TEST_F(SoftMeshGolden, MeshesReadFromABinaryFileMatchTheGoldenListing) {
   text += sum;
   for (const char* name : {"holed", "proj", "unlit"}) text += corners_of(name);
 
-  const std::filesystem::path golden = std::filesystem::path(VX_FIXTURES_DIR) / "softimage/import_meshes.txt";
+  const std::filesystem::path golden = std::filesystem::path(VX_FIXTURES_DIR) / "softimage/import_meshes.golden";
   if (std::getenv("VX_WRITE_GOLDEN")) vx_test_support::Write_File(golden, text);
   EXPECT_EQ(text, vx_test_support::Read_File(golden));
 }
