@@ -1,6 +1,8 @@
 // Mesh records and the binary mesh body.
 #include "dbdk/dk_mesh.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <bit>
 #include <cstdarg>
@@ -13,6 +15,28 @@
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
 #include "dbdk/dk_settings.h"
+
+namespace {
+
+// Large arrays of a mesh ask for transparent huge pages: most of the time a
+// large body's read takes is the first touch of its fresh arrays, which in
+// 4 KB pages is a fault each.
+void advise_huge_pages(void* block, std::size_t size) {
+  constexpr std::uintptr_t kHugePage = std::uintptr_t{1} << 21;
+  if (!block || size < kHugePage) return;
+  const auto start = reinterpret_cast<std::uintptr_t>(block);
+  const std::uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
+  const std::uintptr_t last = (start + size) & ~(kHugePage - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+}
+
+void* zeroed_array(std::size_t n, std::size_t each) {
+  void* block = std::calloc(n, each);
+  if (block) advise_huge_pages(block, n * each);
+  return block;
+}
+
+}  // namespace
 
 DK_Mesh* DK_meshAllocate() {
   auto* mesh = static_cast<DK_Mesh*>(std::calloc(1, sizeof(DK_Mesh)));
@@ -51,22 +75,37 @@ void DK_meshDispose(DK_Mesh** mesh) {
   *mesh = nullptr;
 }
 
+void DK_meshReleaseNodes(DK_Mesh* mesh, long long from, long long to) {
+  if (!mesh || !mesh->nodeBlock) return;
+  from = std::max(from, 0LL);
+  to = std::min(to, mesh->nbBlockNodes);
+  if (to <= from) return;
+  // Whole huge pages, as a large block asks for them: a part of one would
+  // be split first, which costs more than the release saves.
+  constexpr std::uintptr_t page = std::uintptr_t{1} << 21;
+  const auto start = reinterpret_cast<std::uintptr_t>(mesh->nodeBlock + from);
+  const auto end = reinterpret_cast<std::uintptr_t>(mesh->nodeBlock + to);
+  const std::uintptr_t first = (start + page - 1) & ~(page - 1);
+  const std::uintptr_t last = end & ~(page - 1);
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED);
+}
+
 DK_PolyNode* DK_meshAllocateNodes(DK_Mesh* mesh, long long n) {
   if (!mesh || mesh->nodeBlock || n <= 0 || static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode))
     return nullptr;
-  mesh->nodeBlock = static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
+  mesh->nodeBlock = static_cast<DK_PolyNode*>(zeroed_array(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
   mesh->nbBlockNodes = mesh->nodeBlock ? n : 0;
   return mesh->nodeBlock;
 }
 
 DK_Vertex* DK_vertexAllocate(int n) {
   if (n <= 0) return nullptr;
-  return static_cast<DK_Vertex*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Vertex)));
+  return static_cast<DK_Vertex*>(zeroed_array(static_cast<std::size_t>(n), sizeof(DK_Vertex)));
 }
 
 DK_Polygon* DK_polygonAllocate(int n) {
   if (n <= 0) return nullptr;
-  return static_cast<DK_Polygon*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Polygon)));
+  return static_cast<DK_Polygon*>(zeroed_array(static_cast<std::size_t>(n), sizeof(DK_Polygon)));
 }
 
 DK_Edge* DK_edgeAllocate(int n) {
@@ -355,8 +394,9 @@ struct Reader {
     if (n <= capacity) return true;
     if (static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode)) return false;
     void* grown = block ? std::realloc(block, static_cast<std::size_t>(n) * sizeof(DK_PolyNode))
-                        : std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode));
+                        : zeroed_array(static_cast<std::size_t>(n), sizeof(DK_PolyNode));
     if (!grown) return false;
+    if (block) advise_huge_pages(grown, static_cast<std::size_t>(n) * sizeof(DK_PolyNode));
     if (!block) zeroed = n;
     block = static_cast<DK_PolyNode*>(grown);
     capacity = n;

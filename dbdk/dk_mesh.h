@@ -76,6 +76,11 @@ DK_Edge* DK_edgeAllocate(int n);
 // into; null when n is not positive, the mesh has a block already, or
 // memory runs out.
 DK_PolyNode* DK_meshAllocateNodes(DK_Mesh* mesh, long long n);
+// Hands the memory of the block's nodes [from, to) back to the system, in
+// whole 2 MB pages: for a reader that has copied them out and disposes of the
+// mesh next (what is read there afterwards is zeros). Nodes outside the
+// block are not touched.
+void DK_meshReleaseNodes(DK_Mesh* mesh, long long from, long long to);
 // Gives the polygon n nodes with the vertex indices that follow.
 void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...);
 

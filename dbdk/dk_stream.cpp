@@ -162,7 +162,7 @@ namespace {
 // A mapped file's pages stay counted against the process while mapped:
 // those the reader has left this far behind are handed back, so a large
 // file and what is read from it are not held whole at once.
-constexpr std::size_t kViewKeep = std::size_t{8} << 20;
+constexpr std::size_t kViewKeep = std::size_t{2} << 20;
 
 inline void dk_release_behind(DK_Stream* s) {
   if (!s->view || s->pos < s->viewReleased + 2 * kViewKeep) return;

@@ -167,6 +167,34 @@ TEST_F(MeshNodes, AllocatedBlockIsZeroedAndGivenOnce) {
   DK_meshDispose(&m);
 }
 
+// Released nodes go back in whole 2 MB pages: nodes on a page the range
+// only partly covers, and nodes past it, keep their values; ranges are
+// clipped to the block, and a mesh without one is left alone.
+TEST_F(MeshNodes, ReleasedNodesReadAsZerosOnlyOnWholePagesOfTheRange) {
+  constexpr long long kNodes = 1000000;  // 24 MB
+  DK_Mesh* m = DK_meshAllocate();
+  DK_meshReleaseNodes(m, 0, 10);  // no block
+  DK_PolyNode* block = DK_meshAllocateNodes(m, kNodes);
+  ASSERT_NE(block, nullptr);
+  for (long long i = 0; i < kNodes; ++i) block[i].vertex = static_cast<int>(i) + 1;
+  DK_meshReleaseNodes(m, 500000, 250000);  // empty
+  DK_meshReleaseNodes(m, 10, 500000);
+  DK_meshReleaseNodes(m, 750000, kNodes + 1000);  // clipped at the end
+  std::vector<long long> released;
+  for (long long i = 0; i < kNodes; ++i)
+    if (block[i].vertex == 0) released.push_back(i);
+  for (long long i : released) ASSERT_TRUE((i >= 10 && i < 500000) || i >= 750000) << i;
+  for (long long i = 0; i < 10; ++i) EXPECT_EQ(block[i].vertex, i + 1);
+  for (long long i = 500000; i < 750000; ++i) ASSERT_EQ(block[i].vertex, i + 1) << i;
+  // All but the partly covered pages at each end of each range went.
+  constexpr long long kPage = (2LL << 20) / static_cast<long long>(sizeof(DK_PolyNode)) + 1;
+  EXPECT_GE(static_cast<long long>(released.size()), 490000 + 250000 - 4 * kPage);
+  // Released twice is the same.
+  DK_meshReleaseNodes(m, 0, 500000);
+  for (long long i = 0; i < 10; ++i) EXPECT_EQ(block[i].vertex, i + 1);
+  DK_meshDispose(&m);
+}
+
 // A model file read from its mapping is the one loaded into memory, in
 // both forms; what can't be mapped (an empty file, a folder, a missing
 // file) is left to the ordinary load, and a mapped stream takes no writes.

@@ -178,6 +178,17 @@ Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, s
                                                         std::int32_t opacities, std::int32_t index_offset,
                                                         int clockwise, std::int32_t shared_flags,
                                                         int with_surface_names);
+// The same record with every value and index array a block of its own, so
+// that an offer (Import_IO_Offer_Arrays_To_Toolkit) can give all of them to
+// the toolkit's mesh. An importer that drops an array from such a record
+// before sending it frees it with Lx_Free_Memory.
+Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons_Apart(std::int32_t polygons, std::int32_t indices,
+                                                              std::int32_t vertices, std::int32_t normals,
+                                                              std::int32_t colors, std::int32_t textures,
+                                                              std::int32_t utangents, std::int32_t vtangents,
+                                                              std::int32_t opacities, std::int32_t index_offset,
+                                                              int clockwise, std::int32_t shared_flags,
+                                                              int with_surface_names);
 void Import_IO_Free_Indexedpolygons();
 void Import_IO_Set_BoundingBox(float min_x, float min_y, float min_z, float max_x, float max_y, float max_z);
 void Import_IO_Compute_BoundingBox(std::int32_t count, const LdVector* points);
@@ -189,8 +200,9 @@ int Import_IO_Check_Indexedpolygons();
 int Import_IO_Simple_Output_Indexedpolygons();
 // Lets the next record sent give its vertex and vertex-index blocks to the
 // toolkit's mesh instead of having them copied (when they hold nothing
-// else); the record's pointers to what was given are cleared. For importers
-// that do not read the record after sending it.
+// else; every array of a record allocated apart); the record's pointers to
+// what was given are cleared. For importers that do not read the record
+// after sending it.
 void Import_IO_Offer_Arrays_To_Toolkit();
 // Translates the surface names, optionally wraps the primitive in a new
 // object with an instance under the root instance (then returns the saved

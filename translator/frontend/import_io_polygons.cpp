@@ -15,6 +15,8 @@ namespace {
 
 Import_Polygons_Record the_record{};
 bool offer_next = false;
+// The record's arrays are blocks of their own (Import_IO_Alloc_Indexedpolygons_Apart).
+bool record_apart = false;
 
 // The mesh keeps each polygon's corner count in 16 bits.
 constexpr std::uint32_t kMaxPolygonCorners = 32767;
@@ -39,13 +41,13 @@ const char* attribute_name(int slot) {
 
 Import_Polygons_Record* const IPI = &the_record;
 
-Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, std::int32_t indices,
-                                                        std::int32_t vertices, std::int32_t normals,
-                                                        std::int32_t colors, std::int32_t textures,
-                                                        std::int32_t utangents, std::int32_t vtangents,
-                                                        std::int32_t opacities, std::int32_t index_offset,
-                                                        int clockwise, std::int32_t shared_flags,
-                                                        int with_surface_names) {
+namespace {
+
+Import_Polygons_Record* alloc_record(std::int32_t polygons, std::int32_t indices, std::int32_t vertices,
+                                     std::int32_t normals, std::int32_t colors, std::int32_t textures,
+                                     std::int32_t utangents, std::int32_t vtangents, std::int32_t opacities,
+                                     std::int32_t index_offset, int clockwise, std::int32_t shared_flags,
+                                     int with_surface_names, bool apart) {
   if (polygons == 0 || vertices == 0 || indices == 0) {
     std::fputs("Must have non-zero number of polygons, vertices or indices for 'indexedpolygons' primitive.\n",
                stdout);
@@ -74,6 +76,31 @@ Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, s
   r.clockwise = clockwise ? Lt_ON : Lt_OFF;
 
   bool failed = false;
+  if (apart) {
+    record_apart = true;
+    auto values = [&](std::int32_t n) {
+      return static_cast<LdVector*>(allocate(Import_IO_Array_Bytes(n, sizeof(LdVector)), &failed));
+    };
+    r.vertices = values(vertices);
+    r.normals = values(normals);
+    r.textures = values(textures);
+    r.utangents = values(utangents);
+    r.vtangents = values(vtangents);
+    r.colors = values(colors);
+    r.opacities = values(opacities);
+    const auto per_array = Import_IO_Array_Bytes(indices, sizeof(std::int32_t));
+    auto ints = [&](std::int32_t count, std::int32_t share_bit) {
+      if (!count || (shared_flags & share_bit)) return static_cast<std::int32_t*>(nullptr);
+      return static_cast<std::int32_t*>(allocate(per_array, &failed));
+    };
+    r.vertex_indices = ints(1, 0);
+    r.normal_indices = ints(normals, IMPORT_IO_SHARE_NORMALS);
+    r.color_indices = ints(colors, IMPORT_IO_SHARE_COLORS);
+    r.texture_indices = ints(textures, IMPORT_IO_SHARE_TEXTURES);
+    r.opacity_indices = ints(opacities, IMPORT_IO_SHARE_OPACITIES);
+    r.utangent_indices = ints(utangents, IMPORT_IO_SHARE_UTANGENTS);
+    r.vtangent_indices = ints(vtangents, IMPORT_IO_SHARE_VTANGENTS);
+  } else {
   // Vertices, normals, texture coordinates and tangents share one block.
   const std::int64_t triples = std::int64_t{vertices} + normals + textures + utangents + vtangents;
   auto* block = static_cast<LdVector*>(allocate(Import_IO_Array_Bytes(triples, sizeof(LdVector)), &failed));
@@ -119,6 +146,7 @@ Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, s
       *o.slot = at;
     }
   }
+  }
   r.vertices_per_polygon =
       static_cast<std::uint32_t*>(allocate(Import_IO_Array_Bytes(polygons, sizeof(std::uint32_t)), &failed));
   if (with_surface_names)
@@ -129,6 +157,30 @@ Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, s
     return nullptr;
   }
   return &r;
+}
+
+}  // namespace
+
+Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons(std::int32_t polygons, std::int32_t indices,
+                                                        std::int32_t vertices, std::int32_t normals,
+                                                        std::int32_t colors, std::int32_t textures,
+                                                        std::int32_t utangents, std::int32_t vtangents,
+                                                        std::int32_t opacities, std::int32_t index_offset,
+                                                        int clockwise, std::int32_t shared_flags,
+                                                        int with_surface_names) {
+  return alloc_record(polygons, indices, vertices, normals, colors, textures, utangents, vtangents, opacities,
+                      index_offset, clockwise, shared_flags, with_surface_names, false);
+}
+
+Import_Polygons_Record* Import_IO_Alloc_Indexedpolygons_Apart(std::int32_t polygons, std::int32_t indices,
+                                                              std::int32_t vertices, std::int32_t normals,
+                                                              std::int32_t colors, std::int32_t textures,
+                                                              std::int32_t utangents, std::int32_t vtangents,
+                                                              std::int32_t opacities, std::int32_t index_offset,
+                                                              int clockwise, std::int32_t shared_flags,
+                                                              int with_surface_names) {
+  return alloc_record(polygons, indices, vertices, normals, colors, textures, utangents, vtangents, opacities,
+                      index_offset, clockwise, shared_flags, with_surface_names, true);
 }
 
 void Import_IO_Free_Indexedpolygons() {
@@ -143,6 +195,15 @@ void Import_IO_Free_Indexedpolygons() {
   Lx_Free_Memory(r.opacities);
   Lx_Free_Memory(r.vertex_indices);  // the block of index arrays
   Lx_Free_Memory(r.vertices_per_polygon);
+  if (record_apart) {
+    for (void* block : {static_cast<void*>(r.normals), static_cast<void*>(r.textures),
+                        static_cast<void*>(r.utangents), static_cast<void*>(r.vtangents),
+                        static_cast<void*>(r.normal_indices), static_cast<void*>(r.color_indices),
+                        static_cast<void*>(r.texture_indices), static_cast<void*>(r.opacity_indices),
+                        static_cast<void*>(r.utangent_indices), static_cast<void*>(r.vtangent_indices)})
+      Lx_Free_Memory(block);
+    record_apart = false;
+  }
   r.vertices = r.normals = r.textures = r.utangents = r.vtangents = r.colors = r.opacities = nullptr;
   r.vertex_indices = r.normal_indices = r.color_indices = r.texture_indices = r.opacity_indices =
       r.utangent_indices = r.vtangent_indices = nullptr;
@@ -261,17 +322,36 @@ int send_record() {
   // The blocks go only when they hold the vertices or the vertex indices alone.
   const bool offer = offer_next;
   offer_next = false;
+  // Every slot's arrays, when they are blocks of their own.
+  struct Slot {
+    int slot;
+    LdVector** values;
+    std::int32_t** indices;
+  } const slots[] = {{LX_IP_NORMALS, &r.normals, &r.normal_indices},
+                     {LX_IP_COLORS, &r.colors, &r.color_indices},
+                     {LX_IP_TEXTURES, &r.textures, &r.texture_indices},
+                     {LX_IP_UTANGENTS, &r.utangents, &r.utangent_indices},
+                     {LX_IP_VTANGENTS, &r.vtangents, &r.vtangent_indices},
+                     {LX_IP_OPACITIES, &r.opacities, &r.opacity_indices}};
   if (offer) {
-    const bool values_alone = r.vertices && !r.normals && !r.textures && !r.utangents && !r.vtangents;
-    const bool indices_alone = r.vertex_indices && !r.normal_indices && !r.color_indices && !r.texture_indices &&
-                               !r.opacity_indices && !r.utangent_indices && !r.vtangent_indices;
+    const bool values_alone =
+        record_apart || (r.vertices && !r.normals && !r.textures && !r.utangents && !r.vtangents);
+    const bool indices_alone = record_apart || (r.vertex_indices && !r.normal_indices && !r.color_indices &&
+                                                !r.texture_indices && !r.opacity_indices && !r.utangent_indices &&
+                                                !r.vtangent_indices);
     LX_IP_Offer_Arrays(values_alone ? r.vertices : nullptr, indices_alone ? r.vertex_indices : nullptr);
+    if (record_apart)
+      for (const Slot& s : slots) LX_IP_Offer_Slot_Arrays(s.slot, *s.values, *s.indices);
   }
   const int result = send_record_as_it_is();
   if (offer) {
     const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
     if (taken.values) r.vertices = nullptr;
     if (taken.indices) r.vertex_indices = nullptr;
+    for (const Slot& s : slots) {
+      if (taken.slot_values[s.slot]) *s.values = nullptr;
+      if (taken.slot_indices[s.slot]) *s.indices = nullptr;
+    }
   }
   return result;
 }

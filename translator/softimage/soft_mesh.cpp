@@ -59,28 +59,17 @@ bool projects(const Soft_Handle_Record& e) {
   return e.projection && ((m >= 1 && m <= 3) || m == 5 || m == 6);
 }
 
-// Texture coordinates and tangents of one polygon of the record from the
-// surface's projection; unprojected nodes keep the mesh's coordinates and
-// get no tangents.
-void project_polygon(const Soft_Handle_Record& entry, std::int32_t polygon, std::int32_t* cursor, std::int32_t* t) {
-  const auto n = static_cast<std::int32_t>(IPI->vertices_per_polygon[polygon]);
-  // Reflection maps (7, 8) and unknown methods place nothing: such nodes go
-  // as unprojected ones, not with tangent slots nobody wrote.
-  const bool projected = projects(entry);
-  for (std::int32_t j = 0; j < n; ++j, ++*cursor) {
-    const std::int32_t vertex = IPI->vertex_indices[*cursor];
-    if (vertex == -999) {
-      IPI->texture_indices[*cursor] = IPI->utangent_indices[*cursor] = IPI->vtangent_indices[*cursor] = -999;
-      continue;
-    }
-    if (projected) {
-      soft_project_vertices(entry, IPI->bbox, &IPI->vertices[vertex - 1], &IPI->textures[*t], &IPI->utangents[*t],
-                            &IPI->vtangents[*t], 1, true);
-    } else {
-      IPI->utangents[*t] = IPI->vtangents[*t] = LdVector{0, 0, 0};
-      IPI->utangent_indices[*cursor] = IPI->vtangent_indices[*cursor] = -1;
-    }
-    ++*t;
+// Texture coordinates and tangents of one node's entry from the surface's
+// projection; an unprojected node keeps the mesh's coordinates and gets no
+// tangents. Reflection maps (7, 8) and unknown methods place nothing: such
+// nodes go as unprojected ones, not with tangent slots nobody wrote.
+void project_node(const Soft_Handle_Record& entry, std::int32_t vertex, std::int32_t at, std::int32_t k) {
+  if (projects(entry)) {
+    soft_project_vertices(entry, IPI->bbox, &IPI->vertices[vertex], &IPI->textures[k], &IPI->utangents[k],
+                          &IPI->vtangents[k], 1, true);
+  } else {
+    IPI->utangents[k] = IPI->vtangents[k] = LdVector{0, 0, 0};
+    IPI->utangent_indices[at] = IPI->vtangent_indices[at] = -1;
   }
 }
 
@@ -102,7 +91,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   // tangents are only made room for when something fills them.
   std::int64_t polygons = 0, nodes = 0, valid = 0;
   long dropped = 0;
-  bool single = true, any_pair = false, projected = false, missing_normal = false;
+  bool single = true, any_pair = false, projected = false, missing_normal = false, any_hole = false;
   int first_material = 0, previous = 0;
   Soft_Handle_Record* entry = nullptr;
   for (int i = 0; i < polygon_count; ++i) {
@@ -124,7 +113,10 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     ++polygons;
     nodes += p.nbNodes;
     for (int j = 0; j < p.nbNodes; ++j) {
-      if (p.nodes[j].vertex < 0) continue;
+      if (p.nodes[j].vertex < 0) {
+        any_hole = true;
+        continue;
+      }
       ++valid;
       if (!any_pair && !zero_pair(p.nodes[j].uTxt, p.nodes[j].vTxt)) any_pair = true;
       if (!missing_normal && zero_normal(p.nodes[j].normal)) missing_normal = true;
@@ -155,8 +147,13 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   // node; the pages of those never filled are never touched.
   const bool share = !projected && !missing_normal;
   const std::int32_t T = any_pair || projected ? V : 0, G = projected ? V : 0;
-  if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0, 0, 1, 0,
-                                       single ? 0 : 1))
+  // Softimage lists a polygon's nodes clockwise. Without hole markers the
+  // record takes them reversed and goes as counterclockwise, so that the
+  // toolkit's mesh can keep its index arrays rather than reverse copies
+  // (contours around holes are reversed by the toolkit).
+  const bool reverse = !any_hole;
+  if (!Import_IO_Alloc_Indexedpolygons_Apart(static_cast<std::int32_t>(polygons), N, vertex_count, V, 0, T, G, G, 0,
+                                             0, reverse ? 0 : 1, 0, single ? 0 : 1))
     out_of_memory();
   soft_stats.mesh_polygons += static_cast<long>(polygons);
   soft_stats.mesh_vertices += vertex_count;
@@ -171,23 +168,46 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     mesh->vertices = nullptr;
     mesh->nbVertices = 0;
   }
+  Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);  // for the projections
+  // The kit's nodes, once copied, go back to the system as the record
+  // grows, when the mesh is disposed of here and its polygons' nodes lie in
+  // its node block one after the other (as the binary reader puts them).
+  bool release = model->definition == mesh && mesh->nodeBlock;
+  long long consumed = 0, next_release = 0;
+  constexpr long long kReleaseStep = 1 << 17;  // 3 MB of nodes
   bool normals_complete = true;
   std::int32_t cursor = 0, k = 0, out_polygon = 0;
   // The entry of each vertex's first node, once written.
   std::vector<std::int32_t> first_entry(share ? static_cast<std::size_t>(vertex_count) : 0, -1);
+  entry = nullptr;
   for (int i = 0; i < polygon_count; ++i) {
     const DK_Polygon& p = mesh->polygons[i];
+    if (release && p.nbNodes > 0 && p.nodes) {
+      if (p.nodes == mesh->nodeBlock + consumed && p.nbNodes <= mesh->nbBlockNodes - consumed)
+        consumed += p.nbNodes;
+      else
+        release = false;
+    }
     if (!usable_polygon(p, vertex_count)) continue;
+    // Surface names where the material changes (an empty slot keeps the
+    // previous polygon's surface).
+    const int index = clamped(p.material);
+    if (!entry || index != previous) {
+      entry = entry_of(index);
+      if (!single) Import_IO_Copy_String(&IPI->surface_names[out_polygon], entry->name.c_str());
+    }
+    previous = index;
     IPI->vertices_per_polygon[out_polygon++] = static_cast<std::uint32_t>(p.nbNodes);
-    for (int j = 0; j < p.nbNodes; ++j, ++cursor) {
+    for (int j = 0; j < p.nbNodes; ++j) {
       const DK_PolyNode& node = p.nodes[j];
+      const std::int32_t at = reverse ? cursor + p.nbNodes - 1 - j : cursor + j;
       if (node.vertex < 0) {
-        IPI->vertex_indices[cursor] = IPI->normal_indices[cursor] = -999;
-        if (T) IPI->texture_indices[cursor] = -999;
-        if (G) IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = -999;
+        IPI->vertex_indices[at] = IPI->normal_indices[at] = -999;
+        if (T) IPI->texture_indices[at] = -999;
+        if (G) IPI->utangent_indices[at] = IPI->vtangent_indices[at] = -999;
         continue;
       }
-      IPI->vertex_indices[cursor] = node.vertex + 1;
+      IPI->vertex_indices[at] = node.vertex + 1;
       if (zero_normal(node.normal))
         normals_complete = false;
       else
@@ -195,56 +215,49 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
       if (share) {
         std::int32_t& first = first_entry[static_cast<std::size_t>(node.vertex)];
         if (first >= 0 && same_entry(node, IPI->normals[first], T ? &IPI->textures[first] : nullptr)) {
-          IPI->normal_indices[cursor] = first + 1;
-          if (T) IPI->texture_indices[cursor] = first + 1;
+          IPI->normal_indices[at] = first + 1;
+          if (T) IPI->texture_indices[at] = first + 1;
           continue;
         }
         if (first < 0) first = k;
       }
       IPI->normals[k] = {node.normal[0], node.normal[1], node.normal[2]};
-      IPI->normal_indices[cursor] = k + 1;
+      IPI->normal_indices[at] = k + 1;
       if (T) {
         IPI->textures[k] = {node.uTxt, node.vTxt, 1.0f};
-        IPI->texture_indices[cursor] = k + 1;
+        IPI->texture_indices[at] = k + 1;
       }
-      if (G) IPI->utangent_indices[cursor] = IPI->vtangent_indices[cursor] = k + 1;
+      if (G) {
+        IPI->utangent_indices[at] = IPI->vtangent_indices[at] = k + 1;
+        if (projected) project_node(*entry, node.vertex, at, k);
+      }
       ++k;
+    }
+    cursor += p.nbNodes;
+    // From the block's start each time: the pages are whole ones, so the
+    // one a range ends in goes with the next.
+    if (release && consumed >= next_release) {
+      DK_meshReleaseNodes(mesh, 0, consumed);
+      next_release = consumed + kReleaseStep;
     }
   }
   // The entries filled.
   const std::int32_t E = k;
   IPI->num_normals = E;
   if (T) IPI->num_textures = E;
-  Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);
 
-  // Surface names where the material changes (an empty slot keeps the
-  // previous polygon's surface), and the projection of each polygon.
-  cursor = 0;
-  std::int32_t t = 0;
-  entry = nullptr;
-  out_polygon = 0;
-  if (!single || projected)
-    for (int i = 0; i < polygon_count; ++i) {
-      const DK_Polygon& p = mesh->polygons[i];
-      if (!usable_polygon(p, vertex_count)) continue;
-      const int index = clamped(p.material);
-      if (!entry || index != previous) {
-        entry = entry_of(index);
-        if (!single) Import_IO_Copy_String(&IPI->surface_names[out_polygon], entry->name.c_str());
-      }
-      previous = index;
-      if (projected)
-        project_polygon(*entry, out_polygon, &cursor, &t);
-      ++out_polygon;
-    }
   if (T) {
     bool pair = false;
     for (std::int32_t i = 0; i < E && !pair; ++i) pair = !zero_pair(IPI->textures[i].x, IPI->textures[i].y);
-    if (!pair) IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
+    if (!pair) {
+      Lx_Free_Memory(IPI->textures);
+      Lx_Free_Memory(IPI->texture_indices);
+      IPI->textures = nullptr, IPI->texture_indices = nullptr, IPI->num_textures = 0;
+    }
   }
 
-  // The record holds all of the mesh now: its nodes go before the toolkit
-  // makes its own copy, which keeps the peak memory of a large mesh down.
+  // The record holds all of the mesh now: the kit's record goes before the
+  // toolkit's mesh is made, which keeps the peak memory of a large mesh down.
   const float discontinuity = mesh->discontinuity;
   if (model->definition == mesh) {
     DK_meshDispose(&mesh);
@@ -269,6 +282,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
   std::string object;
   Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, base, &object);
   Lx_Object_Define(object.c_str(), Lt_CMDEND);
+  Import_IO_Offer_Arrays_To_Toolkit();
   Import_IO_Output_Indexedpolygons(0, object.c_str(), 0, 30.0f);
   Lx_Object_End(Lt_CMDEND);
   Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, base, instance);

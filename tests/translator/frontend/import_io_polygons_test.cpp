@@ -218,6 +218,68 @@ TEST_F(PolygonRecord, OfferedBlocksBecomeTheMeshsOwnOnlyWhenTheyHoldNothingElse)
   for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key << ": " << r.text;
 }
 
+TEST_F(PolygonRecord, ApartRecordGivesEveryArrayItsMeshCanKeep) {
+  struct Case {
+    const char* what;  // the object's name too
+    int clockwise;
+    bool offered, indices_taken;
+  } cases[] = {{"apart", 0, true, true},
+               {"apart_clockwise", 1, true, false},  // reversed, so the indices are copied
+               {"apart_unoffered", 0, false, false}};
+  for (const auto& c : cases) {
+    // Two quads; normals and texture coordinates with index arrays of their
+    // own, and tangents dropped before sending (freed by the importer).
+    ASSERT_NE(Import_IO_Alloc_Indexedpolygons_Apart(2, 8, 6, 2, 0, 6, 4, 4, 0, 0, c.clockwise, 0, 0), nullptr)
+        << c.what;
+    for (int i = 0; i < 6; ++i) {
+      IPI->vertices[i] = {static_cast<float>(i / 2), static_cast<float>(i % 2), 0};
+      IPI->textures[i] = {static_cast<float>(i) / 8.0f, 0.5f, 1.0f};
+    }
+    IPI->normals[0] = {0, 0, 2};
+    IPI->normals[1] = {0, 3, 0};
+    const std::int32_t corners[8] = {1, 3, 4, 2, 3, 5, 6, 4};
+    for (int k = 0; k < 8; ++k) {
+      IPI->vertex_indices[k] = corners[k];
+      IPI->normal_indices[k] = k < 4 ? 1 : 2;
+      IPI->texture_indices[k] = 7 - corners[k];
+    }
+    IPI->vertices_per_polygon[0] = IPI->vertices_per_polygon[1] = 4;
+    Lx_Free_Memory(IPI->utangents), Lx_Free_Memory(IPI->utangent_indices);
+    Lx_Free_Memory(IPI->vtangents), Lx_Free_Memory(IPI->vtangent_indices);
+    IPI->utangents = IPI->vtangents = nullptr, IPI->utangent_indices = IPI->vtangent_indices = nullptr;
+    IPI->num_utangents = IPI->num_vtangents = 0;
+    Import_IO_Compute_BoundingBox(6, IPI->vertices);
+    const LdVector* arrays[] = {IPI->vertices, IPI->normals, IPI->textures};
+    const std::int32_t* index_arrays[] = {IPI->vertex_indices, IPI->normal_indices, IPI->texture_indices};
+    ASSERT_EQ(Lx_Object_Define(c.what, Lt_CMDEND), 0);
+    if (c.offered) Import_IO_Offer_Arrays_To_Toolkit();
+    ASSERT_EQ(Import_IO_Simple_Output_Indexedpolygons(), 0) << c.what;
+    Lx_Object_End(Lt_CMDEND);
+    LX_IndexedPolygons_Struct* mesh = mesh_of(c.what);
+    ASSERT_NE(mesh, nullptr);
+    const LX_IP_Attribute* slots[] = {&mesh->vertices, &mesh->normals, &mesh->textures};
+    LdVector* const* record_values[] = {&IPI->vertices, &IPI->normals, &IPI->textures};
+    std::int32_t* const* record_indices[] = {&IPI->vertex_indices, &IPI->normal_indices, &IPI->texture_indices};
+    for (int s = 0; s < 3; ++s) {
+      EXPECT_EQ(slots[s]->values == arrays[s], c.offered) << c.what << " slot " << s;
+      EXPECT_EQ(*record_values[s] == nullptr, c.offered) << c.what << " slot " << s;
+      EXPECT_EQ(slots[s]->indices == index_arrays[s], c.indices_taken) << c.what << " slot " << s;
+      EXPECT_EQ(*record_indices[s] == nullptr, c.indices_taken) << c.what << " slot " << s;
+    }
+    // The same mesh whichever arrays it keeps: unit normals, each corner's
+    // values, the second polygon reversed when the input is clockwise.
+    EXPECT_EQ(mesh->normals.values[1].y, 1.0f) << c.what;
+    const std::int32_t corner = c.clockwise ? 7 : 4;  // the second polygon's first corner
+    EXPECT_EQ(mesh->vertices.indices[4], corners[corner]) << c.what;
+    EXPECT_EQ(mesh->normals.indices[4], 2) << c.what;
+    EXPECT_EQ(mesh->textures.values[mesh->textures.indices[4] - 1].x,
+              static_cast<float>(7 - corners[corner] - 1) / 8.0f) << c.what;
+    EXPECT_EQ(mesh->utangents.count, 0) << c.what;
+    Import_IO_Free_Indexedpolygons();  // frees what the mesh did not take
+  }
+  for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key << ": " << r.text;
+}
+
 class NurbRecord : public PolygonRecord {};
 
 TEST_F(NurbRecord, ArraysAndTrimChecks) {
