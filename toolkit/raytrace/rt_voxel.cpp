@@ -213,14 +213,15 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
     for (int z = lo[2]; z <= hi[2]; ++z)
       for (int x = lo[0]; x <= hi[0]; ++x) {
         const double c0 = base + (x - lo[0]) * double(nc[0]) + (y - lo[1]) * double(nc[1]) + (z - lo[2]) * double(nc[2]);
-        int above = 0;
-        bool near = false;
-        for (int k = 0; k < 8; ++k) {
-          const double val = c0 + ((k & 1) ? nc[0] : 0.0) + ((k & 2) ? nc[1] : 0.0) + ((k & 4) ? nc[2] : 0.0);
-          if (val >= -1e-5) ++above;
-          if (val <= 1e-5) near = true;
-        }
-        if (above == 0 || (above == 8 && !near)) continue;
+        // The plane at the cell's 8 corners (corner k steps along x, y, z
+        // by its bits 1, 2, 4; a step of 0 adds nothing): none at or above
+        // -1e-5 and the plane misses the cell, all of them and none within
+        // 1e-5 of it likewise.
+        const double c1 = c0 + nc[0], c2 = c0 + nc[1], c3 = c1 + nc[1];
+        const double val[8] = {c0, c1, c2, c3, c0 + nc[2], c1 + nc[2], c2 + nc[2], c3 + nc[2]};
+        double least = val[0], most = val[0];
+        for (int k = 1; k < 8; ++k) least = std::min(least, val[k]), most = std::max(most, val[k]);
+        if (most < -1e-5 || least > 1e-5) continue;
         if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
       }
 }
@@ -870,12 +871,39 @@ int clip3d_test(const float* p0, const float* p1, int planes, const float (*norm
   return tmin <= tmax;
 }
 
+namespace {
+
+// clip3d_test against the six planes of a grown cell, whose normals are the
+// unit axes: each plane's dot products are then one coordinate, negated for
+// the low plane, so the same t values come out of one subtraction and one
+// division a plane. What is kept is the largest t entering and the smallest
+// leaving, whatever the order of the planes.
+bool edge_meets_box(const float* p0, const float* p1, const float* low, const float* high) {
+  double tmin = 0, tmax = 1;
+  for (int a = 0; a < 3; ++a) {
+    const double d = double(p1[a]) - p0[a];
+    if (d == 0) continue;
+    const double t_low = (double(low[a]) + p0[a]) / -d;
+    const double t_high = (double(high[a]) - p0[a]) / d;
+    if (d > 0) {
+      tmin = std::max(tmin, t_low);
+      tmax = std::min(tmax, t_high);
+    } else {
+      tmax = std::min(tmax, t_low);
+      tmin = std::max(tmin, t_high);
+    }
+  }
+  return tmin <= tmax;
+}
+
+}  // namespace
+
 int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z) {
   rt_stats().insertion_attempts++;
-  static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-  const float offsets[6] = {-x + 0.1f, x + 1.1f, -y + 0.1f, y + 1.1f, -z + 0.1f, z + 1.1f};
-  if (clip3d_test(p0, p1, 6, normals, offsets) || clip3d_test(p1, p2, 6, normals, offsets) ||
-      clip3d_test(p2, p0, 6, normals, offsets))
+  // The offsets of the planes with normals -x, -y, -z and +x, +y, +z.
+  const float low[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
+  const float high[3] = {x + 1.1f, y + 1.1f, z + 1.1f};
+  if (edge_meets_box(p0, p1, low, high) || edge_meets_box(p1, p2, low, high) || edge_meets_box(p2, p0, low, high))
     return 1;
   static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
   const int u = kU[axis], v = kV[axis];

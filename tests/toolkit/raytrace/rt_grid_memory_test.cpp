@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -135,6 +136,64 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
   LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
+}
+
+// The cell test as first written: every edge clipped against the six
+// planes of the grown cell by the general clip3d_test, then the line
+// through the cell's centre against the projected triangle.
+int triangle_in_voxel_reference(const float* p0, const float* p1, const float* p2, int axis, float x, float y,
+                                float z) {
+  static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+  const float offsets[6] = {-x + 0.1f, x + 1.1f, -y + 0.1f, y + 1.1f, -z + 0.1f, z + 1.1f};
+  if (clip3d_test(p0, p1, 6, normals, offsets) || clip3d_test(p1, p2, 6, normals, offsets) ||
+      clip3d_test(p2, p0, 6, normals, offsets))
+    return 1;
+  const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
+  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
+  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+  const double du = double(centre[u]) - p0[u], dv = double(centre[v]) - p0[v];
+  if (e2u * e1v == e2v * e1u) return 1;
+  const double beta = (dv * e1u - du * e1v) / (e2v * e1u - e2u * e1v);
+  if (!(beta >= 0 && beta <= 1)) return 0;
+  double alpha;
+  if (std::fabs(e1u) < 1e-5) {
+    if (std::fabs(e1v) < 1e-5) return 0;
+    alpha = (dv - beta * e2v) / e1v;
+  } else {
+    alpha = (du - beta * e2u) / e1u;
+  }
+  return alpha >= 0 && alpha + beta <= 1;
+}
+
+TEST(RayVoxel, TheCellTestDecidesAsTheGeneralClipDoes) {
+  // Corners near a cell, on its grown faces, on its planes, axis-parallel
+  // edges and slivers: the fast cell test must agree on every case.
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto coordinate = [&](float c) {
+    switch (next() % 6) {
+      case 0: return c - 0.1f;
+      case 1: return c + 1.1f;
+      case 2: return c + float(next() % 3);
+      default: return c - 1.5f + float(next() % 4096) / 1024.0f;
+    }
+  };
+  int accepted = 0, rejected = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const float cell[3] = {float(next() % 5), float(next() % 5), float(next() % 5)};
+    float p[3][3];
+    for (auto& corner : p)
+      for (int a = 0; a < 3; ++a) corner[a] = coordinate(cell[a]);
+    if (next() % 4 == 0) std::memcpy(p[2], p[next() % 2], sizeof p[2]);
+    if (next() % 4 == 0) p[1][next() % 3] = p[0][next() % 3];
+    const int axis = static_cast<int>(next() % 3);
+    const int want = triangle_in_voxel_reference(p[0], p[1], p[2], axis, cell[0], cell[1], cell[2]);
+    ASSERT_EQ(LX_RT_Triangle_In_Voxel(p[0], p[1], p[2], axis, cell[0], cell[1], cell[2]), want) << "case " << n;
+    (want ? accepted : rejected)++;
+  }
+  EXPECT_GT(accepted, 20000);
+  EXPECT_GT(rejected, 20000);
 }
 
 TEST(RayPool, BlocksAreZeroedAlignedApartAndGoWithThePool) {
