@@ -104,13 +104,18 @@ struct LX_Voxel_Cell {
 };
 
 // Entries a sub-grid is built over (a crowded cell's): count entries, or
-// count numbers of entries of base.
+// count numbers of entries of base (16-bit, or 8-bit in bytes).
 struct LX_Voxel_List {
   const LX_Voxel_Entry* entries;
   std::int32_t count;
   const std::uint16_t* numbers = nullptr;
   const LX_Voxel_Entry* base = nullptr;
-  const LX_Voxel_Entry& operator[](std::int32_t k) const { return numbers ? base[numbers[k]] : entries[k]; }
+  const std::uint8_t* bytes = nullptr;
+  const LX_Voxel_Entry& operator[](std::int32_t k) const {
+    return bytes ? base[bytes[k]] : numbers ? base[numbers[k]] : entries[k];
+  }
+  // The number of entry k in base.
+  std::int32_t number(std::int32_t k) const { return bytes ? bytes[k] : numbers ? numbers[k] : k; }
 };
 
 // What every grid has, and all a sub-grid has: its cells and what the walk
@@ -152,10 +157,20 @@ struct LX_Voxel_Cells {
   // main grid); a sub-grid made there is pooled and frees nothing itself.
   LX_RT_Pool* pool;
   // A sub-grid under a crowded cell of at most 65536 entries names them by
-  // their 16-bit numbers in that cell's list (base), a quarter of the room:
-  // then number_block holds its cells' entries and entry_block is null.
+  // their 16-bit numbers in that cell's list (base), a quarter of the room,
+  // or by 8-bit numbers (byte_block) when that list has at most 256: then
+  // number_block or byte_block holds its cells' entries and entry_block is
+  // null.
   const LX_Voxel_Entry* base;
   std::uint16_t* number_block;
+  std::uint8_t* byte_block;
+  // A small sub-grid (fewer than 65536 cells and entries) keeps no cell
+  // table or cell records: cell c's entries are those from starts[c] to
+  // starts[c + 1], and cells (its publication) points at starts. Its
+  // crowded cells are listed in crowded_cells, in cell order, subgrids[k]
+  // the sub-grid of crowded_cells[k].
+  std::uint16_t* starts;
+  std::uint16_t* crowded_cells;
   std::int16_t pooled;
 };
 

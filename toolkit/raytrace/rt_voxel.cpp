@@ -33,10 +33,11 @@ struct Item {
   std::int32_t number;  // in the list the grid is built over
 };
 
-// A cell's entries, in either form.
-LX_Voxel_List cell_list(const LX_Voxel_Cells* g, const LX_Voxel_Cell* cell) {
-  if (g->base) return {nullptr, cell->count, g->number_block + cell->first, g->base};
-  return {g->entry_block + cell->first, cell->count};
+// count entries of a grid's cells from first, in whichever form it keeps.
+LX_Voxel_List entries_of(const LX_Voxel_Cells* g, std::int32_t first, std::int32_t count) {
+  if (g->byte_block) return {nullptr, count, nullptr, g->base, g->byte_block + first};
+  if (g->base) return {nullptr, count, g->number_block + first, g->base};
+  return {g->entry_block + first, count};
 }
 
 // Working lists of a grid build, kept by each thread from one build to the
@@ -92,8 +93,7 @@ LX_Voxel_Cells* building() { return &building_marker; }
 
 int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
 
-LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_Cell* cell) {
-  const LX_Voxel_List list = cell_list(g, cell);
+LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_List& list) {
   LX_Voxel_Cells* sub = new_sub_grid(g);
   if (!sub) return nullptr;
   sub->main = g->main;
@@ -108,11 +108,7 @@ LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_V
   }
   sub->box[3] = g->box[3];
   sub->box[7] = g->box[7];
-  if (create_grid(sub, &list, nullptr)) {
-    // A sub-grid that keeps every entry in one cell splits nothing.
-    for (std::int32_t k = 0; k < sub->occupied; ++k)
-      if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
-  }
+  create_grid(sub, &list, nullptr);
   return sub;
 }
 
@@ -226,26 +222,45 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
       }
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow);
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow);
 
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
+// Small is the form of a small sub-grid (starts), else the cell table.
+template <bool Small>
 int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
-  const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
-  if (!slot) return 0;
-  LX_Voxel_Cell* cell = &g->cell_block[slot - 1];
-  if (cell->count == 0) return 0;
-  if (slot > g->crowded) return hit_direct(ray, hit, g, cell, shadow);
+  std::int32_t first, count, crowded = -1;
+  if constexpr (Small) {
+    const std::uint16_t* starts = g->starts;
+    first = starts[index];
+    count = starts[index + 1] - first;
+    if (count == 0) return 0;
+    if (g->crowded) {
+      const std::uint16_t* end = g->crowded_cells + g->crowded;
+      const std::uint16_t* at = std::lower_bound(static_cast<const std::uint16_t*>(g->crowded_cells), end, index);
+      if (at != end && *at == index) crowded = static_cast<std::int32_t>(at - g->crowded_cells);
+    }
+  } else {
+    const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
+    if (!slot) return 0;
+    const LX_Voxel_Cell& cell = g->cell_block[slot - 1];
+    first = cell.first;
+    count = cell.count;
+    if (count == 0) return 0;
+    if (slot <= g->crowded) crowded = slot - 1;
+  }
+  const LX_Voxel_List entries = entries_of(g, first, count);
+  if (crowded < 0) return hit_direct(ray, hit, g, entries, shadow);
   const LX_RT_Params& p = LX_RT_Parameters();
-  std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[slot - 1];
+  std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[crowded];
   LX_Voxel_Cells* sub = subgrid.load(std::memory_order_acquire);
-  if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
+  if (!sub && count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
       !g->degenerate && !g->no_refine) {
     // Built without holding the grid, so workers needing other cells of it
     // go on; the first worker to claim the cell builds, the rest wait.
     LX_Voxel_Cells* expected = nullptr;
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
-      sub = build_sub_grid(g, index, cell);
+      sub = build_sub_grid(g, index, entries);
       subgrid.store(sub, std::memory_order_release);
       subgrid.notify_all();
     } else {
@@ -258,10 +273,10 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     sub = subgrid.load(std::memory_order_acquire);
   }
   if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
-  return hit_direct(ray, hit, g, cell, shadow);
+  return hit_direct(ray, hit, g, entries, shadow);
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow) {
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow) {
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
   if (!eye_space(g)) {
@@ -269,8 +284,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
     // In entry order, so that of equally near triangles the later one wins
     // here as everywhere else.
-    const LX_Voxel_List entries = cell_list(g, cell);
-    for (std::int32_t k = 0; k < cell->count; ++k) {
+    for (std::int32_t k = 0; k < entries.count; ++k) {
       if (LX_RT_Hit_Test(ray, hit, r, entries[k].triangle, 1)) {
         found = 1;
         if (shadow && ray->contribution < 0.002f) return 1;
@@ -282,8 +296,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
   double b = hit->distance, scale = 1;
   std::int32_t previous = -1;
   LX_RT_Stats& st = rt_stats();
-  const LX_Voxel_List entries = cell_list(g, cell);
-  for (std::int32_t k = 0; k < cell->count; ++k) {
+  for (std::int32_t k = 0; k < entries.count; ++k) {
     const LX_Voxel_Entry& e = entries[k];
     LX_RT_PrimNode_Info* r = g->records[e.record];
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
@@ -319,9 +332,11 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
   return found;
 }
 
-int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
+template <bool Small>
+int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
   if (!cells) return 0;
+  const std::uint16_t* starts = g->starts;
   LX_RT_Stats& st = rt_stats();
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
   else st.sub_grid_bbox_tests++;
@@ -350,8 +365,8 @@ int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
   for (;;) {
-    if (cells[index]) {
-      check_voxel(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
+    if (Small ? starts[index] != starts[index + 1] : cells[index] != 0) {
+      check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
     }
     const int a = (t[0] < t[1] && t[0] < t[2]) ? 0 : (t[2] < t[1] ? 2 : 1);
@@ -367,6 +382,15 @@ int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;
   *hit = copy;
   return 1;
+}
+
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
+  return g->starts ? walk_cells<true>(ray, hit, g, shadow) : walk_cells<false>(ray, hit, g, shadow);
+}
+
+int check_cell(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
+  if (!g->cells.load(std::memory_order_acquire)) return 0;
+  return g->starts ? check_voxel<true>(ray, hit, index, g, shadow) : check_voxel<false>(ray, hit, index, g, shadow);
 }
 
 }  // namespace
@@ -560,6 +584,7 @@ struct Compaction {
   LX_Voxel_Cell* block = nullptr;
   LX_Voxel_Entry* entries = nullptr;
   std::uint16_t* numbers = nullptr;
+  std::uint8_t* bytes = nullptr;
 
   std::int32_t lo(int r) const { return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges); }
 
@@ -625,7 +650,8 @@ struct Compaction {
       if (it.cell < a || it.cell >= b) return;
       LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
       const std::int32_t at_entry = cell.first + cell.count++;
-      if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
+      if (bytes) bytes[at_entry] = static_cast<std::uint8_t>(it.number);
+      else if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
       else entries[at_entry] = it.entry;
     });
   }
@@ -694,6 +720,68 @@ int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) { 
 
 namespace {
 
+// The cells of a small sub-grid (fewer than 65536 cells and entries): the
+// entries grouped by cell in the order they were entered, and per cell
+// where its entries start, in 16 bits. No cell table, no cell records.
+int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const LX_Voxel_Entry* base, bool bytes,
+                std::int32_t keep) {
+  const std::int32_t n = g->cell_count;
+  auto* starts = static_cast<std::uint16_t*>(grid_alloc(g, 1, sizeof(std::uint16_t) * (std::int64_t(n) + 1)));
+  if (!starts) return 0;
+  for (const Item& it : items) starts[it.cell]++;
+  std::int32_t occupied = 0, crowded = 0, largest = 0;
+  for (std::int32_t c = 0; c < n; ++c)
+    if (const std::int32_t k = starts[c]) {
+      ++occupied, largest = std::max(largest, k);
+      if (k > keep) ++crowded;
+    }
+  const std::size_t count = items.size();
+  void* eb = grid_alloc(g, 0, static_cast<std::int64_t>((bytes ? 1 : sizeof(std::uint16_t)) * count));
+  void* cb = crowded ? grid_alloc(g, 0, sizeof(std::uint16_t) * std::int64_t(crowded)) : nullptr;
+  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
+  if (!eb || (crowded && (!cb || !sb))) {
+    grid_free(g, starts);
+    grid_free(g, eb);
+    grid_free(g, cb);
+    grid_free(g, sb);
+    return 0;
+  }
+  auto* crowded_cells = static_cast<std::uint16_t*>(cb);
+  auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
+  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
+  // Each cell's end, then its entries placed backwards from it: every cell
+  // ends at its start with its entries in entered order.
+  std::uint16_t end = 0;
+  for (std::int32_t c = 0, k = 0; c < n; ++c) {
+    if (starts[c] > keep) crowded_cells[k++] = static_cast<std::uint16_t>(c);
+    end = static_cast<std::uint16_t>(end + starts[c]);
+    starts[c] = end;
+  }
+  starts[n] = end;
+  auto* numbers = bytes ? nullptr : static_cast<std::uint16_t*>(eb);
+  auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
+  for (std::size_t k = count; k-- > 0;) {
+    const Item& it = items[k];
+    const std::uint16_t at = --starts[it.cell];
+    if (bytes) small_numbers[at] = static_cast<std::uint8_t>(it.number);
+    else numbers[at] = static_cast<std::uint16_t>(it.number);
+  }
+  g->occupied = occupied;
+  g->entries = static_cast<std::int64_t>(count);
+  g->crowded = crowded;
+  g->crowded_cells = crowded_cells;
+  g->subgrids = subgrids;
+  g->number_block = numbers;
+  g->byte_block = small_numbers;
+  g->base = base;
+  g->starts = starts;
+  // A sub-grid that keeps every entry in one cell splits nothing.
+  if (largest >= g->triangle_count) g->no_refine = 1;
+  rt_stats().occupied_voxels += occupied;
+  g->cells.store(reinterpret_cast<std::int32_t*>(starts), std::memory_order_release);
+  return 1;
+}
+
 int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
   Job_Closer closer{job};
   LX_RT_Stats& st = rt_stats();
@@ -757,10 +845,31 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     g->inverse_size[a] = 1.0 / double(g->cell_size[a]);
     g->origin[a] = g->box[a];
   }
-  auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
-  if (!cells) return 0;
   st.voxels += g->cell_count;
   LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
+  // Under a crowded cell: numbers in its list (or in the list it names),
+  // bytes when that list has at most 256 entries.
+  const LX_Voxel_Entry* base = !list                               ? nullptr
+                               : (list->numbers || list->bytes)    ? list->base
+                               : list->count <= 65536              ? list->entries
+                                                                   : nullptr;
+  const bool bytes = base && (list->bytes || (!list->numbers && list->count <= 256));
+  const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
+
+  if (list) {
+    // A sub-grid: its entries in order, then grouped by cell.
+    std::vector<Item>& items = scratch.items;
+    items.clear();
+    items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
+    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
+      const std::int32_t number = list->number(k);
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, &corners[k]);
+    });
+    if (items.empty()) return 1;
+    if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, bytes, keep);
+  }
+  auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
+  if (!cells) return 0;
 
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work{g, {}, 0, {}};
@@ -777,13 +886,12 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     set_stage(job, 1);
     enter_chunks(job);
     wait_tasks(job->tasks[0]);
-  } else {
+  } else if (!list) {
     std::vector<Item>& items = scratch.items;
     items.clear();
     items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
     for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-      const std::int32_t number = list && list->numbers ? list->numbers[k] : k;
-      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, list ? &corners[k] : nullptr);
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, k}); });
     });
   }
   std::size_t item_count = 0;
@@ -801,7 +909,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     grid_free(g, cells);
     return 0;
   }
-  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, LX_RT_Parameters().triangles_per_voxel,
+  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep,
                 job ? static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)) : 1, {}};
   cp.sums.resize(std::size_t(cp.ranges));
   work.compaction = &cp;
@@ -819,9 +927,8 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
   void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
   void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
-  // Under a crowded cell: numbers in its list (or in the list it names).
-  const LX_Voxel_Entry* base = !list ? nullptr : list->numbers ? list->base : list->count <= 65536 ? list->entries : nullptr;
-  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(item_count));
+  const std::size_t entry_size = bytes ? 1 : base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry);
+  void* eb = grid_alloc(g, 0, static_cast<std::int64_t>(entry_size * item_count));
   if (!cb || !eb || (crowded && !sb)) {
     grid_free(g, cb);
     grid_free(g, sb);
@@ -831,10 +938,11 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
   auto* entries = base ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
-  auto* numbers = base ? static_cast<std::uint16_t*>(eb) : nullptr;
+  auto* numbers = base && !bytes ? static_cast<std::uint16_t*>(eb) : nullptr;
+  auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
   auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
   for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
-  cp.block = block, cp.entries = entries, cp.numbers = numbers;
+  cp.block = block, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
   if (job) {
     set_stage(job, 3);
     place_entries(job);
@@ -849,7 +957,10 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   g->crowded = crowded;
   g->entry_block = entries;
   g->number_block = numbers;
+  g->byte_block = small_numbers;
   g->base = base;
+  // A sub-grid that keeps every entry in one cell splits nothing.
+  if (list && largest >= list->count) g->no_refine = 1;
   st.occupied_voxels += occupied;
   if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
   g->cells.store(cells, std::memory_order_release);
@@ -931,10 +1042,10 @@ int LX_RT_Primitive_Voxel_Walk2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Gri
   return walk(ray, hit, grid, true);
 }
 int LX_RT_Primitive_Check_Voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid) {
-  return check_voxel(ray, hit, cell, grid, false);
+  return check_cell(ray, hit, cell, grid, false);
 }
 int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid) {
-  return check_voxel(ray, hit, cell, grid, true);
+  return check_cell(ray, hit, cell, grid, true);
 }
 
 void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
@@ -955,11 +1066,11 @@ void free_cells(LX_Voxel_Cells* g) {
       sub->~LX_Voxel_Cells();
       RT_free(sub, 0);
     }
-  RT_free(g->cell_block, 0);
-  if (g->subgrids) RT_free(g->subgrids, 0);
-  if (g->entry_block) RT_free(g->entry_block, 0);
-  if (g->number_block) RT_free(g->number_block, 0);
-  RT_free(cells, 0);
+  // A small grid's cells are its starts.
+  for (void* block : {static_cast<void*>(g->cell_block), static_cast<void*>(g->subgrids),
+                      static_cast<void*>(g->entry_block), static_cast<void*>(g->number_block),
+                      static_cast<void*>(g->byte_block), static_cast<void*>(g->crowded_cells), static_cast<void*>(cells)})
+    if (block) RT_free(block, 0);
 }
 
 }  // namespace
