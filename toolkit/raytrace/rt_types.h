@@ -104,18 +104,24 @@ struct LX_Voxel_Cell {
 };
 
 // Entries a sub-grid is built over (a crowded cell's): count entries, or
-// count numbers of entries of base (16-bit, or 8-bit in bytes).
+// count numbers of entries (16-bit, or 8-bit in bytes) of a longer list.
+// The entries are whole, or packed into 32 bits: the record number above
+// the low shift bits, the triangle in them.
 struct LX_Voxel_List {
   const LX_Voxel_Entry* entries;
   std::int32_t count;
   const std::uint16_t* numbers = nullptr;
-  const LX_Voxel_Entry* base = nullptr;
   const std::uint8_t* bytes = nullptr;
-  const LX_Voxel_Entry& operator[](std::int32_t k) const {
-    return bytes ? base[bytes[k]] : numbers ? base[numbers[k]] : entries[k];
-  }
-  // The number of entry k in base.
+  const std::uint32_t* packed = nullptr;
+  std::int32_t shift = 0;
+  // The number of entry k in the list it names (k without one).
   std::int32_t number(std::int32_t k) const { return bytes ? bytes[k] : numbers ? numbers[k] : k; }
+  LX_Voxel_Entry operator[](std::int32_t k) const {
+    const std::int32_t i = number(k);
+    if (!packed) return entries[i];
+    const std::uint32_t e = packed[i];
+    return {static_cast<std::int32_t>(e & ((std::uint32_t(1) << shift) - 1)), static_cast<std::int32_t>(e >> shift)};
+  }
 };
 
 // What every grid has, and all a sub-grid has: its cells and what the walk
@@ -153,6 +159,10 @@ struct LX_Voxel_Cells {
   LX_Voxel_Cell* cell_block;
   std::atomic<LX_Voxel_Cells*>* subgrids;
   LX_Voxel_Entry* entry_block;
+  // A main grid's entries packed into 32 bits (see LX_Voxel_List), with
+  // packed_shift of the main grid, when its record and triangle numbers
+  // fit; then entry_block is null.
+  std::uint32_t* packed_block;
   // Where the sub-grids under a main grid take their blocks (owned by the
   // main grid); a sub-grid made there is pooled and frees nothing itself.
   LX_RT_Pool* pool;
@@ -161,7 +171,8 @@ struct LX_Voxel_Cells {
   // or by 8-bit numbers (byte_block) when that list has at most 256: then
   // number_block or byte_block holds its cells' entries and entry_block is
   // null.
-  const LX_Voxel_Entry* base;
+  const void* base;
+  std::int16_t base_packed;
   std::uint16_t* number_block;
   std::uint8_t* byte_block;
   // A small sub-grid (fewer than 65536 cells and entries) keeps no cell
@@ -181,6 +192,7 @@ struct LX_Voxel_Grid : LX_Voxel_Cells {
   std::int16_t to_eye_class, from_eye_class;
   std::atomic<std::int16_t> prepared;
   std::int16_t built_by_trace;
+  std::int32_t packed_shift;
   LX_Voxel_Grid* next;
   LX_RT_PrimNode_Info* primitives;
   std::mutex* mutex;

@@ -35,9 +35,18 @@ struct Item {
 
 // count entries of a grid's cells from first, in whichever form it keeps.
 LX_Voxel_List entries_of(const LX_Voxel_Cells* g, std::int32_t first, std::int32_t count) {
-  if (g->byte_block) return {nullptr, count, nullptr, g->base, g->byte_block + first};
-  if (g->base) return {nullptr, count, g->number_block + first, g->base};
-  return {g->entry_block + first, count};
+  LX_Voxel_List l{nullptr, count};
+  const std::uint32_t* packed = g->packed_block ? g->packed_block + first : nullptr;
+  if (g->base) {
+    l.bytes = g->byte_block ? g->byte_block + first : nullptr;
+    l.numbers = g->number_block ? g->number_block + first : nullptr;
+    if (g->base_packed) packed = static_cast<const std::uint32_t*>(g->base);
+    else l.entries = static_cast<const LX_Voxel_Entry*>(g->base);
+  } else if (!packed) {
+    l.entries = g->entry_block + first;
+  }
+  if (packed) l.packed = packed, l.shift = g->main->packed_shift;
+  return l;
 }
 
 // Working lists of a grid build, kept by each thread from one build to the
@@ -297,7 +306,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
   std::int32_t previous = -1;
   LX_RT_Stats& st = rt_stats();
   for (std::int32_t k = 0; k < entries.count; ++k) {
-    const LX_Voxel_Entry& e = entries[k];
+    const LX_Voxel_Entry e = entries[k];
     LX_RT_PrimNode_Info* r = g->records[e.record];
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
     if (e.record != previous) {
@@ -585,6 +594,8 @@ struct Compaction {
   LX_Voxel_Entry* entries = nullptr;
   std::uint16_t* numbers = nullptr;
   std::uint8_t* bytes = nullptr;
+  std::uint32_t* packed = nullptr;
+  int shift = 0;
 
   std::int32_t lo(int r) const { return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges); }
 
@@ -650,7 +661,8 @@ struct Compaction {
       if (it.cell < a || it.cell >= b) return;
       LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
       const std::int32_t at_entry = cell.first + cell.count++;
-      if (bytes) bytes[at_entry] = static_cast<std::uint8_t>(it.number);
+      if (packed) packed[at_entry] = std::uint32_t(it.entry.record) << shift | std::uint32_t(it.entry.triangle);
+      else if (bytes) bytes[at_entry] = static_cast<std::uint8_t>(it.number);
       else if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
       else entries[at_entry] = it.entry;
     });
@@ -723,7 +735,7 @@ namespace {
 // The cells of a small sub-grid (fewer than 65536 cells and entries): the
 // entries grouped by cell in the order they were entered, and per cell
 // where its entries start, in 16 bits. No cell table, no cell records.
-int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const LX_Voxel_Entry* base, bool bytes,
+int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* base, bool base_packed, bool bytes,
                 std::int32_t keep) {
   const std::int32_t n = g->cell_count;
   auto* starts = static_cast<std::uint16_t*>(grid_alloc(g, 1, sizeof(std::uint16_t) * (std::int64_t(n) + 1)));
@@ -774,6 +786,7 @@ int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const LX_Voxe
   g->number_block = numbers;
   g->byte_block = small_numbers;
   g->base = base;
+  g->base_packed = base_packed;
   g->starts = starts;
   // A sub-grid that keeps every entry in one cell splits nothing.
   if (largest >= g->triangle_count) g->no_refine = 1;
@@ -849,10 +862,9 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
   // Under a crowded cell: numbers in its list (or in the list it names),
   // bytes when that list has at most 256 entries.
-  const LX_Voxel_Entry* base = !list                               ? nullptr
-                               : (list->numbers || list->bytes)    ? list->base
-                               : list->count <= 65536              ? list->entries
-                                                                   : nullptr;
+  const bool numbered = list && (list->numbers || list->bytes || list->count <= 65536);
+  const void* base = !numbered ? nullptr : list->packed ? static_cast<const void*>(list->packed) : list->entries;
+  const bool base_packed = numbered && list->packed;
   const bool bytes = base && (list->bytes || (!list->numbers && list->count <= 256));
   const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
 
@@ -866,7 +878,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
       add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, &corners[k]);
     });
     if (items.empty()) return 1;
-    if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, bytes, keep);
+    if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, base_packed, bytes, keep);
   }
   auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
   if (!cells) return 0;
@@ -927,7 +939,24 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
   void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
   void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
-  const std::size_t entry_size = bytes ? 1 : base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry);
+  // A main grid packs its entries when the record and triangle numbers fit
+  // in 32 bits.
+  std::int32_t shift = -1;
+  if (!list) {
+    std::int32_t most = 1;
+    for (std::int32_t r = 0; r < g->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+      if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
+    }
+    const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
+    const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
+    const int r = bits(static_cast<std::uint32_t>(std::max(g->record_count, 1) - 1));
+    if (t + r <= 32 && t < 32) shift = t;
+  }
+  const std::size_t entry_size = bytes              ? 1
+                                 : base             ? sizeof(std::uint16_t)
+                                 : shift >= 0       ? sizeof(std::uint32_t)
+                                                    : sizeof(LX_Voxel_Entry);
   void* eb = grid_alloc(g, 0, static_cast<std::int64_t>(entry_size * item_count));
   if (!cb || !eb || (crowded && !sb)) {
     grid_free(g, cb);
@@ -937,12 +966,14 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     return 0;
   }
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
-  auto* entries = base ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
+  auto* entries = base || shift >= 0 ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
+  auto* packed = shift >= 0 ? static_cast<std::uint32_t*>(eb) : nullptr;
   auto* numbers = base && !bytes ? static_cast<std::uint16_t*>(eb) : nullptr;
   auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
   auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
   for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
   cp.block = block, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
+  cp.packed = packed, cp.shift = shift;
   if (job) {
     set_stage(job, 3);
     place_entries(job);
@@ -956,9 +987,12 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   g->subgrids = subgrids;
   g->crowded = crowded;
   g->entry_block = entries;
+  g->packed_block = packed;
+  if (packed) static_cast<LX_Voxel_Grid*>(g)->packed_shift = shift;
   g->number_block = numbers;
   g->byte_block = small_numbers;
   g->base = base;
+  g->base_packed = base_packed;
   // A sub-grid that keeps every entry in one cell splits nothing.
   if (list && largest >= list->count) g->no_refine = 1;
   st.occupied_voxels += occupied;
@@ -1068,7 +1102,7 @@ void free_cells(LX_Voxel_Cells* g) {
     }
   // A small grid's cells are its starts.
   for (void* block : {static_cast<void*>(g->cell_block), static_cast<void*>(g->subgrids),
-                      static_cast<void*>(g->entry_block), static_cast<void*>(g->number_block),
+                      static_cast<void*>(g->entry_block), static_cast<void*>(g->packed_block), static_cast<void*>(g->number_block),
                       static_cast<void*>(g->byte_block), static_cast<void*>(g->crowded_cells), static_cast<void*>(cells)})
     if (block) RT_free(block, 0);
 }

@@ -132,7 +132,11 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   EXPECT_EQ(shared->crowded, alone->crowded);
   EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), sizeof(std::int32_t) * alone->cell_count), 0);
   EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
-  EXPECT_EQ(std::memcmp(shared->entry_block, alone->entry_block, sizeof(LX_Voxel_Entry) * alone->entries), 0);
+  // Three records of 12,000 triangles: the entries are packed.
+  ASSERT_NE(alone->packed_block, nullptr);
+  ASSERT_NE(shared->packed_block, nullptr);
+  EXPECT_EQ(shared->packed_shift, alone->packed_shift);
+  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
   LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
   LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
