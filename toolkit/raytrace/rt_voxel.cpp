@@ -36,14 +36,16 @@ struct Item {
 // count entries of a grid's cells from first, in whichever form it keeps.
 LX_Voxel_List entries_of(const LX_Voxel_Cells* g, std::int32_t first, std::int32_t count) {
   LX_Voxel_List l{nullptr, count};
-  const std::uint32_t* packed = g->packed_block ? g->packed_block + first : nullptr;
+  const std::uint32_t* packed = nullptr;
   if (g->base) {
     l.bytes = g->byte_block ? g->byte_block + first : nullptr;
     l.numbers = g->number_block ? g->number_block + first : nullptr;
     if (g->base_packed) packed = static_cast<const std::uint32_t*>(g->base);
     else l.entries = static_cast<const LX_Voxel_Entry*>(g->base);
-  } else if (!packed) {
+  } else if (g->entry_block) {
     l.entries = g->entry_block + first;
+  } else {
+    packed = g->main->packed_block + first;  // a main grid's own
   }
   if (packed) l.packed = packed, l.shift = g->main->packed_shift;
   return l;
@@ -73,11 +75,11 @@ Build_Scratch& build_scratch() {
   return scratch;
 }
 
-bool eye_space(const LX_Voxel_Cells* g) { return g->record_count > 1; }
+bool eye_space(const LX_Voxel_Cells* g) { return g->main->record_count > 1; }
 
 // A sub-grid's blocks come from its main grid's pool when it has one.
 void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
-  if (g->pooled) return LX_RT_Pool_Alloc(g->pool, static_cast<std::size_t>(bytes));
+  if (g->pooled) return LX_RT_Pool_Alloc(g->main->pool, static_cast<std::size_t>(bytes));
   return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
 }
 void grid_free(const LX_Voxel_Cells* g, void* block) {
@@ -86,12 +88,12 @@ void grid_free(const LX_Voxel_Cells* g, void* block) {
 
 // A sub-grid of a cell of g: in g's pool, else a tracked block of its own.
 LX_Voxel_Cells* new_sub_grid(const LX_Voxel_Cells* g) {
-  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Cells))
+  LX_RT_Pool* pool = g->main->pool;
+  void* raw = pool ? LX_RT_Pool_Alloc(pool, sizeof(LX_Voxel_Cells))
                       : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Cells));
   if (!raw) return nullptr;
   auto* sub = new (raw) LX_Voxel_Cells{};
-  sub->pool = g->pool;
-  sub->pooled = g->pool ? 1 : 0;
+  sub->pooled = pool ? 1 : 0;
   return sub;
 }
 
@@ -106,8 +108,6 @@ LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_V
   LX_Voxel_Cells* sub = new_sub_grid(g);
   if (!sub) return nullptr;
   sub->main = g->main;
-  sub->records = g->records;
-  sub->record_count = g->record_count;
   sub->depth = static_cast<std::int16_t>(g->depth + 1);
   const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
   const int c[3] = {x, y, z};
@@ -136,7 +136,7 @@ void to_eye_grid(LX_Voxel_Grid* g) {
 
 // A triangle's corners in grid space; false when it is no usable triangle.
 bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
-  const LX_RT_PrimNode_Info* r = g->records[e.record];
+  const LX_RT_PrimNode_Info* r = g->main->records[e.record];
   const float* p[3];
   if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
   for (int k = 0; k < 3; ++k) {
@@ -158,8 +158,8 @@ void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f
     for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
     return;
   }
-  for (std::int32_t r = 0; r < g->record_count; ++r) {
-    const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+  for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+    const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
     if (!geo || !geo->mesh) continue;
     for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r}, 0);
   }
@@ -199,7 +199,7 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
     enter(lo[0], lo[1], lo[2]);
     return;
   }
-  const LX_RT_PrimNode_Info* r = g->records[e.record];
+  const LX_RT_PrimNode_Info* r = g->main->records[e.record];
   const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
   float nrm[3] = {geo->face_normals[3 * e.triangle], geo->face_normals[3 * e.triangle + 1],
                   geo->face_normals[3 * e.triangle + 2]};
@@ -240,7 +240,7 @@ template <bool Small>
 int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
   std::int32_t first, count, crowded = -1;
   if constexpr (Small) {
-    const std::uint16_t* starts = g->starts;
+    const auto* starts = reinterpret_cast<const std::uint16_t*>(g->cells.load(std::memory_order_acquire));
     first = starts[index];
     count = starts[index + 1] - first;
     if (count == 0) return 0;
@@ -289,7 +289,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
   if (!eye_space(g)) {
-    LX_RT_PrimNode_Info* r = g->records[0];
+    LX_RT_PrimNode_Info* r = g->main->records[0];
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
     // In entry order, so that of equally near triangles the later one wins
     // here as everywhere else.
@@ -307,7 +307,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
   LX_RT_Stats& st = rt_stats();
   for (std::int32_t k = 0; k < entries.count; ++k) {
     const LX_Voxel_Entry e = entries[k];
-    LX_RT_PrimNode_Info* r = g->records[e.record];
+    LX_RT_PrimNode_Info* r = g->main->records[e.record];
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
     if (e.record != previous) {
       previous = e.record;
@@ -345,7 +345,7 @@ template <bool Small>
 int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
   if (!cells) return 0;
-  const std::uint16_t* starts = g->starts;
+  const auto* starts = reinterpret_cast<const std::uint16_t*>(cells);
   LX_RT_Stats& st = rt_stats();
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
   else st.sub_grid_bbox_tests++;
@@ -394,12 +394,12 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
 }
 
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
-  return g->starts ? walk_cells<true>(ray, hit, g, shadow) : walk_cells<false>(ray, hit, g, shadow);
+  return g->small ? walk_cells<true>(ray, hit, g, shadow) : walk_cells<false>(ray, hit, g, shadow);
 }
 
 int check_cell(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
   if (!g->cells.load(std::memory_order_acquire)) return 0;
-  return g->starts ? check_voxel<true>(ray, hit, index, g, shadow) : check_voxel<false>(ray, hit, index, g, shadow);
+  return g->small ? check_voxel<true>(ray, hit, index, g, shadow) : check_voxel<false>(ray, hit, index, g, shadow);
 }
 
 }  // namespace
@@ -552,7 +552,7 @@ void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
   const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
   std::int32_t r = record_of(work, from);
   std::int64_t t = 0;
-  for (std::int64_t at = from; at < to && r < work.grid->record_count; ++r) {
+  for (std::int64_t at = from; at < to && r < work.grid->main->record_count; ++r) {
     const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
     for (; at < end; ++at, ++t) f(LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, t);
   }
@@ -736,7 +736,7 @@ namespace {
 // entries grouped by cell in the order they were entered, and per cell
 // where its entries start, in 16 bits. No cell table, no cell records.
 int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* base, bool base_packed, bool bytes,
-                std::int32_t keep) {
+                std::int32_t keep, std::int32_t triangles) {
   const std::int32_t n = g->cell_count;
   auto* starts = static_cast<std::uint16_t*>(grid_alloc(g, 1, sizeof(std::uint16_t) * (std::int64_t(n) + 1)));
   if (!starts) return 0;
@@ -778,8 +778,6 @@ int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* b
     if (bytes) small_numbers[at] = static_cast<std::uint8_t>(it.number);
     else numbers[at] = static_cast<std::uint16_t>(it.number);
   }
-  g->occupied = occupied;
-  g->entries = static_cast<std::int64_t>(count);
   g->crowded = crowded;
   g->crowded_cells = crowded_cells;
   g->subgrids = subgrids;
@@ -787,9 +785,9 @@ int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* b
   g->byte_block = small_numbers;
   g->base = base;
   g->base_packed = base_packed;
-  g->starts = starts;
+  g->small = 1;
   // A sub-grid that keeps every entry in one cell splits nothing.
-  if (largest >= g->triangle_count) g->no_refine = 1;
+  if (largest >= triangles) g->no_refine = 1;
   rt_stats().occupied_voxels += occupied;
   g->cells.store(reinterpret_cast<std::int32_t*>(starts), std::memory_order_release);
   return 1;
@@ -798,8 +796,9 @@ int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* b
 int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
   Job_Closer closer{job};
   LX_RT_Stats& st = rt_stats();
+  // A main grid's triangles were counted by the tracer.
+  const std::int32_t triangles = list ? list->count : static_cast<LX_Voxel_Grid*>(g)->triangle_count;
   if (list) {
-    g->triangle_count = list->count;
     st.sub_grids++;
   } else {
     st.main_grids++;
@@ -820,14 +819,14 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   // The sub-grids built under a main grid while rays run take their blocks
   // from its pool.
-  if (!list && !g->pool) g->pool = LX_RT_Pool_Create();
+  if (!list && !static_cast<LX_Voxel_Grid*>(g)->pool) static_cast<LX_Voxel_Grid*>(g)->pool = LX_RT_Pool_Create();
   g->shadow_flag = 0;
   if (list) {
     for (std::int32_t k = 0; k < list->count && !g->shadow_flag; ++k)
-      g->shadow_flag = LX_RT_Casts_Shadow(g->records[(*list)[k].record]);
+      g->shadow_flag = LX_RT_Casts_Shadow(g->main->records[(*list)[k].record]);
   } else {
-    for (std::int32_t r = 0; r < g->record_count && !g->shadow_flag; ++r)
-      g->shadow_flag = LX_RT_Casts_Shadow(g->records[r]);
+    for (std::int32_t r = 0; r < g->main->record_count && !g->shadow_flag; ++r)
+      g->shadow_flag = LX_RT_Casts_Shadow(g->main->records[r]);
   }
   float ext[3];
   for (int a = 0; a < 3; ++a) ext[a] = std::fabs(g->box[4 + a] - g->box[a]);
@@ -838,7 +837,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   for (float& e : ext)
     if (e == 0) e = kTiny;
-  const float N = static_cast<float>(g->triangle_count > 0 ? g->triangle_count : 1);
+  const float N = static_cast<float>(triangles > 0 ? triangles : 1);
   const int s = (ext[0] < ext[1] && ext[0] < ext[2]) ? 0 : (ext[1] < ext[2] ? 1 : 2);
   const int o1 = s == 0 ? 1 : 0, o2 = s == 2 ? 1 : 2;
   const int m = ext[o1] < ext[o2] ? o1 : o2, l = m == o1 ? o2 : o1;
@@ -872,13 +871,13 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     // A sub-grid: its entries in order, then grouped by cell.
     std::vector<Item>& items = scratch.items;
     items.clear();
-    items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
+    items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
     for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
       const std::int32_t number = list->number(k);
       add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, &corners[k]);
     });
     if (items.empty()) return 1;
-    if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, base_packed, bytes, keep);
+    if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, base_packed, bytes, keep, triangles);
   }
   auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
   if (!cells) return 0;
@@ -886,9 +885,9 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work{g, {}, 0, {}};
   if (job) {
-    work.first.assign(std::size_t(g->record_count) + 1, 0);
-    for (std::int32_t r = 0; r < g->record_count; ++r) {
-      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+    work.first.assign(std::size_t(g->main->record_count) + 1, 0);
+    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
       work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
     }
     work.total = work.first.back();
@@ -901,7 +900,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   } else if (!list) {
     std::vector<Item>& items = scratch.items;
     items.clear();
-    items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
+    items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
     for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
       add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, k}); });
     });
@@ -944,13 +943,13 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   std::int32_t shift = -1;
   if (!list) {
     std::int32_t most = 1;
-    for (std::int32_t r = 0; r < g->record_count; ++r) {
-      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
+    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
       if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
     }
     const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
     const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
-    const int r = bits(static_cast<std::uint32_t>(std::max(g->record_count, 1) - 1));
+    const int r = bits(static_cast<std::uint32_t>(std::max(g->main->record_count, 1) - 1));
     if (t + r <= 32 && t < 32) shift = t;
   }
   const std::size_t entry_size = bytes              ? 1
@@ -981,14 +980,17 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   } else {
     cp.place(0);
   }
-  g->occupied = occupied;
-  g->entries = static_cast<std::int64_t>(item_count);
+  if (!list) {
+    auto* m = static_cast<LX_Voxel_Grid*>(g);
+    m->occupied = occupied;
+    m->entries = static_cast<std::int64_t>(item_count);
+    m->packed_block = packed;
+    if (packed) m->packed_shift = shift;
+  }
   g->cell_block = block;
   g->subgrids = subgrids;
   g->crowded = crowded;
   g->entry_block = entries;
-  g->packed_block = packed;
-  if (packed) static_cast<LX_Voxel_Grid*>(g)->packed_shift = shift;
   g->number_block = numbers;
   g->byte_block = small_numbers;
   g->base = base;
@@ -1101,9 +1103,10 @@ void free_cells(LX_Voxel_Cells* g) {
       RT_free(sub, 0);
     }
   // A small grid's cells are its starts.
+  // (cell_block and crowded_cells share their place.)
   for (void* block : {static_cast<void*>(g->cell_block), static_cast<void*>(g->subgrids),
-                      static_cast<void*>(g->entry_block), static_cast<void*>(g->packed_block), static_cast<void*>(g->number_block),
-                      static_cast<void*>(g->byte_block), static_cast<void*>(g->crowded_cells), static_cast<void*>(cells)})
+                      static_cast<void*>(g->entry_block), static_cast<void*>(g->number_block),
+                      static_cast<void*>(g->byte_block), static_cast<void*>(cells)})
     if (block) RT_free(block, 0);
 }
 
@@ -1121,6 +1124,7 @@ void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
   }
   // The blocks of a main grid are its own; its sub-grids' go with the pool.
   free_cells(g);
+  if (g->packed_block) RT_free(g->packed_block, 0);
   std::free(g->records);
   LX_RT_Pool_Free(g->pool);
   delete g->mutex;
