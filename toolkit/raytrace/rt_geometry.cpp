@@ -24,22 +24,8 @@
 
 namespace {
 
-double normalise(float* v) {
-  const double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-  if (len > 0) {
-    v[0] = static_cast<float>(v[0] / len);
-    v[1] = static_cast<float>(v[1] / len);
-    v[2] = static_cast<float>(v[2] / len);
-  }
-  return len;
-}
-
-void times_3x3(const float* v, float* out, const LdMatrix* m) {
-  const float x = v[0], y = v[1], z = v[2];
-  out[0] = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0];
-  out[1] = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1];
-  out[2] = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2];
-}
+using lx_rt_detail::normalise;
+using lx_rt_detail::times_3x3;
 
 int axis_code(const float* n) {
   const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
@@ -138,41 +124,6 @@ double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, in
         for (int a = 0; a < 3; ++a) out->origin[a] += m->m[3][a];
       times_3x3(d, out->direction, m);
       return std::fabs(normalise(out->direction));
-  }
-}
-
-void LX_RT_Transform_Vertex(const float* p, float* out, const LdMatrix* m, int cls) {
-  const float x = p[0], y = p[1], z = p[2];
-  switch (cls) {
-    case 0: out[0] = x, out[1] = y, out[2] = z; return;
-    case 1: for (int a = 0; a < 3; ++a) out[a] = p[a] + m->m[3][a]; return;
-    case 2:
-    case 3:
-      for (int a = 0; a < 3; ++a) out[a] = p[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
-      return;
-    default: {
-      const float q[3] = {x, y, z};
-      times_3x3(q, out, m);
-      if (cls == 5)
-        for (int a = 0; a < 3; ++a) out[a] += m->m[3][a];
-    }
-  }
-}
-
-double LX_RT_Transform_Normal(const float* n, float* out, const LdMatrix* m, int cls) {
-  const float x = n[0], y = n[1], z = n[2];
-  switch (cls) {
-    case 0:
-    case 1: out[0] = x, out[1] = y, out[2] = z; return 1.0;
-    case 2:
-    case 3:
-      for (int a = 0; a < 3; ++a) out[a] = n[a] * m->m[a][a];
-      return normalise(out);
-    default:
-      out[0] = x * m->m[0][0] + y * m->m[0][1] + z * m->m[0][2];
-      out[1] = x * m->m[1][0] + y * m->m[1][1] + z * m->m[1][2];
-      out[2] = x * m->m[2][0] + y * m->m[2][1] + z * m->m[2][2];
-      return normalise(out);
   }
 }
 

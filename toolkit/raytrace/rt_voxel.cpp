@@ -58,9 +58,11 @@ LX_Voxel_List entries_of(const LX_Voxel_Cells* g, std::int32_t first, std::int32
 constexpr std::size_t kKeep = std::size_t(1) << 16;
 // A triangle's corners in grid space, worked out once for both the box and
 // the cells of a sub-grid; ok is false for no usable triangle.
+// (Left unset when made: the build writes every one it reads.)
 struct Corners {
   float q[3][3];
   bool ok;
+  Corners() {}
 };
 struct Build_Scratch {
   std::vector<Item> items;
@@ -562,12 +564,13 @@ void enter_chunk(Job_Work& work, int k) {
   LX_Voxel_Cells* g = work.grid;
   Chunk_Cells& out = work.lists[std::size_t(k)];
   const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
-  out.counts.assign(static_cast<std::size_t>(to - from), 0);
+  out.counts.clear();
+  out.counts.reserve(static_cast<std::size_t>(to - from));
   out.cells.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
-  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t) {
     const std::size_t before = out.cells.size();
     add_triangle(g, e, [&](std::int32_t cell) { out.cells.push_back(cell); });
-    out.counts[static_cast<std::size_t>(t)] = static_cast<std::int32_t>(out.cells.size() - before);
+    out.counts.push_back(static_cast<std::int32_t>(out.cells.size() - before));
   });
 }
 
