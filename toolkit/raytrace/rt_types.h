@@ -139,16 +139,19 @@ struct LX_Voxel_Cells {
   std::int16_t shadow_flag;
   // A sub-grid whose cells do not split its entries further is not refined.
   std::int16_t no_refine;
-  // Per cell 1 + its number in cell_block, 0 when empty; the crowded cells
-  // (more entries than a cell may keep) come first in cell_block, and
-  // subgrids[k] is the sub-grid of cell_block[k] (published once complete).
-  // Null until built; published with release once every cell is complete.
+  // The cell table: a bit per cell, set when it holds entries, then per 64
+  // cells (a word of bits) the number of occupied cells before them, which
+  // with the bits below a cell in its word gives its number k among the
+  // occupied cells: cell_block[k] are its entries, and when some cell is
+  // crowded (more entries than a cell may keep) subgrids[k] its sub-grid
+  // (crowded is then the number of slots, one per occupied cell). Null
+  // until built; published with release once every cell is complete.
   // A small sub-grid (small: fewer than 65536 cells and entries) keeps no
   // cell table or cell records: cells points at 16-bit starts, cell c's
   // entries being those from starts[c] to starts[c + 1], and its crowded
   // cells are listed in crowded_cells in cell order, subgrids[k] the
   // sub-grid of crowded_cells[k].
-  std::atomic<std::int32_t*> cells;
+  std::atomic<void*> cells;
   // The main grid this one lies in (itself for a main grid): the matrices
   // between grid space and eye space, the records and the pool are its.
   const LX_Voxel_Grid* main;
@@ -192,6 +195,8 @@ struct LX_Voxel_Grid : LX_Voxel_Cells {
   // entry_block is null.
   std::uint32_t* packed_block;
   std::int32_t packed_shift;
+  // Entries a cell may keep without a sub-grid (when built).
+  std::int32_t keep;
   // Where the sub-grids under this grid take their blocks.
   LX_RT_Pool* pool;
   LX_Voxel_Grid* next;

@@ -242,7 +242,7 @@ template <bool Small>
 int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
   std::int32_t first, count, crowded = -1;
   if constexpr (Small) {
-    const auto* starts = reinterpret_cast<const std::uint16_t*>(g->cells.load(std::memory_order_acquire));
+    const auto* starts = static_cast<const std::uint16_t*>(g->cells.load(std::memory_order_acquire));
     first = starts[index];
     count = starts[index + 1] - first;
     if (count == 0) return 0;
@@ -252,13 +252,17 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
       if (at != end && *at == index) crowded = static_cast<std::int32_t>(at - g->crowded_cells);
     }
   } else {
-    const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
-    if (!slot) return 0;
-    const LX_Voxel_Cell& cell = g->cell_block[slot - 1];
+    const auto* bits = static_cast<const std::uint64_t*>(g->cells.load(std::memory_order_acquire));
+    const std::uint64_t word = bits[index >> 6];
+    const int bit = index & 63;
+    if (!(word >> bit & 1)) return 0;
+    const auto* ranks = reinterpret_cast<const std::int32_t*>(bits + (std::int64_t(g->cell_count) + 63) / 64);
+    const std::int32_t slot = ranks[index >> 6] + __builtin_popcountll(word & ((std::uint64_t(1) << bit) - 1));
+    const LX_Voxel_Cell& cell = g->cell_block[slot];
     first = cell.first;
     count = cell.count;
     if (count == 0) return 0;
-    if (slot <= g->crowded) crowded = slot - 1;
+    if (g->crowded && count > g->main->keep) crowded = slot;
   }
   const LX_Voxel_List entries = entries_of(g, first, count);
   if (crowded < 0) return hit_direct(ray, hit, g, entries, shadow);
@@ -345,9 +349,10 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
 
 template <bool Small>
 int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
-  const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
-  if (!cells) return 0;
-  const auto* starts = reinterpret_cast<const std::uint16_t*>(cells);
+  const void* table = g->cells.load(std::memory_order_acquire);
+  if (!table) return 0;
+  const auto* starts = static_cast<const std::uint16_t*>(table);
+  const auto* bits = static_cast<const std::uint64_t*>(table);
   LX_RT_Stats& st = rt_stats();
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
   else st.sub_grid_bbox_tests++;
@@ -376,7 +381,7 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
   for (;;) {
-    if (Small ? starts[index] != starts[index + 1] : cells[index] != 0) {
+    if (Small ? starts[index] != starts[index + 1] : (bits[index >> 6] >> (index & 63) & 1) != 0) {
       check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
     }
@@ -587,7 +592,7 @@ struct Range_Sums {
 // crowded cells come first in the cell block, each kind in cell order.
 struct Compaction {
   LX_Voxel_Cells* g;
-  std::int32_t* cells;  // a cell's count, until it gets its number
+  std::int32_t* cells;  // scratch: a cell's count, then 1 + its number
   const std::vector<Item>* items;  // the entries: one list,
   const Job_Work* work;            // or the chunks of a shared build
   std::int32_t keep;
@@ -599,8 +604,13 @@ struct Compaction {
   std::uint8_t* bytes = nullptr;
   std::uint32_t* packed = nullptr;
   int shift = 0;
+  std::uint64_t* bits = nullptr;  // the cells that hold entries
 
-  std::int32_t lo(int r) const { return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges); }
+  // Ranges start on whole words of bits, so that no two share a word.
+  std::int32_t lo(int r) const {
+    if (r >= ranges) return g->cell_count;
+    return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges / 64 * 64);
+  }
 
   template <class F>
   void each_item(F&& f) const {
@@ -636,15 +646,14 @@ struct Compaction {
       }
   }
 
-  // Once every range is counted: where each range's cells and entries go.
+  // Once every range is counted: where each range's cells and entries go
+  // (both in cell order).
   void starts() {
-    std::int32_t crowded = 0;
-    for (const Range_Sums& s : sums) crowded += s.crowded;
-    std::int32_t next_crowded = 0, next_other = crowded;
+    std::int32_t next = 0;
     std::int64_t at = 0;
     for (Range_Sums& s : sums) {
-      s.next_crowded = next_crowded, s.next_other = next_other, s.at = at;
-      next_crowded += s.crowded, next_other += s.occupied - s.crowded, at += s.entries;
+      s.next_other = next, s.at = at;
+      next += s.occupied, at += s.entries;
     }
   }
 
@@ -654,10 +663,11 @@ struct Compaction {
     for (std::int32_t c = a; c < b; ++c) {
       const std::int32_t n = cells[c];
       if (!n) continue;
-      const std::int32_t k = n > keep ? s.next_crowded++ : s.next_other++;
+      const std::int32_t k = s.next_other++;
       LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
       cell->first = static_cast<std::int32_t>(s.at);
       cells[c] = k + 1;
+      bits[c >> 6] |= std::uint64_t(1) << (c & 63);
       s.at += n;
     }
     each_item([&](const Item& it) {
@@ -792,7 +802,7 @@ int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* b
   // A sub-grid that keeps every entry in one cell splits nothing.
   if (largest >= triangles) g->no_refine = 1;
   rt_stats().occupied_voxels += occupied;
-  g->cells.store(reinterpret_cast<std::int32_t*>(starts), std::memory_order_release);
+  g->cells.store(starts, std::memory_order_release);
   return 1;
 }
 
@@ -882,8 +892,15 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     if (items.empty()) return 1;
     if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, base_packed, bytes, keep, triangles);
   }
-  auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
+  // Per cell its count, then 1 + its number: build scratch, gone with the
+  // build.
+  struct Free_Scratch {
+    void* p;
+    ~Free_Scratch() { std::free(p); }
+  };
+  auto* cells = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(g->cell_count), sizeof(std::int32_t)));
   if (!cells) return 0;
+  const Free_Scratch free_cells_scratch{cells};
 
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work{g, {}, 0, {}};
@@ -914,15 +931,9 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   } else {
     item_count = scratch.items.size();
   }
-  if (item_count == 0) {
-    grid_free(g, cells);
-    return 1;
-  }
+  if (item_count == 0) return 1;
   // Cells name their entries by 32-bit offsets.
-  if (item_count > static_cast<std::size_t>(INT32_MAX)) {
-    grid_free(g, cells);
-    return 0;
-  }
+  if (item_count > static_cast<std::size_t>(INT32_MAX)) return 0;
   Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep,
                 job ? static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)) : 1, {}};
   cp.sums.resize(std::size_t(cp.ranges));
@@ -939,8 +950,15 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   std::int32_t occupied = 0, crowded = 0;
   std::int64_t largest = 0;
   for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
+  // The cell table: a bit a cell, whether it holds entries, and per word
+  // of bits the number of occupied cells before it: cell c's number among
+  // the occupied cells is that count and the bits set below c in its word.
+  // A slot for a sub-grid per occupied cell when any is crowded.
+  const std::int64_t words = (std::int64_t(g->cell_count) + 63) / 64;
+  void* table = grid_alloc(g, 1, words * std::int64_t(sizeof(std::uint64_t) + sizeof(std::int32_t)));
+  const std::int32_t slots = crowded ? occupied : 0;
   void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
+  void* sb = slots ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
   // A main grid packs its entries when the record and triangle numbers fit
   // in 32 bits.
   std::int32_t shift = -1;
@@ -960,22 +978,23 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
                                  : shift >= 0       ? sizeof(std::uint32_t)
                                                     : sizeof(LX_Voxel_Entry);
   void* eb = grid_alloc(g, 0, static_cast<std::int64_t>(entry_size * item_count));
-  if (!cb || !eb || (crowded && !sb)) {
+  if (!table || !cb || !eb || (slots && !sb)) {
+    grid_free(g, table);
     grid_free(g, cb);
     grid_free(g, sb);
     grid_free(g, eb);
-    grid_free(g, cells);
     return 0;
   }
+  auto* bits = static_cast<std::uint64_t*>(table);
   auto* block = static_cast<LX_Voxel_Cell*>(cb);
   auto* entries = base || shift >= 0 ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
   auto* packed = shift >= 0 ? static_cast<std::uint32_t*>(eb) : nullptr;
   auto* numbers = base && !bytes ? static_cast<std::uint16_t*>(eb) : nullptr;
   auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
   auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
-  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
+  for (std::int32_t k = 0; k < slots; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
   cp.block = block, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
-  cp.packed = packed, cp.shift = shift;
+  cp.packed = packed, cp.shift = shift, cp.bits = bits;
   if (job) {
     set_stage(job, 3);
     place_entries(job);
@@ -983,6 +1002,9 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   } else {
     cp.place(0);
   }
+  auto* ranks = reinterpret_cast<std::int32_t*>(bits + words);
+  std::int32_t before = 0;
+  for (std::int64_t w = 0; w < words; ++w) ranks[w] = before, before += __builtin_popcountll(bits[w]);
   if (!list) {
     auto* m = static_cast<LX_Voxel_Grid*>(g);
     m->occupied = occupied;
@@ -992,7 +1014,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   g->cell_block = block;
   g->subgrids = subgrids;
-  g->crowded = crowded;
+  g->crowded = slots;
   g->entry_block = entries;
   g->number_block = numbers;
   g->byte_block = small_numbers;
@@ -1002,7 +1024,8 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   if (list && largest >= list->count) g->no_refine = 1;
   st.occupied_voxels += occupied;
   if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
-  g->cells.store(cells, std::memory_order_release);
+  if (!list) static_cast<LX_Voxel_Grid*>(g)->keep = keep;
+  g->cells.store(table, std::memory_order_release);
   return 1;
 }
 
@@ -1097,7 +1120,7 @@ namespace {
 
 // Frees a grid's blocks, and the sub-grids under it that are not pooled.
 void free_cells(LX_Voxel_Cells* g) {
-  std::int32_t* cells = g->cells.load();
+  void* cells = g->cells.load();
   if (!cells) return;
   for (std::int32_t k = 0; k < g->crowded; ++k)
     if (LX_Voxel_Cells* sub = g->subgrids[k].load(); sub && sub != building() && !sub->pooled) {
