@@ -216,10 +216,13 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
   const int dom = (ax >= ay && ax >= az) ? 0 : (az < ay ? 1 : 2);
   double base = 0;
   for (int a = 0; a < 3; ++a) base += (lo[a] * double(g->cell_size[a]) - (v[2][a] - g->origin[a])) * nrm[a];
-  for (int y = lo[1]; y <= hi[1]; ++y)
-    for (int z = lo[2]; z <= hi[2]; ++z)
+  for (int y = lo[1]; y <= hi[1]; ++y) {
+    const double ty = (y - lo[1]) * double(nc[1]);
+    for (int z = lo[2]; z <= hi[2]; ++z) {
+      const double tz = (z - lo[2]) * double(nc[2]);
       for (int x = lo[0]; x <= hi[0]; ++x) {
-        const double c0 = base + (x - lo[0]) * double(nc[0]) + (y - lo[1]) * double(nc[1]) + (z - lo[2]) * double(nc[2]);
+        // The plane's value at the cell's low corner, summed in this order.
+        const double c0 = base + (x - lo[0]) * double(nc[0]) + ty + tz;
         // The plane at the cell's 8 corners (corner k steps along x, y, z
         // by its bits 1, 2, 4; a step of 0 adds nothing): none at or above
         // -1e-5 and the plane misses the cell, all of them and none within
@@ -231,6 +234,8 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
         if (most < -1e-5 || least > 1e-5) continue;
         if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
       }
+    }
+  }
 }
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow);
@@ -531,13 +536,17 @@ constexpr std::int64_t kChunkTriangles = 8192;
 // one worker a range.
 constexpr int kCellRanges = 8;
 
-// A chunk's triangles in order: how many cells each entered, and the cells.
-// A main grid holds a few entries per triangle of the scene: in this form
-// they take a third of the room of whole entries until they are compacted.
+// The cells a chunk's triangles entered, grouped by range of cells (ranges
+// are counted and filled by different workers), each group in the order
+// entered: the cell, and the triangle's number in the chunk. A main grid
+// holds a few entries per triangle of the scene: in this form they take
+// less room than whole entries until they are compacted.
 struct Chunk_Cells {
-  std::vector<std::int32_t> counts;
   std::vector<std::int32_t> cells;
+  std::vector<std::uint16_t> triangles;
+  std::int32_t start[kCellRanges + 1];  // group r is start[r] .. start[r + 1]
 };
+static_assert(kChunkTriangles <= 65536);
 
 struct Job_Work {
   LX_Voxel_Cells* grid;
@@ -545,6 +554,20 @@ struct Job_Work {
   std::int64_t total;
   std::vector<Chunk_Cells> lists;  // per chunk
   struct Compaction* compaction = nullptr;
+  // The ranges of cells: range r is bound[r] .. bound[r + 1]; they start on
+  // whole words of the cell table's bits, so that no two share a word.
+  int ranges = 1;
+  std::int32_t bound[kCellRanges + 1] = {};
+  void set_ranges(std::int32_t cell_count, int count) {
+    ranges = count;
+    for (int r = 0; r < count; ++r) bound[r] = static_cast<std::int32_t>(std::int64_t(cell_count) * r / count / 64 * 64);
+    bound[count] = cell_count;
+  }
+  int range_of(std::int32_t cell) const {
+    int r = 0;
+    while (r + 1 < ranges && cell >= bound[r + 1]) ++r;
+    return r;
+  }
 };
 
 // The record holding triangle `at` of the build's order.
@@ -568,15 +591,32 @@ void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
 void enter_chunk(Job_Work& work, int k) {
   LX_Voxel_Cells* g = work.grid;
   Chunk_Cells& out = work.lists[std::size_t(k)];
-  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
-  out.counts.clear();
-  out.counts.reserve(static_cast<std::size_t>(to - from));
-  out.cells.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
-  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t) {
-    const std::size_t before = out.cells.size();
-    add_triangle(g, e, [&](std::int32_t cell) { out.cells.push_back(cell); });
-    out.counts.push_back(static_cast<std::int32_t>(out.cells.size() - before));
+  // In entered order first (kept by the thread), then grouped by range.
+  thread_local std::vector<std::int32_t> cells;
+  thread_local std::vector<std::uint16_t> triangles;
+  cells.clear();
+  triangles.clear();
+  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+    add_triangle(g, e, [&](std::int32_t cell) {
+      cells.push_back(cell);
+      triangles.push_back(static_cast<std::uint16_t>(t));
+    });
   });
+  std::int32_t at[kCellRanges + 1] = {};
+  for (std::int32_t cell : cells) at[work.range_of(cell) + 1]++;
+  for (int r = 0; r < work.ranges; ++r) at[r + 1] += at[r];
+  std::copy(at, at + kCellRanges + 1, out.start);
+  out.cells.resize(cells.size());
+  out.triangles.resize(cells.size());
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::int32_t to = at[work.range_of(cells[i])]++;
+    out.cells[std::size_t(to)] = cells[i];
+    out.triangles[std::size_t(to)] = triangles[i];
+  }
+  if (cells.capacity() > (kKeep << 2)) {
+    std::vector<std::int32_t>().swap(cells);
+    std::vector<std::uint16_t>().swap(triangles);
+  }
 }
 
 // What one range of cells holds, and where its cells and entries start.
@@ -606,37 +646,35 @@ struct Compaction {
   int shift = 0;
   std::uint64_t* bits = nullptr;  // the cells that hold entries
 
-  // Ranges start on whole words of bits, so that no two share a word.
-  std::int32_t lo(int r) const {
-    if (r >= ranges) return g->cell_count;
-    return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges / 64 * 64);
-  }
+  // One list is one range of all the cells.
+  std::int32_t lo(int r) const { return work ? work->bound[r] : r == 0 ? 0 : g->cell_count; }
 
+  // The entries of range r's cells in the order entered.
   template <class F>
-  void each_item(F&& f) const {
+  void each_item(int r, F&& f) const {
     if (items) {
       for (const Item& it : *items) f(it);
       return;
     }
     for (int k = 0; k < static_cast<int>(work->lists.size()); ++k) {
       const Chunk_Cells& chunk = work->lists[std::size_t(k)];
-      std::size_t at = 0;
-      for_each_chunk_triangle(*work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
-        for (std::int32_t n = chunk.counts[static_cast<std::size_t>(t)]; n > 0; --n) f(Item{chunk.cells[at++], e, 0});
-      });
+      const std::int64_t from = k * kChunkTriangles;
+      std::int32_t record = record_of(*work, from);
+      for (std::int32_t i = chunk.start[r]; i < chunk.start[r + 1]; ++i) {
+        const std::int64_t at = from + chunk.triangles[std::size_t(i)];
+        while (work->first[std::size_t(record) + 1] <= at) ++record;
+        f(Item{chunk.cells[std::size_t(i)], LX_Voxel_Entry{static_cast<std::int32_t>(at - work->first[record]), record}, 0});
+      }
     }
   }
 
   void count(int r) {
     const std::int32_t a = lo(r), b = lo(r + 1);
-    auto add = [&](std::int32_t cell) {
-      if (cell >= a && cell < b) cells[cell]++;
-    };
     if (items) {
-      for (const Item& it : *items) add(it.cell);
+      for (const Item& it : *items) cells[it.cell]++;
     } else {
       for (const Chunk_Cells& chunk : work->lists)
-        for (std::int32_t cell : chunk.cells) add(cell);
+        for (std::int32_t i = chunk.start[r]; i < chunk.start[r + 1]; ++i) cells[chunk.cells[std::size_t(i)]]++;
     }
     Range_Sums& s = sums[std::size_t(r)];
     for (std::int32_t c = a; c < b; ++c)
@@ -670,8 +708,7 @@ struct Compaction {
       bits[c >> 6] |= std::uint64_t(1) << (c & 63);
       s.at += n;
     }
-    each_item([&](const Item& it) {
-      if (it.cell < a || it.cell >= b) return;
+    each_item(r, [&](const Item& it) {
       LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
       const std::int32_t at_entry = cell.first + cell.count++;
       if (packed) packed[at_entry] = std::uint32_t(it.entry.record) << shift | std::uint32_t(it.entry.triangle);
@@ -912,6 +949,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     }
     work.total = work.first.back();
     work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
+    work.set_ranges(g->cell_count, static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)));
     job->work = &work;
     job->tasks[0].count = static_cast<int>(work.lists.size());
     set_stage(job, 1);
@@ -934,8 +972,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   if (item_count == 0) return 1;
   // Cells name their entries by 32-bit offsets.
   if (item_count > static_cast<std::size_t>(INT32_MAX)) return 0;
-  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep,
-                job ? static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)) : 1, {}};
+  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep, job ? work.ranges : 1, {}};
   cp.sums.resize(std::size_t(cp.ranges));
   work.compaction = &cp;
   if (job) {
