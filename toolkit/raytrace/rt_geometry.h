@@ -78,6 +78,11 @@ void LX_Delete_RayTrace_GeometryNode_Info(LX_Prim_Node* node);
 
 int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t first,
                    std::int32_t count);
+// Entries from .. to-1 of a cell's list, all of this record, tested in
+// order as a call of LX_RT_Hit_Test(ray, hit, record, triangle, 1) each
+// would test them.
+int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
+                           std::int32_t from, std::int32_t to);
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t triangle,
                            LX_RT_PrimNode_Info* record);
 

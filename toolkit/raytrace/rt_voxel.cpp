@@ -303,21 +303,17 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     LX_RT_PrimNode_Info* r = g->main->records[0];
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
     // In entry order, so that of equally near triangles the later one wins
-    // here as everywhere else.
-    for (std::int32_t k = 0; k < entries.count; ++k) {
-      if (LX_RT_Hit_Test(ray, hit, r, entries[k].triangle, 1)) {
-        found = 1;
-        if (shadow && ray->contribution < 0.002f) return 1;
-      }
-    }
-    return found;
+    // here as everywhere else (a shadow ray stops at its first hit).
+    return LX_RT_Hit_Test_Entries(ray, hit, r, entries, 0, entries.count);
   }
   LX_Ray local = *ray;
   double b = hit->distance, scale = 1;
   std::int32_t previous = -1;
   LX_RT_Stats& st = rt_stats();
-  for (std::int32_t k = 0; k < entries.count; ++k) {
+  // Entries of one record in a row are tested in one call.
+  for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
     const LX_Voxel_Entry e = entries[k];
+    for (end = k + 1; end < entries.count && entries[end].record == e.record;) ++end;
     LX_RT_PrimNode_Info* r = g->main->records[e.record];
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
     if (e.record != previous) {
@@ -336,7 +332,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
       }
       hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
     }
-    if (LX_RT_Hit_Test(&local, hit, r, e.triangle, 1)) {
+    if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
       found = 1;
       if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
       if (shadow) {
