@@ -784,35 +784,36 @@ namespace {
 int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* base, bool base_packed, bool bytes,
                 std::int32_t keep, std::int32_t triangles) {
   const std::int32_t n = g->cell_count;
-  auto* starts = static_cast<std::uint16_t*>(grid_alloc(g, 1, sizeof(std::uint16_t) * (std::int64_t(n) + 1)));
-  if (!starts) return 0;
-  for (const Item& it : items) starts[it.cell]++;
+  // The counts first (kept by the thread), so that the grid's arrays can
+  // be one block: sub-grid slots, starts, crowded cells, entry numbers.
+  thread_local std::vector<std::uint16_t> counts;
+  counts.assign(std::size_t(n), 0);
+  for (const Item& it : items) counts[std::size_t(it.cell)]++;
   std::int32_t occupied = 0, crowded = 0, largest = 0;
   for (std::int32_t c = 0; c < n; ++c)
-    if (const std::int32_t k = starts[c]) {
+    if (const std::int32_t k = counts[std::size_t(c)]) {
       ++occupied, largest = std::max(largest, k);
       if (k > keep) ++crowded;
     }
   const std::size_t count = items.size();
-  void* eb = grid_alloc(g, 0, static_cast<std::int64_t>((bytes ? 1 : sizeof(std::uint16_t)) * count));
-  void* cb = crowded ? grid_alloc(g, 0, sizeof(std::uint16_t) * std::int64_t(crowded)) : nullptr;
-  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
-  if (!eb || (crowded && (!cb || !sb))) {
-    grid_free(g, starts);
-    grid_free(g, eb);
-    grid_free(g, cb);
-    grid_free(g, sb);
-    return 0;
-  }
-  auto* crowded_cells = static_cast<std::uint16_t*>(cb);
-  auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
+  const std::size_t slots_size = sizeof(std::atomic<LX_Voxel_Cells*>) * std::size_t(crowded);
+  const std::size_t starts_size = sizeof(std::uint16_t) * (std::size_t(n) + 1);
+  const std::size_t crowded_size = sizeof(std::uint16_t) * std::size_t(crowded);
+  const std::size_t numbers_size = (bytes ? 1 : sizeof(std::uint16_t)) * count;
+  auto* block =
+      static_cast<char*>(grid_alloc(g, 1, std::int64_t(slots_size + starts_size + crowded_size + numbers_size)));
+  if (!block) return 0;
+  auto* subgrids = crowded ? reinterpret_cast<std::atomic<LX_Voxel_Cells*>*>(block) : nullptr;
+  auto* starts = reinterpret_cast<std::uint16_t*>(block + slots_size);
+  auto* crowded_cells = crowded ? reinterpret_cast<std::uint16_t*>(block + slots_size + starts_size) : nullptr;
+  void* eb = block + slots_size + starts_size + crowded_size;
   for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
   // Each cell's end, then its entries placed backwards from it: every cell
   // ends at its start with its entries in entered order.
   std::uint16_t end = 0;
   for (std::int32_t c = 0, k = 0; c < n; ++c) {
-    if (starts[c] > keep) crowded_cells[k++] = static_cast<std::uint16_t>(c);
-    end = static_cast<std::uint16_t>(end + starts[c]);
+    if (counts[std::size_t(c)] > keep) crowded_cells[k++] = static_cast<std::uint16_t>(c);
+    end = static_cast<std::uint16_t>(end + counts[std::size_t(c)]);
     starts[c] = end;
   }
   starts[n] = end;
@@ -1162,6 +1163,11 @@ void free_cells(LX_Voxel_Cells* g) {
       RT_free(sub, 0);
     }
   // A small grid's cells are its starts.
+  // A small grid's arrays are one block, from its slots or else its starts.
+  if (g->small) {
+    RT_free(g->crowded ? static_cast<void*>(g->subgrids) : cells, 0);
+    return;
+  }
   // (cell_block and crowded_cells share their place.)
   for (void* block : {static_cast<void*>(g->cell_block), static_cast<void*>(g->subgrids),
                       static_cast<void*>(g->entry_block), static_cast<void*>(g->number_block),

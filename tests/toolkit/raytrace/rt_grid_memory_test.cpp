@@ -138,6 +138,28 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   ASSERT_NE(shared->packed_block, nullptr);
   EXPECT_EQ(shared->packed_shift, alone->packed_shift);
   EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
+  // A grid over a list of entries outside any pool: a small grid (its
+  // arrays in one tracked block), with sub-grids of its own crowded cells,
+  // and every block it took goes with it.
+  const std::int64_t live = RT_live_blocks();
+  std::vector<LX_Voxel_Entry> list_entries;
+  for (std::int32_t t = 0; t < 240; ++t) list_entries.push_back({t % 20, 1});  // each 12 times: crowded cells
+  LX_Voxel_Grid* over_list = twin();
+  const LX_Voxel_List list{list_entries.data(), static_cast<std::int32_t>(list_entries.size())};
+  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(over_list, &list), 1);
+  ASSERT_NE(over_list->cells.load(), nullptr);
+  EXPECT_EQ(over_list->small, 1);
+  EXPECT_GT(RT_live_blocks(), live);
+  for (std::int32_t c = 0; c < over_list->cell_count; ++c) {
+    LX_Ray ray{};
+    ray.origin[0] = 3, ray.origin[2] = -8, ray.direction[2] = 1;
+    LX_RT_Hit_Record hit{};
+    hit.distance = LX_RT_FAR;
+    LX_RT_Primitive_Check_Voxel(&ray, &hit, c, over_list);  // builds the crowded cells' sub-grids
+  }
+  EXPECT_GT(published_sub_grids(over_list), 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(over_list, 0);
+  EXPECT_EQ(RT_live_blocks(), live);
   LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
   LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
