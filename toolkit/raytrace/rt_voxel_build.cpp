@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -221,8 +222,10 @@ constexpr int kCellRanges = 8;
 // holds a few entries per triangle of the scene: in this form they take
 // less room than whole entries until they are compacted.
 struct Chunk_Cells {
-  std::vector<std::int32_t> cells;
-  std::vector<std::uint16_t> triangles;
+  // (Not zero-filled when made: every element is written once.)
+  std::unique_ptr<std::int32_t[]> cells;
+  std::unique_ptr<std::uint16_t[]> triangles;
+  std::size_t size = 0;
   std::int32_t start[kCellRanges + 1];  // group r is start[r] .. start[r + 1]
 };
 static_assert(kChunkTriangles <= 65536);
@@ -285,8 +288,9 @@ void enter_chunk(Job_Work& work, int k) {
   for (std::int32_t cell : cells) at[work.range_of(cell) + 1]++;
   for (int r = 0; r < work.ranges; ++r) at[r + 1] += at[r];
   std::copy(at, at + kCellRanges + 1, out.start);
-  out.cells.resize(cells.size());
-  out.triangles.resize(cells.size());
+  out.size = cells.size();
+  out.cells.reset(new std::int32_t[out.size]);
+  out.triangles.reset(new std::uint16_t[out.size]);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::int32_t to = at[work.range_of(cells[i])]++;
     out.cells[std::size_t(to)] = cells[i];
@@ -645,7 +649,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   std::size_t item_count = 0;
   if (job) {
-    for (const Chunk_Cells& l : work.lists) item_count += l.cells.size();
+    for (const Chunk_Cells& l : work.lists) item_count += l.size;
   } else {
     item_count = scratch.items.size();
   }
