@@ -89,7 +89,7 @@ void LX_RT_ABVH_Add_Grid(LX_Voxel_Grid* grid) {
     const double cost = aB * (q->children + 1) - double(q->children) * q->area + inherited;
     if (cost < best_cost) best_cost = cost, best = q;
     LX_ABVH_Node* K = nullptr;
-    float U[8];
+    float U[8] = {};  // set with K: the loop runs while q has a child
     double smallest = 0;
     for (LX_ABVH_Node* c = q->first_child; c; c = c->sibling) {
       float u[8];

@@ -24,22 +24,8 @@
 
 namespace {
 
-double normalise(float* v) {
-  const double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
-  if (len > 0) {
-    v[0] = static_cast<float>(v[0] / len);
-    v[1] = static_cast<float>(v[1] / len);
-    v[2] = static_cast<float>(v[2] / len);
-  }
-  return len;
-}
-
-void times_3x3(const float* v, float* out, const LdMatrix* m) {
-  const float x = v[0], y = v[1], z = v[2];
-  out[0] = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0];
-  out[1] = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1];
-  out[2] = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2];
-}
+using lx_rt_detail::normalise;
+using lx_rt_detail::times_3x3;
 
 int axis_code(const float* n) {
   const float ax = std::fabs(n[0]), ay = std::fabs(n[1]), az = std::fabs(n[2]);
@@ -138,41 +124,6 @@ double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, in
         for (int a = 0; a < 3; ++a) out->origin[a] += m->m[3][a];
       times_3x3(d, out->direction, m);
       return std::fabs(normalise(out->direction));
-  }
-}
-
-void LX_RT_Transform_Vertex(const float* p, float* out, const LdMatrix* m, int cls) {
-  const float x = p[0], y = p[1], z = p[2];
-  switch (cls) {
-    case 0: out[0] = x, out[1] = y, out[2] = z; return;
-    case 1: for (int a = 0; a < 3; ++a) out[a] = p[a] + m->m[3][a]; return;
-    case 2:
-    case 3:
-      for (int a = 0; a < 3; ++a) out[a] = p[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
-      return;
-    default: {
-      const float q[3] = {x, y, z};
-      times_3x3(q, out, m);
-      if (cls == 5)
-        for (int a = 0; a < 3; ++a) out[a] += m->m[3][a];
-    }
-  }
-}
-
-double LX_RT_Transform_Normal(const float* n, float* out, const LdMatrix* m, int cls) {
-  const float x = n[0], y = n[1], z = n[2];
-  switch (cls) {
-    case 0:
-    case 1: out[0] = x, out[1] = y, out[2] = z; return 1.0;
-    case 2:
-    case 3:
-      for (int a = 0; a < 3; ++a) out[a] = n[a] * m->m[a][a];
-      return normalise(out);
-    default:
-      out[0] = x * m->m[0][0] + y * m->m[0][1] + z * m->m[0][2];
-      out[1] = x * m->m[1][0] + y * m->m[1][1] + z * m->m[1][2];
-      out[2] = x * m->m[2][0] + y * m->m[2][1] + z * m->m[2][2];
-      return normalise(out);
   }
 }
 
@@ -318,12 +269,15 @@ bool LX_RT_Triangle_Corners(const LX_RayTrace_GeometryNode_Info* geo, std::int32
   return true;
 }
 
-int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t first,
-                   std::int32_t count) {
+namespace {
+
+// Tests n triangles of one record in order, triangle(k) the k-th: what
+// LX_RT_Hit_Test does for a range, and for a cell's entries of one record.
+template <class Triangle>
+int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t n, Triangle&& triangle) {
   LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(record->primitive);
   if (!geo || !geo->mesh || !geo->face_normals) return 0;
   const LX_RT_Triangles& T = geo->triangles;
-  const std::int32_t last = count == 0 ? T.count : std::min(first + count, T.count);
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   const std::int64_t mb = record->mailbox - 1;  // -1: none
   const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
@@ -333,26 +287,28 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
   int found = 0;
   const double o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
   const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
-  for (std::int32_t i = first < 0 ? 0 : first; i < last; ++i) {
+  for (std::int32_t k = 0; k < n; ++k) {
+    const std::int32_t i = triangle(k);
+    if (i < 0 || i >= T.count) continue;
     if (mb >= 0 && LX_RT_Mailbox_Seen(w, ray->id, mb + i)) {
       st.retests_avoided++;
       continue;
     }
     st.triangle_tests++;
     if (!codes) {
-      if (!Compute_DNAA(geo, geo->mesh)) return 0;
+      if (!Compute_DNAA(geo, geo->mesh)) return found;
       codes = geo->axis_codes.load(std::memory_order_acquire);
     }
     const std::int32_t* c = T.corners + 3 * i;
     if (c[0] < 0) continue;
-    const float* n = geo->face_normals + 3 * i;
-    const double den = static_cast<float>(n[0] * ray->direction[0] + n[1] * ray->direction[1] + n[2] * ray->direction[2]);
+    const float* nv = geo->face_normals + 3 * i;
+    const double den = static_cast<float>(nv[0] * ray->direction[0] + nv[1] * ray->direction[1] + nv[2] * ray->direction[2]);
     if (mb >= 0) LX_RT_Mailbox_Mark(w, ray->id, mb + i);
     if (den == 0) continue;
     const float* p0 = &T.vertices[c[0]].x;
     const float* p1 = &T.vertices[c[1]].x;
     const float* p2 = &T.vertices[c[2]].x;
-    const double t = (n[0] * (p0[0] - o[0]) + n[1] * (p0[1] - o[1]) + n[2] * (p0[2] - o[2])) / den;
+    const double t = (nv[0] * (p0[0] - o[0]) + nv[1] * (p0[1] - o[1]) + nv[2] * (p0[2] - o[2])) / den;
     if (!(t >= min_dist && t <= hit->distance)) continue;
     const int code = (codes[i / 4] >> (2 * (i % 4))) & 3;
     const int u = kU[code], v = kV[code];
@@ -386,6 +342,22 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
     if (shadow && ray->contribution < 0.002f) return 1;
   }
   return found;
+}
+
+}  // namespace
+
+int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t first,
+                   std::int32_t count) {
+  const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(record->primitive);
+  if (!geo) return 0;
+  const std::int32_t from = first < 0 ? 0 : first;
+  const std::int32_t last = count == 0 ? geo->triangles.count : std::min(first + count, geo->triangles.count);
+  return hit_test_each(ray, hit, record, last - from, [from](std::int32_t k) { return from + k; });
+}
+
+int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
+                           std::int32_t from, std::int32_t to) {
+  return hit_test_each(ray, hit, record, to - from, [&list, from](std::int32_t k) { return list[from + k].triangle; });
 }
 
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t i, LX_RT_PrimNode_Info* record) {

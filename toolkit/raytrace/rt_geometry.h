@@ -3,6 +3,7 @@
 // triangulated meshes with face normals and dominant-axis codes, the
 // triangle test with per-worker mailboxes, and interpolation at a hit.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "toolkit/raytrace/rt_types.h"
@@ -11,8 +12,62 @@
 LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node);
 
 double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls);
-void LX_RT_Transform_Vertex(const float* p, float* out, const LdMatrix* m, int cls);
-double LX_RT_Transform_Normal(const float* n, float* out, const LdMatrix* m, int cls);
+// Vertices and normals are carried by the thousand in every grid build:
+// these two are inline.
+namespace lx_rt_detail {
+inline double normalise(float* v) {
+  const double len = std::sqrt(double(v[0]) * v[0] + double(v[1]) * v[1] + double(v[2]) * v[2]);
+  if (len > 0) {
+    v[0] = static_cast<float>(v[0] / len);
+    v[1] = static_cast<float>(v[1] / len);
+    v[2] = static_cast<float>(v[2] / len);
+  }
+  return len;
+}
+
+inline void times_3x3(const float* v, float* out, const LdMatrix* m) {
+  const float x = v[0], y = v[1], z = v[2];
+  out[0] = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0];
+  out[1] = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1];
+  out[2] = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2];
+}
+}  // namespace lx_rt_detail
+
+inline void LX_RT_Transform_Vertex(const float* p, float* out, const LdMatrix* m, int cls) {
+  const float x = p[0], y = p[1], z = p[2];
+  switch (cls) {
+    case 0: out[0] = x, out[1] = y, out[2] = z; return;
+    case 1: for (int a = 0; a < 3; ++a) out[a] = p[a] + m->m[3][a]; return;
+    case 2:
+    case 3:
+      for (int a = 0; a < 3; ++a) out[a] = p[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
+      return;
+    default: {
+      const float q[3] = {x, y, z};
+      lx_rt_detail::times_3x3(q, out, m);
+      if (cls == 5)
+        for (int a = 0; a < 3; ++a) out[a] += m->m[3][a];
+    }
+  }
+}
+
+inline double LX_RT_Transform_Normal(const float* n, float* out, const LdMatrix* m, int cls) {
+  const float x = n[0], y = n[1], z = n[2];
+  switch (cls) {
+    case 0:
+    case 1: out[0] = x, out[1] = y, out[2] = z; return 1.0;
+    case 2:
+    case 3:
+      for (int a = 0; a < 3; ++a) out[a] = n[a] * m->m[a][a];
+      return lx_rt_detail::normalise(out);
+    default:
+      out[0] = x * m->m[0][0] + y * m->m[0][1] + z * m->m[0][2];
+      out[1] = x * m->m[1][0] + y * m->m[1][1] + z * m->m[1][2];
+      out[2] = x * m->m[2][0] + y * m->m[2][1] + z * m->m[2][2];
+      return lx_rt_detail::normalise(out);
+  }
+}
+
 // Entry distance of the ray into the 8-float box; 0 inside, LX_RT_FAR on a miss.
 double LX_RT_Ray_BBox_Hit_Test(const LX_Ray* ray, const float* box, float* out_point);
 
@@ -23,6 +78,11 @@ void LX_Delete_RayTrace_GeometryNode_Info(LX_Prim_Node* node);
 
 int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t first,
                    std::int32_t count);
+// Entries from .. to-1 of a cell's list, all of this record, tested in
+// order as a call of LX_RT_Hit_Test(ray, hit, record, triangle, 1) each
+// would test them.
+int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
+                           std::int32_t from, std::int32_t to);
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t triangle,
                            LX_RT_PrimNode_Info* record);
 

@@ -104,22 +104,34 @@ struct LX_Voxel_Cell {
 };
 
 // Entries a sub-grid is built over (a crowded cell's): count entries, or
-// count numbers of entries of base.
+// count numbers of entries (16-bit, or 8-bit in bytes) of a longer list.
+// The entries are whole, or packed into 32 bits: the record number above
+// the low shift bits, the triangle in them.
 struct LX_Voxel_List {
   const LX_Voxel_Entry* entries;
   std::int32_t count;
   const std::uint16_t* numbers = nullptr;
-  const LX_Voxel_Entry* base = nullptr;
-  const LX_Voxel_Entry& operator[](std::int32_t k) const { return numbers ? base[numbers[k]] : entries[k]; }
+  const std::uint8_t* bytes = nullptr;
+  const std::uint32_t* packed = nullptr;
+  std::int32_t shift = 0;
+  // The number of entry k in the list it names (k without one).
+  std::int32_t number(std::int32_t k) const { return bytes ? bytes[k] : numbers ? numbers[k] : k; }
+  LX_Voxel_Entry operator[](std::int32_t k) const {
+    const std::int32_t i = number(k);
+    if (!packed) return entries[i];
+    const std::uint32_t e = packed[i];
+    return {static_cast<std::int32_t>(e & ((std::uint32_t(1) << shift) - 1)), static_cast<std::int32_t>(e >> shift)};
+  }
 };
 
 // What every grid has, and all a sub-grid has: its cells and what the walk
 // and the builds read. The sub-grids of a frame number in the tens of
 // thousands, so the main grid's own fields are kept out of them.
 struct LX_Voxel_Cells {
-  float cell_size[3];
   double inverse_size[3];
+  float cell_size[3];
   float origin[3];
+  float box[8];
   std::int32_t nx, ny, nz;
   std::int32_t cell_count;
   std::int16_t degenerate;
@@ -127,36 +139,41 @@ struct LX_Voxel_Cells {
   std::int16_t shadow_flag;
   // A sub-grid whose cells do not split its entries further is not refined.
   std::int16_t no_refine;
-  float box[8];
-  // Per cell 1 + its number in cell_block, 0 when empty; the crowded cells
-  // (more entries than a cell may keep) come first in cell_block, and
-  // subgrids[k] is the sub-grid of cell_block[k] (published once complete).
-  // Null until built;
-  // published with release once every cell is complete.
-  std::atomic<std::int32_t*> cells;
+  // The cell table: a bit per cell, set when it holds entries, then per 64
+  // cells (a word of bits) the number of occupied cells before them, which
+  // with the bits below a cell in its word gives its number k among the
+  // occupied cells: cell_block[k] are its entries, and when some cell is
+  // crowded (more entries than a cell may keep) subgrids[k] its sub-grid
+  // (crowded is then the number of slots, one per occupied cell). Null
+  // until built; published with release once every cell is complete.
+  // A small sub-grid (small: fewer than 65536 cells and entries) keeps no
+  // cell table or cell records: cells points at 16-bit starts, cell c's
+  // entries being those from starts[c] to starts[c + 1], and its crowded
+  // cells are listed in crowded_cells in cell order, subgrids[k] the
+  // sub-grid of crowded_cells[k].
+  std::atomic<void*> cells;
   // The main grid this one lies in (itself for a main grid): the matrices
-  // between grid space and eye space are its.
+  // between grid space and eye space, the records and the pool are its.
   const LX_Voxel_Grid* main;
-  // The records of the primitive list in order (made when the grid is
-  // prepared or built); entries name them by number.
-  LX_RT_PrimNode_Info** records;
-  std::int32_t record_count;
-  std::int32_t triangle_count;
-  std::int32_t occupied;
   std::int32_t crowded;
-  std::int64_t entries;
-  LX_Voxel_Cell* cell_block;
+  // Made in the main grid's pool: frees nothing itself.
+  std::int8_t pooled;
+  std::int8_t small;
+  std::int8_t base_packed;
   std::atomic<LX_Voxel_Cells*>* subgrids;
+  union {
+    LX_Voxel_Cell* cell_block;
+    std::uint16_t* crowded_cells;
+  };
   LX_Voxel_Entry* entry_block;
-  // Where the sub-grids under a main grid take their blocks (owned by the
-  // main grid); a sub-grid made there is pooled and frees nothing itself.
-  LX_RT_Pool* pool;
   // A sub-grid under a crowded cell of at most 65536 entries names them by
-  // their 16-bit numbers in that cell's list (base), a quarter of the room:
-  // then number_block holds its cells' entries and entry_block is null.
-  const LX_Voxel_Entry* base;
+  // their 16-bit numbers in that cell's list (base, packed or whole), a
+  // quarter of the room, or by 8-bit numbers (byte_block) when that list
+  // has at most 256: then number_block or byte_block holds its cells'
+  // entries and entry_block is null.
+  const void* base;
   std::uint16_t* number_block;
-  std::int16_t pooled;
+  std::uint8_t* byte_block;
 };
 
 // A main grid: the cells, and its place in eye space, its primitives and
@@ -166,6 +183,22 @@ struct LX_Voxel_Grid : LX_Voxel_Cells {
   std::int16_t to_eye_class, from_eye_class;
   std::atomic<std::int16_t> prepared;
   std::int16_t built_by_trace;
+  // The records of the primitive list in order (made when the grid is
+  // prepared or built); entries name them by number.
+  LX_RT_PrimNode_Info** records;
+  std::int32_t record_count;
+  std::int32_t triangle_count;
+  std::int32_t occupied;
+  std::int64_t entries;
+  // The entries packed into 32 bits (see LX_Voxel_List), the record number
+  // above the low packed_shift bits, when the numbers fit; then
+  // entry_block is null.
+  std::uint32_t* packed_block;
+  std::int32_t packed_shift;
+  // Entries a cell may keep without a sub-grid (when built).
+  std::int32_t keep;
+  // Where the sub-grids under this grid take their blocks.
+  LX_RT_Pool* pool;
   LX_Voxel_Grid* next;
   LX_RT_PrimNode_Info* primitives;
   std::mutex* mutex;

@@ -1,6 +1,6 @@
-// Voxel grids: sizes for about one triangle per cell, triangles entered into
-// the cells they touch, cell lists compacted into one block, sub-grids of
-// crowded cells built on the first ray that enters them, and the 3D-DDA walk.
+// Voxel grids: the records, sub-grids of crowded cells built on the first
+// ray that enters them, the 3D-DDA walk and the cell tests (the cells are
+// built in rt_voxel_build.cpp).
 #include "toolkit/raytrace/rt_voxel.h"
 
 #include <algorithm>
@@ -20,68 +20,36 @@
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 
+#include "toolkit/raytrace/rt_voxel_build.h"
+
 namespace {
 
-constexpr float kTiny = 6.6666666e-21f;
-// Cells a grid may have; beyond it the grid is not built (its triangles
-// are tested directly).
-constexpr std::int64_t kMaxCells = std::int64_t(1) << 26;
-
-struct Item {
-  std::int32_t cell;
-  LX_Voxel_Entry entry;
-  std::int32_t number;  // in the list the grid is built over
-};
-
-// A cell's entries, in either form.
-LX_Voxel_List cell_list(const LX_Voxel_Cells* g, const LX_Voxel_Cell* cell) {
-  if (g->base) return {nullptr, cell->count, g->number_block + cell->first, g->base};
-  return {g->entry_block + cell->first, cell->count};
-}
-
-// Working lists of a grid build, kept by each thread from one build to the
-// next: sub-grids are built by the thousand while rays run, and fresh lists
-// for each made the allocator the largest cost of a frame. Lists grown past
-// kKeep entries are given back after the build.
-constexpr std::size_t kKeep = std::size_t(1) << 16;
-// A triangle's corners in grid space, worked out once for both the box and
-// the cells of a sub-grid; ok is false for no usable triangle.
-struct Corners {
-  float q[3][3];
-  bool ok;
-};
-struct Build_Scratch {
-  std::vector<Item> items;
-  std::vector<Corners> corners;
-  void trim() {
-    if (items.capacity() > kKeep) std::vector<Item>().swap(items);
-    if (corners.capacity() > kKeep) std::vector<Corners>().swap(corners);
+// count entries of a grid's cells from first, in whichever form it keeps.
+LX_Voxel_List entries_of(const LX_Voxel_Cells* g, std::int32_t first, std::int32_t count) {
+  LX_Voxel_List l{nullptr, count};
+  const std::uint32_t* packed = nullptr;
+  if (g->base) {
+    l.bytes = g->byte_block ? g->byte_block + first : nullptr;
+    l.numbers = g->number_block ? g->number_block + first : nullptr;
+    if (g->base_packed) packed = static_cast<const std::uint32_t*>(g->base);
+    else l.entries = static_cast<const LX_Voxel_Entry*>(g->base);
+  } else if (g->entry_block) {
+    l.entries = g->entry_block + first;
+  } else {
+    packed = g->main->packed_block + first;  // a main grid's own
   }
-};
-Build_Scratch& build_scratch() {
-  thread_local Build_Scratch scratch;
-  return scratch;
-}
-
-bool eye_space(const LX_Voxel_Cells* g) { return g->record_count > 1; }
-
-// A sub-grid's blocks come from its main grid's pool when it has one.
-void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
-  if (g->pooled) return LX_RT_Pool_Alloc(g->pool, static_cast<std::size_t>(bytes));
-  return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
-}
-void grid_free(const LX_Voxel_Cells* g, void* block) {
-  if (block && !g->pooled) RT_free(block, 0);
+  if (packed) l.packed = packed, l.shift = g->main->packed_shift;
+  return l;
 }
 
 // A sub-grid of a cell of g: in g's pool, else a tracked block of its own.
 LX_Voxel_Cells* new_sub_grid(const LX_Voxel_Cells* g) {
-  void* raw = g->pool ? LX_RT_Pool_Alloc(g->pool, sizeof(LX_Voxel_Cells))
+  LX_RT_Pool* pool = g->main->pool;
+  void* raw = pool ? LX_RT_Pool_Alloc(pool, sizeof(LX_Voxel_Cells))
                       : RT_malloc("LX_RT_Init_VoxelGrid()", 1, 1, sizeof(LX_Voxel_Cells));
   if (!raw) return nullptr;
   auto* sub = new (raw) LX_Voxel_Cells{};
-  sub->pool = g->pool;
-  sub->pooled = g->pool ? 1 : 0;
+  sub->pooled = pool ? 1 : 0;
   return sub;
 }
 
@@ -90,15 +58,11 @@ LX_Voxel_Cells* new_sub_grid(const LX_Voxel_Cells* g) {
 LX_Voxel_Cells building_marker{};
 LX_Voxel_Cells* building() { return &building_marker; }
 
-int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
 
-LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_Cell* cell) {
-  const LX_Voxel_List list = cell_list(g, cell);
+LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_List& list) {
   LX_Voxel_Cells* sub = new_sub_grid(g);
   if (!sub) return nullptr;
   sub->main = g->main;
-  sub->records = g->records;
-  sub->record_count = g->record_count;
   sub->depth = static_cast<std::int16_t>(g->depth + 1);
   const std::int32_t x = index % g->nx, y = (index / g->nx) / g->nz, z = (index / g->nx) % g->nz;
   const int c[3] = {x, y, z};
@@ -108,11 +72,7 @@ LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_V
   }
   sub->box[3] = g->box[3];
   sub->box[7] = g->box[7];
-  if (create_grid(sub, &list, nullptr)) {
-    // A sub-grid that keeps every entry in one cell splits nothing.
-    for (std::int32_t k = 0; k < sub->occupied; ++k)
-      if (sub->cell_block[k].count >= cell->count) sub->no_refine = 1;
-  }
+  LX_RT_Build_Grid_Cells(sub, &list, nullptr);
   return sub;
 }
 
@@ -129,122 +89,49 @@ void to_eye_grid(LX_Voxel_Grid* g) {
   g->to_eye_class = g->from_eye_class = 0;
 }
 
-// A triangle's corners in grid space; false when it is no usable triangle.
-bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
-  const LX_RT_PrimNode_Info* r = g->records[e.record];
-  const float* p[3];
-  if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
-  for (int k = 0; k < 3; ++k) {
-    if (eye_space(g)) {
-      float eye[3];
-      LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
-      LX_RT_Transform_Vertex(eye, q[k], &g->main->from_eye, g->main->from_eye_class);
-    } else {
-      std::memcpy(q[k], p[k], sizeof q[k]);
-    }
-  }
-  return true;
-}
-
-// Every triangle the build enters, in order.
-template <class F>
-void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f) {
-  if (list) {
-    for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
-    return;
-  }
-  for (std::int32_t r = 0; r < g->record_count; ++r) {
-    const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
-    if (!geo || !geo->mesh) continue;
-    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r}, 0);
-  }
-}
-
-// Enters a triangle: enter(cell) for every cell it touches, in order.
-template <class Enter>
-void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr) {
-  float v[3][3];
-  if (known) {
-    if (!known->ok) return;
-    std::memcpy(v, known->q, sizeof v);
-  } else if (!grid_corners(g, e, v)) {
-    return;
-  }
-  float q[3][3];
-  for (int k = 0; k < 3; ++k)
-    for (int a = 0; a < 3; ++a) {
-      q[k][a] = static_cast<float>((v[k][a] - g->origin[a]) * g->inverse_size[a]);
-      if (!std::isfinite(q[k][a])) return;
-    }
-  auto same = [&](int i, int j) { return q[i][0] == q[j][0] && q[i][1] == q[j][1] && q[i][2] == q[j][2]; };
-  if (same(0, 1) || same(1, 2) || same(0, 2)) return;
-  const std::int32_t n[3] = {g->nx, g->ny, g->nz};
-  int lo[3], hi[3];
-  for (int a = 0; a < 3; ++a) {
-    const float mn = std::min({q[0][a], q[1][a], q[2][a]}), mx = std::max({q[0][a], q[1][a], q[2][a]});
-    lo[a] = std::clamp(static_cast<int>(std::max(-1.0f, std::min(mn, float(n[a])))), 0, n[a] - 1);
-    hi[a] = std::clamp(static_cast<int>(std::max(-1.0f, std::min(mx, float(n[a])))), 0, n[a] - 1);
-  }
-  LX_RT_Stats& st = rt_stats();
-  auto enter = [&](int x, int y, int z) {
-    st.insertions_accepted++;
-    enter_cell(x + g->nx * (z + g->nz * y));
-  };
-  if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
-    enter(lo[0], lo[1], lo[2]);
-    return;
-  }
-  const LX_RT_PrimNode_Info* r = g->records[e.record];
-  const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
-  float nrm[3] = {geo->face_normals[3 * e.triangle], geo->face_normals[3 * e.triangle + 1],
-                  geo->face_normals[3 * e.triangle + 2]};
-  if (eye_space(g)) {
-    float eye[3];
-    LX_RT_Transform_Normal(nrm, eye, &r->from_eye, r->from_eye_class);
-    LX_RT_Transform_Normal(eye, nrm, &g->main->to_eye, g->main->to_eye_class);
-  }
-  float nc[3];
-  for (int a = 0; a < 3; ++a) nc[a] = nrm[a] * g->cell_size[a];
-  const float ax = std::fabs(nc[0]), ay = std::fabs(nc[1]), az = std::fabs(nc[2]);
-  const int dom = (ax >= ay && ax >= az) ? 0 : (az < ay ? 1 : 2);
-  double base = 0;
-  for (int a = 0; a < 3; ++a) base += (lo[a] * double(g->cell_size[a]) - (v[2][a] - g->origin[a])) * nrm[a];
-  for (int y = lo[1]; y <= hi[1]; ++y)
-    for (int z = lo[2]; z <= hi[2]; ++z)
-      for (int x = lo[0]; x <= hi[0]; ++x) {
-        const double c0 = base + (x - lo[0]) * double(nc[0]) + (y - lo[1]) * double(nc[1]) + (z - lo[2]) * double(nc[2]);
-        int above = 0;
-        bool near = false;
-        for (int k = 0; k < 8; ++k) {
-          const double val = c0 + ((k & 1) ? nc[0] : 0.0) + ((k & 2) ? nc[1] : 0.0) + ((k & 4) ? nc[2] : 0.0);
-          if (val >= -1e-5) ++above;
-          if (val <= 1e-5) near = true;
-        }
-        if (above == 0 || (above == 8 && !near)) continue;
-        if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
-      }
-}
-
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow);
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow);
 
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
+// Small is the form of a small sub-grid (starts), else the cell table.
+template <bool Small>
 int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
-  const std::int32_t slot = g->cells.load(std::memory_order_acquire)[index];
-  if (!slot) return 0;
-  LX_Voxel_Cell* cell = &g->cell_block[slot - 1];
-  if (cell->count == 0) return 0;
-  if (slot > g->crowded) return hit_direct(ray, hit, g, cell, shadow);
+  std::int32_t first, count, crowded = -1;
+  if constexpr (Small) {
+    const auto* starts = static_cast<const std::uint16_t*>(g->cells.load(std::memory_order_acquire));
+    first = starts[index];
+    count = starts[index + 1] - first;
+    if (count == 0) return 0;
+    if (g->crowded) {
+      const std::uint16_t* end = g->crowded_cells + g->crowded;
+      const std::uint16_t* at = std::lower_bound(static_cast<const std::uint16_t*>(g->crowded_cells), end, index);
+      if (at != end && *at == index) crowded = static_cast<std::int32_t>(at - g->crowded_cells);
+    }
+  } else {
+    const auto* bits = static_cast<const std::uint64_t*>(g->cells.load(std::memory_order_acquire));
+    const std::uint64_t word = bits[index >> 6];
+    const int bit = index & 63;
+    if (!(word >> bit & 1)) return 0;
+    const auto* ranks = reinterpret_cast<const std::int32_t*>(bits + (std::int64_t(g->cell_count) + 63) / 64);
+    const std::int32_t slot = ranks[index >> 6] + __builtin_popcountll(word & ((std::uint64_t(1) << bit) - 1));
+    const LX_Voxel_Cell& cell = g->cell_block[slot];
+    first = cell.first;
+    count = cell.count;
+    if (count == 0) return 0;
+    if (g->crowded && count > g->main->keep) crowded = slot;
+  }
+  const LX_Voxel_List entries = entries_of(g, first, count);
+  if (crowded < 0) return hit_direct(ray, hit, g, entries, shadow);
   const LX_RT_Params& p = LX_RT_Parameters();
-  std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[slot - 1];
+  std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[crowded];
   LX_Voxel_Cells* sub = subgrid.load(std::memory_order_acquire);
-  if (!sub && cell->count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
+  if (!sub && count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
       !g->degenerate && !g->no_refine) {
     // Built without holding the grid, so workers needing other cells of it
     // go on; the first worker to claim the cell builds, the rest wait.
     LX_Voxel_Cells* expected = nullptr;
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
-      sub = build_sub_grid(g, index, cell);
+      sub = build_sub_grid(g, index, entries);
       subgrid.store(sub, std::memory_order_release);
       subgrid.notify_all();
     } else {
@@ -257,34 +144,28 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     sub = subgrid.load(std::memory_order_acquire);
   }
   if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
-  return hit_direct(ray, hit, g, cell, shadow);
+  return hit_direct(ray, hit, g, entries, shadow);
 }
 
-int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_Cell* cell, bool shadow) {
+int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow) {
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
-  if (!eye_space(g)) {
-    LX_RT_PrimNode_Info* r = g->records[0];
+  if (!LX_RT_Grid_In_Eye_Space(g)) {
+    LX_RT_PrimNode_Info* r = g->main->records[0];
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
     // In entry order, so that of equally near triangles the later one wins
-    // here as everywhere else.
-    const LX_Voxel_List entries = cell_list(g, cell);
-    for (std::int32_t k = 0; k < cell->count; ++k) {
-      if (LX_RT_Hit_Test(ray, hit, r, entries[k].triangle, 1)) {
-        found = 1;
-        if (shadow && ray->contribution < 0.002f) return 1;
-      }
-    }
-    return found;
+    // here as everywhere else (a shadow ray stops at its first hit).
+    return LX_RT_Hit_Test_Entries(ray, hit, r, entries, 0, entries.count);
   }
   LX_Ray local = *ray;
   double b = hit->distance, scale = 1;
   std::int32_t previous = -1;
   LX_RT_Stats& st = rt_stats();
-  const LX_Voxel_List entries = cell_list(g, cell);
-  for (std::int32_t k = 0; k < cell->count; ++k) {
-    const LX_Voxel_Entry& e = entries[k];
-    LX_RT_PrimNode_Info* r = g->records[e.record];
+  // Entries of one record in a row are tested in one call.
+  for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
+    const LX_Voxel_Entry e = entries[k];
+    for (end = k + 1; end < entries.count && entries[end].record == e.record;) ++end;
+    LX_RT_PrimNode_Info* r = g->main->records[e.record];
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
     if (e.record != previous) {
       previous = e.record;
@@ -302,7 +183,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
       }
       hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
     }
-    if (LX_RT_Hit_Test(&local, hit, r, e.triangle, 1)) {
+    if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
       found = 1;
       if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
       if (shadow) {
@@ -318,9 +199,12 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
   return found;
 }
 
-int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
-  const std::int32_t* cells = g->cells.load(std::memory_order_acquire);
-  if (!cells) return 0;
+template <bool Small>
+int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
+  const void* table = g->cells.load(std::memory_order_acquire);
+  if (!table) return 0;
+  const auto* starts = static_cast<const std::uint16_t*>(table);
+  const auto* bits = static_cast<const std::uint64_t*>(table);
   LX_RT_Stats& st = rt_stats();
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
   else st.sub_grid_bbox_tests++;
@@ -349,8 +233,8 @@ int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
   for (;;) {
-    if (cells[index]) {
-      check_voxel(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
+    if (Small ? starts[index] != starts[index + 1] : (bits[index >> 6] >> (index & 63) & 1) != 0) {
+      check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
     }
     const int a = (t[0] < t[1] && t[0] < t[2]) ? 0 : (t[2] < t[1] ? 2 : 1);
@@ -366,6 +250,15 @@ int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
   if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;
   *hit = copy;
   return 1;
+}
+
+int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow) {
+  return g->small ? walk_cells<true>(ray, hit, g, shadow) : walk_cells<false>(ray, hit, g, shadow);
+}
+
+int check_cell(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel_Cells* g, bool shadow) {
+  if (!g->cells.load(std::memory_order_acquire)) return 0;
+  return g->small ? check_voxel<true>(ray, hit, index, g, shadow) : check_voxel<false>(ray, hit, index, g, shadow);
 }
 
 }  // namespace
@@ -444,457 +337,6 @@ void LX_RT_Add_Prims_To_VoxelGrid(LX_Voxel_Grid* g, LX_RT_PrimNode_Info* list) {
   LX_RT_Grid_Number_Records(g);
 }
 
-namespace {
-
-// The box of a sub-grid shrunk to its triangles' corners (corners(k, q)
-// says whether entry k is a usable triangle and gives its corners).
-template <class Get>
-void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
-  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
-  bool any = false;
-  for (std::int32_t k = 0; k < count; ++k) {
-    float q[3][3];
-    if (!corners(k, q)) continue;
-    for (int c = 0; c < 3; ++c)
-      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
-    any = true;
-  }
-  if (!any) return;
-  double old_volume = 1, new_volume = 1;
-  for (int a = 0; a < 3; ++a) {
-    lo[a] = std::clamp(lo[a], g->box[a], g->box[4 + a]);
-    hi[a] = std::clamp(hi[a], g->box[a], g->box[4 + a]);
-    old_volume *= double(g->box[4 + a]) - g->box[a];
-    new_volume *= double(hi[a]) - lo[a];
-  }
-  if (old_volume > 0) {
-    const double ratio = new_volume / old_volume;
-    LX_RT_Stats& st = rt_stats();
-    if (ratio < st.best_shrinkage && ratio != 0) st.best_shrinkage = ratio;
-  }
-  for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
-}
-
-}  // namespace
-
-void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
-  if (!list || list->count == 0) return;
-  tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) { return grid_corners(g, (*list)[k], q); });
-}
-
-namespace {
-
-// Triangles a chunk of a shared main-grid build enters.
-constexpr std::int64_t kChunkTriangles = 8192;
-// Cells of a main grid are counted and filled in this many ranges at most,
-// one worker a range.
-constexpr int kCellRanges = 8;
-
-// A chunk's triangles in order: how many cells each entered, and the cells.
-// A main grid holds a few entries per triangle of the scene: in this form
-// they take a third of the room of whole entries until they are compacted.
-struct Chunk_Cells {
-  std::vector<std::int32_t> counts;
-  std::vector<std::int32_t> cells;
-};
-
-struct Job_Work {
-  LX_Voxel_Cells* grid;
-  std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
-  std::int64_t total;
-  std::vector<Chunk_Cells> lists;  // per chunk
-  struct Compaction* compaction = nullptr;
-};
-
-// The record holding triangle `at` of the build's order.
-std::int32_t record_of(const Job_Work& work, std::int64_t at) {
-  return static_cast<std::int32_t>(std::upper_bound(work.first.begin(), work.first.end(), at) - work.first.begin()) -
-         1;
-}
-
-// Every triangle of chunk k in order, as f(entry, its number in the chunk).
-template <class F>
-void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
-  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
-  std::int32_t r = record_of(work, from);
-  std::int64_t t = 0;
-  for (std::int64_t at = from; at < to && r < work.grid->record_count; ++r) {
-    const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
-    for (; at < end; ++at, ++t) f(LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, t);
-  }
-}
-
-void enter_chunk(Job_Work& work, int k) {
-  LX_Voxel_Cells* g = work.grid;
-  Chunk_Cells& out = work.lists[std::size_t(k)];
-  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
-  out.counts.assign(static_cast<std::size_t>(to - from), 0);
-  out.cells.reserve(static_cast<std::size_t>(to - from) * 2 + 16);
-  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
-    const std::size_t before = out.cells.size();
-    add_triangle(g, e, [&](std::int32_t cell) { out.cells.push_back(cell); });
-    out.counts[static_cast<std::size_t>(t)] = static_cast<std::int32_t>(out.cells.size() - before);
-  });
-}
-
-// What one range of cells holds, and where its cells and entries start.
-struct Range_Sums {
-  std::int32_t occupied = 0, crowded = 0;
-  std::int64_t entries = 0, largest = 0;
-  std::int32_t next_crowded = 0, next_other = 0;
-  std::int64_t at = 0;
-};
-
-// Entries grouped by cell in the order they were entered, one range of
-// cells at a time (ranges are independent, so workers may take them): the
-// crowded cells come first in the cell block, each kind in cell order.
-struct Compaction {
-  LX_Voxel_Cells* g;
-  std::int32_t* cells;  // a cell's count, until it gets its number
-  const std::vector<Item>* items;  // the entries: one list,
-  const Job_Work* work;            // or the chunks of a shared build
-  std::int32_t keep;
-  int ranges;
-  std::vector<Range_Sums> sums;
-  LX_Voxel_Cell* block = nullptr;
-  LX_Voxel_Entry* entries = nullptr;
-  std::uint16_t* numbers = nullptr;
-
-  std::int32_t lo(int r) const { return static_cast<std::int32_t>(std::int64_t(g->cell_count) * r / ranges); }
-
-  template <class F>
-  void each_item(F&& f) const {
-    if (items) {
-      for (const Item& it : *items) f(it);
-      return;
-    }
-    for (int k = 0; k < static_cast<int>(work->lists.size()); ++k) {
-      const Chunk_Cells& chunk = work->lists[std::size_t(k)];
-      std::size_t at = 0;
-      for_each_chunk_triangle(*work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
-        for (std::int32_t n = chunk.counts[static_cast<std::size_t>(t)]; n > 0; --n) f(Item{chunk.cells[at++], e, 0});
-      });
-    }
-  }
-
-  void count(int r) {
-    const std::int32_t a = lo(r), b = lo(r + 1);
-    auto add = [&](std::int32_t cell) {
-      if (cell >= a && cell < b) cells[cell]++;
-    };
-    if (items) {
-      for (const Item& it : *items) add(it.cell);
-    } else {
-      for (const Chunk_Cells& chunk : work->lists)
-        for (std::int32_t cell : chunk.cells) add(cell);
-    }
-    Range_Sums& s = sums[std::size_t(r)];
-    for (std::int32_t c = a; c < b; ++c)
-      if (const std::int32_t n = cells[c]) {
-        ++s.occupied, s.entries += n, s.largest = std::max<std::int64_t>(s.largest, n);
-        if (n > keep) ++s.crowded;
-      }
-  }
-
-  // Once every range is counted: where each range's cells and entries go.
-  void starts() {
-    std::int32_t crowded = 0;
-    for (const Range_Sums& s : sums) crowded += s.crowded;
-    std::int32_t next_crowded = 0, next_other = crowded;
-    std::int64_t at = 0;
-    for (Range_Sums& s : sums) {
-      s.next_crowded = next_crowded, s.next_other = next_other, s.at = at;
-      next_crowded += s.crowded, next_other += s.occupied - s.crowded, at += s.entries;
-    }
-  }
-
-  void place(int r) {
-    const std::int32_t a = lo(r), b = lo(r + 1);
-    Range_Sums s = sums[std::size_t(r)];
-    for (std::int32_t c = a; c < b; ++c) {
-      const std::int32_t n = cells[c];
-      if (!n) continue;
-      const std::int32_t k = n > keep ? s.next_crowded++ : s.next_other++;
-      LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
-      cell->first = static_cast<std::int32_t>(s.at);
-      cells[c] = k + 1;
-      s.at += n;
-    }
-    each_item([&](const Item& it) {
-      if (it.cell < a || it.cell >= b) return;
-      LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
-      const std::int32_t at_entry = cell.first + cell.count++;
-      if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
-      else entries[at_entry] = it.entry;
-    });
-  }
-};
-
-// Takes tasks of one kind until none is left; f(k) runs task k.
-template <class F>
-void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
-  for (int k = t.next.fetch_add(1, std::memory_order_relaxed); k < t.count;
-       k = t.next.fetch_add(1, std::memory_order_relaxed)) {
-    f(k);
-    if (t.done.fetch_add(1, std::memory_order_acq_rel) + 1 == t.count) t.done.notify_all();
-  }
-}
-
-void wait_tasks(LX_RT_Grid_Job::Tasks& t) {
-  for (int d = t.done.load(std::memory_order_acquire); d < t.count; d = t.done.load(std::memory_order_acquire))
-    t.done.wait(d, std::memory_order_acquire);
-}
-
-int wait_stage(LX_RT_Grid_Job* job, int wanted) {
-  int stage = job->stage.load(std::memory_order_acquire);
-  while (stage < wanted) {
-    job->stage.wait(stage, std::memory_order_acquire);
-    stage = job->stage.load(std::memory_order_acquire);
-  }
-  return stage;
-}
-
-void set_stage(LX_RT_Grid_Job* job, int stage) {
-  job->stage.store(stage, std::memory_order_release);
-  job->stage.notify_all();
-}
-
-// A helper touches the build's work only inside a task it took: the
-// builder waits for every task taken, so the work is still there.
-void enter_chunks(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[0], [job](int k) { enter_chunk(*static_cast<Job_Work*>(job->work), k); });
-}
-void count_cells(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[1], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->count(k); });
-}
-void place_entries(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
-}
-
-// Ends the job for its helpers however the build ends.
-struct Job_Closer {
-  LX_RT_Grid_Job* job;
-  ~Job_Closer() {
-    if (job && job->stage.load(std::memory_order_relaxed) < LX_RT_Grid_Job::kOver) set_stage(job, LX_RT_Grid_Job::kOver);
-  }
-};
-
-}  // namespace
-
-void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job) {
-  if (wait_stage(job, 1) == 1) enter_chunks(job);
-  if (wait_stage(job, 2) == 2) count_cells(job);
-  if (wait_stage(job, 3) == 3) place_entries(job);
-}
-
-int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* g, LX_RT_Grid_Job* job) { return create_grid(g, nullptr, job); }
-
-int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) { return create_grid(g, list, nullptr); }
-
-namespace {
-
-int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
-  Job_Closer closer{job};
-  LX_RT_Stats& st = rt_stats();
-  if (list) {
-    g->triangle_count = list->count;
-    st.sub_grids++;
-  } else {
-    st.main_grids++;
-  }
-  Build_Scratch& scratch = build_scratch();
-  struct Trim {
-    Build_Scratch& s;
-    ~Trim() { s.trim(); }
-  } trim{scratch};
-  std::vector<Corners>& corners = scratch.corners;
-  if (list && list->count > 0) {
-    corners.resize(static_cast<std::size_t>(list->count));
-    for (std::int32_t k = 0; k < list->count; ++k) corners[k].ok = grid_corners(g, (*list)[k], corners[k].q);
-    tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) {
-      std::memcpy(q, corners[k].q, sizeof corners[k].q);
-      return corners[k].ok;
-    });
-  }
-  // The sub-grids built under a main grid while rays run take their blocks
-  // from its pool.
-  if (!list && !g->pool) g->pool = LX_RT_Pool_Create();
-  g->shadow_flag = 0;
-  if (list) {
-    for (std::int32_t k = 0; k < list->count && !g->shadow_flag; ++k)
-      g->shadow_flag = LX_RT_Casts_Shadow(g->records[(*list)[k].record]);
-  } else {
-    for (std::int32_t r = 0; r < g->record_count && !g->shadow_flag; ++r)
-      g->shadow_flag = LX_RT_Casts_Shadow(g->records[r]);
-  }
-  float ext[3];
-  for (int a = 0; a < 3; ++a) ext[a] = std::fabs(g->box[4 + a] - g->box[a]);
-  if (!std::isfinite(ext[0]) || !std::isfinite(ext[1]) || !std::isfinite(ext[2]) ||
-      (ext[0] == 0 && ext[1] == 0 && ext[2] == 0)) {
-    g->degenerate = 1;
-    return 0;
-  }
-  for (float& e : ext)
-    if (e == 0) e = kTiny;
-  const float N = static_cast<float>(g->triangle_count > 0 ? g->triangle_count : 1);
-  const int s = (ext[0] < ext[1] && ext[0] < ext[2]) ? 0 : (ext[1] < ext[2] ? 1 : 2);
-  const int o1 = s == 0 ? 1 : 0, o2 = s == 2 ? 1 : 2;
-  const int m = ext[o1] < ext[o2] ? o1 : o2, l = m == o1 ? o2 : o1;
-  const float es = ext[s], em = ext[m], el = ext[l];
-  const double ns = std::trunc(std::pow(double(N * es * es / (em * el)), 0.3333333) + 1.0);
-  const double nm = std::trunc(std::sqrt(double(N * em / (el * float(ns)))) + 1.0);
-  const double nl = std::trunc(double(N / (float(ns) * float(nm)) + 1.0f));
-  if (!(ns >= 1 && nm >= 1 && nl >= 1) || ns * nm * nl > double(kMaxCells)) return 0;
-  std::int32_t count[3];
-  count[s] = static_cast<std::int32_t>(ns);
-  count[m] = static_cast<std::int32_t>(nm);
-  count[l] = static_cast<std::int32_t>(nl);
-  g->nx = count[0], g->ny = count[1], g->nz = count[2];
-  g->cell_count = g->nx * g->ny * g->nz;
-  for (int a = 0; a < 3; ++a) {
-    g->cell_size[a] = ext[a] / static_cast<float>(count[a]);
-    g->inverse_size[a] = 1.0 / double(g->cell_size[a]);
-    g->origin[a] = g->box[a];
-  }
-  auto* cells = static_cast<std::int32_t*>(grid_alloc(g, 1, sizeof(std::int32_t) * std::int64_t(g->cell_count)));
-  if (!cells) return 0;
-  st.voxels += g->cell_count;
-  LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
-
-  // The entries, in order: one list, or the chunks of a shared build.
-  Job_Work work{g, {}, 0, {}};
-  if (job) {
-    work.first.assign(std::size_t(g->record_count) + 1, 0);
-    for (std::int32_t r = 0; r < g->record_count; ++r) {
-      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->records[r]->primitive);
-      work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
-    }
-    work.total = work.first.back();
-    work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
-    job->work = &work;
-    job->tasks[0].count = static_cast<int>(work.lists.size());
-    set_stage(job, 1);
-    enter_chunks(job);
-    wait_tasks(job->tasks[0]);
-  } else {
-    std::vector<Item>& items = scratch.items;
-    items.clear();
-    items.reserve(static_cast<std::size_t>(g->triangle_count) * 2 + 16);
-    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-      const std::int32_t number = list && list->numbers ? list->numbers[k] : k;
-      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, list ? &corners[k] : nullptr);
-    });
-  }
-  std::size_t item_count = 0;
-  if (job) {
-    for (const Chunk_Cells& l : work.lists) item_count += l.cells.size();
-  } else {
-    item_count = scratch.items.size();
-  }
-  if (item_count == 0) {
-    grid_free(g, cells);
-    return 1;
-  }
-  // Cells name their entries by 32-bit offsets.
-  if (item_count > static_cast<std::size_t>(INT32_MAX)) {
-    grid_free(g, cells);
-    return 0;
-  }
-  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, LX_RT_Parameters().triangles_per_voxel,
-                job ? static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)) : 1, {}};
-  cp.sums.resize(std::size_t(cp.ranges));
-  work.compaction = &cp;
-  if (job) {
-    job->tasks[1].count = job->tasks[2].count = cp.ranges;
-    set_stage(job, 2);
-    count_cells(job);
-    wait_tasks(job->tasks[1]);
-  } else {
-    cp.count(0);
-  }
-  cp.starts();
-  std::int32_t occupied = 0, crowded = 0;
-  std::int64_t largest = 0;
-  for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
-  void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* sb = crowded ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(crowded)) : nullptr;
-  // Under a crowded cell: numbers in its list (or in the list it names).
-  const LX_Voxel_Entry* base = !list ? nullptr : list->numbers ? list->base : list->count <= 65536 ? list->entries : nullptr;
-  void* eb = grid_alloc(g, 0, (base ? sizeof(std::uint16_t) : sizeof(LX_Voxel_Entry)) * std::int64_t(item_count));
-  if (!cb || !eb || (crowded && !sb)) {
-    grid_free(g, cb);
-    grid_free(g, sb);
-    grid_free(g, eb);
-    grid_free(g, cells);
-    return 0;
-  }
-  auto* block = static_cast<LX_Voxel_Cell*>(cb);
-  auto* entries = base ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
-  auto* numbers = base ? static_cast<std::uint16_t*>(eb) : nullptr;
-  auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
-  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
-  cp.block = block, cp.entries = entries, cp.numbers = numbers;
-  if (job) {
-    set_stage(job, 3);
-    place_entries(job);
-    wait_tasks(job->tasks[2]);
-  } else {
-    cp.place(0);
-  }
-  g->occupied = occupied;
-  g->entries = static_cast<std::int64_t>(item_count);
-  g->cell_block = block;
-  g->subgrids = subgrids;
-  g->crowded = crowded;
-  g->entry_block = entries;
-  g->number_block = numbers;
-  g->base = base;
-  st.occupied_voxels += occupied;
-  if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
-  g->cells.store(cells, std::memory_order_release);
-  return 1;
-}
-
-}  // namespace
-
-int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets) {
-  double tmin = 0, tmax = 1;
-  for (int k = 0; k < planes && tmin <= tmax; ++k) {
-    const float* nv = normals[k];
-    const double den = nv[0] * (double(p1[0]) - p0[0]) + nv[1] * (double(p1[1]) - p0[1]) + nv[2] * (double(p1[2]) - p0[2]);
-    if (den == 0) continue;
-    const double t = (offsets[k] - (nv[0] * double(p0[0]) + nv[1] * double(p0[1]) + nv[2] * double(p0[2]))) / den;
-    if (den < 0) tmin = std::max(tmin, t);
-    else tmax = std::min(tmax, t);
-  }
-  return tmin <= tmax;
-}
-
-int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z) {
-  rt_stats().insertion_attempts++;
-  static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
-  const float offsets[6] = {-x + 0.1f, x + 1.1f, -y + 0.1f, y + 1.1f, -z + 0.1f, z + 1.1f};
-  if (clip3d_test(p0, p1, 6, normals, offsets) || clip3d_test(p1, p2, 6, normals, offsets) ||
-      clip3d_test(p2, p0, 6, normals, offsets))
-    return 1;
-  static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
-  const int u = kU[axis], v = kV[axis];
-  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
-  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
-  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
-  const double Du = double(centre[u]) - p0[u], Dv = double(centre[v]) - p0[v];
-  if (e2u * e1v == e2v * e1u) return 1;
-  const double beta = (Dv * e1u - Du * e1v) / (e2v * e1u - e2u * e1v);
-  if (!(beta >= 0 && beta <= 1)) return 0;
-  double alpha;
-  if (std::fabs(e1u) < 1e-5) {
-    if (std::fabs(e1v) < 1e-5) return 0;
-    alpha = (Dv - beta * e2v) / e1v;
-  } else {
-    alpha = (Du - beta * e2u) / e1u;
-  }
-  return alpha >= 0 && alpha + beta <= 1;
-}
 
 int LX_RT_Primitive_Voxel_Walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Grid* grid) {
   return walk(ray, hit, grid, false);
@@ -903,10 +345,10 @@ int LX_RT_Primitive_Voxel_Walk2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Gri
   return walk(ray, hit, grid, true);
 }
 int LX_RT_Primitive_Check_Voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid) {
-  return check_voxel(ray, hit, cell, grid, false);
+  return check_cell(ray, hit, cell, grid, false);
 }
 int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid) {
-  return check_voxel(ray, hit, cell, grid, true);
+  return check_cell(ray, hit, cell, grid, true);
 }
 
 void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
@@ -919,7 +361,7 @@ namespace {
 
 // Frees a grid's blocks, and the sub-grids under it that are not pooled.
 void free_cells(LX_Voxel_Cells* g) {
-  std::int32_t* cells = g->cells.load();
+  void* cells = g->cells.load();
   if (!cells) return;
   for (std::int32_t k = 0; k < g->crowded; ++k)
     if (LX_Voxel_Cells* sub = g->subgrids[k].load(); sub && sub != building() && !sub->pooled) {
@@ -927,11 +369,17 @@ void free_cells(LX_Voxel_Cells* g) {
       sub->~LX_Voxel_Cells();
       RT_free(sub, 0);
     }
-  RT_free(g->cell_block, 0);
-  if (g->subgrids) RT_free(g->subgrids, 0);
-  if (g->entry_block) RT_free(g->entry_block, 0);
-  if (g->number_block) RT_free(g->number_block, 0);
-  RT_free(cells, 0);
+  // A small grid's cells are its starts.
+  // A small grid's arrays are one block, from its slots or else its starts.
+  if (g->small) {
+    RT_free(g->crowded ? static_cast<void*>(g->subgrids) : cells, 0);
+    return;
+  }
+  // (cell_block and crowded_cells share their place.)
+  for (void* block : {static_cast<void*>(g->cell_block), static_cast<void*>(g->subgrids),
+                      static_cast<void*>(g->entry_block), static_cast<void*>(g->number_block),
+                      static_cast<void*>(g->byte_block), static_cast<void*>(cells)})
+    if (block) RT_free(block, 0);
 }
 
 }  // namespace
@@ -948,6 +396,7 @@ void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* g, int free_primitives) {
   }
   // The blocks of a main grid are its own; its sub-grids' go with the pool.
   free_cells(g);
+  if (g->packed_block) RT_free(g->packed_block, 0);
   std::free(g->records);
   LX_RT_Pool_Free(g->pool);
   delete g->mutex;

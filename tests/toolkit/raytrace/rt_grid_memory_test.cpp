@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <thread>
@@ -129,12 +130,97 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   ASSERT_EQ(shared->occupied, alone->occupied);
   ASSERT_EQ(shared->entries, alone->entries);
   EXPECT_EQ(shared->crowded, alone->crowded);
-  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), sizeof(std::int32_t) * alone->cell_count), 0);
+  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
+  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
   EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
-  EXPECT_EQ(std::memcmp(shared->entry_block, alone->entry_block, sizeof(LX_Voxel_Entry) * alone->entries), 0);
+  // Three records of 12,000 triangles: the entries are packed.
+  ASSERT_NE(alone->packed_block, nullptr);
+  ASSERT_NE(shared->packed_block, nullptr);
+  EXPECT_EQ(shared->packed_shift, alone->packed_shift);
+  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
+  // A grid over a list of entries outside any pool: a small grid (its
+  // arrays in one tracked block), with sub-grids of its own crowded cells,
+  // and every block it took goes with it.
+  const std::int64_t live = RT_live_blocks();
+  std::vector<LX_Voxel_Entry> list_entries;
+  for (std::int32_t t = 0; t < 240; ++t) list_entries.push_back({t % 20, 1});  // each 12 times: crowded cells
+  LX_Voxel_Grid* over_list = twin();
+  const LX_Voxel_List list{list_entries.data(), static_cast<std::int32_t>(list_entries.size())};
+  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(over_list, &list), 1);
+  ASSERT_NE(over_list->cells.load(), nullptr);
+  EXPECT_EQ(over_list->small, 1);
+  EXPECT_GT(RT_live_blocks(), live);
+  for (std::int32_t c = 0; c < over_list->cell_count; ++c) {
+    LX_Ray ray{};
+    ray.origin[0] = 3, ray.origin[2] = -8, ray.direction[2] = 1;
+    LX_RT_Hit_Record hit{};
+    hit.distance = LX_RT_FAR;
+    LX_RT_Primitive_Check_Voxel(&ray, &hit, c, over_list);  // builds the crowded cells' sub-grids
+  }
+  EXPECT_GT(published_sub_grids(over_list), 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(over_list, 0);
+  EXPECT_EQ(RT_live_blocks(), live);
   LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
   LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
+}
+
+// The cell test as first written: every edge clipped against the six
+// planes of the grown cell by the general clip3d_test, then the line
+// through the cell's centre against the projected triangle.
+int triangle_in_voxel_reference(const float* p0, const float* p1, const float* p2, int axis, float x, float y,
+                                float z) {
+  static const float normals[6][3] = {{-1, 0, 0}, {1, 0, 0}, {0, -1, 0}, {0, 1, 0}, {0, 0, -1}, {0, 0, 1}};
+  const float offsets[6] = {-x + 0.1f, x + 1.1f, -y + 0.1f, y + 1.1f, -z + 0.1f, z + 1.1f};
+  if (clip3d_test(p0, p1, 6, normals, offsets) || clip3d_test(p1, p2, 6, normals, offsets) ||
+      clip3d_test(p2, p0, 6, normals, offsets))
+    return 1;
+  const int u = axis == 0 ? 1 : 0, v = axis == 2 ? 1 : 2;
+  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
+  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+  const double du = double(centre[u]) - p0[u], dv = double(centre[v]) - p0[v];
+  if (e2u * e1v == e2v * e1u) return 1;
+  const double beta = (dv * e1u - du * e1v) / (e2v * e1u - e2u * e1v);
+  if (!(beta >= 0 && beta <= 1)) return 0;
+  double alpha;
+  if (std::fabs(e1u) < 1e-5) {
+    if (std::fabs(e1v) < 1e-5) return 0;
+    alpha = (dv - beta * e2v) / e1v;
+  } else {
+    alpha = (du - beta * e2u) / e1u;
+  }
+  return alpha >= 0 && alpha + beta <= 1;
+}
+
+TEST(RayVoxel, TheCellTestDecidesAsTheGeneralClipDoes) {
+  // Corners near a cell, on its grown faces, on its planes, axis-parallel
+  // edges and slivers: the fast cell test must agree on every case.
+  std::uint32_t seed = 12345;
+  auto next = [&] { return seed = seed * 1664525u + 1013904223u; };
+  auto coordinate = [&](float c) {
+    switch (next() % 6) {
+      case 0: return c - 0.1f;
+      case 1: return c + 1.1f;
+      case 2: return c + float(next() % 3);
+      default: return c - 1.5f + float(next() % 4096) / 1024.0f;
+    }
+  };
+  int accepted = 0, rejected = 0;
+  for (int n = 0; n < 200000; ++n) {
+    const float cell[3] = {float(next() % 5), float(next() % 5), float(next() % 5)};
+    float p[3][3];
+    for (auto& corner : p)
+      for (int a = 0; a < 3; ++a) corner[a] = coordinate(cell[a]);
+    if (next() % 4 == 0) std::memcpy(p[2], p[next() % 2], sizeof p[2]);
+    if (next() % 4 == 0) p[1][next() % 3] = p[0][next() % 3];
+    const int axis = static_cast<int>(next() % 3);
+    const int want = triangle_in_voxel_reference(p[0], p[1], p[2], axis, cell[0], cell[1], cell[2]);
+    ASSERT_EQ(LX_RT_Triangle_In_Voxel(p[0], p[1], p[2], axis, cell[0], cell[1], cell[2]), want) << "case " << n;
+    (want ? accepted : rejected)++;
+  }
+  EXPECT_GT(accepted, 20000);
+  EXPECT_GT(rejected, 20000);
 }
 
 TEST(RayPool, BlocksAreZeroedAlignedApartAndGoWithThePool) {

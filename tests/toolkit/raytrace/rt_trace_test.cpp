@@ -100,6 +100,65 @@ std::int64_t subgrids_for_cluster(int k) {
   return LX_RT_Gather_Raytrace_Stats().sub_grids;
 }
 
+// Clusters inside clusters: crowded cells of sub-grids get sub-grids of
+// their own (three levels under the main grid), and every level must find
+// the nearest hit a brute force finds.
+TEST_F(RayTest, NestedSubGridsAgreeWithBruteForce) {
+  for (std::int16_t hierarchy : {0, 1}) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    vx_reports::start_capture(vx_reports::capture);
+    curr_scene->quiet = 1;
+    curr_scene->rt_params->obj_sub_grids = 1;
+    curr_scene->rt_params->hier_bboxes = hierarchy;
+    curr_scene->rt_params->max_obj_sub_grid_depth = 4;
+    std::mt19937 rng(91);
+    std::vector<Tri> all = make_soup(Soup::Plain, 300, rng);
+    // 300 triangles in a box of 0.4, 200 of them in one of 0.02, 100 of
+    // those in one of 0.001.
+    std::uniform_real_distribution<float> u(-1, 1);
+    for (int i = 0; i < 300; ++i) {
+      const float size = i < 100 ? 0.001f : i < 200 ? 0.02f : 0.4f;
+      const LdVector c{1 + size * u(rng), 1 + size * u(rng), size * u(rng)};
+      Tri t;
+      for (auto& q : t) q = {c.x + size * u(rng), c.y + size * u(rng), c.z + size * u(rng)};
+      all.push_back(t);
+    }
+    const std::vector<Tri> a(all.begin(), all.begin() + 350), b(all.begin() + 350, all.end());
+    soup_object("a", a);
+    soup_object("b", b);
+    place("ia", "a", identity());
+    place("ib", "b", identity());
+    build();
+    int hits = 0;
+    for (int r = 0; r < 600; ++r) {
+      const float spread = r < 200 ? 0.002f : r < 400 ? 0.04f : 0.8f;
+      const LdVector o{1 + spread * u(rng), 1 + spread * u(rng), -12};
+      const LdVector target{1 + spread * u(rng), 1 + spread * u(rng), spread * u(rng)};
+      const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
+      const Bracket want = brute(all, o, d);
+      const Hit got = trace(o, d);
+      if (std::isinf(want.loose)) {
+        EXPECT_FALSE(got.hit) << "ray " << r;
+        continue;
+      }
+      if (!std::isinf(want.sure)) {
+        ASSERT_TRUE(got.hit) << "ray " << r;
+        ++hits;
+      }
+      if (got.hit) {
+        EXPECT_GE(got.t, want.loose * (1 - 1e-4)) << "ray " << r;
+        if (!std::isinf(want.sure)) EXPECT_LE(got.t, want.sure * (1 + 1e-4)) << "ray " << r;
+      }
+    }
+    EXPECT_GT(hits, 200);
+    EXPECT_GE(LX_RT_Gather_Raytrace_Stats().sub_grids, 3);
+    LX_Delete_RayTrace_Sub_Structs();
+    LX_RT_Free_ABVHstack();
+  }
+  EXPECT_EQ(render_test::problems(), "");
+}
+
 TEST_F(RayTest, ACellOfTenEntriesGetsNoSubGridElevenGetOne) {
   EXPECT_EQ(subgrids_for_cluster(10), 0);
   LX_Delete_RayTrace_Sub_Structs();

@@ -1,0 +1,823 @@
+// Voxel grids, building the cells: sizes for about one triangle per cell,
+// triangles entered into the cells they touch (the triangle-in-cell test),
+// entries grouped by cell into one block; a main grid's build shared by the
+// workers that need it, and the compact form of small sub-grids.
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/raytrace/rt_pool.h"
+#include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/raytrace/rt_voxel_build.h"
+
+namespace {
+
+int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
+
+constexpr float kTiny = 6.6666666e-21f;
+// Cells a grid may have; beyond it the grid is not built (its triangles
+// are tested directly).
+constexpr std::int64_t kMaxCells = std::int64_t(1) << 26;
+
+struct Item {
+  std::int32_t cell;
+  LX_Voxel_Entry entry;
+  std::int32_t number;  // in the list the grid is built over
+};
+
+// Working lists of a grid build, kept by each thread from one build to the
+// next: sub-grids are built by the thousand while rays run, and fresh lists
+// for each made the allocator the largest cost of a frame. Lists grown past
+// kKeep entries are given back after the build.
+constexpr std::size_t kKeep = std::size_t(1) << 16;
+// A triangle's corners in grid space, worked out once for both the box and
+// the cells of a sub-grid; ok is false for no usable triangle.
+// (Left unset when made: the build writes every one it reads.)
+struct Corners {
+  float q[3][3];
+  bool ok;
+  Corners() {}
+};
+struct Build_Scratch {
+  std::vector<Item> items;
+  std::vector<Corners> corners;
+  void trim() {
+    if (items.capacity() > kKeep) std::vector<Item>().swap(items);
+    if (corners.capacity() > kKeep) std::vector<Corners>().swap(corners);
+  }
+};
+Build_Scratch& build_scratch() {
+  thread_local Build_Scratch scratch;
+  return scratch;
+}
+
+// A sub-grid's blocks come from its main grid's pool when it has one.
+void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
+  if (g->pooled) return LX_RT_Pool_Alloc(g->main->pool, static_cast<std::size_t>(bytes));
+  return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
+}
+void grid_free(const LX_Voxel_Cells* g, void* block) {
+  if (block && !g->pooled) RT_free(block, 0);
+}
+
+// A triangle's corners in grid space; false when it is no usable triangle.
+bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
+  const LX_RT_PrimNode_Info* r = g->main->records[e.record];
+  const float* p[3];
+  if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
+  for (int k = 0; k < 3; ++k) {
+    if (LX_RT_Grid_In_Eye_Space(g)) {
+      float eye[3];
+      LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
+      LX_RT_Transform_Vertex(eye, q[k], &g->main->from_eye, g->main->from_eye_class);
+    } else {
+      std::memcpy(q[k], p[k], sizeof q[k]);
+    }
+  }
+  return true;
+}
+
+// Every triangle the build enters, in order.
+template <class F>
+void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f) {
+  if (list) {
+    for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
+    return;
+  }
+  for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+    const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
+    if (!geo || !geo->mesh) continue;
+    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r}, 0);
+  }
+}
+
+// Enters a triangle: enter(cell) for every cell it touches, in order.
+template <class Enter>
+void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr) {
+  float v[3][3];
+  if (known) {
+    if (!known->ok) return;
+    std::memcpy(v, known->q, sizeof v);
+  } else if (!grid_corners(g, e, v)) {
+    return;
+  }
+  float q[3][3];
+  for (int k = 0; k < 3; ++k)
+    for (int a = 0; a < 3; ++a) {
+      q[k][a] = static_cast<float>((v[k][a] - g->origin[a]) * g->inverse_size[a]);
+      if (!std::isfinite(q[k][a])) return;
+    }
+  auto same = [&](int i, int j) { return q[i][0] == q[j][0] && q[i][1] == q[j][1] && q[i][2] == q[j][2]; };
+  if (same(0, 1) || same(1, 2) || same(0, 2)) return;
+  const std::int32_t n[3] = {g->nx, g->ny, g->nz};
+  int lo[3], hi[3];
+  for (int a = 0; a < 3; ++a) {
+    const float mn = std::min({q[0][a], q[1][a], q[2][a]}), mx = std::max({q[0][a], q[1][a], q[2][a]});
+    lo[a] = std::clamp(static_cast<int>(std::max(-1.0f, std::min(mn, float(n[a])))), 0, n[a] - 1);
+    hi[a] = std::clamp(static_cast<int>(std::max(-1.0f, std::min(mx, float(n[a])))), 0, n[a] - 1);
+  }
+  LX_RT_Stats& st = rt_stats();
+  auto enter = [&](int x, int y, int z) {
+    st.insertions_accepted++;
+    enter_cell(x + g->nx * (z + g->nz * y));
+  };
+  if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
+    enter(lo[0], lo[1], lo[2]);
+    return;
+  }
+  const LX_RT_PrimNode_Info* r = g->main->records[e.record];
+  const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
+  float nrm[3] = {geo->face_normals[3 * e.triangle], geo->face_normals[3 * e.triangle + 1],
+                  geo->face_normals[3 * e.triangle + 2]};
+  if (LX_RT_Grid_In_Eye_Space(g)) {
+    float eye[3];
+    LX_RT_Transform_Normal(nrm, eye, &r->from_eye, r->from_eye_class);
+    LX_RT_Transform_Normal(eye, nrm, &g->main->to_eye, g->main->to_eye_class);
+  }
+  float nc[3];
+  for (int a = 0; a < 3; ++a) nc[a] = nrm[a] * g->cell_size[a];
+  const float ax = std::fabs(nc[0]), ay = std::fabs(nc[1]), az = std::fabs(nc[2]);
+  const int dom = (ax >= ay && ax >= az) ? 0 : (az < ay ? 1 : 2);
+  double base = 0;
+  for (int a = 0; a < 3; ++a) base += (lo[a] * double(g->cell_size[a]) - (v[2][a] - g->origin[a])) * nrm[a];
+  for (int y = lo[1]; y <= hi[1]; ++y) {
+    const double ty = (y - lo[1]) * double(nc[1]);
+    for (int z = lo[2]; z <= hi[2]; ++z) {
+      const double tz = (z - lo[2]) * double(nc[2]);
+      for (int x = lo[0]; x <= hi[0]; ++x) {
+        // The plane's value at the cell's low corner, summed in this order.
+        const double c0 = base + (x - lo[0]) * double(nc[0]) + ty + tz;
+        // The plane at the cell's 8 corners (corner k steps along x, y, z
+        // by its bits 1, 2, 4; a step of 0 adds nothing): none at or above
+        // -1e-5 and the plane misses the cell, all of them and none within
+        // 1e-5 of it likewise.
+        const double c1 = c0 + nc[0], c2 = c0 + nc[1], c3 = c1 + nc[1];
+        const double val[8] = {c0, c1, c2, c3, c0 + nc[2], c1 + nc[2], c2 + nc[2], c3 + nc[2]};
+        double least = val[0], most = val[0];
+        for (int k = 1; k < 8; ++k) least = std::min(least, val[k]), most = std::max(most, val[k]);
+        if (most < -1e-5 || least > 1e-5) continue;
+        if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
+      }
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The box of a sub-grid shrunk to its triangles' corners (corners(k, q)
+// says whether entry k is a usable triangle and gives its corners).
+template <class Get>
+void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
+  float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
+  bool any = false;
+  for (std::int32_t k = 0; k < count; ++k) {
+    float q[3][3];
+    if (!corners(k, q)) continue;
+    for (int c = 0; c < 3; ++c)
+      for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
+    any = true;
+  }
+  if (!any) return;
+  double old_volume = 1, new_volume = 1;
+  for (int a = 0; a < 3; ++a) {
+    lo[a] = std::clamp(lo[a], g->box[a], g->box[4 + a]);
+    hi[a] = std::clamp(hi[a], g->box[a], g->box[4 + a]);
+    old_volume *= double(g->box[4 + a]) - g->box[a];
+    new_volume *= double(hi[a]) - lo[a];
+  }
+  if (old_volume > 0) {
+    const double ratio = new_volume / old_volume;
+    LX_RT_Stats& st = rt_stats();
+    if (ratio < st.best_shrinkage && ratio != 0) st.best_shrinkage = ratio;
+  }
+  for (int a = 0; a < 3; ++a) g->box[a] = lo[a], g->box[4 + a] = hi[a];
+}
+
+}  // namespace
+
+void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
+  if (!list || list->count == 0) return;
+  tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) { return grid_corners(g, (*list)[k], q); });
+}
+
+namespace {
+
+// Triangles a chunk of a shared main-grid build enters.
+constexpr std::int64_t kChunkTriangles = 8192;
+// Cells of a main grid are counted and filled in this many ranges at most,
+// one worker a range.
+constexpr int kCellRanges = 8;
+
+// The cells a chunk's triangles entered, grouped by range of cells (ranges
+// are counted and filled by different workers), each group in the order
+// entered: the cell, and the triangle's number in the chunk. A main grid
+// holds a few entries per triangle of the scene: in this form they take
+// less room than whole entries until they are compacted.
+struct Chunk_Cells {
+  // (Not zero-filled when made: every element is written once.)
+  std::unique_ptr<std::int32_t[]> cells;
+  std::unique_ptr<std::uint16_t[]> triangles;
+  std::size_t size = 0;
+  std::int32_t start[kCellRanges + 1];  // group r is start[r] .. start[r + 1]
+};
+static_assert(kChunkTriangles <= 65536);
+
+struct Job_Work {
+  LX_Voxel_Cells* grid;
+  std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
+  std::int64_t total;
+  std::vector<Chunk_Cells> lists;  // per chunk
+  struct Compaction* compaction = nullptr;
+  // The ranges of cells: range r is bound[r] .. bound[r + 1]; they start on
+  // whole words of the cell table's bits, so that no two share a word.
+  int ranges = 1;
+  std::int32_t bound[kCellRanges + 1] = {};
+  void set_ranges(std::int32_t cell_count, int count) {
+    ranges = count;
+    for (int r = 0; r < count; ++r) bound[r] = static_cast<std::int32_t>(std::int64_t(cell_count) * r / count / 64 * 64);
+    bound[count] = cell_count;
+  }
+  int range_of(std::int32_t cell) const {
+    int r = 0;
+    while (r + 1 < ranges && cell >= bound[r + 1]) ++r;
+    return r;
+  }
+};
+
+// The record holding triangle `at` of the build's order.
+std::int32_t record_of(const Job_Work& work, std::int64_t at) {
+  return static_cast<std::int32_t>(std::upper_bound(work.first.begin(), work.first.end(), at) - work.first.begin()) -
+         1;
+}
+
+// Every triangle of chunk k in order, as f(entry, its number in the chunk).
+template <class F>
+void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
+  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
+  std::int32_t r = record_of(work, from);
+  std::int64_t t = 0;
+  for (std::int64_t at = from; at < to && r < work.grid->main->record_count; ++r) {
+    const std::int64_t end = std::min(to, work.first[std::size_t(r) + 1]);
+    for (; at < end; ++at, ++t) f(LX_Voxel_Entry{static_cast<std::int32_t>(at - work.first[r]), r}, t);
+  }
+}
+
+void enter_chunk(Job_Work& work, int k) {
+  LX_Voxel_Cells* g = work.grid;
+  Chunk_Cells& out = work.lists[std::size_t(k)];
+  // In entered order first (kept by the thread), then grouped by range.
+  thread_local std::vector<std::int32_t> cells;
+  thread_local std::vector<std::uint16_t> triangles;
+  cells.clear();
+  triangles.clear();
+  for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
+    add_triangle(g, e, [&](std::int32_t cell) {
+      cells.push_back(cell);
+      triangles.push_back(static_cast<std::uint16_t>(t));
+    });
+  });
+  std::int32_t at[kCellRanges + 1] = {};
+  for (std::int32_t cell : cells) at[work.range_of(cell) + 1]++;
+  for (int r = 0; r < work.ranges; ++r) at[r + 1] += at[r];
+  std::copy(at, at + kCellRanges + 1, out.start);
+  out.size = cells.size();
+  out.cells.reset(new std::int32_t[out.size]);
+  out.triangles.reset(new std::uint16_t[out.size]);
+  for (std::size_t i = 0; i < cells.size(); ++i) {
+    const std::int32_t to = at[work.range_of(cells[i])]++;
+    out.cells[std::size_t(to)] = cells[i];
+    out.triangles[std::size_t(to)] = triangles[i];
+  }
+  if (cells.capacity() > (kKeep << 2)) {
+    std::vector<std::int32_t>().swap(cells);
+    std::vector<std::uint16_t>().swap(triangles);
+  }
+}
+
+// What one range of cells holds, and where its cells and entries start.
+struct Range_Sums {
+  std::int32_t occupied = 0, crowded = 0;
+  std::int64_t entries = 0, largest = 0;
+  std::int32_t next_crowded = 0, next_other = 0;
+  std::int64_t at = 0;
+};
+
+// Entries grouped by cell in the order they were entered, one range of
+// cells at a time (ranges are independent, so workers may take them): the
+// crowded cells come first in the cell block, each kind in cell order.
+struct Compaction {
+  LX_Voxel_Cells* g;
+  std::int32_t* cells;  // scratch: a cell's count, then 1 + its number
+  const std::vector<Item>* items;  // the entries: one list,
+  const Job_Work* work;            // or the chunks of a shared build
+  std::int32_t keep;
+  int ranges;
+  std::vector<Range_Sums> sums;
+  LX_Voxel_Cell* block = nullptr;
+  LX_Voxel_Entry* entries = nullptr;
+  std::uint16_t* numbers = nullptr;
+  std::uint8_t* bytes = nullptr;
+  std::uint32_t* packed = nullptr;
+  int shift = 0;
+  std::uint64_t* bits = nullptr;  // the cells that hold entries
+
+  // One list is one range of all the cells.
+  std::int32_t lo(int r) const { return work ? work->bound[r] : r == 0 ? 0 : g->cell_count; }
+
+  // The entries of range r's cells in the order entered.
+  template <class F>
+  void each_item(int r, F&& f) const {
+    if (items) {
+      for (const Item& it : *items) f(it);
+      return;
+    }
+    for (int k = 0; k < static_cast<int>(work->lists.size()); ++k) {
+      const Chunk_Cells& chunk = work->lists[std::size_t(k)];
+      const std::int64_t from = k * kChunkTriangles;
+      std::int32_t record = record_of(*work, from);
+      for (std::int32_t i = chunk.start[r]; i < chunk.start[r + 1]; ++i) {
+        const std::int64_t at = from + chunk.triangles[std::size_t(i)];
+        while (work->first[std::size_t(record) + 1] <= at) ++record;
+        f(Item{chunk.cells[std::size_t(i)], LX_Voxel_Entry{static_cast<std::int32_t>(at - work->first[record]), record}, 0});
+      }
+    }
+  }
+
+  void count(int r) {
+    const std::int32_t a = lo(r), b = lo(r + 1);
+    if (items) {
+      for (const Item& it : *items) cells[it.cell]++;
+    } else {
+      for (const Chunk_Cells& chunk : work->lists)
+        for (std::int32_t i = chunk.start[r]; i < chunk.start[r + 1]; ++i) cells[chunk.cells[std::size_t(i)]]++;
+    }
+    Range_Sums& s = sums[std::size_t(r)];
+    for (std::int32_t c = a; c < b; ++c)
+      if (const std::int32_t n = cells[c]) {
+        ++s.occupied, s.entries += n, s.largest = std::max<std::int64_t>(s.largest, n);
+        if (n > keep) ++s.crowded;
+      }
+  }
+
+  // Once every range is counted: where each range's cells and entries go
+  // (both in cell order).
+  void starts() {
+    std::int32_t next = 0;
+    std::int64_t at = 0;
+    for (Range_Sums& s : sums) {
+      s.next_other = next, s.at = at;
+      next += s.occupied, at += s.entries;
+    }
+  }
+
+  void place(int r) {
+    const std::int32_t a = lo(r), b = lo(r + 1);
+    Range_Sums s = sums[std::size_t(r)];
+    for (std::int32_t c = a; c < b; ++c) {
+      const std::int32_t n = cells[c];
+      if (!n) continue;
+      const std::int32_t k = s.next_other++;
+      LX_Voxel_Cell* cell = new (&block[k]) LX_Voxel_Cell{};
+      cell->first = static_cast<std::int32_t>(s.at);
+      cells[c] = k + 1;
+      bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+      s.at += n;
+    }
+    each_item(r, [&](const Item& it) {
+      LX_Voxel_Cell& cell = block[cells[it.cell] - 1];
+      const std::int32_t at_entry = cell.first + cell.count++;
+      if (packed) packed[at_entry] = std::uint32_t(it.entry.record) << shift | std::uint32_t(it.entry.triangle);
+      else if (bytes) bytes[at_entry] = static_cast<std::uint8_t>(it.number);
+      else if (numbers) numbers[at_entry] = static_cast<std::uint16_t>(it.number);
+      else entries[at_entry] = it.entry;
+    });
+  }
+};
+
+// Takes tasks of one kind until none is left; f(k) runs task k.
+template <class F>
+void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
+  for (int k = t.next.fetch_add(1, std::memory_order_relaxed); k < t.count;
+       k = t.next.fetch_add(1, std::memory_order_relaxed)) {
+    f(k);
+    if (t.done.fetch_add(1, std::memory_order_acq_rel) + 1 == t.count) t.done.notify_all();
+  }
+}
+
+void wait_tasks(LX_RT_Grid_Job::Tasks& t) {
+  for (int d = t.done.load(std::memory_order_acquire); d < t.count; d = t.done.load(std::memory_order_acquire))
+    t.done.wait(d, std::memory_order_acquire);
+}
+
+int wait_stage(LX_RT_Grid_Job* job, int wanted) {
+  int stage = job->stage.load(std::memory_order_acquire);
+  while (stage < wanted) {
+    job->stage.wait(stage, std::memory_order_acquire);
+    stage = job->stage.load(std::memory_order_acquire);
+  }
+  return stage;
+}
+
+void set_stage(LX_RT_Grid_Job* job, int stage) {
+  job->stage.store(stage, std::memory_order_release);
+  job->stage.notify_all();
+}
+
+// A helper touches the build's work only inside a task it took: the
+// builder waits for every task taken, so the work is still there.
+void enter_chunks(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[0], [job](int k) { enter_chunk(*static_cast<Job_Work*>(job->work), k); });
+}
+void count_cells(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[1], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->count(k); });
+}
+void place_entries(LX_RT_Grid_Job* job) {
+  run_tasks(job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
+}
+
+// Ends the job for its helpers however the build ends.
+struct Job_Closer {
+  LX_RT_Grid_Job* job;
+  ~Job_Closer() {
+    if (job && job->stage.load(std::memory_order_relaxed) < LX_RT_Grid_Job::kOver) set_stage(job, LX_RT_Grid_Job::kOver);
+  }
+};
+
+}  // namespace
+
+void LX_RT_Grid_Job_Help(LX_RT_Grid_Job* job) {
+  if (wait_stage(job, 1) == 1) enter_chunks(job);
+  if (wait_stage(job, 2) == 2) count_cells(job);
+  if (wait_stage(job, 3) == 3) place_entries(job);
+}
+
+int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* g, LX_RT_Grid_Job* job) { return create_grid(g, nullptr, job); }
+
+int LX_RT_Prim_Create_Voxel_Grid(LX_Voxel_Grid* g, const LX_Voxel_List* list) { return create_grid(g, list, nullptr); }
+
+namespace {
+
+// The cells of a small sub-grid (fewer than 65536 cells and entries): the
+// entries grouped by cell in the order they were entered, and per cell
+// where its entries start, in 16 bits. No cell table, no cell records.
+int small_cells(LX_Voxel_Cells* g, const std::vector<Item>& items, const void* base, bool base_packed, bool bytes,
+                std::int32_t keep, std::int32_t triangles) {
+  const std::int32_t n = g->cell_count;
+  // The counts first (kept by the thread), so that the grid's arrays can
+  // be one block: sub-grid slots, starts, crowded cells, entry numbers.
+  thread_local std::vector<std::uint16_t> counts;
+  counts.assign(std::size_t(n), 0);
+  for (const Item& it : items) counts[std::size_t(it.cell)]++;
+  std::int32_t occupied = 0, crowded = 0, largest = 0;
+  for (std::int32_t c = 0; c < n; ++c)
+    if (const std::int32_t k = counts[std::size_t(c)]) {
+      ++occupied, largest = std::max(largest, k);
+      if (k > keep) ++crowded;
+    }
+  const std::size_t count = items.size();
+  const std::size_t slots_size = sizeof(std::atomic<LX_Voxel_Cells*>) * std::size_t(crowded);
+  const std::size_t starts_size = sizeof(std::uint16_t) * (std::size_t(n) + 1);
+  const std::size_t crowded_size = sizeof(std::uint16_t) * std::size_t(crowded);
+  const std::size_t numbers_size = (bytes ? 1 : sizeof(std::uint16_t)) * count;
+  auto* block =
+      static_cast<char*>(grid_alloc(g, 1, std::int64_t(slots_size + starts_size + crowded_size + numbers_size)));
+  if (!block) return 0;
+  auto* subgrids = crowded ? reinterpret_cast<std::atomic<LX_Voxel_Cells*>*>(block) : nullptr;
+  auto* starts = reinterpret_cast<std::uint16_t*>(block + slots_size);
+  auto* crowded_cells = crowded ? reinterpret_cast<std::uint16_t*>(block + slots_size + starts_size) : nullptr;
+  void* eb = block + slots_size + starts_size + crowded_size;
+  for (std::int32_t k = 0; k < crowded; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
+  // Each cell's end, then its entries placed backwards from it: every cell
+  // ends at its start with its entries in entered order.
+  std::uint16_t end = 0;
+  for (std::int32_t c = 0, k = 0; c < n; ++c) {
+    if (counts[std::size_t(c)] > keep) crowded_cells[k++] = static_cast<std::uint16_t>(c);
+    end = static_cast<std::uint16_t>(end + counts[std::size_t(c)]);
+    starts[c] = end;
+  }
+  starts[n] = end;
+  auto* numbers = bytes ? nullptr : static_cast<std::uint16_t*>(eb);
+  auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
+  for (std::size_t k = count; k-- > 0;) {
+    const Item& it = items[k];
+    const std::uint16_t at = --starts[it.cell];
+    if (bytes) small_numbers[at] = static_cast<std::uint8_t>(it.number);
+    else numbers[at] = static_cast<std::uint16_t>(it.number);
+  }
+  g->crowded = crowded;
+  g->crowded_cells = crowded_cells;
+  g->subgrids = subgrids;
+  g->number_block = numbers;
+  g->byte_block = small_numbers;
+  g->base = base;
+  g->base_packed = base_packed;
+  g->small = 1;
+  // A sub-grid that keeps every entry in one cell splits nothing.
+  if (largest >= triangles) g->no_refine = 1;
+  rt_stats().occupied_voxels += occupied;
+  g->cells.store(starts, std::memory_order_release);
+  return 1;
+}
+
+int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
+  Job_Closer closer{job};
+  LX_RT_Stats& st = rt_stats();
+  // A main grid's triangles were counted by the tracer.
+  const std::int32_t triangles = list ? list->count : static_cast<LX_Voxel_Grid*>(g)->triangle_count;
+  if (list) {
+    st.sub_grids++;
+  } else {
+    st.main_grids++;
+  }
+  Build_Scratch& scratch = build_scratch();
+  struct Trim {
+    Build_Scratch& s;
+    ~Trim() { s.trim(); }
+  } trim{scratch};
+  std::vector<Corners>& corners = scratch.corners;
+  if (list && list->count > 0) {
+    corners.resize(static_cast<std::size_t>(list->count));
+    for (std::int32_t k = 0; k < list->count; ++k) corners[k].ok = grid_corners(g, (*list)[k], corners[k].q);
+    tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) {
+      std::memcpy(q, corners[k].q, sizeof corners[k].q);
+      return corners[k].ok;
+    });
+  }
+  // The sub-grids built under a main grid while rays run take their blocks
+  // from its pool.
+  if (!list && !static_cast<LX_Voxel_Grid*>(g)->pool) static_cast<LX_Voxel_Grid*>(g)->pool = LX_RT_Pool_Create();
+  g->shadow_flag = 0;
+  if (list) {
+    for (std::int32_t k = 0; k < list->count && !g->shadow_flag; ++k)
+      g->shadow_flag = LX_RT_Casts_Shadow(g->main->records[(*list)[k].record]);
+  } else {
+    for (std::int32_t r = 0; r < g->main->record_count && !g->shadow_flag; ++r)
+      g->shadow_flag = LX_RT_Casts_Shadow(g->main->records[r]);
+  }
+  float ext[3];
+  for (int a = 0; a < 3; ++a) ext[a] = std::fabs(g->box[4 + a] - g->box[a]);
+  if (!std::isfinite(ext[0]) || !std::isfinite(ext[1]) || !std::isfinite(ext[2]) ||
+      (ext[0] == 0 && ext[1] == 0 && ext[2] == 0)) {
+    g->degenerate = 1;
+    return 0;
+  }
+  for (float& e : ext)
+    if (e == 0) e = kTiny;
+  const float N = static_cast<float>(triangles > 0 ? triangles : 1);
+  const int s = (ext[0] < ext[1] && ext[0] < ext[2]) ? 0 : (ext[1] < ext[2] ? 1 : 2);
+  const int o1 = s == 0 ? 1 : 0, o2 = s == 2 ? 1 : 2;
+  const int m = ext[o1] < ext[o2] ? o1 : o2, l = m == o1 ? o2 : o1;
+  const float es = ext[s], em = ext[m], el = ext[l];
+  const double ns = std::trunc(std::pow(double(N * es * es / (em * el)), 0.3333333) + 1.0);
+  const double nm = std::trunc(std::sqrt(double(N * em / (el * float(ns)))) + 1.0);
+  const double nl = std::trunc(double(N / (float(ns) * float(nm)) + 1.0f));
+  if (!(ns >= 1 && nm >= 1 && nl >= 1) || ns * nm * nl > double(kMaxCells)) return 0;
+  std::int32_t count[3];
+  count[s] = static_cast<std::int32_t>(ns);
+  count[m] = static_cast<std::int32_t>(nm);
+  count[l] = static_cast<std::int32_t>(nl);
+  g->nx = count[0], g->ny = count[1], g->nz = count[2];
+  g->cell_count = g->nx * g->ny * g->nz;
+  for (int a = 0; a < 3; ++a) {
+    g->cell_size[a] = ext[a] / static_cast<float>(count[a]);
+    g->inverse_size[a] = 1.0 / double(g->cell_size[a]);
+    g->origin[a] = g->box[a];
+  }
+  st.voxels += g->cell_count;
+  LX_RT_Note_Grid_Size(g->cell_count, g->nx, g->ny, g->nz);
+  // Under a crowded cell: numbers in its list (or in the list it names),
+  // bytes when that list has at most 256 entries.
+  const bool numbered = list && (list->numbers || list->bytes || list->count <= 65536);
+  const void* base = !numbered ? nullptr : list->packed ? static_cast<const void*>(list->packed) : list->entries;
+  const bool base_packed = numbered && list->packed;
+  const bool bytes = base && (list->bytes || (!list->numbers && list->count <= 256));
+  const std::int32_t keep = LX_RT_Parameters().triangles_per_voxel;
+
+  if (list) {
+    // A sub-grid: its entries in order, then grouped by cell.
+    std::vector<Item>& items = scratch.items;
+    items.clear();
+    items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
+    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
+      const std::int32_t number = list->number(k);
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, &corners[k]);
+    });
+    if (items.empty()) return 1;
+    if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, base_packed, bytes, keep, triangles);
+  }
+  // Per cell its count, then 1 + its number: build scratch, gone with the
+  // build.
+  struct Free_Scratch {
+    void* p;
+    ~Free_Scratch() { std::free(p); }
+  };
+  auto* cells = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(g->cell_count), sizeof(std::int32_t)));
+  if (!cells) return 0;
+  const Free_Scratch free_cells_scratch{cells};
+
+  // The entries, in order: one list, or the chunks of a shared build.
+  Job_Work work{g, {}, 0, {}};
+  if (job) {
+    work.first.assign(std::size_t(g->main->record_count) + 1, 0);
+    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
+      work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
+    }
+    work.total = work.first.back();
+    work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
+    work.set_ranges(g->cell_count, static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)));
+    job->work = &work;
+    job->tasks[0].count = static_cast<int>(work.lists.size());
+    set_stage(job, 1);
+    enter_chunks(job);
+    wait_tasks(job->tasks[0]);
+  } else if (!list) {
+    std::vector<Item>& items = scratch.items;
+    items.clear();
+    items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
+    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, k}); });
+    });
+  }
+  std::size_t item_count = 0;
+  if (job) {
+    for (const Chunk_Cells& l : work.lists) item_count += l.size;
+  } else {
+    item_count = scratch.items.size();
+  }
+  if (item_count == 0) return 1;
+  // Cells name their entries by 32-bit offsets.
+  if (item_count > static_cast<std::size_t>(INT32_MAX)) return 0;
+  Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep, job ? work.ranges : 1, {}};
+  cp.sums.resize(std::size_t(cp.ranges));
+  work.compaction = &cp;
+  if (job) {
+    job->tasks[1].count = job->tasks[2].count = cp.ranges;
+    set_stage(job, 2);
+    count_cells(job);
+    wait_tasks(job->tasks[1]);
+  } else {
+    cp.count(0);
+  }
+  cp.starts();
+  std::int32_t occupied = 0, crowded = 0;
+  std::int64_t largest = 0;
+  for (const Range_Sums& r : cp.sums) occupied += r.occupied, crowded += r.crowded, largest = std::max(largest, r.largest);
+  // The cell table: a bit a cell, whether it holds entries, and per word
+  // of bits the number of occupied cells before it: cell c's number among
+  // the occupied cells is that count and the bits set below c in its word.
+  // A slot for a sub-grid per occupied cell when any is crowded.
+  const std::int64_t words = (std::int64_t(g->cell_count) + 63) / 64;
+  void* table = grid_alloc(g, 1, words * std::int64_t(sizeof(std::uint64_t) + sizeof(std::int32_t)));
+  const std::int32_t slots = crowded ? occupied : 0;
+  void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
+  void* sb = slots ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
+  // A main grid packs its entries when the record and triangle numbers fit
+  // in 32 bits.
+  std::int32_t shift = -1;
+  if (!list) {
+    std::int32_t most = 1;
+    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
+      if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
+    }
+    const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
+    const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
+    const int r = bits(static_cast<std::uint32_t>(std::max(g->main->record_count, 1) - 1));
+    if (t + r <= 32 && t < 32) shift = t;
+  }
+  const std::size_t entry_size = bytes              ? 1
+                                 : base             ? sizeof(std::uint16_t)
+                                 : shift >= 0       ? sizeof(std::uint32_t)
+                                                    : sizeof(LX_Voxel_Entry);
+  void* eb = grid_alloc(g, 0, static_cast<std::int64_t>(entry_size * item_count));
+  if (!table || !cb || !eb || (slots && !sb)) {
+    grid_free(g, table);
+    grid_free(g, cb);
+    grid_free(g, sb);
+    grid_free(g, eb);
+    return 0;
+  }
+  auto* bits = static_cast<std::uint64_t*>(table);
+  auto* block = static_cast<LX_Voxel_Cell*>(cb);
+  auto* entries = base || shift >= 0 ? nullptr : static_cast<LX_Voxel_Entry*>(eb);
+  auto* packed = shift >= 0 ? static_cast<std::uint32_t*>(eb) : nullptr;
+  auto* numbers = base && !bytes ? static_cast<std::uint16_t*>(eb) : nullptr;
+  auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
+  auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
+  for (std::int32_t k = 0; k < slots; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
+  cp.block = block, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
+  cp.packed = packed, cp.shift = shift, cp.bits = bits;
+  if (job) {
+    set_stage(job, 3);
+    place_entries(job);
+    wait_tasks(job->tasks[2]);
+  } else {
+    cp.place(0);
+  }
+  auto* ranks = reinterpret_cast<std::int32_t*>(bits + words);
+  std::int32_t before = 0;
+  for (std::int64_t w = 0; w < words; ++w) ranks[w] = before, before += __builtin_popcountll(bits[w]);
+  if (!list) {
+    auto* m = static_cast<LX_Voxel_Grid*>(g);
+    m->occupied = occupied;
+    m->entries = static_cast<std::int64_t>(item_count);
+    m->packed_block = packed;
+    if (packed) m->packed_shift = shift;
+  }
+  g->cell_block = block;
+  g->subgrids = subgrids;
+  g->crowded = slots;
+  g->entry_block = entries;
+  g->number_block = numbers;
+  g->byte_block = small_numbers;
+  g->base = base;
+  g->base_packed = base_packed;
+  // A sub-grid that keeps every entry in one cell splits nothing.
+  if (list && largest >= list->count) g->no_refine = 1;
+  st.occupied_voxels += occupied;
+  if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
+  if (!list) static_cast<LX_Voxel_Grid*>(g)->keep = keep;
+  g->cells.store(table, std::memory_order_release);
+  return 1;
+}
+
+}  // namespace
+
+int clip3d_test(const float* p0, const float* p1, int planes, const float (*normals)[3], const float* offsets) {
+  double tmin = 0, tmax = 1;
+  for (int k = 0; k < planes && tmin <= tmax; ++k) {
+    const float* nv = normals[k];
+    const double den = nv[0] * (double(p1[0]) - p0[0]) + nv[1] * (double(p1[1]) - p0[1]) + nv[2] * (double(p1[2]) - p0[2]);
+    if (den == 0) continue;
+    const double t = (offsets[k] - (nv[0] * double(p0[0]) + nv[1] * double(p0[1]) + nv[2] * double(p0[2]))) / den;
+    if (den < 0) tmin = std::max(tmin, t);
+    else tmax = std::min(tmax, t);
+  }
+  return tmin <= tmax;
+}
+
+namespace {
+
+// clip3d_test against the six planes of a grown cell, whose normals are the
+// unit axes: each plane's dot products are then one coordinate, negated for
+// the low plane, so the same t values come out of one subtraction and one
+// division a plane. What is kept is the largest t entering and the smallest
+// leaving, whatever the order of the planes.
+bool edge_meets_box(const float* p0, const float* p1, const float* low, const float* high) {
+  double tmin = 0, tmax = 1;
+  for (int a = 0; a < 3; ++a) {
+    const double d = double(p1[a]) - p0[a];
+    if (d == 0) continue;
+    const double t_low = (double(low[a]) + p0[a]) / -d;
+    const double t_high = (double(high[a]) - p0[a]) / d;
+    if (d > 0) {
+      tmin = std::max(tmin, t_low);
+      tmax = std::min(tmax, t_high);
+    } else {
+      tmax = std::min(tmax, t_low);
+      tmin = std::max(tmin, t_high);
+    }
+  }
+  return tmin <= tmax;
+}
+
+}  // namespace
+
+int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z) {
+  rt_stats().insertion_attempts++;
+  // The offsets of the planes with normals -x, -y, -z and +x, +y, +z.
+  const float low[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
+  const float high[3] = {x + 1.1f, y + 1.1f, z + 1.1f};
+  if (edge_meets_box(p0, p1, low, high) || edge_meets_box(p1, p2, low, high) || edge_meets_box(p2, p0, low, high))
+    return 1;
+  static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
+  const int u = kU[axis], v = kV[axis];
+  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
+  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+  const double Du = double(centre[u]) - p0[u], Dv = double(centre[v]) - p0[v];
+  if (e2u * e1v == e2v * e1u) return 1;
+  const double beta = (Dv * e1u - Du * e1v) / (e2v * e1u - e2u * e1v);
+  if (!(beta >= 0 && beta <= 1)) return 0;
+  double alpha;
+  if (std::fabs(e1u) < 1e-5) {
+    if (std::fabs(e1v) < 1e-5) return 0;
+    alpha = (Dv - beta * e2v) / e1v;
+  } else {
+    alpha = (Du - beta * e2u) / e1u;
+  }
+  return alpha >= 0 && alpha + beta <= 1;
+}
+
+int LX_RT_Build_Grid_Cells(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
+  return create_grid(g, list, job);
+}
