@@ -6,9 +6,11 @@
 #include "toolkit/raytrace/rt_frame.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -36,17 +38,20 @@ LX_RT_Worker_Info Lv_RT_Workers[10];
 // once row t + 1, the last reader of its bottom line, has been output.
 struct LX_RT_Row {
   std::vector<LX_RT_Sample> cells;         // max(W, 3n) pixels
-  std::vector<std::atomic<int>> claimed;   // 1 + the traced row of the last claim
+  std::vector<std::atomic<int>> claimed;   // each pixel's mark (claimed_mark, done_mark)
   std::vector<LX_RT_Sample> columns;       // c samples per boundary, n + 1 boundaries
   std::vector<LX_RT_Sample> bottom;        // n (c-1) + 1 points: this row's bottom edge
   LX_RT_Row* above = nullptr;              // the row whose bottom edge is this one's top, if shared
   float top = 0;
-  std::atomic<int> ticket{-1};
-  std::atomic<int> finished{0};
-  // One lock per pixel boundary: pixel j holds j and j + 1 while it reads or
-  // writes its edges, so only neighbours at work together ever wait, and
-  // the samples two pixels share are guarded by their common boundary.
+  // One lock per pixel boundary, for the samples the pixels on either side
+  // share (the boundary's column and its point of the bottom edge): taken
+  // only while both pixels may be at work (Boundary_Hold).
   std::unique_ptr<std::atomic<bool>[]> boundaries;
+  // The fields above are read for every pixel and written only when the
+  // slot is filled; the two counters, written while the row runs, each have
+  // a line of their own.
+  alignas(64) std::atomic<int> ticket{-1};
+  alignas(64) std::atomic<int> finished{0};  // pixels done, added once per worker and row
 };
 
 // The rows of one pass: the traced rows in order, the ring and where the
@@ -58,8 +63,13 @@ struct LX_RT_Rows {
   std::unique_ptr<LX_RT_Row[]> ring;
   int slots = 0;
   float x0 = 0, pw = 0, ph = 0, top0 = 0;
-  // Traced rows before this one have no pixel left to claim.
-  std::atomic<int> front{0};
+  // Traced rows before this one have no pixel left to claim (on a line of
+  // its own: the fields above are read for every pixel).
+  alignas(64) std::atomic<int> front{0};
+  // The frame loop sleeps here until the row it outputs next is finished:
+  // a worker wakes it once per row, not per pixel, and it never spins.
+  alignas(64) std::mutex gate;
+  std::condition_variable row_finished;
 };
 
 namespace {
@@ -69,48 +79,81 @@ const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
 void clear(std::vector<LX_RT_Sample>& v) { std::fill(v.begin(), v.end(), kEmpty); }
 
-// Holds the two boundary locks of pixel j (in order, so never the other way
-// round); each is held for a few copies.
-class Edges_Hold {
+// A pixel's mark in its row's slot, for traced row t: below 2(t+1) it is
+// open, 2(t+1) claimed, 2(t+1)+1 done (its edges written, never again). A
+// worker still in a slot refilled for a later row finds nothing open.
+int claimed_mark(int t) { return 2 * (t + 1); }
+int done_mark(int t) { return 2 * (t + 1) + 1; }
+
+bool is_done(const LX_RT_Row& row, int j, int t, int n) {
+  return j < 0 || j >= n || row.claimed[j].load(std::memory_order_acquire) == done_mark(t);
+}
+
+bool try_claim(LX_RT_Row& row, int j, int t) {
+  int mark = row.claimed[j].load(std::memory_order_relaxed);
+  return mark < claimed_mark(t) &&
+         row.claimed[j].compare_exchange_strong(mark, claimed_mark(t), std::memory_order_acq_rel);
+}
+
+// A pixel boundary's samples are shared by the pixels on either side. A
+// pixel takes the boundary's lock only while the other side may be at work:
+// when the neighbour is done (it never touches the boundary again) or is the
+// same worker's next pixel, the boundary is the pixel's own.
+class Boundary_Hold {
  public:
-  Edges_Hold(LX_RT_Row& row, int j) : a_(row.boundaries[j]), b_(row.boundaries[j + 1]) {
-    take(a_);
-    take(b_);
+  Boundary_Hold(LX_RT_Row& row, int k, bool own) : lock_(own ? nullptr : &row.boundaries[k]) {
+    if (lock_) take(*lock_);
   }
-  ~Edges_Hold() {
-    b_.store(false, std::memory_order_release);
-    a_.store(false, std::memory_order_release);
+  ~Boundary_Hold() {
+    if (lock_) lock_->store(false, std::memory_order_release);
   }
-  Edges_Hold(const Edges_Hold&) = delete;
-  Edges_Hold& operator=(const Edges_Hold&) = delete;
+  Boundary_Hold(const Boundary_Hold&) = delete;
+  Boundary_Hold& operator=(const Boundary_Hold&) = delete;
 
  private:
+  // A holder copies a few samples, which may take a few cache misses: the
+  // waiter spins gently for that long before it gives up its CPU.
   static void take(std::atomic<bool>& lock) {
     for (int spins = 0; lock.exchange(true, std::memory_order_acquire);)
-      while (lock.load(std::memory_order_relaxed))
-        if (++spins > 64) std::this_thread::yield();
+      while (lock.load(std::memory_order_relaxed)) {
+        if (++spins > 256) std::this_thread::yield();
+        else relax();
+      }
   }
-  std::atomic<bool>& a_;
-  std::atomic<bool>& b_;
+  static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::atomic<bool>* lock_;
 };
 
-void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
-  const int c = w->lattice_side;
+// Traces pixel j of traced row t. `next_mine`: the worker has claimed pixel
+// j + 1 too and traces it next.
+void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int t, int j, float x, bool next_mine) {
+  const int c = w->lattice_side, n = w->cells_per_row;
   LX_RT_Sample* grid = w->grid;
   std::fill(grid, grid + c * c, kEmpty);
   {
-    Edges_Hold hold(row, j);
+    // Boundaries are taken in order, left before right.
+    Boundary_Hold left(row, j, is_done(row, j - 1, t, n));
+    Boundary_Hold right(row, j + 1, next_mine || is_done(row, j + 1, t, n));
     for (int l = 0; l < c; ++l) {
       copy_colour(grid[l * c].c, row.columns[std::size_t(j) * c + l].c);
       copy_colour(grid[l * c + c - 1].c, row.columns[std::size_t(j + 1) * c + l].c);
     }
   }
-  // The row above may still be running: what it has not traced yet is
-  // traced here, to the same value (a sample depends on its position only).
+  // The row above may still be running: a sample of its bottom edge is
+  // read once every pixel that writes it is done; the rest is traced here,
+  // to the same value (a sample depends on its position only).
   if (LX_RT_Row* above = row.above) {
-    Edges_Hold hold(*above, j);
-    for (int l = 0; l < c; ++l)
-      if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, above->bottom[std::size_t(c - 1) * j + l].c);
+    if (is_done(*above, j, t - 1, n)) {
+      const LX_RT_Sample* edge = &above->bottom[std::size_t(c - 1) * j];
+      const int first = is_done(*above, j - 1, t - 1, n) ? 0 : 1;
+      const int last = is_done(*above, j + 1, t - 1, n) ? c - 1 : c - 2;
+      for (int l = first; l <= last; ++l)
+        if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, edge[l].c);
+    }
   }
   float* out = row.cells[j].c;
   int rays;
@@ -119,7 +162,8 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
   else
     rays = lx_rt_adaptive_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, row.top, w->aa_depth, out, w->thread);
   {
-    Edges_Hold hold(row, j);
+    Boundary_Hold left(row, j, is_done(row, j - 1, t, n));
+    Boundary_Hold right(row, j + 1, next_mine || is_done(row, j + 1, t, n));
     for (int l = 0; l < c; ++l) {
       row.bottom[std::size_t(c - 1) * j + l] = grid[(c - 1) * c + l];
       row.columns[std::size_t(j) * c + l] = grid[l * c];
@@ -131,10 +175,16 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
     out[3] = 1;
     out[w->thread % 3] = 0.5f * rays / float(c * c) + 0.5f;
   }
+  row.claimed[j].store(done_mark(t), std::memory_order_release);
 }
 
-// Claims and computes the pixels of traced row t still to do, from the
-// worker's first cell on. A slot already refilled for a later row is left.
+// Claims and computes the pixels of traced row t still to do. A worker
+// runs from its first cell along the row, claiming each next pixel before
+// it traces the current one; when a claim fails it takes the middle of the
+// longest run of pixels nobody has claimed yet, so that two workers seldom
+// trace neighbouring pixels at the same time (they would wait on each
+// other's edges and trace their shared samples twice). A slot already
+// refilled for a later row is left.
 void sweep(LX_RT_Worker_Info* w, int t) {
   LX_RT_Rows& rows = *w->rows;
   LX_RT_Row& row = rows.ring[t % rows.slots];
@@ -145,14 +195,32 @@ void sweep(LX_RT_Worker_Info* w, int t) {
   }
   if (ticket > t) return;
   const int n = w->cells_per_row;
-  int j = w->first_cell;
-  for (int seen = 0; seen < n; ++seen) {
-    int mark = row.claimed[j].load(std::memory_order_relaxed);
-    if (mark <= t && row.claimed[j].compare_exchange_strong(mark, t + 1, std::memory_order_acq_rel)) {
-      pixel(w, row, j, rows.x0 + j * rows.pw);
-      if (row.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n) row.finished.notify_all();
+  const auto open = [&](int j) { return row.claimed[j].load(std::memory_order_relaxed) < claimed_mark(t); };
+  int done = 0;
+  for (int j = w->first_cell; j >= 0;) {
+    for (bool mine = try_claim(row, j, t); mine; ++j) {
+      const bool next = j + 1 < n && try_claim(row, j + 1, t);
+      pixel(w, row, t, j, rows.x0 + j * rows.pw, next);
+      ++done;
+      mine = next;
     }
-    j = j + 1 == n ? 0 : j + 1;
+    int best = -1, longest = 0;
+    for (int k = 0; k < n;) {
+      if (!open(k)) {
+        ++k;
+        continue;
+      }
+      const int first = k;
+      while (k < n && open(k)) ++k;
+      if (k - first > longest) longest = k - first, best = first;
+    }
+    j = best < 0 ? -1 : best + longest / 2;
+  }
+  // Every pixel this worker claimed in the row is done: one shared update
+  // per worker and row.
+  if (done && row.finished.fetch_add(done, std::memory_order_acq_rel) + done == n) {
+    { std::lock_guard<std::mutex> hold(rows.gate); }
+    rows.row_finished.notify_one();
   }
   w->row_done = 1;
 }
@@ -330,9 +398,10 @@ void run_pass(LX_SubScanlines_Info* request) {
       LX_RT_Set_Worker_Slot(0);
       sweep(&Lv_RT_Workers[0], t);
     }
-    for (int done = row.finished.load(std::memory_order_acquire); done < f.n;
-         done = row.finished.load(std::memory_order_acquire))
-      row.finished.wait(done, std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> hold(rows.gate);
+      rows.row_finished.wait(hold, [&] { return row.finished.load(std::memory_order_acquire) >= f.n; });
+    }
     // Reports the workers queued while the error layer was busy.
     if (threading) Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
     if (preview) expand_preview(row, f);
