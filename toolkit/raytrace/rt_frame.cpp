@@ -11,6 +11,7 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "toolkit/render/render_command.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/threads.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/images_services.h"
@@ -36,22 +38,28 @@ LX_RT_Worker_Info Lv_RT_Workers[10];
 // frame loop for traced row t (its ticket), traced by any worker, output by
 // the frame loop once every pixel is finished, and filled again for row t + K
 // once row t + 1, the last reader of its bottom line, has been output.
+// Its arrays lie in the pass's ring block.
 struct LX_RT_Row {
-  std::vector<LX_RT_Sample> cells;         // max(W, 3n) pixels
-  std::vector<std::atomic<int>> claimed;   // each pixel's mark (claimed_mark, done_mark)
-  std::vector<LX_RT_Sample> columns;       // c samples per boundary, n + 1 boundaries
-  std::vector<LX_RT_Sample> bottom;        // n (c-1) + 1 points: this row's bottom edge
-  LX_RT_Row* above = nullptr;              // the row whose bottom edge is this one's top, if shared
-  float top = 0;
+  LX_RT_Sample* cells = nullptr;           // W pixels (in preview max(W, 3n))
+  LX_RT_Sample* columns = nullptr;         // c samples per boundary, n + 1 boundaries
+  LX_RT_Sample* bottom = nullptr;          // n (c-1) + 1 points: this row's bottom edge
+  std::atomic<int>* claimed = nullptr;     // each pixel's mark (claimed_mark, done_mark)
   // One lock per pixel boundary, for the samples the pixels on either side
   // share (the boundary's column and its point of the bottom edge): taken
   // only while both pixels may be at work (Boundary_Hold).
-  std::unique_ptr<std::atomic<bool>[]> boundaries;
+  std::atomic<bool>* boundaries = nullptr;
+  std::size_t cell_count = 0, column_count = 0, bottom_count = 0;
+  LX_RT_Row* above = nullptr;              // the row whose bottom edge is this one's top, if shared
+  float top = 0;
   // The fields above are read for every pixel and written only when the
   // slot is filled; the two counters, written while the row runs, each have
   // a line of their own.
   alignas(64) std::atomic<int> ticket{-1};
   alignas(64) std::atomic<int> finished{0};  // pixels done, added once per worker and row
+};
+
+struct LX_RT_Free_Ring {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
 
 // The rows of one pass: the traced rows in order, the ring and where the
@@ -61,6 +69,9 @@ struct LX_RT_Rows {
   std::vector<int> traced;       // device-independent row J of traced row t
   std::vector<char> shares_top;  // traced row t starts from row t-1's bottom edge
   std::unique_ptr<LX_RT_Row[]> ring;
+  // The slots' arrays, in one block of huge pages: written through row
+  // after row, it would otherwise cost a page fault every 4 KB.
+  std::unique_ptr<unsigned char, LX_RT_Free_Ring> block;
   int slots = 0;
   float x0 = 0, pw = 0, ph = 0, top0 = 0;
   // Traced rows before this one have no pixel left to claim (on a line of
@@ -77,7 +88,7 @@ namespace {
 constexpr float kUntraced = -1.0f;
 const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
-void clear(std::vector<LX_RT_Sample>& v) { std::fill(v.begin(), v.end(), kEmpty); }
+void clear(LX_RT_Sample* v, std::size_t count) { std::fill_n(v, count, kEmpty); }
 
 // A pixel's mark in its row's slot, for traced row t: below 2(t+1) it is
 // open, 2(t+1) claimed, 2(t+1)+1 done (its edges written, never again). A
@@ -238,27 +249,56 @@ void output_row(const LX_RT_Frame_Size& f, bool preview, int J, const float* pix
     for (int r = f.H - 3 * f.R - 1; r >= 0; --r) DrawScanLine(r, r, pixels);
 }
 
-void expand_preview(LX_RT_Row& row, const LX_RT_Frame_Size& f) {
+void expand_preview(LX_RT_Sample* cells, const LX_RT_Frame_Size& f) {
   for (int i = f.n - 1; i >= 0; --i) {
-    const LX_RT_Sample p = row.cells[i];
-    row.cells[3 * i] = row.cells[3 * i + 1] = row.cells[3 * i + 2] = p;
+    const LX_RT_Sample p = cells[i];
+    cells[3 * i] = cells[3 * i + 1] = cells[3 * i + 2] = p;
   }
-  for (int x = 3 * f.n; x < f.W; ++x) row.cells[x] = row.cells[3 * f.n - 1];
+  for (int x = 3 * f.n; x < f.W; ++x) cells[x] = cells[3 * f.n - 1];
 }
 
-std::vector<float> flatten(const LX_RT_Row& row, int width) {
-  std::vector<float> out(std::size_t(width) * 4);
-  for (int x = 0; x < width; ++x) std::memcpy(&out[std::size_t(x) * 4], row.cells[x].c, sizeof(float) * 4);
-  return out;
+void flatten(const LX_RT_Sample* cells, int width, std::vector<float>& out) {
+  out.resize(std::size_t(width) * 4);
+  for (int x = 0; x < width; ++x) std::memcpy(&out[std::size_t(x) * 4], cells[x].c, sizeof(float) * 4);
+}
+
+// Lays the slots' arrays out in one block (samples first, then the marks
+// and the locks); false when memory ran out.
+bool make_ring(LX_RT_Rows& rows, const LX_RT_Frame_Size& f, bool preview) {
+  // A preview row is spread over three times its pixels before output.
+  const std::size_t cells = std::size_t(preview ? std::max(f.W, 3 * f.n) : f.W);
+  const std::size_t columns = std::size_t(f.n + 1) * f.c;
+  const std::size_t bottom = std::size_t(f.n) * (f.c - 1) + 1;
+  const std::size_t samples = (cells + columns + bottom) * sizeof(LX_RT_Sample);
+  const std::size_t marks = std::size_t(f.n) * sizeof(std::atomic<int>);
+  const std::size_t locks = std::size_t(f.n + 1) * sizeof(std::atomic<bool>);
+  const std::size_t slot = (samples + marks + locks + 63) & ~std::size_t(63);
+  rows.block.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(slot * std::size_t(rows.slots))));
+  if (!rows.block) return false;
+  rows.ring.reset(new LX_RT_Row[std::size_t(rows.slots)]);
+  for (int k = 0; k < rows.slots; ++k) {
+    LX_RT_Row& row = rows.ring[k];
+    unsigned char* at = rows.block.get() + slot * std::size_t(k);
+    row.cells = reinterpret_cast<LX_RT_Sample*>(at);
+    row.columns = row.cells + cells;
+    row.bottom = row.columns + columns;
+    row.cell_count = cells, row.column_count = columns, row.bottom_count = bottom;
+    at += samples;
+    row.claimed = reinterpret_cast<std::atomic<int>*>(at);
+    for (int j = 0; j < f.n; ++j) new (&row.claimed[j]) std::atomic<int>(0);
+    row.boundaries = reinterpret_cast<std::atomic<bool>*>(at + marks);
+    for (int j = 0; j <= f.n; ++j) new (&row.boundaries[j]) std::atomic<bool>(false);
+  }
+  return true;
 }
 
 // Readies the ring slot of traced row t (no worker is in it) and lets the
 // workers in.
 void fill_slot(LX_RT_Rows& rows, int t) {
   LX_RT_Row& row = rows.ring[t % rows.slots];
-  clear(row.cells);
-  clear(row.columns);
-  clear(row.bottom);
+  clear(row.cells, row.cell_count);
+  clear(row.columns, row.column_count);
+  clear(row.bottom, row.bottom_count);
   row.above = rows.shares_top[t] ? &rows.ring[(t - 1) % rows.slots] : nullptr;
   row.top = rows.top0 - rows.traced[t] * rows.ph;
   row.finished.store(0, std::memory_order_relaxed);
@@ -345,15 +385,9 @@ void run_pass(LX_SubScanlines_Info* request) {
   rows.ph = ph;
   // Rows in flight: enough that a worker seldom waits for the output.
   rows.slots = std::max(2, std::min(T, 4 * workers + 2));
-  rows.ring.reset(new LX_RT_Row[std::size_t(rows.slots)]);
-  for (int k = 0; k < rows.slots; ++k) {
-    LX_RT_Row& row = rows.ring[k];
-    row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
-    row.claimed = std::vector<std::atomic<int>>(std::size_t(f.n));
-    row.columns.assign(std::size_t(f.n + 1) * f.c, kEmpty);
-    row.bottom.assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
-    row.boundaries.reset(new std::atomic<bool>[std::size_t(f.n) + 1]);
-    for (int j = 0; j <= f.n; ++j) row.boundaries[j].store(false, std::memory_order_relaxed);
+  if (!make_ring(rows, f, preview)) {
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "raytrace_world()", 0LL);
+    return;
   }
   for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
 
@@ -386,6 +420,7 @@ void run_pass(LX_SubScanlines_Info* request) {
     for (int m = 0; m < workers; ++m)
       if (Lv_RT_Workers[m].handle) self = false;
   }
+  std::vector<float> pixels;
   for (const Row_Plan& p : plan) {
     if (p.traced == -2) continue;
     if (p.traced == -1) {
@@ -404,8 +439,8 @@ void run_pass(LX_SubScanlines_Info* request) {
     }
     // Reports the workers queued while the error layer was busy.
     if (threading) Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
-    if (preview) expand_preview(row, f);
-    const std::vector<float> pixels = flatten(row, f.W);
+    if (preview) expand_preview(row.cells, f);
+    flatten(row.cells, f.W, pixels);
     output_row(f, preview, p.J, pixels.data());
     // Row t was the last reader of row t-1's bottom edge: its slot is free.
     if (t >= 1 && t - 1 + rows.slots < T) fill_slot(rows, t - 1 + rows.slots);
@@ -437,8 +472,8 @@ void run_subset_pass() {
   const float x0 = -(f.n / 2) * pw, top = (f.R / 2) * ph;
   std::vector<LX_RT_Sample> grid(std::size_t(c) * c, kEmpty);
   std::vector<LX_RT_Sample> line(std::size_t(f.n) * (c - 1) + 1, kEmpty);
-  LX_RT_Row row;
-  row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
+  std::vector<LX_RT_Sample> cells(std::size_t(preview ? std::max(f.W, 3 * f.n) : f.W), kEmpty);
+  std::vector<float> pixels;
   for (int k = 0; k <= f.n; ++k) LX_RT_Trace_Primary_Ray(x0 + k * pw, top, pw, ph, line[std::size_t(c - 1) * k].c, 0);
   for (int J = 0; J < f.R; ++J) {
     const float yb = top - (J + 1) * ph;
@@ -451,13 +486,13 @@ void run_subset_pass() {
       for (int l = 0; l < c; ++l) grid[l] = line[std::size_t(c - 1) * j + l];
       if (j == 0) LX_RT_Trace_Primary_Ray(x0, yb, pw, ph, grid[std::size_t(c - 1) * c].c, 0);
       LX_RT_Trace_Primary_Ray(x0 + (j + 1) * pw, yb, pw, ph, grid[std::size_t(c - 1) * c + c - 1].c, 0);
-      float* out = row.cells[j].c;
+      float* out = cells[j].c;
       lx_rt_subset_adaptive_pixel(0, grid.data(), c, pw, ph, x0 + j * pw, yb + ph, f.h, out);
       for (int k = 0; k < 3; ++k) out[k] = std::clamp(out[k], 0.0f, 1.0f);
       for (int l = 0; l < c; ++l) line[std::size_t(c - 1) * j + l] = grid[std::size_t(c - 1) * c + l];
     }
-    if (preview) expand_preview(row, f);
-    const std::vector<float> pixels = flatten(row, f.W);
+    if (preview) expand_preview(cells.data(), f);
+    flatten(cells.data(), f.W, pixels);
     output_row(f, preview, J, pixels.data());
   }
   LX_RT_Gather_Raytrace_Stats();

@@ -19,6 +19,7 @@
 #include "toolkit/render/polyfile.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/notifications.h"
@@ -149,11 +150,12 @@ void fill_frame_background() {
 void open_frame(int width, int height) {
   frame.width = width;
   frame.height = height;
-  // Every byte is written by the background. The toolkit's allocator
-  // advises large blocks for huge pages: a full HD frame is then a few
-  // page faults instead of two thousand.
+  // Every byte is written by the background, so it is taken in huge pages:
+  // a 640 x 480 frame is then one page fault instead of three hundred.
   const std::size_t count = static_cast<std::size_t>(width) * height;
-  frame.pixels.reset(static_cast<unsigned char*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(count * 4))));
+  frame.pixels.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(count * 4)));
+  if (!frame.pixels)
+    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "open_frame()", static_cast<long long>(count * 4));
   if (frame.pixels) fill_frame_background();
 }
 
