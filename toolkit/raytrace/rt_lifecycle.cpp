@@ -96,9 +96,14 @@ double det3(const LdMatrix& m) {
 
 }  // namespace
 
+namespace {
+// Made before main, so that the inner loops that ask for the parameters do
+// not pass a guard of a function-local static every time.
+const LX_RT_Params kDefaultParams = default_params();
+}  // namespace
+
 const LX_RT_Params& LX_RT_Parameters() {
-  static const LX_RT_Params defaults = default_params();
-  return curr_scene && curr_scene->rt_params ? *curr_scene->rt_params : defaults;
+  return curr_scene && curr_scene->rt_params ? *curr_scene->rt_params : kDefaultParams;
 }
 
 int LX_RT_Worker_Slot() { return worker_slot; }

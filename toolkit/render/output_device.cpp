@@ -38,7 +38,9 @@ constexpr int kFrameMin = 2, kFrameMax = 8192;
 unsigned char to_byte(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return 255;
-  return static_cast<unsigned char>(std::lround(v * 255.0f));
+  // lround of the float product, without the library call: the product
+  // plus one half is exact in double, and it is positive here.
+  return static_cast<unsigned char>(static_cast<int>(static_cast<double>(v * 255.0f) + 0.5));
 }
 
 // The frame the file drivers write at flush: rows from the top, r, g, b, a
