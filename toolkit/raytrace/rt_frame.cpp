@@ -6,9 +6,12 @@
 #include "toolkit/raytrace/rt_frame.h"
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -22,6 +25,7 @@
 #include "toolkit/render/render_command.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/threads.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/images_services.h"
@@ -34,19 +38,28 @@ LX_RT_Worker_Info Lv_RT_Workers[10];
 // frame loop for traced row t (its ticket), traced by any worker, output by
 // the frame loop once every pixel is finished, and filled again for row t + K
 // once row t + 1, the last reader of its bottom line, has been output.
+// Its arrays lie in the pass's ring block.
 struct LX_RT_Row {
-  std::vector<LX_RT_Sample> cells;         // max(W, 3n) pixels
-  std::vector<std::atomic<int>> claimed;   // 1 + the traced row of the last claim
-  std::vector<LX_RT_Sample> columns;       // c samples per boundary, n + 1 boundaries
-  std::vector<LX_RT_Sample> bottom;        // n (c-1) + 1 points: this row's bottom edge
+  LX_RT_Sample* cells = nullptr;           // W pixels (in preview max(W, 3n))
+  LX_RT_Sample* columns = nullptr;         // c samples per boundary, n + 1 boundaries
+  LX_RT_Sample* bottom = nullptr;          // n (c-1) + 1 points: this row's bottom edge
+  std::atomic<int>* claimed = nullptr;     // each pixel's mark (claimed_mark, done_mark)
+  // One lock per pixel boundary, for the samples the pixels on either side
+  // share (the boundary's column and its point of the bottom edge): taken
+  // only while both pixels may be at work (Boundary_Hold).
+  std::atomic<bool>* boundaries = nullptr;
+  std::size_t cell_count = 0, column_count = 0, bottom_count = 0;
   LX_RT_Row* above = nullptr;              // the row whose bottom edge is this one's top, if shared
   float top = 0;
-  std::atomic<int> ticket{-1};
-  std::atomic<int> finished{0};
-  // One lock per pixel boundary: pixel j holds j and j + 1 while it reads or
-  // writes its edges, so only neighbours at work together ever wait, and
-  // the samples two pixels share are guarded by their common boundary.
-  std::unique_ptr<std::atomic<bool>[]> boundaries;
+  // The fields above are read for every pixel and written only when the
+  // slot is filled; the two counters, written while the row runs, each have
+  // a line of their own.
+  alignas(64) std::atomic<int> ticket{-1};
+  alignas(64) std::atomic<int> finished{0};  // pixels done, added once per worker and row
+};
+
+struct LX_RT_Free_Ring {
+  void operator()(unsigned char* p) const { std::free(p); }
 };
 
 // The rows of one pass: the traced rows in order, the ring and where the
@@ -56,10 +69,18 @@ struct LX_RT_Rows {
   std::vector<int> traced;       // device-independent row J of traced row t
   std::vector<char> shares_top;  // traced row t starts from row t-1's bottom edge
   std::unique_ptr<LX_RT_Row[]> ring;
+  // The slots' arrays, in one block of huge pages: written through row
+  // after row, it would otherwise cost a page fault every 4 KB.
+  std::unique_ptr<unsigned char, LX_RT_Free_Ring> block;
   int slots = 0;
   float x0 = 0, pw = 0, ph = 0, top0 = 0;
-  // Traced rows before this one have no pixel left to claim.
-  std::atomic<int> front{0};
+  // Traced rows before this one have no pixel left to claim (on a line of
+  // its own: the fields above are read for every pixel).
+  alignas(64) std::atomic<int> front{0};
+  // The frame loop sleeps here until the row it outputs next is finished:
+  // a worker wakes it once per row, not per pixel, and it never spins.
+  alignas(64) std::mutex gate;
+  std::condition_variable row_finished;
 };
 
 namespace {
@@ -67,50 +88,83 @@ namespace {
 constexpr float kUntraced = -1.0f;
 const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
-void clear(std::vector<LX_RT_Sample>& v) { std::fill(v.begin(), v.end(), kEmpty); }
+void clear(LX_RT_Sample* v, std::size_t count) { std::fill_n(v, count, kEmpty); }
 
-// Holds the two boundary locks of pixel j (in order, so never the other way
-// round); each is held for a few copies.
-class Edges_Hold {
+// A pixel's mark in its row's slot, for traced row t: below 2(t+1) it is
+// open, 2(t+1) claimed, 2(t+1)+1 done (its edges written, never again). A
+// worker still in a slot refilled for a later row finds nothing open.
+int claimed_mark(int t) { return 2 * (t + 1); }
+int done_mark(int t) { return 2 * (t + 1) + 1; }
+
+bool is_done(const LX_RT_Row& row, int j, int t, int n) {
+  return j < 0 || j >= n || row.claimed[j].load(std::memory_order_acquire) == done_mark(t);
+}
+
+bool try_claim(LX_RT_Row& row, int j, int t) {
+  int mark = row.claimed[j].load(std::memory_order_relaxed);
+  return mark < claimed_mark(t) &&
+         row.claimed[j].compare_exchange_strong(mark, claimed_mark(t), std::memory_order_acq_rel);
+}
+
+// A pixel boundary's samples are shared by the pixels on either side. A
+// pixel takes the boundary's lock only while the other side may be at work:
+// when the neighbour is done (it never touches the boundary again) or is the
+// same worker's next pixel, the boundary is the pixel's own.
+class Boundary_Hold {
  public:
-  Edges_Hold(LX_RT_Row& row, int j) : a_(row.boundaries[j]), b_(row.boundaries[j + 1]) {
-    take(a_);
-    take(b_);
+  Boundary_Hold(LX_RT_Row& row, int k, bool own) : lock_(own ? nullptr : &row.boundaries[k]) {
+    if (lock_) take(*lock_);
   }
-  ~Edges_Hold() {
-    b_.store(false, std::memory_order_release);
-    a_.store(false, std::memory_order_release);
+  ~Boundary_Hold() {
+    if (lock_) lock_->store(false, std::memory_order_release);
   }
-  Edges_Hold(const Edges_Hold&) = delete;
-  Edges_Hold& operator=(const Edges_Hold&) = delete;
+  Boundary_Hold(const Boundary_Hold&) = delete;
+  Boundary_Hold& operator=(const Boundary_Hold&) = delete;
 
  private:
+  // A holder copies a few samples, which may take a few cache misses: the
+  // waiter spins gently for that long before it gives up its CPU.
   static void take(std::atomic<bool>& lock) {
     for (int spins = 0; lock.exchange(true, std::memory_order_acquire);)
-      while (lock.load(std::memory_order_relaxed))
-        if (++spins > 64) std::this_thread::yield();
+      while (lock.load(std::memory_order_relaxed)) {
+        if (++spins > 256) std::this_thread::yield();
+        else relax();
+      }
   }
-  std::atomic<bool>& a_;
-  std::atomic<bool>& b_;
+  static void relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+  }
+  std::atomic<bool>* lock_;
 };
 
-void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
-  const int c = w->lattice_side;
+// Traces pixel j of traced row t. `next_mine`: the worker has claimed pixel
+// j + 1 too and traces it next.
+void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int t, int j, float x, bool next_mine) {
+  const int c = w->lattice_side, n = w->cells_per_row;
   LX_RT_Sample* grid = w->grid;
   std::fill(grid, grid + c * c, kEmpty);
   {
-    Edges_Hold hold(row, j);
+    // Boundaries are taken in order, left before right.
+    Boundary_Hold left(row, j, is_done(row, j - 1, t, n));
+    Boundary_Hold right(row, j + 1, next_mine || is_done(row, j + 1, t, n));
     for (int l = 0; l < c; ++l) {
       copy_colour(grid[l * c].c, row.columns[std::size_t(j) * c + l].c);
       copy_colour(grid[l * c + c - 1].c, row.columns[std::size_t(j + 1) * c + l].c);
     }
   }
-  // The row above may still be running: what it has not traced yet is
-  // traced here, to the same value (a sample depends on its position only).
+  // The row above may still be running: a sample of its bottom edge is
+  // read once every pixel that writes it is done; the rest is traced here,
+  // to the same value (a sample depends on its position only).
   if (LX_RT_Row* above = row.above) {
-    Edges_Hold hold(*above, j);
-    for (int l = 0; l < c; ++l)
-      if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, above->bottom[std::size_t(c - 1) * j + l].c);
+    if (is_done(*above, j, t - 1, n)) {
+      const LX_RT_Sample* edge = &above->bottom[std::size_t(c - 1) * j];
+      const int first = is_done(*above, j - 1, t - 1, n) ? 0 : 1;
+      const int last = is_done(*above, j + 1, t - 1, n) ? c - 1 : c - 2;
+      for (int l = first; l <= last; ++l)
+        if (grid[l].c[0] == kUntraced) copy_colour(grid[l].c, edge[l].c);
+    }
   }
   float* out = row.cells[j].c;
   int rays;
@@ -119,7 +173,8 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
   else
     rays = lx_rt_adaptive_pixel(0, grid, c, w->pixel_width, w->pixel_height, x, row.top, w->aa_depth, out, w->thread);
   {
-    Edges_Hold hold(row, j);
+    Boundary_Hold left(row, j, is_done(row, j - 1, t, n));
+    Boundary_Hold right(row, j + 1, next_mine || is_done(row, j + 1, t, n));
     for (int l = 0; l < c; ++l) {
       row.bottom[std::size_t(c - 1) * j + l] = grid[(c - 1) * c + l];
       row.columns[std::size_t(j) * c + l] = grid[l * c];
@@ -131,10 +186,16 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int j, float x) {
     out[3] = 1;
     out[w->thread % 3] = 0.5f * rays / float(c * c) + 0.5f;
   }
+  row.claimed[j].store(done_mark(t), std::memory_order_release);
 }
 
-// Claims and computes the pixels of traced row t still to do, from the
-// worker's first cell on. A slot already refilled for a later row is left.
+// Claims and computes the pixels of traced row t still to do. A worker
+// runs from its first cell along the row, claiming each next pixel before
+// it traces the current one; when a claim fails it takes the middle of the
+// longest run of pixels nobody has claimed yet, so that two workers seldom
+// trace neighbouring pixels at the same time (they would wait on each
+// other's edges and trace their shared samples twice). A slot already
+// refilled for a later row is left.
 void sweep(LX_RT_Worker_Info* w, int t) {
   LX_RT_Rows& rows = *w->rows;
   LX_RT_Row& row = rows.ring[t % rows.slots];
@@ -145,14 +206,32 @@ void sweep(LX_RT_Worker_Info* w, int t) {
   }
   if (ticket > t) return;
   const int n = w->cells_per_row;
-  int j = w->first_cell;
-  for (int seen = 0; seen < n; ++seen) {
-    int mark = row.claimed[j].load(std::memory_order_relaxed);
-    if (mark <= t && row.claimed[j].compare_exchange_strong(mark, t + 1, std::memory_order_acq_rel)) {
-      pixel(w, row, j, rows.x0 + j * rows.pw);
-      if (row.finished.fetch_add(1, std::memory_order_acq_rel) + 1 == n) row.finished.notify_all();
+  const auto open = [&](int j) { return row.claimed[j].load(std::memory_order_relaxed) < claimed_mark(t); };
+  int done = 0;
+  for (int j = w->first_cell; j >= 0;) {
+    for (bool mine = try_claim(row, j, t); mine; ++j) {
+      const bool next = j + 1 < n && try_claim(row, j + 1, t);
+      pixel(w, row, t, j, rows.x0 + j * rows.pw, next);
+      ++done;
+      mine = next;
     }
-    j = j + 1 == n ? 0 : j + 1;
+    int best = -1, longest = 0;
+    for (int k = 0; k < n;) {
+      if (!open(k)) {
+        ++k;
+        continue;
+      }
+      const int first = k;
+      while (k < n && open(k)) ++k;
+      if (k - first > longest) longest = k - first, best = first;
+    }
+    j = best < 0 ? -1 : best + longest / 2;
+  }
+  // Every pixel this worker claimed in the row is done: one shared update
+  // per worker and row.
+  if (done && row.finished.fetch_add(done, std::memory_order_acq_rel) + done == n) {
+    { std::lock_guard<std::mutex> hold(rows.gate); }
+    rows.row_finished.notify_one();
   }
   w->row_done = 1;
 }
@@ -170,27 +249,56 @@ void output_row(const LX_RT_Frame_Size& f, bool preview, int J, const float* pix
     for (int r = f.H - 3 * f.R - 1; r >= 0; --r) DrawScanLine(r, r, pixels);
 }
 
-void expand_preview(LX_RT_Row& row, const LX_RT_Frame_Size& f) {
+void expand_preview(LX_RT_Sample* cells, const LX_RT_Frame_Size& f) {
   for (int i = f.n - 1; i >= 0; --i) {
-    const LX_RT_Sample p = row.cells[i];
-    row.cells[3 * i] = row.cells[3 * i + 1] = row.cells[3 * i + 2] = p;
+    const LX_RT_Sample p = cells[i];
+    cells[3 * i] = cells[3 * i + 1] = cells[3 * i + 2] = p;
   }
-  for (int x = 3 * f.n; x < f.W; ++x) row.cells[x] = row.cells[3 * f.n - 1];
+  for (int x = 3 * f.n; x < f.W; ++x) cells[x] = cells[3 * f.n - 1];
 }
 
-std::vector<float> flatten(const LX_RT_Row& row, int width) {
-  std::vector<float> out(std::size_t(width) * 4);
-  for (int x = 0; x < width; ++x) std::memcpy(&out[std::size_t(x) * 4], row.cells[x].c, sizeof(float) * 4);
-  return out;
+void flatten(const LX_RT_Sample* cells, int width, std::vector<float>& out) {
+  out.resize(std::size_t(width) * 4);
+  for (int x = 0; x < width; ++x) std::memcpy(&out[std::size_t(x) * 4], cells[x].c, sizeof(float) * 4);
+}
+
+// Lays the slots' arrays out in one block (samples first, then the marks
+// and the locks); false when memory ran out.
+bool make_ring(LX_RT_Rows& rows, const LX_RT_Frame_Size& f, bool preview) {
+  // A preview row is spread over three times its pixels before output.
+  const std::size_t cells = std::size_t(preview ? std::max(f.W, 3 * f.n) : f.W);
+  const std::size_t columns = std::size_t(f.n + 1) * f.c;
+  const std::size_t bottom = std::size_t(f.n) * (f.c - 1) + 1;
+  const std::size_t samples = (cells + columns + bottom) * sizeof(LX_RT_Sample);
+  const std::size_t marks = std::size_t(f.n) * sizeof(std::atomic<int>);
+  const std::size_t locks = std::size_t(f.n + 1) * sizeof(std::atomic<bool>);
+  const std::size_t slot = (samples + marks + locks + 63) & ~std::size_t(63);
+  rows.block.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(slot * std::size_t(rows.slots))));
+  if (!rows.block) return false;
+  rows.ring.reset(new LX_RT_Row[std::size_t(rows.slots)]);
+  for (int k = 0; k < rows.slots; ++k) {
+    LX_RT_Row& row = rows.ring[k];
+    unsigned char* at = rows.block.get() + slot * std::size_t(k);
+    row.cells = reinterpret_cast<LX_RT_Sample*>(at);
+    row.columns = row.cells + cells;
+    row.bottom = row.columns + columns;
+    row.cell_count = cells, row.column_count = columns, row.bottom_count = bottom;
+    at += samples;
+    row.claimed = reinterpret_cast<std::atomic<int>*>(at);
+    for (int j = 0; j < f.n; ++j) new (&row.claimed[j]) std::atomic<int>(0);
+    row.boundaries = reinterpret_cast<std::atomic<bool>*>(at + marks);
+    for (int j = 0; j <= f.n; ++j) new (&row.boundaries[j]) std::atomic<bool>(false);
+  }
+  return true;
 }
 
 // Readies the ring slot of traced row t (no worker is in it) and lets the
 // workers in.
 void fill_slot(LX_RT_Rows& rows, int t) {
   LX_RT_Row& row = rows.ring[t % rows.slots];
-  clear(row.cells);
-  clear(row.columns);
-  clear(row.bottom);
+  clear(row.cells, row.cell_count);
+  clear(row.columns, row.column_count);
+  clear(row.bottom, row.bottom_count);
   row.above = rows.shares_top[t] ? &rows.ring[(t - 1) % rows.slots] : nullptr;
   row.top = rows.top0 - rows.traced[t] * rows.ph;
   row.finished.store(0, std::memory_order_relaxed);
@@ -277,15 +385,9 @@ void run_pass(LX_SubScanlines_Info* request) {
   rows.ph = ph;
   // Rows in flight: enough that a worker seldom waits for the output.
   rows.slots = std::max(2, std::min(T, 4 * workers + 2));
-  rows.ring.reset(new LX_RT_Row[std::size_t(rows.slots)]);
-  for (int k = 0; k < rows.slots; ++k) {
-    LX_RT_Row& row = rows.ring[k];
-    row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
-    row.claimed = std::vector<std::atomic<int>>(std::size_t(f.n));
-    row.columns.assign(std::size_t(f.n + 1) * f.c, kEmpty);
-    row.bottom.assign(std::size_t(f.n) * (f.c - 1) + 1, kEmpty);
-    row.boundaries.reset(new std::atomic<bool>[std::size_t(f.n) + 1]);
-    for (int j = 0; j <= f.n; ++j) row.boundaries[j].store(false, std::memory_order_relaxed);
+  if (!make_ring(rows, f, preview)) {
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "raytrace_world()", 0LL);
+    return;
   }
   for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
 
@@ -318,6 +420,7 @@ void run_pass(LX_SubScanlines_Info* request) {
     for (int m = 0; m < workers; ++m)
       if (Lv_RT_Workers[m].handle) self = false;
   }
+  std::vector<float> pixels;
   for (const Row_Plan& p : plan) {
     if (p.traced == -2) continue;
     if (p.traced == -1) {
@@ -330,13 +433,14 @@ void run_pass(LX_SubScanlines_Info* request) {
       LX_RT_Set_Worker_Slot(0);
       sweep(&Lv_RT_Workers[0], t);
     }
-    for (int done = row.finished.load(std::memory_order_acquire); done < f.n;
-         done = row.finished.load(std::memory_order_acquire))
-      row.finished.wait(done, std::memory_order_acquire);
+    {
+      std::unique_lock<std::mutex> hold(rows.gate);
+      rows.row_finished.wait(hold, [&] { return row.finished.load(std::memory_order_acquire) >= f.n; });
+    }
     // Reports the workers queued while the error layer was busy.
     if (threading) Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
-    if (preview) expand_preview(row, f);
-    const std::vector<float> pixels = flatten(row, f.W);
+    if (preview) expand_preview(row.cells, f);
+    flatten(row.cells, f.W, pixels);
     output_row(f, preview, p.J, pixels.data());
     // Row t was the last reader of row t-1's bottom edge: its slot is free.
     if (t >= 1 && t - 1 + rows.slots < T) fill_slot(rows, t - 1 + rows.slots);
@@ -368,8 +472,8 @@ void run_subset_pass() {
   const float x0 = -(f.n / 2) * pw, top = (f.R / 2) * ph;
   std::vector<LX_RT_Sample> grid(std::size_t(c) * c, kEmpty);
   std::vector<LX_RT_Sample> line(std::size_t(f.n) * (c - 1) + 1, kEmpty);
-  LX_RT_Row row;
-  row.cells.assign(std::max(f.W, 3 * f.n), kEmpty);
+  std::vector<LX_RT_Sample> cells(std::size_t(preview ? std::max(f.W, 3 * f.n) : f.W), kEmpty);
+  std::vector<float> pixels;
   for (int k = 0; k <= f.n; ++k) LX_RT_Trace_Primary_Ray(x0 + k * pw, top, pw, ph, line[std::size_t(c - 1) * k].c, 0);
   for (int J = 0; J < f.R; ++J) {
     const float yb = top - (J + 1) * ph;
@@ -382,13 +486,13 @@ void run_subset_pass() {
       for (int l = 0; l < c; ++l) grid[l] = line[std::size_t(c - 1) * j + l];
       if (j == 0) LX_RT_Trace_Primary_Ray(x0, yb, pw, ph, grid[std::size_t(c - 1) * c].c, 0);
       LX_RT_Trace_Primary_Ray(x0 + (j + 1) * pw, yb, pw, ph, grid[std::size_t(c - 1) * c + c - 1].c, 0);
-      float* out = row.cells[j].c;
+      float* out = cells[j].c;
       lx_rt_subset_adaptive_pixel(0, grid.data(), c, pw, ph, x0 + j * pw, yb + ph, f.h, out);
       for (int k = 0; k < 3; ++k) out[k] = std::clamp(out[k], 0.0f, 1.0f);
       for (int l = 0; l < c; ++l) line[std::size_t(c - 1) * j + l] = grid[std::size_t(c - 1) * c + l];
     }
-    if (preview) expand_preview(row, f);
-    const std::vector<float> pixels = flatten(row, f.W);
+    if (preview) expand_preview(cells.data(), f);
+    flatten(cells.data(), f.W, pixels);
     output_row(f, preview, J, pixels.data());
   }
   LX_RT_Gather_Raytrace_Stats();

@@ -11,7 +11,9 @@ struct Comm_Type;
 struct LX_SubScanlines_Info;
 struct LX_RT_Rows;
 
-struct LX_RT_Worker_Info {
+// A line of its own per worker: what a worker reads for every pixel is not
+// on a line another worker writes.
+struct alignas(64) LX_RT_Worker_Info {
   int index;
   std::int16_t thread;
   int first_cell;

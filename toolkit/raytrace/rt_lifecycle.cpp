@@ -38,6 +38,7 @@ LX_RT_PrimNode_Info* all_primitives_in_scene = nullptr;
 std::int32_t number_primitives_in_scene = 0;
 Surface_Type* rt_inherited_surf_marker = nullptr;
 std::atomic<std::int32_t> Lv_Next_Unqiue_Ray_ID{1};
+std::atomic<std::uint32_t> Lv_RT_Ray_Id_Epoch{0};
 std::int16_t Lv_RayTrace_Num_Threads = 10;
 float Lv_RT_Debug_Values[5] = {0, 0, 0, 0, 0};
 std::int16_t Lv_FirstZScanlineCallToRayTracer = 0;
@@ -49,7 +50,6 @@ namespace {
 // thread: one shared increment per ray was a contended line on every worker.
 // A block left from before the counter was reset is not used again.
 constexpr std::int32_t kRayIdBlock = 1024;
-std::atomic<std::uint32_t> ray_id_epoch{0};
 struct Ray_Id_Block {
   std::int32_t next = 0, end = 0;
   std::uint32_t epoch = 0;
@@ -59,7 +59,7 @@ thread_local Ray_Id_Block t_ray_ids;
 
 std::int32_t next_ray_id() {
   Ray_Id_Block& b = t_ray_ids;
-  const std::uint32_t epoch = ray_id_epoch.load(std::memory_order_relaxed);
+  const std::uint32_t epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
   if (!b.valid || b.next == b.end || b.epoch != epoch) {
     b.next = Lv_Next_Unqiue_Ray_ID.fetch_add(kRayIdBlock, std::memory_order_relaxed);
     b.end = b.next + kRayIdBlock;
@@ -96,9 +96,14 @@ double det3(const LdMatrix& m) {
 
 }  // namespace
 
+namespace {
+// Made before main, so that the inner loops that ask for the parameters do
+// not pass a guard of a function-local static every time.
+const LX_RT_Params kDefaultParams = default_params();
+}  // namespace
+
 const LX_RT_Params& LX_RT_Parameters() {
-  static const LX_RT_Params defaults = default_params();
-  return curr_scene && curr_scene->rt_params ? *curr_scene->rt_params : defaults;
+  return curr_scene && curr_scene->rt_params ? *curr_scene->rt_params : kDefaultParams;
 }
 
 int LX_RT_Worker_Slot() { return worker_slot; }
@@ -176,7 +181,7 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
 
 void LX_Delete_RayTrace_Sub_Structs() {
   Lv_Next_Unqiue_Ray_ID = 1;
-  ray_id_epoch.fetch_add(1, std::memory_order_relaxed);
+  Lv_RT_Ray_Id_Epoch.fetch_add(1, std::memory_order_relaxed);
   LX_RT_Mailbox_Reset();
   LX_RT_Free_All_ABVH_Nodes();
   // Records the walk made that no hierarchy took over.

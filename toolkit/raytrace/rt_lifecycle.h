@@ -11,6 +11,9 @@ void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std:
 void LX_End_RayTracing_Mode();
 void LX_Delete_RayTrace_Sub_Structs();
 void LX_RT_Init_Ray_Info(LX_Ray* ray, LX_Ray* parent, const LX_Medium* medium);
+// Bumped at every teardown, when ray ids start again from 1: what a thread
+// kept about a ray id of an earlier frame is not taken for this one's.
+extern std::atomic<std::uint32_t> Lv_RT_Ray_Id_Epoch;
 void LX_Scanline_Init_RayInfo(LX_Ray* ray, LX_Shade_Info* shade);
 // Where LX_End_RayTracing_Mode writes its report of live blocks: null (the
 // default) lists them through more_printf while debug messages are on.

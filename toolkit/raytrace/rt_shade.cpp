@@ -40,7 +40,11 @@ struct LX_RT_Shade_Buffer {
 
 constexpr int kDepths = LX_RT_MAX_RAY_DEPTH + 2;
 LX_RT_Shade_Buffer** rt_shadepixel_list[LX_RT_MAX_WORKERS];
-LX_Medium kept_media[LX_RT_MAX_WORKERS][kDepths];
+// Each worker's media on lines of their own.
+struct alignas(64) Kept_Media {
+  LX_Medium at[kDepths];
+};
+Kept_Media kept_media[LX_RT_MAX_WORKERS];
 
 constexpr std::int16_t kOff = 271, kFlat = 374, kGouraud = 375, kSmooth = 376;
 
@@ -88,8 +92,8 @@ void LX_RT_Free_Shade_Lists() {
 const LX_Medium* LX_RT_Keep_Medium(int worker, int depth, const LX_Medium& medium) {
   const int w = worker >= 0 && worker < LX_RT_MAX_WORKERS ? worker : 0;
   const int d = std::max(0, std::min(depth, kDepths - 1));
-  kept_media[w][d] = medium;
-  return &kept_media[w][d];
+  kept_media[w].at[d] = medium;
+  return &kept_media[w].at[d];
 }
 
 void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {

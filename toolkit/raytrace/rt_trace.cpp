@@ -36,7 +36,8 @@ struct Pending {
   LX_ABVH_Node* node;
   float distance;
 };
-struct Queue {
+// A line per worker: the count changes at every push and pop.
+struct alignas(64) Queue {
   Pending* entries;
   int capacity;
   int count;

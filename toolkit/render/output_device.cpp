@@ -19,6 +19,7 @@
 #include "toolkit/render/polyfile.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/notifications.h"
@@ -37,7 +38,9 @@ constexpr int kFrameMin = 2, kFrameMax = 8192;
 unsigned char to_byte(float v) {
   if (!(v > 0.0f)) return 0;
   if (v >= 1.0f) return 255;
-  return static_cast<unsigned char>(std::lround(v * 255.0f));
+  // lround of the float product, without the library call: the product
+  // plus one half is exact in double, and it is positive here.
+  return static_cast<unsigned char>(static_cast<int>(static_cast<double>(v * 255.0f) + 0.5));
 }
 
 // The frame the file drivers write at flush: rows from the top, r, g, b, a
@@ -149,11 +152,12 @@ void fill_frame_background() {
 void open_frame(int width, int height) {
   frame.width = width;
   frame.height = height;
-  // Every byte is written by the background. The toolkit's allocator
-  // advises large blocks for huge pages: a full HD frame is then a few
-  // page faults instead of two thousand.
+  // Every byte is written by the background, so it is taken in huge pages:
+  // a 640 x 480 frame is then one page fault instead of three hundred.
   const std::size_t count = static_cast<std::size_t>(width) * height;
-  frame.pixels.reset(static_cast<unsigned char*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(count * 4))));
+  frame.pixels.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(count * 4)));
+  if (!frame.pixels)
+    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "open_frame()", static_cast<long long>(count * 4));
   if (frame.pixels) fill_frame_background();
 }
 

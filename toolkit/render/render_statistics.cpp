@@ -15,7 +15,7 @@ int LX_Stuff_Rendering_Statistics(void* record) {
   r = {};
   r.polygons = static_cast<float>(num_polygons_processed);
   r.max_vertices = static_cast<float>(max_polygon_vertices);
-  r.shaded_pixels = static_cast<float>(Lv_Shaded_Pixel_Count.load());
+  r.shaded_pixels = static_cast<float>(static_cast<std::int64_t>(Lv_Shaded_Pixel_Count));
   r.lines = mode == LX_RENDER_WIREFRAME ? static_cast<float>(num_lines_drawn) : 0.0f;
   r.frame_wall = static_cast<float>(frame_end_time.wall - frame_start_time.wall);
   r.frame_user = static_cast<float>(frame_end_time.user - frame_start_time.user);

@@ -109,7 +109,22 @@ struct LX_Shade_Info {
 };
 
 // Samples shaded since the pipeline opened (the rendering statistics).
-extern std::atomic<std::int64_t> Lv_Shaded_Pixel_Count;
+// Every shading thread adds on a cache line of its own: one shared counter
+// was written by every worker of a ray-traced frame at every hit. Reading
+// it sums the lines; setting it is for between frames.
+class LX_Shaded_Pixel_Counter {
+ public:
+  void add() noexcept;
+  operator std::int64_t() const noexcept;
+  LX_Shaded_Pixel_Counter& operator=(std::int64_t value) noexcept;
+
+ private:
+  struct alignas(64) Line {
+    std::atomic<std::int64_t> n{0};
+  };
+  Line lines_[16];
+};
+extern LX_Shaded_Pixel_Counter Lv_Shaded_Pixel_Count;
 
 // Shades one sample into the output slots of shade.
 void Shade_Pixel(LX_Shade_Info* shade, LX_Ray* ray);

@@ -23,7 +23,26 @@
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/surface_blocks.h"
 
-std::atomic<std::int64_t> Lv_Shaded_Pixel_Count{0};
+LX_Shaded_Pixel_Counter Lv_Shaded_Pixel_Count;
+
+void LX_Shaded_Pixel_Counter::add() noexcept {
+  // Threads take lines in the order they first shade.
+  static std::atomic<unsigned> threads{0};
+  thread_local const unsigned line = threads.fetch_add(1, std::memory_order_relaxed) % 16;
+  lines_[line].n.fetch_add(1, std::memory_order_relaxed);
+}
+
+LX_Shaded_Pixel_Counter::operator std::int64_t() const noexcept {
+  std::int64_t sum = 0;
+  for (const Line& l : lines_) sum += l.n.load(std::memory_order_relaxed);
+  return sum;
+}
+
+LX_Shaded_Pixel_Counter& LX_Shaded_Pixel_Counter::operator=(std::int64_t value) noexcept {
+  for (Line& l : lines_) l.n.store(0, std::memory_order_relaxed);
+  lines_[0].n.store(value, std::memory_order_relaxed);
+  return *this;
+}
 
 namespace {
 
@@ -228,7 +247,7 @@ void environment_terms(LX_Shade_Info* shade, const LX_Ray* ray, const float* B, 
 void Shade_Pixel(LX_Shade_Info* shade, LX_Ray* ray) {
   LX_Scene* s = curr_scene;
   Surface_Type* surf = shade->surface;
-  Lv_Shaded_Pixel_Count.fetch_add(1, std::memory_order_relaxed);
+  Lv_Shaded_Pixel_Count.add();
   if (ray) ray->shade = shade;
   Accumulators acc;
   float A[3] = {0, 0, 0};

@@ -50,6 +50,16 @@ void LX_Advise_Huge_Pages(void* block, std::size_t size) {
   if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
+void* LX_Alloc_Huge_Block(std::size_t size) {
+  constexpr std::size_t kHugePage = std::size_t{1} << 21;
+  if (size < kHugePage / 2) return std::malloc(size > 0 ? size : 1);
+  if (size > SIZE_MAX - kHugePage) return nullptr;
+  const std::size_t whole = (size + kHugePage - 1) & ~(kHugePage - 1);
+  void* block = std::aligned_alloc(kHugePage, whole);
+  if (block) madvise(block, whole, MADV_HUGEPAGE);
+  return block;
+}
+
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
   if (size <= 0) {
     Lx_Report_Error(LX_FATAL, "FATAL_ALLOC_BAD", caller, static_cast<long long>(size));

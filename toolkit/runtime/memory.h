@@ -20,6 +20,13 @@ void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std
 // 4 KB pages need 512. Blocks under 2 MB are left as they are.
 void LX_Advise_Huge_Pages(void* block, std::size_t size);
 
+// An uninitialised block of at least `size` bytes, freed with std::free
+// (Lx_Free_Memory). From half a huge page up it is whole 2 MB huge pages,
+// advised as such: a buffer that is written through once (a frame, the rows
+// in flight) then costs a fault per 2 MB, not one per 4 KB, for at most
+// 2 MB of memory more. Null when memory ran out.
+void* LX_Alloc_Huge_Block(std::size_t size);
+
 // Replaces the slot's text with a heap copy of text (which may be the slot's own).
 void LX_Repoint_String(char** slot, const char* text);
 void LX_Free_String(char** slot);

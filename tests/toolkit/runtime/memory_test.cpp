@@ -1,6 +1,8 @@
 // Allocators and owned strings.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -28,6 +30,23 @@ TEST(PublicMemory, NeverFatal) {
   ASSERT_EQ(g_reports.size(), 1u);
   EXPECT_EQ(g_reports[0].first, LX_RECOVERABLE);
   EXPECT_EQ(g_reports[0].second, "FATAL_ALLOC_BAD");
+}
+
+// Large blocks come in whole 2 MB pages (the block's end is usable up to
+// the next 2 MB); a size that cannot be rounded up fails instead of
+// wrapping round to a small block.
+TEST(HugeBlocks, WholePagesAndNoWrapAround) {
+  constexpr std::size_t kHuge = std::size_t{1} << 21;
+  for (std::size_t size : {std::size_t{1}, std::size_t{4096}, kHuge / 2, 1228800 + std::size_t{1}, kHuge + 1}) {
+    auto* block = static_cast<unsigned char*>(LX_Alloc_Huge_Block(size));
+    ASSERT_NE(block, nullptr) << size;
+    if (size >= kHuge / 2) EXPECT_EQ(reinterpret_cast<std::uintptr_t>(block) % kHuge, 0u) << size;
+    std::memset(block, 0x5A, size);
+    EXPECT_EQ(block[size - 1], 0x5A);
+    std::free(block);
+  }
+  EXPECT_EQ(LX_Alloc_Huge_Block(SIZE_MAX), nullptr);
+  EXPECT_EQ(LX_Alloc_Huge_Block(SIZE_MAX - kHuge + 2), nullptr);
 }
 
 TEST(OwnedStrings, RepointWithOwnText) {
