@@ -81,10 +81,6 @@ struct LX_RT_PrimNode_Info {
   // 1 + the number of its first triangle in the workers' mailboxes
   // (rt_mailbox.h); 0 while it has none.
   std::int64_t mailbox;
-  std::int32_t cached_ray[LX_RT_MAX_WORKERS];
-  double cached_scale[LX_RT_MAX_WORKERS];
-  float cached_origin[LX_RT_MAX_WORKERS][3];
-  float cached_direction[LX_RT_MAX_WORKERS][3];
   LX_RT_PrimNode_Info* next;
 };
 

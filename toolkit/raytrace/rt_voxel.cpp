@@ -13,6 +13,7 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_pool.h"
+#include "toolkit/raytrace/rt_ray_cache.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/bbox.h"
@@ -148,7 +149,6 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
 }
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow) {
-  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   int found = 0;
   if (!LX_RT_Grid_In_Eye_Space(g)) {
     LX_RT_PrimNode_Info* r = g->main->records[0];
@@ -169,17 +169,20 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     if (shadow && !LX_RT_Casts_Shadow(r)) continue;
     if (e.record != previous) {
       previous = e.record;
-      if (r->cached_ray[w] == ray->id) {
+      LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
+      if (LX_RT_Ray_Cached(c, r, ray->id)) {
         st.cache_hits++;
-        std::memcpy(local.origin, r->cached_origin[w], sizeof local.origin);
-        std::memcpy(local.direction, r->cached_direction[w], sizeof local.direction);
-        scale = r->cached_scale[w];
+        std::memcpy(local.origin, c.origin, sizeof local.origin);
+        std::memcpy(local.direction, c.direction, sizeof local.direction);
+        scale = c.scale;
       } else {
         scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
-        std::memcpy(r->cached_origin[w], local.origin, sizeof local.origin);
-        std::memcpy(r->cached_direction[w], local.direction, sizeof local.direction);
-        r->cached_scale[w] = scale;
-        r->cached_ray[w] = ray->id;
+        std::memcpy(c.origin, local.origin, sizeof local.origin);
+        std::memcpy(c.direction, local.direction, sizeof local.direction);
+        c.scale = scale;
+        c.record = r;
+        c.ray = ray->id;
+        c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
       }
       hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
     }
