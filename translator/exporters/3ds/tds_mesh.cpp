@@ -76,6 +76,7 @@ LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int16_t depth
 // (ascending; `remap` gives each one's number in the object, 0-based).
 struct Piece {
   std::int32_t first = 0, last = 0;
+  std::int64_t first_entry = 0;  // the first polygon's first index entry
   std::int32_t faces = 0;
   const std::vector<std::int32_t>* used = nullptr;  // null: every vertex, numbered as in the mesh
   const std::vector<std::int32_t>* remap = nullptr;
@@ -104,7 +105,6 @@ struct Polygon_Surfaces {
 
 struct Mesh_View {
   const LX_IndexedPolygons_Struct* mesh;
-  std::vector<std::int64_t> starts;  // first entry of each polygon
   const std::int32_t* masks;         // smoothing groups per polygon, or null
   bool textures;
   const LdMatrix* move = nullptr;    // a lent mesh's points go through it as they are written
@@ -231,9 +231,9 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
   const std::uint64_t face_list = tds_file.Open(0x4120);
   tds_file.Short(static_cast<std::uint16_t>(piece.faces));
   std::int32_t face = 0;
-  for (std::int32_t p = piece.first; p < piece.last; ++p) {
+  const std::int32_t* entries = m->vertices.indices + piece.first_entry;
+  for (std::int32_t p = piece.first; p < piece.last; entries += m->vertices_per_polygon[p++]) {
     const std::int16_t n = m->vertices_per_polygon[p];
-    const std::int32_t* entries = m->vertices.indices + v.starts[static_cast<std::size_t>(p)];
     for (std::int16_t k = 1; k + 1 < n; ++k, ++face) {
       if (interrupted(face, piece.faces, 4000)) return 1;
       std::uint8_t* out = tds_file.Reserve(8);
@@ -286,6 +286,7 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
     return 1;
   }
   std::int32_t first = 0;
+  std::int64_t first_entry = 0;
   for (int number = 1; first < m->polygons; ++number) {
     if (number > 1) {
       Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SPLITPASS", kMeshWriter, number);
@@ -293,12 +294,13 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
     }
     Piece piece;
     piece.first = first;
+    piece.first_entry = first_entry;
     std::int32_t vertices = 0;
     std::int32_t p = first;
-    for (; p < m->polygons; ++p) {
+    std::int64_t start = first_entry;  // polygon p's first entry
+    for (; p < m->polygons; start += m->vertices_per_polygon[p++]) {
       const std::int32_t faces = faces_of(m, p);
       if (piece.faces + faces > TDS_MAX_COUNT - 1 && piece.faces > 0) break;
-      const std::int64_t start = v.starts[static_cast<std::size_t>(p)];
       const std::int16_t n = m->vertices_per_polygon[p];
       std::int32_t fresh = 0;
       for (std::int16_t k = 0; k < n; ++k) {
@@ -340,6 +342,7 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
     if (stats) ++stats->objects;
     if (failed) return 1;
     first = piece.last;
+    first_entry = start;
   }
   return 0;
 }
@@ -376,12 +379,6 @@ struct Owned_Masks {
 int write_view(Mesh_View& v, const char* instance_name, const std::string& output_name, Export_Stats* stats,
                Comm_Type* instance, LX_Walk_State* state, LX_3DS_Instance_Record* record, const LdMatrix* world) {
   const LX_IndexedPolygons_Struct* m = v.mesh;
-  try {
-    v.starts = LX_IP_Polygon_Starts(m);
-  } catch (const std::bad_alloc&) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_3DS_SPLIT_MEMORY", kMeshWriter, instance_name);
-    return 1;
-  }
   std::int64_t faces = 0;
   for (std::int32_t p = 0; p < m->polygons; ++p) faces += faces_of(m, p);
 
@@ -426,7 +423,7 @@ int write_lent_mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& move,
       LX_ComputeSmoothingGroups(const_cast<LX_IndexedPolygons_Struct*>(mesh), &masks, nullptr) == -2)
     return 1;
   Owned_Masks owned{masks};
-  Mesh_View v{mesh, {}, masks, tds_out.enable_texture_coords && mesh->textures.count > 0, &move, {}};
+  Mesh_View v{mesh, masks, tds_out.enable_texture_coords && mesh->textures.count > 0, &move, {}};
   v.surfaces.list = mesh->surfaces;
   v.surfaces.lent = true;
   v.surfaces.current = curr_scene->curr_surface;
@@ -450,7 +447,7 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* in
   LX_IndexedPolygons_Struct* m = *mesh_slot;
   expand_ip_surface_list(m);
 
-  Mesh_View v{m, {}, masks, m->textures.count > 0, nullptr, {}};
+  Mesh_View v{m, masks, m->textures.count > 0, nullptr, {}};
   v.surfaces.list = m->surfaces;
   return write_view(v, instance_name, output_name, stats, instance, state, record, world);
 }
