@@ -9,10 +9,13 @@ bool LX_IP_Vertex_Smoothing::prepare(const LX_IndexedPolygons_Struct* mesh, cons
   cursor_ = 0;
   uses_.clear();
   if (!normal_index || vertices_ <= 0) return false;
-  // The normal seen first at each vertex, 0 for none yet.
-  std::vector<std::int32_t> normal_at(static_cast<std::size_t>(vertices_), 0);
   uses_.assign(static_cast<std::size_t>(vertices_), 0);
   const std::int32_t* e = mesh->vertices.indices;
+  // Normals on the vertex indices, or one normal for every corner, need no
+  // look per vertex.
+  const bool on_vertices = normal_index == e;
+  std::int32_t only = 0;  // the one normal index seen so far
+  bool one = true;
   std::int64_t at = 0;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     const std::int16_t n = mesh->vertices_per_polygon[p];
@@ -22,10 +25,26 @@ bool LX_IP_Vertex_Smoothing::prepare(const LX_IndexedPolygons_Struct* mesh, cons
         if (!usable(v)) continue;
         const std::int32_t k = normal_index[i];
         if (k < 1) return false;
-        std::int32_t& seen = normal_at[static_cast<std::size_t>(v - 1)];
-        if (seen == 0) seen = k;
-        else if (seen != k) return false;
+        if (only == 0) only = k;
+        else if (k != only) one = false;
         ++uses_[static_cast<std::size_t>(v - 1)];
+      }
+    }
+    at += n;
+  }
+  if (on_vertices || one) return true;
+  // The normal seen first at each vertex, 0 for none yet.
+  std::vector<std::int32_t> normal_at(static_cast<std::size_t>(vertices_), 0);
+  at = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    const std::int16_t n = mesh->vertices_per_polygon[p];
+    if (n >= 3) {
+      for (std::int64_t i = at; i < at + n; ++i) {
+        const std::int32_t v = e[i];
+        if (!usable(v)) continue;
+        std::int32_t& seen = normal_at[static_cast<std::size_t>(v - 1)];
+        if (seen == 0) seen = normal_index[i];
+        else if (seen != normal_index[i]) return false;
       }
     }
     at += n;
