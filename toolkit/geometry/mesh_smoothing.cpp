@@ -6,7 +6,8 @@
 // The masks around each vertex are kept up to date as bits are given (per
 // vertex, per polygon, and over the polygons at each vertex), so the
 // two-ring test costs the polygon's own corners; corners at a vertex are
-// grouped by normal index, so a region visits each group once.
+// grouped by normal index, so a region visits each group once. Meshes whose
+// corners at each vertex share one normal take a shortcut (mesh_smoothing.h).
 #include <algorithm>
 #include <cstdint>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "toolkit/geometry/mesh_adjacency.h"
 #include "toolkit/geometry/mesh_operations.h"
+#include "toolkit/geometry/mesh_smoothing.h"
 #include "toolkit/geometry/mesh_util.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -157,9 +159,7 @@ struct Smoothing {
   }
 };
 
-}  // namespace
-
-int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** result, LX_Prim_Node* /*prim*/) {
+int compute(LX_IndexedPolygons_Struct* mesh, std::int32_t** result, bool walk_only) {
   if (result) *result = nullptr;
   if (!mesh || !result || mesh->normals.count <= 0 || mesh->polygons <= 0) return 0;
   const std::int32_t polygons = mesh->polygons;
@@ -171,8 +171,11 @@ int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** re
   Smoothing s;
   s.mesh = mesh;
   s.normal_index = LX_IP_Effective_Indices(mesh, LX_IP_NORMALS);
+  LX_IP_Vertex_Smoothing by_vertex;
+  bool shortcut = false;
   try {
-    s.build();
+    shortcut = !walk_only && by_vertex.prepare(mesh, s.normal_index);
+    if (!shortcut) s.build();
   } catch (const std::bad_alloc&) {
     return 0;
   }
@@ -188,6 +191,10 @@ int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** re
         Lx_Free_Memory(s.masks);
         return -2;
       }
+    }
+    if (shortcut) {
+      s.masks[p] = by_vertex.next_mask(p);
+      continue;
     }
     if (mesh->vertices_per_polygon[p] < 3 || s.done[p]) continue;
     const std::uint32_t around = s.two_rings(p);
@@ -214,6 +221,16 @@ int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** re
   }
   if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP5", kCaller);
   return 0;
+}
+
+}  // namespace
+
+int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** result, LX_Prim_Node* /*prim*/) {
+  return compute(mesh, result, false);
+}
+
+int LX_ComputeSmoothingGroups_Walk(LX_IndexedPolygons_Struct* mesh, std::int32_t** result) {
+  return compute(mesh, result, true);
 }
 
 int Lx_Compute_Smoothing_Groups(const char* object, LdInt primitive, LdInt** masks) {

@@ -57,7 +57,7 @@ struct Mesh {
   std::vector<std::vector<std::int32_t>> polygons;  // 1-based vertex numbers
   std::vector<LdVector> textures;                   // one per vertex, or none
   std::vector<LdVector> normals;                    // one per vertex, or none
-  std::vector<const char*> surfaces;                // one per polygon, or none
+  std::vector<const char*> surfaces;                // one per polygon (null: none named), or none
 };
 
 // Defines an object holding the mesh as one indexed-polygon primitive.
@@ -79,7 +79,7 @@ inline void define_object(const char* name, const Mesh& m) {
   for (std::int32_t p = 0; p < polygons; ++p) {
     IPI->vertices_per_polygon[p] = static_cast<std::uint32_t>(m.polygons[p].size());
     for (std::int32_t v : m.polygons[p]) IPI->vertex_indices[at++] = v;
-    if (!m.surfaces.empty()) Import_IO_Copy_String(&IPI->surface_names[p], m.surfaces[p]);
+    if (!m.surfaces.empty() && m.surfaces[p]) Import_IO_Copy_String(&IPI->surface_names[p], m.surfaces[p]);
   }
   Import_IO_Compute_BoundingBox(vertices, IPI->vertices);
   ASSERT_EQ(Lx_Object_Define(name, Lt_CMDEND), 0);

@@ -225,6 +225,11 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
 int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instance_name,
                            const std::string& output_name, Export_Stats* stats, Comm_Type* instance,
                            LX_Walk_State* state, LX_3DS_Instance_Record* record, const LdMatrix* world);
+// Whether a mesh primitive that needs nothing of the hand-over but moving
+// its points is written where it is (tests set false to compare with the
+// copy), and how many were.
+extern bool tds_lend_meshes;
+extern long tds_meshes_lent;
 // The file's mesh matrix of a toolkit matrix.
 void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination);
 // The largest count of vertices, faces or texture coordinates of one object.

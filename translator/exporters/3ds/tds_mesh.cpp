@@ -2,7 +2,9 @@
 // polygons as triangles in world coordinates, the split of meshes beyond
 // the format's 16-bit counts into pieces, and the triangle-mesh object with
 // its vertices, mapping coordinates, matrix, faces, face-material groups,
-// smoothing groups and visibility.
+// smoothing groups and visibility. A mesh primitive that needs no work of
+// the hand-over but moving its points is written where it is, lent by the
+// scene, instead of from a copy.
 #include <cstring>
 #include <new>
 #include <unordered_map>
@@ -23,11 +25,14 @@
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/txtr_param_record.h"
 #include "toolkit/scene/walk.h"
 #include "translator/exporters/3ds/tds_export.h"
 
 std::deque<LX_3DS_Instance_Record> tds_instances;
 std::int32_t tds_node_id = 0;
+bool tds_lend_meshes = true;
+long tds_meshes_lent = 0;
 
 namespace {
 
@@ -71,16 +76,44 @@ LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int16_t depth
 // (ascending; `remap` gives each one's number in the object, 0-based).
 struct Piece {
   std::int32_t first = 0, last = 0;
+  std::int64_t first_entry = 0;  // the first polygon's first index entry
   std::int32_t faces = 0;
   const std::vector<std::int32_t>* used = nullptr;  // null: every vertex, numbered as in the mesh
   const std::vector<std::int32_t>* remap = nullptr;
 };
 
+// The surface of each polygon. A lent mesh's list is read as the
+// hand-over's copy would have it: an empty entry takes the surface before
+// it (the first the surface in force), and the inherited-surface marker
+// becomes the surface in force. Polygons are asked for in turn from 0.
+struct Polygon_Surfaces {
+  Surface_Type* const* list = nullptr;
+  bool lent = false;
+  Surface_Type* current = nullptr;
+  Surface_Type* marker = nullptr;
+  Surface_Type* before = nullptr;  // the previous polygon's, the marker not yet replaced
+
+  Surface_Type* at(std::int32_t p) {
+    if (!lent) return list ? list[p] : nullptr;
+    if (!list) return current;
+    Surface_Type* s = list[p];
+    if (!s) s = p == 0 ? current : before;
+    before = s;
+    return s == marker && marker && current ? current : s;
+  }
+};
+
 struct Mesh_View {
   const LX_IndexedPolygons_Struct* mesh;
-  std::vector<std::int64_t> starts;  // first entry of each polygon
   const std::int32_t* masks;         // smoothing groups per polygon, or null
   bool textures;
+  const LdMatrix* move = nullptr;    // a lent mesh's points go through it as they are written
+  mutable Polygon_Surfaces surfaces;
+
+  LdVector point(std::int32_t i) const {
+    const LdVector& p = mesh->vertices.values[i];
+    return move ? LX_IP_Transform_Point(*move, p) : p;
+  }
 };
 
 std::int32_t faces_of(const LX_IndexedPolygons_Struct* m, std::int32_t p) {
@@ -108,7 +141,7 @@ int write_mesh_surfaces(const Mesh_View& v, const Piece& piece) {
   std::int32_t face = 0;
   for (std::int32_t p = piece.first; p < piece.last; ++p) {
     if (interrupted(p - piece.first, piece.last - piece.first, 4000)) return 1;
-    const Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
+    const Surface_Type* s = v.surfaces.at(p);
     auto [it, fresh] = faces.try_emplace(s);
     if (fresh) order.push_back(s);
     for (std::int32_t k = faces_of(m, p); k > 0; --k) it->second.push_back(static_cast<std::uint16_t>(face++));
@@ -145,7 +178,7 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
   float lo[3] = {0, 0, 0}, hi[3] = {0, 0, 0};
   for (std::int32_t i = 0; i < count; ++i) {
     if (interrupted(i, count, 1000)) return 1;
-    const LdVector& p = m->vertices.values[vertex_at(i)];
+    const LdVector p = v.point(vertex_at(i));
     if (i == 0) {
       lo[0] = hi[0] = p.x, lo[1] = hi[1] = p.y, lo[2] = hi[2] = p.z;
     } else {
@@ -198,9 +231,9 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
   const std::uint64_t face_list = tds_file.Open(0x4120);
   tds_file.Short(static_cast<std::uint16_t>(piece.faces));
   std::int32_t face = 0;
-  for (std::int32_t p = piece.first; p < piece.last; ++p) {
+  const std::int32_t* entries = m->vertices.indices + piece.first_entry;
+  for (std::int32_t p = piece.first; p < piece.last; entries += m->vertices_per_polygon[p++]) {
     const std::int16_t n = m->vertices_per_polygon[p];
-    const std::int32_t* entries = m->vertices.indices + v.starts[static_cast<std::size_t>(p)];
     for (std::int16_t k = 1; k + 1 < n; ++k, ++face) {
       if (interrupted(face, piece.faces, 4000)) return 1;
       std::uint8_t* out = tds_file.Reserve(8);
@@ -253,6 +286,7 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
     return 1;
   }
   std::int32_t first = 0;
+  std::int64_t first_entry = 0;
   for (int number = 1; first < m->polygons; ++number) {
     if (number > 1) {
       Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SPLITPASS", kMeshWriter, number);
@@ -260,12 +294,13 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
     }
     Piece piece;
     piece.first = first;
+    piece.first_entry = first_entry;
     std::int32_t vertices = 0;
     std::int32_t p = first;
-    for (; p < m->polygons; ++p) {
+    std::int64_t start = first_entry;  // polygon p's first entry
+    for (; p < m->polygons; start += m->vertices_per_polygon[p++]) {
       const std::int32_t faces = faces_of(m, p);
       if (piece.faces + faces > TDS_MAX_COUNT - 1 && piece.faces > 0) break;
-      const std::int64_t start = v.starts[static_cast<std::size_t>(p)];
       const std::int16_t n = m->vertices_per_polygon[p];
       std::int32_t fresh = 0;
       for (std::int16_t k = 0; k < n; ++k) {
@@ -307,6 +342,7 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
     if (stats) ++stats->objects;
     if (failed) return 1;
     first = piece.last;
+    first_entry = start;
   }
   return 0;
 }
@@ -329,32 +365,20 @@ void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination) {
   Lx_Matrix_AffineParts2Matrix(&parts, destination);
 }
 
-int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* instance_name,
-                           const std::string& output_name, Export_Stats* stats, Comm_Type* instance,
-                           LX_Walk_State* state, LX_3DS_Instance_Record* record, const LdMatrix* world) {
-  if ((*mesh_slot)->polygons > 2000) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kMeshWriter, "3D Studio");
-  std::int32_t* masks = nullptr;
-  if (tds_out.enable_smoothing) {
-    if (LX_ComputeSmoothingGroups(*mesh_slot, &masks, nullptr) == -2) return 1;
-    drop(&(*mesh_slot)->normals);
-  }
-  struct Masks {
-    std::int32_t* p;
-    ~Masks() {
-      if (p) Lx_Free_Memory(p);
-    }
-  } owned{masks};
-  if (LX_IndexedPolygons_CombineToSingleIndiceArray(mesh_slot) < 0) return 1;
-  LX_IndexedPolygons_Struct* m = *mesh_slot;
-  expand_ip_surface_list(m);
+namespace {
 
-  Mesh_View v{m, {}, masks, m->textures.count > 0};
-  try {
-    v.starts = LX_IP_Polygon_Starts(m);
-  } catch (const std::bad_alloc&) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_3DS_SPLIT_MEMORY", kMeshWriter, instance_name);
-    return 1;
+struct Owned_Masks {
+  std::int32_t* p;
+  ~Owned_Masks() {
+    if (p) Lx_Free_Memory(p);
   }
+};
+
+// Writes the mesh of a view as one object, or as pieces beyond the
+// format's counts.
+int write_view(Mesh_View& v, const char* instance_name, const std::string& output_name, Export_Stats* stats,
+               Comm_Type* instance, LX_Walk_State* state, LX_3DS_Instance_Record* record, const LdMatrix* world) {
+  const LX_IndexedPolygons_Struct* m = v.mesh;
   std::int64_t faces = 0;
   for (std::int32_t p = 0; p < m->polygons; ++p) faces += faces_of(m, p);
 
@@ -367,6 +391,65 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* in
   piece.faces = static_cast<std::int32_t>(faces);
   if (stats) ++stats->objects;
   return write_object(v, piece, output_name.c_str(), instance_name, instance, state, record, world);
+}
+
+// Whether the object's last primitive, a mesh, can be written where it is
+// (2): the hand-over would copy it and change nothing but its points (no
+// fans, texture coordinates on the vertex indices, no texture projection,
+// a surface in force for a list that starts empty). 0 when it must be
+// copied or collected, 1 when the export must stop.
+int lend_mesh(LX_Prim_Node* p, Comm_Type* instance) {
+  auto* mesh = static_cast<LX_IndexedPolygons_Struct*>(p->data);
+  bool fans = false;
+  const int check = LX_IP_Direct_Export_Check(mesh, &vertex_options, 0, &fans);
+  if (check != 2) return check;
+  if (fans) return 0;
+  if (tds_out.enable_texture_coords) {
+    if (mesh->textures.count > 0 && !mesh->textures.shared) return 0;
+    if (instance && LX_DetermineIfTxtrProjEnabled(instance)) return 0;
+  }
+  if (mesh->surfaces && !mesh->surfaces[0] && !curr_scene->curr_surface) return 0;
+  return 2;
+}
+
+// A lent mesh, its points moved into world space as they are written.
+int write_lent_mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& move, const char* instance_name,
+                    const std::string& output_name, Export_Stats* stats, Comm_Type* instance, LX_Walk_State* state,
+                    LX_3DS_Instance_Record* record, const LdMatrix* world) {
+  if (mesh->polygons > 2000) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kMeshWriter, "3D Studio");
+  std::int32_t* masks = nullptr;
+  // The masks only read the mesh.
+  if (tds_out.enable_smoothing &&
+      LX_ComputeSmoothingGroups(const_cast<LX_IndexedPolygons_Struct*>(mesh), &masks, nullptr) == -2)
+    return 1;
+  Owned_Masks owned{masks};
+  Mesh_View v{mesh, masks, tds_out.enable_texture_coords && mesh->textures.count > 0, &move, {}};
+  v.surfaces.list = mesh->surfaces;
+  v.surfaces.lent = true;
+  v.surfaces.current = curr_scene->curr_surface;
+  if (mesh->surfaces) v.surfaces.marker = lookup_surface(LX_INHERITED_SURFACE_MARKER);
+  return write_view(v, instance_name, output_name, stats, instance, state, record, world);
+}
+
+}  // namespace
+
+int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* instance_name,
+                           const std::string& output_name, Export_Stats* stats, Comm_Type* instance,
+                           LX_Walk_State* state, LX_3DS_Instance_Record* record, const LdMatrix* world) {
+  if ((*mesh_slot)->polygons > 2000) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kMeshWriter, "3D Studio");
+  std::int32_t* masks = nullptr;
+  if (tds_out.enable_smoothing) {
+    if (LX_ComputeSmoothingGroups(*mesh_slot, &masks, nullptr) == -2) return 1;
+    drop(&(*mesh_slot)->normals);
+  }
+  Owned_Masks owned{masks};
+  if (LX_IndexedPolygons_CombineToSingleIndiceArray(mesh_slot) < 0) return 1;
+  LX_IndexedPolygons_Struct* m = *mesh_slot;
+  expand_ip_surface_list(m);
+
+  Mesh_View v{m, masks, m->textures.count > 0, nullptr, {}};
+  v.surfaces.list = m->surfaces;
+  return write_view(v, instance_name, output_name, stats, instance, state, record, world);
 }
 
 void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
@@ -404,6 +487,8 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
 
   LdMatrix world = *matrix;
   LX_IndexedPolygons_Struct* mesh = nullptr;
+  const LX_IndexedPolygons_Struct* lent = nullptr;
+  LdMatrix lent_move;
   bool handed = false;
   for (LX_Prim_Node* p = LX_Object_Of(master)->primitives; p; p = p->next) {
     if (p->kind == LX_PRIM_SURFACE) {
@@ -422,6 +507,20 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
                                static_cast<const LX_IndexedPolygons_Struct*>(p->data)->normals.count == 0;
     vertex_options.triangulate_all = needs_normals ? 1 : 0;
     if (!p->next && p->kind == LX_PRIM_INDEXEDPOLYGONS && collection.polygons == 0) {
+      const int lend = tds_lend_meshes && p->data ? lend_mesh(p, instance) : 0;
+      if (lend == 1) {
+        collection.matrix = nullptr;
+        LX_CollectPolygonData_Cleanup();
+        state->action = LX_WALK_STOP;
+        return;
+      }
+      if (lend == 2) {
+        lent = static_cast<const LX_IndexedPolygons_Struct*>(p->data);
+        lent_move = *collection.matrix;
+        handed = true;
+        ++tds_meshes_lent;
+        break;
+      }
       std::int16_t handed_over = 0;
       if (CheckIPforPossibleDirectExport(p, &mesh, &collection, &vertex_options, instance, 0, 1, 0, 0,
                                          tds_out.optimize_coordinates, &handed_over) != 0) {
@@ -450,13 +549,18 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
 
   const std::string output = lx_3ds_make_unique_name(instance->name, 10, TDS_KIND_INSTANCE);
   LX_3DS_Instance_Record* record = copy_instance_list(stack, depth, tds_node_id++, output);
-  if (mesh) {
-    if (!tds_out.enable_texture_coords) drop(&mesh->textures);
-    drop(&mesh->utangents);
-    drop(&mesh->vtangents);
+  if (mesh || lent) {
+    if (mesh) {
+      if (!tds_out.enable_texture_coords) drop(&mesh->textures);
+      drop(&mesh->utangents);
+      drop(&mesh->vtangents);
+    }
+    const LX_IndexedPolygons_Struct* written = mesh ? mesh : lent;
     std::int32_t polygons = 0;  // triangles, as written
-    for (std::int32_t p = 0; p < mesh->polygons; ++p) polygons += faces_of(mesh, p);
-    const int failed = LX_3DS_Write_Mesh_Data(&mesh, instance->name, output, stats, instance, state, record, &world);
+    for (std::int32_t p = 0; p < written->polygons; ++p) polygons += faces_of(written, p);
+    const int failed =
+        mesh ? LX_3DS_Write_Mesh_Data(&mesh, instance->name, output, stats, instance, state, record, &world)
+             : write_lent_mesh(lent, lent_move, instance->name, output, stats, instance, state, record, &world);
     if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     if (failed) {
       LX_CollectPolygonData_Cleanup();

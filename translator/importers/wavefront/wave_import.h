@@ -344,6 +344,11 @@ bool WAVE_Output_Split_Objects(const char* path);
 // to compare with the copying split), and how many imports it did so.
 extern bool wave_split_from_tables;
 extern long wave_splits_from_tables;
+// Whether the whole file's object takes its arrays made from the tables
+// (without averaged normals) instead of copying them through the Import I/O
+// record (tests turn it off to compare), and how many imports did so.
+extern bool wave_whole_from_tables;
+extern long wave_wholes_from_tables;
 // The scene surface of the faces of a state, or null.
 const char* WAVE_Surface_Of_State(const WAVE_Polygon_State& s);
 // The pair list: pair name to material name.

@@ -5,14 +5,21 @@
 // to the output (material-and-mapping pairs, file names to scene names).
 #include <algorithm>
 #include <cstring>
+#include <cstdlib>
 #include <deque>
+#include <memory>
+#include <optional>
 #include <unordered_map>
+#include <vector>
 
+#include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 
 long wave_num_translated_handle_names = 0;
+bool wave_whole_from_tables = true;
+long wave_wholes_from_tables = 0;
 
 namespace {
 
@@ -171,19 +178,30 @@ Face_Summary summarise_faces() {
   return s;
 }
 
-// Fills the Import I/O record from the tables; the faces' corners, names,
-// normals and texture coordinates, in table order, dropped faces left out.
-void fill_record(bool smoothed, std::size_t kept) {
+// Where the faces go: the Import I/O record's arrays, or the whole file's
+// own (Direct_Arrays).
+struct Record_Arrays {
+  LdVector* vertices;
+  std::int32_t* vertex_indices;
+  std::uint32_t* vertices_per_polygon;
+  char** surface_names;
+  bool copy_names;                // copies (the record's), else the translated names themselves
+  LdVector* normals;
+  std::int32_t* normal_indices;   // null with normals: they share the vertex indices
+  LdVector* textures;
+  std::int32_t* texture_indices;  // likewise
+};
+
+// Fills the arrays from the tables; the faces' corners, names, normals and
+// texture coordinates, in table order, dropped faces left out.
+void fill_record(bool smoothed, const Face_Summary& faces, const Record_Arrays& r) {
   WAVE_Data& d = wave;
-  Import_Polygons_Record& r = *IPI;
-  const Face_Summary faces = summarise_faces();
   {
     LdVector* out = r.vertices;
     d.vertices.each_span(0, d.vertices.size(), [&](const WAVE_Vertex* v, std::size_t n) {
       for (std::size_t i = 0; i < n; ++i) *out++ = {v[i].x, v[i].y, v[i].z};
     });
   }
-  Import_IO_Set_BoundingBox(d.box_min[0], d.box_min[1], d.box_min[2], d.box_max[0], d.box_max[1], d.box_max[2]);
 
   std::vector<const char*> state_surface(d.states.size());
   for (std::size_t s = 0; s < d.states.size(); ++s) state_surface[s] = WAVE_Surface_Of_State(d.states[s]);
@@ -201,12 +219,12 @@ void fill_record(bool smoothed, std::size_t kept) {
       for (std::uint32_t c = 0; c < poly.corners; ++c) r.vertex_indices[corner++] = d.vertex_indices[poly.first + c];
     const char* surface = state_surface[poly.state];
     if (surface && (!last_surface || std::strcmp(surface, last_surface) != 0)) {
-      Import_IO_Copy_String(&r.surface_names[out], surface);
+      if (r.copy_names) Import_IO_Copy_String(&r.surface_names[out], surface);
+      else r.surface_names[out] = const_cast<char*>(surface);
       last_surface = surface;
     }
     ++out;
   }
-  (void)kept;
 
   if (smoothed) {
     WAVE_Store_Vertex_Normals();
@@ -216,7 +234,7 @@ void fill_record(bool smoothed, std::size_t kept) {
       for (std::size_t i = 0; i < count; ++i) *values++ = {n[i].x, n[i].y, n[i].z};
     });
     std::size_t cursor = 0, at = 0;
-    if (faces.all_kept && faces.all_own_normals) copy_table(d.normal_indices, r.normal_indices);
+    if (faces.all_kept && faces.all_own_normals && r.normal_indices) copy_table(d.normal_indices, r.normal_indices);
     for (std::size_t p = 0; p < d.polygons.size() && !(faces.all_kept && faces.all_own_normals); ++p) {
       const WAVE_Polygon& poly = d.polygons[p];
       const bool has = (poly.flags & WAVE_POLYGON_NORMALS) != 0;
@@ -234,7 +252,8 @@ void fill_record(bool smoothed, std::size_t kept) {
       for (std::size_t i = 0; i < count; ++i) *values++ = {t[i].u, t[i].v, t[i].w};
     });
     std::size_t cursor = 0, at = 0;
-    if (faces.all_kept && faces.all_own_textures) copy_table(d.texture_indices, r.texture_indices);
+    if (faces.all_kept && faces.all_own_textures && r.texture_indices)
+      copy_table(d.texture_indices, r.texture_indices);
     for (std::size_t p = 0; p < d.polygons.size() && !(faces.all_kept && faces.all_own_textures); ++p) {
       const WAVE_Polygon& poly = d.polygons[p];
       const bool has = (poly.flags & WAVE_POLYGON_TEXTURES) != 0;
@@ -245,6 +264,112 @@ void fill_record(bool smoothed, std::size_t kept) {
       if (has) cursor += poly.corners;
     }
   }
+}
+
+// The whole file's arrays from the toolkit's allocator, which its mesh
+// keeps instead of copying them (the toolkit's offer), so that no Import
+// I/O record is filled and copied; what the mesh does not take is freed
+// here. An index table that repeats the vertex indices for every face gives
+// no array: the mesh shares them, as it would after comparing the two.
+struct Direct_Arrays {
+  std::int32_t polygons, entries, vertex_count, normal_count, texture_count;
+  LdVector* vertices = nullptr;
+  LdVector* normals = nullptr;
+  LdVector* textures = nullptr;
+  std::int32_t* vertex_indices = nullptr;
+  std::int32_t* normal_indices = nullptr;
+  std::int32_t* texture_indices = nullptr;
+  // Every size is written; the names only where the surface changes, the
+  // rest staying the zeros of fresh memory.
+  struct Free {
+    void operator()(void* p) const { std::free(p); }
+  };
+  std::unique_ptr<std::uint32_t[], Free> per_polygon;
+  std::unique_ptr<char*[], Free> surface_names;  // the translated names themselves
+
+  Direct_Arrays(std::size_t kept, std::size_t corners, const Face_Summary& faces)
+      : polygons(to32(kept)),
+        entries(to32(corners)),
+        vertex_count(to32(wave.vertices.size())),
+        normal_count(to32(wave.normals.size())),
+        texture_count(to32(wave.texture_vertices.size())),
+        per_polygon(static_cast<std::uint32_t*>(std::malloc(kept * sizeof(std::uint32_t)))),
+        surface_names(static_cast<char**>(std::calloc(kept, sizeof(char*)))) {
+    const WAVE_Data& d = wave;
+    vertices = values(vertex_count);
+    normals = values(normal_count);
+    textures = values(texture_count);
+    vertex_indices = ints(corners);
+    const bool own_normal_indices =
+        normal_count && !(faces.all_kept && faces.all_own_normals && d.normal_indices.following());
+    const bool own_texture_indices =
+        texture_count && !(faces.all_kept && faces.all_own_textures && d.texture_indices.following());
+    if (own_normal_indices) normal_indices = ints(corners);
+    if (own_texture_indices) texture_indices = ints(corners);
+    if (!per_polygon || !surface_names || !vertices || (normal_count && !normals) || (texture_count && !textures) || !vertex_indices ||
+        (own_normal_indices && !normal_indices) || (own_texture_indices && !texture_indices)) {
+      release();
+      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+    }
+  }
+  Direct_Arrays(const Direct_Arrays&) = delete;
+  Direct_Arrays& operator=(const Direct_Arrays&) = delete;
+  ~Direct_Arrays() { release(); }
+  void release() {
+    for (void* p : {static_cast<void*>(vertices), static_cast<void*>(normals), static_cast<void*>(textures),
+                    static_cast<void*>(vertex_indices), static_cast<void*>(normal_indices),
+                    static_cast<void*>(texture_indices)})
+      Lx_Free_Memory(p);
+    vertices = normals = textures = nullptr;
+    vertex_indices = normal_indices = texture_indices = nullptr;
+  }
+  static LdVector* values(std::int32_t n) {
+    return n ? static_cast<LdVector*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n) * sizeof(LdVector)))
+             : nullptr;
+  }
+  static std::int32_t* ints(std::size_t n) {
+    return static_cast<std::int32_t*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n * sizeof(std::int32_t))));
+  }
+  Record_Arrays targets() {
+    return {vertices, vertex_indices, per_polygon.get(), surface_names.get(), false, normals, normal_indices,
+            textures, texture_indices};
+  }
+
+  // The mesh primitive of the object being defined, as the record would
+  // send it; 0 made, 1 refused.
+  int send() {
+    const WAVE_Data& d = wave;
+    LdVector box_min{d.box_min[0], d.box_min[1], d.box_min[2]}, box_max{d.box_max[0], d.box_max[1], d.box_max[2]};
+    std::int32_t offset = 0;
+    LX_IP_Offer_Arrays(vertices, vertex_indices);
+    LX_IP_Offer_Slot_Arrays(LX_IP_NORMALS, normals, normal_indices);
+    LX_IP_Offer_Slot_Arrays(LX_IP_TEXTURES, textures, texture_indices);
+    auto* sizes = reinterpret_cast<std::int32_t*>(per_polygon.get());
+    const int refused =
+        Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, sizes, Lt_CMDSEP,
+                     Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP, Lt_SURFACELINK, surface_names.get(), Lt_CMDSEP,
+                     Lt_INDICEOFFSET, &offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_VERTEX,
+                     &vertex_count, vertices, vertex_indices, Lt_CMDSEP, Lt_NORMAL, &normal_count, normals,
+                     normal_indices, Lt_CMDSEP, Lt_TEXTURE, &texture_count, textures, texture_indices, Lt_CMDEND);
+    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
+    if (taken.values) vertices = nullptr;
+    if (taken.indices) vertex_indices = nullptr;
+    if (taken.slot_values[LX_IP_NORMALS]) normals = nullptr;
+    if (taken.slot_indices[LX_IP_NORMALS]) normal_indices = nullptr;
+    if (taken.slot_values[LX_IP_TEXTURES]) textures = nullptr;
+    if (taken.slot_indices[LX_IP_TEXTURES]) texture_indices = nullptr;
+    return refused;
+  }
+};
+
+// Whether the kept faces all have a size the record would take.
+bool sizes_fit() {
+  bool fit = true;
+  wave.polygons.each_span(0, wave.polygons.size(), [&](const WAVE_Polygon* p, std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (!(p[i].flags & WAVE_POLYGON_DROPPED) && (p[i].corners == 0 || p[i].corners > kWaveMaxCorners)) fit = false;
+  });
+  return fit;
 }
 
 }  // namespace
@@ -354,12 +479,26 @@ void WAVE_Output_Parsed_Data(const char* path) {
   if (!smoothed && obj_splitting_method != WAVE_DONT_SPLIT && wave_split_from_tables && WAVE_Output_Split_Objects(path))
     return;
 
-  const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
-  if (!Import_IO_Alloc_Indexedpolygons(to32(kept), to32(kept_corners), to32(d.vertices.size()), to32(normals), 0,
-                                       to32(d.texture_vertices.size()), 0, 0, 0, 0, 0, 0, 1))
-    Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
-  fill_record(smoothed, kept);
-  // What the output and the split no longer need goes before the toolkit copies the record.
+  const Face_Summary faces = summarise_faces();
+  // Without averaged normals the faces go to the toolkit in arrays it keeps;
+  // faces of a size the record refuses take the record's way to its message.
+  std::optional<Direct_Arrays> direct;
+  if (!smoothed && wave_whole_from_tables && sizes_fit()) {
+    ++wave_wholes_from_tables;
+    direct.emplace(kept, kept_corners, faces);
+    fill_record(false, faces, direct->targets());
+  } else {
+    const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
+    if (!Import_IO_Alloc_Indexedpolygons(to32(kept), to32(kept_corners), to32(d.vertices.size()), to32(normals), 0,
+                                         to32(d.texture_vertices.size()), 0, 0, 0, 0, 0, 0, 1))
+      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+    Import_Polygons_Record& r = *IPI;
+    fill_record(smoothed, faces,
+                {r.vertices, r.vertex_indices, r.vertices_per_polygon, r.surface_names, true, r.normals,
+                 r.normal_indices, r.textures, r.texture_indices});
+    Import_IO_Set_BoundingBox(d.box_min[0], d.box_min[1], d.box_min[2], d.box_max[0], d.box_max[1], d.box_max[2]);
+  }
+  // What the output and the split no longer need goes before the toolkit takes the arrays.
   d.vertices.clear();
   d.vertex_indices.clear();
   d.normals.clear();
@@ -369,10 +508,11 @@ void WAVE_Output_Parsed_Data(const char* path) {
 
   const std::string base = Import_IO_ExtractBaseFileName(path ? path : "");
   const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, base.c_str());
-  const bool no_normals = IPI->num_normals == 0;
+  const bool no_normals = direct ? direct->normal_count == 0 : IPI->num_normals == 0;
   Lx_Object_Define(object.c_str(), Lt_CMDEND);
-  const int failed = Import_IO_Simple_Output_Indexedpolygons();
+  const int failed = direct ? direct->send() : Import_IO_Simple_Output_Indexedpolygons();
   Lx_Object_End(Lt_CMDEND);
+  direct.reset();
   Import_IO_Free_Indexedpolygons();
   if (failed) return;
   if (no_normals && obj_compute_averaged_normals) {

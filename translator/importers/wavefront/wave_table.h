@@ -99,10 +99,11 @@ class Wave_Table {
 
 // An index table that holds nothing while each of its entries equals the
 // entry at the same place of another table (the texture and normal indices
-// of "f 1/1/1 2/2/2 ..." repeat the vertex indices): its first entry that
-// differs gives it storage of its own, the entries before it copied there.
-// The other table only grows or drops entries past this one's end while
-// this one follows it.
+// of "f 1/1/1 2/2/2 ..." repeat the vertex indices), nor while every entry
+// is one value (the normal index of "f 1//1 2//1 3//1 ...", a flat mesh
+// with one normal): the first entry that breaks both gives it storage of
+// its own, the entries before it copied there. The other table only grows
+// or drops entries past this one's end while this one follows it.
 template <class T>
 class Wave_Shadow_Table {
  public:
@@ -111,43 +112,87 @@ class Wave_Shadow_Table {
   Wave_Shadow_Table& operator=(const Wave_Shadow_Table&) = delete;
 
   void push_back(const T& value) {
-    if (following_) {
+    if (mode_ == Mode::following) {
       if (size_ < base_->size() && (*base_)[size_] == value) {
+        ++size_;
+        return;
+      }
+      bool same = true;
+      base_->each_span(0, size_, [&](const T* p, std::size_t n) {
+        for (std::size_t i = 0; i < n && same; ++i) same = p[i] == value;
+      });
+      if (same) {
+        mode_ = Mode::one_value;
+        value_ = value;
         ++size_;
         return;
       }
       base_->each_span(0, size_, [&](const T* p, std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) own_.push_back(p[i]);
       });
-      following_ = false;
+      mode_ = Mode::own;
+    } else if (mode_ == Mode::one_value) {
+      if (value == value_) {
+        ++size_;
+        return;
+      }
+      for (std::size_t i = 0; i < size_; ++i) own_.push_back(value_);
+      mode_ = Mode::own;
+      block_.reset();
+      block_size_ = 0;
     }
     own_.push_back(value);
   }
-  const T& operator[](std::size_t i) const { return following_ ? (*base_)[i] : own_[i]; }
-  std::size_t size() const { return following_ ? size_ : own_.size(); }
+  const T& operator[](std::size_t i) const {
+    return mode_ == Mode::following ? (*base_)[i] : mode_ == Mode::one_value ? value_ : own_[i];
+  }
+  std::size_t size() const { return mode_ == Mode::own ? own_.size() : size_; }
   bool empty() const { return size() == 0; }
   // True while every entry is the other table's.
-  bool following() const { return following_; }
+  bool following() const { return mode_ == Mode::following; }
   void truncate(std::size_t n) {
-    if (!following_) own_.truncate(n);
+    if (mode_ == Mode::own) own_.truncate(n);
     else if (n < size_) size_ = n;
   }
   void clear() {
     own_.clear();
     size_ = 0;
-    following_ = true;
+    mode_ = Mode::following;
+    block_.reset();
+    block_size_ = 0;
   }
   // Gives back its own blocks before n (the other table keeps its own).
-  std::size_t release_before(std::size_t n) { return following_ ? 0 : own_.release_before(n); }
+  std::size_t release_before(std::size_t n) { return mode_ == Mode::own ? own_.release_before(n) : 0; }
   template <class F>
   void each_span(std::size_t first, std::size_t count, F&& f) const {
-    if (following_) base_->each_span(first, count, f);
-    else own_.each_span(first, count, f);
+    if (mode_ == Mode::following) {
+      base_->each_span(first, count, f);
+    } else if (mode_ == Mode::one_value) {
+      // Pieces of a block that holds the value over and over.
+      if (count == 0) return;
+      const std::size_t piece = std::min(count, Wave_Table<T>::kBlock);
+      if (block_size_ < piece) {
+        block_.reset(new T[piece]);
+        std::fill(block_.get(), block_.get() + piece, value_);
+        block_size_ = piece;
+      }
+      while (count > 0) {
+        const std::size_t n = std::min(count, block_size_);
+        f(static_cast<const T*>(block_.get()), n);
+        count -= n;
+      }
+    } else {
+      own_.each_span(first, count, f);
+    }
   }
 
  private:
+  enum class Mode { following, one_value, own };
   const Wave_Table<T>* base_;
   Wave_Table<T> own_;
-  std::size_t size_ = 0;
-  bool following_ = true;
+  std::size_t size_ = 0;  // entries while following or holding one value
+  Mode mode_ = Mode::following;
+  T value_{};
+  mutable std::unique_ptr<T[]> block_;
+  mutable std::size_t block_size_ = 0;
 };

@@ -2,7 +2,9 @@
 // the split that copies each name's faces out of the whole file's object:
 // every object with its mesh (values, effective indices, corner counts,
 // surface list, polygon flags, box), surface and local axes, and every
-// instance with its object, parent and surface, in list order.
+// instance with its object, parent and surface, in list order. Without a
+// split, the whole file's object made from the tables is the one copied
+// through the Import I/O record.
 #include <cstdio>
 #include <sstream>
 
@@ -142,6 +144,63 @@ TEST_F(Wave_Split, FromTheTablesAsFromTheCopies) {
     Wave_Test::TearDown();
     Wave_Test::SetUp();
     write_file(file("grid.mtl"), "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+  }
+}
+
+}  // namespace
+}  // namespace wave_test
+
+namespace wave_test {
+namespace {
+
+// Without a split, the whole file's object made from arrays the mesh keeps
+// is the object copied through the Import I/O record.
+class Wave_Whole : public Wave_Test {
+ protected:
+  void TearDown() override {
+    wave_whole_from_tables = true;
+    Wave_Test::TearDown();
+  }
+};
+
+TEST_F(Wave_Whole, FromTheTablesAsFromTheRecord) {
+  struct Case {
+    const char* what;
+    std::string faces;
+    bool from_tables;
+  };
+  const Case cases[] = {
+      {"one normal for every corner, as assimp writes", "usemtl red\nf 1//1 2//1 5//1\nf 1//1 5//1 4//1\n", true},
+      {"every index repeated", "usemtl red\nf 1/1/1 2/2/2 5/5/3\nf 2/2/2 3/3/3 6/4/3 5/5/2\n", true},
+      {"materials changing, faces without normals or coordinates",
+       "usemtl red\nf 1/1/2 2/2/1 5/3/3\nusemtl blue\nf 2 3 6 5\nf 4//1 5//3 8//2\nusemtl red\nf 5/5 6/4 9/3 8/2\n",
+       true},
+      {"a face dropped, a bad normal, a bad texture index",
+       "usemtl blue\nf 1/1/1 2/2/2 5/5/3\nf 1 2 99\nf 2/1/9 3/2/2 6/3/1\nf 4/9/1 5/2/2 8/3/3 7/4/1\n", true},
+      {"no material on the first face", "f 1 2 5 4\nusemtl red\nf 2 3 6 5\n", true},
+      {"normal indices repeating the vertex indices, some out of range",
+       "usemtl red\nf 1//1 2//2 3//3\nf 7//7 8//8 9//9\n", true},
+      {"averaged normals of smoothing numbers", "usemtl red\ns 1\nf 1 2 5\nf 2 6 5\ns off\nf 5 6 9\n", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string text = std::string(kGrid) + c.faces;
+    std::string scenes[2];
+    long took[2] = {0, 0};
+    for (int from_tables = 0; from_tables < 2; ++from_tables) {
+      write_file(file("grid.mtl"), "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n");
+      wave_whole_from_tables = from_tables == 1;
+      const long before = wave_wholes_from_tables;
+      EXPECT_EQ(import("grid.obj", text, {{"splitting_method", "dont_split"}}), 0);
+      scenes[from_tables] = scene_text();
+      took[from_tables] = wave_wholes_from_tables - before;
+      Wave_Test::TearDown();
+      Wave_Test::SetUp();
+    }
+    EXPECT_EQ(scenes[1], scenes[0]);
+    EXPECT_NE(scenes[0].find("mesh"), std::string::npos);
+    EXPECT_EQ(took[0], 0);
+    EXPECT_EQ(took[1], c.from_tables ? 1 : 0);
   }
 }
 
