@@ -349,6 +349,16 @@ extern long wave_splits_from_tables;
 // record (tests turn it off to compare), and how many imports did so.
 extern bool wave_whole_from_tables;
 extern long wave_wholes_from_tables;
+// The mesh primitive of the object being defined from arrays its mesh may
+// keep instead of copying; the arrays it took come back null (the caller
+// frees the rest). 0 made, 1 refused.
+struct WAVE_Offered_Counts {
+  std::int32_t polygons, vertices, normals, textures;
+};
+int WAVE_Send_Offered_Mesh(const WAVE_Offered_Counts& n, std::int32_t* sizes, char** surface_names,
+                           const float box_min[3], const float box_max[3], LdVector*& vertices,
+                           std::int32_t*& vertex_indices, LdVector*& normals, std::int32_t*& normal_indices,
+                           LdVector*& textures, std::int32_t*& texture_indices);
 // The scene surface of the faces of a state, or null.
 const char* WAVE_Surface_Of_State(const WAVE_Polygon_State& s);
 // The pair list: pair name to material name.

@@ -339,26 +339,10 @@ struct Direct_Arrays {
   // send it; 0 made, 1 refused.
   int send() {
     const WAVE_Data& d = wave;
-    LdVector box_min{d.box_min[0], d.box_min[1], d.box_min[2]}, box_max{d.box_max[0], d.box_max[1], d.box_max[2]};
-    std::int32_t offset = 0;
-    LX_IP_Offer_Arrays(vertices, vertex_indices);
-    LX_IP_Offer_Slot_Arrays(LX_IP_NORMALS, normals, normal_indices);
-    LX_IP_Offer_Slot_Arrays(LX_IP_TEXTURES, textures, texture_indices);
     auto* sizes = reinterpret_cast<std::int32_t*>(per_polygon.get());
-    const int refused =
-        Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, sizes, Lt_CMDSEP,
-                     Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP, Lt_SURFACELINK, surface_names.get(), Lt_CMDSEP,
-                     Lt_INDICEOFFSET, &offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_VERTEX,
-                     &vertex_count, vertices, vertex_indices, Lt_CMDSEP, Lt_NORMAL, &normal_count, normals,
-                     normal_indices, Lt_CMDSEP, Lt_TEXTURE, &texture_count, textures, texture_indices, Lt_CMDEND);
-    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
-    if (taken.values) vertices = nullptr;
-    if (taken.indices) vertex_indices = nullptr;
-    if (taken.slot_values[LX_IP_NORMALS]) normals = nullptr;
-    if (taken.slot_indices[LX_IP_NORMALS]) normal_indices = nullptr;
-    if (taken.slot_values[LX_IP_TEXTURES]) textures = nullptr;
-    if (taken.slot_indices[LX_IP_TEXTURES]) texture_indices = nullptr;
-    return refused;
+    return WAVE_Send_Offered_Mesh({polygons, vertex_count, normal_count, texture_count}, sizes, surface_names.get(),
+                                  d.box_min, d.box_max, vertices, vertex_indices, normals, normal_indices, textures,
+                                  texture_indices);
   }
 };
 

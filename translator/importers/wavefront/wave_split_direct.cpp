@@ -159,25 +159,9 @@ struct Part_Arrays {
 
   // The mesh primitive of the object being defined; 0 made, 1 refused.
   int send(const float box[6]) {
-    LdVector box_min{box[0], box[1], box[2]}, box_max{box[3], box[4], box[5]};
-    std::int32_t offset = 0;
-    LX_IP_Offer_Arrays(vertices, vertex_indices);
-    LX_IP_Offer_Slot_Arrays(LX_IP_NORMALS, normals, normal_indices);
-    LX_IP_Offer_Slot_Arrays(LX_IP_TEXTURES, textures, texture_indices);
-    const int refused =
-        Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons, Lt_CMDSEP, Lt_VERTICESPERPOLY, vertices_per_polygon,
-                     Lt_CMDSEP, Lt_BOUNDINGBOX, &box_min, &box_max, Lt_CMDSEP, Lt_SURFACELINK, surface_names,
-                     Lt_CMDSEP, Lt_INDICEOFFSET, &offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, Lt_OFF, Lt_CMDSEP,
-                     Lt_VERTEX, &vertex_count, vertices, vertex_indices, Lt_CMDSEP, Lt_NORMAL, &normal_count, normals,
-                     normal_indices, Lt_CMDSEP, Lt_TEXTURE, &texture_count, textures, texture_indices, Lt_CMDEND);
-    const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
-    if (taken.values) vertices = nullptr;
-    if (taken.indices) vertex_indices = nullptr;
-    if (taken.slot_values[LX_IP_NORMALS]) normals = nullptr;
-    if (taken.slot_indices[LX_IP_NORMALS]) normal_indices = nullptr;
-    if (taken.slot_values[LX_IP_TEXTURES]) textures = nullptr;
-    if (taken.slot_indices[LX_IP_TEXTURES]) texture_indices = nullptr;
-    return refused;
+    return WAVE_Send_Offered_Mesh({polygons, vertex_count, normal_count, texture_count}, vertices_per_polygon,
+                                  surface_names, box, box + 3, vertices, vertex_indices, normals, normal_indices,
+                                  textures, texture_indices);
   }
 
   void free_untaken() {
