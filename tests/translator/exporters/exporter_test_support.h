@@ -118,6 +118,36 @@ inline void add_key(const char* instance, LdToken channel, LdInt time, float val
 // The triangle (0,0,0) (1,0,0) (0,1,0), counter-clockwise seen from +z.
 inline Mesh triangle() { return {{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {{1, 2, 3}}, {}, {}, {}}; }
 
+// Triangles, convex quads and a convex pentagon, with negative zeros and
+// values that do not round alike in every order of the sums.
+inline Mesh mixed_shapes() {
+  return {{{0, 0, 0},
+           {1.1f, -0.0f, 0.3f},
+           {1.7f, 1.3f, -0.0f},
+           {0.2f, 1.9f, 0.7f},
+           {-0.0f, -0.0f, -0.0f},
+           {2.9f, 0.4f, 1.1f},
+           {3.4f, 1.6f, 1.3f},
+           {2.5f, 2.7f, 0.9f},
+           {1.9f, 1.2f, 0.8f},
+           {1e-3f, 2e-3f, 0.5f}},
+          {{1, 2, 3}, {1, 2, 3, 4}, {6, 7, 8, 9}, {2, 6, 7, 8, 3}, {5, 2, 10}, {3, 4, 10}},
+          {},
+          {},
+          {}};
+}
+
+// A turn about an oblique axis, a stretch and a move; no entry is zero, so
+// a product with an identity keeps every bit.
+inline LdMatrix oblique_move() {
+  const float turned[4][4] = {
+      {0.8f, 0.36f, -0.48f, 0}, {-0.6f, 0.48f, -0.64f, 0}, {0.25f, 1.6f, 1.2f, 0}, {3.5f, -1.25f, 0.125f, 1}};
+  LdMatrix moved;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) moved.m[r][c] = turned[r][c];
+  return moved;
+}
+
 // A started toolkit whose reports are kept; every line ending starts as LF.
 class Exporter_Test : public vx_reports::Toolkit_Test {
  protected:

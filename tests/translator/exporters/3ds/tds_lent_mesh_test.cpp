@@ -50,25 +50,7 @@ class TdsLentMesh : public exporter_test::Exporter_Test {
   }
 };
 
-// Triangles, quads and a convex pentagon, with negative zeros and values
-// that do not round alike in every order of the sums.
-exporter_test::Mesh shapes() {
-  exporter_test::Mesh m{{{0, 0, 0},
-                         {1.1f, -0.0f, 0.3f},
-                         {1.7f, 1.3f, -0.0f},
-                         {0.2f, 1.9f, 0.7f},
-                         {-0.0f, -0.0f, -0.0f},
-                         {2.9f, 0.4f, 1.1f},
-                         {3.4f, 1.6f, 1.3f},
-                         {2.5f, 2.7f, 0.9f},
-                         {1.9f, 1.2f, 0.8f},
-                         {1e-3f, 2e-3f, 0.5f}},
-                        {{1, 2, 3}, {1, 2, 3, 4}, {6, 7, 8, 9}, {2, 6, 7, 8, 3}, {5, 2, 10}, {3, 4, 10}},
-                        {},
-                        {},
-                        {}};
-  return m;
-}
+exporter_test::Mesh shapes() { return exporter_test::mixed_shapes(); }
 
 TEST_F(TdsLentMesh, SameBytesAsTheHandedOverCopy) {
   const float red[3] = {1, 0, 0}, green[3] = {0, 1, 0}, blue[3] = {0, 0, 1};
@@ -107,11 +89,7 @@ TEST_F(TdsLentMesh, SameBytesAsTheHandedOverCopy) {
   }
   exporter_test::define_object("moved", turned_mesh);
   exporter_test::add_instance("moved", "moved");
-  LdMatrix moved;
-  const float turned[4][4] = {
-      {0.8f, 0.36f, -0.48f, 0}, {-0.6f, 0.48f, -0.64f, 0}, {0.25f, 1.6f, 1.2f, 0}, {3.5f, -1.25f, 0.125f, 1}};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) moved.m[r][c] = turned[r][c];
+  LdMatrix moved = exporter_test::oblique_move();
   ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "moved", Lt_MATRIX, &moved, Lt_CMDEND), 0);
 
   // No surface list and no normals: with smoothing groups its polygons

@@ -19,24 +19,7 @@ namespace {
 
 using exporter_test::Option;
 
-// Triangles, convex quads and a convex pentagon, with negative zeros and
-// values that do not round alike in every order of the sums.
-exporter_test::Mesh mixed() {
-  return {{{0, 0, 0},
-           {1.1f, -0.0f, 0.3f},
-           {1.7f, 1.3f, -0.0f},
-           {0.2f, 1.9f, 0.7f},
-           {-0.0f, -0.0f, -0.0f},
-           {2.9f, 0.4f, 1.1f},
-           {3.4f, 1.6f, 1.3f},
-           {2.5f, 2.7f, 0.9f},
-           {1.9f, 1.2f, 0.8f},
-           {1e-3f, 2e-3f, 0.5f}},
-          {{1, 2, 3}, {1, 2, 3, 4}, {6, 7, 8, 9}, {2, 6, 7, 8, 3}, {5, 2, 10}, {3, 4, 10}},
-          {},
-          {},
-          {}};
-}
+exporter_test::Mesh mixed() { return exporter_test::mixed_shapes(); }
 
 class StlLentMesh : public exporter_test::Exporter_Test {
  protected:
@@ -81,15 +64,8 @@ class StlLentMesh : public exporter_test::Exporter_Test {
 TEST_F(StlLentMesh, SameBytesAsTheHandedOverCopy) {
   exporter_test::define_object("shapes", mixed());
   exporter_test::add_instance("part", "shapes");
-  // A turn about an oblique axis, a stretch and a move; no entry is zero,
-  // so the walk's product with the root's identity keeps every bit.
-  LdMatrix moved;
-  const float turned[4][4] = {{0.8f, 0.36f, -0.48f, 0},
-                              {-0.6f, 0.48f, -0.64f, 0},
-                              {0.25f, 1.6f, 1.2f, 0},
-                              {3.5f, -1.25f, 0.125f, 1}};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) moved.m[r][c] = turned[r][c];
+  // No entry is zero, so the walk's product with the root's identity keeps every bit.
+  LdMatrix moved = exporter_test::oblique_move();
   LdMatrix identity;
   Lx_Matrix_Identity(&identity);
 

@@ -123,13 +123,7 @@ TEST_F(WaveLentMesh, SameBytesAsTheHandedOverCopy) {
   if (Surface_Type* marker = lookup_surface(LX_INHERITED_SURFACE_MARKER)) set_surface(mesh, 3, marker);
 
   // A turn about an oblique axis, a stretch and a move.
-  LdMatrix moved;
-  const float turned[4][4] = {{0.8f, 0.36f, -0.48f, 0},
-                              {-0.6f, 0.48f, -0.64f, 0},
-                              {0.25f, 1.6f, 1.2f, 0},
-                              {3.5f, -1.25f, 0.125f, 1}};
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 4; ++c) moved.m[r][c] = turned[r][c];
+  LdMatrix moved = exporter_test::oblique_move();
   LdMatrix identity;
   Lx_Matrix_Identity(&identity);
 
