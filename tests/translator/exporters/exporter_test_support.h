@@ -99,16 +99,26 @@ inline void hide(const char* instance) {
   LX_Instance_Of(node)->attributes->flags |= LX_ATTR_HIDDEN;
 }
 
-// A key set through the animation API on the instance's default channels.
-inline void add_key(const char* instance, LdToken channel, LdInt time, float value) {
-  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
+// The key controller of an instance's default channel, made on demand;
+// null (with a failure recorded) when there is none.
+inline void* key_controller(const char* instance, LdToken channel) {
+  EXPECT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
   void* id = nullptr;
   Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
-  ASSERT_NE(id, nullptr);
+  EXPECT_NE(id, nullptr);
+  if (!id) return nullptr;
   LdInt found = 0;
   void* c = nullptr;
   Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
-  ASSERT_NE(c, nullptr);
+  EXPECT_NE(c, nullptr);
+  return c;
+}
+
+// A key set through the animation API on the instance's default channels.
+inline void add_key(const char* instance, LdToken channel, LdInt time, float value) {
+  void* c = key_controller(instance, channel);
+  if (!c) return;
+  LdInt found = 0;
   void* made = nullptr;
   ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
                               Lt_CMDEND),

@@ -204,14 +204,9 @@ TEST_F(SoftExport, NestedTransformationsPutPointsWhereTheSceneHasThem) {
 const auto key = exporter_test::add_key;
 
 void rotation_key(const char* instance, LdInt time, LdAngleAxis aa) {
-  ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
-  void* id = nullptr;
-  Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, Lt_QUATROTATE, &id, Lt_CMDEND);
-  ASSERT_NE(id, nullptr);
+  void* c = exporter_test::key_controller(instance, Lt_QUATROTATE);
+  if (!c) return;
   LdInt found = 0;
-  void* c = nullptr;
-  Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
-  ASSERT_NE(c, nullptr);
   void* made = nullptr;
   ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_ANGLEAXISVALUE,
                               &aa, Lt_CMDEND),

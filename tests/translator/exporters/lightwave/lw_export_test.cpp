@@ -107,18 +107,7 @@ class LwExport : public exporter_test::Exporter_Test {
   std::string scene() { return read("scene.lws"); }
 
   static void key(const char* instance, LdToken channel, LdInt time, float value) {
-    ASSERT_EQ(Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance, Lt_ALL, Lt_CMDEND), 0);
-    void* id = nullptr;
-    Lx_Inquire_Instance(instance, Lt_ANIMCHAN, Lt_GETCHANNELID, channel, &id, Lt_CMDEND);
-    ASSERT_NE(id, nullptr);
-    LdInt found = 0;
-    void* c = nullptr;
-    Lx_Inquire_AnimChannel(&found, Lt_CHANNELID, id, Lt_GETCTRLRID, &c, Lt_AUTOCREATE, Lt_KFTCB, Lt_CMDEND);
-    ASSERT_NE(c, nullptr);
-    void* made = nullptr;
-    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, c, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD, Lt_VALUE, &value,
-                                Lt_CMDEND),
-              0);
+    exporter_test::add_key(instance, channel, time, value);
   }
 
   static void camera_key(LdToken channel, LdInt time, float value) {
