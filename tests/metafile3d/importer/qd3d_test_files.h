@@ -44,14 +44,21 @@ inline std::string begin_group(const char (&group)[5]) { return obj("bgng", obj(
 inline std::string end_group() { return obj("endg"); }
 inline std::string box() { return obj("box ", floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})); }
 
+// The process's scratch folder, removed when the test program ends.
+struct Scratch_Folder {
+  std::filesystem::path path;
+  Scratch_Folder() : path(std::filesystem::temp_directory_path() / ("vx_qd3d_test_" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(path);
+    std::filesystem::create_directories(path);
+  }
+  ~Scratch_Folder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path, ec);
+  }
+};
 inline std::filesystem::path scratch_dir() {
-  static const std::filesystem::path dir = [] {
-    auto d = std::filesystem::temp_directory_path() / ("vx_qd3d_test_" + std::to_string(::getpid()));
-    std::filesystem::remove_all(d);
-    std::filesystem::create_directories(d);
-    return d;
-  }();
-  return dir;
+  static const Scratch_Folder folder;
+  return folder.path;
 }
 inline std::string write(const std::string& name, const std::string& bytes) {
   const std::filesystem::path p = scratch_dir() / name;

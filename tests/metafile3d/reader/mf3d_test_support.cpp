@@ -10,14 +10,26 @@ namespace mf3d_test {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// The process's scratch folder, removed when the test program ends.
+struct Scratch_Folder {
+  fs::path path;
+  Scratch_Folder() : path(fs::temp_directory_path() / ("vx-mf3d-test-" + std::to_string(::getpid()))) {
+    fs::remove_all(path);
+    fs::create_directories(path);
+  }
+  ~Scratch_Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+}  // namespace
+
 std::string Scratch(const std::string& name) {
-  static const fs::path folder = [] {
-    fs::path p = fs::temp_directory_path() / ("vx-mf3d-test-" + std::to_string(::getpid()));
-    fs::remove_all(p);
-    fs::create_directories(p);
-    return p;
-  }();
-  return (folder / name).string();
+  static const Scratch_Folder folder;
+  return (folder.path / name).string();
 }
 
 std::string Write_File(const std::string& name, const std::string& bytes) {
