@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/fuzz/fuzz_scratch.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_types.h"
 #include "toolkit/images/mip_file.h"
@@ -42,18 +43,7 @@ void read_image(std::int16_t type, const std::uint8_t* data, std::size_t size) {
 }
 
 void read_mip(const std::uint8_t* data, std::size_t size) {
-  static std::string scratch;
-  if (scratch.empty()) {
-    char name[] = "/tmp/vx_fuzz_mip_XXXXXX";
-    const int fd = ::mkstemp(name);
-    if (fd < 0) return;
-    ::close(fd);
-    scratch = name;
-  }
-  FILE* f = std::fopen(scratch.c_str(), "wb");
-  if (!f) return;
-  std::fwrite(data, 1, size, f);
-  std::fclose(f);
+  const std::string scratch = vx_fuzz::Fuzz_Write_Input("fuzz_images", "input.mip", data, size);
   LX_File_Reader file;
   if (!file.Open(scratch.c_str())) return;
   LX_Mip_Header header;

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/fuzz/fuzz_scratch.h"
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/import_dispatch.h"
 #include "translator/frontend/import_io.h"
@@ -22,36 +23,16 @@ void quiet_handler(LdErrorReport* report) {
   if (report->type == LX_FATAL) std::abort();
 }
 
-// The scratch file, made once per process and removed at its end.
-const std::string& scratch_path() {
-  static const std::string path = [] {
-    char name[] = "/tmp/vx-fuzz-truespace-XXXXXX";
-    const int fd = mkstemp(name);
-    if (fd < 0) std::abort();
-    close(fd);
-    std::atexit([] { std::remove(scratch_path().c_str()); });
-    return std::string(name);
-  }();
-  return path;
-}
-
-bool write_input(const std::uint8_t* data, std::size_t size) {
-  FILE* file = std::fopen(scratch_path().c_str(), "wb");
-  if (!file) return false;
-  const bool written = std::fwrite(data, 1, size, file) == size;
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  if (!write_input(data, size)) return 0;
+  const std::string path = vx_fuzz::Fuzz_Write_Input("fuzz_truespace", "input.cob", data, size);
   Lx_Initialize(nullptr, nullptr);
   Lv_Error_Handler = quiet_handler;
   Import_IO_Set_Callbacks(nullptr);
   Reset_GeomImportConverter_Variables();
   Converter_Options options;
-  if (Build_Import_Converter_Options(kCobFormat, scratch_path().c_str(), options)) {
+  if (Build_Import_Converter_Options(kCobFormat, path.c_str(), options)) {
     std::int32_t status = -1;
     ImportConverter_Caligari(options.names.data(), options.values.data(), &status, nullptr);
     if (status != 0 && status != 1) std::abort();
