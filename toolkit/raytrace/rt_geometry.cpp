@@ -280,6 +280,7 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
   const LX_RT_Triangles& T = geo->triangles;
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   const std::int64_t mb = record->mailbox - 1;  // -1: none
+  LX_RT_Mailbox* box = mb >= 0 ? &LX_RT_Mailbox_For(w, ray->id) : nullptr;
   const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
   const double min_dist = LX_RT_Parameters().min_ray_int_dist;
   const bool shadow = ray->kind == LX_RAY_SHADOW;
@@ -287,12 +288,20 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
   int found = 0;
   const double o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
   const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  // The float direction too, read once: stores to the hit may alias it.
+  const float fd[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
   for (std::int32_t k = 0; k < n; ++k) {
     const std::int32_t i = triangle(k);
     if (i < 0 || i >= T.count) continue;
-    if (mb >= 0 && LX_RT_Mailbox_Seen(w, ray->id, mb + i)) {
-      st.retests_avoided++;
-      continue;
+    std::uint64_t* marks = nullptr;
+    std::uint64_t bit = 0;
+    if (box) {
+      marks = &box->word(mb + i);
+      bit = std::uint64_t(1) << ((mb + i) & 63);
+      if (*marks & bit) {
+        st.retests_avoided++;
+        continue;
+      }
     }
     st.triangle_tests++;
     if (!codes) {
@@ -302,8 +311,8 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
     const std::int32_t* c = T.corners + 3 * i;
     if (c[0] < 0) continue;
     const float* nv = geo->face_normals + 3 * i;
-    const double den = static_cast<float>(nv[0] * ray->direction[0] + nv[1] * ray->direction[1] + nv[2] * ray->direction[2]);
-    if (mb >= 0) LX_RT_Mailbox_Mark(w, ray->id, mb + i);
+    const double den = static_cast<float>(nv[0] * fd[0] + nv[1] * fd[1] + nv[2] * fd[2]);
+    if (marks) *marks |= bit;
     if (den == 0) continue;
     const float* p0 = &T.vertices[c[0]].x;
     const float* p1 = &T.vertices[c[1]].x;
@@ -357,7 +366,23 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
 
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to) {
-  return hit_test_each(ray, hit, record, to - from, [&list, from](std::int32_t k) { return list[from + k].triangle; });
+  // One loop per form of the list, so that reading an entry does not
+  // branch on the form at every triangle.
+  const std::int32_t n = to - from;
+  const auto each = [&](auto number) {
+    if (list.packed) {
+      const std::uint32_t* packed = list.packed;
+      const std::uint32_t low = (std::uint32_t(1) << list.shift) - 1;
+      return hit_test_each(ray, hit, record, n, [=](std::int32_t k) {
+        return static_cast<std::int32_t>(packed[number(from + k)] & low);
+      });
+    }
+    const LX_Voxel_Entry* entries = list.entries;
+    return hit_test_each(ray, hit, record, n, [=](std::int32_t k) { return entries[number(from + k)].triangle; });
+  };
+  if (list.bytes) return each([bytes = list.bytes](std::int32_t k) -> std::int32_t { return bytes[k]; });
+  if (list.numbers) return each([numbers = list.numbers](std::int32_t k) -> std::int32_t { return numbers[k]; });
+  return each([](std::int32_t k) { return k; });
 }
 
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t i, LX_RT_PrimNode_Info* record) {
