@@ -290,13 +290,19 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
   const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
   // The float direction too, read once: stores to the hit may alias it.
   const float fd[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  // A cell's triangles of one record are mostly near in number: the last
+  // word of marks looked up serves the next triangle in it (only a new
+  // word may move the table's words).
+  std::int64_t last_word = -1;
+  std::uint64_t* last_marks = nullptr;
   for (std::int32_t k = 0; k < n; ++k) {
     const std::int32_t i = triangle(k);
     if (i < 0 || i >= T.count) continue;
     std::uint64_t* marks = nullptr;
     std::uint64_t bit = 0;
     if (box) {
-      marks = &box->word(mb + i);
+      if ((mb + i) >> 6 != last_word) last_word = (mb + i) >> 6, last_marks = &box->word(mb + i);
+      marks = last_marks;
       bit = std::uint64_t(1) << ((mb + i) & 63);
       if (*marks & bit) {
         st.retests_avoided++;
@@ -366,23 +372,9 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
 
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to) {
-  // One loop per form of the list, so that reading an entry does not
-  // branch on the form at every triangle.
-  const std::int32_t n = to - from;
-  const auto each = [&](auto number) {
-    if (list.packed) {
-      const std::uint32_t* packed = list.packed;
-      const std::uint32_t low = (std::uint32_t(1) << list.shift) - 1;
-      return hit_test_each(ray, hit, record, n, [=](std::int32_t k) {
-        return static_cast<std::int32_t>(packed[number(from + k)] & low);
-      });
-    }
-    const LX_Voxel_Entry* entries = list.entries;
-    return hit_test_each(ray, hit, record, n, [=](std::int32_t k) { return entries[number(from + k)].triangle; });
-  };
-  if (list.bytes) return each([bytes = list.bytes](std::int32_t k) -> std::int32_t { return bytes[k]; });
-  if (list.numbers) return each([numbers = list.numbers](std::int32_t k) -> std::int32_t { return numbers[k]; });
-  return each([](std::int32_t k) { return k; });
+  return LX_RT_With_Entry_Reader(list, [&](auto read) {
+    return hit_test_each(ray, hit, record, to - from, [=](std::int32_t k) { return read(from + k).triangle; });
+  });
 }
 
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t i, LX_RT_PrimNode_Info* record) {

@@ -83,6 +83,28 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
 // would test them.
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to);
+// Calls f(read), read(k) giving entry k of the list as an LX_Voxel_Entry,
+// with a reader made for the list's form, so that a loop over the entries
+// does not branch on the form at every entry.
+template <class F>
+decltype(auto) LX_RT_With_Entry_Reader(const LX_Voxel_List& list, F&& f) {
+  const auto by = [&](auto number) -> decltype(auto) {
+    if (list.packed) {
+      const std::uint32_t* packed = list.packed;
+      const std::int32_t shift = list.shift;
+      const std::uint32_t low = (std::uint32_t(1) << shift) - 1;
+      return f([=](std::int32_t k) {
+        const std::uint32_t e = packed[number(k)];
+        return LX_Voxel_Entry{static_cast<std::int32_t>(e & low), static_cast<std::int32_t>(e >> shift)};
+      });
+    }
+    const LX_Voxel_Entry* entries = list.entries;
+    return f([=](std::int32_t k) { return entries[number(k)]; });
+  };
+  if (list.bytes) return by([bytes = list.bytes](std::int32_t k) -> std::int32_t { return bytes[k]; });
+  if (list.numbers) return by([numbers = list.numbers](std::int32_t k) -> std::int32_t { return numbers[k]; });
+  return by([](std::int32_t k) { return k; });
+}
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t triangle,
                            LX_RT_PrimNode_Info* record);
 

@@ -92,6 +92,15 @@ void to_eye_grid(LX_Voxel_Grid* g) {
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow);
 
+// Bits set in x, inline: the baseline build has no popcount instruction
+// and __builtin_popcountll becomes a library call.
+inline int bits_set(std::uint64_t x) {
+  x -= x >> 1 & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + (x >> 2 & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
 // Small is the form of a small sub-grid (starts), else the cell table.
@@ -114,7 +123,7 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     const int bit = index & 63;
     if (!(word >> bit & 1)) return 0;
     const auto* ranks = reinterpret_cast<const std::int32_t*>(bits + (std::int64_t(g->cell_count) + 63) / 64);
-    const std::int32_t slot = ranks[index >> 6] + __builtin_popcountll(word & ((std::uint64_t(1) << bit) - 1));
+    const std::int32_t slot = ranks[index >> 6] + bits_set(word & ((std::uint64_t(1) << bit) - 1));
     const LX_Voxel_Cell& cell = g->cell_block[slot];
     first = cell.first;
     count = cell.count;
@@ -157,49 +166,51 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     // here as everywhere else (a shadow ray stops at its first hit).
     return LX_RT_Hit_Test_Entries(ray, hit, r, entries, 0, entries.count);
   }
-  LX_Ray local = *ray;
-  double b = hit->distance, scale = 1;
-  std::int32_t previous = -1;
-  LX_RT_Stats& st = rt_stats();
-  // Entries of one record in a row are tested in one call.
-  for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
-    const LX_Voxel_Entry e = entries[k];
-    for (end = k + 1; end < entries.count && entries[end].record == e.record;) ++end;
-    LX_RT_PrimNode_Info* r = g->main->records[e.record];
-    if (shadow && !LX_RT_Casts_Shadow(r)) continue;
-    if (e.record != previous) {
-      previous = e.record;
-      LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
-      if (LX_RT_Ray_Cached(c, r, ray->id)) {
-        st.cache_hits++;
-        std::memcpy(local.origin, c.origin, sizeof local.origin);
-        std::memcpy(local.direction, c.direction, sizeof local.direction);
-        scale = c.scale;
-      } else {
-        scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
-        std::memcpy(c.origin, local.origin, sizeof local.origin);
-        std::memcpy(c.direction, local.direction, sizeof local.direction);
-        c.scale = scale;
-        c.record = r;
-        c.ray = ray->id;
-        c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
+  return LX_RT_With_Entry_Reader(entries, [&](auto read) {
+    LX_Ray local = *ray;
+    double b = hit->distance, scale = 1;
+    std::int32_t previous = -1;
+    LX_RT_Stats& st = rt_stats();
+    // Entries of one record in a row are tested in one call.
+    for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
+      const LX_Voxel_Entry e = read(k);
+      for (end = k + 1; end < entries.count && read(end).record == e.record;) ++end;
+      LX_RT_PrimNode_Info* r = g->main->records[e.record];
+      if (shadow && !LX_RT_Casts_Shadow(r)) continue;
+      if (e.record != previous) {
+        previous = e.record;
+        LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
+        if (LX_RT_Ray_Cached(c, r, ray->id)) {
+          st.cache_hits++;
+          std::memcpy(local.origin, c.origin, sizeof local.origin);
+          std::memcpy(local.direction, c.direction, sizeof local.direction);
+          scale = c.scale;
+        } else {
+          scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
+          std::memcpy(c.origin, local.origin, sizeof local.origin);
+          std::memcpy(c.direction, local.direction, sizeof local.direction);
+          c.scale = scale;
+          c.record = r;
+          c.ray = ray->id;
+          c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
+        }
+        hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
       }
-      hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
-    }
-    if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
-      found = 1;
-      if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
-      if (shadow) {
-        ray->contribution = local.contribution;
-        if (ray->contribution < 0.002f) {
-          hit->distance = b;
-          return 1;
+      if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
+        found = 1;
+        if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
+        if (shadow) {
+          ray->contribution = local.contribution;
+          if (ray->contribution < 0.002f) {
+            hit->distance = b;
+            return 1;
+          }
         }
       }
     }
-  }
-  hit->distance = b;
-  return found;
+    hit->distance = b;
+    return found;
+  });
 }
 
 template <bool Small>
