@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <atomic>
 
-#include "toolkit/raytrace/rt_types.h"
-
 namespace {
 
 std::atomic<std::int64_t> next_number{0};
@@ -12,12 +10,9 @@ std::atomic<std::int64_t> next_number{0};
 // A ray marks a few dozen words: 256 slots rarely grow.
 constexpr std::size_t kFirstSlots = 256;
 
-struct alignas(64) Box {
-  LX_RT_Mailbox box;
-};
-Box boxes[LX_RT_MAX_WORKERS];
-
 }  // namespace
+
+LX_RT_Worker_Mailbox lx_rt_mailboxes[LX_RT_MAX_WORKERS];
 
 void LX_RT_Mailbox::next_ray(std::int32_t ray) {
   ray_ = ray;
@@ -63,12 +58,6 @@ std::int64_t LX_RT_Mailbox_Reserve(std::int32_t count) {
   return next_number.fetch_add(count > 0 ? count : 0, std::memory_order_relaxed);
 }
 
-LX_RT_Mailbox& LX_RT_Mailbox_For(int worker, std::int32_t ray) {
-  LX_RT_Mailbox& b = boxes[worker >= 0 && worker < LX_RT_MAX_WORKERS ? worker : 0].box;
-  b.hold(ray);
-  return b;
-}
-
 bool LX_RT_Mailbox_Seen(int worker, std::int32_t ray, std::int64_t n) {
   return n >= 0 && LX_RT_Mailbox_For(worker, ray).seen(n);
 }
@@ -79,5 +68,5 @@ void LX_RT_Mailbox_Mark(int worker, std::int32_t ray, std::int64_t n) {
 
 void LX_RT_Mailbox_Reset() {
   next_number = 0;
-  for (Box& b : boxes) b.box.reset();
+  for (LX_RT_Worker_Mailbox& b : lx_rt_mailboxes) b.box.reset();
 }

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "toolkit/raytrace/rt_types.h"
+
 class LX_RT_Mailbox {
  public:
   // Whether number n (>= 0) is marked.
@@ -73,10 +75,20 @@ class LX_RT_Mailbox {
   std::vector<Slot> slots_;
 };
 
+// Each worker's box on lines of its own.
+struct alignas(64) LX_RT_Worker_Mailbox {
+  LX_RT_Mailbox box;
+};
+extern LX_RT_Worker_Mailbox lx_rt_mailboxes[LX_RT_MAX_WORKERS];
+
 // Numbers for `count` triangles; returns the first.
 std::int64_t LX_RT_Mailbox_Reserve(std::int32_t count);
 // The worker's mailbox holding ray `ray`'s marks.
-LX_RT_Mailbox& LX_RT_Mailbox_For(int worker, std::int32_t ray);
+inline LX_RT_Mailbox& LX_RT_Mailbox_For(int worker, std::int32_t ray) {
+  LX_RT_Mailbox& b = lx_rt_mailboxes[worker >= 0 && worker < LX_RT_MAX_WORKERS ? worker : 0].box;
+  b.hold(ray);
+  return b;
+}
 // Whether the worker's ray has tested triangle `n` already.
 bool LX_RT_Mailbox_Seen(int worker, std::int32_t ray, std::int64_t n);
 void LX_RT_Mailbox_Mark(int worker, std::int32_t ray, std::int64_t n);
