@@ -129,32 +129,7 @@ double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, in
 
 double LX_RT_Ray_BBox_Hit_Test(const LX_Ray* ray, const float* box, float* out_point) {
   rt_stats().bbox_tests++;
-  double best = -1;
-  int axis = -1;
-  for (int a = 0; a < 3; ++a) {
-    const double o = ray->origin[a], d = ray->direction[a];
-    double t;
-    if (o < box[a]) t = d > 0 ? (box[a] - o) / d : LX_RT_FAR;
-    else if (o > box[4 + a]) t = d < 0 ? (box[4 + a] - o) / d : LX_RT_FAR;
-    else continue;
-    if (t > 0 && t > best) best = t, axis = a;
-  }
-  if (axis < 0) {
-    // Inside or on the box; a ray with non-finite parts meets nothing.
-    for (int a = 0; a < 3; ++a)
-      if (!std::isfinite(ray->origin[a]) || !std::isfinite(ray->direction[a])) return LX_RT_FAR;
-    return 0;
-  }
-  if (best >= LX_RT_FAR) return LX_RT_FAR;
-  float p[3];
-  for (int a = 0; a < 3; ++a) p[a] = static_cast<float>(ray->origin[a] + best * ray->direction[a]);
-  for (int a = 0; a < 3; ++a) {
-    if (a == axis) continue;
-    if (!(p[a] >= box[a] && p[a] <= box[4 + a])) return LX_RT_FAR;
-  }
-  p[axis] = box[ray->direction[axis] > 0 ? axis : 4 + axis];
-  if (out_point) std::memcpy(out_point, p, sizeof p);
-  return best;
+  return lx_rt_detail::box_entry(ray, box, out_point);
 }
 
 int LX_RT_CreateTriangulatedMeshStructure(LX_Prim_Node* node, LX_RT_PrimNode_Info* record, std::int16_t* aborted) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/raytrace/rt_types.h"
 
@@ -30,6 +31,37 @@ inline void times_3x3(const float* v, float* out, const LdMatrix* m) {
   out[0] = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0];
   out[1] = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1];
   out[2] = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2];
+}
+
+// The test of LX_RT_Ray_BBox_Hit_Test without its count, inline for the
+// walk, which enters a grid per crowded cell it meets.
+inline double box_entry(const LX_Ray* ray, const float* box, float* out_point) {
+  double best = -1;
+  int axis = -1;
+  for (int a = 0; a < 3; ++a) {
+    const double o = ray->origin[a], d = ray->direction[a];
+    double t;
+    if (o < box[a]) t = d > 0 ? (box[a] - o) / d : LX_RT_FAR;
+    else if (o > box[4 + a]) t = d < 0 ? (box[4 + a] - o) / d : LX_RT_FAR;
+    else continue;
+    if (t > 0 && t > best) best = t, axis = a;
+  }
+  if (axis < 0) {
+    // Inside or on the box; a ray with non-finite parts meets nothing.
+    for (int a = 0; a < 3; ++a)
+      if (!std::isfinite(ray->origin[a]) || !std::isfinite(ray->direction[a])) return LX_RT_FAR;
+    return 0;
+  }
+  if (best >= LX_RT_FAR) return LX_RT_FAR;
+  float p[3];
+  for (int a = 0; a < 3; ++a) p[a] = static_cast<float>(ray->origin[a] + best * ray->direction[a]);
+  for (int a = 0; a < 3; ++a) {
+    if (a == axis) continue;
+    if (!(p[a] >= box[a] && p[a] <= box[4 + a])) return LX_RT_FAR;
+  }
+  p[axis] = box[ray->direction[axis] > 0 ? axis : 4 + axis];
+  if (out_point) std::memcpy(out_point, p, sizeof p);
+  return best;
 }
 }  // namespace lx_rt_detail
 

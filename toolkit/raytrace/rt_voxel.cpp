@@ -132,11 +132,15 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
   }
   const LX_Voxel_List entries = entries_of(g, first, count);
   if (crowded < 0) return hit_direct(ray, hit, g, entries, shadow);
-  const LX_RT_Params& p = LX_RT_Parameters();
   std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[crowded];
   LX_Voxel_Cells* sub = subgrid.load(std::memory_order_acquire);
-  if (!sub && count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
-      !g->degenerate && !g->no_refine) {
+  // The parameters are read only for a cell with no sub-grid yet.
+  const auto refine = [g, count] {
+    const LX_RT_Params& p = LX_RT_Parameters();
+    return count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
+           !g->degenerate && !g->no_refine;
+  };
+  if (!sub && refine()) {
     // Built without holding the grid, so workers needing other cells of it
     // go on; the first worker to claim the cell builds, the rest wait.
     LX_Voxel_Cells* expected = nullptr;
@@ -223,7 +227,8 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
   else st.sub_grid_bbox_tests++;
   float entry[3];
-  const double t0 = LX_RT_Ray_BBox_Hit_Test(ray, g->box, entry);
+  st.bbox_tests++;
+  const double t0 = lx_rt_detail::box_entry(ray, g->box, entry);
   if (t0 >= LX_RT_FAR || t0 > hit->distance) return 0;
   if (t0 == 0) std::memcpy(entry, ray->origin, sizeof entry);
   const float* d = ray->direction;
