@@ -129,32 +129,7 @@ double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, in
 
 double LX_RT_Ray_BBox_Hit_Test(const LX_Ray* ray, const float* box, float* out_point) {
   rt_stats().bbox_tests++;
-  double best = -1;
-  int axis = -1;
-  for (int a = 0; a < 3; ++a) {
-    const double o = ray->origin[a], d = ray->direction[a];
-    double t;
-    if (o < box[a]) t = d > 0 ? (box[a] - o) / d : LX_RT_FAR;
-    else if (o > box[4 + a]) t = d < 0 ? (box[4 + a] - o) / d : LX_RT_FAR;
-    else continue;
-    if (t > 0 && t > best) best = t, axis = a;
-  }
-  if (axis < 0) {
-    // Inside or on the box; a ray with non-finite parts meets nothing.
-    for (int a = 0; a < 3; ++a)
-      if (!std::isfinite(ray->origin[a]) || !std::isfinite(ray->direction[a])) return LX_RT_FAR;
-    return 0;
-  }
-  if (best >= LX_RT_FAR) return LX_RT_FAR;
-  float p[3];
-  for (int a = 0; a < 3; ++a) p[a] = static_cast<float>(ray->origin[a] + best * ray->direction[a]);
-  for (int a = 0; a < 3; ++a) {
-    if (a == axis) continue;
-    if (!(p[a] >= box[a] && p[a] <= box[4 + a])) return LX_RT_FAR;
-  }
-  p[axis] = box[ray->direction[axis] > 0 ? axis : 4 + axis];
-  if (out_point) std::memcpy(out_point, p, sizeof p);
-  return best;
+  return lx_rt_detail::box_entry(ray, box, out_point);
 }
 
 int LX_RT_CreateTriangulatedMeshStructure(LX_Prim_Node* node, LX_RT_PrimNode_Info* record, std::int16_t* aborted) {
@@ -280,6 +255,7 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
   const LX_RT_Triangles& T = geo->triangles;
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   const std::int64_t mb = record->mailbox - 1;  // -1: none
+  LX_RT_Mailbox* box = mb >= 0 ? &LX_RT_Mailbox_For(w, ray->id) : nullptr;
   const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
   const double min_dist = LX_RT_Parameters().min_ray_int_dist;
   const bool shadow = ray->kind == LX_RAY_SHADOW;
@@ -287,12 +263,26 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
   int found = 0;
   const double o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
   const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  // The float direction too, read once: stores to the hit may alias it.
+  const float fd[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  // A cell's triangles of one record are mostly near in number: the last
+  // word of marks looked up serves the next triangle in it (only a new
+  // word may move the table's words).
+  std::int64_t last_word = -1;
+  std::uint64_t* last_marks = nullptr;
   for (std::int32_t k = 0; k < n; ++k) {
     const std::int32_t i = triangle(k);
     if (i < 0 || i >= T.count) continue;
-    if (mb >= 0 && LX_RT_Mailbox_Seen(w, ray->id, mb + i)) {
-      st.retests_avoided++;
-      continue;
+    std::uint64_t* marks = nullptr;
+    std::uint64_t bit = 0;
+    if (box) {
+      if ((mb + i) >> 6 != last_word) last_word = (mb + i) >> 6, last_marks = &box->word(mb + i);
+      marks = last_marks;
+      bit = std::uint64_t(1) << ((mb + i) & 63);
+      if (*marks & bit) {
+        st.retests_avoided++;
+        continue;
+      }
     }
     st.triangle_tests++;
     if (!codes) {
@@ -302,8 +292,8 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
     const std::int32_t* c = T.corners + 3 * i;
     if (c[0] < 0) continue;
     const float* nv = geo->face_normals + 3 * i;
-    const double den = static_cast<float>(nv[0] * ray->direction[0] + nv[1] * ray->direction[1] + nv[2] * ray->direction[2]);
-    if (mb >= 0) LX_RT_Mailbox_Mark(w, ray->id, mb + i);
+    const double den = static_cast<float>(nv[0] * fd[0] + nv[1] * fd[1] + nv[2] * fd[2]);
+    if (marks) *marks |= bit;
     if (den == 0) continue;
     const float* p0 = &T.vertices[c[0]].x;
     const float* p1 = &T.vertices[c[1]].x;
@@ -357,7 +347,9 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
 
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to) {
-  return hit_test_each(ray, hit, record, to - from, [&list, from](std::int32_t k) { return list[from + k].triangle; });
+  return LX_RT_With_Entry_Reader(list, [&](auto read) {
+    return hit_test_each(ray, hit, record, to - from, [=](std::int32_t k) { return read(from + k).triangle; });
+  });
 }
 
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t i, LX_RT_PrimNode_Info* record) {

@@ -5,6 +5,7 @@
 #pragma once
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/raytrace/rt_types.h"
 
@@ -30,6 +31,37 @@ inline void times_3x3(const float* v, float* out, const LdMatrix* m) {
   out[0] = x * m->m[0][0] + y * m->m[1][0] + z * m->m[2][0];
   out[1] = x * m->m[0][1] + y * m->m[1][1] + z * m->m[2][1];
   out[2] = x * m->m[0][2] + y * m->m[1][2] + z * m->m[2][2];
+}
+
+// The test of LX_RT_Ray_BBox_Hit_Test without its count, inline for the
+// walk, which enters a grid per crowded cell it meets.
+inline double box_entry(const LX_Ray* ray, const float* box, float* out_point) {
+  double best = -1;
+  int axis = -1;
+  for (int a = 0; a < 3; ++a) {
+    const double o = ray->origin[a], d = ray->direction[a];
+    double t;
+    if (o < box[a]) t = d > 0 ? (box[a] - o) / d : LX_RT_FAR;
+    else if (o > box[4 + a]) t = d < 0 ? (box[4 + a] - o) / d : LX_RT_FAR;
+    else continue;
+    if (t > 0 && t > best) best = t, axis = a;
+  }
+  if (axis < 0) {
+    // Inside or on the box; a ray with non-finite parts meets nothing.
+    for (int a = 0; a < 3; ++a)
+      if (!std::isfinite(ray->origin[a]) || !std::isfinite(ray->direction[a])) return LX_RT_FAR;
+    return 0;
+  }
+  if (best >= LX_RT_FAR) return LX_RT_FAR;
+  float p[3];
+  for (int a = 0; a < 3; ++a) p[a] = static_cast<float>(ray->origin[a] + best * ray->direction[a]);
+  for (int a = 0; a < 3; ++a) {
+    if (a == axis) continue;
+    if (!(p[a] >= box[a] && p[a] <= box[4 + a])) return LX_RT_FAR;
+  }
+  p[axis] = box[ray->direction[axis] > 0 ? axis : 4 + axis];
+  if (out_point) std::memcpy(out_point, p, sizeof p);
+  return best;
 }
 }  // namespace lx_rt_detail
 
@@ -83,6 +115,28 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
 // would test them.
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to);
+// Calls f(read), read(k) giving entry k of the list as an LX_Voxel_Entry,
+// with a reader made for the list's form, so that a loop over the entries
+// does not branch on the form at every entry.
+template <class F>
+decltype(auto) LX_RT_With_Entry_Reader(const LX_Voxel_List& list, F&& f) {
+  const auto by = [&](auto number) -> decltype(auto) {
+    if (list.packed) {
+      const std::uint32_t* packed = list.packed;
+      const std::int32_t shift = list.shift;
+      const std::uint32_t low = (std::uint32_t(1) << shift) - 1;
+      return f([=](std::int32_t k) {
+        const std::uint32_t e = packed[number(k)];
+        return LX_Voxel_Entry{static_cast<std::int32_t>(e & low), static_cast<std::int32_t>(e >> shift)};
+      });
+    }
+    const LX_Voxel_Entry* entries = list.entries;
+    return f([=](std::int32_t k) { return entries[number(k)]; });
+  };
+  if (list.bytes) return by([bytes = list.bytes](std::int32_t k) -> std::int32_t { return bytes[k]; });
+  if (list.numbers) return by([numbers = list.numbers](std::int32_t k) -> std::int32_t { return numbers[k]; });
+  return by([](std::int32_t k) { return k; });
+}
 int LX_RT_Calc_Barycentric(const LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t triangle,
                            LX_RT_PrimNode_Info* record);
 

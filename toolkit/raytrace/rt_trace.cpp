@@ -222,7 +222,8 @@ int trace(LX_Ray* ray, LX_RT_Hit_Record* hit, bool shadow) {
   if (!root) return 0;
   LX_RT_Stats& st = rt_stats();
   st.hierarchy_tests++;
-  const double d0 = LX_RT_Ray_BBox_Hit_Test(ray, root->box, nullptr);
+  st.bbox_tests++;
+  const double d0 = lx_rt_detail::box_entry(ray, root->box, nullptr);
   if (d0 >= LX_RT_FAR || d0 > hit->distance) return 0;
   const bool hier = LX_RT_Parameters().hier_bboxes != 0;
   if (hier && !abvh_stack_made) LX_RT_Init_ABVHstack();
@@ -240,7 +241,8 @@ int trace(LX_Ray* ray, LX_RT_Hit_Record* hit, bool shadow) {
     if (!q) break;
     for (LX_ABVH_Node* c = node->first_child; c; c = c->sibling) {
       st.hierarchy_tests++;
-      const double d = LX_RT_Ray_BBox_Hit_Test(ray, c->box, nullptr);
+      st.bbox_tests++;
+      const double d = lx_rt_detail::box_entry(ray, c->box, nullptr);
       if (d < LX_RT_FAR && d <= hit->distance) push(*q, c, static_cast<float>(d), !shadow);
     }
     if (shadow) {

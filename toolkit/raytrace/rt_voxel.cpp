@@ -92,6 +92,15 @@ void to_eye_grid(LX_Voxel_Grid* g) {
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow);
 
+// Bits set in x, inline: the baseline build has no popcount instruction
+// and __builtin_popcountll becomes a library call.
+inline int bits_set(std::uint64_t x) {
+  x -= x >> 1 & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + (x >> 2 & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
 // Small is the form of a small sub-grid (starts), else the cell table.
@@ -114,7 +123,7 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     const int bit = index & 63;
     if (!(word >> bit & 1)) return 0;
     const auto* ranks = reinterpret_cast<const std::int32_t*>(bits + (std::int64_t(g->cell_count) + 63) / 64);
-    const std::int32_t slot = ranks[index >> 6] + __builtin_popcountll(word & ((std::uint64_t(1) << bit) - 1));
+    const std::int32_t slot = ranks[index >> 6] + bits_set(word & ((std::uint64_t(1) << bit) - 1));
     const LX_Voxel_Cell& cell = g->cell_block[slot];
     first = cell.first;
     count = cell.count;
@@ -123,11 +132,15 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
   }
   const LX_Voxel_List entries = entries_of(g, first, count);
   if (crowded < 0) return hit_direct(ray, hit, g, entries, shadow);
-  const LX_RT_Params& p = LX_RT_Parameters();
   std::atomic<LX_Voxel_Cells*>& subgrid = g->subgrids[crowded];
   LX_Voxel_Cells* sub = subgrid.load(std::memory_order_acquire);
-  if (!sub && count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
-      !g->degenerate && !g->no_refine) {
+  // The parameters are read only for a cell with no sub-grid yet.
+  const auto refine = [g, count] {
+    const LX_RT_Params& p = LX_RT_Parameters();
+    return count > p.triangles_per_voxel && g->depth < p.max_obj_sub_grid_depth && p.obj_sub_grids &&
+           !g->degenerate && !g->no_refine;
+  };
+  if (!sub && refine()) {
     // Built without holding the grid, so workers needing other cells of it
     // go on; the first worker to claim the cell builds, the rest wait.
     LX_Voxel_Cells* expected = nullptr;
@@ -157,49 +170,51 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     // here as everywhere else (a shadow ray stops at its first hit).
     return LX_RT_Hit_Test_Entries(ray, hit, r, entries, 0, entries.count);
   }
-  LX_Ray local = *ray;
-  double b = hit->distance, scale = 1;
-  std::int32_t previous = -1;
-  LX_RT_Stats& st = rt_stats();
-  // Entries of one record in a row are tested in one call.
-  for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
-    const LX_Voxel_Entry e = entries[k];
-    for (end = k + 1; end < entries.count && entries[end].record == e.record;) ++end;
-    LX_RT_PrimNode_Info* r = g->main->records[e.record];
-    if (shadow && !LX_RT_Casts_Shadow(r)) continue;
-    if (e.record != previous) {
-      previous = e.record;
-      LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
-      if (LX_RT_Ray_Cached(c, r, ray->id)) {
-        st.cache_hits++;
-        std::memcpy(local.origin, c.origin, sizeof local.origin);
-        std::memcpy(local.direction, c.direction, sizeof local.direction);
-        scale = c.scale;
-      } else {
-        scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
-        std::memcpy(c.origin, local.origin, sizeof local.origin);
-        std::memcpy(c.direction, local.direction, sizeof local.direction);
-        c.scale = scale;
-        c.record = r;
-        c.ray = ray->id;
-        c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
+  return LX_RT_With_Entry_Reader(entries, [&](auto read) {
+    LX_Ray local = *ray;
+    double b = hit->distance, scale = 1;
+    std::int32_t previous = -1;
+    LX_RT_Stats& st = rt_stats();
+    // Entries of one record in a row are tested in one call.
+    for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
+      const LX_Voxel_Entry e = read(k);
+      for (end = k + 1; end < entries.count && read(end).record == e.record;) ++end;
+      LX_RT_PrimNode_Info* r = g->main->records[e.record];
+      if (shadow && !LX_RT_Casts_Shadow(r)) continue;
+      if (e.record != previous) {
+        previous = e.record;
+        LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
+        if (LX_RT_Ray_Cached(c, r, ray->id)) {
+          st.cache_hits++;
+          std::memcpy(local.origin, c.origin, sizeof local.origin);
+          std::memcpy(local.direction, c.direction, sizeof local.direction);
+          scale = c.scale;
+        } else {
+          scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
+          std::memcpy(c.origin, local.origin, sizeof local.origin);
+          std::memcpy(c.direction, local.direction, sizeof local.direction);
+          c.scale = scale;
+          c.record = r;
+          c.ray = ray->id;
+          c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
+        }
+        hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
       }
-      hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
-    }
-    if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
-      found = 1;
-      if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
-      if (shadow) {
-        ray->contribution = local.contribution;
-        if (ray->contribution < 0.002f) {
-          hit->distance = b;
-          return 1;
+      if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
+        found = 1;
+        if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
+        if (shadow) {
+          ray->contribution = local.contribution;
+          if (ray->contribution < 0.002f) {
+            hit->distance = b;
+            return 1;
+          }
         }
       }
     }
-  }
-  hit->distance = b;
-  return found;
+    hit->distance = b;
+    return found;
+  });
 }
 
 template <bool Small>
@@ -212,7 +227,8 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   if (g->depth <= 1) st.primary_grid_bbox_tests++;
   else st.sub_grid_bbox_tests++;
   float entry[3];
-  const double t0 = LX_RT_Ray_BBox_Hit_Test(ray, g->box, entry);
+  st.bbox_tests++;
+  const double t0 = lx_rt_detail::box_entry(ray, g->box, entry);
   if (t0 >= LX_RT_FAR || t0 > hit->distance) return 0;
   if (t0 == 0) std::memcpy(entry, ray->origin, sizeof entry);
   const float* d = ray->direction;
@@ -235,20 +251,39 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
     }
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
+  // The step loop keeps each axis in locals of its own: the next crossing,
+  // the cell, the move of the index, and the cell past the grid's side
+  // (a step of 1 from within the grid leaves it only there).
+  double tx = t[0], ty = t[1], tz = t[2];
+  const double dx = delta[0], dy = delta[1], dz = delta[2];
+  int ix = i[0], iy = i[1], iz = i[2];
+  const int sx = step[0], sy = step[1], sz = step[2];
+  const int ox = sx > 0 ? n[0] : -1, oy = sy > 0 ? n[1] : -1, oz = sz > 0 ? n[2] : -1;
+  const std::int64_t mx = sx * std::int64_t(stride[0]), my = sy * std::int64_t(stride[1]),
+                     mz = sz * std::int64_t(stride[2]);
   for (;;) {
     if (Small ? starts[index] != starts[index + 1] : (bits[index >> 6] >> (index & 63) & 1) != 0) {
       check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
     }
-    const int a = (t[0] < t[1] && t[0] < t[2]) ? 0 : (t[2] < t[1] ? 2 : 1);
     // No later cell can hold a nearer hit once the best one lies before
     // this cell's exit.
-    if (copy.distance <= t0 + t[a]) break;
-    if (step[a] == 0) break;
-    t[a] += delta[a];
-    i[a] += step[a];
-    if (i[a] < 0 || i[a] >= n[a]) break;
-    index += step[a] * std::int64_t(stride[a]);
+    if (tx < ty && tx < tz) {
+      if (copy.distance <= t0 + tx || sx == 0) break;
+      tx += dx, ix += sx;
+      if (ix == ox) break;
+      index += mx;
+    } else if (tz < ty) {
+      if (copy.distance <= t0 + tz || sz == 0) break;
+      tz += dz, iz += sz;
+      if (iz == oz) break;
+      index += mz;
+    } else {
+      if (copy.distance <= t0 + ty || sy == 0) break;
+      ty += dy, iy += sy;
+      if (iy == oy) break;
+      index += my;
+    }
   }
   if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;
   *hit = copy;

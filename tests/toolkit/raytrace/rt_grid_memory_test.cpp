@@ -291,4 +291,35 @@ TEST(RayMailbox, AMarkHoldsForItsRayAndWorkerOnly) {
   LX_RT_Mailbox_Reset();
 }
 
+// The marks live in a small table that grows with the words one ray marks
+// and is reused from ray to ray by generation: thousands of words in one
+// ray, and hundreds of rays (past the generations' wrap), answer as a bit
+// per number would.
+TEST(RayMailbox, ManyWordsAndManyRaysAnswerAsBitsWould) {
+  LX_RT_Mailbox_Reset();
+  const std::int64_t base = LX_RT_Mailbox_Reserve(1 << 30);
+  constexpr int kWords = 3000;
+  const auto number = [base](int k) { return base + std::int64_t(k) * 64 * 331 + k % 61; };
+  for (int k = 0; k < kWords; ++k) LX_RT_Mailbox_Mark(3, 1, number(k));
+  int wrong = 0;
+  for (int k = 0; k < kWords; ++k) {
+    wrong += !LX_RT_Mailbox_Seen(3, 1, number(k));
+    wrong += LX_RT_Mailbox_Seen(3, 1, number(k) + 1);  // same word, unmarked
+    wrong += LX_RT_Mailbox_Seen(3, 1, number(k) + 64);  // next word, never marked
+  }
+  EXPECT_EQ(wrong, 0) << "after growing past " << kWords << " words";
+  // Ray after ray on the same worker: each sees its own mark only, and the
+  // first ray's marks never come back, also once the generations wrap.
+  for (std::int32_t ray = 2; ray < 700; ++ray) {
+    const std::int64_t own = base + ray * 97;
+    if (LX_RT_Mailbox_Seen(3, ray, number(ray % kWords))) ++wrong;
+    if (LX_RT_Mailbox_Seen(3, ray, own)) ++wrong;
+    LX_RT_Mailbox_Mark(3, ray, own);
+    if (!LX_RT_Mailbox_Seen(3, ray, own)) ++wrong;
+    if (LX_RT_Mailbox_Seen(3, ray, own - 97)) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+  LX_RT_Mailbox_Reset();
+}
+
 }  // namespace
