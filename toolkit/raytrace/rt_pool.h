@@ -1,7 +1,10 @@
 // Blocks of the sub-grids under one main grid. Sub-grids are built by the
-// thousand while rays run; each worker cuts its blocks from chunks of its
-// own (no lock, no per-block header), and every chunk goes at once with the
-// main grid. The chunks themselves are tracked blocks (RT_malloc).
+// thousand while rays run; each worker cuts its blocks from pieces of 64 KB
+// it claims from the pool's current region with one atomic add (no lock, no
+// per-block header), and every region goes at once with the main grid.
+// Regions are mappings of their own: their pages read zero and are backed
+// only when touched (nothing is cleared ahead of use), the first 4 KB pages,
+// the later ones, once the pool is large, 2 MB pages.
 #pragma once
 #include <cstddef>
 
@@ -13,6 +16,6 @@ LX_RT_Pool* LX_RT_Pool_Create();
 // A zeroed block of the calling worker's chunks, 16-byte aligned; null when
 // memory runs out.
 void* LX_RT_Pool_Alloc(LX_RT_Pool* pool, std::size_t bytes);
-// Bytes of chunks held (all workers).
+// Bytes of regions mapped (all workers).
 std::size_t LX_RT_Pool_Size(const LX_RT_Pool* pool);
 void LX_RT_Pool_Free(LX_RT_Pool* pool);
