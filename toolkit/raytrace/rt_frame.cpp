@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_trace.h"
 #include "toolkit/raytrace/rt_types.h"
@@ -541,6 +542,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     if (preview) expand_preview(row.cells, f);
     flatten(row.cells, f.W, pixels);
     output_row(f, preview, p.J, pixels.data());
+    if (LX_RT_Pool_Take_Trim()) LX_Return_Free_Memory();
     // Row t was the last reader of row t-1's bottom edge: its slot is free.
     if (t >= 1 && t - 1 + rows.slots < T) fill_slot(rows, t - 1 + rows.slots);
   }
@@ -593,6 +595,7 @@ void run_subset_pass() {
     if (preview) expand_preview(cells.data(), f);
     flatten(cells.data(), f.W, pixels);
     output_row(f, preview, J, pixels.data());
+    if (LX_RT_Pool_Take_Trim()) LX_Return_Free_Memory();
   }
   LX_RT_Gather_Raytrace_Stats();
   if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();

@@ -10,7 +10,6 @@
 
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
-#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/scene_access.h"
 
 namespace {
@@ -110,8 +109,10 @@ char* take(LX_RT_Pool* pool, std::size_t n) {
   }
 }
 
-// The frame (its ray id epoch + 1) whose freed pages were last given back.
+// The frame (its ray id epoch + 1) whose first region was last mapped, and
+// whether the freed pages are still to be given back.
 std::atomic<std::uint32_t> last_trim{0};
+std::atomic<bool> trim_due{false};
 
 // n bytes of the shared region: a piece by one atomic add, anything larger
 // under the lock; null when memory ran out.
@@ -123,9 +124,9 @@ char* claim(LX_RT_Pool* pool, std::size_t n) {
   if (char* at = take(pool, n)) return at;
   // The first region of a frame: the working blocks of the main grids'
   // builds are freed by now and their pages would still count beside the
-  // pool's.
+  // pool's (given back by the frame loop: see LX_RT_Pool_Take_Trim).
   const std::uint32_t frame = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed) + 1;
-  if (last_trim.exchange(frame, std::memory_order_relaxed) != frame) LX_Return_Free_Memory();
+  if (last_trim.exchange(frame, std::memory_order_relaxed) != frame) trim_due.store(true, std::memory_order_release);
   const bool first = pool->regions == nullptr;
   std::size_t size = first ? kFirstRegion : std::min(pool->mapped, kLargestRegion);
   size = std::max(size, n + kRegionHeader);
@@ -167,6 +168,10 @@ void* LX_RT_Pool_Alloc(LX_RT_Pool* pool, std::size_t bytes) {
   s.at = piece + bytes;
   s.end = piece + kPiece;
   return piece;
+}
+
+bool LX_RT_Pool_Take_Trim() {
+  return trim_due.load(std::memory_order_relaxed) && trim_due.exchange(false, std::memory_order_acq_rel);
 }
 
 std::size_t LX_RT_Pool_Size(const LX_RT_Pool* pool) { return pool ? pool->mapped : 0; }

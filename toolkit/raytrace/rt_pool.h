@@ -19,3 +19,9 @@ void* LX_RT_Pool_Alloc(LX_RT_Pool* pool, std::size_t bytes);
 // Bytes of regions mapped (all workers).
 std::size_t LX_RT_Pool_Size(const LX_RT_Pool* pool);
 void LX_RT_Pool_Free(LX_RT_Pool* pool);
+// True once a frame, after its first region is mapped: the working blocks
+// of the main grids' builds are freed by then, and their pages are best
+// given back to the system (LX_Return_Free_Memory), else they count in the
+// peak beside the pool's. The frame loop does it, between rows: not a
+// worker inside a sub-grid build that others may be waiting for.
+bool LX_RT_Pool_Take_Trim();
