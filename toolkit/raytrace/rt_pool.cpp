@@ -20,10 +20,12 @@ constexpr std::size_t kHugePage = std::size_t(2) << 20;
 // shared region: small enough that the pieces the workers have begun waste
 // little, large enough that claims are rare.
 constexpr std::size_t kPiece = std::size_t(64) << 10;
-// Regions double from the first to the largest. The first is in 4 KB pages
-// (a pool of a few sub-grids touches little); the later ones, once a pool
-// is large, in 2 MB pages: a fault per 2 MB, not one per 4 KB.
-constexpr std::size_t kFirstRegion = std::size_t(4) << 20;
+// Regions double from the first to the largest (a pool of a few sub-grids
+// maps little), in 4 KB pages until 4 MB are mapped, then, the pool being
+// large, in 2 MB pages: a fault per 2 MB, not one per 4 KB, and fewer TLB
+// misses in the walks.
+constexpr std::size_t kFirstRegion = std::size_t(256) << 10;
+constexpr std::size_t kHugeFrom = std::size_t(4) << 20;
 constexpr std::size_t kLargestRegion = std::size_t(64) << 20;
 
 // A mapping the pool cuts blocks from. Fresh pages read zero and are only
@@ -127,10 +129,9 @@ char* claim(LX_RT_Pool* pool, std::size_t n) {
   // pool's (given back by the frame loop: see LX_RT_Pool_Take_Trim).
   const std::uint32_t frame = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed) + 1;
   if (last_trim.exchange(frame, std::memory_order_relaxed) != frame) trim_due.store(true, std::memory_order_release);
-  const bool first = pool->regions == nullptr;
-  std::size_t size = first ? kFirstRegion : std::min(pool->mapped, kLargestRegion);
+  std::size_t size = pool->regions ? std::min(pool->mapped, kLargestRegion) : kFirstRegion;
   size = std::max(size, n + kRegionHeader);
-  Region* r = map_region(size, !first);
+  Region* r = map_region(size, pool->mapped >= kHugeFrom);
   if (!r) return nullptr;
   r->next = pool->regions;
   pool->regions = r;

@@ -3,8 +3,8 @@
 // it claims from the pool's current region with one atomic add (no lock, no
 // per-block header), and every region goes at once with the main grid.
 // Regions are mappings of their own: their pages read zero and are backed
-// only when touched (nothing is cleared ahead of use), the first 4 KB pages,
-// the later ones, once the pool is large, 2 MB pages.
+// only when touched (nothing is cleared ahead of use); they double from
+// 256 KB, in 4 KB pages until the pool is large (4 MB), then in 2 MB pages.
 #pragma once
 #include <cstddef>
 

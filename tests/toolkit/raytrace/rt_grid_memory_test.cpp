@@ -314,7 +314,7 @@ TEST(RayPool, WorkersShareRegionsWithoutOverlap) {
       LX_RT_Set_Worker_Slot(w);
       std::uint32_t state = 977u * (w + 1);
       std::size_t total = 0;
-      // About 3 MB a worker: the 4 MB region and several larger ones.
+      // About 3 MB a worker: the small regions and larger ones in 2 MB pages.
       for (int k = 0; total < (std::size_t(3) << 20); ++k) {
         state = state * 1664525u + 1013904223u;
         std::size_t size = 1 + state % 3000;
