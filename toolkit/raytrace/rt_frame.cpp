@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_trace.h"
 #include "toolkit/raytrace/rt_types.h"
@@ -353,11 +354,116 @@ std::vector<Row_Plan> plan_rows(const LX_RT_Frame_Size& f, const LX_SubScanlines
   return plan;
 }
 
-void run_pass(LX_SubScanlines_Info* request) {
-  LX_Scene* s = curr_scene;
-  const bool threading = LX_T_Active();
+// The worker threads of a frame, started when the frame begins so that
+// their start overlaps the frame's preparation (the scene walk, the output
+// device, the ring): a thread takes a while to start, and they were started
+// one after another once the rows were ready. The first worker starts the
+// others. Each serves every pass of the frame.
+struct LX_RT_Crew {
+  static constexpr int kStop = -1;
+  int size = 0;                     // workers asked for
+  std::intptr_t first = 0;          // the first worker's thread (it starts the others)
+  std::atomic<int> pass{0};         // passes published so far, or kStop
+  std::atomic<int> live{-1};        // threads running, once the first has started the others
+  std::atomic<int> finished{0};     // threads done with the current pass
+
+  void start(int workers);
+  // Lets the workers run the pass set up in Lv_RT_Workers.
+  void begin_pass();
+  // Waits until every worker has left the pass.
+  void end_pass();
+  ~LX_RT_Crew();
+};
+
+LX_RT_Crew* the_crew = nullptr;
+
+void crew_member(void* arg) {
+  auto* w = static_cast<LX_RT_Worker_Info*>(arg);
+  LX_RT_Crew& crew = *the_crew;
+  if (w->index == 0) {
+    int live = 1;
+    for (int m = 1; m < crew.size; ++m) {
+      Lv_RT_Workers[m].handle = LX_T_Create(crew_member, &Lv_RT_Workers[m]);
+      if (Lv_RT_Workers[m].handle) ++live;
+    }
+    crew.live.store(live, std::memory_order_release);
+    crew.live.notify_all();
+  }
+  for (int seen = 0;;) {
+    int pass = crew.pass.load(std::memory_order_acquire);
+    while (pass == seen) {
+      crew.pass.wait(pass, std::memory_order_acquire);
+      pass = crew.pass.load(std::memory_order_acquire);
+    }
+    if (pass == LX_RT_Crew::kStop) return;
+    seen = pass;
+    worker_thread_compute_scanline(w);
+    crew.finished.fetch_add(1, std::memory_order_acq_rel);
+    crew.finished.notify_all();
+  }
+}
+
+void LX_RT_Crew::start(int workers) {
+  size = workers;
+  for (int m = 0; m < workers; ++m) {
+    LX_RT_Worker_Info& w = Lv_RT_Workers[m];
+    w.index = m;
+    w.thread = static_cast<std::int16_t>(m);
+    w.rows = nullptr;
+    w.handle = 0;
+  }
+  the_crew = this;
+  first = LX_T_Create(crew_member, &Lv_RT_Workers[0]);
+  if (!first) {
+    size = 0;
+    the_crew = nullptr;
+  }
+}
+
+void LX_RT_Crew::begin_pass() {
+  finished.store(0, std::memory_order_relaxed);
+  pass.fetch_add(1, std::memory_order_acq_rel);
+  pass.notify_all();
+}
+
+void LX_RT_Crew::end_pass() {
+  int n = live.load(std::memory_order_acquire);
+  while (n < 0) {
+    live.wait(n, std::memory_order_acquire);
+    n = live.load(std::memory_order_acquire);
+  }
+  for (int done = finished.load(std::memory_order_acquire); done < n;
+       done = finished.load(std::memory_order_acquire))
+    finished.wait(done, std::memory_order_acquire);
+}
+
+LX_RT_Crew::~LX_RT_Crew() {
+  if (!first) return;
+  pass.store(kStop, std::memory_order_release);
+  pass.notify_all();
+  // The first worker has set the others' handles before it ends.
+  LX_T_Join(first);
+  for (int m = 1; m < size; ++m)
+    if (Lv_RT_Workers[m].handle) LX_T_Join(Lv_RT_Workers[m].handle);
+  for (int m = 0; m < size; ++m) Lv_RT_Workers[m].handle = 0;
+  the_crew = nullptr;
+}
+
+// The workers a frame asks for: the thread services' processors (at most
+// ten), lowered by the scene's limit; 0 without thread services.
+int frame_workers() {
+  if (!LX_T_Active()) return 0;
   int workers = std::clamp(LX_T_Num_Processors(), 1, 10);
-  if (s->max_processors > 0) workers = std::min<int>(workers, s->max_processors);
+  if (curr_scene->max_processors > 0) workers = std::min<int>(workers, curr_scene->max_processors);
+  return workers;
+}
+
+void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
+  LX_Scene* s = curr_scene;
+  // Without a worker thread (none could be started) the frame loop traces
+  // the rows itself.
+  const bool threading = crew.size > 0;
+  int workers = std::max(crew.size, 1);
   Camera_Type* camera = LX_Active_Camera();
   if (!Lv_Rodi || !camera) return;
   const bool preview = s->fast_preview != 0;
@@ -392,6 +498,8 @@ void run_pass(LX_SubScanlines_Info* request) {
   for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
 
   std::vector<std::vector<LX_RT_Sample>> grids(std::size_t(workers), std::vector<LX_RT_Sample>(std::size_t(f.c) * f.c));
+  // Workers of the crew past the pixels of a row sit the pass out.
+  for (int m = workers; m < crew.size; ++m) Lv_RT_Workers[m].rows = nullptr;
   for (int m = 0; m < workers; ++m) {
     LX_RT_Worker_Info& w = Lv_RT_Workers[m];
     w.index = m;
@@ -409,17 +517,9 @@ void run_pass(LX_SubScanlines_Info* request) {
     w.row_top = 0;
     w.pixel_width = pw;
     w.pixel_height = ph;
-    w.handle = 0;
-    if (threading) w.handle = LX_T_Create(worker_thread_compute_scanline, &w);
   }
-  // Without a worker thread (none could be started) the frame loop traces
-  // the rows itself.
-  bool self = !threading;
-  if (threading) {
-    self = true;
-    for (int m = 0; m < workers; ++m)
-      if (Lv_RT_Workers[m].handle) self = false;
-  }
+  const bool self = !threading;
+  if (threading) crew.begin_pass();
   std::vector<float> pixels;
   for (const Row_Plan& p : plan) {
     if (p.traced == -2) continue;
@@ -442,10 +542,11 @@ void run_pass(LX_SubScanlines_Info* request) {
     if (preview) expand_preview(row.cells, f);
     flatten(row.cells, f.W, pixels);
     output_row(f, preview, p.J, pixels.data());
+    if (LX_RT_Pool_Take_Trim()) LX_Return_Free_Memory();
     // Row t was the last reader of row t-1's bottom edge: its slot is free.
     if (t >= 1 && t - 1 + rows.slots < T) fill_slot(rows, t - 1 + rows.slots);
   }
-  for (int m = 0; m < workers && threading; ++m) LX_T_Join(Lv_RT_Workers[m].handle);
+  if (threading) crew.end_pass();
   for (int m = 0; m < workers; ++m) {
     Lv_RT_Workers[m].rows = nullptr;
     Lv_RT_Workers[m].grid = nullptr;
@@ -494,12 +595,19 @@ void run_subset_pass() {
     if (preview) expand_preview(cells.data(), f);
     flatten(cells.data(), f.W, pixels);
     output_row(f, preview, J, pixels.data());
+    if (LX_RT_Pool_Take_Trim()) LX_Return_Free_Memory();
   }
   LX_RT_Gather_Raytrace_Stats();
   if (!s->quiet && LX_RT_Parameters().display_stats) LX_RT_Print_Raytrace_Stats();
 }
 
 int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
+  // Started first: the workers come up while the frame is prepared.
+  LX_RT_Crew crew;
+  if (threaded) {
+    LX_RT_Init_Frame_Locks();
+    if (const int workers = frame_workers()) crew.start(workers);
+  }
   if (Camera_Type* camera = LX_Active_Camera()) setup_eye(camera, LX_EYE_SHOW, 1, 1, 1);
   Init3DTextureTables();
   LX_RT_Init_Raytrace_Data_Structures(instance);
@@ -509,7 +617,7 @@ int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
     return 0;
   }
   do {
-    if (threaded) run_pass(request);
+    if (threaded) run_pass(crew, request);
     else run_subset_pass();
   } while (close_pipeline() == 1);
   LX_RT_Free_ABVHstack();

@@ -71,6 +71,9 @@ std::int32_t next_ray_id() {
 
 thread_local int worker_slot = 0;
 
+// Set while the locks of the frame about to be prepared are made.
+bool frame_locks_made = false;
+
 LX_RT_Params default_params() {
   LX_RT_Params p{};
   p.aa_threshold = 0.2f;
@@ -104,6 +107,11 @@ const LX_RT_Params kDefaultParams = default_params();
 
 const LX_RT_Params& LX_RT_Parameters() {
   return curr_scene && curr_scene->rt_params ? *curr_scene->rt_params : kDefaultParams;
+}
+
+void LX_RT_Init_Frame_Locks() {
+  LX_T_Init_Locks();
+  frame_locks_made = true;
 }
 
 int LX_RT_Worker_Slot() { return worker_slot; }
@@ -159,7 +167,8 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
     const float v = curr_scene->debug_values[i];
     Lv_RT_Debug_Values[i] = std::isfinite(v) ? v : 0.0f;
   }
-  LX_T_Init_Locks();
+  if (frame_locks_made) frame_locks_made = false;
+  else LX_T_Init_Locks();
   LX_RT_Init_Raytrace_Stats();
   LX_RT_Generate_Shadow_Jitters();
   LX_RT_Generate_Halton_Sequences();

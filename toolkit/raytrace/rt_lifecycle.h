@@ -9,6 +9,10 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset);
 void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* world,
                                    LdMatrix* matrix_stack);
 void LX_End_RayTracing_Mode();
+// Makes the thread layer's locks for a frame before its workers start
+// (they are made by LX_RT_Init_Raytrace_Data_Structures otherwise, which
+// then leaves them).
+void LX_RT_Init_Frame_Locks();
 void LX_Delete_RayTrace_Sub_Structs();
 void LX_RT_Init_Ray_Info(LX_Ray* ray, LX_Ray* parent, const LX_Medium* medium);
 // Bumped at every teardown, when ray ids start again from 1: what a thread

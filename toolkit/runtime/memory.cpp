@@ -2,6 +2,7 @@
 // to) and counts bytes in the current scene; the public trio never aborts.
 #include "toolkit/runtime/memory.h"
 
+#include <malloc.h>
 #include <sys/mman.h>
 
 #include <cstdint>
@@ -59,6 +60,8 @@ void* LX_Alloc_Huge_Block(std::size_t size) {
   if (block) madvise(block, whole, MADV_HUGEPAGE);
   return block;
 }
+
+void LX_Return_Free_Memory() { malloc_trim(0); }
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
   if (size <= 0) {

@@ -27,6 +27,11 @@ void LX_Advise_Huge_Pages(void* block, std::size_t size);
 // 2 MB of memory more. Null when memory ran out.
 void* LX_Alloc_Huge_Block(std::size_t size);
 
+// Gives the pages of freed blocks back to the system (every arena's). For
+// a moment after large working blocks are freed and before a large new
+// need: otherwise the freed pages still count in the peak beside the new.
+void LX_Return_Free_Memory();
+
 // Replaces the slot's text with a heap copy of text (which may be the slot's own).
 void LX_Repoint_String(char** slot, const char* text);
 void LX_Free_String(char** slot);

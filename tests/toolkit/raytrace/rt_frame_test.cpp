@@ -2,6 +2,7 @@
 // follows from its silhouette, on one thread and on four, in the subtree
 // frame, in preview; sub-scanline requests output every device row once;
 // a frame does not depend on how many workers trace it.
+#include <atomic>
 #include <map>
 #include <numbers>
 
@@ -238,6 +239,32 @@ TEST_F(Frame, AFrameFinishesWhenNoWorkerThreadCanStart) {
   thread_host::refuse_threads = false;
   expect_sphere_coverage(kSize, kSize, kSize, kSize, "no worker thread");
   EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
+}
+
+// The first worker starts the others while the frame is prepared; when it
+// alone could start, it traces the whole frame, and frame after frame.
+std::atomic<int> g_starts{0};
+void first_thread_only(LX_T_Services_Request* r) {
+  if (r->operation == LX_T_OP_CREATE && g_starts.fetch_add(1) > 0) {
+    r->arg1 = 0;
+    return;
+  }
+  thread_host::services(r);
+}
+
+TEST_F(Frame, AFrameFinishesWhenOnlyTheFirstWorkerStarts) {
+  for (int frame = 0; frame < 3; ++frame) {
+    thread_host::install(4);
+    if (LX_Thread_Services* s = LX_Scene_Thread_Services()) s->callback = first_thread_only;
+    g_starts = 0;
+    g_rows.clear();
+    g_order.clear();
+    ASSERT_EQ(raytrace_world(nullptr), 0);
+    thread_host::uninstall();
+    EXPECT_EQ(g_starts.load(), 4) << "the first worker asks for the other three";
+    expect_sphere_coverage(kSize, kSize, kSize, kSize, "one worker of four");
+    EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
+  }
 }
 
 TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {

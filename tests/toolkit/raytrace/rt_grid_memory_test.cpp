@@ -322,4 +322,65 @@ TEST(RayMailbox, ManyWordsAndManyRaysAnswerAsBitsWould) {
   LX_RT_Mailbox_Reset();
 }
 
+// Workers claim pieces of one shared region at once, and past the first
+// region the pool maps larger ones in 2 MB pages: every block stays zeroed,
+// aligned and apart from every other worker's, across the regions and for
+// blocks larger than a piece.
+TEST(RayPool, WorkersShareRegionsWithoutOverlap) {
+  const std::int64_t before = RT_live_blocks();
+  LX_RT_Pool* pool = LX_RT_Pool_Create();
+  ASSERT_NE(pool, nullptr);
+  constexpr int kWorkers = 8;
+  struct Block {
+    unsigned char* at;
+    std::size_t size;
+    unsigned char mark;
+  };
+  std::vector<std::vector<Block>> made(kWorkers);
+  std::vector<int> unzeroed(kWorkers, 0);
+  std::vector<std::thread> threads;
+  for (int w = 0; w < kWorkers; ++w)
+    threads.emplace_back([&, w] {
+      LX_RT_Set_Worker_Slot(w);
+      std::uint32_t state = 977u * (w + 1);
+      std::size_t total = 0;
+      // About 3 MB a worker: the small regions and larger ones in 2 MB pages.
+      for (int k = 0; total < (std::size_t(3) << 20); ++k) {
+        state = state * 1664525u + 1013904223u;
+        std::size_t size = 1 + state % 3000;
+        if (k % 97 == 0) size = 40000 + state % 40000;  // more than half a piece
+        if (w == 3 && k == 500) size = std::size_t(5) << 20;  // more than the region it comes in
+        auto* b = static_cast<unsigned char*>(LX_RT_Pool_Alloc(pool, size));
+        if (!b) break;
+        if (std::any_of(b, b + size, [](unsigned char c) { return c != 0; })) ++unzeroed[w];
+        const auto mark = static_cast<unsigned char>(1 + (w * 31 + k) % 251);
+        std::memset(b, mark, size);
+        made[w].push_back({b, size, mark});
+        total += size;
+      }
+      LX_RT_Set_Worker_Slot(0);
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<Block> all;
+  std::size_t total = 0;
+  for (int w = 0; w < kWorkers; ++w) {
+    EXPECT_EQ(unzeroed[w], 0) << "worker " << w;
+    EXPECT_GT(made[w].size(), 500u) << "worker " << w;
+    for (const Block& b : made[w]) {
+      EXPECT_EQ(reinterpret_cast<std::uintptr_t>(b.at) % 16, 0u);
+      all.push_back(b);
+      total += b.size;
+    }
+  }
+  std::sort(all.begin(), all.end(), [](const Block& a, const Block& b) { return a.at < b.at; });
+  for (std::size_t i = 0; i + 1 < all.size(); ++i)
+    ASSERT_LE(all[i].at + all[i].size, all[i + 1].at) << "blocks " << i << " and " << i + 1 << " overlap";
+  for (const Block& b : all)
+    if (std::any_of(b.at, b.at + b.size, [&](unsigned char c) { return c != b.mark; }))
+      ADD_FAILURE() << "a block of " << b.size << " was written by another";
+  EXPECT_GE(LX_RT_Pool_Size(pool), total);
+  LX_RT_Pool_Free(pool);
+  EXPECT_EQ(RT_live_blocks(), before);
+}
+
 }  // namespace
