@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Line and column (both from 1) of a character; the column counts across
 // the pieces of a long line.
@@ -36,6 +37,9 @@ inline constexpr int LX_LUMSCRIPT_MAX_WORD = 255;
 extern char text_buf[LX_LUMSCRIPT_MAX_WORD + 1];
 // The text of the last token (shown after a syntax error).
 extern std::string yytext;
+
+// The value of a number token, exactly as strtof reads it.
+float LX_Lumscript_Number(std::string_view text);
 
 // The next token; *yylval is set for numbers and keywords, *yylloc always.
 int yylex(float* yylval, LumscriptLocation* yylloc);
