@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -55,36 +57,39 @@ constexpr Math_Op kMathRows[] = {
 #include "toolkit/runtime/lumscript_vocabulary.def"
 };
 
-struct Sorted_Word {
-  std::string_view word;
-  std::int16_t code;
+// A table by word (the words are unique), made on first use: the lexer asks
+// for every word it reads.
+struct Word_Hash {  // FNV-1a: the words are short
+  std::size_t operator()(std::string_view word) const {
+    std::uint32_t h = 2166136261u;
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h;
+  }
 };
+using Word_Table = std::unordered_map<std::string_view, std::int16_t, Word_Hash>;
 
-// A table sorted by word for binary search, made on first use.
-std::vector<Sorted_Word> sorted(std::span<const LumscriptKeyword> rows) {
-  std::vector<Sorted_Word> out;
+Word_Table by_word(std::span<const LumscriptKeyword> rows) {
+  Word_Table out;
   out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back({row.word, row.code});
-  std::sort(out.begin(), out.end(), [](const Sorted_Word& a, const Sorted_Word& b) { return a.word < b.word; });
+  for (const auto& row : rows) out.emplace(row.word, row.code);
   return out;
 }
 
-int find(const std::vector<Sorted_Word>& table, std::string_view word) {
-  auto it = std::lower_bound(table.begin(), table.end(), word,
-                             [](const Sorted_Word& row, std::string_view w) { return row.word < w; });
-  return it != table.end() && it->word == word ? it->code : -1;
+int find(const Word_Table& table, std::string_view word) {
+  const auto it = table.find(word);
+  return it != table.end() ? it->second : -1;
 }
 
-const std::vector<Sorted_Word>& keywords() {
-  static const std::vector<Sorted_Word> table = sorted(kLumscriptKeywords);
+const Word_Table& keywords() {
+  static const Word_Table table = by_word(kLumscriptKeywords);
   return table;
 }
-const std::vector<Sorted_Word>& procedurals() {
-  static const std::vector<Sorted_Word> table = sorted(kLumscriptProcedurals);
+const Word_Table& procedurals() {
+  static const Word_Table table = by_word(kLumscriptProcedurals);
   return table;
 }
-const std::vector<Sorted_Word>& math_words() {
-  static const std::vector<Sorted_Word> table = sorted(kLumscriptMathWords);
+const Word_Table& math_words() {
+  static const Word_Table table = by_word(kLumscriptMathWords);
   return table;
 }
 
