@@ -14,12 +14,14 @@ struct LumscriptPosition {
   std::int32_t column = 1;
 };
 // Where a token begins and ends, in the parser's shape. Every token carries
-// a float besides (a number, or a keyword's code).
+// a float besides (a number, or a keyword's code). Trivial, so that the
+// parser's location stack (200 entries, made for every statement) is not
+// filled in first; yylex sets every field.
 struct LumscriptLocation {
-  int first_line = 1;
-  int first_column = 1;
-  int last_line = 1;
-  int last_column = 1;
+  int first_line;
+  int first_column;
+  int last_line;
+  int last_column;
 };
 
 // Token codes the lexer returns besides the vocabulary's (lx_code::...) and
