@@ -407,7 +407,27 @@ void fast_advance(Script_Level& level, std::size_t n) {
   LX_Script_Set_Line(line);
 }
 
+// Takes n fetched characters without a newline among them.
+void fast_advance_in_line(Script_Level& level, std::size_t n) {
+  level.at += n;
+  level.column += static_cast<std::int32_t>(n);
+}
+
 int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
+  // Blanks, newlines and '#' comments before the token, one by one in the
+  // general rules.
+  for (;;) {
+    const std::string_view rest = std::string_view(level.ahead).substr(level.at);
+    std::size_t n = 0;
+    while (n < rest.size() && (is_blank(rest[n]) || rest[n] == '\r' || rest[n] == '\n')) ++n;
+    if (n == 0 && !rest.empty() && rest[0] == '#') {
+      n = rest.find('\n');
+      if (n == std::string_view::npos) return kFastSlow;
+    }
+    if (n == 0) break;
+    fast_advance(level, n);
+    if (n == rest.size()) return kFastSkipped;
+  }
   const std::string_view s = std::string_view(level.ahead).substr(level.at);
   if (s.empty()) return kFastSlow;
   bool outside = false;
@@ -417,18 +437,6 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
     return -3;
   };
   const int c = ch(0);
-  if (is_blank(c) || c == '\r' || c == '\n') {
-    std::size_t n = 1;
-    while (n < s.size() && (is_blank(ch(n)) || ch(n) == '\r' || ch(n) == '\n')) ++n;
-    fast_advance(level, n);
-    return kFastSkipped;
-  }
-  if (c == '#') {
-    const std::size_t e = s.find('\n');
-    if (e == std::string_view::npos) return kFastSlow;
-    fast_advance(level, e);
-    return kFastSkipped;
-  }
   const LumscriptPosition begin{LX_Script_Line(), level.column + 1};
   int token = kFastSlow;
   if (c == '-' || c == '.' || is_digit(c)) {
@@ -456,7 +464,7 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
     }
     if (outside || q == 0) return kFastSlow;
     yytext.assign(s.substr(0, q));
-    fast_advance(level, q);
+    fast_advance_in_line(level, q);
     *yylval = LX_Lumscript_Number(yytext);
     token = lx_code::FLOAT_ARG;
   } else if (is_letter(c)) {
@@ -470,7 +478,7 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
     if (letters_only && s[q] == '(') {
       if (const int code = LX_Lumscript_Math_Code(s.substr(0, q + 1)); code >= 0) {
         yytext.assign(s.substr(0, q + 1));
-        fast_advance(level, q + 1);
+        fast_advance_in_line(level, q + 1);
         *yylval = static_cast<float>(code);
         token = code == lx_code::POWER ? lx_code::POWER : lx_code::FUNC;
       }
@@ -479,7 +487,7 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
       const std::string_view word = s.substr(0, q);
       if (word == "help") return kFastSlow;
       yytext.assign(word);
-      fast_advance(level, q);
+      fast_advance_in_line(level, q);
       if (const int code = LX_Lumscript_Keyword_Code(word); code >= 0) {
         *yylval = static_cast<float>(code);
         token = code;
@@ -518,7 +526,7 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
     token = ';';
   } else if (c == '=' || c == '+' || c == '(' || c == ')' || c == '{' || c == '}' || c == '?' || c == ',') {
     yytext.assign(1, static_cast<char>(c));
-    fast_advance(level, 1);
+    fast_advance_in_line(level, 1);
     token = c;
   } else {
     return kFastSlow;
