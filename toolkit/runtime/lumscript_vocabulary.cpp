@@ -8,7 +8,6 @@
 #include <cstring>
 #include <numbers>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -58,38 +57,55 @@ constexpr Math_Op kMathRows[] = {
 };
 
 // A table by word (the words are unique), made on first use: the lexer asks
-// for every word it reads.
-struct Word_Hash {  // FNV-1a: the words are short
-  std::size_t operator()(std::string_view word) const {
+// for every word it reads. Open addressing over a power of two at most
+// half full, so a miss (most names) ends at an empty slot within a probe
+// or two.
+class Word_Table {
+ public:
+  explicit Word_Table(std::span<const LumscriptKeyword> rows) {
+    std::size_t size = 16;
+    while (size < 2 * rows.size()) size *= 2;
+    slots_.resize(size);
+    for (const auto& row : rows) {
+      std::size_t i = hash(row.word) & (size - 1);
+      while (slots_[i].word.data()) i = (i + 1) & (size - 1);
+      slots_[i] = {row.word, row.code};
+    }
+  }
+  int find(std::string_view word) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(word) & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.word.data()) return -1;
+      if (slot.word == word) return slot.code;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view word;  // no data: empty
+    std::int16_t code = -1;
+  };
+  static std::size_t hash(std::string_view word) {  // FNV-1a: the words are short
     std::uint32_t h = 2166136261u;
     for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
-    return h;
+    return h ^ (h >> 15);
   }
+  std::vector<Slot> slots_;
 };
-using Word_Table = std::unordered_map<std::string_view, std::int16_t, Word_Hash>;
 
-Word_Table by_word(std::span<const LumscriptKeyword> rows) {
-  Word_Table out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) out.emplace(row.word, row.code);
-  return out;
-}
-
-int find(const Word_Table& table, std::string_view word) {
-  const auto it = table.find(word);
-  return it != table.end() ? it->second : -1;
-}
+int find(const Word_Table& table, std::string_view word) { return table.find(word); }
 
 const Word_Table& keywords() {
-  static const Word_Table table = by_word(kLumscriptKeywords);
+  static const Word_Table table(kLumscriptKeywords);
   return table;
 }
 const Word_Table& procedurals() {
-  static const Word_Table table = by_word(kLumscriptProcedurals);
+  static const Word_Table table(kLumscriptProcedurals);
   return table;
 }
 const Word_Table& math_words() {
-  static const Word_Table table = by_word(kLumscriptMathWords);
+  static const Word_Table table(kLumscriptMathWords);
   return table;
 }
 
