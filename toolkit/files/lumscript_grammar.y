@@ -49,6 +49,8 @@
 %code requires {
 #include "toolkit/files/lumscript_lexer.h"
 #include "toolkit/files/lumscript_parser.h"
+// The location type is trivial: the look-ahead's location starts at 1:1.
+#define YYLTYPE_IS_TRIVIAL 1
 }
 
 %code {

@@ -5,6 +5,8 @@
 // reached (and the file closed) only when a token is due there.
 #include "toolkit/files/lumscript_lexer.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -63,9 +65,13 @@ bool read_piece(Script_Level& level, std::string& piece) {
       level.block_at = 0;
       level.block_end = n;
     }
-    const char c = level.block[level.block_at++];
-    piece.push_back(c);
-    if (c == '\n') break;
+    const char* from = level.block.data() + level.block_at;
+    const std::size_t room = std::min<std::size_t>(LX_SCRIPT_PIECE - piece.size(), level.block_end - level.block_at);
+    const void* newline = std::memchr(from, '\n', room);
+    const std::size_t n = newline ? static_cast<const char*>(newline) - from + 1 : room;
+    piece.append(from, n);
+    level.block_at += n;
+    if (newline) break;
   }
   return !piece.empty();
 }
@@ -375,7 +381,170 @@ void locate(LumscriptLocation* at, const LumscriptPosition& begin, const Lumscri
   at->last_column = end.column;
 }
 
+// The common tokens of a script file, read straight from the characters
+// fetched already. Each rule looks at the same characters as the general
+// rules below; when one would look past what is fetched (which fetches and
+// echoes the next piece), nothing is taken and the general rules read the
+// token instead, so pieces are fetched exactly as before.
+constexpr int kFastSlow = -1;     // left to the general rules
+constexpr int kFastSkipped = -2;  // blanks, newlines or a comment taken; look again
+
+// Takes n fetched characters as consume() does.
+void fast_advance(Script_Level& level, std::size_t n) {
+  std::int32_t line = LX_Script_Line();
+  const char* p = level.ahead.data() + level.at;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (p[i] == '\n') {
+      level.end_line = line;
+      level.end_column = level.column + 1;
+      ++line;
+      level.column = 0;
+    } else {
+      ++level.column;
+    }
+  }
+  level.at += n;
+  LX_Script_Set_Line(line);
+}
+
+// Takes n fetched characters without a newline among them.
+void fast_advance_in_line(Script_Level& level, std::size_t n) {
+  level.at += n;
+  level.column += static_cast<std::int32_t>(n);
+}
+
+int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
+  // Blanks, newlines and '#' comments before the token, one by one in the
+  // general rules.
+  for (;;) {
+    const std::string_view rest = std::string_view(level.ahead).substr(level.at);
+    std::size_t n = 0;
+    while (n < rest.size() && (is_blank(rest[n]) || rest[n] == '\r' || rest[n] == '\n')) ++n;
+    if (n == 0 && !rest.empty() && rest[0] == '#') {
+      n = rest.find('\n');
+      if (n == std::string_view::npos) return kFastSlow;
+    }
+    if (n == 0) break;
+    fast_advance(level, n);
+    if (n == rest.size()) return kFastSkipped;
+  }
+  const std::string_view s = std::string_view(level.ahead).substr(level.at);
+  if (s.empty()) return kFastSlow;
+  bool outside = false;
+  const auto ch = [&](std::size_t k) -> int {
+    if (k < s.size()) return static_cast<unsigned char>(s[k]);
+    outside = true;
+    return -3;
+  };
+  const int c = ch(0);
+  const LumscriptPosition begin{LX_Script_Line(), level.column + 1};
+  int token = kFastSlow;
+  if (c == '-' || c == '.' || is_digit(c)) {
+    // number_length() over the fetched characters.
+    std::size_t p = c == '-' ? 1 : 0;
+    std::size_t q = 0;
+    if (is_digit(ch(p))) {
+      q = p;
+      while (is_digit(ch(q))) ++q;
+      if (ch(q) == '.') {
+        ++q;
+        while (is_digit(ch(q))) ++q;
+      }
+    } else if (ch(p) == '.' && is_digit(ch(p + 1))) {
+      q = p + 1;
+      while (is_digit(ch(q))) ++q;
+    }
+    if (q > 0 && (ch(q) == 'e' || ch(q) == 'E')) {
+      std::size_t r = q + 1;
+      if (ch(r) == '+' || ch(r) == '-') ++r;
+      if (is_digit(ch(r))) {
+        while (is_digit(ch(r))) ++r;
+        q = r;
+      }
+    }
+    if (outside || q == 0) return kFastSlow;
+    yytext.assign(s.substr(0, q));
+    fast_advance_in_line(level, q);
+    *yylval = LX_Lumscript_Number(yytext);
+    token = lx_code::FLOAT_ARG;
+  } else if (is_letter(c)) {
+    std::size_t q = 1;
+    bool letters_only = true;
+    while (is_word_char(ch(q))) {
+      letters_only = letters_only && is_letter(ch(q));
+      ++q;
+    }
+    if (outside || q > LX_LUMSCRIPT_MAX_WORD) return kFastSlow;
+    if (letters_only && s[q] == '(') {
+      if (const int code = LX_Lumscript_Math_Code(s.substr(0, q + 1)); code >= 0) {
+        yytext.assign(s.substr(0, q + 1));
+        fast_advance_in_line(level, q + 1);
+        *yylval = static_cast<float>(code);
+        token = code == lx_code::POWER ? lx_code::POWER : lx_code::FUNC;
+      }
+    }
+    if (token < 0) {
+      const std::string_view word = s.substr(0, q);
+      if (word == "help") return kFastSlow;
+      yytext.assign(word);
+      fast_advance_in_line(level, q);
+      if (const int code = LX_Lumscript_Keyword_Code(word); code >= 0) {
+        *yylval = static_cast<float>(code);
+        token = code;
+      } else if (const int proc = LX_Lumscript_Procedural_Code(word); proc >= 0) {
+        *yylval = static_cast<float>(proc);
+        token = lx_code::PROC_TEXTURE;
+      } else {
+        set_text_buf(word);
+        token = lx_code::STRING;
+      }
+    }
+  } else if (c == '"') {
+    const std::size_t close = s.find('"', 1);
+    if (close == std::string_view::npos) return kFastSlow;
+    const std::string_view content = s.substr(1, close - 1);
+    if (content.size() > LX_LUMSCRIPT_MAX_WORD || content.find('\0') != std::string_view::npos) return kFastSlow;
+    yytext.assign(s.substr(0, close + 1));
+    fast_advance(level, close + 1);
+    set_text_buf(content);
+    token = content.empty() ? lx_code::NULLSTRING : lx_code::STRING;
+  } else if (c == ';') {
+    // scan_semicolon() over the fetched characters.
+    std::size_t k = 1;
+    while (is_blank(ch(k)) || ch(k) == '\r') ++k;
+    std::size_t n = 1;
+    if (ch(k) == '\n') {
+      n = k + 1;
+    } else if (ch(k) == '#') {
+      std::size_t e = k;
+      while (ch(e) >= 0 && ch(e) != '\n') ++e;
+      n = e + 1;
+    }
+    if (outside) return kFastSlow;
+    fast_advance(level, n);
+    yytext = ";";
+    token = ';';
+  } else if (c == '=' || c == '+' || c == '(' || c == ')' || c == '{' || c == '}' || c == '?' || c == ',') {
+    yytext.assign(1, static_cast<char>(c));
+    fast_advance_in_line(level, 1);
+    token = c;
+  } else {
+    return kFastSlow;
+  }
+  locate(yylloc, begin, position());
+  return token;
+}
+
 }  // namespace
+
+float LX_Lumscript_Number(std::string_view text) {
+  float value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error == std::errc{} && end == text.data() + text.size()) return value;
+  // Out of range (strtof gives the infinity or the underflowed value) or a
+  // form from_chars reads otherwise.
+  return std::strtof(std::string(text).c_str(), nullptr);
+}
 
 int yylex(float* yylval, LumscriptLocation* yylloc) {
   LX_Script_Check_Abandon();
@@ -388,6 +557,16 @@ int yylex(float* yylval, LumscriptLocation* yylloc) {
   ended_file_valid = false;
   for (;;) {
     yytext.clear();
+    if (Script_Level* level = LX_Script_Innermost(); level && !curr_scene->script->comment_block_pending) {
+      int token = fast_token(*level, yylval, yylloc);
+      if (token == kFastSlow && level->at == level->ahead.size() && !level->file_exhausted) {
+        // Fetches the next piece as the general rules' first peek() would.
+        peek();
+        token = fast_token(*level, yylval, yylloc);
+      }
+      if (token == kFastSkipped) continue;
+      if (token >= 0) return token;
+    }
     const int c = peek();
     const LumscriptPosition at = position();
     locate(yylloc, at, at);
@@ -423,7 +602,7 @@ int yylex(float* yylval, LumscriptLocation* yylloc) {
       take(peek(k) == '\n' ? k + 1 : 1);
     } else if (const std::size_t n = (c == '-' || c == '.' || is_digit(c)) ? number_length() : 0; n > 0) {
       take(n);
-      *yylval = std::strtof(yytext.c_str(), nullptr);
+      *yylval = LX_Lumscript_Number(yytext);
       token = lx_code::FLOAT_ARG;
     } else if (c == '"') {
       token = scan_string(at);

@@ -5,6 +5,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // Line and column (both from 1) of a character; the column counts across
 // the pieces of a long line.
@@ -13,12 +14,14 @@ struct LumscriptPosition {
   std::int32_t column = 1;
 };
 // Where a token begins and ends, in the parser's shape. Every token carries
-// a float besides (a number, or a keyword's code).
+// a float besides (a number, or a keyword's code). Trivial, so that the
+// parser's location stack (200 entries, made for every statement) is not
+// filled in first; yylex sets every field.
 struct LumscriptLocation {
-  int first_line = 1;
-  int first_column = 1;
-  int last_line = 1;
-  int last_column = 1;
+  int first_line;
+  int first_column;
+  int last_line;
+  int last_column;
 };
 
 // Token codes the lexer returns besides the vocabulary's (lx_code::...) and
@@ -36,6 +39,9 @@ inline constexpr int LX_LUMSCRIPT_MAX_WORD = 255;
 extern char text_buf[LX_LUMSCRIPT_MAX_WORD + 1];
 // The text of the last token (shown after a syntax error).
 extern std::string yytext;
+
+// The value of a number token, exactly as strtof reads it.
+float LX_Lumscript_Number(std::string_view text);
 
 // The next token; *yylval is set for numbers and keywords, *yylloc always.
 int yylex(float* yylval, LumscriptLocation* yylloc);

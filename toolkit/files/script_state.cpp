@@ -4,6 +4,7 @@
 // (register_seams.cpp).
 #include "toolkit/files/script_state.h"
 
+#include <charconv>
 #include <filesystem>
 #include <string>
 
@@ -13,7 +14,6 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
-#include "toolkit/runtime/text_format.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -180,8 +180,13 @@ void LX_Script_Send_Prompt(bool force) {
   if (!state) return;
   const std::int32_t line = LX_Script_Line();
   if (!force && line == state->last_prompted_line) return;
-  const std::string prompt = LX_Format("%ld> ", static_cast<long>(line));
-  state->prompt_length = static_cast<std::int16_t>(prompt.size());
+  // "%ld> ", made without printf: it is sent before every statement.
+  char prompt[24];
+  char* end = std::to_chars(prompt, prompt + sizeof prompt - 3, static_cast<long>(line)).ptr;
+  *end++ = '>';
+  *end++ = ' ';
+  *end = '\0';
+  state->prompt_length = static_cast<std::int16_t>(end - prompt);
   state->last_prompted_line = line;
-  LX_Script_Send_Text(prompt.c_str());
+  LX_Script_Send_Text(prompt);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 #include <numbers>
+#include <string_view>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -55,36 +56,56 @@ constexpr Math_Op kMathRows[] = {
 #include "toolkit/runtime/lumscript_vocabulary.def"
 };
 
-struct Sorted_Word {
-  std::string_view word;
-  std::int16_t code;
+// A table by word (the words are unique), made on first use: the lexer asks
+// for every word it reads. Open addressing over a power of two at most
+// half full, so a miss (most names) ends at an empty slot within a probe
+// or two.
+class Word_Table {
+ public:
+  explicit Word_Table(std::span<const LumscriptKeyword> rows) {
+    std::size_t size = 16;
+    while (size < 2 * rows.size()) size *= 2;
+    slots_.resize(size);
+    for (const auto& row : rows) {
+      std::size_t i = hash(row.word) & (size - 1);
+      while (slots_[i].word.data()) i = (i + 1) & (size - 1);
+      slots_[i] = {row.word, row.code};
+    }
+  }
+  int find(std::string_view word) const {
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(word) & mask;; i = (i + 1) & mask) {
+      const Slot& slot = slots_[i];
+      if (!slot.word.data()) return -1;
+      if (slot.word == word) return slot.code;
+    }
+  }
+
+ private:
+  struct Slot {
+    std::string_view word;  // no data: empty
+    std::int16_t code = -1;
+  };
+  static std::size_t hash(std::string_view word) {  // FNV-1a: the words are short
+    std::uint32_t h = 2166136261u;
+    for (const char c : word) h = (h ^ static_cast<unsigned char>(c)) * 16777619u;
+    return h ^ (h >> 15);
+  }
+  std::vector<Slot> slots_;
 };
 
-// A table sorted by word for binary search, made on first use.
-std::vector<Sorted_Word> sorted(std::span<const LumscriptKeyword> rows) {
-  std::vector<Sorted_Word> out;
-  out.reserve(rows.size());
-  for (const auto& row : rows) out.push_back({row.word, row.code});
-  std::sort(out.begin(), out.end(), [](const Sorted_Word& a, const Sorted_Word& b) { return a.word < b.word; });
-  return out;
-}
+int find(const Word_Table& table, std::string_view word) { return table.find(word); }
 
-int find(const std::vector<Sorted_Word>& table, std::string_view word) {
-  auto it = std::lower_bound(table.begin(), table.end(), word,
-                             [](const Sorted_Word& row, std::string_view w) { return row.word < w; });
-  return it != table.end() && it->word == word ? it->code : -1;
-}
-
-const std::vector<Sorted_Word>& keywords() {
-  static const std::vector<Sorted_Word> table = sorted(kLumscriptKeywords);
+const Word_Table& keywords() {
+  static const Word_Table table(kLumscriptKeywords);
   return table;
 }
-const std::vector<Sorted_Word>& procedurals() {
-  static const std::vector<Sorted_Word> table = sorted(kLumscriptProcedurals);
+const Word_Table& procedurals() {
+  static const Word_Table table(kLumscriptProcedurals);
   return table;
 }
-const std::vector<Sorted_Word>& math_words() {
-  static const std::vector<Sorted_Word> table = sorted(kLumscriptMathWords);
+const Word_Table& math_words() {
+  static const Word_Table table(kLumscriptMathWords);
   return table;
 }
 
