@@ -97,6 +97,78 @@ void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f
   }
 }
 
+// clip3d_test of an edge against the six planes of a grown cell, whose
+// normals are the unit axes: each plane's dot products are then one
+// coordinate, negated for the low plane, so the same t values come out of
+// one subtraction and one division a plane. What is kept is the largest t
+// entering and the smallest leaving, whatever the order of the planes;
+// tmin only grows and tmax only shrinks, so once they cross the edge
+// misses. d is the edge's direction, p1 - p0 per axis in double.
+inline bool edge_meets_box(const float* p0, const double* d, const float* low, const float* high) {
+  double tmin = 0, tmax = 1;
+  for (int a = 0; a < 3; ++a) {
+    if (d[a] == 0) continue;
+    const double t_low = (double(low[a]) + p0[a]) / -d[a];
+    const double t_high = (double(high[a]) - p0[a]) / d[a];
+    if (d[a] > 0) {
+      tmin = std::max(tmin, t_low);
+      tmax = std::min(tmax, t_high);
+    } else {
+      tmax = std::min(tmax, t_low);
+      tmin = std::max(tmin, t_high);
+    }
+    if (tmin > tmax) return false;
+  }
+  return tmin <= tmax;
+}
+
+// The triangle-in-cell test of one triangle (corners in cell units) for
+// any cell: an edge meets the cell grown by 0.1 on each side, or the line
+// through the cell's centre along the axis the triangle faces most meets
+// the triangle. What does not depend on the cell is worked out once: a
+// triangle is tested against every cell its plane passes near.
+struct Cell_Test {
+  const float* p[3];
+  double d[3][3];  // edge k runs from p[k] to p[(k + 1) % 3]
+  int u, v;        // the axes of the plane the triangle is seen in
+  double e1u, e1v, e2u, e2v;
+  bool flat;  // no area in that plane
+  double den;
+
+  Cell_Test(const float* p0, const float* p1, const float* p2, int axis) : p{p0, p1, p2} {
+    for (int k = 0; k < 3; ++k)
+      for (int a = 0; a < 3; ++a) d[k][a] = double(p[(k + 1) % 3][a]) - p[k][a];
+    static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
+    u = kU[axis], v = kV[axis];
+    e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+    e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+    flat = e2u * e1v == e2v * e1u;
+    den = e2v * e1u - e2u * e1v;
+  }
+
+  bool holds(float x, float y, float z) const {
+    // The offsets of the planes with normals -x, -y, -z and +x, +y, +z.
+    const float low[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
+    const float high[3] = {x + 1.1f, y + 1.1f, z + 1.1f};
+    if (edge_meets_box(p[0], d[0], low, high) || edge_meets_box(p[1], d[1], low, high) ||
+        edge_meets_box(p[2], d[2], low, high))
+      return true;
+    if (flat) return true;
+    const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
+    const double Du = double(centre[u]) - p[0][u], Dv = double(centre[v]) - p[0][v];
+    const double beta = (Dv * e1u - Du * e1v) / den;
+    if (!(beta >= 0 && beta <= 1)) return false;
+    double alpha;
+    if (std::fabs(e1u) < 1e-5) {
+      if (std::fabs(e1v) < 1e-5) return false;
+      alpha = (Dv - beta * e2v) / e1v;
+    } else {
+      alpha = (Du - beta * e2u) / e1u;
+    }
+    return alpha >= 0 && alpha + beta <= 1;
+  }
+};
+
 // Enters a triangle: enter(cell) for every cell it touches, in order.
 template <class Enter>
 void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr) {
@@ -146,6 +218,13 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
   const int dom = (ax >= ay && ax >= az) ? 0 : (az < ay ? 1 : 2);
   double base = 0;
   for (int a = 0; a < 3; ++a) base += (lo[a] * double(g->cell_size[a]) - (v[2][a] - g->origin[a])) * nrm[a];
+  // The plane at a cell's 8 corners: none at or above -1e-5 and the plane
+  // misses the cell, all of them and none within 1e-5 of it likewise.
+  // From two sums by the steps' signs while base and nc are finite.
+  const bool by_signs = std::isfinite(base) && std::isfinite(nc[0]) && std::isfinite(nc[1]) && std::isfinite(nc[2]);
+  double down[3], up[3];
+  LX_RT_Corner_Steps(nc, down, up);
+  const Cell_Test test(q[0], q[1], q[2], dom);
   for (int y = lo[1]; y <= hi[1]; ++y) {
     const double ty = (y - lo[1]) * double(nc[1]);
     for (int z = lo[2]; z <= hi[2]; ++z) {
@@ -153,16 +232,12 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
       for (int x = lo[0]; x <= hi[0]; ++x) {
         // The plane's value at the cell's low corner, summed in this order.
         const double c0 = base + (x - lo[0]) * double(nc[0]) + ty + tz;
-        // The plane at the cell's 8 corners (corner k steps along x, y, z
-        // by its bits 1, 2, 4; a step of 0 adds nothing): none at or above
-        // -1e-5 and the plane misses the cell, all of them and none within
-        // 1e-5 of it likewise.
-        const double c1 = c0 + nc[0], c2 = c0 + nc[1], c3 = c1 + nc[1];
-        const double val[8] = {c0, c1, c2, c3, c0 + nc[2], c1 + nc[2], c2 + nc[2], c3 + nc[2]};
-        double least = val[0], most = val[0];
-        for (int k = 1; k < 8; ++k) least = std::min(least, val[k]), most = std::max(most, val[k]);
+        double least, most;
+        if (by_signs) LX_RT_Corner_Range(c0, down, up, least, most);
+        else LX_RT_Corner_Range_Of_Eight(c0, nc, least, most);
         if (most < -1e-5 || least > 1e-5) continue;
-        if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
+        st.insertion_attempts++;
+        if (test.holds(float(x), float(y), float(z))) enter(x, y, z);
       }
     }
   }
@@ -765,57 +840,9 @@ int clip3d_test(const float* p0, const float* p1, int planes, const float (*norm
   return tmin <= tmax;
 }
 
-namespace {
-
-// clip3d_test against the six planes of a grown cell, whose normals are the
-// unit axes: each plane's dot products are then one coordinate, negated for
-// the low plane, so the same t values come out of one subtraction and one
-// division a plane. What is kept is the largest t entering and the smallest
-// leaving, whatever the order of the planes.
-bool edge_meets_box(const float* p0, const float* p1, const float* low, const float* high) {
-  double tmin = 0, tmax = 1;
-  for (int a = 0; a < 3; ++a) {
-    const double d = double(p1[a]) - p0[a];
-    if (d == 0) continue;
-    const double t_low = (double(low[a]) + p0[a]) / -d;
-    const double t_high = (double(high[a]) - p0[a]) / d;
-    if (d > 0) {
-      tmin = std::max(tmin, t_low);
-      tmax = std::min(tmax, t_high);
-    } else {
-      tmax = std::min(tmax, t_low);
-      tmin = std::max(tmin, t_high);
-    }
-  }
-  return tmin <= tmax;
-}
-
-}  // namespace
-
 int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z) {
   rt_stats().insertion_attempts++;
-  // The offsets of the planes with normals -x, -y, -z and +x, +y, +z.
-  const float low[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
-  const float high[3] = {x + 1.1f, y + 1.1f, z + 1.1f};
-  if (edge_meets_box(p0, p1, low, high) || edge_meets_box(p1, p2, low, high) || edge_meets_box(p2, p0, low, high))
-    return 1;
-  static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
-  const int u = kU[axis], v = kV[axis];
-  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
-  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
-  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
-  const double Du = double(centre[u]) - p0[u], Dv = double(centre[v]) - p0[v];
-  if (e2u * e1v == e2v * e1u) return 1;
-  const double beta = (Dv * e1u - Du * e1v) / (e2v * e1u - e2u * e1v);
-  if (!(beta >= 0 && beta <= 1)) return 0;
-  double alpha;
-  if (std::fabs(e1u) < 1e-5) {
-    if (std::fabs(e1v) < 1e-5) return 0;
-    alpha = (Dv - beta * e2v) / e1v;
-  } else {
-    alpha = (Du - beta * e2u) / e1u;
-  }
-  return alpha >= 0 && alpha + beta <= 1;
+  return Cell_Test(p0, p1, p2, axis).holds(float(x), float(y), float(z));
 }
 
 int LX_RT_Build_Grid_Cells(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
