@@ -381,13 +381,13 @@ void enter_chunk(Job_Work& work, int k) {
 struct Range_Sums {
   std::int32_t occupied = 0, crowded = 0;
   std::int64_t entries = 0, largest = 0;
-  std::int32_t next_crowded = 0, next_other = 0;
+  std::int32_t next_other = 0;
   std::int64_t at = 0;
 };
 
 // Entries grouped by cell in the order they were entered, one range of
 // cells at a time (ranges are independent, so workers may take them): the
-// crowded cells come first in the cell block, each kind in cell order.
+// occupied cells' records (and sub-grid slots) in cell order.
 struct Compaction {
   LX_Voxel_Cells* g;
   std::int32_t* cells;  // scratch: a cell's count, then 1 + its number
@@ -397,6 +397,7 @@ struct Compaction {
   int ranges;
   std::vector<Range_Sums> sums;
   LX_Voxel_Cell* block = nullptr;
+  std::atomic<LX_Voxel_Cells*>* subgrids = nullptr;  // a slot per occupied cell, or none
   LX_Voxel_Entry* entries = nullptr;
   std::uint16_t* numbers = nullptr;
   std::uint8_t* bytes = nullptr;
@@ -464,6 +465,7 @@ struct Compaction {
       cell->first = static_cast<std::int32_t>(s.at);
       cells[c] = k + 1;
       bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+      if (subgrids) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
       s.at += n;
     }
     each_item(r, [&](const Item& it) {
@@ -753,8 +755,11 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   const std::int64_t words = (std::int64_t(g->cell_count) + 63) / 64;
   void* table = grid_alloc(g, 1, words * std::int64_t(sizeof(std::uint64_t) + sizeof(std::int32_t)));
   const std::int32_t slots = crowded ? occupied : 0;
-  void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* sb = slots ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
+  // The cell records and sub-grid slots are each written once by the
+  // range that holds them (not zeroed first: a main grid's are megabytes,
+  // and the workers fill them side by side).
+  void* cb = grid_alloc(g, 0, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
+  void* sb = slots ? grid_alloc(g, 0, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
   // A main grid packs its entries when the record and triangle numbers fit
   // in 32 bits.
   std::int32_t shift = -1;
@@ -788,8 +793,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   auto* numbers = base && !bytes ? static_cast<std::uint16_t*>(eb) : nullptr;
   auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
   auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
-  for (std::int32_t k = 0; k < slots; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
-  cp.block = block, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
+  cp.block = block, cp.subgrids = subgrids, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
   cp.packed = packed, cp.shift = shift, cp.bits = bits;
   if (job) {
     set_stage(job, 3);
