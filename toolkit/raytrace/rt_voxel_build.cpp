@@ -11,6 +11,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
@@ -65,6 +69,50 @@ void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes
 void grid_free(const LX_Voxel_Cells* g, void* block) {
   if (block && !g->pooled) RT_free(block, 0);
 }
+
+// Scratch of a grid build (the chunks' cell lists, the per-cell counts).
+// From kBig bytes on it is mapped on its own and, where the system offers
+// them, advised into 2 MB pages: each fresh page costs a fault, and at 4 KB
+// a page the faults of a 1M-triangle build were a large share of its time
+// (and serialise workers entering chunks side by side). Smaller scratch
+// is not worth a mapping (nor a 2 MB page to zero). Zero when made; no
+// room (data() null) when the system has none.
+class Big_Scratch {
+ public:
+  static constexpr std::size_t kBig = std::size_t(2) << 20;
+  explicit Big_Scratch(std::size_t bytes) {
+    if (bytes == 0) return;
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr std::size_t kHuge = std::size_t(2) << 20;
+    const std::size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
+    void* raw = bytes < kBig ? MAP_FAILED : mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (raw != MAP_FAILED) {
+      raw_ = raw, length_ = whole + kHuge;
+      data_ = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(raw) + kHuge - 1) / kHuge * kHuge);
+      madvise(data_, whole, MADV_HUGEPAGE);
+      return;
+    }
+#endif
+    data_ = raw_ = std::calloc(bytes, 1);
+  }
+  ~Big_Scratch() {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    if (length_) {
+      munmap(raw_, length_);
+      return;
+    }
+#endif
+    std::free(raw_);
+  }
+  Big_Scratch(const Big_Scratch&) = delete;
+  Big_Scratch& operator=(const Big_Scratch&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  void* raw_ = nullptr;
+  void* data_ = nullptr;
+  std::size_t length_ = 0;  // of the mapping, when mapped
+};
 
 // A triangle's corners in grid space; false when it is no usable triangle.
 bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
@@ -297,19 +345,48 @@ constexpr int kCellRanges = 8;
 // holds a few entries per triangle of the scene: in this form they take
 // less room than whole entries until they are compacted.
 struct Chunk_Cells {
-  // (Not zero-filled when made: every element is written once.)
-  std::unique_ptr<std::int32_t[]> cells;
-  std::unique_ptr<std::uint16_t[]> triangles;
+  std::int32_t* cells = nullptr;
+  std::uint16_t* triangles = nullptr;
+  std::unique_ptr<char[]> own;  // where they are when the build's room ran out
   std::size_t size = 0;
   std::int32_t start[kCellRanges + 1];  // group r is start[r] .. start[r + 1]
 };
 static_assert(kChunkTriangles <= 65536);
+
+// Room for the chunks' lists of a large build, cut in order as chunks are
+// entered (by any worker); a chunk that finds it full, or a build too
+// small for it, keeps its lists itself. Reserved for a few entries a
+// triangle: pages are only taken as lists are written.
+struct Chunk_Room {
+  static constexpr std::size_t kEntry = sizeof(std::int32_t) + sizeof(std::uint16_t);
+  std::size_t capacity;
+  Big_Scratch block;
+  std::atomic<std::size_t> used{0};
+  explicit Chunk_Room(std::int64_t triangles)
+      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0) {}
+  // Lists of n entries for chunk out (not zero-filled: every element is
+  // written once).
+  void give(Chunk_Cells& out, std::size_t n) {
+    const std::size_t bytes = (n * kEntry + 7) / 8 * 8;
+    const std::size_t at = block.data() ? used.fetch_add(bytes, std::memory_order_relaxed) : capacity;
+    char* p;
+    if (at <= capacity && bytes <= capacity - at) {
+      p = static_cast<char*>(block.data()) + at;
+    } else {
+      out.own.reset(new char[bytes]);
+      p = out.own.get();
+    }
+    out.cells = reinterpret_cast<std::int32_t*>(p);
+    out.triangles = reinterpret_cast<std::uint16_t*>(p + n * sizeof(std::int32_t));
+  }
+};
 
 struct Job_Work {
   LX_Voxel_Cells* grid;
   std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
   std::int64_t total;
   std::vector<Chunk_Cells> lists;  // per chunk
+  std::unique_ptr<Chunk_Room> room;
   struct Compaction* compaction = nullptr;
   // The ranges of cells: range r is bound[r] .. bound[r + 1]; they start on
   // whole words of the cell table's bits, so that no two share a word.
@@ -364,8 +441,7 @@ void enter_chunk(Job_Work& work, int k) {
   for (int r = 0; r < work.ranges; ++r) at[r + 1] += at[r];
   std::copy(at, at + kCellRanges + 1, out.start);
   out.size = cells.size();
-  out.cells.reset(new std::int32_t[out.size]);
-  out.triangles.reset(new std::uint16_t[out.size]);
+  work.room->give(out, out.size);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::int32_t to = at[work.range_of(cells[i])]++;
     out.cells[std::size_t(to)] = cells[i];
@@ -692,16 +768,12 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   // Per cell its count, then 1 + its number: build scratch, gone with the
   // build.
-  struct Free_Scratch {
-    void* p;
-    ~Free_Scratch() { std::free(p); }
-  };
-  auto* cells = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(g->cell_count), sizeof(std::int32_t)));
+  const Big_Scratch cells_scratch(static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t));
+  auto* cells = static_cast<std::int32_t*>(cells_scratch.data());
   if (!cells) return 0;
-  const Free_Scratch free_cells_scratch{cells};
 
   // The entries, in order: one list, or the chunks of a shared build.
-  Job_Work work{g, {}, 0, {}};
+  Job_Work work{g, {}, 0, {}, {}};
   if (job) {
     work.first.assign(std::size_t(g->main->record_count) + 1, 0);
     for (std::int32_t r = 0; r < g->main->record_count; ++r) {
@@ -709,6 +781,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
       work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
     }
     work.total = work.first.back();
+    work.room = std::make_unique<Chunk_Room>(work.total);
     work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
     work.set_ranges(g->cell_count, static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)));
     job->work = &work;
