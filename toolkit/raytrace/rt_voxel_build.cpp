@@ -115,18 +115,46 @@ class Big_Scratch {
 };
 
 // A triangle's corners in grid space; false when it is no usable triangle.
+// Vertices carried into grid space by this thread in its current build:
+// the triangles of a mesh share their corners (about six each), and a
+// build meets the triangles of one record after another. Direct-mapped
+// by the vertex's address; a slot holds for one record in one build.
+struct Vertex_Cache {
+  static constexpr std::size_t kSlots = 1024;
+  struct Slot {
+    const float* p;
+    const LX_RT_PrimNode_Info* r;
+    std::uint64_t build;
+    float q[3];
+  };
+  std::uint64_t build = 0;
+  Slot slot[kSlots] = {};
+};
+Vertex_Cache& vertex_cache() {
+  thread_local Vertex_Cache cache;
+  return cache;
+}
+// A build (or a chunk of one) starts: what the thread kept is not its.
+void new_build() { ++vertex_cache().build; }
+
 bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
   const LX_RT_PrimNode_Info* r = g->main->records[e.record];
   const float* p[3];
   if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
+  if (!LX_RT_Grid_In_Eye_Space(g)) {
+    for (int k = 0; k < 3; ++k) std::memcpy(q[k], p[k], sizeof q[k]);
+    return true;
+  }
+  Vertex_Cache& cache = vertex_cache();
   for (int k = 0; k < 3; ++k) {
-    if (LX_RT_Grid_In_Eye_Space(g)) {
+    Vertex_Cache::Slot& s = cache.slot[(reinterpret_cast<std::uintptr_t>(p[k]) >> 2) & (Vertex_Cache::kSlots - 1)];
+    if (s.p != p[k] || s.r != r || s.build != cache.build) {
       float eye[3];
       LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
-      LX_RT_Transform_Vertex(eye, q[k], &g->main->from_eye, g->main->from_eye_class);
-    } else {
-      std::memcpy(q[k], p[k], sizeof q[k]);
+      LX_RT_Transform_Vertex(eye, s.q, &g->main->from_eye, g->main->from_eye_class);
+      s.p = p[k], s.r = r, s.build = cache.build;
     }
+    std::memcpy(q[k], s.q, sizeof q[k]);
   }
   return true;
 }
@@ -328,6 +356,7 @@ void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
 
 void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
   if (!list || list->count == 0) return;
+  new_build();
   tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) { return grid_corners(g, (*list)[k], q); });
 }
 
@@ -423,6 +452,7 @@ void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
 }
 
 void enter_chunk(Job_Work& work, int k) {
+  new_build();
   LX_Voxel_Cells* g = work.grid;
   Chunk_Cells& out = work.lists[std::size_t(k)];
   // In entered order first (kept by the thread), then grouped by range.
@@ -685,6 +715,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   LX_RT_Stats& st = rt_stats();
   // A main grid's triangles were counted by the tracer.
   const std::int32_t triangles = list ? list->count : static_cast<LX_Voxel_Grid*>(g)->triangle_count;
+  new_build();
   if (list) {
     st.sub_grids++;
   } else {
