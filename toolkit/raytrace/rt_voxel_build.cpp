@@ -71,16 +71,17 @@ void grid_free(const LX_Voxel_Cells* g, void* block) {
 }
 
 // Scratch of a grid build (the chunks' cell lists, the per-cell counts).
-// From kBig bytes on it is mapped on its own and, where the system offers
-// them, advised into 2 MB pages: each fresh page costs a fault, and at 4 KB
-// a page the faults of a 1M-triangle build were a large share of its time
-// (and serialise workers entering chunks side by side). Smaller scratch
-// is not worth a mapping (nor a 2 MB page to zero). Zero when made; no
-// room (data() null) when the system has none.
+// From kBig bytes on it is mapped on its own and, unless told it will be
+// mostly untouched, advised into 2 MB pages where the system offers them:
+// each fresh page costs a fault, and at 4 KB a page the faults of a
+// 1M-triangle build were a large share of its time (and serialise workers
+// entering chunks side by side). Smaller scratch is not worth a mapping
+// (nor a 2 MB page to zero). Zero when made; no room (data() null) when
+// the system has none.
 class Big_Scratch {
  public:
   static constexpr std::size_t kBig = std::size_t(2) << 20;
-  explicit Big_Scratch(std::size_t bytes) {
+  explicit Big_Scratch(std::size_t bytes, bool huge = true) {
     if (bytes == 0) return;
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
     constexpr std::size_t kHuge = std::size_t(2) << 20;
@@ -89,7 +90,7 @@ class Big_Scratch {
     if (raw != MAP_FAILED) {
       raw_ = raw, length_ = whole + kHuge;
       data_ = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(raw) + kHuge - 1) / kHuge * kHuge);
-      madvise(data_, whole, MADV_HUGEPAGE);
+      if (huge) madvise(data_, whole, MADV_HUGEPAGE);
       return;
     }
 #endif
@@ -120,7 +121,7 @@ class Big_Scratch {
 // build meets the triangles of one record after another. Direct-mapped
 // by the vertex's address; a slot holds for one record in one build.
 struct Vertex_Cache {
-  static constexpr std::size_t kSlots = 1024;
+  static constexpr std::size_t kSlots = 256;
   struct Slot {
     const float* p;
     const LX_RT_PrimNode_Info* r;
@@ -384,15 +385,19 @@ static_assert(kChunkTriangles <= 65536);
 
 // Room for the chunks' lists of a large build, cut in order as chunks are
 // entered (by any worker); a chunk that finds it full, or a build too
-// small for it, keeps its lists itself. Reserved for a few entries a
-// triangle: pages are only taken as lists are written.
+// small for it, keeps its lists itself. Reserved for 8 entries a triangle
+// (pages are only taken as lists are written), in 2 MB pages when at 2
+// entries a triangle the lists would fill two of them, so that the last
+// page's unused part stays small beside them.
 struct Chunk_Room {
   static constexpr std::size_t kEntry = sizeof(std::int32_t) + sizeof(std::uint16_t);
   std::size_t capacity;
   Big_Scratch block;
   std::atomic<std::size_t> used{0};
   explicit Chunk_Room(std::int64_t triangles)
-      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0) {}
+      : capacity(std::size_t(triangles) * 8 * kEntry),
+        block(capacity >= Big_Scratch::kBig ? capacity : 0,
+              std::size_t(triangles) * 2 * kEntry >= 2 * Big_Scratch::kBig) {}
   // Lists of n entries for chunk out (not zero-filled: every element is
   // written once).
   void give(Chunk_Cells& out, std::size_t n) {
