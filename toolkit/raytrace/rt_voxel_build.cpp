@@ -11,14 +11,12 @@
 #include <new>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_voxel_build.h"
+#include "toolkit/runtime/memory.h"
 
 namespace {
 
@@ -71,51 +69,32 @@ void grid_free(const LX_Voxel_Cells* g, void* block) {
 }
 
 // Scratch of a grid build (the chunks' cell lists, the per-cell counts).
-// From kBig bytes on it is mapped on its own and, unless told it will be
-// mostly untouched, advised into 2 MB pages where the system offers them:
+// From kBig bytes on it is whole 2 MB huge pages (LX_Alloc_Huge_Block):
 // each fresh page costs a fault, and at 4 KB a page the faults of a
 // 1M-triangle build were a large share of its time (and serialise workers
-// entering chunks side by side). Smaller scratch is not worth a mapping
-// (nor a 2 MB page to zero). Zero when made; no room (data() null) when
-// the system has none.
+// entering chunks side by side). Zero-filled when asked; no room (data()
+// null) when memory ran out.
 class Big_Scratch {
  public:
   static constexpr std::size_t kBig = std::size_t(2) << 20;
-  explicit Big_Scratch(std::size_t bytes, bool huge = true) {
+  Big_Scratch(std::size_t bytes, bool zero) {
     if (bytes == 0) return;
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    constexpr std::size_t kHuge = std::size_t(2) << 20;
-    const std::size_t whole = (bytes + kHuge - 1) / kHuge * kHuge;
-    void* raw = bytes < kBig ? MAP_FAILED : mmap(nullptr, whole + kHuge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (raw != MAP_FAILED) {
-      raw_ = raw, length_ = whole + kHuge;
-      data_ = reinterpret_cast<void*>((reinterpret_cast<std::uintptr_t>(raw) + kHuge - 1) / kHuge * kHuge);
-      if (huge) madvise(data_, whole, MADV_HUGEPAGE);
-      return;
+    if (bytes < kBig) {
+      data_ = zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    } else {
+      data_ = LX_Alloc_Huge_Block(bytes);
+      if (data_ && zero) std::memset(data_, 0, bytes);
     }
-#endif
-    data_ = raw_ = std::calloc(bytes, 1);
   }
-  ~Big_Scratch() {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-    if (length_) {
-      munmap(raw_, length_);
-      return;
-    }
-#endif
-    std::free(raw_);
-  }
+  ~Big_Scratch() { std::free(data_); }
   Big_Scratch(const Big_Scratch&) = delete;
   Big_Scratch& operator=(const Big_Scratch&) = delete;
   void* data() const { return data_; }
 
  private:
-  void* raw_ = nullptr;
   void* data_ = nullptr;
-  std::size_t length_ = 0;  // of the mapping, when mapped
 };
 
-// A triangle's corners in grid space; false when it is no usable triangle.
 // Vertices carried into grid space by this thread in its current build:
 // the triangles of a mesh share their corners (about six each), and a
 // build meets the triangles of one record after another. Direct-mapped
@@ -385,19 +364,15 @@ static_assert(kChunkTriangles <= 65536);
 
 // Room for the chunks' lists of a large build, cut in order as chunks are
 // entered (by any worker); a chunk that finds it full, or a build too
-// small for it, keeps its lists itself. Reserved for 8 entries a triangle
-// (pages are only taken as lists are written), in 2 MB pages when at 2
-// entries a triangle the lists would fill two of them, so that the last
-// page's unused part stays small beside them.
+// small for it, keeps its lists itself. Reserved for 8 entries a triangle:
+// pages are only taken as lists are written.
 struct Chunk_Room {
   static constexpr std::size_t kEntry = sizeof(std::int32_t) + sizeof(std::uint16_t);
   std::size_t capacity;
   Big_Scratch block;
   std::atomic<std::size_t> used{0};
   explicit Chunk_Room(std::int64_t triangles)
-      : capacity(std::size_t(triangles) * 8 * kEntry),
-        block(capacity >= Big_Scratch::kBig ? capacity : 0,
-              std::size_t(triangles) * 2 * kEntry >= 2 * Big_Scratch::kBig) {}
+      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0, false) {}
   // Lists of n entries for chunk out (not zero-filled: every element is
   // written once).
   void give(Chunk_Cells& out, std::size_t n) {
@@ -804,7 +779,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   // Per cell its count, then 1 + its number: build scratch, gone with the
   // build.
-  const Big_Scratch cells_scratch(static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t));
+  const Big_Scratch cells_scratch(static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t), true);
   auto* cells = static_cast<std::int32_t*>(cells_scratch.data());
   if (!cells) return 0;
 
