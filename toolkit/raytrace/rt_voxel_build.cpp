@@ -11,7 +11,6 @@
 #include <new>
 #include <vector>
 
-
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
