@@ -15,6 +15,7 @@
 #include "toolkit/raytrace/rt_pool.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_voxel_build.h"
+#include "toolkit/runtime/memory.h"
 
 namespace {
 
@@ -66,19 +67,73 @@ void grid_free(const LX_Voxel_Cells* g, void* block) {
   if (block && !g->pooled) RT_free(block, 0);
 }
 
-// A triangle's corners in grid space; false when it is no usable triangle.
+// Scratch of a grid build (the chunks' cell lists, the per-cell counts).
+// From kBig bytes on it is whole 2 MB huge pages (LX_Alloc_Huge_Block):
+// each fresh page costs a fault, and at 4 KB a page the faults of a
+// 1M-triangle build were a large share of its time (and serialise workers
+// entering chunks side by side). Zero-filled when asked; no room (data()
+// null) when memory ran out.
+class Big_Scratch {
+ public:
+  static constexpr std::size_t kBig = std::size_t(2) << 20;
+  Big_Scratch(std::size_t bytes, bool zero) {
+    if (bytes == 0) return;
+    if (bytes < kBig) {
+      data_ = zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    } else {
+      data_ = LX_Alloc_Huge_Block(bytes);
+      if (data_ && zero) std::memset(data_, 0, bytes);
+    }
+  }
+  ~Big_Scratch() { std::free(data_); }
+  Big_Scratch(const Big_Scratch&) = delete;
+  Big_Scratch& operator=(const Big_Scratch&) = delete;
+  void* data() const { return data_; }
+
+ private:
+  void* data_ = nullptr;
+};
+
+// Vertices carried into grid space by this thread in its current build:
+// the triangles of a mesh share their corners (about six each), and a
+// build meets the triangles of one record after another. Direct-mapped
+// by the vertex's address; a slot holds for one record in one build.
+struct Vertex_Cache {
+  static constexpr std::size_t kSlots = 256;
+  struct Slot {
+    const float* p;
+    const LX_RT_PrimNode_Info* r;
+    std::uint64_t build;
+    float q[3];
+  };
+  std::uint64_t build = 0;
+  Slot slot[kSlots] = {};
+};
+Vertex_Cache& vertex_cache() {
+  thread_local Vertex_Cache cache;
+  return cache;
+}
+// A build (or a chunk of one) starts: what the thread kept is not its.
+void new_build() { ++vertex_cache().build; }
+
 bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
   const LX_RT_PrimNode_Info* r = g->main->records[e.record];
   const float* p[3];
   if (!LX_RT_Triangle_Corners(LX_RT_Geometry_Of(r->primitive), e.triangle, p)) return false;
+  if (!LX_RT_Grid_In_Eye_Space(g)) {
+    for (int k = 0; k < 3; ++k) std::memcpy(q[k], p[k], sizeof q[k]);
+    return true;
+  }
+  Vertex_Cache& cache = vertex_cache();
   for (int k = 0; k < 3; ++k) {
-    if (LX_RT_Grid_In_Eye_Space(g)) {
+    Vertex_Cache::Slot& s = cache.slot[(reinterpret_cast<std::uintptr_t>(p[k]) >> 2) & (Vertex_Cache::kSlots - 1)];
+    if (s.p != p[k] || s.r != r || s.build != cache.build) {
       float eye[3];
       LX_RT_Transform_Vertex(p[k], eye, &r->to_eye, r->to_eye_class);
-      LX_RT_Transform_Vertex(eye, q[k], &g->main->from_eye, g->main->from_eye_class);
-    } else {
-      std::memcpy(q[k], p[k], sizeof q[k]);
+      LX_RT_Transform_Vertex(eye, s.q, &g->main->from_eye, g->main->from_eye_class);
+      s.p = p[k], s.r = r, s.build = cache.build;
     }
+    std::memcpy(q[k], s.q, sizeof q[k]);
   }
   return true;
 }
@@ -96,6 +151,78 @@ void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f
     for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r}, 0);
   }
 }
+
+// clip3d_test of an edge against the six planes of a grown cell, whose
+// normals are the unit axes: each plane's dot products are then one
+// coordinate, negated for the low plane, so the same t values come out of
+// one subtraction and one division a plane. What is kept is the largest t
+// entering and the smallest leaving, whatever the order of the planes;
+// tmin only grows and tmax only shrinks, so once they cross the edge
+// misses. d is the edge's direction, p1 - p0 per axis in double.
+inline bool edge_meets_box(const float* p0, const double* d, const float* low, const float* high) {
+  double tmin = 0, tmax = 1;
+  for (int a = 0; a < 3; ++a) {
+    if (d[a] == 0) continue;
+    const double t_low = (double(low[a]) + p0[a]) / -d[a];
+    const double t_high = (double(high[a]) - p0[a]) / d[a];
+    if (d[a] > 0) {
+      tmin = std::max(tmin, t_low);
+      tmax = std::min(tmax, t_high);
+    } else {
+      tmax = std::min(tmax, t_low);
+      tmin = std::max(tmin, t_high);
+    }
+    if (tmin > tmax) return false;
+  }
+  return tmin <= tmax;
+}
+
+// The triangle-in-cell test of one triangle (corners in cell units) for
+// any cell: an edge meets the cell grown by 0.1 on each side, or the line
+// through the cell's centre along the axis the triangle faces most meets
+// the triangle. What does not depend on the cell is worked out once: a
+// triangle is tested against every cell its plane passes near.
+struct Cell_Test {
+  const float* p[3];
+  double d[3][3];  // edge k runs from p[k] to p[(k + 1) % 3]
+  int u, v;        // the axes of the plane the triangle is seen in
+  double e1u, e1v, e2u, e2v;
+  bool flat;  // no area in that plane
+  double den;
+
+  Cell_Test(const float* p0, const float* p1, const float* p2, int axis) : p{p0, p1, p2} {
+    for (int k = 0; k < 3; ++k)
+      for (int a = 0; a < 3; ++a) d[k][a] = double(p[(k + 1) % 3][a]) - p[k][a];
+    static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
+    u = kU[axis], v = kV[axis];
+    e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
+    e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
+    flat = e2u * e1v == e2v * e1u;
+    den = e2v * e1u - e2u * e1v;
+  }
+
+  bool holds(float x, float y, float z) const {
+    // The offsets of the planes with normals -x, -y, -z and +x, +y, +z.
+    const float low[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
+    const float high[3] = {x + 1.1f, y + 1.1f, z + 1.1f};
+    if (edge_meets_box(p[0], d[0], low, high) || edge_meets_box(p[1], d[1], low, high) ||
+        edge_meets_box(p[2], d[2], low, high))
+      return true;
+    if (flat) return true;
+    const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
+    const double Du = double(centre[u]) - p[0][u], Dv = double(centre[v]) - p[0][v];
+    const double beta = (Dv * e1u - Du * e1v) / den;
+    if (!(beta >= 0 && beta <= 1)) return false;
+    double alpha;
+    if (std::fabs(e1u) < 1e-5) {
+      if (std::fabs(e1v) < 1e-5) return false;
+      alpha = (Dv - beta * e2v) / e1v;
+    } else {
+      alpha = (Du - beta * e2u) / e1u;
+    }
+    return alpha >= 0 && alpha + beta <= 1;
+  }
+};
 
 // Enters a triangle: enter(cell) for every cell it touches, in order.
 template <class Enter>
@@ -146,6 +273,13 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
   const int dom = (ax >= ay && ax >= az) ? 0 : (az < ay ? 1 : 2);
   double base = 0;
   for (int a = 0; a < 3; ++a) base += (lo[a] * double(g->cell_size[a]) - (v[2][a] - g->origin[a])) * nrm[a];
+  // The plane at a cell's 8 corners: none at or above -1e-5 and the plane
+  // misses the cell, all of them and none within 1e-5 of it likewise.
+  // From two sums by the steps' signs while base and nc are finite.
+  const bool by_signs = std::isfinite(base) && std::isfinite(nc[0]) && std::isfinite(nc[1]) && std::isfinite(nc[2]);
+  double down[3], up[3];
+  LX_RT_Corner_Steps(nc, down, up);
+  const Cell_Test test(q[0], q[1], q[2], dom);
   for (int y = lo[1]; y <= hi[1]; ++y) {
     const double ty = (y - lo[1]) * double(nc[1]);
     for (int z = lo[2]; z <= hi[2]; ++z) {
@@ -153,16 +287,12 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
       for (int x = lo[0]; x <= hi[0]; ++x) {
         // The plane's value at the cell's low corner, summed in this order.
         const double c0 = base + (x - lo[0]) * double(nc[0]) + ty + tz;
-        // The plane at the cell's 8 corners (corner k steps along x, y, z
-        // by its bits 1, 2, 4; a step of 0 adds nothing): none at or above
-        // -1e-5 and the plane misses the cell, all of them and none within
-        // 1e-5 of it likewise.
-        const double c1 = c0 + nc[0], c2 = c0 + nc[1], c3 = c1 + nc[1];
-        const double val[8] = {c0, c1, c2, c3, c0 + nc[2], c1 + nc[2], c2 + nc[2], c3 + nc[2]};
-        double least = val[0], most = val[0];
-        for (int k = 1; k < 8; ++k) least = std::min(least, val[k]), most = std::max(most, val[k]);
+        double least, most;
+        if (by_signs) LX_RT_Corner_Range(c0, down, up, least, most);
+        else LX_RT_Corner_Range_Of_Eight(c0, nc, least, most);
         if (most < -1e-5 || least > 1e-5) continue;
-        if (LX_RT_Triangle_In_Voxel(q[0], q[1], q[2], dom, float(x), float(y), float(z))) enter(x, y, z);
+        st.insertion_attempts++;
+        if (test.holds(float(x), float(y), float(z))) enter(x, y, z);
       }
     }
   }
@@ -205,6 +335,7 @@ void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
 
 void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
   if (!list || list->count == 0) return;
+  new_build();
   tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) { return grid_corners(g, (*list)[k], q); });
 }
 
@@ -222,19 +353,48 @@ constexpr int kCellRanges = 8;
 // holds a few entries per triangle of the scene: in this form they take
 // less room than whole entries until they are compacted.
 struct Chunk_Cells {
-  // (Not zero-filled when made: every element is written once.)
-  std::unique_ptr<std::int32_t[]> cells;
-  std::unique_ptr<std::uint16_t[]> triangles;
+  std::int32_t* cells = nullptr;
+  std::uint16_t* triangles = nullptr;
+  std::unique_ptr<char[]> own;  // where they are when the build's room ran out
   std::size_t size = 0;
   std::int32_t start[kCellRanges + 1];  // group r is start[r] .. start[r + 1]
 };
 static_assert(kChunkTriangles <= 65536);
+
+// Room for the chunks' lists of a large build, cut in order as chunks are
+// entered (by any worker); a chunk that finds it full, or a build too
+// small for it, keeps its lists itself. Reserved for 8 entries a triangle:
+// pages are only taken as lists are written.
+struct Chunk_Room {
+  static constexpr std::size_t kEntry = sizeof(std::int32_t) + sizeof(std::uint16_t);
+  std::size_t capacity;
+  Big_Scratch block;
+  std::atomic<std::size_t> used{0};
+  explicit Chunk_Room(std::int64_t triangles)
+      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0, false) {}
+  // Lists of n entries for chunk out (not zero-filled: every element is
+  // written once).
+  void give(Chunk_Cells& out, std::size_t n) {
+    const std::size_t bytes = (n * kEntry + 7) / 8 * 8;
+    const std::size_t at = block.data() ? used.fetch_add(bytes, std::memory_order_relaxed) : capacity;
+    char* p;
+    if (at <= capacity && bytes <= capacity - at) {
+      p = static_cast<char*>(block.data()) + at;
+    } else {
+      out.own.reset(new char[bytes]);
+      p = out.own.get();
+    }
+    out.cells = reinterpret_cast<std::int32_t*>(p);
+    out.triangles = reinterpret_cast<std::uint16_t*>(p + n * sizeof(std::int32_t));
+  }
+};
 
 struct Job_Work {
   LX_Voxel_Cells* grid;
   std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
   std::int64_t total;
   std::vector<Chunk_Cells> lists;  // per chunk
+  std::unique_ptr<Chunk_Room> room;
   struct Compaction* compaction = nullptr;
   // The ranges of cells: range r is bound[r] .. bound[r + 1]; they start on
   // whole words of the cell table's bits, so that no two share a word.
@@ -271,6 +431,7 @@ void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
 }
 
 void enter_chunk(Job_Work& work, int k) {
+  new_build();
   LX_Voxel_Cells* g = work.grid;
   Chunk_Cells& out = work.lists[std::size_t(k)];
   // In entered order first (kept by the thread), then grouped by range.
@@ -289,8 +450,7 @@ void enter_chunk(Job_Work& work, int k) {
   for (int r = 0; r < work.ranges; ++r) at[r + 1] += at[r];
   std::copy(at, at + kCellRanges + 1, out.start);
   out.size = cells.size();
-  out.cells.reset(new std::int32_t[out.size]);
-  out.triangles.reset(new std::uint16_t[out.size]);
+  work.room->give(out, out.size);
   for (std::size_t i = 0; i < cells.size(); ++i) {
     const std::int32_t to = at[work.range_of(cells[i])]++;
     out.cells[std::size_t(to)] = cells[i];
@@ -306,13 +466,13 @@ void enter_chunk(Job_Work& work, int k) {
 struct Range_Sums {
   std::int32_t occupied = 0, crowded = 0;
   std::int64_t entries = 0, largest = 0;
-  std::int32_t next_crowded = 0, next_other = 0;
+  std::int32_t next_other = 0;
   std::int64_t at = 0;
 };
 
 // Entries grouped by cell in the order they were entered, one range of
 // cells at a time (ranges are independent, so workers may take them): the
-// crowded cells come first in the cell block, each kind in cell order.
+// occupied cells' records (and sub-grid slots) in cell order.
 struct Compaction {
   LX_Voxel_Cells* g;
   std::int32_t* cells;  // scratch: a cell's count, then 1 + its number
@@ -322,6 +482,7 @@ struct Compaction {
   int ranges;
   std::vector<Range_Sums> sums;
   LX_Voxel_Cell* block = nullptr;
+  std::atomic<LX_Voxel_Cells*>* subgrids = nullptr;  // a slot per occupied cell, or none
   LX_Voxel_Entry* entries = nullptr;
   std::uint16_t* numbers = nullptr;
   std::uint8_t* bytes = nullptr;
@@ -389,6 +550,7 @@ struct Compaction {
       cell->first = static_cast<std::int32_t>(s.at);
       cells[c] = k + 1;
       bits[c >> 6] |= std::uint64_t(1) << (c & 63);
+      if (subgrids) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
       s.at += n;
     }
     each_item(r, [&](const Item& it) {
@@ -532,6 +694,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   LX_RT_Stats& st = rt_stats();
   // A main grid's triangles were counted by the tracer.
   const std::int32_t triangles = list ? list->count : static_cast<LX_Voxel_Grid*>(g)->triangle_count;
+  new_build();
   if (list) {
     st.sub_grids++;
   } else {
@@ -615,16 +778,12 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   // Per cell its count, then 1 + its number: build scratch, gone with the
   // build.
-  struct Free_Scratch {
-    void* p;
-    ~Free_Scratch() { std::free(p); }
-  };
-  auto* cells = static_cast<std::int32_t*>(std::calloc(static_cast<std::size_t>(g->cell_count), sizeof(std::int32_t)));
+  const Big_Scratch cells_scratch(static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t), true);
+  auto* cells = static_cast<std::int32_t*>(cells_scratch.data());
   if (!cells) return 0;
-  const Free_Scratch free_cells_scratch{cells};
 
   // The entries, in order: one list, or the chunks of a shared build.
-  Job_Work work{g, {}, 0, {}};
+  Job_Work work{g, {}, 0, {}, {}};
   if (job) {
     work.first.assign(std::size_t(g->main->record_count) + 1, 0);
     for (std::int32_t r = 0; r < g->main->record_count; ++r) {
@@ -632,6 +791,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
       work.first[std::size_t(r) + 1] = work.first[r] + (geo && geo->mesh ? geo->triangles.count : 0);
     }
     work.total = work.first.back();
+    work.room = std::make_unique<Chunk_Room>(work.total);
     work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
     work.set_ranges(g->cell_count, static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)));
     job->work = &work;
@@ -678,8 +838,11 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   const std::int64_t words = (std::int64_t(g->cell_count) + 63) / 64;
   void* table = grid_alloc(g, 1, words * std::int64_t(sizeof(std::uint64_t) + sizeof(std::int32_t)));
   const std::int32_t slots = crowded ? occupied : 0;
-  void* cb = grid_alloc(g, 1, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
-  void* sb = slots ? grid_alloc(g, 1, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
+  // The cell records and sub-grid slots are each written once by the
+  // range that holds them (not zeroed first: a main grid's are megabytes,
+  // and the workers fill them side by side).
+  void* cb = grid_alloc(g, 0, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
+  void* sb = slots ? grid_alloc(g, 0, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
   // A main grid packs its entries when the record and triangle numbers fit
   // in 32 bits.
   std::int32_t shift = -1;
@@ -713,8 +876,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   auto* numbers = base && !bytes ? static_cast<std::uint16_t*>(eb) : nullptr;
   auto* small_numbers = bytes ? static_cast<std::uint8_t*>(eb) : nullptr;
   auto* subgrids = static_cast<std::atomic<LX_Voxel_Cells*>*>(sb);
-  for (std::int32_t k = 0; k < slots; ++k) new (&subgrids[k]) std::atomic<LX_Voxel_Cells*>(nullptr);
-  cp.block = block, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
+  cp.block = block, cp.subgrids = subgrids, cp.entries = entries, cp.numbers = numbers, cp.bytes = small_numbers;
   cp.packed = packed, cp.shift = shift, cp.bits = bits;
   if (job) {
     set_stage(job, 3);
@@ -765,57 +927,9 @@ int clip3d_test(const float* p0, const float* p1, int planes, const float (*norm
   return tmin <= tmax;
 }
 
-namespace {
-
-// clip3d_test against the six planes of a grown cell, whose normals are the
-// unit axes: each plane's dot products are then one coordinate, negated for
-// the low plane, so the same t values come out of one subtraction and one
-// division a plane. What is kept is the largest t entering and the smallest
-// leaving, whatever the order of the planes.
-bool edge_meets_box(const float* p0, const float* p1, const float* low, const float* high) {
-  double tmin = 0, tmax = 1;
-  for (int a = 0; a < 3; ++a) {
-    const double d = double(p1[a]) - p0[a];
-    if (d == 0) continue;
-    const double t_low = (double(low[a]) + p0[a]) / -d;
-    const double t_high = (double(high[a]) - p0[a]) / d;
-    if (d > 0) {
-      tmin = std::max(tmin, t_low);
-      tmax = std::min(tmax, t_high);
-    } else {
-      tmax = std::min(tmax, t_low);
-      tmin = std::max(tmin, t_high);
-    }
-  }
-  return tmin <= tmax;
-}
-
-}  // namespace
-
 int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, int axis, float x, float y, float z) {
   rt_stats().insertion_attempts++;
-  // The offsets of the planes with normals -x, -y, -z and +x, +y, +z.
-  const float low[3] = {-x + 0.1f, -y + 0.1f, -z + 0.1f};
-  const float high[3] = {x + 1.1f, y + 1.1f, z + 1.1f};
-  if (edge_meets_box(p0, p1, low, high) || edge_meets_box(p1, p2, low, high) || edge_meets_box(p2, p0, low, high))
-    return 1;
-  static constexpr int kU[3] = {1, 0, 0}, kV[3] = {2, 2, 1};
-  const int u = kU[axis], v = kV[axis];
-  const float centre[3] = {x + 0.5f, y + 0.5f, z + 0.5f};
-  const double e1u = double(p1[u]) - p0[u], e1v = double(p1[v]) - p0[v];
-  const double e2u = double(p2[u]) - p0[u], e2v = double(p2[v]) - p0[v];
-  const double Du = double(centre[u]) - p0[u], Dv = double(centre[v]) - p0[v];
-  if (e2u * e1v == e2v * e1u) return 1;
-  const double beta = (Dv * e1u - Du * e1v) / (e2v * e1u - e2u * e1v);
-  if (!(beta >= 0 && beta <= 1)) return 0;
-  double alpha;
-  if (std::fabs(e1u) < 1e-5) {
-    if (std::fabs(e1v) < 1e-5) return 0;
-    alpha = (Dv - beta * e2v) / e1v;
-  } else {
-    alpha = (Du - beta * e2u) / e1u;
-  }
-  return alpha >= 0 && alpha + beta <= 1;
+  return Cell_Test(p0, p1, p2, axis).holds(float(x), float(y), float(z));
 }
 
 int LX_RT_Build_Grid_Cells(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {

@@ -1,0 +1,121 @@
+// The cell builds' shortcuts against the general forms they stand for: a
+// plane's least and most over a cell's corners from two sums by the steps'
+// signs, as from all eight sums; a large main grid whose chunks' lists
+// fill the build's shared room (and overflow it) as one thread builds it.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <thread>
+#include <vector>
+
+#include "tests/toolkit/raytrace/rt_test_support.h"
+#include "toolkit/raytrace/rt_voxel.h"
+#include "toolkit/raytrace/rt_voxel_build.h"
+
+namespace {
+
+using namespace rt_test;
+
+TEST(RayVoxelBuild, TheCornerRangeBySignsIsTheRangeOfTheEightSums) {
+  // Steps of every sign and size (zeros of both signs, subnormals, steps
+  // lost against c0, steps cancelling c0) around values near the cell
+  // test's +-1e-5 bounds and far from them.
+  std::mt19937_64 rng(87);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<std::uint64_t>(n)); };
+  auto unit = [&] { return std::uniform_real_distribution<double>(-1, 1)(rng); };
+  auto step = [&]() -> float {
+    switch (pick(8)) {
+      case 0: return 0.0f;
+      case 1: return -0.0f;
+      case 2: return static_cast<float>(unit()) * std::numeric_limits<float>::denorm_min() * 64;
+      case 3: return static_cast<float>(unit() * 1e-6);
+      case 4: return static_cast<float>(unit() * 1e30);
+      default: return static_cast<float>(unit() * std::ldexp(1.0, pick(20) - 10));
+    }
+  };
+  int near_bound = 0;
+  for (int n = 0; n < 1000000; ++n) {
+    float s[3];
+    for (float& x : s) x = step();
+    double c0;
+    switch (pick(6)) {
+      case 0: c0 = unit() * 2e-5; break;
+      case 1: c0 = -(double(s[0]) + s[1]) + unit() * 1e-12; break;
+      case 2: c0 = unit() * 1e17; break;
+      case 3: c0 = pick(2) ? 0.0 : -0.0; break;
+      default: c0 = unit() * std::ldexp(1.0, pick(30) - 15);
+    }
+    double want_least, want_most, least, most, down[3], up[3];
+    LX_RT_Corner_Range_Of_Eight(c0, s, want_least, want_most);
+    LX_RT_Corner_Steps(s, down, up);
+    LX_RT_Corner_Range(c0, down, up, least, most);
+    ASSERT_EQ(least, want_least) << "case " << n;
+    ASSERT_EQ(most, want_most) << "case " << n;
+    if (std::fabs(want_least) < 2e-5 || std::fabs(want_most) < 2e-5) ++near_bound;
+  }
+  EXPECT_GT(near_bound, 100000);
+}
+
+TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
+  // Enough triangles for the chunks' lists to share one room, and wide
+  // enough (many cells each) for the room to run out part way.
+  std::mt19937 rng(87);
+  std::uniform_real_distribution<float> u(-4, 4), wide(-0.6f, 0.6f);
+  std::vector<Tri> tris;
+  for (int i = 0; i < 24000; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + wide(rng), c.y + wide(rng), c.z + wide(rng)},
+                    LdVector{c.x + wide(rng), c.y + wide(rng), c.z + wide(rng)},
+                    LdVector{c.x + wide(rng), c.y + wide(rng), c.z + wide(rng)}});
+  }
+  soup_object("s", tris);
+  for (int k = 0; k < 2; ++k) {
+    LdMatrix m = identity();
+    m.m[3][0] = 9.0f * k;
+    place(("i" + std::to_string(k)).c_str(), "s", m);
+  }
+  build();
+  trace(LdVector{0, 0, -20}, LdVector{0, 0, 1});  // prepares the grid's meshes
+  ASSERT_NE(abvh_top_node, nullptr);
+  const LX_Voxel_Grid* g = abvh_top_node->grids;
+  ASSERT_TRUE(g && g->record_count == 2);
+  auto twin = [&] {
+    LX_Voxel_Grid* t = LX_RT_Init_VoxelGrid(g->primitives);
+    t->depth = 1;
+    t->triangle_count = g->triangle_count;
+    return t;
+  };
+  LX_Voxel_Grid* alone = twin();
+  LX_Voxel_Grid* shared = twin();
+  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(alone, nullptr), 1);
+  LX_RT_Grid_Job job;
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < 8; ++w)
+    helpers.emplace_back([&job, w] {
+      LX_RT_Set_Worker_Slot(w);
+      LX_RT_Grid_Job_Help(&job);
+      LX_RT_Set_Worker_Slot(0);
+    });
+  ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
+  for (std::thread& t : helpers) t.join();
+  // The room holds 8 entries a triangle: more than that and some chunks
+  // kept their own lists.
+  EXPECT_GT(shared->entries, 8 * std::int64_t(g->triangle_count));
+  ASSERT_EQ(shared->cell_count, alone->cell_count);
+  ASSERT_EQ(shared->occupied, alone->occupied);
+  ASSERT_EQ(shared->entries, alone->entries);
+  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
+  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
+  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
+  ASSERT_NE(shared->packed_block, nullptr);
+  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+}  // namespace
