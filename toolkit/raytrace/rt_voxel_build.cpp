@@ -61,6 +61,8 @@ Build_Scratch& build_scratch() {
 // A sub-grid's blocks come from its main grid's pool when it has one.
 void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
   if (g->pooled) return LX_RT_Pool_Alloc(g->main->pool, static_cast<std::size_t>(bytes));
+  // Blocks not cleared are wholly written by the build.
+  if (!clear) return RT_malloc_unset("LX_RT_Prim_Create_Voxel_Grid()", bytes);
   return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
 }
 void grid_free(const LX_Voxel_Cells* g, void* block) {
