@@ -183,11 +183,10 @@ char* bytes_of(malloc_header* h) { return reinterpret_cast<char*>(h) + kHeader; 
 
 }  // namespace
 
-void* RT_malloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
-  RT_ASSERT(size > 0, "size>0");
-  auto* h = static_cast<malloc_header*>(LX_Alloc_Mem(name, clear, no_fatal, size + kHeader + 1));
-  if (!h) return nullptr;
-  if (!clear) std::memset(bytes_of(h), 0xAA, static_cast<std::size_t>(size));
+namespace {
+
+// Puts a fresh block on the list of live blocks.
+void* track(malloc_header* h, const char* name, std::int64_t size) {
   h->name = name;
   h->size = size;
   bytes_of(h)[size] = guard_of(h);
@@ -197,6 +196,29 @@ void* RT_malloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std
   all_rt_mem.prev->next = h;
   all_rt_mem.prev = h;
   return bytes_of(h);
+}
+
+}  // namespace
+
+void* RT_malloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
+  RT_ASSERT(size > 0, "size>0");
+  auto* h = static_cast<malloc_header*>(LX_Alloc_Mem(name, clear, no_fatal, size + kHeader + 1));
+  if (!h) return nullptr;
+  if (!clear) std::memset(bytes_of(h), 0xAA, static_cast<std::size_t>(size));
+  return track(h, name, size);
+}
+
+void* RT_malloc_unset(const char* name, std::int64_t size) {
+  RT_ASSERT(size > 0, "size>0");
+  const std::int64_t whole = size + kHeader + 1;
+  auto* h = static_cast<malloc_header*>(LX_Alloc_Huge_Block(static_cast<std::size_t>(whole)));
+  if (!h) return nullptr;
+  if (LX_Memory_Stats* m = LX_Scene_Memory_Stats()) {
+    m->current += whole;
+    m->total += whole;
+    if (m->current > m->peak) m->peak = m->current;
+  }
+  return track(h, name, size);
 }
 
 void* RT_realloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size, void* block) {

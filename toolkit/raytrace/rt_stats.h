@@ -47,6 +47,11 @@ void more_print_tree(LX_ABVH_Node* node, int depth);
 // --- tracked allocator ---------------------------------------------------------
 
 void* RT_malloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size);
+// A block of which every byte will be written before it is read (a main
+// grid's cells and entries): not poisoned, and from half a huge page up in
+// whole 2 MB pages (one fault a page, written side by side by the workers).
+// Freed by RT_free; null when memory ran out (never fatal).
+void* RT_malloc_unset(const char* name, std::int64_t size);
 void* RT_realloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size, void* block);
 void RT_free(void* block, std::int64_t size);
 // One line per live block, oldest first.

@@ -2,6 +2,8 @@
 // triangles entered into the cells they touch (the triangle-in-cell test),
 // entries grouped by cell into one block; a main grid's build shared by the
 // workers that need it, and the compact form of small sub-grids.
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -61,6 +63,8 @@ Build_Scratch& build_scratch() {
 // A sub-grid's blocks come from its main grid's pool when it has one.
 void* grid_alloc(const LX_Voxel_Cells* g, std::int16_t clear, std::int64_t bytes) {
   if (g->pooled) return LX_RT_Pool_Alloc(g->main->pool, static_cast<std::size_t>(bytes));
+  // Blocks not cleared are wholly written by the build.
+  if (!clear) return RT_malloc_unset("LX_RT_Prim_Create_Voxel_Grid()", bytes);
   return RT_malloc("LX_RT_Prim_Create_Voxel_Grid()", clear, 1, bytes);
 }
 void grid_free(const LX_Voxel_Cells* g, void* block) {
@@ -80,18 +84,35 @@ class Big_Scratch {
     if (bytes == 0) return;
     if (bytes < kBig) {
       data_ = zero ? std::calloc(bytes, 1) : std::malloc(bytes);
+    } else if (zero) {
+      // A mapping of its own reads zero: not cleared by this thread ahead
+      // of the workers that write it.
+      mapped_ = (bytes + kBig - 1) / kBig * kBig + kBig;
+      void* raw = mmap(nullptr, mapped_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+      if (raw == MAP_FAILED) {
+        mapped_ = 0;
+        return;
+      }
+      map_ = raw;
+      const auto at = reinterpret_cast<std::uintptr_t>(raw);
+      data_ = reinterpret_cast<void*>((at + kBig - 1) / kBig * kBig);
+      madvise(data_, mapped_ - kBig, MADV_HUGEPAGE);
     } else {
       data_ = LX_Alloc_Huge_Block(bytes);
-      if (data_ && zero) std::memset(data_, 0, bytes);
     }
   }
-  ~Big_Scratch() { std::free(data_); }
+  ~Big_Scratch() {
+    if (map_) munmap(map_, mapped_);
+    else std::free(data_);
+  }
   Big_Scratch(const Big_Scratch&) = delete;
   Big_Scratch& operator=(const Big_Scratch&) = delete;
   void* data() const { return data_; }
 
  private:
   void* data_ = nullptr;
+  void* map_ = nullptr;  // the mapping of a zero-filled one, and its size
+  std::size_t mapped_ = 0;
 };
 
 // Vertices carried into grid space by this thread in its current build:
@@ -439,6 +460,10 @@ void enter_chunk(Job_Work& work, int k) {
   thread_local std::vector<std::uint16_t> triangles;
   cells.clear();
   triangles.clear();
+  // Room for a chunk's usual few cells a triangle at once: grown step by
+  // step, every step copied into fresh pages of the thread's own arena.
+  cells.reserve(kChunkTriangles * 4);
+  triangles.reserve(kChunkTriangles * 4);
   for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
     add_triangle(g, e, [&](std::int32_t cell) {
       cells.push_back(cell);
