@@ -84,16 +84,7 @@ TEST_F(RayTest, EightWorkersBuildEachSubGridOnceAndFindTheSameHits) {
 // ranges) is the grid one thread builds: the same cells and every cell's
 // entries in the same order (which decides equally near hits).
 TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
-  std::mt19937 rng(9);
-  std::uniform_real_distribution<float> u(-2, 2), small(-0.3f, 0.3f);
-  std::vector<Tri> tris;
-  for (int i = 0; i < 12000; ++i) {
-    const LdVector c{u(rng), u(rng), u(rng)};
-    tris.push_back({LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
-                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)},
-                    LdVector{c.x + small(rng), c.y + small(rng), c.z + small(rng)}});
-  }
-  soup_object("s", tris);
+  soup_object("s", random_soup(9, 12000, 2, 0.3f));
   for (int k = 0; k < 3; ++k) {
     LdMatrix m = identity();
     m.m[3][0] = 3.0f * k;
@@ -104,25 +95,10 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   ASSERT_NE(abvh_top_node, nullptr);
   const LX_Voxel_Grid* g = abvh_top_node->grids;
   ASSERT_TRUE(g && g->record_count == 3);
-  auto twin = [&] {
-    LX_Voxel_Grid* t = LX_RT_Init_VoxelGrid(g->primitives);
-    t->depth = 1;
-    t->triangle_count = g->triangle_count;
-    return t;
-  };
-  LX_Voxel_Grid* alone = twin();
-  LX_Voxel_Grid* shared = twin();
-  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(alone, nullptr), 1);
+  LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
-  std::vector<std::thread> helpers;
-  for (int w = 1; w < 8; ++w)
-    helpers.emplace_back([&job, w] {
-      LX_RT_Set_Worker_Slot(w);
-      LX_RT_Grid_Job_Help(&job);
-      LX_RT_Set_Worker_Slot(0);
-    });
-  ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
-  for (std::thread& t : helpers) t.join();
+  build_main_grid_both_ways(g, alone, shared, job);
+  if (HasFatalFailure()) return;
   EXPECT_GE(job.tasks[0].count, 4) << "chunks of triangles";
   EXPECT_GE(job.tasks[1].count, 4) << "ranges of cells";
   for (const LX_RT_Grid_Job::Tasks& t : job.tasks) EXPECT_EQ(t.done.load(), t.count);
@@ -144,7 +120,7 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   const std::int64_t live = RT_live_blocks();
   std::vector<LX_Voxel_Entry> list_entries;
   for (std::int32_t t = 0; t < 240; ++t) list_entries.push_back({t % 20, 1});  // each 12 times: crowded cells
-  LX_Voxel_Grid* over_list = twin();
+  LX_Voxel_Grid* over_list = twin_of(g);
   const LX_Voxel_List list{list_entries.data(), static_cast<std::int32_t>(list_entries.size())};
   ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(over_list, &list), 1);
   ASSERT_NE(over_list->cells.load(), nullptr);

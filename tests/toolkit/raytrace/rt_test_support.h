@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "tests/toolkit/render/render_test_support.h"
@@ -14,6 +15,7 @@
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_trace.h"
 #include "toolkit/raytrace/rt_types.h"
+#include "toolkit/raytrace/rt_voxel.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/bbox.h"
 
@@ -92,6 +94,47 @@ inline Hit trace(const LdVector& o, const LdVector& d, int thread = 0) {
   r.hit = LX_RT_Trace_Ray(&ray, &h) && h.record;
   r.t = h.distance;
   return r;
+}
+
+// Random triangles: each around a point within +-reach, its corners
+// within +-spread of that point.
+inline std::vector<Tri> random_soup(unsigned seed, int count, float reach, float spread) {
+  std::mt19937 rng(seed);
+  std::uniform_real_distribution<float> u(-reach, reach), near(-spread, spread);
+  std::vector<Tri> tris;
+  for (int i = 0; i < count; ++i) {
+    const LdVector c{u(rng), u(rng), u(rng)};
+    tris.push_back({LdVector{c.x + near(rng), c.y + near(rng), c.z + near(rng)},
+                    LdVector{c.x + near(rng), c.y + near(rng), c.z + near(rng)},
+                    LdVector{c.x + near(rng), c.y + near(rng), c.z + near(rng)}});
+  }
+  return tris;
+}
+
+// A grid record over the same primitives as `g`, ready for a main build.
+inline LX_Voxel_Grid* twin_of(const LX_Voxel_Grid* g) {
+  LX_Voxel_Grid* t = LX_RT_Init_VoxelGrid(g->primitives);
+  t->depth = 1;
+  t->triangle_count = g->triangle_count;
+  return t;
+}
+
+// Builds `g`'s main grid twice: by one thread (`alone`) and by eight at
+// once sharing `job` (`shared`).
+inline void build_main_grid_both_ways(const LX_Voxel_Grid* g, LX_Voxel_Grid*& alone, LX_Voxel_Grid*& shared,
+                                      LX_RT_Grid_Job& job) {
+  alone = twin_of(g);
+  shared = twin_of(g);
+  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(alone, nullptr), 1);
+  std::vector<std::thread> helpers;
+  for (int w = 1; w < 8; ++w)
+    helpers.emplace_back([&job, w] {
+      LX_RT_Set_Worker_Slot(w);
+      LX_RT_Grid_Job_Help(&job);
+      LX_RT_Set_Worker_Slot(0);
+    });
+  ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
+  for (std::thread& t : helpers) t.join();
 }
 
 // Möller–Trumbore in double; margin > 0 asks the hit to lie that far inside

@@ -63,16 +63,7 @@ TEST(RayVoxelBuild, TheCornerRangeBySignsIsTheRangeOfTheEightSums) {
 TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   // Enough triangles for the chunks' lists to share one room, and wide
   // enough (many cells each) for the room to run out part way.
-  std::mt19937 rng(87);
-  std::uniform_real_distribution<float> u(-4, 4), wide(-0.6f, 0.6f);
-  std::vector<Tri> tris;
-  for (int i = 0; i < 24000; ++i) {
-    const LdVector c{u(rng), u(rng), u(rng)};
-    tris.push_back({LdVector{c.x + wide(rng), c.y + wide(rng), c.z + wide(rng)},
-                    LdVector{c.x + wide(rng), c.y + wide(rng), c.z + wide(rng)},
-                    LdVector{c.x + wide(rng), c.y + wide(rng), c.z + wide(rng)}});
-  }
-  soup_object("s", tris);
+  soup_object("s", random_soup(87, 24000, 4, 0.6f));
   for (int k = 0; k < 2; ++k) {
     LdMatrix m = identity();
     m.m[3][0] = 9.0f * k;
@@ -83,25 +74,10 @@ TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   ASSERT_NE(abvh_top_node, nullptr);
   const LX_Voxel_Grid* g = abvh_top_node->grids;
   ASSERT_TRUE(g && g->record_count == 2);
-  auto twin = [&] {
-    LX_Voxel_Grid* t = LX_RT_Init_VoxelGrid(g->primitives);
-    t->depth = 1;
-    t->triangle_count = g->triangle_count;
-    return t;
-  };
-  LX_Voxel_Grid* alone = twin();
-  LX_Voxel_Grid* shared = twin();
-  ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(alone, nullptr), 1);
+  LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
-  std::vector<std::thread> helpers;
-  for (int w = 1; w < 8; ++w)
-    helpers.emplace_back([&job, w] {
-      LX_RT_Set_Worker_Slot(w);
-      LX_RT_Grid_Job_Help(&job);
-      LX_RT_Set_Worker_Slot(0);
-    });
-  ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
-  for (std::thread& t : helpers) t.join();
+  build_main_grid_both_ways(g, alone, shared, job);
+  if (HasFatalFailure()) return;
   // The room holds 8 entries a triangle: more than that and some chunks
   // kept their own lists.
   EXPECT_GT(shared->entries, 8 * std::int64_t(g->triangle_count));
