@@ -27,6 +27,48 @@ std::vector<Tri> make_soup(Soup kind, int n, std::mt19937& rng) {
   return tris;
 }
 
+// A fresh scene of the soup split at `split` into two objects of one
+// instance each (so grids of one and of several primitives are both
+// walked), with the frame's data built.
+void build_two_objects(const std::vector<Tri>& all, std::size_t split) {
+  const std::vector<Tri> a(all.begin(), all.begin() + split), b(all.begin() + split, all.end());
+  soup_object("a", a);
+  soup_object("b", b);
+  place("ia", "a", identity());
+  place("ib", "b", identity());
+  build();
+}
+
+// A fresh toolkit with quiet reports and the grid settings given.
+void fresh_scene(std::int16_t subgrids, std::int16_t hierarchy, std::int16_t depth) {
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  vx_reports::start_capture(vx_reports::capture);
+  curr_scene->quiet = 1;
+  curr_scene->rt_params->obj_sub_grids = subgrids;
+  curr_scene->rt_params->hier_bboxes = hierarchy;
+  curr_scene->rt_params->max_obj_sub_grid_depth = depth;
+}
+
+// The traced hit lies within the brute force's bracket: no hit where no
+// triangle can be met, a hit where one surely is (counted in `hits`).
+void expect_in_bracket(const Bracket& want, const Hit& got, const std::string& where, int* hits) {
+  if (std::isinf(want.loose)) {
+    EXPECT_FALSE(got.hit) << where;
+    return;
+  }
+  if (!std::isinf(want.sure)) {
+    ASSERT_TRUE(got.hit) << where;
+    ++*hits;
+  }
+  if (got.hit) {
+    EXPECT_GE(got.t, want.loose * (1 - 1e-4)) << where;
+    if (!std::isinf(want.sure)) {
+      EXPECT_LE(got.t, want.sure * (1 + 1e-4)) << where;
+    }
+  }
+}
+
 TEST_F(RayTest, NearestHitsAgreeWithBruteForce) {
   struct Setting {
     std::int16_t subgrids, hierarchy;
@@ -34,23 +76,10 @@ TEST_F(RayTest, NearestHitsAgreeWithBruteForce) {
   int compared = 0, hits = 0;
   for (Soup kind : {Soup::Plain, Soup::Flat, Soup::Slivers, Soup::Coincident})
     for (Setting s : {Setting{1, 0}, Setting{0, 0}, Setting{1, 1}, Setting{0, 1}}) {
-      Lx_Reset();
-      Lx_Initialize(nullptr, nullptr);
-      vx_reports::start_capture(vx_reports::capture);
-      curr_scene->quiet = 1;
-      curr_scene->rt_params->obj_sub_grids = s.subgrids;
-      curr_scene->rt_params->hier_bboxes = s.hierarchy;
-      curr_scene->rt_params->max_obj_sub_grid_depth = 3;
+      fresh_scene(s.subgrids, s.hierarchy, 3);
       std::mt19937 rng(17 + static_cast<int>(kind));
-      // Two objects, one split over two instances of half the soup each,
-      // so that grids of one and of several primitives are both walked.
       const std::vector<Tri> all = make_soup(kind, 600, rng);
-      const std::vector<Tri> a(all.begin(), all.begin() + 300), b(all.begin() + 300, all.end());
-      soup_object("a", a);
-      soup_object("b", b);
-      place("ia", "a", identity());
-      place("ib", "b", identity());
-      build();
+      build_two_objects(all, 300);
       std::uniform_real_distribution<float> u(-6, 6);
       for (int r = 0; r < 400; ++r) {
         const LdVector o{u(rng), u(rng), -12};
@@ -59,18 +88,8 @@ TEST_F(RayTest, NearestHitsAgreeWithBruteForce) {
         const Bracket want = brute(all, o, d);
         const Hit got = trace(o, d);
         ++compared;
-        if (std::isinf(want.loose)) {
-          EXPECT_FALSE(got.hit) << "ray " << r;
-          continue;
-        }
-        if (!std::isinf(want.sure)) {
-          ASSERT_TRUE(got.hit) << "ray " << r;
-          ++hits;
-        }
-        if (got.hit) {
-          EXPECT_GE(got.t, want.loose * (1 - 1e-4)) << "ray " << r << " kind " << int(kind);
-          if (!std::isinf(want.sure)) EXPECT_LE(got.t, want.sure * (1 + 1e-4)) << "ray " << r << " kind " << int(kind);
-        }
+        expect_in_bracket(want, got, "ray " + std::to_string(r) + " kind " + std::to_string(int(kind)), &hits);
+        if (HasFatalFailure()) return;
       }
       LX_Delete_RayTrace_Sub_Structs();
       LX_RT_Free_ABVHstack();
@@ -105,13 +124,7 @@ std::int64_t subgrids_for_cluster(int k) {
 // the nearest hit a brute force finds.
 TEST_F(RayTest, NestedSubGridsAgreeWithBruteForce) {
   for (std::int16_t hierarchy : {0, 1}) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    vx_reports::start_capture(vx_reports::capture);
-    curr_scene->quiet = 1;
-    curr_scene->rt_params->obj_sub_grids = 1;
-    curr_scene->rt_params->hier_bboxes = hierarchy;
-    curr_scene->rt_params->max_obj_sub_grid_depth = 4;
+    fresh_scene(1, hierarchy, 4);
     std::mt19937 rng(91);
     std::vector<Tri> all = make_soup(Soup::Plain, 300, rng);
     // 300 triangles in a box of 0.4, 200 of them in one of 0.02, 100 of
@@ -124,12 +137,7 @@ TEST_F(RayTest, NestedSubGridsAgreeWithBruteForce) {
       for (auto& q : t) q = {c.x + size * u(rng), c.y + size * u(rng), c.z + size * u(rng)};
       all.push_back(t);
     }
-    const std::vector<Tri> a(all.begin(), all.begin() + 350), b(all.begin() + 350, all.end());
-    soup_object("a", a);
-    soup_object("b", b);
-    place("ia", "a", identity());
-    place("ib", "b", identity());
-    build();
+    build_two_objects(all, 350);
     int hits = 0;
     for (int r = 0; r < 600; ++r) {
       const float spread = r < 200 ? 0.002f : r < 400 ? 0.04f : 0.8f;
@@ -138,18 +146,8 @@ TEST_F(RayTest, NestedSubGridsAgreeWithBruteForce) {
       const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
       const Bracket want = brute(all, o, d);
       const Hit got = trace(o, d);
-      if (std::isinf(want.loose)) {
-        EXPECT_FALSE(got.hit) << "ray " << r;
-        continue;
-      }
-      if (!std::isinf(want.sure)) {
-        ASSERT_TRUE(got.hit) << "ray " << r;
-        ++hits;
-      }
-      if (got.hit) {
-        EXPECT_GE(got.t, want.loose * (1 - 1e-4)) << "ray " << r;
-        if (!std::isinf(want.sure)) EXPECT_LE(got.t, want.sure * (1 + 1e-4)) << "ray " << r;
-      }
+      expect_in_bracket(want, got, "ray " + std::to_string(r), &hits);
+      if (HasFatalFailure()) return;
     }
     EXPECT_GT(hits, 200);
     EXPECT_GE(LX_RT_Gather_Raytrace_Stats().sub_grids, 3);
