@@ -17,6 +17,11 @@ else()
 endif()
 option(VX_STATIC_SYSTEM_LIBS "Link libtiff, libjpeg, giflib and GLU from their static archives" ${_vx_static_default})
 
+function(_vx_shared_system_library name shared)
+  target_link_libraries(${name} INTERFACE ${shared})
+  set_property(GLOBAL APPEND PROPERTY VX_SHARED_SYSTEM_LIBRARIES ${name})
+endfunction()
+
 # vx_system_library(<name> SHARED <imported target> [PKG <pkg-config module>]
 #                   [ARCHIVES <library name>...])
 # Makes the interface target <name>: the shared imported target, or (with
@@ -28,7 +33,7 @@ function(vx_system_library name)
   cmake_parse_arguments(A "" "SHARED;PKG" "ARCHIVES" ${ARGN})
   add_library(${name} INTERFACE)
   if(NOT VX_STATIC_SYSTEM_LIBS)
-    target_link_libraries(${name} INTERFACE ${A_SHARED})
+    _vx_shared_system_library(${name} ${A_SHARED})
     return()
   endif()
   set(names ${A_ARCHIVES})
@@ -38,7 +43,7 @@ function(vx_system_library name)
   endif()
   if(NOT names)
     message(STATUS "No static libraries known for ${name}: it links the shared ones")
-    target_link_libraries(${name} INTERFACE ${A_SHARED})
+    _vx_shared_system_library(${name} ${A_SHARED})
     return()
   endif()
   set(archives "")
@@ -51,7 +56,7 @@ function(vx_system_library name)
     find_library(VX_ARCHIVE_${lib} NAMES lib${lib}.a)
     if(NOT VX_ARCHIVE_${lib})
       message(STATUS "No static lib${lib}.a: ${name} links the shared ones")
-      target_link_libraries(${name} INTERFACE ${A_SHARED})
+      _vx_shared_system_library(${name} ${A_SHARED})
       return()
     endif()
     list(APPEND archives ${VX_ARCHIVE_${lib}})
@@ -67,4 +72,17 @@ function(vx_system_library name)
     target_include_directories(${name} SYSTEM INTERFACE ${includes})
   endif()
   target_link_libraries(${name} INTERFACE ${archives} ${system})
+endfunction()
+
+# vx_static_cxx_runtime(<target>): when every outside library above is
+# linked from its archive, no shared object the program loads uses the C++
+# runtime (GLU and Lerc are C++), and the program takes libstdc++ and
+# libgcc from their archives too: two fewer shared objects to load and
+# thousands fewer symbol lookups at start-up. With a shared one left, the
+# program keeps the shared runtime: two copies in one process would not do.
+function(vx_static_cxx_runtime target)
+  get_property(shared GLOBAL PROPERTY VX_SHARED_SYSTEM_LIBRARIES)
+  if(VX_STATIC_SYSTEM_LIBS AND NOT shared)
+    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
+  endif()
 endfunction()
