@@ -73,16 +73,3 @@ function(vx_system_library name)
   endif()
   target_link_libraries(${name} INTERFACE ${archives} ${system})
 endfunction()
-
-# vx_static_cxx_runtime(<target>): when every outside library above is
-# linked from its archive, no shared object the program loads uses the C++
-# runtime (GLU and Lerc are C++), and the program takes libstdc++ and
-# libgcc from their archives too: two fewer shared objects to load and
-# thousands fewer symbol lookups at start-up. With a shared one left, the
-# program keeps the shared runtime: two copies in one process would not do.
-function(vx_static_cxx_runtime target)
-  get_property(shared GLOBAL PROPERTY VX_SHARED_SYSTEM_LIBRARIES)
-  if(VX_STATIC_SYSTEM_LIBS AND NOT shared)
-    target_link_options(${target} PRIVATE -static-libstdc++ -static-libgcc)
-  endif()
-endfunction()
