@@ -21,9 +21,9 @@ int LX_BDF_Resolve_DisabledInstance(const char*, std::int16_t code, const char* 
   if (!a) return 0;
   const char* target = LX_BDF_TranslateName(LX_CODE_INSTANCE, first);
   if (code == LX_BDF_RESOLVE_REFLECTMAP_DISABLED) {
-    if (a->reflectmap) change_disabled_instance(&a->reflectmap->disabled, target, 0);
-  } else if (a->cubenvmap) {
-    change_disabled_instance(&a->cubenvmap->disabled, target, 0);
+    if (LX_AutoReflectMap_Attributes* m = LX_AutoReflectMap_Of(node)) change_disabled_instance(&m->disabled, target, 0);
+  } else if (LX_AutoCubEnvMap_Attributes* m = LX_AutoCubEnvMap_Of(node)) {
+    change_disabled_instance(&m->disabled, target, 0);
   }
   return 0;
 }

@@ -144,6 +144,8 @@ int LX_BDF_Read_AutoRefMap_DisabledInstList(LX_BDF_Reader* f, const char* path, 
 int LX_Write_BDF_Instance(LX_BDF_Writer* f, const LX_BDF_Write_Context* context, Comm_Type* node) {
   const LX_Instance_Struct* rec = LX_Instance_Of(node);
   const LX_Instance_Attributes* attr = rec->attributes;
+  const LX_AutoReflectMap_Attributes* reflectmap = LX_AutoReflectMap_View(attr);
+  const LX_AutoCubEnvMap_Attributes* cubenvmap = LX_AutoCubEnvMap_View(attr);
   const Comm_Type* parent = node->state == 1 ? search_for_parent(node) : nullptr;
   LdMatrix identity{};
   for (int i = 0; i < 4; ++i) identity.m[i][i] = 1.0f;
@@ -162,8 +164,7 @@ int LX_Write_BDF_Instance(LX_BDF_Writer* f, const LX_BDF_Write_Context* context,
       inst_put_short(f, kInstOpened, rec->opened) || (attr && inst_write_overrides(f, attr->light_overrides)) ||
       (rec->txtr_params && LX_Write_BDF_TxtrParameterization(f, rec->txtr_params)) ||
       (rec->axes && LX_BDF_Write_LdAxis(f, rec->axes)) ||
-      (attr && attr->reflectmap && inst_write_reflectmap(f, attr->reflectmap)) ||
-      (attr && attr->cubenvmap && inst_write_cubenvmap(f, attr->cubenvmap)) ||
+      (reflectmap && inst_write_reflectmap(f, reflectmap)) || (cubenvmap && inst_write_cubenvmap(f, cubenvmap)) ||
       inst_put_short(f, kInstChannelsOpened, rec->channels_opened) ||
       (context->anim && rec->anim_channels &&
        Lv_Scene_Animation_Seam.write_bdf_channels(f, context->path, rec->anim_channels)) ||

@@ -517,7 +517,7 @@ int LX_Create_Automatic_Environment_Maps(int pass) {
     for (Comm_Type* n = s->instances.head; n; n = n->next) {
       LX_Instance_Struct* rec = LX_Instance_Of(n);
       LX_Instance_Attributes* a = rec->attributes;
-      if (!a || (a->flags & LX_ATTR_HIDDEN) || (!a->cubenvmap && !a->reflectmap)) continue;
+      if (!a || (a->flags & LX_ATTR_HIDDEN) || (!LX_Has_AutoCubEnvMap(a) && !LX_Has_AutoReflectMap(a))) continue;
       if (!rec->master || !LX_Object_Of(rec->master)->primitives) continue;
       Mirror_Sums mirror;
       if (!instance_shows(n, S, planar, mirror)) continue;
@@ -542,18 +542,23 @@ int LX_Create_Automatic_Environment_Maps(int pass) {
         }
       }
       bool any = false;
-      if (cubical && a->cubenvmap && (!a->cubenvmap->valid || pass > 0)) {
-        if (LX_Create_AutoCubEnvMap(n, a->cubenvmap) == 0) a->cubenvmap->made_this_pass = 1, any = true;
+      // A default record is made only for the map made now.
+      if (const LX_AutoCubEnvMap_Attributes* cube = LX_AutoCubEnvMap_View(a);
+          cubical && cube && (!cube->valid || pass > 0)) {
+        LX_AutoCubEnvMap_Attributes* m = LX_AutoCubEnvMap_Of(n);
+        if (LX_Create_AutoCubEnvMap(n, m) == 0) m->made_this_pass = 1, any = true;
       }
-      if (planar && a->reflectmap && (!a->reflectmap->valid || pass > 0)) {
+      if (const LX_AutoReflectMap_Attributes* plane = LX_AutoReflectMap_View(a);
+          planar && plane && (!plane->valid || pass > 0)) {
+        LX_AutoReflectMap_Attributes* m = LX_AutoReflectMap_Of(n);
         const int count = mirror.count;
         if (count > 1) {
           for (int k = 0; k < 3; ++k) mirror.point[k] /= static_cast<float>(count), mirror.normal[k] /= static_cast<float>(count);
         }
         if (count > 0) LX_Normalize(mirror.normal);
-        if (LX_Create_AutoReflectMap(n, a->reflectmap, static_cast<std::int16_t>(std::min(count, 32767)), mirror.point,
+        if (LX_Create_AutoReflectMap(n, m, static_cast<std::int16_t>(std::min(count, 32767)), mirror.point,
                                      mirror.normal) == 0)
-          a->reflectmap->made_this_pass = 1, any = true;
+          m->made_this_pass = 1, any = true;
       }
       if (any) ++made;
     }

@@ -155,8 +155,7 @@ int Lx_Make_CubicalEnvMap(const char* instance_name, const char* path, int force
   static const char* const caller = "Lx_Make_CubicalEnvMap()";
   Comm_Type* instance = map_instance(caller, instance_name, saved, end);
   if (!instance) return 1;
-  LX_Instance_Attributes* attributes = LX_Instance_Of(instance)->attributes;
-  LX_AutoCubEnvMap_Attributes* a = attributes ? attributes->cubenvmap : nullptr;
+  LX_AutoCubEnvMap_Attributes* a = LX_AutoCubEnvMap_Of(instance);
   if (!a) return 0;
   if ((!a->valid || force) && LX_Create_AutoCubEnvMap(instance, a) != 0) return 1;
   if (!write_cub_face_list(path, instance, a)) return 1;
@@ -168,8 +167,7 @@ int Lx_Make_PlanarReflectMap(const char* instance_name, const char* path, int fo
   static const char* const caller = "Lx_Make_PlanarReflectMap()";
   Comm_Type* instance = map_instance(caller, instance_name, saved, end);
   if (!instance) return 1;
-  LX_Instance_Attributes* attributes = LX_Instance_Of(instance)->attributes;
-  LX_AutoReflectMap_Attributes* a = attributes ? attributes->reflectmap : nullptr;
+  LX_AutoReflectMap_Attributes* a = LX_AutoReflectMap_Of(instance);
   if (!a) return 0;
   if ((!a->valid || force) && LX_Create_AutoReflectMap(instance, a, 0, nullptr, nullptr) != 0) return 1;
   if (!save_reflect_map_tiff(path, a)) return 1;

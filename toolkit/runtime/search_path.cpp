@@ -169,12 +169,13 @@ bool try_list(std::string_view list, const char* name, const char* mode, int con
   });
 }
 
-// True when path names a directory (only without remote services: a
-// client's handler decides for itself).
-bool is_directory(const std::string& path) {
+// True when an opened stream is a directory (only without remote
+// services: a client's handler decides for itself). Checked after the
+// open, not before: most opens of a search fail, and then cost one call.
+bool opened_directory(FILE* stream) {
   if (Lv_Remote_Services_Handler) return false;
   struct stat st;
-  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  return ::fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -216,9 +217,12 @@ FILE* LX_Open_File(const char* name, const char* mode, const char* directory, in
     if (declined) *declined = 1;
     return nullptr;
   }
-  // fopen succeeds on a directory for reading; a directory is never the file sought.
-  if (!is_write_mode(mode) && is_directory(built)) return nullptr;
   FILE* stream = REMOTE_FOPEN(built.c_str(), mode);
+  // fopen succeeds on a directory for reading; a directory is never the file sought.
+  if (stream && !is_write_mode(mode) && opened_directory(stream)) {
+    std::fclose(stream);
+    return nullptr;
+  }
   if (stream || !fold_case || is_write_mode(mode) || Lv_Remote_Services_Handler) return stream;
   const std::string match = unique_case_match(built);
   if (match.empty()) return nullptr;

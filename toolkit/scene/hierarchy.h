@@ -55,10 +55,13 @@ struct LX_Light_Override {
 };
 
 struct LX_Instance_Attributes {
+  // Null while default_maps marks the record as one with the default
+  // values, not made yet (render_params.h: LX_AutoCubEnvMap_Of and the rest).
   LX_AutoCubEnvMap_Attributes* cubenvmap;
   LX_AutoReflectMap_Attributes* reflectmap;
   std::int16_t culling_override;  // 489 disabled
   std::int16_t flags;             // 3
+  std::uint8_t default_maps;      // LX_DEFAULT_CUBENVMAP, LX_DEFAULT_REFLECTMAP
   LX_Light_Override* light_overrides;
 };
 

@@ -44,8 +44,8 @@ Comm_Type* make_instance(const char* name, Comm_Type* master) {
       static_cast<LX_Instance_Attributes*>(LX_Alloc_Mem("add_instance()", 1, 0, sizeof(LX_Instance_Attributes)));
   rec->attributes->culling_override = 489;
   rec->attributes->flags = LX_ATTR_CASTS_SHADOWS | LX_ATTR_SHADOWED;
-  Init_AutoCubEnvMap_Attributes(node);
-  Init_AutoReflectMap_Attributes(node);
+  // Default automatic-map records, made when first written.
+  rec->attributes->default_maps = LX_DEFAULT_CUBENVMAP | LX_DEFAULT_REFLECTMAP;
   rec->generated_shadow_type = 271;
   rec->generated_cutoff = 89.0f;
   rec->generated_delta = 89.0f;

@@ -107,14 +107,70 @@ void Lx_Init_LdAxes_Structure(LdAxes* axes) {
   axes->aligned_to_global = 1;
 }
 
+namespace {
+
+void set_automap_defaults(LX_AutoCubEnvMap_Attributes* m) {
+  m->use_global_values = 1;
+  LX_Init_Common_AutoEnvMap_Params(1, &m->params);
+  m->origin_offset = {0, 0, 0};
+}
+
+void set_automap_defaults(LX_AutoReflectMap_Attributes* m) {
+  m->use_global_values = 1;
+  LX_Init_Common_AutoEnvMap_Params(0, &m->params);
+}
+
+template <typename Map>
+const Map* default_automap() {
+  static const Map record = [] {
+    Map m{};
+    set_automap_defaults(&m);
+    return m;
+  }();
+  return &record;
+}
+
+}  // namespace
+
+bool LX_Has_AutoCubEnvMap(const LX_Instance_Attributes* a) {
+  return a && (a->cubenvmap || (a->default_maps & LX_DEFAULT_CUBENVMAP));
+}
+
+bool LX_Has_AutoReflectMap(const LX_Instance_Attributes* a) {
+  return a && (a->reflectmap || (a->default_maps & LX_DEFAULT_REFLECTMAP));
+}
+
+LX_AutoCubEnvMap_Attributes* LX_AutoCubEnvMap_Of(Comm_Type* instance) {
+  LX_Instance_Attributes* a = attributes_of(instance);
+  if (!LX_Has_AutoCubEnvMap(a)) return nullptr;
+  if (!a->cubenvmap) Init_AutoCubEnvMap_Attributes(instance);
+  return a->cubenvmap;
+}
+
+LX_AutoReflectMap_Attributes* LX_AutoReflectMap_Of(Comm_Type* instance) {
+  LX_Instance_Attributes* a = attributes_of(instance);
+  if (!LX_Has_AutoReflectMap(a)) return nullptr;
+  if (!a->reflectmap) Init_AutoReflectMap_Attributes(instance);
+  return a->reflectmap;
+}
+
+const LX_AutoCubEnvMap_Attributes* LX_AutoCubEnvMap_View(const LX_Instance_Attributes* a) {
+  if (!LX_Has_AutoCubEnvMap(a)) return nullptr;
+  return a->cubenvmap ? a->cubenvmap : default_automap<LX_AutoCubEnvMap_Attributes>();
+}
+
+const LX_AutoReflectMap_Attributes* LX_AutoReflectMap_View(const LX_Instance_Attributes* a) {
+  if (!LX_Has_AutoReflectMap(a)) return nullptr;
+  return a->reflectmap ? a->reflectmap : default_automap<LX_AutoReflectMap_Attributes>();
+}
+
 void Init_AutoCubEnvMap_Attributes(Comm_Type* instance) {
   LX_Instance_Attributes* a = attributes_of(instance);
   if (!a->cubenvmap)
     a->cubenvmap = static_cast<LX_AutoCubEnvMap_Attributes*>(
         LX_Alloc_Mem("Init_AutoCubEnvMap_Attributes()", 1, 0, sizeof(LX_AutoCubEnvMap_Attributes)));
-  a->cubenvmap->use_global_values = 1;
-  LX_Init_Common_AutoEnvMap_Params(1, &a->cubenvmap->params);
-  a->cubenvmap->origin_offset = {0, 0, 0};
+  a->default_maps &= static_cast<std::uint8_t>(~LX_DEFAULT_CUBENVMAP);
+  set_automap_defaults(a->cubenvmap);
 }
 
 void Init_AutoReflectMap_Attributes(Comm_Type* instance) {
@@ -122,36 +178,51 @@ void Init_AutoReflectMap_Attributes(Comm_Type* instance) {
   if (!a->reflectmap)
     a->reflectmap = static_cast<LX_AutoReflectMap_Attributes*>(
         LX_Alloc_Mem("Init_AutoReflectMap_Attributes()", 1, 0, sizeof(LX_AutoReflectMap_Attributes)));
-  a->reflectmap->use_global_values = 1;
-  LX_Init_Common_AutoEnvMap_Params(0, &a->reflectmap->params);
+  a->default_maps &= static_cast<std::uint8_t>(~LX_DEFAULT_REFLECTMAP);
+  set_automap_defaults(a->reflectmap);
 }
 
+// A source with a default record gives the target the default values: a
+// target that holds none keeps (or takes) a default one, a made record is
+// set back as copying a made default record would.
 void Copy_AutoCubEnvMap_Attributes(Comm_Type* source, Comm_Type* target) {
   LX_Instance_Attributes* s = attributes_of(source);
   LX_Instance_Attributes* t = attributes_of(target);
-  if (!s->cubenvmap) return;
+  const LX_AutoCubEnvMap_Attributes* from = LX_AutoCubEnvMap_View(s);
+  if (!from) return;
+  if (!s->cubenvmap && !t->cubenvmap) {
+    t->default_maps |= LX_DEFAULT_CUBENVMAP;
+    return;
+  }
   if (!t->cubenvmap) Init_AutoCubEnvMap_Attributes(target);
   free_disabled(&t->cubenvmap->disabled);
-  t->cubenvmap->use_global_values = s->cubenvmap->use_global_values;
-  t->cubenvmap->params = s->cubenvmap->params;
-  t->cubenvmap->origin_offset = s->cubenvmap->origin_offset;
-  t->cubenvmap->disabled = copy_disabled(s->cubenvmap->disabled);
+  t->cubenvmap->use_global_values = from->use_global_values;
+  t->cubenvmap->params = from->params;
+  t->cubenvmap->origin_offset = from->origin_offset;
+  t->cubenvmap->disabled = copy_disabled(from->disabled);
 }
 
 void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target) {
   LX_Instance_Attributes* s = attributes_of(source);
   LX_Instance_Attributes* t = attributes_of(target);
-  if (!s->reflectmap) return;
+  const LX_AutoReflectMap_Attributes* from = LX_AutoReflectMap_View(s);
+  if (!from) return;
+  if (!s->reflectmap && !t->reflectmap) {
+    t->default_maps |= LX_DEFAULT_REFLECTMAP;
+    return;
+  }
   if (!t->reflectmap) Init_AutoReflectMap_Attributes(target);
   free_disabled(&t->reflectmap->disabled);
-  t->reflectmap->use_global_values = s->reflectmap->use_global_values;
-  t->reflectmap->params = s->reflectmap->params;
-  t->reflectmap->disabled = copy_disabled(s->reflectmap->disabled);
+  t->reflectmap->use_global_values = from->use_global_values;
+  t->reflectmap->params = from->params;
+  t->reflectmap->disabled = copy_disabled(from->disabled);
 }
 
 void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance) {
   LX_Instance_Attributes* a = attributes_of(instance);
-  if (!a || !a->cubenvmap) return;
+  if (!a) return;
+  a->default_maps &= static_cast<std::uint8_t>(~LX_DEFAULT_CUBENVMAP);
+  if (!a->cubenvmap) return;
   free_disabled(&a->cubenvmap->disabled);
   std::free(a->cubenvmap);
   a->cubenvmap = nullptr;
@@ -159,7 +230,9 @@ void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance) {
 
 void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance) {
   LX_Instance_Attributes* a = attributes_of(instance);
-  if (!a || !a->reflectmap) return;
+  if (!a) return;
+  a->default_maps &= static_cast<std::uint8_t>(~LX_DEFAULT_REFLECTMAP);
+  if (!a->reflectmap) return;
   free_disabled(&a->reflectmap->disabled);
   std::free(a->reflectmap);
   a->reflectmap = nullptr;

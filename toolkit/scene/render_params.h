@@ -12,6 +12,7 @@
 #include "toolkit/scene/texture_image_info.h"
 
 struct Comm_Type;
+struct LX_Instance_Attributes;
 struct Surface_Type;
 
 // Common parameters of automatic cubical environment maps and planar
@@ -85,10 +86,36 @@ void Lx_Init_LdAxes_Structure(LdAxes* axes);
 // three flags, one a line (local_axes_listing.cpp).
 void LX_List_LdAxes_Structure(const LdAxes* axes);
 
+// An instance's automatic-map records are made when first written: a new
+// instance holds neither and has default_maps mark both as records with
+// the default values (most instances never change them, and the two were
+// over a third of the heap of a script of many instances). Code that needs
+// the values reads them through a view and changes them through _Of; code
+// that only looks for a made map may test the bare pointer (a default
+// record has none).
+inline constexpr std::uint8_t LX_DEFAULT_CUBENVMAP = 1;
+inline constexpr std::uint8_t LX_DEFAULT_REFLECTMAP = 2;
+// The instance has the record (made or still a default one).
+bool LX_Has_AutoCubEnvMap(const LX_Instance_Attributes* attributes);
+bool LX_Has_AutoReflectMap(const LX_Instance_Attributes* attributes);
+// The record to change: made now when it was a default one; null when the
+// instance has none.
+LX_AutoCubEnvMap_Attributes* LX_AutoCubEnvMap_Of(Comm_Type* instance);
+LX_AutoReflectMap_Attributes* LX_AutoReflectMap_Of(Comm_Type* instance);
+// The record to read: the instance's own, a shared record of the default
+// values, or null when the instance has none.
+const LX_AutoCubEnvMap_Attributes* LX_AutoCubEnvMap_View(const LX_Instance_Attributes* attributes);
+const LX_AutoReflectMap_Attributes* LX_AutoReflectMap_View(const LX_Instance_Attributes* attributes);
+
+// Make the record (when the instance has none or a default one) and set
+// the default values; a disabled list and a made map are kept.
 void Init_AutoCubEnvMap_Attributes(Comm_Type* instance);
 void Init_AutoReflectMap_Attributes(Comm_Type* instance);
+// The target takes the source's values and disabled list (not its made
+// map); nothing changes when the source has no record.
 void Copy_AutoCubEnvMap_Attributes(Comm_Type* source, Comm_Type* target);
 void Copy_AutoReflectMap_Attributes(Comm_Type* source, Comm_Type* target);
+// Frees the record: the instance then has none, not even a default one.
 void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance);
 void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance);
 void delete_disabled_instance(Comm_Type* instance);

@@ -74,7 +74,8 @@ std::string walk(const std::string& scratch) {
         << (parent ? parent->name : "-") << " matrix " << matrix_text(n->matrix) << " surface "
         << (i->surface ? i->surface->name : "-") << " flags " << i->attributes->flags << " culling "
         << i->attributes->culling_override << " reflect-disabled";
-    for (LX_Disabled_Instance* d = i->attributes->reflectmap->disabled; d; d = d->next) out << " " << d->name;
+    for (const LX_Disabled_Instance* d = LX_AutoReflectMap_View(i->attributes)->disabled; d; d = d->next)
+      out << " " << d->name;
     out << " overrides";
     for (LX_Light_Override* l = i->attributes->light_overrides; l; l = l->next)
       out << " " << l->light_name << ":" << l->illumination << l->diffuse << l->specular;
@@ -171,7 +172,7 @@ class Scene_Bdf : public vx_reports::Toolkit_Test {
     change_instobj_surf_ptr(LX_CODE_INSTANCE, "right", "blue");
     LX_Instance_Of(right)->attributes->flags = LX_ATTR_HIDDEN | LX_ATTR_INHERIT_HIDDEN;
     LX_Instance_Of(right)->attributes->culling_override = 371;
-    ASSERT_EQ(change_disabled_instance(&LX_Instance_Of(right)->attributes->reflectmap->disabled, "left", 0), 0);
+    ASSERT_EQ(change_disabled_instance(&LX_AutoReflectMap_Of(right)->disabled, "left", 0), 0);
     change_disabled_light(right, "defaultambient", LX_CODE_DIFFUSE, 0);
 
     ASSERT_EQ(Lx_Texture("veins", Lt_PROCEDURAL, Lt_NAME, "marble", Lt_CMDEND), 0) << keys();
@@ -231,6 +232,23 @@ TEST_F(Scene_Bdf, AWholeSceneReadsBackAsItWasAndWritesTheSameBlocks) {
   // The world instance was reused, not made again.
   EXPECT_EQ(lookup_name(&curr_scene->instances, "world"), curr_scene->world);
 
+  ASSERT_EQ(write(path("b.bdf")), 0) << keys();
+  const std::string first = dump(path("a.bdf")), second = dump(path("b.bdf"));
+  ASSERT_FALSE(first.empty());
+  EXPECT_EQ(second, first);
+}
+
+// Instances whose automatic-map records were never written hold none; the
+// file has the blocks all the same, as when the records are made.
+TEST_F(Scene_Bdf, DefaultMapRecordsAreWrittenAsMadeOnes) {
+  make_scene();
+  const Comm_Type* left = lookup_name(&curr_scene->instances, "left");
+  ASSERT_EQ(LX_Instance_Of(left)->attributes->cubenvmap, nullptr);
+  ASSERT_EQ(write(path("a.bdf")), 0) << keys();
+  for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) {
+    ASSERT_NE(LX_AutoCubEnvMap_Of(n), nullptr);
+    ASSERT_NE(LX_AutoReflectMap_Of(n), nullptr);
+  }
   ASSERT_EQ(write(path("b.bdf")), 0) << keys();
   const std::string first = dump(path("a.bdf")), second = dump(path("b.bdf"));
   ASSERT_FALSE(first.empty());

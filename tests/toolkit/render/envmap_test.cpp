@@ -180,7 +180,7 @@ class MapScene : public render_test::RenderTest {
     s->cubical_map->enabled = 1;
     s->cubical_map->automatic = 1;
     s->cubical_map->reflect_coeff = 1.0f;
-    attributes_ = LX_Instance_Of(lookup_name(&curr_scene->instances, "ball1"))->attributes->cubenvmap;
+    attributes_ = LX_AutoCubEnvMap_Of(lookup_name(&curr_scene->instances, "ball1"));
     attributes_->use_global_values = 0;
     attributes_->params.resolution = 8;
     // The room is not to be mapped itself.
@@ -325,7 +325,7 @@ TEST_F(MapScene, FlatBoxMirrorsThroughItsCentreAcrossItsThinAxis) {
   for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
   m.m[3][1] = -1.5f;  // moved down 1.5 in the world
   ASSERT_EQ(Lx_Instance("slab1", Lt_MATRIX, &m, Lt_CMDEND), 0);
-  LX_AutoReflectMap_Attributes* planar = LX_Instance_Of(slab)->attributes->reflectmap;
+  LX_AutoReflectMap_Attributes* planar = LX_AutoReflectMap_Of(slab);
   planar->use_global_values = 0;
   planar->params.resolution = 16;
   ASSERT_EQ(LX_Create_AutoReflectMap(slab, planar, 0, nullptr, nullptr), 0) << render_test::problems();

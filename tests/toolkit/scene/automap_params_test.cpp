@@ -1,6 +1,7 @@
 // The parameters of an instance's automatic maps through Lx_Instance and
 // Lx_Inquire_Instance: values kept and refused, the anti-alias sub-list
 // handing on what ends it, and the lists of disabled instances.
+#include <cstring>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -26,12 +27,13 @@ class AutoMapParams : public SceneTest {
     return LX_Instance_Of(lookup_name(&curr_scene->instances, name))->attributes;
   }
   static const LX_AutoEnvMap_Common_Params& cubical(const char* name = "i") {
-    return attributes(name)->cubenvmap->params;
+    return LX_AutoCubEnvMap_View(attributes(name))->params;
   }
   static std::string disabled(const char* name, bool cube = true) {
     const LX_Instance_Attributes* a = attributes(name);
     std::string names;
-    for (const LX_Disabled_Instance* d = cube ? a->cubenvmap->disabled : a->reflectmap->disabled; d; d = d->next)
+    for (const LX_Disabled_Instance* d = cube ? LX_AutoCubEnvMap_View(a)->disabled : LX_AutoReflectMap_View(a)->disabled;
+         d; d = d->next)
       names += std::string(d->name) + (d->instance == lookup_name(&curr_scene->instances, d->name) ? " " : "? ");
     return names;
   }
@@ -109,7 +111,7 @@ TEST_F(AutoMapParams, TheAntiAliasSubListHandsOnWhatEndsIt) {
             0);
   EXPECT_EQ(keys(), "");
   EXPECT_EQ(cubical().frame_count, 3);
-  EXPECT_FLOAT_EQ(attributes("i")->cubenvmap->origin_offset.z, 3.0f);
+  EXPECT_FLOAT_EQ(LX_AutoCubEnvMap_View(attributes("i"))->origin_offset.z, 3.0f);
   // Ended by a separator: the block reads its next sub-token.
   EXPECT_EQ(Lx_Instance("i", Lt_AUTOCUBENVMAP, Lt_ANTIALIAS, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_FRAMECOUNT, &kFive,
                         Lt_CMDSEP, Lt_HIDDEN, Lt_ENABLED, Lt_ON, Lt_CMDEND),
@@ -201,4 +203,63 @@ TEST_F(AutoMapParams, EnumerationOfTheDisabledInstances) {
   ASSERT_EQ(Lx_Enumerate(&n, "j", 0, 0, nullptr, note_entry, Lt_INSTANCE, Lt_CUBENVMAPDISABLEDINST, Lt_CMDEND), 0);
   EXPECT_EQ(enumerated(), "1:j>i ");
   EXPECT_EQ(keys(), "ERR_ENVMAP_EQINSTADD ");  // i's own planar map
+}
+
+// A new instance holds no records until one is written: reading sees the
+// values a made record starts with, copies keep the default or set a made
+// record back to it, and a freed record is none at all.
+TEST_F(AutoMapParams, RecordsAreMadeWhenFirstWritten) {
+  LX_Instance_Attributes* i = attributes("i");
+  EXPECT_EQ(i->cubenvmap, nullptr);
+  EXPECT_EQ(i->reflectmap, nullptr);
+  ASSERT_TRUE(LX_Has_AutoCubEnvMap(i) && LX_Has_AutoReflectMap(i));
+  // The shared default records hold what a made record starts with.
+  Comm_Type* k = lookup_name(&curr_scene->instances, "k");
+  Init_AutoCubEnvMap_Attributes(k);
+  Init_AutoReflectMap_Attributes(k);
+  const LX_AutoCubEnvMap_Attributes* cube = LX_AutoCubEnvMap_View(i);
+  const LX_AutoCubEnvMap_Attributes* made_cube = attributes("k")->cubenvmap;
+  ASSERT_NE(made_cube, nullptr);
+  EXPECT_EQ(std::memcmp(cube, made_cube, sizeof(*cube)), 0);
+  const LX_AutoReflectMap_Attributes* plane = LX_AutoReflectMap_View(i);
+  const LX_AutoReflectMap_Attributes* made_plane = attributes("k")->reflectmap;
+  ASSERT_NE(made_plane, nullptr);
+  EXPECT_EQ(std::memcmp(plane, made_plane, sizeof(*plane)), 0);
+  EXPECT_EQ(cube->params.resolution, 64);
+  EXPECT_EQ(plane->params.resolution, 512);
+  // Setting a value makes that record only.
+  ASSERT_EQ(Lx_Instance("i", Lt_AUTOCUBENVMAP, Lt_FRAMECOUNT, &kThree, Lt_CMDEND), 0);
+  ASSERT_NE(i->cubenvmap, nullptr);
+  EXPECT_EQ(i->reflectmap, nullptr);
+  EXPECT_EQ(cubical("i").frame_count, 3);
+  EXPECT_EQ(cubical("i").resolution, 64);
+
+  // A copy of a default record: a new target holds none, a made one is set back.
+  ASSERT_EQ(Lx_Instance("k", Lt_AUTOCUBENVMAP, Lt_FRAMECOUNT, &kFive, Lt_DISABLEDINSTANCE, "j", Lt_ADD, Lt_CMDEND),
+            0);
+  ASSERT_EQ(Lx_Copy(Lt_INSTANCE, "j", "j2", Lt_CMDEND), 0);
+  EXPECT_EQ(attributes("j2")->cubenvmap, nullptr);
+  EXPECT_TRUE(LX_Has_AutoCubEnvMap(attributes("j2")));
+  ASSERT_EQ(Lx_Copy(Lt_INSTANCE, "j", "k", Lt_CMDEND), 0);
+  EXPECT_EQ(std::memcmp(attributes("k")->cubenvmap, LX_AutoCubEnvMap_View(attributes("j")), sizeof(*cube)), 0);
+  EXPECT_EQ(disabled("k"), "");
+  LdInt resolution = 0;
+  ASSERT_EQ(Lx_Inquire_Instance("j2", Lt_AUTOCUBENVMAP, Lt_IMAGERESOLUTION, &resolution, Lt_CMDEND), 0);
+  EXPECT_EQ(resolution, 64);
+  // And a made record is copied into a default one.
+  ASSERT_EQ(Lx_Copy(Lt_INSTANCE, "i", "j2", Lt_CMDEND), 0);
+  EXPECT_EQ(cubical("j2").frame_count, 3);
+
+  // A freed record is none: nothing to read or change until made again.
+  Comm_Type* j = lookup_name(&curr_scene->instances, "j");
+  LX_Free_AutoCubEnvMap_Attributes(j);
+  LX_Free_AutoReflectMap_Attributes(j);
+  EXPECT_FALSE(LX_Has_AutoCubEnvMap(attributes("j")) || LX_Has_AutoReflectMap(attributes("j")));
+  EXPECT_EQ(LX_AutoCubEnvMap_View(attributes("j")), nullptr);
+  EXPECT_EQ(LX_AutoReflectMap_Of(j), nullptr);
+  ASSERT_EQ(Lx_Copy(Lt_INSTANCE, "j", "i", Lt_CMDEND), 0);
+  EXPECT_EQ(cubical("i").frame_count, 3);  // nothing to copy
+  Init_AutoReflectMap_Attributes(j);
+  EXPECT_TRUE(LX_Has_AutoReflectMap(attributes("j")));
+  EXPECT_EQ(keys(), "");
 }
