@@ -145,6 +145,22 @@ struct Fresh_Pages {
   }
 };
 
+// A fresh block faulted in ahead of its writes by the workers, a 2 MB page
+// at a time as they claim them.
+struct Pages_Ahead {
+  char* at = nullptr;
+  std::size_t bytes = 0;
+  std::atomic<std::size_t> faulted{0};  // from the start, faulted in (or being)
+  void to(std::size_t want) {
+    want = std::min(want, bytes);
+    for (std::size_t f = faulted.load(std::memory_order_relaxed); f < want;) {
+      if (!faulted.compare_exchange_weak(f, f + Big_Scratch::kBig, std::memory_order_relaxed)) continue;
+      Fresh_Pages::fault_range(at + f, std::min(Big_Scratch::kBig, bytes - f));
+      f += Big_Scratch::kBig;
+    }
+  }
+};
+
 // Vertices carried into grid space by this thread in its current build:
 // the triangles of a mesh share their corners (about six each), and a
 // build meets the triangles of one record after another. Direct-mapped
@@ -446,14 +462,23 @@ struct Chunk_Room {
   std::size_t capacity;
   Big_Scratch block;
   std::atomic<std::size_t> used{0};
-  std::atomic<std::size_t> faulted{0};  // bytes from the start faulted in (or being)
   std::atomic<std::int64_t> entered{0};  // triangles of the chunks that took room
+  Pages_Ahead pages;
+  // The grid's entry block when taken before the entries are counted
+  // (entry_size bytes an entry, after its header): faulted in beside the
+  // room, entry for entry.
+  Pages_Ahead entries;
+  std::size_t entry_size = 0;
   explicit Chunk_Room(std::int64_t triangles)
-      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0, false) {}
+      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0, false) {
+    pages.at = static_cast<char*>(block.data());
+    pages.bytes = block.data() ? capacity : 0;
+  }
   // After a chunk of `triangles` of the build's `total` took its room: the
   // worker faults in the next pages, two ahead of the room in use but not
   // past what the build will use at the rate so far, so that no chunk
-  // waits for a page another worker is clearing.
+  // waits for a page another worker is clearing (and the pages are in
+  // while the others enter triangles, not after).
   void fault_ahead(std::int64_t triangles, std::int64_t total) {
     if (!block.data()) return;
     const std::int64_t done = entered.fetch_add(triangles, std::memory_order_relaxed) + triangles;
@@ -461,11 +486,8 @@ struct Chunk_Room {
     const double rate = double(now) / double(std::max<std::int64_t>(done, 1));
     const std::size_t want = std::min({capacity, now + 2 * Big_Scratch::kBig,
                                        static_cast<std::size_t>(rate * double(total))});
-    for (std::size_t f = faulted.load(std::memory_order_relaxed); f < want;) {
-      if (!faulted.compare_exchange_weak(f, f + Big_Scratch::kBig, std::memory_order_relaxed)) continue;
-      Fresh_Pages::fault_range(static_cast<char*>(block.data()) + f, std::min(Big_Scratch::kBig, capacity - f));
-      f += Big_Scratch::kBig;
-    }
+    pages.to(want);
+    if (entries.bytes) entries.to(static_cast<std::size_t>(RT_unset_whole(std::int64_t(want / kEntry * entry_size))));
   }
   // Lists of n entries for chunk out (not zero-filled: every element is
   // written once).
@@ -969,6 +991,31 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   auto* cells = static_cast<std::int32_t*>(cells_scratch->data());
   if (!cells) return 0;
 
+  // A main grid packs its entries when the record and triangle numbers fit
+  // in 32 bits.
+  std::int32_t shift = -1;
+  if (!list) {
+    std::int32_t most = 1;
+    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
+      if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
+    }
+    const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
+    const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
+    const int r = bits(static_cast<std::uint32_t>(std::max(g->main->record_count, 1) - 1));
+    if (t + r <= 32 && t < 32) shift = t;
+  }
+  const std::size_t entry_size = bytes              ? 1
+                                 : base             ? sizeof(std::uint16_t)
+                                 : shift >= 0       ? sizeof(std::uint32_t)
+                                                    : sizeof(LX_Voxel_Entry);
+  // A shared build takes its entry block before the entries are counted,
+  // room for 8 a triangle (as the chunks' room), so that its pages are
+  // faulted in while triangles are entered; it is tracked (its header
+  // written) once they are in.
+  std::unique_ptr<void, void (*)(void*)> fresh_entries(nullptr, RT_unset_release);
+  std::size_t fresh_room = 0;  // entries it has room for
+
   // The entries, in order: one list, or the chunks of a shared build.
   Job_Work work;
   work.grid = g;
@@ -980,6 +1027,15 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     }
     work.total = work.first.back();
     work.room = std::make_unique<Chunk_Room>(work.total);
+    if (work.room->block.data()) {
+      fresh_room = std::size_t(work.total) * 8;
+      fresh_entries.reset(RT_unset_reserve(std::int64_t(fresh_room * entry_size)));
+      if (fresh_entries) {
+        work.room->entries.at = static_cast<char*>(fresh_entries.get());
+        work.room->entries.bytes = static_cast<std::size_t>(RT_unset_whole(std::int64_t(fresh_room * entry_size)));
+        work.room->entry_size = entry_size;
+      }
+    }
     work.set_chunks();
     work.set_ranges(g->cell_count, static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)));
     job->work = &work;
@@ -1005,34 +1061,23 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   if (item_count == 0) return 1;
   // Cells name their entries by 32-bit offsets.
   if (item_count > static_cast<std::size_t>(INT32_MAX)) return 0;
-  // A main grid packs its entries when the record and triangle numbers fit
-  // in 32 bits.
-  std::int32_t shift = -1;
-  if (!list) {
-    std::int32_t most = 1;
-    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
-      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
-      if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
-    }
-    const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
-    const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
-    const int r = bits(static_cast<std::uint32_t>(std::max(g->main->record_count, 1) - 1));
-    if (t + r <= 32 && t < 32) shift = t;
-  }
-  const std::size_t entry_size = bytes              ? 1
-                                 : base             ? sizeof(std::uint16_t)
-                                 : shift >= 0       ? sizeof(std::uint32_t)
-                                                    : sizeof(LX_Voxel_Entry);
-  // A shared build's entry block is taken now and its pages faulted in
-  // beside the counts; it is tracked once they are in.
+  // Without room taken ahead, a shared build's entry block is taken now;
+  // its pages not yet in are faulted in beside the counts.
   const std::int64_t entry_bytes = static_cast<std::int64_t>(entry_size * item_count);
-  std::unique_ptr<void, void (*)(void*)> fresh_entries(job ? RT_unset_reserve(entry_bytes) : nullptr, RT_unset_release);
-  if (job && !fresh_entries) return 0;
+  std::size_t fresh_faulted = 0;
+  if (job && fresh_entries && item_count <= fresh_room) {
+    fresh_faulted = work.room->entries.faulted.load(std::memory_order_relaxed);
+  } else if (job) {
+    fresh_entries.reset(RT_unset_reserve(entry_bytes));
+    if (!fresh_entries) return 0;
+  }
   Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep, job ? work.ranges : 1, {}};
   cp.sums.resize(std::size_t(cp.ranges));
   work.compaction = &cp;
   if (job) {
-    work.entry_pages = Fresh_Pages(fresh_entries.get(), static_cast<std::size_t>(RT_unset_whole(entry_bytes)));
+    const auto whole = static_cast<std::size_t>(RT_unset_whole(entry_bytes));
+    if (fresh_faulted < whole)
+      work.entry_pages = Fresh_Pages(static_cast<char*>(fresh_entries.get()) + fresh_faulted, whole - fresh_faulted);
     job->tasks[1].count = work.entry_pages.count() + cp.ranges;
     job->tasks[2].count = cp.ranges;
     set_stage(job, 2);
