@@ -791,14 +791,17 @@ void set_stage(LX_RT_Grid_Job* job, int stage) {
 
 // A helper touches the build's work only inside a task it took: the
 // builder waits for every task taken, so the work is still there.
-// The chunks come first, then the count table's pages; the entry block's
-// pages (the longer tasks) before the ranges' counts.
+// The count table's pages are taken half way through the chunks (a fault
+// there is hidden by the others' chunks; at the end it could be the last
+// task); the entry block's pages (the longer tasks) before the ranges'
+// counts.
 void enter_chunks(LX_RT_Grid_Job* job) {
   run_tasks(job->tasks[0], [job](int k) {
     Job_Work& work = *static_cast<Job_Work*>(job->work);
-    const int chunks = static_cast<int>(work.lists.size());
-    if (k < chunks) enter_chunk(work, k);
-    else work.count_pages.fault(k - chunks);
+    const int half = static_cast<int>(work.lists.size()) / 2, pages = work.count_pages.count();
+    if (k < half) enter_chunk(work, k);
+    else if (k < half + pages) work.count_pages.fault(k - half);
+    else enter_chunk(work, k - pages);
   });
 }
 void count_cells(LX_RT_Grid_Job* job) {
