@@ -546,13 +546,25 @@ struct Job_Work {
     for (std::int32_t r = 0; r < m->record_count; ++r) {
       const std::int64_t n = first[std::size_t(r) + 1] - first[std::size_t(r)];
       if (n <= 0) continue;
-      float e[8];
-      if (LX_RT_Grid_In_Eye_Space(grid)) FindBoundingBoxExtents(m->records[r]->box, e, &m->records[r]->to_eye);
-      else std::memcpy(e, m->records[r]->box, sizeof e);
+      // The box's size in grid space: in eye space the sides carried by
+      // the matrix (|M| times the half sides), cheaper than its corners.
+      const LX_RT_PrimNode_Info* rec = m->records[r];
+      const bool eye = LX_RT_Grid_In_Eye_Space(grid);
       double cells[3];
-      for (int a = 0; a < 3; ++a) cells[a] = std::min(double(e[4 + a] - e[a]) * grid->inverse_size[a] + 1, 1e9);
+      for (int a = 0; a < 3; ++a) {
+        double side = double(rec->box[4 + a]) - rec->box[a];
+        if (eye) {
+          side = 0;
+          for (int i = 0; i < 3; ++i)
+            side += std::fabs(double(rec->to_eye.m[i][a])) * (double(rec->box[4 + i]) - rec->box[i]);
+        }
+        cells[a] = std::min(side * grid->inverse_size[a] + 1, 1e9);
+      }
       const double per_triangle = cells[0] * cells[1] * cells[2] / double(n);
       if (!(per_triangle > double(kWideCells))) continue;
+      float e[8];
+      if (eye) FindBoundingBoxExtents(rec->box, e, &rec->to_eye);
+      else std::memcpy(e, rec->box, sizeof e);
       add_runs(at, first[std::size_t(r)]);
       // Pieces of about kWideCells cells: the layers of the record's box
       // cut into runs of rows; the first and last pieces are open.
