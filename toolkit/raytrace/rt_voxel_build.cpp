@@ -126,9 +126,10 @@ struct Fresh_Pages {
   std::size_t bytes = 0;
   Fresh_Pages() = default;
   Fresh_Pages(void* block, std::size_t size) : at(static_cast<char*>(block)), bytes(block ? size : 0) {}
-  // Only whole huge pages are worth a task.
+  // Only a block of huge pages (one starting on a 2 MB boundary) is worth
+  // tasks: a task a page it has a part of.
   int count() const {
-    return reinterpret_cast<std::uintptr_t>(at) % Big_Scratch::kBig == 0 && bytes >= Big_Scratch::kBig
+    return reinterpret_cast<std::uintptr_t>(at) % Big_Scratch::kBig == 0
                ? static_cast<int>((bytes + Big_Scratch::kBig - 1) / Big_Scratch::kBig)
                : 0;
   }
