@@ -297,9 +297,9 @@ struct Rows {
   std::int64_t from = INT64_MIN, to = INT64_MAX;
 };
 
-// Enters a triangle: enter(cell) for every cell it touches (in rows, when
-// given), in order.
-template <class Enter>
+// Enters a triangle: enter(cell) for every cell it touches (only those in
+// rows when cut), in order.
+template <bool cut = false, class Enter>
 void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr,
                   Rows rows = {}) {
   float v[3][3];
@@ -330,9 +330,12 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
     enter_cell(x + g->nx * (z + g->nz * y));
   };
   // The rows the triangle's box has in the rows asked for.
-  const std::int64_t first_row = std::max(std::int64_t(lo[1]) * g->nz + lo[2], rows.from);
-  const std::int64_t last_row = std::min(std::int64_t(hi[1]) * g->nz + hi[2], rows.to - 1);
-  if (first_row > last_row) return;
+  std::int64_t first_row = 0, last_row = 0;
+  if constexpr (cut) {
+    first_row = std::max(std::int64_t(lo[1]) * g->nz + lo[2], rows.from);
+    last_row = std::min(std::int64_t(hi[1]) * g->nz + hi[2], rows.to - 1);
+    if (first_row > last_row) return;
+  }
   if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
     enter(lo[0], lo[1], lo[2]);
     return;
@@ -359,12 +362,13 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
   double down[3], up[3];
   LX_RT_Corner_Steps(nc, down, up);
   const Cell_Test test(q[0], q[1], q[2], dom);
-  const int first_y = static_cast<int>(first_row / g->nz), last_y = static_cast<int>(last_row / g->nz);
+  const int first_y = cut ? static_cast<int>(first_row / g->nz) : lo[1];
+  const int last_y = cut ? static_cast<int>(last_row / g->nz) : hi[1];
   for (int y = first_y; y <= last_y; ++y) {
     const double ty = (y - lo[1]) * double(nc[1]);
     const std::int64_t row = std::int64_t(y) * g->nz;
-    const int z_from = static_cast<int>(std::max<std::int64_t>(lo[2], first_row - row));
-    const int z_to = static_cast<int>(std::min<std::int64_t>(hi[2], last_row - row));
+    const int z_from = cut ? static_cast<int>(std::max<std::int64_t>(lo[2], first_row - row)) : lo[2];
+    const int z_to = cut ? static_cast<int>(std::min<std::int64_t>(hi[2], last_row - row)) : hi[2];
     for (int z = z_from; z <= z_to; ++z) {
       const double tz = (z - lo[2]) * double(nc[2]);
       for (int x = lo[0]; x <= hi[0]; ++x) {
@@ -634,14 +638,15 @@ void enter_chunk(Job_Work& work, int k) {
   cells.reserve(kChunkTriangles * 4);
   triangles.reserve(kChunkTriangles * 4);
   const Chunk& chunk = work.chunks[std::size_t(k)];
+  const Rows rows{chunk.from_row, chunk.to_row};
   for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
-    add_triangle(
-        g, e,
-        [&](std::int32_t cell) {
-          cells.push_back(cell);
-          triangles.push_back(static_cast<std::uint16_t>(t));
-        },
-        nullptr, Rows{chunk.from_row, chunk.to_row});
+    auto enter = [&](std::int32_t cell) {
+      cells.push_back(cell);
+      triangles.push_back(static_cast<std::uint16_t>(t));
+    };
+    // Only a piece of a wide triangle is cut to rows.
+    if (rows.from == INT64_MIN && rows.to == INT64_MAX) add_triangle(g, e, enter);
+    else add_triangle<true>(g, e, enter, nullptr, rows);
   });
   std::int32_t at[kCellRanges + 1] = {};
   for (std::int32_t cell : cells) at[work.range_of(cell) + 1]++;
