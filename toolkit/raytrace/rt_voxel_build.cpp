@@ -437,9 +437,10 @@ constexpr std::int64_t kTailShare = 16;
 constexpr std::int64_t kLeastChunk = 512;
 // A record whose triangles each meet more cells than this (by its box)
 // has them entered in pieces of about this many cells, at most
-// kMostPieces a triangle.
+// kMostPieces a triangle and kAllPieces a build (past that, whole).
 constexpr std::int64_t kWideCells = 16384;
 constexpr std::int64_t kMostPieces = 4096;
+constexpr std::int64_t kAllPieces = 65536;
 // Cells of a main grid are counted and filled in this many ranges at most,
 // one worker a range.
 constexpr int kCellRanges = 8;
@@ -548,11 +549,12 @@ struct Job_Work {
   void set_chunks() {
     const LX_Voxel_Grid* m = grid->main;
     std::int64_t at = 0;  // triangles in chunks so far
+    std::int64_t left = kAllPieces;
     for (std::int32_t r = 0; r < m->record_count; ++r) {
       const std::int64_t n = first[std::size_t(r) + 1] - first[std::size_t(r)];
       if (n <= 0) continue;
       // The box's size in grid space: in eye space the sides carried by
-      // the matrix (|M| times the half sides), cheaper than its corners.
+      // the matrix (|M| times the sides), cheaper than its corners.
       const LX_RT_PrimNode_Info* rec = m->records[r];
       const bool eye = LX_RT_Grid_In_Eye_Space(grid);
       double cells[3];
@@ -570,7 +572,6 @@ struct Job_Work {
       float e[8];
       if (eye) FindBoundingBoxExtents(rec->box, e, &rec->to_eye);
       else std::memcpy(e, rec->box, sizeof e);
-      add_runs(at, first[std::size_t(r)]);
       // Pieces of about kWideCells cells: the layers of the record's box
       // cut into runs of rows; the first and last pieces are open.
       auto layer = [&](float v) {
@@ -579,7 +580,10 @@ struct Job_Work {
       };
       const std::int64_t low = layer(e[1]) * grid->nz, high = (layer(e[5]) + 1) * grid->nz;
       const auto wanted = static_cast<std::int64_t>(std::ceil(std::min(per_triangle / double(kWideCells), 1e9)));
-      const std::int64_t pieces = std::min({wanted, kMostPieces, high - low});
+      const std::int64_t pieces = std::min({wanted, kMostPieces, high - low, left / n});
+      if (pieces < 2) continue;
+      left -= pieces * n;
+      add_runs(at, first[std::size_t(r)]);
       const std::int64_t step = (high - low + pieces - 1) / pieces;
       for (std::int64_t t = first[std::size_t(r)]; t < first[std::size_t(r) + 1]; ++t)
         for (std::int64_t p = 0; p < pieces; ++p)
