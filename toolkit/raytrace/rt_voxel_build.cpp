@@ -528,8 +528,8 @@ struct Job_Work {
   std::vector<Chunk_Cells> lists;  // per chunk
   std::unique_ptr<Chunk_Room> room;
   struct Compaction* compaction = nullptr;
-  // Faulted in by the workers left without a chunk (the count table) and
-  // beside the counts (the entry block).
+  // Faulted in as tasks: the count table's half way through the chunks,
+  // the entry block's (what the room's pace left) beside the counts.
   Fresh_Pages count_pages, entry_pages;
   // The ranges of cells: range r is bound[r] .. bound[r + 1]; they start on
   // whole words of the cell table's bits, so that no two share a word.
