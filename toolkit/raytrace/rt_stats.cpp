@@ -209,16 +209,27 @@ void* RT_malloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std
 }
 
 void* RT_malloc_unset(const char* name, std::int64_t size) {
+  return RT_unset_track(RT_unset_reserve(size), name, size);
+}
+
+std::int64_t RT_unset_whole(std::int64_t size) { return size + kHeader + 1; }
+
+void* RT_unset_reserve(std::int64_t size) {
   RT_ASSERT(size > 0, "size>0");
-  const std::int64_t whole = size + kHeader + 1;
-  auto* h = static_cast<malloc_header*>(LX_Alloc_Huge_Block(static_cast<std::size_t>(whole)));
-  if (!h) return nullptr;
+  return LX_Alloc_Huge_Block(static_cast<std::size_t>(RT_unset_whole(size)));
+}
+
+void RT_unset_release(void* raw) { std::free(raw); }
+
+void* RT_unset_track(void* raw, const char* name, std::int64_t size) {
+  if (!raw) return nullptr;
+  const std::int64_t whole = RT_unset_whole(size);
   if (LX_Memory_Stats* m = LX_Scene_Memory_Stats()) {
     m->current += whole;
     m->total += whole;
     if (m->current > m->peak) m->peak = m->current;
   }
-  return track(h, name, size);
+  return track(static_cast<malloc_header*>(raw), name, size);
 }
 
 void* RT_realloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size, void* block) {

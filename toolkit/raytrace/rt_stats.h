@@ -52,6 +52,15 @@ void* RT_malloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std
 // whole 2 MB pages (one fault a page, written side by side by the workers).
 // Freed by RT_free; null when memory ran out (never fatal).
 void* RT_malloc_unset(const char* name, std::int64_t size);
+// The same in two steps, for a block whose pages are faulted in (by
+// several threads) before its header is written: RT_unset_reserve gives
+// the untracked block of RT_unset_whole(size) bytes, RT_unset_track makes
+// it the tracked block (null stays null), RT_unset_release frees one that
+// was not tracked.
+void* RT_unset_reserve(std::int64_t size);
+std::int64_t RT_unset_whole(std::int64_t size);
+void* RT_unset_track(void* raw, const char* name, std::int64_t size);
+void RT_unset_release(void* raw);
 void* RT_realloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size, void* block);
 void RT_free(void* block, std::int64_t size);
 // One line per live block, oldest first.

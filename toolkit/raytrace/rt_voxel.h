@@ -31,6 +31,16 @@ struct LX_RT_Grid_Job {
   } tasks[3];
   void* work = nullptr;  // the build's lists
   int users = 0;         // helpers inside, counted by the caller under its lock
+  // The build's scratch, freed with the job: after the grid is out, not
+  // while every worker waits for it.
+  void* leftover = nullptr;
+  void (*release)(void*) = nullptr;
+  LX_RT_Grid_Job() = default;
+  LX_RT_Grid_Job(const LX_RT_Grid_Job&) = delete;
+  LX_RT_Grid_Job& operator=(const LX_RT_Grid_Job&) = delete;
+  ~LX_RT_Grid_Job() {
+    if (release) release(leftover);
+  }
 };
 int LX_RT_Prim_Create_Main_Grid(LX_Voxel_Grid* grid, LX_RT_Grid_Job* job);
 // Takes part in the job's stages until the build has no task left to share.

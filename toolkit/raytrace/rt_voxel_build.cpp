@@ -18,6 +18,7 @@
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_voxel_build.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/bbox.h"
 
 namespace {
 
@@ -113,6 +114,52 @@ class Big_Scratch {
   void* data_ = nullptr;
   void* map_ = nullptr;  // the mapping of a zero-filled one, and its size
   std::size_t mapped_ = 0;
+};
+
+// Fresh pages of a shared build faulted in ahead of its writes, one 2 MB
+// page a task: a fresh huge page is cleared by the worker that first
+// touches it while every other worker writing into it waits (here a few
+// milliseconds a page), so the faults are spread over the workers in the
+// stage before. Content is kept (a page may already be written).
+struct Fresh_Pages {
+  char* at = nullptr;
+  std::size_t bytes = 0;
+  Fresh_Pages() = default;
+  Fresh_Pages(void* block, std::size_t size) : at(static_cast<char*>(block)), bytes(block ? size : 0) {}
+  // Only a block of huge pages (one starting on a 2 MB boundary) is worth
+  // tasks: a task a page it has a part of.
+  int count() const {
+    return reinterpret_cast<std::uintptr_t>(at) % Big_Scratch::kBig == 0
+               ? static_cast<int>((bytes + Big_Scratch::kBig - 1) / Big_Scratch::kBig)
+               : 0;
+  }
+  void fault(int k) const {
+    const std::size_t from = std::size_t(k) * Big_Scratch::kBig;
+    fault_range(at + from, std::min(Big_Scratch::kBig, bytes - from));
+  }
+  // Without the kernel's populate (before Linux 5.14) the pages are left
+  // to the writes.
+  static void fault_range(char* from, std::size_t n) {
+    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(from) / 4096 * 4096;
+    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + n + 4095) / 4096 * 4096;
+    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+  }
+};
+
+// A fresh block faulted in ahead of its writes by the workers, a 2 MB page
+// at a time as they claim them.
+struct Pages_Ahead {
+  char* at = nullptr;
+  std::size_t bytes = 0;
+  std::atomic<std::size_t> faulted{0};  // from the start, faulted in (or being)
+  void to(std::size_t want) {
+    want = std::min(want, bytes);
+    for (std::size_t f = faulted.load(std::memory_order_relaxed); f < want;) {
+      if (!faulted.compare_exchange_weak(f, f + Big_Scratch::kBig, std::memory_order_relaxed)) continue;
+      Fresh_Pages::fault_range(at + f, std::min(Big_Scratch::kBig, bytes - f));
+      f += Big_Scratch::kBig;
+    }
+  }
 };
 
 // Vertices carried into grid space by this thread in its current build:
@@ -245,9 +292,16 @@ struct Cell_Test {
   }
 };
 
-// Enters a triangle: enter(cell) for every cell it touches, in order.
-template <class Enter>
-void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr) {
+// Rows of cells (a row: the cells of one y and z, numbered y * nz + z).
+struct Rows {
+  std::int64_t from = INT64_MIN, to = INT64_MAX;
+};
+
+// Enters a triangle: enter(cell) for every cell it touches (only those in
+// rows when cut), in order.
+template <bool cut = false, class Enter>
+void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell, const Corners* known = nullptr,
+                  Rows rows = {}) {
   float v[3][3];
   if (known) {
     if (!known->ok) return;
@@ -275,6 +329,13 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
     st.insertions_accepted++;
     enter_cell(x + g->nx * (z + g->nz * y));
   };
+  // The rows the triangle's box has in the rows asked for.
+  std::int64_t first_row = 0, last_row = 0;
+  if constexpr (cut) {
+    first_row = std::max(std::int64_t(lo[1]) * g->nz + lo[2], rows.from);
+    last_row = std::min(std::int64_t(hi[1]) * g->nz + hi[2], rows.to - 1);
+    if (first_row > last_row) return;
+  }
   if (lo[0] == hi[0] && lo[1] == hi[1] && lo[2] == hi[2]) {
     enter(lo[0], lo[1], lo[2]);
     return;
@@ -301,9 +362,14 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
   double down[3], up[3];
   LX_RT_Corner_Steps(nc, down, up);
   const Cell_Test test(q[0], q[1], q[2], dom);
-  for (int y = lo[1]; y <= hi[1]; ++y) {
+  const int first_y = cut ? static_cast<int>(first_row / g->nz) : lo[1];
+  const int last_y = cut ? static_cast<int>(last_row / g->nz) : hi[1];
+  for (int y = first_y; y <= last_y; ++y) {
     const double ty = (y - lo[1]) * double(nc[1]);
-    for (int z = lo[2]; z <= hi[2]; ++z) {
+    const std::int64_t row = std::int64_t(y) * g->nz;
+    const int z_from = cut ? static_cast<int>(std::max<std::int64_t>(lo[2], first_row - row)) : lo[2];
+    const int z_to = cut ? static_cast<int>(std::min<std::int64_t>(hi[2], last_row - row)) : hi[2];
+    for (int z = z_from; z <= z_to; ++z) {
       const double tz = (z - lo[2]) * double(nc[2]);
       for (int x = lo[0]; x <= hi[0]; ++x) {
         // The plane's value at the cell's low corner, summed in this order.
@@ -362,8 +428,19 @@ void LX_RT_Grid_Tighten_Bbox(LX_Voxel_Cells* g, const LX_Voxel_List* list) {
 
 namespace {
 
-// Triangles a chunk of a shared main-grid build enters.
+// Triangles a chunk of a shared main-grid build enters: at most
+// kChunkTriangles, and toward the end a share of those left (kTailShare
+// chunks of it) but no fewer than kLeastChunk, so that the worker that
+// takes the last chunk finishes soon after the others.
 constexpr std::int64_t kChunkTriangles = 8192;
+constexpr std::int64_t kTailShare = 16;
+constexpr std::int64_t kLeastChunk = 512;
+// A record whose triangles each meet more cells than this (by its box)
+// has them entered in pieces of about this many cells, at most
+// kMostPieces a triangle and kAllPieces a build (past that, whole).
+constexpr std::int64_t kWideCells = 16384;
+constexpr std::int64_t kMostPieces = 4096;
+constexpr std::int64_t kAllPieces = 65536;
 // Cells of a main grid are counted and filled in this many ranges at most,
 // one worker a range.
 constexpr int kCellRanges = 8;
@@ -391,8 +468,33 @@ struct Chunk_Room {
   std::size_t capacity;
   Big_Scratch block;
   std::atomic<std::size_t> used{0};
+  std::atomic<std::int64_t> entered{0};  // triangles of the chunks that took room
+  Pages_Ahead pages;
+  // The grid's entry block when taken before the entries are counted
+  // (entry_size bytes an entry, after its header): faulted in beside the
+  // room, entry for entry.
+  Pages_Ahead entries;
+  std::size_t entry_size = 0;
   explicit Chunk_Room(std::int64_t triangles)
-      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0, false) {}
+      : capacity(std::size_t(triangles) * 8 * kEntry), block(capacity >= Big_Scratch::kBig ? capacity : 0, false) {
+    pages.at = static_cast<char*>(block.data());
+    pages.bytes = block.data() ? capacity : 0;
+  }
+  // After a chunk of `triangles` of the build's `total` took its room: the
+  // worker faults in the next pages, two ahead of the room in use but not
+  // past what the build will use at the rate so far, so that no chunk
+  // waits for a page another worker is clearing (and the pages are in
+  // while the others enter triangles, not after).
+  void fault_ahead(std::int64_t triangles, std::int64_t total) {
+    if (!block.data()) return;
+    const std::int64_t done = entered.fetch_add(triangles, std::memory_order_relaxed) + triangles;
+    const std::size_t now = used.load(std::memory_order_relaxed);
+    const double rate = double(now) / double(std::max<std::int64_t>(done, 1));
+    const std::size_t want = std::min({capacity, now + 2 * Big_Scratch::kBig,
+                                       static_cast<std::size_t>(rate * double(total))});
+    pages.to(want);
+    if (entries.bytes) entries.to(static_cast<std::size_t>(RT_unset_whole(std::int64_t(want / kEntry * entry_size))));
+  }
   // Lists of n entries for chunk out (not zero-filled: every element is
   // written once).
   void give(Chunk_Cells& out, std::size_t n) {
@@ -410,13 +512,25 @@ struct Chunk_Room {
   }
 };
 
+// Triangles from .. to of the build's order, entered into the cells of
+// rows (a row: the cells of one y and z, numbered y * nz + z) from_row ..
+// to_row only.
+struct Chunk {
+  std::int64_t from, to;
+  std::int64_t from_row, to_row;
+};
+
 struct Job_Work {
-  LX_Voxel_Cells* grid;
+  LX_Voxel_Cells* grid = nullptr;
   std::vector<std::int64_t> first;  // per record: its first triangle in the build's order
-  std::int64_t total;
+  std::int64_t total = 0;
+  std::vector<Chunk> chunks;
   std::vector<Chunk_Cells> lists;  // per chunk
   std::unique_ptr<Chunk_Room> room;
   struct Compaction* compaction = nullptr;
+  // Faulted in as tasks: the count table's half way through the chunks,
+  // the entry block's (what the room's pace left) beside the counts.
+  Fresh_Pages count_pages, entry_pages;
   // The ranges of cells: range r is bound[r] .. bound[r + 1]; they start on
   // whole words of the cell table's bits, so that no two share a word.
   int ranges = 1;
@@ -425,6 +539,69 @@ struct Job_Work {
     ranges = count;
     for (int r = 0; r < count; ++r) bound[r] = static_cast<std::int32_t>(std::int64_t(cell_count) * r / count / 64 * 64);
     bound[count] = cell_count;
+  }
+  // The chunks in order: runs of triangles, and a wide record's triangles
+  // one at a time, each cut into pieces of rows of cells (a floor as wide
+  // as the grid enters more cells than a chunk of small triangles, and
+  // whole it would be a worker's alone, in growing lists, at the end).
+  // A record's triangles are taken to enter about the cells of its box
+  // between them.
+  void set_chunks() {
+    const LX_Voxel_Grid* m = grid->main;
+    std::int64_t at = 0;  // triangles in chunks so far
+    std::int64_t left = kAllPieces;
+    for (std::int32_t r = 0; r < m->record_count; ++r) {
+      const std::int64_t n = first[std::size_t(r) + 1] - first[std::size_t(r)];
+      if (n <= 0) continue;
+      // The box's size in grid space: in eye space the sides carried by
+      // the matrix (|M| times the sides), cheaper than its corners.
+      const LX_RT_PrimNode_Info* rec = m->records[r];
+      const bool eye = LX_RT_Grid_In_Eye_Space(grid);
+      double cells[3];
+      for (int a = 0; a < 3; ++a) {
+        double side = double(rec->box[4 + a]) - rec->box[a];
+        if (eye) {
+          side = 0;
+          for (int i = 0; i < 3; ++i)
+            side += std::fabs(double(rec->to_eye.m[i][a])) * (double(rec->box[4 + i]) - rec->box[i]);
+        }
+        cells[a] = std::min(side * grid->inverse_size[a] + 1, 1e9);
+      }
+      const double per_triangle = cells[0] * cells[1] * cells[2] / double(n);
+      if (!(per_triangle > double(kWideCells))) continue;
+      float e[8];
+      if (eye) FindBoundingBoxExtents(rec->box, e, &rec->to_eye);
+      else std::memcpy(e, rec->box, sizeof e);
+      // Pieces of about kWideCells cells: the layers of the record's box
+      // cut into runs of rows; the first and last pieces are open.
+      auto layer = [&](float v) {
+        const double c = std::floor((double(v) - grid->origin[1]) * grid->inverse_size[1]);
+        return static_cast<std::int64_t>(std::clamp(std::isfinite(c) ? c : 0.0, 0.0, double(grid->ny - 1)));
+      };
+      const std::int64_t low = layer(e[1]) * grid->nz, high = (layer(e[5]) + 1) * grid->nz;
+      const auto wanted = static_cast<std::int64_t>(std::ceil(std::min(per_triangle / double(kWideCells), 1e9)));
+      const std::int64_t pieces = std::min({wanted, kMostPieces, high - low, left / n});
+      if (pieces < 2) continue;
+      left -= pieces * n;
+      add_runs(at, first[std::size_t(r)]);
+      const std::int64_t step = (high - low + pieces - 1) / pieces;
+      for (std::int64_t t = first[std::size_t(r)]; t < first[std::size_t(r) + 1]; ++t)
+        for (std::int64_t p = 0; p < pieces; ++p)
+          chunks.push_back(
+              {t, t + 1, p == 0 ? INT64_MIN : low + p * step, p + 1 == pieces ? INT64_MAX : low + (p + 1) * step});
+      at = first[std::size_t(r) + 1];
+    }
+    add_runs(at, total);
+    lists.resize(chunks.size());
+  }
+  // Chunks of triangles from .. to: of kChunkTriangles, and toward the
+  // build's end a share of those left.
+  void add_runs(std::int64_t from, std::int64_t to) {
+    while (from < to) {
+      const std::int64_t n = std::min(to - from, std::clamp((total - from) / kTailShare, kLeastChunk, kChunkTriangles));
+      chunks.push_back({from, from + n, INT64_MIN, INT64_MAX});
+      from += n;
+    }
   }
   int range_of(std::int32_t cell) const {
     int r = 0;
@@ -442,7 +619,7 @@ std::int32_t record_of(const Job_Work& work, std::int64_t at) {
 // Every triangle of chunk k in order, as f(entry, its number in the chunk).
 template <class F>
 void for_each_chunk_triangle(const Job_Work& work, int k, F&& f) {
-  const std::int64_t from = k * kChunkTriangles, to = std::min(work.total, from + kChunkTriangles);
+  const std::int64_t from = work.chunks[std::size_t(k)].from, to = work.chunks[std::size_t(k)].to;
   std::int32_t r = record_of(work, from);
   std::int64_t t = 0;
   for (std::int64_t at = from; at < to && r < work.grid->main->record_count; ++r) {
@@ -464,11 +641,16 @@ void enter_chunk(Job_Work& work, int k) {
   // step, every step copied into fresh pages of the thread's own arena.
   cells.reserve(kChunkTriangles * 4);
   triangles.reserve(kChunkTriangles * 4);
+  const Chunk& chunk = work.chunks[std::size_t(k)];
+  const Rows rows{chunk.from_row, chunk.to_row};
   for_each_chunk_triangle(work, k, [&](const LX_Voxel_Entry& e, std::int64_t t) {
-    add_triangle(g, e, [&](std::int32_t cell) {
+    auto enter = [&](std::int32_t cell) {
       cells.push_back(cell);
       triangles.push_back(static_cast<std::uint16_t>(t));
-    });
+    };
+    // Only a piece of a wide triangle is cut to rows.
+    if (rows.from == INT64_MIN && rows.to == INT64_MAX) add_triangle(g, e, enter);
+    else add_triangle<true>(g, e, enter, nullptr, rows);
   });
   std::int32_t at[kCellRanges + 1] = {};
   for (std::int32_t cell : cells) at[work.range_of(cell) + 1]++;
@@ -481,6 +663,7 @@ void enter_chunk(Job_Work& work, int k) {
     out.cells[std::size_t(to)] = cells[i];
     out.triangles[std::size_t(to)] = triangles[i];
   }
+  work.room->fault_ahead(work.chunks[std::size_t(k)].to - work.chunks[std::size_t(k)].from, work.total);
   if (cells.capacity() > (kKeep << 2)) {
     std::vector<std::int32_t>().swap(cells);
     std::vector<std::uint16_t>().swap(triangles);
@@ -527,7 +710,7 @@ struct Compaction {
     }
     for (int k = 0; k < static_cast<int>(work->lists.size()); ++k) {
       const Chunk_Cells& chunk = work->lists[std::size_t(k)];
-      const std::int64_t from = k * kChunkTriangles;
+      const std::int64_t from = work->chunks[std::size_t(k)].from;
       std::int32_t record = record_of(*work, from);
       for (std::int32_t i = chunk.start[r]; i < chunk.start[r + 1]; ++i) {
         const std::int64_t at = from + chunk.triangles[std::size_t(i)];
@@ -589,6 +772,16 @@ struct Compaction {
   }
 };
 
+// What a shared build leaves to its job to free (LX_RT_Grid_Job::release):
+// megabytes of pages whose unmapping would hold up every worker waiting
+// for the grid.
+struct Leftover {
+  std::unique_ptr<Big_Scratch> counts;
+  std::unique_ptr<Chunk_Room> room;
+  std::vector<Chunk_Cells> lists;
+};
+void release_leftover(void* leftover) { delete static_cast<Leftover*>(leftover); }
+
 // Takes tasks of one kind until none is left; f(k) runs task k.
 template <class F>
 void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
@@ -620,11 +813,26 @@ void set_stage(LX_RT_Grid_Job* job, int stage) {
 
 // A helper touches the build's work only inside a task it took: the
 // builder waits for every task taken, so the work is still there.
+// The count table's pages are taken half way through the chunks (a fault
+// there is hidden by the others' chunks; at the end it could be the last
+// task); the entry block's pages (the longer tasks) before the ranges'
+// counts.
 void enter_chunks(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[0], [job](int k) { enter_chunk(*static_cast<Job_Work*>(job->work), k); });
+  run_tasks(job->tasks[0], [job](int k) {
+    Job_Work& work = *static_cast<Job_Work*>(job->work);
+    const int half = static_cast<int>(work.lists.size()) / 2, pages = work.count_pages.count();
+    if (k < half) enter_chunk(work, k);
+    else if (k < half + pages) work.count_pages.fault(k - half);
+    else enter_chunk(work, k - pages);
+  });
 }
 void count_cells(LX_RT_Grid_Job* job) {
-  run_tasks(job->tasks[1], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->count(k); });
+  run_tasks(job->tasks[1], [job](int k) {
+    Job_Work& work = *static_cast<Job_Work*>(job->work);
+    const int pages = work.entry_pages.count();
+    if (k < pages) work.entry_pages.fault(k);
+    else work.compaction->count(k - pages);
+  });
 }
 void place_entries(LX_RT_Grid_Job* job) {
   run_tasks(job->tasks[2], [job](int k) { static_cast<Job_Work*>(job->work)->compaction->place(k); });
@@ -803,12 +1011,39 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   // Per cell its count, then 1 + its number: build scratch, gone with the
   // build.
-  const Big_Scratch cells_scratch(static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t), true);
-  auto* cells = static_cast<std::int32_t*>(cells_scratch.data());
+  auto cells_scratch =
+      std::make_unique<Big_Scratch>(static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t), true);
+  auto* cells = static_cast<std::int32_t*>(cells_scratch->data());
   if (!cells) return 0;
 
+  // A main grid packs its entries when the record and triangle numbers fit
+  // in 32 bits.
+  std::int32_t shift = -1;
+  if (!list) {
+    std::int32_t most = 1;
+    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
+      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
+      if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
+    }
+    const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
+    const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
+    const int r = bits(static_cast<std::uint32_t>(std::max(g->main->record_count, 1) - 1));
+    if (t + r <= 32 && t < 32) shift = t;
+  }
+  const std::size_t entry_size = bytes              ? 1
+                                 : base             ? sizeof(std::uint16_t)
+                                 : shift >= 0       ? sizeof(std::uint32_t)
+                                                    : sizeof(LX_Voxel_Entry);
+  // A shared build takes its entry block before the entries are counted,
+  // room for 8 a triangle (as the chunks' room), so that its pages are
+  // faulted in while triangles are entered; it is tracked (its header
+  // written) once they are in.
+  std::unique_ptr<void, void (*)(void*)> fresh_entries(nullptr, RT_unset_release);
+  std::size_t fresh_room = 0;  // entries it has room for
+
   // The entries, in order: one list, or the chunks of a shared build.
-  Job_Work work{g, {}, 0, {}, {}};
+  Job_Work work;
+  work.grid = g;
   if (job) {
     work.first.assign(std::size_t(g->main->record_count) + 1, 0);
     for (std::int32_t r = 0; r < g->main->record_count; ++r) {
@@ -817,10 +1052,20 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     }
     work.total = work.first.back();
     work.room = std::make_unique<Chunk_Room>(work.total);
-    work.lists.resize(static_cast<std::size_t>((work.total + kChunkTriangles - 1) / kChunkTriangles));
+    if (work.room->block.data()) {
+      fresh_room = std::size_t(work.total) * 8;
+      fresh_entries.reset(RT_unset_reserve(std::int64_t(fresh_room * entry_size)));
+      if (fresh_entries) {
+        work.room->entries.at = static_cast<char*>(fresh_entries.get());
+        work.room->entries.bytes = static_cast<std::size_t>(RT_unset_whole(std::int64_t(fresh_room * entry_size)));
+        work.room->entry_size = entry_size;
+      }
+    }
+    work.set_chunks();
     work.set_ranges(g->cell_count, static_cast<int>(std::clamp<std::int64_t>(g->cell_count / 4096, 1, kCellRanges)));
     job->work = &work;
-    job->tasks[0].count = static_cast<int>(work.lists.size());
+    work.count_pages = Fresh_Pages(cells, static_cast<std::size_t>(g->cell_count) * sizeof(std::int32_t));
+    job->tasks[0].count = static_cast<int>(work.lists.size()) + work.count_pages.count();
     set_stage(job, 1);
     enter_chunks(job);
     wait_tasks(job->tasks[0]);
@@ -841,11 +1086,25 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   if (item_count == 0) return 1;
   // Cells name their entries by 32-bit offsets.
   if (item_count > static_cast<std::size_t>(INT32_MAX)) return 0;
+  // Without room taken ahead, a shared build's entry block is taken now;
+  // its pages not yet in are faulted in beside the counts.
+  const std::int64_t entry_bytes = static_cast<std::int64_t>(entry_size * item_count);
+  std::size_t fresh_faulted = 0;
+  if (job && fresh_entries && item_count <= fresh_room) {
+    fresh_faulted = work.room->entries.faulted.load(std::memory_order_relaxed);
+  } else if (job) {
+    fresh_entries.reset(RT_unset_reserve(entry_bytes));
+    if (!fresh_entries) return 0;
+  }
   Compaction cp{g, cells, job ? nullptr : &scratch.items, job ? &work : nullptr, keep, job ? work.ranges : 1, {}};
   cp.sums.resize(std::size_t(cp.ranges));
   work.compaction = &cp;
   if (job) {
-    job->tasks[1].count = job->tasks[2].count = cp.ranges;
+    const auto whole = static_cast<std::size_t>(RT_unset_whole(entry_bytes));
+    if (fresh_faulted < whole)
+      work.entry_pages = Fresh_Pages(static_cast<char*>(fresh_entries.get()) + fresh_faulted, whole - fresh_faulted);
+    job->tasks[1].count = work.entry_pages.count() + cp.ranges;
+    job->tasks[2].count = cp.ranges;
     set_stage(job, 2);
     count_cells(job);
     wait_tasks(job->tasks[1]);
@@ -868,25 +1127,8 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   // and the workers fill them side by side).
   void* cb = grid_alloc(g, 0, sizeof(LX_Voxel_Cell) * std::int64_t(occupied));
   void* sb = slots ? grid_alloc(g, 0, sizeof(std::atomic<LX_Voxel_Cells*>) * std::int64_t(slots)) : nullptr;
-  // A main grid packs its entries when the record and triangle numbers fit
-  // in 32 bits.
-  std::int32_t shift = -1;
-  if (!list) {
-    std::int32_t most = 1;
-    for (std::int32_t r = 0; r < g->main->record_count; ++r) {
-      const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
-      if (geo && geo->mesh) most = std::max(most, geo->triangles.count);
-    }
-    const auto bits = [](std::uint32_t n) { return n ? 32 - __builtin_clz(n) : 0; };
-    const int t = std::max(1, bits(static_cast<std::uint32_t>(most - 1)));
-    const int r = bits(static_cast<std::uint32_t>(std::max(g->main->record_count, 1) - 1));
-    if (t + r <= 32 && t < 32) shift = t;
-  }
-  const std::size_t entry_size = bytes              ? 1
-                                 : base             ? sizeof(std::uint16_t)
-                                 : shift >= 0       ? sizeof(std::uint32_t)
-                                                    : sizeof(LX_Voxel_Entry);
-  void* eb = grid_alloc(g, 0, static_cast<std::int64_t>(entry_size * item_count));
+  void* eb = job ? RT_unset_track(fresh_entries.release(), "LX_RT_Prim_Create_Voxel_Grid()", entry_bytes)
+                : grid_alloc(g, 0, entry_bytes);
   if (!table || !cb || !eb || (slots && !sb)) {
     grid_free(g, table);
     grid_free(g, cb);
@@ -934,6 +1176,11 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   if (g->depth <= 1) st.max_triangles_per_voxel = std::max(st.max_triangles_per_voxel, largest);
   if (!list) static_cast<LX_Voxel_Grid*>(g)->keep = keep;
   g->cells.store(table, std::memory_order_release);
+  if (job) {
+    if (job->release) job->release(job->leftover);
+    job->leftover = new Leftover{std::move(cells_scratch), std::move(work.room), std::move(work.lists)};
+    job->release = release_leftover;
+  }
   return 1;
 }
 

@@ -1,7 +1,8 @@
 // The cell builds' shortcuts against the general forms they stand for: a
 // plane's least and most over a cell's corners from two sums by the steps'
 // signs, as from all eight sums; a large main grid whose chunks' lists
-// fill the build's shared room (and overflow it) as one thread builds it.
+// fill the build's shared room (and overflow it), and one with a floor as
+// wide as the grid (entered in pieces of rows), as one thread builds them.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -60,6 +61,18 @@ TEST(RayVoxelBuild, TheCornerRangeBySignsIsTheRangeOfTheEightSums) {
   EXPECT_GT(near_bound, 100000);
 }
 
+// The same cells, and every cell's entries in the same order.
+void expect_same_grid(const LX_Voxel_Grid* shared, const LX_Voxel_Grid* alone) {
+  ASSERT_EQ(shared->cell_count, alone->cell_count);
+  ASSERT_EQ(shared->occupied, alone->occupied);
+  ASSERT_EQ(shared->entries, alone->entries);
+  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
+  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
+  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
+  ASSERT_NE(shared->packed_block, nullptr);
+  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
+}
+
 TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   // Enough triangles for the chunks' lists to share one room, and wide
   // enough (many cells each) for the room to run out part way.
@@ -81,14 +94,40 @@ TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   // The room holds 8 entries a triangle: more than that and some chunks
   // kept their own lists.
   EXPECT_GT(shared->entries, 8 * std::int64_t(g->triangle_count));
-  ASSERT_EQ(shared->cell_count, alone->cell_count);
-  ASSERT_EQ(shared->occupied, alone->occupied);
-  ASSERT_EQ(shared->entries, alone->entries);
-  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
-  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
-  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
-  ASSERT_NE(shared->packed_block, nullptr);
-  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
+  expect_same_grid(shared, alone);
+  LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
+  LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
+  EXPECT_EQ(render_test::problems(), "");
+}
+
+TEST_F(RayTest, AMainGridWithAFloorAsWideAsTheGridEnteredByEightThreadsIsTheOneThreadBuilds) {
+  // A flat soup (its instances squashed in y) over a floor of two
+  // triangles as wide as the grid: each meets far more cells than a chunk
+  // of the soup's, and is entered in pieces of rows of cells (cut inside
+  // layers) by several workers. One lies flat, the other slants up
+  // through the layers.
+  soup_object("flat", {Tri{LdVector{-5, -0.5f, -5}, LdVector{5, -0.5f, -5}, LdVector{5, -0.5f, 5}}});
+  soup_object("slant", {Tri{LdVector{-5, -0.5f, -5}, LdVector{5, 0.45f, 5}, LdVector{-5, 0.1f, 5}}});
+  soup_object("s", random_soup(88, 30000, 4, 0.3f));
+  place("f", "flat", identity());
+  place("g", "slant", identity());
+  for (int k = 0; k < 2; ++k) {
+    LdMatrix m = identity();
+    m.m[1][1] = 0.1f;
+    m.m[3][0] = 0.5f * k;
+    place(("i" + std::to_string(k)).c_str(), "s", m);
+  }
+  build();
+  trace(LdVector{0, 0, -20}, LdVector{0, 0, 1});  // prepares the grid's meshes
+  ASSERT_NE(abvh_top_node, nullptr);
+  const LX_Voxel_Grid* g = abvh_top_node->grids;
+  ASSERT_TRUE(g && g->record_count == 4);
+  LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
+  LX_RT_Grid_Job job;
+  build_main_grid_both_ways(g, alone, shared, job);
+  if (HasFatalFailure()) return;
+  EXPECT_GT(alone->ny, 4) << "layers";
+  expect_same_grid(shared, alone);
   LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
   LX_Delete_RayTrace_VoxelGrid_Info(shared, 0);
   EXPECT_EQ(render_test::problems(), "");
