@@ -98,6 +98,13 @@ namespace {
 constexpr float kUntraced = -1.0f;
 // The runs of a row lie a cache line apart.
 constexpr std::size_t kRunStride = 64 / sizeof(std::uint64_t);
+// Pairs of cache lines of samples (the pair is fetched together).
+constexpr std::size_t kLineSamples = 128 / sizeof(LX_RT_Sample);
+struct alignas(128) LX_RT_Line {
+  LX_RT_Sample samples[kLineSamples];
+};
+// Pixels a worker takes off its run at once, at most.
+constexpr std::uint32_t kMostTaken = 8;
 // Bytes of rows in flight beyond the few every frame has.
 constexpr std::size_t kRingBytes = std::size_t(4) << 20;
 const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
@@ -124,15 +131,22 @@ struct Run {
   std::uint32_t size() const { return end > first ? end - first : 0; }
 };
 
-// Takes the first pixel of a worker's own run; -1 when it is empty.
-int take_first(std::atomic<std::uint64_t>& run) {
+// Takes pixels off the front of a worker's own run: returns the first and
+// sets `end` past the last; -1 when the run is empty. A few at once while
+// the run is long (fewer locked operations on its line, which the others
+// read when they look for work), one at a time near its end, where the
+// others may want them.
+int take_front(std::atomic<std::uint64_t>& run, int& end) {
   std::uint64_t v = run.load(std::memory_order_relaxed);
   for (;;) {
     const Run r = Run::of(v);
     if (!r.size()) return -1;
-    if (run.compare_exchange_weak(v, Run{r.first + 1, r.end}.word(), std::memory_order_acq_rel,
-                                  std::memory_order_relaxed))
+    const std::uint32_t k = std::clamp<std::uint32_t>(r.size() / 8, 1, kMostTaken);
+    if (run.compare_exchange_weak(v, Run{r.first + k, r.end}.word(), std::memory_order_acq_rel,
+                                  std::memory_order_relaxed)) {
+      end = int(r.first + k);
       return int(r.first);
+    }
   }
 }
 
@@ -271,13 +285,14 @@ void sweep(LX_RT_Worker_Info* w, int t) {
   std::atomic<std::uint64_t>& own = row.runs[std::size_t(w->index) * kRunStride];
   int done = 0;
   for (;;) {
-    int j = take_first(own);
-    if (j < 0 && take_half(row, rows.workers, w->index)) j = take_first(own);
+    int end = 0;
+    int j = take_front(own, end);
+    if (j < 0 && take_half(row, rows.workers, w->index)) j = take_front(own, end);
     if (j < 0) break;
-    // Only this worker takes from its run's front, so the next pixel it
-    // takes there is j + 1.
+    // Only this worker takes from its run's front, so the next pixels it
+    // takes there start at j + 1.
     while (j >= 0) {
-      const int next = take_first(own);
+      const int next = j + 1 < end ? j + 1 : take_front(own, end);
       pixel(w, row, t, j, rows.x0 + j * rows.pw, next >= 0);
       ++done;
       j = next;
@@ -576,7 +591,10 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   const int ready = std::min(T, std::min(rows.slots, 4 * workers + 2));
   for (int t = 0; t < ready; ++t) fill_slot(rows, t);
 
-  std::vector<std::vector<LX_RT_Sample>> grids(std::size_t(workers), std::vector<LX_RT_Sample>(std::size_t(f.c) * f.c));
+  // Each worker's lattice on lines of its own: at 2 x 2 samples the
+  // workers' lattices would share lines, written for every pixel.
+  const std::size_t lattice = (std::size_t(f.c) * f.c + kLineSamples - 1) / kLineSamples * kLineSamples;
+  std::unique_ptr<LX_RT_Line[]> grids(new LX_RT_Line[lattice / kLineSamples * std::size_t(workers)]);
   // Workers of the crew past the pixels of a row sit the pass out.
   for (int m = workers; m < crew.size; ++m) Lv_RT_Workers[m].rows = nullptr;
   for (int m = 0; m < workers; ++m) {
@@ -590,7 +608,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     w.lattice_side = f.c;
     w.rows = &rows;
     w.traced_rows = threading ? T : 0;
-    w.grid = grids[m].data();
+    w.grid = grids[lattice / kLineSamples * std::size_t(m)].samples;
     w.aa_depth = static_cast<std::int16_t>(f.h);
     w.row_x0 = rows.x0;
     w.row_top = 0;
