@@ -169,7 +169,8 @@ bool take_half(LX_RT_Row& row, int workers, int self) {
     const std::uint32_t middle = r.first + longest / 2;
     if (row.runs[std::size_t(best) * kRunStride].compare_exchange_strong(seen, Run{r.first, middle}.word(),
                                                                          std::memory_order_acq_rel)) {
-      // Only its worker writes an empty run but by such a cut.
+      // This worker's run is empty, and only a run with pixels is cut: no
+      // one else writes it now.
       row.runs[std::size_t(self) * kRunStride].store(Run{middle, r.end}.word(), std::memory_order_relaxed);
       return true;
     }
