@@ -1,12 +1,13 @@
 // The ray-traced frame driver. Workers claim the pixels of the traced rows
-// by an atomic flag, row after row without waiting for each other, and trace
-// each pixel's lattice (reusing the samples of pixels already done along
-// shared edges); the frame loop sends each finished row to the output
+// from runs of open pixels, row after row without waiting for each other,
+// and trace each pixel's lattice (reusing the samples of pixels already done
+// along shared edges); the frame loop sends each finished row to the output
 // device exactly once and in order.
 #include "toolkit/raytrace/rt_frame.h"
 
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -44,7 +45,11 @@ struct LX_RT_Row {
   LX_RT_Sample* cells = nullptr;           // W pixels (in preview max(W, 3n))
   LX_RT_Sample* columns = nullptr;         // c samples per boundary, n + 1 boundaries
   LX_RT_Sample* bottom = nullptr;          // n (c-1) + 1 points: this row's bottom edge
-  std::atomic<int>* claimed = nullptr;     // each pixel's mark (claimed_mark, done_mark)
+  std::atomic<int>* claimed = nullptr;     // each pixel's mark (done_mark once done)
+  // Each worker's run of pixels nobody has claimed yet (Run), a line apart:
+  // the worker takes pixels from its front, one at a time, and the others
+  // read it only when their own run is empty.
+  std::atomic<std::uint64_t>* runs = nullptr;
   // One lock per pixel boundary, for the samples the pixels on either side
   // share (the boundary's column and its point of the bottom edge): taken
   // only while both pixels may be at work (Boundary_Hold).
@@ -56,6 +61,9 @@ struct LX_RT_Row {
   // slot is filled; the two counters, written while the row runs, each have
   // a line of their own.
   alignas(64) std::atomic<int> ticket{-1};
+  // Workers in the row; the slot is refilled only once it is empty, so a
+  // worker never takes a later row's pixels for its own row's.
+  std::atomic<int> inside{0};
   alignas(64) std::atomic<int> finished{0};  // pixels done, added once per worker and row
 };
 
@@ -67,6 +75,7 @@ struct LX_RT_Free_Ring {
 // workers are.
 struct LX_RT_Rows {
   int n = 0, c = 0;
+  int workers = 1;               // runs per row: worker m starts at LX_RT_First_Cell
   std::vector<int> traced;       // device-independent row J of traced row t
   std::vector<char> shares_top;  // traced row t starts from row t-1's bottom edge
   std::unique_ptr<LX_RT_Row[]> ring;
@@ -87,24 +96,85 @@ struct LX_RT_Rows {
 namespace {
 
 constexpr float kUntraced = -1.0f;
+// The runs of a row lie a cache line apart.
+constexpr std::size_t kRunStride = 64 / sizeof(std::uint64_t);
+// Pairs of cache lines of samples (the pair is fetched together).
+constexpr std::size_t kLineSamples = 128 / sizeof(LX_RT_Sample);
+struct alignas(128) LX_RT_Line {
+  LX_RT_Sample samples[kLineSamples];
+};
+// Pixels a worker takes off its run at once, at most.
+constexpr std::uint32_t kMostTaken = 8;
+// Bytes of rows in flight beyond the few every frame has.
+constexpr std::size_t kRingBytes = std::size_t(4) << 20;
 const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
 void clear(LX_RT_Sample* v, std::size_t count) { std::fill_n(v, count, kEmpty); }
 
-// A pixel's mark in its row's slot, for traced row t: below 2(t+1) it is
-// open, 2(t+1) claimed, 2(t+1)+1 done (its edges written, never again). A
-// worker still in a slot refilled for a later row finds nothing open.
-int claimed_mark(int t) { return 2 * (t + 1); }
-int done_mark(int t) { return 2 * (t + 1) + 1; }
+// A pixel's mark in its row's slot: done_mark(t) once pixel j of traced
+// row t is done (its edges written, never again); the marks of an earlier
+// row in the slot are lower.
+int done_mark(int t) { return t + 1; }
 
 bool is_done(const LX_RT_Row& row, int j, int t, int n) {
   return j < 0 || j >= n || row.claimed[j].load(std::memory_order_acquire) == done_mark(t);
 }
 
-bool try_claim(LX_RT_Row& row, int j, int t) {
-  int mark = row.claimed[j].load(std::memory_order_relaxed);
-  return mark < claimed_mark(t) &&
-         row.claimed[j].compare_exchange_strong(mark, claimed_mark(t), std::memory_order_acq_rel);
+// A run of open pixels [first, end) in one word: a pixel is claimed by
+// taking it off the front of a run, and a run is split by cutting its end,
+// each by one compare-and-swap, so every pixel is claimed once. Runs are
+// disjoint; the word is the run's whole state.
+struct Run {
+  std::uint32_t first, end;
+  static Run of(std::uint64_t v) { return {std::uint32_t(v), std::uint32_t(v >> 32)}; }
+  std::uint64_t word() const { return std::uint64_t(end) << 32 | first; }
+  std::uint32_t size() const { return end > first ? end - first : 0; }
+};
+
+// Takes pixels off the front of a worker's own run: returns the first and
+// sets `end` past the last; -1 when the run is empty. A few at once while
+// the run is long (fewer locked operations on its line, which the others
+// read when they look for work), one at a time near its end, where the
+// others may want them.
+int take_front(std::atomic<std::uint64_t>& run, int& end) {
+  std::uint64_t v = run.load(std::memory_order_relaxed);
+  for (;;) {
+    const Run r = Run::of(v);
+    if (!r.size()) return -1;
+    const std::uint32_t k = std::clamp<std::uint32_t>(r.size() / 8, 1, kMostTaken);
+    if (run.compare_exchange_weak(v, Run{r.first + k, r.end}.word(), std::memory_order_acq_rel,
+                                  std::memory_order_relaxed)) {
+      end = int(r.first + k);
+      return int(r.first);
+    }
+  }
+}
+
+// For a worker whose run is empty: takes the back half of the longest run
+// (the whole run when it is one pixel) as its own, so that two workers
+// seldom trace neighbouring pixels at the same time (they would wait on
+// each other's edges and trace their shared samples twice). False when no
+// pixel is left to claim.
+bool take_half(LX_RT_Row& row, int workers, int self) {
+  for (;;) {
+    int best = -1;
+    std::uint64_t seen = 0;
+    std::uint32_t longest = 0;
+    for (int m = 0; m < workers; ++m) {
+      const std::uint64_t v = row.runs[std::size_t(m) * kRunStride].load(std::memory_order_acquire);
+      if (Run::of(v).size() > longest) longest = Run::of(v).size(), best = m, seen = v;
+    }
+    if (best < 0) return false;
+    const Run r = Run::of(seen);
+    const std::uint32_t middle = r.first + longest / 2;
+    if (row.runs[std::size_t(best) * kRunStride].compare_exchange_strong(seen, Run{r.first, middle}.word(),
+                                                                         std::memory_order_acq_rel)) {
+      // This worker's run is empty, and only a run with pixels is cut: no
+      // one else writes it now.
+      row.runs[std::size_t(self) * kRunStride].store(Run{middle, r.end}.word(), std::memory_order_relaxed);
+      return true;
+    }
+  }
 }
 
 // A pixel boundary's samples are shared by the pixels on either side. A
@@ -191,12 +261,10 @@ void pixel(LX_RT_Worker_Info* w, LX_RT_Row& row, int t, int j, float x, bool nex
 }
 
 // Claims and computes the pixels of traced row t still to do. A worker
-// runs from its first cell along the row, claiming each next pixel before
-// it traces the current one; when a claim fails it takes the middle of the
-// longest run of pixels nobody has claimed yet, so that two workers seldom
-// trace neighbouring pixels at the same time (they would wait on each
-// other's edges and trace their shared samples twice). A slot already
-// refilled for a later row is left.
+// runs from its first cell along its run, claiming each next pixel before
+// it traces the current one; when its run is empty it takes the back half
+// of the longest run left (take_half). A slot already refilled for a later
+// row is left.
 void sweep(LX_RT_Worker_Info* w, int t) {
   LX_RT_Rows& rows = *w->rows;
   LX_RT_Row& row = rows.ring[t % rows.slots];
@@ -206,27 +274,30 @@ void sweep(LX_RT_Worker_Info* w, int t) {
     ticket = row.ticket.load(std::memory_order_acquire);
   }
   if (ticket > t) return;
+  // In, then the ticket again: the frame loop closes the slot before it
+  // waits for the row to be empty (fill_slot), so either it sees this
+  // worker in or the worker sees the slot closed.
+  row.inside.fetch_add(1, std::memory_order_seq_cst);
+  if (row.ticket.load(std::memory_order_seq_cst) != t) {
+    row.inside.fetch_sub(1, std::memory_order_release);
+    return;
+  }
   const int n = w->cells_per_row;
-  const auto open = [&](int j) { return row.claimed[j].load(std::memory_order_relaxed) < claimed_mark(t); };
+  std::atomic<std::uint64_t>& own = row.runs[std::size_t(w->index) * kRunStride];
   int done = 0;
-  for (int j = w->first_cell; j >= 0;) {
-    for (bool mine = try_claim(row, j, t); mine; ++j) {
-      const bool next = j + 1 < n && try_claim(row, j + 1, t);
-      pixel(w, row, t, j, rows.x0 + j * rows.pw, next);
+  for (;;) {
+    int end = 0;
+    int j = take_front(own, end);
+    if (j < 0 && take_half(row, rows.workers, w->index)) j = take_front(own, end);
+    if (j < 0) break;
+    // Only this worker takes from its run's front, so the next pixels it
+    // takes there start at j + 1.
+    while (j >= 0) {
+      const int next = j + 1 < end ? j + 1 : take_front(own, end);
+      pixel(w, row, t, j, rows.x0 + j * rows.pw, next >= 0);
       ++done;
-      mine = next;
+      j = next;
     }
-    int best = -1, longest = 0;
-    for (int k = 0; k < n;) {
-      if (!open(k)) {
-        ++k;
-        continue;
-      }
-      const int first = k;
-      while (k < n && open(k)) ++k;
-      if (k - first > longest) longest = k - first, best = first;
-    }
-    j = best < 0 ? -1 : best + longest / 2;
   }
   // Every pixel this worker claimed in the row is done: one shared update
   // per worker and row.
@@ -234,6 +305,7 @@ void sweep(LX_RT_Worker_Info* w, int t) {
     { std::lock_guard<std::mutex> hold(rows.gate); }
     rows.row_finished.notify_one();
   }
+  row.inside.fetch_sub(1, std::memory_order_release);
   w->row_done = 1;
 }
 
@@ -263,40 +335,61 @@ void flatten(const LX_RT_Sample* cells, int width, std::vector<float>& out) {
   for (int x = 0; x < width; ++x) std::memcpy(&out[std::size_t(x) * 4], cells[x].c, sizeof(float) * 4);
 }
 
-// Lays the slots' arrays out in one block (samples first, then the marks
-// and the locks); false when memory ran out.
-bool make_ring(LX_RT_Rows& rows, const LX_RT_Frame_Size& f, bool preview) {
+// Where a slot's arrays lie in it: the samples first, then the marks, the
+// locks and the runs (each on a line of its own).
+struct Slot_Layout {
+  std::size_t cells, columns, bottom;  // samples
+  std::size_t marks, locks, runs;      // byte offsets
+  std::size_t bytes;
+};
+
+Slot_Layout slot_layout(const LX_RT_Frame_Size& f, bool preview, int workers) {
+  Slot_Layout s{};
   // A preview row is spread over three times its pixels before output.
-  const std::size_t cells = std::size_t(preview ? std::max(f.W, 3 * f.n) : f.W);
-  const std::size_t columns = std::size_t(f.n + 1) * f.c;
-  const std::size_t bottom = std::size_t(f.n) * (f.c - 1) + 1;
-  const std::size_t samples = (cells + columns + bottom) * sizeof(LX_RT_Sample);
-  const std::size_t marks = std::size_t(f.n) * sizeof(std::atomic<int>);
-  const std::size_t locks = std::size_t(f.n + 1) * sizeof(std::atomic<bool>);
-  const std::size_t slot = (samples + marks + locks + 63) & ~std::size_t(63);
-  rows.block.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(slot * std::size_t(rows.slots))));
+  s.cells = std::size_t(preview ? std::max(f.W, 3 * f.n) : f.W);
+  s.columns = std::size_t(f.n + 1) * f.c;
+  s.bottom = std::size_t(f.n) * (f.c - 1) + 1;
+  s.marks = (s.cells + s.columns + s.bottom) * sizeof(LX_RT_Sample);
+  s.locks = s.marks + std::size_t(f.n) * sizeof(std::atomic<int>);
+  s.runs = (s.locks + std::size_t(f.n + 1) * sizeof(std::atomic<bool>) + 63) & ~std::size_t(63);
+  s.bytes = s.runs + std::size_t(workers) * kRunStride * sizeof(std::uint64_t);
+  return s;
+}
+
+// Lays the slots' arrays out in one block; false when memory ran out.
+bool make_ring(LX_RT_Rows& rows, const Slot_Layout& s, int n) {
+  rows.block.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(s.bytes * std::size_t(rows.slots))));
   if (!rows.block) return false;
   rows.ring.reset(new LX_RT_Row[std::size_t(rows.slots)]);
   for (int k = 0; k < rows.slots; ++k) {
     LX_RT_Row& row = rows.ring[k];
-    unsigned char* at = rows.block.get() + slot * std::size_t(k);
+    unsigned char* at = rows.block.get() + s.bytes * std::size_t(k);
     row.cells = reinterpret_cast<LX_RT_Sample*>(at);
-    row.columns = row.cells + cells;
-    row.bottom = row.columns + columns;
-    row.cell_count = cells, row.column_count = columns, row.bottom_count = bottom;
-    at += samples;
-    row.claimed = reinterpret_cast<std::atomic<int>*>(at);
-    for (int j = 0; j < f.n; ++j) new (&row.claimed[j]) std::atomic<int>(0);
-    row.boundaries = reinterpret_cast<std::atomic<bool>*>(at + marks);
-    for (int j = 0; j <= f.n; ++j) new (&row.boundaries[j]) std::atomic<bool>(false);
+    row.columns = row.cells + s.cells;
+    row.bottom = row.columns + s.columns;
+    row.cell_count = s.cells, row.column_count = s.columns, row.bottom_count = s.bottom;
+    row.claimed = reinterpret_cast<std::atomic<int>*>(at + s.marks);
+    for (int j = 0; j < n; ++j) new (&row.claimed[j]) std::atomic<int>(0);
+    row.boundaries = reinterpret_cast<std::atomic<bool>*>(at + s.locks);
+    for (int j = 0; j <= n; ++j) new (&row.boundaries[j]) std::atomic<bool>(false);
+    row.runs = reinterpret_cast<std::atomic<std::uint64_t>*>(at + s.runs);
+    for (int m = 0; m < rows.workers; ++m) new (&row.runs[std::size_t(m) * kRunStride]) std::atomic<std::uint64_t>(0);
   }
   return true;
 }
 
-// Readies the ring slot of traced row t (no worker is in it) and lets the
-// workers in.
+// Readies the ring slot of traced row t and lets the workers in. A worker
+// may still be in the slot's last row, finding nothing left to claim: the
+// slot is closed and waited empty first.
 void fill_slot(LX_RT_Rows& rows, int t) {
   LX_RT_Row& row = rows.ring[t % rows.slots];
+  row.ticket.store(-1, std::memory_order_seq_cst);
+  while (row.inside.load(std::memory_order_seq_cst) != 0) std::this_thread::yield();
+  for (int m = 0; m < rows.workers; ++m)
+    row.runs[std::size_t(m) * kRunStride].store(
+        Run{std::uint32_t(LX_RT_First_Cell(m, rows.n, rows.workers)),
+            std::uint32_t(LX_RT_First_Cell(m + 1, rows.n, rows.workers))}.word(),
+        std::memory_order_relaxed);
   clear(row.cells, row.cell_count);
   clear(row.columns, row.column_count);
   clear(row.bottom, row.bottom_count);
@@ -485,19 +578,24 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   const int T = static_cast<int>(rows.traced.size());
   rows.n = f.n;
   rows.c = f.c;
+  rows.workers = workers;
   rows.x0 = -(f.n / 2) * pw;
   rows.top0 = (f.R / 2) * ph;
   rows.pw = pw;
   rows.ph = ph;
-  // Rows in flight: enough that a worker seldom waits for the output.
-  rows.slots = std::max(2, std::min(T, 4 * workers + 2));
-  if (!make_ring(rows, f, preview)) {
+  rows.slots = LX_RT_Ring_Rows(f, preview, workers, T);
+  if (!make_ring(rows, slot_layout(f, preview, workers), f.n)) {
     Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "raytrace_world()", 0LL);
     return;
   }
-  for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
+  // The first rows before the workers start, the rest while they do.
+  const int ready = std::min(T, std::min(rows.slots, 4 * workers + 2));
+  for (int t = 0; t < ready; ++t) fill_slot(rows, t);
 
-  std::vector<std::vector<LX_RT_Sample>> grids(std::size_t(workers), std::vector<LX_RT_Sample>(std::size_t(f.c) * f.c));
+  // Each worker's lattice on lines of its own: at 2 x 2 samples the
+  // workers' lattices would share lines, written for every pixel.
+  const std::size_t lattice = (std::size_t(f.c) * f.c + kLineSamples - 1) / kLineSamples * kLineSamples;
+  std::unique_ptr<LX_RT_Line[]> grids(new LX_RT_Line[lattice / kLineSamples * std::size_t(workers)]);
   // Workers of the crew past the pixels of a row sit the pass out.
   for (int m = workers; m < crew.size; ++m) Lv_RT_Workers[m].rows = nullptr;
   for (int m = 0; m < workers; ++m) {
@@ -511,7 +609,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     w.lattice_side = f.c;
     w.rows = &rows;
     w.traced_rows = threading ? T : 0;
-    w.grid = grids[m].data();
+    w.grid = grids[lattice / kLineSamples * std::size_t(m)].samples;
     w.aa_depth = static_cast<std::int16_t>(f.h);
     w.row_x0 = rows.x0;
     w.row_top = 0;
@@ -520,6 +618,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   }
   const bool self = !threading;
   if (threading) crew.begin_pass();
+  for (int t = ready; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
   std::vector<float> pixels;
   for (const Row_Plan& p : plan) {
     if (p.traced == -2) continue;
@@ -637,6 +736,15 @@ LX_RT_Frame_Size LX_RT_Frame_Sizes(int W, int H, bool preview, int max_aa) {
 }
 
 int LX_RT_First_Cell(int m, int n, int workers) { return workers > 0 ? (m * n) / workers : 0; }
+
+// Enough rows that a worker seldom waits for the output, and as many more
+// as kRingBytes hold: rows that cost little (open sky) are traced faster
+// than the frame loop can be woken to output them.
+int LX_RT_Ring_Rows(const LX_RT_Frame_Size& f, bool preview, int workers, int traced) {
+  const std::size_t bytes = slot_layout(f, preview, workers).bytes;
+  const int fitting = int(std::min<std::size_t>(kRingBytes / bytes, std::size_t(std::max(traced, 0))));
+  return std::max(2, std::min(traced, std::max(4 * workers + 2, fitting)));
+}
 
 void copy_colour(float* dst, const float* src) {
   if (src[0] == kUntraced) {

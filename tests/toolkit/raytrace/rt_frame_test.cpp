@@ -165,6 +165,34 @@ TEST_F(Frame, AFrameIsTheSameOnOneTwoAndEightWorkers) {
   EXPECT_EQ(render_test::problems(), "");
 }
 
+// A frame taller than its ring: each slot is refilled while workers may
+// still be in its last row (finding nothing to claim), and a worker's run
+// is cut by the others; every row still comes out once, in order, with the
+// pixels of one thread's frame.
+TEST_F(Frame, AFrameTallerThanItsRingComesOutAsOnOneThread) {
+  constexpr int kWidth = 8, kWorkers = 8;
+  curr_scene->rt_params->max_aa_recursion = 0;
+  const int tall = 1 << 20;
+  const int height = LX_RT_Ring_Rows(LX_RT_Frame_Sizes(kWidth, tall, false, 0), false, kWorkers, tall) + 40;
+  ASSERT_LT(LX_RT_Ring_Rows(LX_RT_Frame_Sizes(kWidth, height, false, 0), false, kWorkers, height), height);
+  const std::int32_t resolution[2] = {kWidth, height};
+  ASSERT_EQ(Lx_Camera("default", Lt_RESOLUTIONOVERRIDE, resolution, Lt_CMDEND), 0);
+  LX_RT_Reset_Random_Seeds();
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  const std::map<int, std::vector<float>> one = g_rows;
+  const std::vector<int> order = g_order;
+  ASSERT_EQ(static_cast<int>(order.size()), height);
+  g_rows.clear();
+  g_order.clear();
+  thread_host::install(kWorkers);
+  LX_RT_Reset_Random_Seeds();
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  ASSERT_EQ(Lv_RayTrace_Num_Threads, kWorkers);
+  EXPECT_EQ(g_order, order) << "each device row once, in order";
+  EXPECT_TRUE(g_rows == one) << "the pixels of one thread's frame";
+  EXPECT_EQ(render_test::problems(), "");
+}
+
 TEST_F(Frame, TheSubtreeFrameCoversTheSamePixels) {
   ASSERT_EQ(raytrace_subset_of_children(find_instance("b"), nullptr), 0);
   expect_sphere_coverage(kSize, kSize, kSize, kSize, "subtree");
