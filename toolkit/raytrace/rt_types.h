@@ -227,6 +227,8 @@ extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
 
 // The current scene's ray-tracing parameters (defaults when it has none).
 const LX_RT_Params& LX_RT_Parameters();
-// Worker index of the calling thread (0 outside a threaded frame).
-int LX_RT_Worker_Slot();
+// Worker index of the calling thread (0 outside a threaded frame), read
+// inline: the inner loops count in the worker's own statistics.
+extern thread_local constinit int lx_rt_worker_slot;
+inline int LX_RT_Worker_Slot() { return lx_rt_worker_slot; }
 void LX_RT_Set_Worker_Slot(int slot);
