@@ -56,8 +56,9 @@ struct LX_RT_Triangles {
 };
 
 // The triangulated geometry of one primitive node, made on the first trace
-// that meets it and freed with the frame's data.
-struct LX_RayTrace_GeometryNode_Info {
+// that meets it and freed with the frame's data. Read at every triangle
+// test by every worker: on lines of its own (as are its tables).
+struct alignas(64) LX_RayTrace_GeometryNode_Info {
   std::int16_t invalid;
   LX_IndexedPolygons_Struct* mesh;
   LX_IndexedPolygons_Struct* source;  // the node's own mesh when used directly
