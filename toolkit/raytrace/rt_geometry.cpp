@@ -105,10 +105,6 @@ std::int32_t corner_index(const LX_IndexedPolygons_Struct* m, const LX_IP_Attrib
 
 }  // namespace
 
-LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node) {
-  return node ? static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace) : nullptr;
-}
-
 double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls) {
   const float o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
   const float d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};

@@ -8,9 +8,13 @@
 #include <cstring>
 
 #include "toolkit/raytrace/rt_types.h"
+#include "toolkit/scene/nodes.h"
 
-// The geometry record of a primitive node, or null.
-LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node);
+// The geometry record of a primitive node, or null (inline: asked at every
+// run of a cell's triangles, shade and build).
+inline LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node) {
+  return node ? static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace) : nullptr;
+}
 
 double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls);
 // Vertices and normals are carried by the thousand in every grid build:
