@@ -246,14 +246,6 @@ void LX_Delete_RayTrace_GeometryNode_Info(LX_Prim_Node* node) {
   node->raytrace = nullptr;
 }
 
-bool LX_RT_Triangle_Corners(const LX_RayTrace_GeometryNode_Info* geo, std::int32_t i, const float* p[3]) {
-  if (!geo || i < 0 || i >= geo->triangles.count) return false;
-  const std::int32_t* c = geo->triangles.corners + 3 * i;
-  if (c[0] < 0) return false;
-  for (int k = 0; k < 3; ++k) p[k] = &geo->triangles.vertices[c[k]].x;
-  return true;
-}
-
 namespace {
 
 // Tests n triangles of one record in order, triangle(k) the k-th: what
