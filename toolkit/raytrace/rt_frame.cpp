@@ -497,14 +497,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   }
   for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
 
-  // Each worker's lattice starts a pair of cache lines and fills whole
-  // pairs (8 samples): a pixel writes all of it, and lattices side by side
-  // on one line had the workers taking the line from each other (pairs, as
-  // a line's neighbour is fetched with it).
-  const std::size_t per = (std::size_t(f.c) * f.c + 7) & ~std::size_t(7);
-  static_assert(sizeof(LX_RT_Sample) == 16);
-  std::vector<LX_RT_Sample> lattices(per * std::size_t(workers) + 7);
-  LX_RT_Sample* const lattice = lattices.data() + (128 - reinterpret_cast<std::uintptr_t>(lattices.data()) % 128) % 128 / 16;
+  std::vector<std::vector<LX_RT_Sample>> grids(std::size_t(workers), std::vector<LX_RT_Sample>(std::size_t(f.c) * f.c));
   // Workers of the crew past the pixels of a row sit the pass out.
   for (int m = workers; m < crew.size; ++m) Lv_RT_Workers[m].rows = nullptr;
   for (int m = 0; m < workers; ++m) {
@@ -518,7 +511,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     w.lattice_side = f.c;
     w.rows = &rows;
     w.traced_rows = threading ? T : 0;
-    w.grid = lattice + per * std::size_t(m);
+    w.grid = grids[m].data();
     w.aa_depth = static_cast<std::int16_t>(f.h);
     w.row_x0 = rows.x0;
     w.row_top = 0;
