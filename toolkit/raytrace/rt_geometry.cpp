@@ -33,6 +33,16 @@ int axis_code(const float* n) {
   return ay > az ? 1 : 2;
 }
 
+// Whole cache lines, freed by std::free (null when memory ran out): every
+// worker reads a mesh's tables at each triangle test, so no block a worker
+// writes (its own tables, a build's lists) may share a line with them.
+void* line_block(std::size_t bytes, bool zero) {
+  bytes = (bytes + 63) & ~std::size_t(63);
+  void* p = std::aligned_alloc(64, bytes);
+  if (p && zero) std::memset(p, 0, bytes);
+  return p;
+}
+
 // The two coordinates a dominant-axis code projects onto.
 constexpr int kU[3] = {1, 0, 0};
 constexpr int kV[3] = {2, 2, 1};
@@ -43,8 +53,8 @@ bool make_triangles(LX_RayTrace_GeometryNode_Info* geo, const LX_IndexedPolygons
   t.count = mesh->polygons > 0 ? mesh->polygons : 0;
   t.vertices = mesh->vertices.values;
   const std::size_t n = static_cast<std::size_t>(t.count);
-  t.corners = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * (3 * n + 1)));
-  t.first = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * (n + 1)));
+  t.corners = static_cast<std::int32_t*>(line_block(sizeof(std::int32_t) * (3 * n + 1), false));
+  t.first = static_cast<std::int32_t*>(line_block(sizeof(std::int32_t) * (n + 1), false));
   if (!t.corners || !t.first) return false;
   std::int64_t at = 0;
   for (std::int32_t p = 0; p < t.count; ++p) {
@@ -94,10 +104,6 @@ std::int32_t corner_index(const LX_IndexedPolygons_Struct* m, const LX_IP_Attrib
 }
 
 }  // namespace
-
-LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node) {
-  return node ? static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace) : nullptr;
-}
 
 double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls) {
   const float o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
@@ -204,8 +210,12 @@ int LX_RT_CreateTriangulatedMeshStructure(LX_Prim_Node* node, LX_RT_PrimNode_Inf
 void LX_RT_Create_Geometric_Normals(LX_IndexedPolygons_Struct* mesh, LX_RayTrace_GeometryNode_Info* geo) {
   if (geo->face_normals) return;
   const std::int32_t n = geo->triangles.count;
-  geo->face_normals = static_cast<float*>(LX_Alloc_Mem("LX_RT_Create_Geometric_Normals()", 1, 0,
-                                                       static_cast<std::int64_t>(sizeof(float)) * 3 * (n + 1)));
+  const std::size_t bytes = sizeof(float) * 3 * (static_cast<std::size_t>(n) + 1);
+  geo->face_normals = static_cast<float*>(line_block(bytes, true));
+  if (!geo->face_normals) {
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "LX_RT_Create_Geometric_Normals()", static_cast<long long>(bytes));
+    return;
+  }
   for (std::int32_t p = 0; p < n; ++p) {
     const std::int32_t* c = geo->triangles.corners + 3 * p;
     float* out = geo->face_normals + 3 * p;
@@ -219,7 +229,7 @@ int Compute_DNAA(LX_RayTrace_GeometryNode_Info* geo, LX_IndexedPolygons_Struct*)
   std::lock_guard<std::mutex> hold(geo->axis_codes_lock);
   if (geo->axis_codes.load(std::memory_order_acquire)) return 1;
   const std::int32_t n = geo->triangles.count;
-  auto* codes = static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(n / 4 + 1), 1));
+  auto* codes = static_cast<unsigned char*>(line_block(static_cast<std::size_t>(n / 4 + 1), true));
   if (!codes || !geo->face_normals) {
     std::free(codes);
     return 0;
@@ -234,14 +244,6 @@ void LX_Delete_RayTrace_GeometryNode_Info(LX_Prim_Node* node) {
   if (!node || !node->raytrace) return;
   free_geometry(static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace), node);
   node->raytrace = nullptr;
-}
-
-bool LX_RT_Triangle_Corners(const LX_RayTrace_GeometryNode_Info* geo, std::int32_t i, const float* p[3]) {
-  if (!geo || i < 0 || i >= geo->triangles.count) return false;
-  const std::int32_t* c = geo->triangles.corners + 3 * i;
-  if (c[0] < 0) return false;
-  for (int k = 0; k < 3; ++k) p[k] = &geo->triangles.vertices[c[k]].x;
-  return true;
 }
 
 namespace {

@@ -8,9 +8,13 @@
 #include <cstring>
 
 #include "toolkit/raytrace/rt_types.h"
+#include "toolkit/scene/nodes.h"
 
-// The geometry record of a primitive node, or null.
-LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node);
+// The geometry record of a primitive node, or null (inline: asked at every
+// run of a cell's triangles, shade and build).
+inline LX_RayTrace_GeometryNode_Info* LX_RT_Geometry_Of(const LX_Prim_Node* node) {
+  return node ? static_cast<LX_RayTrace_GeometryNode_Info*>(node->raytrace) : nullptr;
+}
 
 double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls);
 // Vertices and normals are carried by the thousand in every grid build:
@@ -147,5 +151,11 @@ int InterpolateVertexTexture(const LX_RT_Hit_Record* hit, float* out);
 int InterpolateVertexTangents(const LX_RT_Hit_Record* hit, float* out_u, float* out_v);
 
 // The triangle's corners in primitive space; false for a polygon that is no
-// usable triangle.
-bool LX_RT_Triangle_Corners(const LX_RayTrace_GeometryNode_Info* geo, std::int32_t i, const float* p[3]);
+// usable triangle (inline: asked for every triangle a grid build enters).
+inline bool LX_RT_Triangle_Corners(const LX_RayTrace_GeometryNode_Info* geo, std::int32_t i, const float* p[3]) {
+  if (!geo || i < 0 || i >= geo->triangles.count) return false;
+  const std::int32_t* c = geo->triangles.corners + 3 * i;
+  if (c[0] < 0) return false;
+  for (int k = 0; k < 3; ++k) p[k] = &geo->triangles.vertices[c[k]].x;
+  return true;
+}

@@ -69,8 +69,6 @@ std::int32_t next_ray_id() {
   return b.next++;
 }
 
-thread_local int worker_slot = 0;
-
 // Set while the locks of the frame about to be prepared are made.
 bool frame_locks_made = false;
 
@@ -114,8 +112,8 @@ void LX_RT_Init_Frame_Locks() {
   frame_locks_made = true;
 }
 
-int LX_RT_Worker_Slot() { return worker_slot; }
-void LX_RT_Set_Worker_Slot(int slot) { worker_slot = slot >= 0 && slot < LX_RT_MAX_WORKERS ? slot : 0; }
+thread_local constinit int lx_rt_worker_slot = 0;
+void LX_RT_Set_Worker_Slot(int slot) { lx_rt_worker_slot = slot >= 0 && slot < LX_RT_MAX_WORKERS ? slot : 0; }
 
 void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* world,
                                    LdMatrix*) {

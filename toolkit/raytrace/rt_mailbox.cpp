@@ -32,7 +32,7 @@ void LX_RT_Mailbox::next_ray(std::int32_t ray) {
 }
 
 void LX_RT_Mailbox::grow() {
-  std::vector<Slot> old;
+  decltype(slots_) old;
   old.swap(slots_);
   slots_.assign(old.size() * 2, Slot{0, 0});
   mask_ = slots_.size() - 1;
@@ -46,7 +46,7 @@ void LX_RT_Mailbox::grow() {
 }
 
 void LX_RT_Mailbox::reset() {
-  std::vector<Slot>().swap(slots_);
+  decltype(slots_)().swap(slots_);
   ray_ = 0;
   used_ = 0;
   mask_ = 0;

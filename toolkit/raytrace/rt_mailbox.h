@@ -13,9 +13,26 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "toolkit/raytrace/rt_types.h"
+
+// Storage of whole cache lines of its own: a worker writes its table at
+// every test of its ray, and a block of another's on the table's first or
+// last line would be taken from whoever reads it.
+template <class T>
+struct LX_RT_Line_Allocator {
+  using value_type = T;
+  LX_RT_Line_Allocator() = default;
+  template <class U>
+  LX_RT_Line_Allocator(const LX_RT_Line_Allocator<U>&) {}
+  T* allocate(std::size_t n) {
+    return static_cast<T*>(::operator new((n * sizeof(T) + 63) & ~std::size_t(63), std::align_val_t{64}));
+  }
+  void deallocate(T* p, std::size_t) { ::operator delete(p, std::align_val_t{64}); }
+  friend bool operator==(const LX_RT_Line_Allocator&, const LX_RT_Line_Allocator&) { return true; }
+};
 
 class LX_RT_Mailbox {
  public:
@@ -72,7 +89,7 @@ class LX_RT_Mailbox {
   std::size_t used_ = 0;
   std::size_t mask_ = 0;
   int shift_ = 64;
-  std::vector<Slot> slots_;
+  std::vector<Slot, LX_RT_Line_Allocator<Slot>> slots_;
 };
 
 // Each worker's box on lines of its own.

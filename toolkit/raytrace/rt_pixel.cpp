@@ -20,7 +20,7 @@ bool untraced(const LX_RT_Sample& s) { return s.c[0] == -1.0f; }
 float on_lattice(float v, float step) {
   if (!(step > 0)) return v;
   const float q = v / step;
-  return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<float>(std::lround(q)) * step : v;
+  return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<float>(LX_RT_Round(q)) * step : v;
 }
 
 void mean4(const float* a[4], float* out) {

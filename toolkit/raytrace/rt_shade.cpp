@@ -12,7 +12,7 @@
 #include "toolkit/render/shade_services.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/shade.h"
-#include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/images_services.h"
@@ -48,14 +48,23 @@ Kept_Media kept_media[LX_RT_MAX_WORKERS];
 
 constexpr std::int16_t kOff = 271, kFlat = 374, kGouraud = 375, kSmooth = 376;
 
+// Zeroed whole cache lines, freed by std::free: a worker writes its shading
+// buffers at every hit, and no block of another worker may share a line
+// with them.
+void* line_block(std::size_t bytes) {
+  bytes = (bytes + 63) & ~std::size_t(63);
+  void* p = std::aligned_alloc(64, bytes);
+  if (!p) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "LX_RT_Shade_Pixel()", static_cast<long long>(bytes));
+  else std::memset(p, 0, bytes);
+  return p;
+}
+
 LX_RT_Shade_Buffer* buffer_for(const LX_Ray* ray) {
   const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   LX_RT_Shade_Buffer**& list = rt_shadepixel_list[w];
-  if (!list)
-    list = static_cast<LX_RT_Shade_Buffer**>(LX_Alloc_Mem("LX_RT_Shade_Pixel()", 1, 0, sizeof(void*) * kDepths));
+  if (!list) list = static_cast<LX_RT_Shade_Buffer**>(line_block(sizeof(void*) * kDepths));
   const int d = std::max(0, std::min(ray->depth - 1, kDepths - 1));
-  if (!list[d])
-    list[d] = static_cast<LX_RT_Shade_Buffer*>(LX_Alloc_Mem("LX_RT_Shade_Pixel()", 1, 0, sizeof(LX_RT_Shade_Buffer)));
+  if (!list[d]) list[d] = static_cast<LX_RT_Shade_Buffer*>(line_block(sizeof(LX_RT_Shade_Buffer)));
   return list[d];
 }
 

@@ -31,8 +31,6 @@ void reset(LX_RT_Stats& s) {
 
 }  // namespace
 
-LX_RT_Stats& rt_stats() { return Lv_RT_Stats_Of[LX_RT_Worker_Slot()].s; }
-
 void LX_RT_Note_Grid_Size(std::int64_t cells, int nx, int ny, int nz) {
   std::lock_guard<std::mutex> hold(grid_size_lock);
   LX_RT_Stats& s = Lv_RT_Stats_Of[0].s;

@@ -33,8 +33,10 @@ struct alignas(64) LX_RT_Stats_Slot {
 extern LX_RT_Stats_Slot Lv_RT_Stats_Of[10];
 extern LX_RT_Stats ray_stats;
 
-// The counters of the calling worker.
-LX_RT_Stats& rt_stats();
+// The counters of the calling worker (inline: every walk and triangle test
+// counts). lx_rt_worker_slot is the thread's worker slot (rt_types.h).
+extern thread_local constinit int lx_rt_worker_slot;
+inline LX_RT_Stats& rt_stats() { return Lv_RT_Stats_Of[lx_rt_worker_slot].s; }
 // A grid size seen by a build (smallest and largest so far).
 void LX_RT_Note_Grid_Size(std::int64_t cells, int nx, int ny, int nz);
 

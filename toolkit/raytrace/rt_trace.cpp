@@ -361,7 +361,7 @@ namespace {
 unsigned jitter_index(float x, float y, float span_x, float span_y) {
   auto cell = [](float v, float span) {
     const float q = span > 0 ? v / span * 64.0f : 0.0f;
-    return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<std::uint32_t>(std::lround(q)) : 0u;
+    return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<std::uint32_t>(LX_RT_Round(q)) : 0u;
   };
   std::uint32_t h = cell(x, span_x) * 0x9E3779B1u ^ (cell(y, span_y) + 0x7F4A7C15u) * 0x85EBCA77u;
   h ^= h >> 15;

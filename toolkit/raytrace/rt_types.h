@@ -56,8 +56,9 @@ struct LX_RT_Triangles {
 };
 
 // The triangulated geometry of one primitive node, made on the first trace
-// that meets it and freed with the frame's data.
-struct LX_RayTrace_GeometryNode_Info {
+// that meets it and freed with the frame's data. Read at every triangle
+// test by every worker: on lines of its own (as are its tables).
+struct alignas(64) LX_RayTrace_GeometryNode_Info {
   std::int16_t invalid;
   LX_IndexedPolygons_Struct* mesh;
   LX_IndexedPolygons_Struct* source;  // the node's own mesh when used directly
@@ -227,6 +228,8 @@ extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
 
 // The current scene's ray-tracing parameters (defaults when it has none).
 const LX_RT_Params& LX_RT_Parameters();
-// Worker index of the calling thread (0 outside a threaded frame).
-int LX_RT_Worker_Slot();
+// Worker index of the calling thread (0 outside a threaded frame), read
+// inline: the inner loops count in the worker's own statistics.
+extern thread_local constinit int lx_rt_worker_slot;
+inline int LX_RT_Worker_Slot() { return lx_rt_worker_slot; }
 void LX_RT_Set_Worker_Slot(int slot);

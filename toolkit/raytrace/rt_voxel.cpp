@@ -55,9 +55,13 @@ LX_Voxel_Cells* new_sub_grid(const LX_Voxel_Cells* g) {
 }
 
 // Marks a cell whose sub-grid one worker is building: every other ray that
-// needs it waits for that one build instead of making its own.
-LX_Voxel_Cells building_marker{};
+// needs it waits for that one build instead of making its own. A worker
+// that waits turns the mark into waited(), and only then does the builder
+// wake the sleepers: a wake-up writes a line shared by every atomic in the
+// process, at each of the frame's tens of thousands of builds.
+LX_Voxel_Cells building_marker{}, waited_marker{};
 LX_Voxel_Cells* building() { return &building_marker; }
+LX_Voxel_Cells* waited() { return &waited_marker; }
 
 
 LX_Voxel_Cells* build_sub_grid(LX_Voxel_Cells* g, std::int32_t index, const LX_Voxel_List& list) {
@@ -146,15 +150,16 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     LX_Voxel_Cells* expected = nullptr;
     if (subgrid.compare_exchange_strong(expected, building(), std::memory_order_acq_rel)) {
       sub = build_sub_grid(g, index, entries);
-      subgrid.store(sub, std::memory_order_release);
-      subgrid.notify_all();
+      if (subgrid.exchange(sub, std::memory_order_acq_rel) == waited()) subgrid.notify_all();
     } else {
       sub = expected;
     }
   }
   // Asleep rather than spinning: on a busy machine the builder needs the CPU.
-  while (sub == building()) {
-    subgrid.wait(sub, std::memory_order_acquire);
+  while (sub == building() || sub == waited()) {
+    // A failed mark reloads sub: the build may have ended meanwhile.
+    if (sub == building() && !subgrid.compare_exchange_strong(sub, waited(), std::memory_order_acq_rel)) continue;
+    subgrid.wait(waited(), std::memory_order_acquire);
     sub = subgrid.load(std::memory_order_acquire);
   }
   if (sub && sub->cells.load(std::memory_order_acquire)) return walk(ray, hit, sub, shadow);
@@ -402,7 +407,7 @@ void free_cells(LX_Voxel_Cells* g) {
   void* cells = g->cells.load();
   if (!cells) return;
   for (std::int32_t k = 0; k < g->crowded; ++k)
-    if (LX_Voxel_Cells* sub = g->subgrids[k].load(); sub && sub != building() && !sub->pooled) {
+    if (LX_Voxel_Cells* sub = g->subgrids[k].load(); sub && sub != building() && sub != waited() && !sub->pooled) {
       free_cells(sub);
       sub->~LX_Voxel_Cells();
       RT_free(sub, 0);
