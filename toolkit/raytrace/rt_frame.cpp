@@ -105,8 +105,6 @@ struct alignas(128) LX_RT_Line {
 };
 // Pixels a worker takes off its run at once, at most.
 constexpr std::uint32_t kMostTaken = 8;
-// Bytes of rows in flight beyond the few every frame has.
-constexpr std::size_t kRingBytes = std::size_t(4) << 20;
 const LX_RT_Sample kEmpty = {{kUntraced, 0, 0, 0}};
 
 void clear(LX_RT_Sample* v, std::size_t count) { std::fill_n(v, count, kEmpty); }
@@ -588,9 +586,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "raytrace_world()", 0LL);
     return;
   }
-  // The first rows before the workers start, the rest while they do.
-  const int ready = std::min(T, std::min(rows.slots, 4 * workers + 2));
-  for (int t = 0; t < ready; ++t) fill_slot(rows, t);
+  for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
 
   // Each worker's lattice on lines of its own: at 2 x 2 samples the
   // workers' lattices would share lines, written for every pixel.
@@ -618,7 +614,6 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   }
   const bool self = !threading;
   if (threading) crew.begin_pass();
-  for (int t = ready; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);
   std::vector<float> pixels;
   for (const Row_Plan& p : plan) {
     if (p.traced == -2) continue;
@@ -737,13 +732,10 @@ LX_RT_Frame_Size LX_RT_Frame_Sizes(int W, int H, bool preview, int max_aa) {
 
 int LX_RT_First_Cell(int m, int n, int workers) { return workers > 0 ? (m * n) / workers : 0; }
 
-// Enough rows that a worker seldom waits for the output, and as many more
-// as kRingBytes hold: rows that cost little (open sky) are traced faster
-// than the frame loop can be woken to output them.
-int LX_RT_Ring_Rows(const LX_RT_Frame_Size& f, bool preview, int workers, int traced) {
-  const std::size_t bytes = slot_layout(f, preview, workers).bytes;
-  const int fitting = int(std::min<std::size_t>(kRingBytes / bytes, std::size_t(std::max(traced, 0))));
-  return std::max(2, std::min(traced, std::max(4 * workers + 2, fitting)));
+// Enough rows that a worker seldom waits for the output. More rows (up to
+// 4 MB of them) were measured to gain nothing and to cost that memory.
+int LX_RT_Ring_Rows(const LX_RT_Frame_Size&, bool, int workers, int traced) {
+  return std::max(2, std::min(traced, 4 * workers + 2));
 }
 
 void copy_colour(float* dst, const float* src) {
