@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "toolkit/render/custom_renderer.h"
@@ -280,7 +282,18 @@ int close_pipeline() {
     take_time(&frame_end_time);
     take_time(&scanout_end_time);
   }
+  // The ray tracer's grids (tens of MB at a million triangles) are freed
+  // on a thread of their own while the frame is written.
+  std::thread release;
+  if (mode == LX_RENDER_RAYTRACE && !aborting && !polyfile) {
+    try {
+      release = std::thread(Lv_Render_Raytrace_Seam.release_raytracing_data);
+    } catch (const std::system_error&) {
+      // No thread: end_raytracing_mode frees everything below.
+    }
+  }
   if (mode != LX_RENDER_SHADOWMAP && !custom_without_device(mode)) flush_output_device();
+  if (release.joinable()) release.join();
   if (Lv_Device_Open && s->close_device && !custom_without_device(mode)) close_output_device();
   close_pipeline_common_deinit();
   if (mode != LX_RENDER_RAYTRACE) finish_walk_tree(&render_wt_info);
