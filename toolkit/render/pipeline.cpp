@@ -3,6 +3,7 @@
 // stage chain that every polygon of every primitive runs through.
 #include "toolkit/render/pipeline.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
@@ -283,17 +284,26 @@ int close_pipeline() {
     take_time(&scanout_end_time);
   }
   // The ray tracer's grids (tens of MB at a million triangles) are freed
-  // on a thread of their own while the frame is written.
+  // on a thread of their own while the frame is written. Whoever comes
+  // first frees them: on a busy machine the thread may not have started
+  // by the time the frame is out.
   std::thread release;
+  std::atomic<bool> released{false};
+  const auto release_once = [&released] {
+    if (!released.exchange(true)) Lv_Render_Raytrace_Seam.release_raytracing_data();
+  };
   if (mode == LX_RENDER_RAYTRACE && !aborting && !polyfile) {
     try {
-      release = std::thread(Lv_Render_Raytrace_Seam.release_raytracing_data);
+      release = std::thread(release_once);
     } catch (const std::system_error&) {
       // No thread: end_raytracing_mode frees everything below.
     }
   }
   if (mode != LX_RENDER_SHADOWMAP && !custom_without_device(mode)) flush_output_device();
-  if (release.joinable()) release.join();
+  if (release.joinable()) {
+    release_once();
+    release.join();
+  }
   if (Lv_Device_Open && s->close_device && !custom_without_device(mode)) close_output_device();
   close_pipeline_common_deinit();
   if (mode != LX_RENDER_RAYTRACE) finish_walk_tree(&render_wt_info);
