@@ -61,7 +61,7 @@ std::unique_ptr<LX_Image_Writer> LX_Open_Image_Writer(LdToken type, const LX_Ima
     return nullptr;
   }
   LX_Image_Temp_File file;
-  if (!file.Create(settings.path, settings.caller, type != Lt_TIFF)) return nullptr;
+  if (!file.Create(settings.path, settings.caller)) return nullptr;
   return row->open(settings, std::move(file));
 }
 
@@ -110,7 +110,7 @@ int LX_Image_Colour_Count(const LX_Image_Writer_Settings& settings) {
 
 LX_Image_Temp_File::~LX_Image_Temp_File() { Discard(); }
 
-bool LX_Image_Temp_File::Create(const std::string& target, const char* caller, bool open_stream) {
+bool LX_Image_Temp_File::Create(const std::string& target, const char* caller) {
   caller_ = caller;
   target_ = target;
   if (LX_Is_Run_Input(target)) {
@@ -130,10 +130,6 @@ bool LX_Image_Temp_File::Create(const std::string& target, const char* caller, b
   ::umask(mask);
   ::fchmod(fd, 0666 & ~mask);
   temporary_ = pattern;
-  if (!open_stream) {
-    ::close(fd);
-    return true;
-  }
   stream_ = ::fdopen(fd, "wb");
   if (!stream_) {
     const int error = errno;

@@ -98,31 +98,53 @@ int write_header(LdImage* image) {
   return 0;
 }
 
-int write_scanline(LdImage* image) {
+// The state of an open image that takes another row; null after a report.
+Save_State* row_state(LdImage* image) {
   auto* s = static_cast<Save_State*>(image->internal);
   if (!s) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMGSAV_NOT_OPEN", kSaveCaller);
-    return 1;
+    return nullptr;
   }
-  if (s->failed) return 1;
+  if (s->failed) return nullptr;
   if (s->written >= image->height) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMGSAV_ROW_RANGE", kSaveCaller, s->written + 1, static_cast<int>(image->height));
-    return 1;
+    return nullptr;
   }
+  return s;
+}
+
+// Where the next row goes as the writers take it.
+unsigned char* row_place(LdImage* image, Save_State& s) {
+  return image->orientation == 1
+             ? &s.gathered[static_cast<std::size_t>(s.written) * static_cast<std::size_t>(image->width) * 4]
+             : s.rgba.data();
+}
+
+int pass_row(LdImage* image, Save_State* s, const unsigned char* rgba);
+
+int write_scanline(LdImage* image) {
+  Save_State* s = row_state(image);
+  if (!s) return 1;
   const int width = image->width;
   const int channels = image->channels;
-  unsigned char* out = image->orientation == 1
-                           ? &s->gathered[static_cast<std::size_t>(s->written) * static_cast<std::size_t>(width) * 4]
-                           : s->rgba.data();
+  unsigned char* const row = row_place(image, *s);
+  unsigned char* out = row;
   for (int x = 0; x < width; ++x, out += 4) {
     out[0] = image->red[x];
     out[1] = channels >= 3 ? image->green[x] : 0;
     out[2] = channels >= 3 ? image->blue[x] : 0;
     out[3] = (channels == 2 || channels == 4) ? image->alpha[x] : 255;
   }
+  return pass_row(image, s, row);
+}
+
+// Counts the row (in place at row_place, or the caller's when the image
+// is written top first) and gives it to the writers when it is their turn.
+int pass_row(LdImage* image, Save_State* s, const unsigned char* rgba) {
+  const int width = image->width;
   s->written += 1;
   if (image->orientation == 0) {
-    if (!hand_over(*s, s->rgba.data())) s->failed = true;
+    if (!hand_over(*s, rgba)) s->failed = true;
   } else if (s->written == image->height) {
     // The rows came bottom first: the writers take the top one first.
     for (int y = image->height - 1; y >= 0 && !s->failed; --y)
@@ -155,6 +177,31 @@ int close_image(LdImage* image) {
 }
 
 }  // namespace
+
+int LX_Image_Save_RGBA_Row(LdImage* image, const unsigned char* rgba) {
+  LX_Init_Lx_Function(kSaveCaller);
+  if (!image) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_PARAMS_PTR", kSaveCaller, "image");
+    return 1;
+  }
+  if (image->channels != 4) {
+    // The record's rows then hold what the channels do not.
+    const std::size_t width = static_cast<std::size_t>(image->width);
+    if (image->internal)
+      for (std::size_t x = 0; x < width; ++x) {
+        image->red[x] = rgba[x * 4];
+        if (image->green) image->green[x] = rgba[x * 4 + 1];
+        if (image->blue) image->blue[x] = rgba[x * 4 + 2];
+        if (image->alpha) image->alpha[x] = rgba[x * 4 + 3];
+      }
+    return write_scanline(image);
+  }
+  Save_State* s = row_state(image);
+  if (!s) return 1;
+  if (image->orientation == 1)
+    std::memcpy(row_place(image, *s), rgba, static_cast<std::size_t>(image->width) * 4);
+  return pass_row(image, s, rgba);
+}
 
 int Lx_Image_Save(LdImage* image, int* status, LdToken operation, ...) {
   LX_Init_Lx_Function(kSaveCaller);

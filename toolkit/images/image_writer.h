@@ -63,9 +63,9 @@ class LX_Image_Temp_File {
   LX_Image_Temp_File(LX_Image_Temp_File&& other) noexcept { take(other); }
   ~LX_Image_Temp_File();  // removes the temporary file unless committed
 
-  // Makes the temporary file; with `open_stream` also opens it for
-  // writing. False after "OUTERR_FILE_OPEN_WRITE".
-  bool Create(const std::string& target, const char* caller, bool open_stream = true);
+  // Makes the temporary file and opens it for writing. False after
+  // "OUTERR_FILE_OPEN_WRITE".
+  bool Create(const std::string& target, const char* caller);
   FILE* Stream() const { return stream_; }
   const std::string& Temporary() const { return temporary_; }
   const std::string& Target() const { return target_; }

@@ -43,6 +43,11 @@ int Lx_Image_Load(LdImage* image, const char* directory_variable, int* status, L
 // output that failed, or an image closed before its last row, leaves no
 // file (and status 1).
 int Lx_Image_Save(LdImage* image, int* status, LdToken operation, ...);
+// The next row of an image opened by Lx_Image_Save with four channels,
+// given as interleaved r, g, b, a bytes instead of through the record's
+// rows: what Lt_WRITESCANLINE does, without the copies. 0, or 1 after a
+// report.
+int LX_Image_Save_RGBA_Row(LdImage* image, const unsigned char* rgba);
 
 // Rescales width x height pixels of `channels` interleaved bytes to
 // new_width x new_height (a triangle filter, widened when shrinking).

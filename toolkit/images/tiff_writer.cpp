@@ -1,11 +1,15 @@
 // TIFF output through libtiff: 8-bit RGB or RGBA strips, written row by
-// row; the option "compression" chooses none (the default; "off"), LZW
+// row through the temporary file's stream (opened once, written in large
+// blocks); the option "compression" chooses none (the default; "off"), LZW
 // ("lzw", "on"), Deflate ("deflate", "zip") or PackBits ("packbits").
+#include <sys/types.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "toolkit/images/writers.h"
@@ -36,10 +40,62 @@ std::uint16_t compression_of(const LX_Image_Writer_Settings& s) {
   return COMPRESSION_NONE;
 }
 
+// libtiff writes through the temporary file's stream, with a buffer large
+// enough that a frame goes out in a few writes, not one a strip. libtiff
+// seeks to the end of the file before each strip, where it already is: the
+// place is kept here, as a seek of the stream would empty the buffer.
+constexpr std::size_t kStreamBuffer = std::size_t(64) << 10;
+
+struct Stream_Place {
+  FILE* stream = nullptr;
+  off_t at = 0;   // where the stream is
+  off_t end = 0;  // the file's length, written bytes included
+};
+
+Stream_Place& place_of(thandle_t handle) { return *static_cast<Stream_Place*>(handle); }
+
+tmsize_t stream_read(thandle_t handle, void* out, tmsize_t size) {
+  Stream_Place& p = place_of(handle);
+  if (size <= 0) return 0;
+  const std::size_t n = std::fread(out, 1, static_cast<std::size_t>(size), p.stream);
+  p.at += static_cast<off_t>(n);
+  return static_cast<tmsize_t>(n);
+}
+
+tmsize_t stream_write(thandle_t handle, void* data, tmsize_t size) {
+  Stream_Place& p = place_of(handle);
+  if (size <= 0) return 0;
+  const std::size_t n = std::fwrite(data, 1, static_cast<std::size_t>(size), p.stream);
+  p.at += static_cast<off_t>(n);
+  p.end = std::max(p.end, p.at);
+  return n == static_cast<std::size_t>(size) ? size : -1;
+}
+
+toff_t stream_seek(thandle_t handle, toff_t offset, int whence) {
+  Stream_Place& p = place_of(handle);
+  if (offset > static_cast<toff_t>(std::numeric_limits<off_t>::max() / 2)) return static_cast<toff_t>(-1);
+  const off_t base = whence == SEEK_SET ? 0 : whence == SEEK_CUR ? p.at : p.end;
+  if (whence == SEEK_SET || whence == SEEK_CUR || whence == SEEK_END) {
+    if (base + static_cast<off_t>(offset) == p.at) return static_cast<toff_t>(p.at);
+  }
+  if (::fseeko(p.stream, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
+  p.at = ::ftello(p.stream);
+  return p.at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(p.at);
+}
+
+// The stream is closed by the temporary file.
+int stream_close(thandle_t) { return 0; }
+
+toff_t stream_size(thandle_t handle) { return static_cast<toff_t>(place_of(handle).end); }
+
+int stream_map(thandle_t, void**, toff_t*) { return 0; }
+void stream_unmap(thandle_t, void*, toff_t) {}
+
 class TIFF_Writer final : public LX_Image_Writer {
  public:
   TIFF_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file)
-      : file_(std::move(file)),
+      : buffer_(kStreamBuffer),
+        file_(std::move(file)),
         settings_(s),
         channels_(s.grey ? 1 : s.channels == 4 ? 4 : 3),
         row_(static_cast<std::size_t>(s.width) * static_cast<std::size_t>(channels_)) {}
@@ -52,7 +108,11 @@ class TIFF_Writer final : public LX_Image_Writer {
     if (!options) return report();
     TIFFOpenOptionsSetErrorHandlerExtR(options, tiff_write_error, &errors_);
     TIFFOpenOptionsSetWarningHandlerExtR(options, tiff_write_warning, &errors_);
-    tif_ = TIFFOpenExt(file_.Temporary().c_str(), "w", options);
+    // (glibc takes the size only with a buffer given.)
+    std::setvbuf(file_.Stream(), buffer_.data(), _IOFBF, buffer_.size());
+    place_.stream = file_.Stream();
+    tif_ = TIFFClientOpenExt(file_.Temporary().c_str(), "w", &place_, stream_read, stream_write, stream_seek,
+                             stream_close, stream_size, stream_map, stream_unmap, options);
     TIFFOpenOptionsFree(options);
     if (!tif_) return report();
     TIFFSetField(tif_, TIFFTAG_IMAGEWIDTH, static_cast<std::uint32_t>(settings_.width));
@@ -73,9 +133,14 @@ class TIFF_Writer final : public LX_Image_Writer {
 
   bool Row(const unsigned char* rgba) override {
     unsigned char* out = row_.data();
-    for (int x = 0; x < settings_.width; ++x, rgba += 4) {
-      std::memcpy(out, rgba, static_cast<std::size_t>(channels_));
-      out += channels_;
+    // Copies of a fixed size: a call to memcpy per pixel cost more than
+    // the rest of the save.
+    if (channels_ == 4) {
+      std::memcpy(out, rgba, row_.size());
+    } else if (channels_ == 3) {
+      for (int x = 0; x < settings_.width; ++x, rgba += 4, out += 3) std::memcpy(out, rgba, 3);
+    } else {
+      for (int x = 0; x < settings_.width; ++x, rgba += 4) *out++ = rgba[0];
     }
     if (TIFFWriteScanline(tif_, row_.data(), static_cast<std::uint32_t>(next_++), 0) < 0 || errors_.failed)
       return report();
@@ -102,7 +167,9 @@ class TIFF_Writer final : public LX_Image_Writer {
     return false;
   }
 
+  std::vector<char> buffer_;  // the stream's: goes after it
   LX_Image_Temp_File file_;
+  Stream_Place place_;
   LX_Image_Writer_Settings settings_;
   int channels_;
   TIFF* tif_ = nullptr;

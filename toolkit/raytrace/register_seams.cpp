@@ -67,6 +67,7 @@ void LX_Register_Raytrace_Seams() {
   render.raytrace_world = raytrace_world;
   render.raytrace_subset_of_children = raytrace_subset_of_children;
   render.end_raytracing_mode = LX_End_RayTracing_Mode;
+  render.release_raytracing_data = LX_Delete_RayTrace_Sub_Structs;
   render.trace_shadow_ray = shadow_ray;
   render.trace_reflection_ray = reflection_ray;
   render.trace_refraction_ray = refraction_ray;

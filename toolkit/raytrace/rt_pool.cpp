@@ -179,13 +179,28 @@ std::size_t LX_RT_Pool_Size(const LX_RT_Pool* pool) { return pool ? pool->mapped
 
 void LX_RT_Pool_Free(LX_RT_Pool* pool) {
   if (!pool) return;
+  // Regions that lie end to end (the kernel tends to place a new mapping
+  // just below the last) go in one call: each call flushes the TLBs of
+  // every core that ran one of the process's threads.
+  char* start = nullptr;
+  char* end = nullptr;
   for (Region* r = pool->regions; r;) {
     Region* next = r->next;
+    char* at = reinterpret_cast<char*>(r);
     const std::size_t size = r->size;
-    munmap(r, size);
     count(-static_cast<std::int64_t>(size));
+    if (start && at + size == start) {
+      start = at;
+    } else if (start && at == end) {
+      end = at + size;
+    } else {
+      if (start) munmap(start, static_cast<std::size_t>(end - start));
+      start = at;
+      end = at + size;
+    }
     r = next;
   }
+  if (start) munmap(start, static_cast<std::size_t>(end - start));
   pool->~LX_RT_Pool();
   RT_free(pool, 0);
 }

@@ -2,6 +2,7 @@
 // tracked allocator of the ray tracer and the hierarchy printer.
 #include "toolkit/raytrace/rt_stats.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -160,6 +161,8 @@ struct malloc_header {
   std::int64_t size;
 };
 constexpr std::int64_t kHeader = static_cast<std::int64_t>(sizeof(malloc_header));
+// How much of a freed block is overwritten (see RT_free).
+constexpr std::int64_t kPoisonBytes = std::int64_t(4) << 10;
 
 malloc_header all_rt_mem{"", &all_rt_mem, &all_rt_mem, 0};
 std::mutex rt_mem_lock;
@@ -254,7 +257,10 @@ void RT_free(void* block, std::int64_t) {
     h->prev->next = h->next;
   }
   const std::int64_t whole = h->size + kHeader + 1;
-  std::memset(h, 0x55, static_cast<std::size_t>(whole));
+  // The header is spoilt so that a second free trips the checks above; of
+  // the rest only the start: a main grid's tens of MB would be written (and
+  // its untouched pages faulted in) just before they are unmapped.
+  std::memset(h, 0x55, static_cast<std::size_t>(std::min(whole, kPoisonBytes)));
   if (LX_Memory_Stats* m = LX_Scene_Memory_Stats()) m->current -= whole;
   std::free(h);
 }

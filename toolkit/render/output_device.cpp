@@ -102,16 +102,9 @@ int frame_flush(LX_Rodi_Struct*) {
   int status = 0;
   Lx_Image_Save(&image, &status, Lt_WRITEHEADER, Lt_CMDEND);
   if (status) return 1;
-  for (int y = 0; y < frame.height && !status; ++y) {
-    const unsigned char* p = &frame.pixels[static_cast<std::size_t>(y) * frame.width * 4];
-    for (int x = 0; x < frame.width; ++x, p += 4) {
-      image.red[x] = p[0];
-      image.green[x] = p[1];
-      image.blue[x] = p[2];
-      image.alpha[x] = p[3];
-    }
-    Lx_Image_Save(&image, &status, Lt_WRITESCANLINE, Lt_CMDEND);
-  }
+  // The frame's rows are already what the writers take.
+  for (int y = 0; y < frame.height && !status; ++y)
+    status = LX_Image_Save_RGBA_Row(&image, &frame.pixels[static_cast<std::size_t>(y) * frame.width * 4]);
   int closed = 0;
   Lx_Image_Save(&image, &closed, Lt_CLOSE, Lt_CMDEND);
   return status || closed;

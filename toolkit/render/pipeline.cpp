@@ -3,9 +3,12 @@
 // stage chain that every polygon of every primitive runs through.
 #include "toolkit/render/pipeline.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <ctime>
 #include <initializer_list>
+#include <system_error>
+#include <thread>
 #include <type_traits>
 
 #include "toolkit/render/custom_renderer.h"
@@ -245,6 +248,42 @@ int open_pipeline(std::int16_t eye_token) {
   return 1;
 }
 
+namespace {
+
+// Frees the ray tracer's frame data on a thread beside the caller. Whoever
+// comes first frees it: on a busy machine the thread may not have started
+// by the time the caller finishes. Joined also when a report's handler
+// throws out of the caller's work.
+class Release_Beside {
+ public:
+  Release_Beside() = default;
+  Release_Beside(const Release_Beside&) = delete;
+  Release_Beside& operator=(const Release_Beside&) = delete;
+  ~Release_Beside() { finish(); }
+
+  void start() {
+    try {
+      thread_ = std::thread([this] { once(); });
+    } catch (const std::system_error&) {
+      // No thread: end_raytracing_mode frees everything.
+    }
+  }
+  void finish() {
+    if (!thread_.joinable()) return;
+    once();
+    thread_.join();
+  }
+
+ private:
+  void once() {
+    if (!taken_.exchange(true)) Lv_Render_Raytrace_Seam.release_raytracing_data();
+  }
+  std::atomic<bool> taken_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
 int close_pipeline() {
   End_SendPolyDataDirectlyToHost();
   if (!Lv_Render.pipeline_open || !curr_scene) return 0;
@@ -280,7 +319,12 @@ int close_pipeline() {
     take_time(&frame_end_time);
     take_time(&scanout_end_time);
   }
+  // The ray tracer's grids (tens of MB at a million triangles) are freed
+  // on a thread of their own while the frame is written.
+  Release_Beside release;
+  if (mode == LX_RENDER_RAYTRACE && !aborting && !polyfile) release.start();
   if (mode != LX_RENDER_SHADOWMAP && !custom_without_device(mode)) flush_output_device();
+  release.finish();
   if (Lv_Device_Open && s->close_device && !custom_without_device(mode)) close_output_device();
   close_pipeline_common_deinit();
   if (mode != LX_RENDER_RAYTRACE) finish_walk_tree(&render_wt_info);

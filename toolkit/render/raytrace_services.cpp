@@ -13,6 +13,7 @@ namespace {
 int nothing_traced(LX_SubScanlines_Info*) { return 0; }
 int no_subtree_traced(Comm_Type*, LX_SubScanlines_Info*) { return 0; }
 void no_raytracing_end() {}
+void nothing_to_release() {}
 float light_unshadowed(LX_Light_Struct*, LX_Ray*, LX_Scene*) { return 1.0f; }
 void reflection_not_made(LX_Ray*, float, float*, float* out) {
   out[0] = out[1] = out[2] = 0.0f;
@@ -60,6 +61,7 @@ extern constexpr LX_Render_Raytrace_Seam Lv_Render_Raytrace_Seam_Defaults = {
     .raytrace_world = nothing_traced,
     .raytrace_subset_of_children = no_subtree_traced,
     .end_raytracing_mode = no_raytracing_end,
+    .release_raytracing_data = nothing_to_release,
     .trace_shadow_ray = light_unshadowed,
     .trace_reflection_ray = reflection_not_made,
     .trace_refraction_ray = refraction_brings_nothing,

@@ -19,6 +19,10 @@ struct LX_Render_Raytrace_Seam {
   int (*raytrace_world)(LX_SubScanlines_Info* display);
   int (*raytrace_subset_of_children)(Comm_Type* instance, LX_SubScanlines_Info* display);
   void (*end_raytracing_mode)();
+  // Frees the frame's ray-tracing data (grids, records) that nothing reads
+  // once the last row is traced; safe to run beside the output device's
+  // flush. end_raytracing_mode frees whatever is left.
+  void (*release_raytracing_data)();
   // The shader's rays (LX_RT_Trace_Shadow_Ray, LX_RT_Trace_Reflection_Ray,
   // LX_RT_Trace_Refraction_Ray). Shadow: the fraction of the light that
   // reaches the point of the parent's shade record. Reflection: the colour

@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -53,8 +55,10 @@ std::vector<unsigned char> pattern(int w, int h, int levels = 256) {
   return p;
 }
 
-// Saves rgba (top row first) through the drivers now enabled.
-int save(int w, int h, int channels, const std::vector<unsigned char>& rgba, int orientation = 0) {
+// Saves rgba (top row first) through the drivers now enabled; with
+// `interleaved` the rows go in as they are (LX_Image_Save_RGBA_Row).
+int save(int w, int h, int channels, const std::vector<unsigned char>& rgba, int orientation = 0,
+         bool interleaved = false) {
   LdImage image{};
   image.width = w;
   image.height = h;
@@ -65,6 +69,11 @@ int save(int w, int h, int channels, const std::vector<unsigned char>& rgba, int
   if (status) return status;
   for (int n = 0; n < h; ++n) {
     const int y = orientation == 0 ? n : h - 1 - n;
+    if (interleaved) {
+      status = LX_Image_Save_RGBA_Row(&image, &rgba[static_cast<std::size_t>(y) * w * 4]);
+      if (status) return status;
+      continue;
+    }
     for (int x = 0; x < w; ++x) {
       const unsigned char* p = &rgba[(static_cast<std::size_t>(y) * w + x) * 4];
       image.red[x] = p[0];
@@ -144,19 +153,47 @@ TEST_F(Image_Output_Test, AlphaAndRowOrderReachTheFile) {
   Scratch dir;
   const int w = 16, h = 9;
   const auto rgba = pattern(w, h);
-  for (int orientation : {0, 1}) {
-    for (LdToken type : {Lt_TIFF, Lt_TARGA, Lt_SGIIMG}) {
-      const std::string path = dir / ("a" + std::to_string(orientation) + LX_Token_Text(type));
-      const std::string typed = path + (type == Lt_TIFF ? ".tif" : type == Lt_TARGA ? ".tga" : ".sgi");
-      ASSERT_EQ(Lx_Output_Driver("d", Lt_FILE, type, Lt_CMDSEP, Lt_FILENAME, typed.c_str(), Lt_CMDSEP, Lt_MODE, Lt_RGBA,
-                                 Lt_CMDEND),
-                0);
-      ASSERT_EQ(save(w, h, 4, rgba, orientation), 0);
-      const Pixels got = parse_netpbm(command_output("convert '" + typed + "' -depth 8 pam:- 2>/dev/null"));
-      EXPECT_EQ(got.channels, 4) << typed;
-      EXPECT_EQ(got.data, rgba) << typed;
+  for (bool interleaved : {false, true})
+    for (int orientation : {0, 1}) {
+      for (LdToken type : {Lt_TIFF, Lt_TARGA, Lt_SGIIMG}) {
+        const std::string path =
+            dir / ("a" + std::to_string(orientation) + std::to_string(interleaved) + LX_Token_Text(type));
+        const std::string typed = path + (type == Lt_TIFF ? ".tif" : type == Lt_TARGA ? ".tga" : ".sgi");
+        ASSERT_EQ(Lx_Output_Driver("d", Lt_FILE, type, Lt_CMDSEP, Lt_FILENAME, typed.c_str(), Lt_CMDSEP, Lt_MODE,
+                                   Lt_RGBA, Lt_CMDEND),
+                  0);
+        ASSERT_EQ(save(w, h, 4, rgba, orientation, interleaved), 0);
+        const Pixels got = parse_netpbm(command_output("convert '" + typed + "' -depth 8 pam:- 2>/dev/null"));
+        EXPECT_EQ(got.channels, 4) << typed;
+        EXPECT_EQ(got.data, rgba) << typed;
+      }
     }
-  }
+}
+
+TEST_F(Image_Output_Test, InterleavedRowsWriteTheSameFileAsTheRecordsRows) {
+  Scratch dir;
+  const int w = 21, h = 13;
+  const auto rgba = pattern(w, h);
+  // (channels, RGB or RGBA file): three channels take the row's r, g, b.
+  const struct {
+    int channels;
+    LdToken mode;
+  } cases[] = {{4, Lt_RGBA}, {4, Lt_RGB}, {3, Lt_RGB}};
+  for (const auto& c : cases)
+    for (int orientation : {0, 1}) {
+      std::string bytes[2];
+      for (int interleaved : {0, 1}) {
+        const std::string path = dir / ("b" + std::to_string(interleaved) + ".tif");
+        ASSERT_EQ(Lx_Output_Driver("d", Lt_FILE, Lt_TIFF, Lt_CMDSEP, Lt_FILENAME, path.c_str(), Lt_CMDSEP, Lt_MODE,
+                                   c.mode, Lt_CMDEND),
+                  0);
+        ASSERT_EQ(save(w, h, c.channels, rgba, orientation, interleaved != 0), 0);
+        std::ifstream in(path, std::ios::binary);
+        bytes[interleaved].assign(std::istreambuf_iterator<char>(in), {});
+      }
+      EXPECT_FALSE(bytes[0].empty());
+      EXPECT_EQ(bytes[0], bytes[1]) << c.channels << " channels, orientation " << orientation;
+    }
 }
 
 TEST_F(Image_Output_Test, SaveChecksItsImageAndLeavesNoFileForAnUnfinishedOne) {
