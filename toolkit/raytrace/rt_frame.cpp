@@ -93,6 +93,10 @@ struct LX_RT_Rows {
   alignas(64) std::atomic<int> waiting{-1};
   std::mutex gate;
   std::condition_variable row_finished;
+  // Called by the frame loop's worker between its pixels of traced row t:
+  // outputs the finished rows before t (the ring is refilled sooner).
+  void (*between)(void*, int) = nullptr;
+  void* between_arg = nullptr;
 };
 
 namespace {
@@ -296,6 +300,7 @@ void sweep(LX_RT_Worker_Info* w, int t) {
       const int next = j + 1 < end ? j + 1 : take_front(own, end);
       pixel(w, row, t, j, rows.x0 + j * rows.pw, next >= 0);
       ++done;
+      if (w->index == 0 && rows.between) rows.between(rows.between_arg, t);
       j = next;
     }
   }
@@ -650,13 +655,14 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   std::vector<float> pixels;
   std::size_t next = 0;               // the plan's next row to output
   int filled = std::min(T, rows.slots);  // traced rows whose slots were filled
-  // Outputs the plan's rows in order while they are finished; with `wait`,
-  // sleeps until the next traced row is finished (every pixel of it must
-  // be claimed by then). False once the plan is done.
-  auto output = [&](bool wait) {
+  // Outputs the plan's rows before traced row `limit` in order while they
+  // are finished; with `wait`, sleeps until the next traced row is finished
+  // (every pixel of it must be claimed by then). False once the plan is done.
+  auto output = [&](bool wait, int limit) {
     for (; next < plan.size(); ++next) {
       const Row_Plan& p = plan[next];
       if (p.traced == -2) continue;
+      if (p.traced >= limit) return true;
       if (p.traced == -1) {
         output_row(f, preview, p.J, nullptr);
         continue;
@@ -689,22 +695,30 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   // The frame loop is worker 0: between its rows it outputs those finished.
   // Only it fills slots, so it never waits in a slot not yet filled: it
   // outputs (sleeping if need be) until its next row's slot is.
+  // Within its row t it outputs only rows before t: the slot of row t is
+  // refilled after row t + 1 is output, and never while it is inside.
   LX_RT_Worker_Info* self = &Lv_RT_Workers[0];
+  const auto between = [&](int t) { output(false, t); };
+  if (threading) {
+    rows.between = [](void* arg, int t) { (*static_cast<decltype(between)*>(arg))(t); };
+    rows.between_arg = const_cast<void*>(static_cast<const void*>(&between));
+  }
+  constexpr int kAll = 1 << 30;
   for (int t = 0;;) {
-    output(false);
+    output(false, kAll);
     t = std::max(t, rows.front.load(std::memory_order_acquire));
     if (t >= T) break;
     if (t >= filled) {
       // Rows before t have no pixel left to claim: the next one to output
       // is being finished by others.
-      output(true);
+      output(true, kAll);
       continue;
     }
     sweep(self, t);
     advance_front(rows, t + 1);
     ++t;
   }
-  while (output(true)) {
+  while (output(true, kAll)) {
   }
   if (threading) crew.end_pass();
   for (int m = 0; m < workers; ++m) {
