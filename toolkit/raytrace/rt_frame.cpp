@@ -486,21 +486,9 @@ struct LX_RT_Crew {
 
 LX_RT_Crew* the_crew = nullptr;
 
-// A thread's malloc arena grows by the page, each step an mprotect that
-// holds the process's memory map (stalling every worker's page faults);
-// sub-grids and shading malloc while the frame runs. Grown here once, at
-// thread start: the arena keeps the room writable after the frees.
-void grow_arena() {
-  constexpr std::size_t kBlock = 120 << 10;  // below malloc's mmap threshold
-  void* blocks[6];
-  for (void*& b : blocks) b = std::malloc(kBlock);
-  for (void* b : blocks) std::free(b);
-}
-
 void crew_member(void* arg) {
   auto* w = static_cast<LX_RT_Worker_Info*>(arg);
   LX_RT_Crew& crew = *the_crew;
-  grow_arena();
   if (w->index == 1) {
     int live = 1;
     for (int m = 2; m < crew.size; ++m) {
