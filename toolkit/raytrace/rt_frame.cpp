@@ -1,8 +1,8 @@
 // The ray-traced frame driver. Workers claim the pixels of the traced rows
 // from runs of open pixels, row after row without waiting for each other,
 // and trace each pixel's lattice (reusing the samples of pixels already done
-// along shared edges); the frame loop sends each finished row to the output
-// device exactly once and in order.
+// along shared edges); the frame loop, a worker too, sends each finished
+// row to the output device exactly once and in order between its own rows.
 #include "toolkit/raytrace/rt_frame.h"
 
 #include <algorithm>
@@ -87,10 +87,16 @@ struct LX_RT_Rows {
   // Traced rows before this one have no pixel left to claim (on a line of
   // its own: the fields above are read for every pixel).
   alignas(64) std::atomic<int> front{0};
-  // The frame loop sleeps here until the row it outputs next is finished:
-  // a worker wakes it once per row, not per pixel, and it never spins.
-  alignas(64) std::mutex gate;
+  // The frame loop traces too and outputs finished rows between its own;
+  // it sleeps here only when it has nothing to trace until the row it
+  // outputs next (`waiting`, else -1) is finished, and never spins.
+  alignas(64) std::atomic<int> waiting{-1};
+  std::mutex gate;
   std::condition_variable row_finished;
+  // Called by the frame loop's worker between its pixels of traced row t:
+  // outputs the finished rows before t (the ring is refilled sooner).
+  void (*between)(void*, int) = nullptr;
+  void* between_arg = nullptr;
 };
 
 namespace {
@@ -294,17 +300,27 @@ void sweep(LX_RT_Worker_Info* w, int t) {
       const int next = j + 1 < end ? j + 1 : take_front(own, end);
       pixel(w, row, t, j, rows.x0 + j * rows.pw, next >= 0);
       ++done;
+      if (w->index == 0 && rows.between) rows.between(rows.between_arg, t);
       j = next;
     }
   }
   // Every pixel this worker claimed in the row is done: one shared update
-  // per worker and row.
-  if (done && row.finished.fetch_add(done, std::memory_order_acq_rel) + done == n) {
+  // per worker and row. The frame loop is woken only when it sleeps on
+  // this row (seq_cst against its `waiting` store and `finished` load).
+  if (done && row.finished.fetch_add(done, std::memory_order_seq_cst) + done == n &&
+      rows.waiting.load(std::memory_order_seq_cst) == t) {
     { std::lock_guard<std::mutex> hold(rows.gate); }
     rows.row_finished.notify_one();
   }
   row.inside.fetch_sub(1, std::memory_order_release);
   w->row_done = 1;
+}
+
+// Rows before `t` have no pixel left to claim.
+void advance_front(LX_RT_Rows& rows, int t) {
+  int front = rows.front.load(std::memory_order_relaxed);
+  while (front < t && !rows.front.compare_exchange_weak(front, t, std::memory_order_acq_rel)) {
+  }
 }
 
 // Device rows of traced row J: one normally, three (and the rest below the
@@ -448,12 +464,14 @@ std::vector<Row_Plan> plan_rows(const LX_RT_Frame_Size& f, const LX_SubScanlines
 // The worker threads of a frame, started when the frame begins so that
 // their start overlaps the frame's preparation (the scene walk, the output
 // device, the ring): a thread takes a while to start, and they were started
-// one after another once the rows were ready. The first worker starts the
-// others. Each serves every pass of the frame.
+// one after another once the rows were ready. The frame loop is worker 0
+// (so that workers and frame loop never make more runnable threads than
+// workers: it was woken for every row and preempted a worker each time);
+// the first thread, worker 1, starts the others. Each serves every pass.
 struct LX_RT_Crew {
   static constexpr int kStop = -1;
-  int size = 0;                     // workers asked for
-  std::intptr_t first = 0;          // the first worker's thread (it starts the others)
+  int size = 0;                     // workers asked for, the frame loop's thread included
+  std::intptr_t first = 0;          // worker 1's thread (it starts the others)
   std::atomic<int> pass{0};         // passes published so far, or kStop
   std::atomic<int> live{-1};        // threads running, once the first has started the others
   std::atomic<int> finished{0};     // threads done with the current pass
@@ -471,9 +489,9 @@ LX_RT_Crew* the_crew = nullptr;
 void crew_member(void* arg) {
   auto* w = static_cast<LX_RT_Worker_Info*>(arg);
   LX_RT_Crew& crew = *the_crew;
-  if (w->index == 0) {
+  if (w->index == 1) {
     int live = 1;
-    for (int m = 1; m < crew.size; ++m) {
+    for (int m = 2; m < crew.size; ++m) {
       Lv_RT_Workers[m].handle = LX_T_Create(crew_member, &Lv_RT_Workers[m]);
       if (Lv_RT_Workers[m].handle) ++live;
     }
@@ -504,10 +522,15 @@ void LX_RT_Crew::start(int workers) {
     w.handle = 0;
   }
   the_crew = this;
-  first = LX_T_Create(crew_member, &Lv_RT_Workers[0]);
+  if (workers < 2) {
+    live.store(0, std::memory_order_relaxed);
+    return;
+  }
+  first = LX_T_Create(crew_member, &Lv_RT_Workers[1]);
   if (!first) {
-    size = 0;
-    the_crew = nullptr;
+    // The frame loop traces alone.
+    size = 1;
+    live.store(0, std::memory_order_relaxed);
   }
 }
 
@@ -529,12 +552,15 @@ void LX_RT_Crew::end_pass() {
 }
 
 LX_RT_Crew::~LX_RT_Crew() {
-  if (!first) return;
+  if (!first) {
+    the_crew = nullptr;
+    return;
+  }
   pass.store(kStop, std::memory_order_release);
   pass.notify_all();
   // The first worker has set the others' handles before it ends.
   LX_T_Join(first);
-  for (int m = 1; m < size; ++m)
+  for (int m = 2; m < size; ++m)
     if (Lv_RT_Workers[m].handle) LX_T_Join(Lv_RT_Workers[m].handle);
   for (int m = 0; m < size; ++m) Lv_RT_Workers[m].handle = 0;
   the_crew = nullptr;
@@ -599,12 +625,12 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     w.index = m;
     w.thread = static_cast<std::int16_t>(m);
     w.first_cell = LX_RT_First_Cell(m, f.n, workers);
-    w.running = threading ? 1 : 0;
+    w.running = threading && m > 0 ? 1 : 0;
     w.row_done = 0;
     w.cells_per_row = f.n;
     w.lattice_side = f.c;
     w.rows = &rows;
-    w.traced_rows = threading ? T : 0;
+    w.traced_rows = threading && m > 0 ? T : 0;
     w.grid = grids[lattice / kLineSamples * std::size_t(m)].samples;
     w.aa_depth = static_cast<std::int16_t>(f.h);
     w.row_x0 = rows.x0;
@@ -612,33 +638,75 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
     w.pixel_width = pw;
     w.pixel_height = ph;
   }
-  const bool self = !threading;
   if (threading) crew.begin_pass();
+  LX_RT_Set_Worker_Slot(0);
   std::vector<float> pixels;
-  for (const Row_Plan& p : plan) {
-    if (p.traced == -2) continue;
-    if (p.traced == -1) {
-      output_row(f, preview, p.J, nullptr);
+  std::size_t next = 0;               // the plan's next row to output
+  int filled = std::min(T, rows.slots);  // traced rows whose slots were filled
+  // Outputs the plan's rows before traced row `limit` in order while they
+  // are finished; with `wait`, sleeps until the next traced row is finished
+  // (every pixel of it must be claimed by then). False once the plan is done.
+  auto output = [&](bool wait, int limit) {
+    for (; next < plan.size(); ++next) {
+      const Row_Plan& p = plan[next];
+      if (p.traced == -2) continue;
+      if (p.traced >= limit) return true;
+      if (p.traced == -1) {
+        output_row(f, preview, p.J, nullptr);
+        continue;
+      }
+      const int t = p.traced;
+      LX_RT_Row& row = rows.ring[t % rows.slots];
+      const auto finished = [&] { return row.finished.load(std::memory_order_seq_cst) >= f.n; };
+      if (!finished()) {
+        if (!wait) return true;
+        std::unique_lock<std::mutex> hold(rows.gate);
+        rows.waiting.store(t, std::memory_order_seq_cst);
+        rows.row_finished.wait(hold, finished);
+        rows.waiting.store(-1, std::memory_order_relaxed);
+        wait = false;
+      }
+      // Reports the workers queued while the error layer was busy.
+      if (threading) Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
+      if (preview) expand_preview(row.cells, f);
+      flatten(row.cells, f.W, pixels);
+      output_row(f, preview, p.J, pixels.data());
+      if (LX_RT_Pool_Take_Trim()) LX_Return_Free_Memory();
+      // Row t was the last reader of row t-1's bottom edge: its slot is free.
+      if (t >= 1 && t - 1 + rows.slots < T) {
+        fill_slot(rows, t - 1 + rows.slots);
+        filled = t + rows.slots;
+      }
+    }
+    return false;
+  };
+  // The frame loop is worker 0: between its rows it outputs those finished.
+  // Only it fills slots, so it never waits in a slot not yet filled: it
+  // outputs (sleeping if need be) until its next row's slot is.
+  // Within its row t it outputs only rows before t: the slot of row t is
+  // refilled after row t + 1 is output, and never while it is inside.
+  LX_RT_Worker_Info* self = &Lv_RT_Workers[0];
+  const auto between = [&](int t) { output(false, t); };
+  if (threading) {
+    rows.between = [](void* arg, int t) { (*static_cast<decltype(between)*>(arg))(t); };
+    rows.between_arg = const_cast<void*>(static_cast<const void*>(&between));
+  }
+  constexpr int kAll = 1 << 30;
+  for (int t = 0;;) {
+    output(false, kAll);
+    t = std::max(t, rows.front.load(std::memory_order_acquire));
+    if (t >= T) break;
+    if (t >= filled) {
+      // Rows before t have no pixel left to claim: the next one to output
+      // is being finished by others.
+      output(true, kAll);
       continue;
     }
-    const int t = p.traced;
-    LX_RT_Row& row = rows.ring[t % rows.slots];
-    if (self) {
-      LX_RT_Set_Worker_Slot(0);
-      sweep(&Lv_RT_Workers[0], t);
-    }
-    {
-      std::unique_lock<std::mutex> hold(rows.gate);
-      rows.row_finished.wait(hold, [&] { return row.finished.load(std::memory_order_acquire) >= f.n; });
-    }
-    // Reports the workers queued while the error layer was busy.
-    if (threading) Lx_Report_Error(LX_FLUSH_REPORTS, "Deliver Queued messages");
-    if (preview) expand_preview(row.cells, f);
-    flatten(row.cells, f.W, pixels);
-    output_row(f, preview, p.J, pixels.data());
-    if (LX_RT_Pool_Take_Trim()) LX_Return_Free_Memory();
-    // Row t was the last reader of row t-1's bottom edge: its slot is free.
-    if (t >= 1 && t - 1 + rows.slots < T) fill_slot(rows, t - 1 + rows.slots);
+    sweep(self, t);
+    advance_front(rows, t + 1);
+    ++t;
+  }
+  while (output(true, kAll)) {
   }
   if (threading) crew.end_pass();
   for (int m = 0; m < workers; ++m) {
@@ -759,9 +827,7 @@ void worker_thread_compute_scanline(void* arg) {
     if (t >= w->traced_rows) break;
     w->row_done = 0;
     sweep(w, t);
-    int front = rows.front.load(std::memory_order_relaxed);
-    while (front < t + 1 && !rows.front.compare_exchange_weak(front, t + 1, std::memory_order_acq_rel)) {
-    }
+    advance_front(rows, t + 1);
     ++t;
   }
 }

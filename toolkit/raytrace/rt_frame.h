@@ -22,7 +22,7 @@ struct alignas(64) LX_RT_Worker_Info {
   int cells_per_row;
   int lattice_side;
   LX_RT_Rows* rows;  // the pass's rows in flight, shared
-  int traced_rows;   // rows of the pass a worker thread traces (0: the frame loop calls it per row)
+  int traced_rows;   // rows of the pass a worker thread traces (0: the frame loop's own worker)
   LX_RT_Sample* grid;
   std::int16_t aa_depth;
   float row_x0, row_top;

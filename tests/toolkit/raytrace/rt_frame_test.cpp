@@ -269,8 +269,9 @@ TEST_F(Frame, AFrameFinishesWhenNoWorkerThreadCanStart) {
   EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
 }
 
-// The first worker starts the others while the frame is prepared; when it
-// alone could start, it traces the whole frame, and frame after frame.
+// The first worker thread starts the others while the frame is prepared;
+// when it alone could start, it and the frame loop trace the whole frame,
+// and frame after frame.
 std::atomic<int> g_starts{0};
 void first_thread_only(LX_T_Services_Request* r) {
   if (r->operation == LX_T_OP_CREATE && g_starts.fetch_add(1) > 0) {
@@ -289,10 +290,22 @@ TEST_F(Frame, AFrameFinishesWhenOnlyTheFirstWorkerStarts) {
     g_order.clear();
     ASSERT_EQ(raytrace_world(nullptr), 0);
     thread_host::uninstall();
-    EXPECT_EQ(g_starts.load(), 4) << "the first worker asks for the other three";
+    EXPECT_EQ(g_starts.load(), 3) << "the first worker thread asks for the other two (the frame loop is the fourth)";
     expect_sphere_coverage(kSize, kSize, kSize, kSize, "one worker of four");
     EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
   }
+}
+
+// One worker is the frame loop itself: no thread is started.
+TEST_F(Frame, AFrameOfOneWorkerStartsNoThread) {
+  thread_host::install(1);
+  if (LX_Thread_Services* s = LX_Scene_Thread_Services()) s->callback = first_thread_only;
+  g_starts = 0;
+  ASSERT_EQ(raytrace_world(nullptr), 0);
+  thread_host::uninstall();
+  EXPECT_EQ(g_starts.load(), 0);
+  expect_sphere_coverage(kSize, kSize, kSize, kSize, "the frame loop alone");
+  EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
 }
 
 TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {
