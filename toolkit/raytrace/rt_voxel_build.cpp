@@ -46,6 +46,9 @@ constexpr std::size_t kKeep = std::size_t(1) << 16;
 struct Corners {
   float q[3][3];
   bool ok;
+  // The entry and its number in the list the grid is built over.
+  LX_Voxel_Entry entry;
+  std::int32_t number;
   Corners() {}
 };
 struct Build_Scratch {
@@ -389,20 +392,36 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
 
 namespace {
 
-// The box of a sub-grid shrunk to its triangles' corners (corners(k, q)
-// says whether entry k is a usable triangle and gives its corners).
-template <class Get>
-void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
+// The box of the corners seen so far.
+struct Corner_Box {
   float lo[3] = {1e30f, 1e30f, 1e30f}, hi[3] = {-1e30f, -1e30f, -1e30f};
   bool any = false;
-  for (std::int32_t k = 0; k < count; ++k) {
-    float q[3][3];
-    if (!corners(k, q)) continue;
+  void add(const float q[3][3]) {
     for (int c = 0; c < 3; ++c)
       for (int a = 0; a < 3; ++a) lo[a] = std::min(lo[a], q[c][a]), hi[a] = std::max(hi[a], q[c][a]);
     any = true;
   }
-  if (!any) return;
+};
+
+// The box of a sub-grid shrunk to its triangles' corners (box), or to
+// those of count entries (corners(k, q) says whether entry k is a usable
+// triangle and gives its corners).
+void tighten_box(LX_Voxel_Cells* g, Corner_Box box);
+
+template <class Get>
+void tighten_box(LX_Voxel_Cells* g, std::int32_t count, Get&& corners) {
+  Corner_Box box;
+  for (std::int32_t k = 0; k < count; ++k) {
+    float q[3][3];
+    if (corners(k, q)) box.add(q);
+  }
+  tighten_box(g, box);
+}
+
+void tighten_box(LX_Voxel_Cells* g, Corner_Box box) {
+  if (!box.any) return;
+  float* lo = box.lo;
+  float* hi = box.hi;
   double old_volume = 1, new_volume = 1;
   for (int a = 0; a < 3; ++a) {
     lo[a] = std::clamp(lo[a], g->box[a], g->box[4 + a]);
@@ -940,12 +959,19 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   } trim{scratch};
   std::vector<Corners>& corners = scratch.corners;
   if (list && list->count > 0) {
+    // Each entry read once, through the list's form chosen once.
     corners.resize(static_cast<std::size_t>(list->count));
-    for (std::int32_t k = 0; k < list->count; ++k) corners[k].ok = grid_corners(g, (*list)[k], corners[k].q);
-    tighten_box(g, list->count, [&](std::int32_t k, float q[3][3]) {
-      std::memcpy(q, corners[k].q, sizeof corners[k].q);
-      return corners[k].ok;
+    Corner_Box box;
+    LX_RT_With_Entry_Reader(*list, [&](auto read) {
+      for (std::int32_t k = 0; k < list->count; ++k) {
+        Corners& c = corners[std::size_t(k)];
+        c.entry = read(k);
+        c.number = list->number(k);
+        c.ok = grid_corners(g, c.entry, c.q);
+        if (c.ok) box.add(c.q);
+      }
     });
+    tighten_box(g, box);
   }
   // The sub-grids built under a main grid while rays run take their blocks
   // from its pool.
@@ -1002,10 +1028,11 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     std::vector<Item>& items = scratch.items;
     items.clear();
     items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
-    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-      const std::int32_t number = list->number(k);
-      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, number}); }, &corners[k]);
-    });
+    for (std::int32_t k = 0; k < list->count; ++k) {
+      const Corners& c = corners[std::size_t(k)];
+      if (!c.ok) continue;
+      add_triangle(g, c.entry, [&](std::int32_t cell) { items.push_back({cell, c.entry, c.number}); }, &c);
+    }
     if (items.empty()) return 1;
     if (base && g->cell_count < 65536 && items.size() < 65536) return small_cells(g, items, base, base_packed, bytes, keep, triangles);
   }
