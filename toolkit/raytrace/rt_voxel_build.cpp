@@ -5,6 +5,7 @@
 #include <sys/mman.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdlib>
@@ -811,7 +812,19 @@ void run_tasks(LX_RT_Grid_Job::Tasks& t, F&& f) {
   }
 }
 
+// The builder waiting for a stage's last tasks (the other workers' last
+// chunks or ranges, mostly under a millisecond) spins up to kSpin before it
+// sleeps: waking from sleep cost the next stage ~0.1 ms. Helpers waiting for a
+// stage sleep: spinning there slowed the builder's set-up.
+constexpr auto kSpin = std::chrono::milliseconds(2);
 void wait_tasks(LX_RT_Grid_Job::Tasks& t) {
+  const auto until = std::chrono::steady_clock::now() + kSpin;
+  for (int k = 1; t.done.load(std::memory_order_acquire) < t.count; ++k) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (k % 64 == 0 && std::chrono::steady_clock::now() > until) break;
+  }
   for (int d = t.done.load(std::memory_order_acquire); d < t.count; d = t.done.load(std::memory_order_acquire))
     t.done.wait(d, std::memory_order_acquire);
 }
