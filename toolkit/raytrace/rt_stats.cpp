@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 #include "toolkit/raytrace/rt_types.h"
 #include "toolkit/runtime/memory.h"
@@ -161,11 +162,13 @@ struct malloc_header {
   std::int64_t size;
 };
 constexpr std::int64_t kHeader = static_cast<std::int64_t>(sizeof(malloc_header));
-// How much of a freed block is overwritten (see RT_free).
+// How much of a freed unset block is overwritten (see RT_free).
 constexpr std::int64_t kPoisonBytes = std::int64_t(4) << 10;
 
 malloc_header all_rt_mem{"", &all_rt_mem, &all_rt_mem, 0};
 std::mutex rt_mem_lock;
+// The live blocks made by RT_unset_track (a main grid's few), under rt_mem_lock.
+std::vector<const malloc_header*> unset_blocks;
 
 [[noreturn]] void rt_assert_failed(const char* text, int line) {
   std::fprintf(stderr, "Assertion failed: %s, file rt_misc, line %d\n", text, line);
@@ -230,7 +233,10 @@ void* RT_unset_track(void* raw, const char* name, std::int64_t size) {
     m->total += whole;
     if (m->current > m->peak) m->peak = m->current;
   }
-  return track(static_cast<malloc_header*>(raw), name, size);
+  void* block = track(static_cast<malloc_header*>(raw), name, size);
+  std::lock_guard<std::mutex> hold(rt_mem_lock);
+  unset_blocks.push_back(static_cast<const malloc_header*>(raw));
+  return block;
 }
 
 void* RT_realloc(const char* name, std::int16_t clear, std::int16_t no_fatal, std::int64_t size, void* block) {
@@ -248,6 +254,7 @@ void* RT_realloc(const char* name, std::int16_t clear, std::int16_t no_fatal, st
 void RT_free(void* block, std::int64_t) {
   RT_ASSERT(block != nullptr, "ptr!=NULL");
   auto* h = reinterpret_cast<malloc_header*>(static_cast<char*>(block) - kHeader);
+  bool unset = false;
   {
     std::lock_guard<std::mutex> hold(rt_mem_lock);
     RT_ASSERT(h->next->prev == h, "h->next->prev == h");
@@ -255,12 +262,18 @@ void RT_free(void* block, std::int64_t) {
     RT_ASSERT(bytes_of(h)[h->size] == guard_of(h), "t[sizeof(malloc_header)+bsize] == (char)t ^ 0xBB");
     h->next->prev = h->prev;
     h->prev->next = h->next;
+    if (auto at = std::find(unset_blocks.begin(), unset_blocks.end(), h); at != unset_blocks.end()) {
+      *at = unset_blocks.back();
+      unset_blocks.pop_back();
+      unset = true;
+    }
   }
   const std::int64_t whole = h->size + kHeader + 1;
-  // The header is spoilt so that a second free trips the checks above; of
-  // the rest only the start: a main grid's tens of MB would be written (and
-  // its untouched pages faulted in) just before they are unmapped.
-  std::memset(h, 0x55, static_cast<std::size_t>(std::min(whole, kPoisonBytes)));
+  // Every byte reads 0x55 once freed. A main grid's unset block (tens of MB,
+  // many of its pages never touched) is spoilt only in its header, so that a
+  // second free trips the checks above, and its first bytes: filling it all
+  // would fault its untouched pages in just before they are given back.
+  std::memset(h, 0x55, static_cast<std::size_t>(unset ? std::min(whole, kPoisonBytes) : whole));
   if (LX_Memory_Stats* m = LX_Scene_Memory_Stats()) m->current -= whole;
   std::free(h);
 }
