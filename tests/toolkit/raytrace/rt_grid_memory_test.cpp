@@ -90,15 +90,10 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
     m.m[3][0] = 3.0f * k;
     place(("i" + std::to_string(k)).c_str(), "s", m);
   }
-  build();
-  trace(LdVector{0, 0, -8}, LdVector{0, 0, 1});  // prepares the grid's meshes
-  ASSERT_NE(abvh_top_node, nullptr);
-  const LX_Voxel_Grid* g = abvh_top_node->grids;
-  ASSERT_TRUE(g && g->record_count == 3);
+  const LX_Voxel_Grid* g = nullptr;
   LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
-  build_main_grid_both_ways(g, alone, shared, job);
-  if (HasFatalFailure()) return;
+  if (!main_grid_both_ways(LdVector{0, 0, -8}, 3, g, alone, shared, job)) return;
   EXPECT_GE(job.tasks[0].count, 4) << "chunks of triangles";
   EXPECT_GE(job.tasks[1].count, 4) << "ranges of cells";
   for (const LX_RT_Grid_Job::Tasks& t : job.tasks) EXPECT_EQ(t.done.load(), t.count);

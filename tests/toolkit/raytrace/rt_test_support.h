@@ -137,6 +137,22 @@ inline void build_main_grid_both_ways(const LX_Voxel_Grid* g, LX_Voxel_Grid*& al
   for (std::thread& t : helpers) t.join();
 }
 
+// Builds the scene's frame data (a ray from `eye` along +z prepares the
+// meshes), checks that its main grid `g` holds `records` records, and
+// builds that grid again by one thread and by eight: false after a failure.
+inline bool main_grid_both_ways(const LdVector& eye, std::int32_t records, const LX_Voxel_Grid*& g,
+                                LX_Voxel_Grid*& alone, LX_Voxel_Grid*& shared, LX_RT_Grid_Job& job) {
+  build();
+  trace(eye, LdVector{0, 0, 1});
+  g = abvh_top_node ? abvh_top_node->grids : nullptr;
+  if (!g || g->record_count != records) {
+    ADD_FAILURE() << "no main grid of " << records << " records";
+    return false;
+  }
+  build_main_grid_both_ways(g, alone, shared, job);
+  return !::testing::Test::HasFatalFailure();
+}
+
 // Möller–Trumbore in double; margin > 0 asks the hit to lie that far inside
 // the triangle (in barycentric units), < 0 allows it that far outside.
 inline bool meets(const LdVector& o, const double* d, const Tri& tri, double margin, double* t) {

@@ -82,15 +82,10 @@ TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
     m.m[3][0] = 9.0f * k;
     place(("i" + std::to_string(k)).c_str(), "s", m);
   }
-  build();
-  trace(LdVector{0, 0, -20}, LdVector{0, 0, 1});  // prepares the grid's meshes
-  ASSERT_NE(abvh_top_node, nullptr);
-  const LX_Voxel_Grid* g = abvh_top_node->grids;
-  ASSERT_TRUE(g && g->record_count == 2);
+  const LX_Voxel_Grid* g = nullptr;
   LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
-  build_main_grid_both_ways(g, alone, shared, job);
-  if (HasFatalFailure()) return;
+  if (!main_grid_both_ways(LdVector{0, 0, -20}, 2, g, alone, shared, job)) return;
   // The room holds 8 entries a triangle: more than that and some chunks
   // kept their own lists.
   EXPECT_GT(shared->entries, 8 * std::int64_t(g->triangle_count));
@@ -117,15 +112,10 @@ TEST_F(RayTest, AMainGridWithAFloorAsWideAsTheGridEnteredByEightThreadsIsTheOneT
     m.m[3][0] = 0.5f * k;
     place(("i" + std::to_string(k)).c_str(), "s", m);
   }
-  build();
-  trace(LdVector{0, 0, -20}, LdVector{0, 0, 1});  // prepares the grid's meshes
-  ASSERT_NE(abvh_top_node, nullptr);
-  const LX_Voxel_Grid* g = abvh_top_node->grids;
-  ASSERT_TRUE(g && g->record_count == 4);
+  const LX_Voxel_Grid* g = nullptr;
   LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
-  build_main_grid_both_ways(g, alone, shared, job);
-  if (HasFatalFailure()) return;
+  if (!main_grid_both_ways(LdVector{0, 0, -20}, 4, g, alone, shared, job)) return;
   EXPECT_GT(alone->ny, 4) << "layers";
   expect_same_grid(shared, alone);
   LX_Delete_RayTrace_VoxelGrid_Info(alone, 0);
