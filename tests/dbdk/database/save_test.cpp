@@ -312,7 +312,12 @@ TEST_F(Save, OldVersionsPrunedOnlyWhenNoSceneUsesThem) {
 TEST_F(Save, FailuresStopTheSave) {
   Records r;
   SIDK_GlbScn = r.scene;
-  put(fs::path(::testing::TempDir()) / "vx_save_src.shd", "shader text");
+  const fs::path source = fs::path(::testing::TempDir()) / "vx_save_src.shd";
+  put(source, "shader text");
+  struct Remove {
+    const fs::path& p;
+    ~Remove() { fs::remove(p); }
+  } remove_source{source};
   struct Case {
     const char* what;
     std::int32_t SI_ChapterIds::*chapter;
