@@ -36,10 +36,11 @@ class TempDir {
   TempDir() {
     std::string pattern = (std::filesystem::temp_directory_path() / "vx_rt_XXXXXX").string();
     path_ = ::mkdtemp(pattern.data());
+    live().push_back({path_, ::getpid()});
   }
   ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
+    remove(path_);
+    std::erase_if(live(), [this](const Folder& f) { return f.path == path_; });
   }
   const std::filesystem::path& path() const { return path_; }
   std::string str() const { return path_.string(); }
@@ -52,6 +53,27 @@ class TempDir {
   }
 
  private:
+  static void remove(const std::filesystem::path& p) {
+    std::error_code ec;
+    std::filesystem::remove_all(p, ec);
+  }
+  // The folders not yet removed: a death test's child ends by exit() with
+  // its fixture's folder still there, so each process removes its own at
+  // exit (a forked child leaves its parent's alone).
+  struct Folder {
+    std::filesystem::path path;
+    pid_t owner;
+  };
+  static std::vector<Folder>& live() {
+    static std::vector<Folder>* folders = [] {
+      std::atexit([] {
+        for (const Folder& f : live())
+          if (f.owner == ::getpid()) remove(f.path);
+      });
+      return new std::vector<Folder>;
+    }();
+    return *folders;
+  }
   std::filesystem::path path_;
 };
 
