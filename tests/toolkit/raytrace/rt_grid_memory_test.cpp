@@ -97,18 +97,10 @@ TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   EXPECT_GE(job.tasks[0].count, 4) << "chunks of triangles";
   EXPECT_GE(job.tasks[1].count, 4) << "ranges of cells";
   for (const LX_RT_Grid_Job::Tasks& t : job.tasks) EXPECT_EQ(t.done.load(), t.count);
-  ASSERT_EQ(shared->cell_count, alone->cell_count);
-  ASSERT_EQ(shared->occupied, alone->occupied);
-  ASSERT_EQ(shared->entries, alone->entries);
-  EXPECT_EQ(shared->crowded, alone->crowded);
-  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
-  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
-  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
   // Three records of 12,000 triangles: the entries are packed.
   ASSERT_NE(alone->packed_block, nullptr);
-  ASSERT_NE(shared->packed_block, nullptr);
-  EXPECT_EQ(shared->packed_shift, alone->packed_shift);
-  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
+  expect_same_grid(shared, alone);
+  if (HasFatalFailure()) return;
   // A grid over a list of entries outside any pool: a small grid (its
   // arrays in one tracked block), with sub-grids of its own crowded cells,
   // and every block it took goes with it.

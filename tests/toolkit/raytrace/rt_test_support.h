@@ -4,6 +4,7 @@
 #pragma once
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <random>
 #include <thread>
@@ -135,6 +136,21 @@ inline void build_main_grid_both_ways(const LX_Voxel_Grid* g, LX_Voxel_Grid*& al
     });
   ASSERT_EQ(LX_RT_Prim_Create_Main_Grid(shared, &job), 1);
   for (std::thread& t : helpers) t.join();
+}
+
+// The same cells, and every cell's entries in the same order (which
+// decides equally near hits).
+inline void expect_same_grid(const LX_Voxel_Grid* shared, const LX_Voxel_Grid* alone) {
+  ASSERT_EQ(shared->cell_count, alone->cell_count);
+  ASSERT_EQ(shared->occupied, alone->occupied);
+  ASSERT_EQ(shared->entries, alone->entries);
+  EXPECT_EQ(shared->crowded, alone->crowded);
+  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
+  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
+  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
+  ASSERT_NE(shared->packed_block, nullptr);
+  EXPECT_EQ(shared->packed_shift, alone->packed_shift);
+  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
 }
 
 // Builds the scene's frame data (a ray from `eye` along +z prepares the

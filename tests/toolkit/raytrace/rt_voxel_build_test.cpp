@@ -61,18 +61,6 @@ TEST(RayVoxelBuild, TheCornerRangeBySignsIsTheRangeOfTheEightSums) {
   EXPECT_GT(near_bound, 100000);
 }
 
-// The same cells, and every cell's entries in the same order.
-void expect_same_grid(const LX_Voxel_Grid* shared, const LX_Voxel_Grid* alone) {
-  ASSERT_EQ(shared->cell_count, alone->cell_count);
-  ASSERT_EQ(shared->occupied, alone->occupied);
-  ASSERT_EQ(shared->entries, alone->entries);
-  const std::size_t words = (static_cast<std::size_t>(alone->cell_count) + 63) / 64;
-  EXPECT_EQ(std::memcmp(shared->cells.load(), alone->cells.load(), words * 12), 0) << "cell table";
-  EXPECT_EQ(std::memcmp(shared->cell_block, alone->cell_block, sizeof(LX_Voxel_Cell) * alone->occupied), 0);
-  ASSERT_NE(shared->packed_block, nullptr);
-  EXPECT_EQ(std::memcmp(shared->packed_block, alone->packed_block, sizeof(std::uint32_t) * alone->entries), 0);
-}
-
 TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   // Enough triangles for the chunks' lists to share one room, and wide
   // enough (many cells each) for the room to run out part way.
