@@ -85,11 +85,7 @@ TEST_F(RayTest, EightWorkersBuildEachSubGridOnceAndFindTheSameHits) {
 // entries in the same order (which decides equally near hits).
 TEST_F(RayTest, AMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   soup_object("s", random_soup(9, 12000, 2, 0.3f));
-  for (int k = 0; k < 3; ++k) {
-    LdMatrix m = identity();
-    m.m[3][0] = 3.0f * k;
-    place(("i" + std::to_string(k)).c_str(), "s", m);
-  }
+  place_in_row("s", 3, 3.0f);
   const LX_Voxel_Grid* g = nullptr;
   LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -66,6 +67,17 @@ inline LdMatrix identity() {
   LdMatrix m;
   make_identity(&m);
   return m;
+}
+
+// `count` instances of `object` ("i0", "i1" ...) in a row along x, `step`
+// apart, each squashed in y by `y_scale`.
+inline void place_in_row(const char* object, int count, float step, float y_scale = 1) {
+  for (int k = 0; k < count; ++k) {
+    LdMatrix m = identity();
+    m.m[1][1] = y_scale;
+    m.m[3][0] = step * k;
+    place(("i" + std::to_string(k)).c_str(), object, m);
+  }
 }
 
 // Builds the frame's data with eye space = world space.

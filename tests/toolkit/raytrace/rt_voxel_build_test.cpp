@@ -65,11 +65,7 @@ TEST_F(RayTest, ALargeMainGridEnteredByEightThreadsIsTheOneThreadBuilds) {
   // Enough triangles for the chunks' lists to share one room, and wide
   // enough (many cells each) for the room to run out part way.
   soup_object("s", random_soup(87, 24000, 4, 0.6f));
-  for (int k = 0; k < 2; ++k) {
-    LdMatrix m = identity();
-    m.m[3][0] = 9.0f * k;
-    place(("i" + std::to_string(k)).c_str(), "s", m);
-  }
+  place_in_row("s", 2, 9.0f);
   const LX_Voxel_Grid* g = nullptr;
   LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
@@ -94,12 +90,7 @@ TEST_F(RayTest, AMainGridWithAFloorAsWideAsTheGridEnteredByEightThreadsIsTheOneT
   soup_object("s", random_soup(88, 30000, 4, 0.3f));
   place("f", "flat", identity());
   place("g", "slant", identity());
-  for (int k = 0; k < 2; ++k) {
-    LdMatrix m = identity();
-    m.m[1][1] = 0.1f;
-    m.m[3][0] = 0.5f * k;
-    place(("i" + std::to_string(k)).c_str(), "s", m);
-  }
+  place_in_row("s", 2, 0.5f, 0.1f);
   const LX_Voxel_Grid* g = nullptr;
   LX_Voxel_Grid *alone = nullptr, *shared = nullptr;
   LX_RT_Grid_Job job;
