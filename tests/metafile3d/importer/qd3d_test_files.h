@@ -8,8 +8,9 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
-#include <unistd.h>
 #include <string>
+
+#include "tests/support/scratch_folder.h"
 
 namespace qd3d_test {
 
@@ -44,20 +45,8 @@ inline std::string begin_group(const char (&group)[5]) { return obj("bgng", obj(
 inline std::string end_group() { return obj("endg"); }
 inline std::string box() { return obj("box ", floats({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0})); }
 
-// The process's scratch folder, removed when the test program ends.
-struct Scratch_Folder {
-  std::filesystem::path path;
-  Scratch_Folder() : path(std::filesystem::temp_directory_path() / ("vx_qd3d_test_" + std::to_string(::getpid()))) {
-    std::filesystem::remove_all(path);
-    std::filesystem::create_directories(path);
-  }
-  ~Scratch_Folder() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-};
 inline std::filesystem::path scratch_dir() {
-  static const Scratch_Folder folder;
+  static const vx_test::Scratch_Folder folder("vx_qd3d_test_");
   return folder.path;
 }
 inline std::string write(const std::string& name, const std::string& bytes) {

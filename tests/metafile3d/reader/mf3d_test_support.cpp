@@ -4,31 +4,14 @@
 #include <fstream>
 #include <sstream>
 
-#include <unistd.h>
+#include "tests/support/scratch_folder.h"
 
 namespace mf3d_test {
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// The process's scratch folder, removed when the test program ends.
-struct Scratch_Folder {
-  fs::path path;
-  Scratch_Folder() : path(fs::temp_directory_path() / ("vx-mf3d-test-" + std::to_string(::getpid()))) {
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~Scratch_Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-};
-
-}  // namespace
-
 std::string Scratch(const std::string& name) {
-  static const Scratch_Folder folder;
+  static const vx_test::Scratch_Folder folder("vx-mf3d-test-");
   return (folder.path / name).string();
 }
 
