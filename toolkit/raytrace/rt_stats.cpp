@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
-#include <vector>
+#include <unordered_set>
 
 #include "toolkit/raytrace/rt_types.h"
 #include "toolkit/runtime/memory.h"
@@ -167,8 +167,8 @@ constexpr std::int64_t kPoisonBytes = std::int64_t(4) << 10;
 
 malloc_header all_rt_mem{"", &all_rt_mem, &all_rt_mem, 0};
 std::mutex rt_mem_lock;
-// The live blocks made by RT_unset_track (a main grid's few), under rt_mem_lock.
-std::vector<const malloc_header*> unset_blocks;
+// The live blocks made by RT_unset_track, under rt_mem_lock.
+std::unordered_set<const malloc_header*> unset_blocks;
 
 [[noreturn]] void rt_assert_failed(const char* text, int line) {
   std::fprintf(stderr, "Assertion failed: %s, file rt_misc, line %d\n", text, line);
@@ -235,7 +235,7 @@ void* RT_unset_track(void* raw, const char* name, std::int64_t size) {
   }
   void* block = track(static_cast<malloc_header*>(raw), name, size);
   std::lock_guard<std::mutex> hold(rt_mem_lock);
-  unset_blocks.push_back(static_cast<const malloc_header*>(raw));
+  unset_blocks.insert(static_cast<const malloc_header*>(raw));
   return block;
 }
 
@@ -262,11 +262,7 @@ void RT_free(void* block, std::int64_t) {
     RT_ASSERT(bytes_of(h)[h->size] == guard_of(h), "t[sizeof(malloc_header)+bsize] == (char)t ^ 0xBB");
     h->next->prev = h->prev;
     h->prev->next = h->next;
-    if (auto at = std::find(unset_blocks.begin(), unset_blocks.end(), h); at != unset_blocks.end()) {
-      *at = unset_blocks.back();
-      unset_blocks.pop_back();
-      unset = true;
-    }
+    unset = unset_blocks.erase(h) != 0;
   }
   const std::int64_t whole = h->size + kHeader + 1;
   // Every byte reads 0x55 once freed. A main grid's unset block (tens of MB,

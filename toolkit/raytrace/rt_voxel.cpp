@@ -96,15 +96,6 @@ void to_eye_grid(LX_Voxel_Grid* g) {
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow);
 
-// Bits set in x, inline: the baseline build has no popcount instruction
-// and __builtin_popcountll becomes a library call.
-inline int bits_set(std::uint64_t x) {
-  x -= x >> 1 & 0x5555555555555555ull;
-  x = (x & 0x3333333333333333ull) + (x >> 2 & 0x3333333333333333ull);
-  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
-  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
-}
-
 int walk(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shadow);
 
 // Small is the form of a small sub-grid (starts), else the cell table.
@@ -127,7 +118,7 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
     const int bit = index & 63;
     if (!(word >> bit & 1)) return 0;
     const auto* ranks = reinterpret_cast<const std::int32_t*>(bits + (std::int64_t(g->cell_count) + 63) / 64);
-    const std::int32_t slot = ranks[index >> 6] + bits_set(word & ((std::uint64_t(1) << bit) - 1));
+    const std::int32_t slot = ranks[index >> 6] + LX_RT_Bits_Set(word & ((std::uint64_t(1) << bit) - 1));
     const LX_Voxel_Cell& cell = g->cell_block[slot];
     first = cell.first;
     count = cell.count;

@@ -210,17 +210,13 @@ bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3
   return true;
 }
 
-// Every triangle the build enters, in order.
+// Every triangle of a main grid's records, in order.
 template <class F>
-void for_each_triangle(const LX_Voxel_Cells* g, const LX_Voxel_List* list, F&& f) {
-  if (list) {
-    for (std::int32_t k = 0; k < list->count; ++k) f((*list)[k], k);
-    return;
-  }
+void for_each_triangle(const LX_Voxel_Cells* g, F&& f) {
   for (std::int32_t r = 0; r < g->main->record_count; ++r) {
     const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(g->main->records[r]->primitive);
     if (!geo || !geo->mesh) continue;
-    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r}, 0);
+    for (std::int32_t t = 0; t < geo->triangles.count; ++t) f(LX_Voxel_Entry{t, r});
   }
 }
 
@@ -1043,7 +1039,6 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
     for (std::int32_t k = 0; k < list->count; ++k) {
       const Corners& c = corners[std::size_t(k)];
-      if (!c.ok) continue;
       add_triangle(g, c.entry, [&](std::int32_t cell) { items.push_back({cell, c.entry, c.number}); }, &c);
     }
     if (items.empty()) return 1;
@@ -1113,8 +1108,8 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     std::vector<Item>& items = scratch.items;
     items.clear();
     items.reserve(static_cast<std::size_t>(triangles) * 2 + 16);
-    for_each_triangle(g, list, [&](const LX_Voxel_Entry& e, std::int32_t k) {
-      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, k}); });
+    for_each_triangle(g, [&](const LX_Voxel_Entry& e) {
+      add_triangle(g, e, [&](std::int32_t cell) { items.push_back({cell, e, 0}); });
     });
   }
   std::size_t item_count = 0;
@@ -1194,7 +1189,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
   }
   auto* ranks = reinterpret_cast<std::int32_t*>(bits + words);
   std::int32_t before = 0;
-  for (std::int64_t w = 0; w < words; ++w) ranks[w] = before, before += __builtin_popcountll(bits[w]);
+  for (std::int64_t w = 0; w < words; ++w) ranks[w] = before, before += LX_RT_Bits_Set(bits[w]);
   if (!list) {
     auto* m = static_cast<LX_Voxel_Grid*>(g);
     m->occupied = occupied;

@@ -7,6 +7,15 @@
 #include "toolkit/raytrace/rt_types.h"
 #include "toolkit/raytrace/rt_voxel.h"
 
+// Bits set in x, inline: the baseline build has no popcount instruction
+// and __builtin_popcountll becomes a library call.
+inline int LX_RT_Bits_Set(std::uint64_t x) {
+  x -= x >> 1 & 0x5555555555555555ull;
+  x = (x & 0x3333333333333333ull) + (x >> 2 & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int>((x * 0x0101010101010101ull) >> 56);
+}
+
 // Whether the grid holds several primitives: it then works in eye space.
 inline bool LX_RT_Grid_In_Eye_Space(const LX_Voxel_Cells* g) { return g->main->record_count > 1; }
 
