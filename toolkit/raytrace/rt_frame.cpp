@@ -607,7 +607,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   rows.top0 = (f.R / 2) * ph;
   rows.pw = pw;
   rows.ph = ph;
-  rows.slots = LX_RT_Ring_Rows(f, preview, workers, T);
+  rows.slots = LX_RT_Ring_Rows(workers, T);
   if (!make_ring(rows, slot_layout(f, preview, workers), f.n)) {
     Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "raytrace_world()", 0LL);
     return;
@@ -802,7 +802,7 @@ int LX_RT_First_Cell(int m, int n, int workers) { return workers > 0 ? (m * n) /
 
 // Enough rows that a worker seldom waits for the output. More rows (up to
 // 4 MB of them) were measured to gain nothing and to cost that memory.
-int LX_RT_Ring_Rows(const LX_RT_Frame_Size&, bool, int workers, int traced) {
+int LX_RT_Ring_Rows(int workers, int traced) {
   return std::max(2, std::min(traced, 4 * workers + 2));
 }
 

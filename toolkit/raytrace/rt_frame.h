@@ -47,4 +47,4 @@ LX_RT_Frame_Size LX_RT_Frame_Sizes(int width, int height, bool preview, int max_
 // The first cell of worker m of `workers` on rows of n pixels.
 int LX_RT_First_Cell(int m, int n, int workers);
 // The rows a pass keeps in flight (its ring) for `traced` rows.
-int LX_RT_Ring_Rows(const LX_RT_Frame_Size& f, bool preview, int workers, int traced);
+int LX_RT_Ring_Rows(int workers, int traced);

@@ -173,8 +173,8 @@ TEST_F(Frame, AFrameTallerThanItsRingComesOutAsOnOneThread) {
   constexpr int kWidth = 8, kWorkers = 8;
   curr_scene->rt_params->max_aa_recursion = 0;
   const int tall = 1 << 20;
-  const int height = LX_RT_Ring_Rows(LX_RT_Frame_Sizes(kWidth, tall, false, 0), false, kWorkers, tall) + 40;
-  ASSERT_LT(LX_RT_Ring_Rows(LX_RT_Frame_Sizes(kWidth, height, false, 0), false, kWorkers, height), height);
+  const int height = LX_RT_Ring_Rows(kWorkers, tall) + 40;
+  ASSERT_LT(LX_RT_Ring_Rows(kWorkers, height), height);
   const std::int32_t resolution[2] = {kWidth, height};
   ASSERT_EQ(Lx_Camera("default", Lt_RESOLUTIONOVERRIDE, resolution, Lt_CMDEND), 0);
   LX_RT_Reset_Random_Seeds();
