@@ -269,6 +269,20 @@ int scan_string(const LumscriptPosition& at) {
   return content.empty() ? lx_code::NULLSTRING : lx_code::STRING;
 }
 
+// A plain word's token: a keyword, a procedural texture or a string.
+int word_token(std::string_view word, float* yylval) {
+  if (const int code = LX_Lumscript_Keyword_Code(word); code >= 0) {
+    *yylval = static_cast<float>(code);
+    return code;
+  }
+  if (const int code = LX_Lumscript_Procedural_Code(word); code >= 0) {
+    *yylval = static_cast<float>(code);
+    return lx_code::PROC_TEXTURE;
+  }
+  set_text_buf(word);
+  return lx_code::STRING;
+}
+
 int scan_word(float* yylval, const LumscriptPosition& at) {
   std::size_t q = 1;
   bool letters_only = true;
@@ -297,16 +311,7 @@ int scan_word(float* yylval, const LumscriptPosition& at) {
     return lx_code::HELPSTRING;
   }
   if (yytext.size() > LX_LUMSCRIPT_MAX_WORD) return refuse_long(at);
-  if (const int code = LX_Lumscript_Keyword_Code(yytext); code >= 0) {
-    *yylval = static_cast<float>(code);
-    return code;
-  }
-  if (const int code = LX_Lumscript_Procedural_Code(yytext); code >= 0) {
-    *yylval = static_cast<float>(code);
-    return lx_code::PROC_TEXTURE;
-  }
-  set_text_buf(yytext);
-  return lx_code::STRING;
+  return word_token(yytext, yylval);
 }
 
 int scan_variable(const LumscriptPosition& at) {
@@ -488,16 +493,7 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
       if (word == "help") return kFastSlow;
       yytext.assign(word);
       fast_advance_in_line(level, q);
-      if (const int code = LX_Lumscript_Keyword_Code(word); code >= 0) {
-        *yylval = static_cast<float>(code);
-        token = code;
-      } else if (const int proc = LX_Lumscript_Procedural_Code(word); proc >= 0) {
-        *yylval = static_cast<float>(proc);
-        token = lx_code::PROC_TEXTURE;
-      } else {
-        set_text_buf(word);
-        token = lx_code::STRING;
-      }
+      token = word_token(word, yylval);
     }
   } else if (c == '"') {
     const std::size_t close = s.find('"', 1);

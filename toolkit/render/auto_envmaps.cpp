@@ -542,15 +542,11 @@ int LX_Create_Automatic_Environment_Maps(int pass) {
         }
       }
       bool any = false;
-      // A default record is made only for the map made now.
-      if (const LX_AutoCubEnvMap_Attributes* cube = LX_AutoCubEnvMap_View(a);
-          cubical && cube && (!cube->valid || pass > 0)) {
-        LX_AutoCubEnvMap_Attributes* m = LX_AutoCubEnvMap_Of(n);
+      // A default record (never valid) is made only for the map made now.
+      if (LX_AutoCubEnvMap_Attributes* m = cubical ? LX_AutoCubEnvMap_Of(n) : nullptr; m && (!m->valid || pass > 0)) {
         if (LX_Create_AutoCubEnvMap(n, m) == 0) m->made_this_pass = 1, any = true;
       }
-      if (const LX_AutoReflectMap_Attributes* plane = LX_AutoReflectMap_View(a);
-          planar && plane && (!plane->valid || pass > 0)) {
-        LX_AutoReflectMap_Attributes* m = LX_AutoReflectMap_Of(n);
+      if (LX_AutoReflectMap_Attributes* m = planar ? LX_AutoReflectMap_Of(n) : nullptr; m && (!m->valid || pass > 0)) {
         const int count = mirror.count;
         if (count > 1) {
           for (int k = 0; k < 3; ++k) mirror.point[k] /= static_cast<float>(count), mirror.normal[k] /= static_cast<float>(count);

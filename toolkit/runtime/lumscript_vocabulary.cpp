@@ -3,7 +3,6 @@
 // search offered to hosts.
 #include "toolkit/runtime/lumscript_vocabulary.h"
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -94,8 +93,6 @@ class Word_Table {
   std::vector<Slot> slots_;
 };
 
-int find(const Word_Table& table, std::string_view word) { return table.find(word); }
-
 const Word_Table& keywords() {
   static const Word_Table table(kLumscriptKeywords);
   return table;
@@ -172,9 +169,9 @@ const char* LX_Lumscript_Token_Name(int code) {
   return nullptr;
 }
 
-int LX_Lumscript_Keyword_Code(std::string_view word) { return find(keywords(), word); }
-int LX_Lumscript_Procedural_Code(std::string_view word) { return find(procedurals(), word); }
-int LX_Lumscript_Math_Code(std::string_view word) { return find(math_words(), word); }
+int LX_Lumscript_Keyword_Code(std::string_view word) { return keywords().find(word); }
+int LX_Lumscript_Procedural_Code(std::string_view word) { return procedurals().find(word); }
+int LX_Lumscript_Math_Code(std::string_view word) { return math_words().find(word); }
 
 const char* token_to_word(int code) {
   if (const char* word = word_in(kLumscriptProcedurals, code)) return word;
