@@ -33,16 +33,6 @@ int axis_code(const float* n) {
   return ay > az ? 1 : 2;
 }
 
-// Whole cache lines, freed by std::free (null when memory ran out): every
-// worker reads a mesh's tables at each triangle test, so no block a worker
-// writes (its own tables, a build's lists) may share a line with them.
-void* line_block(std::size_t bytes, bool zero) {
-  bytes = (bytes + 63) & ~std::size_t(63);
-  void* p = std::aligned_alloc(64, bytes);
-  if (p && zero) std::memset(p, 0, bytes);
-  return p;
-}
-
 // The two coordinates a dominant-axis code projects onto.
 constexpr int kU[3] = {1, 0, 0};
 constexpr int kV[3] = {2, 2, 1};
@@ -53,8 +43,10 @@ bool make_triangles(LX_RayTrace_GeometryNode_Info* geo, const LX_IndexedPolygons
   t.count = mesh->polygons > 0 ? mesh->polygons : 0;
   t.vertices = mesh->vertices.values;
   const std::size_t n = static_cast<std::size_t>(t.count);
-  t.corners = static_cast<std::int32_t*>(line_block(sizeof(std::int32_t) * (3 * n + 1), false));
-  t.first = static_cast<std::int32_t*>(line_block(sizeof(std::int32_t) * (n + 1), false));
+  // Whole cache lines: every worker reads a mesh's tables at each triangle
+  // test, so no block a worker writes may share a line with them.
+  t.corners = static_cast<std::int32_t*>(LX_Alloc_Line_Block(sizeof(std::int32_t) * (3 * n + 1), false));
+  t.first = static_cast<std::int32_t*>(LX_Alloc_Line_Block(sizeof(std::int32_t) * (n + 1), false));
   if (!t.corners || !t.first) return false;
   std::int64_t at = 0;
   for (std::int32_t p = 0; p < t.count; ++p) {
@@ -211,7 +203,7 @@ void LX_RT_Create_Geometric_Normals(LX_IndexedPolygons_Struct* mesh, LX_RayTrace
   if (geo->face_normals) return;
   const std::int32_t n = geo->triangles.count;
   const std::size_t bytes = sizeof(float) * 3 * (static_cast<std::size_t>(n) + 1);
-  geo->face_normals = static_cast<float*>(line_block(bytes, true));
+  geo->face_normals = static_cast<float*>(LX_Alloc_Line_Block(bytes, true));
   if (!geo->face_normals) {
     Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "LX_RT_Create_Geometric_Normals()", static_cast<long long>(bytes));
     return;
@@ -229,7 +221,7 @@ int Compute_DNAA(LX_RayTrace_GeometryNode_Info* geo, LX_IndexedPolygons_Struct*)
   std::lock_guard<std::mutex> hold(geo->axis_codes_lock);
   if (geo->axis_codes.load(std::memory_order_acquire)) return 1;
   const std::int32_t n = geo->triangles.count;
-  auto* codes = static_cast<unsigned char*>(line_block(static_cast<std::size_t>(n / 4 + 1), true));
+  auto* codes = static_cast<unsigned char*>(LX_Alloc_Line_Block(static_cast<std::size_t>(n / 4 + 1), true));
   if (!codes || !geo->face_normals) {
     std::free(codes);
     return 0;

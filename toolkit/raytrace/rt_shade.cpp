@@ -13,6 +13,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/images_services.h"
@@ -52,10 +53,8 @@ constexpr std::int16_t kOff = 271, kFlat = 374, kGouraud = 375, kSmooth = 376;
 // buffers at every hit, and no block of another worker may share a line
 // with them.
 void* line_block(std::size_t bytes) {
-  bytes = (bytes + 63) & ~std::size_t(63);
-  void* p = std::aligned_alloc(64, bytes);
+  void* p = LX_Alloc_Line_Block(bytes, true);
   if (!p) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "LX_RT_Shade_Pixel()", static_cast<long long>(bytes));
-  else std::memset(p, 0, bytes);
   return p;
 }
 

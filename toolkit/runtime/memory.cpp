@@ -61,6 +61,14 @@ void* LX_Alloc_Huge_Block(std::size_t size) {
   return block;
 }
 
+void* LX_Alloc_Line_Block(std::size_t size, bool zero) {
+  if (size > SIZE_MAX - 63) return nullptr;
+  const std::size_t whole = (size + 63) & ~std::size_t(63);
+  void* block = std::aligned_alloc(64, whole > 0 ? whole : 64);
+  if (block && zero) std::memset(block, 0, whole);
+  return block;
+}
+
 void LX_Return_Free_Memory() { malloc_trim(0); }
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {

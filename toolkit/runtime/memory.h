@@ -27,6 +27,11 @@ void LX_Advise_Huge_Pages(void* block, std::size_t size);
 // 2 MB of memory more. Null when memory ran out.
 void* LX_Alloc_Huge_Block(std::size_t size);
 
+// A block of whole 64-byte cache lines on a line boundary, zero-filled when
+// asked, freed with std::free: data read or written by every thread that
+// must not share a line with another block. Null when memory ran out.
+void* LX_Alloc_Line_Block(std::size_t size, bool zero);
+
 // Gives the pages of freed blocks back to the system (every arena's). For
 // a moment after large working blocks are freed and before a large new
 // need: otherwise the freed pages still count in the peak beside the new.
