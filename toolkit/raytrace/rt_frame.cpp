@@ -58,8 +58,8 @@ struct LX_RT_Row {
   LX_RT_Row* above = nullptr;              // the row whose bottom edge is this one's top, if shared
   float top = 0;
   // The fields above are read for every pixel and written only when the
-  // slot is filled; the two counters, written while the row runs, each have
-  // a line of their own.
+  // slot is filled; the counters written while the row runs lie on lines
+  // of their own (ticket with inside, written twice a worker and row).
   alignas(64) std::atomic<int> ticket{-1};
   // Workers in the row; the slot is refilled only once it is empty, so a
   // worker never takes a later row's pixels for its own row's.
