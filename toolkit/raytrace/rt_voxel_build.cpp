@@ -11,7 +11,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <new>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/raytrace/rt_geometry.h"
@@ -210,6 +212,133 @@ bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3
   return true;
 }
 
+}  // namespace
+
+// A mesh's face normals carried into eye space by the 3x3 part of a
+// from-eye matrix (the translation plays no part): instanced copies turned
+// alike share it, so that a triangle entered into a cell (about twice a
+// frame each, every time turned and normalised) reads its normal instead.
+// Keyed by the mesh, the matrix part's bits and the kind of turn; made by
+// the first build that needs it, published with release; over the frame's
+// cap never made (the build then turns normals as before).
+struct LX_RT_Eye_Normals {
+  const LX_RayTrace_GeometryNode_Info* geo = nullptr;
+  LdMatrix matrix{};  // the first record's from-eye matrix
+  std::int16_t cls = 0;
+  std::int32_t users = 0;
+  std::atomic<int> state{0};  // 0 not made, 1 being made, 2 made, 3 never
+  std::atomic<const float*> table{nullptr};
+  std::unique_ptr<float[]> own;
+};
+
+namespace {
+
+// Bytes of tables a frame may make: one per shared mesh and turn.
+constexpr std::size_t kEyeNormalBytes = std::size_t(16) << 20;
+
+struct Eye_Normal_Store {
+  std::mutex lock;
+  std::unordered_multimap<std::uint64_t, std::unique_ptr<LX_RT_Eye_Normals>> tables;
+  std::atomic<std::size_t> bytes{0};
+  std::atomic<bool> on{true};
+};
+Eye_Normal_Store& eye_normal_store() {
+  static Eye_Normal_Store store;
+  return store;
+}
+
+// How LX_RT_Transform_Normal turns by a class: 0 a copy, 1 by the
+// diagonal, 2 by the whole 3x3 part (both then normalise).
+int turn_of(int cls) { return cls == 0 || cls == 1 ? 0 : cls == 2 || cls == 3 ? 1 : 2; }
+
+bool same_turn(const LX_RT_Eye_Normals& t, const LX_RayTrace_GeometryNode_Info* geo, const LX_RT_PrimNode_Info* r) {
+  if (t.geo != geo || turn_of(t.cls) != turn_of(r->from_eye_class)) return false;
+  for (int i = 0; i < 3; ++i)
+    if (std::memcmp(t.matrix.m[i], r->from_eye.m[i], 3 * sizeof(float))) return false;
+  return true;
+}
+
+std::uint64_t turn_key(const LX_RayTrace_GeometryNode_Info* geo, const LX_RT_PrimNode_Info* r) {
+  std::uint64_t h = reinterpret_cast<std::uintptr_t>(geo) * 0x9E3779B97F4A7C15ull + std::uint64_t(turn_of(r->from_eye_class));
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      std::uint32_t bits;
+      std::memcpy(&bits, &r->from_eye.m[i][j], sizeof bits);
+      h = (h ^ bits) * 0x100000001B3ull;
+    }
+  return h;
+}
+
+// A main grid's records in eye space, before its build: each that shares
+// its mesh and turn with another record of the frame gets their table.
+void share_eye_normals(LX_Voxel_Grid* g) {
+  if (!LX_RT_Grid_In_Eye_Space(g) || turn_of(g->to_eye_class) != 0) return;
+  Eye_Normal_Store& store = eye_normal_store();
+  std::lock_guard<std::mutex> hold(store.lock);
+  std::vector<LX_RT_Eye_Normals*> found(std::size_t(g->record_count), nullptr);
+  for (std::int32_t k = 0; k < g->record_count; ++k) {
+    const LX_RT_PrimNode_Info* r = g->records[k];
+    const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
+    if (r->eye_normals || turn_of(r->from_eye_class) == 0 || !geo || !geo->mesh || geo->invalid ||
+        !geo->face_normals || geo->triangles.count <= 0)
+      continue;
+    const std::uint64_t key = turn_key(geo, r);
+    LX_RT_Eye_Normals* t = nullptr;
+    for (auto [at, end] = store.tables.equal_range(key); at != end && !t; ++at)
+      if (same_turn(*at->second, geo, r)) t = at->second.get();
+    if (!t) {
+      auto made = std::make_unique<LX_RT_Eye_Normals>();
+      made->geo = geo;
+      made->matrix = r->from_eye;
+      made->cls = r->from_eye_class;
+      t = store.tables.emplace(key, std::move(made))->second.get();
+    }
+    t->users++;
+    found[std::size_t(k)] = t;
+  }
+  // A record alone with its turn so far keeps turning its normals.
+  for (std::int32_t k = 0; k < g->record_count; ++k)
+    if (found[std::size_t(k)] && found[std::size_t(k)]->users > 1) g->records[k]->eye_normals = found[std::size_t(k)];
+}
+
+// The table: made by the first caller, null while another makes it (the
+// caller turns the normal itself, with the same result).
+[[gnu::noinline, gnu::cold]] const float* make_eye_normals(LX_RT_Eye_Normals& t) {
+  int idle = 0;
+  if (t.state.load(std::memory_order_relaxed) != 0 || !t.state.compare_exchange_strong(idle, 1)) return nullptr;
+  Eye_Normal_Store& store = eye_normal_store();
+  const std::size_t count = std::size_t(t.geo->triangles.count), bytes = 3 * sizeof(float) * count;
+  if (store.bytes.fetch_add(bytes) + bytes > kEyeNormalBytes) {
+    store.bytes.fetch_sub(bytes);
+    t.state.store(3);
+    return nullptr;
+  }
+  t.own.reset(new (std::nothrow) float[3 * count]);
+  if (!t.own) {
+    t.state.store(3);
+    return nullptr;
+  }
+  // As add_triangle turns them (by the grid's to-eye matrix too: a copy).
+  const float* face = t.geo->face_normals;
+  for (std::size_t k = 0; k < count; ++k) {
+    const float n[3] = {face[3 * k], face[3 * k + 1], face[3 * k + 2]};
+    LX_RT_Transform_Normal(n, &t.own[3 * k], &t.matrix, t.cls);
+  }
+  t.table.store(t.own.get(), std::memory_order_release);
+  t.state.store(2);
+  return t.own.get();
+}
+
+// A record's shared eye-space normals, or null.
+inline const float* eye_normals_of(const LX_Voxel_Cells* g, const LX_RT_PrimNode_Info* r,
+                                   const LX_RayTrace_GeometryNode_Info* geo) {
+  LX_RT_Eye_Normals* t = r->eye_normals;
+  if (!t || t->geo != geo || turn_of(g->main->to_eye_class) != 0) return nullptr;
+  if (!eye_normal_store().on.load(std::memory_order_relaxed)) return nullptr;
+  if (const float* table = t->table.load(std::memory_order_acquire)) return table;
+  return make_eye_normals(*t);
+}
+
 // Every triangle of a main grid's records, in order.
 template <class F>
 void for_each_triangle(const LX_Voxel_Cells* g, F&& f) {
@@ -342,9 +471,11 @@ void add_triangle(LX_Voxel_Cells* g, const LX_Voxel_Entry& e, Enter&& enter_cell
   }
   const LX_RT_PrimNode_Info* r = g->main->records[e.record];
   const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
-  float nrm[3] = {geo->face_normals[3 * e.triangle], geo->face_normals[3 * e.triangle + 1],
-                  geo->face_normals[3 * e.triangle + 2]};
-  if (LX_RT_Grid_In_Eye_Space(g)) {
+  const bool eye_space = LX_RT_Grid_In_Eye_Space(g);
+  const float* shared = eye_space ? eye_normals_of(g, r, geo) : nullptr;
+  float nrm[3];
+  std::memcpy(nrm, (shared ? shared : geo->face_normals) + 3 * std::size_t(e.triangle), sizeof nrm);
+  if (eye_space && !shared) {
     float eye[3];
     LX_RT_Transform_Normal(nrm, eye, &r->from_eye, r->from_eye_class);
     LX_RT_Transform_Normal(eye, nrm, &g->main->to_eye, g->main->to_eye_class);
@@ -960,6 +1091,7 @@ int create_grid(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* jo
     st.sub_grids++;
   } else {
     st.main_grids++;
+    share_eye_normals(static_cast<LX_Voxel_Grid*>(g));
   }
   Build_Scratch& scratch = build_scratch();
   struct Trim {
@@ -1241,4 +1373,21 @@ int LX_RT_Triangle_In_Voxel(const float* p0, const float* p1, const float* p2, i
 
 int LX_RT_Build_Grid_Cells(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job) {
   return create_grid(g, list, job);
+}
+
+void LX_RT_Free_Eye_Normals() {
+  Eye_Normal_Store& store = eye_normal_store();
+  std::lock_guard<std::mutex> hold(store.lock);
+  store.tables.clear();
+  store.bytes.store(0);
+}
+
+void LX_RT_Share_Eye_Normals(bool on) { eye_normal_store().on.store(on); }
+
+int LX_RT_Eye_Normal_Tables() {
+  Eye_Normal_Store& store = eye_normal_store();
+  std::lock_guard<std::mutex> hold(store.lock);
+  int made = 0;
+  for (const auto& [key, t] : store.tables) made += t->state.load() == 2;
+  return made;
 }
