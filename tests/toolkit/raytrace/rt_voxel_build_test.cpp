@@ -3,13 +3,14 @@
 // signs, as from all eight sums; a large main grid whose chunks' lists
 // fill the build's shared room (and overflow it), and one with a floor as
 // wide as the grid (entered in pieces of rows), as one thread builds them;
-// grids built with the eye-space normals instanced copies share, as
-// without them.
+// grids built with the eye-space meshes instanced copies turned alike
+// share, as without them.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <limits>
 #include <random>
 #include <thread>
@@ -133,9 +134,9 @@ void expect_same_small_grid(const LX_Voxel_Cells& a, const LX_Voxel_Cells& b) {
   EXPECT_EQ(std::memcmp(a.crowded_cells, b.crowded_cells, sizeof(std::uint16_t) * std::size_t(a.crowded)), 0);
 }
 
-TEST_F(RayTest, InstancedCopiesTurnedAlikeShareEyeNormalsAndBuildTheGridsOfNormalsTurnedOneByOne) {
+TEST_F(RayTest, InstancedCopiesTurnedAlikeShareAnEyeSpaceMeshAndBuildTheGridsOfVerticesAndNormalsTurnedOneByOne) {
   struct Sharing {
-    ~Sharing() { LX_RT_Share_Eye_Normals(true); }
+    ~Sharing() { LX_RT_Share_Eye_Meshes(true); }
   } restore;
   std::vector<Tri> tris = random_soup(89, 300, 1.2f, 0.4f);
   // No area (a normal of zero length), and nearly none.
@@ -143,7 +144,8 @@ TEST_F(RayTest, InstancedCopiesTurnedAlikeShareEyeNormalsAndBuildTheGridsOfNorma
   tris.push_back({LdVector{0, 0, 0}, LdVector{1, 0, 0}, LdVector{0.5f, 1e-7f, 0}});
   soup_object("s", tris);
   const LdVector u{0.267261f, 0.534522f, 0.801784f}, v{0, 1, 0};
-  // Instances named by the table they share (x: none).
+  // Instances named by the mesh they share (x: none); a0 and m2 have no
+  // translation (a turn's other kind of matrix).
   struct Place {
     const char* name;
     LdMatrix m;
@@ -152,7 +154,8 @@ TEST_F(RayTest, InstancedCopiesTurnedAlikeShareEyeNormalsAndBuildTheGridsOfNorma
       {"a0", turned(u, 0.7f, {0, 0, 0})},       {"a1", turned(u, 0.7f, {1.5f, 0.3f, 0})},
       {"a2", turned(u, 0.7f, {-1.1f, 0, 0.9f})}, {"b0", turned(v, 2.1f, {0.4f, 0, 0})},
       {"b1", turned(v, 2.1f, {0.4f, 1.1f, -0.5f})}, {"m0", turned(v, 0, {0, -0.7f, 0}, -1)},
-      {"m1", turned(v, 0, {0.8f, 0.7f, 0}, -1)},  {"n0", turned(u, 0.7f, {0, 0, 1}, -1)},
+      {"m1", turned(v, 0, {0.8f, 0.7f, 0}, -1)},  {"m2", turned(v, 0, {0, 0, 0}, -1)},
+      {"n0", turned(u, 0.7f, {0, 0, 1}, -1)},
       {"n1", turned(u, 0.7f, {1, 0, 1}, -1)},     {"x0", turned(u, 1.3f, {0.2f, 0.2f, 0.2f})},
       {"x1", turned(v, 0, {-0.6f, 0.4f, 0})},
   };
@@ -170,12 +173,12 @@ TEST_F(RayTest, InstancedCopiesTurnedAlikeShareEyeNormalsAndBuildTheGridsOfNorma
   const LX_Voxel_Grid* g = abvh_top_node ? abvh_top_node->grids : nullptr;
   ASSERT_TRUE(g && g->record_count == count) << "one main grid of every instance";
 
-  // Which records share a table: those of one name's letter, but x.
-  std::vector<LX_RT_Eye_Normals*> shared(std::size_t(count), nullptr);
+  // Which records share a mesh: those of one name's letter, but x.
+  std::vector<LX_RT_Eye_Mesh*> shared(std::size_t(count), nullptr);
   for (std::int32_t k = 0; k < g->record_count; ++k)
     for (int i = 0; i < count; ++i)
-      if (g->records[k]->instance == instances[std::size_t(i)]) shared[std::size_t(i)] = g->records[k]->eye_normals;
-  auto letter = [&](int i) { return i < 11 ? places[i].name[0] : 'd'; };
+      if (g->records[k]->instance == instances[std::size_t(i)]) shared[std::size_t(i)] = g->records[k]->eye_mesh;
+  auto letter = [&](int i) { return i < static_cast<int>(std::size(places)) ? places[i].name[0] : 'd'; };
   for (int i = 0; i < count; ++i) {
     if (letter(i) == 'x') {
       EXPECT_EQ(shared[std::size_t(i)], nullptr) << i;
@@ -185,7 +188,7 @@ TEST_F(RayTest, InstancedCopiesTurnedAlikeShareEyeNormalsAndBuildTheGridsOfNorma
     for (int j = 0; j < count; ++j)
       EXPECT_EQ(shared[std::size_t(i)] == shared[std::size_t(j)], letter(i) == letter(j)) << i << " " << j;
   }
-  EXPECT_EQ(LX_RT_Eye_Normal_Tables(), 5);
+  EXPECT_EQ(LX_RT_Eye_Meshes_Made(), 5);
 
   // The main grid, and a sub-grid over every triangle, with and without.
   std::vector<LX_Voxel_Entry> all;
@@ -195,7 +198,7 @@ TEST_F(RayTest, InstancedCopiesTurnedAlikeShareEyeNormalsAndBuildTheGridsOfNorma
   LX_Voxel_Grid* grids[2] = {twin_of(g), twin_of(g)};
   LX_Voxel_Cells sub[2] = {};
   for (int off = 0; off < 2; ++off) {
-    LX_RT_Share_Eye_Normals(off == 0);
+    LX_RT_Share_Eye_Meshes(off == 0);
     ASSERT_EQ(LX_RT_Prim_Create_Voxel_Grid(grids[off], nullptr), 1);
     sub[off].main = grids[0];
     sub[off].depth = 2;
