@@ -273,6 +273,7 @@ void share_eye_meshes(LX_Voxel_Grid* g) {
   Eye_Mesh_Store& store = eye_mesh_store();
   std::lock_guard<std::mutex> hold(store.lock);
   std::vector<LX_RT_Eye_Mesh*> found(std::size_t(g->record_count), nullptr);
+  LX_RT_Eye_Mesh* last = nullptr;
   for (std::int32_t k = 0; k < g->record_count; ++k) {
     const LX_RT_PrimNode_Info* r = g->records[k];
     const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
@@ -280,10 +281,14 @@ void share_eye_meshes(LX_Voxel_Grid* g) {
         geo->invalid || !geo->face_normals || geo->triangles.count <= 0 ||
         geo->triangles.vertices != geo->mesh->vertices.values || geo->mesh->vertices.count < 0)
       continue;
-    const std::uint64_t key = turn_key(geo, r);
-    LX_RT_Eye_Mesh* t = nullptr;
-    for (auto [at, end] = store.meshes.equal_range(key); at != end && !t; ++at)
-      if (same_turn(*at->second, geo, r)) t = at->second.get();
+    // Copies of one object usually follow one another.
+    LX_RT_Eye_Mesh* t = last && same_turn(*last, geo, r) ? last : nullptr;
+    std::uint64_t key = 0;
+    if (!t) {
+      key = turn_key(geo, r);
+      for (auto [at, end] = store.meshes.equal_range(key); at != end && !t; ++at)
+        if (same_turn(*at->second, geo, r)) t = at->second.get();
+    }
     if (!t) {
       auto made = std::make_unique<LX_RT_Eye_Mesh>();
       made->geo = geo;
@@ -294,7 +299,7 @@ void share_eye_meshes(LX_Voxel_Grid* g) {
       t = store.meshes.emplace(key, std::move(made))->second.get();
     }
     t->users++;
-    found[std::size_t(k)] = t;
+    found[std::size_t(k)] = last = t;
   }
   // A record alone with its turn so far turns its own.
   for (std::int32_t k = 0; k < g->record_count; ++k)
