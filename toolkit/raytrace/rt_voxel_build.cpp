@@ -218,6 +218,10 @@ namespace {
 
 // Bytes of tables a frame may make: one per shared mesh and turn.
 constexpr std::size_t kEyeMeshBytes = std::size_t(16) << 20;
+// Triangles and vertices of a mesh worth one: the worker that makes a
+// table does it alone (a few milliseconds at this size) while the others
+// turn their own.
+constexpr std::int64_t kEyeMeshMost = std::int64_t(1) << 17;
 
 struct Eye_Mesh_Store {
   std::mutex lock;
@@ -279,7 +283,8 @@ void share_eye_meshes(LX_Voxel_Grid* g) {
     const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
     if (r->eye_mesh || (turn_of(r->to_eye_class) == 0 && turn_of(r->from_eye_class) == 0) || !geo || !geo->mesh ||
         geo->invalid || !geo->face_normals || geo->triangles.count <= 0 ||
-        geo->triangles.vertices != geo->mesh->vertices.values || geo->mesh->vertices.count < 0)
+        geo->triangles.vertices != geo->mesh->vertices.values || geo->mesh->vertices.count < 0 ||
+        std::int64_t(geo->triangles.count) + geo->mesh->vertices.count > kEyeMeshMost)
       continue;
     // Copies of one object usually follow one another.
     LX_RT_Eye_Mesh* t = last && same_turn(*last, geo, r) ? last : nullptr;
@@ -310,7 +315,7 @@ void share_eye_meshes(LX_Voxel_Grid* g) {
 // what it needs itself).
 [[gnu::noinline, gnu::cold]] bool make_eye_mesh(LX_RT_Eye_Mesh& t) {
   int idle = 0;
-  if (t.state.load(std::memory_order_relaxed) != 0 || !t.state.compare_exchange_strong(idle, 1)) return false;
+  if (!t.state.compare_exchange_strong(idle, 1)) return false;
   Eye_Mesh_Store& store = eye_mesh_store();
   const std::size_t normals = turn_of(t.from_class) ? 3 * std::size_t(t.geo->triangles.count) : 0;
   const std::size_t vertices = turn_of(t.to_class) ? 3 * std::size_t(t.geo->mesh->vertices.count) : 0;
@@ -354,8 +359,8 @@ inline const LX_RT_Eye_Mesh* eye_mesh_of(const LX_Voxel_Cells* g, const LX_RT_Pr
   LX_RT_Eye_Mesh* t = r->eye_mesh;
   if (!t || t->geo != geo || !takes_eye_meshes(g)) return nullptr;
   if (!eye_meshes_on.load(std::memory_order_relaxed)) return nullptr;
-  if (t->state.load(std::memory_order_acquire) == 2 || make_eye_mesh(*t)) return t;
-  return nullptr;
+  const int state = t->state.load(std::memory_order_acquire);
+  return state == 2 || (state == 0 && make_eye_mesh(*t)) ? t : nullptr;
 }
 
 // A triangle's corners (vertex numbers c) from a shared mesh's turned
