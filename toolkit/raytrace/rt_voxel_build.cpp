@@ -378,7 +378,9 @@ inline void eye_corners(const float* turned, const std::int32_t* c, const LX_RT_
   }
 }
 
-bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
+// Inline in the builds' loops over entries: a call there made the loop
+// keep its box and state on the stack.
+[[gnu::always_inline]] inline bool grid_corners(const LX_Voxel_Cells* g, const LX_Voxel_Entry& e, float q[3][3]) {
   const LX_RT_PrimNode_Info* r = g->main->records[e.record];
   const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
   const float* p[3];
