@@ -12,6 +12,7 @@
 #include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_shade.h"
+#include "toolkit/raytrace/rt_voxel_build.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/render/display.h"
 #include "toolkit/geometry/userdefined_prim.h"
@@ -199,6 +200,7 @@ void LX_Delete_RayTrace_Sub_Structs() {
   }
   all_primitives_in_scene = nullptr;
   number_primitives_in_scene = 0;
+  LX_RT_Free_Eye_Meshes();
   if (curr_scene)
     for (Comm_Type* o = curr_scene->objects.head; o; o = o->next)
       for (LX_Prim_Node* p = LX_Object_Of(o)->primitives; p; p = p->next) LX_Delete_RayTrace_GeometryNode_Info(p);

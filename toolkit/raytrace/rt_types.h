@@ -17,6 +17,7 @@ struct LX_Shade_Info;
 struct LX_Light_Struct;
 struct LX_RT_Params;
 struct LX_RT_Pool;
+struct LX_RT_Eye_Mesh;
 
 // Per-worker arrays have one bound: the largest worker count of a frame.
 inline constexpr int LX_RT_MAX_WORKERS = 10;
@@ -82,6 +83,10 @@ struct LX_RT_PrimNode_Info {
   // 1 + the number of its first triangle in the workers' mailboxes
   // (rt_mailbox.h); 0 while it has none.
   std::int64_t mailbox;
+  // Its mesh turned into eye space when records of the same mesh turned
+  // alike share it (rt_voxel_build.cpp); set when its grid is built, else
+  // null.
+  LX_RT_Eye_Mesh* eye_mesh;
   LX_RT_PrimNode_Info* next;
 };
 

@@ -1,5 +1,5 @@
 // Inside the voxel grids (rt_voxel.cpp, rt_voxel_build.cpp): what the walk
-// and the cell builds share.
+// and the cell builds share, and the builds' per-frame tables.
 #pragma once
 #include <algorithm>
 #include <cstdint>
@@ -23,6 +23,15 @@ inline bool LX_RT_Grid_In_Eye_Space(const LX_Voxel_Cells* g) { return g->main->r
 // primitives (a main grid; shared with job's helpers when there is a job).
 // 1 when g got its sizes, 0 when it is not built.
 int LX_RT_Build_Grid_Cells(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
+
+// The meshes turned into eye space that records of one mesh turned alike
+// share in the builds (made as needed): freed with the frame's data.
+// Sharing off (tests) turns every vertex and normal at each use, with the
+// same results.
+void LX_RT_Free_Eye_Meshes();
+void LX_RT_Share_Eye_Meshes(bool on);
+// Shared meshes made so far.
+int LX_RT_Eye_Meshes_Made();
 
 // A plane's values at the eight corners of a cell: c0 at its low corner,
 // corner k stepped by step[a] along each axis a that its bits 1, 2, 4 name,
