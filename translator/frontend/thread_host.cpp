@@ -29,9 +29,10 @@ struct Event {
 // The toolkit's threads are ray-tracing workers, and their stacks are far
 // smaller than the 8 MB default: the deepest worker stack measured was
 // 46 KB (the ray tree at its fixed ceiling between facing mirrors, with
-// refraction, textures and sub-grid builds at every depth). glibc keeps
-// up to 40 MB of freed stacks for new threads; at 8 MB most of the crew's
-// stacks were unmapped one by one when it was joined, every frame.
+// refraction, textures and sub-grid builds at every depth), under 256 KB
+// in the sanitizer build. glibc keeps up to 40 MB of freed stacks for new
+// threads; at 8 MB most of the crew's stacks were unmapped one by one when
+// it was joined, every frame.
 constexpr std::size_t kStackSize = std::size_t(2) << 20;
 
 struct Thread {
