@@ -467,7 +467,9 @@ std::vector<Row_Plan> plan_rows(const LX_RT_Frame_Size& f, const LX_SubScanlines
 // one after another once the rows were ready. The frame loop is worker 0
 // (so that workers and frame loop never make more runnable threads than
 // workers: it was woken for every row and preempted a worker each time);
-// the first thread, worker 1, starts the others. Each serves every pass.
+// the first thread, worker 1, starts the others. A crew serves one pass:
+// its threads end while the frame is written out (their ends and stacks
+// cost the frame loop nothing then); a further pass gets a new crew.
 struct LX_RT_Crew {
   static constexpr int kStop = -1;
   int size = 0;                     // workers asked for, the frame loop's thread included
@@ -481,7 +483,13 @@ struct LX_RT_Crew {
   void begin_pass();
   // Waits until every worker has left the pass.
   void end_pass();
-  ~LX_RT_Crew();
+  // Lets the threads end on their own; join waits for them.
+  void leave();
+  void join();
+  ~LX_RT_Crew() {
+    leave();
+    join();
+  }
 };
 
 LX_RT_Crew* the_crew = nullptr;
@@ -514,6 +522,10 @@ void crew_member(void* arg) {
 
 void LX_RT_Crew::start(int workers) {
   size = workers;
+  first = 0;
+  pass.store(0, std::memory_order_relaxed);
+  live.store(-1, std::memory_order_relaxed);
+  finished.store(0, std::memory_order_relaxed);
   for (int m = 0; m < workers; ++m) {
     LX_RT_Worker_Info& w = Lv_RT_Workers[m];
     w.index = m;
@@ -551,18 +563,21 @@ void LX_RT_Crew::end_pass() {
     finished.wait(done, std::memory_order_acquire);
 }
 
-LX_RT_Crew::~LX_RT_Crew() {
-  if (!first) {
-    the_crew = nullptr;
-    return;
-  }
+void LX_RT_Crew::leave() {
+  if (!first) return;
   pass.store(kStop, std::memory_order_release);
   pass.notify_all();
-  // The first worker has set the others' handles before it ends.
-  LX_T_Join(first);
-  for (int m = 2; m < size; ++m)
-    if (Lv_RT_Workers[m].handle) LX_T_Join(Lv_RT_Workers[m].handle);
-  for (int m = 0; m < size; ++m) Lv_RT_Workers[m].handle = 0;
+}
+
+void LX_RT_Crew::join() {
+  if (first) {
+    // The first worker has set the others' handles before it ends.
+    LX_T_Join(first);
+    for (int m = 2; m < size; ++m)
+      if (Lv_RT_Workers[m].handle) LX_T_Join(Lv_RT_Workers[m].handle);
+    for (int m = 0; m < size; ++m) Lv_RT_Workers[m].handle = 0;
+    first = 0;
+  }
   the_crew = nullptr;
 }
 
@@ -766,10 +781,12 @@ void run_subset_pass() {
 int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
   // Started first: the workers come up while the frame is prepared.
   LX_RT_Crew crew;
+  int workers = 0;
   if (threaded) {
     LX_RT_Init_Frame_Locks();
-    if (const int workers = frame_workers()) crew.start(workers);
+    workers = frame_workers();
   }
+  if (workers) crew.start(workers);
   if (Camera_Type* camera = LX_Active_Camera()) setup_eye(camera, LX_EYE_SHOW, 1, 1, 1);
   Init3DTextureTables();
   LX_RT_Init_Raytrace_Data_Structures(instance);
@@ -778,9 +795,19 @@ int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
     LX_RT_Free_ABVHstack();
     return 0;
   }
+  bool left = false;
   do {
-    if (threaded) run_pass(crew, request);
-    else run_subset_pass();
+    if (!threaded) {
+      run_subset_pass();
+      continue;
+    }
+    if (left && workers) {
+      crew.join();
+      crew.start(workers);
+    }
+    run_pass(crew, request);
+    crew.leave();
+    left = true;
   } while (close_pipeline() == 1);
   LX_RT_Free_ABVHstack();
   return 0;

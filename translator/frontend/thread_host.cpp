@@ -3,6 +3,8 @@
 // whatever the toolkit never destroys is freed when the program ends.
 #include "translator/frontend/thread_host.h"
 
+#include <pthread.h>
+
 #include <algorithm>
 #include <condition_variable>
 #include <cstdint>
@@ -24,13 +26,47 @@ struct Event {
   bool set = false;
 };
 
+// The toolkit's threads are ray-tracing workers, and their stacks are far
+// smaller than the 8 MB default: the deepest worker stack measured was
+// 46 KB (the ray tree at its fixed ceiling between facing mirrors, with
+// refraction, textures and sub-grid builds at every depth), under 256 KB
+// in the sanitizer build. glibc keeps up to 40 MB of freed stacks for new
+// threads; at 8 MB most of the crew's stacks were unmapped one by one when
+// it was joined, every frame.
+constexpr std::size_t kStackSize = std::size_t(2) << 20;
+
 struct Thread {
-  std::thread t;
+  pthread_t id{};
+  bool joinable = false;
   ~Thread() {
     // Only a thread never joined is left at exit; waiting for it could hang.
-    if (t.joinable()) t.detach();
+    if (joinable) pthread_detach(id);
   }
 };
+
+struct Start {
+  LX_T_Function function;
+  void* argument;
+};
+
+void* run(void* p) {
+  const Start start = *static_cast<Start*>(p);
+  delete static_cast<Start*>(p);
+  start.function(start.argument);
+  return nullptr;
+}
+
+// A thread running function(argument); false when none could be made.
+bool start_thread(Thread& t, LX_T_Function function, void* argument) {
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) return false;
+  auto* start = new Start{function, argument};
+  const bool made = pthread_attr_setstacksize(&attr, kStackSize) == 0 && pthread_create(&t.id, &attr, run, start) == 0;
+  pthread_attr_destroy(&attr);
+  if (!made) delete start;
+  t.joinable = made;
+  return made;
+}
 
 // Recursive, so that a thread trying a lock it already holds (the error
 // reporter tries the lock the frame loop holds) gets a defined answer.
@@ -81,13 +117,15 @@ void services(LX_T_Services_Request* r) {
       auto t = std::make_unique<Thread>();
       const auto function = reinterpret_cast<LX_T_Function>(r->arg1);
       void* argument = reinterpret_cast<void*>(r->arg2);
-      t->t = std::thread(function, argument);
-      r->arg1 = registry().add(std::move(t));
+      r->arg1 = start_thread(*t, function, argument) ? registry().add(std::move(t)) : 0;
       break;
     }
     case LX_T_OP_JOIN: {
       Object o = registry().take(r->arg1);
-      if (auto* t = std::get_if<std::unique_ptr<Thread>>(&o); t && *t && (*t)->t.joinable()) (*t)->t.join();
+      if (auto* t = std::get_if<std::unique_ptr<Thread>>(&o); t && *t && (*t)->joinable) {
+        pthread_join((*t)->id, nullptr);
+        (*t)->joinable = false;
+      }
       break;
     }
     case LX_T_OP_CREATE_MUTEX: r->arg1 = registry().add(std::make_unique<Lock>()); break;

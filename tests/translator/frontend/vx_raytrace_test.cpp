@@ -3,8 +3,9 @@
 // sphere on a floor, traced shadows; the render level comes from an
 // imported options block) against its golden image on one worker and on
 // many, its object and shadow masks against POV-Ray's, the output driver's
-// debug values reaching the frame, and a texture projected by an instance
-// as the Z-scanline renderer draws it.
+// debug values reaching the frame, facing mirrors traced to the ray tree's
+// depth ceiling, and a texture projected by an instance as the Z-scanline
+// renderer draws it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -149,6 +150,31 @@ TEST(VxRaytrace, TheDebugListAndMaxprocessorsReachTheFrame) {
   const Channels many = count_channels(dir.path, "many.tif");
   EXPECT_EQ(many.other, 0);
   EXPECT_GT(many.green_or_blue, 0);
+}
+
+// Two facing mirrors with no bound on spawned rays: every pixel's ray tree
+// reaches the tracer's fixed ceiling of depth on the worker threads, whose
+// stacks vx sizes itself (far below the system's default).
+TEST(VxRaytrace, FacingMirrorsTraceToTheDepthCeilingOnEveryWorker) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  vx_test_support::Write_File(
+      dir / "mirrors.scr",
+      "camera cam (lookfrom = (0.3, 0.2, 0), lookat = (0.9, 0.6, 20), lookup = (0, 1, 0), active);\n"
+      "option (resolution = (48, 36));\n"
+      "import (bdf, filename = \"raytrace.bdf\", option);\n"
+      "option (raytrace (maxspawnedrays = 100000, minraycontrib = 0));\n"
+      "surface mirror (colour = (0.9, 0.9, 0.9), shadingcoeffs(ambient = 0.1, diffuse = 0.1, reflect = 1));\n"
+      "define object m1 { surface = mirror; polygon vertex -50 -50 -10 50 -50 -10 50 50 -10 -50 50 -10 end }\n"
+      "define object m2 { surface = mirror; polygon vertex -50 -50 10 -50 50 10 50 50 10 50 -50 10 end }\n"
+      "add instance (a, m1);\nattach (childinstance = a);\nadd instance (b, m2);\nattach (childinstance = b);\n"
+      "light sun (model = direction, shinefrom = (1, 3, -2), intensity = 0.8, shadowtype = raytrace);\n"
+      "outputdriver w (file = (tiff, \"mirrors.tif\"));\nshow;\nquit;\n");
+  const auto r = run(dir, "mirrors");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto info = vx_test_support::Run_Program("/usr/bin/tiffinfo", {"mirrors.tif"}, dir.path);
+  ASSERT_EQ(info.status, 0) << info.err;
+  EXPECT_NE(info.out.find("Image Width: 48 Image Length: 36"), std::string::npos) << info.out;
 }
 
 // A square without texture coordinates whose instance projects a checker
