@@ -13,7 +13,6 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_pool.h"
-#include "toolkit/raytrace/rt_ray_cache.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/bbox.h"
@@ -158,7 +157,6 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
 }
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow) {
-  int found = 0;
   if (!LX_RT_Grid_In_Eye_Space(g)) {
     LX_RT_PrimNode_Info* r = g->main->records[0];
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
@@ -166,51 +164,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     // here as everywhere else (a shadow ray stops at its first hit).
     return LX_RT_Hit_Test_Entries(ray, hit, r, entries, 0, entries.count);
   }
-  return LX_RT_With_Entry_Reader(entries, [&](auto read) {
-    LX_Ray local = *ray;
-    double b = hit->distance, scale = 1;
-    std::int32_t previous = -1;
-    LX_RT_Stats& st = rt_stats();
-    // Entries of one record in a row are tested in one call.
-    for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
-      const LX_Voxel_Entry e = read(k);
-      for (end = k + 1; end < entries.count && read(end).record == e.record;) ++end;
-      LX_RT_PrimNode_Info* r = g->main->records[e.record];
-      if (shadow && !LX_RT_Casts_Shadow(r)) continue;
-      if (e.record != previous) {
-        previous = e.record;
-        LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
-        if (LX_RT_Ray_Cached(c, r, ray->id)) {
-          st.cache_hits++;
-          std::memcpy(local.origin, c.origin, sizeof local.origin);
-          std::memcpy(local.direction, c.direction, sizeof local.direction);
-          scale = c.scale;
-        } else {
-          scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
-          std::memcpy(c.origin, local.origin, sizeof local.origin);
-          std::memcpy(c.direction, local.direction, sizeof local.direction);
-          c.scale = scale;
-          c.record = r;
-          c.ray = ray->id;
-          c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
-        }
-        hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
-      }
-      if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
-        found = 1;
-        if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
-        if (shadow) {
-          ray->contribution = local.contribution;
-          if (ray->contribution < 0.002f) {
-            hit->distance = b;
-            return 1;
-          }
-        }
-      }
-    }
-    hit->distance = b;
-    return found;
-  });
+  return LX_RT_Hit_Test_Cell(ray, hit, g->main->records, entries, shadow);
 }
 
 template <bool Small>
