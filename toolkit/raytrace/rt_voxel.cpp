@@ -202,15 +202,15 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
   // The step loop keeps each axis in locals of its own: the next crossing,
-  // the cell, the move of the index, and the cell past the grid's side
-  // (a step of 1 from within the grid leaves it only there).
+  // its step, the move of the index, and the steps left before the grid's
+  // side (none on an axis the ray does not move along: there the walk ends
+  // where it would step).
   double tx = t[0], ty = t[1], tz = t[2];
   const double dx = delta[0], dy = delta[1], dz = delta[2];
-  int ix = i[0], iy = i[1], iz = i[2];
-  const int sx = step[0], sy = step[1], sz = step[2];
-  const int ox = sx > 0 ? n[0] : -1, oy = sy > 0 ? n[1] : -1, oz = sz > 0 ? n[2] : -1;
-  const std::int64_t mx = sx * std::int64_t(stride[0]), my = sy * std::int64_t(stride[1]),
-                     mz = sz * std::int64_t(stride[2]);
+  const auto left = [&](int a) { return step[a] > 0 ? n[a] - 1 - i[a] : step[a] < 0 ? i[a] : 0; };
+  int lx = left(0), ly = left(1), lz = left(2);
+  const std::int64_t mx = step[0] * std::int64_t(stride[0]), my = step[1] * std::int64_t(stride[1]),
+                     mz = step[2] * std::int64_t(stride[2]);
   for (;;) {
     if (Small ? starts[index] != starts[index + 1] : (bits[index >> 6] >> (index & 63) & 1) != 0) {
       check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
@@ -219,20 +219,14 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
     // No later cell can hold a nearer hit once the best one lies before
     // this cell's exit.
     if (tx < ty && tx < tz) {
-      if (copy.distance <= t0 + tx || sx == 0) break;
-      tx += dx, ix += sx;
-      if (ix == ox) break;
-      index += mx;
+      if (copy.distance <= t0 + tx || lx == 0) break;
+      tx += dx, --lx, index += mx;
     } else if (tz < ty) {
-      if (copy.distance <= t0 + tz || sz == 0) break;
-      tz += dz, iz += sz;
-      if (iz == oz) break;
-      index += mz;
+      if (copy.distance <= t0 + tz || lz == 0) break;
+      tz += dz, --lz, index += mz;
     } else {
-      if (copy.distance <= t0 + ty || sy == 0) break;
-      ty += dy, iy += sy;
-      if (iy == oy) break;
-      index += my;
+      if (copy.distance <= t0 + ty || ly == 0) break;
+      ty += dy, --ly, index += my;
     }
   }
   if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;
