@@ -211,22 +211,25 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   int lx = left(0), ly = left(1), lz = left(2);
   const std::int64_t mx = step[0] * std::int64_t(stride[0]), my = step[1] * std::int64_t(stride[1]),
                      mz = step[2] * std::int64_t(stride[2]);
+  // The best distance so far, kept out of the hit record between cells.
+  double nearest = copy.distance;
   for (;;) {
     if (Small ? starts[index] != starts[index + 1] : (bits[index >> 6] >> (index & 63) & 1) != 0) {
       check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
+      nearest = copy.distance;
     }
     // No later cell can hold a nearer hit once the best one lies before
     // this cell's exit.
     if (tx < ty && tx < tz) {
-      if (copy.distance <= t0 + tx || lx == 0) break;
-      tx += dx, --lx, index += mx;
+      if (nearest <= t0 + tx || --lx < 0) break;
+      tx += dx, index += mx;
     } else if (tz < ty) {
-      if (copy.distance <= t0 + tz || lz == 0) break;
-      tz += dz, --lz, index += mz;
+      if (nearest <= t0 + tz || --lz < 0) break;
+      tz += dz, index += mz;
     } else {
-      if (copy.distance <= t0 + ty || ly == 0) break;
-      ty += dy, --ly, index += my;
+      if (nearest <= t0 + ty || --ly < 0) break;
+      ty += dy, index += my;
     }
   }
   if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;
