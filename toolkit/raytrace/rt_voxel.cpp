@@ -184,33 +184,33 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   const float* d = ray->direction;
   LX_RT_Hit_Record copy = *hit;
   const std::int32_t n[3] = {g->nx, g->ny, g->nz};
-  const std::int32_t stride[3] = {1, g->nx * g->nz, g->nx};
-  int i[3], step[3];
+  const std::int64_t stride[3] = {1, std::int64_t(g->nx) * g->nz, g->nx};
+  // Per axis: the cell, the next crossing, the step between crossings, the
+  // move of the index and the steps left before the grid's side (none on
+  // an axis the ray does not move along: there the walk ends where it
+  // would step).
+  int i[3], left[3];
   double t[3], delta[3];
+  std::int64_t move[3];
   for (int a = 0; a < 3; ++a) {
     const double off = double(entry[a]) - g->origin[a];
     const double pos = off * g->inverse_size[a];
     i[a] = std::clamp(static_cast<int>(std::max(-1.0, std::min(pos, double(n[a])))), 0, n[a] - 1);
     const double c = d[a], size = g->cell_size[a];
     if (c > 1e-18) {
-      t[a] = ((i[a] + 1) * size - off) / c, step[a] = 1, delta[a] = size / c;
+      t[a] = ((i[a] + 1) * size - off) / c, delta[a] = size / c, move[a] = stride[a], left[a] = n[a] - 1 - i[a];
     } else if (c < -1e-18) {
-      t[a] = (i[a] * size - off) / c, step[a] = -1, delta[a] = -size / c;
+      t[a] = (i[a] * size - off) / c, delta[a] = -size / c, move[a] = -stride[a], left[a] = i[a];
     } else {
-      t[a] = LX_RT_FAR, step[a] = 0, delta[a] = 0;
+      t[a] = LX_RT_FAR, delta[a] = 0, move[a] = 0, left[a] = 0;
     }
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
-  // The step loop keeps each axis in locals of its own: the next crossing,
-  // its step, the move of the index, and the steps left before the grid's
-  // side (none on an axis the ray does not move along: there the walk ends
-  // where it would step).
+  // The step loop keeps each axis in locals of its own.
   double tx = t[0], ty = t[1], tz = t[2];
   const double dx = delta[0], dy = delta[1], dz = delta[2];
-  const auto left = [&](int a) { return step[a] > 0 ? n[a] - 1 - i[a] : step[a] < 0 ? i[a] : 0; };
-  int lx = left(0), ly = left(1), lz = left(2);
-  const std::int64_t mx = step[0] * std::int64_t(stride[0]), my = step[1] * std::int64_t(stride[1]),
-                     mz = step[2] * std::int64_t(stride[2]);
+  int lx = left[0], ly = left[1], lz = left[2];
+  const std::int64_t mx = move[0], my = move[1], mz = move[2];
   // The best distance so far, kept out of the hit record between cells.
   double nearest = copy.distance;
   for (;;) {
