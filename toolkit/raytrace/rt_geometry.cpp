@@ -13,7 +13,9 @@
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/raytrace/rt_mailbox.h"
+#include "toolkit/raytrace/rt_ray_cache.h"
 #include "toolkit/raytrace/rt_stats.h"
+#include "toolkit/raytrace/rt_voxel.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
@@ -77,6 +79,37 @@ void free_geometry(LX_RayTrace_GeometryNode_Info* geo, const LX_Prim_Node* node)
   delete geo;
 }
 
+// A ray's origin and direction carried by a matrix of class cls (the
+// direction normalised); returns the direction's length before that.
+double transform_ray(const float* origin, const float* direction, float* out_origin, float* out_direction,
+                     const LdMatrix* m, int cls) {
+  const float o[3] = {origin[0], origin[1], origin[2]};
+  const float d[3] = {direction[0], direction[1], direction[2]};
+  switch (cls) {
+    case 0:
+      std::memcpy(out_origin, o, sizeof o);
+      std::memcpy(out_direction, d, sizeof d);
+      return 1.0;
+    case 1:
+      for (int a = 0; a < 3; ++a) out_origin[a] = o[a] + m->m[3][a];
+      std::memcpy(out_direction, d, sizeof d);
+      return 1.0;
+    case 2:
+    case 3:
+      for (int a = 0; a < 3; ++a) {
+        out_origin[a] = o[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
+        out_direction[a] = d[a] * m->m[a][a];
+      }
+      return std::fabs(normalise(out_direction));
+    default:
+      times_3x3(o, out_origin, m);
+      if (cls == 5)
+        for (int a = 0; a < 3; ++a) out_origin[a] += m->m[3][a];
+      times_3x3(d, out_direction, m);
+      return std::fabs(normalise(out_direction));
+  }
+}
+
 const LX_IndexedPolygons_Struct* mesh_of(const LX_RT_Hit_Record* hit, const LX_RayTrace_GeometryNode_Info** geo) {
   if (!hit->record) return nullptr;
   *geo = LX_RT_Geometry_Of(hit->record->primitive);
@@ -98,31 +131,7 @@ std::int32_t corner_index(const LX_IndexedPolygons_Struct* m, const LX_IP_Attrib
 }  // namespace
 
 double LX_RT_Transform_Ray(const LX_Ray* ray, LX_Ray* out, const LdMatrix* m, int cls) {
-  const float o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
-  const float d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
-  switch (cls) {
-    case 0:
-      std::memcpy(out->origin, o, sizeof o);
-      std::memcpy(out->direction, d, sizeof d);
-      return 1.0;
-    case 1:
-      for (int a = 0; a < 3; ++a) out->origin[a] = o[a] + m->m[3][a];
-      std::memcpy(out->direction, d, sizeof d);
-      return 1.0;
-    case 2:
-    case 3:
-      for (int a = 0; a < 3; ++a) {
-        out->origin[a] = o[a] * m->m[a][a] + (cls == 3 ? m->m[3][a] : 0.0f);
-        out->direction[a] = d[a] * m->m[a][a];
-      }
-      return std::fabs(normalise(out->direction));
-    default:
-      times_3x3(o, out->origin, m);
-      if (cls == 5)
-        for (int a = 0; a < 3; ++a) out->origin[a] += m->m[3][a];
-      times_3x3(d, out->direction, m);
-      return std::fabs(normalise(out->direction));
-  }
+  return transform_ray(ray->origin, ray->direction, out->origin, out->direction, m, cls);
 }
 
 double LX_RT_Ray_BBox_Hit_Test(const LX_Ray* ray, const float* box, float* out_point) {
@@ -240,32 +249,68 @@ void LX_Delete_RayTrace_GeometryNode_Info(LX_Prim_Node* node) {
 
 namespace {
 
-// Tests n triangles of one record in order, triangle(k) the k-th: what
-// LX_RT_Hit_Test does for a range, and for a cell's entries of one record.
-template <class Triangle>
-int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, std::int32_t n, Triangle&& triangle) {
+// What the tests of one call share: the ray's kind, the nearest distance
+// taken, the worker's counters and its mailbox (held for the ray when a
+// record first needs it).
+struct Test_Common {
+  LX_RT_Stats& st;
+  double min_dist;
+  bool shadow;  // a hit of a shadow ray blocks it; it is not recorded
+  int worker;
+  std::int32_t ray;
+  LX_RT_Mailbox* box = nullptr;
+  explicit Test_Common(const LX_Ray* r)
+      : st(rt_stats()),
+        min_dist(LX_RT_Parameters().min_ray_int_dist),
+        shadow(r->kind == LX_RAY_SHADOW),
+        worker(r->thread_index >= 0 && r->thread_index < LX_RT_MAX_WORKERS ? r->thread_index : 0),
+        ray(r->id) {}
+  LX_RT_Mailbox* mailbox() {
+    if (!box) box = &LX_RT_Mailbox_For(worker, ray);
+    return box;
+  }
+};
+
+// The ray in a record's space, as the tests read it.
+struct Test_Ray {
+  double o[3], d[3];
+  float fd[3];
+  Test_Ray(const float* origin, const float* direction)
+      : o{origin[0], origin[1], origin[2]},
+        d{direction[0], direction[1], direction[2]},
+        fd{direction[0], direction[1], direction[2]} {}
+};
+
+// Tests, in order, the triangles of one record that entry(k, &i) names for
+// k from `k` to `to`, stopping at the first k whose entry is of another
+// record (entry returns false); returns that k. found is set on a hit; a
+// shadow ray's hit skips the rest of the record's entries.
+template <class Entry>
+std::int32_t test_record(Test_Common& c, const Test_Ray& R, LX_RT_Hit_Record* hit, float& contribution,
+                         LX_RT_PrimNode_Info* record, std::int32_t k, std::int32_t to, Entry&& entry, int& found) {
+  std::int32_t i = 0;
+  const auto rest = [&] {
+    while (k < to && entry(k, &i)) ++k;
+    return k;
+  };
   LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(record->primitive);
-  if (!geo || !geo->mesh || !geo->face_normals) return 0;
+  if (!geo || !geo->mesh || !geo->face_normals) return rest();
   const LX_RT_Triangles& T = geo->triangles;
-  const int w = ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0;
   const std::int64_t mb = record->mailbox - 1;  // -1: none
-  LX_RT_Mailbox* box = mb >= 0 ? &LX_RT_Mailbox_For(w, ray->id) : nullptr;
+  LX_RT_Mailbox* box = mb >= 0 ? c.mailbox() : nullptr;
   const unsigned char* codes = geo->axis_codes.load(std::memory_order_acquire);
-  const double min_dist = LX_RT_Parameters().min_ray_int_dist;
-  const bool shadow = ray->kind == LX_RAY_SHADOW;
-  LX_RT_Stats& st = rt_stats();
-  int found = 0;
-  const double o[3] = {ray->origin[0], ray->origin[1], ray->origin[2]};
-  const double d[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
-  // The float direction too, read once: stores to the hit may alias it.
-  const float fd[3] = {ray->direction[0], ray->direction[1], ray->direction[2]};
+  const double min_dist = c.min_dist;
+  const bool shadow = c.shadow;
+  LX_RT_Stats& st = c.st;
+  const double* o = R.o;
+  const double* d = R.d;
+  const float* fd = R.fd;
   // A cell's triangles of one record are mostly near in number: the last
   // word of marks looked up serves the next triangle in it (only a new
   // word may move the table's words).
   std::int64_t last_word = -1;
   std::uint64_t* last_marks = nullptr;
-  for (std::int32_t k = 0; k < n; ++k) {
-    const std::int32_t i = triangle(k);
+  for (; k < to && entry(k, &i); ++k) {
     if (i < 0 || i >= T.count) continue;
     std::uint64_t* marks = nullptr;
     std::uint64_t bit = 0;
@@ -280,18 +325,18 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
     }
     st.triangle_tests++;
     if (!codes) {
-      if (!Compute_DNAA(geo, geo->mesh)) return found;
+      if (!Compute_DNAA(geo, geo->mesh)) return rest();
       codes = geo->axis_codes.load(std::memory_order_acquire);
     }
-    const std::int32_t* c = T.corners + 3 * i;
-    if (c[0] < 0) continue;
+    const std::int32_t* cn = T.corners + 3 * i;
+    if (cn[0] < 0) continue;
     const float* nv = geo->face_normals + 3 * i;
     const double den = static_cast<float>(nv[0] * fd[0] + nv[1] * fd[1] + nv[2] * fd[2]);
     if (marks) *marks |= bit;
     if (den == 0) continue;
-    const float* p0 = &T.vertices[c[0]].x;
-    const float* p1 = &T.vertices[c[1]].x;
-    const float* p2 = &T.vertices[c[2]].x;
+    const float* p0 = &T.vertices[cn[0]].x;
+    const float* p1 = &T.vertices[cn[1]].x;
+    const float* p2 = &T.vertices[cn[2]].x;
     const double t = (nv[0] * (p0[0] - o[0]) + nv[1] * (p0[1] - o[1]) + nv[2] * (p0[2] - o[2])) / den;
     if (!(t >= min_dist && t <= hit->distance)) continue;
     const int code = (codes[i / 4] >> (2 * (i % 4))) & 3;
@@ -312,7 +357,7 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
     }
     if (!(alpha >= 0 && alpha + beta <= 1)) continue;
     if (shadow) {
-      ray->contribution = 0;
+      contribution = 0;
     } else {
       hit->distance = t;
       hit->weight1 = static_cast<float>(alpha);
@@ -323,9 +368,12 @@ int hit_test_each(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* recor
     }
     st.triangle_hits++;
     found = 1;
-    if (shadow && ray->contribution < 0.002f) return 1;
+    if (shadow && contribution < 0.002f) {
+      ++k;
+      return rest();
+    }
   }
-  return found;
+  return k;
 }
 
 }  // namespace
@@ -336,13 +384,83 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
   if (!geo) return 0;
   const std::int32_t from = first < 0 ? 0 : first;
   const std::int32_t last = count == 0 ? geo->triangles.count : std::min(first + count, geo->triangles.count);
-  return hit_test_each(ray, hit, record, last - from, [from](std::int32_t k) { return from + k; });
+  Test_Common c(ray);
+  int found = 0;
+  test_record(c, Test_Ray(ray->origin, ray->direction), hit, ray->contribution, record, 0, last - from,
+              [from](std::int32_t k, std::int32_t* i) { return *i = from + k, true; }, found);
+  return found;
 }
 
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to) {
   return LX_RT_With_Entry_Reader(list, [&](auto read) {
-    return hit_test_each(ray, hit, record, to - from, [=](std::int32_t k) { return read(from + k).triangle; });
+    Test_Common c(ray);
+    int found = 0;
+    test_record(c, Test_Ray(ray->origin, ray->direction), hit, ray->contribution, record, from, to,
+                [read](std::int32_t k, std::int32_t* i) { return *i = read(k).triangle, true; }, found);
+    return found;
+  });
+}
+
+int LX_RT_Hit_Test_Cell(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* const* records,
+                        const LX_Voxel_List& list, bool shadow) {
+  return LX_RT_With_Entry_Reader(list, [&](auto read) {
+    Test_Common c(ray);
+    // The ray as carried into the current record's space, with its
+    // contribution as the tests leave it.
+    float origin[3], direction[3];
+    float contribution = ray->contribution;
+    double b = hit->distance, scale = 1;
+    std::int32_t previous = -1;
+    int found = 0;
+    for (std::int32_t k = 0; k < list.count;) {
+      const std::int32_t rec = read(k).record;
+      // The record's entries in a row are its run, tested at once.
+      const auto entry = [read, rec](std::int32_t j, std::int32_t* i) {
+        const LX_Voxel_Entry e = read(j);
+        *i = e.triangle;
+        return e.record == rec;
+      };
+      LX_RT_PrimNode_Info* r = records[rec];
+      if (shadow && !LX_RT_Casts_Shadow(r)) {
+        while (k < list.count && read(k).record == rec) ++k;
+        continue;
+      }
+      if (rec != previous) {
+        previous = rec;
+        LX_RT_Ray_In_Record& cached = LX_RT_Ray_Cache_Entry(r);
+        if (LX_RT_Ray_Cached(cached, r, ray->id)) {
+          c.st.cache_hits++;
+          std::memcpy(origin, cached.origin, sizeof origin);
+          std::memcpy(direction, cached.direction, sizeof direction);
+          scale = cached.scale;
+        } else {
+          scale = transform_ray(ray->origin, ray->direction, origin, direction, &r->from_eye, r->from_eye_class);
+          std::memcpy(cached.origin, origin, sizeof origin);
+          std::memcpy(cached.direction, direction, sizeof direction);
+          cached.scale = scale;
+          cached.record = r;
+          cached.ray = ray->id;
+          cached.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
+        }
+        hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
+      }
+      int run = 0;
+      k = test_record(c, Test_Ray(origin, direction), hit, contribution, r, k, list.count, entry, run);
+      if (run) {
+        found = 1;
+        if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
+        if (shadow) {
+          ray->contribution = contribution;
+          if (ray->contribution < 0.002f) {
+            hit->distance = b;
+            return 1;
+          }
+        }
+      }
+    }
+    hit->distance = b;
+    return found;
   });
 }
 

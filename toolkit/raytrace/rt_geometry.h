@@ -119,6 +119,13 @@ int LX_RT_Hit_Test(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* reco
 // would test them.
 int LX_RT_Hit_Test_Entries(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* record, const LX_Voxel_List& list,
                            std::int32_t from, std::int32_t to);
+// A cell's entries of a grid in eye space (records: its record table),
+// each record's run carried into its space (through the worker's ray
+// cache) and tested in entry order, so that of equally near triangles the
+// later one wins. The hit distance stays in eye units; with shadow, the
+// records that cast none are skipped and a blocking hit ends the tests.
+int LX_RT_Hit_Test_Cell(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_RT_PrimNode_Info* const* records,
+                        const LX_Voxel_List& list, bool shadow);
 // Calls f(read), read(k) giving entry k of the list as an LX_Voxel_Entry,
 // with a reader made for the list's form, so that a loop over the entries
 // does not branch on the form at every entry.

@@ -13,7 +13,6 @@
 
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_pool.h"
-#include "toolkit/raytrace/rt_ray_cache.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/bbox.h"
@@ -158,7 +157,6 @@ int check_voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t index, LX_Voxel
 }
 
 int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_Voxel_List& entries, bool shadow) {
-  int found = 0;
   if (!LX_RT_Grid_In_Eye_Space(g)) {
     LX_RT_PrimNode_Info* r = g->main->records[0];
     if (shadow && !LX_RT_Casts_Shadow(r)) return 0;
@@ -166,51 +164,7 @@ int hit_direct(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, const LX_V
     // here as everywhere else (a shadow ray stops at its first hit).
     return LX_RT_Hit_Test_Entries(ray, hit, r, entries, 0, entries.count);
   }
-  return LX_RT_With_Entry_Reader(entries, [&](auto read) {
-    LX_Ray local = *ray;
-    double b = hit->distance, scale = 1;
-    std::int32_t previous = -1;
-    LX_RT_Stats& st = rt_stats();
-    // Entries of one record in a row are tested in one call.
-    for (std::int32_t k = 0, end = 0; k < entries.count; k = end) {
-      const LX_Voxel_Entry e = read(k);
-      for (end = k + 1; end < entries.count && read(end).record == e.record;) ++end;
-      LX_RT_PrimNode_Info* r = g->main->records[e.record];
-      if (shadow && !LX_RT_Casts_Shadow(r)) continue;
-      if (e.record != previous) {
-        previous = e.record;
-        LX_RT_Ray_In_Record& c = LX_RT_Ray_Cache_Entry(r);
-        if (LX_RT_Ray_Cached(c, r, ray->id)) {
-          st.cache_hits++;
-          std::memcpy(local.origin, c.origin, sizeof local.origin);
-          std::memcpy(local.direction, c.direction, sizeof local.direction);
-          scale = c.scale;
-        } else {
-          scale = LX_RT_Transform_Ray(ray, &local, &r->from_eye, r->from_eye_class);
-          std::memcpy(c.origin, local.origin, sizeof local.origin);
-          std::memcpy(c.direction, local.direction, sizeof local.direction);
-          c.scale = scale;
-          c.record = r;
-          c.ray = ray->id;
-          c.epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
-        }
-        hit->distance = b >= LX_RT_FAR ? LX_RT_FAR : b * scale;
-      }
-      if (LX_RT_Hit_Test_Entries(&local, hit, r, entries, k, end)) {
-        found = 1;
-        if (hit->distance < LX_RT_FAR && scale != 0) b = hit->distance / scale;
-        if (shadow) {
-          ray->contribution = local.contribution;
-          if (ray->contribution < 0.002f) {
-            hit->distance = b;
-            return 1;
-          }
-        }
-      }
-    }
-    hit->distance = b;
-    return found;
-  });
+  return LX_RT_Hit_Test_Cell(ray, hit, g->main->records, entries, shadow);
 }
 
 template <bool Small>
@@ -230,55 +184,52 @@ int walk_cells(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Cells* g, bool shado
   const float* d = ray->direction;
   LX_RT_Hit_Record copy = *hit;
   const std::int32_t n[3] = {g->nx, g->ny, g->nz};
-  const std::int32_t stride[3] = {1, g->nx * g->nz, g->nx};
-  int i[3], step[3];
+  const std::int64_t stride[3] = {1, std::int64_t(g->nx) * g->nz, g->nx};
+  // Per axis: the cell, the next crossing, the step between crossings, the
+  // move of the index and the steps left before the grid's side (none on
+  // an axis the ray does not move along: there the walk ends where it
+  // would step).
+  int i[3], left[3];
   double t[3], delta[3];
+  std::int64_t move[3];
   for (int a = 0; a < 3; ++a) {
     const double off = double(entry[a]) - g->origin[a];
     const double pos = off * g->inverse_size[a];
     i[a] = std::clamp(static_cast<int>(std::max(-1.0, std::min(pos, double(n[a])))), 0, n[a] - 1);
     const double c = d[a], size = g->cell_size[a];
     if (c > 1e-18) {
-      t[a] = ((i[a] + 1) * size - off) / c, step[a] = 1, delta[a] = size / c;
+      t[a] = ((i[a] + 1) * size - off) / c, delta[a] = size / c, move[a] = stride[a], left[a] = n[a] - 1 - i[a];
     } else if (c < -1e-18) {
-      t[a] = (i[a] * size - off) / c, step[a] = -1, delta[a] = -size / c;
+      t[a] = (i[a] * size - off) / c, delta[a] = -size / c, move[a] = -stride[a], left[a] = i[a];
     } else {
-      t[a] = LX_RT_FAR, step[a] = 0, delta[a] = 0;
+      t[a] = LX_RT_FAR, delta[a] = 0, move[a] = 0, left[a] = 0;
     }
   }
   std::int64_t index = i[0] + std::int64_t(n[0]) * (i[2] + std::int64_t(n[2]) * i[1]);
-  // The step loop keeps each axis in locals of its own: the next crossing,
-  // the cell, the move of the index, and the cell past the grid's side
-  // (a step of 1 from within the grid leaves it only there).
+  // The step loop keeps each axis in locals of its own.
   double tx = t[0], ty = t[1], tz = t[2];
   const double dx = delta[0], dy = delta[1], dz = delta[2];
-  int ix = i[0], iy = i[1], iz = i[2];
-  const int sx = step[0], sy = step[1], sz = step[2];
-  const int ox = sx > 0 ? n[0] : -1, oy = sy > 0 ? n[1] : -1, oz = sz > 0 ? n[2] : -1;
-  const std::int64_t mx = sx * std::int64_t(stride[0]), my = sy * std::int64_t(stride[1]),
-                     mz = sz * std::int64_t(stride[2]);
+  int lx = left[0], ly = left[1], lz = left[2];
+  const std::int64_t mx = move[0], my = move[1], mz = move[2];
+  // The best distance so far, kept out of the hit record between cells.
+  double nearest = copy.distance;
   for (;;) {
     if (Small ? starts[index] != starts[index + 1] : (bits[index >> 6] >> (index & 63) & 1) != 0) {
       check_voxel<Small>(ray, &copy, static_cast<std::int32_t>(index), g, shadow);
       if (shadow && ray->contribution < 0.002f) break;
+      nearest = copy.distance;
     }
     // No later cell can hold a nearer hit once the best one lies before
     // this cell's exit.
     if (tx < ty && tx < tz) {
-      if (copy.distance <= t0 + tx || sx == 0) break;
-      tx += dx, ix += sx;
-      if (ix == ox) break;
-      index += mx;
+      if (nearest <= t0 + tx || --lx < 0) break;
+      tx += dx, index += mx;
     } else if (tz < ty) {
-      if (copy.distance <= t0 + tz || sz == 0) break;
-      tz += dz, iz += sz;
-      if (iz == oz) break;
-      index += mz;
+      if (nearest <= t0 + tz || --lz < 0) break;
+      tz += dz, index += mz;
     } else {
-      if (copy.distance <= t0 + ty || sy == 0) break;
-      ty += dy, iy += sy;
-      if (iy == oy) break;
-      index += my;
+      if (nearest <= t0 + ty || --ly < 0) break;
+      ty += dy, index += my;
     }
   }
   if (copy.triangle == hit->triangle && copy.record == hit->record) return 0;

@@ -157,6 +157,52 @@ TEST_F(RayTest, NestedSubGridsAgreeWithBruteForce) {
   EXPECT_EQ(render_test::problems(), "");
 }
 
+// Instances of one mesh, each scaled differently along each axis and all
+// overlapping, share the cells of one eye-space grid: a cell holds runs of
+// entries of several records, each tested in its record's space, and the
+// nearest hit must come back in eye units as a brute force over the placed
+// triangles finds it.
+TEST_F(RayTest, DifferentlyScaledInstancesSharingCellsAgreeWithBruteForce) {
+  struct Placed {
+    float scale[3];
+    float shift[3];
+  };
+  const Placed placed[] = {{{1, 1, 1}, {0, 0, 0}},
+                           {{2, 0.5f, 1.5f}, {0.3f, -0.2f, 0.4f}},
+                           {{0.7f, 1.3f, 0.6f}, {-0.4f, 0.5f, -0.3f}}};
+  for (std::int16_t hierarchy : {0, 1}) {
+    fresh_scene(1, hierarchy, 3);
+    const std::vector<Tri> mesh = random_soup(23, 400, 3, 0.5f);
+    soup_object("m", mesh);
+    std::vector<Tri> all;
+    for (std::size_t k = 0; k < std::size(placed); ++k) {
+      LdMatrix m = identity();
+      for (int a = 0; a < 3; ++a) m.m[a][a] = placed[k].scale[a], m.m[3][a] = placed[k].shift[a];
+      place(("s" + std::to_string(k)).c_str(), "m", m);
+      for (Tri t : mesh) {
+        for (LdVector& p : t)
+          for (int a = 0; a < 3; ++a) (&p.x)[a] = (&p.x)[a] * placed[k].scale[a] + placed[k].shift[a];
+        all.push_back(t);
+      }
+    }
+    build();
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> u(-4, 4);
+    int hits = 0;
+    for (int r = 0; r < 400; ++r) {
+      const LdVector o{u(rng), u(rng), -12};
+      const LdVector target{u(rng), u(rng), u(rng)};
+      const LdVector d{target.x - o.x, target.y - o.y, target.z - o.z};
+      expect_in_bracket(brute(all, o, d), trace(o, d), "ray " + std::to_string(r), &hits);
+      if (HasFatalFailure()) return;
+    }
+    EXPECT_GT(hits, 100);
+    LX_Delete_RayTrace_Sub_Structs();
+    LX_RT_Free_ABVHstack();
+  }
+  EXPECT_EQ(render_test::problems(), "");
+}
+
 TEST_F(RayTest, ACellOfTenEntriesGetsNoSubGridElevenGetOne) {
   EXPECT_EQ(subgrids_for_cluster(10), 0);
   LX_Delete_RayTrace_Sub_Structs();
