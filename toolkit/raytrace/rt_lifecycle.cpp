@@ -2,9 +2,14 @@
 // grids and the hierarchy, the sample tables) and tears it down.
 #include "toolkit/raytrace/rt_lifecycle.h"
 
+#include <sys/mman.h>
+
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "toolkit/raytrace/rt_abvh.h"
 #include "toolkit/raytrace/rt_geometry.h"
@@ -68,6 +73,49 @@ std::int32_t next_ray_id() {
     b.valid = true;
   }
   return b.next++;
+}
+
+// The walk's records are cut from blocks freed with the frame's data: a
+// calloc per record took a fresh page every 15 records, faulted one by one
+// on the main thread before the first row. A block's pages are faulted in
+// one call; blocks double from 64 records up to 4096.
+struct Record_Block {
+  Record_Block* next;
+  std::size_t used;
+  std::size_t capacity;
+  LX_RT_PrimNode_Info* slot(std::size_t k) { return reinterpret_cast<LX_RT_PrimNode_Info*>(this + 1) + k; }
+};
+static_assert(sizeof(Record_Block) % alignof(LX_RT_PrimNode_Info) == 0);
+Record_Block* record_blocks = nullptr;
+
+LX_RT_PrimNode_Info* new_frame_record() {
+  Record_Block* b = record_blocks;
+  if (!b || b->used == b->capacity) {
+    const std::size_t capacity = b ? std::min<std::size_t>(b->capacity * 2, 4096) : 64;
+    const std::size_t bytes = sizeof(Record_Block) + capacity * sizeof(LX_RT_PrimNode_Info);
+    void* raw = LX_Alloc_Mem("LX_RT_ABVH_Walk_Tree_Callback()", 0, 1, static_cast<std::int64_t>(bytes));
+    if (!raw) return nullptr;
+    constexpr std::uintptr_t kPage = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t>(raw);
+    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
+    const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
+    // Refused by an older kernel: the pages then fault as they are written.
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    b = new (raw) Record_Block{record_blocks, 0, capacity};
+    record_blocks = b;
+  }
+  auto* r = new (b->slot(b->used++)) LX_RT_PrimNode_Info{};
+  r->in_frame_block = true;
+  return r;
+}
+
+void free_frame_records() {
+  for (Record_Block* b = record_blocks; b;) {
+    Record_Block* next = b->next;
+    std::free(b);
+    b = next;
+  }
+  record_blocks = nullptr;
 }
 
 // Set while the locks of the frame about to be prepared are made.
@@ -140,8 +188,7 @@ void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std:
     const float* source = p->bbox ? p->bbox : LX_Object_Of(master)->bbox;
     if (p->kind == LX_PRIM_USERDEFINED && Get_UserDefinedPrim_BBox(p, box, 1)) source = box;
     if (!source) continue;
-    auto* r = static_cast<LX_RT_PrimNode_Info*>(
-        LX_Alloc_Mem("LX_RT_ABVH_Walk_Tree_Callback()", 1, 1, sizeof(LX_RT_PrimNode_Info)));
+    LX_RT_PrimNode_Info* r = new_frame_record();
     if (!r) return;
     r->instance = instance;
     r->primitive = p;
@@ -195,10 +242,12 @@ void LX_Delete_RayTrace_Sub_Structs() {
   // Records the walk made that no hierarchy took over.
   for (LX_RT_PrimNode_Info* r = all_primitives_in_scene; r;) {
     LX_RT_PrimNode_Info* next = r->next;
-    std::free(r);
+    if (!r->in_frame_block) std::free(r);
     r = next;
   }
   all_primitives_in_scene = nullptr;
+  // After the grids' records above: they read their own marks.
+  free_frame_records();
   number_primitives_in_scene = 0;
   LX_RT_Free_Eye_Meshes();
   if (curr_scene)

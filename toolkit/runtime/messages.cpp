@@ -1,12 +1,16 @@
 // Message texts, one .def file per area under messages/, gathered in one table.
 #include "toolkit/runtime/messages.h"
 
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <string_view>
-#include <unordered_map>
+#include <utility>
 
 namespace {
 
-const LX_Message kMessages[] = {
+constexpr LX_Message kMessages[] = {
 #define LX_MESSAGE(key, format) {#key, format},
 #include "toolkit/runtime/messages/runtime.def"
 #include "toolkit/runtime/messages/environment.def"
@@ -47,21 +51,37 @@ const LX_Message kMessages[] = {
 #undef LX_MESSAGE
 };
 
-const std::unordered_map<std::string_view, const char*>& index() {
-  static const auto* map = [] {
-    auto* m = new std::unordered_map<std::string_view, const char*>();
-    for (const auto& msg : kMessages) m->emplace(msg.key, msg.format);
-    return m;
-  }();
-  return *map;
-}
+constexpr std::size_t kCount = sizeof(kMessages) / sizeof(kMessages[0]);
+
+// The table's entries in the order of their keys, sorted while compiling: a
+// hash table built at the first report of a run took an allocation per text
+// and a dozen page faults, on the ray tracer's main thread before its first
+// row.
+constexpr auto kByKey = [] {
+  std::array<std::pair<std::string_view, std::uint16_t>, kCount> keyed{};
+  for (std::size_t i = 0; i < kCount; ++i) keyed[i] = {kMessages[i].key, static_cast<std::uint16_t>(i)};
+  std::sort(keyed.begin(), keyed.end());
+  std::array<std::uint16_t, kCount> order{};
+  for (std::size_t i = 0; i < kCount; ++i) order[i] = keyed[i].second;
+  return order;
+}();
+static_assert(kCount < 65536);
+
+// A key given twice would leave its second text unreachable.
+static_assert([] {
+  for (std::size_t i = 1; i < kCount; ++i)
+    if (std::string_view(kMessages[kByKey[i - 1]].key) == kMessages[kByKey[i]].key) return false;
+  return true;
+}());
 
 }  // namespace
 
 const char* LX_Builtin_Message(const char* key) {
   if (!key) return nullptr;
-  auto it = index().find(key);
-  return it == index().end() ? nullptr : it->second;
+  const std::string_view wanted(key);
+  const auto* it = std::lower_bound(kByKey.begin(), kByKey.end(), wanted,
+                                    [](std::uint16_t k, std::string_view w) { return kMessages[k].key < w; });
+  return it != kByKey.end() && kMessages[*it].key == wanted ? kMessages[*it].format : nullptr;
 }
 
 const LX_Message* LX_Message_Table(int* count) {

@@ -277,6 +277,31 @@ TEST_F(RayTest, AQueueOfPendingBoxesGrowsWithoutLosingBoxes) {
   }
 }
 
+// The walk's records are cut from blocks of growing size: with hundreds of
+// instances they fill several, and every record keeps its own matrix
+// whether a grid of its own or one shared grid takes it over; rebuilding
+// frees the blocks of the frame before.
+TEST_F(RayTest, EveryInstanceIsHitWhenItsRecordsFillSeveralBlocks) {
+  soup_object("t", {Tri{LdVector{0, 0, 0}, LdVector{1, 0, 0}, LdVector{0, 1, 0}}});
+  constexpr int kCount = 300;
+  for (int k = 0; k < kCount; ++k) {
+    LdMatrix m = identity();
+    m.m[3][0] = 3.0f * float(k % 20);
+    m.m[3][1] = 3.0f * float(k / 20);
+    m.m[3][2] = 0.01f * float(k);
+    place(("i" + std::to_string(k)).c_str(), "t", m);
+  }
+  for (std::int16_t h : {0, 1, 0}) {
+    curr_scene->rt_params->hier_bboxes = h;
+    build();
+    for (int k = 0; k < kCount; ++k) {
+      const Hit got = trace({3.0f * float(k % 20) + 0.2f, 3.0f * float(k / 20) + 0.2f, -10}, {0, 0, 1});
+      ASSERT_TRUE(got.hit) << "hierarchy " << h << " instance " << k;
+      EXPECT_NEAR(got.t, 10 + 0.01 * k, 1e-4) << "hierarchy " << h << " instance " << k;
+    }
+  }
+}
+
 TEST_F(RayTest, DegenerateInputNeverCrashes) {
   // Nothing to trace.
   build();

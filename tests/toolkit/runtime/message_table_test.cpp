@@ -66,6 +66,20 @@ TEST(MessageTable, EveryReportedKeyHasABuiltInText) {
   for (const auto& [key, where] : keys) EXPECT_NE(LX_Builtin_Message(key.c_str()), nullptr) << key << " at " << where;
 }
 
+// Every entry is found under its own key; keys that only share a prefix or
+// differ in case find nothing.
+TEST(MessageTable, EveryKeyFindsItsOwnText) {
+  int count = 0;
+  const LX_Message* table = LX_Message_Table(&count);
+  ASSERT_GT(count, 0);
+  for (int i = 0; i < count; ++i) EXPECT_EQ(LX_Builtin_Message(table[i].key), table[i].format) << table[i].key;
+  const std::string first = table[0].key;
+  for (const std::string& absent : {std::string(), std::string("ERR_"), first + "X", first.substr(0, first.size() - 1),
+                                    std::string("err_env_0_len"), std::string("~")})
+    EXPECT_EQ(LX_Builtin_Message(absent.c_str()), nullptr) << absent;
+  EXPECT_EQ(LX_Builtin_Message(nullptr), nullptr);
+}
+
 TEST(MessageTable, TextsArePlausibleFormats) {
   int count = 0;
   const LX_Message* table = LX_Message_Table(&count);
