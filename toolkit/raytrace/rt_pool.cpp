@@ -29,7 +29,8 @@ constexpr std::size_t kHugeFrom = std::size_t(1) << 20;
 constexpr std::size_t kLargestRegion = std::size_t(64) << 20;
 
 // A mapping the pool cuts blocks from. Fresh pages read zero and are only
-// backed once touched, so nothing is cleared or touched ahead of use.
+// backed once touched (in 4 KB pages, a few at a time as a worker's blocks
+// reach them: see populate), so nothing is cleared ahead of use.
 struct Region {
   Region* next;
   std::size_t size;  // mapped bytes, this header included
@@ -42,7 +43,8 @@ constexpr std::size_t kRegionHeader = (sizeof(Region) + kAlign - 1) / kAlign * k
 struct Slot {
   char* at;
   char* end;
-  char spread[112];
+  char* faulted;  // in a piece of 4 KB pages, the end of its pages faulted in
+  char spread[104];
 };
 static_assert(sizeof(Slot) == 128);
 
@@ -89,6 +91,7 @@ struct LX_RT_Pool {
   Slot slot[LX_RT_MAX_WORKERS];
   std::atomic<char*> next{nullptr};
   std::atomic<char*> end{nullptr};
+  std::atomic<std::uintptr_t> huge_end{0};  // the current region's end if in 2 MB pages
   std::mutex lock;
   Region* regions = nullptr;
   std::size_t mapped = 0;
@@ -96,16 +99,18 @@ struct LX_RT_Pool {
 
 namespace {
 
-// n bytes (a multiple of kAlign) of the current region, if they fit. The
-// start is read before the end: the next region's end is in place before
-// its start is, and the start is cleared before the end changes, so a start
-// is never taken against another region's end.
-char* take(LX_RT_Pool* pool, std::size_t n) {
+// n bytes (a multiple of kAlign) of the current region, if they fit; *to
+// is set to the region's end. The start is read before the end: the next
+// region's end is in place before its start is, and the start is cleared
+// before the end changes, so a start is never taken against another
+// region's end.
+char* take(LX_RT_Pool* pool, std::size_t n, std::uintptr_t* to) {
   char* at = pool->next.load(std::memory_order_acquire);
   for (;;) {
     if (!at) return nullptr;
     const auto end = reinterpret_cast<std::uintptr_t>(pool->end.load(std::memory_order_acquire));
     if (reinterpret_cast<std::uintptr_t>(at) + n > end) return nullptr;
+    *to = end;
     if (pool->next.compare_exchange_weak(at, at + n, std::memory_order_acq_rel, std::memory_order_acquire))
       return at;
   }
@@ -116,14 +121,34 @@ char* take(LX_RT_Pool* pool, std::size_t n) {
 std::atomic<std::uint32_t> last_trim{0};
 std::atomic<bool> trim_due{false};
 
+// Pages of 4 KB are faulted in by one MADV_POPULATE_WRITE a few at a
+// time, as a worker's blocks reach them: here a page faulted by a write
+// costs 10-15 us, one of several faulted by that call about 1 us (and 4 us
+// more at its first write). These regions are used in the first sub-grid
+// builds of a frame, when most rays wait for some build. (A 2 MB page is
+// one fault either way.)
+constexpr std::size_t kFaultStep = std::size_t(16) << 10;
+void populate(char* from, char* to) {
+  madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE);
+}
+char* page_of(char* at) { return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(at) / 4096 * 4096); }
+
 // n bytes of the shared region: a piece by one atomic add, anything larger
-// under the lock; null when memory ran out.
-char* claim(LX_RT_Pool* pool, std::size_t n) {
+// under the lock; null when memory ran out. *small tells whether they are
+// in 4 KB pages.
+char* claim(LX_RT_Pool* pool, std::size_t n, bool* small) {
+  std::uintptr_t end = 0;
   if (n == kPiece)
-    if (char* at = take(pool, n)) return at;
+    if (char* at = take(pool, n, &end)) {
+      *small = end != pool->huge_end.load(std::memory_order_relaxed);
+      return at;
+    }
   std::lock_guard<std::mutex> hold(pool->lock);
   // Another worker may have mapped a region meanwhile.
-  if (char* at = take(pool, n)) return at;
+  if (char* at = take(pool, n, &end)) {
+    *small = end != pool->huge_end.load(std::memory_order_relaxed);
+    return at;
+  }
   // The first region of a frame: the working blocks of the main grids'
   // builds are freed by now and their pages would still count beside the
   // pool's (given back by the frame loop: see LX_RT_Pool_Take_Trim).
@@ -131,7 +156,8 @@ char* claim(LX_RT_Pool* pool, std::size_t n) {
   if (last_trim.exchange(frame, std::memory_order_relaxed) != frame) trim_due.store(true, std::memory_order_release);
   std::size_t size = pool->regions ? std::min(pool->mapped, kLargestRegion) : kFirstRegion;
   size = std::max(size, n + kRegionHeader);
-  Region* r = map_region(size, pool->mapped >= kHugeFrom);
+  const bool huge = pool->mapped >= kHugeFrom;
+  Region* r = map_region(size, huge);
   if (!r) return nullptr;
   r->next = pool->regions;
   pool->regions = r;
@@ -140,8 +166,11 @@ char* claim(LX_RT_Pool* pool, std::size_t n) {
   // nothing. The block is cut before the region is shown to the others.
   char* base = reinterpret_cast<char*>(r);
   pool->next.store(nullptr, std::memory_order_release);
+  const auto start = reinterpret_cast<std::uintptr_t>(base);
+  pool->huge_end.store(huge ? start + r->size : 0, std::memory_order_relaxed);
   pool->end.store(base + r->size, std::memory_order_release);
   pool->next.store(base + kRegionHeader + n, std::memory_order_release);
+  *small = !huge;
   return base + kRegionHeader;
 }
 
@@ -159,15 +188,30 @@ void* LX_RT_Pool_Alloc(LX_RT_Pool* pool, std::size_t bytes) {
   if (static_cast<std::size_t>(s.end - s.at) >= bytes) {
     void* out = s.at;
     s.at += bytes;
+    if (s.at > s.faulted) {
+      char* to = std::min(page_of(s.at + kFaultStep + 4095), page_of(s.end + 4095));
+      populate(s.faulted, to);
+      s.faulted = to;
+    }
     return out;
   }
   // A block larger than a piece is claimed on its own; the worker keeps
   // its piece.
-  if (bytes > kPiece / 2) return claim(pool, bytes);
-  char* piece = claim(pool, kPiece);
+  bool small = false;
+  if (bytes > kPiece / 2) {
+    char* block = claim(pool, bytes, &small);
+    if (block && small) populate(page_of(block), block + bytes);
+    return block;
+  }
+  char* piece = claim(pool, kPiece, &small);
   if (!piece) return nullptr;
   s.at = piece + bytes;
   s.end = piece + kPiece;
+  s.faulted = s.end;
+  if (small) {
+    s.faulted = std::min(page_of(s.at + kFaultStep + 4095), page_of(s.end + 4095));
+    populate(page_of(piece), s.faulted);
+  }
   return piece;
 }
 

@@ -3,8 +3,9 @@
 // it claims from the pool's current region with one atomic add (no lock, no
 // per-block header), and every region goes at once with the main grid.
 // Regions are mappings of their own: their pages read zero and are backed
-// only when touched (nothing is cleared ahead of use); they double from
-// 256 KB, in 4 KB pages until the pool has 1 MB, then in 2 MB pages.
+// only when reached (nothing is cleared ahead of use); they
+// double from 256 KB, in 4 KB pages until the pool has 1 MB, then in 2 MB
+// pages.
 #pragma once
 #include <cstddef>
 
