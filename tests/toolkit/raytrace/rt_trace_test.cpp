@@ -233,6 +233,34 @@ TEST_F(RayTest, ATieGoesToTheLaterTriangle) {
   }
 }
 
+// Between records too: coincident copies in one eye-space grid, the cell
+// tested directly and through a sub-grid, give the hit to the last entry.
+TEST_F(RayTest, ATieBetweenCopiesGoesToTheLaterEntry) {
+  soup_object("t", {Tri{LdVector{-1, -1, 0}, LdVector{1, -1, 0}, LdVector{0, 1, 0}}});
+  for (int count : {2, 40}) {
+    std::vector<std::string> names;
+    for (int k = 0; k < count; ++k) {
+      names.push_back("c" + std::to_string(count) + "_" + std::to_string(k));
+      place(names.back().c_str(), "t", identity());
+    }
+    build();
+    ASSERT_NE(abvh_top_node, nullptr);
+    const LX_Voxel_Grid* grid = abvh_top_node->grids;
+    ASSERT_NE(grid, nullptr);
+    ASSERT_EQ(grid->record_count, count);
+    LX_Ray ray{};
+    LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
+    ray.origin[2] = -3;
+    ray.direction[2] = 1;
+    LX_RT_Hit_Record h{};
+    h.distance = LX_RT_FAR;
+    ASSERT_EQ(LX_RT_Trace_Ray(&ray, &h), 1);
+    EXPECT_EQ(h.record, grid->records[count - 1]) << count;
+    LX_Delete_RayTrace_Sub_Structs();
+    for (const std::string& name : names) Lx_Detach(Lt_INSTANCE, name.c_str(), Lt_CMDEND);
+  }
+}
+
 TEST_F(RayTest, TwoCoincidentPrimitivesShareOneGridWithTheHierarchyOn) {
   curr_scene->rt_params->hier_bboxes = 1;
   soup_object("t", {Tri{LdVector{-1, -1, 0}, LdVector{1, -1, 0}, LdVector{0, 1, 0}}});
