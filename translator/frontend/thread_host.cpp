@@ -58,9 +58,12 @@ void* run(void* p) {
 
 // A thread running function(argument); false when none could be made.
 bool start_thread(Thread& t, LX_T_Function function, void* argument) {
-  pthread_attr_t attr;
-  if (pthread_attr_init(&attr) != 0) return false;
   auto* start = new Start{function, argument};
+  pthread_attr_t attr;
+  if (pthread_attr_init(&attr) != 0) {
+    delete start;
+    return false;
+  }
   const bool made = pthread_attr_setstacksize(&attr, kStackSize) == 0 && pthread_create(&t.id, &attr, run, start) == 0;
   pthread_attr_destroy(&attr);
   if (!made) delete start;
