@@ -2,8 +2,6 @@
 // grids and the hierarchy, the sample tables) and tears it down.
 #include "toolkit/raytrace/rt_lifecycle.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -95,18 +93,11 @@ LX_RT_PrimNode_Info* new_frame_record() {
     const std::size_t bytes = sizeof(Record_Block) + capacity * sizeof(LX_RT_PrimNode_Info);
     void* raw = LX_Alloc_Mem("LX_RT_ABVH_Walk_Tree_Callback()", 0, 1, static_cast<std::int64_t>(bytes));
     if (!raw) return nullptr;
-    constexpr std::uintptr_t kPage = 4096;
-    const auto start = reinterpret_cast<std::uintptr_t>(raw);
-    const std::uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
-    const std::uintptr_t last = (start + bytes) & ~(kPage - 1);
-    // Refused by an older kernel: the pages then fault as they are written.
-    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+    LX_Populate_Pages(raw, bytes);
     b = new (raw) Record_Block{record_blocks, 0, capacity};
     record_blocks = b;
   }
-  auto* r = new (b->slot(b->used++)) LX_RT_PrimNode_Info{};
-  r->in_frame_block = true;
-  return r;
+  return new (b->slot(b->used++)) LX_RT_PrimNode_Info{};
 }
 
 void free_frame_records() {
@@ -239,14 +230,9 @@ void LX_Delete_RayTrace_Sub_Structs() {
   Lv_RT_Ray_Id_Epoch.fetch_add(1, std::memory_order_relaxed);
   LX_RT_Mailbox_Reset();
   LX_RT_Free_All_ABVH_Nodes();
-  // Records the walk made that no hierarchy took over.
-  for (LX_RT_PrimNode_Info* r = all_primitives_in_scene; r;) {
-    LX_RT_PrimNode_Info* next = r->next;
-    if (!r->in_frame_block) std::free(r);
-    r = next;
-  }
+  // Every record, taken over by a grid or not, goes with the blocks: after
+  // the grids above, which free what their records own.
   all_primitives_in_scene = nullptr;
-  // After the grids' records above: they read their own marks.
   free_frame_records();
   number_primitives_in_scene = 0;
   LX_RT_Free_Eye_Meshes();

@@ -10,6 +10,7 @@
 
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/scene_access.h"
 
 namespace {
@@ -99,18 +100,18 @@ struct LX_RT_Pool {
 
 namespace {
 
-// n bytes (a multiple of kAlign) of the current region, if they fit; *to
-// is set to the region's end. The start is read before the end: the next
-// region's end is in place before its start is, and the start is cleared
-// before the end changes, so a start is never taken against another
-// region's end.
-char* take(LX_RT_Pool* pool, std::size_t n, std::uintptr_t* to) {
+// n bytes (a multiple of kAlign) of the current region, if they fit;
+// *small tells whether the region is in 4 KB pages. The start is read
+// before the end: the next region's end is in place before its start is,
+// and the start is cleared before the end changes, so a start is never
+// taken against another region's end.
+char* take(LX_RT_Pool* pool, std::size_t n, bool* small) {
   char* at = pool->next.load(std::memory_order_acquire);
   for (;;) {
     if (!at) return nullptr;
     const auto end = reinterpret_cast<std::uintptr_t>(pool->end.load(std::memory_order_acquire));
     if (reinterpret_cast<std::uintptr_t>(at) + n > end) return nullptr;
-    *to = end;
+    *small = end != pool->huge_end.load(std::memory_order_relaxed);
     if (pool->next.compare_exchange_weak(at, at + n, std::memory_order_acq_rel, std::memory_order_acquire))
       return at;
   }
@@ -128,27 +129,24 @@ std::atomic<bool> trim_due{false};
 // builds of a frame, when most rays wait for some build. (A 2 MB page is
 // one fault either way.)
 constexpr std::size_t kFaultStep = std::size_t(16) << 10;
-void populate(char* from, char* to) {
-  madvise(from, static_cast<std::size_t>(to - from), MADV_POPULATE_WRITE);
-}
 char* page_of(char* at) { return reinterpret_cast<char*>(reinterpret_cast<std::uintptr_t>(at) / 4096 * 4096); }
+// The slot's pages up to a step past its next block, faulted in.
+void fault_ahead(Slot& s) {
+  if (s.at <= s.faulted) return;
+  char* to = std::min(page_of(s.at + kFaultStep + 4095), page_of(s.end + 4095));
+  LX_Populate_Pages(s.faulted, static_cast<std::size_t>(to - s.faulted));
+  s.faulted = to;
+}
 
 // n bytes of the shared region: a piece by one atomic add, anything larger
 // under the lock; null when memory ran out. *small tells whether they are
 // in 4 KB pages.
 char* claim(LX_RT_Pool* pool, std::size_t n, bool* small) {
-  std::uintptr_t end = 0;
   if (n == kPiece)
-    if (char* at = take(pool, n, &end)) {
-      *small = end != pool->huge_end.load(std::memory_order_relaxed);
-      return at;
-    }
+    if (char* at = take(pool, n, small)) return at;
   std::lock_guard<std::mutex> hold(pool->lock);
   // Another worker may have mapped a region meanwhile.
-  if (char* at = take(pool, n, &end)) {
-    *small = end != pool->huge_end.load(std::memory_order_relaxed);
-    return at;
-  }
+  if (char* at = take(pool, n, small)) return at;
   // The first region of a frame: the working blocks of the main grids'
   // builds are freed by now and their pages would still count beside the
   // pool's (given back by the frame loop: see LX_RT_Pool_Take_Trim).
@@ -188,11 +186,7 @@ void* LX_RT_Pool_Alloc(LX_RT_Pool* pool, std::size_t bytes) {
   if (static_cast<std::size_t>(s.end - s.at) >= bytes) {
     void* out = s.at;
     s.at += bytes;
-    if (s.at > s.faulted) {
-      char* to = std::min(page_of(s.at + kFaultStep + 4095), page_of(s.end + 4095));
-      populate(s.faulted, to);
-      s.faulted = to;
-    }
+    fault_ahead(s);
     return out;
   }
   // A block larger than a piece is claimed on its own; the worker keeps
@@ -200,18 +194,15 @@ void* LX_RT_Pool_Alloc(LX_RT_Pool* pool, std::size_t bytes) {
   bool small = false;
   if (bytes > kPiece / 2) {
     char* block = claim(pool, bytes, &small);
-    if (block && small) populate(page_of(block), block + bytes);
+    if (block && small) LX_Populate_Pages(block, bytes);
     return block;
   }
   char* piece = claim(pool, kPiece, &small);
   if (!piece) return nullptr;
   s.at = piece + bytes;
   s.end = piece + kPiece;
-  s.faulted = s.end;
-  if (small) {
-    s.faulted = std::min(page_of(s.at + kFaultStep + 4095), page_of(s.end + 4095));
-    populate(page_of(piece), s.faulted);
-  }
+  s.faulted = small ? page_of(piece) : s.end;
+  fault_ahead(s);
   return piece;
 }
 

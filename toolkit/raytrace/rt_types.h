@@ -74,8 +74,6 @@ struct LX_RT_PrimNode_Info {
   LdMatrix from_eye;
   std::int16_t to_eye_class;
   std::int16_t from_eye_class;
-  // Made in one of the frame's record blocks (freed with them), not alone.
-  bool in_frame_block;
   double determinant;
   Comm_Type* instance;
   LX_Prim_Node* primitive;

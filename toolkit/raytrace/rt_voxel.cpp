@@ -339,7 +339,6 @@ int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_
 void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record) {
   if (!record) return;
   for (float*& p : record->projected) std::free(p), p = nullptr;
-  if (!record->in_frame_block) std::free(record);
 }
 
 namespace {

@@ -53,6 +53,8 @@ int LX_RT_Primitive_Voxel_Walk2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Voxel_Gri
 int LX_RT_Primitive_Check_Voxel(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid);
 int LX_RT_Primitive_Check_Voxel2(LX_Ray* ray, LX_RT_Hit_Record* hit, std::int32_t cell, LX_Voxel_Grid* grid);
 void LX_Delete_RayTrace_VoxelGrid_Info(LX_Voxel_Grid* grid, int free_primitives);
+// Frees what a record owns; the record itself goes with the frame's
+// record blocks.
 void LX_Delete_RayTrace_PrimNode_Info(LX_RT_PrimNode_Info* record);
 // Whether the record's instance casts shadows (attribute bit 1).
 bool LX_RT_Casts_Shadow(const LX_RT_PrimNode_Info* record);

@@ -142,14 +142,7 @@ struct Fresh_Pages {
   }
   void fault(int k) const {
     const std::size_t from = std::size_t(k) * Big_Scratch::kBig;
-    fault_range(at + from, std::min(Big_Scratch::kBig, bytes - from));
-  }
-  // Without the kernel's populate (before Linux 5.14) the pages are left
-  // to the writes.
-  static void fault_range(char* from, std::size_t n) {
-    const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(from) / 4096 * 4096;
-    const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + n + 4095) / 4096 * 4096;
-    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+    LX_Populate_Pages(at + from, std::min(Big_Scratch::kBig, bytes - from));
   }
 };
 
@@ -163,7 +156,7 @@ struct Pages_Ahead {
     want = std::min(want, bytes);
     for (std::size_t f = faulted.load(std::memory_order_relaxed); f < want;) {
       if (!faulted.compare_exchange_weak(f, f + Big_Scratch::kBig, std::memory_order_relaxed)) continue;
-      Fresh_Pages::fault_range(at + f, std::min(Big_Scratch::kBig, bytes - f));
+      LX_Populate_Pages(at + f, std::min(Big_Scratch::kBig, bytes - f));
       f += Big_Scratch::kBig;
     }
   }
@@ -327,6 +320,7 @@ void share_eye_meshes(LX_Voxel_Grid* g) {
   }
   t.own.reset(new (std::nothrow) float[normals + vertices]);
   if (!t.own) {
+    store.bytes.fetch_sub(bytes);
     t.state.store(3);
     return false;
   }

@@ -69,6 +69,12 @@ void* LX_Alloc_Line_Block(std::size_t size, bool zero) {
   return block;
 }
 
+void LX_Populate_Pages(void* from, std::size_t bytes) {
+  const std::uintptr_t a = reinterpret_cast<std::uintptr_t>(from) / 4096 * 4096;
+  const std::uintptr_t b = (reinterpret_cast<std::uintptr_t>(from) + bytes + 4095) / 4096 * 4096;
+  if (b > a) madvise(reinterpret_cast<void*>(a), b - a, MADV_POPULATE_WRITE);
+}
+
 void LX_Return_Free_Memory() { malloc_trim(0); }
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {

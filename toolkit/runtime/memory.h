@@ -32,6 +32,11 @@ void* LX_Alloc_Huge_Block(std::size_t size);
 // must not share a line with another block. Null when memory ran out.
 void* LX_Alloc_Line_Block(std::size_t size, bool zero);
 
+// Faults in the pages of bytes from `from` (whole pages, rounded outward)
+// in one call, ahead of their first writes, without changing what they
+// hold. A kernel without it (before Linux 5.14) leaves them to the writes.
+void LX_Populate_Pages(void* from, std::size_t bytes);
+
 // Gives the pages of freed blocks back to the system (every arena's). For
 // a moment after large working blocks are freed and before a large new
 // need: otherwise the freed pages still count in the peak beside the new.
