@@ -15,6 +15,7 @@
 #include "toolkit/raytrace/rt_mailbox.h"
 #include "toolkit/raytrace/rt_stats.h"
 #include "toolkit/raytrace/rt_shade.h"
+#include "toolkit/raytrace/rt_eye_mesh.h"
 #include "toolkit/raytrace/rt_voxel_build.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/render/display.h"

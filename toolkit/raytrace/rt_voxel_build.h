@@ -24,15 +24,6 @@ inline bool LX_RT_Grid_In_Eye_Space(const LX_Voxel_Cells* g) { return g->main->r
 // 1 when g got its sizes, 0 when it is not built.
 int LX_RT_Build_Grid_Cells(LX_Voxel_Cells* g, const LX_Voxel_List* list, LX_RT_Grid_Job* job);
 
-// The meshes turned into eye space that records of one mesh turned alike
-// share in the builds (made as needed): freed with the frame's data.
-// Sharing off (tests) turns every vertex and normal at each use, with the
-// same results.
-void LX_RT_Free_Eye_Meshes();
-void LX_RT_Share_Eye_Meshes(bool on);
-// Shared meshes made so far.
-int LX_RT_Eye_Meshes_Made();
-
 // A plane's values at the eight corners of a cell: c0 at its low corner,
 // corner k stepped by step[a] along each axis a that its bits 1, 2, 4 name,
 // the steps added in axis order (a step of 0 adds nothing). Their least

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/toolkit/raytrace/rt_test_support.h"
+#include "toolkit/raytrace/rt_eye_mesh.h"
 #include "toolkit/raytrace/rt_voxel.h"
 #include "toolkit/raytrace/rt_voxel_build.h"
 
