@@ -213,6 +213,16 @@ TEST_F(RayTest, ACellOfTenEntriesGetsNoSubGridElevenGetOne) {
   EXPECT_EQ(subgrids_for_cluster(11), 1);
 }
 
+// A ray from z = -3 straight up the z axis: whether it hit, and what.
+bool trace_up_z(LX_RT_Hit_Record* h) {
+  LX_Ray ray{};
+  LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
+  ray.origin[2] = -3;
+  ray.direction[2] = 1;
+  h->distance = LX_RT_FAR;
+  return LX_RT_Trace_Ray(&ray, h) == 1;
+}
+
 TEST_F(RayTest, ATieGoesToTheLaterTriangle) {
   const Tri t{LdVector{-1, -1, 0}, LdVector{1, -1, 0}, LdVector{0, 1, 0}};
   for (int count : {2, 40}) {  // tested one by one, and through a grid
@@ -220,13 +230,8 @@ TEST_F(RayTest, ATieGoesToTheLaterTriangle) {
     soup_object(count == 2 ? "two" : "many", tris);
     place(count == 2 ? "i2" : "i40", count == 2 ? "two" : "many", identity());
     build();
-    LX_Ray ray{};
-    LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
-    ray.origin[2] = -3;
-    ray.direction[2] = 1;
     LX_RT_Hit_Record h{};
-    h.distance = LX_RT_FAR;
-    ASSERT_EQ(LX_RT_Trace_Ray(&ray, &h), 1);
+    ASSERT_TRUE(trace_up_z(&h));
     EXPECT_EQ(h.triangle, count - 1) << count;
     LX_Delete_RayTrace_Sub_Structs();
     Lx_Detach(Lt_INSTANCE, count == 2 ? "i2" : "i40", Lt_CMDEND);
@@ -248,13 +253,8 @@ TEST_F(RayTest, ATieBetweenCopiesGoesToTheLaterEntry) {
     const LX_Voxel_Grid* grid = abvh_top_node->grids;
     ASSERT_NE(grid, nullptr);
     ASSERT_EQ(grid->record_count, count);
-    LX_Ray ray{};
-    LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
-    ray.origin[2] = -3;
-    ray.direction[2] = 1;
     LX_RT_Hit_Record h{};
-    h.distance = LX_RT_FAR;
-    ASSERT_EQ(LX_RT_Trace_Ray(&ray, &h), 1);
+    ASSERT_TRUE(trace_up_z(&h));
     EXPECT_EQ(h.record, grid->records[count - 1]) << count;
     LX_Delete_RayTrace_Sub_Structs();
     for (const std::string& name : names) Lx_Detach(Lt_INSTANCE, name.c_str(), Lt_CMDEND);
