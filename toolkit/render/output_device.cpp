@@ -348,16 +348,19 @@ void DrawScanLine(int output_row, int frame_row, const float* pixels) {
   }
   if (width < 1) return;
   composite_row.resize(static_cast<std::size_t>(width) * 4);
+  // A constant background (the atmosphere included) is taken once a row.
+  LX_RGBA bg{};
+  int constant = 0;
+  bool have_bg = false;
   for (int x = 0; x < width; ++x) {
-    LX_RGBA bg;
-    int constant = 0;
     const float* p = pixels ? pixels + static_cast<std::size_t>(x) * 4 : nullptr;
     float* out = &composite_row[static_cast<std::size_t>(x) * 4];
     if (p && p[3] >= 1.0f) {
       std::memcpy(out, p, sizeof(float) * 4);
       continue;
     }
-    get_bg_colour(&bg, x, frame_row, 1, &constant);
+    if (!have_bg || !constant) get_bg_colour(&bg, x, frame_row, 1, &constant);
+    have_bg = true;
     if (!p || !(p[3] > 0.0f)) {
       out[0] = bg.r, out[1] = bg.g, out[2] = bg.b, out[3] = bg.a;
     } else {
