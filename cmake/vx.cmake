@@ -189,3 +189,34 @@ function(vx_fuzz_harness name)
   target_link_libraries(${target} PRIVATE vx_fuzz_support ${A_LIBS})
   vx_link_all(${target})
 endfunction()
+
+# vx_runtime_data(<name> <folder> <file>...): data files the program reads
+# at run time (colour database, colour maps, PostScript prologue). They are
+# copied into <folder> of the build tree's top folder and, by the target
+# <name> that vx depends on, into <folder> beside vx, where the search paths
+# under $(LM_HOME) find them; they are installed beside it likewise.
+function(vx_runtime_data name folder)
+  set(files "")
+  foreach(file IN LISTS ARGN)
+    get_filename_component(path ${file} ABSOLUTE)
+    get_filename_component(base ${file} NAME)
+    configure_file(${path} ${PROJECT_BINARY_DIR}/${folder}/${base} COPYONLY)
+    string(APPEND files " [[${path}]]")
+  endforeach()
+  cmake_language(EVAL CODE
+    "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vx_runtime_data_beside_vx [[${name}]] [[${folder}]]${files})")
+endfunction()
+
+function(_vx_runtime_data_beside_vx name folder)
+  if(NOT TARGET vx)
+    return()
+  endif()
+  set(commands COMMAND ${CMAKE_COMMAND} -E make_directory $<TARGET_FILE_DIR:vx>/${folder})
+  foreach(path IN LISTS ARGN)
+    get_filename_component(base ${path} NAME)
+    list(APPEND commands COMMAND ${CMAKE_COMMAND} -E copy_if_different ${path} $<TARGET_FILE_DIR:vx>/${folder}/${base})
+  endforeach()
+  add_custom_target(${name} ${commands} COMMENT "Run-time data beside vx: ${folder}")
+  add_dependencies(vx ${name})
+  install(FILES ${ARGN} DESTINATION bin/${folder})
+endfunction()

@@ -47,6 +47,7 @@ openscenegraph
 view3dscene
 python3-numpy
 povray
+ghostscript
 python3-scipy
 python3-gmsh
 libcgal-dev

@@ -852,7 +852,9 @@ void ls_option_ewa_filter(float kernel, float support, bool with_list) {
 
 void ls_option_solarize(float on, bool named) {
   LX_Scene* s = curr_scene;
-  s->solarize = on_of(on);
+  // The scene keeps the switch as its keyword's code, as the renderer and
+  // the option listing read it.
+  s->solarize = on != 0.0f ? lx_code::ON : lx_code::OFF;
   s->solarize_colormap = init_colormap(named ? Lv_Lumscript_Registers.path.c_str() : "none",
                                        static_cast<LdColorMap*>(s->solarize_colormap));
 }

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,11 +16,14 @@
 #include "toolkit/render/lines.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/polyfile.h"
+#include "toolkit/render/postscript_device.h"
 #include "toolkit/render/render_transforms.h"
+#include "toolkit/render/staged_file.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/scene_record.h"
@@ -32,7 +34,6 @@ LX_RGBA pixel_colour = {1, 1, 1, 1};
 
 namespace {
 
-constexpr std::int16_t kBgGradient = 793;
 constexpr int kFrameMin = 2, kFrameMax = 8192;
 
 unsigned char to_byte(float v) {
@@ -116,14 +117,15 @@ bool file_drivers_enabled() {
   return false;
 }
 
-// Fills the frame with the background.
+// Fills the frame with the background, atmosphere and solarize included,
+// as DrawScanLine would send it.
 void fill_frame_background() {
   frame.drawn = false;
   const int width = frame.width, height = frame.height;
   const std::size_t count = static_cast<std::size_t>(width) * height;
   LX_RGBA first;
   int constant = 0;
-  get_bg_colour(&first, 0, height - 1, 0, &constant);
+  get_bg_colour(&first, 0, height - 1, 1, &constant);
   if (constant) {
     unsigned char bytes[4];
     put_bytes(bytes, &first.r);
@@ -137,7 +139,7 @@ void fill_frame_background() {
       LX_RGBA c;
       int constant = 0;
       // The background's rows count from the bottom.
-      get_bg_colour(&c, x, height - 1 - y, 0, &constant);
+      get_bg_colour(&c, x, height - 1 - y, 1, &constant);
       put_bytes(&frame.pixels[(static_cast<std::size_t>(y) * width + x) * 4], &c.r);
     }
 }
@@ -158,18 +160,6 @@ void with_driver(LX_Output_Driver_Struct* d) {
   if (Lv_Rodi) Lv_Rodi->active_driver = d;
 }
 
-LX_RGBA blend(const LX_RGBA& a, const LX_RGBA& b, float t) {
-  t = std::clamp(t, 0.0f, 1.0f);
-  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
-}
-
-// Where a row of the background reads its own height from: a frame row at
-// or beyond the image (a display row of an oversampled frame) is kept in.
-float row_fraction(int y) {
-  const int h = Lv_Rodi && Lv_Rodi->image_height > 1 ? Lv_Rodi->image_height : 2;
-  return std::clamp(static_cast<float>(y) / static_cast<float>(h - 1), 0.0f, 1.0f);
-}
-
 std::vector<float> composite_row;
 
 // Cubical environment-map faces take rows while the scene renders one.
@@ -177,40 +167,29 @@ void (*cubical_row_store)(int row, const float* rgba, int width) = nullptr;
 
 // The polygon file is written under a temporary name beside its target and
 // renamed when it is complete.
-std::string polyfile_target;
+LX_Staged_File polyfile;
 
 bool open_polyfile() {
-  polyfile_target = curr_scene->output_file_name;
-  if (polyfile_target.empty()) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", "");
+  const std::string target = curr_scene->output_file_name;
+  if (target.empty() || !polyfile.open(target) || initialize_polyfile(polyfile.stream()) != 0) {
+    polyfile.discard();
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", target.c_str());
     return false;
   }
-  FILE* f = std::fopen((polyfile_target + ".part").c_str(), "w");
-  if (!f || initialize_polyfile(f) != 0) {
-    if (f) std::fclose(f);
-    std::error_code ignored;
-    std::filesystem::remove(polyfile_target + ".part", ignored);
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", polyfile_target.c_str());
-    return false;
-  }
-  output_device_stream = f;
+  output_device_stream = polyfile.stream();
   return true;
 }
 
 void close_polyfile() {
-  if (!output_device_stream || polyfile_target.empty()) return;
-  const bool written = finish_polyfile(output_device_stream) == 0;
-  const bool closed = std::fclose(output_device_stream) == 0;
-  output_device_stream = nullptr;
-  std::error_code error;
-  const std::string part = polyfile_target + ".part";
-  if (written && closed) std::filesystem::rename(part, polyfile_target, error);
-  if (!written || !closed || error) {
-    std::filesystem::remove(part, error);
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "close_output_device()", polyfile_target.c_str());
-  }
-  polyfile_target.clear();
+  if (!polyfile.is_open()) return;
+  const std::string target = polyfile.target();
+  const bool written = finish_polyfile(polyfile.stream()) == 0;
+  if (!written) polyfile.discard();
+  if (!written || !polyfile.commit())
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "close_output_device()", target.c_str());
 }
+
+bool postscript_device() { return curr_scene && curr_scene->output_device == LX_DEVICE_POSTSCRIPT; }
 
 }  // namespace
 
@@ -239,6 +218,7 @@ int open_output_device(FILE** stream) {
   if (!Lv_Rodi->active_driver && LX_Render_Mode() != LX_RENDER_CUSTOM) LX_Set_Rodi(nullptr, -1, -1, -1.0f);
   if (Lv_Device_Open) {
     // Kept open from the last frame (closedevice off).
+    if (postscript_device()) LX_PS_Begin_Page(output_device_stream, Lv_Rodi->image_width, Lv_Rodi->image_height);
     if (stream) *stream = output_device_stream;
     with_driver(open_drivers.empty() ? nullptr : open_drivers.front());
     return 1;
@@ -246,6 +226,12 @@ int open_output_device(FILE** stream) {
   open_drivers.clear();
   if (curr_scene && curr_scene->output_device == LX_DEVICE_POLYFILE) {
     if (!open_polyfile()) return 0;
+    if (stream) *stream = output_device_stream;
+  }
+  if (postscript_device()) {
+    output_device_stream = LX_PS_Open(curr_scene->output_file_name);
+    if (!output_device_stream) return 0;
+    LX_PS_Begin_Page(output_device_stream, Lv_Rodi->image_width, Lv_Rodi->image_height);
     if (stream) *stream = output_device_stream;
   }
   if (curr_scene && curr_scene->output_device == LX_DEVICE_USERDEFINED) {
@@ -284,6 +270,7 @@ int open_output_device(FILE** stream) {
 }
 
 void flush_output_device() {
+  if (postscript_device()) LX_PS_End_Page(output_device_stream);
   for (LX_Output_Driver_Struct* d : open_drivers) {
     with_driver(d);
     if (d->Flush && d->Flush(Lv_Rodi) != 0)
@@ -302,6 +289,7 @@ void close_output_device() {
   open_drivers.clear();
   if (Lv_Rodi) Lv_Rodi->active_driver = nullptr;
   close_polyfile();
+  LX_PS_Close(!Lv_Doing_Abort);
   frame = {};
   composite_row.clear();
   composite_row.shrink_to_fit();
@@ -360,16 +348,19 @@ void DrawScanLine(int output_row, int frame_row, const float* pixels) {
   }
   if (width < 1) return;
   composite_row.resize(static_cast<std::size_t>(width) * 4);
+  // A constant background (the atmosphere included) is taken once a row.
+  LX_RGBA bg{};
+  int constant = 0;
+  bool have_bg = false;
   for (int x = 0; x < width; ++x) {
-    LX_RGBA bg;
-    int constant = 0;
     const float* p = pixels ? pixels + static_cast<std::size_t>(x) * 4 : nullptr;
     float* out = &composite_row[static_cast<std::size_t>(x) * 4];
     if (p && p[3] >= 1.0f) {
       std::memcpy(out, p, sizeof(float) * 4);
       continue;
     }
-    get_bg_colour(&bg, x, frame_row, 1, &constant);
+    if (!have_bg || !constant) get_bg_colour(&bg, x, frame_row, 1, &constant);
+    have_bg = true;
     if (!p || !(p[3] > 0.0f)) {
       out[0] = bg.r, out[1] = bg.g, out[2] = bg.b, out[3] = bg.a;
     } else {
@@ -414,24 +405,3 @@ void output_frame_pixel(int x, int row, const float* p) {
   }
   put_bytes(out, c);
 }
-
-void get_bg_colour(LX_RGBA* colour, int, int y, int, int* constant) {
-  const LX_Background_Settings& b = curr_scene->background;
-  *constant = 1;
-  *colour = b.constant_colour;
-  if (b.type != kBgGradient) return;
-  // Sky from the horizon (colour 2) up to the zenith (colour 1), ground
-  // from the horizon (colour 4) down to colour 3; a half whose switch is
-  // off keeps its far colour.
-  *constant = 0;
-  const float t = row_fraction(y), h = std::clamp(b.horizon_position, 0.0f, 1.0f);
-  if (t >= h) {
-    const float f = h < 1.0f ? (t - h) / (1.0f - h) : 1.0f;
-    *colour = b.horizon_switch[1] ? blend(b.gradient_colour[1], b.gradient_colour[0], f) : b.gradient_colour[0];
-  } else {
-    const float f = h > 0.0f ? (h - t) / h : 1.0f;
-    *colour = b.horizon_switch[0] ? blend(b.gradient_colour[3], b.gradient_colour[2], f) : b.gradient_colour[2];
-  }
-}
-
-void shutdown_background() {}

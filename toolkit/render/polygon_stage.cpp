@@ -21,6 +21,7 @@
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/polyfile.h"
+#include "toolkit/render/postscript_device.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/render/texture_mapping.h"
@@ -256,7 +257,16 @@ void draw_ndc_outline(const LdHVector* ndc, int count, int closed, const LX_Poly
   const LX_Scene* s = curr_scene;
   if (!ndc || count < 1 || !s) return;
   const std::int16_t device = s->output_device;
-  if (device == LX_DEVICE_POSTSCRIPT || device == LX_DEVICE_DXFLINES) return;  // no line writer in this build
+  if (device == LX_DEVICE_POSTSCRIPT) {
+    FILE* ps = output_device_stream;
+    ps_newpath(ps, 0, record);
+    ps_moveto(ps, ndc[0].x, ndc[0].y, ndc[0].z);
+    for (int i = 1; i < count; ++i) ps_lineto(ps, ndc[i].x, ndc[i].y, ndc[i].z);
+    if (closed) ps_closepath(ps);
+    ps_stroke(ps);
+    return;
+  }
+  if (device == LX_DEVICE_DXFLINES) return;  // the DXF-lines device writes nothing
   const int w = Lv_Rodi ? Lv_Rodi->render_width : 1, h = Lv_Rodi ? Lv_Rodi->render_height : 1;
   // Unclipped points may lie far outside the image: kept within 16 bits.
   const auto to_pixel = [](float v) {

@@ -1,6 +1,5 @@
-// The output-device record and the calls scene life makes of the image
-// library's output-device layer. Not written yet: output_device_default.cpp
-// answers for them until the output-device code replaces it.
+// The output-device record and the calls scene life makes of the
+// output-device layer (output_device_record.cpp).
 #pragma once
 #include <cstdint>
 

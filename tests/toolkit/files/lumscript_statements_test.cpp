@@ -645,11 +645,11 @@ TEST_F(Statements, EwaFilterAndSolarize) {
   reports().clear();
   run("option(solarize(enabled = on, filename = \"\"));");
   EXPECT_EQ(report_texts(), "");
-  EXPECT_EQ(curr_scene->solarize, 1);
+  EXPECT_EQ(curr_scene->solarize, 294);  // the code of "on"
   EXPECT_EQ(curr_scene->solarize_colormap, nullptr);
   write("sol.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n");
   run("option(solarize(enabled = off, filename = sol));");
-  EXPECT_EQ(curr_scene->solarize, 0);
+  EXPECT_EQ(curr_scene->solarize, 271);  // the code of "off"
   EXPECT_NE(curr_scene->solarize_colormap, nullptr) << report_texts();
   run("option(solarize(enabled = on, filename = \"\"));");
   EXPECT_EQ(curr_scene->solarize_colormap, nullptr);

@@ -1,7 +1,9 @@
-// The output-device layer is not written yet. Until it is, the
-// output-device record has no driver and 640 x 480 pixels and a scene's
-// background takes its defaults. Output drivers are the image library's
-// registry (toolkit/images/output_drivers.h).
+// The output-device layer's part in scene life: the output-device record
+// (Lv_Rodi: the active driver and the image size, 640 x 480 until a frame
+// fits it to the camera), a new scene's background defaults, and the
+// removal of a scene's output drivers from the image library's registry.
+// Opening, rows, pixels, the background's colours and the PostScript
+// device are the renderer's (toolkit/render/output_device.h).
 #include <cstdlib>
 
 #include "toolkit/images/output_drivers.h"

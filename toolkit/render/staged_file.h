@@ -1,0 +1,30 @@
+// A file an output device writes under a temporary name beside its target
+// ("<target>.part") and renames over the target only once it is complete,
+// so that a frame which fails leaves no half-written file behind.
+#pragma once
+#include <cstdio>
+#include <string>
+
+class LX_Staged_File {
+ public:
+  LX_Staged_File() = default;
+  LX_Staged_File(const LX_Staged_File&) = delete;
+  LX_Staged_File& operator=(const LX_Staged_File&) = delete;
+  ~LX_Staged_File() { discard(); }
+
+  // Opens the temporary file for writing; false when it cannot be.
+  bool open(const std::string& target);
+  // Closes and renames it over the target; false, with nothing left
+  // behind, when the stream took an error or the rename failed.
+  bool commit();
+  // Closes and removes the temporary file.
+  void discard();
+
+  FILE* stream() const { return stream_; }
+  const std::string& target() const { return target_; }
+  bool is_open() const { return stream_ != nullptr; }
+
+ private:
+  std::string target_;
+  FILE* stream_ = nullptr;
+};
