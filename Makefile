@@ -1,6 +1,8 @@
 # The user targets. Each installs what is missing, builds and runs.
-#   make demo   optimised build, translates the bundled sample scene
-#   make test   sanitizer build (address, undefined), runs every test,
+#   make demo   installs what the build and the demo need; optimised
+#               build, translates the bundled sample scene
+#   make test   installs those and the tools the tests check with;
+#               sanitizer build (address, undefined), runs every test,
 #               the replay of every fuzz corpus among them
 #   make fuzz   clang build of the libFuzzer harnesses (build/fuzz); runs
 #               each for FUZZ_SECONDS (default 60) and prints what it found
@@ -19,7 +21,7 @@ demo:
 	@./scripts/demo.sh build/release
 
 test:
-	@./scripts/install-deps.sh
+	@./scripts/install-deps.sh test
 	@$(CMAKE_GEN) -B build/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(JOBS)

@@ -1,6 +1,8 @@
 #!/usr/bin/env python3
-"""Checks that everything the build and the tests take from the system comes
-from a Debian package that scripts/install-deps.sh installs.
+"""Checks that everything the build, the demo and the tests take from the
+system comes from a Debian package that scripts/install-deps.sh installs, and
+from the list that installs it: make demo installs the build's list only, so
+what the build or the demo uses must be named there, not in the test list.
 
 What is used is read off the build and the tree, never off a second list:
 
@@ -15,10 +17,15 @@ What is used is read off the build and the tree, never off a second list:
     search path of a fresh Debian machine, and every Python module they
     import, resolved to its file by the system's python3.
 
-Each path is mapped to its package with `dpkg -S`. The package must be named
-in install-deps.sh, be installed because a named package depends on it, or
-belong to the base system (Essential, or Priority required or important).
-Tools the build only uses when present (ALLOWED_OPTIONAL) may stand outside.
+Each use is judged against one list: what the libraries and programs of the
+build read and link, and the configuration make demo makes (configured, not
+built, in a temporary folder), against the build's list; what the test
+binaries read, link and call against the build's and the test list; bench/
+against the bench list (which holds the test list); the fuzz scripts and
+harnesses against the fuzz list on top of the build's. The package must be named in its
+list, be installed because a named package depends on it, or belong to the
+base system (Essential, or Priority required or important). Tools the build
+only uses when present (ALLOWED_OPTIONAL) may stand outside.
 
 Exit status 0 when all is covered; 1, with one line per missing package
 naming it and what needs it.
@@ -29,6 +36,7 @@ import re
 import shutil
 import subprocess
 import sys
+import tempfile
 
 # Used when present, never needed: ccache and lld speed the build up.
 ALLOWED_OPTIONAL = {"ccache", "lld", "lld-14", "lld-15"}
@@ -36,8 +44,13 @@ ALLOWED_OPTIONAL = {"ccache", "lld", "lld-14", "lld-15"}
 # (pyenv, cargo, /usr/local) is not one a fresh machine has.
 DEBIAN_PATH = "/usr/sbin:/usr/bin:/sbin:/bin"
 SYSTEM_PYTHON = "/usr/bin/python3"
-# Which list of install-deps.sh a file's use is judged against.
-MODES = [("bench/", "--bench"), ("scripts/fuzz", "fuzz"), ("tests/fuzz/", "fuzz")]
+# Which list of install-deps.sh a file's use is judged against: the first
+# prefix that matches; the files the demo runs (demo_files) and the rest of
+# the tree (cmake/, Makefile, CMakeLists.txt) go with the build's list ("").
+MODES = [("bench/", "--bench"), ("scripts/fuzz", "fuzz"), ("tests/fuzz/", "fuzz"), ("tests/", "test"),
+         ("scripts/", "test")]
+# Build outputs that belong to the tests: their objects, programs and links.
+TEST_OUTPUTS = re.compile(r"^(?:tests/|fuzz-replay/|registration/test_)")
 
 WORD = re.compile(r"^[A-Za-z][A-Za-z0-9_.+-]*$")
 SHELL_WORDS = re.compile(r"(?:^|[|;&(`]|\$\(|\bthen\b|\bdo\b|\belse\b|\bexec\b)\s*([A-Za-z/][A-Za-z0-9_./+-]*)")
@@ -132,35 +145,53 @@ def inside(path, roots):
 
 # ---- what the build uses -------------------------------------------------
 
-def cache_paths(build):
+def output_mode(output):
+    """The list a build output's uses are judged against."""
+    if TEST_OUTPUTS.match(output):
+        return "test"
+    if output.startswith("bench/"):
+        return "--bench"
+    return ""
+
+
+def cache_paths(build, mode_of_variable=lambda name: ""):
+    """The paths CMake found: mode -> path -> why."""
     paths = {}
     for line in open(os.path.join(build, "CMakeCache.txt"), errors="replace"):
         m = re.match(r"^([A-Za-z0-9_]+):(FILEPATH|PATH)=(/.*)$", line.strip())
         if m and os.path.exists(m.group(3)) and m.group(1) != "CMAKE_INSTALL_PREFIX":
-            paths.setdefault(m.group(3), "CMakeCache.txt " + m.group(1))
+            paths.setdefault(mode_of_variable(m.group(1)), {}).setdefault(m.group(3), "CMakeCache.txt " + m.group(1))
     return paths
 
 
 def header_paths(build):
+    """The headers the compiler read, by the object that read them."""
     out = run(["ninja", "-C", build, "-t", "deps"]).stdout
     paths = {}
+    mode = ""
     for line in out.splitlines():
         s = line.strip()
-        if line.startswith("    ") and s.startswith("/"):
-            paths.setdefault(os.path.normpath(s), "headers the compiler read")
+        if not line.startswith(" ") and ": #deps" in line:
+            mode = output_mode(line.split(": #deps", 1)[0])
+        elif line.startswith("    ") and s.startswith("/"):
+            paths.setdefault(mode, {}).setdefault(os.path.normpath(s), "headers the compiler read")
     return paths
 
 
 def link_paths(build):
+    """The libraries on the link lines, by what they link."""
     paths = {}
     ninja_file = os.path.join(build, "build.ninja")
     if not os.path.exists(ninja_file):
         return paths
+    mode = ""
     for line in open(ninja_file, errors="replace"):
-        if line.lstrip().startswith("LINK_LIBRARIES ="):
+        if line.startswith("build "):
+            mode = output_mode(line[len("build "):].split(":", 1)[0].split()[0])
+        elif line.lstrip().startswith("LINK_LIBRARIES ="):
             for word in line.split("=", 1)[1].split():
                 if word.startswith("/") and os.path.exists(word):
-                    paths.setdefault(word, "link lines of build.ninja")
+                    paths.setdefault(mode, {}).setdefault(word, "link lines of build.ninja")
     return paths
 
 
@@ -182,14 +213,64 @@ def needed_paths(build):
             libs.setdefault(m.group(1), m.group(3))
     paths = {}
     for prog in elf_programs(build):
+        rel = os.path.relpath(prog, build)
         out = run(["readelf", "-d", prog]).stdout
         for soname in re.findall(r"\(NEEDED\)\s+Shared library: \[([^\]]+)\]", out):
             if soname in libs:
-                paths.setdefault(libs[soname], "NEEDED by " + os.path.relpath(prog, build))
+                paths.setdefault(output_mode(rel), {}).setdefault(libs[soname], "NEEDED by " + rel)
     return paths
 
 
+def demo_configuration(root):
+    """The cmake arguments make demo configures its build with."""
+    text = open(os.path.join(root, "Makefile")).read()
+    m = re.search(r"^demo:.*?\n((?:\t.*\n)+)", text, re.M | re.S)
+    for line in (m.group(1).splitlines() if m else []):
+        c = re.search(r"\$\(CMAKE_GEN\)\s+-B\s+\S+\s+(.*?)\s*(?:>|$)", line)
+        if c:
+            return c.group(1).split()
+    sys.exit("check_deps: found no configuration of the demo build in the Makefile")
+
+
+def variables_found_in(root, folder):
+    """The cache variables the find_ calls of a folder's CMake files set."""
+    names = set()
+    for dirpath, _, files in os.walk(os.path.join(root, folder)):
+        for f in files:
+            if f == "CMakeLists.txt" or f.endswith(".cmake"):
+                text = open(os.path.join(dirpath, f), errors="replace").read()
+                names.update(re.findall(r"\bfind_(?:library|program|path|file)\s*\(\s*([A-Za-z0-9_]+)", text))
+    return names
+
+
+def demo_build_uses(root):
+    """What make demo's configuration finds and links, read off a
+    configuration made in a temporary folder (not built): the build's list
+    must cover it, bench/'s own finds and links apart."""
+    bench_variables = variables_found_in(root, "bench")
+    with tempfile.TemporaryDirectory() as tmp:
+        out = run(["cmake", "-G", "Ninja", "-S", root, "-B", tmp, "-Wno-dev"] + demo_configuration(root))
+        if out.returncode != 0:
+            sys.exit("check_deps: configuring the demo build failed:\n" + out.stdout + out.stderr)
+        uses = cache_paths(tmp, lambda name: "--bench" if name in bench_variables else "")
+        for mode, found in link_paths(tmp).items():
+            for p, why in found.items():
+                uses.setdefault(mode, {}).setdefault(p, "make demo's " + why)
+    return uses
+
+
 # ---- what the tests and scripts call -------------------------------------
+
+LIST_NAMES = {"": "", "test": " test", "fuzz": " fuzz", "--bench": " --bench"}
+
+
+def demo_files(root):
+    """The scripts make demo runs, and the files of the tree they run."""
+    files = {"scripts/install-deps.sh", "scripts/demo.sh"}
+    text = open(os.path.join(root, "scripts", "demo.sh"), errors="replace").read()
+    files.update(re.findall(r"\$root/([A-Za-z0-9_./-]+)", text))
+    return files
+
 
 def tree_files(root):
     for top in ("tests", "scripts", "bench", "cmake"):
@@ -240,10 +321,14 @@ def command_words(path, text):
     """Words that may name a program: the command positions of shell text and
     CMake test commands, and the command-shaped string literals of sources."""
     words = set()
-    if path.endswith((".sh", "Makefile", ".txt", ".cmake")) or text.startswith("#!/bin/sh"):
+    cmake = path.endswith((".txt", ".cmake"))
+    if cmake or path.endswith((".sh", "Makefile")) or text.startswith("#!/bin/sh"):
         for line in text.splitlines():
             line = line.split("#", 1)[0] if not line.lstrip().startswith("#!") else ""
-            words.update(m.group(1) for m in SHELL_WORDS.finditer(line))
+            # CMake runs programs only through COMMAND; its own commands
+            # (file(), if(... import ...)) are not programs.
+            if not cmake:
+                words.update(m.group(1) for m in SHELL_WORDS.finditer(line))
             m = re.search(r"\bCOMMAND\s+(\S+)", line)
             if m:
                 words.add(m.group(1))
@@ -310,26 +395,36 @@ def main():
     script = args.install_script or os.path.join(root, "scripts", "install-deps.sh")
 
     pkgs = Packages()
+    named = {mode: install_list(script, mode) for mode in ("", "test", "fuzz", "--bench")}
     accepted = {}
-    for mode in ("", "fuzz", "--bench"):
-        named = install_list(script, mode)
+    for mode, names in named.items():
         if mode:
-            named |= install_list(script, "")
-        accepted[mode] = pkgs.closure(named) | pkgs.base | ALLOWED_OPTIONAL
+            names = names | named[""]
+        if mode == "--bench":
+            names = names | named["test"]
+        accepted[mode] = pkgs.closure(names) | pkgs.base | ALLOWED_OPTIONAL
 
-    # what needs checking, under each mode: path -> why
-    uses = {"": {}}
-    for found in (cache_paths(build), header_paths(build), link_paths(build), needed_paths(build)):
-        for p, why in found.items():
-            if not inside(p, (root, build)):
-                uses[""].setdefault(p, why)
+    # what needs checking, under each mode: path -> why. The test build's
+    # own configuration is the tests'; make demo's is read off a
+    # configuration of its own.
+    uses = {}
+    found_in_build = [{"test": cache_paths(build).get("", {})}, header_paths(build), link_paths(build),
+                      needed_paths(build), demo_build_uses(root)]
+    for found in found_in_build:
+        for mode, paths in found.items():
+            for p, why in paths.items():
+                if not inside(p, (root, build)):
+                    uses.setdefault(mode, {}).setdefault(p, why)
 
+    demo = demo_files(root)
     importers = {}
     for path in tree_files(root):
         if not os.path.isfile(path) or os.path.getsize(path) > 2_000_000:
             continue
         rel = os.path.relpath(path, root)
-        mode = next((m for prefix, m in MODES if rel.startswith(prefix)), "")
+        if rel == "scripts/install-deps.sh" or os.path.samefile(path, script):
+            continue  # it names packages, one a line, not programs
+        mode = "" if rel in demo else next((m for prefix, m in MODES if rel.startswith(prefix)), "")
         try:
             text = open(path, encoding="utf-8", errors="replace").read()
         except OSError:
@@ -338,13 +433,13 @@ def main():
         for p, word in resolve_programs(command_words(rel, text), (root, build)).items():
             bucket.setdefault(p, "%s calls %s" % (rel, word))
         for m in python_modules(rel, text):
-            importers.setdefault(m, (rel, mode))
+            importers.setdefault(m, []).append((rel, mode))
 
     found, missing = resolve_modules(set(importers), root)
     for p, why in found.items():
-        rel, mode = importers[why.split()[-1]]
-        uses.setdefault(mode, {}).setdefault(p, "%s: %s" % (rel, why))
-    offences = {"%s: python module %s is not installed" % (importers[m][0], m) for m in missing}
+        for rel, mode in importers[why.split()[-1]]:
+            uses.setdefault(mode, {}).setdefault(p, "%s: %s" % (rel, why))
+    offences = {"%s: python module %s is not installed" % (importers[m][0][0], m) for m in missing}
     for mode, paths in uses.items():
         owned = owners(sorted(paths))
         for p, why in sorted(paths.items()):
@@ -357,8 +452,8 @@ def main():
                 continue
             if not (pk & accepted[mode]):
                 name = " or ".join(sorted(pk))
-                offences.add("package %s is not installed by %s (%s needs %s)"
-                             % (name, os.path.relpath(script, root), why, p))
+                offences.add("package %s is not installed by %s%s (%s needs %s)"
+                             % (name, os.path.relpath(script, root), LIST_NAMES[mode], why, p))
     for line in sorted(offences):
         print(line)
     if offences:

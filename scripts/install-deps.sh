@@ -1,19 +1,27 @@
 #!/bin/sh
-# Installs the Debian packages the build and the tests need, when missing.
-# Runs before every `make demo` and `make test`; does nothing once all are there.
-# `install-deps.sh fuzz` (make fuzz, make fuzz-coverage) adds clang with
-# libFuzzer and the sanitizer runtimes, and llvm's coverage tools;
-# `install-deps.sh --bench` the peers bench/compare.py times vx against;
-# `install-deps.sh --list [fuzz|--bench]` prints the list and installs nothing
-# (scripts/check_deps.py reads it).
+# Installs the Debian packages vx needs, when missing; does nothing once all
+# are there.
+#   install-deps.sh          the build and the demo (make demo)
+#   install-deps.sh test     those and the programs, libraries and Python
+#                            modules the tests check our files with (make test)
+#   install-deps.sh fuzz     the build and clang with libFuzzer, the sanitizer
+#                            runtimes and llvm's coverage tools (make fuzz,
+#                            make fuzz-coverage)
+#   install-deps.sh --bench  the test list and the peers bench/ times vx
+#                            against
+#   install-deps.sh --list [test|fuzz|--bench]  prints the list, installs
+#                            nothing (scripts/check_deps.py reads it)
 #
 # One package a line, so that a change adds or removes one line. Every
-# library, header, program and Python module the build or the tests use must
-# come from a package named here or from one these depend on: make test's
-# DependencyCheck (scripts/check_deps.py) fails, naming the package, otherwise.
+# library, header, program and Python module the build, the demo or the tests
+# use must come from a package named in their list or from one these depend
+# on: make test's DependencyCheck (scripts/check_deps.py) fails, naming the
+# package, otherwise. The build's list is judged on its own, so a package the
+# demo needs cannot hide in the test list.
 set -eu
 
-# The build: compiler, CMake, test and benchmark frameworks, libraries.
+# The build and the demo: compiler, CMake, the benchmark framework (make
+# demo builds the benchmarks too), the libraries vx links.
 PACKAGES="
 cmake
 ninja-build
@@ -22,18 +30,19 @@ make
 pkgconf
 python3
 bison
-libgtest-dev
-libgmock-dev
 libbenchmark-dev
 libtiff-dev
 libjpeg-dev
 libgif-dev
 libstb-dev
 libglu1-mesa-dev
-lib3ds-dev
 "
-# Programs and Python modules the tests check our files with.
-PACKAGES="$PACKAGES
+# The tests: their frameworks, and the programs, libraries and Python
+# modules they check our files with.
+TEST_PACKAGES="
+libgtest-dev
+libgmock-dev
+lib3ds-dev
 assimp-utils
 admesh
 imagemagick
@@ -60,6 +69,19 @@ gmsh
 file
 binutils
 "
+# make fuzz: clang with libFuzzer and the sanitizer runtimes, llvm's coverage tools.
+FUZZ_PACKAGES="
+clang
+libclang-rt-dev
+llvm
+"
+# bench/: the peers vx is timed against, and the tools that time it.
+BENCH_PACKAGES="
+time
+openctm-tools
+valgrind
+povray
+"
 
 mode="${1:-}"
 list_only=0
@@ -67,12 +89,13 @@ if [ "$mode" = "--list" ]; then
   list_only=1
   mode="${2:-}"
 fi
-if [ "$mode" = "fuzz" ]; then
-  PACKAGES="$PACKAGES clang libclang-rt-dev llvm"
-fi
-if [ "$mode" = "--bench" ]; then
-  PACKAGES="$PACKAGES time openctm-tools valgrind povray"
-fi
+case "$mode" in
+  "") ;;
+  test) PACKAGES="$PACKAGES $TEST_PACKAGES" ;;
+  fuzz) PACKAGES="$PACKAGES $FUZZ_PACKAGES" ;;
+  --bench) PACKAGES="$PACKAGES $TEST_PACKAGES $BENCH_PACKAGES" ;;
+  *) echo "install-deps: unknown list '$mode' (test, fuzz or --bench)" >&2; exit 2 ;;
+esac
 
 if [ "$list_only" -eq 1 ]; then
   for p in $PACKAGES; do echo "$p"; done

@@ -1,7 +1,8 @@
 // The render functions of the primitive kinds, which tessellate a primitive
 // into pipeline polygons (render_polygon): polygons and meshes in
-// primitive_renderers.cpp; the kinds whose tessellation is not written yet
-// draw nothing (primitive_renderers_default.cpp). They live here, above the
+// primitive_renderers.cpp; fractals, Bezier patches and swept cylinders,
+// kinds this system does not contain, draw nothing
+// (primitive_renderers_absent.cpp). They live here, above the
 // geometry library, because they feed the pipeline; the tessellation itself
 // belongs to the geometry library, which they call.
 #pragma once
