@@ -63,6 +63,16 @@ DK_Model* tree(const char* name, float diffuse, float key) {
   return root;
 }
 
+// Saves the scene under its name (version 1), disposes of it and loads the
+// saved scene back; null when either step fails.
+DK_Scene* saveAndLoad(DK_Scene* scene, SI_DbInfo* db) {
+  DK_dbNoOldVersionsFlag(1);
+  const int saved = DK_dbSceneSave(scene, db, 0);
+  std::string name = std::string(scene->name) + ".1-0";
+  DK_sceneDispose(&scene);
+  return saved == 1 ? DK_dbSceneLoad(name.data(), db) : nullptr;
+}
+
 }  // namespace
 
 TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
@@ -79,12 +89,7 @@ TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
   spot->type = DK_LIGHT_SPOT;
   scene->lights = spot;
   scene->startFrame = 1, scene->endFrame = 100, scene->frameStep = 1, scene->rate = 30;
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
-
-  char name[] = "ball.1-0";
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = saveAndLoad(scene, db);
   ASSERT_NE(back, nullptr);
   std::set<std::string> roots;
   for (DK_Model* r = back->models; r; r = r->nextRoot) {
@@ -180,12 +185,7 @@ TEST_F(SceneDb, CurvesPastTheNameTableComeBackInTheirSlots) {
   lamp->type = DK_LIGHT_POINT;
   for (const Curve& c : light) lamp->fcv[c.slot] = oneKey(c.type, value(c));
   scene->lights = lamp;
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
-
-  char name[] = "late.1-0";
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = saveAndLoad(scene, db);
   ASSERT_NE(back, nullptr);
   ASSERT_NE(back->models, nullptr);
   ASSERT_NE(back->models->materials, nullptr);
