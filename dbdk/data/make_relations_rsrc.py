@@ -77,14 +77,15 @@ def ruleNumber(t):
         return 2
     return 1
 
+# The relation group of a curve's relation. An animation file keeps only
+# the curves related in the groups PARAM, TRANSFO and GEOM, so no curve may
+# be related in RENDER (material and texture curves included).
 def group(t):
     n = FCV[t] if t < len(FCV) else ""
     if re.search(r"(SCL|ROT|TRN|POS|INT|ROLL)", n) and not n.startswith(("TXT_", "FAD", "LIG_COL")):
         return "TRANSFO"
     if chapter(t) in ("SHAPES", "CLUSTERS", "LATTICES") or "FIT" in n:
         return "GEOM"
-    if chapter(t) in ("MATERIALS", "TEXTURES2D", "TEXTURES3D"):
-        return "RENDER"
     return "PARAM"
 
 def valueType(t):

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dbdk/database/si_elemdict_index.h"
 #include "dbdk/database/si_filenames.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
@@ -251,8 +252,11 @@ namespace {
 // use (work flag cleared); true when it named one.
 bool clearNamedInUse(SI_ElemList& list, const std::string& name) {
   bool any = false;
-  for (std::int32_t e = 0; e < list.nbElems; ++e) {
-    SI_Elem& el = list.elems[e];
+  // The slots of that full name, through the list's index (a scene names
+  // every element of a chapter: a scan per name would cost the square).
+  const SI_ElemCandidates named = si_elemlistIndexByFullName(&list, name.c_str());
+  for (std::int32_t k = 0; k < named.count; ++k) {
+    SI_Elem& el = list.elems[named.slots[k]];
     if (el.workFlag && el.status == 0 && el.selected && el.fileName && el.fileName->fullName &&
         name == el.fileName->fullName) {
       el.workFlag = 0;

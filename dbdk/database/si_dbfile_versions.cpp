@@ -12,6 +12,7 @@
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_dbfile_list.h"
 #include "dbdk/database/si_dbfile_ops.h"
+#include "dbdk/database/si_elemdict_index.h"
 #include "dbdk/database/si_filenames.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_request.h"
@@ -154,7 +155,11 @@ int si_dbfileCheckExistence2(SI_DbInfo* db, const char* baseName, const char* mi
   if (!db || !baseName || !listed || listed->nbElems == 0) return -9998;
   std::vector<int> match;
   int high = -9999;
-  for (int i = 0; i < listed->nbElems; ++i) {
+  // Only the listed files named after baseName, through the listing's index:
+  // a chapter saved element by element costs its listing once.
+  const SI_ElemCandidates versions = si_elemlistIndexByStem(listed, baseName);
+  for (std::int32_t k = 0; k < versions.count; ++k) {
+    const int i = versions.slots[k];
     const SI_Elem& e = listed->elems[i];
     if (e.status == 2 || !e.fileName || !e.fileName->fullName) continue;
     if (!si_dbBaseNameFilter(e.fileName->fullName, baseName, minor)) continue;

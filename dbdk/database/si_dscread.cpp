@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <unordered_map>
 
@@ -49,6 +50,22 @@ bool dr_is(const char* kw) { return SI_dbInToken == kw; }
 bool dr_reach(DK_Stream* s, const char* kw) {
   while (dr_tok(s))
     if (dr_is(kw)) return true;
+  return false;
+}
+// Skips tokens up to and including the section keyword kw. When the file
+// has no such section, the first keyword of a later section met on the way
+// is left for its own reader: a description without RELATIONS still has
+// its ENVIRONMENT read.
+bool dr_reachSection(DK_Stream* s, const char* kw, std::initializer_list<const char*> later) {
+  std::size_t laterAt = std::string::npos;
+  for (;;) {
+    const std::size_t before = dk_tell(s);
+    if (!dr_tok(s)) break;
+    if (dr_is(kw)) return true;
+    for (const char* l : later)
+      if (laterAt == std::string::npos && dr_is(l)) laterAt = before;
+  }
+  if (laterAt != std::string::npos) dk_seek(s, laterAt);
   return false;
 }
 void dr_skipLine(DK_Stream* s) {
@@ -193,7 +210,7 @@ int si_dscReadElements(DK_Stream* s, SI_ElemDict* dict, std::int32_t scene, cons
   float v = -1.0f;
   if (SI_dbfileReadAscHeader(s, &v, nullptr) == -1) v = -1.0f;
   if (version) *version = v;
-  if (!dr_reach(s, "ELEMENTS")) return 1;
+  if (!dr_reachSection(s, "ELEMENTS", {"RELATIONS", "ENVIRONMENT"})) return 1;
   std::int32_t chapter = -1;
   while (dr_tok(s) && !dr_is("EndOfELEMENTS")) {
     if (dr_is("CHAPTER")) {
@@ -258,7 +275,7 @@ void si_dscReadSubRelations(DK_Stream* s, SI_ElemDict* dict, const SI_RelDict* r
 }
 
 void si_dscReadRelations(DK_Stream* s, SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t scene, float version) {
-  if (!dr_reach(s, "RELATIONS")) return;
+  if (!dr_reachSection(s, "RELATIONS", {"ENVIRONMENT"})) return;
   std::int32_t srcChap = -1, dstChap = -1;
   int chapters = 0;
   while (dr_tok(s) && !dr_is("EndOfRELATIONS")) {

@@ -34,16 +34,6 @@ void reformat(SI_DbListNode* node) {
 
 bool isHexDigit(unsigned char c) { return std::isxdigit(c) != 0; }
 
-// The decimal number at text, saturated to INT_MAX; 0 without a digit.
-std::int32_t readSaturated(const char* text) {
-  std::int64_t v = 0;
-  for (; std::isdigit(static_cast<unsigned char>(*text)); ++text) {
-    v = v * 10 + (*text - '0');
-    if (v >= INT_MAX) return INT_MAX;
-  }
-  return static_cast<std::int32_t>(v);
-}
-
 }  // namespace
 
 int SI_compareElemName(const char* a, const char* b) {
@@ -65,19 +55,10 @@ const char* SI_elemdictGetNewNameId(SI_ElemDict* dict, std::int32_t chapter, con
   if (base) {
     while (!stem.empty() && std::isdigit(static_cast<unsigned char>(stem.back()))) stem.pop_back();
   }
-  const std::size_t len = stem.size();
+  // Kept by the list's index: naming n elements one after another costs n.
   std::int32_t largest = 0;
-  if (dict && chapter >= 0 && chapter < dict->nbLists) {
-    const SI_ElemList& list = dict->lists[chapter];
-    for (std::int32_t i = 0; i < list.nbElems; ++i) {
-      const SI_Elem& e = list.elems[i];
-      if (e.status == SI_ELEM_DELETED || !e.fileName || !e.fileName->name) continue;
-      const char* text = prefixMode ? e.fileName->prefix : e.fileName->name;
-      if (!text || std::strncmp(text, stem.c_str(), len) != 0 || std::strlen(text) <= len) continue;
-      std::int32_t n = readSaturated(text + len);
-      if (n > largest) largest = n;
-    }
-  }
+  if (dict && chapter >= 0 && chapter < dict->nbLists)
+    largest = si_elemlistLargestNumbered(&dict->lists[chapter], stem, prefixMode);
   std::int32_t next = largest == INT_MAX ? INT_MAX : largest + 1;
   if (number) *number = next;
   result = stem + std::to_string(next);

@@ -7,7 +7,9 @@
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_attdict.h"
+#include "dbdk/database/si_eddict.h"
 #include "dbdk/database/si_expr_parser.h"
+#include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
 #include "dbdk/dk_model.h"
 
@@ -69,6 +71,15 @@ bool si_expCheckObjectParam(std::int32_t chapter, const std::string& elem, const
   }
   if (t == 8 && model && model->shapeInterpolation == 2)
     return fail("Parameter doesn't match the interpolation type.", paramAt);
+  if (t == 8 && si_validateArgs) {
+    // The shape curve hangs on the model's SHAPES element, by relation 201
+    // in the group the relation dictionary gives it.
+    int group = 0;
+    SI_reldictGetRelChapGrp(&SI_RD, 201, &group);
+    SI_Elem* shapes = SI_edGetElemFromShape(const_cast<DK_Model*>(model), nullptr);
+    if (!model || !shapes || !SI_edFindFcv(shapes, group, 201))
+      return fail("No shape exists for this model.", paramAt);
+  }
   if (t == 154 && model && model->shapeInterpolation != 2)
     return fail("Parameter doesn't match the interpolation type.", paramAt);
   if (t == 154) {

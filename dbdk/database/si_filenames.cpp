@@ -117,10 +117,14 @@ char* SI_dbFormatFullName(SI_DbListNode* node) {
 char* SI_dbfilenameAddSuffix(const char* name, const char* suffix) {
   name = orEmpty(name);
   suffix = orEmpty(suffix);
-  std::size_t len = std::strlen(name);
-  if (len >= 4 && std::strncmp(name + len - 4, suffix, 4) == 0) return dk_strdup(name);
-  std::string s = std::string(name) + "." + suffix;
-  return dk_strdup(s.c_str());
+  // A name that already ends in "." and the suffix (after at least one
+  // character of its own) keeps it; so does any name when there is no
+  // suffix to add.
+  const std::string tail = std::string(".") + suffix;
+  const std::size_t len = std::strlen(name);
+  if (!*suffix || (len > tail.size() && tail.compare(0, std::string::npos, name + len - tail.size()) == 0))
+    return dk_strdup(name);
+  return dk_strdup((name + tail).c_str());
 }
 
 int si_dbNameIsPicture(const char* name) {

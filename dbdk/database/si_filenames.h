@@ -41,8 +41,9 @@ void SI_dbfilenameSetPrefix(std::string& out, SI_DbListNode* node);
 void SI_dbfilenameSetPrjName(std::string& out, const SI_DbListNode* node);
 // Frees and clears the node's full name, then answers a new one (malloc).
 char* SI_dbFormatFullName(SI_DbListNode* node);
-// name "." suffix, or a copy of name when it already ends with the suffix's
-// first four characters. New string (malloc).
+// name "." suffix, or a copy of name when it already ends with "." suffix
+// after a character of its own, or when the suffix is empty. New string
+// (malloc).
 char* SI_dbfilenameAddSuffix(const char* name, const char* suffix);
 int si_dbNameIsPicture(const char* name);
 const char* SI_dbfilenameRemovePath(const char* path);

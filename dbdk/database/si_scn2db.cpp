@@ -26,6 +26,9 @@
 namespace {
 
 std::int16_t animOnly = 0;
+// Set while a scene's lights go in one after another: their hierarchy is
+// refreshed once after the last (each refresh walks the whole chapter).
+bool lightHierarchyLater = false;
 
 SI_ElemDict* cur() { return SI_elemdictCurrent(); }
 
@@ -191,7 +194,7 @@ int DK_lat2DB(DK_Model* model, DK_Lattice* lattice, int global) {
 void DK_lig2DB(DK_Light* light) {
   if (!light) return;
   DK_edAddLight(light);
-  SI_elemdictUpdateHierInfo(cur(), SI_cid.LIGHTS, 1, 2110);
+  if (!lightHierarchyLater) SI_elemdictUpdateHierInfo(cur(), SI_cid.LIGHTS, 1, 2110);
 }
 
 void DK_cam2DB(DK_Camera* camera) {
@@ -328,7 +331,12 @@ int DK_scn2DB(DK_Scene* scene) {
   for (DK_Model* root = scene->models; root; root = root->nextRoot) DK_model2DB(root);
   SI_elemdictUpdateHierInfo(d, SI_cid.MODELS, 1, 110);
   if (!animOnly) {
+    // Adding a light reads no hierarchy: one refresh after all of them
+    // leaves the chapter as a refresh after each would.
+    lightHierarchyLater = true;
     for (DK_Light* l = scene->lights; l; l = l->next) DK_lig2DB(l);
+    lightHierarchyLater = false;
+    if (scene->lights) SI_elemdictUpdateHierInfo(d, SI_cid.LIGHTS, 1, 2110);
     for (DK_Wave* w = scene->waves; w; w = w->next) DK_wav2DB(w);
     DK_cam2DB(&scene->camera);
     for (DK_Light* l = scene->lights; l; l = l->next) dk_ligRel2DB(l);

@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "dbdk/dk_material.h"
@@ -17,39 +19,53 @@
 
 namespace {
 
-// Newest last; searched from the back.
+// In the order they were defined.
 std::vector<std::unique_ptr<Soft_Handle_Record>>& cache() {
   static std::vector<std::unique_ptr<Soft_Handle_Record>> entries;
   return entries;
 }
+// The entries by key (see handle_key): one per key, as a search of the
+// entries would find at most one that matches.
+std::unordered_map<std::string, Soft_Handle_Record*>& by_key() {
+  static std::unordered_map<std::string, Soft_Handle_Record*> keys;
+  return keys;
+}
 Soft_Handle_Record* defining = nullptr;
 
-bool same_name(const char* a, const char* b) {
-  return a && b && soft_valid_name(a) && soft_valid_name(b) && std::strcmp(a, b) == 0;
+// Two materials, 2D textures (by global name) or 3D textures are the same
+// when they are one record or their names are equal and valid; an image
+// texture also needs a valid name of its own. A record's part of a key is
+// therefore its valid name, else its address: two records give the same
+// part exactly when they are the same.
+void key_part(std::string& key, const void* record, const char* name) {
+  if (record && soft_valid_name(name)) {
+    key += 'N';
+    key += name;
+    key += '\0';
+  } else {
+    key += 'P';
+    key.append(reinterpret_cast<const char*>(&record), sizeof record);
+  }
 }
 
-bool same_material(const DK_Material* a, const DK_Material* b) {
-  return a == b || (a && b && same_name(a->name, b->name));
-}
-bool same_texture(const DK_Texture* a, const DK_Texture* b) {
-  return a == b || (a && b && same_name(a->glbname, b->glbname));
-}
-bool same_image(const DK_Texture* a, const DK_Texture* b) {
-  return a == b || (a && b && soft_valid_name(a->name) && soft_valid_name(b->name) && same_name(a->glbname, b->glbname));
-}
-bool same_texture3d(const DK_Texture3D* a, const DK_Texture3D* b) {
-  return a == b || (a && b && same_name(a->name, b->name));
-}
-
-bool matches(const Soft_Handle_Record& e, LdToken kind, const void* key1, const DK_Texture* key2,
-             const DK_Texture3D* key3) {
-  if (e.kind != kind) return false;
-  if (kind == Lt_SURFACE)
-    return same_material(static_cast<const DK_Material*>(e.key1), static_cast<const DK_Material*>(key1)) &&
-           same_texture(e.key2, key2) && same_texture3d(e.key3, key3);
-  if (kind == Lt_IMAGE)
-    return same_image(static_cast<const DK_Texture*>(e.key1), static_cast<const DK_Texture*>(key1));
-  return same_texture3d(static_cast<const DK_Texture3D*>(e.key1), static_cast<const DK_Texture3D*>(key1));
+std::string handle_key(LdToken kind, const void* key1, const DK_Texture* key2, const DK_Texture3D* key3) {
+  std::string key;
+  if (kind == Lt_SURFACE) {
+    const auto* m = static_cast<const DK_Material*>(key1);
+    key += 'S';
+    key_part(key, m, m ? m->name : nullptr);
+    key_part(key, key2, key2 ? key2->glbname : nullptr);
+    key_part(key, key3, key3 ? key3->name : nullptr);
+  } else if (kind == Lt_IMAGE) {
+    const auto* t = static_cast<const DK_Texture*>(key1);
+    key += 'I';
+    key_part(key, t, t && soft_valid_name(t->name) ? t->glbname : nullptr);
+  } else {
+    const auto* t = static_cast<const DK_Texture3D*>(key1);
+    key += 'P';
+    key_part(key, t, t ? t->name : nullptr);
+  }
+  return key;
 }
 
 // Negative components to 0; a colour brighter than 1 is scaled down and
@@ -244,10 +260,11 @@ Soft_Handle_Record* soft_get_surface(DK_Material* inherited_material, DK_Texture
 Soft_Handle_Record* soft_find_handle(LdToken kind, const void* key1, const DK_Texture* key2,
                                      const DK_Texture3D* key3, const char* base, DK_Model* model) {
   auto& entries = cache();
-  for (auto it = entries.rbegin(); it != entries.rend(); ++it)
-    if (matches(**it, kind, key1, key2, key3)) return it->get();
+  auto [at, fresh] = by_key().try_emplace(handle_key(kind, key1, key2, key3), nullptr);
+  if (!fresh) return at->second;
   entries.push_back(std::make_unique<Soft_Handle_Record>());
   Soft_Handle_Record* e = entries.back().get();
+  at->second = e;  // before the definition, which may look up other entries
   e->kind = kind;
   e->key1 = key1;
   if (kind == Lt_SURFACE) {
@@ -270,6 +287,7 @@ Soft_Handle_Record* soft_find_handle(LdToken kind, const void* key1, const DK_Te
 }
 
 void soft_free_handle_cache() {
+  by_key().clear();
   cache().clear();
   defining = nullptr;
 }

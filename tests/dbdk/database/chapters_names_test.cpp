@@ -118,12 +118,23 @@ TEST(DbNames, BuildingNames) {
   SI_dbListNodeFree(node);
   SI_dbListNodeFree(nullptr);
 
-  char* s = SI_dbfilenameAddSuffix("ball.1-0", "hrc");
-  EXPECT_STREQ(s, "ball.1-0.hrc");
-  std::free(s);
-  s = SI_dbfilenameAddSuffix("x.spdx", "spdx");
-  EXPECT_STREQ(s, "x.spdx");
-  std::free(s);
+  // The suffix is added unless the name already ends with it (three
+  // letters as most chapters have, or four).
+  const struct {
+    const char *name, *suffix, *want;
+  } suffixes[] = {
+      {"ball.1-0", "hrc", "ball.1-0.hrc"},     {"ball.1-0.hrc", "hrc", "ball.1-0.hrc"},
+      {"wood.2-0.t3D", "t3D", "wood.2-0.t3D"},  {"wood.2-0.t3d", "t3D", "wood.2-0.t3d.t3D"},
+      {"x.spdx", "spdx", "x.spdx"},             {"xspdx", "spdx", "xspdx.spdx"},
+      {"xhrc", "hrc", "xhrc.hrc"},              {".hrc", "hrc", ".hrc.hrc"},
+      {"a.hrc", "rc", "a.hrc.rc"},              {"ab", "hrc", "ab.hrc"},
+      {nullptr, "dsc", ".dsc"},                 {"ball.1-0", "", "ball.1-0"},
+  };
+  for (const auto& c : suffixes) {
+    char* s = SI_dbfilenameAddSuffix(c.name, c.suffix);
+    EXPECT_STREQ(s, c.want) << (c.name ? c.name : "(null)") << " + " << c.suffix;
+    std::free(s);
+  }
   EXPECT_EQ(si_dbNameIsPicture("sky.1-0.pic"), 1);
   EXPECT_EQ(si_dbNameIsPicture("pic"), 0);
   EXPECT_STREQ(SI_dbfilenameRemovePath("/db/MODELS/ball.hrc"), "ball.hrc");

@@ -3,6 +3,7 @@
 // and the unused marks of a listing.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -165,6 +166,32 @@ TEST_F(DbVersions, UnusedMarksOfAListing) {
     }
   EXPECT_EQ(withRef, 1);
   SI_elemlistDispose(&scenes, 0);
+}
+
+// The next version over a listing takes exactly the listed files that the
+// base-name filter takes (names holding dots, prefixes, sub-directories,
+// icons and minor versions included), however the listing finds them.
+TEST_F(DbVersions, NextVersionOverAListingTakesWhatTheFilterTakes) {
+  models({"ball.1-0.hrc", "ball.4-1.hrc", "ball.x.2-0.hrc", "ball.x.y.5-0.hrc", "balls.9-0.hrc", "pfx-ball.8-0.hrc",
+          "sub/ball.6-0.hrc", "ball.icn", "bal.3-0.hrc"});
+  const std::int32_t m = SI_cid.MODELS;
+  SI_dbChapterListElements(db_, &d_, "hrc", m, 1, 1);
+  SI_ElemList& listed = d_.lists[m];
+  const struct {
+    const char *base, *minor;
+  } queries[] = {{"ball", nullptr}, {"ball", "0"}, {"ball", "1"}, {"ball.x", nullptr}, {"ball.x.y", "0"},
+                 {"pfx-ball", nullptr}, {"bal", nullptr}, {"balls", "0"}, {"nothing", nullptr}, {"b", nullptr}};
+  for (const auto& q : queries) {
+    SCOPED_TRACE(std::string(q.base) + " " + (q.minor ? q.minor : "-"));
+    int high = -9999;
+    for (int i = 0; i < listed.nbElems; ++i) {
+      const SI_Elem& e = listed.elems[i];
+      if (si_dbBaseNameFilter(e.fileName->fullName, q.base, q.minor))
+        high = std::max(high, e.fileName->major ? std::atoi(e.fileName->major) : 0);
+    }
+    EXPECT_EQ(si_dbfileCheckExistence2(db_, q.base, q.minor, &listed, 0, &listed), high + 1);
+  }
+  EXPECT_EQ(si_dbfileCheckExistence2(db_, "ball", nullptr, &listed, 0, &listed), 7);
 }
 
 TEST_F(DbVersions, LatestSceneAndFindingFiles) {

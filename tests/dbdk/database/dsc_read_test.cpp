@@ -184,6 +184,46 @@ TEST_F(DscRead, Environment) {
   DK_sceneDispose(&scene);
 }
 
+// A section the description leaves out does not hide the ones after it:
+// without RELATIONS (or without ELEMENTS) the ENVIRONMENT is still read.
+// Sections out of order read as before: the first one met in order wins.
+TEST_F(DscRead, MissingSectionsLeaveTheEnvironment) {
+  const std::string env = "ENVIRONMENT CHAPTER MODELS 0 SCHEM 4 5 6 ;\n"
+                          " PLAYCTRL FRAME 3 40 1 1 PAUSE 0 RATE 25 EndOfPLAYCTRL EndOfENVIRONMENT\n";
+  const std::string relations = "RELATIONS CHAPTER MODELS CHAPTER MODELS 1 0 110 ; EndOfCHAPTER EndOfRELATIONS\n";
+  const struct {
+    const char* what;
+    std::string text;
+    bool elements, relation, environment;
+  } cases[] = {
+      {"no RELATIONS", "SDSC3.7\n" + kModels + env, true, false, true},
+      {"no ELEMENTS", "SDSC3.7\n" + env, false, false, true},
+      {"no ELEMENTS, no header", env, false, false, true},
+      {"all three", "SDSC3.7\n" + kModels + relations + env, true, true, true},
+      {"ENVIRONMENT before RELATIONS", "SDSC3.7\n" + kModels + env + relations, true, true, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    DK_Scene* scene = DK_sceneAllocate();
+    SIDK_GlbScn = scene;
+    ::testing::internal::CaptureStderr();
+    read(c.text);
+    ::testing::internal::GetCapturedStderr();
+    SIDK_GlbScn = nullptr;
+    ASSERT_EQ(list(SI_cid.MODELS).nbElems, c.elements ? 3 : 0);
+    if (c.elements) {
+      EXPECT_EQ(out(SI_cid.MODELS, 1, 1).count, c.relation ? 1 : 0);
+      EXPECT_FLOAT_EQ(list(SI_cid.MODELS).elems[0].schemX, c.environment ? 4.0f : 0.0f);
+    }
+    EXPECT_EQ(scene->startFrame, c.environment ? 3 : 1);
+    EXPECT_EQ(scene->endFrame, c.environment ? 40 : 100);
+    EXPECT_EQ(scene->rate, c.environment ? 25 : 30);
+    DK_sceneDispose(&scene);
+  }
+}
+
 // Counts and sections cut by the end of the file end the reading there.
 TEST_F(DscRead, EveryLoopEndsAtTheEndOfTheFile) {
   read("SDSC3.7\nELEMENTS CHAPTER MODELS NBELEM 2147483647 a.1-0 ROOT ;");

@@ -124,6 +124,42 @@ TEST_F(ElemDict, NewNames) {
   EXPECT_EQ(number, 2147483647);
 }
 
+// The largest number of a stem is kept between calls: what follows each
+// step is what a count over the chapter as it then stands gives.
+TEST_F(ElemDict, NewNamesFollowAdditionsDeletionsAndRenames) {
+  const std::int32_t c = SI_cid.EXPRESSIONS;
+  auto next = [&](const char* base, int prefixMode = 0) {
+    std::int32_t number = 0;
+    SI_elemdictGetNewNameId(&d_, c, base, &number, std::int16_t(prefixMode));
+    return number;
+  };
+  EXPECT_EQ(next("expr"), 1);
+  for (int i = 1; i <= 5; ++i) add(c, ("expr" + std::to_string(i)).c_str());
+  EXPECT_EQ(next("expr"), 6);
+  EXPECT_EQ(next("exp"), 1);   // "expr5" holds no number after "exp"
+  EXPECT_EQ(next("expr9"), 6);  // the stem without its digits
+  const std::int32_t nine = add(c, "expr9");
+  EXPECT_EQ(next("expr"), 10);
+  // Deleting the slot that held the largest number lowers it again.
+  SI_elemdictSetDeleteElem(&d_, c, at(c, nine), nine, -1, 0, 1);
+  EXPECT_EQ(next("expr"), 6);
+  // A new element in the freed slot counts.
+  EXPECT_EQ(add(c, "expr42"), nine);
+  EXPECT_EQ(next("expr"), 43);
+  // A rename takes the old number away and gives the new one.
+  EXPECT_EQ(SI_elemdictChangeName(&d_, c, at(c, nine), nullptr, "expr7"), 1);
+  EXPECT_EQ(next("expr"), 8);
+  EXPECT_EQ(SI_elemdictChangeName(&d_, c, at(c, 0), nullptr, "expr80"), 1);
+  EXPECT_EQ(next("expr"), 81);
+  // Prefix mode counts the prefixes, apart from the names.
+  EXPECT_EQ(next("p", 1), 1);
+  add(c, "p3-x");
+  EXPECT_EQ(next("p", 1), 4);
+  EXPECT_EQ(next("p"), 1);
+  SI_elemdictSetElemData(&d_, c, 0, &d_);  // new data: the name stays counted
+  EXPECT_EQ(next("expr"), 81);
+}
+
 TEST(ElemNames, Order) {
   struct Case {
     const char *a, *b;

@@ -14,6 +14,7 @@
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
 #include "dbdk/dk_cluster.h"
+#include "dbdk/dk_fcurve.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_stream.h"
 #include "expr_dicts_fixture.h"
@@ -582,6 +583,48 @@ TEST_F(ExprDict, ModelParametersCheckedAgainstTheModel) {
   }
   SI_elemdictSetElemData(d_, SI_cid.CLUSTERS, armElem, nullptr);
   SI_elemdictSetElemData(d_, SI_cid.MODELS, cube_, nullptr);
+  DK_modelDispose(&m);
+}
+
+// The shape parameter needs the model's shapes: its SHAPES element with a
+// shape curve related by 201. Only checked when validating.
+TEST_F(ExprDict, ShapeParameterNeedsTheShapeCurve) {
+  SI_chapterIdsSetByRow(&SI_cid);
+  for (std::int32_t id : {201, 202})
+    SI_reldictAddRelation(&SI_RD, "shape", id, SI_cid.SHAPES, SI_cid.ANIMATION, 2, 0, 1, 32767, 0, 0, 0, nullptr, 1);
+  DK_Model* m = DK_modelAllocate();
+  SI_elemdictSetElemData(d_, SI_cid.MODELS, cube_, m);
+  DK_Fcurve* shapeCurve = DK_fcurveAllocate();
+  shapeCurve->type = 8;
+  const char* text = "pr-cube.shape = 1";
+  auto message = [&](int validate) {
+    SI_Expression* e = nullptr;
+    SI_genCusExprParsingTree(text, nullptr, 0, &e, validate, nullptr);
+    SI_expressDataDispose(e);
+    std::free(e);
+    return std::string(si_expGetMessage());
+  };
+  const std::string none = "No shape exists for this model.";
+  EXPECT_EQ(message(1), none);  // no SHAPES element
+  EXPECT_EQ(message(0), "");
+  const std::int32_t shapes = add(SI_cid.SHAPES, "cubeShp.1-0");
+  SI_elemdictSetElemData(d_, SI_cid.SHAPES, shapes, m);
+  EXPECT_EQ(message(1), none);  // no curve
+  const std::int32_t other = add(SI_cid.ANIMATION, "pr-cube-other.1-0");
+  SI_elemdictSetElemData(d_, SI_cid.ANIMATION, other, shapeCurve);
+  ASSERT_EQ(SI_elemdictAddRelation(d_, &SI_RD, shapes, other, 202, 1, 0), 1);
+  EXPECT_EQ(message(1), none);  // a curve, but not by 201
+  const std::int32_t curve = add(SI_cid.ANIMATION, "pr-cube-shape.1-0");
+  SI_elemdictSetElemData(d_, SI_cid.ANIMATION, curve, shapeCurve);
+  ASSERT_EQ(SI_elemdictAddRelation(d_, &SI_RD, shapes, curve, 201, 1, 0), 1);
+  EXPECT_EQ(message(1), "");
+  // Weight interpolation takes shape weights instead.
+  m->shapeInterpolation = 2;
+  EXPECT_EQ(message(1), "Parameter doesn't match the interpolation type.");
+  for (std::int32_t i : {other, curve}) SI_elemdictSetElemData(d_, SI_cid.ANIMATION, i, nullptr);
+  SI_elemdictSetElemData(d_, SI_cid.SHAPES, shapes, nullptr);
+  SI_elemdictSetElemData(d_, SI_cid.MODELS, cube_, nullptr);
+  DK_fcurveDispose(&shapeCurve);
   DK_modelDispose(&m);
 }
 

@@ -3,6 +3,7 @@
 // camera and a spot light.
 #include <cstring>
 #include <set>
+#include <utility>
 #include <string>
 
 #include "dbdk/database/si_dbi.h"
@@ -62,6 +63,16 @@ DK_Model* tree(const char* name, float diffuse, float key) {
   return root;
 }
 
+// Saves the scene under its name (version 1), disposes of it and loads the
+// saved scene back; null when either step fails.
+DK_Scene* saveAndLoad(DK_Scene* scene, SI_DbInfo* db) {
+  DK_dbNoOldVersionsFlag(1);
+  const int saved = DK_dbSceneSave(scene, db, 0);
+  std::string name = std::string(scene->name) + ".1-0";
+  DK_sceneDispose(&scene);
+  return saved == 1 ? DK_dbSceneLoad(name.data(), db) : nullptr;
+}
+
 }  // namespace
 
 TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
@@ -78,12 +89,7 @@ TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
   spot->type = DK_LIGHT_SPOT;
   scene->lights = spot;
   scene->startFrame = 1, scene->endFrame = 100, scene->frameStep = 1, scene->rate = 30;
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
-
-  char name[] = "ball.1-0";
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = saveAndLoad(scene, db);
   ASSERT_NE(back, nullptr);
   std::set<std::string> roots;
   for (DK_Model* r = back->models; r; r = r->nextRoot) {
@@ -115,5 +121,85 @@ TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
   EXPECT_EQ(back->lights->type, DK_LIGHT_SPOT);
   EXPECT_EQ(back->endFrame, 100);
   EXPECT_EQ(back->rate, 30);
+  DK_sceneDispose(&back);
+}
+
+namespace {
+
+DK_Fcurve* oneKey(int type, float value) {
+  DK_Fcurve* c = DK_fcurveAllocate();
+  c->type = static_cast<short>(type);
+  c->keys = DK_fcvkeyAllocate(1);
+  c->nbKeys = 1;
+  c->keys[0].time = 1;
+  c->keys[0].value = value;
+  return c;
+}
+
+// The curve in a slot: its type and its key's value, or {0, 0}.
+std::pair<int, float> slot(DK_Fcurve* const* slots, int i) {
+  const DK_Fcurve* c = slots[i];
+  return c && c->nbKeys == 1 ? std::pair<int, float>{c->type, c->keys[0].value} : std::pair<int, float>{0, 0.0f};
+}
+
+}  // namespace
+
+// Curves of models, materials, 2D textures and lights, saved and loaded
+// back, come back in the slots they were saved from. Material and texture
+// curves need their relations outside the RENDER group, which animation
+// files leave out. Curve types past the kit's name table (199 to 258) are
+// animated, in our Relations.rsrc, by the chapter whose record has their
+// slot free: 206-214 2D textures, 215-220 lights (area rotation and scale),
+// 221-256 models, 257-258 materials; 198-205 lights.
+TEST_F(SceneDb, CurvesPastTheNameTableComeBackInTheirSlots) {
+  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  struct Curve {
+    int type, slot;
+  };
+  const Curve model[] = {{1, 0}, {221, 15}, {240, 34}, {256, 50}};
+  const Curve material[] = {{257, 18}, {258, 19}, {48, 3}};
+  const Curve texture[] = {{206, 14}, {214, 22}, {33, 0}};
+  const Curve light[] = {{201, 3}, {215, 18}, {220, 23}};
+  auto value = [](const Curve& c) { return float(c.type) / 8.0f; };
+
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("late");
+  DK_Model* m = DK_modelAllocate();
+  m->name = dk_strdup("holder");
+  m->type = DK_MODEL_MESH;
+  m->definition = triangle(1.0f);
+  m->materials = DK_materialAllocate();
+  m->materials->name = dk_strdup("holder_mat");
+  m->nbMaterials = 1;
+  m->textures = DK_textureAllocate();
+  m->textures->name = dk_strdup("holder.pic");
+  m->nbTextures = 1;
+  for (const Curve& c : model) m->fcurves[c.slot] = oneKey(c.type, value(c));
+  for (const Curve& c : material) m->materials->fcurves[c.slot] = oneKey(c.type, value(c));
+  for (const Curve& c : texture) m->textures->fcurves[c.slot] = oneKey(c.type, value(c));
+  scene->models = m;
+  DK_Light* lamp = DK_lightAllocate();
+  lamp->name = dk_strdup("lamp");
+  lamp->type = DK_LIGHT_POINT;
+  for (const Curve& c : light) lamp->fcv[c.slot] = oneKey(c.type, value(c));
+  scene->lights = lamp;
+  DK_Scene* back = saveAndLoad(scene, db);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->models, nullptr);
+  ASSERT_NE(back->models->materials, nullptr);
+  ASSERT_NE(back->models->textures, nullptr);
+  ASSERT_NE(back->lights, nullptr);
+  auto check = [&](DK_Fcurve* const* slots, std::initializer_list<Curve> curves) {
+    for (const Curve& c : curves) {
+      SCOPED_TRACE(c.type);
+      EXPECT_EQ(slot(slots, c.slot), (std::pair<int, float>{c.type, value(c)}));
+    }
+  };
+  check(back->models->fcurves, {model[0], model[1], model[2], model[3]});
+  check(back->models->materials->fcurves, {material[0], material[1], material[2]});
+  check(back->models->textures->fcurves, {texture[0], texture[1], texture[2]});
+  check(back->lights->fcv, {light[0], light[1], light[2]});
   DK_sceneDispose(&back);
 }

@@ -130,8 +130,14 @@ TEST_F(Scn2DB, LightsByKindAndName) {
   EXPECT_EQ(out(l, 1, 2120).size(), 1u);
   EXPECT_TRUE(out(l, 0, 2120).empty());
   EXPECT_EQ(out(l, 1, 2111).size(), 1u);
-  EXPECT_EQ(elem(l, 0).root, 1);
-  EXPECT_EQ(elem(l, 4).root, 4);
+  // Each spot light under its interest, whatever its place in the list.
+  const struct {
+    int root, level;
+  } hierarchy[] = {{1, 1}, {1, 0}, {3, 1}, {3, 0}, {4, 0}};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(elem(l, i).root, hierarchy[i].root) << i;
+    EXPECT_EQ(elem(l, i).level, hierarchy[i].level) << i;
+  }
 }
 
 TEST_F(Scn2DB, ModelRelationsLatticesAndTextures) {

@@ -151,6 +151,44 @@ TEST_F(SoftSurfaces, ImageTexturesNameTheirPicturesAndAreShared) {
   EXPECT_EQ(soft_stats.textures_2d, 3);
 }
 
+// Records are the same surface or texture by their valid names, or by
+// being one record; records whose names are not valid (empty, longer than
+// 64 characters) are never taken for another.
+TEST_F(SoftSurfaces, SurfacesAndTexturesAreSharedByValidNamesOnly) {
+  soft_strip_path_from_bitmaps = 1;
+  const std::string longName(65, 'q');
+  tree = make_node("root", DK_MODEL_NULL);
+  add_material(tree, material(""));  // inherited by the meshes without one
+  auto mesh = [&](const char* name, DK_Material* m) {
+    DK_Model* node = make_mesh(name);
+    if (m) add_material(node, m);
+    ASSERT_EQ(DK_modelCreateParentship(tree, node), 1);
+  };
+  auto textured = [&](const char* name, const char* picture) {
+    DK_Material* m = material(name);
+    m->textures = texture(picture, "wood");
+    return m;
+  };
+  mesh("a", material("steel"));
+  mesh("b", material("steel"));
+  mesh("c", material(longName.c_str()));
+  mesh("d", material(longName.c_str()));
+  mesh("e", nullptr);
+  mesh("f", nullptr);
+  mesh("g", textured("t1", "wood.pic"));
+  mesh("h", textured("t2", "oak.pic"));
+  mesh("i", textured("t3", (longName + ".pic").c_str()));
+  ASSERT_EQ(walk(), 0) << all_messages();
+  EXPECT_EQ(instance_surface("a"), instance_surface("b"));
+  EXPECT_NE(instance_surface("c"), instance_surface("d"));
+  EXPECT_EQ(instance_surface("e"), instance_surface("f"));
+  // steel, the two long names, the inherited one, t1, t2, t3.
+  EXPECT_EQ(soft_stats.materials, 7);
+  // "wood" once for g and h; i's picture name is not valid: its own.
+  EXPECT_EQ(soft_stats.textures_2d, 2);
+  EXPECT_EQ(soft_handle_cache_size(), 9);
+}
+
 TEST_F(SoftSurfaces, ZeroNormalsAreComputedAtTheDiscontinuityAngle) {
   tree = make_node("root", DK_MODEL_NULL);
   DK_Model* m = make_mesh("flat", 2);
