@@ -7,6 +7,7 @@
 #include "toolkit/images/readers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace {
 
@@ -44,6 +45,8 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
   *input = LX_Image_Input{};
   input->type = type;
   input->path = path ? path : "";
+  // An image read is one of the run's inputs: no output may replace it.
+  LX_Note_Run_Side_Input(input->path);
   if (type == LX_IMAGE_TIFF) {
     input->by_path = true;
     return true;
