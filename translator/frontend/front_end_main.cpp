@@ -64,8 +64,15 @@ void set_start_directories(const char* program) {
   std::string here = std::filesystem::current_path(ec).string();
   if (!ec && !here.empty()) Set_Front_End_Text(&cwd_directory, here.c_str());
   std::string name(program);
-  if (std::size_t slash = name.rfind('/'); slash != std::string::npos)
-    Set_Front_End_Text(&program_directory, name.substr(0, slash + 1).c_str());
+  if (std::size_t slash = name.rfind('/'); slash != std::string::npos) {
+    std::string directory = name.substr(0, slash + 1);
+    // The toolkit's working directory (debug listings, the default search
+    // paths) is the program's folder; importers run from their input's
+    // folder, where a relative name would point somewhere else.
+    if (directory[0] != '/' && !here.empty())
+      directory = (std::filesystem::path(here) / directory).lexically_normal().string();
+    Set_Front_End_Text(&program_directory, directory.c_str());
+  }
 }
 
 struct File_Loop {
