@@ -175,7 +175,15 @@ void stamp_columns(int width, int columns[kSide]) {
 
 using namespace stamp_making;
 
+LdSnapShotImage* LX_Postage_Stamp_Of(LX_Image_Node* n) {
+  if (!n) return nullptr;
+  if (n->stamp_wanted && !n->postage_stamp) Create_PostageStamp_Image(n);
+  n->stamp_wanted = 0;
+  return n->postage_stamp;
+}
+
 int Create_PostageStamp_Image(LX_Image_Node* n) {
+  n->stamp_wanted = 0;
   const std::int16_t quiet = curr_scene ? curr_scene->quiet : 0;
   Stamp_Source source;
   Quantiser_Session quantiser;
