@@ -46,7 +46,6 @@ std::atomic<std::int32_t> Lv_Next_Unqiue_Ray_ID{1};
 std::atomic<std::uint32_t> Lv_RT_Ray_Id_Epoch{0};
 std::int16_t Lv_RayTrace_Num_Threads = 10;
 float Lv_RT_Debug_Values[5] = {0, 0, 0, 0, 0};
-std::int16_t Lv_FirstZScanlineCallToRayTracer = 0;
 const char* Lv_RT_Memory_Report_File = nullptr;
 
 namespace {

@@ -23,6 +23,7 @@
 #include "toolkit/raytrace/rt_voxel.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/camera_record.h"

@@ -229,7 +229,6 @@ extern std::atomic<std::int32_t> Lv_Next_Unqiue_Ray_ID;
 extern std::int16_t Lv_RayTrace_Num_Threads;
 // Debug values of the scene's output driver (five floats, 0 at start).
 extern float Lv_RT_Debug_Values[5];
-extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
 
 // The current scene's ray-tracing parameters (defaults when it has none).
 const LX_RT_Params& LX_RT_Parameters();

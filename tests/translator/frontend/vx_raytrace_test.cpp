@@ -2,7 +2,8 @@
 // tests/fixtures/raytrace/make_raytrace_scene.py (a mirror and a glass
 // sphere on a floor, traced shadows; the render level comes from an
 // imported options block) against its golden image on one worker and on
-// many, its object and shadow masks against POV-Ray's, the output driver's
+// many, its object and shadow masks against POV-Ray's (also drawn by the
+// Z-scanline renderer with ray tracing during scanline), the output driver's
 // debug values reaching the frame, facing mirrors traced to the ray tree's
 // depth ceiling, and a texture projected by an instance as the Z-scanline
 // renderer draws it.
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "frontend_test_support.h"
 
@@ -112,6 +114,32 @@ TEST(VxRaytrace, ObjectAndShadowMasksMatchPovRay) {
     EXPECT_GT(figure_after(compared.out, "shadows", 1), 200) << name << compared.out;
     EXPECT_GT(figure_after(compared.out, "agree"), 0.99) << name << compared.out;
   }
+}
+
+// The masks scene drawn by the Z-scanline renderer with ray tracing during
+// scanline on (scanplus.bdf): the sun's shadows are traced rays, and fall
+// where POV-Ray puts them.
+TEST(VxRaytrace, AZScanlineFrameWithScanPlusRayTracingShowsTracedShadows) {
+  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  std::string text = vx_test_support::Read_File(dir / "masks.scr");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"raytrace.bdf", "scanplus.bdf"}, {"masks.tif", "z.tif"}})
+    text.replace(text.find(from), from.size(), to);
+  vx_test_support::Write_File(dir / "z.scr", text);
+  const auto r = run(dir, "z");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("preparing the scene for ray tracing"), std::string::npos) << r.out;
+  const auto pov = vx_test_support::Run_Program(
+      "/usr/bin/povray",
+      {"+Imasks.pov", "+Opov.tga", "+FT", "+UA", "+W160", "+H120", "-D", "-A", "+WT1", "File_Gamma=1.0"}, dir.path);
+  ASSERT_EQ(pov.status, 0) << pov.err;
+  const auto compared =
+      vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "compare_masks.py", "z.tif", "pov.tga"}, dir.path);
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  EXPECT_EQ(figure_after(compared.out, "objects"), 0) << compared.out;
+  EXPECT_EQ(figure_after(compared.out, "shadows"), 0) << compared.out;
+  EXPECT_GT(figure_after(compared.out, "shadows", 1), 200) << compared.out;
 }
 
 struct Channels {
