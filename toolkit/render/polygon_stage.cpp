@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/render/clipper.h"
+#include "toolkit/render/cube_envmap.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/lines.h"
 #include "toolkit/render/output_device.h"
@@ -202,8 +203,10 @@ int LX_Cull_Polygon(const LdHVector* ndc, int n) {
     sum += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
   }
   double s = -sum;
+  // A mirror turns the winding over: the reflection map's mirrored world,
+  // or else the camera's own mirror plane.
   const Camera_Type* camera = LX_Active_Camera();
-  if (camera && camera->inversion && camera->inversion->enabled) s = -s;
+  if (Lv_Rendering_Reflect_Map || (camera && camera->inversion && camera->inversion->enabled)) s = -s;
   const std::int16_t mode = culling_mode();
   if (mode == LX_CULL_FRONT) return s < 0.0 ? 1 : 0;
   if (mode == LX_CULL_BACK) return s > 0.0 ? 1 : 0;
