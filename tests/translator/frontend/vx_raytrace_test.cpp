@@ -86,6 +86,34 @@ TEST(VxRaytrace, TheSceneMatchesItsGoldenImageOnOneWorkerAndOnMany) {
   EXPECT_EQ(rmse(dir.path, "one.tif", "scene.tif"), 0.0);
 }
 
+// Depth of field (debug value 3 opens the pinhole into an aperture): the
+// frame is the same, pixel for pixel, in every run and on 1, 2 and 8
+// workers, and unlike the pinhole frame.
+TEST(VxRaytrace, ADepthOfFieldFrameIsTheSameOnAnyNumberOfWorkers) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  const auto pixels = [&](const std::string& name) {
+    const auto r = vx_test_support::Run_Program("/usr/bin/convert", {name + ".tif", "-depth", "8", "rgba:-"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  std::vector<std::string> names;
+  for (const int workers : {1, 2, 8, 8}) {
+    const std::string name = "dof" + std::to_string(names.size());
+    variant(dir, "scene", name, "option (maxprocessors = " + std::to_string(workers) + ");\n",
+            ", debug (0, 0, 0, 0.05)");
+    const auto r = run(dir, name);
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+    names.push_back(name);
+  }
+  const auto plain = run(dir, "scene");
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const std::string first = pixels(names[0]);
+  ASSERT_EQ(first.size(), 160u * 120u * 4u);
+  EXPECT_NE(first, pixels("scene")) << "the aperture changes nothing";
+  for (std::size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(pixels(names[i]) == first) << names[i];
+}
+
 // The same triangles in flat colours, traced by vx and by POV-Ray: every
 // pixel whose neighbourhood POV-Ray shows as one object (or one side of a
 // shadow's edge) is the same object, and in shadow or not alike.
