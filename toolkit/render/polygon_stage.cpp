@@ -121,13 +121,22 @@ LdHVector* ndc_room(int n) {
   return buffers.ndc.data();
 }
 
+// Unclipped points may lie far outside the image: kept within 16 bits.
+std::int16_t to_pixel(float v) {
+  if (!(v > -32768.0f)) return -32768;
+  if (!(v < 32767.0f)) return 32767;
+  return static_cast<std::int16_t>(v);
+}
+
 bool ndc_finite(const LdHVector* ndc, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(ndc[i].x) || !std::isfinite(ndc[i].y) || !std::isfinite(ndc[i].z)) return false;
   return true;
 }
 
-std::int16_t culling_mode() {
+}  // namespace
+
+std::int16_t LX_Culling_Mode() {
   if (drawing_bounding_box) return LX_CULL_BACK;
   if (const Comm_Type* i = Lv_Render.current_instance; i && i->state != -1) {
     const LX_Instance_Attributes* a = LX_Instance_Of(i)->attributes;
@@ -137,6 +146,8 @@ std::int16_t culling_mode() {
   }
   return curr_scene->culling;
 }
+
+namespace {
 
 LX_RGBA current_colour() {
   const LX_RGBA c = Lv_Render.current_colour;
@@ -196,7 +207,10 @@ int custom_path(LX_Poly_Pipeline_Info* r, int n, std::int16_t nn, std::int16_t n
 
 }  // namespace
 
-int LX_Cull_Polygon(const LdHVector* ndc, int n) {
+int LX_Cull_Polygon(const LdHVector* ndc, int n) { return LX_Cull_Polygon(ndc, n, LX_Culling_Mode()); }
+
+int LX_Cull_Polygon(const LdHVector* ndc, int n, std::int16_t mode) {
+  if (mode != LX_CULL_FRONT && mode != LX_CULL_BACK) return 0;
   double sum = 0.0;
   for (int i = 0; i < n; ++i) {
     const LdHVector &a = ndc[i], &b = ndc[(i + 1) % n];
@@ -207,7 +221,6 @@ int LX_Cull_Polygon(const LdHVector* ndc, int n) {
   // or else the camera's own mirror plane.
   const Camera_Type* camera = LX_Active_Camera();
   if (Lv_Rendering_Reflect_Map || (camera && camera->inversion && camera->inversion->enabled)) s = -s;
-  const std::int16_t mode = culling_mode();
   if (mode == LX_CULL_FRONT) return s < 0.0 ? 1 : 0;
   if (mode == LX_CULL_BACK) return s > 0.0 ? 1 : 0;
   return 0;
@@ -261,19 +274,12 @@ void draw_ndc_outline(const LdHVector* ndc, int count, int closed, const LX_Poly
   const std::int16_t device = s->output_device;
   if (device == LX_DEVICE_POSTSCRIPT || device == LX_DEVICE_DXFLINES) return;  // no line writer in this build
   const int w = Lv_Rodi ? Lv_Rodi->render_width : 1, h = Lv_Rodi ? Lv_Rodi->render_height : 1;
-  // Unclipped points may lie far outside the image: kept within 16 bits.
-  const auto to_pixel = [](float v) {
-    if (!(v > -32768.0f)) return std::int16_t{-32768};
-    if (!(v < 32767.0f)) return std::int16_t{32767};
-    return static_cast<std::int16_t>(v);
-  };
-  const auto pixel_x = [&](float x) { return to_pixel((w - 1) * x); };
-  const auto pixel_y = [&](float y) { return to_pixel((h - 1) * y); };
-  std::vector<std::int16_t>& px = buffers.pixels;
-  px.clear();
-  const bool clip = s->show_normals || s->show_tangents ||
-                    (s->line_clipping && !Lv_Render.inside_view && !s->view_volume_clipping);
+  const bool clip = s->show_normals || s->show_tangents || LX_Lines_Clipped_To_Image();
   if (clip) {
+    const auto pixel_x = [&](float x) { return to_pixel((w - 1) * x); };
+    const auto pixel_y = [&](float y) { return to_pixel((h - 1) * y); };
+    std::vector<std::int16_t>& px = buffers.pixels;
+    px.clear();
     const int edges = closed ? count : count - 1;
     for (int i = 0; i < edges; ++i) {
       float p0[2] = {ndc[i].x, ndc[i].y}, p1[2] = {ndc[(i + 1) % count].x, ndc[(i + 1) % count].y};
@@ -288,8 +294,23 @@ void draw_ndc_outline(const LdHVector* ndc, int count, int closed, const LX_Poly
     draw_polylines(reinterpret_cast<std::int16_t(*)[2]>(px.data()), static_cast<int>(px.size() / 2), 0, record);
     return;
   }
-  for (int i = 0; i < count; ++i) px.insert(px.end(), {pixel_x(ndc[i].x), pixel_y(ndc[i].y)});
-  draw_polylines(reinterpret_cast<std::int16_t(*)[2]>(px.data()), count, closed, record);
+  draw_polylines(LX_Ndc_To_Pixels(ndc, count), count, closed, record);
+}
+
+bool LX_Lines_Clipped_To_Image() {
+  const LX_Scene* s = curr_scene;
+  return s && s->line_clipping && !Lv_Render.inside_view && !s->view_volume_clipping;
+}
+
+std::int16_t (*LX_Ndc_To_Pixels(const LdHVector* ndc, int count))[2] {
+  const int w = Lv_Rodi ? Lv_Rodi->render_width : 1, h = Lv_Rodi ? Lv_Rodi->render_height : 1;
+  std::vector<std::int16_t>& px = buffers.pixels;
+  px.resize(2 * static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) {
+    px[2 * i] = to_pixel((w - 1) * ndc[i].x);
+    px[2 * i + 1] = to_pixel((h - 1) * ndc[i].y);
+  }
+  return reinterpret_cast<std::int16_t(*)[2]>(px.data());
 }
 
 void draw_polygon_outline(int count, int closed, const LX_Poly_Pipeline_Info* record) {

@@ -35,5 +35,15 @@ std::uint8_t compute_interpolation_flags(const LX_Poly_Pipeline_Info* record, co
                                          std::int16_t kinds);
 void print_pipeline_data(FILE* stream, const LX_Poly_Pipeline_Info* record, int vertices, int normals, int colours,
                          int texture);
-// 1 when face culling drops a polygon of these NDC vertices.
+// The culling that holds for the current instance: FRONT, BACK or OFF.
+std::int16_t LX_Culling_Mode();
+// 1 when face culling drops a polygon of these NDC vertices, under the
+// current instance's culling or the given mode.
 int LX_Cull_Polygon(const LdHVector* ndc, int count);
+int LX_Cull_Polygon(const LdHVector* ndc, int count, std::int16_t mode);
+// Whether outlines are clipped against the image edge by edge (the line
+// clipping option, when the view volume does not clip).
+bool LX_Lines_Clipped_To_Image();
+// NDC points as pixel positions of the render image, rows from the bottom,
+// in a buffer of the stage that the next call reuses.
+std::int16_t (*LX_Ndc_To_Pixels(const LdHVector* ndc, int count))[2];

@@ -1,7 +1,8 @@
 // Rendering through the real vx program: a script draws a wireframe cube
-// into a TIFF file that libtiff's tiffinfo reads and that ImageMagick finds
-// identical, pixel for pixel, to the picture tests/fixtures/render/
-// make_cube_scene.py draws on its own; Z-scanline frames whose pixels,
+// (as a box, and as a mesh in fast wireframe) into a TIFF file that
+// libtiff's tiffinfo reads and that ImageMagick finds identical, pixel for
+// pixel, to the picture tests/fixtures/render/make_cube_scene.py draws on
+// its own; Z-scanline frames whose pixels,
 // read back by ImageMagick, follow from the lighting by hand.
 #include <gtest/gtest.h>
 
@@ -29,6 +30,22 @@ TEST(VxRender, WireframeCubeMatchesTheReferenceDrawing) {
   EXPECT_TRUE(contains(info.out, "Image Width: 64 Image Length: 48")) << info.out;
   const auto diff = vx_test_support::Run_Program(
       "/usr/bin/compare", {"-metric", "AE", "cube.tif", "cube_reference.ppm", "null:"}, dir.path);
+  EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
+  EXPECT_EQ(diff.err, "0") << diff.err;
+}
+
+// The same cube as one mesh, drawn whole by the fast-wireframe option:
+// the same picture.
+TEST(VxRender, AMeshCubeInFastWireframeMatchesTheReferenceDrawing) {
+  vx_test_support::Scratch_Dir dir;
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/render/make_cube_scene.py", dir.path.string()}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "cube_mesh.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto diff = vx_test_support::Run_Program(
+      "/usr/bin/compare", {"-metric", "AE", "cube_mesh.tif", "cube_reference.ppm", "null:"}, dir.path);
   EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
   EXPECT_EQ(diff.err, "0") << diff.err;
 }
