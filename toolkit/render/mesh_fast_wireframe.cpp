@@ -3,28 +3,20 @@
 // the device, with no stage chain and no attributes. Selected polygons are
 // drawn after the others, so that a driver's highlight stays on top.
 #include <algorithm>
-#include <cmath>
 #include <cstdint>
-#include <vector>
 
-#include "toolkit/render/clipper.h"
-#include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/lines.h"
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/polygon_stage.h"
 #include "toolkit/render/render_stages.h"
-#include "toolkit/render/render_transforms.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_notify.h"
 #include "toolkit/runtime/api/lx_tokens.h"
-#include "toolkit/runtime/matrix.h"
-#include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/mesh_record.h"
 #include "toolkit/scene/raytrace_services.h"
 #include "toolkit/scene/scene_record.h"
-#include "toolkit/scene/surface_record.h"
 
 namespace {
 
@@ -55,9 +47,6 @@ Fast_Mesh_Drawing fast_mesh_drawing(const LX_Scene* s) {
 }
 
 int fast_mesh_poll_count = 0;
-// The projected contour: the clipper may leave more points than the shared
-// arrays were grown for.
-std::vector<LdHVector> fast_mesh_ndc;
 
 void fast_mesh_poll() {
   if (++fast_mesh_poll_count <= 1000) return;
@@ -66,51 +55,18 @@ void fast_mesh_poll() {
   fast_mesh_poll_count = 0;
 }
 
-// One contour in the record's vertex array: 0 when drawn, 1 when culled or
-// clipped away.
-int draw_fast_contour(LX_Poly_Pipeline_Info* r, int n, const Fast_Mesh_Drawing& how) {
-  LX_Scene* s = curr_scene;
-  max_polygon_vertices = static_cast<std::int16_t>(std::max<int>(max_polygon_vertices, n));
-  ++num_polygons_processed;
-  if (how.custom) {
-    temp_colour_array[0] = {1, 1, 1, 1};
-    r->colours = temp_colour_array;
-    r->num_colours = 1;
-    if (s->point_xform) transform_tuples(r->vertices, n, s->point_xform);
-    udr_cbi.polygon = r;
-    udr_cbi.inside_view = static_cast<std::uint8_t>(Lv_Render.inside_view && udr_cbi.wants_box_clipping);
-    r->surface_name = s->curr_surface ? s->curr_surface->name : nullptr;
-    Send_CustomRenderer_Request(&udr_cbi, LX_UDR_POLYGON);
-    num_lines_drawn += r->closed ? n : n - 1;
-    return 0;
-  }
-  transform_tuples(r->vertices, n, &s->prim_to_eye);
-  if (!Lv_Render.inside_view && pipeline_clipping_on) {
-    std::int16_t count = static_cast<std::int16_t>(n);
-    ClipPolygon(1, r, &count, nullptr, nullptr, 0);
-    n = count;
-    if (n < 2) return 1;
-    max_polygon_vertices = static_cast<std::int16_t>(std::max<int>(max_polygon_vertices, n));
-  }
-  if (fast_mesh_ndc.size() < static_cast<std::size_t>(n)) fast_mesh_ndc.resize(static_cast<std::size_t>(n));
-  LdHVector* ndc = fast_mesh_ndc.data();
-  ToNdcSpace(r->vertices, ndc, n, 0);
-  for (int i = 0; i < n; ++i)
-    if (!std::isfinite(ndc[i].x) || !std::isfinite(ndc[i].y)) {
-      const Comm_Type* instance = Lv_Render.current_instance;
-      Lx_Report_Error(LX_WARNING, "ERR_NDC_NOT_FINITE", kFastMeshCaller,
-                      instance && instance->name ? instance->name : "");
-      return 1;
-    }
-  if (n >= 3 && !r->hole && LX_Cull_Polygon(ndc, n, how.culling)) {
-    --num_polygons_processed;
-    return 1;
-  }
+void draw_fast_mesh_contour(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, const void* context) {
+  const Fast_Mesh_Drawing& how = *static_cast<const Fast_Mesh_Drawing*>(context);
   if (how.outline) draw_ndc_outline(ndc, n, r->closed, r);
   else if (how.driver_mode) draw_polyline_to_driver(how.driver, LX_Ndc_To_Pixels(ndc, n), n, r->closed, r);
   else draw_polylines(LX_Ndc_To_Pixels(ndc, n), n, r->closed, r);
-  num_lines_drawn += r->closed ? n : n - 1;
-  return 0;
+}
+
+// One contour in the record's vertex array: 0 when drawn, 1 when culled or
+// clipped away.
+int draw_fast_contour(LX_Poly_Pipeline_Info* r, int n, const Fast_Mesh_Drawing& how) {
+  return LX_Fast_Wireframe_Polygon(r, n, &curr_scene->prim_to_eye, LX_RGBA{1, 1, 1, 1}, how.culling, kFastMeshCaller,
+                                   draw_fast_mesh_contour, &how);
 }
 
 // Draws polygon k contour by contour; false when the shared arrays cannot

@@ -156,13 +156,18 @@ LX_RGBA current_colour() {
 
 int16_t lines_of(int n, int closed) { return static_cast<std::int16_t>(closed ? n : n - 1); }
 
+// The device's foreground becomes the polygon's first colour, unless the
+// fast-wireframe option keeps the white it set.
+void set_wireframe_colour(const LX_Poly_Pipeline_Info* r, int nc) {
+  if (curr_scene->fast_wireframe) return;
+  const LX_RGBA c = nc > 0 && r->colours ? LX_RGBA{r->colours[0].x, r->colours[0].y, r->colours[0].z,
+                                                   r->colours[0].w}
+                                         : current_colour();
+  LX_Set_Device_Color(&c, 1);
+}
+
 void draw_wireframe(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, int nc) {
-  if (!curr_scene->fast_wireframe) {
-    const LX_RGBA c = nc > 0 && r->colours ? LX_RGBA{r->colours[0].x, r->colours[0].y, r->colours[0].z,
-                                                     r->colours[0].w}
-                                           : current_colour();
-    LX_Set_Device_Color(&c, 1);
-  }
+  set_wireframe_colour(r, nc);
   draw_ndc_outline(ndc, n, r->closed, r);
   num_lines_drawn += lines_of(n, r->closed);
 }
@@ -509,20 +514,14 @@ int process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
   return 0;
 }
 
-int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
+int LX_Fast_Wireframe_Polygon(LX_Poly_Pipeline_Info* r, int n, const LdMatrix* to_eye, const LX_RGBA& none,
+                              std::int16_t culling, const char* caller, LX_Fast_Wire_Draw draw, const void* context) {
   LX_Scene* s = curr_scene;
-  const Record_Arrays restore(r);
-  int n = r->num_vertices;
-  if (n < 2) {
-    Lx_Report_Error(LX_WARNING, "ERR_2FEWVERT", "fast_wireframe_process_poly_arrays()", n, stage_instance_name());
-    return 1;
-  }
   max_polygon_vertices = static_cast<std::int16_t>(std::max<int>(max_polygon_vertices, n));
   ++num_polygons_processed;
   if (s->render_level == LX_RENDER_CUSTOM) {
     if (r->num_colours == 0) {
-      const LX_RGBA c = current_colour();
-      buffers.colours.assign(1, LdHVector{c.r, c.g, c.b, c.a});
+      buffers.colours.assign(1, LdHVector{none.r, none.g, none.b, none.a});
       r->colours = buffers.colours.data();
       r->num_colours = 1;
     }
@@ -534,7 +533,7 @@ int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
     num_lines_drawn += lines_of(n, r->closed);
     return 0;
   }
-  transform_tuples(r->vertices, n, Lv_Render.world_space_data ? &s->world_to_eye : &s->prim_to_eye);
+  transform_tuples(r->vertices, n, to_eye);
   if (!Lv_Render.inside_view && pipeline_clipping_on) {
     std::int16_t count = static_cast<std::int16_t>(n);
     ClipPolygon(1, r, &count, nullptr, nullptr, 0);
@@ -545,13 +544,30 @@ int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
   LdHVector* ndc = ndc_room(n);
   ToNdcSpace(r->vertices, ndc, n, 1);
   if (!ndc_finite(ndc, n)) {
-    Lx_Report_Error(LX_WARNING, "ERR_NDC_NOT_FINITE", "fast_wireframe_process_poly_arrays()", stage_instance_name());
+    Lx_Report_Error(LX_WARNING, "ERR_NDC_NOT_FINITE", caller, stage_instance_name());
     return 1;
   }
-  if (n >= 3 && !r->hole && LX_Cull_Polygon(ndc, n)) {
+  if (n >= 3 && !r->hole && LX_Cull_Polygon(ndc, n, culling)) {
     --num_polygons_processed;
     return 1;
   }
-  draw_wireframe(r, ndc, n, r->num_colours);
+  draw(r, ndc, n, context);
+  num_lines_drawn += lines_of(n, r->closed);
   return 0;
+}
+
+int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
+  const Record_Arrays restore(r);
+  const int n = r->num_vertices;
+  if (n < 2) {
+    Lx_Report_Error(LX_WARNING, "ERR_2FEWVERT", "fast_wireframe_process_poly_arrays()", n, stage_instance_name());
+    return 1;
+  }
+  const LdMatrix* to_eye = Lv_Render.world_space_data ? &curr_scene->world_to_eye : &curr_scene->prim_to_eye;
+  const auto draw = [](const LX_Poly_Pipeline_Info* p, const LdHVector* ndc, int count, const void*) {
+    set_wireframe_colour(p, p->num_colours);
+    draw_ndc_outline(ndc, count, p->closed, p);
+  };
+  return LX_Fast_Wireframe_Polygon(r, n, to_eye, current_colour(), LX_Culling_Mode(),
+                                   "fast_wireframe_process_poly_arrays()", draw, nullptr);
 }

@@ -41,6 +41,17 @@ std::int16_t LX_Culling_Mode();
 // current instance's culling or the given mode.
 int LX_Cull_Polygon(const LdHVector* ndc, int count);
 int LX_Cull_Polygon(const LdHVector* ndc, int count, std::int16_t mode);
+// One polygon or contour of n (at least 2) vertices on the fast-wireframe
+// road, counted in the statistics: in custom mode sent to the custom
+// renderer in world space (colour 0 = `none` when it has no colour);
+// otherwise carried to eye space by `to_eye`, clipped, projected and
+// culled in `culling`, then drawn by `draw` with its NDC points and
+// `context`. 0 when it went on, 1 when culled or clipped away; `caller`
+// names the reporter of points that do not project.
+using LX_Fast_Wire_Draw = void (*)(const LX_Poly_Pipeline_Info* record, const LdHVector* ndc, int count,
+                                   const void* context);
+int LX_Fast_Wireframe_Polygon(LX_Poly_Pipeline_Info* record, int n, const LdMatrix* to_eye, const LX_RGBA& none,
+                              std::int16_t culling, const char* caller, LX_Fast_Wire_Draw draw, const void* context);
 // Whether outlines are clipped against the image edge by edge (the line
 // clipping option, when the view volume does not clip).
 bool LX_Lines_Clipped_To_Image();
