@@ -270,7 +270,10 @@ void dealloc_arrays() {
   init_zscanline_arrays();
 }
 
+std::int16_t Lv_FirstZScanlineCallToRayTracer = 0;
+
 void ResetGlobals() {
+  Lv_FirstZScanlineCallToRayTracer = 1;
   max_segments_used = num_segments_in_use = 0;
   for (int i = 0; i <= wat_y_rez && yenter; ++i) yenter[i] = nullptr;
   edge_list_start = last_edge_ptr = nullptr;

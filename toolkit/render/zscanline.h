@@ -136,6 +136,10 @@ void alloc_arrays();
 void init_zscanline_arrays();
 void dealloc_arrays();
 void ResetGlobals();
+// Set by each scanline frame: the ray tracer builds its data on the first
+// traced ray that comes from a Z-scanline frame (scan plus ray tracing),
+// when the frame's polygons are all in eye space.
+extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
 
 // --- intake ------------------------------------------------------------------
 
