@@ -415,8 +415,9 @@ bool has_tangents(const LX_Poly_Pipeline_Info* r) {
 // floats, only what the scanners read: NDC x, y, z per vertex; eye x, y, z
 // per vertex, or only the polygon's plane when the eye points follow from
 // it; then its colours (r, g, b, a), normals (x, y, z), texture
-// coordinates (u, v, w) and u and v tangents (x, y, z each). A million triangles then take about a third of the
-// memory of one set of vectors per polygon, and freeing is a few blocks.
+// coordinates (u, v, w) and u and v tangents (x, y, z each). A million
+// triangles then take about a third of the memory of one set of vectors
+// per polygon, and freeing is a few blocks.
 class FloatBlocks {
  public:
   float* take(std::size_t n) {

@@ -228,6 +228,7 @@ TEST_F(ZScanTest, SolidTexturesKeepTheirPrimitivesMatrixForTheFrame) {
   EXPECT_EQ(first->m[3][0], 2.0f);
   Finish_ZScanline();
   EXPECT_EQ(LX_Instance_Of(instance)->eye_to_prim, nullptr);
+  Lv_Render.current_instance = nullptr;  // the instance goes with the scene
 }
 
 std::vector<std::int64_t> tried;
