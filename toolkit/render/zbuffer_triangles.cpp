@@ -458,19 +458,21 @@ struct Chunk {
 // The first contour lives in the record; holes are chained in
 // painter_holes. The surface and instance, the same for long runs of
 // polygons, with the eye-to-primitive matrix of their solid textures, are
-// an index into painter_owners; the colour of a polygon drawn flat (shading
-// off for the scene or its surface when stored) an index into
-// painter_flat_colours; its EWA derivatives an index into painter_params.
+// an index into painter_owners. A polygon drawn flat (shading off for the
+// scene or its surface when stored) has its colour at `extra` in
+// painter_flat_colours; any other its EWA derivatives there in
+// painter_params, or -1 (one index keeps the record at 48 bytes).
 struct PainterRecord {
   float mean_depth = 0;
   int owner = 0;
-  int flat_colour = -1;
-  int params = -1;
+  int extra = -1;
   int last_hole = -1;
   std::int16_t kinds = 0, code = 0;
   bool rational = false;
+  bool flat = false;
   Chunk first;
 };
+static_assert(sizeof(PainterRecord) <= 48, "a painter's record stays at 48 bytes");
 struct Owner {
   Surface_Type* surface;
   Comm_Type* instance;
@@ -636,26 +638,26 @@ void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n
     painters.emplace_back();
     ++num_zbuf_polys;
     PainterRecord& rec = painters.back();
+    rec.rational = plane->valid != 0;
+    rec.kinds = kinds, rec.code = code;
+    const std::int16_t surface_shading = surface ? surface->shading_override : LX_SHADE_DISABLED;
     LdMatrix* solid_matrix = nullptr;
-    if (kinds) {
+    if (curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF) {
+      rec.flat = true;
+      rec.extra = static_cast<int>(painter_flat_colours.size());
+      if (r->num_colours > 0 && r->colours)
+        painter_flat_colours.push_back({r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w});
+      else
+        painter_flat_colours.push_back(Lv_Render.current_colour.r >= 0 ? Lv_Render.current_colour : LX_RGBA{1, 1, 1, 1});
+    } else if (kinds) {
       Texture_Params* params = nullptr;
       if (texture_params_wanted(surface, code)) {
-        rec.params = static_cast<int>(painter_params.size());
+        rec.extra = static_cast<int>(painter_params.size());
         params = &painter_params.emplace_back();
       }
       solid_matrix = setup_texture_params(params, surface, code, zbuf_x_rez, zbuf_y_rez, 1);
     }
     rec.owner = owner_index(surface, Lv_Render.current_instance, solid_matrix);
-    rec.rational = plane->valid != 0;
-    rec.kinds = kinds, rec.code = code;
-    const std::int16_t surface_shading = surface ? surface->shading_override : LX_SHADE_DISABLED;
-    if (curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF) {
-      rec.flat_colour = static_cast<int>(painter_flat_colours.size());
-      if (r->num_colours > 0 && r->colours)
-        painter_flat_colours.push_back({r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w});
-      else
-        painter_flat_colours.push_back(Lv_Render.current_colour.r >= 0 ? Lv_Render.current_colour : LX_RGBA{1, 1, 1, 1});
-    }
   }
   PainterRecord& rec = painters.back();
   eye_vertices(r, ndc, n, plane, scratch.eye);
@@ -694,15 +696,15 @@ void Do_Painters_Zbuffer() {
     for_each_chunk(rec, [&](const Chunk& c) {
       load_chunk(c);
       const int n = c.count;
-      if (rec.flat_colour >= 0) {
-        ScanOutPoly(scratch.ndc.data(), &painter_flat_colours[static_cast<std::size_t>(rec.flat_colour)], n);
+      if (rec.flat) {
+        ScanOutPoly(scratch.ndc.data(), &painter_flat_colours[static_cast<std::size_t>(rec.extra)], n);
         return;
       }
       PolyView p{scratch.ndc.data(), scratch.eye.data(), scratch.colours.data(), c.colour_count(),
                  scratch.normals.data(), c.normal_count(), n, rec.rational, owner.surface, owner.instance,
                  c.textures ? scratch.textures.data() : nullptr, rec.kinds, rec.code};
       if (c.tangents) p.utangents = scratch.utangents.data(), p.vtangents = scratch.vtangents.data();
-      if (rec.params >= 0) p.derivatives = &painter_params[static_cast<std::size_t>(rec.params)];
+      if (rec.extra >= 0) p.derivatives = &painter_params[static_cast<std::size_t>(rec.extra)];
       p.solid_matrix = owner.solid_matrix;
       p.environment = LX_Surface_Has_Environment(owner.surface);
       draw_polygon(p);

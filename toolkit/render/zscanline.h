@@ -45,20 +45,23 @@ struct Texture_Params {
   float du_dx, dv_dx, dw_dx, du_dy, dv_dy, dw_dy;
 };
 
+// The pointers first, then the counts and flags beside the floats: no
+// padding (88 bytes).
 struct Wat_Polygon {
-  std::int16_t edge_count;
-  std::uint8_t render_flags;     // 0x02 one colour, 0x04 one normal, 0x08 plane valid, 0x30, 0xC0
-  std::uint8_t attribute_flags;  // 0x01 colour, 0x02 texture, 0x04 normal, 0x08 eye, 0x10, 0x20 tangents, 0x40 alpha
   Segment* spans;
   Surface_Type* surface;
   Comm_Type* instance;
   Texture_Params* texture;
   LdMatrix* solid_matrix;  // eye to primitive space for solid textures, or null
+  Wat_Polygon* pending;    // null: not on the pending list
+  std::int16_t edge_count;
+  std::uint8_t render_flags;     // 0x02 one colour, 0x04 one normal, 0x08 plane valid, 0x30, 0xC0
+  std::uint8_t attribute_flags;  // 0x01 colour, 0x02 texture, 0x04 normal, 0x08 eye, 0x10, 0x20 tangents, 0x40 alpha
   float colour[3];
   float plane_normal[3];
   float plane_point[3];
-  Wat_Polygon* pending;  // null: not on the pending list
 };
+static_assert(sizeof(Wat_Polygon) <= 88, "a polygon record stays at 88 bytes");
 
 // A vertex record is a run of floats: word 0 holds (as an int32) the
 // array's reference count in the first record and minus the float offset
