@@ -258,6 +258,7 @@ void init_zscanline_arrays() {
 }
 
 void dealloc_arrays() {
+  free_eye_to_primitive_matrices();
   if (curr_scene && curr_scene->render_level == LX_RENDER_SHADOWMAP) Z_Shadow_Dealloc();
   std::free(polyline);
   std::free(wat_outline);

@@ -102,8 +102,7 @@ float layer_opacity(const Segment* s, int x) {
   LX_Txtr_Footprint footprint{};
   footprint.corners[0] = footprint.corners[2] = corner[0];
   footprint.corners[1] = footprint.corners[3] = corner[1];
-  LdMatrix* to_prim = p->instance && p->instance->payload ? LX_Instance_Of(p->instance)->eye_to_prim : nullptr;
-  ProcessTexture(surf, &t, &footprint, p->texture, to_prim, 1);
+  ProcessTexture(surf, &t, &footprint, p->texture, p->solid_matrix, 1);
   return t.face_opacity;
 }
 
