@@ -117,3 +117,41 @@ TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
   EXPECT_EQ(back->rate, 30);
   DK_sceneDispose(&back);
 }
+
+// The description of a saved scene names its setup element: the save
+// writes that file from the scene's settings, so the load finds it (no
+// "Couldn't read file") and the settings come back.
+TEST_F(SceneDb, ASavedSceneCarriesItsSetupFile) {
+  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("lit");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->xResolution = 640, scene->yResolution = 480;
+  scene->fog = 1, scene->fogEnd = 75.0f;
+  DK_dbNoOldVersionsFlag(1);
+  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+  DK_sceneDispose(&scene);
+  const fs::path setup = db_ / "SETUP_SOFT" / "lit.1-0.sts";
+  ASSERT_TRUE(fs::exists(setup));
+
+  char name[] = "lit.1-0";
+  ::testing::internal::CaptureStderr();
+  DK_Scene* back = DK_dbSceneLoad(name, db);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
+  EXPECT_EQ(back->xResolution, 640);
+  EXPECT_EQ(back->yResolution, 480);
+  EXPECT_EQ(back->fog, 1);
+  EXPECT_FLOAT_EQ(back->fogEnd, 75.0f);
+  ASSERT_NE(back->setupFile, nullptr);
+  EXPECT_TRUE(fs::equivalent(back->setupFile, setup));
+  // Saved again, the scene copies the file it was loaded with.
+  std::free(back->name);
+  back->name = dk_strdup("lit2");
+  ASSERT_EQ(DK_dbSceneSave(back, db, 0), 1);
+  DK_sceneDispose(&back);
+  EXPECT_TRUE(fs::exists(db_ / "SETUP_SOFT" / "lit2.1-0.sts"));
+}
