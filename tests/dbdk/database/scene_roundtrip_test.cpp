@@ -2,6 +2,8 @@
 // two model trees with a mesh, a material, a 2D texture and a curve each, a
 // camera and a spot light.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
@@ -154,4 +156,40 @@ TEST_F(SceneDb, ASavedSceneCarriesItsSetupFile) {
   ASSERT_EQ(DK_dbSceneSave(back, db, 0), 1);
   DK_sceneDispose(&back);
   EXPECT_TRUE(fs::exists(db_ / "SETUP_SOFT" / "lit2.1-0.sts"));
+}
+
+// A description that is empty or cut short loads no scene, and the error
+// stream names its file; the whole one still loads.
+TEST_F(SceneDb, AnEmptyOrCutDescriptionLoadsNoScene) {
+  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("cut");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  DK_dbNoOldVersionsFlag(1);
+  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+  DK_sceneDispose(&scene);
+  const fs::path dsc = db_ / "SCENES" / "cut.1-0.dsc";
+  std::ifstream in(dsc);
+  const std::string whole{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_NE(whole.find("EndOfRELATIONS"), std::string::npos);
+  const std::string cuts[] = {"", whole.substr(0, whole.find('\n') + 1), whole.substr(0, whole.find("EndOfELEMENTS")),
+                              whole.substr(0, whole.find("EndOfRELATIONS"))};
+  for (const std::string& text : cuts) {
+    SCOPED_TRACE(text.size());
+    put(dsc, text);
+    char name[] = "cut.1-0";
+    ::testing::internal::CaptureStderr();
+    DK_Scene* back = DK_dbSceneLoad(name, db);
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(back, nullptr);
+    EXPECT_NE(errors.find(dsc.string()), std::string::npos) << errors;
+    DK_sceneDispose(&back);
+  }
+  put(dsc, whole);
+  char name[] = "cut.1-0";
+  DK_Scene* back = DK_dbSceneLoad(name, db);
+  EXPECT_NE(back, nullptr);
+  DK_sceneDispose(&back);
 }
