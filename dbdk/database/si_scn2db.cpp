@@ -82,7 +82,12 @@ void modelParts(DK_Model* model) {
     if (c < 0 || !data) continue;
     const std::int32_t ch = SI_cid.CLUSTERS;
     DK_edFcvAdd(data->interpolationCurve, elemAt(ch, c), ch, c);
-    activate(data->interpolationSlot.fcurve, data->interpolationSlot.active, ch, c, 700, 0);
+    // The activation hangs on the weight curve's own relation to ANIMATION
+    // (701 of MDL_CLUSTER), where the load looks for it; 700 ties the
+    // model to the cluster and never reaches ANIMATION.
+    int weightRelid = 0, rule = 1, sub = 0;
+    SI_fcvGetRelInfo(data->interpolationCurve ? data->interpolationCurve->type : 183, &weightRelid, &rule, &sub);
+    activate(data->interpolationSlot.fcurve, data->interpolationSlot.active, ch, c, weightRelid, 0);
     for (int i = 0; i < data->nbWeightCurves; ++i) {
       if (data->weightCurves) DK_edFcvAdd(data->weightCurves[i], elemAt(ch, c), ch, c);
       if (data->weightSlots) activate(data->weightSlots[i].fcurve, data->weightSlots[i].active, ch, c, 702, i);

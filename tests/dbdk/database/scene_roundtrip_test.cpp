@@ -10,6 +10,7 @@
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/database/si_dbi_save.h"
 #include "dbdk/database/si_saveopts.h"
+#include "dbdk/dk_cluster.h"
 #include "dbdk/dk_fcurve.h"
 #include "dbdk/dk_light.h"
 #include "dbdk/dk_material.h"
@@ -191,5 +192,55 @@ TEST_F(SceneDb, AnEmptyOrCutDescriptionLoadsNoScene) {
   char name[] = "cut.1-0";
   DK_Scene* back = DK_dbSceneLoad(name, db);
   EXPECT_NE(back, nullptr);
+  DK_sceneDispose(&back);
+}
+
+// A cluster's weight curve (type 183, MDL_CLUSTER, relation 701) and the
+// activation curve and flag that hang on it survive a save and a load.
+TEST_F(SceneDb, AClusterKeepsItsActivationCurveAndFlag) {
+  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("grip");
+  scene->models = tree("arm", 0.25f, 3.0f);
+  DK_Kluster* k = DK_klusterAppend(scene->models);
+  k->name = dk_strdup("hand");
+  k->ncvs = 2;
+  k->vertices = static_cast<int*>(std::calloc(2, sizeof(int)));
+  k->vertices[1] = 2;
+  k->data = DK_clusterDataAllocate();
+  auto curve = [](int type, float value) {
+    DK_Fcurve* c = DK_fcurveAllocate();
+    c->type = type;
+    c->keys = DK_fcvkeyAllocate(1);
+    c->nbKeys = 1;
+    c->keys[0].time = 2;
+    c->keys[0].value = value;
+    return c;
+  };
+  k->data->interpolationCurve = curve(183, 0.5f);
+  // The activation is a curve of a parameter the cluster element has no
+  // relation for (the kit keeps it by its element only).
+  k->data->interpolationSlot.fcurve = curve(1, 1.0f);
+  k->data->interpolationSlot.active = 0;
+  DK_dbNoOldVersionsFlag(1);
+  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+  DK_sceneDispose(&scene);
+
+  char name[] = "grip.1-0";
+  DK_Scene* back = DK_dbSceneLoad(name, db);
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->models, nullptr);
+  const DK_Kluster* hand = DK_klusterFindByName(back->models, "hand");
+  ASSERT_NE(hand, nullptr);
+  ASSERT_NE(hand->data, nullptr);
+  ASSERT_NE(hand->data->interpolationCurve, nullptr);
+  ASSERT_EQ(hand->data->interpolationCurve->nbKeys, 1);
+  EXPECT_FLOAT_EQ(hand->data->interpolationCurve->keys[0].value, 0.5f);
+  ASSERT_NE(hand->data->interpolationSlot.fcurve, nullptr);
+  ASSERT_EQ(hand->data->interpolationSlot.fcurve->nbKeys, 1);
+  EXPECT_FLOAT_EQ(hand->data->interpolationSlot.fcurve->keys[0].value, 1.0f);
+  EXPECT_EQ(hand->data->interpolationSlot.active, 0);
   DK_sceneDispose(&back);
 }
