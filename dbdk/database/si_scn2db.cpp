@@ -274,11 +274,13 @@ void DK_mdlRel2DB() {
       nameRelation(model, nullptr, model->constraintModelName, mc, 111);
       nameRelation(model, nullptr, model->pathModelName, mc, 112);
     }
-    // Fittings carry no prefix of their own: their targets share the model's.
-    if (model->splineFittingNode) nameRelation(model, model->prefix, model->splineFittingNode->targetModel, mc, 220);
-    if (model->splineFittingTree) nameRelation(model, model->prefix, model->splineFittingTree->targetModel, mc, 221);
-    if (model->patchFittingNode) nameRelation(model, model->prefix, model->patchFittingNode->patchName, mc, 230);
-    if (model->patchFittingTree) nameRelation(model, model->prefix, model->patchFittingTree->patchName, mc, 231);
+    // A fitting names its target's prefix when a load gave it one; else
+    // the target shares the model's.
+    auto prefixOf = [model](const char* target) { return target ? target : model->prefix; };
+    if (DK_SplFitting* f = model->splineFittingNode) nameRelation(model, prefixOf(f->targetPrefix), f->targetModel, mc, 220);
+    if (DK_SplFitting* f = model->splineFittingTree) nameRelation(model, prefixOf(f->targetPrefix), f->targetModel, mc, 221);
+    if (DK_PtchFitting* f = model->patchFittingNode) nameRelation(model, prefixOf(f->targetPrefix), f->patchName, mc, 230);
+    if (DK_PtchFitting* f = model->patchFittingTree) nameRelation(model, prefixOf(f->targetPrefix), f->patchName, mc, 231);
     for (DK_DynaConstrInfo* c = model->dynaConstraints; c; c = c->next) {
       const std::int32_t id = constraintRelation(c->type);
       if (id >= 0) nameRelation(model, c->prefix, c->name, mc, id);

@@ -12,6 +12,7 @@
 #include "dbdk/database/si_saveopts.h"
 #include "dbdk/dk_cluster.h"
 #include "dbdk/dk_fcurve.h"
+#include "dbdk/dk_fitting.h"
 #include "dbdk/dk_light.h"
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_memory.h"
@@ -242,5 +243,46 @@ TEST_F(SceneDb, AClusterKeepsItsActivationCurveAndFlag) {
   ASSERT_EQ(hand->data->interpolationSlot.fcurve->nbKeys, 1);
   EXPECT_FLOAT_EQ(hand->data->interpolationSlot.fcurve->keys[0].value, 1.0f);
   EXPECT_EQ(hand->data->interpolationSlot.active, 0);
+  DK_sceneDispose(&back);
+}
+
+// Fittings name their target by prefix and name: a target of another
+// prefix than its owner's is found on saving, and the load gives the
+// fitting the target's prefix back.
+TEST_F(SceneDb, FittingsKeepTheirTargetsPrefix) {
+  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+  SI_DbInfo* db = DK_dbOpen(db_.c_str());
+  ASSERT_NE(db, nullptr);
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("fit");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
+  scene->models->nextRoot->prefix = dk_strdup("shop");
+  DK_Model* alpha = scene->models;
+  alpha->splineFittingNode = DK_spl_fittingAllocate();
+  alpha->splineFittingNode->targetModel = dk_strdup("beta");
+  alpha->splineFittingNode->targetPrefix = dk_strdup("shop");
+  alpha->splineFittingNode->roll = 0.75f;
+  alpha->patchFittingTree = DK_ptch_fittingAllocate();
+  alpha->patchFittingTree->patchName = dk_strdup("beta");
+  alpha->patchFittingTree->targetPrefix = dk_strdup("shop");
+  DK_dbNoOldVersionsFlag(1);
+  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+  DK_sceneDispose(&scene);
+
+  char name[] = "fit.1-0";
+  DK_Scene* back = DK_dbSceneLoad(name, db);
+  ASSERT_NE(back, nullptr);
+  DK_Model* a = nullptr;
+  for (DK_Model* r = back->models; r; r = r->nextRoot)
+    if (std::string(r->name) == "alpha") a = r;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->splineFittingNode, nullptr);
+  EXPECT_STREQ(a->splineFittingNode->targetModel, "beta");
+  EXPECT_STREQ(a->splineFittingNode->targetPrefix, "shop");
+  EXPECT_FLOAT_EQ(a->splineFittingNode->roll, 0.75f);
+  ASSERT_NE(a->patchFittingTree, nullptr);
+  EXPECT_STREQ(a->patchFittingTree->patchName, "beta");
+  EXPECT_STREQ(a->patchFittingTree->targetPrefix, "shop");
   DK_sceneDispose(&back);
 }
