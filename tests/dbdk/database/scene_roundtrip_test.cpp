@@ -6,6 +6,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/database/si_dbi_save.h"
@@ -122,27 +123,44 @@ TEST_F(SceneDb, ASavedSceneLoadsBackEqual) {
   DK_sceneDispose(&back);
 }
 
+// Scenes saved into the database on vx's own relation file and loaded back.
+class SavedScene : public SceneDb {
+ protected:
+  void SetUp() override {
+    SceneDb::SetUp();
+    ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+    db = DK_dbOpen(db_.c_str());
+    ASSERT_NE(db, nullptr);
+  }
+  // Saves the scene as its first version, then frees it.
+  void save(DK_Scene* scene) {
+    DK_dbNoOldVersionsFlag(1);
+    EXPECT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+    DK_sceneDispose(&scene);
+  }
+  DK_Scene* load(const std::string& versioned) {
+    std::vector<char> name(versioned.begin(), versioned.end());
+    name.push_back('\0');
+    return DK_dbSceneLoad(name.data(), db);
+  }
+  SI_DbInfo* db = nullptr;
+};
+
 // The description of a saved scene names its setup element: the save
 // writes that file from the scene's settings, so the load finds it (no
 // "Couldn't read file") and the settings come back.
-TEST_F(SceneDb, ASavedSceneCarriesItsSetupFile) {
-  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
-  SI_DbInfo* db = DK_dbOpen(db_.c_str());
-  ASSERT_NE(db, nullptr);
+TEST_F(SavedScene, ASavedSceneCarriesItsSetupFile) {
   DK_Scene* scene = DK_sceneAllocate();
   scene->name = dk_strdup("lit");
   scene->models = tree("alpha", 0.25f, 3.0f);
   scene->xResolution = 640, scene->yResolution = 480;
   scene->fog = 1, scene->fogEnd = 75.0f;
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
+  save(scene);
   const fs::path setup = db_ / "SETUP_SOFT" / "lit.1-0.sts";
   ASSERT_TRUE(fs::exists(setup));
 
-  char name[] = "lit.1-0";
   ::testing::internal::CaptureStderr();
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = load("lit.1-0");
   const std::string errors = ::testing::internal::GetCapturedStderr();
   ASSERT_NE(back, nullptr);
   EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
@@ -162,16 +180,11 @@ TEST_F(SceneDb, ASavedSceneCarriesItsSetupFile) {
 
 // A description that is empty or cut short loads no scene, and the error
 // stream names its file; the whole one still loads.
-TEST_F(SceneDb, AnEmptyOrCutDescriptionLoadsNoScene) {
-  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
-  SI_DbInfo* db = DK_dbOpen(db_.c_str());
-  ASSERT_NE(db, nullptr);
+TEST_F(SavedScene, AnEmptyOrCutDescriptionLoadsNoScene) {
   DK_Scene* scene = DK_sceneAllocate();
   scene->name = dk_strdup("cut");
   scene->models = tree("alpha", 0.25f, 3.0f);
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
+  save(scene);
   const fs::path dsc = db_ / "SCENES" / "cut.1-0.dsc";
   std::ifstream in(dsc);
   const std::string whole{std::istreambuf_iterator<char>(in), {}};
@@ -181,27 +194,22 @@ TEST_F(SceneDb, AnEmptyOrCutDescriptionLoadsNoScene) {
   for (const std::string& text : cuts) {
     SCOPED_TRACE(text.size());
     put(dsc, text);
-    char name[] = "cut.1-0";
     ::testing::internal::CaptureStderr();
-    DK_Scene* back = DK_dbSceneLoad(name, db);
+    DK_Scene* back = load("cut.1-0");
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(back, nullptr);
     EXPECT_NE(errors.find(dsc.string()), std::string::npos) << errors;
     DK_sceneDispose(&back);
   }
   put(dsc, whole);
-  char name[] = "cut.1-0";
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = load("cut.1-0");
   EXPECT_NE(back, nullptr);
   DK_sceneDispose(&back);
 }
 
 // A cluster's weight curve (type 183, MDL_CLUSTER, relation 701) and the
 // activation curve and flag that hang on it survive a save and a load.
-TEST_F(SceneDb, AClusterKeepsItsActivationCurveAndFlag) {
-  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
-  SI_DbInfo* db = DK_dbOpen(db_.c_str());
-  ASSERT_NE(db, nullptr);
+TEST_F(SavedScene, AClusterKeepsItsActivationCurveAndFlag) {
   DK_Scene* scene = DK_sceneAllocate();
   scene->name = dk_strdup("grip");
   scene->models = tree("arm", 0.25f, 3.0f);
@@ -225,12 +233,9 @@ TEST_F(SceneDb, AClusterKeepsItsActivationCurveAndFlag) {
   // relation for (the kit keeps it by its element only).
   k->data->interpolationSlot.fcurve = curve(1, 1.0f);
   k->data->interpolationSlot.active = 0;
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
+  save(scene);
 
-  char name[] = "grip.1-0";
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = load("grip.1-0");
   ASSERT_NE(back, nullptr);
   ASSERT_NE(back->models, nullptr);
   const DK_Kluster* hand = DK_klusterFindByName(back->models, "hand");
@@ -249,10 +254,7 @@ TEST_F(SceneDb, AClusterKeepsItsActivationCurveAndFlag) {
 // Fittings name their target by prefix and name: a target of another
 // prefix than its owner's is found on saving, and the load gives the
 // fitting the target's prefix back.
-TEST_F(SceneDb, FittingsKeepTheirTargetsPrefix) {
-  ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
-  SI_DbInfo* db = DK_dbOpen(db_.c_str());
-  ASSERT_NE(db, nullptr);
+TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
   DK_Scene* scene = DK_sceneAllocate();
   scene->name = dk_strdup("fit");
   scene->models = tree("alpha", 0.25f, 3.0f);
@@ -266,12 +268,9 @@ TEST_F(SceneDb, FittingsKeepTheirTargetsPrefix) {
   alpha->patchFittingTree = DK_ptch_fittingAllocate();
   alpha->patchFittingTree->patchName = dk_strdup("beta");
   alpha->patchFittingTree->targetPrefix = dk_strdup("shop");
-  DK_dbNoOldVersionsFlag(1);
-  ASSERT_EQ(DK_dbSceneSave(scene, db, 0), 1);
-  DK_sceneDispose(&scene);
+  save(scene);
 
-  char name[] = "fit.1-0";
-  DK_Scene* back = DK_dbSceneLoad(name, db);
+  DK_Scene* back = load("fit.1-0");
   ASSERT_NE(back, nullptr);
   DK_Model* a = nullptr;
   for (DK_Model* r = back->models; r; r = r->nextRoot)

@@ -19,16 +19,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exporter_test::listed_line;
 using exporter_test::listed_number;
 using vx_test_support::Run_Result;
-
-std::string line_of(const std::string& text, const char* label) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.find(label) != std::string::npos) return line.substr(line.find(label));
-  return "(none)";
-}
 
 class Soft_Scene_Road : public ::testing::Test {
  protected:
@@ -80,8 +73,8 @@ TEST_F(Soft_Scene_Road, ATexturedModelGoesThroughADatabaseWithoutAnError) {
   ASSERT_EQ(in.status, 0) << in.err;
   ASSERT_EQ(out.status, 0) << out.out << out.err;
   EXPECT_EQ(listed_number(out.out, "Faces:"), listed_number(in.out, "Faces:")) << out.out << in.out;
-  EXPECT_EQ(line_of(out.out, "Minimum point"), line_of(in.out, "Minimum point"));
-  EXPECT_EQ(line_of(out.out, "Maximum point"), line_of(in.out, "Maximum point"));
+  EXPECT_EQ(listed_line(out.out, "Minimum point"), listed_line(in.out, "Minimum point"));
+  EXPECT_EQ(listed_line(out.out, "Maximum point"), listed_line(in.out, "Maximum point"));
   // The materials that come back name the pictures the export wrote.
   std::istringstream mtl(vx_test_support::Read_File(dir / "out/lander.mtl"));
   int maps = 0;
