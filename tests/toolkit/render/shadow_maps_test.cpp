@@ -249,6 +249,43 @@ TEST_F(ShadowCreation, ShadowsOffOrAmbientMakeNothing) {
   EXPECT_EQ(render_calls, 0);
 }
 
+// A directional light's camera looks along the light over the scene's box
+// from 1.2 times its depth: a scene deeper than the clipping range lies
+// wholly beyond the far plane (100000), and its map is not rendered.
+TEST_F(ShadowCreation, ADirectionalLightWhoseBoxLiesWhollyOutsideRendersNothing) {
+  LX_Light_Struct l{};
+  init_light_to_default(&l);
+  l.type = Lt_DIRECTION;
+  l.location = {0, 1, 0, 1};
+  ASSERT_EQ(alloc_light("sun", &l, 0), 0);
+  LX_Shadowmap_Node* sun = lookup_shadowmap_node("default", LX_Light_Of(find_light("sun")));
+  ASSERT_NE(sun, nullptr);
+  sun->enabled = 1;
+  render_test::polygon_object("low", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+  render_test::instance_of("low1", "low");
+  Comm_Type* camera = curr_scene->active_camera;
+  struct Case {
+    float height;
+    int renders;
+  } cases[] = {{300.0f, 1}, {300000.0f, 0}};
+  for (const Case& c : cases) {
+    const std::string name = "high" + std::to_string(c.renders);
+    render_test::polygon_object(name.c_str(), {{0, c.height, 0}, {1, c.height, 0}, {0, c.height, 1}});
+    render_test::instance_of((name + "_1").c_str(), name.c_str());
+    vx_reports::reports().clear();
+    render_calls = 0;
+    Lx_Create_Shadowmap("sun", "default");
+    EXPECT_EQ(render_calls, c.renders) << c.height;
+    EXPECT_EQ(render_test::count("ERR_SM_GEN_DIREC"), c.renders) << c.height;
+    EXPECT_EQ(sun->generated, 0) << c.height;
+    EXPECT_EQ(curr_scene->render_level, LX_RENDER_ZSCANLINE);
+    EXPECT_EQ(curr_scene->active_camera, camera);
+    EXPECT_EQ(find_camera("LUMORA___TEMP_SHADOWMAP_CAMERA"), nullptr);
+    EXPECT_FALSE(Lv_Shadowmap_Creation.in_progress);
+    Lx_Remove(Lt_INSTANCE, (name + "_1").c_str(), Lt_CMDEND);
+  }
+}
+
 // --- files ------------------------------------------------------------------
 
 class ShadowFiles : public ShadowLookup {
