@@ -32,7 +32,9 @@ void* storage_alloc(std::int64_t size) { return LX_Alloc_Mem("Get_Block_Element(
 std::int64_t slot_size(const Block_Header* h) { return kWord + h->element_size; }
 std::int64_t* word_of(unsigned char* slot) { return reinterpret_cast<std::int64_t*>(slot); }
 
-std::int64_t table_bytes(const Block_Header* head) { return static_cast<std::int64_t>(sizeof(Block_Header*)) * head->table_capacity; }
+std::int64_t table_bytes(const Block_Header* head) {
+  return static_cast<std::int64_t>(sizeof(Block_Header*)) * head->table_capacity;
+}
 
 void free_storage(Block_Header* h) {
   LX_Free_Mem(h->data, h->block_size);
