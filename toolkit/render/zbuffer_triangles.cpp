@@ -166,7 +166,9 @@ void point_and_normal_at(const PolyView& p, const TrianglePlanes& t, double x, d
 
 // Shades one pixel of a smooth triangle into pixel_colour.
 void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
-  const double cx = x + 0.5, cy = y + 0.5;
+  // The point the pixel shows is where its depth was tested: shaded half a
+  // pixel on, its shadow and highlights would sit half a pixel off it.
+  const double cx = x, cy = y;
   float colour[4], point[4], normal[4];
   for (int k = 0; k < 4; ++k) colour[k] = static_cast<float>(value(t, t.a[k], cx, cy));
   point_and_normal_at(p, t, cx, cy, point, normal);

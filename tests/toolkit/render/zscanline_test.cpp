@@ -1,7 +1,8 @@
 // The scanline renderers' intake, row loop and memory: frame sizes, where
 // a vertex lands, the spans a recording row shader sees row by row, field
-// rendering, the eye-to-primitive matrices of solid textures, and the
-// block arrays under memory shortage and misuse.
+// rendering, the eye-to-primitive matrices of solid textures, the memory a
+// frame counts and gives back, and the block arrays under memory shortage
+// and misuse.
 #include <cmath>
 #include <map>
 #include <set>
@@ -229,6 +230,49 @@ TEST_F(ZScanTest, SolidTexturesKeepTheirPrimitivesMatrixForTheFrame) {
   Finish_ZScanline();
   EXPECT_EQ(LX_Instance_Of(instance)->eye_to_prim, nullptr);
   Lv_Render.current_instance = nullptr;  // the instance goes with the scene
+}
+
+// A frame gives back every byte it counted: the row buffers, the y-entry
+// table, the vertex arrays and the blocks of polygons, edges and spans.
+TEST_F(ZScanTest, AFrameGivesBackTheMemoryItCounted) {
+  image(64, 48);
+  const LX_Memory_Stats& m = curr_scene->memory_stats;
+  const std::int64_t before = m.current;
+  StartZScanline();
+  // Enough triangles for several blocks of polygons and of edges.
+  for (int i = 0; i < 2500; ++i) {
+    const float x = static_cast<float>(i % 50) / 50.0f, yy = static_cast<float>(i / 50) / 50.0f;
+    take({{x, yy}, {x + 0.05f, yy}, {x + 0.02f, yy + 0.06f}});
+  }
+  EXPECT_GT(m.current, before + 2500 * static_cast<std::int64_t>(sizeof(Wat_Polygon)));
+  EndZScanline();
+  Finish_ZScanline();
+  EXPECT_EQ(m.current, before);
+}
+
+// Block storage, headers and tables come off the scene's memory statistics
+// when they go, so that storage freed and taken again is not counted twice.
+TEST_F(RenderTest, BlockMemoryComesOffTheStatisticsAsItGoes) {
+  const LX_Memory_Stats& m = curr_scene->memory_stats;
+  const std::int64_t start = m.current;
+  const std::int64_t header = sizeof(Block_Header), table = 10 * sizeof(Block_Header*), block = 2 * (8 + 16);
+  Block_Array array = nullptr;
+  void* a = Get_Block_Element(&array, 16, 2);
+  void* b = Get_Block_Element(&array, 16, 2);
+  void* c = Get_Block_Element(&array, 16, 2);  // a second block
+  EXPECT_EQ(m.current - start, table + 2 * header + 2 * block);
+  Free_Block_Element(&array, c);  // the second block goes, header and all
+  EXPECT_EQ(m.current - start, table + header + block);
+  Free_Block_Element(&array, b);
+  Free_Block_Element(&array, a);  // slot 0 keeps its header only
+  EXPECT_EQ(m.current - start, table + header);
+  const std::int64_t peak = m.peak;
+  a = Get_Block_Element(&array, 16, 2);
+  EXPECT_EQ(m.current - start, table + header + block);
+  EXPECT_EQ(m.peak, peak) << "the block taken again is the one given back";
+  Free_Block_Element(&array, a);
+  Free_Block_Array(&array);
+  EXPECT_EQ(m.current, start);
 }
 
 std::vector<std::int64_t> tried;
