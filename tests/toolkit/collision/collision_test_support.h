@@ -35,9 +35,8 @@ class CollisionTest : public vx_reports::Toolkit_Test {
 
 using Triangle = std::array<float, 9>;
 
-// An object of one mesh primitive holding the triangles.
-inline void triangle_object(const char* name, const std::vector<Triangle>& triangles) {
-  Comm_Type* object = add_object(name);
+// A mesh primitive holding the triangles, added to the object.
+inline void add_triangle_mesh(Comm_Type* object, const std::vector<Triangle>& triangles) {
   curr_scene->curr_object = object;
   const auto n = static_cast<std::int32_t>(triangles.size());
   LX_IndexedPolygons_Struct* m = alloc_indexedpolygons(n, 3 * n, 3 * n, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
@@ -51,6 +50,11 @@ inline void triangle_object(const char* name, const std::vector<Triangle>& trian
   update_indexedpolygon_poly_flags(m);
   curr_scene->curr_object = nullptr;
   curr_scene->curr_prim = nullptr;
+}
+
+// An object of one mesh primitive holding the triangles.
+inline void triangle_object(const char* name, const std::vector<Triangle>& triangles) {
+  add_triangle_mesh(add_object(name), triangles);
 }
 
 // The twelve triangles of an axis-aligned box.

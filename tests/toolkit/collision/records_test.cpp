@@ -144,29 +144,21 @@ TEST_F(Records, SettingsRefuseWhatWouldNotEnd) {
 }  // namespace
 namespace {
 
-// The mesh primitive of the object is freed and another of the same size
-// made in its place (the allocator may well hand it the same addresses),
-// holding the box lo..hi.
-void replace_mesh(const char* object_name, std::array<float, 3> lo, std::array<float, 3> hi) {
+// Unlinks and frees the first primitive of the object.
+Comm_Type* remove_first_primitive(const char* object_name) {
   Comm_Type* object = lookup_name(&curr_scene->objects, object_name);
   LX_Prim_Node* prim = LX_Object_Of(object)->primitives;
   LX_Unlink_Prim(object, prim);
   delete_primitive_subdata(prim, 1, 1);
   std::free(prim);
-  curr_scene->curr_object = object;
-  const std::vector<Triangle> triangles = box_triangles(lo.data(), hi.data());
-  const auto n = static_cast<std::int32_t>(triangles.size());
-  LX_IndexedPolygons_Struct* m = alloc_indexedpolygons(n, 3 * n, 3 * n, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
-  for (std::int32_t t = 0; t < n; ++t) {
-    m->vertices_per_polygon[t] = 3;
-    for (int k = 0; k < 3; ++k) {
-      m->vertices.values[3 * t + k] = {triangles[t][3 * k], triangles[t][3 * k + 1], triangles[t][3 * k + 2]};
-      m->vertices.indices[3 * t + k] = 3 * t + k + 1;
-    }
-  }
-  update_indexedpolygon_poly_flags(m);
-  curr_scene->curr_object = nullptr;
-  curr_scene->curr_prim = nullptr;
+  return object;
+}
+
+// The mesh primitive of the object is freed and another of the same size
+// made in its place (the allocator may well hand it the same addresses),
+// holding the box lo..hi.
+void replace_mesh(const char* object_name, std::array<float, 3> lo, std::array<float, 3> hi) {
+  add_triangle_mesh(remove_first_primitive(object_name), box_triangles(lo.data(), hi.data()));
 }
 
 // A client changes the primitives of a wall's object after the records
@@ -208,15 +200,7 @@ TEST_F(Records, CollisionObjectsFollowTheirPrimitives) {
          prim->matrix->m[3][1] = 100;
        },
        free},
-      {"every primitive removed",
-       [](const char* wall) {
-         Comm_Type* object = lookup_name(&curr_scene->objects, wall);
-         LX_Prim_Node* prim = LX_Object_Of(object)->primitives;
-         LX_Unlink_Prim(object, prim);
-         delete_primitive_subdata(prim, 1, 1);
-         std::free(prim);
-       },
-       free},
+      {"every primitive removed", [](const char* wall) { remove_first_primitive(wall); }, free},
   };
   int i = 0;
   for (const auto& c : cases) {
