@@ -219,18 +219,28 @@ TEST_F(Flt_Import, SurfacesFromMaterialsColoursTexturesAndTransparency) {
   EXPECT_FLOAT_EQ(plain->colour.b, 0.0f);
   EXPECT_GT(plain->colour.r, 0.0f);
 
-  // Textures: "INT" is an SGI intensity image scaling the diffuse
-  // coefficient; an unknown extension is ignored.
+  // Textures: "int" is an SGI intensity image scaling the diffuse
+  // coefficient; "INT" is an SGI image too, but the layer compares the
+  // extension as written and modulates the colour. An unknown extension
+  // is ignored.
   EXPECT_NE(find_texture("wood"), nullptr);
   EXPECT_NE(find_texture("grey"), nullptr);
+  EXPECT_NE(find_texture("dim"), nullptr);
   EXPECT_EQ(find_texture("odd"), nullptr);
-  LdToken colour_on = nullptr, diffuse_on = nullptr;
-  EXPECT_EQ(Lx_Inquire_Surface("grey", Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_COLOR, Lt_ENABLED, &colour_on,
-                               Lt_CMDSEP, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, &diffuse_on,
-                               Lt_CMDEND),
-            0);
-  EXPECT_EQ(colour_on, Lt_OFF);
-  EXPECT_EQ(diffuse_on, Lt_ON);
+  const struct {
+    const char* surface;
+    LdToken colour, diffuse;
+  } layers[] = {{"dim", Lt_OFF, Lt_ON}, {"grey", Lt_ON, Lt_OFF}};
+  for (const auto& layer : layers) {
+    SCOPED_TRACE(layer.surface);
+    LdToken colour_on = nullptr, diffuse_on = nullptr;
+    EXPECT_EQ(Lx_Inquire_Surface(layer.surface, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_COLOR, Lt_ENABLED, &colour_on,
+                                 Lt_CMDSEP, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, &diffuse_on,
+                                 Lt_CMDEND),
+              0);
+    EXPECT_EQ(colour_on, layer.colour);
+    EXPECT_EQ(diffuse_on, layer.diffuse);
+  }
   EXPECT_FLOAT_EQ(find_surface_ptr("steel_col5#1.000000_wood")->diffuse, 1.0f);  // textured: fully diffuse
 
   // Coordinates that all lie on the u axis are dropped; others are kept.
