@@ -179,14 +179,17 @@ TEST_F(QD3D_Program_Outputs, ExternalReferencesReadTheNamedFileOnce) {
   EXPECT_NE(text_of("out/self.obj").find("\no cone\n"), std::string::npos);
 }
 
+// A texture shader of 2 by 2 RGB24 pixels: red, green, blue and grey.
+constexpr char kRgb24Shader[] =
+    "Container (\n TextureShader ( )\n"
+    " PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0xFF000000FF000000FF808080 )\n)\n";
+
 // A plain vx keeps textures: each pixmap becomes <first four letters><n>.tif
 // beside the input, linked from the material; RGB24 has three samples,
 // RGB32 four; the pixels are those of the file.
 TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
   const std::string body =
-      "Container (\n TextureShader ( )\n"
-      " PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0xFF000000FF000000FF808080 )\n)\n"
-      "Container ( Box ( ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n"
+      std::string(kRgb24Shader) + "Container ( Box ( ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n"
       "Container (\n TextureShader ( )\n"
       " PixmapTexture ( 2 2 8 32 RGB32 BigEndian BigEndian 0x00FF000000FFFF000000FF0000808080 )\n)\n"
       "Container ( Box ( 1 0 0 0 1 0 0 0 1 2 0 0 ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n";
@@ -283,9 +286,7 @@ TEST_F(QD3D_Program_Outputs, AQuadWithAttributesOnThreeCornersKeepsThem) {
 // made, and both take the texture of their level.
 TEST_F(QD3D_Program_Outputs, BareAndPlainBoxesAreMadeWithTheLevelsTexture) {
   const std::string body =
-      "Container (\n TextureShader ( )\n"
-      " PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0xFF000000FF000000FF808080 )\n)\n"
-      "Box ( )\n"
+      std::string(kRgb24Shader) + "Box ( )\n"
       "Container ( Box ( 1 0 0 0 1 0 0 0 1 2 0 0 ) )\n";
   const auto r = convert("shed.3dmf", body,
                          {"-o=wave", "-in-3dmf-texture-dest-directory-type=use-input-file-directory"});
