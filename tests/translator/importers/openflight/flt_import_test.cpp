@@ -190,16 +190,17 @@ TEST_F(Flt_Import, SubfacesFollowTheirPolygonAndTwoCornerPolygonsAreDropped) {
 
 TEST_F(Flt_Import, SurfacesFromMaterialsColoursTexturesAndTransparency) {
   ASSERT_EQ(import("surfaces.flt"), 0) << out;
-  // The Import I/O layer numbers names at their last '#': the wanted name
-  // "steel_col5#1.000000_wood#0" becomes the surface below.
+  // The Import I/O layer takes a '#' and a number at the end of a name for
+  // a uniqueness number: the wanted name "steel_col5#1.000000_wood#0"
+  // becomes the surface below.
   const auto full = polygon_surfaces("full");
   ASSERT_EQ(full.size(), 2u);
   EXPECT_EQ(full[0], "steel_col5#1.000000_wood");
   EXPECT_EQ(full[1], full[0]);  // one surface for both
-  // Transparency 65535 adds no "#" part (so "col5" is numbered away) and
-  // makes the face clear.
-  EXPECT_EQ(polygon_surfaces("clear"), std::vector<std::string>{"col5"});
-  EXPECT_FLOAT_EQ(find_surface_ptr("col5")->face_opacity, 0.0f);
+  // Transparency 65535 adds no "#" part (the intensity stays in the name)
+  // and makes the face clear.
+  EXPECT_EQ(polygon_surfaces("clear"), std::vector<std::string>{"col5#1.000000"});
+  EXPECT_FLOAT_EQ(find_surface_ptr("col5#1.000000")->face_opacity, 0.0f);
   EXPECT_EQ(polygon_surfaces("named"), std::vector<std::string>{"sky#1.000000"});
   EXPECT_EQ(polygon_surfaces("none"), std::vector<std::string>{""});
 
