@@ -186,6 +186,30 @@ TEST_F(ShadowLookup, WholeFaceDecidesElseTheDarkestPartialFace) {
   EXPECT_LT(edge, 1.0f);
 }
 
+// Jittered samples and random biases follow the point looked up, not the
+// worker that asks or how many lookups came before: the frames of any number
+// of ray-tracing workers are the same.
+TEST_F(ShadowLookup, JitterFollowsThePointNotTheWorkerOrTheOrder) {
+  fill_face(node, 0, 5.0f, 8);
+  node->params.num_samples = 100, node->params.res_factor = 4.0f;
+  for (const bool random_bias : {false, true}) {
+    SCOPED_TRACE(random_bias);
+    node->params.bias0 = random_bias ? 0.1f : 0.0f, node->params.bias1 = random_bias ? 4.5f : 0.0f;
+    float attenuation = 0;
+    std::vector<float> first;
+    for (float y = 40.0f; y < 41.0f; y += 0.25f) first.push_back(look(8.3f, y, 9, &attenuation));
+    EXPECT_GT(first[0], 0.0f);
+    EXPECT_LT(first[0], 1.0f);
+    for (const int worker : {0, 3, 7, 9}) {
+      sample.worker = static_cast<decltype(sample.worker)>(worker);
+      // Backwards, so that every point comes after other lookups than before.
+      for (std::size_t i = first.size(); i-- > 0;)
+        EXPECT_EQ(look(8.3f, 40.0f + 0.25f * static_cast<float>(i), 9, &attenuation), first[i]) << worker;
+    }
+    sample.worker = 0;
+  }
+}
+
 // --- creation -------------------------------------------------------------
 
 int render_calls = 0;
