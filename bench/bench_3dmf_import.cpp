@@ -1,8 +1,9 @@
 // Speed of the 3DMF importer in-process: one Mesh and one TriMesh of
 // 10^4, 10^5 and 10^6 triangles, in binary and in text form, imported
-// into a fresh scene; and the surface lookup with 10^3 and 10^4 distinct
-// colours, each made once and then found again. Time per face and per
-// lookup should stay flat as the counts grow.
+// into a fresh scene; the surface lookup with 10^3 and 10^4 distinct
+// colours, each made once and then found again; and attribute values
+// filed into one growing array. Time per face, per lookup and per value
+// should stay flat as the counts grow.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -193,5 +194,34 @@ void BM_3dmfSurfaceLookup(benchmark::State& state) {
 BENCHMARK(BM_3dmfSurfaceLookup)
     ->ArgsProduct({{1000, 10000}, {0, 1}})
    ->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Values filed one after another into one element array, as the importer
+// files a list's attribute values (blocks of 256) and a cap record's
+// (blocks of 1): the time per value should not grow with the array.
+void BM_3dmfAttributeAppend(benchmark::State& state) {
+  const long per_block = static_cast<long>(state.range(0));
+  const long n = static_cast<long>(state.range(1));
+  for (auto _ : state) {
+    Import_Element_Array* values = nullptr;
+    for (long i = 0; i < n; ++i)
+      benchmark::DoNotOptimize(Import_IO_Get_Element(&values, kQD3D_AttrSize[QD3D_ATTR_DIFFUSE], per_block));
+    state.PauseTiming();
+    Import_IO_Free_Array(&values);
+    state.ResumeTiming();
+  }
+  state.counters["ns_per_value"] =
+      benchmark::Counter(double(n), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// values per block, values: 1x, 4x and 16x
+BENCHMARK(BM_3dmfAttributeAppend)
+    ->Args({kQD3D_ElementsPerBlock, 1 << 20})
+    ->Args({kQD3D_ElementsPerBlock, 1 << 22})
+    ->Args({kQD3D_ElementsPerBlock, 1 << 24})
+    ->Args({1, 1 << 12})
+    ->Args({1, 1 << 14})
+    ->Args({1, 1 << 16})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

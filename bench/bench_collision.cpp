@@ -1,6 +1,7 @@
 // Collision detection speed: building the box tree of an n-triangle sphere,
-// and one stepped translation of one such sphere into another until they
-// touch, at 10,000, 100,000 and 1,000,000 triangles. Both should grow as
+// one stepped translation of one such sphere into another until they
+// touch, and an update of the records of the two, at 10,000, 100,000 and
+// 1,000,000 triangles. Both should grow as
 // n log n: the time per triangle should rise slowly, never in proportion.
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,7 @@ void start() {
 LX_Col_Object sphere(int n) {
   const int segments = static_cast<int>(std::sqrt(n));
   const int rings = n / (2 * segments);
-  LX_Col_Object o{nullptr, 0, 0, {}, {}, 0, nullptr};
+  LX_Col_Object o{nullptr, 0, 0, {}, {}, 0, nullptr, 0};
   for (int r = 0; r <= rings; ++r)
     for (int s = 0; s < segments; ++s) {
       const double t = M_PI * r / rings, p = 2 * M_PI * s / segments;
@@ -96,16 +97,12 @@ void BM_BuildBoxTree(benchmark::State& state) {
                                                                      benchmark::Counter::kInvert);
 }
 
-// Two spheres of one mesh object, the second picked and driven into the
-// first from 3 units away.
-void BM_SteppedTranslation(benchmark::State& state) {
-  start();
-  const int n = static_cast<int>(state.range(0));
-  const LX_Col_Object o = sphere(n);
+// Two spheres of one mesh object of about n triangles, 3 units apart, made
+// once per size; the name of the second, the one to move.
+std::string sphere_pair(int n, const LX_Col_Object& o) {
   const std::string name = "sphere" + std::to_string(n);
   const std::string fixed = name + "_fixed", moving = name + "_moving";
-  // The benchmark runs this function more than once: the scene is made once.
-  if (!lookup_name(&curr_scene->objects, name.c_str())) {
+  if (lookup_name(&curr_scene->objects, name.c_str())) return moving;
   curr_scene->curr_object = add_object(name.c_str());
   LX_IndexedPolygons_Struct* mesh = alloc_indexedpolygons(o.triangle_count, 3 * o.triangle_count, o.vertex_count, 0,
                                                           0, 0, 0, 0, 0, 0, 0, 0, 1);
@@ -128,7 +125,15 @@ void BM_SteppedTranslation(benchmark::State& state) {
   Lx_Attach(Lt_INSTANCE, moving.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
   make_identity(m->matrix);
   trans_matrix(m->matrix, 3, 0, away, 0);
-  }
+  return moving;
+}
+
+// The second sphere of a pair picked and driven into the first.
+void BM_SteppedTranslation(benchmark::State& state) {
+  start();
+  const int n = static_cast<int>(state.range(0));
+  const LX_Col_Object o = sphere(n);
+  const std::string moving = sphere_pair(n, o);
   LX_Col_Det_Initialize_Collision_Detection();
   LX_Col_Det_Update_Instance_List(nullptr);
   LX_Col_Det_Add_Selected_Instance(moving.c_str());
@@ -152,7 +157,23 @@ void BM_SteppedTranslation(benchmark::State& state) {
   LX_Col_Det_Initialize_Collision_Detection();
 }
 
+// An update of the records of a sphere pair that has them already: every
+// record takes its instance's matrix again, and the spheres' object is
+// checked against its primitives.
+void BM_UpdateRecords(benchmark::State& state) {
+  start();
+  const int n = static_cast<int>(state.range(0));
+  const LX_Col_Object o = sphere(n);
+  sphere_pair(n, o);
+  LX_Col_Det_Initialize_Collision_Detection();
+  LX_Col_Det_Update_Instance_List(nullptr);
+  for (auto _ : state) LX_Col_Det_Update_Instance_List(nullptr);
+  state.counters["triangles"] = o.triangle_count;
+  LX_Col_Det_Initialize_Collision_Detection();
+}
+
 }  // namespace
 
 BENCHMARK(BM_BuildBoxTree)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SteppedTranslation)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UpdateRecords)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);

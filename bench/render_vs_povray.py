@@ -61,7 +61,7 @@ def set_mode(work, mode, extra=""):
 
 def shadow_map_rows(vx, work, runs, cpus, env, size):
     make_scene(work, 640, 480, 32)
-    spot = ("shadowtype = shadowmap, shadowmap default (enabled = on, shadowmapsize = %d, "
+    spot = ("shadowtype = shadowmap, shadowmap default (enabled = on, shadowmapsize = %d, useglobalvalues = off, "
             "shadowmapfilename = \"lamp.map\"));\n" % size)
     with open(os.path.join(work, "sphere.scr")) as f:
         base = f.read()

@@ -101,6 +101,11 @@ endfunction()
 # GoogleTest serves every test binary (they share these settings).
 function(_vx_test_settings target)
   target_compile_options(${target} PRIVATE -O0)
+  # UBSan's checks are most of a test source's compile time and guard little
+  # there: test code keeps AddressSanitizer, the code under test keeps both.
+  if(VX_SANITIZE)
+    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+  endif()
   target_compile_definitions(${target} PRIVATE
     VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
   target_link_libraries(${target} PRIVATE GTest::gtest GTest::gmock)
@@ -114,6 +119,13 @@ function(_vx_test_pch)
   add_library(vx_test_pch OBJECT ${PROJECT_BINARY_DIR}/vx_test_pch.cpp)
   _vx_test_settings(vx_test_pch)
   target_precompile_headers(vx_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h> <string> <vector>)
+  # The helpers of the tests that run vx or drive the front end
+  # (frontend_test_support.h), compiled once for every binary that uses them.
+  add_library(vx_test_frontend_support STATIC ${PROJECT_SOURCE_DIR}/tests/translator/frontend/frontend_test_support.cpp)
+  _vx_test_settings(vx_test_frontend_support)
+  target_precompile_headers(vx_test_frontend_support REUSE_FROM vx_test_pch)
+  target_compile_definitions(vx_test_frontend_support PRIVATE VX_PROGRAM="$<TARGET_FILE:vx>")
+  target_link_libraries(vx_test_frontend_support PUBLIC lx_runtime)
 endfunction()
 
 # vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...])
@@ -163,10 +175,13 @@ cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL _vx_write_library_list
 # One fuzz harness: tests/fuzz/harnesses/fuzz_<name>.cpp defines
 # LLVMFuzzerTestOneInput and tests/fuzz/corpus/<name>/ holds its corpus.
 # In the fuzz build (VX_FUZZ, clang) it becomes the libFuzzer program
-# fuzzers/fuzz_<name>; in the test build a plain main replays the corpus
-# through it as the CTest test fuzz_corpus_<name> (the same program is
-# fuzz-replay/fuzz_replay_<name> of the coverage build). LIBS names the
-# libraries it drives; like the program, it is linked with the whole toolkit.
+# fuzzers/fuzz_<name>, linked with the whole toolkit. Elsewhere the harness
+# is compiled once under a name of its own (vx_fuzz_replay_<name>) and every
+# harness goes into the one program fuzz-replay/fuzz_replay
+# (vx_fuzz_replay_program), which replays a corpus through the harness named
+# first on its command line: the CTest test fuzz_corpus_<name> of the test
+# build, and the coverage build's replay. One program, not one per harness:
+# each would link the whole toolkit again. LIBS names the libraries it drives.
 function(vx_fuzz_harness name)
   cmake_parse_arguments(A "" "" "LIBS" ${ARGN})
   set(dir ${PROJECT_SOURCE_DIR}/tests/fuzz)
@@ -177,17 +192,49 @@ function(vx_fuzz_harness name)
     target_link_options(${target} PRIVATE -fsanitize=fuzzer)
     set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzzers)
     add_dependencies(vx_fuzzers ${target})
+    target_link_libraries(${target} PRIVATE vx_fuzz_support ${A_LIBS})
+    vx_link_all(${target})
   else()
-    set(target fuzz_replay_${name})
-    add_executable(${target} ${source} ${dir}/replay_main.cpp)
-    set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
-    add_dependencies(vx_fuzz_replays ${target})
-    add_test(NAME fuzz_corpus_${name} COMMAND ${target} ${dir}/corpus/${name})
+    set(target fuzz_harness_${name})
+    add_library(${target} OBJECT ${source})
+    target_compile_definitions(${target} PRIVATE LLVMFuzzerTestOneInput=vx_fuzz_replay_${name})
+    target_link_libraries(${target} PRIVATE vx_fuzz_support ${A_LIBS})
+    set_property(GLOBAL APPEND PROPERTY VX_FUZZ_REPLAY_HARNESSES ${name})
+    set_property(GLOBAL APPEND PROPERTY VX_FUZZ_REPLAY_LIBS ${A_LIBS})
+    add_test(NAME fuzz_corpus_${name} COMMAND fuzz_replay ${name} ${dir}/corpus/${name})
     # A hang shows as a test that never ends.
     set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
   endif()
-  target_link_libraries(${target} PRIVATE vx_fuzz_support ${A_LIBS})
-  vx_link_all(${target})
+endfunction()
+
+# The replay program of every harness declared before it (see
+# vx_fuzz_harness): replay_main.cpp with a generated table of the harnesses.
+function(vx_fuzz_replay_program)
+  get_property(names GLOBAL PROPERTY VX_FUZZ_REPLAY_HARNESSES)
+  get_property(libs GLOBAL PROPERTY VX_FUZZ_REPLAY_LIBS)
+  set(decls "")
+  set(rows "")
+  set(objects "")
+  foreach(name IN LISTS names)
+    string(APPEND decls "extern \"C\" int vx_fuzz_replay_${name}(const std::uint8_t* data, std::size_t size);\n")
+    string(APPEND rows "    {\"${name}\", vx_fuzz_replay_${name}},\n")
+    list(APPEND objects $<TARGET_OBJECTS:fuzz_harness_${name}>)
+  endforeach()
+  set(table ${PROJECT_BINARY_DIR}/fuzz_replay_harnesses.cpp)
+  file(CONFIGURE OUTPUT ${table} @ONLY CONTENT
+"// Generated by cmake/vx.cmake: the harnesses of the replay program.
+#include \"tests/fuzz/replay_harnesses.h\"
+
+@decls@
+const Replay_Harness kReplayHarnesses[] = {
+@rows@};
+const std::size_t kReplayHarnessCount = sizeof kReplayHarnesses / sizeof kReplayHarnesses[0];
+")
+  add_executable(fuzz_replay ${PROJECT_SOURCE_DIR}/tests/fuzz/replay_main.cpp ${table} ${objects})
+  set_target_properties(fuzz_replay PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/fuzz-replay)
+  target_link_libraries(fuzz_replay PRIVATE vx_fuzz_support ${libs})
+  add_dependencies(vx_fuzz_replays fuzz_replay)
+  vx_link_all(fuzz_replay)
 endfunction()
 
 # vx_runtime_data(<name> <folder> <file>...): data files the program reads

@@ -21,7 +21,10 @@ struct DK_SplFitting {
     char* splineName;
     char* targetModel;  // the other name of the same field
   };
-  void* extra;
+  union {
+    void* extra;
+    char* targetPrefix;  // the target model's prefix (none: as the owner's)
+  };
   float scaling[3];
   float roll;
   float translation[3];
@@ -32,7 +35,10 @@ struct DK_SplFitting {
 struct DK_PtchFitting {
   int active;
   char* patchName;
-  void* extra;
+  union {
+    void* extra;
+    char* targetPrefix;  // the target model's prefix (none: as the owner's)
+  };
   float scaling[3];
   float rotation[3];
   float translation[3];

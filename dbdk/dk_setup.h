@@ -200,6 +200,13 @@ int PictureAsciiRead(DK_Stream* stream, SI_RenderControl* control);
 // Copies a dictionary entry into a scene shader record.
 void si_setupUdfCopy(DK_Udf* destination, const SI_UdfEntry* source);
 
+// A setup file of the scene's own rendering and picture settings: read
+// back into a scene, it gives every setting the reader copies the value
+// the scene has (shaders renumbered from 1 in their order). 1, or 0 when
+// the file can't be written.
+int DK_setupWriteStream(DK_Stream* stream, const DK_Scene* scene);
+int DK_setupWriteFile(const char* path, const DK_Scene* scene);
+
 // Start values of every setup record, the film table, the shader
 // dictionary and the setup camera (tests).
 void SI_setupReset();

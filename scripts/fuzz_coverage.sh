@@ -36,11 +36,10 @@ cmake -G Ninja -S "$root" -B "$build" -Wno-dev -DCMAKE_C_COMPILER=clang -DCMAKE_
 cmake --build "$build" -j "$jobs" --target vx_fuzz_replays
 build="$(cd "$build" && pwd)"
 
+exe="$build/fuzz-replay/fuzz_replay"
 harnesses=("$@")
 if [ ${#harnesses[@]} -eq 0 ]; then
-  for exe in "$build"/fuzz-replay/fuzz_replay_*; do
-    [ -x "$exe" ] && harnesses+=("${exe##*/fuzz_replay_}")
-  done
+  mapfile -t harnesses < <("$exe" --list)
 fi
 
 mkdir -p "$build/coverage"
@@ -48,11 +47,10 @@ mkdir -p "$build/coverage"
 # reached by every harness alike.
 ignore='^('"$root"'/(toolkit|tests)/|/usr/)'
 for h in "${harnesses[@]}"; do
-  exe="$build/fuzz-replay/fuzz_replay_$h"
   inputs=("$root/tests/fuzz/corpus/$h")
   [ -d "$fuzz_build/corpus/$h" ] && [ -n "$(ls -A "$fuzz_build/corpus/$h")" ] && inputs+=("$fuzz_build/corpus/$h")
   rm -f "$build/coverage/$h".*.profraw
-  LLVM_PROFILE_FILE="$build/coverage/$h.%p.profraw" "$exe" "${inputs[@]}" >"$build/coverage/$h.replay.log" 2>&1 || {
+  LLVM_PROFILE_FILE="$build/coverage/$h.%p.profraw" "$exe" "$h" "${inputs[@]}" >"$build/coverage/$h.replay.log" 2>&1 || {
     echo "fuzz_coverage: the replay of $h failed; see $build/coverage/$h.replay.log" >&2
     exit 1
   }

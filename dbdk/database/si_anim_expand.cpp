@@ -132,7 +132,10 @@ std::int32_t ae_relateOne(SI_ElemDict* dict, const SI_RelDict* rd, SI_Elem* elem
       SI_fcvGetRelInfo(type, &id, &rule, &position);
       SI_Elem* owner = SI_elemdictGetElem(dict, h->chapter, target);
       if (!owner) continue;
-      if (id == 11000) {
+      // A curve of no relation of its own (11000), or a record that names
+      // the relation it activates, as the save writes every activation
+      // curve: whatever its type, that curve animates the relation.
+      if (id == 11000 || row.relids[k] >= 0) {
         SI_RelEntry* rel = SI_elemdictGetRelation(dict, rd, owner, row.relids[k], SI_ANY_CHAPTER,
                                                   row.relids[k] == SI_REL_EXPRESSION && row.occids[k] == 566 ? -1
                                                                                                              : row.occids[k]);

@@ -13,6 +13,7 @@
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_scene.h"
 #include "dbdk/dk_settings.h"
+#include "dbdk/dk_setup.h"
 #include "dbdk/dk_shape.h"
 
 namespace {
@@ -106,8 +107,14 @@ std::int16_t SI_elemdictWriteShader(const char* path, const DK_Udf* shader, int)
 }
 
 std::int16_t SI_elemdictWriteSetup(const char* path, SI_ElemDict*) {
-  if (!SIDK_GlbScn || !SIDK_GlbScn->setupFile || !*SIDK_GlbScn->setupFile) return 1;
-  return std::int16_t(si_elemdictCopyInto(SIDK_GlbScn->setupFile, path));
+  if (!SIDK_GlbScn) return 1;
+  if (SIDK_GlbScn->setupFile && *SIDK_GlbScn->setupFile)
+    return std::int16_t(si_elemdictCopyInto(SIDK_GlbScn->setupFile, path));
+  // The description names a setup element whatever the scene was made
+  // from: without a file to copy, the scene's own settings make one (a
+  // file of the database only: a piped exchange carries none).
+  if (piped()) return 1;
+  return std::int16_t(path && DK_setupWriteFile(path, SIDK_GlbScn) ? 1 : 0);
 }
 
 std::int16_t SI_elemdictWriteWave(const char*, const DK_Wave*) { return 1; }

@@ -140,7 +140,9 @@ void ca_attach(SI_ElemDict* dict, DK_Scene* scene, DK_Fcurve* curve, const SI_Re
     if (!d) return;
     if (type == 183) {
       ca_putCurve(&d->interpolationCurve, curve);
-      ca_fillActivation(dict, owner, rel.relid, -1, &d->interpolationSlot);
+      // The weight curve's relation is the first of its id (position 0);
+      // at -1 the look-up never answers.
+      ca_fillActivation(dict, owner, rel.relid, 0, &d->interpolationSlot);
     } else if (type == 184) {
       if (k != run.keyCluster) {
         DK_fcurveArrayDispose(d->weightCurves, d->nbWeightCurves);

@@ -333,6 +333,7 @@ void ds_applyOne(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t chapter, 
       DK_SplFitting* f = DK_spl_fittingAllocate();
       if (!f) return;
       ds_copyInto(&f->targetModel, ds_nameOf(related));
+      ds_copyInto(&f->targetPrefix, ds_prefixOf(related));
       if (const float* v = rel->data ? ds_floatsOf(rel) : nullptr) {
         f->scaling[0] = v[0], f->scaling[1] = v[1], f->scaling[2] = v[2], f->roll = v[3];
         f->translation[0] = v[4], f->translation[1] = v[5], f->translation[2] = v[6];
@@ -348,6 +349,7 @@ void ds_applyOne(SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t chapter, 
       DK_PtchFitting* f = DK_ptch_fittingAllocate();
       if (!f) return;
       ds_copyInto(&f->patchName, ds_nameOf(related));
+      ds_copyInto(&f->targetPrefix, ds_prefixOf(related));
       if (const float* v = rel->data ? ds_floatsOf(rel) : nullptr) {
         for (int k = 0; k < 3; ++k) f->scaling[k] = v[k], f->rotation[k] = v[3 + k], f->translation[k] = v[6 + k];
         std::free(ds_takeData(rel));

@@ -570,6 +570,21 @@ std::int16_t si_dscReadStream(DK_Stream* s, SI_DbInfo* db, SI_ElemDict* dict, co
   return 1;
 }
 
+// A description as its writer ends it: an ELEMENTS section that reaches
+// "EndOfELEMENTS", and an end for every RELATIONS or ENVIRONMENT section
+// after it. An empty file, or one cut short, is not one: read as far as
+// it goes, it would load a scene with parts of it missing, and say nothing.
+bool si_dscIsWhole(DK_Stream* s) {
+  bool whole = dr_reach(s, "ELEMENTS") && dr_reach(s, "EndOfELEMENTS");
+  while (whole && dr_tok(s)) {
+    if (dr_is("RELATIONS")) whole = dr_reach(s, "EndOfRELATIONS");
+    else if (dr_is("ENVIRONMENT")) whole = dr_reach(s, "EndOfENVIRONMENT");
+  }
+  dk_seek(s, 0);
+  s->hitEnd = false;
+  return whole;
+}
+
 std::int16_t SI_elemdictExpandDscFile(SI_DbInfo* db, SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t scene,
                                       SI_Elem* entry, int level) {
   if (level >= 2) {
@@ -585,6 +600,13 @@ std::int16_t SI_elemdictExpandDscFile(SI_DbInfo* db, SI_ElemDict* dict, const SI
                       entry->fileName->fullName + ".dsc";
   DK_Stream s;
   if (!DK_streamLoad(SI_dBWorkFnameExt.c_str(), &s)) return 0;
+  // The scene being loaded must be described whole; a sub-scene's
+  // description is read as far as it goes.
+  if (level == 0 && !si_dscIsWhole(&s)) {
+    std::fprintf(stderr, "ERROR - ExpandDscFile: the scene description %s is empty or cut short\n",
+                 SI_dBWorkFnameExt.c_str());
+    return 0;
+  }
   return si_dscReadStream(&s, db, dict, rd, scene, level);
 }
 

@@ -15,6 +15,11 @@
 std::int16_t SI_elemdictExpandDescriptions(SI_DbInfo* db, SI_ElemDict* dict, const SI_RelDict* rd);
 std::int16_t SI_elemdictExpandDscFile(SI_DbInfo* db, SI_ElemDict* dict, const SI_RelDict* rd, std::int32_t scene,
                                       SI_Elem* entry, int level);
+// True when the description ends its ELEMENTS section and every RELATIONS
+// or ENVIRONMENT section after it; the stream is rewound. The description
+// of the scene being loaded must be whole (an empty one or one cut short
+// fails the load, with a line naming the file on the error stream).
+bool si_dscIsWhole(DK_Stream* stream);
 // Reads one description from a loaded stream (the file part of the above).
 std::int16_t si_dscReadStream(DK_Stream* stream, SI_DbInfo* db, SI_ElemDict* dict, const SI_RelDict* rd,
                               std::int32_t scene, int level);

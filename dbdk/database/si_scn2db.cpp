@@ -85,7 +85,12 @@ void modelParts(DK_Model* model) {
     if (c < 0 || !data) continue;
     const std::int32_t ch = SI_cid.CLUSTERS;
     DK_edFcvAdd(data->interpolationCurve, elemAt(ch, c), ch, c);
-    activate(data->interpolationSlot.fcurve, data->interpolationSlot.active, ch, c, 700, 0);
+    // The activation hangs on the weight curve's own relation to ANIMATION
+    // (701 of MDL_CLUSTER), where the load looks for it; 700 ties the
+    // model to the cluster and never reaches ANIMATION.
+    int weightRelid = 0, rule = 1, sub = 0;
+    SI_fcvGetRelInfo(data->interpolationCurve ? data->interpolationCurve->type : 183, &weightRelid, &rule, &sub);
+    activate(data->interpolationSlot.fcurve, data->interpolationSlot.active, ch, c, weightRelid, 0);
     for (int i = 0; i < data->nbWeightCurves; ++i) {
       if (data->weightCurves) DK_edFcvAdd(data->weightCurves[i], elemAt(ch, c), ch, c);
       if (data->weightSlots) activate(data->weightSlots[i].fcurve, data->weightSlots[i].active, ch, c, 702, i);
@@ -272,11 +277,13 @@ void DK_mdlRel2DB() {
       nameRelation(model, nullptr, model->constraintModelName, mc, 111);
       nameRelation(model, nullptr, model->pathModelName, mc, 112);
     }
-    // Fittings carry no prefix of their own: their targets share the model's.
-    if (model->splineFittingNode) nameRelation(model, model->prefix, model->splineFittingNode->targetModel, mc, 220);
-    if (model->splineFittingTree) nameRelation(model, model->prefix, model->splineFittingTree->targetModel, mc, 221);
-    if (model->patchFittingNode) nameRelation(model, model->prefix, model->patchFittingNode->patchName, mc, 230);
-    if (model->patchFittingTree) nameRelation(model, model->prefix, model->patchFittingTree->patchName, mc, 231);
+    // A fitting names its target's prefix when a load gave it one; else
+    // the target shares the model's.
+    auto prefixOf = [model](const char* target) { return target ? target : model->prefix; };
+    if (DK_SplFitting* f = model->splineFittingNode) nameRelation(model, prefixOf(f->targetPrefix), f->targetModel, mc, 220);
+    if (DK_SplFitting* f = model->splineFittingTree) nameRelation(model, prefixOf(f->targetPrefix), f->targetModel, mc, 221);
+    if (DK_PtchFitting* f = model->patchFittingNode) nameRelation(model, prefixOf(f->targetPrefix), f->patchName, mc, 230);
+    if (DK_PtchFitting* f = model->patchFittingTree) nameRelation(model, prefixOf(f->targetPrefix), f->patchName, mc, 231);
     for (DK_DynaConstrInfo* c = model->dynaConstraints; c; c = c->next) {
       const std::int32_t id = constraintRelation(c->type);
       if (id >= 0) nameRelation(model, c->prefix, c->name, mc, id);

@@ -168,7 +168,9 @@ int QD3D_OutputVertexAttributes(Import_Polygons_Record* r, std::int32_t n) {
 void QD3D_BuildFaceSurfaceList(char** surfaces, std::int32_t polygons) {
   const QD3D_Hier_Element* level = QD3D_GetStackTop();
   const char* base = level ? level->texture_name : "";
-  const char* previous = nullptr;
+  // The surface each face is given, in face order; null where no list
+  // reaches.
+  std::vector<const char*> given(static_cast<std::size_t>(polygons > 0 ? polygons : 0), nullptr);
   for (const QD3D_Attr_List* l = parsed_face_attr_data.lists; l; l = l->next) {
     std::uint32_t next[QD3D_NUM_ATTR_KINDS] = {};  // index of each kind's pending value
     std::uint32_t first = UINT32_MAX, last = 0;
@@ -202,19 +204,28 @@ void QD3D_BuildFaceSurfaceList(char** surfaces, std::int32_t polygons) {
         flags |= 1u << k;
       }
       if (f == 0 || f > static_cast<std::uint64_t>(polygons)) continue;  // no such face
-      const char* name = carries ? QD3D_LookupOrAdd_UniqueSurfaceName(base, &ambient, &diffuse, &highlight,
-                                                                      &specular, &spec_control, &transparency, flags)
-                                 : kInheritedSurface;
-      if (name == previous) continue;
-      previous = name;
-      if (surfaces) Import_IO_Copy_String(&surfaces[f - 1], name);
+      given[f - 1] = carries ? QD3D_LookupOrAdd_UniqueSurfaceName(base, &ambient, &diffuse, &highlight, &specular,
+                                                                 &spec_control, &transparency, flags)
+                             : kInheritedSurface;
     }
+  }
+  if (!surfaces) return;
+  // An empty slot repeats the surface of the face before it, so a face no
+  // list reaches after one that has a surface is given the inherited one.
+  const char* previous = nullptr;
+  for (std::size_t f = 0; f < given.size(); ++f) {
+    const char* name = given[f] ? given[f] : previous ? kInheritedSurface : nullptr;
+    if (name == previous) continue;
+    previous = name;
+    Import_IO_Copy_String(&surfaces[f], name);
   }
 }
 
 const char* QD3D_GetDefaultSurfaceName() {
-  if (!parsed_default_attr_data) return nullptr;
   const QD3D_Hier_Element* top = QD3D_GetStackTop();
+  // A texture of the level reaches its geometry through a surface, also
+  // when the level gives no attribute.
+  if (!parsed_default_attr_data && !(top && top->texture_name[0])) return nullptr;
   float ambient = top ? top->ambient : 0.3f;
   LdVector diffuse = top ? top->diffuse : LdVector{1, 1, 1};
   std::int32_t highlight = top ? top->highlight : 1;
@@ -327,12 +338,8 @@ int QD3D_OutputMeshToRenderer(MF3DMeshObj* m) {
     }
   }
 
-  if (vertex_lists || corner_lists) {
-    auto has = [&](int k) { return vtotal[k] + ctotal[k] != 0; };
-    for (std::uint32_t e = 0; e < entries; ++e)
-      clean_up_run(r, start[e], std::abs(m->faces[e].nVertices), has(QD3D_ATTR_UV), has(QD3D_ATTR_NORMAL),
-                   has(QD3D_ATTR_TANGENT), has(QD3D_ATTR_DIFFUSE));
-  }
+  // A face whose corners have a value only in part keeps the values it
+  // has: the Import I/O layer fills the others.
 
   Import_IO_Compute_BoundingBox(r->num_vertices, r->vertices);
   finish_indexed_object("mesh", level);

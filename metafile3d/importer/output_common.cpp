@@ -52,38 +52,13 @@ void finish_indexed_object(const char* base, const QD3D_Hier_Element* level) {
   Lx_Object_End(Lt_CMDEND);
   Import_IO_Free_Indexedpolygons();
   const std::string instance = add_instance(base, object.c_str(), level, level_matrix(level));
-  const char* surface = parsed_default_attr_data ? QD3D_GetDefaultSurfaceName() : nullptr;
+  const char* surface = QD3D_GetDefaultSurfaceName();
   if (surface) Lx_Surfacelink(Lt_SURFACE, surface, Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
   if (MF3D_GetReferenceCheckAction() == 5) {
     if (surface) QD3D_Add_Object_Surf_Name(surface);
     QD3D_Add_Object_List_Name(object.c_str());
     MF3D_SetReferenceCheckAction(0);
   }
-}
-
-bool mixed(const std::int32_t* indices, std::int32_t from, std::int32_t count) {
-  bool with = false, without = false;
-  for (std::int32_t i = from; i < from + count; ++i) {
-    if (indices[i] > 0) with = true;
-    else if (indices[i] == -1) without = true;
-  }
-  return with && without;
-}
-
-void clear_mixed(std::int32_t* indices, std::int32_t* second, std::int32_t from, std::int32_t count) {
-  if (!indices || !mixed(indices, from, count)) return;
-  for (std::int32_t i = from; i < from + count; ++i) {
-    indices[i] = -1;
-    if (second) second[i] = -1;
-  }
-}
-
-void clean_up_run(Import_Polygons_Record* r, std::int32_t from, std::int32_t count, bool uv, bool normals,
-                  bool tangents, bool colours) {
-  if (uv) clear_mixed(r->texture_indices, nullptr, from, count);
-  if (normals) clear_mixed(r->normal_indices, nullptr, from, count);
-  if (tangents) clear_mixed(r->utangent_indices, r->vtangent_indices, from, count);
-  if (colours) clear_mixed(r->color_indices, nullptr, from, count);
 }
 
 void skip_warning(const std::string& text) { Import_IO_Report_Error(3, text); }

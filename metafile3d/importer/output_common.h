@@ -30,16 +30,6 @@ std::string add_instance(const char* base, const char* object, const QD3D_Hier_E
 // `base`; the default surface linked; the names recorded for a reference.
 void finish_indexed_object(const char* base, const QD3D_Hier_Element* level);
 
-// An index array's positions [from, from + count): when some have a value
-// (> 0) and some none (-1), all become -1.
-bool mixed(const std::int32_t* indices, std::int32_t from, std::int32_t count);
-void clear_mixed(std::int32_t* indices, std::int32_t* second, std::int32_t from, std::int32_t count);
-
-// The mixed-value clean-up over one run of positions for every kind that
-// has values.
-void clean_up_run(Import_Polygons_Record* r, std::int32_t from, std::int32_t count, bool uv, bool normals,
-                  bool tangents, bool colours);
-
 // Warning that an object is skipped (severity 3).
 void skip_warning(const std::string& text);
 

@@ -61,10 +61,8 @@ int output_face(const char* base, const std::vector<Contour>& contours, bool cou
       0);
   if (!r) Import_IO_Abort_Import("Out of memory for a 3DMF polygon.");
   std::int32_t v = 0, p = 0;
-  std::vector<std::int32_t> starts;
   for (std::size_t c = 0; c < contours.size(); ++c) {
     if (c) r->vertex_indices[p++] = kHole;
-    starts.push_back(p);
     for (std::uint32_t i = 0; i < contours[c].count; ++i, ++v) {
       const float* x = contours[c].vertices[i];
       r->vertices[v] = {x[0], x[1], x[2]};
@@ -73,14 +71,9 @@ int output_face(const char* base, const std::vector<Contour>& contours, bool cou
   }
   r->vertices_per_polygon[0] = static_cast<std::uint32_t>(positions);
 
-  // The attribute values, placed by element number.
-  if (lists) {
-    const int dropped = QD3D_OutputVertexAttributes(r, static_cast<std::int32_t>(positions));
-    for (std::size_t c = 0; c < contours.size(); ++c)
-      clean_up_run(r, starts[c], static_cast<std::int32_t>(contours[c].count), total(QD3D_ATTR_UV) != 0,
-                   total(QD3D_ATTR_NORMAL) != 0 && !dropped, total(QD3D_ATTR_TANGENT) != 0,
-                   total(QD3D_ATTR_DIFFUSE) != 0);
-  }
+  // The attribute values, placed by element number; corners without one
+  // are filled by the Import I/O layer.
+  if (lists) QD3D_OutputVertexAttributes(r, static_cast<std::int32_t>(positions));
   Import_IO_Compute_BoundingBox(r->num_vertices, r->vertices);
   finish_indexed_object(base, level);
   return 1;

@@ -104,7 +104,7 @@ const QD3D_Cap_Attr_Slot& cap_record(const char* tag) {
 // The surface of a part: its cap record's, else the level's default.
 const char* part_surface(const char* tag) {
   if (tag && cap_record(tag).flags) return QD3D_GetCapSurfaceName(tag);
-  return parsed_default_attr_data ? QD3D_GetDefaultSurfaceName() : nullptr;
+  return QD3D_GetDefaultSurfaceName();
 }
 
 // Links the part's surface and records its names while a reference waits

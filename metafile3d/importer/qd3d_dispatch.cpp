@@ -35,6 +35,15 @@ void output_held_object() {
   if (qd3d_objectHolder) OutputObject(qd3d_objectHolder, qd3d_indent_level);
 }
 
+void output_due(std::int32_t d);
+
+// A geometry outside any Container has nothing after it that qualifies
+// it (its qualifiers would stand in its Container): it is due at once,
+// with the current level's defaults.
+void output_if_bare(bool in_container) {
+  if (!in_container) output_due(qd3d_indent_level - 1);
+}
+
 // Degrees from the radians of a rotate object.
 float degrees(float radians) {
   const float turned = radians * 360.0f;
@@ -115,9 +124,9 @@ bool open_at(const Record& record, std::int32_t depth) {
   return record.open && record.depth == depth + 1;
 }
 
-// The first of the things that end with the Container just closed.
-void end_of_container() {
-  const std::int32_t d = qd3d_indent_level;
+// The first of the things due at depth d: those that end with a Container
+// closed down to d.
+void output_due(std::int32_t d) {
   auto out = [&](const char* text) { QD3D_Debug(d, "%s", text); };
   if (at(parsed_mesh_data, d)) {
     OutputObject(parsed_mesh_data.object, d);
@@ -319,6 +328,8 @@ void QD3D_Handle_Object(MF3DObjHeader* object, std::uint32_t tag, std::int64_t, 
     QD3D_Debug(qd3d_indent_level, "Object type: %s\n", name);
   }
   const std::int32_t depth = qd3d_indent_level;
+  const bool in_container = qd3d_after_container != 0;
+  qd3d_after_container = tag == MF3D_Tag("cntr") ? 1 : 0;
   switch (tag) {
     case MF3D_Tag("3DMF"):
     case MF3D_Tag("FMD3"): {
@@ -335,7 +346,7 @@ void QD3D_Handle_Object(MF3DObjHeader* object, std::uint32_t tag, std::int64_t, 
     case MF3D_Tag("endc"):
       --qd3d_indent_level;
       QD3D_Debug(qd3d_indent_level, "} /* ObjectContainderEnd */ \n");
-      end_of_container();
+      output_due(qd3d_indent_level);
       return;
     case MF3D_Tag("bgng"): {
       QD3D_Debug(depth, "{ /* GroupBegin */\n");
@@ -361,44 +372,54 @@ void QD3D_Handle_Object(MF3DObjHeader* object, std::uint32_t tag, std::int64_t, 
     case MF3D_Tag("box "):
       output_held_object();
       make_pending(parsed_box_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("trig"):
       output_held_object();
       make_pending(parsed_trigrid_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("trng"):
       output_held_object();
       make_pending(parsed_triangle_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("plyg"):
       output_held_object();
       make_pending(parsed_polygon_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("gpgn"):
       output_held_object();
       make_pending(parsed_general_polygon_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("disk"):
       output_held_object();
       make_pending(parsed_disk_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("elpd"):
       output_held_object();
       make_pending(parsed_ellipsoid_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("tors"):
       output_held_object();
       make_pending(parsed_torus_data, object);
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("cone"):
       output_held_object();
       make_pending(parsed_cone_data, object);
       parsed_cone_data.bottom_cap = 0;
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("cyln"):
       output_held_object();
       make_pending(parsed_cylinder_data, object);
       parsed_cylinder_data.bottom_cap = parsed_cylinder_data.top_cap = 0;
+      output_if_bare(in_container);
       return;
     case MF3D_Tag("drct"):
       output_held_object();

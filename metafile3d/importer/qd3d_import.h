@@ -26,6 +26,9 @@ extern std::int16_t qd3d_dont_dispose_pointer;
 extern std::int16_t qd3d_override_default_surface;
 extern std::int16_t qd3d_indent_level;
 extern MF3DObjHeader* qd3d_objectHolder;
+// The object before the current one was a Container: the current one is
+// that Container's own object, not one outside any Container.
+extern std::int16_t qd3d_after_container;
 
 // --- parser state besides the slots the outputs read (output_state.h) -------------
 struct QD3D_Ambient_Slot {

@@ -10,6 +10,7 @@
 
 std::int16_t qd3d_indent_level;
 MF3DObjHeader* qd3d_objectHolder;
+std::int16_t qd3d_after_container;
 
 QD3D_Mesh_Slot parsed_mesh_data;
 QD3D_Object_Slot parsed_trimesh_data, parsed_trigrid_data, parsed_box_data, parsed_triangle_data,
@@ -63,6 +64,7 @@ void dispose(MF3DObjHeader*& object) {
 
 void QD3D_Initialize_Parser_Structures() {
   qd3d_indent_level = 0;
+  qd3d_after_container = 0;
   parsed_mesh_data = {};
   for (QD3D_Object_Slot* slot : kSimpleSlots) *slot = {};
   parsed_cone_data = {};

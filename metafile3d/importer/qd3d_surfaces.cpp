@@ -133,17 +133,17 @@ const char* QD3D_LookupOrAdd_UniqueSurfaceName(const char* texture_name, const f
   if (given(QD3D_ATTR_TRANSPARENCY) && transparency_given) std::memcpy(want.transparency, transparency_given, 12);
   if (long found = find(want); found >= 0) return qd3d_surf_list[found].surface_name.c_str();
 
-  // Kinds not given come from the current level, else the defaults.
+  // Kinds not given come from the current level when it was given them,
+  // else the defaults (a level's values of kinds it never had are zeros).
   const QD3D_Hier_Element* level = QD3D_GetStackTop();
-  float ambient = level ? level->ambient : 0.3f;
+  auto level_has = [&](int kind) { return level && (level->attr_flags & QD3D_Attr_Flag(kind)); };
+  float ambient = level_has(QD3D_ATTR_AMBIENT) ? level->ambient : 0.3f;
   float diffuse[3] = {1.0f, 1.0f, 1.0f}, specular[3] = {1.0f, 1.0f, 1.0f}, transparency[3] = {0.0f, 0.0f, 0.0f};
-  std::int32_t highlight = level ? level->highlight : 1;
-  float control = level ? level->spec_control : 26.0f;
-  if (level) {
-    std::memcpy(diffuse, &level->diffuse, 12);
-    std::memcpy(specular, &level->specular, 12);
-    std::memcpy(transparency, &level->transparency, 12);
-  }
+  std::int32_t highlight = level_has(QD3D_ATTR_HIGHLIGHT) ? level->highlight : 1;
+  float control = level_has(QD3D_ATTR_SPEC_CONTROL) ? level->spec_control : 26.0f;
+  if (level_has(QD3D_ATTR_DIFFUSE)) std::memcpy(diffuse, &level->diffuse, 12);
+  if (level_has(QD3D_ATTR_SPECULAR)) std::memcpy(specular, &level->specular, 12);
+  if (level_has(QD3D_ATTR_TRANSPARENCY)) std::memcpy(transparency, &level->transparency, 12);
   if (given(QD3D_ATTR_AMBIENT)) ambient = want.ambient;
   if (given(QD3D_ATTR_DIFFUSE)) std::memcpy(diffuse, want.diffuse, 12);
   if (given(QD3D_ATTR_HIGHLIGHT)) highlight = want.highlight;

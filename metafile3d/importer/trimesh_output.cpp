@@ -88,12 +88,8 @@ int QD3D_OutputTriGridToRenderer(MF3DTriGridObj* g) {
       }
     }
   }
-  const int dropped = QD3D_OutputVertexAttributes(r, 3 * triangles);
-  if (lists) {
-    for (std::int32_t i = 0; i < triangles; ++i)
-      clean_up_run(r, 3 * i, 3, total(QD3D_ATTR_UV) != 0, total(QD3D_ATTR_NORMAL) != 0 && !dropped,
-                   total(QD3D_ATTR_TANGENT) != 0, total(QD3D_ATTR_DIFFUSE) != 0);
-  }
+  // Corners without a value are filled by the Import I/O layer.
+  QD3D_OutputVertexAttributes(r, 3 * triangles);
   Import_IO_Compute_BoundingBox(r->num_vertices, r->vertices);
   finish_indexed_object("trigrid", level);
   return 1;

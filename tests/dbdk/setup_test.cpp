@@ -391,3 +391,145 @@ TEST_F(Setup, FilesPipesAndTheSetupCamera) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scene whose every setting the setup reader copies differs from the
+// allocation's, in one of three picture formats.
+DK_Scene* unusual_scene(int format) {
+  DK_Scene* s = DK_sceneAllocate();
+  s->renderingType = DK_REN_MENTAL_RAY;
+  s->renderingStartFrame = 5, s->renderingEndFrame = 50, s->renderingFrameStep = 5;
+  s->frameBuffer = 1;
+  std::free(s->outputFile);
+  s->outputFile = dk_strdup("frames/shot");
+  s->xResolution = 720, s->yResolution = 486;
+  s->pictureFormat = format;
+  s->pictureAspect = format == SI_FMT_CUSTOM_ASPECT ? 2.5f : SI_fmtAspect[format];
+  s->customWidth = 4.0f, s->customHeight = 3.0f;
+  s->pixelRatio = 0.9f;
+  s->maxRayDepth = 7, s->maxTriangleDepth = 9, s->maxTreeDepth = 11;
+  s->preRendering = dk_strdup("echo start");
+  s->postRendering = dk_strdup("echo done");
+  s->timeStatistics = 1, s->memoryStatistics = 0, s->treeStatistics = 1, s->lineStatistics = 1;
+  s->antialiasingMode = 1, s->filterLevel = 3, s->antialiasingValue = 4, s->antialiasingThreshold = 0.125f;
+  s->backCulling = 1;
+  s->fade = 1, s->fadeStart = 3.5f, s->fadeEnd = 80.25f, s->fadeTransparency = 0.5f;
+  s->fadeColour[0] = 0.1f, s->fadeColour[1] = 0.2f, s->fadeColour[2] = 0.3f;
+  s->fog = 1, s->fogStart = 2, s->fogEnd = 40, s->fogDensity = 0.25f, s->fogBase = 1.5f, s->fogThickness = 6;
+  s->fogColour[0] = 0.4f, s->fogColour[1] = 0.5f, s->fogColour[2] = 0.6f;
+  s->ambience[0] = 0.7f, s->ambience[1] = 0.8f, s->ambience[2] = 0.9f;
+  s->motionBlur = 1, s->shutterSpeed = 0.02f, s->minMovement = 0.5f;
+  s->onField = 1, s->firstField = 2;
+  s->dithering[0] = 1, s->dithering[1] = 2, s->ditheringValue = 0.75f;
+  s->nbOutputShaders = 2;
+  s->outputShaders = static_cast<DK_Udf*>(std::calloc(2, sizeof(DK_Udf)));
+  s->outputShaders[0].name = dk_strdup("gamma_out");
+  s->outputShaders[0].active = 1;
+  s->outputShaders[1].name = dk_strdup("glow_out");
+  s->outputShaders[1].internal = 1;
+  s->nbLensShaders = 1;
+  s->lensShaders = static_cast<DK_Udf*>(std::calloc(1, sizeof(DK_Udf)));
+  s->lensShaders[0].name = dk_strdup("fisheye");
+  s->lensShaders[0].active = 1;
+  s->atmosphereShader = DK_udfAllocate();
+  s->atmosphereShader->name = dk_strdup("haze");
+  s->atmosphereShader->active = 1;
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Setup, AWrittenSetupGivesTheSceneItsSettingsBack) {
+  for (int format : {SI_FMT_CUSTOM_ASPECT, SI_FMT_CUSTOM_SIZE, SI_FMT_HDTV}) {
+    SCOPED_TRACE(format);
+    DK_Scene* from = unusual_scene(format);
+    const std::string file = path("written.sts");
+    ASSERT_EQ(DK_setupWriteFile(file.c_str(), from), 1);
+    // Read as the database reads it, into a scene of allocation defaults.
+    SI_setupReset();
+    SI_standaloneRenderer = 1;
+    ASSERT_EQ(DK_setupReadFile(file.c_str()), 1);
+    const DK_Scene& a = *from;
+    const DK_Scene& b = *scene_;
+    EXPECT_EQ(b.renderingType, a.renderingType);
+    EXPECT_EQ(b.renderingStartFrame, a.renderingStartFrame);
+    EXPECT_EQ(b.renderingEndFrame, a.renderingEndFrame);
+    EXPECT_EQ(b.renderingFrameStep, a.renderingFrameStep);
+    EXPECT_EQ(b.frameBuffer, a.frameBuffer);
+    EXPECT_STREQ(b.outputFile, a.outputFile);
+    EXPECT_EQ(b.xResolution, a.xResolution);
+    EXPECT_EQ(b.yResolution, a.yResolution);
+    EXPECT_EQ(b.pictureFormat, a.pictureFormat);
+    EXPECT_FLOAT_EQ(b.pictureAspect, format == SI_FMT_CUSTOM_SIZE ? 4.0f / 3.0f : a.pictureAspect);
+    if (format == SI_FMT_CUSTOM_SIZE) {
+      EXPECT_EQ(b.customWidth, a.customWidth);
+      EXPECT_EQ(b.customHeight, a.customHeight);
+    }
+    EXPECT_FLOAT_EQ(b.pixelRatio, a.pixelRatio);
+    EXPECT_EQ(b.maxRayDepth, a.maxRayDepth);
+    EXPECT_EQ(b.maxTriangleDepth, a.maxTriangleDepth);
+    EXPECT_EQ(b.maxTreeDepth, a.maxTreeDepth);
+    EXPECT_STREQ(b.preRendering, a.preRendering);
+    EXPECT_STREQ(b.postRendering, a.postRendering);
+    EXPECT_EQ(b.timeStatistics, a.timeStatistics);
+    EXPECT_EQ(b.memoryStatistics, a.memoryStatistics);
+    EXPECT_EQ(b.treeStatistics, a.treeStatistics);
+    EXPECT_EQ(b.lineStatistics, a.lineStatistics);
+    EXPECT_EQ(b.antialiasingMode, a.antialiasingMode);
+    EXPECT_EQ(b.filterLevel, a.filterLevel);
+    EXPECT_EQ(b.antialiasingValue, a.antialiasingValue);
+    EXPECT_FLOAT_EQ(b.antialiasingThreshold, a.antialiasingThreshold);
+    EXPECT_EQ(b.backCulling, a.backCulling);
+    EXPECT_EQ(b.fade, a.fade);
+    EXPECT_FLOAT_EQ(b.fadeStart, a.fadeStart);
+    EXPECT_FLOAT_EQ(b.fadeEnd, a.fadeEnd);
+    EXPECT_FLOAT_EQ(b.fadeTransparency, a.fadeTransparency);
+    EXPECT_EQ(b.fog, a.fog);
+    EXPECT_FLOAT_EQ(b.fogStart, a.fogStart);
+    EXPECT_FLOAT_EQ(b.fogEnd, a.fogEnd);
+    EXPECT_FLOAT_EQ(b.fogDensity, a.fogDensity);
+    EXPECT_FLOAT_EQ(b.fogBase, a.fogBase);
+    EXPECT_FLOAT_EQ(b.fogThickness, a.fogThickness);
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_FLOAT_EQ(b.fadeColour[i], a.fadeColour[i]);
+      EXPECT_FLOAT_EQ(b.fogColour[i], a.fogColour[i]);
+      EXPECT_FLOAT_EQ(b.ambience[i], a.ambience[i]);
+    }
+    EXPECT_EQ(b.motionBlur, a.motionBlur);
+    EXPECT_FLOAT_EQ(b.shutterSpeed, a.shutterSpeed);
+    EXPECT_FLOAT_EQ(b.minMovement, a.minMovement);
+    EXPECT_EQ(b.onField, a.onField);
+    EXPECT_EQ(b.firstField, a.firstField);
+    EXPECT_EQ(b.dithering[0], a.dithering[0]);
+    EXPECT_EQ(b.dithering[1], a.dithering[1]);
+    EXPECT_FLOAT_EQ(b.ditheringValue, a.ditheringValue);
+    ASSERT_EQ(b.nbOutputShaders, 2);
+    EXPECT_STREQ(b.outputShaders[0].name, "gamma_out");
+    EXPECT_EQ(b.outputShaders[0].active, 1);
+    EXPECT_STREQ(b.outputShaders[1].name, "glow_out");
+    EXPECT_EQ(b.outputShaders[1].internal, 1);
+    ASSERT_EQ(b.nbLensShaders, 1);
+    EXPECT_STREQ(b.lensShaders[0].name, "fisheye");
+    ASSERT_NE(b.atmosphereShader, nullptr);
+    EXPECT_STREQ(b.atmosphereShader->name, "haze");
+    EXPECT_EQ(b.atmosphereShader->active, 1);
+    DK_sceneDispose(&from);
+    DK_sceneDispose(&scene_);
+    scene_ = DK_sceneAllocate();
+    SIDK_GlbScn = scene_;
+  }
+}
+
+TEST_F(Setup, AWrittenSetupLeavesOutWhatItCannotQuote) {
+  DK_Scene* from = DK_sceneAllocate();
+  std::free(from->outputFile);
+  from->outputFile = dk_strdup("it's");
+  DK_Stream s;
+  ASSERT_EQ(DK_setupWriteStream(&s, from), 1);
+  const std::string text(s.bytes.begin(), s.bytes.end());
+  EXPECT_EQ(text.rfind("SSET", 0), 0u) << text;
+  EXPECT_EQ(text.find("OUTPUT_FILE"), std::string::npos) << text;
+  EXPECT_NE(text.find("DITHERING"), std::string::npos);
+  DK_sceneDispose(&from);
+}

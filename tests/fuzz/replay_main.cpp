@@ -1,9 +1,10 @@
-// Replays fuzz inputs without libFuzzer: every file named on the command
-// line, and every file in a folder named there (in name order), is handed
-// once to the harness's LLVMFuzzerTestOneInput. The sanitizers of the
-// build stop the run at the first fault; a run that ends says how many
-// inputs it fed. An empty corpus folder is an error, so a corpus that went
-// missing does not pass as replayed.
+// Replays fuzz inputs without libFuzzer: `fuzz_replay HARNESS INPUT...`
+// hands every file named after the harness's name, and every file in a
+// folder named there (in name order), once to that harness's
+// LLVMFuzzerTestOneInput; `fuzz_replay --list` names the harnesses. The
+// sanitizers of the build stop the run at the first fault; a run that ends
+// says how many inputs it fed. An empty corpus folder is an error, so a
+// corpus that went missing does not pass as replayed.
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -13,7 +14,7 @@
 #include <string>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size);
+#include "tests/fuzz/replay_harnesses.h"
 
 namespace {
 
@@ -22,11 +23,26 @@ std::vector<std::uint8_t> read_file(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+const Replay_Harness* find_harness(const std::string& name) {
+  for (std::size_t i = 0; i < kReplayHarnessCount; ++i)
+    if (name == kReplayHarnesses[i].name) return &kReplayHarnesses[i];
+  return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--list") {
+    for (std::size_t i = 0; i < kReplayHarnessCount; ++i) std::printf("%s\n", kReplayHarnesses[i].name);
+    return 0;
+  }
+  const Replay_Harness* harness = argc > 1 ? find_harness(argv[1]) : nullptr;
+  if (argc > 1 && !harness) {
+    std::fprintf(stderr, "replay: no harness %s (--list names them)\n", argv[1]);
+    return 1;
+  }
   std::vector<std::filesystem::path> inputs;
-  for (int i = 1; i < argc; ++i) {
+  for (int i = 2; i < argc; ++i) {
     const std::filesystem::path given(argv[i]);
     std::error_code ec;
     if (std::filesystem::is_directory(given, ec)) {
@@ -47,7 +63,7 @@ int main(int argc, char** argv) {
     }
   }
   if (inputs.empty()) {
-    std::fprintf(stderr, "usage: %s CORPUS_FOLDER_OR_FILE...\n", argv[0]);
+    std::fprintf(stderr, "usage: %s HARNESS CORPUS_FOLDER_OR_FILE... | --list\n", argv[0]);
     return 1;
   }
   for (const auto& path : inputs) {
@@ -55,7 +71,7 @@ int main(int argc, char** argv) {
     const std::vector<std::uint8_t> bytes = read_file(path);
     // An empty vector may have no storage; the harness gets a valid pointer.
     static const std::uint8_t none = 0;
-    LLVMFuzzerTestOneInput(bytes.empty() ? &none : bytes.data(), bytes.size());
+    harness->test_one_input(bytes.empty() ? &none : bytes.data(), bytes.size());
   }
   std::printf("replay: %zu inputs, no fault\n", inputs.size());
   return 0;

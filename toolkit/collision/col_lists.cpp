@@ -7,33 +7,26 @@
 
 #include <cstring>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/collision/col_aabox.h"
+#include "toolkit/collision/col_object.h"
 #include "toolkit/collision/col_slidingbox.h"
 #include "toolkit/collision/collision_services.h"
-#include "toolkit/geometry/collect_polygons.h"
-#include "toolkit/geometry/direct_export.h"
-#include "toolkit/geometry/indexed_polygons.h"
-#include "toolkit/geometry/mesh_operations.h"
-#include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/api/lx_report.h"
-#include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/hierarchy.h"
-#include "toolkit/scene/mesh_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/walk.h"
 
 LX_Col_Instance_List* picked_list = nullptr;
 LX_Col_Instance_List unpicked_list = {{}, nullptr, nullptr};
-LX_Col_Object* object_list = nullptr;
 
 namespace {
 
 // Records by every instance node on their paths (an instance occurring
-// several times has several), and collision objects by master object
-// (null: no triangles).
+// several times has several).
 std::unordered_multimap<Comm_Type*, LX_Col_Instance*> records_of_node;
 
 void index_add(LX_Col_Instance* r) {
@@ -52,7 +45,11 @@ void index_remove(LX_Col_Instance* r) {
       }
   }
 }
-std::unordered_map<Comm_Type*, LX_Col_Object*> objects_of_node;
+
+// The master objects whose collision objects the running update has
+// compared with their primitives, and whether it rebuilt any.
+std::unordered_set<Comm_Type*> checked_masters;
+bool rebuilt_any = false;
 
 // The sub-tree the running walk works on: null for the whole scene.
 Comm_Type* searching_node = nullptr;
@@ -90,114 +87,55 @@ void push_record(LX_Col_Instance_List* list, LX_Col_Instance* record) {
   list->head = record;
 }
 
-// One primitive as a triangle mesh in the object's coordinates, or null.
-LX_IndexedPolygons_Struct* Col_Create_Triangulated_Mesh(LX_Prim_Node* prim) {
-  if (prim->kind == LX_PRIM_SURFACE) return nullptr;
-  LX_CollectPolygonData_VertexOptions options;
-  LX_CollectPolygonData_VertexOptionsInit(&options);
-  options.triangulate_all = 1;
-  options.triangulate_concave = 0;
-  options.split_above_four = 0;
-  // The primitive's own matrix places it in its object.
-  options.coordinate_space = prim->matrix ? 1 : 0;
-  LX_CollectPolygonData_Struct record;
-  LX_CollectPolygonData_Init(&record);
-  record.wanted = 0;
-  record.matrix = prim->matrix;
-  LX_IndexedPolygons_Struct* mesh = nullptr;
-  if (prim->kind == LX_PRIM_INDEXEDPOLYGONS) {
-    std::int16_t handed = 0;
-    if (CheckIPforPossibleDirectExport(prim, &mesh, &record, &options, nullptr, 0, 1, 0, 0, 0, &handed)) {
-      LX_CollectPolygonData_Cleanup();
-      return nullptr;
-    }
-    if (handed) return mesh;
-    mesh = nullptr;
-  }
-  Do_SendPolygonData(prim, LX_CollectPolygonData_Callback, &record, &options, nullptr, 0, 1, 1);
-  const int failed = LX_CollectPolygonData_Convert(&record, &mesh, 0, 1, 0, 0);
-  LX_CollectPolygonData_Cleanup();
-  if (failed && mesh) {
-    LX_Free_IndexedPolygons_Record(mesh);
-    mesh = nullptr;
-  }
-  return mesh;
-}
-
-// Appends the triangles of one mesh (outer contours fanned; holes, which a
-// triangulated mesh does not have, left out) to the object.
-void add_triangles(LX_Col_Object* o, const LX_IndexedPolygons_Struct* mesh) {
-  const std::int32_t base = static_cast<std::int32_t>(o->vertices.size() / 3);
-  const std::int32_t count = mesh->vertices.count;
-  for (std::int32_t v = 0; v < count; ++v)
-    for (int a = 0; a < 3; ++a) o->vertices.push_back(mesh->vertices.values[v][a]);
-  const std::int32_t* e = mesh->vertices.indices;
-  for (std::int32_t p = 0; p < mesh->polygons; e += mesh->vertices_per_polygon[p], ++p) {
-    std::int32_t n = 0;
-    while (n < mesh->vertices_per_polygon[p] && e[n] != LX_IP_HOLE) ++n;
-    bool valid = true;
-    for (std::int32_t k = 0; k < n; ++k) valid = valid && e[k] >= 1 && e[k] <= count;
-    if (!valid) continue;
-    for (std::int32_t k = 1; k + 1 < n; ++k) {
-      o->triangles.push_back(base + e[0] - 1);
-      o->triangles.push_back(base + e[k] - 1);
-      o->triangles.push_back(base + e[k + 1] - 1);
-    }
-  }
-}
-
-// The collision object of a master object, built on first use; null when
-// it yields no triangle (no primitives, or only lines).
-LX_Col_Object* Col_Get_Instance_Object(Comm_Type* master) {
-  if (auto it = objects_of_node.find(master); it != objects_of_node.end()) return it->second;
-  LX_Col_Object* o = nullptr;
-  if (LX_Object_Of(master)->primitives) {
-    o = new LX_Col_Object{master, 0, 0, {}, {}, 0, nullptr};
-    for (LX_Prim_Node* prim = LX_Object_Of(master)->primitives; prim; prim = prim->next) {
-      LX_IndexedPolygons_Struct* mesh = Col_Create_Triangulated_Mesh(prim);
-      if (!mesh) continue;
-      if (LX_Combine_Coordinates_FrontEnd(&mesh, Lt_VERTEX, 0.0f) < 0) {
-        Lx_Report_Error(LX_RECOVERABLE, "COL_MERGE_VERTEX_FAILURE", "Col_Get_Instance_Object", master->name);
-      } else if (mesh) {
-        add_triangles(o, mesh);
-      }
-      if (mesh) LX_Free_IndexedPolygons_Record(mesh);
-    }
-    o->vertex_count = static_cast<std::int32_t>(o->vertices.size() / 3);
-    o->triangle_count = static_cast<std::int32_t>(o->triangles.size() / 3);
-    if (o->triangle_count == 0) {
-      delete o;
-      o = nullptr;
-    } else {
-      o->next = object_list;
-      object_list = o;
-    }
-  }
-  objects_of_node[master] = o;
-  return o;
-}
-
-void Col_Delete_Object(LX_Col_Object* o) {
-  if (--o->use_count > 0) return;
-  for (LX_Col_Object** link = &object_list; *link; link = &(*link)->next)
-    if (*link == o) {
-      *link = o->next;
-      break;
-    }
-  objects_of_node.erase(o->object);
-  delete o;
-}
+Comm_Type* master_of(Comm_Type* node) { return node->state == -1 ? nullptr : LX_Master_Of(node); }
 
 Comm_Type* master_with_triangles(Comm_Type* node) {
-  if (node->state == -1) return nullptr;
-  Comm_Type* master = LX_Master_Of(node);
+  Comm_Type* master = master_of(node);
   if (!master || !LX_Object_Of(master)->primitives) return nullptr;
   return master;
+}
+
+void drop_record(LX_Col_Instance* record);
+
+// Every record of the collision object, in whichever list it is.
+std::vector<LX_Col_Instance*> records_of_object(const LX_Col_Object* object) {
+  std::vector<LX_Col_Instance*> out;
+  for (LX_Col_Instance* r = unpicked_list.head; r; r = r->next)
+    if (r->object == object) out.push_back(r);
+  for (LX_Col_Instance_List* l = picked_list; l; l = l->next)
+    for (LX_Col_Instance* r = l->head; r; r = r->next)
+      if (r->object == object) out.push_back(r);
+  return out;
+}
+
+// Once per update and master object: when its primitives changed since its
+// collision object was made, every record of the object takes the new
+// triangles (wherever it is, so that no tree is left over triangles it was
+// not built for), and its contacts, between old triangles, go. An object
+// left without triangles takes its records with it.
+void refresh_object_of(Comm_Type* master) {
+  if (!checked_masters.insert(master).second) return;
+  LX_Col_Object* object = Col_Find_Instance_Object(master);
+  if (!object || !Col_Rebuild_If_Changed(object)) return;
+  rebuilt_any = true;
+  const bool none = object->triangle_count == 0;
+  for (LX_Col_Instance* r : records_of_object(object)) {
+    if (none) {
+      unlink_record(&unpicked_list, r);
+      for (LX_Col_Instance_List* l = picked_list; l; l = l->next) unlink_record(l, r);
+      drop_record(r);  // the last one takes the object
+      continue;
+    }
+    Col_Delete_All_Instance_Collision(r);
+    Col_Generate_Aabox(object, &r->matrix, &r->bounds);
+    if (r->slidingbox) Col_Refresh_Slidingbox(r->slidingbox);
+  }
 }
 
 void Col_Add_Unpicked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
                                               LdMatrix*) {
   if (!in_searched_subtree(stack, depth)) return;
+  if (Comm_Type* master = master_of(stack[depth])) refresh_object_of(master);
   Comm_Type* master = master_with_triangles(stack[depth]);
   if (!master) return;
   std::vector<Comm_Type*> name = LX_Col_Det_Create_Unique_Instance_Name(stack, depth);
@@ -229,7 +167,7 @@ void Col_Add_Picked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, s
   Comm_Type* master = master_with_triangles(stack[depth]);
   if (!master) return;
   // An object that yields no triangle has no records to pick.
-  if (auto it = objects_of_node.find(master); it != objects_of_node.end() && !it->second) return;
+  if (Col_Object_Without_Triangles(master)) return;
   LX_Col_Instance* r = find_record(LX_Col_Det_Create_Unique_Instance_Name(stack, depth), &unpicked_list);
   if (!r) {
     Lx_Report_Error(LX_RECOVERABLE, "COL_UNABLE_TO_PICK_INSTANCE", "Col_Add_Picked_Instance_List_Call_Back()",
@@ -360,9 +298,16 @@ void LX_Col_Det_Update_Instance_List(const char* instance) {
   LX_Col_Det_Ensure_Initialized();
   // Objects found without triangles are looked at again: they may have
   // been given some since.
-  std::erase_if(objects_of_node, [](const auto& entry) { return entry.second == nullptr; });
+  Col_Forget_Objects_Without_Triangles();
+  checked_masters.clear();
+  rebuilt_any = false;
   walk_scene(node, Col_Add_Unpicked_Instance_List_Call_Back);
-  if (!Lv_Col_Settings.user_step_size) LX_Col_Det_Follow_Minimum_Width();
+  checked_masters.clear();
+  if (Lv_Col_Settings.user_step_size) return;
+  // Widths only narrow as trees are built: a rebuilt object's old ones
+  // may be gone.
+  if (rebuilt_any) Col_Recalculate_Overlap_Stepping_Distance();
+  LX_Col_Det_Follow_Minimum_Width();
 }
 
 void LX_Col_Det_Add_Selected_Instance(const char* instance) {
@@ -426,5 +371,5 @@ void Col_Forget_All_Records() {
     drop_record(r);
   }
   // What is left are the objects found without triangles.
-  objects_of_node.clear();
+  Col_Forget_All_Objects();
 }

@@ -344,16 +344,22 @@ int Col_Calculate_Normal(const LX_Col_Instance* r, const LX_Col_Contact* contact
     float b01[3], b02[3];
     sub3(at(B, 0), at(B, 1), b01);
     sub3(at(B, 0), at(B, 2), b02);
-    if (std::fabs(dot3(b01, nA)) < 1e-5f && std::fabs(dot3(b02, nA)) < 1e-5f) {
+    // nA is not unit length (its length goes as the square of A's size):
+    // the margins are taken along the unit normal, B's edges within 1e-5
+    // of A's plane in direction, the planes 1e-5 apart.
+    const float nA_length = std::sqrt(dot3(nA, nA));
+    const float margin = 1e-5f * nA_length;
+    if (std::fabs(dot3(b01, nA)) < margin * std::sqrt(dot3(b01, b01)) &&
+        std::fabs(dot3(b02, nA)) < margin * std::sqrt(dot3(b02, b02))) {
       if (!Col_Planar_Triangle_Triangle_Intersect(nA, A, B)) return 0;
       const int pairs[4][2] = {{f0, g0}, {f0, g1}, {f1, g0}, {f1, g1}};
       float s = 0;
       for (const auto& p : pairs) {
         sub3(at(A, p[0]), at(B, p[1]), v);
         s = dot3(nA, v);
-        if (std::fabs(s) >= 1e-5f) break;
+        if (std::fabs(s) >= margin) break;
       }
-      if (std::fabs(s) < 1e-5f) return 0;
+      if (std::fabs(s) < margin) return 0;
       for (int i = 0; i < 3; ++i) n[i] = nA[i];
       orient(s, false);
     } else {
@@ -403,8 +409,15 @@ int Col_Calculate_New_Vector(LX_Col_Instance* r, float* w, int* slid) {
     float n[3];
     if (!Col_Calculate_Normal(r, node->contact, n)) continue;
     if (Lv_Col_Settings.sliding) {
-      for (int i = 0; i < 3; ++i)
+      // Small components are dropped from the unit normal: n itself is
+      // as long as the square of the triangles' size, so that on a fine
+      // mesh every component would be below h.
+      const float length = std::sqrt(dot3(n, n));
+      if (!(length > 0)) continue;  // a triangle without area has no normal
+      for (int i = 0; i < 3; ++i) {
+        n[i] /= length;
         if (std::fabs(n[i]) < h) n[i] = 0;
+      }
       const float d = dot3(n, w);
       if (d < 0) {
         const float scale = std::fabs(d / dot3(n, n));

@@ -22,6 +22,7 @@ struct LX_Col_Object {
   std::vector<std::int32_t> triangles;  // 3 vertex indices per triangle, 0-based
   std::int32_t use_count;
   LX_Col_Object* next;
+  std::uint64_t digest;  // of the primitives the triangles were made from
 };
 
 // One node of a box tree. A node is a leaf exactly when left is 0.

@@ -1,5 +1,6 @@
 // Triangle-pair tests of collision detection. The intersection test is
-// Moeller's interval-overlap test (1997) with its 1e-6 plane epsilon; the
+// Moeller's interval-overlap test (1997), its plane epsilon taken relative
+// to the size of the coordinates and of the triangles' normals; the
 // distances look at the one vertex of each triangle nearest the other's
 // plane, then at the nine edge pairs. Single precision throughout.
 #include "toolkit/collision/col_triangles.h"
@@ -50,12 +51,34 @@ bool point_inside(const float* p, const float* T, int i0, int i1) {
   return d[0] * d[1] > 0.0f && d[0] * d[2] > 0.0f;
 }
 
-// Signed distances of the three vertices of T to the plane (N, d0), small
-// ones made 0; false when all lie strictly on one side.
-bool straddles(const float* N, float d0, const float* T, float* dist) {
+// The largest coordinate of two triangles: the size of the rounding
+// errors of the distances between them.
+float magnitude(const float* T, const float* S) {
+  float m = 0.0f;
+  for (int i = 0; i < 9; ++i) {
+    const float t = std::fabs(T[i]), s = std::fabs(S[i]);
+    m = t > m ? t : m;
+    m = s > m ? s : m;
+  }
+  return m;
+}
+
+// The square of the margin under which a distance taken along the
+// unnormalised normal N counts as on the plane: a length (kPlaneEpsilon of
+// the coordinates' size) times |N|. An absolute margin on such distances
+// would stand for a gap growing as the triangles shrink (1e-6 / |N|): fine
+// meshes would touch while still far apart.
+float plane_margin2(const float* N, float size) {
+  const float length = kPlaneEpsilon * size;
+  return length * length * dot(N, N);
+}
+
+// Signed distances of the three vertices of T to the plane (N, d0), those
+// within the margin made 0; false when all lie strictly on one side.
+bool straddles(const float* N, float d0, const float* T, float margin2, float* dist) {
   for (int k = 0; k < 3; ++k) {
     dist[k] = dot(N, vertex(T, k)) + d0;
-    if (std::fabs(dist[k]) < kPlaneEpsilon) dist[k] = 0.0f;
+    if (dist[k] * dist[k] < margin2) dist[k] = 0.0f;
   }
   return !(dist[0] * dist[1] > 0.0f && dist[0] * dist[2] > 0.0f);
 }
@@ -115,7 +138,10 @@ Segment_Result segments(const float* P0, const float* P1, const float* Q0, const
   sub(P1, P0, d1);
   sub(Q1, Q0, d2);
   const float a = dot(d1, d1), e = dot(d2, d2), b = dot(d1, d2);
-  *parallel = std::fabs(b * b - a * e) < 1e-6f;
+  // Nearly parallel: the squared sine of the angle below 1e-6. (Taken
+  // against 1e-6 alone, every pair of edges shorter than about 0.03 would
+  // count as parallel.)
+  *parallel = std::fabs(b * b - a * e) <= 1e-6f * a * e;
   if (*parallel) return parallel_segments(P0, P1, Q0, Q1, d1, b, a);
   sub(P0, Q0, r);
   const float c = dot(d1, r), f = dot(d2, r);
@@ -179,12 +205,13 @@ bool vertex_over_face(const float* T, const float* S, float* distance, int* inde
   sub(vertex(T, 2), vertex(T, 1), e1);
   sub(vertex(T, 1), vertex(T, 0), e2);
   cross(e1, e2, N);
+  const float margin2 = plane_margin2(N, magnitude(T, S));
   float d[3];
   for (int k = 0; k < 3; ++k) {
     float v[3];
     sub(vertex(S, k), vertex(T, 0), v);
     d[k] = dot(N, v);
-    if (std::fabs(d[k]) < kPlaneEpsilon) d[k] = 0.0f;
+    if (d[k] * d[k] < margin2) d[k] = 0.0f;
   }
   if (!(d[0] * d[1] > 0.0f && d[0] * d[2] > 0.0f)) return false;
   int g;
@@ -228,13 +255,14 @@ int Col_Detect_Triangle_Triangle_Intersection(const float* V, const float* U) {
   sub(vertex(V, 2), vertex(V, 0), e1);
   sub(vertex(V, 1), vertex(V, 0), e2);
   cross(e1, e2, N1);
+  const float size = magnitude(V, U);
   float du[3];
-  if (!straddles(N1, -dot(N1, V), U, du)) return 0;
+  if (!straddles(N1, -dot(N1, V), U, plane_margin2(N1, size), du)) return 0;
   sub(vertex(U, 2), vertex(U, 0), e1);
   sub(vertex(U, 1), vertex(U, 0), e2);
   cross(e1, e2, N2);
   float dv[3];
-  if (!straddles(N2, -dot(N2, U), V, dv)) return 0;
+  if (!straddles(N2, -dot(N2, U), V, plane_margin2(N2, size), dv)) return 0;
   float D[3];
   cross(N1, N2, D);
   const float mx = std::fabs(D[0]), my = std::fabs(D[1]), mz = std::fabs(D[2]);

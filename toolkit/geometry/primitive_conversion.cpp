@@ -171,15 +171,19 @@ int LX_Convert_AllPolygonPrimitives_To_One_IndexedPolygon(Comm_Type* object) {
   options.coordinate_space = 1;
   set_marker_surface();
 
-  // Polygons after a surface change keep that surface in the mesh, which
-  // is appended after every surface change of the object.
+  // Polygons after a surface change keep that surface in the mesh; those
+  // before the first change inherit, so the mesh takes the place of the
+  // first merged primitive, before the changes that follow it.
   std::vector<LX_Prim_Node*> merged;
+  LX_Prim_Node* place = nullptr;
   for (LX_Prim_Node* prim = rec->primitives; prim; prim = prim->next) {
+    const bool stays = prim->kind == LX_PRIM_SURFACE || prim->kind == LX_PRIM_INDEXEDPOLYGONS;
+    if (stays && !merged.empty() && !place) place = prim;
     if (prim->kind == LX_PRIM_SURFACE) {
       if (prim->data) curr_scene->curr_surface = static_cast<Surface_Type*>(prim->data);
       continue;
     }
-    if (prim->kind == LX_PRIM_INDEXEDPOLYGONS) continue;
+    if (stays) continue;
     record.matrix = prim->matrix ? prim->matrix : &identity;
     deliver(prim, &record, &options);
     merged.push_back(prim);
@@ -212,6 +216,11 @@ int LX_Convert_AllPolygonPrimitives_To_One_IndexedPolygon(Comm_Type* object) {
   }
   prim->data = mesh;
   box_from_vertices(&prim->bbox, mesh);
+  if (place) {
+    LX_Unlink_Prim(object, prim);
+    LX_Link_Prim_Before(object, prim, place);
+    curr_scene->curr_prim = prim;
+  }
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // driver is switched off. Whatever happens, the drivers are given back
 // their states and the temporary one is removed; a target is left only
 // when every row of it was written.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
@@ -34,6 +36,13 @@ bool is_separator(char c) { return c == '/' || c == '\\'; }
 
 bool absolute_name(const std::string& n) {
   return (!n.empty() && is_separator(n[0])) || (n.size() > 1 && n[1] == ':');
+}
+
+std::string unix_separators(const char* name) {
+  std::string out = name ? name : "";
+  for (char& c : out)
+    if (c == '\\') c = '/';
+  return out;
 }
 
 // 0: the smallest power of two not below the source's; 1: the source's;
@@ -158,9 +167,10 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_NAME", kConvertCaller, "");
     return 0;
   }
-  // The target: the directory, "/", the base name, the extension.
+  // The target: the directory, "/", the base name, the extension. Names
+  // written on Windows separate their folders with backslashes.
   std::string base;
-  LastName(base_name && *base_name ? base_name : source, base, 1);
+  LastName(unix_separators(base_name && *base_name ? base_name : source).c_str(), base, 1);
   const std::string ext = extension ? extension : "";
   if (base.empty() || base == "." || base == ".." || ext.find_first_of("/\\") != std::string::npos) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_NAME", kConvertCaller, base_name && *base_name ? base_name : source);
@@ -178,18 +188,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   const LdToken source_type = Convert_ImageFileType_To_LdToken(code);
 
   std::string found;
-  FILE* f = LX_Search_Open_File(source, "rb", 0, "LM_SEARCHPATH_TEXTURES", &found);
-  const std::string out_dir = directory ? directory : "";
-  if (!f && !absolute_name(source) && absolute_name(out_dir)) {
-    const std::size_t cut = out_dir.find_last_of("/\\");
-    const std::string beside = out_dir.substr(0, cut + 1) + source;
-    f = LX_Search_Open_File(beside.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", &found);
-  }
-  if (!f) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kConvertCaller, "texture image", source);
-    return 0;
-  }
-  std::fclose(f);
+  if (!LX_Find_Texture_Image(source, directory, &found, LX_RECOVERABLE)) return 0;
   LX_Note_Run_Side_Input(found);
   std::error_code same_error;
   if (std::filesystem::equivalent(found, target, same_error)) {
@@ -247,6 +246,47 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
 }
 
 }  // namespace
+
+bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity) {
+  found->clear();
+  if (!source || !*source) return false;
+  const std::string name = unix_separators(source);
+  FILE* f = LX_Search_Open_File(name.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
+  // A relative name is also looked for beside the folder the output goes to.
+  const std::string out_dir = directory ? directory : "";
+  const std::size_t cut = out_dir.find_last_of("/\\");
+  const std::string beside = cut == std::string::npos ? std::string() : out_dir.substr(0, cut + 1);
+  const bool try_beside = !absolute_name(name) && absolute_name(out_dir) && !beside.empty();
+  if (!f && try_beside) f = LX_Search_Open_File((beside + name).c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
+  if (f) {
+    std::fclose(f);
+    return true;
+  }
+  if (severity) {
+    // The folders that exist of those searched, each once.
+    std::string looked;
+    if (absolute_name(name)) {
+      looked = "'" + name + "'";
+    } else {
+      std::vector<std::string> folders = LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES");
+      if (try_beside) folders.push_back(beside);
+      std::vector<std::string> listed;
+      for (const std::string& folder : folders) {
+        std::error_code error;
+        std::string normal = std::filesystem::path(folder).lexically_normal().string();
+        while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+        if (!std::filesystem::is_directory(normal, error) ||
+            std::find(listed.begin(), listed.end(), normal) != listed.end())
+          continue;
+        listed.push_back(normal);
+        looked += (looked.empty() ? "" : ", ") + normal;
+      }
+      looked += looked.empty() ? "the folders of PATH" : " and the folders of PATH";
+    }
+    Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source, looked.c_str());
+  }
+  return false;
+}
 
 std::string LX_Texture_Palette_Option(int depth, LdToken type, bool sgi_keeps) {
   if (depth < 1 || depth > 8 || type == Lt_JPEG || type == Lt_PPM || type == Lt_SOFTPIC ||

@@ -37,7 +37,7 @@ const Writer_Row kWriters[] = {
     {&Lt_DGPRLE, LX_IMAGE_DGPRLE, "RLE output", nullptr},
     {&Lt_IFF, LX_IMAGE_IFF, "IFF output", nullptr},
     {&Lt_EIIMG, LX_IMAGE_EIIMG, "Electric Image output", nullptr},
-    {&Lt_SOFTPIC, LX_IMAGE_SOFTPIC, "SoftImage .pic output", nullptr},
+    {&Lt_SOFTPIC, LX_IMAGE_SOFTPIC, "SoftImage .pic output", LX_Open_PIC_Writer},
 };
 
 const Writer_Row* row_of(LdToken type) {

@@ -88,6 +88,12 @@ int LX_OutputDriverEnables_Callback(LX_Enum_Info_Struct* info);
 int LX_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory,
                                  LdToken type, const char* extension, const char* options, std::int16_t rewrite,
                                  std::int16_t width, std::int16_t height, std::int16_t quantize);
+// Finds a texture image the way the conversion does: along
+// LM_SEARCHPATH_TEXTURES (backslashes read as folder separators), then, for
+// a relative name, beside the folder `directory` lies in. True with *found
+// the path; false otherwise, after "ERR_IMG_CONVERT_NOT_FOUND" (which names
+// the folders searched) at the given severity unless it is 0.
+bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity);
 // The option text exporters hand the conversion for a texture image: with
 // a colour depth of 1 to 8, "colormaplength = <depth>" unless the target
 // type keeps its colours (JPEG, PPM, Softimage, and SGI when sgi_keeps is

@@ -1,6 +1,8 @@
 // The streaming writers of our own: binary PPM, uncompressed Targa with its
-// origin at the top left, and verbatim SGI images (whose planes are
-// bottom-up, so each row is written at its place). Each holds one row.
+// origin at the top left, verbatim SGI images (whose planes are bottom-up,
+// so each row is written at its place) and Softimage PIC (stb_image reads
+// PIC, but stb_image_write does not write it). Each holds one row.
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -117,6 +119,103 @@ class SGI_Writer final : public LX_Image_Writer {
   std::vector<unsigned char> plane_row_;
 };
 
+// Softimage PIC: the 104-byte header, one channel packet for red, green
+// and blue and one for alpha when the image keeps it, then each row top
+// first, packet by packet, in Softimage's mixed run-length coding
+// ("compression = off" stores the rows as they are). Numbers are big-endian.
+constexpr std::uint32_t kPicMagic = 0x5380F634;
+constexpr unsigned char kRGB = 0xE0, kAlpha = 0x10;
+constexpr unsigned char kUncompressed = 0, kMixedRun = 2;
+
+void put_float(unsigned char* p, float f) {
+  std::uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  put32(p, bits);
+}
+
+class PIC_Writer final : public LX_Image_Writer {
+ public:
+  PIC_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file)
+      : file_(std::move(file)), width_(s.width), alpha_(s.channels == 4) {
+    const auto compression = LX_Image_Option(s.options, "compression");
+    compressed_ = !compression || (*compression != "off" && *compression != "none" && *compression != "0");
+    pixels_.resize(static_cast<std::size_t>(width_) * 3);
+    out_.reserve(static_cast<std::size_t>(width_) * 4 + 16);
+  }
+
+  bool Begin(const LX_Image_Writer_Settings& s) {
+    unsigned char h[104 + 8] = {};
+    put32(h, kPicMagic);
+    put_float(h + 4, 3.71f);
+    std::memcpy(h + 8, "vx", 2);
+    std::memcpy(h + 88, "PICT", 4);
+    put16(h + 92, static_cast<unsigned>(s.width));
+    put16(h + 94, static_cast<unsigned>(s.height));
+    put_float(h + 96, 1.0f);  // square pixels
+    put16(h + 100, 3);        // both fields: a whole frame
+    const unsigned char type = compressed_ ? kMixedRun : kUncompressed;
+    unsigned char* p = h + 104;
+    *p++ = alpha_ ? 1 : 0, *p++ = 8, *p++ = type, *p++ = kRGB;
+    if (alpha_) *p++ = 0, *p++ = 8, *p++ = type, *p++ = kAlpha;
+    return file_.Write(h, static_cast<std::size_t>(p - h));
+  }
+
+  bool Row(const unsigned char* rgba) override {
+    out_.clear();
+    pack(rgba, 0, 3);
+    if (alpha_) pack(rgba, 3, 1);
+    return file_.Write(out_.data(), out_.size());
+  }
+  bool Finish() override { return file_.Commit(); }
+
+ private:
+  // The `size` channels from `first` of every pixel of the row.
+  void pack(const unsigned char* rgba, int first, int size) {
+    const std::size_t n = static_cast<std::size_t>(size);
+    for (int x = 0; x < width_; ++x) std::memcpy(&pixels_[static_cast<std::size_t>(x) * n], rgba + x * 4 + first, n);
+    if (!compressed_) {
+      out_.insert(out_.end(), pixels_.begin(), pixels_.begin() + static_cast<std::ptrdiff_t>(width_ * n));
+      return;
+    }
+    auto same = [&](int a, int b) {
+      return std::memcmp(&pixels_[static_cast<std::size_t>(a) * n], &pixels_[static_cast<std::size_t>(b) * n], n) == 0;
+    };
+    int x = 0;
+    while (x < width_) {
+      int run = 1;
+      while (x + run < width_ && run < 65535 && same(x, x + run)) ++run;
+      if (run >= 2) {
+        // 128 to 254 stand for 1 to 127 repeats; 128 itself is followed by a 16-bit count.
+        if (run <= 127) {
+          out_.push_back(static_cast<unsigned char>(run + 127));
+        } else {
+          unsigned char c[3] = {128, 0, 0};
+          put16(c + 1, static_cast<unsigned>(run));
+          out_.insert(out_.end(), c, c + 3);
+        }
+        out_.insert(out_.end(), &pixels_[static_cast<std::size_t>(x) * n], &pixels_[static_cast<std::size_t>(x) * n] + n);
+        x += run;
+        continue;
+      }
+      // Up to 128 pixels as they are, stopping where a repeat begins.
+      int literal = 1;
+      while (x + literal < width_ && literal < 128 && !(x + literal + 1 < width_ && same(x + literal, x + literal + 1)))
+        ++literal;
+      out_.push_back(static_cast<unsigned char>(literal - 1));
+      const unsigned char* from = &pixels_[static_cast<std::size_t>(x) * n];
+      out_.insert(out_.end(), from, from + static_cast<std::size_t>(literal) * n);
+      x += literal;
+    }
+  }
+
+  LX_Image_Temp_File file_;
+  int width_;
+  bool alpha_;
+  bool compressed_ = true;
+  std::vector<unsigned char> pixels_;
+  std::vector<unsigned char> out_;
+};
+
 }  // namespace
 
 std::unique_ptr<LX_Image_Writer> LX_Open_PPM_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file) {
@@ -134,5 +233,11 @@ std::unique_ptr<LX_Image_Writer> LX_Open_Targa_Writer(const LX_Image_Writer_Sett
 std::unique_ptr<LX_Image_Writer> LX_Open_SGI_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file) {
   auto w = std::make_unique<SGI_Writer>(s, std::move(file));
   if (!w->Begin()) return nullptr;
+  return w;
+}
+
+std::unique_ptr<LX_Image_Writer> LX_Open_PIC_Writer(const LX_Image_Writer_Settings& s, LX_Image_Temp_File&& file) {
+  auto w = std::make_unique<PIC_Writer>(s, std::move(file));
+  if (!w->Begin(s)) return nullptr;
   return w;
 }

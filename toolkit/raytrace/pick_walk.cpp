@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/geometry/userdefined_prim.h"
 #include "toolkit/raytrace/pick_state.h"
 #include "toolkit/render/mesh_hit_tests.h"
 #include "toolkit/render/render_stages.h"
@@ -40,8 +41,8 @@ float world_distance(float t, float c) {
   return d < 0.001f ? 0.0f : d;
 }
 
-// Returns |c|; false when the matrix cannot be inverted or the direction
-// vanishes.
+// The ray carried by the inverse of a placement; false when the matrix
+// cannot be inverted or the direction vanishes.
 bool lx_pick_ray_to_object_space(const LdMatrix& world, Object_Ray* ray) {
   LdMatrix inv;
   if (InvertMatrix(&world, &inv) != 0) return false;
@@ -58,6 +59,56 @@ bool lx_pick_ray_to_object_space(const LdMatrix& world, Object_Ray* ray) {
   return true;
 }
 
+// The pick carried into the space of each primitive of one instance: a
+// primitive with a matrix of its own lies at that matrix times the
+// instance's, as the renderer draws it; the others lie in the object's
+// space. Rays are carried there; window picks make it the space the
+// clipper transforms from.
+class Primitive_Space {
+ public:
+  Primitive_Space(const LdMatrix& world, const Object_Ray& object_ray, bool have_ray)
+      : world_(world), object_ray_(object_ray), have_ray_(have_ray) {}
+
+  // The ray in the primitive's space; false when there is none.
+  bool ray(const LX_Prim_Node* p, Object_Ray* out) const {
+    if (!p->matrix) {
+      *out = object_ray_;
+      return have_ray_;
+    }
+    LdMatrix placed;
+    matrix_mult_2(p->matrix, &world_, &placed);
+    return lx_pick_ray_to_object_space(placed, out);
+  }
+
+  // Transforms to eye space from the primitive's space (null: the
+  // object's); false when that cannot be inverted.
+  bool to_eye(const LX_Prim_Node* p) {
+    if (!p || !p->matrix) {
+      if (current_ == Space::object) return true;
+      current_ = Space::none;
+      LdMatrix placed = world_, inverse;
+      if (InvertMatrix(&placed, &inverse) != 0) return false;
+      combine_ctm_eye(&placed, &inverse);
+      current_ = Space::object;
+      return true;
+    }
+    current_ = Space::none;
+    LdMatrix placed, inverse;
+    matrix_mult_2(p->matrix, &world_, &placed);
+    if (InvertMatrix(&placed, &inverse) != 0) return false;
+    combine_ctm_eye(&placed, &inverse);
+    current_ = Space::primitive;
+    return true;
+  }
+
+ private:
+  enum class Space { none, object, primitive };
+  const LdMatrix& world_;
+  const Object_Ray& object_ray_;
+  bool have_ray_;
+  Space current_ = Space::none;
+};
+
 void CopyMinZInstanceHierarchyList(Comm_Type** stack, int depth) {
   LX_Pick_State* s = LX_Pick_State_Of_Scene();
   s->nearest.assign(stack, stack + depth + 1);
@@ -70,13 +121,14 @@ LX_IndexedPolygons_Struct* mesh_of(LX_Prim_Node* p) {
 LX_IndexedPolygons_Struct* tested_mesh(LX_Prim_Node* p) { return p->temp_mesh ? p->temp_mesh : mesh_of(p); }
 
 // 1 a mesh was hit nearer than before, 0 meshes were missed, -1 none.
-int lx_pick_ray_test_meshes(LX_Prim_Node* first, const Object_Ray& ray) {
+int lx_pick_ray_test_meshes(LX_Prim_Node* first, const Primitive_Space& space) {
   int result = -1;
   for (LX_Prim_Node* p = first; p; p = p->next) {
     LX_IndexedPolygons_Struct* m = tested_mesh(p);
     if (!m) continue;
+    Object_Ray ray;
     float hit[3], t = kNoHit;
-    const int h = LX_IndexedPolyRayHitTest(p, ray.origin, ray.direction, hit, &t);
+    const int h = space.ray(p, &ray) ? LX_IndexedPolyRayHitTest(p, ray.origin, ray.direction, hit, &t) : 0;
     const float d = h > 0 ? world_distance(t, ray.c) : 0;
     if (h > 0 && d < info().nearest_distance) {
       info().nearest_distance = d;
@@ -90,19 +142,22 @@ int lx_pick_ray_test_meshes(LX_Prim_Node* first, const Object_Ray& ray) {
 }
 
 // 1 when a mesh lies wholly in the window, 0 when none does, -1 none.
-int lx_pick_window_test_meshes(LX_Prim_Node* first) {
+int lx_pick_window_test_meshes(LX_Prim_Node* first, Primitive_Space& space) {
   int result = -1;
   for (LX_Prim_Node* p = first; p; p = p->next) {
     LX_IndexedPolygons_Struct* m = tested_mesh(p);
     if (!m) continue;
-    const int n = LX_IndexedPolyRectHitTest(p, info().all_inside, info().select_mode, 0);
+    const int n = space.to_eye(p) ? LX_IndexedPolyRectHitTest(p, info().all_inside, info().select_mode, 0) : 0;
     if (n == m->polygons && n > 0) return 1;
     if (result == -1) result = 0;
   }
   return result;
 }
 
+// The primitive's box in its own space: a user-defined primitive's from
+// its client (or its polygons), any other's from its node.
 bool box_of(LX_Prim_Node* p, float* box) {
+  if (p->kind == LX_PRIM_USERDEFINED) return Get_UserDefinedPrim_BBox(p, box, 1) != 0;
   if (!p->bbox) return false;
   std::memcpy(box, p->bbox, 8 * sizeof(float));
   return true;
@@ -253,32 +308,31 @@ void select_instance_callback(LX_Walk_Tree_Info* r, int*) {
   Comm_Type* master = LX_Master_Of(node);
   if (!master || !LX_Object_Of(master)->primitives) return;
   LX_Object_Struct* object = LX_Object_Of(master);
-  LdMatrix world = r->world_matrix;
-  Object_Ray ray{};
-  bool wholly = false;
+  const LdMatrix world = r->world_matrix;
   const bool by_ray = in.method == Lt_BYRAYINTERSECT;
   const bool by_window = in.method == Lt_BYWINDOW;
+  Object_Ray object_ray{};
+  if (by_ray && !lx_pick_ray_to_object_space(world, &object_ray)) return;
+  Primitive_Space space(world, object_ray, by_ray);
+  bool wholly = false;
   if (by_ray) {
-    if (!lx_pick_ray_to_object_space(world, &ray)) return;
     if (object->bbox) {
       float d = 0;
-      if (!ray_meets_box(object->bbox, ray, &d)) return;
+      if (!ray_meets_box(object->bbox, object_ray, &d)) return;
       if (instances) {
-        const int hit = lx_pick_ray_test_meshes(object->primitives, ray);
+        const int hit = lx_pick_ray_test_meshes(object->primitives, space);
         if (hit == 1) CopyMinZInstanceHierarchyList(stack, depth);
         else if (hit == -1) record_nearest_if_nearer(d, stack, depth);
         return;
       }
     }
   } else if (by_window && object->bbox) {
-    LdMatrix inv;
-    if (InvertMatrix(&world, &inv) != 0) return;
-    combine_ctm_eye(&world, &inv);
+    if (!space.to_eye(nullptr)) return;
     const int k = clip_bounding_box(object->bbox);
     if (k == 0) return;
     wholly = k == 6;
     if (instances) {
-      if (in.all_inside && !wholly && lx_pick_window_test_meshes(object->primitives) != 1) return;
+      if (in.all_inside && !wholly && lx_pick_window_test_meshes(object->primitives, space) != 1) return;
       Add_Temp_Pick_List_Entry(stack, depth);
       return;
     }
@@ -296,12 +350,16 @@ void select_instance_callback(LX_Walk_Tree_Info* r, int*) {
       }
       continue;
     }
+    // Boxes and meshes are tested where the primitive lies.
+    Object_Ray ray{};
+    if (by_ray && !space.ray(p, &ray)) continue;
+    if (by_window && !space.to_eye(p)) continue;
     float box[8];
     if (by_ray && !object->bbox && box_of(p, box)) {
       float d = 0;
       if (!ray_meets_box(box, ray, &d)) continue;
       if (instances) {
-        const int hit = lx_pick_ray_test_meshes(p, ray);
+        const int hit = lx_pick_ray_test_meshes(p, space);
         if (hit == 1) {
           CopyMinZInstanceHierarchyList(stack, depth);
           return;
@@ -312,14 +370,11 @@ void select_instance_callback(LX_Walk_Tree_Info* r, int*) {
         }
       }
     } else if (by_window && !object->bbox && box_of(p, box)) {
-      LdMatrix inv;
-      if (InvertMatrix(&world, &inv) != 0) return;
-      combine_ctm_eye(&world, &inv);
       const int k = clip_bounding_box(box);
       if (k == 0) continue;
       wholly = k == 6;
       if (instances) {
-        if (in.all_inside && !wholly && lx_pick_window_test_meshes(p) != 1) continue;
+        if (in.all_inside && !wholly && lx_pick_window_test_meshes(p, space) != 1) continue;
         Add_Temp_Pick_List_Entry(stack, depth);
         return;
       }

@@ -42,36 +42,36 @@ const LX_Medium Air_Medium = {1.0f, {}};
 LX_RT_PrimNode_Info* all_primitives_in_scene = nullptr;
 std::int32_t number_primitives_in_scene = 0;
 Surface_Type* rt_inherited_surf_marker = nullptr;
-std::atomic<std::int32_t> Lv_Next_Unqiue_Ray_ID{1};
 std::atomic<std::uint32_t> Lv_RT_Ray_Id_Epoch{0};
 std::int16_t Lv_RayTrace_Num_Threads = 10;
 float Lv_RT_Debug_Values[5] = {0, 0, 0, 0, 0};
-std::int16_t Lv_FirstZScanlineCallToRayTracer = 0;
 const char* Lv_RT_Memory_Report_File = nullptr;
 
 namespace {
 
-// Ray ids are taken from the shared counter a block at a time by each
-// thread: one shared increment per ray was a contended line on every worker.
-// A block left from before the counter was reset is not used again.
-constexpr std::int32_t kRayIdBlock = 1024;
-struct Ray_Id_Block {
-  std::int32_t next = 0, end = 0;
-  std::uint32_t epoch = 0;
-  bool valid = false;
+// Each worker numbers its own rays: the k-th ray of worker slot w in a
+// frame gets the id w + 1 + 10 k (in 32 bits, wrapping after some 400
+// million rays of one worker). No counter is shared between workers, a
+// worker's ids follow from its own rays alone, and ids of different slots
+// never meet, so what a thread keeps by ray id (its ray cache) holds even
+// when a thread serves another slot later in the frame.
+struct alignas(64) Ray_Counter {
+  // Written only by the thread in the slot; atomic so that a slot taken
+  // over by another thread reads a whole value.
+  std::atomic<std::uint32_t> next{0};
 };
-thread_local Ray_Id_Block t_ray_ids;
+Ray_Counter ray_counters[LX_RT_MAX_WORKERS];
 
 std::int32_t next_ray_id() {
-  Ray_Id_Block& b = t_ray_ids;
-  const std::uint32_t epoch = Lv_RT_Ray_Id_Epoch.load(std::memory_order_relaxed);
-  if (!b.valid || b.next == b.end || b.epoch != epoch) {
-    b.next = Lv_Next_Unqiue_Ray_ID.fetch_add(kRayIdBlock, std::memory_order_relaxed);
-    b.end = b.next + kRayIdBlock;
-    b.epoch = epoch;
-    b.valid = true;
-  }
-  return b.next++;
+  const int w = LX_RT_Worker_Slot();
+  std::atomic<std::uint32_t>& c = ray_counters[w].next;
+  const std::uint32_t k = c.load(std::memory_order_relaxed);
+  c.store(k + 1, std::memory_order_relaxed);
+  return static_cast<std::int32_t>(k * LX_RT_MAX_WORKERS + static_cast<std::uint32_t>(w) + 1u);
+}
+
+void reset_ray_ids() {
+  for (Ray_Counter& c : ray_counters) c.next.store(0, std::memory_order_relaxed);
 }
 
 // The walk's records are cut from blocks freed with the frame's data: a
@@ -227,7 +227,7 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
 }
 
 void LX_Delete_RayTrace_Sub_Structs() {
-  Lv_Next_Unqiue_Ray_ID = 1;
+  reset_ray_ids();
   Lv_RT_Ray_Id_Epoch.fetch_add(1, std::memory_order_relaxed);
   LX_RT_Mailbox_Reset();
   LX_RT_Free_All_ABVH_Nodes();

@@ -15,7 +15,7 @@ void LX_End_RayTracing_Mode();
 void LX_RT_Init_Frame_Locks();
 void LX_Delete_RayTrace_Sub_Structs();
 void LX_RT_Init_Ray_Info(LX_Ray* ray, LX_Ray* parent, const LX_Medium* medium);
-// Bumped at every teardown, when ray ids start again from 1: what a thread
+// Bumped at every teardown, when ray ids start again: what a thread
 // kept about a ray id of an earlier frame is not taken for this one's.
 extern std::atomic<std::uint32_t> Lv_RT_Ray_Id_Epoch;
 void LX_Scanline_Init_RayInfo(LX_Ray* ray, LX_Shade_Info* shade);

@@ -23,6 +23,7 @@
 #include "toolkit/raytrace/rt_voxel.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/scene/camera_record.h"
@@ -45,7 +46,6 @@ struct alignas(64) Queue {
 Queue abvh_stack[LX_RT_MAX_WORKERS];
 bool abvh_stack_made = false;
 std::mutex mesh_lock;
-std::atomic<unsigned> lens_cursor{0};
 
 Queue& queue_of(const LX_Ray* ray) { return abvh_stack[ray->thread_index >= 0 && ray->thread_index < LX_RT_MAX_WORKERS ? ray->thread_index : 0]; }
 
@@ -352,13 +352,13 @@ int LX_RT_Trace_Ray2(LX_Ray* ray, LX_RT_Hit_Record* hit, LX_Light_Struct* light)
   return ray->contribution < 0.002f ? 1 : 0;
 }
 
-// The jitter of a primary ray is chosen by where the sample lies (on a grid
-// of 1/64 of the span, finer than any lattice), not by a cursor shared by
-// the workers: a frame then comes out the same on any number of workers,
-// and a sample on a shared pixel edge traced by two workers at once gets
-// one value.
+// The jitter and the lens point of a primary ray are chosen by where the
+// sample lies (on a grid of 1/64 of the span, finer than any lattice), not
+// by a cursor shared by the workers: a frame then comes out the same on any
+// number of workers and in every run, and a sample on a shared pixel edge
+// traced by two workers at once gets one value.
 namespace {
-unsigned jitter_index(float x, float y, float span_x, float span_y) {
+std::uint32_t sample_hash(float x, float y, float span_x, float span_y) {
   auto cell = [](float v, float span) {
     const float q = span > 0 ? v / span * 64.0f : 0.0f;
     return std::isfinite(q) && std::fabs(q) < 1e9f ? static_cast<std::uint32_t>(LX_RT_Round(q)) : 0u;
@@ -367,13 +367,20 @@ unsigned jitter_index(float x, float y, float span_x, float span_y) {
   h ^= h >> 15;
   h *= 0x2C1B3C6Du;
   h ^= h >> 12;
-  return h % 300;
+  return h;
+}
+// A second number of the same sample for its lens point, independent of
+// the jitter's (h % 300).
+std::uint32_t lens_index(std::uint32_t h, std::uint32_t count) {
+  h = (h ^ 0x5BD1E995u) * 0x27D4EB2Du;
+  h ^= h >> 15;
+  return h % count;
 }
 }  // namespace
 
 void LX_RT_Trace_Primary_Ray(float x, float y, float span_x, float span_y, float* out, int thread) {
-  const unsigned p = jitter_index(x, y, span_x, span_y);
-  const float j = Lv_Lens_Sample[p] * (Lv_RT_Debug_Values[1] + 1);
+  const std::uint32_t h = sample_hash(x, y, span_x, span_y);
+  const float j = Lv_Lens_Sample[h % 300] * (Lv_RT_Debug_Values[1] + 1);
   x += j * span_x / 2;
   y += j * span_y / 2;
   LX_Ray ray{};
@@ -385,7 +392,7 @@ void LX_RT_Trace_Primary_Ray(float x, float y, float span_x, float span_y, float
   if (perspective) {
     ray.origin[0] = ray.origin[1] = ray.origin[2] = 0;
     if (Lv_RT_Debug_Values[3] != 0) {
-      const unsigned q = lens_cursor.fetch_add(1, std::memory_order_relaxed) % 300;
+      const std::uint32_t q = lens_index(h, 300);
       const float r = 0.02f * Lv_Lens_Sample[q];
       ray.origin[0] = (Lv_Halton_Sequence2[q + 300] + r) * Lv_RT_Debug_Values[3] * d;
       ray.origin[1] = (Lv_Halton_Sequence2[q] + r) * Lv_RT_Debug_Values[3] * d;
@@ -403,8 +410,7 @@ void LX_RT_Trace_Primary_Ray(float x, float y, float span_x, float span_y, float
   ray.footprint_mode = 0;
   const LX_RT_Params& params = LX_RT_Parameters();
   if (params.rt_private_short && lens_sample_locations && params.rt_private_long > 0) {
-    unsigned m = lens_cursor.fetch_add(1, std::memory_order_relaxed);
-    if (m >= static_cast<unsigned>(params.rt_private_long)) m = 0;
+    const std::uint32_t m = lens_index(h, static_cast<std::uint32_t>(params.rt_private_long));
     const float u = lens_sample_locations[2 * m], v = lens_sample_locations[2 * m + 1];
     const float g = std::fabs(params.rt_private_float) > 0.01f ? d / (2 * params.rt_private_float) : d;
     ray.origin[0] += u * g / 2;

@@ -225,11 +225,9 @@ extern std::int32_t number_primitives_in_scene;
 extern LX_ABVH_Node* abvh_top_node;
 extern LX_ABVH_Node* abvh_linked_list;
 extern Surface_Type* rt_inherited_surf_marker;
-extern std::atomic<std::int32_t> Lv_Next_Unqiue_Ray_ID;
 extern std::int16_t Lv_RayTrace_Num_Threads;
 // Debug values of the scene's output driver (five floats, 0 at start).
 extern float Lv_RT_Debug_Values[5];
-extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
 
 // The current scene's ray-tracing parameters (defaults when it has none).
 const LX_RT_Params& LX_RT_Parameters();

@@ -53,6 +53,12 @@ void grey_if_needed(const LX_Image_Node* node, float* out) {
 
 }  // namespace
 
+bool LX_Surface_Has_Environment(const Surface_Type* surf) {
+  return surf && !(surf->flags & LX_SURF_SHADOW_CATCHER) &&
+         ((surf->cubical_map && surf->cubical_map->in_use) || (surf->spherical_map && surf->spherical_map->in_use) ||
+          (surf->reflection_map && surf->reflection_map->in_use) || (surf->chrome && surf->chrome->enabled));
+}
+
 void lx_reflect_corner(const LX_Ray* ray, const float* point, const float* normal, float* out,
                        const float* perturbation) {
   float I[3];

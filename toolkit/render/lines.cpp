@@ -84,12 +84,7 @@ void flip(std::int16_t (*pixels)[2], int count, int height) {
   for (int i = 0; i < count; ++i) pixels[i][1] = static_cast<std::int16_t>(height - 1 - pixels[i][1]);
 }
 
-}  // namespace
-
-void draw_polylines(std::int16_t (*pixels)[2], int count, int closed, const LX_Poly_Pipeline_Info* record) {
-  if (!pixels || count < 1 || !curr_scene) return;
-  const std::int16_t device = curr_scene->output_device;
-  const int height = Lv_Rodi ? Lv_Rodi->render_height : 1;
+LX_OD_Polyline_Info polyline_info(std::int16_t (*pixels)[2], int count, int closed, const LX_Poly_Pipeline_Info* record) {
   LX_OD_Polyline_Info info{};
   info.pixels = pixels;
   info.count = static_cast<std::int16_t>(count);
@@ -98,6 +93,24 @@ void draw_polylines(std::int16_t (*pixels)[2], int count, int closed, const LX_P
   info.picked = record ? record->picked : 0;
   info.instance_name = line_instance_name();
   info.object_name = line_object_name();
+  return info;
+}
+
+}  // namespace
+
+void draw_polyline_to_driver(LX_Output_Driver_Struct* driver, std::int16_t (*pixels)[2], int count, int closed,
+                             const LX_Poly_Pipeline_Info* record) {
+  if (!driver || !pixels || count < 1) return;
+  if (driver->origin != 1) flip(pixels, count, Lv_Rodi ? Lv_Rodi->render_height : 1);
+  LX_OD_Polyline_Info info = polyline_info(pixels, count, closed, record);
+  call_driver(driver, &info);
+}
+
+void draw_polylines(std::int16_t (*pixels)[2], int count, int closed, const LX_Poly_Pipeline_Info* record) {
+  if (!pixels || count < 1 || !curr_scene) return;
+  const std::int16_t device = curr_scene->output_device;
+  const int height = Lv_Rodi ? Lv_Rodi->render_height : 1;
+  LX_OD_Polyline_Info info = polyline_info(pixels, count, closed, record);
   const int drivers = LX_Device_Driver_Count();
   if (device == LX_DEVICE_USERDEFINED) {
     bool all_bottom = drivers > 0;

@@ -11,6 +11,7 @@
 #include "toolkit/scene/scene_record.h"
 
 struct LX_Poly_Pipeline_Info;
+struct LX_Output_Driver_Struct;
 
 // The six faces of a box, four corners each as get_bb_values numbers them
 // (render_params.h), wound alike seen from outside.
@@ -28,6 +29,10 @@ int clip_edge(float p, float q);
 // Delivers a polyline of pixel positions (y counted from the bottom) to the
 // device; record gives the selection and picked words, or is null.
 void draw_polylines(std::int16_t (*pixels)[2], int count, int closed, const LX_Poly_Pipeline_Info* record);
+// The same polyline straight to one driver's DrawPolygon, rows turned to
+// count from the top unless the driver counts from the bottom.
+void draw_polyline_to_driver(LX_Output_Driver_Struct* driver, std::int16_t (*pixels)[2], int count, int closed,
+                             const LX_Poly_Pipeline_Info* record);
 void bres_draw_line(int x0, int y0, int x1, int y1);
 // Draws the line from an eye-space point to another through the pipeline.
 void render_axis_line(const LdHVector* from, const LdHVector* to);

@@ -195,6 +195,9 @@ int open_pipeline(std::int16_t eye_token) {
     LX_Set_Rodi(nullptr, udr_cbi.x_resolution, udr_cbi.y_resolution, udr_cbi.pixel_aspect);
   }
 
+  // The depth pass opens no device: its raster is the light camera's
+  // resolution override, the map's size, not the default device's.
+  if (mode == LX_RENDER_SHADOWMAP) LX_Set_Rodi(nullptr, -1, -1, 1.0f);
   if (mode != LX_RENDER_SHADOWMAP && !custom_without_device(mode)) {
     FILE* stream = nullptr;
     if (!open_output_device(&stream)) {

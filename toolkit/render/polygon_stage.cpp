@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/render/clipper.h"
+#include "toolkit/render/cube_envmap.h"
 #include "toolkit/render/custom_renderer.h"
 #include "toolkit/render/lines.h"
 #include "toolkit/render/output_device.h"
@@ -121,13 +122,22 @@ LdHVector* ndc_room(int n) {
   return buffers.ndc.data();
 }
 
+// Unclipped points may lie far outside the image: kept within 16 bits.
+std::int16_t to_pixel(float v) {
+  if (!(v > -32768.0f)) return -32768;
+  if (!(v < 32767.0f)) return 32767;
+  return static_cast<std::int16_t>(v);
+}
+
 bool ndc_finite(const LdHVector* ndc, int n) {
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(ndc[i].x) || !std::isfinite(ndc[i].y) || !std::isfinite(ndc[i].z)) return false;
   return true;
 }
 
-std::int16_t culling_mode() {
+}  // namespace
+
+std::int16_t LX_Culling_Mode() {
   if (drawing_bounding_box) return LX_CULL_BACK;
   if (const Comm_Type* i = Lv_Render.current_instance; i && i->state != -1) {
     const LX_Instance_Attributes* a = LX_Instance_Of(i)->attributes;
@@ -138,6 +148,8 @@ std::int16_t culling_mode() {
   return curr_scene->culling;
 }
 
+namespace {
+
 LX_RGBA current_colour() {
   const LX_RGBA c = Lv_Render.current_colour;
   return c.r >= 0.0f ? c : LX_RGBA{1, 1, 1, 1};
@@ -145,13 +157,18 @@ LX_RGBA current_colour() {
 
 int16_t lines_of(int n, int closed) { return static_cast<std::int16_t>(closed ? n : n - 1); }
 
+// The device's foreground becomes the polygon's first colour, unless the
+// fast-wireframe option keeps the white it set.
+void set_wireframe_colour(const LX_Poly_Pipeline_Info* r, int nc) {
+  if (curr_scene->fast_wireframe) return;
+  const LX_RGBA c = nc > 0 && r->colours ? LX_RGBA{r->colours[0].x, r->colours[0].y, r->colours[0].z,
+                                                   r->colours[0].w}
+                                         : current_colour();
+  LX_Set_Device_Color(&c, 1);
+}
+
 void draw_wireframe(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, int nc) {
-  if (!curr_scene->fast_wireframe) {
-    const LX_RGBA c = nc > 0 && r->colours ? LX_RGBA{r->colours[0].x, r->colours[0].y, r->colours[0].z,
-                                                     r->colours[0].w}
-                                           : current_colour();
-    LX_Set_Device_Color(&c, 1);
-  }
+  set_wireframe_colour(r, nc);
   draw_ndc_outline(ndc, n, r->closed, r);
   num_lines_drawn += lines_of(n, r->closed);
 }
@@ -196,16 +213,20 @@ int custom_path(LX_Poly_Pipeline_Info* r, int n, std::int16_t nn, std::int16_t n
 
 }  // namespace
 
-int LX_Cull_Polygon(const LdHVector* ndc, int n) {
+int LX_Cull_Polygon(const LdHVector* ndc, int n) { return LX_Cull_Polygon(ndc, n, LX_Culling_Mode()); }
+
+int LX_Cull_Polygon(const LdHVector* ndc, int n, std::int16_t mode) {
+  if (mode != LX_CULL_FRONT && mode != LX_CULL_BACK) return 0;
   double sum = 0.0;
   for (int i = 0; i < n; ++i) {
     const LdHVector &a = ndc[i], &b = ndc[(i + 1) % n];
     sum += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
   }
   double s = -sum;
+  // A mirror turns the winding over: the reflection map's mirrored world,
+  // or else the camera's own mirror plane.
   const Camera_Type* camera = LX_Active_Camera();
-  if (camera && camera->inversion && camera->inversion->enabled) s = -s;
-  const std::int16_t mode = culling_mode();
+  if (Lv_Rendering_Reflect_Map || (camera && camera->inversion && camera->inversion->enabled)) s = -s;
   if (mode == LX_CULL_FRONT) return s < 0.0 ? 1 : 0;
   if (mode == LX_CULL_BACK) return s > 0.0 ? 1 : 0;
   return 0;
@@ -268,19 +289,12 @@ void draw_ndc_outline(const LdHVector* ndc, int count, int closed, const LX_Poly
   }
   if (device == LX_DEVICE_DXFLINES) return;  // the DXF-lines device writes nothing
   const int w = Lv_Rodi ? Lv_Rodi->render_width : 1, h = Lv_Rodi ? Lv_Rodi->render_height : 1;
-  // Unclipped points may lie far outside the image: kept within 16 bits.
-  const auto to_pixel = [](float v) {
-    if (!(v > -32768.0f)) return std::int16_t{-32768};
-    if (!(v < 32767.0f)) return std::int16_t{32767};
-    return static_cast<std::int16_t>(v);
-  };
-  const auto pixel_x = [&](float x) { return to_pixel((w - 1) * x); };
-  const auto pixel_y = [&](float y) { return to_pixel((h - 1) * y); };
-  std::vector<std::int16_t>& px = buffers.pixels;
-  px.clear();
-  const bool clip = s->show_normals || s->show_tangents ||
-                    (s->line_clipping && !Lv_Render.inside_view && !s->view_volume_clipping);
+  const bool clip = s->show_normals || s->show_tangents || LX_Lines_Clipped_To_Image();
   if (clip) {
+    const auto pixel_x = [&](float x) { return to_pixel((w - 1) * x); };
+    const auto pixel_y = [&](float y) { return to_pixel((h - 1) * y); };
+    std::vector<std::int16_t>& px = buffers.pixels;
+    px.clear();
     const int edges = closed ? count : count - 1;
     for (int i = 0; i < edges; ++i) {
       float p0[2] = {ndc[i].x, ndc[i].y}, p1[2] = {ndc[(i + 1) % count].x, ndc[(i + 1) % count].y};
@@ -295,8 +309,23 @@ void draw_ndc_outline(const LdHVector* ndc, int count, int closed, const LX_Poly
     draw_polylines(reinterpret_cast<std::int16_t(*)[2]>(px.data()), static_cast<int>(px.size() / 2), 0, record);
     return;
   }
-  for (int i = 0; i < count; ++i) px.insert(px.end(), {pixel_x(ndc[i].x), pixel_y(ndc[i].y)});
-  draw_polylines(reinterpret_cast<std::int16_t(*)[2]>(px.data()), count, closed, record);
+  draw_polylines(LX_Ndc_To_Pixels(ndc, count), count, closed, record);
+}
+
+bool LX_Lines_Clipped_To_Image() {
+  const LX_Scene* s = curr_scene;
+  return s && s->line_clipping && !Lv_Render.inside_view && !s->view_volume_clipping;
+}
+
+std::int16_t (*LX_Ndc_To_Pixels(const LdHVector* ndc, int count))[2] {
+  const int w = Lv_Rodi ? Lv_Rodi->render_width : 1, h = Lv_Rodi ? Lv_Rodi->render_height : 1;
+  std::vector<std::int16_t>& px = buffers.pixels;
+  px.resize(2 * static_cast<std::size_t>(count > 0 ? count : 0));
+  for (int i = 0; i < count; ++i) {
+    px[2 * i] = to_pixel((w - 1) * ndc[i].x);
+    px[2 * i + 1] = to_pixel((h - 1) * ndc[i].y);
+  }
+  return reinterpret_cast<std::int16_t(*)[2]>(px.data());
 }
 
 void draw_polygon_outline(int count, int closed, const LX_Poly_Pipeline_Info* record) {
@@ -495,20 +524,14 @@ int process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
   return 0;
 }
 
-int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
+int LX_Fast_Wireframe_Polygon(LX_Poly_Pipeline_Info* r, int n, const LdMatrix* to_eye, const LX_RGBA& none,
+                              std::int16_t culling, const char* caller, LX_Fast_Wire_Draw draw, const void* context) {
   LX_Scene* s = curr_scene;
-  const Record_Arrays restore(r);
-  int n = r->num_vertices;
-  if (n < 2) {
-    Lx_Report_Error(LX_WARNING, "ERR_2FEWVERT", "fast_wireframe_process_poly_arrays()", n, stage_instance_name());
-    return 1;
-  }
   max_polygon_vertices = static_cast<std::int16_t>(std::max<int>(max_polygon_vertices, n));
   ++num_polygons_processed;
   if (s->render_level == LX_RENDER_CUSTOM) {
     if (r->num_colours == 0) {
-      const LX_RGBA c = current_colour();
-      buffers.colours.assign(1, LdHVector{c.r, c.g, c.b, c.a});
+      buffers.colours.assign(1, LdHVector{none.r, none.g, none.b, none.a});
       r->colours = buffers.colours.data();
       r->num_colours = 1;
     }
@@ -520,7 +543,7 @@ int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
     num_lines_drawn += lines_of(n, r->closed);
     return 0;
   }
-  transform_tuples(r->vertices, n, Lv_Render.world_space_data ? &s->world_to_eye : &s->prim_to_eye);
+  transform_tuples(r->vertices, n, to_eye);
   if (!Lv_Render.inside_view && pipeline_clipping_on) {
     std::int16_t count = static_cast<std::int16_t>(n);
     ClipPolygon(1, r, &count, nullptr, nullptr, 0);
@@ -531,13 +554,30 @@ int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
   LdHVector* ndc = ndc_room(n);
   ToNdcSpace(r->vertices, ndc, n, 1);
   if (!ndc_finite(ndc, n)) {
-    Lx_Report_Error(LX_WARNING, "ERR_NDC_NOT_FINITE", "fast_wireframe_process_poly_arrays()", stage_instance_name());
+    Lx_Report_Error(LX_WARNING, "ERR_NDC_NOT_FINITE", caller, stage_instance_name());
     return 1;
   }
-  if (n >= 3 && !r->hole && LX_Cull_Polygon(ndc, n)) {
+  if (n >= 3 && !r->hole && LX_Cull_Polygon(ndc, n, culling)) {
     --num_polygons_processed;
     return 1;
   }
-  draw_wireframe(r, ndc, n, r->num_colours);
+  draw(r, ndc, n, context);
+  num_lines_drawn += lines_of(n, r->closed);
   return 0;
+}
+
+int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
+  const Record_Arrays restore(r);
+  const int n = r->num_vertices;
+  if (n < 2) {
+    Lx_Report_Error(LX_WARNING, "ERR_2FEWVERT", "fast_wireframe_process_poly_arrays()", n, stage_instance_name());
+    return 1;
+  }
+  const LdMatrix* to_eye = Lv_Render.world_space_data ? &curr_scene->world_to_eye : &curr_scene->prim_to_eye;
+  const auto draw = [](const LX_Poly_Pipeline_Info* p, const LdHVector* ndc, int count, const void*) {
+    set_wireframe_colour(p, p->num_colours);
+    draw_ndc_outline(ndc, count, p->closed, p);
+  };
+  return LX_Fast_Wireframe_Polygon(r, n, to_eye, current_colour(), LX_Culling_Mode(),
+                                   "fast_wireframe_process_poly_arrays()", draw, nullptr);
 }

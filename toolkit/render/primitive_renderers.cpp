@@ -7,6 +7,7 @@
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/primitive_renderers.h"
+#include "toolkit/render/render_stages.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/error_report.h"
@@ -146,6 +147,12 @@ void render_indexedpolygons_part2(LX_IndexedPolygons_Struct* mesh) {
   if (displaying_selected && polygons_picked && !mesh->selection) return;
 
   const bool attributes = s->render_level != LX_RENDER_WIREFRAME || Lv_Render.attributes_needed;
+  if (s->render_level == LX_RENDER_WIREFRAME && s->fast_wireframe && !Lv_Render.attributes_needed) {
+    LX_Poly_Pipeline_Info record;
+    init_poly_pipeline_info(&record, 1);
+    IndexedPoly_Fast_Wireframe_Display(mesh, &record);
+    return;
+  }
   Surface_Type* inherited = s->curr_surface;
   Surface_Type* marker = lookup_surface(LX_INHERITED_SURFACE_MARKER);
   Surface_Type* last = nullptr;

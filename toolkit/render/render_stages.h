@@ -9,6 +9,7 @@
 #include "toolkit/runtime/api/lx_types.h"
 
 struct LX_Poly_Pipeline_Info;
+struct LX_IndexedPolygons_Struct;
 struct LX_Prim_Node;
 struct Comm_Type;
 struct Surface_Type;
@@ -24,6 +25,10 @@ struct Poly_Plane {
 // Last stages of the chain.
 int process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
 int fast_wireframe_process_poly_arrays(LX_Poly_Pipeline_Info* polygon, int next);
+// Draws every polygon of a mesh in fast wireframe, with the caller's record
+// (on the shared arrays) as scratch: the mesh renderer's road in wireframe
+// mode with the fast-wireframe option when no attributes are needed.
+void IndexedPoly_Fast_Wireframe_Display(LX_IndexedPolygons_Struct* mesh, LX_Poly_Pipeline_Info* record);
 // The post-processors of a surface's render model (post_processors.cpp).
 int polywire_processor(LX_Poly_Pipeline_Info* polygon, int next);
 int extrude_processor(LX_Poly_Pipeline_Info* polygon, int next);

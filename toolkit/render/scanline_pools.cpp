@@ -1,6 +1,8 @@
 // Memory of the scanline renderers: block arrays of fixed-size records
 // returned block by block as they empty, the span pool with the x-sorted
-// span list, and the frame's row buffers and y-entry table.
+// span list, and the frame's row buffers and y-entry table. What goes back
+// comes off the scene's memory statistics, so that they follow the records
+// alive, not every block a frame ever held.
 #include <cstdlib>
 #include <cstring>
 
@@ -20,13 +22,22 @@ constexpr int kSmallestBlock = 129;
 constexpr int kSpanPointerStep = 200;
 int segment_ptrs_capacity = 0;
 
+// Sizes of the frame arrays as allocated, for their release.
+struct Frame_Array_Sizes {
+  std::int64_t yenter, polyline, scanline, wat_outline;
+} frame_sizes;
+
 void* storage_alloc(std::int64_t size) { return LX_Alloc_Mem("Get_Block_Element()", 0, 1, size); }
 
 std::int64_t slot_size(const Block_Header* h) { return kWord + h->element_size; }
 std::int64_t* word_of(unsigned char* slot) { return reinterpret_cast<std::int64_t*>(slot); }
 
+std::int64_t table_bytes(const Block_Header* head) {
+  return static_cast<std::int64_t>(sizeof(Block_Header*)) * head->table_capacity;
+}
+
 void free_storage(Block_Header* h) {
-  std::free(h->data);
+  LX_Free_Mem(h->data, h->block_size);
   h->data = nullptr;
   h->per_block = 0;
   h->free_count = 0;
@@ -80,7 +91,7 @@ void* Get_Block_Element(Block_Array* array, int element_size, int per_block) {
         const int capacity = head->table_capacity + kTableStep;
         auto* grown = static_cast<Block_Header**>(LX_Alloc_Mem(caller, 1, 0, sizeof(Block_Header*) * capacity));
         std::memcpy(grown, table, sizeof(Block_Header*) * head->table_capacity);
-        std::free(table);
+        LX_Free_Mem(table, table_bytes(head));
         *array = table = grown;
         head->table_capacity = static_cast<std::int16_t>(capacity);
       }
@@ -161,7 +172,7 @@ void Free_Block_Element(Block_Array* array, void* element) {
   }
   free_storage(h);
   if (index == 0) return;
-  std::free(h);
+  LX_Free_Mem(h, sizeof(Block_Header));
   table[index] = nullptr;
   if (index == head->slots_in_use - 1) --head->slots_in_use;
   if (head->hint == index) head->hint = -1;
@@ -170,12 +181,13 @@ void Free_Block_Element(Block_Array* array, void* element) {
 void Free_Block_Array(Block_Array* array) {
   if (!array || !*array) return;
   Block_Header** table = *array;
+  const std::int64_t table_size = table_bytes(table[0]);
   for (int i = table[0]->slots_in_use - 1; i >= 0; --i) {
     if (!table[i]) continue;
-    std::free(table[i]->data);
-    std::free(table[i]);
+    if (table[i]->data) LX_Free_Mem(table[i]->data, table[i]->block_size);
+    LX_Free_Mem(table[i], sizeof(Block_Header));
   }
-  std::free(table);
+  LX_Free_Mem(table, table_size);
   *array = nullptr;
 }
 
@@ -194,7 +206,7 @@ Segment* Alloc_Segment() {
     const int capacity = segment_ptrs_capacity + kSpanPointerStep;
     auto* grown = static_cast<Segment**>(LX_Alloc_Mem("Alloc_Segment()", 1, 0, sizeof(Segment*) * capacity));
     if (segment_ptrs_array) std::memcpy(grown, segment_ptrs_array, sizeof(Segment*) * segment_ptrs_capacity);
-    std::free(segment_ptrs_array);
+    LX_Free_Mem(segment_ptrs_array, static_cast<std::int64_t>(sizeof(Segment*)) * segment_ptrs_capacity);
     segment_ptrs_array = grown;
     segment_ptrs_capacity = capacity;
   }
@@ -218,7 +230,7 @@ void Init_Dynamic_Seg_Allocation() {
 
 void Dealloc_Segments() {
   Free_Block_Array(&Segment_List);
-  std::free(segment_ptrs_array);
+  LX_Free_Mem(segment_ptrs_array, static_cast<std::int64_t>(sizeof(Segment*)) * segment_ptrs_capacity);
   segment_ptrs_array = nullptr;
   segment_ptrs_capacity = 0;
   xsorted_1st_segment_ptr = nullptr;
@@ -237,13 +249,22 @@ void* alloc_space(int clear, std::int64_t size) {
 
 void alloc_arrays() {
   const std::int16_t mode = curr_scene->render_level;
-  yenter = static_cast<Wat_Edge**>(alloc_space(1, sizeof(Wat_Edge*) * (static_cast<std::int64_t>(wat_y_rez) + 2)));
+  Frame_Array_Sizes& n = frame_sizes;
+  n = {};
+  n.yenter = static_cast<std::int64_t>(sizeof(Wat_Edge*)) * (static_cast<std::int64_t>(wat_y_rez) + 2);
+  yenter = static_cast<Wat_Edge**>(alloc_space(1, n.yenter));
   const bool preview = mode == LX_RENDER_ZSCANLINE && curr_scene->fast_preview;
   const std::int64_t row = preview ? 3LL * wat_x_rez + 3 : static_cast<std::int64_t>(wat_x_rez) + 2;
-  if (mode == LX_RENDER_HIDDENRAS)
-    polyline = static_cast<Wat_Polygon**>(alloc_space(1, sizeof(Wat_Polygon*) * (static_cast<std::int64_t>(wat_x_rez) + 2)));
-  scanline = static_cast<float*>(alloc_space(1, sizeof(float) * 4 * row));
-  if (mode == LX_RENDER_ZSCANLINE) wat_outline = static_cast<float*>(alloc_space(1, sizeof(float) * 4 * row));
+  if (mode == LX_RENDER_HIDDENRAS) {
+    n.polyline = static_cast<std::int64_t>(sizeof(Wat_Polygon*)) * (static_cast<std::int64_t>(wat_x_rez) + 2);
+    polyline = static_cast<Wat_Polygon**>(alloc_space(1, n.polyline));
+  }
+  n.scanline = static_cast<std::int64_t>(sizeof(float)) * 4 * row;
+  scanline = static_cast<float*>(alloc_space(1, n.scanline));
+  if (mode == LX_RENDER_ZSCANLINE) {
+    n.wat_outline = n.scanline;
+    wat_outline = static_cast<float*>(alloc_space(1, n.wat_outline));
+  }
   if (mode == LX_RENDER_SHADOWMAP) Z_Shadow_Alloc();
 }
 
@@ -258,11 +279,13 @@ void init_zscanline_arrays() {
 }
 
 void dealloc_arrays() {
+  free_eye_to_primitive_matrices();
   if (curr_scene && curr_scene->render_level == LX_RENDER_SHADOWMAP) Z_Shadow_Dealloc();
-  std::free(polyline);
-  std::free(wat_outline);
-  std::free(scanline);
-  std::free(yenter);
+  LX_Free_Mem(polyline, frame_sizes.polyline);
+  LX_Free_Mem(wat_outline, frame_sizes.wat_outline);
+  LX_Free_Mem(scanline, frame_sizes.scanline);
+  LX_Free_Mem(yenter, frame_sizes.yenter);
+  frame_sizes = {};
   for (Block_Array* a : {&Wat_Polygon_List, &Wat_Edge_List, &Texture_Params_List, &Primitive_Yenter_List})
     Free_Block_Array(a);
   LX_BLM_CloseMemoryAllocator();
@@ -270,7 +293,10 @@ void dealloc_arrays() {
   init_zscanline_arrays();
 }
 
+std::int16_t Lv_FirstZScanlineCallToRayTracer = 0;
+
 void ResetGlobals() {
+  Lv_FirstZScanlineCallToRayTracer = 1;
   max_segments_used = num_segments_in_use = 0;
   for (int i = 0; i <= wat_y_rez && yenter; ++i) yenter[i] = nullptr;
   edge_list_start = last_edge_ptr = nullptr;

@@ -44,6 +44,10 @@ int lx_sample_spherical_env_map(Surface_Type* surface, LX_Txtr_Sample_Info* samp
                                 const float* perturbation, const LX_Ray* ray);
 int lx_sample_cubical_env_map(LdTextureImageInfo* faces, LX_Txtr_Sample_Info* sample, float* out,
                               const float* perturbation, const LX_Ray* ray);
+// Whether samples of the surface look up an environment or reflection
+// map (and so need the eye points and normals of their footprint's
+// corners); never for a shadow catcher.
+bool LX_Surface_Has_Environment(const Surface_Type* surface);
 int Sample_Environment_Map(LdTexture* texture, float* const corners[4], float* out);
 int Sample_Reflection_Map(Surface_Type* surface, int x, int row, LdTextureImageInfo* info, float size_u, float size_v,
                           float* out);

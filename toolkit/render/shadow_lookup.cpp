@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/shade.h"
@@ -20,7 +21,6 @@
 namespace {
 
 constexpr int kJitterSize = 512;
-constexpr int kWorkers = 8;
 
 // Jitter and bias noise over (-1, 1), mean near 0: a fixed sequence, so that
 // a frame renders the same every time.
@@ -36,10 +36,21 @@ constexpr std::array<float, kJitterSize> make_jitter_table() {
 }
 constexpr std::array<float, kJitterSize> kJitter = make_jitter_table();
 
-std::uint16_t jitter_at[kWorkers];
+// Where a lookup starts in the table: a hash of the point looked up, so that
+// a point gets the same samples whichever ray-tracing worker asks for it and
+// whatever lookups came before.
+std::uint16_t jitter_start(const float* point) {
+  std::uint32_t h = 2166136261u;
+  for (int k = 0; k < 3; ++k) {
+    std::uint32_t bits;
+    std::memcpy(&bits, &point[k], sizeof bits);
+    h = (h ^ bits) * 16777619u;
+  }
+  h ^= h >> 15;
+  return static_cast<std::uint16_t>(h % kJitterSize);
+}
 
-float next_jitter(int worker) {
-  std::uint16_t& at = jitter_at[worker];
+float next_jitter(std::uint16_t& at) {
   at = static_cast<std::uint16_t>((at + 1) % kJitterSize);
   return kJitter[at];
 }
@@ -90,7 +101,7 @@ int axis_samples(float h, int samples, int min_samples, bool first_axis) {
 enum class Face_Answer { None, Whole, Partial };
 
 // The visibility one face gives the point, or None when the face does not decide.
-Face_Answer face_visibility(const LX_Shadowmap_Face& f, const float* point, const Lookup_Params& lp, int worker,
+Face_Answer face_visibility(const LX_Shadowmap_Face& f, const float* point, const Lookup_Params& lp,
                             float* visibility) {
   const LdMatrix& m = f.eye_to_image;
   const float z = sm_column(point, m, 3);
@@ -139,15 +150,16 @@ Face_Answer face_visibility(const LX_Shadowmap_Face& f, const float* point, cons
   }
   int shadowed = 0;
   const bool jitter = !(jx == 0.0f && jy == 0.0f);
+  std::uint16_t at = jitter_start(point);
   for (int j = 0; j < ny; ++j)
     for (int i = 0; i < nx; ++i) {
       float px = x - h + jx + static_cast<float>(i) * sx, py = y - h + jy + static_cast<float>(j) * sy;
       if (jitter) {
-        px += next_jitter(worker) * jx;
-        py += next_jitter(worker) * jy;
+        px += next_jitter(at) * jx;
+        py += next_jitter(at) * jy;
       }
       const int tx = static_cast<int>(px), ty = static_cast<int>(py);
-      const float b = lp.random_bias ? lp.bias0 + (next_jitter(worker) + 1.0f) * 0.5f * lp.bias_range : 0.0f;
+      const float b = lp.random_bias ? lp.bias0 + (next_jitter(at) + 1.0f) * 0.5f * lp.bias_range : 0.0f;
       if (px < 0.0f || py < 0.0f || tx < f.min_x || tx > f.max_x || ty < f.min_y || ty > f.max_y || tx >= f.width ||
           ty >= f.height)
         continue;
@@ -164,15 +176,10 @@ Face_Answer face_visibility(const LX_Shadowmap_Face& f, const float* point, cons
 
 }  // namespace
 
-void LX_Reset_Shadow_Jitter() {
-  for (std::uint16_t& at : jitter_at) at = 0;
-}
-
 float SampleShadow(LX_Shadowmap_Node* map, LX_Txtr_Sample_Info* sample, float* ambient_attenuation) {
   float attenuation = 1.0f, best = 1.0f;
   if (ambient_attenuation) *ambient_attenuation = attenuation;
   if (!sample || !sample->point) return 1.0f;
-  const int worker = std::clamp<int>(sample->worker, 0, kWorkers - 1);
   const bool edge_on_test = (curr_scene->shadowmap.fix_flags & 4) && sample->normal;
   float world_normal[3] = {0, 0, 0};
   if (edge_on_test) sm_direction_times(sample->normal, curr_scene->eye_to_world, world_normal);
@@ -192,7 +199,7 @@ float SampleShadow(LX_Shadowmap_Node* map, LX_Txtr_Sample_Info* sample, float* a
         }
       }
       float v = 1.0f;
-      const Face_Answer a = face_visibility(*f, sample->point, lp, worker, &v);
+      const Face_Answer a = face_visibility(*f, sample->point, lp, &v);
       if (a == Face_Answer::Whole) {
         if (ambient_attenuation) *ambient_attenuation = lp.attenuation;
         return v;
@@ -208,7 +215,6 @@ float SampleShadow(LX_Shadowmap_Node* map, LX_Txtr_Sample_Info* sample, float* a
 }
 
 void Setup_Shadowmaps_For_Rendering(LX_Light_Struct* light) {
-  LX_Reset_Shadow_Jitter();
   if (!light) return;
   const bool depth_pass = curr_scene->render_level == LX_RENDER_SHADOWMAP;
   for (LX_Shadowmap_Node* n = light->shadow_maps; n; n = n->next) {

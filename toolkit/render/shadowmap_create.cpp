@@ -111,6 +111,31 @@ bool world_extents(LdVector* lo, LdVector* hi) {
   return lo->x <= hi->x && std::fabs(lo->x) < 1e37f && std::fabs(hi->x) < 1e37f;
 }
 
+// Whether the box lies wholly outside one side of the view volume of the
+// camera (hither 1e-5, yon 100000) with the given square window at
+// distance 1: then a face would see nothing and is not rendered.
+bool box_wholly_outside(const Camera_Type* c, const LdVector& lo, const LdVector& hi, float window) {
+  LdMatrix w2e;
+  if (!LX_Create_Basic_World2Eye_Matrix(&w2e, &c->look_from, &c->look_at, &c->up, 0.0f)) return false;
+  LdHVector at;
+  xform_tuple(&c->look_at, &at, &w2e);
+  const float forward = at.z < 0.0f ? -1.0f : 1.0f;  // the sign of depths in front of the camera
+  const bool orthographic = c->projection == 307;
+  const float half = window / 2.0f;
+  int out[6] = {0, 0, 0, 0, 0, 0};
+  for (int k = 0; k < 8; ++k) {
+    const LdHVector corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1};
+    LdHVector e;
+    xform_tuple(&corner, &e, &w2e);
+    const float z = forward * e.z;
+    const float reach = orthographic ? half : half * z;
+    out[0] += z < 1e-5f, out[1] += z > 100000.0f;
+    out[2] += e.x > reach, out[3] += e.x < -reach;
+    out[4] += e.y > reach, out[5] += e.y < -reach;
+  }
+  return std::any_of(std::begin(out), std::end(out), [](int n) { return n == 8; });
+}
+
 // A spot light's camera: along the cone, a window as wide as the cutoff.
 bool spot_camera(Camera_Type* c, const LX_Light_Struct* l, const LdMatrix& m) {
   const LdHVector from = sm_world_point(l->location, m), at = sm_world_point(l->shine_at, m);
@@ -173,7 +198,9 @@ bool directional_camera(Camera_Type* c, const LX_Light_Struct* l, const LdMatrix
   c->viewport = nullptr;
   c->hither = 1e-5f;
   c->yon = 100000.0f;
-  return true;
+  // A box beyond the far plane (a scene deeper than the clipping range) or
+  // lost to rounding far from the origin would render nothing.
+  return !box_wholly_outside(c, lo, hi, side);
 }
 
 // After a directional light's first pass: when what was written keeps
@@ -212,29 +239,6 @@ bool refit_directional(Camera_Type* c, const LX_Shadowmap_Node* node) {
 bool render_face() {
   Lv_Render_Steps.display_children(nullptr);
   return !Lv_Shadowmap_Creation.aborted && !Lv_Doing_Abort;
-}
-
-// Whether the box lies wholly outside one side of the view volume of a
-// perspective camera with the given square window at distance 1 (hither
-// 1e-5, yon 100000): then the face would see nothing and is not rendered.
-bool box_wholly_outside(const Camera_Type* c, const LdVector& lo, const LdVector& hi, float window) {
-  LdMatrix w2e;
-  if (!LX_Create_Basic_World2Eye_Matrix(&w2e, &c->look_from, &c->look_at, &c->up, 0.0f)) return false;
-  LdHVector at;
-  xform_tuple(&c->look_at, &at, &w2e);
-  const float forward = at.z < 0.0f ? -1.0f : 1.0f;  // the sign of depths in front of the camera
-  const float half = window / 2.0f;
-  int out[6] = {0, 0, 0, 0, 0, 0};
-  for (int k = 0; k < 8; ++k) {
-    const LdHVector corner{k & 1 ? hi.x : lo.x, k & 2 ? hi.y : lo.y, k & 4 ? hi.z : lo.z, 1};
-    LdHVector e;
-    xform_tuple(&corner, &e, &w2e);
-    const float z = forward * e.z;
-    out[0] += z < 1e-5f, out[1] += z > 100000.0f;
-    out[2] += e.x > half * z, out[3] += e.x < -half * z;
-    out[4] += e.y > half * z, out[5] += e.y < -half * z;
-  }
-  return std::any_of(std::begin(out), std::end(out), [](int n) { return n == 8; });
 }
 
 int make_point_faces(Camera_Type* c, const LX_Light_Struct* l, const LdMatrix& m, const char* light_name,

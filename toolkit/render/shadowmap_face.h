@@ -54,5 +54,3 @@ LX_Shadowmap_Face* LX_Replace_Shadowmap_Face(LX_Shadowmap_Node* node, int index)
 // for this frame's eye.
 struct LX_Light_Struct;
 void Setup_Shadowmaps_For_Rendering(LX_Light_Struct* light);
-// The lookup's jitter positions back to the start (one per worker).
-void LX_Reset_Shadow_Jitter();

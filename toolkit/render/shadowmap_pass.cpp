@@ -102,8 +102,7 @@ float layer_opacity(const Segment* s, int x) {
   LX_Txtr_Footprint footprint{};
   footprint.corners[0] = footprint.corners[2] = corner[0];
   footprint.corners[1] = footprint.corners[3] = corner[1];
-  LdMatrix* to_prim = p->instance && p->instance->payload ? LX_Instance_Of(p->instance)->eye_to_prim : nullptr;
-  ProcessTexture(surf, &t, &footprint, p->texture, to_prim, 1);
+  ProcessTexture(surf, &t, &footprint, p->texture, p->solid_matrix, 1);
   return t.face_opacity;
 }
 
@@ -114,11 +113,12 @@ template <typename Put>
 void for_covered_pixels(const Segment* s, Put put) {
   const float lx = s->left.x, rx = s->right.x;
   if (!std::isfinite(lx) || !std::isfinite(rx) || !(rx > lx)) return;
-  // A pixel belongs to the segment when its centre lies inside, as the
-  // lookup takes a point's texel by truncation.
+  // A pixel belongs to the segment when its centre lies inside, however
+  // narrow the segment: the spans of a finely cut surface then leave no
+  // texel between them unwritten (a light streak across the umbra).
   const int first = std::max(0, static_cast<int>(std::ceil(lx - 0.5f)));
   const int last = std::min(static_cast<int>(std::ceil(rx - 0.5f)) - 1, wat_x_rez - 1);
-  if (last - first + 1 < 2) return;
+  if (last < first) return;
   const Wat_Polygon* p = s->polygon;
   const bool eye = (p->attribute_flags & 0x08) != 0;
   const bool rational = eye && (p->render_flags & 0x08) && Lv_Projection.projection != LX_PROJ_ORTHOGRAPHIC;
@@ -297,10 +297,15 @@ int ZShowClose() {
     c.node->generated = 0;
   } else {
     LX_Scene* s = curr_scene;
+    // The pass took texel x's depth at the pixel centre x + 0.5 and row
+    // r's on the row line r: scaled by the width and the height, with half
+    // a row added (column 2 is the homogeneous weight in both projections),
+    // a point's truncated image position names the nearest depth taken.
     f->light_to_image = s->eye_to_ndc;
     for (int r = 0; r < 4; ++r) {
-      f->light_to_image.m[r][0] *= static_cast<float>(f->width - 1);
-      f->light_to_image.m[r][1] *= static_cast<float>(f->height - 1);
+      f->light_to_image.m[r][0] *= static_cast<float>(f->width);
+      f->light_to_image.m[r][1] = f->light_to_image.m[r][1] * static_cast<float>(f->height) +
+                                  0.5f * f->light_to_image.m[r][2];
     }
     f->world_to_light = s->world_to_eye;
     f->projection = Lv_Projection.projection == LX_PROJ_ORTHOGRAPHIC ? LX_SM_ORTHOGRAPHIC : LX_SM_PERSPECTIVE;

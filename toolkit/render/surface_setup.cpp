@@ -6,6 +6,21 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_record.h"
+#include "toolkit/surfaces/surface_layers.h"
+
+namespace {
+
+// Some enabled layer of an enabled texture tilts the normal.
+bool has_bump_layer(const Surface_Type* surface) {
+  for (const LdSurfTxtr* l = surface->layers; l; l = l->next)
+    if (l->enabled && l->texture && l->texture->enabled && (l->modulate & LX_MOD_BUMP) &&
+        (l->multiplier[LX_LS_BUMPU] != 0.0f || l->multiplier[LX_LS_BUMPV] != 0.0f))
+      return true;
+  return false;
+}
+
+}  // namespace
 
 int check_surf_for_active_textures(const Surface_Type* surface) {
   // Every layer counts as enabled until layers carry their enabled words.
@@ -27,7 +42,8 @@ void setup_surface_variables(Surface_Type* surface) {
     if (surface && (surface->flags & LX_SURF_HAS_IMAGE_TEXTURE) && Lv_Render.active_textures) {
       Lv_Render.txtr_coords_wanted = 1;
       if (mode == LX_RENDER_CUSTOM && !udr_cbi.wants_tangents) Lv_Render.tangents_needed = 0;
-      // (Bump layers ask for tangents once layers carry their bump settings.)
+      else if (!Lv_Render.tangents_needed && s->bump_mapping && Lv_Render.attributes_needed && has_bump_layer(surface))
+        Lv_Render.tangents_needed = 1;
     }
   }
   if (surface && !Lv_Render.surface_override) {

@@ -148,13 +148,16 @@ void colour_step(const LdSurfTxtr* layer, const Surface_Type* surface, LX_Txtr_S
     blend_slot(s->specular, r.value[LX_LC_SPECULAR], r.blend[LX_LC_SPECULAR]);
 }
 
+// The footprint's centre, extents and the w of its corners (lower left,
+// lower right, upper left, upper right; 1 without corners).
 struct Footprint {
   float u, v, w, du, dv;
   bool corners;
+  float corner_w[4];
 };
 
 Footprint footprint_of(const LX_Txtr_Footprint* f, bool opacity_only) {
-  Footprint p{0, 0, 1, 0, 0, false};
+  Footprint p{0, 0, 1, 0, 0, false, {1, 1, 1, 1}};
   if (!f) return p;
   if (!f->corners[0]) {
     p.u = f->centre_u, p.v = f->centre_v, p.du = p.dv = f->size;
@@ -164,6 +167,8 @@ Footprint footprint_of(const LX_Txtr_Footprint* f, bool opacity_only) {
   const int n = opacity_only ? 2 : 4;
   float umin = f->corners[0][0], umax = umin, vmin = f->corners[0][1], vmax = vmin;
   p.u = p.v = p.w = 0.0f;
+  for (int k = 0; k < 4; ++k)
+    if (f->corners[k]) p.corner_w[k] = f->corners[k][2];
   for (int k = 0; k < n; ++k) {
     const float* c = f->corners[k];
     p.u += c[0] / n, p.v += c[1] / n, p.w += c[2] / n;
@@ -185,20 +190,36 @@ bool use_ewa(std::int16_t filter, const Texture_Params* derivatives) {
   return filter == LX_FILTER_EWA && derivatives && !scanline_only;
 }
 
-// One value per channel of the layer's image at (u, v); false when nothing
-// could be read.
+// The elliptical filter of one layer's image: it takes coordinates before
+// the layer's offset and scale, which it applies itself.
+struct Ewa_Lookup {
+  LdTexture* texture;
+  LdTextureGradients gradients;
+  float mapping[4];
+  std::int16_t mode;
+  bool filter(float u, float v, float w, std::int16_t kind, float* scalar, float* colour) const {
+    return EWA_Filter(texture, u, v, w, &gradients, kind, scalar, colour, mapping, mode) != 0;
+  }
+};
+
+Ewa_Lookup ewa_lookup(const LdSurfTxtr* layer, LdTexture* texture, const Texture_Params* derivatives,
+                      std::int16_t mode) {
+  Ewa_Lookup e{texture, {}, {layer->u_scale, layer->v_scale, layer->u_offset, layer->v_offset}, mode};
+  const float* d = &derivatives->du_dx;
+  std::copy(d, d + 6, e.gradients.d);
+  return e;
+}
+
+// One value per channel of the layer's image at the footprint's centre
+// (u', v' after the layer's mapping); false when nothing could be read.
 bool sample_image(const LdSurfTxtr* layer, LdTexture* texture, std::int16_t filter, const Texture_Params* derivatives,
-                  float u, float v, float w, float size, bool stamp, std::int16_t mode, float* out) {
+                  const Footprint& f, float u, float v, float size, bool stamp, std::int16_t mode, float* out) {
   const LdTextureImageInfo* info = &texture->image_info;
   if (use_ewa(filter, derivatives)) {
-    LdTextureGradients g;
-    const float* d = &derivatives->du_dx;
-    std::copy(d, d + 6, g.d);
-    const float mapping[4] = {layer->u_scale, layer->v_scale, layer->u_offset, layer->v_offset};
     const bool grey = info->image && info->image->channels < 3;
     float scalar = 0.0f, colour[4] = {0, 0, 0, 1};
-    if (EWA_Filter(texture, u, v, w, &g, grey ? LX_EWA_OUT_GRAYSCALE : LX_EWA_OUT_COLOR, &scalar, colour, mapping,
-                   mode)) {
+    if (ewa_lookup(layer, texture, derivatives, mode)
+            .filter(f.u, f.v, f.w, grey ? LX_EWA_OUT_GRAYSCALE : LX_EWA_OUT_COLOR, &scalar, colour)) {
       std::copy(colour, colour + 4, out);
       return true;
     }
@@ -214,7 +235,7 @@ float bump_height(const LX_Image_Node* node, bool stamp, std::int16_t source, co
 }
 
 void bump_map(const LdSurfTxtr* layer, LdTexture* texture, LX_Txtr_Sample_Info* s, const Footprint& f, float size,
-              bool stamp) {
+              bool stamp, std::int16_t filter, const Texture_Params* derivatives, std::int16_t mode) {
   const LdTextureImageInfo* info = &texture->image_info;
   const auto mapped_u = [&](float u) { return (u - layer->u_offset) * layer->u_scale; };
   const auto mapped_v = [&](float v) { return (v - layer->v_offset) * layer->v_scale; };
@@ -228,15 +249,36 @@ void bump_map(const LdSurfTxtr* layer, LdTexture* texture, LX_Txtr_Sample_Info* 
     Sample_MIPmap(info, mapped_u(u), mapped_v(v), size, c, stamp);
     return bump_height(node, stamp, source, c);
   };
+  // The elliptical filter gives a one-channel image's height directly, and
+  // any other's as the luminance of its filtered colour.
+  const bool ewa = use_ewa(filter, derivatives);
+  const Ewa_Lookup lookup = ewa ? ewa_lookup(layer, texture, derivatives, mode) : Ewa_Lookup{};
+  const auto ewa_height = [&](float u, float v, float w, float* h) {
+    float colour[4] = {0, 0, 0, 1};
+    if (node->channels == 1) return lookup.filter(u, v, w, LX_EWA_OUT_BUMP, h, colour);
+    if (!lookup.filter(u, v, w, LX_EWA_OUT_COLOR, h, colour)) return false;
+    *h = luminance(colour);
+    return true;
+  };
+  // The heights of one direction, below and above the centre: both from
+  // the elliptical filter, or both from the MIP pyramid.
+  const auto heights = [&](float du, float dv, float w_minus, float w_plus, std::int16_t source, float* minus,
+                           float* plus) {
+    if (ewa && ewa_height(f.u - du, f.v - dv, w_minus, minus) && ewa_height(f.u + du, f.v + dv, w_plus, plus)) return;
+    *minus = height(f.u - du, f.v - dv, source);
+    *plus = height(f.u + du, f.v + dv, source);
+  };
+  const auto mean_w = [&](int a, int b) { return (f.corner_w[a] + f.corner_w[b]) * 0.5f; };
   const float divisor = std::max(size, 1e-5f);
   const auto gradient = [&](int scalar, float h_minus, float h_plus) {
     const float m = layer->multiplier[scalar];
     return m * (h_minus - h_plus) / divisor + layer->bias[scalar] * (m < 0.0f ? -1.0f : 1.0f);
   };
-  const float gu = gradient(LX_LS_BUMPU, height(f.u - hu, f.v, layer->source[kSourceScalar + LX_LS_BUMPU]),
-                            height(f.u + hu, f.v, layer->source[kSourceScalar + LX_LS_BUMPU]));
-  const float gv = gradient(LX_LS_BUMPV, height(f.u, f.v - hv, layer->source[kSourceScalar + LX_LS_BUMPV]),
-                            height(f.u, f.v + hv, layer->source[kSourceScalar + LX_LS_BUMPV]));
+  float u_minus, u_plus, v_minus, v_plus;
+  heights(hu, 0.0f, mean_w(0, 2), mean_w(1, 3), layer->source[kSourceScalar + LX_LS_BUMPU], &u_minus, &u_plus);
+  heights(0.0f, hv, mean_w(0, 1), mean_w(2, 3), layer->source[kSourceScalar + LX_LS_BUMPV], &v_minus, &v_plus);
+  const float gu = gradient(LX_LS_BUMPU, u_minus, u_plus);
+  const float gv = gradient(LX_LS_BUMPV, v_minus, v_plus);
   LX_Normalize(s->utangent);
   if (std::fabs(gu) > 1e-5f)
     for (int i = 0; i < 3; ++i) s->normal[i] += s->utangent[i] * gu;
@@ -252,7 +294,7 @@ void ProcessTexture(Surface_Type* surface, LX_Txtr_Sample_Info* sample, LX_Txtr_
                     Texture_Params* derivatives, LdMatrix* solid_matrix, short opacity_only) {
   if (!surface || !surface->layers || !sample || sample->texture_kinds == 0) return;
   const LX_Scene* scene = curr_scene;
-  Footprint f{0, 0, 1, 0, 0, false};
+  Footprint f{0, 0, 1, 0, 0, false, {1, 1, 1, 1}};
   if (surface->flags & LX_SURF_HAS_IMAGE_TEXTURE) f = footprint_of(footprint, opacity_only != 0);
   for (LdSurfTxtr* layer = surface->layers; layer; layer = layer->next) {
     LdTexture* texture = layer->texture;
@@ -293,7 +335,7 @@ void ProcessTexture(Surface_Type* surface, LX_Txtr_Sample_Info* sample, LX_Txtr_
       if (wants_colour && inside) {
         float c[4] = {0, 0, 0, 1};
         if (node->channels == 2) c[1] = 1.0f;
-        if (sample_image(layer, texture, filter, derivatives, u, v, f.w, size, stamp, sample->texture_mode, c)) {
+        if (sample_image(layer, texture, filter, derivatives, f, u, v, size, stamp, sample->texture_mode, c)) {
           const bool grey = !stamp && node->channels < 3;
           if (grey) {
             const float a = node->channels == 2 ? c[1] : 1.0f;
@@ -311,7 +353,7 @@ void ProcessTexture(Surface_Type* surface, LX_Txtr_Sample_Info* sample, LX_Txtr_
       }
       if (!opacity_only && (layer->modulate & LX_MOD_BUMP) && sample->utangent && sample->vtangent &&
           sample->normal && info->usable && std::isfinite(f.u) && std::isfinite(f.v))
-        bump_map(layer, texture, sample, f, size, stamp);
+        bump_map(layer, texture, sample, f, size, stamp, filter, derivatives, sample->texture_mode);
     } else {
       const bool solid_kind = sample->texture_kinds == LX_TXTR_KIND_SOLID ||
                               sample->texture_kinds == (LX_TXTR_KIND_SOLID | LX_TXTR_KIND_COORDS);

@@ -17,6 +17,7 @@
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/render_stages.h"
+#include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
@@ -335,6 +336,7 @@ void close_zbuffer() {
   zfloat_buf.release();
   pixel_buf.release();
   free_painters_list();
+  free_eye_to_primitive_matrices();
   if (zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER)
     Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");
   zbuf_open = false;

@@ -17,6 +17,7 @@
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/render_transforms.h"
 #include "toolkit/render/shade.h"
+#include "toolkit/render/shade_services.h"
 #include "toolkit/render/zbuffer.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -46,12 +47,28 @@ struct PolyView {
   // for perspective-correct codes), or null; the texture kinds and code.
   const LdHVector* textures = nullptr;
   std::int16_t kinds = 0, code = 0;
+  // Eye-space u and v tangents, one per vertex, for bump maps; or null.
+  const LdHVector* utangents = nullptr;
+  const LdHVector* vtangents = nullptr;
+  // The texture derivatives of the EWA filter and the eye-to-primitive
+  // matrix of solid textures, or null.
+  Texture_Params* derivatives = nullptr;
+  LdMatrix* solid_matrix = nullptr;
+  // The surface looks up environment or reflection maps: each pixel then
+  // gets the eye points and normals of its footprint's corners.
+  bool environment = false;
 };
 
 // Raster x, y, scaled depth and the attributes the scanners interpolate:
-// colour (4), eye point (3), normal (3), texture coordinates (3).
-constexpr int kAttrs = 13;
+// colour (4), eye point (3), normal (3), then only where the polygon has
+// them texture coordinates (3) and u and v tangents (3 each).
+constexpr int kEye = 4;
+constexpr int kNormal = 7;
 constexpr int kTex = 10;
+constexpr int kUTangent = 13;
+constexpr int kVTangent = 16;
+constexpr int kAttrs = 19;
+int attribute_count(const PolyView& p) { return p.utangents ? kAttrs : p.textures ? kUTangent : kTex; }
 struct TriVertex {
   double x, y, z;
   float a[kAttrs];
@@ -68,7 +85,7 @@ struct TrianglePlanes {
   Linear z, a[kAttrs];
 };
 
-TrianglePlanes planes_of(const TriVertex& p, const TriVertex& q, const TriVertex& r) {
+TrianglePlanes planes_of(const TriVertex& p, const TriVertex& q, const TriVertex& r, int count) {
   TrianglePlanes t{};
   t.x0 = p.x, t.y0 = p.y;
   const double ux = q.x - p.x, uy = q.y - p.y, vx = r.x - p.x, vy = r.y - p.y;
@@ -92,7 +109,7 @@ TrianglePlanes planes_of(const TriVertex& p, const TriVertex& q, const TriVertex
     return l;
   };
   t.z = fit(p.z, q.z, r.z);
-  for (int k = 0; k < kAttrs; ++k) t.a[k] = fit(p.a[k], q.a[k], r.a[k]);
+  for (int k = 0; k < count; ++k) t.a[k] = fit(p.a[k], q.a[k], r.a[k]);
   return t;
 }
 
@@ -130,18 +147,35 @@ void texture_at(const PolyView& p, const TrianglePlanes& t, double x, double y, 
   out[3] = 1.0f;
 }
 
-// Shades one pixel of a smooth triangle into pixel_colour.
-void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
-  const double cx = x + 0.5, cy = y + 0.5;
-  float colour[4], point[4] = {0, 0, 0, 1}, normal[4] = {0, 0, 0, 0};
-  for (int k = 0; k < 4; ++k) colour[k] = static_cast<float>(value(t, t.a[k], cx, cy));
-  for (int k = 0; k < 3; ++k) point[k] = static_cast<float>(value(t, t.a[4 + k], cx, cy));
-  for (int k = 0; k < 3; ++k) normal[k] = static_cast<float>(value(t, t.a[7 + k], cx, cy));
+// A vector of three attributes at a raster point.
+void vector_at(const TrianglePlanes& t, int first, double x, double y, float* out) {
+  for (int k = 0; k < 3; ++k) out[k] = static_cast<float>(value(t, t.a[first + k], x, y));
+}
+
+// The eye point and unit normal at a raster point.
+void point_and_normal_at(const PolyView& p, const TrianglePlanes& t, double x, double y, float* point, float* normal) {
+  vector_at(t, kEye, x, y, point);
+  vector_at(t, kNormal, x, y, normal);
+  point[3] = 1.0f, normal[3] = 0.0f;
   if (LX_Normalize(normal) == 0.0f) normal[0] = 0, normal[1] = 1, normal[2] = 0;
   if (p.rational && Lv_Projection.projection != LX_PROJ_ORTHOGRAPHIC && point[2] != 0.0f) {
     const float c = point[2];
     point[0] /= c, point[1] /= c, point[2] = 1.0f / c;
   }
+}
+
+// Shades one pixel of a smooth triangle into pixel_colour.
+void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
+  // The point the pixel shows is where its depth was tested: shaded half a
+  // pixel on, its shadow and highlights would sit half a pixel off it.
+  const double cx = x, cy = y;
+  float colour[4], point[4], normal[4];
+  for (int k = 0; k < 4; ++k) colour[k] = static_cast<float>(value(t, t.a[k], cx, cy));
+  point_and_normal_at(p, t, cx, cy, point, normal);
+  // Bump maps tilt the shading normal only: which side faces the eye, and
+  // how far the normal was tilted, go by the surface's own.
+  float geometric[4];
+  std::memcpy(geometric, normal, sizeof normal);
   Surface_Type* surf = p.surface;
   float ambient[4], luminous[4], specular[4];
   const auto own = [&](float* out, std::uint16_t flag, const LX_RGBA& c) {
@@ -165,6 +199,15 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
     sample.specular_coeff = surf->specular, sample.reflect_coeff = surf->reflect;
     for (int k = 0; k < 4; ++k) sample.corner_points[k] = point, sample.corner_normals[k] = normal;
   }
+  // The footprint of environment lookups: the centres of this pixel, the
+  // next one in the row and the same two in the next row.
+  float corner_point[3][4], corner_normal[3][4];
+  if (surf && p.environment)
+    for (int k = 1; k < 4; ++k) {
+      point_and_normal_at(p, t, cx + (k & 1), cy + (k >> 1), corner_point[k - 1], corner_normal[k - 1]);
+      sample.corner_points[k] = corner_point[k - 1], sample.corner_normals[k] = corner_normal[k - 1];
+    }
+  float utangent[4] = {0, 0, 0, 0}, vtangent[4] = {0, 0, 0, 0};
   if (surf && textured(p)) {
     sample.texture_kinds = static_cast<std::int16_t>(p.kinds & 0xC0);
     sample.texture_mode = static_cast<std::int16_t>(p.code & 0x30);
@@ -177,13 +220,17 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
       footprint.corners[k] = corner[k];
     }
     if (!(p.kinds & 0x40)) footprint.corners[0] = nullptr;
-    LdMatrix* to_prim = p.instance && p.instance->payload ? LX_Instance_Of(p.instance)->eye_to_prim : nullptr;
-    ProcessTexture(surf, &sample, &footprint, nullptr, to_prim, 0);
+    if (p.utangents) {
+      vector_at(t, kUTangent, cx, cy, utangent);
+      vector_at(t, kVTangent, cx, cy, vtangent);
+      sample.utangent = utangent, sample.vtangent = vtangent;
+    }
+    ProcessTexture(surf, &sample, &footprint, p.derivatives, p.solid_matrix, 0);
   }
   LX_Shade_Info shade{};
   shade.texture_sample = surf ? &sample : nullptr;
   shade.point = point;
-  shade.geometric_normal = normal;
+  shade.geometric_normal = geometric;
   shade.shading_normal = normal;
   shade.surface = surf;
   shade.instance = p.instance;
@@ -193,6 +240,7 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
   shade.pixel_x = static_cast<std::int16_t>(x / zbuf_ox());
   shade.pixel_y = static_cast<std::int16_t>(y / zbuf_oy());
   shade.shadows_wanted = 0;
+  shade.envmaps_wanted = p.environment ? 1 : 0;
   if (curr_scene->shadows && p.instance && p.instance->payload) {
     const LX_Instance_Struct* i = LX_Instance_Of(p.instance);
     shade.shadows_wanted = i->attributes && (i->attributes->flags & 2) ? 1 : 0;
@@ -258,7 +306,7 @@ void OrderTriangle(const PolyView& p, const TriVertex* v, int i, int j, int k, s
   const bool one_row = iy(a) == iy(b) && iy(b) == iy(c);
   const bool one_column = ix(a) == ix(b) && ix(b) == ix(c);
   if (one_row && one_column) return;
-  const TrianglePlanes t = planes_of(*a, *b, *c);
+  const TrianglePlanes t = planes_of(*a, *b, *c, attribute_count(p));
   if (one_row) {
     const TriVertex* lo = a;
     const TriVertex* hi = a;
@@ -315,7 +363,9 @@ void draw_polygon(const PolyView& p) {
     const LdHVector nv = p.normals && p.num_normals > 0 ? p.normals[p.num_normals > k ? k : 0] : LdHVector{0, 0, 1, 0};
     const LdHVector e = p.eye ? p.eye[k] : LdHVector{0, 0, 0, 1};
     const LdHVector tx = p.textures ? p.textures[k] : LdHVector{0, 0, 1, 0};
-    const float a[kAttrs] = {c.x, c.y, c.z, c.w, e.x, e.y, e.z, nv.x, nv.y, nv.z, tx.x, tx.y, tx.z};
+    const LdHVector ut = p.utangents ? p.utangents[k] : LdHVector{}, vt = p.vtangents ? p.vtangents[k] : LdHVector{};
+    const float a[kAttrs] = {c.x,  c.y,  c.z,  c.w,  e.x,  e.y,  e.z,  nv.x, nv.y, nv.z,
+                             tx.x, tx.y, tx.z, ut.x, ut.y, ut.z, vt.x, vt.y, vt.z};
     std::memcpy(t.a, a, sizeof a);
   }
   const std::int16_t surface_shading = p.surface ? p.surface->shading_override : LX_SHADE_DISABLED;
@@ -351,16 +401,25 @@ void texture_vertices(const LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int 
 // The polygon's arrays as the scanners take them, reused from polygon to
 // polygon so that none allocates once they have grown.
 struct Scratch {
-  std::vector<LdHVector> ndc, eye, colours, normals, textures;
+  std::vector<LdHVector> ndc, eye, colours, normals, textures, utangents, vtangents;
 };
 Scratch scratch;
+
+// The z-buffer's own derivatives block (one polygon is drawn at a time).
+Texture_Params zbuf_texture_params;
+
+// The polygon's u and v tangents when it carries them for bump maps.
+bool has_tangents(const LX_Poly_Pipeline_Info* r) {
+  return (r->interpolation_flags & 0x30) == 0x30 && r->has_tangents && r->utangents && r->vtangents;
+}
 
 // Painter's storage. Every stored contour (chunk) keeps, in flat blocks of
 // floats, only what the scanners read: NDC x, y, z per vertex; eye x, y, z
 // per vertex, or only the polygon's plane when the eye points follow from
-// it; then its colours (r, g, b, a), normals (x, y, z) and texture
-// coordinates (u, v, w). A million triangles then take about a third of the
-// memory of one set of vectors per polygon, and freeing is a few blocks.
+// it; then its colours (r, g, b, a), normals (x, y, z), texture
+// coordinates (u, v, w) and u and v tangents (x, y, z each). A million
+// triangles then take about a third of the memory of one set of vectors
+// per polygon, and freeing is a few blocks.
 class FloatBlocks {
  public:
   float* take(std::size_t n) {
@@ -393,38 +452,46 @@ struct Chunk {
   int next = -1;  // index into painter_holes, or -1
   std::uint8_t colours = 0, normals = 0;
   bool textures = false;
+  bool tangents = false;
   bool eye_from_plane = false;  // the eye points follow from NDC x, y and the stored plane
   int colour_count() const { return colours == 2 ? count : colours; }
   int normal_count() const { return normals == 2 ? count : normals; }
 };
 // The first contour lives in the record; holes are chained in
 // painter_holes. The surface and instance, the same for long runs of
-// polygons, are an index into painter_owners; the colour of a polygon
-// drawn flat (shading off for the scene or its surface when stored) an
-// index into painter_flat_colours.
+// polygons, with the eye-to-primitive matrix of their solid textures, are
+// an index into painter_owners. A polygon drawn flat (shading off for the
+// scene or its surface when stored) has its colour at `extra` in
+// painter_flat_colours; any other its EWA derivatives there in
+// painter_params, or -1 (one index keeps the record at 48 bytes).
 struct PainterRecord {
   float mean_depth = 0;
   int owner = 0;
-  int flat_colour = -1;
+  int extra = -1;
   int last_hole = -1;
   std::int16_t kinds = 0, code = 0;
   bool rational = false;
+  bool flat = false;
   Chunk first;
 };
+static_assert(sizeof(PainterRecord) <= 48, "a painter's record stays at 48 bytes");
 struct Owner {
   Surface_Type* surface;
   Comm_Type* instance;
+  LdMatrix* solid_matrix;
 };
 // A deque: no copy of every record each time the list grows.
 std::deque<PainterRecord> painters;
 std::vector<Chunk> painter_holes;
 std::vector<Owner> painter_owners;
 std::vector<LX_RGBA> painter_flat_colours;
+std::vector<Texture_Params> painter_params;
 FloatBlocks painter_floats;
 
-int owner_index(Surface_Type* surface, Comm_Type* instance) {
-  if (painter_owners.empty() || painter_owners.back().surface != surface || painter_owners.back().instance != instance)
-    painter_owners.push_back({surface, instance});
+int owner_index(Surface_Type* surface, Comm_Type* instance, LdMatrix* solid_matrix) {
+  if (painter_owners.empty() || painter_owners.back().surface != surface ||
+      painter_owners.back().instance != instance || painter_owners.back().solid_matrix != solid_matrix)
+    painter_owners.push_back({surface, instance, solid_matrix});
   return static_cast<int>(painter_owners.size()) - 1;
 }
 
@@ -445,7 +512,8 @@ bool eye_follows_plane(const Poly_Plane* plane) {
 
 void store_chunk(PainterRecord& rec, const LdHVector* ndc, const std::vector<LdHVector>& eye, const Poly_Plane* plane,
                  const LdHVector* colours, int nc, const LdHVector* normals, int nn,
-                 const std::vector<LdHVector>& textures, int n) {
+                 const std::vector<LdHVector>& textures, const LdHVector* utangents, const LdHVector* vtangents,
+                 int n) {
   // Per-vertex colours that are all the same (a surface's colour) are kept
   // once: the scanners then read that one for every vertex.
   if (nc > 1 && all_equal(colours, nc)) nc = 1;
@@ -457,9 +525,11 @@ void store_chunk(PainterRecord& rec, const LdHVector* ndc, const std::vector<LdH
   const int given_colours = nc, given_normals = nn;
   nc = c.colour_count(), nn = c.normal_count();
   c.textures = !textures.empty();
+  c.tangents = utangents && vtangents;
   c.eye_from_plane = eye_follows_plane(plane);
   const int eye_floats = c.eye_from_plane ? 4 : 3 * n;
-  float* d = painter_floats.take(static_cast<std::size_t>(3 * n + eye_floats + 4 * nc + 3 * nn + (c.textures ? 3 * n : 0)));
+  float* d = painter_floats.take(static_cast<std::size_t>(3 * n + eye_floats + 4 * nc + 3 * nn + (c.textures ? 3 * n : 0) +
+                                                          (c.tangents ? 6 * n : 0)));
   c.data = d;
   for (int k = 0; k < n; ++k) *d++ = ndc[k].x, *d++ = ndc[k].y, *d++ = ndc[k].z;
   if (c.eye_from_plane) {
@@ -477,6 +547,9 @@ void store_chunk(PainterRecord& rec, const LdHVector* ndc, const std::vector<LdH
   }
   if (c.textures)
     for (int k = 0; k < n; ++k) *d++ = textures[k].x, *d++ = textures[k].y, *d++ = textures[k].z;
+  if (c.tangents)
+    for (const LdHVector* t : {utangents, vtangents})
+      for (int k = 0; k < n; ++k) *d++ = t[k].x, *d++ = t[k].y, *d++ = t[k].z;
   if (!rec.first.data) {
     rec.first = c;
     return;
@@ -504,6 +577,7 @@ void load_chunk(const Chunk& c) {
   scratch.colours.resize(static_cast<std::size_t>(c.colour_count()));
   scratch.normals.resize(static_cast<std::size_t>(c.normal_count()));
   scratch.textures.resize(c.textures ? n : 0);
+  scratch.utangents.resize(c.tangents ? n : 0), scratch.vtangents.resize(c.tangents ? n : 0);
   const float* d = c.data;
   for (std::size_t k = 0; k < n; ++k, d += 3) scratch.ndc[k] = {d[0], d[1], d[2], 1.0f};
   if (c.eye_from_plane) {
@@ -521,6 +595,8 @@ void load_chunk(const Chunk& c) {
   for (LdHVector& v : scratch.colours) v = {d[0], d[1], d[2], d[3]}, d += 4;
   for (LdHVector& v : scratch.normals) v = {d[0], d[1], d[2], 0.0f}, d += 3;
   for (LdHVector& v : scratch.textures) v = {d[0], d[1], d[2], 1.0f}, d += 3;
+  for (LdHVector& v : scratch.utangents) v = {d[0], d[1], d[2], 0.0f}, d += 3;
+  for (LdHVector& v : scratch.vtangents) v = {d[0], d[1], d[2], 0.0f}, d += 3;
 }
 
 }  // namespace
@@ -532,6 +608,7 @@ void free_painters_list() {
   std::vector<Chunk>().swap(painter_holes);
   std::vector<Owner>().swap(painter_owners);
   std::vector<LX_RGBA>().swap(painter_flat_colours);
+  std::vector<Texture_Params>().swap(painter_params);
   painter_floats.clear();
 }
 
@@ -543,9 +620,16 @@ void PolyZBuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n, Surface_
   eye_vertices(r, ndc, n, plane, scratch.eye);
   const bool one_colour = (r->shading_flags & 0x02) != 0;
   texture_vertices(r, ndc, n, kinds, code, scratch.textures);
-  const PolyView p{ndc, scratch.eye.data(), r->colours, one_colour ? std::min<int>(r->num_colours, 1) : r->num_colours,
-                   r->normals, r->num_normals, n, plane->valid != 0, surface, Lv_Render.current_instance,
-                   scratch.textures.empty() ? nullptr : scratch.textures.data(), kinds, code};
+  PolyView p{ndc, scratch.eye.data(), r->colours, one_colour ? std::min<int>(r->num_colours, 1) : r->num_colours,
+             r->normals, r->num_normals, n, plane->valid != 0, surface, Lv_Render.current_instance,
+             scratch.textures.empty() ? nullptr : scratch.textures.data(), kinds, code};
+  if (kinds) {
+    Texture_Params* params = texture_params_wanted(surface, code) ? &zbuf_texture_params : nullptr;
+    p.solid_matrix = setup_texture_params(params, surface, code, zbuf_x_rez, zbuf_y_rez, 1);
+    p.derivatives = params;
+    if (p.textures && has_tangents(r)) p.utangents = r->utangents, p.vtangents = r->vtangents;
+  }
+  p.environment = LX_Surface_Has_Environment(surface);
   draw_polygon(p);
 }
 
@@ -556,17 +640,26 @@ void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n
     painters.emplace_back();
     ++num_zbuf_polys;
     PainterRecord& rec = painters.back();
-    rec.owner = owner_index(surface, Lv_Render.current_instance);
     rec.rational = plane->valid != 0;
     rec.kinds = kinds, rec.code = code;
     const std::int16_t surface_shading = surface ? surface->shading_override : LX_SHADE_DISABLED;
+    LdMatrix* solid_matrix = nullptr;
     if (curr_scene->shading == LX_SHADE_OFF || surface_shading == LX_SHADE_OFF) {
-      rec.flat_colour = static_cast<int>(painter_flat_colours.size());
+      rec.flat = true;
+      rec.extra = static_cast<int>(painter_flat_colours.size());
       if (r->num_colours > 0 && r->colours)
         painter_flat_colours.push_back({r->colours[0].x, r->colours[0].y, r->colours[0].z, r->colours[0].w});
       else
         painter_flat_colours.push_back(Lv_Render.current_colour.r >= 0 ? Lv_Render.current_colour : LX_RGBA{1, 1, 1, 1});
+    } else if (kinds) {
+      Texture_Params* params = nullptr;
+      if (texture_params_wanted(surface, code)) {
+        rec.extra = static_cast<int>(painter_params.size());
+        params = &painter_params.emplace_back();
+      }
+      solid_matrix = setup_texture_params(params, surface, code, zbuf_x_rez, zbuf_y_rez, 1);
     }
+    rec.owner = owner_index(surface, Lv_Render.current_instance, solid_matrix);
   }
   PainterRecord& rec = painters.back();
   eye_vertices(r, ndc, n, plane, scratch.eye);
@@ -574,7 +667,9 @@ void Poly_Painters_Zbuffer(LX_Poly_Pipeline_Info* r, const LdHVector* ndc, int n
   int nc = (r->shading_flags & 0x02) ? std::min<int>(r->num_colours, 1) : r->num_colours;
   nc = r->colours ? std::clamp(nc, 0, n) : 0;
   const int nn = r->normals ? std::clamp<int>(r->num_normals, 0, n) : 0;
-  store_chunk(rec, ndc, scratch.eye, plane, r->colours, nc, r->normals, nn, scratch.textures, n);
+  const bool tangents = !scratch.textures.empty() && has_tangents(r);
+  store_chunk(rec, ndc, scratch.eye, plane, r->colours, nc, r->normals, nn, scratch.textures,
+              tangents ? r->utangents : nullptr, tangents ? r->vtangents : nullptr, n);
 }
 
 void Do_Painters_Zbuffer() {
@@ -603,13 +698,17 @@ void Do_Painters_Zbuffer() {
     for_each_chunk(rec, [&](const Chunk& c) {
       load_chunk(c);
       const int n = c.count;
-      if (rec.flat_colour >= 0) {
-        ScanOutPoly(scratch.ndc.data(), &painter_flat_colours[static_cast<std::size_t>(rec.flat_colour)], n);
+      if (rec.flat) {
+        ScanOutPoly(scratch.ndc.data(), &painter_flat_colours[static_cast<std::size_t>(rec.extra)], n);
         return;
       }
-      const PolyView p{scratch.ndc.data(), scratch.eye.data(), scratch.colours.data(), c.colour_count(),
-                       scratch.normals.data(), c.normal_count(), n, rec.rational, owner.surface, owner.instance,
-                       c.textures ? scratch.textures.data() : nullptr, rec.kinds, rec.code};
+      PolyView p{scratch.ndc.data(), scratch.eye.data(), scratch.colours.data(), c.colour_count(),
+                 scratch.normals.data(), c.normal_count(), n, rec.rational, owner.surface, owner.instance,
+                 c.textures ? scratch.textures.data() : nullptr, rec.kinds, rec.code};
+      if (c.tangents) p.utangents = scratch.utangents.data(), p.vtangents = scratch.vtangents.data();
+      if (rec.extra >= 0) p.derivatives = &painter_params[static_cast<std::size_t>(rec.extra)];
+      p.solid_matrix = owner.solid_matrix;
+      p.environment = LX_Surface_Has_Environment(owner.surface);
       draw_polygon(p);
     });
   }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <deque>
 
 #include "toolkit/render/display.h"
 #include "toolkit/render/lines.h"
@@ -16,12 +17,16 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/block_pool.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/threads.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/camera_record.h"
+#include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/images_services.h"
+#include "toolkit/scene/removal.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/scene/texture_image_info.h"
 #include "toolkit/surfaces/solid_noise.h"
 
 int wat_x_rez = 0, wat_y_rez = 0;
@@ -45,6 +50,10 @@ namespace {
 constexpr int kLargestRaster = 32767;
 
 Wat_Polygon* current_polygon = nullptr;
+
+// Eye-to-primitive matrices of primitives whose own matrix differs from the
+// one their instance cached first; a deque keeps the polygons' pointers.
+std::deque<LdMatrix> other_eye_to_primitive;
 
 bool keeps_shading_values(std::int16_t mode) { return mode == LX_RENDER_ZSCANLINE || mode == LX_RENDER_SHADOWMAP; }
 
@@ -149,17 +158,49 @@ void make_texture_rational(float nx, float ny, float depth, float* u, float* v, 
   }
 }
 
-void setup_texture_params(Texture_Params* params, Surface_Type* surface, std::int16_t mode, int x_res, int y_res,
-                          int) {
-  if (!surface) return;
-  const bool ewa = curr_scene->ewa_in_use || curr_scene->texture_filter_override == 457;
-  if ((surface->flags & LX_SURF_HAS_IMAGE_TEXTURE) && ewa && params && mode != LX_PMAP_NONE &&
-      mode != LX_PMAP_PERSPECTIVE_INTERPOLATION && x_res > 0 && y_res > 0) {
+bool texture_params_wanted(const Surface_Type* surface, std::int16_t mode) {
+  const LX_Scene* s = curr_scene;
+  // Linear and perspective-interpolated coordinates have no texture matrix
+  // to take derivatives from: those polygons sample the MIP pyramid.
+  return surface && (surface->flags & LX_SURF_HAS_IMAGE_TEXTURE) &&
+         (s->ewa_in_use || s->texture_filter_override == LX_FILTER_EWA) && mode != LX_PMAP_NONE &&
+         mode != LX_PMAP_PERSPECTIVE_INTERPOLATION;
+}
+
+LdMatrix* setup_texture_params(Texture_Params* params, Surface_Type* surface, std::int16_t mode, int x_res,
+                               int y_res, int allow_matrix) {
+  if (!surface) return nullptr;
+  if (params && texture_params_wanted(surface, mode) && x_res > 0 && y_res > 0) {
     const LdMatrix& m = ndc_to_texture;
     *params = {m.m[0][0] / x_res, m.m[0][1] / x_res, m.m[0][2] / x_res,
                m.m[1][0] / y_res, m.m[1][1] / y_res, m.m[1][2] / y_res};
   }
-  if (surface->flags & LX_SURF_HAS_PROC_TEXTURE) Init3DTextureTables();
+  if (!(surface->flags & LX_SURF_HAS_PROC_TEXTURE)) return nullptr;
+  Init3DTextureTables();
+  return allow_matrix ? eye_to_primitive_matrix() : nullptr;
+}
+
+LdMatrix* eye_to_primitive_matrix() {
+  Comm_Type* instance = Lv_Render.current_instance;
+  if (!instance || !instance->payload) return nullptr;
+  const LdMatrix& now = curr_scene->eye_to_prim;
+  LdMatrix*& cached = LX_Instance_Of(instance)->eye_to_prim;
+  if (!cached) {
+    cached = static_cast<LdMatrix*>(LX_Alloc_Mem("setup_texture_params()", 0, 0, sizeof(LdMatrix)));
+    *cached = now;
+    return cached;
+  }
+  if (std::memcmp(cached, &now, sizeof now) == 0) return cached;
+  // A primitive of the instance with its own matrix: its solid textures
+  // stay in its own space, as the ray tracer takes them.
+  if (other_eye_to_primitive.empty() || std::memcmp(&other_eye_to_primitive.back(), &now, sizeof now) != 0)
+    other_eye_to_primitive.push_back(now);
+  return &other_eye_to_primitive.back();
+}
+
+void free_eye_to_primitive_matrices() {
+  if (curr_scene) Free_Instance_Eye2Primitive_Matrices();
+  std::deque<LdMatrix>().swap(other_eye_to_primitive);
 }
 
 void PolyZScanline(LX_Poly_Pipeline_Info* poly, const LdHVector* ndc, int count, std::int16_t kinds,
@@ -250,11 +291,12 @@ void PolyZScanline(LX_Poly_Pipeline_Info* poly, const LdHVector* ndc, int count,
   if (plane->valid) w->render_flags |= 0x08;
   if (kinds) {
     Texture_Params* params = nullptr;
-    if (s->ewa_in_use || s->texture_filter_override == 457) {
+    if (texture_params_wanted(surface, code)) {
       params = static_cast<Texture_Params*>(Get_Block_Element(&Texture_Params_List, sizeof(Texture_Params), 500));
       w->texture = params;
     }
-    setup_texture_params(params, surface, code, Lv_Rodi ? Lv_Rodi->image_width : wat_x_rez, wat_y_rez, 1);
+    // Derivatives per sample of this raster, in x as in y.
+    w->solid_matrix = setup_texture_params(params, surface, code, wat_x_rez, wat_y_rez, 1);
   }
 }
 

@@ -213,11 +213,7 @@ void Init_PixelSeg_Values(PixelSeg* ps, int x) {
     const LX_Instance_Struct* i = LX_Instance_Of(p->instance);
     ps->receives_shadows = i->attributes && (i->attributes->flags & 2);
   }
-  ps->needs_corners = surf && !catcher &&
-                      ((surf->cubical_map && surf->cubical_map->in_use) ||
-                       (surf->spherical_map && surf->spherical_map->in_use) ||
-                       (surf->reflection_map && surf->reflection_map->in_use) ||
-                       (surf->chrome && surf->chrome->enabled));
+  ps->needs_corners = LX_Surface_Has_Environment(surf);
   if (ps->smooth) {
     if (image_textured(ps)) set_lines(sp, sp->left.texture, sp->left.dtexture, sp->right.texture,
                                       sp->right.dtexture, x, ps->tex_line, ps->dtex_line);
@@ -336,8 +332,7 @@ void shade_smooth(PixelSeg* ps, int x) {
       LX_Txtr_Footprint footprint{};
       for (int k = 0; k < 4; ++k) footprint.corners[k] = ps->tex_corner[k];
       if (!image_textured(ps)) footprint.corners[0] = nullptr;
-      LdMatrix* to_prim = p->instance && p->instance->payload ? LX_Instance_Of(p->instance)->eye_to_prim : nullptr;
-      ProcessTexture(surf, &t, &footprint, p->texture, to_prim, 0);
+      ProcessTexture(surf, &t, &footprint, p->texture, p->solid_matrix, 0);
     }
     ps->opacity = t.face_opacity;
   }

@@ -45,19 +45,23 @@ struct Texture_Params {
   float du_dx, dv_dx, dw_dx, du_dy, dv_dy, dw_dy;
 };
 
+// The pointers first, then the counts and flags beside the floats: no
+// padding (88 bytes).
 struct Wat_Polygon {
-  std::int16_t edge_count;
-  std::uint8_t render_flags;     // 0x02 one colour, 0x04 one normal, 0x08 plane valid, 0x30, 0xC0
-  std::uint8_t attribute_flags;  // 0x01 colour, 0x02 texture, 0x04 normal, 0x08 eye, 0x10, 0x20 tangents, 0x40 alpha
   Segment* spans;
   Surface_Type* surface;
   Comm_Type* instance;
   Texture_Params* texture;
+  LdMatrix* solid_matrix;  // eye to primitive space for solid textures, or null
+  Wat_Polygon* pending;    // null: not on the pending list
+  std::int16_t edge_count;
+  std::uint8_t render_flags;     // 0x02 one colour, 0x04 one normal, 0x08 plane valid, 0x30, 0xC0
+  std::uint8_t attribute_flags;  // 0x01 colour, 0x02 texture, 0x04 normal, 0x08 eye, 0x10, 0x20 tangents, 0x40 alpha
   float colour[3];
   float plane_normal[3];
   float plane_point[3];
-  Wat_Polygon* pending;  // null: not on the pending list
 };
+static_assert(sizeof(Wat_Polygon) <= 88, "a polygon record stays at 88 bytes");
 
 // A vertex record is a run of floats: word 0 holds (as an int32) the
 // array's reference count in the first record and minus the float offset
@@ -136,6 +140,10 @@ void alloc_arrays();
 void init_zscanline_arrays();
 void dealloc_arrays();
 void ResetGlobals();
+// Set by each scanline frame: the ray tracer builds its data on the first
+// traced ray that comes from a Z-scanline frame (scan plus ray tracing),
+// when the frame's polygons are all in eye space.
+extern std::int16_t Lv_FirstZScanlineCallToRayTracer;
 
 // --- intake ------------------------------------------------------------------
 
@@ -143,8 +151,21 @@ void make_eyevert_rational(float ndc_x, float ndc_y, const LdHVector* eye, float
                            const float* plane, int plane_valid);
 void make_texture_rational(float ndc_x, float ndc_y, float eye_depth, float* u, float* v, float* w,
                            const LdVector* texcoord, std::int16_t mode);
-void setup_texture_params(Texture_Params* params, Surface_Type* surface, std::int16_t mode, int x_res, int y_res,
-                          int allow_matrix);
+// Whether a polygon of this surface and texture-coordinate mode gets
+// derivatives for the EWA filter (the filter is in use and the mode has a
+// texture matrix).
+bool texture_params_wanted(const Surface_Type* surface, std::int16_t mode);
+// Fills params (when given and wanted) with the change of the texture
+// coordinates per sample of an x_res by y_res raster, and readies solid
+// textures: with allow_matrix, returns the matrix that takes the current
+// primitive's eye-space points into its own space, else null.
+LdMatrix* setup_texture_params(Texture_Params* params, Surface_Type* surface, std::int16_t mode, int x_res,
+                               int y_res, int allow_matrix);
+// The current primitive's eye-to-primitive matrix, cached by its instance
+// until the frame ends (a primitive with a matrix of its own gets its own).
+LdMatrix* eye_to_primitive_matrix();
+// Releases those matrices (the end of a scanline or z-buffer frame).
+void free_eye_to_primitive_matrices();
 void Sort_Primitive_Yenter_List();
 void Process_Next_Primitive_in_Yenter_List(Primitive_Yenter_Entry* entry);
 void get_zscanline_statistics(int* polygons, int* max_spans, int* edges, int* vertices);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/runtime/api/lx_filenames.h"
 
@@ -17,6 +18,11 @@ FILE* LX_Search_Open_File_Any_Case(const char* name, const char* mode, int confi
                                    std::string* found_path);
 FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confirm, int* declined,
                                    const char* variable, std::string* found_path);
+// The folders a read of a relative name searches along `variable` (its
+// list, or the current folder when it is not set; then
+// LM_SEARCHPATH_DEFAULT and the current folder), each once and "." as the
+// current folder's path; PATH, which the search also tries, is left out.
+std::vector<std::string> LX_Search_Path_Folders(const char* variable);
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
                    std::string* path);
 // 1 when the client refused to have the existing file overwritten.

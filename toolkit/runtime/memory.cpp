@@ -107,6 +107,12 @@ void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std
   return moved;
 }
 
+void LX_Free_Mem(void* block, std::int64_t size) {
+  if (!block) return;
+  std::free(block);
+  count(-size, 0);
+}
+
 void* Lx_Alloc_Memory(std::int16_t report, std::int16_t clear, std::int64_t size) {
   if (size <= 0) {
     if (report) Lx_Report_Error(LX_RECOVERABLE, "FATAL_ALLOC_BAD", "Lx_Alloc_Memory()", static_cast<long long>(size));

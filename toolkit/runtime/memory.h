@@ -4,7 +4,8 @@
 #include <cstddef>
 #include <cstdint>
 
-// Statistics of the current scene, in bytes. Frees do not lower `current`.
+// Statistics of the current scene, in bytes. A plain free does not lower
+// `current`; LX_Free_Mem does.
 struct LX_Memory_Stats {
   std::int64_t current;
   std::int64_t peak;
@@ -14,6 +15,9 @@ struct LX_Memory_Stats {
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size);
 void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std::int64_t new_size,
                      std::int64_t old_size);
+// Frees a block of `size` bytes from LX_Alloc_Mem and takes it off the
+// current scene's `current`: for memory given back while a frame runs.
+void LX_Free_Mem(void* block, std::int64_t size);
 
 // Asks for transparent huge pages for the whole 2 MB pages inside a large
 // block: the kernel then fills it 2 MB at a time, with one fault where

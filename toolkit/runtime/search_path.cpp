@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/environment.h"
@@ -252,6 +253,34 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
   for (const char* list : lists)
     if (list && try_list(list, name, mode, confirm, declined, found_path, &stream)) return stream;
   return nullptr;
+}
+
+std::vector<std::string> LX_Search_Path_Folders(const char* variable) {
+  std::vector<std::string> folders;
+  auto add = [&](const std::string& dir) {
+    std::string path = dir;
+    if (dir == ".") {
+      std::error_code ec;
+      path = std::filesystem::current_path(ec).string();
+    }
+    for (const std::string& f : folders)
+      if (f == path) return false;
+    folders.push_back(path);
+    return false;
+  };
+  auto list = [&](const char* value) {
+    for_each_entry(value, ";,:", [&](const std::string& entry) {
+      if (entry == ".") return add(entry);
+      std::string expanded;
+      LX_Expand_Searchpath_Macros(entry.c_str(), expanded);
+      return for_each_entry(expanded, ";:", add);
+    });
+  };
+  const char* value = variable ? LX_Environment_Value(variable) : nullptr;
+  list(value ? value : ".");
+  if (const char* fallback = LX_Environment_Value("LM_SEARCHPATH_DEFAULT")) list(fallback);
+  add(".");
+  return folders;
 }
 
 FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,

@@ -121,6 +121,9 @@ Comm_Type* create_null_object(const char* name);
 LX_Prim_Node* alloc_prim_node(std::int16_t kind);
 // Unlinks a primitive from its object's list (the node is not freed).
 void LX_Unlink_Prim(Comm_Type* object, LX_Prim_Node* prim);
+// Links an unlinked primitive into its object's list just before `before`,
+// a primitive of that list.
+void LX_Link_Prim_Before(Comm_Type* object, LX_Prim_Node* prim, LX_Prim_Node* before);
 
 // --- instances ---------------------------------------------------------------
 

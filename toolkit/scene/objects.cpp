@@ -283,3 +283,14 @@ void LX_Unlink_Prim(Comm_Type* object, LX_Prim_Node* prim) {
   if (!rec->primitives && rec->instance_count > 0) ++curr_scene->hierarchy_generation;
   if (curr_scene->curr_prim == prim) curr_scene->curr_prim = nullptr;
 }
+
+void LX_Link_Prim_Before(Comm_Type* object, LX_Prim_Node* prim, LX_Prim_Node* before) {
+  LX_Object_Struct* rec = LX_Object_Of(object);
+  prim->next = before;
+  prim->prev = before->prev;
+  if (before->prev)
+    before->prev->next = prim;
+  else
+    rec->primitives = prim;
+  before->prev = prim;
+}

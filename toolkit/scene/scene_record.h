@@ -272,6 +272,9 @@ struct LX_Scene {
   LX_Node_List output_drivers{nullptr, nullptr, LX_List_Kind::OutputDrivers};
   Comm_Type* world;
   Surface_Type* surfaces;  // "default" first
+  // The last of surfaces, so that a new one is appended without a walk;
+  // null when not known (the list is then walked once).
+  Surface_Type* surfaces_tail;
   LX_Name_Table* surface_table;
 
   // 9. working areas of other subsystems

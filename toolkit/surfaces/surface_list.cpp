@@ -29,10 +29,19 @@ bool is_builtin(const char* name) {
   return name && (std::strcmp(name, LX_DEFAULT_NAME) == 0 || std::strcmp(name, LX_INHERITED_SURFACE_MARKER) == 0);
 }
 
+// Scenes of thousands of materials append each at the end: the tail is kept
+// rather than found by a walk from the head every time.
 void append(Surface_Type* s) {
-  Surface_Type** link = &curr_scene->surfaces;
-  while (*link) link = &(*link)->next;
-  *link = s;
+  Surface_Type* last = curr_scene->surfaces_tail;
+  if (!last || last->next) {
+    last = curr_scene->surfaces;
+    while (last && last->next) last = last->next;
+  }
+  if (last)
+    last->next = s;
+  else
+    curr_scene->surfaces = s;
+  curr_scene->surfaces_tail = s;
 }
 
 }  // namespace
@@ -163,6 +172,7 @@ int delete_surface(Surface_Type* surface) {
       *link = surface->next;
       break;
     }
+  if (curr_scene->surfaces_tail == surface) curr_scene->surfaces_tail = nullptr;
   free_surface_structs(surface, 1);
   return 0;
 }
@@ -176,6 +186,7 @@ void remove_surfaces() {
     s = next;
   }
   curr_scene->surfaces = nullptr;
+  curr_scene->surfaces_tail = nullptr;
   curr_scene->surface_count = 0;
   LX_Name_Table_Free(curr_scene->surface_table);
   curr_scene->surface_table = nullptr;

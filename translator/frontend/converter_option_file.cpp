@@ -1,6 +1,6 @@
 // Converter option files: an importer's settings saved as two comment
 // lines, "[Preferences]" and one "key = value" line per setting, and read
-// back. Lines of any length are read whole.
+// back. Lines of any length are read whole, or cut to an importer's limit.
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -148,7 +148,8 @@ int Save_Converter_Options_File(Format_Code format, std::string& path, std::span
   return 0;
 }
 
-int Restore_Converter_Options_File(std::string& path, std::span<const Converter_Setting> settings) {
+int Restore_Converter_Options_File(std::string& path, std::span<const Converter_Setting> settings,
+                                   std::size_t longest_line) {
   if (path.empty()) return 1;
   Lx_Convert_Pathname(path);
   FILE* file = REMOTE_FOPEN(path.c_str(), "r");
@@ -156,6 +157,12 @@ int Restore_Converter_Options_File(std::string& path, std::span<const Converter_
   Open_Stream stream(file);
   std::string line, key, value;
   while (Read_Text_Line(file, line)) {
+    if (longest_line) {
+      while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+      // The tail of a longer line is not read as a line of its own: the
+      // rest of a comment would become a setting.
+      if (line.size() > longest_line) line.resize(longest_line);
+    }
     std::size_t length = Import_IO_Strip_Whitespace(line);
     if (length < 2 || line[0] == '#' || line[0] == '[') continue;
     // A malformed line ends the file: what follows it is not trusted.

@@ -112,7 +112,8 @@ bool seen_before(const char* const* names, int index) {
 }  // namespace
 
 Converter_Request Read_Converter_Options(const char* const* names, const void* const* values,
-                                         std::span<const Converter_Setting> settings, const char* caller) {
+                                         std::span<const Converter_Setting> settings, const char* caller,
+                                         bool stop_at_probe) {
   Converter_Request request;
   if (!names || !values) return request;
   for (int i = 0; i < Converter_Options::kSlots && names[i]; ++i) {
@@ -121,6 +122,7 @@ Converter_Request Read_Converter_Options(const char* const* names, const void* c
     if (std::strcmp(name, kProbeOptionName) == 0) {
       request.probe = true;
       request.filename = Converter_Option_Text(value);
+      if (stop_at_probe) break;
       continue;
     }
     if (std::strcmp(name, "filename") == 0) {

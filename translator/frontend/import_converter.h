@@ -113,7 +113,10 @@ void Reset_Converter_Settings(std::span<const Converter_Setting> settings);
 // "key = value" line per setting. `format` picks the display name, the
 // label and the reporter of the file (see import_formats.h).
 int Save_Converter_Options_File(Format_Code format, std::string& path, std::span<const Converter_Setting> settings);
-int Restore_Converter_Options_File(std::string& path, std::span<const Converter_Setting> settings);
+// With `longest_line`, a line is cut to that many characters (its line end
+// not counted) and the rest of it is dropped.
+int Restore_Converter_Options_File(std::string& path, std::span<const Converter_Setting> settings,
+                                   std::size_t longest_line = 0);
 
 // What an entry learns from its arrays besides its settings.
 struct Converter_Request {
@@ -124,9 +127,11 @@ struct Converter_Request {
 // Reads an entry's arrays into its settings. A name that is no setting is
 // reported once with ERR_GEOM_IMPORT_BAD_TOKEN under `caller`; a value
 // that its setting cannot hold is reported with ERR_GEOM_IMPORT_BAD_DATA
-// and leaves the setting as it was.
+// and leaves the setting as it was. With `stop_at_probe`, a probe request
+// ends the walk: the options after it take no effect.
 Converter_Request Read_Converter_Options(const char* const* names, const void* const* values,
-                                         std::span<const Converter_Setting> settings, const char* caller);
+                                         std::span<const Converter_Setting> settings, const char* caller,
+                                         bool stop_at_probe = false);
 
 // The entries and option-file pairs of the importers. Each importer folder
 // (library vx_import_<keyword>) defines its three; the registry binds those

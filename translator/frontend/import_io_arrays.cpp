@@ -52,7 +52,8 @@ void* Import_IO_Get_Element(Import_Element_Array** head, long element_size, long
       *head = a;
     }
     if (a->blocks.empty() || a->used_in_last == a->per_block) {
-      a->blocks.reserve(a->blocks.size() + 1);
+      // The list of blocks grows by half of itself at a time: an array's
+      // own length must not make adding to it slower.
       a->blocks.push_back(std::make_unique<std::byte[]>(a->element_size * a->per_block));
       a->used_in_last = 0;
     }

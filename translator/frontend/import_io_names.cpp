@@ -64,10 +64,11 @@ std::string Import_IO_MakeNameUnique(LdToken kind, const char* base) {
   auto cached = s.last_number.find(key);
   std::int64_t n = cached == s.last_number.end() ? 1 : cached->second + 1;
 
-  // "box #3" is numbered as "box" again.
-  std::string stem = requested;
-  if (std::size_t hash = stem.rfind('#'); hash != std::string::npos) stem.erase(hash);
-  if (Import_IO_Strip_Whitespace(stem) == 0) stem = "a";
+  // "box #3" is numbered as "box" again; a '#' followed by anything but a
+  // number ("part#A") is part of the name.
+  std::string trimmed = requested, stem;
+  Import_IO_Strip_Whitespace(trimmed);
+  Lx_StripSuffixFromBasename(trimmed.c_str(), stem);
   Import_IO_Validate_Handle_Name(stem);
 
   std::string candidate;

@@ -4,11 +4,13 @@
 // optionally in an object of its own under the import's root instance.
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
+#include "translator/frontend/import_io_corners.h"
 #include "translator/frontend/import_io_sizes.h"
 
 namespace {
@@ -297,8 +299,11 @@ namespace {
 
 const char kNoBox[] = "Internal error: Bounding box information not specified for import routines (mandatory).\n";
 
-int send_record_as_it_is() {
+// Sends the record, with `normals` in place of its own normals when given.
+int send_record_as_it_is(std::vector<LdVector>& normals) {
   Import_Polygons_Record& r = the_record;
+  std::int32_t normal_count = normals.empty() ? r.num_normals : static_cast<std::int32_t>(normals.size());
+  LdVector* normal_values = normals.empty() ? r.normals : normals.data();
   LdVector box_min{r.bbox[0], r.bbox[1], r.bbox[2]};
   LdVector box_max{r.bbox[3], r.bbox[4], r.bbox[5]};
   auto* per_polygon = reinterpret_cast<std::int32_t*>(r.vertices_per_polygon);
@@ -307,7 +312,7 @@ int send_record_as_it_is() {
                         per_polygon, Lt_CMDSEP, box_item..., Lt_SURFACELINK, r.surface_names, Lt_CMDSEP,
                         Lt_INDICEOFFSET, &r.index_offset, Lt_CMDSEP, Lt_CLOCKWISE, Lt_ENABLED, r.clockwise,
                         Lt_CMDSEP, Lt_VERTEX, &r.num_vertices, r.vertices, r.vertex_indices, Lt_CMDSEP, Lt_NORMAL,
-                        &r.num_normals, r.normals, r.normal_indices, Lt_CMDSEP, Lt_COLOR, &r.num_colors, Lt_RGB,
+                        &normal_count, normal_values, r.normal_indices, Lt_CMDSEP, Lt_COLOR, &r.num_colors, Lt_RGB,
                         r.colors, r.color_indices, Lt_CMDSEP, Lt_TEXTURE, &r.num_textures, r.textures,
                         r.texture_indices, Lt_CMDSEP, Lt_OPACITY, &r.num_opacities, r.opacities, r.opacity_indices,
                         Lt_CMDSEP, Lt_UTANGENT, &r.num_utangents, r.utangents, r.utangent_indices, Lt_CMDSEP,
@@ -319,6 +324,7 @@ int send_record_as_it_is() {
 
 int send_record() {
   Import_Polygons_Record& r = the_record;
+  std::vector<LdVector> normals = Import_IO_Fill_Missing_Corners(r);
   // The blocks go only when they hold the vertices or the vertex indices alone.
   const bool offer = offer_next;
   offer_next = false;
@@ -343,7 +349,7 @@ int send_record() {
     if (record_apart)
       for (const Slot& s : slots) LX_IP_Offer_Slot_Arrays(s.slot, *s.values, *s.indices);
   }
-  const int result = send_record_as_it_is();
+  const int result = send_record_as_it_is(normals);
   if (offer) {
     const LX_IP_Offer_Taken taken = LX_IP_Offer_Result();
     if (taken.values) r.vertices = nullptr;

@@ -119,13 +119,11 @@ Split split_primitive(const std::string& object, const char* instance, std::int3
 
 std::string Import_IO_Split_Part_Name(const char* owner, const char* surface) {
   std::string_view stem(owner ? owner : "");
-  // The owner's own number ("chair #2") does not go into the part's name.
-  for (std::size_t i = stem.size(); i-- > 1;) {
-    if (stem[i] == '#') {
-      stem = stem.substr(0, i);
-      break;
-    }
-  }
+  // The owner's own number ("chair #2") does not go into the part's name;
+  // a '#' followed by anything else ("bolt#M6") is part of it.
+  if (const std::size_t hash = stem.rfind('#'); hash != std::string_view::npos && hash >= 1 &&
+                                                 stem.find_first_not_of("0123456789", hash + 1) == std::string_view::npos)
+    stem = stem.substr(0, hash);
   const std::string_view s(surface ? surface : "");
   std::string name(stem);
   // "chair wood" on "chair" gives "chair_wood": the character after the

@@ -177,7 +177,8 @@ int LX_SI_Write_Surfaces(const std::vector<Surface_Type*>& surfaces, DK_Model* m
                          std::vector<std::int16_t>* material_of);
 // The texture file name the kit is given for an image path.
 std::string lx_si_texture_image_name(const char* path);
-// Converts the listed images into Softimage pictures in the export directory.
+// Converts the listed images into Softimage pictures: in the database's
+// pictures folder on the scene road, else in the export directory.
 void lx_si_convert_texture_images();
 
 // --- NURBS ---------------------------------------------------------------------------------

@@ -166,10 +166,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
       if (lx_si_save_scene(message_path) != 0) result = 1;
     }
     // Pictures go into the database only beside a saved scene.
-    if (result == 0 && o.convert_texture_images) {
-      si.export_directory = lx_si_scene_picture_directory();
-      lx_si_convert_texture_images();
-    }
+    if (result == 0 && o.convert_texture_images) lx_si_convert_texture_images();
     lx_si_scene_road_end();
     free_state();
     LX_Export_MakeNameUnique_Shutdown();

@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <system_error>
 
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_memory.h"
@@ -298,21 +300,65 @@ int LX_SI_Write_Surfaces(const std::vector<Surface_Type*>& surfaces, DK_Model* m
   return 0;
 }
 
+namespace {
+
+bool on_scene_road() { return si.options.output_scene_file && lx_si_scene(); }
+
+// Where converted pictures go: the database's pictures folder on the
+// scene road, the export directory on the model road.
+std::string picture_directory() {
+  if (on_scene_road()) return lx_si_scene_picture_directory();
+  return si.export_directory.empty() ? "." : si.export_directory;
+}
+
+// Queues the image for conversion, once; false when its file is not found
+// (reported once, with the folders searched): a reference to a picture
+// that will never be written would point at nothing.
+bool queue_conversion(const std::string& image) {
+  const auto seen = si.image_seen.find(image);
+  if (seen != si.image_seen.end()) return seen->second;
+  std::string found;
+  // Like the importers' missing images, a warning: the texture keeps its name.
+  const bool exists = LX_Find_Texture_Image(image.c_str(), picture_directory().c_str(), &found, LX_WARNING);
+  si.image_seen.emplace(image, exists);
+  if (exists) si.images.push_back(image);
+  return exists;
+}
+
+// The image path lower-cased, its backslashes (Windows folder separators)
+// turned into slashes.
+std::string picture_name(const std::string& path) {
+  std::string w = path;
+  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  Lx_Convert_Pathname(w);
+  return w;
+}
+
+}  // namespace
+
 std::string lx_si_texture_image_name(const char* path) {
   const SI_Export_Options& o = si.options;
   const std::string original = path ? path : "";
-  std::string w = original;
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string w = picture_name(original);
   bool converted = false;
   if (o.convert_texture_images && w.size() >= 4 && w[w.size() - 4] == '.' && w.compare(w.size() - 4, 4, ".pic") != 0) {
     // The image is read under its own name; only the picture's is lower case.
-    if (si.image_seen.try_emplace(original, true).second) si.images.push_back(original);
-    converted = true;
+    converted = queue_conversion(original);
   }
   std::string base;
   LastName(w.c_str(), base, 1);
   const std::string& prefix = o.optional_bitmap_pathname_prefix;
-  if (o.use_absolute_file_paths) {
+  if (on_scene_road()) {
+    // The database's pictures folder, named whole so that the scene finds
+    // its pictures from wherever it is read.
+    if (converted && !o.database_directory.empty()) {
+      std::error_code error;
+      const std::filesystem::path folder = std::filesystem::absolute(lx_si_scene_picture_directory(), error);
+      w = (error ? lx_si_scene_picture_directory() : folder.lexically_normal().string()) + "/" + base;
+    } else {
+      w = !prefix.empty() ? prefix + "/" + base : base;
+    }
+  } else if (o.use_absolute_file_paths) {
     if (converted && !si.export_directory.empty()) {
       w = si.export_directory + "/" + base;
     } else if (!prefix.empty()) {
@@ -332,14 +378,10 @@ std::string lx_si_texture_image_name(const char* path) {
 }
 
 void lx_si_convert_texture_images() {
-  const std::string directory = si.export_directory.empty() ? "." : si.export_directory;
+  const std::string directory = picture_directory();
   for (const std::string& image : si.images) {
-    std::string lower = image;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     std::string base;
-    LastName(lower.c_str(), base, 1);
-    // A missing picture writer is reported by the conversion; the export
-    // goes on.
+    LastName(picture_name(image).c_str(), base, 1);
     LX_Convert_Image_File_Format(image.c_str(), base.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
                                  "compression = on", 1, si.options.texture_x_res, si.options.texture_y_yres, 0);
   }

@@ -241,3 +241,35 @@ TEST_F(DscRead, EveryLoopEndsAtTheEndOfTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// What the writer ends and what it leaves open: empty files, a header
+// alone, and cuts inside each section are not whole descriptions.
+TEST(DscWhole, OnlyDescriptionsWithEverySectionEndedAreWhole) {
+  const std::string whole = "SDSC3.7\n" + kModels +
+                            "RELATIONS CHAPTER MODELS CHAPTER MODELS 1 0 110 ; EndOfCHAPTER EndOfRELATIONS\n"
+                            "ENVIRONMENT PLAYCTRL FRAME 1 2 3 4 EndOfPLAYCTRL EndOfENVIRONMENT\n";
+  const struct {
+    std::string text;
+    bool whole;
+  } cases[] = {
+      {"", false},
+      {"SDSC3.7\n", false},
+      {"SDSC3.7\nELEMENTS CHAPTER MODELS NBELEM 1 a.1-0 ROOT ;", false},
+      {whole.substr(0, whole.find("EndOfRELATIONS")), false},
+      {whole.substr(0, whole.find("EndOfENVIRONMENT")), false},
+      {whole, true},
+      {"SDSC3.7\n" + kModels, true},  // no relations and no environment to end
+      {kModels + "ENVIRONMENT EndOfENVIRONMENT", true},
+  };
+  for (const auto& c : cases) {
+    DK_Stream s(c.text);
+    EXPECT_EQ(si_dscIsWhole(&s), c.whole) << c.text;
+    // Rewound for the reader.
+    EXPECT_EQ(dk_tell(&s), 0u);
+    EXPECT_FALSE(dk_ended(&s));
+  }
+}
+
+}  // namespace

@@ -2,14 +2,19 @@
 // two model trees with a mesh, a material, a 2D texture and a curve each, a
 // camera and a spot light.
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <utility>
 #include <string>
+#include <vector>
 
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/database/si_dbi_save.h"
 #include "dbdk/database/si_saveopts.h"
+#include "dbdk/dk_cluster.h"
 #include "dbdk/dk_fcurve.h"
+#include "dbdk/dk_fitting.h"
 #include "dbdk/dk_light.h"
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_memory.h"
@@ -201,5 +206,168 @@ TEST_F(SceneDb, CurvesPastTheNameTableComeBackInTheirSlots) {
   check(back->models->materials->fcurves, {material[0], material[1], material[2]});
   check(back->models->textures->fcurves, {texture[0], texture[1], texture[2]});
   check(back->lights->fcv, {light[0], light[1], light[2]});
+  DK_sceneDispose(&back);
+}
+
+// Scenes saved into the database on vx's own relation file and loaded back.
+class SavedScene : public SceneDb {
+ protected:
+  void SetUp() override {
+    SceneDb::SetUp();
+    ASSERT_EQ(DK_dbInit((std::string(VX_SOURCE_DIR) + "/dbdk/data").c_str(), 0), 1);
+    db = DK_dbOpen(db_.c_str());
+    ASSERT_NE(db, nullptr);
+  }
+  // Saves the scene as its first version, then frees it.
+  void save(DK_Scene* scene) {
+    DK_dbNoOldVersionsFlag(1);
+    EXPECT_EQ(DK_dbSceneSave(scene, db, 0), 1);
+    DK_sceneDispose(&scene);
+  }
+  DK_Scene* load(const std::string& versioned) {
+    std::vector<char> name(versioned.begin(), versioned.end());
+    name.push_back('\0');
+    return DK_dbSceneLoad(name.data(), db);
+  }
+  SI_DbInfo* db = nullptr;
+};
+
+// The description of a saved scene names its setup element: the save
+// writes that file from the scene's settings, so the load finds it (no
+// "Couldn't read file") and the settings come back.
+TEST_F(SavedScene, ASavedSceneCarriesItsSetupFile) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("lit");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->xResolution = 640, scene->yResolution = 480;
+  scene->fog = 1, scene->fogEnd = 75.0f;
+  save(scene);
+  const fs::path setup = db_ / "SETUP_SOFT" / "lit.1-0.sts";
+  ASSERT_TRUE(fs::exists(setup));
+
+  ::testing::internal::CaptureStderr();
+  DK_Scene* back = load("lit.1-0");
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  ASSERT_NE(back, nullptr);
+  EXPECT_EQ(errors.find("ERROR"), std::string::npos) << errors;
+  EXPECT_EQ(back->xResolution, 640);
+  EXPECT_EQ(back->yResolution, 480);
+  EXPECT_EQ(back->fog, 1);
+  EXPECT_FLOAT_EQ(back->fogEnd, 75.0f);
+  ASSERT_NE(back->setupFile, nullptr);
+  EXPECT_TRUE(fs::equivalent(back->setupFile, setup));
+  // Saved again, the scene copies the file it was loaded with.
+  std::free(back->name);
+  back->name = dk_strdup("lit2");
+  ASSERT_EQ(DK_dbSceneSave(back, db, 0), 1);
+  DK_sceneDispose(&back);
+  EXPECT_TRUE(fs::exists(db_ / "SETUP_SOFT" / "lit2.1-0.sts"));
+}
+
+// A description that is empty or cut short loads no scene, and the error
+// stream names its file; the whole one still loads.
+TEST_F(SavedScene, AnEmptyOrCutDescriptionLoadsNoScene) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("cut");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  save(scene);
+  const fs::path dsc = db_ / "SCENES" / "cut.1-0.dsc";
+  std::ifstream in(dsc);
+  const std::string whole{std::istreambuf_iterator<char>(in), {}};
+  ASSERT_NE(whole.find("EndOfRELATIONS"), std::string::npos);
+  const std::string cuts[] = {"", whole.substr(0, whole.find('\n') + 1), whole.substr(0, whole.find("EndOfELEMENTS")),
+                              whole.substr(0, whole.find("EndOfRELATIONS"))};
+  for (const std::string& text : cuts) {
+    SCOPED_TRACE(text.size());
+    put(dsc, text);
+    ::testing::internal::CaptureStderr();
+    DK_Scene* back = load("cut.1-0");
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(back, nullptr);
+    EXPECT_NE(errors.find(dsc.string()), std::string::npos) << errors;
+    DK_sceneDispose(&back);
+  }
+  put(dsc, whole);
+  DK_Scene* back = load("cut.1-0");
+  EXPECT_NE(back, nullptr);
+  DK_sceneDispose(&back);
+}
+
+// A cluster's weight curve (type 183, MDL_CLUSTER, relation 701) and the
+// activation curve and flag that hang on it survive a save and a load.
+TEST_F(SavedScene, AClusterKeepsItsActivationCurveAndFlag) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("grip");
+  scene->models = tree("arm", 0.25f, 3.0f);
+  DK_Kluster* k = DK_klusterAppend(scene->models);
+  k->name = dk_strdup("hand");
+  k->ncvs = 2;
+  k->vertices = static_cast<int*>(std::calloc(2, sizeof(int)));
+  k->vertices[1] = 2;
+  k->data = DK_clusterDataAllocate();
+  auto curve = [](int type, float value) {
+    DK_Fcurve* c = DK_fcurveAllocate();
+    c->type = type;
+    c->keys = DK_fcvkeyAllocate(1);
+    c->nbKeys = 1;
+    c->keys[0].time = 2;
+    c->keys[0].value = value;
+    return c;
+  };
+  k->data->interpolationCurve = curve(183, 0.5f);
+  // The activation is a curve of a parameter the cluster element has no
+  // relation for (the kit keeps it by its element only).
+  k->data->interpolationSlot.fcurve = curve(1, 1.0f);
+  k->data->interpolationSlot.active = 0;
+  save(scene);
+
+  DK_Scene* back = load("grip.1-0");
+  ASSERT_NE(back, nullptr);
+  ASSERT_NE(back->models, nullptr);
+  const DK_Kluster* hand = DK_klusterFindByName(back->models, "hand");
+  ASSERT_NE(hand, nullptr);
+  ASSERT_NE(hand->data, nullptr);
+  ASSERT_NE(hand->data->interpolationCurve, nullptr);
+  ASSERT_EQ(hand->data->interpolationCurve->nbKeys, 1);
+  EXPECT_FLOAT_EQ(hand->data->interpolationCurve->keys[0].value, 0.5f);
+  ASSERT_NE(hand->data->interpolationSlot.fcurve, nullptr);
+  ASSERT_EQ(hand->data->interpolationSlot.fcurve->nbKeys, 1);
+  EXPECT_FLOAT_EQ(hand->data->interpolationSlot.fcurve->keys[0].value, 1.0f);
+  EXPECT_EQ(hand->data->interpolationSlot.active, 0);
+  DK_sceneDispose(&back);
+}
+
+// Fittings name their target by prefix and name: a target of another
+// prefix than its owner's is found on saving, and the load gives the
+// fitting the target's prefix back.
+TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("fit");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
+  scene->models->nextRoot->prefix = dk_strdup("shop");
+  DK_Model* alpha = scene->models;
+  alpha->splineFittingNode = DK_spl_fittingAllocate();
+  alpha->splineFittingNode->targetModel = dk_strdup("beta");
+  alpha->splineFittingNode->targetPrefix = dk_strdup("shop");
+  alpha->splineFittingNode->roll = 0.75f;
+  alpha->patchFittingTree = DK_ptch_fittingAllocate();
+  alpha->patchFittingTree->patchName = dk_strdup("beta");
+  alpha->patchFittingTree->targetPrefix = dk_strdup("shop");
+  save(scene);
+
+  DK_Scene* back = load("fit.1-0");
+  ASSERT_NE(back, nullptr);
+  DK_Model* a = nullptr;
+  for (DK_Model* r = back->models; r; r = r->nextRoot)
+    if (std::string(r->name) == "alpha") a = r;
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->splineFittingNode, nullptr);
+  EXPECT_STREQ(a->splineFittingNode->targetModel, "beta");
+  EXPECT_STREQ(a->splineFittingNode->targetPrefix, "shop");
+  EXPECT_FLOAT_EQ(a->splineFittingNode->roll, 0.75f);
+  ASSERT_NE(a->patchFittingTree, nullptr);
+  EXPECT_STREQ(a->patchFittingTree->patchName, "beta");
+  EXPECT_STREQ(a->patchFittingTree->targetPrefix, "shop");
   DK_sceneDispose(&back);
 }

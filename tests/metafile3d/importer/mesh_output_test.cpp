@@ -1,5 +1,5 @@
 // The mesh output called with records built here: contours behind hole
-// markers, vertex attributes and their clean-up, corrupt normals, corner
+// markers, vertex attributes on some corners only, corrupt normals, corner
 // overrides, face surfaces, and meshes whose topology cannot be used.
 #include <cmath>
 #include <vector>
@@ -54,18 +54,25 @@ TEST_F(Mesh_Output, AContourJoinsItsFaceBehindAHoleMarker) {
   EXPECT_EQ(parent_of("mesh"), root);
 }
 
-TEST_F(Mesh_Output, AQuadWithNormalsOnThreeOfItsVerticesHasNone) {
-  Mesh m(grid(4), {{4, {0, 1, 2, 3}}, {3, {0, 1, 2}}});
+// The quad's fourth corner has no normal: the other three keep theirs, and
+// the fourth takes the quad's facet normal.
+TEST_F(Mesh_Output, AQuadWithNormalsOnThreeOfItsVerticesKeepsThem) {
+  Mesh m({0, 0, 0, 1, 0, 0, 1, 1, 0, 0, 1, 0}, {{4, {0, 1, 2, 3}}, {3, {0, 1, 2}}});
   QD3D_Attr_List* l = new_list(&parsed_vertex_attr_data.lists);
-  for (std::uint32_t v = 1; v <= 3; ++v) add(l, QD3D_ATTR_NORMAL, v, {0, 0, 2});
+  for (std::uint32_t v = 1; v <= 3; ++v) add(l, QD3D_ATTR_NORMAL, v, {0.6f * float(int(v) - 2), 0, 2});
   ASSERT_EQ(QD3D_OutputMeshToRenderer(&m.record), 1);
   const auto* mesh = mesh_of("mesh");
   ASSERT_NE(mesh, nullptr);
-  ASSERT_NE(mesh->normals.indices, nullptr);
-  const std::int32_t expected[] = {-1, -1, -1, -1, 1, 2, 3};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(mesh->normals.indices[i], expected[i]) << i;
-  EXPECT_FLOAT_EQ(mesh->normals.values[0].z, 1.0f);  // normalised
+  ASSERT_EQ(mesh->normals.count, 4);
+  // Equal to the vertex indices, so kept as shared.
+  const std::int32_t* indices = mesh->normals.indices ? mesh->normals.indices : mesh->vertices.indices;
+  const std::int32_t expected[] = {1, 2, 3, 4, 1, 2, 3};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(indices[i], expected[i]) << i;
+  EXPECT_FLOAT_EQ(mesh->normals.values[1].z, 1.0f);  // normalised
+  EXPECT_FLOAT_EQ(mesh->normals.values[3].x, 0.0f);  // the facet's
+  EXPECT_FLOAT_EQ(mesh->normals.values[3].z, 1.0f);
   EXPECT_EQ(qd3d_num_normals, 3);
+  for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key;
 }
 
 struct Normal_Case {
@@ -128,8 +135,8 @@ TEST_F(Mesh_Output, FaceColoursOnFacesThreeAndSevenOfTen) {
   EXPECT_EQ(colour_of(red.c_str()).r, 1.0f);
   EXPECT_EQ(colour_of(blue.c_str()).b, 1.0f);
   for (int p : {0, 1}) EXPECT_NE(shown[p], red) << p;
-  for (int p : {3, 4, 5}) EXPECT_EQ(shown[p], LX_INHERITED_SURFACE_MARKER) << p;
-  for (int p : {7, 8, 9}) EXPECT_EQ(shown[p], blue) << p;
+  // Faces without a value, between the two and after the last, inherit.
+  for (int p : {3, 4, 5, 7, 8, 9}) EXPECT_EQ(shown[p], LX_INHERITED_SURFACE_MARKER) << p;
 }
 
 TEST_F(Mesh_Output, FaceValuesPastTheLastFaceAreDropped) {

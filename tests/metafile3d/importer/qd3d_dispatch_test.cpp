@@ -52,8 +52,8 @@ class QD3D_Dispatch : public Import_IO_Test {
   }
 };
 
-// A bare geometry is output only when something takes its place; a
-// geometry in a Container at the Container's end.
+// A bare Mesh is output only when something takes its place, any other
+// bare geometry at once; a geometry in a Container at the Container's end.
 TEST_F(QD3D_Dispatch, PendingObjectsAreOutputWhenTheirContainerEnds) {
   struct Case {
     const char* name;
@@ -61,7 +61,10 @@ TEST_F(QD3D_Dispatch, PendingObjectsAreOutputWhenTheirContainerEnds) {
     const char* outputs;
   } cases[] = {
       {"box_in_container", std::string("Container ( ") + kBox + " )\n", "box"},
-      {"bare_box", std::string(kBox) + "\n", ""},
+      {"bare_box", std::string(kBox) + "\n", "box"},
+      {"bare_boxes_and_more", std::string(kBox) + "\n" + kBox + "\nContainer ( " + kBox + " )\n" + kBox + "\n",
+       "box box box box"},
+      {"mesh_then_bare_box", std::string(kMesh) + "\n" + kBox + "\n", "mesh box"},
       {"two_meshes", std::string(kMesh) + "\n" + kMesh + "\n", "mesh mesh"},
       // The held mesh comes out before the box takes its place.
       {"mesh_then_box", std::string(kMesh) + "\nContainer ( " + kBox + " )\n", "mesh box"},

@@ -179,14 +179,17 @@ TEST_F(QD3D_Program_Outputs, ExternalReferencesReadTheNamedFileOnce) {
   EXPECT_NE(text_of("out/self.obj").find("\no cone\n"), std::string::npos);
 }
 
+// A texture shader of 2 by 2 RGB24 pixels: red, green, blue and grey.
+constexpr char kRgb24Shader[] =
+    "Container (\n TextureShader ( )\n"
+    " PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0xFF000000FF000000FF808080 )\n)\n";
+
 // A plain vx keeps textures: each pixmap becomes <first four letters><n>.tif
 // beside the input, linked from the material; RGB24 has three samples,
 // RGB32 four; the pixels are those of the file.
 TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
   const std::string body =
-      "Container (\n TextureShader ( )\n"
-      " PixmapTexture ( 2 2 6 24 RGB24 BigEndian BigEndian 0xFF000000FF000000FF808080 )\n)\n"
-      "Container ( Box ( ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n"
+      std::string(kRgb24Shader) + "Container ( Box ( ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n"
       "Container (\n TextureShader ( )\n"
       " PixmapTexture ( 2 2 8 32 RGB32 BigEndian BigEndian 0x00FF000000FFFF000000FF0000808080 )\n)\n"
       "Container ( Box ( 1 0 0 0 1 0 0 0 1 2 0 0 ) AttributeSet ( ) DiffuseColor ( 1 1 1 ) )\n";
@@ -219,6 +222,98 @@ TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
   const auto plain = convert("stool.3dmf", body, {"-o=wave", "-in-3dmf-read-geometry=on"});
   ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
   EXPECT_EQ(text_of("out/stool.mtl").find("map_Kd"), std::string::npos);
+}
+
+// The corners of an ASCII PLY file that assimp wrote: x, y, z, then the
+// other properties of each vertex (nx ny nz, s t when present), and the
+// names of the properties.
+struct Ply {
+  std::vector<std::string> properties;
+  std::vector<std::vector<double>> vertices;
+};
+
+Ply read_ply(const std::string& text) {
+  Ply ply;
+  std::istringstream in(text);
+  std::string line;
+  long count = 0;
+  while (std::getline(in, line) && line != "end_header") {
+    std::istringstream words(line);
+    std::string key, kind, name;
+    words >> key;
+    if (key == "element" && (words >> kind) && kind == "vertex") words >> count;
+    if (key == "property" && (words >> kind >> name) && kind != "list" && count && ply.vertices.empty())
+      ply.properties.push_back(name);
+  }
+  for (long v = 0; v < count && std::getline(in, line); ++v) {
+    std::istringstream words(line);
+    std::vector<double> values(ply.properties.size());
+    for (double& x : values) words >> x;
+    ply.vertices.push_back(values);
+  }
+  return ply;
+}
+
+// A quad whose vertex attribute set list gives a normal and a UV to three
+// of its four vertices keeps them in the OBJ file, as assimp reads it; the
+// fourth corner has the quad's facet normal and its neighbour's UV.
+TEST_F(QD3D_Program_Outputs, AQuadWithAttributesOnThreeCornersKeepsThem) {
+  auto set = [](const char* uv) {
+    return std::string("  Container ( AttributeSet ( ) Normal ( 0.6 0 0.8 ) SurfaceUV ( ") + uv + " ) )\n";
+  };
+  const auto r = convert("quad.3dmf",
+                         "Container (\n Mesh ( 4 0 0 0 1 0 0 1 1 0 0 1 0 1 0 4 0 1 2 3 )\n Container (\n"
+                         "  VertexAttributeSetList ( 4 Exclude 1 3 )\n" +
+                             set("0 0") + set("1 0") + set("1 1") + " )\n)\n",
+                         {"-o=wave"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto ply = run("/usr/bin/assimp", {"export", "out/quad.obj", "quad.ply", "-fply"});
+  ASSERT_EQ(ply.status, 0) << ply.out << ply.err;
+  const Ply read = read_ply(text_of("quad.ply"));
+  ASSERT_EQ(read.properties, (std::vector<std::string>{"x", "y", "z", "nx", "ny", "nz", "s", "t"}));
+  ASSERT_EQ(read.vertices.size(), 4u);
+  for (const auto& v : read.vertices) {
+    const bool fourth = v[0] == 0 && v[1] == 1;
+    EXPECT_NEAR(v[3], fourth ? 0.0 : 0.6, 1e-4) << v[0] << " " << v[1];
+    EXPECT_NEAR(v[5], fourth ? 1.0 : 0.8, 1e-4);
+    // Each vertex's UV is its own position, the fourth's its neighbour's.
+    EXPECT_NEAR(v[6], fourth ? 1.0 : v[0], 1e-4);
+    EXPECT_NEAR(v[7], fourth ? 1.0 : v[1], 1e-4);
+  }
+}
+
+// A Box outside any Container, and a Box in one without attributes, are
+// made, and both take the texture of their level.
+TEST_F(QD3D_Program_Outputs, BareAndPlainBoxesAreMadeWithTheLevelsTexture) {
+  const std::string body =
+      std::string(kRgb24Shader) + "Box ( )\n"
+      "Container ( Box ( 1 0 0 0 1 0 0 0 1 2 0 0 ) )\n";
+  const auto r = convert("shed.3dmf", body,
+                         {"-o=wave", "-in-3dmf-texture-dest-directory-type=use-input-file-directory"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string obj = text_of("out/shed.obj");
+  const std::string mtl = text_of("out/shed.mtl");
+  std::vector<std::string> objects, materials;
+  std::istringstream lines(obj);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("o ", 0) == 0) objects.push_back(line.substr(2));
+    if (line.rfind("usemtl ", 0) == 0) materials.push_back(line.substr(7));
+  }
+  EXPECT_EQ(objects.size(), 2u) << obj;
+  ASSERT_FALSE(materials.empty()) << obj;
+  for (const std::string& m : materials) {
+    const auto at = mtl.find("newmtl " + m + "\n");
+    ASSERT_NE(at, std::string::npos) << m << "\n" << mtl;
+    const auto end = mtl.find("newmtl ", at + 1);
+    const std::string material = mtl.substr(at, end - at);
+    EXPECT_NE(material.find("map_Kd shed0.tif"), std::string::npos) << m << "\n" << mtl;
+    // The level gave no colour: the default's, not black.
+    EXPECT_EQ(material.find("Kd 0 0 0\n"), std::string::npos) << material;
+  }
+  const auto info = run("/usr/bin/assimp", {"info", "out/shed.obj"});
+  ASSERT_EQ(info.status, 0) << info.out << info.err;
+  EXPECT_NE(info.out.find("Meshes:             2\n"), std::string::npos) << info.out;
 }
 
 // The importer's scene in its four forms (binary, byte-swapped, text and

@@ -101,14 +101,20 @@ TEST_F(Face_Output, GeneralPolygonHolesAndTheirNormals) {
   EXPECT_EQ(qd3d_num_vertices, 7);
   EXPECT_EQ(qd3d_num_normals, 7);
 
-  // Normals on three of the outline's four vertices: none of them stays.
+  // Normals on three of the outline's four vertices stay; the fourth
+  // vertex and the hole's take the polygon's facet normal.
   reset_parser_state();
   l = new_list(&parsed_vertex_attr_data.lists);
-  for (std::uint32_t v = 1; v <= 3; ++v) add(l, QD3D_ATTR_NORMAL, v, {0, 0, 1});
+  for (std::uint32_t v = 1; v <= 3; ++v) add(l, QD3D_ATTR_NORMAL, v, {0, 0.6f, 0.8f});
   ASSERT_EQ(QD3D_OutputGeneralPolygonToRenderer(&g), 1);
   const auto* second = mesh_of("general_polygon #2");
   ASSERT_NE(second, nullptr);
-  for (int i = 0; i < 4; ++i) EXPECT_LT(second->normals.indices ? second->normals.indices[i] : -1, 0) << i;
+  ASSERT_NE(second->normals.indices, nullptr);
+  ASSERT_EQ(second->normals.count, 4);
+  const std::int32_t filled[] = {1, 2, 3, 4, -999, 4, 4, 4};
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(second->normals.indices[i], filled[i]) << i;
+  EXPECT_FLOAT_EQ(second->normals.values[3].z, 1.0f);
+  for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key;
 }
 
 TEST_F(Face_Output, PolygonTakesTheNewestListAndFillsItsIndices) {

@@ -15,7 +15,7 @@ using collision_test::Triangle;
 
 LX_Col_Object object_of(const std::vector<Triangle>& triangles) {
   LX_Col_Object o{nullptr, static_cast<std::int32_t>(triangles.size()), static_cast<std::int32_t>(3 * triangles.size()),
-                  {}, {}, 0, nullptr};
+                  {}, {}, 0, nullptr, 0};
   for (std::size_t t = 0; t < triangles.size(); ++t)
     for (int k = 0; k < 3; ++k) {
       for (int a = 0; a < 3; ++a) o.vertices.push_back(triangles[t][3 * k + a]);

@@ -3,6 +3,7 @@
 // instances placed by a translation and a scale.
 #pragma once
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -34,9 +35,8 @@ class CollisionTest : public vx_reports::Toolkit_Test {
 
 using Triangle = std::array<float, 9>;
 
-// An object of one mesh primitive holding the triangles.
-inline void triangle_object(const char* name, const std::vector<Triangle>& triangles) {
-  Comm_Type* object = add_object(name);
+// A mesh primitive holding the triangles, added to the object.
+inline void add_triangle_mesh(Comm_Type* object, const std::vector<Triangle>& triangles) {
   curr_scene->curr_object = object;
   const auto n = static_cast<std::int32_t>(triangles.size());
   LX_IndexedPolygons_Struct* m = alloc_indexedpolygons(n, 3 * n, 3 * n, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1);
@@ -50,6 +50,11 @@ inline void triangle_object(const char* name, const std::vector<Triangle>& trian
   update_indexedpolygon_poly_flags(m);
   curr_scene->curr_object = nullptr;
   curr_scene->curr_prim = nullptr;
+}
+
+// An object of one mesh primitive holding the triangles.
+inline void triangle_object(const char* name, const std::vector<Triangle>& triangles) {
+  add_triangle_mesh(add_object(name), triangles);
 }
 
 // The twelve triangles of an axis-aligned box.
@@ -73,6 +78,32 @@ inline std::vector<Triangle> box_triangles(const float* lo, const float* hi) {
 
 inline void box_object(const char* name, std::array<float, 3> lo, std::array<float, 3> hi) {
   triangle_object(name, box_triangles(lo.data(), hi.data()));
+}
+
+// A sphere about the origin of rings x 2 rings quads, each split in two
+// (but at the poles, where one of the two has no area), its corners on the
+// sphere.
+inline std::vector<Triangle> sphere_triangles(float radius, int rings) {
+  const int segments = 2 * rings;
+  auto at = [&](int r, int s) {
+    const double t = M_PI * r / rings, p = 2 * M_PI * (s % segments) / segments;
+    return std::array<float, 3>{static_cast<float>(radius * std::sin(t) * std::cos(p)),
+                                static_cast<float>(radius * std::cos(t)),
+                                static_cast<float>(radius * std::sin(t) * std::sin(p))};
+  };
+  std::vector<Triangle> out;
+  for (int r = 0; r < rings; ++r)
+    for (int s = 0; s < segments; ++s) {
+      const auto a = at(r, s), b = at(r, s + 1), c = at(r + 1, s), d = at(r + 1, s + 1);
+      for (const auto& t : {std::array<std::array<float, 3>, 3>{a, c, b}, std::array<std::array<float, 3>, 3>{b, c, d}}) {
+        if (t[0] == t[2] || t[1] == t[2]) continue;
+        Triangle tri;
+        for (int k = 0; k < 3; ++k)
+          for (int i = 0; i < 3; ++i) tri[3 * k + i] = t[k][i];
+        out.push_back(tri);
+      }
+    }
+  return out;
 }
 
 // An instance of the object under parent, scaled then moved.

@@ -10,6 +10,7 @@
 
 #include "tests/toolkit/collision/collision_test_support.h"
 #include "toolkit/collision/col_lists.h"
+#include "toolkit/collision/col_movement.h"
 #include "toolkit/collision/col_triangles.h"
 
 namespace {
@@ -237,6 +238,139 @@ TEST_F(Motion, AScaleAfterATranslationStopsAtTheWall) {
   EXPECT_EQ(LX_Col_Det_Scale_Instance("c", scale, centre), 0);
   EXPECT_NEAR(scale[0], 2.0f / 1.9f, 0.01f) << "the right face at 1.9 reaches the wall at 2";
   EXPECT_FALSE(any_intersection());
+}
+
+}  // namespace
+namespace {
+
+// The triangles of a record whose first corner lies within reach of a
+// point, in world space.
+std::vector<K::Triangle_3> triangles_near(const LX_Col_Instance* r, const std::array<double, 3>& p, double reach) {
+  std::vector<K::Triangle_3> out;
+  const LX_Col_Object* o = r->object;
+  const LdMatrix& m = r->matrix;
+  auto at = [&](int v) {
+    const float* q = &o->vertices[3 * v];
+    std::array<double, 3> w;
+    for (int a = 0; a < 3; ++a) w[a] = q[0] * m.m[0][a] + q[1] * m.m[1][a] + q[2] * m.m[2][a] + m.m[3][a];
+    return w;
+  };
+  for (int t = 0; t < o->triangle_count; ++t) {
+    const auto a = at(o->triangles[3 * t]);
+    if ((a[0] - p[0]) * (a[0] - p[0]) + (a[1] - p[1]) * (a[1] - p[1]) + (a[2] - p[2]) * (a[2] - p[2]) > reach * reach)
+      continue;
+    const auto b = at(o->triangles[3 * t + 1]), c = at(o->triangles[3 * t + 2]);
+    out.emplace_back(K::Point_3(a[0], a[1], a[2]), K::Point_3(b[0], b[1], b[2]), K::Point_3(c[0], c[1], c[2]));
+  }
+  return out;
+}
+
+// Meshes as fine as a unit sphere of a million triangles: edges of about
+// 0.006, so that their normals, unnormalised, are about 4e-5 long.
+class FineMeshes : public CollisionTest {};
+
+TEST_F(FineMeshes, SpheresStopWhereTheyTouch) {
+  // Two spheres of radius 0.1, 10,000 triangles each, with a corner on
+  // the x axis: they touch, corner to corner, 0.2 apart.
+  triangle_object("ball", sphere_triangles(0.1f, 50));
+  place("fixed", "ball", {0, 0, 0});
+  place("moving", "ball", {0.3f, 0, 0});
+  LX_Col_Det_Update_Instance_List(nullptr);
+  LX_Col_Det_Add_Selected_Instance("moving");
+  LX_Col_Det_Enable_Sliding(0);
+  float v[3] = {-0.3f, 0, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("moving", v), 0);
+  const float reach = std::sqrt(LX_Col_Det_Get_Collision_Distance_Tolerance());
+  EXPECT_GE(v[0], -0.1f - 1e-6f);
+  EXPECT_LE(v[0], -0.1f + reach) << "stopped short of the touching position by more than the tolerance";
+  const std::array<double, 3> contact = {0.1, 0, 0};
+  const auto near_fixed = triangles_near(record_named("fixed"), contact, 0.02);
+  ASSERT_GT(near_fixed.size(), 20u);
+  for (const auto& a : triangles_near(record_named("moving"), contact, 0.02))
+    for (const auto& b : near_fixed) ASSERT_FALSE(CGAL::do_intersect(a, b));
+}
+
+// A plate of cells of the given size in the plane x = at, |y|, |z| <= half.
+std::vector<Triangle> plate_triangles(float at, float half, float cell) {
+  std::vector<Triangle> out;
+  const int n = static_cast<int>(std::lround(2 * half / cell));
+  for (int i = 0; i < n; ++i)
+    for (int j = 0; j < n; ++j) {
+      const float y0 = -half + i * cell, y1 = y0 + cell, z0 = -half + j * cell, z1 = z0 + cell;
+      out.push_back({at, y0, z0, at, y1, z0, at, y1, z1});
+      out.push_back({at, y0, z0, at, y1, z1, at, y0, z1});
+    }
+  return out;
+}
+
+// A tip slides along a plate of cells 0.01 across, whose triangles'
+// normals, unnormalised, are 1e-4 long: less than 0.001 of the push.
+TEST_F(FineMeshes, ATipSlidesAlongAFinePlate) {
+  triangle_object("plate", plate_triangles(2, 0.3f, 0.01f));
+  // A tetrahedron whose apex, at x = 0.05, points at the plate.
+  const std::array<float, 3> apex = {0.05f, 0, 0}, b0 = {-0.05f, 0.05f, 0}, b1 = {-0.05f, -0.025f, 0.0433f},
+                             b2 = {-0.05f, -0.025f, -0.0433f};
+  auto tri = [](const std::array<float, 3>& p, const std::array<float, 3>& q, const std::array<float, 3>& r) {
+    return Triangle{p[0], p[1], p[2], q[0], q[1], q[2], r[0], r[1], r[2]};
+  };
+  triangle_object("tip", {tri(apex, b0, b1), tri(apex, b1, b2), tri(apex, b2, b0), tri(b0, b2, b1)});
+  place("p", "plate", {0, 0, 0});
+  place("t", "tip", {1.9f, 0.005f, 0.005f});  // the apex over the middle of a cell
+  LX_Col_Det_Update_Instance_List(nullptr);
+  LX_Col_Det_Add_Selected_Instance("t");
+  float v[3] = {0.2f, 0.2f, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("t", v), 0);
+  const LX_Col_Instance* r = record_named("t");
+  EXPECT_NEAR(r->matrix.m[3][0], 1.95f, 2e-3f);
+  EXPECT_NEAR(r->matrix.m[3][1], 0.205f, 2e-3f) << "the slide carried it the whole way in y";
+}
+
+}  // namespace
+namespace {
+
+// Resting on the wall after a stop, the cube keeps its contact: a push
+// straight on is taken whole by it (nothing moves, and that is a hit, not
+// a free motion); a slanting push slides along the wall at once.
+TEST_F(Motion, ARestingContactTakesAPushIntoTheWall) {
+  float v[3] = {5, 0, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("c", v), 0);
+  const float x = cube_x();
+  ASSERT_NE(record_named("c")->contacts, nullptr);
+  float again[3] = {1, 0, 0};
+  EXPECT_EQ(LX_Col_Det_Move_Instance("c", again), 0);
+  EXPECT_EQ(again[0], 0.0f);
+  EXPECT_EQ(cube_x(), x);
+  float slant[3] = {1, 1, 0};
+  LX_Col_Det_Move_Instance("c", slant);
+  EXPECT_NEAR(slant[0], 0.0f, 1e-3f);
+  EXPECT_NEAR(slant[1], 1.0f, 1e-3f);
+  EXPECT_FALSE(any_intersection());
+}
+
+}  // namespace
+namespace {
+
+// Edge against edge: B stands upright on A with its lower edge crossing
+// A's edge just above it. Its normal lifts B off A, at every size (B's
+// edges are then far from parallel to A, however short they are).
+TEST(ContactNormals, EdgeAgainstEdgeAtEverySize) {
+  for (const float s : {1.0f, 0.006f}) {
+    LX_Col_Instance fixed{}, moving{};
+    make_identity(&fixed.inverse);
+    LX_Col_Contact c{};
+    c.kind = 2;
+    c.first = &fixed;
+    c.second = &moving;
+    c.features[0] = 0, c.features[1] = 1, c.features[2] = 0, c.features[3] = 1;
+    const float A[9] = {0, 0, 0, s, 0, 0, 0, s, 0};
+    const float B[9] = {0.5f * s, -0.5f * s, 0.001f * s, 0.5f * s, 0.5f * s, 0.001f * s, 0.5f * s, 0, s};
+    std::copy(A, A + 9, c.first_triangle);
+    std::copy(B, B + 9, c.second_triangle);
+    float n[3];
+    ASSERT_EQ(Col_Calculate_Normal(&moving, &c, n), 1) << "size " << s;
+    const float length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    EXPECT_NEAR(n[2] / length, 1.0f, 1e-6f) << "size " << s;
+  }
 }
 
 }  // namespace

@@ -1,11 +1,16 @@
 // Collision records of the scene: one per instance occurrence with
 // triangles, refreshed not duplicated, picked by name with every
 // occurrence, dropped with their instance; the settings' refusals.
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <functional>
 #include <limits>
 
 #include "tests/toolkit/collision/collision_test_support.h"
 #include "toolkit/collision/col_lists.h"
+#include "toolkit/runtime/memory.h"
+#include "toolkit/scene/removal.h"
 
 namespace {
 
@@ -134,6 +139,95 @@ TEST_F(Records, SettingsRefuseWhatWouldNotEnd) {
   LdToken kind = nullptr;
   Lx_Inquire_Option(Lt_COLLISIONDETECTION, Lt_ALGORITHM, &kind, Lt_CMDEND);
   EXPECT_EQ(kind, Lt_AXISALIGNED);
+}
+
+}  // namespace
+namespace {
+
+// Unlinks and frees the first primitive of the object.
+Comm_Type* remove_first_primitive(const char* object_name) {
+  Comm_Type* object = lookup_name(&curr_scene->objects, object_name);
+  LX_Prim_Node* prim = LX_Object_Of(object)->primitives;
+  LX_Unlink_Prim(object, prim);
+  delete_primitive_subdata(prim, 1, 1);
+  std::free(prim);
+  return object;
+}
+
+// The mesh primitive of the object is freed and another of the same size
+// made in its place (the allocator may well hand it the same addresses),
+// holding the box lo..hi.
+void replace_mesh(const char* object_name, std::array<float, 3> lo, std::array<float, 3> hi) {
+  add_triangle_mesh(remove_first_primitive(object_name), box_triangles(lo.data(), hi.data()));
+}
+
+// A client changes the primitives of a wall's object after the records
+// were made. The next update, even of another instance of the object
+// only, gives every record of the object the triangles it has now: the
+// cube driven at the wall stops where the wall now is.
+TEST_F(Records, CollisionObjectsFollowTheirPrimitives) {
+  box_object("cube", {-0.5f, -0.5f, -0.5f}, {0.5f, 0.5f, 0.5f});
+  const float free = -1;
+  const struct {
+    const char* what;
+    std::function<void(const char* wall)> change;
+    float stop;  // where the cube's face stops, or free
+  } cases[] = {
+      {"the facing side deleted (the back stops it)",
+       [](const char* wall) {
+         unsigned char flags[12] = {};
+         flags[8] = flags[9] = 1;  // the two triangles at x = 2
+         ASSERT_EQ(Lx_Manipulate_IndexedPolygons(wall, 0, Lt_DELETESUBSET, flags, Lt_CMDEND), 2);
+       },
+       2.2f},
+      {"a copy added one nearer",
+       [](const char* wall) {
+         unsigned char flags[12];
+         std::fill(flags, flags + 12, 1);
+         LdMatrix m;
+         make_identity(&m);
+         m.m[3][0] = -1;
+         ASSERT_EQ(Lx_Manipulate_IndexedPolygons(wall, 0, Lt_COPYSUBSET, wall, flags, Lt_MATRIX, &m, Lt_CMDEND), 12);
+       },
+       1.0f},
+      {"the mesh replaced by one as large, nearer",
+       [](const char* wall) { replace_mesh(wall, {1, -20, -20}, {1.2f, 20, 20}); }, 1.0f},
+      {"the primitive given a matrix that moves it away",
+       [](const char* wall) {
+         LX_Prim_Node* prim = LX_Object_Of(lookup_name(&curr_scene->objects, wall))->primitives;
+         prim->matrix = static_cast<LdMatrix*>(LX_Alloc_Mem("test", 1, 0, sizeof(LdMatrix)));
+         make_identity(prim->matrix);
+         prim->matrix->m[3][1] = 100;
+       },
+       free},
+      {"every primitive removed", [](const char* wall) { remove_first_primitive(wall); }, free},
+  };
+  int i = 0;
+  for (const auto& c : cases) {
+    const std::string n = std::to_string(i);
+    const std::string wall = "wall" + n, cube = "c" + n, group = "g" + n;
+    const float z = 100.0f * static_cast<float>(i++);
+    box_object(wall.c_str(), {2, -20, -20}, {2.2f, 20, 20});
+    place(cube.c_str(), "cube", {0, 0, z});
+    place(("w" + n).c_str(), wall.c_str(), {0, 0, z});
+    create_null_instance(group.c_str());
+    Lx_Attach(Lt_INSTANCE, group.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
+    place(("far" + n).c_str(), wall.c_str(), {0, 0, z + 50}, 1.0f, group.c_str());
+    LX_Col_Det_Update_Instance_List(nullptr);
+    LX_Col_Det_Add_Selected_Instance(cube.c_str());
+    c.change(wall.c_str());
+    LX_Col_Det_Update_Instance_List(group.c_str());
+    float v[3] = {5, 0, 0};
+    const int result = LX_Col_Det_Move_Instance(cube.c_str(), v);
+    if (c.stop == free) {
+      EXPECT_EQ(result, 1) << c.what;
+      EXPECT_FLOAT_EQ(v[0], 5) << c.what;
+    } else {
+      EXPECT_EQ(result, 0) << c.what;
+      EXPECT_NEAR(v[0] + 0.5f, c.stop, 2e-3f) << c.what;
+    }
+    LX_Col_Det_Destroy_Selected_Instance_List();
+  }
 }
 
 }  // namespace

@@ -143,3 +143,54 @@ TEST(TrianglePairs, ClosestFeatureKinds) {
 }
 
 }  // namespace
+namespace {
+
+Tri scaled(const Tri& t, float s) {
+  Tri out;
+  for (int i = 0; i < 9; ++i) out[i] = t[i] * s;
+  return out;
+}
+
+// The same pairs, shrunk to the size of the triangles of a fine mesh (a
+// unit sphere of a million has edges of about 0.006) or grown: touching,
+// intersection and distance do not depend on the unit of length.
+TEST(TrianglePairs, AnswersDoNotDependOnTheUnitOfLength) {
+  for (const float s : {0.002f, 0.05f, 300.0f}) {
+    std::mt19937 rng(89);
+    int compared = 0;
+    for (int i = 0; i < 500; ++i) {
+      const Tri a = scaled(random_triangle(rng, 1.0f, 0.0f), s);
+      const Tri b = scaled(random_triangle(rng, 1.0f, (i % 4) * 0.6f), s);
+      const bool exact = CGAL::do_intersect(triangle(a), triangle(b));
+      bool stable_here = true;
+      for (int axis = 0; axis < 3 && stable_here; ++axis)
+        for (float d : {-1e-4f * s, 1e-4f * s}) {
+          const float o[3] = {axis == 0 ? d : 0, axis == 1 ? d : 0, axis == 2 ? d : 0};
+          stable_here = stable_here && CGAL::do_intersect(triangle(a), triangle(b, o[0], o[1], o[2])) == exact;
+        }
+      if (!stable_here) continue;
+      ++compared;
+      ASSERT_EQ(Col_Detect_Triangle_Triangle_Intersection(a.data(), b.data()), exact ? 1 : 0)
+          << "scale " << s << " pair " << i;
+      if (exact) continue;
+      LX_Col_Contact contact{};
+      const double d2 = exact_distance(a, b);
+      ASSERT_NEAR(Col_Distance_Squared_Triangle_Triangle(&contact, a.data(), b.data()), d2,
+                  1e-4 * std::max(d2, 1e-3 * s * s))
+          << "scale " << s << " pair " << i << " kind " << contact.kind;
+    }
+    EXPECT_GT(compared, 430) << s;
+  }
+  // Parallel triangles of edge 0.006 a little apart, face to face, and
+  // crossing edges of that length 0.001 apart.
+  const Tri lower = {0, 0, 0, 0.006f, 0, 0, 0, 0.006f, 0};
+  const Tri upper = {0, 0, 0.005f, 0.006f, 0, 0.005f, 0, 0.006f, 0.005f};
+  EXPECT_EQ(Col_Detect_Triangle_Triangle_Intersection(lower.data(), upper.data()), 0);
+  LX_Col_Contact c{};
+  EXPECT_NEAR(Col_Distance_Squared_Triangle_Triangle(&c, lower.data(), upper.data()), 0.005f * 0.005f, 1e-9f);
+  const float p0[3] = {0, 0, 0}, p1[3] = {0.006f, 0, 0};
+  const float q0[3] = {0.003f, -0.003f, 0.001f}, q1[3] = {0.003f, 0.003f, 0.001f};
+  EXPECT_NEAR(Col_Distance_Squared_Edge_Edge(p0, p1, q0, q1), 1e-6f, 1e-9f);
+}
+
+}  // namespace

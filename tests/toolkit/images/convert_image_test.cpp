@@ -150,10 +150,30 @@ TEST_F(Convert_Image_Test, DriversKeepTheirStatesAndTheTemporaryDriverGoes) {
     EXPECT_EQ(LX_Output_Drivers().size(), 2u);
   }
   EXPECT_FALSE(std::filesystem::exists(on_file));  // switched off while converting
-  const vx_reports::Report* r = vx_reports::find("ERR_FILE_OPEN_READ");
+  // The missing source is named with the folders it was looked for in.
+  const vx_reports::Report* r = vx_reports::find("ERR_IMG_CONVERT_NOT_FOUND");
   ASSERT_NE(r, nullptr);
   EXPECT_NE(r->text.find("texture image"), std::string::npos);
   EXPECT_NE(r->text.find("none.tif"), std::string::npos);
+  EXPECT_NE(r->text.find("'" + dir / "none.tif" + "'"), std::string::npos) << r->text;
+}
+
+TEST_F(Convert_Image_Test, WindowsNamesFindTheirImageAndAMissingOneSaysWhereItWasSought) {
+  // ".\\src.tif" as a material written on Windows names it, from the
+  // source's folder.
+  const std::filesystem::path start = std::filesystem::current_path();
+  std::filesystem::current_path(dir.path);
+  const int made = convert(".\\src.tif", Lt_TARGA, ".tga", 1, 1, 1);
+  EXPECT_EQ(made, 1);
+  EXPECT_TRUE(std::filesystem::exists(out + "/src.tga"));
+  EXPECT_EQ(count("ERR_IMG_CONVERT_NAME"), 0);
+  EXPECT_EQ(convert(".\\gone.tif", Lt_TARGA, ".tga", 1, 1, 1), 0);
+  std::filesystem::current_path(start);
+  const vx_reports::Report* r = vx_reports::find("ERR_IMG_CONVERT_NOT_FOUND");
+  ASSERT_NE(r, nullptr);
+  EXPECT_NE(r->text.find("'.\\gone.tif' is not found"), std::string::npos) << r->text;
+  EXPECT_NE(r->text.find(dir.path.string()), std::string::npos) << r->text;
+  EXPECT_FALSE(std::filesystem::exists(out + "/gone.tga"));
 }
 
 TEST_F(Convert_Image_Test, BadSourcesAndTargetsAreReportedAndLeaveNoFile) {

@@ -15,6 +15,8 @@
 
 #include "tests/support/image_reference.h"
 #include "tests/support/report_capture.h"
+#include "toolkit/images/image_reader.h"
+#include "toolkit/images/image_types.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
 #include "toolkit/runtime/api/lx_scene.h"
@@ -194,6 +196,67 @@ TEST_F(Image_Output_Test, InterleavedRowsWriteTheSameFileAsTheRecordsRows) {
       EXPECT_FALSE(bytes[0].empty());
       EXPECT_EQ(bytes[0], bytes[1]) << c.channels << " channels, orientation " << orientation;
     }
+}
+
+// A Softimage picture as stb_image (Debian's libstb, behind our reader)
+// decodes it, top row first, four bytes a pixel.
+std::vector<unsigned char> stb_pic_pixels(const std::string& path, int* w, int* h, int* channels) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<unsigned char> bytes{std::istreambuf_iterator<char>(in), {}};
+  LX_Image_Input input;
+  LX_Open_Image_Memory(bytes, LX_IMAGE_SOFTPIC, "pic", &input);
+  int flip = 0;
+  if (ReadImageHeader(input, LX_IMAGE_SOFTPIC, "pic", w, h, channels, &flip, "pic")) return {};
+  std::vector<unsigned char> rows(static_cast<std::size_t>(*w) * 4), out;
+  const LX_Image_Rows r{rows.data(), rows.data() + *w, rows.data() + 2 * *w, rows.data() + 3 * *w};
+  for (int y = 0; y < *h; ++y) {
+    if (ReadImageScanline(input, LX_IMAGE_SOFTPIC, "pic", r)) break;
+    for (int x = 0; x < *w; ++x) out.insert(out.end(), {r.r[x], r.g[x], r.b[x], static_cast<unsigned char>(*channels == 4 ? r.a[x] : 255)});
+  }
+  CloseImageInputDriver(input, LX_IMAGE_SOFTPIC);
+  if (flip) {
+    std::vector<unsigned char> top(out.size());
+    const std::size_t row = static_cast<std::size_t>(*w) * 4;
+    for (int y = 0; y < *h; ++y) std::copy_n(&out[(*h - 1 - y) * row], row, &top[y * row]);
+    out.swap(top);
+  }
+  return out;
+}
+
+TEST_F(Image_Output_Test, SoftimagePicturesReadBackThroughStbImage) {
+  Scratch dir;
+  // Gradients (no two neighbours alike), flat rows longer than one
+  // run-length count (300 pixels) and single odd pixels between repeats.
+  const int w = 300, h = 7;
+  std::vector<unsigned char> rgba = pattern(w, h);
+  for (int x = 0; x < w; ++x) {
+    unsigned char* flat = &rgba[(2 * w + x) * 4];
+    flat[0] = 10, flat[1] = 20, flat[2] = 30, flat[3] = 40;
+    unsigned char* mixed = &rgba[(4 * w + x) * 4];
+    const bool odd = x % 5 == 0;
+    mixed[0] = odd ? 200 : 1, mixed[1] = 2, mixed[2] = 3, mixed[3] = odd ? 0 : 255;
+  }
+  for (const char* compression : {"compression = on", "compression = off"})
+    for (LdToken mode : {Lt_RGB, Lt_RGBA}) {
+      const std::string path = dir / (std::string(compression).substr(14) + (mode == Lt_RGBA ? "a" : "") + ".pic");
+      SCOPED_TRACE(path);
+      ASSERT_EQ(Lx_Output_Driver("d", Lt_FILE, Lt_SOFTPIC, Lt_CMDSEP, Lt_FILENAME, path.c_str(), Lt_CMDSEP, Lt_MODE,
+                                 mode, Lt_CMDSEP, Lt_OPTIONSTRING, compression, Lt_CMDEND),
+                0);
+      ASSERT_EQ(save(w, h, 4, rgba), 0);
+      int rw = 0, rh = 0, channels = 0;
+      std::vector<unsigned char> got = stb_pic_pixels(path, &rw, &rh, &channels);
+      EXPECT_EQ(rw, w);
+      EXPECT_EQ(rh, h);
+      EXPECT_EQ(channels, mode == Lt_RGBA ? 4 : 3);
+      std::vector<unsigned char> want = rgba;
+      if (mode == Lt_RGB)
+        for (std::size_t i = 3; i < want.size(); i += 4) want[i] = 255;
+      EXPECT_EQ(got, want);
+      Lx_Remove(Lt_OUTPUTDRIVER, "d", Lt_CMDEND);
+    }
+  // The run-length form is the smaller one for this picture.
+  EXPECT_LT(std::filesystem::file_size(dir / "on.pic"), std::filesystem::file_size(dir / "off.pic"));
 }
 
 TEST_F(Image_Output_Test, SaveChecksItsImageAndLeavesNoFileForAnUnfinishedOne) {

@@ -165,6 +165,55 @@ TEST_F(Frame, AFrameIsTheSameOnOneTwoAndEightWorkers) {
   EXPECT_EQ(render_test::problems(), "");
 }
 
+// Depth of field, by the thin lens and by the pinhole that debug value 3
+// opens into an aperture: the lens point of each primary ray moves its
+// origin, so a frame is the same in every run and on any number of workers
+// only when that point follows the sample, not the order rays are traced.
+TEST_F(Frame, ADepthOfFieldFrameIsTheSameInEveryRunAndOnOneTwoAndEightWorkers) {
+  curr_scene->rt_params->max_aa_recursion = 2;
+  struct Case {
+    const char* what;
+    bool lens;
+    float aperture;
+  } cases[] = {{"thin lens", true, 0}, {"aperture", false, 0.3f}};
+  const auto frame = [](int workers) {
+    if (workers) thread_host::install(workers);
+    g_rows.clear();
+    LX_RT_Reset_Random_Seeds();  // each frame's tables continue the last one's
+    EXPECT_EQ(raytrace_world(nullptr), 0);
+    thread_host::uninstall();
+    return g_rows;
+  };
+  // Pixels the sphere (red 1, in front of the focus) covers only in part.
+  const auto blurred = [](const std::map<int, std::vector<float>>& rows) {
+    int count = 0;
+    for (const auto& [row, pixels] : rows)
+      for (std::size_t x = 0; x < pixels.size(); x += 4) count += pixels[x] > 0.02f && pixels[x] < 0.98f;
+    return count;
+  };
+  const int sharp = blurred(frame(0));
+  for (const Case& c : cases) {
+    curr_scene->rt_params->rt_private_short = c.lens ? 1 : 0;
+    curr_scene->rt_params->rt_private_float = 2.0f;
+    curr_scene->debug_values[3] = c.aperture;
+    const std::map<int, std::vector<float>> one = frame(0);
+    EXPECT_GT(blurred(one), 2 * sharp) << c.what << ": the edge is not blurred";
+    EXPECT_TRUE(frame(0) == one) << c.what << ": a second run";
+    for (int workers : {1, 2, 8}) {
+      const std::map<int, std::vector<float>> many = frame(workers);
+      ASSERT_EQ(many.size(), one.size()) << c.what;
+      int differ = 0;
+      for (const auto& [row, pixels] : one)
+        for (std::size_t x = 0; x < pixels.size(); x += 4)
+          if (!std::equal(pixels.begin() + x, pixels.begin() + x + 4, many.at(row).begin() + x)) ++differ;
+      EXPECT_EQ(differ, 0) << c.what << ", " << workers << " workers: pixels unlike the frame of the calling thread";
+    }
+  }
+  curr_scene->rt_params->rt_private_short = 0;
+  curr_scene->debug_values[3] = 0;
+  EXPECT_EQ(render_test::problems(), "");
+}
+
 // A frame taller than its ring: each slot is refilled while workers may
 // still be in its last row (finding nothing to claim), and a worker's run
 // is cut by the others; every row still comes out once, in order, with the

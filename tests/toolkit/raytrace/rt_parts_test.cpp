@@ -1,7 +1,11 @@
 // The ray tracer's small parts: its random generator and sample tables, the
 // tracked allocator, ray transforms and box entry, refraction and the medium
-// of a refracted ray, the anti-aliasing test, the ray tree's limits.
+// of a refracted ray, the anti-aliasing test, each worker's ray ids, the
+// ray tree's limits.
 #include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
 
 #include "tests/toolkit/raytrace/rt_test_support.h"
 #include "toolkit/raytrace/rt_frame.h"
@@ -183,6 +187,37 @@ TEST(RayFrame, SizesAndWorkers) {
   EXPECT_EQ(tiny.n, 1);
   EXPECT_EQ(tiny.R, 1);
   for (int m = 0; m < 8; ++m) EXPECT_EQ(LX_RT_First_Cell(m, 640, 8), 80 * m);
+}
+
+// Each worker numbers its own rays: the ids a worker's rays get do not
+// depend on how many rays the others traced first, and no two workers give
+// the same id in one frame.
+TEST_F(RayTest, AWorkersRayIdsFollowFromItsOwnRaysAlone) {
+  const auto ids_of = [](int slot, int count) {
+    std::vector<std::int32_t> ids;
+    std::thread worker([&] {
+      LX_RT_Set_Worker_Slot(slot);
+      for (int i = 0; i < count; ++i) {
+        LX_Ray ray{};
+        LX_RT_Init_Ray_Info(&ray, nullptr, &Air_Medium);
+        ids.push_back(ray.id);
+      }
+    });
+    worker.join();
+    return ids;
+  };
+  LX_Delete_RayTrace_Sub_Structs();
+  const std::vector<std::int32_t> alone = ids_of(1, 3);
+  LX_Delete_RayTrace_Sub_Structs();
+  const std::vector<std::int32_t> first = ids_of(0, 5000);
+  const std::vector<std::int32_t> after = ids_of(1, 3);
+  EXPECT_EQ(after, alone) << "after another worker's 5000 rays";
+  const std::vector<std::int32_t> more = ids_of(1, 5000);
+  std::set<std::int32_t> all(first.begin(), first.end());
+  all.insert(after.begin(), after.end());
+  all.insert(more.begin(), more.end());
+  EXPECT_EQ(all.size(), first.size() + after.size() + more.size()) << "an id given twice in a frame";
+  EXPECT_EQ(all.count(0), 0u) << "0 is no ray";
 }
 
 TEST_F(RayTest, RayTreeLimits) {

@@ -2,7 +2,8 @@
 // the filtered lookup over faces ImageMagick made, the map resolution, the
 // row capture's bounds, one instance's map (face skipping near the box
 // side, the reserved camera, an abort mid-face), the confirmation answers of
-// the pass, the planar mirror of a flat box, and local axes.
+// the pass, the planar mirror of a flat box and the faces its map culls,
+// and local axes.
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "toolkit/render/auto_map_state.h"
 #include "toolkit/render/cube_envmap.h"
 #include "toolkit/render/local_axes.h"
+#include "toolkit/render/polygon_stage.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/shade_services.h"
 #include "toolkit/runtime/api/lx_environment.h"
@@ -334,6 +336,67 @@ TEST_F(MapScene, FlatBoxMirrorsThroughItsCentreAcrossItsThinAxis) {
   EXPECT_EQ(planar->valid, 1);
   ASSERT_NE(planar->image.image, nullptr);
   EXPECT_EQ(planar->image.image->side, 16);
+}
+
+// A one-sided square card above a flat mirror, the camera looking down at
+// the mirror past the card: the mirror shows the card's underside. The
+// map's culling override keeps or drops the card as a camera looking at
+// that side would.
+TEST_F(MapScene, AReflectionMapCullsTheFacesTheMirrorTurnsAway) {
+  box("slab", 2.0f, 0.05f);
+  Comm_Type* slab = render_test::instance_of("slab1", "slab");
+  LdMatrix m{};
+  for (int i = 0; i < 4; ++i) m.m[i][i] = 1.0f;
+  m.m[3][1] = -1.5f;
+  ASSERT_EQ(Lx_Instance("slab1", Lt_MATRIX, &m, Lt_CMDEND), 0);
+  const LdVector at{0, -1.5f, 0};
+  ASSERT_EQ(Lx_Camera("cam", Lt_LOOKAT, &at, Lt_CMDEND), 0);
+  // Wound to face down (toward the mirror) or up (toward the camera).
+  render_test::polygon_object("down", {{-0.5f, 0, -0.5f}, {0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}, {-0.5f, 0, 0.5f}});
+  render_test::polygon_object("up", {{-0.5f, 0, 0.5f}, {0.5f, 0, 0.5f}, {0.5f, 0, -0.5f}, {-0.5f, 0, -0.5f}});
+  render_test::instance_of("down1", "down");
+  render_test::instance_of("up1", "up");
+  LX_AutoReflectMap_Attributes* planar = LX_AutoReflectMap_Of(slab);
+  planar->use_global_values = 0;
+  planar->params.resolution = 64;
+  for (const char* other : {"ball1", "room1", "up1"})
+    ASSERT_EQ(change_disabled_instance(&planar->disabled, other, 0), 0);
+  bool up_shown = false;
+  const LX_RGBA bg = curr_scene->background.constant_colour;
+  const int background[3] = {static_cast<int>(bg.r * 255.0f), static_cast<int>(bg.g * 255.0f),
+                             static_cast<int>(bg.b * 255.0f)};
+  const auto card_pixels = [&] {
+    const LX_Image_Node* n = planar->image.image;
+    if (!n) return -1;
+    int count = 0;
+    for (int i = 0; i < n->side * n->side; ++i)
+      for (int c = 0; c < 3; ++c)
+        if (n->level[n->top_level][c][i] != background[c]) {
+          ++count;
+          break;
+        }
+    return count;
+  };
+  struct Case {
+    const char* facing;
+    std::int16_t culling;
+    bool seen;
+  } cases[] = {{"down", LX_CULL_BACK, true},  {"down", LX_CULL_FRONT, false}, {"down", LX_CULL_OFF, true},
+               {"up", LX_CULL_BACK, false},   {"up", LX_CULL_FRONT, true},    {"up", LX_CULL_OFF, true}};
+  for (const Case& c : cases) {
+    // One card at a time: the other stays out of the map.
+    const bool up = std::string(c.facing) == "up";
+    if (up && !up_shown) {
+      ASSERT_EQ(change_disabled_instance(&planar->disabled, "up1", 1), 0);
+      ASSERT_EQ(change_disabled_instance(&planar->disabled, "down1", 0), 0);
+      up_shown = true;
+    }
+    planar->params.culling_override = c.culling;
+    ASSERT_EQ(LX_Create_AutoReflectMap(slab, planar, 0, nullptr, nullptr), 0) << render_test::problems();
+    const int pixels = card_pixels();
+    if (c.seen) EXPECT_GT(pixels, 50) << c.facing << " " << c.culling;
+    else EXPECT_EQ(pixels, 0) << c.facing << " " << c.culling;
+  }
 }
 
 TEST_F(MapScene, RowCaptureStaysInsideTheImage) {

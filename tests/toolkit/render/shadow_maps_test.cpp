@@ -68,6 +68,22 @@ void fill_face(LX_Shadowmap_Node* node, int index, float depth, int edge) {
   node->generated = 1;
 }
 
+// A light of the given kind at `location` (a directional light's
+// direction), shining at the origin, cutoff 30 degrees; its map "default"
+// enabled. Null when it could not be made.
+LX_Shadowmap_Node* light_with_map(const char* name, LdToken kind, LdHVector location) {
+  LX_Light_Struct l{};
+  init_light_to_default(&l);
+  l.type = kind;
+  l.location = location;
+  l.shine_at = {0, 0, 0, 1};
+  l.cutoff = 30;
+  if (alloc_light(name, &l, 0) != 0) return nullptr;
+  LX_Shadowmap_Node* node = lookup_shadowmap_node("default", LX_Light_Of(find_light(name)));
+  if (node) node->enabled = 1;
+  return node;
+}
+
 class ShadowLookup : public RenderTest {
  protected:
   void SetUp() override {
@@ -170,6 +186,30 @@ TEST_F(ShadowLookup, WholeFaceDecidesElseTheDarkestPartialFace) {
   EXPECT_LT(edge, 1.0f);
 }
 
+// Jittered samples and random biases follow the point looked up, not the
+// worker that asks or how many lookups came before: the frames of any number
+// of ray-tracing workers are the same.
+TEST_F(ShadowLookup, JitterFollowsThePointNotTheWorkerOrTheOrder) {
+  fill_face(node, 0, 5.0f, 8);
+  node->params.num_samples = 100, node->params.res_factor = 4.0f;
+  for (const bool random_bias : {false, true}) {
+    SCOPED_TRACE(random_bias);
+    node->params.bias0 = random_bias ? 0.1f : 0.0f, node->params.bias1 = random_bias ? 4.5f : 0.0f;
+    float attenuation = 0;
+    std::vector<float> first;
+    for (float y = 40.0f; y < 41.0f; y += 0.25f) first.push_back(look(8.3f, y, 9, &attenuation));
+    EXPECT_GT(first[0], 0.0f);
+    EXPECT_LT(first[0], 1.0f);
+    for (const int worker : {0, 3, 7, 9}) {
+      sample.worker = static_cast<decltype(sample.worker)>(worker);
+      // Backwards, so that every point comes after other lookups than before.
+      for (std::size_t i = first.size(); i-- > 0;)
+        EXPECT_EQ(look(8.3f, 40.0f + 0.25f * static_cast<float>(i), 9, &attenuation), first[i]) << worker;
+    }
+    sample.worker = 0;
+  }
+}
+
 // --- creation -------------------------------------------------------------
 
 int render_calls = 0;
@@ -188,15 +228,8 @@ class ShadowCreation : public RenderTest {
   void SetUp() override {
     RenderTest::SetUp();
     Lv_Render_Steps.display_children = count_render;
-    LX_Light_Struct l{};
-    init_light_to_default(&l);
-    l.type = Lt_SPOT;
-    l.location = {0, 10, 0, 1};
-    l.shine_at = {0, 0, 0, 1};
-    ASSERT_EQ(alloc_light("lamp", &l, 0), 0);
-    node = lookup_shadowmap_node("default", LX_Light_Of(find_light("lamp")));
+    node = light_with_map("lamp", Lt_SPOT, {0, 10, 0, 1});
     ASSERT_NE(node, nullptr);
-    node->enabled = 1;
     fill_face(node, 0, 5.0f, 64);
     render_calls = 0;
   }
@@ -247,6 +280,114 @@ TEST_F(ShadowCreation, ShadowsOffOrAmbientMakeNothing) {
   EXPECT_EQ(render_test::count("ERR_SM_AMB"), 1);
   EXPECT_EQ(Lx_Create_Shadowmap("nosuchlight", "x"), 1);
   EXPECT_EQ(render_calls, 0);
+}
+
+// A directional light's camera looks along the light over the scene's box
+// from 1.2 times its depth: a scene deeper than the clipping range lies
+// wholly beyond the far plane (100000), and its map is not rendered.
+TEST_F(ShadowCreation, ADirectionalLightWhoseBoxLiesWhollyOutsideRendersNothing) {
+  LX_Shadowmap_Node* sun = light_with_map("sun", Lt_DIRECTION, {0, 1, 0, 1});
+  ASSERT_NE(sun, nullptr);
+  render_test::polygon_object("low", {{0, 0, 0}, {1, 0, 0}, {0, 0, 1}});
+  render_test::instance_of("low1", "low");
+  Comm_Type* camera = curr_scene->active_camera;
+  struct Case {
+    float height;
+    int renders;
+  } cases[] = {{300.0f, 1}, {300000.0f, 0}};
+  for (const Case& c : cases) {
+    const std::string name = "high" + std::to_string(c.renders);
+    render_test::polygon_object(name.c_str(), {{0, c.height, 0}, {1, c.height, 0}, {0, c.height, 1}});
+    render_test::instance_of((name + "_1").c_str(), name.c_str());
+    vx_reports::reports().clear();
+    render_calls = 0;
+    Lx_Create_Shadowmap("sun", "default");
+    EXPECT_EQ(render_calls, c.renders) << c.height;
+    EXPECT_EQ(render_test::count("ERR_SM_GEN_DIREC"), c.renders) << c.height;
+    EXPECT_EQ(sun->generated, 0) << c.height;
+    EXPECT_EQ(curr_scene->render_level, LX_RENDER_ZSCANLINE);
+    EXPECT_EQ(curr_scene->active_camera, camera);
+    EXPECT_EQ(find_camera("LUMORA___TEMP_SHADOWMAP_CAMERA"), nullptr);
+    EXPECT_FALSE(Lv_Shadowmap_Creation.in_progress);
+    Lx_Remove(Lt_INSTANCE, (name + "_1").c_str(), Lt_CMDEND);
+  }
+}
+
+// --- the depth pass -----------------------------------------------------------
+
+// A spot light straight above a square caster over a floor, its map 64
+// texels square. The caster is cut into 24 x 24 quadrilaterals, each about
+// 0.6 texel wide, so that most cover one texel centre or none.
+class ShadowPass : public RenderTest {
+ protected:
+  void SetUp() override {
+    RenderTest::SetUp();
+    node = light_with_map("lamp", Lt_SPOT, {0, 10, 0, 1});
+    ASSERT_NE(node, nullptr);
+    light = LX_Light_Of(find_light("lamp"));
+    node->use_global_values = 0;
+    node->params.resolution = 64;
+    render_test::polygon_object("floor", {{-8, 0, 8}, {8, 0, 8}, {8, 0, -8}, {-8, 0, -8}});
+    render_test::instance_of("floor1", "floor");
+    const int n = 24;
+    const float step = (kHigh - kLow) / n;
+    for (int i = 0; i < n; ++i)
+      for (int j = 0; j < n; ++j) {
+        const float x0 = kLow + i * step, z0 = kLow + j * step;
+        render_test::polygon_object("cells",
+                                    {{x0, 2, z0 + step}, {x0 + step, 2, z0 + step}, {x0 + step, 2, z0}, {x0, 2, z0}});
+      }
+    render_test::instance_of("cells1", "cells");
+  }
+  static constexpr float kLow = -0.93f, kHigh = 1.11f;
+  LX_Light_Struct* light = nullptr;
+  LX_Shadowmap_Node* node = nullptr;
+};
+
+// The face is the map's size; every texel whose centre the caster covers
+// holds a depth, and no other: the texel a point's lookup names (its image
+// position truncated) is the one whose depth the pass took nearest it.
+TEST_F(ShadowPass, TheTexelsTheCasterCoversAreWrittenAndOnlyThey) {
+  ASSERT_EQ(Lx_Create_Shadowmap("lamp", "default"), 0) << render_test::problems();
+  const LX_Shadowmap_Face* f = LX_Shadowmap_Face_Of(node, 0);
+  ASSERT_NE(f, nullptr) << "the caster wrote no texel";
+  ASSERT_EQ(f->projection, LX_SM_PERSPECTIVE);
+  EXPECT_EQ(f->width, 64) << "the map's own size, not the default device's";
+  EXPECT_EQ(f->height, 64);
+  // The caster's corners on the map, as the lookup places a point.
+  make_identity(&curr_scene->eye_to_world);
+  Setup_Shadowmaps_For_Rendering(light);
+  const LdMatrix& m = f->eye_to_image;
+  const float k = f->light_to_image.m[2][2];
+  float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+  for (const float x : {kLow, kHigh})
+    for (const float z : {kLow, kHigh}) {
+      const float p[4] = {x, 2, z, 1};
+      const auto column = [&](int c) { return p[0] * m.m[0][c] + p[1] * m.m[1][c] + p[2] * m.m[2][c] + m.m[3][c]; };
+      const float depth = column(3);
+      for (int a = 0; a < 2; ++a) {
+        const float v = column(a) / (depth * k);
+        lo[a] = std::min(lo[a], v), hi[a] = std::max(hi[a], v);
+      }
+    }
+  // Texel i covers [i, i + 1) and is written when its centre is covered.
+  int first[2], last[2];
+  for (int a = 0; a < 2; ++a) {
+    first[a] = static_cast<int>(std::ceil(lo[a] - 0.5f));
+    last[a] = static_cast<int>(std::ceil(hi[a] - 0.5f)) - 1;
+    ASSERT_GT(last[a] - first[a], 8) << a;
+    // Away from a tie, so that the test does not hang on rounding.
+    EXPECT_GT(std::fabs(lo[a] - 0.5f - std::round(lo[a] - 0.5f)), 0.05f) << a;
+    EXPECT_GT(std::fabs(hi[a] - 0.5f - std::round(hi[a] - 0.5f)), 0.05f) << a;
+  }
+  std::string wrong;
+  for (int y = 0; y < f->height; ++y)
+    for (int x = 0; x < f->width; ++x) {
+      const bool inside = x >= first[0] && x <= last[0] && y >= first[1] && y <= last[1];
+      const bool written = f->texel(x, y) < LX_SM_EMPTY;
+      if (inside != written) wrong += " (" + std::to_string(x) + ", " + std::to_string(y) + ")";
+    }
+  EXPECT_EQ(wrong, "") << "texels " << first[0] << ".." << last[0] << " x " << first[1] << ".." << last[1];
 }
 
 // --- files ------------------------------------------------------------------

@@ -1,15 +1,20 @@
 // The texture lookups on small images built in memory: wrapping, the MIP
 // level chosen for a footprint (the levels themselves are checked against
 // ImageMagick's box halving in the surfaces tests), the spherical map's
-// seam, grey maps, planar reflection maps read at the pixel, and the
-// texture layers' colour, blend-mask and opacity steps.
+// seam, grey maps, planar reflection maps read at the pixel, the texture
+// layers' colour, blend-mask and opacity steps, bump maps with the MIP
+// pyramid and the elliptical filter, and the surface set-up that asks
+// for tangents.
 #include <cmath>
 #include <limits>
 #include <vector>
 
 #include "tests/toolkit/render/render_test_support.h"
+#include "toolkit/render/custom_renderer.h"
+#include "toolkit/render/display.h"
 #include "toolkit/render/shade.h"
 #include "toolkit/render/shade_services.h"
+#include "toolkit/render/zscanline.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -286,6 +291,101 @@ TEST_F(Layers, BumpTiltsTheNormalDownTheSlope) {
   EXPECT_LT(normal[0], -0.01f);
   EXPECT_NEAR(normal[1], 0.0f, 1e-5f);
   EXPECT_NEAR(normal[0] * normal[0] + normal[1] * normal[1] + normal[2] * normal[2], 1.0f, 1e-5f);
+}
+
+// Heights of stripes eight texels wide across u (0, 255, 0, ...) of a
+// 64 x 64 map, sampled at a stripe's edge: the MIP pyramid read over a
+// small footprint sees the step, and so does the elliptical filter given
+// derivatives of a texel a pixel; given four stripes a pixel it averages
+// them into a nearly flat height, and the normal barely tilts.
+TEST_F(Layers, BumpHeightsComeFromTheEllipticalFilterWhereItIsInUse) {
+  curr_scene->render_level = LX_RENDER_ZBUFFER;
+  node = image(6, 1, [](int column, int, int) { return column / 8 % 2 ? 255 : 0; });
+  texture = texture_for(node);
+  texture.image_info.filter = LX_FILTER_EWA;
+  layer.modulate = LX_MOD_BUMP;
+  footprint.centre_u = 0.5f, footprint.centre_v = 0.5f;
+  footprint.size = 1.0f / 64.0f;
+  const auto tilt = [&](Texture_Params* derivatives) {
+    float normal[4] = {0, 0, 1, 0}, ut[4] = {1, 0, 0, 0}, vt[4] = {0, 1, 0, 0};
+    sample.normal = normal, sample.utangent = ut, sample.vtangent = vt;
+    ProcessTexture(&surface, &sample, &footprint, derivatives, nullptr, 0);
+    return normal[0];
+  };
+  const float mip = tilt(nullptr);
+  Texture_Params narrow{1.0f / 64, 0, 0, 0, 1.0f / 64, 0}, wide{0.5f, 0, 0, 0, 0.5f, 0};
+  // Heights fall from 255 to 0 at the edge: the normal leans toward +u.
+  EXPECT_GT(mip, 0.5f);
+  EXPECT_GT(tilt(&narrow), 0.5f);
+  EXPECT_LT(std::fabs(tilt(&wide)), 0.1f);
+  // The Z-scanline renderer without traced effects keeps to the pyramid.
+  curr_scene->render_level = LX_RENDER_ZSCANLINE;
+  EXPECT_EQ(tilt(&wide), mip);
+}
+
+// The elliptical filter applies the layer's offset and scale itself: it
+// gets the footprint's coordinates as they are, and reads what the
+// pyramid reads after the mapping.
+TEST_F(Layers, TheEllipticalFilterMapsTheCoordinatesOnce) {
+  curr_scene->render_level = LX_RENDER_ZBUFFER;
+  node = image(4, 1, [](int column, int, int) { return column * 16; });
+  texture = texture_for(node);
+  layer.modulate = LX_MOD_COLOUR;
+  layer.u_scale = 2.0f, layer.u_offset = 0.1f;  // scale 0.5 given
+  footprint.centre_u = 0.5f, footprint.centre_v = 0.5f;
+  footprint.size = 1.0f / 64.0f;
+  ProcessTexture(&surface, &sample, &footprint, nullptr, nullptr, 0);
+  const float pyramid = diffuse[0];
+  texture.image_info.filter = LX_FILTER_EWA;
+  Texture_Params small{0.001f, 0, 0, 0, 0.001f, 0};
+  ProcessTexture(&surface, &sample, &footprint, &small, nullptr, 0);
+  // u' = (0.5 - 0.1) x 2 = 0.8: the pyramid's texel centres lie half a
+  // texel right of the filter's.
+  EXPECT_NEAR(pyramid, (0.8f * 16 - 0.5f) * 16 / 255.0f, 1e-3f);
+  EXPECT_NEAR(diffuse[0], 0.8f * 16 * 16 / 255.0f, 0.005f);
+}
+
+// A surface with a bump layer asks the pipeline for tangents, unless the
+// layer cannot tilt anything or bump mapping is off.
+TEST_F(Layers, BumpLayersAskForTangents) {
+  curr_scene->render_level = LX_RENDER_ZBUFFER;
+  layer.modulate = LX_MOD_BUMP;
+  Lv_Render.txtr_coords_needed = 1;
+  Lv_Render.attributes_needed = 1;
+  struct Case {
+    const char* what;
+    void (*change)(LdSurfTxtr&, LdTexture&);
+    std::int16_t want;
+  };
+  const Case cases[] = {
+      {"a bump layer", [](LdSurfTxtr&, LdTexture&) {}, 1},
+      {"no bump bit", [](LdSurfTxtr& l, LdTexture&) { l.modulate = LX_MOD_COLOUR; }, 0},
+      {"no bump amount", [](LdSurfTxtr& l, LdTexture&) { l.multiplier[LX_LS_BUMPU] = l.multiplier[LX_LS_BUMPV] = 0; },
+       0},
+      {"one bump amount", [](LdSurfTxtr& l, LdTexture&) { l.multiplier[LX_LS_BUMPU] = 0; }, 1},
+      {"layer disabled", [](LdSurfTxtr& l, LdTexture&) { l.enabled = 0; }, 0},
+      {"texture disabled", [](LdSurfTxtr&, LdTexture& t) { t.enabled = 0; }, 0},
+  };
+  for (const Case& c : cases) {
+    init_surftxtr_to_default(&layer);
+    layer.enabled = 1, layer.texture = &texture, layer.modulate = LX_MOD_BUMP;
+    texture.enabled = 1;
+    c.change(layer, texture);
+    setup_surface_variables(&surface);
+    EXPECT_EQ(Lv_Render.tangents_needed, c.want) << c.what;
+  }
+  texture.enabled = 1;
+  init_surftxtr_to_default(&layer);
+  layer.enabled = 1, layer.texture = &texture, layer.modulate = LX_MOD_BUMP;
+  curr_scene->bump_mapping = 0;
+  setup_surface_variables(&surface);
+  EXPECT_EQ(Lv_Render.tangents_needed, 0) << "bump mapping off";
+  curr_scene->bump_mapping = 1;
+  curr_scene->render_level = LX_RENDER_CUSTOM;
+  udr_cbi.wants_tangents = 0;
+  setup_surface_variables(&surface);
+  EXPECT_EQ(Lv_Render.tangents_needed, 0) << "a custom renderer that wants none";
+  setup_surface_variables(nullptr);
 }
 
 }  // namespace texturing_test

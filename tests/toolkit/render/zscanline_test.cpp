@@ -1,6 +1,8 @@
 // The scanline renderers' intake, row loop and memory: frame sizes, where
 // a vertex lands, the spans a recording row shader sees row by row, field
-// rendering, and the block arrays under memory shortage and misuse.
+// rendering, the eye-to-primitive matrices of solid textures, the memory a
+// frame counts and gives back, and the block arrays under memory shortage
+// and misuse.
 #include <cmath>
 #include <map>
 #include <set>
@@ -14,6 +16,7 @@
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/images_services.h"
+#include "toolkit/scene/surface_record.h"
 
 namespace zscanline_test {
 
@@ -194,6 +197,82 @@ TEST_F(ZScanTest, FieldRenderingShadesEveryOtherRow) {
   shaded.clear();
   for (const auto& entry : rows_seen()) shaded.insert(entry.first);
   EXPECT_EQ(shaded, (std::set<int>{3, 4, 7, 8, 11, 12, 15, 16}));
+}
+
+// Solid textures take eye-space points into the space of their primitive:
+// the instance keeps the matrix of its first textured polygon for the
+// frame, a primitive of it with a matrix of its own gets that one, and the
+// frame's end gives them all back.
+TEST_F(ZScanTest, SolidTexturesKeepTheirPrimitivesMatrixForTheFrame) {
+  image(16, 16);
+  render_test::polygon_object("o", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}});
+  Comm_Type* instance = render_test::instance_of("i", "o");
+  StartZScanline();
+  Surface_Type solid{}, image_only{};
+  solid.flags = LX_SURF_HAS_PROC_TEXTURE;
+  image_only.flags = LX_SURF_HAS_IMAGE_TEXTURE;
+  Lv_Render.current_instance = instance;
+  make_identity(&curr_scene->eye_to_prim);
+  curr_scene->eye_to_prim.m[3][0] = 2.0f;
+  LdMatrix* first = setup_texture_params(nullptr, &solid, 32, 16, 16, 1);
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first, LX_Instance_Of(instance)->eye_to_prim);
+  EXPECT_EQ(first->m[3][0], 2.0f);
+  EXPECT_EQ(setup_texture_params(nullptr, &solid, 32, 16, 16, 1), first);
+  EXPECT_EQ(setup_texture_params(nullptr, &solid, 32, 16, 16, 0), nullptr);
+  EXPECT_EQ(setup_texture_params(nullptr, &image_only, 32, 16, 16, 1), nullptr);
+  curr_scene->eye_to_prim.m[3][0] = 5.0f;  // a primitive translated on
+  LdMatrix* own = setup_texture_params(nullptr, &solid, 32, 16, 16, 1);
+  ASSERT_NE(own, nullptr);
+  EXPECT_NE(own, first);
+  EXPECT_EQ(own->m[3][0], 5.0f);
+  EXPECT_EQ(first->m[3][0], 2.0f);
+  Finish_ZScanline();
+  EXPECT_EQ(LX_Instance_Of(instance)->eye_to_prim, nullptr);
+  Lv_Render.current_instance = nullptr;  // the instance goes with the scene
+}
+
+// A frame gives back every byte it counted: the row buffers, the y-entry
+// table, the vertex arrays and the blocks of polygons, edges and spans.
+TEST_F(ZScanTest, AFrameGivesBackTheMemoryItCounted) {
+  image(64, 48);
+  const LX_Memory_Stats& m = curr_scene->memory_stats;
+  const std::int64_t before = m.current;
+  StartZScanline();
+  // Enough triangles for several blocks of polygons and of edges.
+  for (int i = 0; i < 2500; ++i) {
+    const float x = static_cast<float>(i % 50) / 50.0f, yy = static_cast<float>(i / 50) / 50.0f;
+    take({{x, yy}, {x + 0.05f, yy}, {x + 0.02f, yy + 0.06f}});
+  }
+  EXPECT_GT(m.current, before + 2500 * static_cast<std::int64_t>(sizeof(Wat_Polygon)));
+  EndZScanline();
+  Finish_ZScanline();
+  EXPECT_EQ(m.current, before);
+}
+
+// Block storage, headers and tables come off the scene's memory statistics
+// when they go, so that storage freed and taken again is not counted twice.
+TEST_F(RenderTest, BlockMemoryComesOffTheStatisticsAsItGoes) {
+  const LX_Memory_Stats& m = curr_scene->memory_stats;
+  const std::int64_t start = m.current;
+  const std::int64_t header = sizeof(Block_Header), table = 10 * sizeof(Block_Header*), block = 2 * (8 + 16);
+  Block_Array array = nullptr;
+  void* a = Get_Block_Element(&array, 16, 2);
+  void* b = Get_Block_Element(&array, 16, 2);
+  void* c = Get_Block_Element(&array, 16, 2);  // a second block
+  EXPECT_EQ(m.current - start, table + 2 * header + 2 * block);
+  Free_Block_Element(&array, c);  // the second block goes, header and all
+  EXPECT_EQ(m.current - start, table + header + block);
+  Free_Block_Element(&array, b);
+  Free_Block_Element(&array, a);  // slot 0 keeps its header only
+  EXPECT_EQ(m.current - start, table + header);
+  const std::int64_t peak = m.peak;
+  a = Get_Block_Element(&array, 16, 2);
+  EXPECT_EQ(m.current - start, table + header + block);
+  EXPECT_EQ(m.peak, peak) << "the block taken again is the one given back";
+  Free_Block_Element(&array, a);
+  Free_Block_Array(&array);
+  EXPECT_EQ(m.current, start);
 }
 
 std::vector<std::int64_t> tried;

@@ -135,15 +135,16 @@ TEST_F(ObjectDefine, TwoPolygonsMergeIntoOneMesh) {
   ASSERT_EQ(polygon(kQuad, 4), 0);
   ASSERT_EQ(Lx_Object_End(Lt_CMDEND), 0);
   EXPECT_EQ(keys(), "");
-  // The surface change stays where it was; the polygons became one mesh.
-  EXPECT_EQ(kinds_of("two"), "433 410 ");
+  // The polygons became one mesh in the first one's place, before the
+  // surface change, which the second one's polygon carries in the mesh.
+  EXPECT_EQ(kinds_of("two"), "410 433 ");
 
   LdToken kind = nullptr;
   int polygons = 0, vertices = 0;
   std::int16_t* per_polygon = nullptr;
   LdVector* values = nullptr;
   int* indices = nullptr;
-  ASSERT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "two", 1, &kind, Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons,
+  ASSERT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "two", 0, &kind, Lt_INDEXEDPOLYGONS, Lt_NUMPOLYGONS, &polygons,
                                  Lt_VERTICESPERPOLY, &per_polygon, Lt_VERTEX, &vertices, &values, &indices,
                                  Lt_CMDEND),
             0);

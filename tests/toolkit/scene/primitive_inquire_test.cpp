@@ -24,8 +24,8 @@ int polygon(const LdVector* v) {
 
 class PrimitiveInquiry : public SceneTest {
  protected:
-  // "obj": a surface change, then a mesh (two polygons merged at the end);
-  // "poly": a single polygon.
+  // "obj": a mesh (two polygons merged in the first one's place), then a
+  // surface change; "poly": a single polygon.
   void SetUp() override {
     SceneTest::SetUp();
     ASSERT_EQ(Lx_Object_Define("obj", Lt_CMDEND), 0);
@@ -43,16 +43,16 @@ class PrimitiveInquiry : public SceneTest {
 TEST_F(PrimitiveInquiry, KindsAnsweredByPosition) {
   LdToken kind = Lt_ON;
   EXPECT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_CMDEND), 0);
-  EXPECT_EQ(kind, Lt_SURFACE);
-  EXPECT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_CMDEND), 0);
   EXPECT_EQ(kind, Lt_INDEXEDPOLYGONS);
+  EXPECT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_CMDEND), 0);
+  EXPECT_EQ(kind, Lt_SURFACE);
   EXPECT_EQ(Lx_Inquire_Primitive("object", "poly", 0, &kind, Lt_CMDEND), 0);
   EXPECT_EQ(kind, Lt_POLYGON);
   // The modification leaves a surface change's kind null.
   kind = Lt_ON;
-  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_CMDEND), 0);
-  EXPECT_EQ(kind, nullptr);
   EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_CMDEND), 0);
+  EXPECT_EQ(kind, nullptr);
+  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_CMDEND), 0);
   EXPECT_EQ(kind, Lt_INDEXEDPOLYGONS);
   EXPECT_EQ(keys(), "");
 }
@@ -75,11 +75,11 @@ TEST_F(PrimitiveInquiry, AddressingFailuresLeaveTheKindNull) {
       {"negative position", [](LdToken* k) { return Lx_Inquire_Primitive(Lt_OBJECT, "obj", -1, k, Lt_CMDEND); },
        "ERR_PRIMINQ_BAD_NUM"},
       {"missing result address",
-       [](LdToken* k) { return Lx_Inquire_Primitive(Lt_OBJECT, "obj", 1, k, Lt_BOUNDINGBOX, Lt_CMDEND); },
+       [](LdToken* k) { return Lx_Inquire_Primitive(Lt_OBJECT, "obj", 0, k, Lt_BOUNDINGBOX, Lt_CMDEND); },
        "ERR_UNEXPECTED_END"},
       {"unknown mesh entry",
        [](LdToken* k) {
-         return Lx_Inquire_Primitive(Lt_OBJECT, "obj", 1, k, Lt_INDEXEDPOLYGONS, Lt_RADIUS, Lt_CMDEND);
+         return Lx_Inquire_Primitive(Lt_OBJECT, "obj", 0, k, Lt_INDEXEDPOLYGONS, Lt_RADIUS, Lt_CMDEND);
        },
        "ERR_BAD_TOKEN_LIST"},
   };
@@ -124,7 +124,7 @@ TEST_F(PrimitiveInquiry, PrimitivesWithoutAMeshOrABox) {
   EXPECT_EQ(tmp_polygons, 0);
   // A mesh has its box and no cached tessellation.
   tmp_polygons = -1;
-  ASSERT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_BOUNDINGBOX, min, max, Lt_CMDSEP, Lt_TEMPMESH,
+  ASSERT_EQ(Lx_Inquire_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_BOUNDINGBOX, min, max, Lt_CMDSEP, Lt_TEMPMESH,
                                  Lt_NUMPOLYGONS, &tmp_polygons, Lt_CMDEND),
             0);
   EXPECT_EQ(min[0], 0.0f);
@@ -142,7 +142,7 @@ TEST_F(PrimitiveInquiry, NurbAnswersOfAPrimitiveThatIsNoPatch) {
   float direction[3] = {9, 9, 9};
   float untouched = 42.0f;
   ASSERT_EQ(Lx_Inquire_Primitive(
-                Lt_OBJECT, "obj", 1, &kind, Lt_NURBPATCH, Lt_SUBDIVTYPE, &subdiv, Lt_CMDSEP, Lt_USUBDIV, &usubdiv,
+                Lt_OBJECT, "obj", 0, &kind, Lt_NURBPATCH, Lt_SUBDIVTYPE, &subdiv, Lt_CMDSEP, Lt_USUBDIV, &usubdiv,
                 Lt_CMDSEP, Lt_UORDER, &uorder, Lt_CMDSEP, Lt_SURFDEV, &surfdev, Lt_CMDSEP, Lt_DBLURANGE, range,
                 Lt_CMDSEP, Lt_DBLUKNOTS, &knots, Lt_CMDSEP, Lt_REVERSENORMALS, Lt_ENABLED, &reverse, Lt_CMDSEP,
                 Lt_UKNOTS, &untouched, Lt_CMDSEP, Lt_TRIMINFO, Lt_TRIMOPERATION, &operation, Lt_DIRECTION, direction,
@@ -170,14 +170,14 @@ TEST_F(PrimitiveInquiry, ModifyingAPrimitiveThatIsNoPatchChangesNothing) {
   const LdFloat zero = 0;
   const LdInt twelve = 12;
   LdToken kind = nullptr;
-  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_NURBPATCH, Lt_SUBDIVTYPE, Lt_ADAPTIVE, Lt_SURFDEV,
+  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_NURBPATCH, Lt_SUBDIVTYPE, Lt_ADAPTIVE, Lt_SURFDEV,
                                 &zero, Lt_USUBDIV, &twelve, Lt_CMDEND),
             0);
   EXPECT_EQ(keys(), "");
   // A keyword outside the sub-list ends the call.
-  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_NURBPATCH, Lt_RADIUS, &zero, Lt_CMDEND), 1);
+  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_NURBPATCH, Lt_RADIUS, &zero, Lt_CMDEND), 1);
   EXPECT_EQ(count("ERR_BAD_TOKEN_LIST"), 1) << keys();
   reports().clear();
-  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 1, &kind, Lt_NURBPATCH, Lt_SUBDIVTYPE, Lt_FRONT, Lt_CMDEND), 1);
+  EXPECT_EQ(Lx_Modify_Primitive(Lt_OBJECT, "obj", 0, &kind, Lt_NURBPATCH, Lt_SUBDIVTYPE, Lt_FRONT, Lt_CMDEND), 1);
   EXPECT_GE(count("ERR_BAD_TOKEN_LIST"), 1) << keys();
 }

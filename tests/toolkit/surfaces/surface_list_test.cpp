@@ -266,3 +266,31 @@ TEST_F(SurfaceList, ReplacedDataKeepsNameUsersAndPlace) {
 }
 
 }  // namespace
+
+namespace {
+
+// New surfaces go at the end of the list whatever went before: deleting the
+// last, a middle one, or all of them with the scene's surfaces.
+TEST_F(SurfaceList, NewSurfacesGoLastAfterDeletions) {
+  const std::vector<std::string> builtins = surface_names();
+  auto with = [&](std::initializer_list<const char*> names) {
+    std::vector<std::string> all = builtins;
+    all.insert(all.end(), names.begin(), names.end());
+    return all;
+  };
+  for (const char* n : {"a", "b", "c"}) ASSERT_NE(alloc_surface(n, nullptr), nullptr);
+  EXPECT_EQ(surface_names(), with({"a", "b", "c"}));
+  ASSERT_EQ(delete_surface(lookup_surface("c")), 0);
+  ASSERT_NE(alloc_surface("d", nullptr), nullptr);
+  EXPECT_EQ(surface_names(), with({"a", "b", "d"}));
+  ASSERT_EQ(delete_surface(lookup_surface("b")), 0);
+  ASSERT_NE(alloc_surface("e", nullptr), nullptr);
+  EXPECT_EQ(surface_names(), with({"a", "d", "e"}));
+  remove_surfaces();
+  EXPECT_TRUE(surface_names().empty());
+  add_default_surface();
+  ASSERT_NE(alloc_surface("f", nullptr), nullptr);
+  EXPECT_EQ(surface_names(), with({"f"}));
+}
+
+}  // namespace

@@ -198,4 +198,17 @@ inline long long listed_number(const std::string& text, const std::string& label
   return any ? n : -1;
 }
 
+// The rest of the first line of a tool's listing from "label" on
+// ("Minimum point   (0 0 0)"), or "(none)".
+inline std::string listed_line(const std::string& text, const char* label) {
+  for (std::size_t start = 0; start < text.size();) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    const std::size_t at = text.find(label, start);
+    if (at != std::string::npos && at < end) return text.substr(at, end - at);
+    start = end + 1;
+  }
+  return "(none)";
+}
+
 }  // namespace exporter_test

@@ -127,6 +127,81 @@ TEST_F(PolygonRecord, OffsetsHolesAndMissingValuesAreAccepted) {
   for (const auto& r : toolkit_reports()) ADD_FAILURE() << r.key << ": " << r.text;
 }
 
+// The value of an attribute at a corner of the mesh, found by the corner's
+// vertex; null when the corner has none.
+const LdVector* value_at_vertex(const LX_IndexedPolygons_Struct* mesh, const LX_IP_Attribute& a, std::int32_t vertex) {
+  for (std::int32_t k = 0; k < mesh->indices; ++k) {
+    if (mesh->vertices.indices[k] != vertex) continue;
+    const std::int32_t i = a.indices ? a.indices[k] : vertex;
+    return i >= 1 && i <= a.count ? &a.values[i - 1] : nullptr;
+  }
+  return nullptr;
+}
+
+// A quad whose last corner has neither a normal nor a texture coordinate
+// keeps the values of the other three; the last corner takes the quad's
+// facet normal (as its front sees it) and its neighbour's coordinate. A
+// hole's marker position without a value does not count as a corner.
+TEST_F(PolygonRecord, CornersWithoutValuesAreFilledAndTheOthersKeepTheirs) {
+  struct Case {
+    const char* name;
+    std::int32_t offset;
+    int clockwise;
+    bool hole;
+    float facet_z;
+  } cases[] = {
+      {"plain", 0, 0, false, 1.0f},
+      {"zero_based", 1, 0, false, 1.0f},
+      {"clockwise", 0, 1, false, -1.0f},
+      {"hole", 0, 0, true, 1.0f},
+  };
+  for (const Case& c : cases) {
+    const std::int32_t corners = c.hole ? 9 : 4;
+    ASSERT_NE(Import_IO_Alloc_Indexedpolygons(1, corners, 8, 3, 0, 3, 0, 0, 0, c.offset, c.clockwise, 0, 0), nullptr);
+    const LdVector points[8] = {{0, 0, 0}, {4, 0, 0}, {4, 4, 0}, {0, 4, 0},
+                                {1, 1, 0}, {1, 3, 0}, {3, 3, 0}, {3, 1, 0}};
+    for (int i = 0; i < 8; ++i) IPI->vertices[i] = points[i];
+    for (int i = 0; i < 3; ++i) {
+      IPI->normals[i] = {0.6f, 0, 0.8f};
+      IPI->normals[i].y = 0.1f * float(i);
+      IPI->textures[i] = {0.25f * float(i), 0.5f, 1};
+    }
+    const std::int32_t vertex[9] = {1, 2, 3, 4, LX_IP_HOLE, 5, 6, 7, 8};
+    for (std::int32_t k = 0; k < corners; ++k) {
+      IPI->vertex_indices[k] = vertex[k] == LX_IP_HOLE ? LX_IP_HOLE : vertex[k] - c.offset;
+      const bool has = k < 3 || k > 4;
+      const std::int32_t value = k < 3 ? k : 0;  // the hole's corners take the first values
+      IPI->normal_indices[k] = IPI->texture_indices[k] = has ? value + 1 - c.offset : -1;
+    }
+    IPI->vertices_per_polygon[0] = static_cast<std::uint32_t>(corners);
+    Import_IO_Compute_BoundingBox(8, IPI->vertices);
+    ASSERT_STREQ(Import_IO_Output_Indexedpolygons(1, c.name, 0, 0.0f), c.name);
+    Import_IO_Free_Indexedpolygons();
+    const LX_IndexedPolygons_Struct* mesh = mesh_of(c.name);
+    ASSERT_NE(mesh, nullptr) << c.name;
+    for (std::int32_t v = 1; v <= 3; ++v) {
+      const LdVector* n = value_at_vertex(mesh, mesh->normals, v);
+      const LdVector* t = value_at_vertex(mesh, mesh->textures, v);
+      ASSERT_TRUE(n && t) << c.name << " vertex " << v;
+      EXPECT_FLOAT_EQ(t->x, 0.25f * float(v - 1)) << c.name << " vertex " << v;
+      EXPECT_GT(n->x, 0.5f) << c.name << " vertex " << v;
+    }
+    const LdVector* n = value_at_vertex(mesh, mesh->normals, 4);
+    const LdVector* t = value_at_vertex(mesh, mesh->textures, 4);
+    ASSERT_TRUE(n && t) << c.name;
+    EXPECT_FLOAT_EQ(n->x, 0.0f) << c.name;
+    EXPECT_FLOAT_EQ(n->z, c.facet_z) << c.name;
+    EXPECT_FLOAT_EQ(t->x, 0.5f) << c.name;  // the third corner's
+    if (c.hole) {
+      const LdVector* inner = value_at_vertex(mesh, mesh->textures, 5);
+      ASSERT_NE(inner, nullptr);
+      EXPECT_FLOAT_EQ(inner->x, 0.0f);
+    }
+    for (const auto& r : toolkit_reports()) ADD_FAILURE() << c.name << " " << r.key << ": " << r.text;
+    toolkit_reports().clear();
+  }
+}
+
 TEST_F(PolygonRecord, SharedNormalsAndAbsentColoursReachTheMesh) {
   ASSERT_NE(Import_IO_Alloc_Indexedpolygons(1, 4, 4, 4, 0, 0, 0, 0, 0, 0, 0, IMPORT_IO_SHARE_NORMALS, 0), nullptr);
   for (int i = 0; i < 4; ++i) {

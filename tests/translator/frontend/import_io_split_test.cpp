@@ -27,6 +27,8 @@ TEST(SplitPartName, OwnersNameThenTheSurface) {
       {"box", "boxr", "boxboxr"},   // one character longer: nothing after the separator
       {"box", "bo", "boxbo"},
       {"#1", "s", "#1s"},           // a '#' in front is part of the name
+      {"bolt#M6", "red", "bolt#M6red"},  // and so is one before anything but a number
+      {"bolt#M6 #3", "red", "bolt#M6 red"},
   };
   for (const auto& c : cases) EXPECT_EQ(Import_IO_Split_Part_Name(c.owner, c.surface), c.part) << c.surface;
 }

@@ -41,6 +41,9 @@ TEST_F(ImportIONames, BasesAreTrimmedAndRepaired) {
     const char* unique;
   } cases[] = {
       {"crate #12", "crate #2"},  // its own number goes; "crate" is taken
+      {"bolt#M6", "bolt#M6"},     // a '#' before anything but a number stays
+      {"pin #A #7 ", "pin #A"},
+      {"a#1#2", "a#1"},
       {" \t ", "a"},
       {"", "a"},
       {"  lid  ", "lid"},

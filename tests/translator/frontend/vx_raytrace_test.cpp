@@ -2,7 +2,8 @@
 // tests/fixtures/raytrace/make_raytrace_scene.py (a mirror and a glass
 // sphere on a floor, traced shadows; the render level comes from an
 // imported options block) against its golden image on one worker and on
-// many, its object and shadow masks against POV-Ray's, the output driver's
+// many, its object and shadow masks against POV-Ray's (also drawn by the
+// Z-scanline renderer with ray tracing during scanline), the output driver's
 // debug values reaching the frame, facing mirrors traced to the ray tree's
 // depth ceiling, and a texture projected by an instance as the Z-scanline
 // renderer draws it.
@@ -14,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "frontend_test_support.h"
 
@@ -84,6 +86,34 @@ TEST(VxRaytrace, TheSceneMatchesItsGoldenImageOnOneWorkerAndOnMany) {
   EXPECT_EQ(rmse(dir.path, "one.tif", "scene.tif"), 0.0);
 }
 
+// Depth of field (debug value 3 opens the pinhole into an aperture): the
+// frame is the same, pixel for pixel, in every run and on 1, 2 and 8
+// workers, and unlike the pinhole frame.
+TEST(VxRaytrace, ADepthOfFieldFrameIsTheSameOnAnyNumberOfWorkers) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  const auto pixels = [&](const std::string& name) {
+    const auto r = vx_test_support::Run_Program("/usr/bin/convert", {name + ".tif", "-depth", "8", "rgba:-"}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    return r.out;
+  };
+  std::vector<std::string> names;
+  for (const int workers : {1, 2, 8, 8}) {
+    const std::string name = "dof" + std::to_string(names.size());
+    variant(dir, "scene", name, "option (maxprocessors = " + std::to_string(workers) + ");\n",
+            ", debug (0, 0, 0, 0.05)");
+    const auto r = run(dir, name);
+    ASSERT_EQ(r.status, 0) << name << r.out << r.err;
+    names.push_back(name);
+  }
+  const auto plain = run(dir, "scene");
+  ASSERT_EQ(plain.status, 0) << plain.out << plain.err;
+  const std::string first = pixels(names[0]);
+  ASSERT_EQ(first.size(), 160u * 120u * 4u);
+  EXPECT_NE(first, pixels("scene")) << "the aperture changes nothing";
+  for (std::size_t i = 1; i < names.size(); ++i) EXPECT_TRUE(pixels(names[i]) == first) << names[i];
+}
+
 // The same triangles in flat colours, traced by vx and by POV-Ray: every
 // pixel whose neighbourhood POV-Ray shows as one object (or one side of a
 // shadow's edge) is the same object, and in shadow or not alike.
@@ -112,6 +142,32 @@ TEST(VxRaytrace, ObjectAndShadowMasksMatchPovRay) {
     EXPECT_GT(figure_after(compared.out, "shadows", 1), 200) << name << compared.out;
     EXPECT_GT(figure_after(compared.out, "agree"), 0.99) << name << compared.out;
   }
+}
+
+// The masks scene drawn by the Z-scanline renderer with ray tracing during
+// scanline on (scanplus.bdf): the sun's shadows are traced rays, and fall
+// where POV-Ray puts them.
+TEST(VxRaytrace, AZScanlineFrameWithScanPlusRayTracingShowsTracedShadows) {
+  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  std::string text = vx_test_support::Read_File(dir / "masks.scr");
+  for (auto [from, to] : {std::pair<std::string, std::string>{"raytrace.bdf", "scanplus.bdf"}, {"masks.tif", "z.tif"}})
+    text.replace(text.find(from), from.size(), to);
+  vx_test_support::Write_File(dir / "z.scr", text);
+  const auto r = run(dir, "z");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.out.find("preparing the scene for ray tracing"), std::string::npos) << r.out;
+  const auto pov = vx_test_support::Run_Program(
+      "/usr/bin/povray",
+      {"+Imasks.pov", "+Opov.tga", "+FT", "+UA", "+W160", "+H120", "-D", "-A", "+WT1", "File_Gamma=1.0"}, dir.path);
+  ASSERT_EQ(pov.status, 0) << pov.err;
+  const auto compared =
+      vx_test_support::Run_Program("/usr/bin/python3", {kFixtures + "compare_masks.py", "z.tif", "pov.tga"}, dir.path);
+  ASSERT_EQ(compared.status, 0) << compared.err;
+  EXPECT_EQ(figure_after(compared.out, "objects"), 0) << compared.out;
+  EXPECT_EQ(figure_after(compared.out, "shadows"), 0) << compared.out;
+  EXPECT_GT(figure_after(compared.out, "shadows", 1), 200) << compared.out;
 }
 
 struct Channels {

@@ -1,7 +1,8 @@
 // Rendering through the real vx program: a script draws a wireframe cube
-// into a TIFF file that libtiff's tiffinfo reads and that ImageMagick finds
-// identical, pixel for pixel, to the picture tests/fixtures/render/
-// make_cube_scene.py draws on its own; Z-scanline frames whose pixels,
+// (as a box, and as a mesh in fast wireframe) into a TIFF file that
+// libtiff's tiffinfo reads and that ImageMagick finds identical, pixel for
+// pixel, to the picture tests/fixtures/render/make_cube_scene.py draws on
+// its own; Z-scanline frames whose pixels,
 // read back by ImageMagick, follow from the lighting by hand.
 #include <gtest/gtest.h>
 
@@ -16,22 +17,30 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-TEST(VxRender, WireframeCubeMatchesTheReferenceDrawing) {
+// The cube fixture's script `name`.scr draws `name`.tif, a TIFF of 64 x 48
+// pixels equal to the fixture's own drawing.
+void expect_cube_drawing(const std::string& name) {
   vx_test_support::Scratch_Dir dir;
   const auto made = vx_test_support::Run_Program(
       "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/render/make_cube_scene.py", dir.path.string()}, dir.path);
   ASSERT_EQ(made.status, 0) << made.err;
-  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "cube.scr"}, dir.path,
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", name + ".scr"}, dir.path,
                                          {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  const auto info = vx_test_support::Run_Program("/usr/bin/tiffinfo", {"cube.tif"}, dir.path);
+  const auto info = vx_test_support::Run_Program("/usr/bin/tiffinfo", {name + ".tif"}, dir.path);
   ASSERT_EQ(info.status, 0) << info.err;
   EXPECT_TRUE(contains(info.out, "Image Width: 64 Image Length: 48")) << info.out;
   const auto diff = vx_test_support::Run_Program(
-      "/usr/bin/compare", {"-metric", "AE", "cube.tif", "cube_reference.ppm", "null:"}, dir.path);
+      "/usr/bin/compare", {"-metric", "AE", name + ".tif", "cube_reference.ppm", "null:"}, dir.path);
   EXPECT_EQ(diff.status, 0) << diff.out << diff.err;
   EXPECT_EQ(diff.err, "0") << diff.err;
 }
+
+TEST(VxRender, WireframeCubeMatchesTheReferenceDrawing) { expect_cube_drawing("cube"); }
+
+// The same cube as one mesh, drawn whole by the fast-wireframe option:
+// the same picture.
+TEST(VxRender, AMeshCubeInFastWireframeMatchesTheReferenceDrawing) { expect_cube_drawing("cube_mesh"); }
 
 // A frame wider than the image files can hold is refused with a message
 // instead of being written cut down.

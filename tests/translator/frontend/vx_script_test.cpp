@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "frontend_test_support.h"
 
@@ -178,4 +180,50 @@ TEST_F(VxScript, AScriptWritesOnlyInsideItsFolderAndRunsNothing) {
   EXPECT_FALSE(std::filesystem::exists(dir / "absolute.obj"));
   EXPECT_FALSE(std::filesystem::exists(dir / "outside.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir / "work" / "inside.obj")) << r.err;
+}
+
+namespace {
+
+// The surface each face of an OBJ file is drawn with ("" before any usemtl).
+std::vector<std::string> face_surfaces(const std::string& obj) {
+  std::vector<std::string> out;
+  std::string current;
+  std::size_t at = 0;
+  while (at < obj.size()) {
+    std::size_t end = obj.find('\n', at);
+    if (end == std::string::npos) end = obj.size();
+    const std::string line = obj.substr(at, end - at);
+    if (line.rfind("usemtl ", 0) == 0) current = line.substr(7);
+    if (line.rfind("f ", 0) == 0) out.push_back(current);
+    at = end + 1;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Polygons of an object merged into one mesh keep the surface they were
+// defined under: the one before the first switch is the object's own.
+TEST_F(VxScript, PolygonsBeforeTheFirstSurfaceSwitchKeepTheDefault) {
+  Write_File(dir / "s.scr",
+             "surface red ( colour = (1, 0, 0) );\n"
+             "surface blue ( colour = (0, 0, 1) );\n"
+             "define object a {\n"
+             "  polygon vertex 0 0 0 vertex 1 0 0 vertex 1 1 0 end\n"
+             "  surface = red;\n"
+             "  polygon vertex 0 0 1 vertex 1 0 1 vertex 1 1 1 end\n"
+             "  surface = blue;\n"
+             "  polygon vertex 0 0 2 vertex 1 0 2 vertex 1 1 2 end\n"
+             "  polygon vertex 0 0 3 vertex 1 0 3 vertex 1 1 3 end\n"
+             "}\n"
+             "add instance (ia, a);\nattach (childinstance = ia);\n"
+             "define object b {\n"
+             "  polygon vertex 0 0 4 vertex 1 0 4 vertex 1 1 4 end\n"
+             "  polygon vertex 0 0 5 vertex 1 0 5 vertex 1 1 5 end\n"
+             "}\n"
+             "add instance (ib, b);\nattach (childinstance = ib);\n");
+  auto r = run({"-i=lm_scr", "-o=wave", "s.scr"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(face_surfaces(Read_File(dir / "s.obj")),
+            (std::vector<std::string>{"default", "red", "blue", "blue", "default", "default"}));
 }

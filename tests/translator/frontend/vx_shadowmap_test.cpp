@@ -84,6 +84,42 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
   }
 }
 
+// A sphere of fine bands (most under two texels of the 1024 map wide)
+// floating over a floor, under a spot light from nearly straight above:
+// its umbra is solid and lies where POV-Ray's does, in both modes. (A depth
+// pass that drops narrow spans leaves the umbra streaked with light; a map
+// read half a texel off, or a z-buffer pixel shaded half a pixel off the
+// point it shows, moves the shadow's edge.)
+TEST(VxShadowmap, AFinelyBandedSpheresUmbraIsSolidAndWherePovRaysIs) {
+  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+  vx_test_support::Scratch_Dir dir;
+  for (const char* mode : {"zbuffer", "zscanline"}) {
+    SCOPED_TRACE(mode);
+    const auto made = vx_test_support::Run_Program("/usr/bin/python3", {fixtures + "floating_sphere.py", ".", mode},
+                                                   dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    for (const char* state : {"on", "off", "dark"}) {
+      const auto r = vx(dir, std::string("sphere_") + mode + "_" + state + ".scr");
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      if (std::filesystem::exists(dir / ("pov_sphere_" + std::string(state) + ".png"))) continue;
+      const auto p = vx_test_support::Run_Program(
+          "/usr/bin/povray",
+          {std::string("+Isphere_") + state + ".pov", std::string("+Opov_sphere_") + state + ".png", "+W400", "+H300",
+           "-D", "-A", "+WT1"},
+          dir.path);
+      ASSERT_EQ(p.status, 0) << p.err;
+    }
+    const auto compared = vx_test_support::Run_Program(
+        "/usr/bin/python3",
+        {fixtures + "shadow_scenes.py", "compare", std::string("sphere_") + mode + "_%s.tif", "pov_sphere_%s.png"},
+        dir.path);
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
+    EXPECT_GE(figure_after(compared.out, "shadow"), 0.98) << compared.out;
+  }
+}
+
 TEST(VxShadowmap, AMapWrittenFlushedAndReadBackRendersTheSame) {
   const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
   vx_test_support::Scratch_Dir dir;

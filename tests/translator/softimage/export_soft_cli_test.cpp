@@ -19,6 +19,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exporter_test::listed_line;
 using exporter_test::listed_number;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
@@ -40,14 +41,6 @@ std::string targa() {
   t[2] = 2;
   t[12] = 2, t[14] = 2, t[16] = 24;
   return t + std::string(12, '\x7f');
-}
-
-std::string line_of(const std::string& text, const char* label) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.find(label) != std::string::npos) return line.substr(line.find(label));
-  return "(none)";
 }
 
 // The three extents admesh lists, sorted (the STL writer turns y-up to z-up).
@@ -107,8 +100,8 @@ TEST_F(Soft_Export_Program, CarGoesToHrcAndBackWithItsFacesAndBox) {
   const Run_Result out = run("/usr/bin/assimp", {"info", "out/car.obj"});
   ASSERT_EQ(out.status, 0) << out.err;
   EXPECT_EQ(listed_number(out.out, "Faces:"), listed_number(in.out, "Faces:")) << out.out << in.out;
-  EXPECT_EQ(line_of(out.out, "Minimum point"), line_of(in.out, "Minimum point"));
-  EXPECT_EQ(line_of(out.out, "Maximum point"), line_of(in.out, "Maximum point"));
+  EXPECT_EQ(listed_line(out.out, "Minimum point"), listed_line(in.out, "Minimum point"));
+  EXPECT_EQ(listed_line(out.out, "Maximum point"), listed_line(in.out, "Maximum point"));
 }
 
 TEST_F(Soft_Export_Program, AdmeshStlGoesToHrcAndBackWithItsFacetsAndSize) {
@@ -124,7 +117,7 @@ TEST_F(Soft_Export_Program, AdmeshStlGoesToHrcAndBackWithItsFacetsAndSize) {
   ASSERT_EQ(back.status, 0) << back.out << back.err;
   const Run_Result out = run("/usr/bin/admesh", {"out/s.stl"});
   ASSERT_EQ(out.status, 0) << out.err;
-  EXPECT_EQ(line_of(out.out, "Number of facets"), line_of(in.out, "Number of facets")) << out.out;
+  EXPECT_EQ(listed_line(out.out, "Number of facets"), listed_line(in.out, "Number of facets")) << out.out;
   const std::vector<double> a = sizes(out.out), b = sizes(in.out);
   ASSERT_EQ(a.size(), 3u) << out.out;
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(a[i], b[i], 1e-4) << out.out << in.out;

@@ -447,7 +447,13 @@ TEST_F(SoftExport, TextureLayersGiveBumpRoughnessAndBlends) {
 }
 
 TEST_F(SoftExport, ImageNamesFollowTheConversionAndPathOptions) {
-  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, "/maps/Wood.TGA", Lt_CMDEND), 0);
+  // A 2 x 2 Targa image under a name in capitals, and a name of no file.
+  std::filesystem::create_directories(dir.path / "maps");
+  std::string tga(18, '\0');
+  tga[2] = 2, tga[12] = 2, tga[14] = 2, tga[16] = 24;
+  std::ofstream(dir.path / "maps" / "Wood.TGA", std::ios::binary) << tga + std::string(12, '\x40');
+  const std::string wood = (dir.path / "maps" / "Wood.TGA").string();
+  ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, wood.c_str(), Lt_CMDEND), 0);
   const float white[3] = {1, 1, 1};
   ASSERT_EQ(Lx_Surface("oak", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
   LdSurfTxtr layer{};
@@ -461,15 +467,25 @@ TEST_F(SoftExport, ImageNamesFollowTheConversionAndPathOptions) {
   ASSERT_EQ(export_hrc("plain.hrc", {{"convert_texture_images", 0}}), 0);
   {
     Tree t(file("plain.hrc"));
-    EXPECT_STREQ(t.root->materials->textures->name, "/maps/Wood");
+    EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "maps" / "Wood").string());
   }
   // Asked to convert: the picture goes beside the file under the lower-case
-  // name; no picture writer is in the build, which is reported, and the
-  // export goes on.
+  // name, and the texture names it.
   ASSERT_EQ(export_hrc("conv.hrc", {{"convert_texture_images", 1}}), 0);
-  Tree t(file("conv.hrc"));
-  EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "wood").string());
-  EXPECT_TRUE(reported("ERR_NOT_IN_BUILD") || reported("ERR_FILE_OPEN_READ"));
+  {
+    Tree t(file("conv.hrc"));
+    EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "wood").string());
+  }
+  EXPECT_TRUE(std::filesystem::exists(dir.path / "wood.pic"));
+  // An image that is not there is not converted: the texture keeps its
+  // name, and the warning says where the image was looked for.
+  std::filesystem::remove(dir.path / "wood.pic");
+  std::filesystem::rename(dir.path / "maps" / "Wood.TGA", dir.path / "maps" / "Gone.TGA");
+  ASSERT_EQ(export_hrc("gone.hrc", {{"convert_texture_images", 1}}), 0);
+  Tree t(file("gone.hrc"));
+  EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "maps" / "Wood").string());
+  EXPECT_FALSE(std::filesystem::exists(dir.path / "wood.pic"));
+  EXPECT_TRUE(reported("ERR_IMG_CONVERT_NOT_FOUND"));
 }
 
 TEST_F(SoftExport, NurbsSurfaceKnotsPointsAndTrims) {

@@ -22,6 +22,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using exporter_test::listed_line;
 using exporter_test::listed_number;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
@@ -42,14 +43,6 @@ std::vector<double> sizes(const std::string& listing) {
   }
   std::sort(out.begin(), out.end());
   return out;
-}
-
-std::string line_of(const std::string& text, const char* label) {
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.find(label) != std::string::npos) return line.substr(line.find(label));
-  return "(none)";
 }
 
 class Soft_Program : public ::testing::Test {
@@ -96,8 +89,8 @@ TEST_F(Soft_Program, AssimpObjAsHrcKeepsFacesAndBox) {
     const Run_Result out = run("/usr/bin/assimp", {"info", obj});
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(listed_number(out.out, "Faces:"), listed_number(in.out, "Faces:")) << out.out << in.out;
-    EXPECT_EQ(line_of(out.out, "Minimum point"), line_of(in.out, "Minimum point"));
-    EXPECT_EQ(line_of(out.out, "Maximum point"), line_of(in.out, "Maximum point"));
+    EXPECT_EQ(listed_line(out.out, "Minimum point"), listed_line(in.out, "Minimum point"));
+    EXPECT_EQ(listed_line(out.out, "Maximum point"), listed_line(in.out, "Maximum point"));
   }
 }
 
@@ -115,7 +108,7 @@ TEST_F(Soft_Program, AdmeshStlAsHrcKeepsFacetsAndSize) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const Run_Result out = run("/usr/bin/admesh", {"out/" + fs::path(file).stem().string() + ".stl"});
     ASSERT_EQ(out.status, 0) << out.err;
-    EXPECT_EQ(line_of(out.out, "Number of facets"), line_of(in.out, "Number of facets")) << out.out;
+    EXPECT_EQ(listed_line(out.out, "Number of facets"), listed_line(in.out, "Number of facets")) << out.out;
     EXPECT_EQ(sizes(out.out), sizes(in.out)) << out.out << in.out;
   }
 }
@@ -141,7 +134,7 @@ TEST_F(Soft_Program, PatchAndTrimmedNurbsReachAssimpWithTheirMaterial) {
   EXPECT_NE(info.out.find("(lid): ["), std::string::npos);
   EXPECT_NE(info.out.find("'oak'"), std::string::npos);
   EXPECT_NE(info.out.find("'wood.pic'"), std::string::npos);
-  const std::string low = line_of(info.out, "Minimum point"), high = line_of(info.out, "Maximum point");
+  const std::string low = listed_line(info.out, "Minimum point"), high = listed_line(info.out, "Maximum point");
   EXPECT_NE(low.find("-2.250000)"), std::string::npos) << low;
   EXPECT_NE(high.find(" 2.250000)"), std::string::npos) << high;
 }

@@ -50,6 +50,9 @@ std::int16_t iges_globals_initialized;
 
 constexpr char kEntryName[] = "ImportConverter_IGES()";
 
+// Characters of an option-file line that are read; the rest is dropped.
+constexpr std::size_t kOptionLineLimit = 127;
+
 // The options in the option file's order; the last is kept only in the
 // option file.
 constexpr Converter_Setting kOptionRows[] = {
@@ -214,7 +217,8 @@ void ImportConverter_IGES(const char* const* names, const void* const* values, s
   reset_statistics();
   iges_file_info_list.clear();
   iges_init_import_variables();
-  const Converter_Request request = Read_Converter_Options(names, values, kEntrySettings, kEntryName);
+  // The options before a probe request are kept; the probe answers at once.
+  const Converter_Request request = Read_Converter_Options(names, values, kEntrySettings, kEntryName, true);
   if (request.probe) {
     if (status) *status = iges_auto_detect_filetype(request.filename);
     return;
@@ -259,5 +263,5 @@ int SaveImportConvertOptions_IGES(std::string& path, void*) {
 
 int RestoreImportConvertOptions_IGES(std::string& path, void*) {
   iges_init_import_variables();
-  return Restore_Converter_Options_File(path, kFileSettings);
+  return Restore_Converter_Options_File(path, kFileSettings, kOptionLineLimit);
 }

@@ -283,7 +283,9 @@ int get_ff_integer(std::int32_t* destination) {
   return end_of_field(c);
 }
 
-int get_ff_real(double* destination) {
+int get_ff_real(double* destination) { return get_ff_real_or(destination, 0.0); }
+
+int get_ff_real_or(double* destination, double fallback) {
   char text[kNumberText + 1];
   std::size_t n = 0;
   int c;
@@ -297,7 +299,7 @@ int get_ff_real(double* destination) {
     }
   }
   text[n] = '\0';
-  *destination = n ? text_to_double(text, n) : 0.0;
+  *destination = n ? text_to_double(text, n) : fallback;
   if (iges_debug_fp) iges_debug_text(" Real: %g, ascii = %s\n", *destination, text);
   return end_of_field(c);
 }

@@ -394,6 +394,8 @@ void get_fl_integer(std::int32_t* destination);
 std::int32_t iges_text_to_integer(const char* text);
 int get_ff_integer(std::int32_t* destination);
 int get_ff_real(double* destination);
+// A real whose blank field gives `fallback`, the entity's default.
+int get_ff_real_or(double* destination, double fallback);
 int get_ff_string(std::string* destination);
 int get_vertex(double* x, double* y, double* z);
 int iges_eat_delimiter();

@@ -140,7 +140,12 @@ void skip_record() {
 // One appended pointer list (NA or NP); false when the record is left.
 bool read_pointer_list(std::int32_t* count, std::vector<std::int32_t>* list, const char* fatal, const char* heading,
                        const char* negative) {
-  get_ff_integer(count);
+  // A count that ends the record is a stray value: its list would be read
+  // out of the next record.
+  if (get_ff_integer(count) && *count > 0) {
+    *count = 0;
+    return false;
+  }
   if (*count > 0) {
     list->assign(iges_checked_count(*count, sizeof(std::int32_t)), 0);
     for (std::int32_t i = 0; i < *count; ++i) {

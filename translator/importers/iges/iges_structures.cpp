@@ -159,9 +159,8 @@ void parse_408(std::int32_t) {
   double offset[3];
   read_vector(offset);
   s->x = offset[0], s->y = offset[1], s->z = offset[2];
-  double scale = 0.0;
-  // An empty scale field that ends the record leaves the default.
-  if (!iges_record_ended && !(get_ff_real(&scale) && scale == 0.0)) s->s = scale;
+  // A blank scale field is the default 1; a scale written as 0 stays 0.
+  if (!iges_record_ended) get_ff_real_or(&s->s, 1.0);
   iges_listing("\tPointer to subfigure definition entity = %d\n", s->de);
   list_point("\tOffset of entity = ", offset);
   iges_listing("\tScale factor = %g\n", s->s);

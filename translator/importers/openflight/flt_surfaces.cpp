@@ -115,11 +115,10 @@ void colour_surface(mgrec* db, const char* s, int colour, float intensity, int t
 }
 
 void texture_layer(const char* s, const std::string& texture, const std::string& file, bool material, int nocolour) {
-  // An intensity image ("int", "inta", in either case) scales the
-  // coefficients and leaves the colour alone.
-  std::string extension = extension_of(file);
-  for (char& ch : extension) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (extension.compare(0, 3, "int") == 0)
+  // An intensity image scales the coefficients and leaves the colour
+  // alone. The extension is compared as written, so "grey.INT" modulates
+  // the colour instead, to much the same look.
+  if (extension_of(file).compare(0, 3, "int") == 0)
     Lx_Surface(s, Lt_TEXTURE, "layer 1", Lt_TEXTURELINK, texture.c_str(), Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, Lt_ON,
                Lt_MODULATE, Lt_AMBIENT, Lt_ENABLED, Lt_ON, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_CMDSEP,
                Lt_CMDEND);

@@ -22,7 +22,9 @@ namespace {
 
 // Triangles, a quad and a pentagon (all convex), with negative zeros;
 // texture vertices and normals on index arrays of their own, two of each
-// within the weld tolerance of another, one corner without either.
+// within the weld tolerance of another, one corner without either (the
+// Import I/O layer gives it the pentagon's facet normal as a fifth normal,
+// and the texture vertex of the corner before it).
 void define_mixed(const char* name) {
   const LdVector vertices[] = {{0, 0, 0},         {1.1f, -0.0f, 0.3f}, {1.7f, 1.3f, -0.0f}, {0.2f, 1.9f, 0.7f},
                                {2.9f, 0.4f, 1.1f}, {3.4f, 1.6f, 1.3f},  {2.5f, 2.7f, 0.9f},  {1.9f, 1.2f, 0.8f}};
@@ -156,7 +158,7 @@ TEST_F(WaveLentMesh, SameBytesAsTheHandedOverCopy) {
     EXPECT_EQ(lent_offsets.normals, copy_offsets.normals);
     // The scene's mesh is left as it was.
     EXPECT_EQ(mesh->vertices.values[1].x, 1.1f);
-    EXPECT_EQ(mesh->normals.count, 4);
+    EXPECT_EQ(mesh->normals.count, 5);
     EXPECT_EQ(mesh->textures.count, 5);
     EXPECT_EQ(mesh->surfaces[0], nullptr);
   }

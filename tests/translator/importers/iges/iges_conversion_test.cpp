@@ -95,6 +95,15 @@ TEST_F(Iges_Conversion, SubfigureInstancesScaleThenMoveOneDefinition) {
   EXPECT_FLOAT_EQ(second[3][2], -1);
   remove_import();
 
+  // A scale written as 0 is the file's own: the instance collapses.
+  file[2].params = "408,1,1.,0.,0.,0.;";
+  file.pop_back();
+  ASSERT_EQ(import(write("flat.igs", iges_file(file)), {{"compute_normals", 0}}), 0);
+  const LdMatrix flat = matrix_of("part");
+  EXPECT_FLOAT_EQ(flat[0][0], 0);
+  EXPECT_FLOAT_EQ(flat[3][0], 1);
+  remove_import();
+
   // A definition that instantiates itself: one warning, nothing made.
   const std::vector<Entity> self = {{308, "308,0,4HSELF,1,3;"}, {408, "408,1,0.,0.,0.,1.;"}};
   ASSERT_EQ(import(write("self.igs", iges_file(self))), 0);

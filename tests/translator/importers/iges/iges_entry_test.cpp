@@ -24,6 +24,47 @@ TEST_F(Iges_Test, TheProbeKnowsAnIgesFile) {
   EXPECT_EQ(probe(ImportConverter_IGES, (dir.path / "missing.igs").string()), -1);
 }
 
+TEST_F(Iges_Test, AProbeKeepsTheOptionsBeforeItAndNoneAfter) {
+  const std::string path = iges_fixture("box.igs");
+  EXPECT_EQ(import(path, {{"create_materials", 0}, {kProbeOptionName, 0, path.c_str()}, {"compute_normals", 0},
+                          {"no_such_option", 1}}),
+            1);
+  EXPECT_EQ(iges_create_materials, 0);
+  EXPECT_EQ(compute_normals, 1);
+  EXPECT_EQ(vx_reports::find("ERR_GEOM_IMPORT_BAD_TOKEN"), nullptr);
+  EXPECT_EQ(instances(), empty_instances);  // nothing imported
+  iges_create_materials = compute_normals = 1;
+}
+
+struct Option_Line_Case {
+  std::string line;
+  float smoothing_angle;
+  std::int16_t create_materials;  // set by the line after it
+};
+
+TEST_F(Iges_Test, AnOptionFileLineIsReadToItsHundredAndTwentySeventhCharacter) {
+  const std::string pad(107, ' ');
+  const Option_Line_Case cases[] = {
+      {pad + "smoothing_angle = 30", 30.0f, 0},          // 127 characters
+      {pad + " smoothing_angle = 30", 3.0f, 0},          // 128: the last one is not read
+      {pad + "smoothing_angle = 30\r", 30.0f, 0},        // the line end is not counted
+      {"#" + std::string(130, 'x') + "smoothing_angle = 7", 45.0f, 0},  // a comment to its end
+      {"smoothing_angle = 8" + std::string(120, ' ') + "trailing words", 8.0f, 0},
+  };
+  std::string path = (dir.path / "long.ini").string();
+  for (const Option_Line_Case& c : cases) {
+    SCOPED_TRACE(c.line.size());
+    igs_smoothing_angle = 45.0f;
+    iges_create_materials = 1;
+    vx_test_support::Write_File(path, "[Preferences]\n" + c.line + "\ncreate_materials = 0\n");
+    ASSERT_EQ(RestoreImportConvertOptions_IGES(path, nullptr), 0);
+    EXPECT_EQ(igs_smoothing_angle, c.smoothing_angle);
+    EXPECT_EQ(iges_create_materials, c.create_materials);
+  }
+  igs_smoothing_angle = 45.0f;
+  iges_create_materials = 1;
+}
+
 TEST_F(Iges_Test, TheOptionFileHoldsEveryOptionAndReadsBack) {
   std::string path = (dir.path / "iges.ini").string();
   ASSERT_EQ(SaveImportConvertOptions_IGES(path, nullptr), 0);

@@ -109,6 +109,55 @@ TEST_F(Iges_Test, ASolidsAxisIsItsDefaultUnlessGivenInFull) {
   EXPECT_EQ(view->dmax, 1.0e6);
 }
 
+struct Scale_Case {
+  const char* params;
+  double scale;
+};
+
+TEST_F(Iges_Test, ASubfigureScaleIsOneOnlyWhenLeftOutOrBlank) {
+  const Scale_Case cases[] = {
+      {"408,1,1.,2.,3.;", 1.0},       // the record ends before it
+      {"408,1,1.,2.,3.,;", 1.0},      // blank, ending the record
+      {"408,1,1.,2.,3.,,0,0;", 1.0},  // blank, with the pointer counts after it
+      {"408,1,1.,2.,3.,0.;", 0.0},    // written as 0
+      {"408,1,1.,2.,3.,0,0,0;", 0.0},
+      {"408,1,1.,2.,3.,2.5;", 2.5},
+  };
+  for (const Scale_Case& c : cases) {
+    SCOPED_TRACE(c.params);
+    iges_free_all_files();
+    ASSERT_EQ(read_entities({{408, c.params}}), 0);
+    EXPECT_EQ(first<iges_subfigure_instance>()->s, c.scale);
+    EXPECT_EQ(first<iges_subfigure_instance>()->z, 3.0);
+  }
+}
+
+TEST_F(Iges_Test, AValueTooManyAtTheEndOfARecordLeavesTheNextRecordAlone) {
+  // A 128 of one bilinear patch; after V1 the stray value is taken for a
+  // pointer count, whose list must not be read out of the next record.
+  const std::string patch = std::string("128,1,1,1,1,0,0,1,0,0,") +
+                            "0.,0.,1.,1.,0.,0.,1.,1.," +                  // knots
+                            "1.,1.,1.,1.," +                              // weights
+                            "0.,0.,0.,1.,0.,0.,0.,1.,0.,1.,1.,0.," +      // points
+                            "0.,1.,0.,2.";                                // U0, U1, V0, V1
+  for (const char* tail : {",1.;", ",0,1;", ",2;"}) {
+    SCOPED_TRACE(tail);
+    iges_free_all_files();
+    messages().clear();
+    ASSERT_EQ(read_entities({{128, patch + tail}, {110, "110,0.,0.,0.,1.,2.,3.;"}}), 0);
+    iges_param_entry* surface = main_file()->param_entries[0].get();
+    EXPECT_EQ(iges_data_of<iges_rational_bspline_surface>(surface)->v1, 2.0);
+    EXPECT_EQ(surface->num_assoc_pointers, 0);
+    EXPECT_TRUE(surface->assoc_pointers.empty());
+    EXPECT_EQ(surface->num_prop_pointers, 0);
+    EXPECT_TRUE(surface->prop_pointers.empty());
+    const auto* next = iges_data_of<iges_line>(main_file()->dir_entries[1].param_entry);
+    EXPECT_NE(next, nullptr);
+    if (next) EXPECT_EQ(next->end[2], 3.0);
+    EXPECT_FALSE(said("More parameter lines read than the directory"));
+  }
+}
+
 TEST_F(Iges_Test, EveryParsedEntityOfTheTableFileReadsAndLists) {
   iges_verbose_fp = std::fopen((dir.path / "listing.txt").string().c_str(), "w");
   const int status = read(iges_fixture("every_entity.igs"));

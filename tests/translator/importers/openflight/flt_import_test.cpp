@@ -190,16 +190,17 @@ TEST_F(Flt_Import, SubfacesFollowTheirPolygonAndTwoCornerPolygonsAreDropped) {
 
 TEST_F(Flt_Import, SurfacesFromMaterialsColoursTexturesAndTransparency) {
   ASSERT_EQ(import("surfaces.flt"), 0) << out;
-  // The Import I/O layer numbers names at their last '#': the wanted name
-  // "steel_col5#1.000000_wood#0" becomes the surface below.
+  // The Import I/O layer takes a '#' and a number at the end of a name for
+  // a uniqueness number: the wanted name "steel_col5#1.000000_wood#0"
+  // becomes the surface below.
   const auto full = polygon_surfaces("full");
   ASSERT_EQ(full.size(), 2u);
   EXPECT_EQ(full[0], "steel_col5#1.000000_wood");
   EXPECT_EQ(full[1], full[0]);  // one surface for both
-  // Transparency 65535 adds no "#" part (so "col5" is numbered away) and
-  // makes the face clear.
-  EXPECT_EQ(polygon_surfaces("clear"), std::vector<std::string>{"col5"});
-  EXPECT_FLOAT_EQ(find_surface_ptr("col5")->face_opacity, 0.0f);
+  // Transparency 65535 adds no "#" part (the intensity stays in the name)
+  // and makes the face clear.
+  EXPECT_EQ(polygon_surfaces("clear"), std::vector<std::string>{"col5#1.000000"});
+  EXPECT_FLOAT_EQ(find_surface_ptr("col5#1.000000")->face_opacity, 0.0f);
   EXPECT_EQ(polygon_surfaces("named"), std::vector<std::string>{"sky#1.000000"});
   EXPECT_EQ(polygon_surfaces("none"), std::vector<std::string>{""});
 
@@ -219,18 +220,28 @@ TEST_F(Flt_Import, SurfacesFromMaterialsColoursTexturesAndTransparency) {
   EXPECT_FLOAT_EQ(plain->colour.b, 0.0f);
   EXPECT_GT(plain->colour.r, 0.0f);
 
-  // Textures: "INT" is an SGI intensity image scaling the diffuse
-  // coefficient; an unknown extension is ignored.
+  // Textures: "int" is an SGI intensity image scaling the diffuse
+  // coefficient; "INT" is an SGI image too, but the layer compares the
+  // extension as written and modulates the colour. An unknown extension
+  // is ignored.
   EXPECT_NE(find_texture("wood"), nullptr);
   EXPECT_NE(find_texture("grey"), nullptr);
+  EXPECT_NE(find_texture("dim"), nullptr);
   EXPECT_EQ(find_texture("odd"), nullptr);
-  LdToken colour_on = nullptr, diffuse_on = nullptr;
-  EXPECT_EQ(Lx_Inquire_Surface("grey", Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_COLOR, Lt_ENABLED, &colour_on,
-                               Lt_CMDSEP, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, &diffuse_on,
-                               Lt_CMDEND),
-            0);
-  EXPECT_EQ(colour_on, Lt_OFF);
-  EXPECT_EQ(diffuse_on, Lt_ON);
+  const struct {
+    const char* surface;
+    LdToken colour, diffuse;
+  } layers[] = {{"dim", Lt_OFF, Lt_ON}, {"grey", Lt_ON, Lt_OFF}};
+  for (const auto& layer : layers) {
+    SCOPED_TRACE(layer.surface);
+    LdToken colour_on = nullptr, diffuse_on = nullptr;
+    EXPECT_EQ(Lx_Inquire_Surface(layer.surface, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_COLOR, Lt_ENABLED, &colour_on,
+                                 Lt_CMDSEP, Lt_TEXTURE, "layer 1", Lt_MODULATE, Lt_DIFFUSE, Lt_ENABLED, &diffuse_on,
+                                 Lt_CMDEND),
+              0);
+    EXPECT_EQ(colour_on, layer.colour);
+    EXPECT_EQ(diffuse_on, layer.diffuse);
+  }
   EXPECT_FLOAT_EQ(find_surface_ptr("steel_col5#1.000000_wood")->diffuse, 1.0f);  // textured: fully diffuse
 
   // Coordinates that all lie on the u axis are dropped; others are kept.

@@ -116,8 +116,9 @@ TEST_F(SlpImport, ZeroNormalsMissingNormalsStlFacetLinesAndANestedSolidLine) {
   ASSERT_NE(mesh, nullptr);
   EXPECT_EQ(mesh->polygons, 4);
   // Zero normals are none; the STL-style facet line carries no normal, so
-  // that facet has two, and the last facet three.
-  EXPECT_EQ(mesh->normals.count, 5);
+  // that facet has two, and the last facet three; the facet's corner
+  // without one takes its facet normal, a sixth.
+  EXPECT_EQ(mesh->normals.count, 6);
   EXPECT_EQ(surfaces(), 0);  // "color 1 1 1" is the starting colour
 }
 

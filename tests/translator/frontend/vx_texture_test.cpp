@@ -1,0 +1,220 @@
+// Texture layers in frames of the real vx program, read back by
+// ImageMagick: a bump map (tests/fixtures/render/make_texture_files.py)
+// shows on a sphere in every shaded render mode and is filtered by the
+// elliptical filter where that is in use; a spherical environment map
+// shows in z-buffer frames, filtered over each pixel's footprint; a
+// procedural marble stays on its object when the camera moves and looks
+// the same in rasterised and ray-traced frames.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend_test_support.h"
+
+namespace {
+
+constexpr int kWidth = 200, kHeight = 150;
+
+void make_files(const vx_test_support::Scratch_Dir& dir) {
+  const auto made = vx_test_support::Run_Program(
+      "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/render/make_texture_files.py", "."}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+}
+
+// The grey level (mean of r, g, b) of every pixel, rows from the top;
+// empty when the frame cannot be read.
+std::vector<float> grey_frame(const vx_test_support::Scratch_Dir& dir, const std::string& file, int width = kWidth,
+                              int height = kHeight) {
+  const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", "rgb:-"}, dir.path);
+  std::vector<float> grey;
+  if (r.status != 0 || r.out.size() != static_cast<std::size_t>(width) * height * 3) return grey;
+  for (std::size_t i = 0; i < r.out.size(); i += 3) {
+    int sum = 0;
+    for (int c = 0; c < 3; ++c) sum += static_cast<unsigned char>(r.out[i + c]);
+    grey.push_back(sum / 3.0f);
+  }
+  return grey;
+}
+
+// Renders the script `name`.scr into `name`.tif and reads it back.
+std::vector<float> render(const vx_test_support::Scratch_Dir& dir, const std::string& name, const std::string& script,
+                          int width = kWidth, int height = kHeight) {
+  vx_test_support::Write_File(dir / (name + ".scr"), script);
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", name + ".scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+  return grey_frame(dir, name + ".tif", width, height);
+}
+
+// How the script chooses its render level; Lumscript has no ray-trace
+// level, which comes from the options block of raytrace.bdf.
+std::string render_level(const std::string& mode) {
+  return mode == "raytrace" ? "import (bdf, filename = \"raytrace.bdf\", option);\n"
+                            : "option (renderlevel = " + mode + ");\n";
+}
+
+// A unit sphere seen from `from` under a light from the same side; the
+// surface `ball` and any textures come from `surface`, the object's body
+// from `body`.
+std::string sphere_scene(const std::string& name, const std::string& mode, const std::string& surface,
+                         const std::string& from = "(0, 0, 5)", const std::string& body = "sphere();",
+                         const std::string& options = "") {
+  return "camera cam (lookfrom = " + from + ", lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n" + surface +
+         "define object ball {\n  surface = ball;\n  " + body + "\n}\n"
+         "add instance (ball1, ball);\nattach (childinstance = ball1);\n"
+         "light sun (model = direction, shinefrom = (3, 4, 5), shadowtype = off);\n" + render_level(mode) + options +
+         "outputdriver w (file = (tiff, \"" + name + ".tif\"));\n"
+         "option (resolution = (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "));\nshow;\nquit;\n";
+}
+
+int pixels_apart(const std::vector<float>& a, const std::vector<float>& b, float by = 3.0f) {
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) n += std::fabs(a[i] - b[i]) > by;
+  return n;
+}
+
+// The correlation of the grey levels of the pixels lit in both frames.
+double correlation(const std::vector<float>& a, const std::vector<float>& b) {
+  double sa = 0, sb = 0, saa = 0, sbb = 0, sab = 0;
+  int n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (a[i] <= 0 || b[i] <= 0) continue;
+    sa += a[i], sb += b[i], saa += a[i] * a[i], sbb += b[i] * b[i], sab += a[i] * b[i];
+    ++n;
+  }
+  if (n < 2) return 0;
+  const double cov = sab - sa * sb / n, va = saa - sa * sa / n, vb = sbb - sb * sb / n;
+  return va > 0 && vb > 0 ? cov / std::sqrt(va * vb) : 0;
+}
+
+const std::string kBumpTexture = "texture bumpy (image, textureimage = (tiff, \"bump.tif\"));\n";
+const std::string kPlain = "surface ball (colour = (0.8, 0.8, 0.8), shadingcoeffs(ambient = 0.1, diffuse = 0.8, "
+                           "specular = 0));\n";
+const std::string kBumpy = "surface ball (colour = (0.8, 0.8, 0.8), shadingcoeffs(ambient = 0.1, diffuse = 0.8, "
+                           "specular = 0), texturelayer t (texturelink = bumpy, modulate(colour = off, bump = on)));\n";
+
+// The sphere covers about 3,600 pixels. With the bump map a third of them
+// or more change, in every shaded mode; the rasterised frames show the
+// same bumps (their grey levels follow the Z-scanline frame's).
+TEST(VxTexture, ABumpMapShowsInEveryShadedFrame) {
+  vx_test_support::Scratch_Dir dir;
+  make_files(dir);
+  std::vector<float> zscanline;
+  for (const std::string mode : {"zscanline", "zbuffer", "painters", "raytrace"}) {
+    const auto plain = render(dir, mode + "_plain", sphere_scene(mode + "_plain", mode, kBumpTexture + kPlain));
+    const auto bumpy = render(dir, mode + "_bump", sphere_scene(mode + "_bump", mode, kBumpTexture + kBumpy));
+    ASSERT_EQ(plain.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
+    ASSERT_EQ(bumpy.size(), plain.size()) << mode;
+    EXPECT_GT(pixels_apart(plain, bumpy), 1200) << mode;
+    if (mode == "zscanline") zscanline = bumpy;
+    else if (mode != "raytrace") EXPECT_GT(correlation(bumpy, zscanline), 0.85) << mode;
+  }
+}
+
+// With the bump texture's filter "ewa", the z-buffer and painter's modes
+// take the heights through the elliptical filter: a wider filter (support
+// 16 pixels for the default 3) smooths the bumps into another picture.
+TEST(VxTexture, TheEllipticalFilterShapesBumpsInZBufferFrames) {
+  vx_test_support::Scratch_Dir dir;
+  make_files(dir);
+  const std::string texture =
+      "texture bumpy (image, textureimage = (tiff, \"bump.tif\"), filter = ewa);\n" + kBumpy;
+  for (const std::string mode : {"zbuffer", "painters"}) {
+    const auto narrow = render(dir, mode + "_3", sphere_scene(mode + "_3", mode, texture));
+    const auto wide = render(dir, mode + "_16",
+                             sphere_scene(mode + "_16", mode, texture, "(0, 0, 5)", "sphere();",
+                                          "option (filter(ewa(gaussian = 16)));\n"));
+    ASSERT_EQ(narrow.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
+    EXPECT_GT(pixels_apart(narrow, wide), 1000) << mode;
+  }
+}
+
+// A sphere mirroring a spherical environment map of 2 x 2-texel checkers:
+// over each pixel's footprint (many texels) the map averages to mid grey;
+// read at single points it would scatter black and white texels.
+TEST(VxTexture, AnEnvironmentMapShowsInZBufferFramesOverEachPixelsFootprint) {
+  vx_test_support::Scratch_Dir dir;
+  make_files(dir);
+  const std::string surface =
+      "texture fine (image, textureimage = (tiff, \"fine.tif\"));\n"
+      "surface ball (colour = (0, 0, 0), shadingcoeffs(ambient = 0, diffuse = 0, specular = 0), "
+      "sphenvmap(enabled = on, reflectcoeff = 1, texturelink = fine));\n";
+  for (const std::string mode : {"zbuffer", "painters"}) {
+    const auto frame = render(dir, mode, sphere_scene(mode, mode, surface));
+    ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
+    double sum = 0, squares = 0;
+    int lit = 0;
+    for (const float g : frame)
+      if (g > 0) sum += g, squares += g * g, ++lit;
+    ASSERT_GT(lit, 3000) << mode;
+    const double mean = sum / lit, spread = std::sqrt(std::max(0.0, squares / lit - mean * mean));
+    EXPECT_NEAR(mean, 127.5, 15.0) << mode;
+    EXPECT_LT(spread, 30.0) << mode;
+  }
+}
+
+const std::string kMarble =
+    "texture veins (procedural, name = marble, frequency = 2);\n"
+    "surface ball (colour = (1, 1, 1), shadingcoeffs(luminous = 1, ambient = 0, diffuse = 0, specular = 0), "
+    "texturelayer t (texturelink = veins, modulate(colour = on)));\n";
+
+// A marbled square facing the camera, the camera moved by 1.25 to the
+// right and up (8 pixels at the square's distance: 10 across a window 10
+// wide over 64 pixels): the square, and the marble on it, move 8 pixels
+// left and down. (The z-buffer modes put NDC 1 on pixel 63, not 64: their
+// picture moves by 7.875 pixels, so it is judged by correlation.)
+TEST(VxTexture, ASolidTextureStaysOnItsObjectWhenTheCameraMoves) {
+  vx_test_support::Scratch_Dir dir;
+  const auto scene = [](const std::string& name, const std::string& mode, const std::string& at) {
+    return "camera cam (lookfrom = (" + at + ", 10), lookat = (" + at + ", 0), lookup = (0, 1, 0), active);\n" +
+           kMarble + "define object sq {\n  surface = ball;\n  polygon vertex -3 -3 0 3 -3 0 3 3 0 -3 3 0 end\n}\n"
+           "add instance (sq1, sq);\nattach (childinstance = sq1);\n" + render_level(mode) +
+           "outputdriver w (file = (tiff, \"" + name + ".tif\"));\noption (resolution = (64, 64));\nshow;\nquit;\n";
+  };
+  for (const std::string mode : {"zscanline", "zbuffer", "painters"}) {
+    const auto here = render(dir, mode + "_here", scene(mode + "_here", mode, "0, 0"), 64, 64);
+    const auto moved = render(dir, mode + "_moved", scene(mode + "_moved", mode, "1.25, 1.25"), 64, 64);
+    ASSERT_EQ(here.size(), 64u * 64u) << mode;
+    ASSERT_EQ(moved.size(), here.size()) << mode;
+    // The square covers pixels 12.8 .. 51.2 here: compare inside it.
+    std::vector<float> a, b;
+    for (int y = 16; y < 48; ++y)
+      for (int x = 16; x < 48; ++x) {
+        a.push_back(1 + here[y * 64 + x]);
+        b.push_back(1 + moved[(y + 8) * 64 + x - 8]);
+      }
+    const auto [low, high] = std::minmax_element(a.begin(), a.end());
+    EXPECT_GT(*high - *low, 100.0f) << mode << ": the marble shows";
+    EXPECT_GT(correlation(a, b), 0.9) << mode;
+  }
+}
+
+// Two marbled spheres of one object, each moved by its own primitive
+// matrix, seen from off the axes: the rasterised frames show the marble
+// of each where the ray-traced frame shows it.
+TEST(VxTexture, SolidTexturesMatchTheRayTracedFrame) {
+  vx_test_support::Scratch_Dir dir;
+  make_files(dir);
+  const std::string body = "translate (-1.2, 0, 0);\n  sphere();\n  translate (2.4, 0, 0);\n  sphere();";
+  const auto traced = render(dir, "traced", sphere_scene("traced", "raytrace", kMarble, "(3, 2, 4)", body));
+  ASSERT_EQ(traced.size(), static_cast<std::size_t>(kWidth * kHeight));
+  for (const std::string mode : {"zscanline", "zbuffer", "painters"}) {
+    const auto frame = render(dir, mode, sphere_scene(mode, mode, kMarble, "(3, 2, 4)", body));
+    ASSERT_EQ(frame.size(), traced.size()) << mode;
+    // Each sphere on its own: the left and the right half of the frame.
+    for (const int half : {0, 1}) {
+      std::vector<float> a(frame), b(traced);
+      for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x)
+          if ((x >= kWidth / 2) != (half == 1)) a[y * kWidth + x] = b[y * kWidth + x] = 0;
+      EXPECT_GT(correlation(a, b), 0.95) << mode << " half " << half;
+    }
+  }
+}
+
+}  // namespace
