@@ -1,6 +1,7 @@
 // The bounded stream of the kit: an in-memory buffer with a position.
 #include "dbdk/dk_stream.h"
 
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -88,22 +89,43 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
   return !in.bad();
 }
 
+namespace {
+
+// Why the last save failed (an errno value).
+int save_error = 0;
+
+// errno after a failed call, or EIO when the call set none.
+int failure_cause() { return errno ? errno : EIO; }
+
+}  // namespace
+
+int DK_streamSaveError() { return save_error; }
+void DK_streamClearSaveError() { save_error = 0; }
+
 bool DK_streamSave(const DK_Stream& stream, const char* path) {
   if (!path) return false;
   const std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(reinterpret_cast<const char*>(stream.bytes.data()), static_cast<std::streamsize>(stream.bytes.size()));
-    if (!out.flush()) {
-      std::remove(temporary.c_str());
-      return false;
-    }
+  errno = 0;
+  std::FILE* out = std::fopen(temporary.c_str(), "wb");
+  if (!out) {
+    save_error = failure_cause();
+    return false;
+  }
+  errno = 0;
+  const std::size_t size = stream.bytes.size();
+  bool written = (size == 0 || std::fwrite(stream.bytes.data(), 1, size, out) == size) && std::fflush(out) == 0;
+  int error = written ? 0 : failure_cause();
+  errno = 0;
+  if (std::fclose(out) != 0 && written) {
+    written = false;
+    error = failure_cause();
   }
   std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) std::remove(temporary.c_str());
-  return !ec;
+  if (written) std::filesystem::rename(temporary, path, ec);
+  if (written && !ec) return true;
+  std::remove(temporary.c_str());
+  save_error = ec ? ec.value() : error;
+  return false;
 }
 
 namespace {
@@ -115,7 +137,11 @@ constexpr std::size_t kStreamWindow = std::size_t{1} << 20;
 // end (nothing waits to be filled in behind it).
 void dk_flush_window(DK_Stream* s) {
   if (!s->sink || s->pos != s->bytes.size() || s->bytes.size() < kStreamWindow) return;
-  if (std::fwrite(s->bytes.data(), 1, s->bytes.size(), s->sink) != s->bytes.size()) s->lost = true;
+  errno = 0;
+  if (std::fwrite(s->bytes.data(), 1, s->bytes.size(), s->sink) != s->bytes.size()) {
+    s->lost = true;
+    save_error = failure_cause();
+  }
   s->flushed += s->bytes.size();
   s->bytes.clear();
   s->pos = 0;
@@ -127,8 +153,12 @@ DK_StreamFile::DK_StreamFile(const char* path) {
   if (!path) return;
   path_ = path;
   temporary_ = path_ + ".tmp" + std::to_string(getpid());
+  errno = 0;
   stream_.sink = std::fopen(temporary_.c_str(), "wb");
-  if (stream_.sink) stream_.bytes.reserve(kStreamWindow + 4096);
+  if (stream_.sink)
+    stream_.bytes.reserve(kStreamWindow + 4096);
+  else
+    save_error = failure_cause();
 }
 
 DK_StreamFile::~DK_StreamFile() { discard(); }
@@ -143,13 +173,19 @@ void DK_StreamFile::discard() {
 bool DK_StreamFile::commit() {
   DK_Stream& s = stream_;
   if (!s.sink) return false;
+  errno = 0;
+  // A window lost earlier has its cause recorded already.
   const bool written = !s.lost &&
                        std::fwrite(s.bytes.data(), 1, s.bytes.size(), s.sink) == s.bytes.size() &&
                        std::fflush(s.sink) == 0 && !std::ferror(s.sink);
+  if (!written && !s.lost) save_error = failure_cause();
+  errno = 0;
   const bool closed = std::fclose(s.sink) == 0;
+  if (written && !closed) save_error = failure_cause();
   s.sink = nullptr;
   std::error_code ec;
   if (written && closed) std::filesystem::rename(temporary_, path_, ec);
+  if (ec) save_error = ec.value();
   if (!written || !closed || ec) {
     std::remove(temporary_.c_str());
     return false;

@@ -45,6 +45,10 @@ struct DK_Stream {
 bool DK_streamLoad(const char* path, DK_Stream* stream);
 // Saves what was written, through a temporary name renamed into place.
 bool DK_streamSave(const DK_Stream& stream, const char* path);
+// Why the last failed save or stream file failed (an errno value, so that
+// a message can name the cause), 0 when none failed since it was cleared.
+int DK_streamSaveError();
+void DK_streamClearSaveError();
 
 // A file written through a stream as it is filled, so that a large file
 // never sits whole in memory: bytes go to a temporary name beside `path`,

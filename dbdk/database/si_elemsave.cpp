@@ -3,6 +3,7 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +24,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_request.h"
 #include "dbdk/dk_settings.h"
+#include "dbdk/dk_stream.h"
 
 namespace {
 
@@ -152,10 +154,15 @@ std::int16_t writeElement(SaveRun& run, std::int32_t chapter, int row, std::int3
   return ok;
 }
 
-void reportWriteFailure() {
-  const std::string line = "cannot write file \"" + SI_dBWorkFnameExt + "\".";
-  SI_dialogRequest("Insufficient disk space,", line.c_str(), "Save aborted.", "Ok");
-  std::fprintf(stderr, "Insufficient disk space, %s Save aborted.\n", line.c_str());
+// The request names the cause the write failed with: only a full disk is
+// "Insufficient disk space"; a read-only or missing folder says so.
+void reportWriteFailure(int error) {
+  const bool full = error == ENOSPC || error == EDQUOT;
+  const char* first = full ? "Insufficient disk space," : "Cannot write into the database,";
+  std::string line = "cannot write file \"" + SI_dBWorkFnameExt + "\"";
+  line += error ? std::string(": ") + std::strerror(error) + "." : std::string(".");
+  SI_dialogRequest(first, line.c_str(), "Save aborted.", "Ok");
+  std::fprintf(stderr, "%s %s Save aborted.\n", first, line.c_str());
 }
 
 void setProgressTexts(const char* chapterName) {
@@ -274,10 +281,11 @@ int saveChapter(SaveRun& run, std::int32_t chapter, std::int32_t only) {
                   list->elems[i].fileName->fullName ? list->elems[i].fileName->fullName : "");
     SI_dialogInProgressSet(text, count ? 100 * done / count : 100);
     ++done;
+    DK_streamClearSaveError();
     if (!writeElement(run, chapter, row, i)) {
       if (listing) SI_elemlistDisposeElements(listing, 0);
       SI_dialogInProgressClose();
-      reportWriteFailure();
+      reportWriteFailure(DK_streamSaveError());
       return 0;
     }
   }
@@ -463,8 +471,9 @@ int saveAnimChapter(SaveRun& run, SI_ElemList* listing) {
     if (answer == SI_SAVE_CANCEL) return 0;
     if (answer == SI_SAVE_SKIP || answer == SI_SAVE_SKIP_ALL) continue;
     taken.settle(*anim);
+    DK_streamClearSaveError();
     if (!writeAnimFile(run, anim, animated, chapter)) {
-      reportWriteFailure();
+      reportWriteFailure(DK_streamSaveError());
       return 0;
     }
     char text[200];

@@ -11,8 +11,8 @@
 #include "dbdk/database/si_hieranim.h"
 
 // 1 when every element file and every ".ani" was written; 0 when a write
-// failed (the request "Insufficient disk space," is issued, later chapters
-// are not written) or the user cancelled. selectedOnly 0 saves by dirty
+// failed (a request naming the file and the cause is issued, later
+// chapters are not written) or the user cancelled. selectedOnly 0 saves by dirty
 // flag, else by selection; saveAll saves every element with data; chapter
 // -1 every chapter, else that one (the animation pass always runs). askShare
 // is the ask-again flag of shared files.

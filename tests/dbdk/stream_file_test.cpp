@@ -2,6 +2,7 @@
 // the same file the in-memory writer makes, in both forms; a writer that
 // gives up, steps back past what went to the file, or meets the write
 // limit leaves no file and no temporary behind.
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -126,6 +127,30 @@ TEST_F(StreamFile, WritesThatCannotStandLeaveNoFile) {
   DK_StreamFile nowhere(path("none/x.bin").c_str());
   EXPECT_FALSE(nowhere.opened());
   EXPECT_FALSE(nowhere.commit());
+}
+
+// A save that fails keeps why, for the message that names it: no folder,
+// a file where a folder should be.
+TEST_F(StreamFile, AFailedSaveKeepsItsCause) {
+  { std::ofstream(path("plain")) << "a file"; }
+  DK_Stream text("abc");
+  const struct {
+    std::string target;
+    int error;
+  } cases[] = {{path("none/x.bin"), ENOENT}, {path("plain/x.bin"), ENOTDIR}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target);
+    DK_streamClearSaveError();
+    EXPECT_FALSE(DK_streamSave(text, c.target.c_str()));
+    EXPECT_EQ(DK_streamSaveError(), c.error);
+    DK_streamClearSaveError();
+    DK_StreamFile file(c.target.c_str());
+    EXPECT_FALSE(file.commit());
+    EXPECT_EQ(DK_streamSaveError(), c.error);
+  }
+  DK_streamClearSaveError();
+  EXPECT_TRUE(DK_streamSave(text, path("fine.bin").c_str()));
+  EXPECT_EQ(DK_streamSaveError(), 0);
 }
 
 }  // namespace

@@ -1,9 +1,12 @@
 // Lx_Export: the toolkit call through which every export of a scene runs.
 // It stores the key-resampling group in the current scene and hands each
 // format token's option arrays to that format's exporter, summing what the
-// exporters wrote into one Export_Stats reported at the end.
+// exporters wrote into one Export_Stats reported at the end. The scene's
+// texture images are noted as the run's inputs before each export.
 #include <cstdarg>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "toolkit/export/export_registry.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -11,8 +14,11 @@
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/surfaces/image_nodes.h"
 
 namespace {
 
@@ -80,7 +86,20 @@ struct Export_Run {
   std::int16_t result = 0;
 
   void run(LdToken format, const char** names, void** values) {
+    note_texture_images();
     result = lx_export_dispatch(format, names, values, &stats);
+  }
+
+  // Exporters that convert texture images read the scene's images: none of
+  // them may be replaced by a converted image, whichever is converted first.
+  static void note_texture_images() {
+    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
+      std::string found;
+      if (FILE* f = LX_Search_Open_File(n->file_name, "rb", 0, "LM_SEARCHPATH_TEXTURES", &found)) {
+        std::fclose(f);
+        LX_Note_Run_Side_Input(found);
+      }
+    }
   }
 };
 

@@ -88,10 +88,7 @@ bool LX_Output_File::Open(const std::string& path, const char* caller) {
   caller_ = caller ? caller : "LX_Output_File()";
   path_ = path;
   // Renaming onto an input would lose it: vx -o=wave in.obj.
-  if (LX_Is_Run_Input(path)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller_, path.c_str());
-    return false;
-  }
+  if (LX_Refuse_Run_Input_As_Output(path, caller_)) return false;
   int error = 0;
   // A device or pipe (/dev/stdout, /dev/full) is written as it is: renaming
   // a new file onto it would replace the device.
@@ -165,6 +162,7 @@ bool LX_Output_File::Commit() {
   unguard_name(guard_slot_);
   guard_slot_ = -1;
   temporary_.clear();
+  LX_Note_Run_Output(path_);
   return true;
 }
 

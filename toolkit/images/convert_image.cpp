@@ -24,6 +24,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace {
 
@@ -188,9 +189,11 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
 
   std::string found;
   if (!LX_Find_Texture_Image(source, directory, &found, LX_RECOVERABLE)) return 0;
+  LX_Note_Run_Side_Input(found);
   std::error_code same_error;
   if (std::filesystem::equivalent(found, target, same_error)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_SAME", kConvertCaller, found.c_str());
+    LX_Count_Refused_Output();
     return 0;
   }
 

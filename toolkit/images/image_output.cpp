@@ -113,10 +113,7 @@ LX_Image_Temp_File::~LX_Image_Temp_File() { Discard(); }
 bool LX_Image_Temp_File::Create(const std::string& target, const char* caller) {
   caller_ = caller;
   target_ = target;
-  if (LX_Is_Run_Input(target)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller, target.c_str());
-    return false;
-  }
+  if (LX_Refuse_Run_Input_As_Output(target, caller)) return false;
   const std::filesystem::path path(target);
   const std::string directory = path.has_parent_path() ? path.parent_path().string() : ".";
   std::string pattern = directory + "/." + path.filename().string() + ".XXXXXX";
@@ -176,6 +173,7 @@ bool LX_Image_Temp_File::Commit() {
   }
   temporary_.clear();
   committed_ = true;
+  LX_Note_Run_Output(target_);
   return true;
 }
 

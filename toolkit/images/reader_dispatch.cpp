@@ -1,12 +1,17 @@
 // The reader table by image type, opening image files, and the dispatch
 // with its messages.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "toolkit/images/image_types.h"
 #include "toolkit/images/readers.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace {
 
@@ -31,6 +36,60 @@ constexpr Reader_Entry kReaders[] = {
 
 constexpr LX_Image_Reader kRleReader = {DecodeHeader, DecodeCCLine, shutdown_rle_reader};
 
+// Image types no reader here takes, known by their first bytes or, when
+// those say nothing, by the extension of the name: an importer that cannot
+// tell an image's type from its name hands it on as TIFF, and "cannot
+// decode the TIFF image 'x.png'" would not say what happened.
+struct Unread_Type {
+  const char* name;
+  std::string_view magic;  // at offset `at`
+  std::size_t at;
+  const char* extensions[2];
+};
+
+constexpr Unread_Type kUnreadTypes[] = {
+    {"PNG", std::string_view("\x89PNG\r\n\x1a\n", 8), 0, {".png", nullptr}},
+    {"WebP", "WEBP", 8, {".webp", nullptr}},
+    {"OpenEXR", "\x76\x2f\x31\x01", 0, {".exr", nullptr}},
+    {"JPEG 2000", std::string_view("\0\0\0\x0cjP  ", 8), 0, {".jp2", ".j2k"}},
+    {"Radiance HDR", "#?RADIANCE", 0, {".hdr", nullptr}},
+    {"DirectDraw Surface", "DDS ", 0, {".dds", nullptr}},
+};
+
+// The first bytes of the input's file.
+std::string head_of(const LX_Image_Input& input) {
+  constexpr std::size_t kHead = 16;
+  if (!input.by_path) {
+    const std::size_t n = std::min(kHead, input.bytes.size());
+    return std::string(reinterpret_cast<const char*>(input.bytes.data()), n);
+  }
+  std::string head(kHead, '\0');
+  FILE* f = REMOTE_FOPEN(input.path.c_str(), "rb");
+  if (!f) return std::string();
+  head.resize(REMOTE_FREAD(head.data(), 1, kHead, f));
+  REMOTE_FCLOSE(f);
+  return head;
+}
+
+bool ends_with_lower(const std::string& name, const char* tail) {
+  const std::size_t n = std::strlen(tail);
+  if (name.size() < n) return false;
+  for (std::size_t i = 0; i < n; ++i)
+    if (std::tolower(static_cast<unsigned char>(name[name.size() - n + i])) != tail[i]) return false;
+  return true;
+}
+
+// The type's name when the file is an image of a type that is not read.
+const char* unread_type_of(const LX_Image_Input& input, const std::string& name) {
+  const std::string head = head_of(input);
+  for (const Unread_Type& t : kUnreadTypes)
+    if (head.size() >= t.at + t.magic.size() && head.compare(t.at, t.magic.size(), t.magic) == 0) return t.name;
+  for (const Unread_Type& t : kUnreadTypes)
+    for (const char* extension : t.extensions)
+      if (extension && (ends_with_lower(name, extension) || ends_with_lower(input.path, extension))) return t.name;
+  return nullptr;
+}
+
 }  // namespace
 
 const LX_Image_Reader* LX_Image_Reader_Of(std::int16_t type) {
@@ -44,6 +103,8 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
   *input = LX_Image_Input{};
   input->type = type;
   input->path = path ? path : "";
+  // An image read is one of the run's inputs: no output may replace it.
+  LX_Note_Run_Side_Input(input->path);
   if (type == LX_IMAGE_TIFF) {
     input->by_path = true;
     return true;
@@ -84,8 +145,12 @@ int ReadImageHeader(LX_Image_Input& input, std::int16_t type, const char* name, 
   const bool ok = reader && reader->header(input, &h) && LX_Image_Size_Ok(h.width, h.height) &&
                   h.channels >= 1 && h.channels <= 4;
   if (!ok) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_FILE_DECODE", "ReadImageHeader()", LX_Image_Type_Of(type).format_name,
-                    name ? name : (path ? path : ""));
+    const std::string file = name ? name : (path ? path : "");
+    if (const char* unread = unread_type_of(input, file))
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TYPE_NOT_READ", "ReadImageHeader()", file.c_str(), unread);
+    else
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_FILE_DECODE", "ReadImageHeader()", LX_Image_Type_Of(type).format_name,
+                      file.c_str());
     return 1;
   }
   input.header = h;

@@ -148,6 +148,9 @@ bool builds_maps(const LX_Scene* s) {
 int render(Render_Request& r) {
   const LX_Scene* s = curr_scene;
   LX_Render_Steps& steps = Lv_Render_Steps;
+  // Stamps not made yet are made before any rendering thread samples one.
+  if (s->use_postage_stamps)
+    for (LX_Image_Node* node = s->image_nodes; node; node = node->next) LX_Postage_Stamp_Of(node);
   if (builds_maps(s)) {
     // A builder's failure is its own; the frame is rendered all the same.
     if (s->shadows) steps.create_all_shadowmaps();
@@ -199,8 +202,10 @@ int flush_shadowmaps(LdToken target, LX_Arg_List& list) {
 }
 
 int flush_postage_stamps() {
-  for (LX_Image_Node* node = curr_scene->image_nodes; node; node = node->next)
+  for (LX_Image_Node* node = curr_scene->image_nodes; node; node = node->next) {
+    node->stamp_wanted = 0;
     if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);
+  }
   return 0;
 }
 

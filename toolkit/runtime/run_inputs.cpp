@@ -1,34 +1,77 @@
-// The run's input files by device and inode (run_inputs.h).
+// The run's input and output files by identity (run_inputs.h).
 #include "toolkit/runtime/run_inputs.h"
 
 #include <sys/stat.h>
 
+#include <atomic>
 #include <mutex>
 #include <set>
-#include <utility>
+#include <tuple>
+
+#include "toolkit/runtime/api/lx_report.h"
 
 namespace {
 
+// Device, inode and the inode's change time: an inode freed and given to
+// a new file is another file.
+using File_Id = std::tuple<dev_t, ino_t, time_t, long>;
+
 std::mutex inputs_lock;
-std::set<std::pair<dev_t, ino_t>> inputs;
+std::set<File_Id> inputs;
+std::set<File_Id> outputs;
+std::atomic<int> refused{0};
+
+bool identify(const std::string& path, File_Id* id) {
+  struct stat st {};
+  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  *id = {st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  return true;
+}
 
 }  // namespace
 
 void LX_Note_Run_Input(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return;
+  File_Id id;
+  if (!identify(path, &id)) return;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  inputs.emplace(st.st_dev, st.st_ino);
+  inputs.insert(id);
+}
+
+void LX_Note_Run_Side_Input(const std::string& path) {
+  File_Id id;
+  if (!identify(path, &id)) return;
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  if (!outputs.contains(id)) inputs.insert(id);
+}
+
+void LX_Note_Run_Output(const std::string& path) {
+  File_Id id;
+  if (!identify(path, &id)) return;
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  outputs.insert(id);
 }
 
 bool LX_Is_Run_Input(const std::string& path) {
-  struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  File_Id id;
+  if (!identify(path, &id)) return false;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  return inputs.count({st.st_dev, st.st_ino}) != 0;
+  return inputs.contains(id);
 }
+
+bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller) {
+  if (!LX_Is_Run_Input(path)) return false;
+  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller, path.c_str());
+  LX_Count_Refused_Output();
+  return true;
+}
+
+void LX_Count_Refused_Output() { refused.fetch_add(1); }
+
+int LX_Refused_Outputs() { return refused.load(); }
 
 void LX_Forget_Run_Inputs() {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
+  outputs.clear();
+  refused.store(0);
 }

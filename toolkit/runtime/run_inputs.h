@@ -1,13 +1,29 @@
-// The files a run reads, known by device and inode, so that no output of
-// the run replaces one of them (an export named like its input, an output
-// directory that is the input's own, a link to the input).
+// The files a run reads, known by device, inode and the inode's change
+// time, so that no output of the run replaces one of them (an export named
+// like its input, an output directory that is the input's own, a link to
+// the input, a material file or converted texture image written over a
+// file the run read).
 #pragma once
 #include <string>
 
 // Remembers the file `path` names now; a path that names nothing is
 // ignored.
 void LX_Note_Run_Input(const std::string& path);
-// True when `path` names the same file (device and inode) as a noted input.
+// The same for a file read beside the inputs (a material library, a
+// texture image), unless the run wrote that file itself: a run may read
+// back and write again what it made.
+void LX_Note_Run_Side_Input(const std::string& path);
+// Remembers a file the run has just written (after it is in place).
+void LX_Note_Run_Output(const std::string& path);
+// True when `path` names the same file as a noted input.
 bool LX_Is_Run_Input(const std::string& path);
-// Forgets every noted input (the start of a run).
+// When `path` names a noted input: reports OUTERR_FILE_IS_INPUT for
+// `caller`, counts the refusal and answers true.
+bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller);
+// Counts an output refused for naming an input that the caller reported.
+void LX_Count_Refused_Output();
+// The outputs refused since the start of the run.
+int LX_Refused_Outputs();
+// Forgets every noted input and output and the refusals (the start of a
+// run).
 void LX_Forget_Run_Inputs();

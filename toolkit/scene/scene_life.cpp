@@ -183,6 +183,10 @@ void free_name_table(LX_Name_Table** table) {
 // curr_scene is the scene being emptied.
 void empty_scene(LX_Scene* s) {
   delete_all_children();
+  // The background and the scene's solarize setting give their maps back
+  // while the maps still exist.
+  s->background.colormap = Lv_Scene_Surfaces_Seam.init_colormap("clear_data_structures()", "none", s->background.colormap);
+  s->solarize_colormap = Lv_Scene_Surfaces_Seam.init_colormap("clear_data_structures()", "none", s->solarize_colormap);
   delete_each(s->colormaps, [&](Comm_Type* n) {
     std::free(n->payload);  // a colour map and its entries are one block
     LX_Free_String(&n->name);
@@ -218,10 +222,8 @@ void empty_scene(LX_Scene* s) {
 
 void create_builtin_nodes(LX_Scene* s) {
   LX_Free_String(&s->background.source_name);
-  // The surfaces are gone; a bound colour map is given back.
+  // The surfaces are gone, and the colour map was given back on the way.
   s->background.surface = nullptr;
-  if (s->background.colormap)
-    s->background.colormap = Lv_Scene_Surfaces_Seam.init_colormap("clear_data_structures()", "none", s->background.colormap);
   s->background.type = 327;
   init_kludge_ptrs(s);
   Lv_Scene_Surfaces_Seam.init_texture_code();

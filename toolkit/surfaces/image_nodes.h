@@ -19,6 +19,7 @@ struct LX_Image_Node {
   LdToken alpha_source;
   char* cache_path;                 // owned ".mip" path; null until looked for, "" when none was found
   LdSnapShotImage* postage_stamp;   // owned, or null
+  std::uint8_t stamp_wanted;        // a stamp is to be made when first asked for
   std::int32_t reference_count;
   std::int16_t channels;            // stored planes: 1 grey, 2 grey and alpha, 3 RGB, 4 RGBA
   std::int16_t width, height;       // the image's own size

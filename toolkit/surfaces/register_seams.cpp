@@ -1,13 +1,14 @@
 // The surfaces library's start-up registration: the colour names and
 // colour models the runtime's argument parsers use, and the surfaces,
-// textures and colour names the scene database makes, frees, copies,
-// compares, enumerates and lists.
+// textures, colour names and colour maps the scene database makes, frees,
+// copies, compares, enumerates and lists.
 #include "toolkit/surfaces/register_seams.h"
 
 #include "toolkit/animation/register_seams.h"
 #include "toolkit/runtime/surfaces_services.h"
 #include "toolkit/scene/surfaces_services.h"
 #include "toolkit/surfaces/colour.h"
+#include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/colour_names.h"
 #include "toolkit/surfaces/ewa_filter.h"
 #include "toolkit/surfaces/surface_blocks.h"
@@ -15,6 +16,18 @@
 #include "toolkit/surfaces/surface_listing.h"
 #include "toolkit/surfaces/texture_listing.h"
 #include "toolkit/surfaces/textures.h"
+
+namespace {
+
+// The scene's background and solarize setting hold colour maps as plain
+// pointers through the seam.
+void* bind_colormap(const char*, const char* file_name, void* current) {
+  return init_colormap(file_name, static_cast<LdColorMap*>(current));
+}
+
+const char* colormap_name(const void* map) { return LX_Colormap_Name(static_cast<const LdColorMap*>(map)); }
+
+}  // namespace
 
 void LX_Register_Surfaces_Seams() {
   LX_Register_Animation_Seams();
@@ -32,6 +45,8 @@ void LX_Register_Surfaces_Seams() {
   seam.print_ewa_filter_options = print_ewa_filter_options;
   seam.delete_texture_node = delete_texture_node;
   seam.remove_colour_list = remove_colour_list;
+  seam.init_colormap = bind_colormap;
+  seam.colormap_file_name = colormap_name;
   seam.copy_colour = LX_Copy_Color;
   seam.copy_surface = LX_Copy_Surface;
   seam.copy_texture = LX_Copy_Texture;

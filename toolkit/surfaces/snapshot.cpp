@@ -18,6 +18,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 
@@ -107,6 +108,7 @@ struct Stamp_Source {
     FILE* f = LX_Search_Open_File(n->file_name, "r", 0, "LM_SEARCHPATH_TEXTURES", &path);
     if (!f) return false;
     REMOTE_FCLOSE(f);
+    LX_Note_Run_Side_Input(path);
     if (n->image_type == LX_IMAGE_RASTER) {
       // A raster file stores its rows bottom first, as the texture planes do.
       int side = 0;
@@ -173,7 +175,15 @@ void stamp_columns(int width, int columns[kSide]) {
 
 using namespace stamp_making;
 
+LdSnapShotImage* LX_Postage_Stamp_Of(LX_Image_Node* n) {
+  if (!n) return nullptr;
+  if (n->stamp_wanted && !n->postage_stamp) Create_PostageStamp_Image(n);
+  n->stamp_wanted = 0;
+  return n->postage_stamp;
+}
+
 int Create_PostageStamp_Image(LX_Image_Node* n) {
+  n->stamp_wanted = 0;
   const std::int16_t quiet = curr_scene ? curr_scene->quiet : 0;
   Stamp_Source source;
   Quantiser_Session quantiser;

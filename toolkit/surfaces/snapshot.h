@@ -40,3 +40,7 @@ inline constexpr int LX_STAMP_COLOURS = 256;
 // stamp; 0 when made. On failure the node holds an empty stamp with failed
 // set and its error flag is set; 1.
 int Create_PostageStamp_Image(LX_Image_Node* node);
+// The node's postage stamp, made now when its texture definition asked for
+// one that was not made yet (an empty one with failed set when that
+// fails); null when it has none.
+LdSnapShotImage* LX_Postage_Stamp_Of(LX_Image_Node* node);

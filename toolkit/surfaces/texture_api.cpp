@@ -115,10 +115,12 @@ class Texture_Editor : public LX_Option_Loop {
       LdToken what = nullptr;
       if (LX_Parse_Token_List(kTextureCaller, list_.next(), t, &what, {Lt_CREATE, Lt_REMOVE})) return kFailed;
       if (LX_Image_Node* node = r_->image_info.image) {
-        if (what == Lt_CREATE)
+        if (what == Lt_CREATE) {
           Create_PostageStamp_Image(node);
-        else if (node->postage_stamp)
-          Free_SnapShotImage_Info(&node->postage_stamp);
+        } else {
+          node->stamp_wanted = 0;
+          if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);
+        }
       }
       return after(t);
     }

@@ -40,7 +40,7 @@ std::unordered_set<const LX_Image_Node*> tex_written_images;
 
 int tex_write_image_map(LX_BDF_Writer* f, const char* path, const LdTexture* t) {
   const LdTextureImageInfo& i = t->image_info;
-  const LX_Image_Node* n = i.image;
+  LX_Image_Node* n = i.image;
   const float window[4] = {i.window_corner1[0], i.window_corner1[1], i.window_corner2[0], i.window_corner2[1]};
   if (LX_FileWritePacket_String(f, 15, n->file_name) || tex_put_short(f, 2189, t->compute_map) ||
       tex_put_short(f, 2190, Convert_ImageFileType_To_BDF_Token(n->image_type)) ||
@@ -51,7 +51,8 @@ int tex_write_image_map(LX_BDF_Writer* f, const char* path, const LdTexture* t) 
       LX_FileWritePacket_Color(f, 1, 2383, &i.chroma_key) || LX_FileWritePacket_Short(f, 3, 2384, i.chroma_tolerance) ||
       tex_put_short(f, 2385, i.invert))
     return 1;
-  if (n->postage_stamp && !tex_written_images.contains(n)) {
+  // The file keeps the stamp, so a reader need not read the image for it.
+  if (!tex_written_images.contains(n) && LX_Postage_Stamp_Of(n)) {
     if (LX_Write_BDF_SnapShotImage(f, path, n->postage_stamp, 1)) return 1;
     tex_written_images.insert(n);
   }
@@ -326,6 +327,7 @@ int LX_Read_BDF_Texture(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
       if (node && r.image_snapshot) {
         if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);
         node->postage_stamp = r.image_snapshot;
+        node->stamp_wanted = 0;
         r.image_snapshot = nullptr;
       }
     }

@@ -20,6 +20,7 @@
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -68,6 +69,7 @@ bool read_raster(LX_Image_Node* n, const std::string& path, int file_channels) {
   const std::size_t side = static_cast<std::size_t>(n->side);
   const std::size_t row_bytes = side * static_cast<std::size_t>(file_channels);
   if (!file.Open(path.c_str())) return false;
+  LX_Note_Run_Side_Input(path);
   for (std::size_t y = 0; y < side; ++y) {
     LX_Byte_Cursor c;
     if (!file.Read(row_bytes, &c)) return false;

@@ -44,7 +44,7 @@ class Texture_Inquiry : public LX_Option_Loop {
     if (t == Lt_WRAPU) return answered(put_enabled(t, info.wrap_u), t);
     if (t == Lt_WRAPV) return answered(put_enabled(t, info.wrap_v), t);
     if (t == Lt_POSTAGESTAMP)
-      return answered(put<LdSnapShotImage*>(t, info.image ? info.image->postage_stamp : nullptr), t);
+      return answered(put<LdSnapShotImage*>(t, LX_Postage_Stamp_Of(info.image)), t);
     if (t == Lt_SNAPSHOTINFO) {
       void* at = result(t);
       if (!at) return kFailed;

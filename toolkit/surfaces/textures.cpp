@@ -267,7 +267,9 @@ int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists
       if (r->image_info.image != found) found->reference_count += 1;
     } else {
       found = add_image_node(file, image_type, r->image_info.alpha_source);
-      if (found && snapshot) Create_PostageStamp_Image(found);
+      // Made when first asked for: reading every image for its stamp took
+      // a twentieth of a translation that never looks at one.
+      if (found && snapshot) found->stamp_wanted = 1;
     }
     bound = found;
     r->image_info.image = found;

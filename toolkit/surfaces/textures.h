@@ -38,8 +38,9 @@ LdTexture* get_texture_ptr(const char* name);
 // Creates or updates the texture from the caller's complete working copy
 // (existing: the texture's record or null; exists: it is set). file and
 // image_given name an image of type image_type; procedural is a procedural
-// kind code or LX_PROC_NOT_GIVEN; snapshot makes new image nodes build
-// their postage stamp. 0 when done, 1 after a report.
+// kind code or LX_PROC_NOT_GIVEN; snapshot gives new image nodes a
+// postage stamp, made when first asked for (LX_Postage_Stamp_Of). 0 when
+// done, 1 after a report.
 int update_texture_node(const char* name, LdTexture* existing, LdTexture* record, int exists, const char* file,
                         int image_given, std::int16_t image_type, std::int16_t procedural, int snapshot);
 // Rebinds the image after the record's alpha source changed.

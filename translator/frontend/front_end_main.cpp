@@ -64,8 +64,15 @@ void set_start_directories(const char* program) {
   std::string here = std::filesystem::current_path(ec).string();
   if (!ec && !here.empty()) Set_Front_End_Text(&cwd_directory, here.c_str());
   std::string name(program);
-  if (std::size_t slash = name.rfind('/'); slash != std::string::npos)
-    Set_Front_End_Text(&program_directory, name.substr(0, slash + 1).c_str());
+  if (std::size_t slash = name.rfind('/'); slash != std::string::npos) {
+    std::string directory = name.substr(0, slash + 1);
+    // The toolkit's working directory (debug listings, the default search
+    // paths) is the program's folder; importers run from their input's
+    // folder, where a relative name would point somewhere else.
+    if (directory[0] != '/' && !here.empty())
+      directory = (std::filesystem::path(here) / directory).lexically_normal().string();
+    Set_Front_End_Text(&program_directory, directory.c_str());
+  }
 }
 
 struct File_Loop {
@@ -87,8 +94,8 @@ struct File_Loop {
     int result = converters.run_script(found.c_str());
     if (result < 0) return false;
     if (result & LX_SCRIPT_QUIT) {
-      stop(failed || (result & LX_SCRIPT_HAD_ERRORS) ? 1 : 0, LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n",
-                                     path.c_str()));
+      stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
+           LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n", path.c_str()));
     }
     // Errors in the script, or a run abandoned, make it a failed input;
     // what the script did build is still exported.
@@ -239,7 +246,9 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   if (output_filename) loop.export_scene(output_filename);
   setenv_list.clear();
   std::fputs("\n", stdout);
-  return loop.failed ? 1 : 0;
+  // An output refused for naming one of the run's inputs (a material file,
+  // a converted texture image) fails the run, even where its export went on.
+  return loop.failed || LX_Refused_Outputs() > 0 ? 1 : 0;
 }
 
 }  // namespace

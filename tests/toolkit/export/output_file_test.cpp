@@ -16,6 +16,7 @@
 
 #include "export_test_support.h"
 #include "toolkit/export/output_file.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace fs = std::filesystem;
 
@@ -203,6 +204,32 @@ TEST_F(OutputFile, TheGuardRestoresThePreviousHandlers) {
   sigaction(SIGTERM, nullptr, &after);
   EXPECT_EQ(after.sa_handler, before.sa_handler);
   std::signal(SIGHUP, ignore);
+}
+
+// Files read beside the inputs are refused as outputs, and the refusal is
+// counted; a file the run wrote itself may be read back and written again.
+TEST_F(OutputFile, SideInputsAreRefusedButTheRunsOwnFilesAreNot) {
+  LX_Forget_Run_Inputs();
+  write(dir.path / "library.mtl", "mine");
+  LX_Note_Run_Side_Input((dir.path / "library.mtl").string());
+  LX_Output_File refused;
+  EXPECT_FALSE(refused.Open((dir.path / "library.mtl").string(), "test()"));
+  EXPECT_EQ(count("OUTERR_FILE_IS_INPUT"), 1);
+  EXPECT_EQ(LX_Refused_Outputs(), 1);
+  EXPECT_EQ(read(dir.path / "library.mtl"), "mine");
+
+  for (int round = 0; round < 2; ++round) {
+    LX_Output_File out;
+    ASSERT_TRUE(out.Open((dir.path / "made.tif").string(), "test()"));
+    std::fputs("made", out.Stream());
+    ASSERT_TRUE(out.Commit());
+    LX_Note_Run_Side_Input((dir.path / "made.tif").string());
+    EXPECT_FALSE(LX_Is_Run_Input((dir.path / "made.tif").string()));
+  }
+  EXPECT_EQ(LX_Refused_Outputs(), 1);
+  LX_Forget_Run_Inputs();
+  EXPECT_EQ(LX_Refused_Outputs(), 0);
+  EXPECT_FALSE(LX_Is_Run_Input((dir.path / "library.mtl").string()));
 }
 
 }  // namespace

@@ -3,11 +3,13 @@
 // checks come before any decoding; the type table's codes.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/image_reference.h"
 #include "tests/support/report_capture.h"
+#include "tests/support/scratch_folder.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_types.h"
 
@@ -199,6 +201,46 @@ TEST(ImageTypes, FileCodesRoundTripInTheirOrder) {
   }
   EXPECT_EQ(Convert_ImageFileType_From_BDF_Token(14), -1);
   EXPECT_STREQ(LX_Image_Type_Of(LX_IMAGE_FLIC).texture_text, "CEL/FLI/FLC texture image");
+}
+
+// An image of a type no reader takes, handed on as another type (an
+// importer that cannot tell the type from the name passes TIFF): the
+// message names the type that is not read and the file, known by its first
+// bytes or else by its extension; other files that fail still "cannot
+// decode".
+TEST_F(Readers, ImagesOfTypesNotReadAreNamedSo) {
+  static const vx_test::Scratch_Folder folder("vx_unread_types_");
+  const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x04\0\0\0\x04\x08\x02\0\0\0", 29);
+  const struct {
+    const char* file;
+    std::string bytes;
+    std::int16_t type;
+    const char* key;
+    const char* text;
+  } cases[] = {
+      {"test.png", png, LX_IMAGE_TIFF, "ERR_TXTR_TYPE_NOT_READ", "'test.png' is a PNG image, a type that is not read"},
+      {"test2.png", png, LX_IMAGE_TARGA, "ERR_TXTR_TYPE_NOT_READ", "'test2.png' is a PNG image"},
+      {"named.tif", png, LX_IMAGE_TIFF, "ERR_TXTR_TYPE_NOT_READ", "'named.tif' is a PNG image"},
+      {"cut.png", "not an image at all", LX_IMAGE_TIFF, "ERR_TXTR_TYPE_NOT_READ", "'cut.png' is a PNG image"},
+      {"sky.hdr", "#?RADIANCE\nFORMAT=32-bit_rle_rgbe\n", LX_IMAGE_TIFF, "ERR_TXTR_TYPE_NOT_READ",
+       "'sky.hdr' is a Radiance HDR image"},
+      {"broken.tif", "not an image at all", LX_IMAGE_TIFF, "ERR_TXTR_FILE_DECODE",
+       "cannot decode the TIFF image 'broken.tif'"},
+      {"broken.tga", "not an image at all", LX_IMAGE_TARGA, "ERR_TXTR_FILE_DECODE", "'broken.tga'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    const std::string path = (folder.path / c.file).string();
+    std::ofstream(path, std::ios::binary) << c.bytes;
+    vx_reports::reports().clear();
+    LX_Image_Input in;
+    ASSERT_TRUE(LX_Open_Image_File(path.c_str(), c.type, &in));
+    int w = 0, h = 0, channels = 0, flip = 0;
+    EXPECT_EQ(ReadImageHeader(in, c.type, c.file, &w, &h, &channels, &flip, path.c_str()), 1);
+    CloseImageInputDriver(in, c.type);
+    ASSERT_EQ(vx_reports::key_list(vx_reports::Join::blank_between), c.key);
+    EXPECT_NE(vx_reports::reports()[0].text.find(c.text), std::string::npos) << vx_reports::reports()[0].text;
+  }
 }
 
 }  // namespace

@@ -218,19 +218,41 @@ TEST_F(Stamps, FailuresLeaveAnEmptyStampAndTheErrorFlag) {
   EXPECT_EQ(curr_scene->quiet, 0);
 }
 
+// A texture definition gives its image a stamp, made when first asked for
+// (not on every load that never looks at it); once removed it stays away
+// until it is made again.
 TEST_F(Stamps, TextureDefinitionsMakeAndRemoveStamps) {
   write_targa(dir_ / "t.tga", 30, 20, [](int x, int) { return x < 15 ? kRed : kBlue; });
   ASSERT_EQ(Lx_Texture("t", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, "t.tga", Lt_CMDEND), 0) << keys();
   LX_Image_Node* n = lookup_texture("t")->image_info.image;
   ASSERT_NE(n, nullptr);
-  ASSERT_NE(n->postage_stamp, nullptr);
-  EXPECT_EQ(n->postage_stamp->complete, 1);
+  EXPECT_EQ(n->postage_stamp, nullptr);
+  auto asked = [] {
+    LdToken kind = nullptr;
+    LdSnapShotImage* stamp = nullptr;
+    EXPECT_EQ(Lx_Inquire_Texture("t", &kind, Lt_POSTAGESTAMP, &stamp, Lt_CMDEND), 0) << keys();
+    return stamp;
+  };
+  const LdSnapShotImage* made = asked();
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made, n->postage_stamp);
+  EXPECT_EQ(made->complete, 1);
+  EXPECT_TRUE(near(at(n, 0, 0), kRed));
+  EXPECT_EQ(asked(), made);  // made once
   ASSERT_EQ(Lx_Texture("t", Lt_IMAGE, Lt_POSTAGESTAMP, Lt_REMOVE, Lt_CMDEND), 0) << keys();
   EXPECT_EQ(n->postage_stamp, nullptr);
+  EXPECT_EQ(asked(), nullptr);
   ASSERT_EQ(Lx_Texture("t", Lt_IMAGE, Lt_POSTAGESTAMP, Lt_CREATE, Lt_CMDEND), 0) << keys();
   ASSERT_NE(n->postage_stamp, nullptr);
   EXPECT_TRUE(near(at(n, 0, 0), kRed));
   EXPECT_TRUE(near(at(n, 63, 63), kBlue));
+  // An image that cannot be read gets its empty, failed stamp when asked.
+  ASSERT_EQ(Lx_Texture("gone", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, "gone.tga", Lt_CMDEND), 0) << keys();
+  LX_Image_Node* gone = lookup_texture("gone")->image_info.image;
+  EXPECT_EQ(gone->error, 0);
+  ASSERT_NE(LX_Postage_Stamp_Of(gone), nullptr);
+  EXPECT_EQ(gone->postage_stamp->failed, 1);
+  EXPECT_EQ(gone->error, 1);
 }
 
 // ---- record operations ----

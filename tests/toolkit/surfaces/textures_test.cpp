@@ -440,4 +440,27 @@ TEST_F(Textures, SurfaceCopiesHoldTheirSolarizeMap) {
   EXPECT_EQ(colour_maps(), 0);
 }
 
+// Emptying the scene deletes its colour maps: the background and the
+// scene's solarize setting give theirs back first and hold none after.
+TEST_F(Textures, EmptyingTheSceneTakesTheBackgroundsMapFirst) {
+  write("mountain.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 255 255\n");
+  for (int round = 0; round < 2; ++round) {
+    SCOPED_TRACE(round);
+    ASSERT_EQ(Lx_Background(Lt_COLORSCHEME, Lt_COLORMAP, Lt_FILENAME, "mountain", Lt_CMDEND), 0) << keys();
+    ASSERT_NE(curr_scene->background.colormap, nullptr);
+    curr_scene->solarize_colormap =
+        init_colormap("mountain", static_cast<LdColorMap*>(curr_scene->solarize_colormap));
+    ASSERT_EQ(colour_maps(), 1);
+    EXPECT_EQ(static_cast<LdColorMap*>(curr_scene->solarize_colormap)->references, 2);
+    const char* name = nullptr;
+    ASSERT_EQ(Lx_Inquire_Background(Lt_COLORMAP, Lt_FILENAME, &name, Lt_CMDEND), 0);
+    EXPECT_STREQ(name, "mountain.cmp");
+    clear_data_structures(curr_scene);
+    EXPECT_EQ(colour_maps(), 0);
+    EXPECT_EQ(curr_scene->background.colormap, nullptr);
+    EXPECT_EQ(curr_scene->background.type, 327);
+    EXPECT_EQ(curr_scene->solarize_colormap, nullptr);
+  }
+}
+
 }  // namespace texture_test

@@ -167,4 +167,23 @@ TEST_F(VxProgram, AnOutputThatIsAnInputIsRefused) {
   }
 }
 
+// Debug listings go to the toolkit's working directory, which vx makes the
+// program's own folder; a program named by a relative path still finds it
+// after the importer has moved into its input's folder.
+TEST_F(VxProgram, DebugListingsGoToTheProgramsFolder) {
+  std::filesystem::create_directories(dir / "bin");
+  std::filesystem::create_symlink(vx_test_support::Vx_Program(), dir / "bin/vx");
+  Write_File(dir / "in/a.dxf", "0\nEOF\n");
+  for (const std::string program : {std::string("bin/vx"), (dir / "bin/vx").string()}) {
+    SCOPED_TRACE(program);
+    std::filesystem::remove(dir / "bin/debugdxf.txt");
+    const auto r = vx_test_support::Run_Program(
+        "/bin/sh", {"-c", "exec \"$0\" \"$@\"", program, "-i=dxf", "-in-dxf-verbose=on", "-o=stl", "in/a.dxf"}, dir.path,
+        {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
+    EXPECT_FALSE(contains(r.out + r.err, "Could not open verbose information output file")) << r.out << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / "bin/debugdxf.txt")) << r.out << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "in/debugdxf.txt"));
+  }
+}
+
 }  // namespace

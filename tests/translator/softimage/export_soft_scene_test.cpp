@@ -7,8 +7,10 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -373,6 +375,52 @@ TEST(SoftSceneProgram, CarIsSavedAsASceneWithItsFacesAndBox) {
   EXPECT_NE(in.out.find(high.str()), std::string::npos) << high.str() << "\n" << in.out;
   // vx's scene has a default camera and no light.
   EXPECT_GT(back.scene->camera.fov, 0.0f);
+}
+
+// A save that cannot write an element file says which file and why: only
+// a full disk is "insufficient disk space". The MODELS chapter is mounted
+// read-only, or on a file system of 8 KB, for vx alone in a user and mount
+// namespace of its own.
+TEST(SoftSceneProgram, AFailedWriteNamesTheFileAndItsCause) {
+  if (vx_test_support::Run_Program("/usr/bin/unshare", {"-rm", "/bin/true"}, fs::temp_directory_path()).status != 0)
+    GTEST_SKIP() << "user namespaces are not available: no file system of our own can be mounted";
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir.path / "setup.ini", "");
+  vx_test_support::Write_File(dir.path / "envvar.ini", "");
+  std::ostringstream grid;  // 1600 quads: a model file far above 8 KB
+  for (int j = 0; j <= 40; ++j)
+    for (int i = 0; i <= 40; ++i) grid << "v " << i << ' ' << j << " 0\n";
+  for (int j = 0; j < 40; ++j)
+    for (int i = 0; i < 40; ++i) {
+      const int a = j * 41 + i + 1;
+      grid << "f " << a << ' ' << a + 1 << ' ' << a + 42 << ' ' << a + 41 << '\n';
+    }
+  vx_test_support::Write_File(dir.path / "grid.obj", grid.str());
+  const std::string vx = "exec \"$0\" -o=soft -out-soft-output-scene-file=on -out-soft-resource-directory=" +
+                         kResources + " -out-soft-database-directory=db grid.obj";
+  const std::string file = "cannot write file \"db/MODELS/grid-grid.1-0.hrc\": ";
+  const struct {
+    const char* what;
+    std::string mount;
+    std::string message;
+  } cases[] = {
+      {"read-only", "mount --bind db/MODELS db/MODELS && mount -o remount,bind,ro db/MODELS && ",
+       "Cannot write into the database, " + file + std::strerror(EROFS) + ". Save aborted.\n"},
+      {"full", "cp db/MODELS/Chapter.rsrc rsrc && mount -t tmpfs -o size=8k none db/MODELS && "
+               "cp rsrc db/MODELS/ && ",
+       "Insufficient disk space, " + file + std::strerror(ENOSPC) + ". Save aborted.\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir.path / "db");
+    make_database(dir.path / "db");
+    const auto r = vx_test_support::Run_Program("/usr/bin/unshare", {"-rm", "/bin/sh", "-c", c.mount + vx,
+                                                vx_test_support::Vx_Program()},
+                                                dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(dir.path / "db/SCENES/grid.1-0.dsc"));
+  }
 }
 
 }  // namespace

@@ -362,10 +362,7 @@ std::string LX_LW_Output_Path(const std::string& name, const char* extension) {
 bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char* caller) {
   // The held file is renamed onto the target at the end: an input there
   // would be lost.
-  if (LX_Is_Run_Input(target)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_IS_INPUT", caller, target.c_str());
-    return false;
-  }
+  if (LX_Refuse_Run_Input_As_Output(target, caller)) return false;
   if (lw_out.confirm_file_overwrites) {
     int exists = 0;
     Lx_File_Exists(target.c_str(), &exists);

@@ -14,6 +14,7 @@
 
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
@@ -76,18 +77,18 @@ FILE* open_library(const char* library, const char* obj_path, std::string* opene
   const std::string folder = folder_of(obj_path ? obj_path : "");
   const std::string name = library;
   std::string path = from_folder(folder, name);
-  if (FILE* file = REMOTE_FOPEN(path.c_str(), "r")) {
-    *opened = path;
-    return file;
+  FILE* file = REMOTE_FOPEN(path.c_str(), "r");
+  if (!file) {
+    const std::string base = Import_IO_ExtractBaseFileName(name);
+    if (base.empty()) return nullptr;
+    path = from_folder(folder, base + ".mtl");
+    file = REMOTE_FOPEN(path.c_str(), "r");
+    if (!file) return nullptr;
   }
-  const std::string base = Import_IO_ExtractBaseFileName(name);
-  if (base.empty()) return nullptr;
-  path = from_folder(folder, base + ".mtl");
-  if (FILE* file = REMOTE_FOPEN(path.c_str(), "r")) {
-    *opened = path;
-    return file;
-  }
-  return nullptr;
+  // A library read is one of the run's inputs: no output may replace it.
+  LX_Note_Run_Side_Input(path);
+  *opened = path;
+  return file;
 }
 
 WAVE_Material* new_material(const std::string& name, const std::string& folder) {

@@ -137,4 +137,54 @@ TEST_F(WaveProgram, TextureMapsAreConvertedAndNamedInTheMtl) {
   EXPECT_TRUE(contains(info.out, "$tex.file")) << info.out;
 }
 
+// A material library the import read is one of the run's inputs: the MTL
+// file of the export that would replace it is refused, nothing is written
+// and the run fails. The library beside the input (a ".wav" file exports
+// to the same folder) or in the output folder.
+TEST_F(WaveProgram, AMaterialLibraryReadIsNotWrittenOver) {
+  const std::string library = "newmtl red\nKd 1 0 0\n";
+  const std::string geometry = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+  fs::create_directories(dir / "in");
+  Write_File(dir / "a.mtl", library);
+  Write_File(dir / "a.wav", "mtllib a.mtl\n" + geometry);
+  Write_File(dir / "out/b.mtl", library);
+  Write_File(dir / "in/b.obj", "mtllib ../out/b.mtl\n" + geometry);
+  const struct {
+    std::vector<std::string> arguments;
+    fs::path library, obj;
+  } cases[] = {
+      {{"-o=wave", "a.wav"}, dir / "a.mtl", dir / "a.obj"},
+      {{"-o=wave", "-od=out", "in/b.obj"}, dir / "out/b.mtl", dir / "out/b.obj"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.library);
+    const Run_Result r = vx(c.arguments);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, c.library.filename().string() + "' is one of the input files")) << r.err;
+    EXPECT_EQ(Read_File(c.library), library);
+    EXPECT_FALSE(fs::exists(c.obj));
+  }
+}
+
+// Texture images are inputs too: a map converted onto the image of another
+// map is refused, that image stays as it was and the run fails, whichever
+// of the two is converted first.
+TEST_F(WaveProgram, ATextureImageIsNotWrittenOverByAConvertedMap) {
+  ASSERT_EQ(exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:red", "wood.gif"}, dir.path).status, 0)
+      << "ImageMagick is needed (scripts/install-deps.sh)";
+  ASSERT_EQ(exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:blue", "wood.tif"}, dir.path).status, 0);
+  const std::string blue = Read_File(dir / "wood.tif");
+  const std::string red = "newmtl red\nKd 1 0 0\nmap_Kd wood.gif\n\n", navy = "newmtl navy\nKd 0 0 1\nmap_Kd wood.tif\n\n";
+  for (const std::string& library : {red + navy, navy + red}) {
+    Write_File(dir / "lib.mtl", library);
+    Write_File(dir / "scene.wav", "mtllib lib.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 1 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                                  "vt 1 1\nusemtl red\nf 1/1 2/2 3/3\nusemtl navy\nf 2/2 4/4 3/3\n");
+    const Run_Result r = vx({"-o=wave", "-out-wave-convert-texture-bitmaps=on", "-out-wave-autoconvert-bitmap-format=.tif",
+                             "scene.wav"});
+    EXPECT_EQ(r.status, 1) << library << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "wood.tif' is one of the input files of this run")) << library << r.err;
+    EXPECT_EQ(Read_File(dir / "wood.tif"), blue) << library;
+  }
+}
+
 }  // namespace

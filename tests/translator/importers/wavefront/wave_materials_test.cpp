@@ -148,7 +148,9 @@ TEST_F(Wave_Materials, DiffuseMapsMakeATextureAndALinkedLayer) {
     ASSERT_NE(image, nullptr);
     EXPECT_NE(std::string(image).find(c.file), std::string::npos) << image;
     EXPECT_EQ(users, 1) << c.texture;
-    if (c.warning) EXPECT_EQ(vx_reports::count(c.warning), 1) << c.warning;
+    if (c.warning) {
+      EXPECT_EQ(vx_reports::count(c.warning), 1) << c.warning;
+    }
   }
 }
 
