@@ -128,12 +128,15 @@ function(_vx_test_pch)
   target_link_libraries(vx_test_frontend_support PUBLIC lx_runtime)
 endfunction()
 
-# vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...])
+# vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...] [SHARDS <n>])
 # One GoogleTest binary per library, registered with CTest. LIBS names the
 # libraries under test; their own dependencies come with them, so a test
-# builds without the parts of the tree it does not use.
+# builds without the parts of the tree it does not use. SHARDS splits a
+# binary that runs far longer than the others into n CTest tests, each
+# running every n-th case (GoogleTest's sharding), started before the rest:
+# on two cores one long binary would otherwise run on alone at the end.
 function(vx_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "SOURCES;LIBS;NO_UNITY" ${ARGN})
   _vx_test_pch()
   add_executable(${name} ${A_SOURCES})
   _vx_unity(${name} ${A_NO_UNITY})
@@ -146,8 +149,19 @@ function(vx_test name)
   # One CTest test per binary: a process per test case costs more than most
   # cases (a failure still names its case in the output). Run one case with
   # <binary> --gtest_filter=Suite.Case.
-  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-  set_tests_properties(${name} PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  if(NOT A_SHARDS)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    return()
+  endif()
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(shard RANGE ${last})
+    math(EXPR number "${shard} + 1")
+    set(test ${name}_${number}_of_${A_SHARDS})
+    add_test(NAME ${test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${test} PROPERTIES COST 1000 ENVIRONMENT
+      "VX_BINARY_DIR=${PROJECT_BINARY_DIR};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+  endforeach()
 endfunction()
 
 function(_vx_test_registration target)

@@ -31,7 +31,8 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
 // (Re)starts the toolkit with the front end's handlers and settings.
 void Initialize_Toolkit(bool reinitialise);
 
-// Hooks of the layers that are not built yet; each does what exists of it.
+// Start-up and per-file steps: the converters' option defaults, the Import
+// I/O handlers, the script callback and the scene evaluated at time 0.
 void Reset_GeomExportConverter_Variables();
 void Reset_GeomImportConverter_Variables();
 void Setup_Import_Handler_Functions();
