@@ -76,13 +76,6 @@ int check_instance(const char* caller, const char* name, Comm_Type** found) {
 
 }  // namespace
 
-void LX_Free_Map_Image(LdTextureImageInfo* info) {
-  if (!info) return;
-  if (info->image) delete_image_node(&info->image);
-  info->image = nullptr;
-  info->usable = 0;
-}
-
 int LX_Flush_Instance_CubEnvMaps(const char* name) {
   Comm_Type* one = nullptr;
   if (check_instance("LX_Flush_Instance_CubEnvMaps()", name, &one)) return 1;

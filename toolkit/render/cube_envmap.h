@@ -57,8 +57,6 @@ void LX_AutoEnvMap_Store_Scanline(int row, const float* colours, int width);
 // Frees the face images of the named instance (null: every instance).
 int LX_Flush_Instance_CubEnvMaps(const char* instance);
 int LX_Flush_Instance_ReflectMaps(const char* instance);
-// Frees one map image and clears its info.
-void LX_Free_Map_Image(LdTextureImageInfo* info);
 // The highest power-of-two exponent used for a map side (4096).
 inline constexpr int LX_MAP_MAX_EXPONENT = 12;
 

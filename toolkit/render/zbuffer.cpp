@@ -181,13 +181,14 @@ void emit_antialiased() {
       double sum[4] = {0, 0, 0, 0}, weights = 0;
       std::size_t index = 0;
       for (double m = e + 0.5 - 1.5 * oy; m < e + 1.5 * oy; m += 1.0) {
-        const int sy = static_cast<int>(std::floor(m));
+        // Truncated, so the half sub-row below the image reads row 0.
+        const int sy = static_cast<int>(m);
         if (sy < 0 || sy >= zbuf_y_rez) {
           index += static_cast<std::size_t>(3 * ox);
           continue;
         }
         for (double t = t0 + 0.5 - 1.5 * ox; t < t0 + 1.5 * ox; t += 1.0, ++index) {
-          const int sx = static_cast<int>(std::floor(t));
+          const int sx = static_cast<int>(t);
           if (sx < 0 || sx >= zbuf_x_rez) continue;
           const float w = table[index];
           const float* p = &pixel_buf[at(sx, sy) * 4];

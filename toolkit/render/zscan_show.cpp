@@ -664,15 +664,17 @@ void Accumulate_Oversampled_Row() {
         }
     }
   }
-  int t = rs.pending_row / sy;
-  if (curr_scene->field_rendering != 271) t /= 2;
+  // The frame row keeps its place in the whole frame (the background is
+  // taken there); only the output row is the field's.
+  const int t = rs.pending_row / sy;
+  const int out = curr_scene->field_rendering != 271 ? t / 2 : t;
   if (!rs.outline_blank) {
-    DrawScanLine(t, t, wat_outline);
+    DrawScanLine(out, t, wat_outline);
     // The averaged columns sit at the start; the whole row is cleared.
     std::fill(wat_outline, wat_outline + static_cast<std::size_t>(rs.row_width) * 4, 0.0f);
     rs.outline_blank = true;
   } else {
-    DrawScanLine(t, t, nullptr);
+    DrawScanLine(out, t, nullptr);
   }
   rs.accum_count = 0;
 }

@@ -16,6 +16,8 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/render_params.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surfaces_services.h"
+#include "toolkit/scene/texture_image_info.h"
 
 namespace {
 
@@ -223,6 +225,8 @@ void LX_Free_AutoCubEnvMap_Attributes(Comm_Type* instance) {
   if (!a) return;
   a->default_maps &= static_cast<std::uint8_t>(~LX_DEFAULT_CUBENVMAP);
   if (!a->cubenvmap) return;
+  // The faces are the instance's own (a copy never shares them).
+  for (LdTextureImageInfo& face : a->cubenvmap->faces) Lv_Scene_Surfaces_Seam.free_map_image(&face);
   free_disabled(&a->cubenvmap->disabled);
   std::free(a->cubenvmap);
   a->cubenvmap = nullptr;
@@ -233,6 +237,7 @@ void LX_Free_AutoReflectMap_Attributes(Comm_Type* instance) {
   if (!a) return;
   a->default_maps &= static_cast<std::uint8_t>(~LX_DEFAULT_REFLECTMAP);
   if (!a->reflectmap) return;
+  Lv_Scene_Surfaces_Seam.free_map_image(&a->reflectmap->image);
   free_disabled(&a->reflectmap->disabled);
   std::free(a->reflectmap);
   a->reflectmap = nullptr;

@@ -61,6 +61,7 @@ void textures_not_listed(const char*) { LX_Report_Not_In_Build("list_textures()"
 void surfaces_not_listed(const char*) { LX_Report_Not_In_Build("list_surfaces()", "the surface listing"); }
 void colour_names_not_listed() { LX_Report_Not_In_Build("list_colours()", "the colour-name listing"); }
 void nothing_to_prepare() {}
+void no_map_image(LdTextureImageInfo*) {}
 
 }  // namespace
 
@@ -89,6 +90,7 @@ extern constexpr LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam_Defaults = {
     .list_surfaces = surfaces_not_listed,
     .list_colour_names = colour_names_not_listed,
     .setup_env_map_matrices = nothing_to_prepare,
+    .free_map_image = no_map_image,
 };
 
 LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam = Lv_Scene_Surfaces_Seam_Defaults;

@@ -14,6 +14,7 @@
 #include "toolkit/runtime/api/lx_scene.h"
 
 struct Comm_Type;
+struct LdTextureImageInfo;
 struct LX_Scene;
 struct Surface_Type;
 
@@ -66,6 +67,9 @@ struct LX_Scene_Surfaces_Seam {
   // Prepares the surfaces' environment and reflection maps for the frame
   // whose eye was just set up. Default: nothing to prepare.
   void (*setup_env_map_matrices)();
+  // Frees the image of an automatic map an instance holds and clears the
+  // info. Default: without images there is nothing to free.
+  void (*free_map_image)(LdTextureImageInfo* info);
 };
 extern LX_Scene_Surfaces_Seam Lv_Scene_Surfaces_Seam;
 // The defaults it starts out with, for putting them back.

@@ -106,6 +106,13 @@ void delete_image_node(LX_Image_Node** link) {
   *link = nullptr;
 }
 
+void LX_Free_Map_Image(LdTextureImageInfo* info) {
+  if (!info) return;
+  if (info->image) delete_image_node(&info->image);
+  info->image = nullptr;
+  info->usable = 0;
+}
+
 void remove_image_nodes() {
   while (curr_scene->image_nodes) {
     LX_Image_Node* n = curr_scene->image_nodes;

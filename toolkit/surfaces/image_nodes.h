@@ -51,6 +51,9 @@ void init_image_node_to_default(LX_Image_Node* node);
 void delete_image_node(LX_Image_Node** link);
 // Deletes every node of the current scene.
 void remove_image_nodes();
+// Deletes the node of a map the renderer made (its one user) and clears
+// the info.
+void LX_Free_Map_Image(LdTextureImageInfo* info);
 // Binds info to the node of (file name, type, info's alpha source), taking
 // a reference and releasing the node bound before (deleted when unused);
 // a null name unbinds.

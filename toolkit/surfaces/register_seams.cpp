@@ -11,6 +11,7 @@
 #include "toolkit/surfaces/colour_maps.h"
 #include "toolkit/surfaces/colour_names.h"
 #include "toolkit/surfaces/ewa_filter.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_list.h"
 #include "toolkit/surfaces/surface_listing.h"
@@ -58,4 +59,5 @@ void LX_Register_Surfaces_Seams() {
   seam.list_textures = list_textures;
   seam.list_surfaces = list_surfaces;
   seam.setup_env_map_matrices = setup_env_map_matrices;
+  seam.free_map_image = LX_Free_Map_Image;
 }

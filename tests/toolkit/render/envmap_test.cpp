@@ -20,6 +20,7 @@
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/shade_services.h"
 #include "toolkit/runtime/api/lx_environment.h"
+#include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/environment.h"
 #include "toolkit/scene/bbox.h"
@@ -397,6 +398,38 @@ TEST_F(MapScene, AReflectionMapCullsTheFacesTheMirrorTurnsAway) {
     if (c.seen) EXPECT_GT(pixels, 50) << c.facing << " " << c.culling;
     else EXPECT_EQ(pixels, 0) << c.facing << " " << c.culling;
   }
+}
+
+// The images of the maps an instance made go with its map attributes:
+// when they are freed (the instance reader does so) and when the instance
+// is removed.
+TEST_F(MapScene, AnInstancesMapImagesGoWithItsAttributes) {
+  const auto images = [] {
+    int n = 0;
+    for (const LX_Image_Node* i = curr_scene->image_nodes; i; i = i->next) ++n;
+    return n;
+  };
+  const auto faces = [&] {
+    int n = 0;
+    for (const LdTextureImageInfo& f : attributes_->faces) n += f.image != nullptr;
+    return n;
+  };
+  const int before = images();
+  ASSERT_EQ(LX_Create_AutoCubEnvMap(ball(), attributes_), 0) << render_test::problems();
+  ASSERT_EQ(faces(), 6);
+  EXPECT_EQ(images(), before + 6);
+  box("slab", 2.0f, 0.05f);
+  Comm_Type* slab = render_test::instance_of("slab1", "slab");
+  LX_AutoReflectMap_Attributes* planar = LX_AutoReflectMap_Of(slab);
+  planar->use_global_values = 0;
+  planar->params.resolution = 16;
+  ASSERT_EQ(LX_Create_AutoReflectMap(slab, planar, 0, nullptr, nullptr), 0) << render_test::problems();
+  ASSERT_NE(planar->image.image, nullptr);
+  EXPECT_EQ(images(), before + 7);
+  LX_Free_AutoReflectMap_Attributes(slab);
+  EXPECT_EQ(images(), before + 6);
+  Lx_Remove(Lt_INSTANCE, "ball1", Lt_CMDEND);
+  EXPECT_EQ(images(), before);
 }
 
 TEST_F(MapScene, RowCaptureStaysInsideTheImage) {

@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "tests/toolkit/render/render_test_support.h"
+#include "toolkit/render/output_device.h"
 #include "toolkit/render/render_stages.h"
 #include "toolkit/render/zscan_show.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/scene/background.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/surface_record.h"
 
@@ -197,6 +199,53 @@ TEST_F(ZScanTest, FieldRenderingShadesEveryOtherRow) {
   shaded.clear();
   for (const auto& entry : rows_seen()) shaded.insert(entry.first);
   EXPECT_EQ(shaded, (std::set<int>{3, 4, 7, 8, 11, 12, 15, 16}));
+}
+
+// Under field rendering with anti-aliasing a row goes out on the field's
+// row but takes the background of its own place in the whole frame.
+TEST_F(ZScanTest, FieldRowsWithAntialiasingTakeTheBackgroundOfTheirFrameRow) {
+  static std::map<int, float> written;  // output row -> red of its first pixel
+  written.clear();
+  LX_Output_Driver_Struct rows{};
+  rows.name = "rows";
+  rows.enabled = 1;
+  rows.origin = 1;
+  rows.WriteScanline = [](LX_Rodi_Struct*, int row, const float* rgba, int) { written[row] = rgba[0]; };
+  LX_Add_Device_Driver(&rows);
+  FILE* stream = nullptr;
+  ASSERT_NE(open_output_device(&stream), 0);
+  LX_Background_Settings& b = curr_scene->background;
+  b.type = LX_BACKGROUND_GRADIENT;
+  b.gradient_colour[0] = {1, 0, 0, 1};  // red at the top ...
+  b.gradient_colour[1] = {0.5f, 0, 0, 1};
+  b.gradient_colour[2] = {0.5f, 0, 0, 1};
+  b.gradient_colour[3] = {0, 0, 0, 1};  // ... black at the bottom
+  b.horizon_position = 0.5f;
+  b.horizon_switch[0] = b.horizon_switch[1] = 1;
+  const auto red_at = [](int frame_row) {
+    LX_RGBA c{};
+    int constant = 0;
+    get_bg_colour(&c, 0, frame_row, 1, &constant);
+    return c.r;
+  };
+  Lv_Row_Shaders[0] = saved;
+  image(8, 8);
+  curr_scene->field_rendering = 461;  // lower
+  curr_scene->antialias = 1;
+  curr_scene->antialias_x = 1, curr_scene->antialias_y = 2;
+  StartZScanline();
+  EndZScanline();
+  close_output_device();
+  LX_Remove_Device_Driver(&rows);
+  curr_scene->field_rendering = 271;
+  curr_scene->antialias = 0;
+  EXPECT_EQ(written.size(), 4u);
+  for (const auto& [row, red] : written) {
+    EXPECT_TRUE(red == red_at(2 * row) || red == red_at(2 * row + 1)) << row << " " << red;
+    if (row > 0) {
+      EXPECT_NE(red, red_at(row)) << row;
+    }
+  }
 }
 
 // Solid textures take eye-space points into the space of their primitive:

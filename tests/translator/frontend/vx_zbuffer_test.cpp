@@ -181,6 +181,62 @@ TEST(VxZbuffer, OneByOneAntialiasingStillFilters) {
   }
 }
 
+// A 2 x 2 oversampled frame is the 3 x 3-pixel Gaussian filter of the
+// same scene drawn at twice the size without anti-aliasing. Sub-pixel
+// positions are truncated, so the half sub-row and column below and left
+// of the image read row and column 0. A white card whose bottom and left
+// edges lie half a sub-pixel inside the image makes that edge show.
+TEST(VxZbuffer, OversampledFramesAreTheFilteredLargerFrame) {
+  constexpr int kW = 64, kH = 48, kO = 2;
+  const auto world = [](double ndc) { return std::to_string((ndc - 0.5) * 10.0) + " "; };
+  const double x0 = 0.5 / (kW * kO - 1), y0 = 0.5 / (kH * kO - 1);
+  const std::string d = "0 ";
+  const std::string card =
+      "surface cards (colour = (1, 1, 1), shadingcoeffs(ambient = 0, diffuse = 0, specular = 0, luminous = 1, "
+      "reflect = 0));\ndefine object card {\n  surface = cards;\n  polygon vertex " +
+      world(x0) + world(y0) + d + world(0.45) + world(y0) + d + world(0.3) + world(0.4) + d + world(x0) +
+      world(0.35) + d + "end\n}\nadd instance (card1, card);\nattach (childinstance = card1);\n";
+  vx_test_support::Scratch_Dir small_dir, large_dir;
+  auto r = run(small_dir, scene(card, "zbuffer", ", antialias(enabled = on, oversample = (2, 2))"));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::string large = scene(card, "zbuffer");
+  const std::string size = "resolution = (64, 48)";
+  large.replace(large.find(size), size.size(), "resolution = (128, 96)");
+  r = run(large_dir, large);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Picture aa = read_picture(small_dir.path, "sq.tif", kW, kH);
+  const Picture sub = read_picture(large_dir.path, "sq.tif", kW * kO, kH * kO);
+  ASSERT_EQ(aa.width, kW);
+  ASSERT_EQ(sub.width, kW * kO);
+  // Rows counted from the bottom; trunc as the renderer takes positions,
+  // or floor, which would leave the edge's half sub-pixel out.
+  const auto filtered = [&](int o, int c, int channel, bool trunc) {
+    double sum = 0, weights = 0;
+    int index = 0;
+    const auto cut = [&](double v) { return static_cast<int>(trunc ? v : std::floor(v)); };
+    for (double m = c * kO + 0.5 - 1.5 * kO; m < c * kO + 1.5 * kO; m += 1.0)
+      for (double t = o * kO + 0.5 - 1.5 * kO; t < o * kO + 1.5 * kO; t += 1.0, ++index) {
+        const int sy = cut(m), sx = cut(t);
+        if (sy < 0 || sy >= kH * kO || sx < 0 || sx >= kW * kO) continue;
+        const double dx = -1.5 + 0.5 / kO + (index % (3 * kO)) / double(kO);
+        const double dy = -1.5 + 0.5 / kO + (index / (3 * kO)) / double(kO);
+        const double w = static_cast<float>(std::exp(-(dx * dx + dy * dy) / 0.5));
+        sum += w * sub.at(sx, kH * kO - 1 - sy)[channel];
+        weights += w;
+      }
+    return sum / weights;
+  };
+  int edge_shows = 0;
+  for (int c = 0; c < kH; ++c)
+    for (int o = 0; o < kW; ++o)
+      for (int channel = 0; channel < 3; ++channel) {
+        const double want = filtered(o, c, channel, true);
+        ASSERT_NEAR(aa.at(o, kH - 1 - c)[channel], want, 1.01) << o << "," << c << " channel " << channel;
+        if (std::fabs(want - filtered(o, c, channel, false)) > 5) ++edge_shows;
+      }
+  EXPECT_GT(edge_shows, 20);
+}
+
 // With the device kept open (closedevice off) the next frame starts from
 // the background again: a square removed after the first frame must not
 // show in the second, whose pixels go straight into the same frame. Kept,
