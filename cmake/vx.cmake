@@ -101,10 +101,11 @@ endfunction()
 # GoogleTest serves every test binary (they share these settings).
 function(_vx_test_settings target)
   target_compile_options(${target} PRIVATE -O0)
-  # UBSan's checks are most of a test source's compile time and guard little
-  # there: test code keeps AddressSanitizer, the code under test keeps both.
+  # The sanitizers' instrumentation is a third of a test source's compile
+  # time and guards the tests' own code: the code under test keeps it (and
+  # the heap the tests hand it stays watched), the tests go without.
   if(VX_SANITIZE)
-    target_compile_options(${target} PRIVATE -fno-sanitize=undefined,float-cast-overflow)
+    target_compile_options(${target} PRIVATE -fno-sanitize=address,undefined,float-cast-overflow)
   endif()
   target_compile_definitions(${target} PRIVATE
     VX_SOURCE_DIR="${PROJECT_SOURCE_DIR}" VX_FIXTURES_DIR="${PROJECT_SOURCE_DIR}/tests/fixtures")
@@ -162,6 +163,16 @@ function(vx_test name)
     set_tests_properties(${test} PROPERTIES COST 1000 ENVIRONMENT
       "VX_BINARY_DIR=${PROJECT_BINARY_DIR};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
+endfunction()
+
+# Library sources a test builds into itself (in place of the library) keep
+# the sanitizers the test's own sources go without.
+function(vx_test_library_sources)
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+  if(VX_SANITIZE)
+    set_source_files_properties(${ARGN} PROPERTIES COMPILE_OPTIONS
+      "-fsanitize=address,undefined,float-cast-overflow;-fno-sanitize-recover=undefined,float-cast-overflow")
+  endif()
 endfunction()
 
 function(_vx_test_registration target)

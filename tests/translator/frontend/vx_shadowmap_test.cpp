@@ -51,6 +51,8 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
       // objects sorts right, and the shadows are the z-buffer's.
       {"spot", "painters", 0.9, 12},
   };
+  // POV-Ray draws each light's scene once; the modes share its frames.
+  vx_test_support::Scratch_Dir povray_frames;
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.light) + " " + c.mode + " ground " + std::to_string(c.ground_cells));
     vx_test_support::Scratch_Dir dir;
@@ -64,10 +66,17 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
       const auto r = vx(dir, stem + state + ".scr");
       ASSERT_EQ(r.status, 0) << r.out << r.err;
       const std::string pov = std::string(c.light) + "_" + state;
-      const auto p = vx_test_support::Run_Program(
-          "/usr/bin/povray", {"+I" + pov + ".pov", "+Opov_" + pov + ".png", "+W320", "+H240", "-D", "-A", "+WT1"},
-          dir.path);
-      ASSERT_EQ(p.status, 0) << p.err;
+      const std::filesystem::path frame = dir / ("pov_" + pov + ".png");
+      const std::filesystem::path kept = povray_frames / (std::to_string(c.ground_cells) + "_" + pov + ".png");
+      if (!std::filesystem::exists(kept)) {
+        const auto p = vx_test_support::Run_Program(
+            "/usr/bin/povray", {"+I" + pov + ".pov", "+Opov_" + pov + ".png", "+W320", "+H240", "-D", "-A", "+WT1"},
+            dir.path);
+        ASSERT_EQ(p.status, 0) << p.err;
+        std::filesystem::copy_file(frame, kept);
+      } else {
+        std::filesystem::copy_file(kept, frame);
+      }
     }
     const auto compared = vx_test_support::Run_Program(
         "/usr/bin/python3",
