@@ -37,11 +37,13 @@ libgif-dev
 libstb-dev
 libglu1-mesa-dev
 "
-# The tests: their frameworks, and the programs, libraries and Python
-# modules they check our files with.
+# The tests: their frameworks, the linker that links their hundred
+# programs fastest, and the programs, libraries and Python modules they
+# check our files with.
 TEST_PACKAGES="
 libgtest-dev
 libgmock-dev
+lld
 lib3ds-dev
 assimp-utils
 admesh
