@@ -33,6 +33,10 @@ const char* const SI_fmtName[SI_FILM_FORMATS] = {
 const char* const SI_fmtKeyword[SI_FILM_FORMATS] = {
     "35MM_137", "35MM_166",   "35MM_185",  "70MM_PANAVISION", "70MM_IMAX", "70MM_OMNIMAX",  "NTSC",       "PAL",
     "HDTV",     "SLIDE_35MM", "6CM_X_6CM", "6CM_X_9CM",       "4IN_X_5IN", "CUSTOM_ASPECT", "CUSTOM_SIZE"};
+const char* const SI_renKeyword[SI_RENDERING_TYPES] = {"WIRE_FRAME",      "HIDDEN_LINE",    "HIDDEN_LINE_FCT",
+                                                       "DEPTHCUE",        "RENDERING_LINE", "HARDWARE_LINE",
+                                                       "GHOST",           "ROTO_WIRE",      "ROTO_SHADE",
+                                                       "MENTAL_RAY"};
 
 SI_RenderControl SI_defaultControl;
 float SI_glbIncrem[12];

@@ -17,6 +17,9 @@ enum { SI_FMT_HDTV = 8, SI_FMT_CUSTOM_ASPECT = 13, SI_FMT_CUSTOM_SIZE = 14 };
 extern float SI_fmtAspect[SI_FILM_FORMATS];  // entries 13 and 14 change at run time
 extern const char* const SI_fmtName[SI_FILM_FORMATS];
 extern const char* const SI_fmtKeyword[SI_FILM_FORMATS];
+// The RENDERING_TYPE keywords of setup files, by rendering type.
+inline constexpr int SI_RENDERING_TYPES = 10;
+extern const char* const SI_renKeyword[SI_RENDERING_TYPES];
 
 // The camera of setup files, which holds the picture format.
 struct SI_SetupCamera {

@@ -136,12 +136,9 @@ int ren_lookup(const std::string& word, const char* const* names, const int* val
 ren_Then ren_entry(DK_Stream* s, SI_RenderControl* c) {
   const std::string t = ren_token();
   if (t == "RENDERING_TYPE") {
-    static const char* const names[] = {"WIRE_FRAME",     "HIDDEN_LINE",   "HIDDEN_LINE_FCT", "DEPTHCUE",
-                                        "RENDERING_LINE", "HARDWARE_LINE", "GHOST",           "ROTO_WIRE",
-                                        "ROTO_SHADE",     "MENTAL_RAY"};
-    static const int values[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    static const int values[SI_RENDERING_TYPES] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
     ren_next_token(s);
-    const int type = ren_lookup(ren_token(), names, values, 10, -1);
+    const int type = ren_lookup(ren_token(), SI_renKeyword, values, SI_RENDERING_TYPES, -1);
     if (type >= 0) {
       c->renderingType = static_cast<short>(type);
     } else if (ren_token() == "SUBREGION") {

@@ -14,10 +14,6 @@
 
 namespace {
 
-const char* const kRenderingTypes[] = {"WIRE_FRAME",     "HIDDEN_LINE",   "HIDDEN_LINE_FCT", "DEPTHCUE",
-                                       "RENDERING_LINE", "HARDWARE_LINE", "GHOST",           "ROTO_WIRE",
-                                       "ROTO_SHADE",     "MENTAL_RAY"};
-
 double d(float v) { return static_cast<double>(v); }
 
 bool quotable(const char* text) {
@@ -74,7 +70,7 @@ int DK_setupWriteStream(DK_Stream* s, const DK_Scene* scene) {
   const DK_Scene& c = *scene;
   SI_dbfileWriteAscHeader(s, SI_versionOutput, "SSET");
   const bool known = c.renderingType >= 0 && c.renderingType <= DK_REN_MENTAL_RAY;
-  dk_printf(s, "RENDERING_TYPE %s\n", kRenderingTypes[known ? c.renderingType : DK_REN_RENDERING_LINE]);
+  dk_printf(s, "RENDERING_TYPE %s\n", SI_renKeyword[known ? c.renderingType : DK_REN_RENDERING_LINE]);
   dk_printf(s, "RENDERING_FRAME %d %d %d\n", c.renderingStartFrame, c.renderingEndFrame, c.renderingFrameStep);
   flag(s, "FRAME_BUFFER", c.frameBuffer, "ACTIVE", "INACTIVE");
   quoted(s, "OUTPUT_FILE", c.outputFile);

@@ -101,6 +101,7 @@ int failure_cause() { return errno ? errno : EIO; }
 
 int DK_streamSaveError() { return save_error; }
 void DK_streamClearSaveError() { save_error = 0; }
+void DK_streamNoteSaveError(int error) { save_error = error ? error : EIO; }
 
 bool DK_streamSave(const DK_Stream& stream, const char* path) {
   if (!path) return false;

@@ -49,6 +49,9 @@ bool DK_streamSave(const DK_Stream& stream, const char* path);
 // a message can name the cause), 0 when none failed since it was cleared.
 int DK_streamSaveError();
 void DK_streamClearSaveError();
+// Records why a file write outside the stream layer failed (a copy or a
+// move of the database's file layer), for DK_streamSaveError.
+void DK_streamNoteSaveError(int error);
 
 // A file written through a stream as it is filled, so that a large file
 // never sits whole in memory: bytes go to a temporary name beside `path`,

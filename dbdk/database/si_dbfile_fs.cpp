@@ -10,16 +10,23 @@
 #include <filesystem>
 #include <string>
 
+#include "dbdk/dk_stream.h"
+
 namespace fs = std::filesystem;
 
 int SI_dbfileCopy(const std::string& from, const std::string& to) {
   std::error_code ec;
-  return fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec ? 1 : 0;
+  if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec) return 1;
+  DK_streamNoteSaveError(ec.value());
+  return 0;
 }
 
 int SI_dbfileMove(const std::string& from, const std::string& to) {
   if (::rename(from.c_str(), to.c_str()) == 0) return 1;
-  if (errno != EXDEV) return 0;
+  if (errno != EXDEV) {
+    DK_streamNoteSaveError(errno);
+    return 0;
+  }
   if (!SI_dbfileCopy(from, to)) return 0;
   return SI_dbfileRemove(from);
 }

@@ -26,9 +26,6 @@
 namespace {
 
 std::int16_t animOnly = 0;
-// Set while a scene's lights go in one after another: their hierarchy is
-// refreshed once after the last (each refresh walks the whole chapter).
-bool lightHierarchyLater = false;
 
 SI_ElemDict* cur() { return SI_elemdictCurrent(); }
 
@@ -199,7 +196,7 @@ int DK_lat2DB(DK_Model* model, DK_Lattice* lattice, int global) {
 void DK_lig2DB(DK_Light* light) {
   if (!light) return;
   DK_edAddLight(light);
-  if (!lightHierarchyLater) SI_elemdictUpdateHierInfo(cur(), SI_cid.LIGHTS, 1, 2110);
+  SI_elemdictUpdateHierInfo(cur(), SI_cid.LIGHTS, 1, 2110);
 }
 
 void DK_cam2DB(DK_Camera* camera) {
@@ -339,10 +336,8 @@ int DK_scn2DB(DK_Scene* scene) {
   SI_elemdictUpdateHierInfo(d, SI_cid.MODELS, 1, 110);
   if (!animOnly) {
     // Adding a light reads no hierarchy: one refresh after all of them
-    // leaves the chapter as a refresh after each would.
-    lightHierarchyLater = true;
-    for (DK_Light* l = scene->lights; l; l = l->next) DK_lig2DB(l);
-    lightHierarchyLater = false;
+    // (each walks the whole chapter) leaves it as a refresh after each would.
+    for (DK_Light* l = scene->lights; l; l = l->next) DK_edAddLight(l);
     if (scene->lights) SI_elemdictUpdateHierInfo(d, SI_cid.LIGHTS, 1, 2110);
     for (DK_Wave* w = scene->waves; w; w = w->next) DK_wav2DB(w);
     DK_cam2DB(&scene->camera);

@@ -110,9 +110,9 @@ std::int32_t QD3D_FindElementPosition(std::uint32_t element, std::int32_t low, s
   return -1;
 }
 
-int QD3D_OutputVertexAttributes(Import_Polygons_Record* r, std::int32_t n) {
+void QD3D_OutputVertexAttributes(Import_Polygons_Record* r, std::int32_t n) {
   QD3D_Attr_List* head = parsed_vertex_attr_data.lists;
-  if (!head) return 0;
+  if (!head) return;
   std::uint32_t total[QD3D_NUM_ATTR_KINDS];
   for (int k = 0; k < QD3D_NUM_ATTR_KINDS; ++k) total[k] = chain_total(head, k);
   for (int kind : kVertexKinds)
@@ -162,7 +162,6 @@ int QD3D_OutputVertexAttributes(Import_Polygons_Record* r, std::int32_t n) {
       before += count;
     }
   }
-  return dropped;
 }
 
 void QD3D_BuildFaceSurfaceList(char** surfaces, std::int32_t polygons) {

@@ -16,8 +16,9 @@
 int QD3D_OutputMeshToRenderer(MF3DMeshObj* mesh);
 int QD3D_OutputMeshReferenceToRenderer(MF3DCustomData* data, std::int32_t unused = 0,
                                        MF3DObjHeader* storage = nullptr);
-// 1 when the normals were corrupt and dropped.
-int QD3D_OutputVertexAttributes(Import_Polygons_Record* record, std::int32_t positions);
+// Places the vertex attributes of the pending lists on the record's
+// corners; corrupt normals are reported and dropped.
+void QD3D_OutputVertexAttributes(Import_Polygons_Record* record, std::int32_t positions);
 // Fills the per-polygon surface list from the face attribute-set lists;
 // values for faces past `polygons` have no slot and are dropped.
 void QD3D_BuildFaceSurfaceList(char** surfaces, std::int32_t polygons);

@@ -97,6 +97,13 @@ Comm_Type* master_with_triangles(Comm_Type* node) {
 
 void drop_record(LX_Col_Instance* record);
 
+// Takes the record out of every list and drops it.
+void forget_record(LX_Col_Instance* record) {
+  unlink_record(&unpicked_list, record);
+  for (LX_Col_Instance_List* l = picked_list; l; l = l->next) unlink_record(l, record);
+  drop_record(record);
+}
+
 // Every record of the collision object, in whichever list it is.
 std::vector<LX_Col_Instance*> records_of_object(const LX_Col_Object* object) {
   std::vector<LX_Col_Instance*> out;
@@ -121,9 +128,7 @@ void refresh_object_of(Comm_Type* master) {
   const bool none = object->triangle_count == 0;
   for (LX_Col_Instance* r : records_of_object(object)) {
     if (none) {
-      unlink_record(&unpicked_list, r);
-      for (LX_Col_Instance_List* l = picked_list; l; l = l->next) unlink_record(l, r);
-      drop_record(r);  // the last one takes the object
+      forget_record(r);  // the last one takes the object
       continue;
     }
     Col_Delete_All_Instance_Collision(r);
@@ -270,11 +275,7 @@ void Col_Forget_Instance_Node(Comm_Type* node) {
   std::vector<LX_Col_Instance*> doomed;
   auto [first, last] = records_of_node.equal_range(node);
   for (auto it = first; it != last; ++it) doomed.push_back(it->second);
-  for (LX_Col_Instance* r : doomed) {
-    unlink_record(&unpicked_list, r);
-    for (LX_Col_Instance_List* l = picked_list; l; l = l->next) unlink_record(l, r);
-    drop_record(r);
-  }
+  for (LX_Col_Instance* r : doomed) forget_record(r);
 }
 
 LX_Col_Instance_List* Col_Instance_List_Find_List_Name(const char* name, LX_Col_Instance_List* first) {

@@ -155,8 +155,9 @@ std::uint64_t primitives_digest(Comm_Type* master) {
   return d.value();
 }
 
-// The object's triangles, from its master object's primitives as they are.
-void fill_triangles(LX_Col_Object* o) {
+// The object's triangles, from its master object's primitives as they are,
+// whose digest is given.
+void fill_triangles(LX_Col_Object* o, std::uint64_t digest) {
   Comm_Type* master = o->object;
   o->vertices.clear();
   o->triangles.clear();
@@ -172,7 +173,7 @@ void fill_triangles(LX_Col_Object* o) {
   }
   o->vertex_count = static_cast<std::int32_t>(o->vertices.size() / 3);
   o->triangle_count = static_cast<std::int32_t>(o->triangles.size() / 3);
-  o->digest = primitives_digest(master);
+  o->digest = digest;
 }
 
 }  // namespace
@@ -182,7 +183,7 @@ LX_Col_Object* Col_Get_Instance_Object(Comm_Type* master) {
   LX_Col_Object* o = nullptr;
   if (LX_Object_Of(master)->primitives) {
     o = new LX_Col_Object{master, 0, 0, {}, {}, 0, nullptr, 0};
-    fill_triangles(o);
+    fill_triangles(o, primitives_digest(master));
     if (o->triangle_count == 0) {
       delete o;
       o = nullptr;
@@ -206,8 +207,9 @@ bool Col_Object_Without_Triangles(Comm_Type* master) {
 }
 
 bool Col_Rebuild_If_Changed(LX_Col_Object* o) {
-  if (primitives_digest(o->object) == o->digest) return false;
-  fill_triangles(o);
+  const auto digest = primitives_digest(o->object);
+  if (digest == o->digest) return false;
+  fill_triangles(o, digest);
   return true;
 }
 

@@ -5,16 +5,15 @@
 // texture images are noted as the run's inputs before each export.
 #include <cstdarg>
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "toolkit/export/export_registry.h"
+#include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/error_report.h"
-#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/scene_record.h"
@@ -95,10 +94,8 @@ struct Export_Run {
   static void note_texture_images() {
     for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
       std::string found;
-      if (FILE* f = LX_Search_Open_File(n->file_name, "rb", 0, "LM_SEARCHPATH_TEXTURES", &found)) {
-        std::fclose(f);
-        LX_Note_Run_Side_Input(found);
-      }
+      // Found as the converter finds its source, so the noted file is the one it reads.
+      if (LX_Find_Texture_Image(n->file_name, nullptr, &found, 0)) LX_Note_Run_Side_Input(found);
     }
   }
 };

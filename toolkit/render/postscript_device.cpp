@@ -55,7 +55,7 @@ FILE* LX_PS_Open(const char* path) {
   if (!read_resource("LM_PS_PROLOGUE_FILE", "lups.pro", "prologue", prologue) ||
       !read_resource("LM_PS_TRAILER_FILE", "lups.tra", "trailer", ps_trailer))
     return nullptr;
-  if (!path || !ps_file.open(path)) {
+  if (!path || !ps_file.open(path, kOpen)) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_PS_WRITE", kOpen, path ? path : "");
     return nullptr;
   }

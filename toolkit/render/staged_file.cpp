@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 
 namespace {
 
@@ -13,9 +14,9 @@ std::string part_name(const std::string& target) { return target + ".part"; }
 
 }  // namespace
 
-bool LX_Staged_File::open(const std::string& target) {
+bool LX_Staged_File::open(const std::string& target, const char* caller) {
   discard();
-  if (target.empty()) return false;
+  if (target.empty() || LX_Refuse_Run_Input_As_Output(target, caller)) return false;
   target_ = target;
   stream_ = REMOTE_FOPEN(part_name(target).c_str(), "w");
   return stream_ != nullptr;
@@ -28,7 +29,10 @@ bool LX_Staged_File::commit() {
   stream_ = nullptr;
   std::error_code error;
   if (written && closed) std::filesystem::rename(part_name(target_), target_, error);
-  if (written && closed && !error) return true;
+  if (written && closed && !error) {
+    LX_Note_Run_Output(target_);
+    return true;
+  }
   std::filesystem::remove(part_name(target_), error);
   return false;
 }

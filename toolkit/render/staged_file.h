@@ -12,9 +12,11 @@ class LX_Staged_File {
   LX_Staged_File& operator=(const LX_Staged_File&) = delete;
   ~LX_Staged_File() { discard(); }
 
-  // Opens the temporary file for writing; false when it cannot be.
-  bool open(const std::string& target);
-  // Closes and renames it over the target; false, with nothing left
+  // Opens the temporary file for writing; false when it cannot be, or when
+  // the target is a file the run reads (refused for caller, reported).
+  bool open(const std::string& target, const char* caller);
+  // Closes and renames it over the target, which the run then counts as
+  // its own output; false, with nothing left
   // behind, when the stream took an error or the rename failed.
   bool commit();
   // Closes and removes the temporary file.

@@ -155,18 +155,24 @@ void expand(const char* text, Expansion& x, int depth) {
   }
 }
 
+// Calls visit with each folder of one search list ("." as it stands, other
+// entries with their macros expanded) until it answers true; true then.
+template <typename Visit>
+bool for_each_search_folder(std::string_view list, Visit visit) {
+  return for_each_entry(list, ";,:", [&](const std::string& entry) {
+    if (entry == ".") return visit(entry);
+    std::string expanded;
+    LX_Expand_Searchpath_Macros(entry.c_str(), expanded);
+    return for_each_entry(expanded, ";:", visit);
+  });
+}
+
 // Tries one search list; true when the search is over (found or refused).
 bool try_list(std::string_view list, const char* name, const char* mode, int confirm, int* declined,
               std::string* found_path, FILE** stream) {
-  auto try_dir = [&](const std::string& dir) {
+  return for_each_search_folder(list, [&](const std::string& dir) {
     *stream = LX_Open_File(name, mode, dir == "." ? "" : dir.c_str(), confirm, declined, found_path);
     return *stream != nullptr || *declined;
-  };
-  return for_each_entry(list, ";,:", [&](const std::string& entry) {
-    if (entry == ".") return try_dir(entry);
-    std::string expanded;
-    LX_Expand_Searchpath_Macros(entry.c_str(), expanded);
-    return for_each_entry(expanded, ";:", try_dir);
   });
 }
 
@@ -268,17 +274,9 @@ std::vector<std::string> LX_Search_Path_Folders(const char* variable) {
     folders.push_back(path);
     return false;
   };
-  auto list = [&](const char* value) {
-    for_each_entry(value, ";,:", [&](const std::string& entry) {
-      if (entry == ".") return add(entry);
-      std::string expanded;
-      LX_Expand_Searchpath_Macros(entry.c_str(), expanded);
-      return for_each_entry(expanded, ";:", add);
-    });
-  };
   const char* value = variable ? LX_Environment_Value(variable) : nullptr;
-  list(value ? value : ".");
-  if (const char* fallback = LX_Environment_Value("LM_SEARCHPATH_DEFAULT")) list(fallback);
+  for_each_search_folder(value ? value : ".", add);
+  if (const char* fallback = LX_Environment_Value("LM_SEARCHPATH_DEFAULT")) for_each_search_folder(fallback, add);
   add(".");
   return folders;
 }

@@ -34,6 +34,12 @@ void free_matrix(LdMatrix** m) {
   *m = nullptr;
 }
 
+// An instance's eye-to-primitive matrix is counted in the scene's memory.
+void free_eye_to_prim(LdMatrix** m) {
+  if (*m) LX_Free_Mem(*m, sizeof(LdMatrix));
+  *m = nullptr;
+}
+
 void free_overrides(Comm_Type* instance) {
   LX_Instance_Attributes* a = LX_Instance_Of(instance)->attributes;
   while (a && a->light_overrides) unlink_dll_node(&instance, a->light_overrides);
@@ -207,7 +213,7 @@ void delete_instance(Comm_Type* node) {
   rec->surface = nullptr;
   if (rec->eye_to_prim) {
     Lx_Report_Error(LX_WARNING, "ERR_RM_INST_MATRIX", caller, node->name);
-    free_matrix(&rec->eye_to_prim);
+    free_eye_to_prim(&rec->eye_to_prim);
   }
   if (rec->master) LX_Object_Of(rec->master)->instance_count -= 1;
   if (node->state == 1) {
@@ -307,5 +313,5 @@ void LX_DeleteAllPrimitiveTempMeshes() {
 }
 
 void Free_Instance_Eye2Primitive_Matrices() {
-  for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) free_matrix(&LX_Instance_Of(n)->eye_to_prim);
+  for (Comm_Type* n = curr_scene->instances.head; n; n = n->next) free_eye_to_prim(&LX_Instance_Of(n)->eye_to_prim);
 }

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
-#include <vector>
 
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_model.h"
@@ -19,16 +18,12 @@
 
 namespace {
 
-// In the order they were defined.
-std::vector<std::unique_ptr<Soft_Handle_Record>>& cache() {
-  static std::vector<std::unique_ptr<Soft_Handle_Record>> entries;
-  return entries;
-}
 // The entries by key (see handle_key): one per key, as a search of the
-// entries would find at most one that matches.
-std::unordered_map<std::string, Soft_Handle_Record*>& by_key() {
-  static std::unordered_map<std::string, Soft_Handle_Record*> keys;
-  return keys;
+// entries would find at most one that matches. A record stays where it is
+// while the map grows.
+std::unordered_map<std::string, std::unique_ptr<Soft_Handle_Record>>& cache() {
+  static std::unordered_map<std::string, std::unique_ptr<Soft_Handle_Record>> entries;
+  return entries;
 }
 Soft_Handle_Record* defining = nullptr;
 
@@ -259,16 +254,12 @@ Soft_Handle_Record* soft_get_surface(DK_Material* inherited_material, DK_Texture
 
 Soft_Handle_Record* soft_find_handle(LdToken kind, const void* key1, const DK_Texture* key2,
                                      const DK_Texture3D* key3, const char* base, DK_Model* model) {
-  auto& entries = cache();
-  auto [at, fresh] = by_key().try_emplace(handle_key(kind, key1, key2, key3), nullptr);
-  if (!fresh) return at->second;
-  entries.push_back(std::make_unique<Soft_Handle_Record>());
-  Soft_Handle_Record* e = entries.back().get();
-  at->second = e;  // before the definition, which may look up other entries
-  e->kind = kind;
-  e->key1 = key1;
+  auto [at, fresh] = cache().try_emplace(handle_key(kind, key1, key2, key3));
+  if (!fresh) return at->second.get();
+  // In the cache before the definition, which may look up other entries.
+  at->second = std::make_unique<Soft_Handle_Record>();
+  Soft_Handle_Record* e = at->second.get();
   if (kind == Lt_SURFACE) {
-    e->key2 = key2, e->key3 = key3;
     Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, base, &e->name);
     Soft_Handle_Record* outer = defining;
     defining = e;
@@ -287,7 +278,6 @@ Soft_Handle_Record* soft_find_handle(LdToken kind, const void* key1, const DK_Te
 }
 
 void soft_free_handle_cache() {
-  by_key().clear();
   cache().clear();
   defining = nullptr;
 }

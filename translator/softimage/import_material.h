@@ -12,10 +12,6 @@ struct DK_Texture;
 struct DK_Texture3D;
 
 struct Soft_Handle_Record {
-  LdToken kind = nullptr;  // Lt_SURFACE, Lt_IMAGE or Lt_PROCEDURAL
-  const void* key1 = nullptr;
-  const DK_Texture* key2 = nullptr;
-  const DK_Texture3D* key3 = nullptr;
   std::string name;
   bool projection = false;
   int method = 0;  // 1 XY, 2 XZ, 3 YZ, 4 UV, 5 cylindrical, 6 spherical, 7, 8 reflection maps

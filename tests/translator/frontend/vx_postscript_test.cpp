@@ -150,4 +150,16 @@ TEST(VxPostScript, AFileThatCannotBeWrittenIsReportedAndLeftOut) {
   }
 }
 
+// A PostScript file named like the script being read is refused, and the
+// script is left as it was.
+TEST(VxPostScript, AFileNamedLikeTheInputIsRefused) {
+  vx_test_support::Scratch_Dir dir;
+  const std::string script = wire_scene("outputdriver ps (file = (postscript, \"w.scr\"));\n");
+  const auto r = run_vx(dir, script);
+  EXPECT_NE(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(r.out + r.err, "w.scr")) << r.out << r.err;
+  EXPECT_EQ(vx_test_support::Read_File(dir / "w.scr"), script);
+  EXPECT_FALSE(std::filesystem::exists(dir / "w.scr.part"));
+}
+
 }  // namespace
