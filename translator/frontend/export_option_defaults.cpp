@@ -226,7 +226,7 @@ void Reset_DirectX_GeomExportConverter_Variables() {
   export_xof_txtr_bitmap_depth = 24;
   export_xof_time_scale_factor = 1;
   export_xof_output_abs_bitmap_filepaths = 1;
-  export_xof_invert_texture_v_coords = 0;
+  export_xof_invert_texture_v_coords = 1;
   set_text(&export_xof_prepend_filenames_with_specific_path_string, nullptr);
   export_xof_use_forward_slash_paths = 1;
 }

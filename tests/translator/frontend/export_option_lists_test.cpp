@@ -117,7 +117,7 @@ const Golden kGolden[] = {
         world_scale_factor="1" alpha_color_delta="0" alpha_color_max="1" flip_all_normals=0
         allow_geometry_mods_for_uv=1 output_single_mesh=0 setdiffuse2white=0 setspecular2white=0
         setemissive2black=0 set_alphato1=0 textured_faces_are_white=1 txtr_bitmap_depth=24 time_scale_factor=1
-        output_abs_bitmap_filepaths=1 invert_texture_v_coords=0 prepend_filenames_with_specific_path_string=null
+        output_abs_bitmap_filepaths=1 invert_texture_v_coords=1 prepend_filenames_with_specific_path_string=null
         use_forward_slash_paths=1 line_ending_type="lf")"},
     {25, ".hrc",
      R"(enable_mesh_data=1 enable_hierarchy=1 enable_cameras=1 enable_texture_coords=1 enable_lights=1

@@ -10,6 +10,7 @@
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/animation/controller_eval.h"
 #include "toolkit/animation/key_resampling.h"
+#include "toolkit/animation/scene_eval.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/hierarchy.h"
@@ -260,6 +261,35 @@ void write_euler_keys(Comm_Type* chain, Comm_Type* x, Comm_Type* y, Comm_Type* z
   write_quaternion_list(&list, r.resampled, false);
 }
 
+// The node's pose at its first key, about its pivot: the keys' own
+// transformation there, so that a reader that does not play the animation
+// shows the node where the scene has it; a player replaces it.
+LdMatrix resting_pose(Comm_Type* node) {
+  LX_Instance_Channel_Slots slots;
+  lx_anim_collect_instance_channels(0, LX_Instance_Of(node)->anim_channels, &slots);
+  bool found = false;
+  std::int32_t first = 0;
+  for (int i = 0; i < LX_ANIM_SLOTS; ++i) {
+    const LX_AnimKeyframe_Node* k = keys_of(slots.controllers[i]);
+    if (k && (!found || k->time < first)) {
+      first = k->time;
+      found = true;
+    }
+  }
+  LdMatrix pose;
+  if (found) {
+    LX_Anim_EvaluateInstanceCTM(first, node, &pose);
+  } else if (node->matrix) {
+    pose = *node->matrix;
+  } else {
+    make_identity(&pose);
+  }
+  LdMatrix pivot;
+  LX_XOF_Get_Pivot_Matrix(node, &pivot);
+  matrix_mult(&pivot, &pose);
+  return pivot;
+}
+
 }  // namespace
 
 bool LX_XOF_Node_Is_Animated(Comm_Type* node) {
@@ -285,13 +315,11 @@ int LX_XOF_Write_Animation_Frames(Comm_Type* node, bool with_inverse_pivot) {
   const char* node_name = node->name ? node->name : "";
   const std::string name = LX_XOF_Unique_Name(Lt_INSTANCE, std::string("Anim_MatrixFrame_") + node_name);
   xof.animated_instances.push_back({node, name});
-  LdMatrix identity;
-  make_identity(&identity);
   if (!xof_binary())
     xof.out->Put(
         "\n// Note: The following matrix will be replaced by DirectX by the equivalent\n"
         "//       concatenation of each keyframe's scale/rotate/translate values.\n");
-  LX_XOF_Open_Frame(name, identity, true);
+  LX_XOF_Open_Frame(name, resting_pose(node), true);
   xof.animation_frame_written = true;
   if (!with_inverse_pivot) return 1;
   const std::string pivot_name = LX_XOF_Unique_Name(Lt_INSTANCE, std::string("InversePivot_MatrixFrame_") + node_name);

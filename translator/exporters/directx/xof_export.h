@@ -60,7 +60,7 @@ struct XOF_Options {
   std::uint8_t convert_rhcs2lhcs = 1;
   std::int16_t time_scale_factor = 1;
   std::uint8_t output_abs_bitmap_filepaths = 1;
-  std::uint8_t invert_texture_v_coords = 0;
+  std::uint8_t invert_texture_v_coords = 1;  // the format's v runs down from the top
   std::string prepend_filenames_with_specific_path_string;
   std::uint8_t use_forward_slash_paths = 1;
 };
@@ -187,8 +187,9 @@ void LX_XOF_Write_Templates();
 // Text frames start on a line of their own after a blank one, unless
 // `after_comment`.
 void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix, bool after_comment = false);
-// Opens the node's animation frame (an identity matrix that the keys
-// replace), and for a group its inverse-pivot frame; 1 when it did.
+// Opens the node's animation frame (its pose at its first key, which the
+// keys replace where they are played), and for a group its inverse-pivot
+// frame; 1 when it did.
 int LX_XOF_Write_Animation_Frames(Comm_Type* node, bool with_inverse_pivot);
 // The AnimationSet of every instance given an animation frame.
 void LX_XOF_Write_AnimationSet();

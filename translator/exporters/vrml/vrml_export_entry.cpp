@@ -190,6 +190,8 @@ int write_vrml_lights(Export_IO_File& out, std::int16_t version) {
     if (ambient) {
       out.Put("\t\t# Ambient light source\n\t\tPointLight {\n");
       put_vrml_number_line(out, "\t\t\tambientIntensity ", l->intensity);
+      // Without it the node would also be a full point light at the origin.
+      out.Put("\t\t\tintensity 0\n");
       out.Put(l->enabled ? "\t\t\ton TRUE\n" : "\t\t\ton FALSE\n");
       Export_IO_Output_ASCII_Color(out, "\t\t\tcolor ", colour, 1.0f, 1);
       out.Put("\t\t}\n");

@@ -331,10 +331,10 @@ void Parse_Material_Texture_Map(const char* text, WAVE_Material& material, int s
   }
 }
 
-void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* coefficient) {
+void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* coefficient, float black) {
   const double m = std::max(triple[0], std::max(triple[1], triple[2]));
   const bool split = m > 0.001;
-  *coefficient = split ? static_cast<float>(m) : 1.0f;
+  *coefficient = split ? static_cast<float>(m) : black;
   for (int i = 0; i < 3; ++i) {
     float c = static_cast<float>(split ? triple[i] / m : triple[i]) * scale;
     colour[i] = c > 1.0f ? 1.0f : c;
@@ -395,16 +395,19 @@ void WAVE_Define_Surface_From_Material(const char* material, const char* surface
   const WAVE_Material& m = *found;
   float colour[3], coefficient = 1.0f;
   if (m.ka_given) {
-    WAVE_Split_Colour(m.ka, obj_mat_ambient_scale, colour, &coefficient);
+    // A black Ka or Ks gives no ambient or specular light: formats that
+    // write the coefficient alone would otherwise show it at full strength.
+    WAVE_Split_Colour(m.ka, obj_mat_ambient_scale, colour, &coefficient, 0.0f);
     Lx_Surface(surface, Lt_AMBIENTCOLOR, Lt_COLOR, Lt_RGB, colour, Lt_ENABLED, Lt_ON, Lt_CMDSEP, Lt_SHADINGCOEFFS,
                Lt_AMBIENT, &coefficient, Lt_CMDEND);
   }
   if (m.kd_given) {
-    WAVE_Split_Colour(m.kd, obj_mat_diffuse_scale, colour, &coefficient);
+    // A black Kd keeps its coefficient: a diffuse map may give the colour.
+    WAVE_Split_Colour(m.kd, obj_mat_diffuse_scale, colour, &coefficient, 1.0f);
     Lx_Surface(surface, Lt_COLOR, Lt_RGB, colour, Lt_CMDSEP, Lt_SHADINGCOEFFS, Lt_DIFFUSE, &coefficient, Lt_CMDEND);
   }
   if (m.ks_given) {
-    WAVE_Split_Colour(m.ks, obj_mat_specular_scale, colour, &coefficient);
+    WAVE_Split_Colour(m.ks, obj_mat_specular_scale, colour, &coefficient, 0.0f);
     Lx_Surface(surface, Lt_SPECULARCOLOR, Lt_ENABLED, Lt_ON, Lt_COLOR, Lt_RGB, colour, Lt_CMDSEP, Lt_SHADINGCOEFFS,
                Lt_SPECULAR, &coefficient, Lt_CMDEND);
   }

@@ -48,8 +48,9 @@ void Parse_Material_Texture_Map(const char* text, WAVE_Material& material, int s
 
 // The colour of a material triple and its coefficient: the triple divided
 // by its largest component (when that is above 0.001), which becomes the
-// coefficient; the colour is then scaled and cut at 1.
-void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* coefficient);
+// coefficient; the colour is then scaled and cut at 1. A black triple
+// keeps its colour and gets the coefficient `black`.
+void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* coefficient, float black);
 
 // The u/v scale and offset a map slot gives its texture layer.
 struct WAVE_Layer_Placement {

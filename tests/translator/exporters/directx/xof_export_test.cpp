@@ -185,7 +185,7 @@ TEST_F(XofExport, UncoveredVerticesGetZeroTextureCoordinates) {
   const std::size_t vertices = x.find(";\t\t// ");
   EXPECT_EQ(n + ";", x.substr(x.rfind('\t', vertices - 1) + 1, vertices - x.rfind('\t', vertices - 1)));
   if (contains(x, "\t4;\t\t// 4 vertices\n")) EXPECT_TRUE(contains(block, "\t\t0.0;0.0;")) << block;
-  EXPECT_TRUE(contains(block, "\t\t0.500000;0.250000;")) << block;
+  EXPECT_TRUE(contains(block, "\t\t0.500000;0.750000;")) << block;  // v runs down from the top
 }
 
 // Two triangles sharing the edge of vertices 1 and 2, on two surfaces

@@ -90,7 +90,7 @@ TEST_F(VRMLExport, EmptySceneVersionTwoIsTheFixedLayout) {
       "WorldInfo {\n\tinfo \"Gravity: off\"\n}\nNavigationInfo {\n\theadlight FALSE\n}\n\nTransform {\n\tchildren [\n"
       "\t\tViewpoint {\n\t\t\tfieldOfView 0.927295\n\t\t\tposition 0 0 10\n\t\t}\n"
       "\n\t\t# Current light source name = defaultambient\n\t\t# Ambient light source\n\t\tPointLight {\n"
-      "\t\t\tambientIntensity 1\n\t\t\ton TRUE\n\t\t\tcolor  1 1 1\n\t\t}\n"
+      "\t\t\tambientIntensity 1\n\t\t\tintensity 0\n\t\t\ton TRUE\n\t\t\tcolor  1 1 1\n\t\t}\n"
       "\t]    # End of children nodes\n}    # End of outer Transform node\n";
   EXPECT_EQ(text, expected);
   EXPECT_EQ(stats.objects, 0);

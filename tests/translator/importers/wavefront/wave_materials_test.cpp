@@ -34,7 +34,7 @@ TEST_F(Wave_Materials, DiffuseColourIsSplitIntoColourAndCoefficient) {
   Surface_Type* dark = surface("dark");
   ASSERT_NE(dark, nullptr);
   EXPECT_FLOAT_EQ(dark->ambient_colour.r, 0.0f);
-  EXPECT_FLOAT_EQ(dark->ambient, 1.0f);
+  EXPECT_FLOAT_EQ(dark->ambient, 0.0f);  // black stays black where only the coefficient is written
   EXPECT_FLOAT_EQ(dark->colour.g, 1.0f);
   EXPECT_FLOAT_EQ(dark->diffuse, 0.2f);
 
