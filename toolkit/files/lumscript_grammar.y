@@ -1782,9 +1782,10 @@ coefficient_item
     : %empty
     | shading_coefficient '=' normalised_float
                                         { ls_surface_coefficient($1, $3); }
+    | IOR_COMP '=' expr                 { ls_surface_ior($3); }
     ;
 shading_coefficient
-    : LUMINOUS_COMP | AMBIENT_COMP | DIFFUSE_COMP | SPECULAR_COMP | REFLECT_COMP | IOR_COMP
+    : LUMINOUS_COMP | AMBIENT_COMP | DIFFUSE_COMP | SPECULAR_COMP | REFLECT_COMP
     ;
 shading_override
     : DISABLED | OFF | FLAT_SHADING | GOURAUD_SHADING | SMOOTH_SHADING

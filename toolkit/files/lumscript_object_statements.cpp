@@ -40,10 +40,13 @@ LumscriptParseRegisters& regs() { return Lv_Lumscript_Registers; }
 std::int16_t code_of(float token) { return static_cast<std::int16_t>(LX_Lumscript_Integer(token)); }
 
 // A number bound for a whole-number field: finite and within [lo, hi], else
-// refused (YACC_NUM_RANGE) and `fallback` is used.
+// refused (YACC_NUM_RANGE) and `fallback` is used. The limits are compared
+// as doubles, which hold them exactly: as floats, 2^31 - 1 rounds up to
+// 2^31, which would pass and then overflow the conversion.
 std::int32_t whole(float value, std::int64_t lo, std::int64_t hi, std::int32_t fallback, bool fatal = false) {
-  if (std::isfinite(value) && value >= static_cast<float>(lo) && value <= static_cast<float>(hi))
-    return static_cast<std::int32_t>(value);
+  const double v = value;
+  if (std::isfinite(v) && v >= static_cast<double>(lo) && v <= static_cast<double>(hi))
+    return static_cast<std::int32_t>(v);
   Lx_Report_Error(fatal ? LX_FATAL : LX_RECOVERABLE, "YACC_NUM_RANGE", kLumscriptCaller, static_cast<double>(value),
                   static_cast<long long>(lo), static_cast<long long>(hi));
   return fallback;

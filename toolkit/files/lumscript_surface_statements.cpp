@@ -38,6 +38,10 @@ Surface_Type* surface = nullptr;  // the existing surface or the working record
 bool surface_exists = false;
 std::string surface_name;
 
+// Real materials refract light between air (1) and about 4 (germanium in
+// the infrared); other indices are taken, with a warning.
+constexpr float kLeastRealIor = 1.0f, kMostRealIor = 4.0f;
+
 LdSurfTxtr working_layer{};
 LdSurfTxtr* layer = nullptr;
 bool layer_exists = false;
@@ -118,9 +122,20 @@ void ls_surface_coefficient(float which, float value) {
     case lx_code::AMBIENT_COMP: surface->ambient = value; break;
     case lx_code::DIFFUSE_COMP: surface->diffuse = value; break;
     case lx_code::SPECULAR_COMP: surface->specular = value; break;
-    case lx_code::REFLECT_COMP: surface->reflect = value; break;
-    default: surface->ior = value; break;
+    default: surface->reflect = value; break;
   }
+}
+
+void ls_surface_ior(float value) {
+  if (!(std::isfinite(value) && value > 0.0f)) {
+    Lx_Report_Error(LX_WARNING, "YACC_IOR_POS", kLumscriptCaller, static_cast<double>(value));
+    surface->ior = 1.0f;
+    return;
+  }
+  if (value < kLeastRealIor || value > kMostRealIor)
+    Lx_Report_Error(LX_WARNING, "YACC_IOR_RANGE", kLumscriptCaller, static_cast<double>(value), double{kLeastRealIor},
+                    double{kMostRealIor});
+  surface->ior = value;
 }
 
 void ls_surface_shading_override(float code) { surface->shading_override = code_of(code); }

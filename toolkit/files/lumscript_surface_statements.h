@@ -11,6 +11,9 @@ void ls_surface_opacity(int which, float value);    // face, reflect, edge, expo
 void ls_surface_specular(float model);
 void ls_surface_specular_value(int which, float value);  // 0 shininess, 1 metal, 2 c3, 3 index of refraction
 void ls_surface_coefficient(float which, float value);
+// An index of refraction is no 0..1 coefficient: above 0, with a warning
+// outside the range of real materials.
+void ls_surface_ior(float value);
 void ls_surface_shading_override(float code);
 void ls_surface_end();
 void ls_surface_abort();

@@ -177,9 +177,10 @@ void LX_CollectPolygonData_Callback(LX_SendPolyData_Info* info) {
       if (record->matrix) {
         LdMatrix inverse;
         InvertMatrix(record->matrix, &inverse);
-        project_texture_coords(P, n, projection, info->instance, record->matrix, &inverse);
+        project_texture_coords(P, n, projection, info->instance, record->matrix, &inverse,
+                               Lv_Render.tangents_needed != 0);
       } else {
-        project_texture_coords(P, n, projection, info->instance, nullptr, nullptr);
+        project_texture_coords(P, n, projection, info->instance, nullptr, nullptr, Lv_Render.tangents_needed != 0);
       }
       P->has_texture_coords = 1;
     }

@@ -272,7 +272,7 @@ int LX_ProjectTxtrCoordsToIndexedPolygonMesh(LX_IndexedPolygons_Struct* mesh, Co
     polygon.textures = uv.data();
     polygon.utangents = utangents.data();
     polygon.vtangents = vtangents.data();
-    project_texture_coords(&polygon, n, projection, instance, matrix, &inverse);
+    project_texture_coords(&polygon, n, projection, instance, matrix, &inverse, Lv_Render.tangents_needed != 0);
     for (std::int32_t k = 0; k < n; ++k, ++entry) {
       const LdVector& t = uv[static_cast<std::size_t>(k)];
       values[entry] = {t.x, t.y, 1.0f};

@@ -795,6 +795,7 @@ int frame(Comm_Type* instance, LX_SubScanlines_Info* request, bool threaded) {
     LX_RT_Free_ABVHstack();
     return 0;
   }
+  LX_RT_Keep_Frame_Switches();
   bool left = false;
   do {
     if (!threaded) {

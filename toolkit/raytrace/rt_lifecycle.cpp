@@ -45,6 +45,9 @@ Surface_Type* rt_inherited_surf_marker = nullptr;
 std::atomic<std::uint32_t> Lv_RT_Ray_Id_Epoch{0};
 std::int16_t Lv_RayTrace_Num_Threads = 10;
 float Lv_RT_Debug_Values[5] = {0, 0, 0, 0, 0};
+std::int16_t Lv_RT_Frame_Textures = 0;
+
+void LX_RT_Keep_Frame_Switches() { Lv_RT_Frame_Textures = Lv_Render.txtr_coords_needed; }
 const char* Lv_RT_Memory_Report_File = nullptr;
 
 namespace {
@@ -223,6 +226,9 @@ int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset) {
   if (LX_RT_Parameters().rt_private_short) LX_RT_Compute_Poisson_Dist(static_cast<std::int16_t>(LX_RT_Parameters().rt_private_long));
   LX_RT_Alloc_Shade_Lists();
   init_ewa_filter();
+  // Traced from an open frame of another mode (ray tracing during
+  // scanline); a ray-traced frame keeps them again once its pipeline opens.
+  LX_RT_Keep_Frame_Switches();
   return 0;
 }
 

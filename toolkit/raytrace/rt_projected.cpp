@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "toolkit/raytrace/rt_geometry.h"
+#include "toolkit/render/display.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
@@ -22,6 +23,21 @@ float* take(std::int32_t triangles) {
   return static_cast<float*>(std::calloc(static_cast<std::size_t>(triangles) * kPerTriangle + 1, sizeof(float)));
 }
 
+// Tangents for a primitive whose own surface, or a surface of one of its
+// polygons, has bumps: the frame's own surfaces decide, as they do at hits.
+bool wants_tangents(const LX_RT_PrimNode_Info* record, const LX_IndexedPolygons_Struct* mesh) {
+  if (LX_Surface_Wants_Tangents(record->surface)) return true;
+  if (!mesh || !mesh->surfaces) return false;
+  const Surface_Type* last = nullptr;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    const Surface_Type* s = mesh->surfaces[p];
+    if (!s || s == last || s == rt_inherited_surf_marker) continue;
+    if (LX_Surface_Wants_Tangents(s)) return true;
+    last = s;
+  }
+  return false;
+}
+
 }  // namespace
 
 void LX_RT_CheckForProjectedTxtrCoords(LX_RT_PrimNode_Info* record) {
@@ -30,7 +46,7 @@ void LX_RT_CheckForProjectedTxtrCoords(LX_RT_PrimNode_Info* record) {
   const LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(record->primitive);
   if (!projection || !geo || !geo->mesh || geo->triangles.count <= 0) return;
   const std::int32_t n = geo->triangles.count;
-  const bool tangents = Lv_Render.tangents_needed != 0;
+  const bool tangents = wants_tangents(record, geo->mesh);
   float* uv = take(n);
   float* tu = tangents ? take(n) : nullptr;
   float* tv = tangents ? take(n) : nullptr;
@@ -58,7 +74,7 @@ void LX_RT_CheckForProjectedTxtrCoords(LX_RT_PrimNode_Info* record) {
     for (int j = 0; j < 3; ++j) corners[j] = {p[j][0], p[j][1], p[j][2], 1.0f};
     std::memset(textures, 0, sizeof textures);
     polygon.facet_normal = geo->face_normals ? geo->face_normals + 3 * t : nullptr;
-    project_texture_coords(&polygon, 3, projection, record->instance, &world, &inverse);
+    project_texture_coords(&polygon, 3, projection, record->instance, &world, &inverse, tangents);
     for (int j = 0; j < 3; ++j) {
       float* out = uv + kPerTriangle * t + 3 * j;
       out[0] = textures[j].x, out[1] = textures[j].y, out[2] = 1.0f;

@@ -9,6 +9,7 @@
 #include "toolkit/raytrace/rt_geometry.h"
 #include "toolkit/raytrace/rt_projected.h"
 #include "toolkit/raytrace/rt_trace.h"
+#include "toolkit/render/display.h"
 #include "toolkit/render/shade_services.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/shade.h"
@@ -35,6 +36,8 @@ struct LX_RT_Shade_Buffer {
   float normal[4];
   float geometric_normal[4];
   float u_tangent[4], v_tangent[4];
+  // tangents: the surface's bumps tilt the normal (decided per surface, as
+  // the rasterisers' surface set-up decides it).
   std::int16_t shadows, environment, tangents, texturing;
   std::int16_t linked[2];
 };
@@ -150,7 +153,8 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
   b->shadows = curr_scene->shadows && (attr & 2) ? 1 : 0;
   if (surface != b->last_surface) {
     b->environment = (surface->chrome || surface->spherical_map || surface->cubical_map || surface->reflection_map) ? 1 : 0;
-    b->texturing = Lv_Render.txtr_coords_needed && (surface->flags & (0x08 | 0x10)) ? 1 : 0;
+    b->texturing = Lv_RT_Frame_Textures && (surface->flags & (0x08 | 0x10)) ? 1 : 0;
+    b->tangents = LX_Surface_Wants_Tangents(surface) ? 1 : 0;
   }
   LX_Txtr_Sample_Info& ts = b->sample;
   ts.worker = ray->thread_index;
@@ -173,10 +177,10 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
       ts.texture_kinds = 192;
     texturing = true;
     float u[3], v[3];
-    const bool projected = LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_U_TANGENTS, u) &&
+    const bool projected = b->tangents && LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_U_TANGENTS, u) &&
                            LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_V_TANGENTS, v);
-    const bool own = !projected && Lv_Render.tangents_needed &&
-                     mesh && mesh->utangents.values && mesh->vtangents.values && InterpolateVertexTangents(hit, u, v);
+    const bool own = !projected && b->tangents && mesh && mesh->utangents.values && mesh->vtangents.values &&
+                     InterpolateVertexTangents(hit, u, v);
     if (projected || own) {
       // To eye space as the normal goes.
       for (int r = 0; r < 3; ++r) {
@@ -324,7 +328,7 @@ void LX_RT_Compute_Shadow_Blockage(LX_Ray* shadow_ray, LX_RT_Hit_Record* hit) {
   // through, as much as its layers leave of the face opacity; every other
   // hit blocks.
   float uvw[3] = {0, 0, 1};
-  const bool textured = surface && shading_of(surface) == kSmooth && Lv_Render.txtr_coords_needed &&
+  const bool textured = surface && shading_of(surface) == kSmooth && Lv_RT_Frame_Textures &&
                         !(surface->flags & 0x100) && (surface->flags & (0x08 | 0x10)) &&
                         (LX_RT_Interpolate_Projected(hit, LX_RT_PROJECTED_TEXTURES, uvw) ||
                          InterpolateVertexTexture(hit, uvw));

@@ -109,7 +109,7 @@ bool prepare(LX_Voxel_Grid* g, const char* caller) {
       LX_RayTrace_GeometryNode_Info* geo = LX_RT_Geometry_Of(r->primitive);
       if (!geo->face_normals) LX_RT_Create_Geometric_Normals(geo->mesh, geo);
       Compute_DNAA(geo, geo->mesh);
-      if (Lv_Render.txtr_coords_needed) LX_RT_CheckForProjectedTxtrCoords(r);
+      if (Lv_RT_Frame_Textures) LX_RT_CheckForProjectedTxtrCoords(r);
       count += geo->triangles.count;
       if (!r->mailbox) r->mailbox = 1 + LX_RT_Mailbox_Reserve(geo->triangles.count);
     }

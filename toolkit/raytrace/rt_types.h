@@ -228,6 +228,11 @@ extern Surface_Type* rt_inherited_surf_marker;
 extern std::int16_t Lv_RayTrace_Num_Threads;
 // Debug values of the scene's output driver (five floats, 0 at start).
 extern float Lv_RT_Debug_Values[5];
+// The texture-coordinates-needed switch of the frame being traced, kept
+// when its pipeline is open: a mesh made by direct delivery while rays run
+// sets the pipeline's own for a moment.
+extern std::int16_t Lv_RT_Frame_Textures;
+void LX_RT_Keep_Frame_Switches();
 
 // The current scene's ray-tracing parameters (defaults when it has none).
 const LX_RT_Params& LX_RT_Parameters();

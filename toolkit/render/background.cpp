@@ -1,7 +1,8 @@
 // The background of a frame, the colour of the pixels no surface covers,
 // by the scene's background type: a constant colour, a gradient of sky and
 // ground, a two-colour pattern, a colour map from the bottom row to the
-// top, or the colour of a surface with its texture layers over the image.
+// top, or the colour of a surface with its texture layers over the image;
+// the constant colour alone while background colouring is off.
 // With effects it takes the scene's mist, fog and solarize as a background
 // pixel does.
 #include <algorithm>
@@ -117,7 +118,9 @@ void get_bg_colour(LX_RGBA* colour, int x, int y, int effects, int* constant) {
   const LX_Scene* s = curr_scene;
   const LX_Background_Settings& b = s->background;
   *constant = 1;
-  switch (b.type) {
+  // With background colouring off the frame shows the plain colour, as the
+  // exporters write such a scene's backdrop.
+  switch (b.enabled ? b.type : LX_BACKGROUND_COLOUR) {
     case LX_BACKGROUND_GRADIENT:
       *colour = gradient_at(b, y);
       *constant = 0;

@@ -22,6 +22,10 @@ int Start_SendPolyDataDirectlyToHost(LX_SendPolyData_Callback callback, void* cl
   info->client_word2 = client_word2;
   info->instance = instance;
   info->flags = flags;
+  Lv_Render.saved_switches = {Lv_Render.attributes_needed, Lv_Render.txtr_coords_needed,
+                              Lv_Render.txtr_coords_wanted, Lv_Render.tangents_needed,
+                              Lv_Render.world_space_data,  Lv_Render.current_colour,
+                              Lv_Render.current_opacity};
   Lv_Render.send_poly_data = info;
   Lv_Render.attributes_needed = 1;
   Lv_Render.txtr_coords_needed = want_textures;
@@ -43,6 +47,16 @@ void End_SendPolyDataDirectlyToHost() {
   if (!info) return;
   close_pipeline_common_deinit();
   if (curr_scene) curr_scene->fast_wireframe = Lv_Render.saved_fast_wireframe;
+  // A frame that made a mesh this way keeps its own switches: what it draws
+  // does not depend on which primitives needed a delivery before.
+  const auto& saved = Lv_Render.saved_switches;
+  Lv_Render.attributes_needed = saved.attributes_needed;
+  Lv_Render.txtr_coords_needed = saved.txtr_coords_needed;
+  Lv_Render.txtr_coords_wanted = saved.txtr_coords_wanted;
+  Lv_Render.tangents_needed = saved.tangents_needed;
+  Lv_Render.world_space_data = saved.world_space_data;
+  Lv_Render.current_colour = saved.current_colour;
+  Lv_Render.current_opacity = saved.current_opacity;
   Lv_Render.send_poly_data = nullptr;
   std::free(info);
 }

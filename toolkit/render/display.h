@@ -52,5 +52,9 @@ void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, 
                               LdMatrix* matrix_stack);
 void setup_surface_variables(Surface_Type* surface);
 int check_surf_for_active_textures(const Surface_Type* surface);
+// Whether frames tilt the surface's normals by its bump layers: the
+// scene's bump mapping is on and some enabled layer of an enabled texture
+// has bumps. Both the rasterisers and the ray tracer take tangents by it.
+bool LX_Surface_Wants_Tangents(const Surface_Type* surface);
 // The texture projection in force at an instance (LX_DetermineIfTxtrProjEnabled)
 // is the scene database's: toolkit/scene/txtr_param_record.h.

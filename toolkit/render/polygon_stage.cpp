@@ -372,7 +372,8 @@ int process_poly_arrays(LX_Poly_Pipeline_Info* r, int) {
       const Comm_Type* instance = Lv_Render.current_instance;
       if (const LdTxtrParam* projection = instance ? LX_DetermineIfTxtrProjEnabled(instance) : nullptr;
           projection && r->textures) {
-        project_texture_coords(r, n, projection, instance, s->point_xform, s->normal_xform);
+        project_texture_coords(r, n, projection, instance, s->point_xform, s->normal_xform,
+                               Lv_Render.tangents_needed != 0);
         tflag = 1;
       }
       if (!tflag && (kinds == 192 || kinds == LX_TXTR_KIND_2D))

@@ -9,18 +9,14 @@
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/surface_layers.h"
 
-namespace {
-
-// Some enabled layer of an enabled texture tilts the normal.
-bool has_bump_layer(const Surface_Type* surface) {
+bool LX_Surface_Wants_Tangents(const Surface_Type* surface) {
+  if (!surface || !curr_scene || !curr_scene->bump_mapping) return false;
   for (const LdSurfTxtr* l = surface->layers; l; l = l->next)
     if (l->enabled && l->texture && l->texture->enabled && (l->modulate & LX_MOD_BUMP) &&
         (l->multiplier[LX_LS_BUMPU] != 0.0f || l->multiplier[LX_LS_BUMPV] != 0.0f))
       return true;
   return false;
 }
-
-}  // namespace
 
 int check_surf_for_active_textures(const Surface_Type* surface) {
   // Every layer counts as enabled until layers carry their enabled words.
@@ -42,7 +38,7 @@ void setup_surface_variables(Surface_Type* surface) {
     if (surface && (surface->flags & LX_SURF_HAS_IMAGE_TEXTURE) && Lv_Render.active_textures) {
       Lv_Render.txtr_coords_wanted = 1;
       if (mode == LX_RENDER_CUSTOM && !udr_cbi.wants_tangents) Lv_Render.tangents_needed = 0;
-      else if (!Lv_Render.tangents_needed && s->bump_mapping && Lv_Render.attributes_needed && has_bump_layer(surface))
+      else if (!Lv_Render.tangents_needed && Lv_Render.attributes_needed && LX_Surface_Wants_Tangents(surface))
         Lv_Render.tangents_needed = 1;
     }
   }

@@ -49,13 +49,22 @@ Live live_of(const Wat_Polygon* p) {
           z && (a & 0x04), z && (a & 0x10), z && (a & 0x20), (a & 0x08) != 0};
 }
 
+// The pixel column of an edge's x. An edge far off the image (a steep
+// edge stepped by a large dx) can reach beyond 16 bits: it is held at the
+// ends of the range, which lie off the image just as well.
+std::int16_t column_of(float x) {
+  const float t = std::trunc(x);
+  if (!(t > -32768.0f)) return -32768;  // NaN too
+  return t < 32767.0f ? static_cast<std::int16_t>(t) : std::int16_t{32767};
+}
+
 void step3(float* v, const float* d, int n = 3) {
   for (int i = 0; i < n; ++i) v[i] += d[i];
 }
 
 void step_edge(Edge_Block& e, const Live& l, const Wat_Polygon* p) {
   e.x += e.dx;
-  e.ix = static_cast<std::int16_t>(std::trunc(e.x));
+  e.ix = column_of(e.x);
   e.depth += e.ddepth;
   if (l.colour && !(p->render_flags & 0x02)) step3(e.colour, e.dcolour);
   if (l.alpha) e.colour[3] += e.dcolour[3];
@@ -110,7 +119,7 @@ void fill_edge(Edge_Block& e, const Wat_Polygon* p, const float* u, const float*
   };
   e.dx = (w[1] - u[1]) * inv;
   e.x = e.dx * t + u[1] + 0.0005f;
-  e.ix = static_cast<std::int16_t>(std::trunc(e.x));
+  e.ix = column_of(e.x);
   e.ddepth = (w[3] - u[3]) * inv;
   e.depth = u[3] + e.ddepth * t;
   if (live.colour) {

@@ -80,6 +80,13 @@ struct LX_Render_State {
   float current_opacity;
   LX_SendPolyData_Info* send_poly_data;  // direct delivery is active while set
   std::int16_t saved_fast_wireframe;
+  // The switches of the frame a direct delivery runs in (the ray tracer
+  // makes its meshes so), given back when the delivery ends.
+  struct {
+    std::int16_t attributes_needed, txtr_coords_needed, txtr_coords_wanted, tangents_needed, world_space_data;
+    LX_RGBA current_colour;
+    float current_opacity;
+  } saved_switches;
 };
 extern LX_Render_State Lv_Render;
 

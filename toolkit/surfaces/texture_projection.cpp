@@ -68,7 +68,7 @@ int compute_txtrproj_params(LdTxtrParam* r) {
 }
 
 void project_texture_coords(LX_Poly_Pipeline_Info* P, int n, const LdTxtrParam* R, const Comm_Type* instance,
-                            const LdMatrix* world, const LdMatrix* inverse) {
+                            const LdMatrix* world, const LdMatrix* inverse, bool tangents) {
   if (!P || n <= 0 || !P->textures || !P->vertices) return;
   std::int16_t model = LX_TXTRPROJ_ORTHOGRAPHIC, space = LX_TXTRPROJ_PRIMITIVE;
   LdVector O{0, 0, 0}, U{1, 0, 0}, V{0, 1, 0}, W{0, 0, 1};
@@ -124,7 +124,6 @@ void project_texture_coords(LX_Poly_Pipeline_Info* P, int n, const LdTxtrParam* 
     }
   }
 
-  const bool tangents = Lv_Render.tangents_needed != 0;
   LdHVector* tu = P->utangents ? P->utangents : temp_tangentu_array;
   LdHVector* tv = P->vtangents ? P->vtangents : temp_tangentv_array;
   const bool write_tangents = tangents && tu && tv;

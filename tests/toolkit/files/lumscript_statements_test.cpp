@@ -427,8 +427,8 @@ TEST_F(Statements, Textures) {
   EXPECT_EQ(v->image_info.chroma_tolerance[2], 6);
 }
 
-// Each map, render-model and solarize option of a new surface "s", the
-// report it gives and the field it leaves.
+// Each map, render-model and solarize option and the index of refraction
+// of a new surface "s", the report it gives and the field it leaves.
 TEST_F(Statements, SurfaceMapOptions) {
   run("texture img (image, textureimage = (tiff, img.tif)); texture proc (procedural, name = marble);");
   write("sol.cmp", "cmaplength 2\nentry 0 0 0\nentry 255 0 0\n");
@@ -505,6 +505,16 @@ TEST_F(Statements, SurfaceMapOptions) {
                 r.plane_colour[1].b;
        },
        8.5f},
+      // An index of refraction is no 0..1 coefficient: what a binary scene
+      // file takes (above 0), with a warning outside real materials.
+      {"shadingcoeffs(ior = 1.5, diffuse = 0.2)", "", [](const Surface_Type& s) { return s.ior + s.diffuse; }, 1.7f},
+      {"shadingcoeffs(ior = 2.42)", "", [](const Surface_Type& s) { return s.ior; }, 2.42f},
+      {"shadingcoeffs(ior = 0.75)", "YACC_IOR_RANGE", [](const Surface_Type& s) { return s.ior; }, 0.75f},
+      {"shadingcoeffs(ior = 12)", "YACC_IOR_RANGE", [](const Surface_Type& s) { return s.ior; }, 12},
+      {"shadingcoeffs(ior = 0)", "YACC_IOR_POS", [](const Surface_Type& s) { return s.ior; }, 1},
+      {"shadingcoeffs(ior = -1.5)", "YACC_IOR_POS", [](const Surface_Type& s) { return s.ior; }, 1},
+      {"shadingcoeffs(ior = 0 / 0)", "YACC_IOR_POS", [](const Surface_Type& s) { return s.ior; }, 1},
+      {"shadingcoeffs(reflect = 1.5)", "YACC_FLOAT_NORM", [](const Surface_Type& s) { return s.reflect; }, 1},
       {"solarizeoverride(enabled = on, filename = sol)", "ERR_CMAP_ERR7",
        [](const Surface_Type& s) -> float { return s.solarize_override + (s.solarize_colormap != nullptr); }, 295},
       {"solarizeoverride(enabled = off, filename = \"\")", "",

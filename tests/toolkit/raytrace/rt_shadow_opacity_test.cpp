@@ -112,7 +112,12 @@ TEST_F(ShadowOpacity, EveryOtherHitBlocks) {
       {"no texture layers", [](Surface_Type* s) { s->flags &= ~LX_SURF_HAS_IMAGE_TEXTURE; }},
       {"flat shading", [](Surface_Type*) { curr_scene->shading = 374; }},
       {"shadow catcher", [](Surface_Type* s) { s->flags |= LX_SURF_SHADOW_CATCHER; }},
-      {"no texture coordinates wanted", [](Surface_Type*) { Lv_Render.txtr_coords_needed = 0; }},
+      // The frame's switch, kept as a frame keeps it when its pipeline opens.
+      {"no texture coordinates wanted",
+       [](Surface_Type*) {
+         Lv_Render.txtr_coords_needed = 0;
+         LX_RT_Keep_Frame_Switches();
+       }},
   };
   for (const Case& c : cases) {
     const Surface_Type before = *surface;
@@ -121,6 +126,7 @@ TEST_F(ShadowOpacity, EveryOtherHitBlocks) {
     *surface = before;
     curr_scene->shading = 376;
     Lv_Render.txtr_coords_needed = 1;
+    LX_RT_Keep_Frame_Switches();
   }
 }
 

@@ -23,7 +23,7 @@ std::vector<LdVector> project(const std::vector<LdVector>& points, const LdTxtrP
   polygon.num_vertices = static_cast<std::int16_t>(points.size());
   polygon.vertices = vertices.data();
   polygon.textures = textures.data();
-  project_texture_coords(&polygon, static_cast<int>(points.size()), record, nullptr, nullptr, nullptr);
+  project_texture_coords(&polygon, static_cast<int>(points.size()), record, nullptr, nullptr, nullptr, false);
   return textures;
 }
 

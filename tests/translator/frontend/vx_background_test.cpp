@@ -1,6 +1,6 @@
-// Backgrounds through the real vx program: each background type, and the
-// fog, mist and solarize a background pixel takes, in frames of an empty
-// scene that ImageMagick reads back.
+// Backgrounds through the real vx program: each background type, the
+// background switch, and the fog, mist and solarize a background pixel
+// takes, in frames of an empty scene that ImageMagick reads back.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -92,6 +92,27 @@ TEST(VxBackground, EachTypeAndItsAtmosphere) {
        "surface sky (colour = (0, 1, 0), texturelayer t (texturelink = lr, modulate (colour = on)));\n"
        "background (surface = sky);\n",
        {{0, 0, red}, {7, 11, red}, {8, 0, navy}, {15, 11, navy}}},
+      // Background colouring off: the plain colour whatever the type, as
+      // the exporters write the backdrop of such a scene.
+      {"gradient switched off",
+       kBlue + "background (gradient (colour1 = (1, 0, 0), colour2 = (1, 0, 0), colour3 = (0, 1, 0), "
+               "colour4 = (0, 1, 0)), enabled = off);\n",
+       {{0, 0, blue}, {7, 5, blue}, {15, 11, blue}}},
+      {"pattern switched off",
+       kBlue + "background (pattern (colour1 = (1, 0, 0), colour2 = (0, 0, 1), xrepeat = 4, yrepeat = 2), "
+               "enabled = off);\n",
+       {{0, 11, blue}, {4, 11, blue}, {15, 0, blue}}},
+      {"surface switched off",
+       kBlue + "surface sky (colour = (0, 1, 0));\nbackground (surface = sky, enabled = off);\n", {{0, 0, blue}}},
+      {"colour map switched off", kBlue + "background (colourmap (filename = \"ramp\"), enabled = off);\n",
+       {{0, 11, blue}, {15, 0, blue}}},
+      {"gradient switched off, with fog",
+       kBlue + "background (gradient (colour1 = (1, 0, 0)), enabled = off);\n" + fog + ", colour = (1, 0, 0)));\n",
+       {{7, 5, red}}},
+      {"gradient switched off and on again",
+       kBlue + "background (gradient (colour1 = (1, 0, 0), colour2 = (1, 0, 0)), enabled = off);\n"
+               "background (enabled = on);\n",
+       {{0, 0, red}}},
   };
   for (const Case& c : cases) {
     vx_test_support::Scratch_Dir dir;

@@ -2,7 +2,8 @@
 // program: a sphere mirroring a room of coloured walls through its
 // automatic cubical map, the map saved as six TIFF faces and a ".cub" list
 // (read back by libtiff's tiffinfo and by our own loadfromcubfile), a
-// planar reflection map against POV-Ray's traced mirror, and the
+// planar reflection map against POV-Ray's traced mirror, the plain
+// background colour in the faces of an automatic map, and the
 // post-processors' polygons as assimp reads them from a Wavefront export.
 #include <gtest/gtest.h>
 
@@ -85,6 +86,46 @@ TEST(VxEnvMaps, SphereMirrorsTheRoomThroughItsSavedAndReloadedCubeMap) {
   const std::size_t open = diff.err.find('(');
   ASSERT_NE(open, std::string::npos) << diff.err;
   EXPECT_LT(std::stod(diff.err.substr(open + 1)), 0.02) << diff.err;
+}
+
+// The faces of an automatic map are rendered with background colouring
+// off: under a background gradient of red sky and green ground they show
+// the plain background colour (blue), while the frame around them shows
+// the gradient.
+TEST(VxEnvMaps, TheFacesOfAnAutomaticMapShowThePlainBackgroundColour) {
+  vx_test_support::Scratch_Dir dir;
+  fs::create_directory(dir / "maps");
+  // A face that sees nothing is not made: a small grey sphere off the
+  // middle of each face's view.
+  std::string markers = "surface grey (colour = (0.5, 0.5, 0.5));\n";
+  const char* places[] = {"(8, 4, 4)", "(-8, 4, 4)", "(4, 8, 4)", "(4, -8, 4)", "(4, 4, 8)", "(4, 4, -8)"};
+  for (int i = 0; i < 6; ++i) {
+    const std::string n = "m" + std::to_string(i);
+    markers += "define object " + n + " {\n  surface = grey;\n  translate " + places[i] + ";\n  sphere();\n}\n"
+               "add instance (" + n + "i, " + n + ");\nattach (childinstance = " + n + "i);\n";
+  }
+  vx_test_support::Write_File(
+      dir / "sky.scr",
+      "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+      "background (colour = (0.15, 0.25, 0.75), gradient (colour1 = (1, 0, 0), colour2 = (1, 0, 0), "
+      "colour3 = (0, 1, 0), colour4 = (0, 1, 0)));\n"
+      "surface ball (colour = (0, 0, 0), shadingcoeffs(ambient = 0, diffuse = 0, specular = 0), "
+      "cubicalenvmap(enabled = on, automatic = on, reflectcoeff = 1));\n"
+      "define object ball {\n  surface = ball;\n  sphere();\n}\n"
+      "add instance (ball1, ball);\nattach (childinstance = ball1);\n" +
+          markers +
+          "outputdriver w (file = (tiff, \"sky.tif\"));\n"
+      "option (renderlevel = zscanline, resolution = (32, 24), autocubenvmap(imageresolution = 16));\n"
+      "makecubicalenvmap (instance = ball1, filename = \"maps/sky.tif\");\nshow;\nquit;\n");
+  const auto r = run_script(dir.path, "sky.scr");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto expect_near = [](std::array<int, 3> got, std::array<int, 3> want, const std::string& what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(got[i], want[i], 1) << what << " channel " << i;
+  };
+  for (const char* face : {"frnt", "back", "left", "rite", "top", "bot"})
+    expect_near(pixel(dir.path, "maps/sky_" + std::string(face) + ".tif", 8, 8), {38, 64, 191}, face);
+  expect_near(pixel(dir.path, "sky.tif", 0, 0), {255, 0, 0}, "sky");
+  expect_near(pixel(dir.path, "sky.tif", 0, 23), {0, 255, 0}, "ground");
 }
 
 TEST(VxEnvMaps, SavingIntoAMissingDirectoryFailsAndLeavesTheDriversAsTheyWere) {

@@ -5,8 +5,9 @@
 // many, its object and shadow masks against POV-Ray's (also drawn by the
 // Z-scanline renderer with ray tracing during scanline), the output driver's
 // debug values reaching the frame, facing mirrors traced to the ray tree's
-// depth ceiling, and a texture projected by an instance as the Z-scanline
-// renderer draws it.
+// depth ceiling, a texture projected by an instance as the Z-scanline
+// renderer draws it, and a glass sphere of the script's index of
+// refraction as POV-Ray draws it.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -291,6 +292,42 @@ TEST(VxRaytrace, AProjectedTextureShowsAsInTheZScanlineFrame) {
   EXPECT_GT(blue, 800);
   EXPECT_GT(judged - blue, 800);
   EXPECT_EQ(differ, 0) << "of " << judged;
+}
+
+// A clear glass sphere in front of a board of red, green and blue cells,
+// its index of refraction given in the script's surface statement, against
+// POV-Ray's render of the same triangles
+// (tests/fixtures/raytrace/make_refraction_scene.py): inside the sphere's
+// outline every pixel shows the cell POV-Ray shows through the glass. The
+// same glass with an index of 1 bends nothing and shows other cells.
+TEST(VxRaytrace, RefractionGivenInAScriptMatchesPovRay) {
+  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  vx_test_support::Scratch_Dir dir;
+  const std::string script = kFixtures + "make_refraction_scene.py";
+  const auto frame = [&](const std::string& ior, const std::string& name) {
+    const auto made = vx_test_support::Run_Program("/usr/bin/python3", {script, "write", ".", ior}, dir.path);
+    EXPECT_EQ(made.status, 0) << made.err;
+    const auto r = run(dir, "glass");
+    EXPECT_EQ(r.status, 0) << ior << r.err;
+    EXPECT_EQ(r.err.find("must lie between 0 and 1"), std::string::npos) << ior << r.err;
+    std::filesystem::rename(dir / "glass.tif", dir / name);
+  };
+  frame("1.5", "glass15.tif");
+  const auto pov = vx_test_support::Run_Program(
+      "/usr/bin/povray",
+      {"+Iglass.pov", "+Opov.tga", "+FT", "+W128", "+H128", "-D", "-A", "+WT1", "File_Gamma=1.0"}, dir.path);
+  ASSERT_EQ(pov.status, 0) << pov.err;
+  frame("1.0", "glass10.tif");
+  const auto judge = [&](const std::string& ours) {
+    const auto c = vx_test_support::Run_Program("/usr/bin/python3", {script, "compare", ours, "pov.tga"}, dir.path);
+    EXPECT_EQ(c.status, 0) << c.err;
+    return std::make_pair(figure_after(c.out, "sphere"), figure_after(c.out, "sphere", 1));
+  };
+  const auto [bent, judged] = judge("glass15.tif");
+  EXPECT_GT(judged, 800);
+  EXPECT_LE(bent, judged * 0.01) << "of " << judged;
+  const auto [unbent, judged_unbent] = judge("glass10.tif");
+  EXPECT_GT(unbent, judged_unbent * 0.3) << "of " << judged_unbent;
 }
 
 }  // namespace

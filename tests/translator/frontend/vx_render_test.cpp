@@ -3,7 +3,8 @@
 // libtiff's tiffinfo reads and that ImageMagick finds identical, pixel for
 // pixel, to the picture tests/fixtures/render/make_cube_scene.py draws on
 // its own; Z-scanline frames whose pixels,
-// read back by ImageMagick, follow from the lighting by hand.
+// read back by ImageMagick, follow from the lighting by hand, also under a
+// camera whose up vector is huge.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -157,6 +158,42 @@ std::array<int, 3> render_square(const vx_test_support::Scratch_Dir& dir, const 
   EXPECT_EQ(r.status, 0) << r.out << r.err;
   *picture = read_picture(dir.path, "sq.tif", width, height);
   return bytes(0.8f, 0.4f, 0.2f);
+}
+
+// A camera rolled by an up vector far longer than its other axes
+// (lookup = (65536, 1, 0), a quarter turn): a steep edge of the square's
+// triangles, stepped down a row, reaches far beyond 16 bits of pixel
+// column. The frame is drawn all the same, as that of up = (1, 0, 0).
+TEST(VxRender, AZScanlineFrameUnderAHugeUpVectorIsDrawn) {
+  vx_test_support::Scratch_Dir dir;
+  const auto frame = [&](const std::string& up, const std::string& name) {
+    vx_test_support::Write_File(
+        dir / (name + ".scr"),
+        "camera cam (lookfrom = (0, 0, 5), lookat = (0, 0, 0), lookup = " + up + ", active);\n"
+        "define object sq {\n  indexedpolygons(numpolygons = 2, numindices = 6, numvertices = 4,\n"
+        "    vertices = ((-2, -2, 0), (2, -2, 0), (2, 2, 0), (-1, 2, 0)), indices = (3, (1, 2, 3), 3, (1, 3, 4)));\n}\n"
+        "add instance (sq1, sq);\nattach (childinstance = sq1);\n"
+        "option (renderlevel = zscanline, resolution = (200, 150));\n"
+        "outputdriver w (file = (tiff, \"" + name + ".tif\"));\nshow;\nquit;\n");
+    const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", name + ".scr"}, dir.path,
+                                           {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    EXPECT_EQ(r.status, 0) << name << r.out << r.err;
+    EXPECT_FALSE(contains(r.err, "runtime error")) << r.err;
+    return read_picture(dir.path, name + ".tif", 200, 150);
+  };
+  const Picture rolled = frame("(65536, 1, 0)", "rolled"), turned = frame("(1, 0, 0)", "turned");
+  ASSERT_EQ(rolled.width, 200);
+  ASSERT_EQ(turned.width, 200);
+  int lit = 0, differ = 0;
+  for (int y = 0; y < 150; ++y)
+    for (int x = 0; x < 200; ++x) {
+      lit += rolled.at(x, y) != std::array<int, 3>{0, 0, 0};
+      differ += rolled.at(x, y) != turned.at(x, y);
+    }
+  // The turns differ by 1/65536 of a radian: a row of pixels along an edge
+  // may go either way.
+  EXPECT_GT(lit, 5000);
+  EXPECT_LT(differ, lit / 50);
 }
 
 // Anti-aliasing 2 x 2 renders 128 x 96 and averages: the left edge at

@@ -144,6 +144,10 @@ TEST_F(VxScript, FatalChecksEndTheProgramAfterTheRecovery) {
       {"does not have the 3 entries", "indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
                          "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3,1)));"},
       {"at most 200 indices", nullptr},
+      // 2^31 - 1 reads as the float 2^31: refused, not converted.
+      {"must be a finite whole number from -2147483648 to 2147483647",
+       "indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+       "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1, 2, 2147483647)));"},
   };
   for (const Case& c : cases) {
     std::string primitive = c.primitive ? c.primitive : "";

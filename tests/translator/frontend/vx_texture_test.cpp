@@ -1,10 +1,11 @@
 // Texture layers in frames of the real vx program, read back by
 // ImageMagick: a bump map (tests/fixtures/render/make_texture_files.py)
 // shows on a sphere in every shaded render mode and is filtered by the
-// elliptical filter where that is in use; a spherical environment map
-// shows in z-buffer frames, filtered over each pixel's footprint; a
-// procedural marble stays on its object when the camera moves and looks
-// the same in rasterised and ray-traced frames.
+// elliptical filter where that is in use; a ray-traced frame takes its
+// bumps from its own surfaces and the bump-mapping option alone; a
+// spherical environment map shows in z-buffer frames, filtered over each
+// pixel's footprint; a procedural marble stays on its object when the
+// camera moves and looks the same in rasterised and ray-traced frames.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +216,85 @@ TEST(VxTexture, SolidTexturesMatchTheRayTracedFrame) {
       EXPECT_GT(correlation(a, b), 0.95) << mode << " half " << half;
     }
   }
+}
+
+// A square of two triangles (indexed polygons with normals, texture
+// coordinates and u and v tangents) under the bump map, or the plain
+// surface; `extra` adds statements before the light.
+std::string square_scene(const std::string& name, const std::string& mode, const std::string& surface,
+                         const std::string& extra = "") {
+  return "camera cam (lookfrom = (0, 0, 5), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n" + surface +
+         "define object sq {\n  surface = ball;\n"
+         "  indexedpolygons(numpolygons = 2, numindices = 6, numvertices = 4, numnormals = 4, numtextures = 4,\n"
+         "    numutangents = 4, numvtangents = 4, sharedindices(normals, textures, utangents, vtangents),\n"
+         "    vertices = ((-2, -2, 0), (2, -2, 0), (2, 2, 0), (-2, 2, 0)),\n"
+         "    indices = (3, (1, 2, 3), 3, (1, 3, 4)),\n"
+         "    normals = ((0, 0, 1), (0, 0, 1), (0, 0, 1), (0, 0, 1)), sharedindices,\n"
+         "    textures = ((0, 0), (1, 0), (1, 1), (0, 1)), sharedindices,\n"
+         "    utangents = ((1, 0, 0), (1, 0, 0), (1, 0, 0), (1, 0, 0)), sharedindices,\n"
+         "    vtangents = ((0, 1, 0), (0, 1, 0), (0, 1, 0), (0, 1, 0)), sharedindices);\n}\n"
+         "add instance (sq1, sq);\nattach (childinstance = sq1);\n" + extra +
+         "light sun (model = direction, shinefrom = (3, 4, 5), shadowtype = off);\n" + render_level(mode) +
+         "outputdriver w (file = (tiff, \"" + name + ".tif\"));\n"
+         "option (resolution = (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "));\nshow;\nquit;\n";
+}
+
+// An object no ray of the frame meets: a sphere behind the camera.
+const std::string kSphereBehind =
+    "surface grey (colour = (0.5, 0.5, 0.5));\n"
+    "define object behind {\n  surface = grey;\n  translate (0, 0, 12);\n  sphere();\n}\n"
+    "add instance (behind1, behind);\nattach (childinstance = behind1);\n";
+const std::string kNoBumps = "option (bumpmapping = off);\n";
+
+// A ray-traced frame takes its bumps from its own surfaces and the
+// bump-mapping option alone: the square of triangles shows them (as the
+// Z-scanline frame does) with or without an object elsewhere in the
+// scene, and with bump mapping off neither the square nor a sphere does.
+TEST(VxTexture, RayTracedBumpsFollowTheSurfacesAndTheBumpMappingOption) {
+  vx_test_support::Scratch_Dir dir;
+  make_files(dir);
+  const std::string plain = kBumpTexture + kPlain, bumpy = kBumpTexture + kBumpy;
+  std::vector<float> z_bumps;
+  for (const std::string mode : {"zscanline", "raytrace"}) {
+    const auto flat = render(dir, mode + "_flat", square_scene(mode + "_flat", mode, plain));
+    const auto bumps = render(dir, mode + "_bumps", square_scene(mode + "_bumps", mode, bumpy));
+    const auto behind = render(dir, mode + "_behind", square_scene(mode + "_behind", mode, bumpy, kSphereBehind));
+    const auto off = render(dir, mode + "_off", square_scene(mode + "_off", mode, bumpy, kSphereBehind + kNoBumps));
+    ASSERT_EQ(flat.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
+    for (const auto* frame : {&bumps, &behind, &off}) ASSERT_EQ(frame->size(), flat.size()) << mode;
+    EXPECT_GT(pixels_apart(flat, bumps), 1000) << mode << ": the bumps show";
+    EXPECT_EQ(pixels_apart(bumps, behind, 0.5f), 0) << mode << ": an object out of sight changes nothing";
+    EXPECT_EQ(pixels_apart(flat, off, 0.5f), 0) << mode << ": bump mapping off";
+    if (mode == "zscanline") z_bumps = bumps;
+    else EXPECT_GT(correlation(bumps, z_bumps), 0.85);
+  }
+  // A sphere, whose triangles the ray tracer makes itself.
+  const auto flat = render(dir, "sphere_flat", sphere_scene("sphere_flat", "raytrace", plain));
+  const auto off = render(dir, "sphere_off", sphere_scene("sphere_off", "raytrace", bumpy, "(0, 0, 5)", "sphere();",
+                                                          kNoBumps));
+  ASSERT_EQ(flat.size(), static_cast<std::size_t>(kWidth * kHeight));
+  EXPECT_EQ(pixels_apart(flat, off, 0.5f), 0) << "bump mapping off";
+}
+
+// Under Gouraud shading a frame takes no texture coordinates, not even for
+// a surface shaded smooth by its override: the ray-traced square shows no
+// texture, whether or not the scene holds an object whose triangles the
+// ray tracer makes itself.
+TEST(VxTexture, ARayTracedFrameTakesTextureCoordinatesAsItsOwnOptionsSay) {
+  vx_test_support::Scratch_Dir dir;
+  make_files(dir);
+  const std::string painted =
+      kBumpTexture + "surface ball (colour = (0.8, 0.8, 0.8), shadingoverride = smooth, shadingcoeffs(ambient = 0.1, "
+                     "diffuse = 0.8, specular = 0), texturelayer t (texturelink = bumpy, modulate(colour = on)));\n";
+  const std::string gouraud = "option (shading = gouraud);\n";
+  const auto plain = render(dir, "plain", square_scene("plain", "raytrace", painted, gouraud));
+  const auto behind = render(dir, "behind", square_scene("behind", "raytrace", painted, kSphereBehind + gouraud));
+  const auto smooth = render(dir, "smooth", square_scene("smooth", "raytrace", painted, kSphereBehind));
+  ASSERT_EQ(plain.size(), static_cast<std::size_t>(kWidth * kHeight));
+  ASSERT_EQ(behind.size(), plain.size());
+  ASSERT_EQ(smooth.size(), plain.size());
+  EXPECT_EQ(pixels_apart(plain, behind, 0.5f), 0);
+  EXPECT_GT(pixels_apart(plain, smooth), 1000) << "the texture shows under smooth shading";
 }
 
 }  // namespace
