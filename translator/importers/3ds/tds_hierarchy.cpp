@@ -1,7 +1,8 @@
 // The key-frame hierarchy: the list of nodes met in a key-frame block, the
 // empty instances of dummy nodes, the extra instances of further nodes of
 // one mesh object, pivots applied to local axes, and children hung under
-// "null - " instances that carry their parent's animation.
+// "null - " instances that carry their parent's animation (an object's
+// channels, or a camera's, target's or light's position track).
 #include <cctype>
 #include <cstring>
 
@@ -96,25 +97,52 @@ void move_under(const std::string& instance, const std::string& parent) {
   tds_reset_instance_to_local_axes(instance.c_str());
 }
 
-void warn_cycle(const TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
+void warn_cycle(const std::string& name, std::uint16_t id, std::uint16_t parent_id) {
   Import_IO_Report_Error(LX_WARNING,
                          LX_Format("Key-frame node '%s' (id %u) names parent %u, which is itself or one of its own "
                                    "children; it is left where it is.",
-                                   node.name.c_str(), static_cast<unsigned>(node.id), static_cast<unsigned>(parent_id)));
+                                   name.c_str(), static_cast<unsigned>(id), static_cast<unsigned>(parent_id)));
 }
 
-// Hangs the node's instance under its parent node's instance.
-void hang_under_parent(TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
+bool places_children(LdToken kind) {
+  return kind == Lt_LOOKFROM || kind == Lt_LOOKAT || kind == Lt_POINT || kind == Lt_SHINEFROM || kind == Lt_SHINEAT;
+}
+
+void hang_under_parent(const std::string& instance, const std::string& name, std::uint16_t id,
+                       std::uint16_t parent_id);
+
+// A camera, target or light node named as a parent: an empty instance
+// moved by its position track, hung under its own parent in turn, which
+// its children go under, as children of an object go under its "null - "
+// instance. Made once per node.
+TDS_Hierarchy_Node* placing_node(std::uint16_t id) {
+  if (id == 0xFFFF) return nullptr;
+  TDS_Hierarchy_Node* found = nullptr;
+  for (auto it = hierarchy.rbegin(); it != hierarchy.rend() && !found; ++it)
+    if ((*it)->id == id && places_children((*it)->kind)) found = it->get();
+  if (!found || !found->null_instance.empty()) return found;
+  found->null_instance = make_empty_instance("null - " + found->name);
+  attach(found->null_instance, Lt_INSTANCE, import_root());
+  tds_key_translation(found->null_instance, found->position);
+  const std::string placed = found->null_instance, name = found->name;
+  hang_under_parent(placed, name, found->id, found->parent_id);
+  return found;
+}
+
+// Hangs an instance under its parent node's instance.
+void hang_under_parent(const std::string& instance, const std::string& name, std::uint16_t id,
+                       std::uint16_t parent_id) {
   TDS_Hierarchy_Node* parent = tds_find_hierarchy_node(Lt_OBJECT, parent_id);
+  if (!parent) parent = placing_node(parent_id);
   if (!parent) return;
   if (!parent->null_instance.empty()) {
-    if (within(parent->null_instance, node.instance)) return warn_cycle(node, parent_id);
-    move_under(node.instance, parent->null_instance);
+    if (within(parent->null_instance, instance)) return warn_cycle(name, id, parent_id);
+    move_under(instance, parent->null_instance);
     return;
   }
   if (parent->instance.empty()) return;
   const std::string p = parent->instance;
-  if (within(p, node.instance)) return warn_cycle(node, parent_id);
+  if (within(p, instance)) return warn_cycle(name, id, parent_id);
   LdToken former_kind = Lt_INSTANCE;
   std::string former;
   if (!parent_of(p, &former_kind, &former)) return;
@@ -128,7 +156,7 @@ void hang_under_parent(TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
   LdAxes* from = axes_of(p);
   LdAxes* to = axes_of(null_instance);
   if (from && to) to->scale = from->scale;
-  move_under(node.instance, null_instance);
+  move_under(instance, null_instance);
 }
 
 }  // namespace
@@ -152,7 +180,7 @@ void tds_free_hierarchy_list() { hierarchy.clear(); }
 
 TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& given_name, std::uint16_t id,
                                            std::uint16_t parent_id, const LdVector* pivot, float scale,
-                                           const std::string& instance_name) {
+                                           const std::string& instance_name, const TDS_Track* position) {
   tds_debug("Add %s hierarchy node:\n\tname = '%s'\n\tNode id = %d\n\tParent id = %d\n", LX_Token_Text(kind),
             given_name.c_str(), static_cast<int>(id), static_cast<int>(parent_id));
   const bool hierarchy_on = (tds_import_select_flag & TDS_SELECT_KEYFRAMES) != 0;
@@ -175,8 +203,12 @@ TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& give
   node.name = further ? instance_name : name;
   node.kind = kind;
   node.id = id;
+  node.parent_id = parent_id;
   if (dummy) node.null_instance = name;
-  if (kind != Lt_OBJECT) return &node;
+  if (kind != Lt_OBJECT) {
+    if (position && places_children(kind)) node.position = *position;
+    return &node;
+  }
 
   if (dummy) {
     node.instance = name;
@@ -203,6 +235,6 @@ TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& give
   }
   if (node.instance.empty()) return &node;
   if (!dummy) apply_pivot(node.instance, pivot ? *pivot : LdVector{0, 0, 0}, scale);
-  if (hierarchy_on) hang_under_parent(node, parent_id);
+  if (hierarchy_on) hang_under_parent(node.instance, node.name, node.id, parent_id);
   return &node;
 }
