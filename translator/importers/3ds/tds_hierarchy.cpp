@@ -5,6 +5,8 @@
 // channels, or a camera's, target's or light's position track).
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/runtime/arg_list.h"
 #include "translator/importers/3ds/tds_import.h"
@@ -13,8 +15,27 @@ std::string tds_input_path;
 
 namespace {
 
-// Oldest first; searched from the back (newest first).
+// Oldest first.
 std::vector<std::unique_ptr<TDS_Hierarchy_Node>> hierarchy;
+
+// The newest node of a kind and id; of a kind, name and id; the newest
+// camera, target or light node of an id; the (kind, name) pairs recorded.
+// A file may hold tens of thousands of nodes: no search of the list.
+struct Kind_Name_Id {
+  LdToken kind;
+  std::string name;
+  std::uint16_t id;
+  bool operator==(const Kind_Name_Id&) const = default;
+};
+struct Kind_Name_Id_Hash {
+  std::size_t operator()(const Kind_Name_Id& k) const {
+    return std::hash<std::string>()(k.name) ^ (std::hash<const void*>()(k.kind) * 31) ^ (std::size_t{k.id} << 7);
+  }
+};
+constexpr std::uint16_t kAnyId = 0;  // the id slot of the (kind, name) set
+std::unordered_map<Kind_Name_Id, TDS_Hierarchy_Node*, Kind_Name_Id_Hash> by_kind_name_id, by_kind_id;
+std::unordered_map<std::uint16_t, TDS_Hierarchy_Node*> placing_by_id;
+std::unordered_set<Kind_Name_Id, Kind_Name_Id_Hash> names_seen;
 
 constexpr char kWorldName[] = "world";
 constexpr int kMaxDepth = 100000;
@@ -111,22 +132,33 @@ bool places_children(LdToken kind) {
 void hang_under_parent(const std::string& instance, const std::string& name, std::uint16_t id,
                        std::uint16_t parent_id);
 
+// The newest camera, target or light node of that id.
+TDS_Hierarchy_Node* find_placing_node(std::uint16_t id) {
+  if (id == 0xFFFF) return nullptr;
+  auto found = placing_by_id.find(id);
+  return found == placing_by_id.end() ? nullptr : found->second;
+}
+
 // A camera, target or light node named as a parent: an empty instance
 // moved by its position track, hung under its own parent in turn, which
 // its children go under, as children of an object go under its "null - "
-// instance. Made once per node.
+// instance. Made once per node. A chain of such parents gets all its
+// instances first, so that hanging each under the next never recurses.
 TDS_Hierarchy_Node* placing_node(std::uint16_t id) {
-  if (id == 0xFFFF) return nullptr;
-  TDS_Hierarchy_Node* found = nullptr;
-  for (auto it = hierarchy.rbegin(); it != hierarchy.rend() && !found; ++it)
-    if ((*it)->id == id && places_children((*it)->kind)) found = it->get();
-  if (!found || !found->null_instance.empty()) return found;
-  found->null_instance = make_empty_instance("null - " + found->name);
-  attach(found->null_instance, Lt_INSTANCE, import_root());
-  tds_key_translation(found->null_instance, found->position);
-  const std::string placed = found->null_instance, name = found->name;
-  hang_under_parent(placed, name, found->id, found->parent_id);
-  return found;
+  TDS_Hierarchy_Node* first = find_placing_node(id);
+  std::vector<TDS_Hierarchy_Node*> made;
+  for (TDS_Hierarchy_Node* n = first; n && n->null_instance.empty();) {
+    n->null_instance = make_empty_instance("null - " + n->name);
+    attach(n->null_instance, Lt_INSTANCE, import_root());
+    tds_key_translation(n->null_instance, n->position);
+    made.push_back(n);
+    n = tds_find_hierarchy_node(Lt_OBJECT, n->parent_id) ? nullptr : find_placing_node(n->parent_id);
+  }
+  for (TDS_Hierarchy_Node* n : made) {
+    const std::string placed = n->null_instance, name = n->name;
+    hang_under_parent(placed, name, n->id, n->parent_id);
+  }
+  return first;
 }
 
 // Hangs an instance under its parent node's instance.
@@ -171,12 +203,17 @@ void tds_reset_instance_to_local_axes(const char* instance) {
 }
 
 TDS_Hierarchy_Node* tds_find_hierarchy_node(LdToken kind, std::uint16_t id) {
-  for (auto it = hierarchy.rbegin(); it != hierarchy.rend(); ++it)
-    if ((*it)->kind == kind && (*it)->id == id) return it->get();
-  return nullptr;
+  auto found = by_kind_id.find({kind, std::string(), id});
+  return found == by_kind_id.end() ? nullptr : found->second;
 }
 
-void tds_free_hierarchy_list() { hierarchy.clear(); }
+void tds_free_hierarchy_list() {
+  hierarchy.clear();
+  by_kind_name_id.clear();
+  by_kind_id.clear();
+  placing_by_id.clear();
+  names_seen.clear();
+}
 
 TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& given_name, std::uint16_t id,
                                            std::uint16_t parent_id, const LdVector* pivot, float scale,
@@ -191,12 +228,8 @@ TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& give
     name = make_empty_instance(instance_name.empty() ? "dummy node" : instance_name);
     attach(name, Lt_INSTANCE, import_root());
   }
-  bool seen = false;
-  for (auto it = hierarchy.rbegin(); it != hierarchy.rend(); ++it) {
-    if ((*it)->kind != kind || (*it)->name != name) continue;
-    seen = true;
-    if ((*it)->id == id) return it->get();
-  }
+  if (auto found = by_kind_name_id.find({kind, name, id}); found != by_kind_name_id.end()) return found->second;
+  const bool seen = names_seen.count({kind, name, kAnyId}) != 0;
   hierarchy.push_back(std::make_unique<TDS_Hierarchy_Node>());
   TDS_Hierarchy_Node& node = *hierarchy.back();
   const bool further = kind == Lt_OBJECT && !dummy && seen && !instance_name.empty();
@@ -204,6 +237,10 @@ TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& give
   node.kind = kind;
   node.id = id;
   node.parent_id = parent_id;
+  by_kind_name_id[{kind, node.name, id}] = &node;
+  by_kind_id[{kind, std::string(), id}] = &node;
+  names_seen.insert({kind, node.name, kAnyId});
+  if (places_children(kind)) placing_by_id[id] = &node;
   if (dummy) node.null_instance = name;
   if (kind != Lt_OBJECT) {
     if (position && places_children(kind)) node.position = *position;

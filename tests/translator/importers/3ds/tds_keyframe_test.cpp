@@ -239,6 +239,30 @@ TEST_F(TdsKeyframes, ChildrenOfCamerasTargetsAndLightsGoUnderTheirPlace) {
   }
 }
 
+// A long chain of camera nodes, each the parent of the one before, or two
+// naming each other: every null instance is made, none recursively, and a
+// loop is warned about and left where it is.
+TEST_F(TdsKeyframes, ChainsAndLoopsOfCameraParents) {
+  constexpr unsigned kChain = 2000;
+  std::string nodes;
+  for (unsigned i = 0; i < kChain; ++i)
+    nodes += chunk(0xB003, header("c" + std::to_string(i), i + 1 < kChain ? i + 1 : 0xFFFF) + node_id(i));
+  nodes += object_node(header("A", 0) + node_id(kChain));
+  ASSERT_EQ(import(animated(box("A"), nodes)), 0);
+  EXPECT_EQ(parent_of("A"), "null - c0");
+  EXPECT_EQ(parent_of("null - c0"), "null - c1");
+  EXPECT_EQ(parent_of(("null - c" + std::to_string(kChain - 1)).c_str()), "in");
+
+  reset();
+  const std::string loop = chunk(0xB003, header("p", 1) + node_id(0)) + chunk(0xB005, header("q", 0) + node_id(1)) +
+                           object_node(header("A", 0) + node_id(2));
+  ASSERT_EQ(import(animated(box("A"), loop)), 0);
+  EXPECT_EQ(parent_of("A"), "null - p");
+  EXPECT_EQ(parent_of("null - p"), "null - q");
+  EXPECT_EQ(parent_of("null - q"), "in");
+  EXPECT_TRUE(messages_contain("which is itself or one of its own children"));
+}
+
 TEST_F(TdsKeyframes, ANodeNamingItselfAsParentIsLeftWhereItIs) {
   const std::string nodes = object_node(header("$$$DUMMY", 0) + chunk(0xB011, str("Loop")) + node_id(0)) +
                             object_node(header("A", 2) + node_id(1)) + object_node(header("B", 1) + node_id(2));
