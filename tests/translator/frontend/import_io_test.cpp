@@ -54,7 +54,7 @@ TEST_F(ImportIONames, BasesAreTrimmedAndRepaired) {
       {"Terraind\xe6k", "Terraind\xe6k"},
       {"Terraind\xc3\xa6k", "Terraind\xc3\xa6k"},
       {"Hard \x7f\xc3\xa6", "Hard _\xc3\xa6"},
-      {"\xc3\x86ble", "Able"},
+      {"\xc3\x86" "ble", "Able"},
       {"\xe6" "bler", "Abler"},
       {"\xe2\x82\xac" "uro", "Auro"},
   };
