@@ -15,22 +15,40 @@ bool name_taken(LdToken kind, const std::string& name) {
   return Lx_Handle_Name_Exists(name.c_str(), &exists, kind, Lt_CMDEND) == 0 && exists;
 }
 
+// The bytes of a UTF-8 character that starts at p (1 for anything else).
+std::size_t character_length(const unsigned char* p) {
+  std::size_t n = 1;
+  if (p[0] >= 0xC2 && p[0] <= 0xDF)
+    n = 2;
+  else if (p[0] >= 0xE0 && p[0] <= 0xEF)
+    n = 3;
+  else if (p[0] >= 0xF0 && p[0] <= 0xF4)
+    n = 4;
+  for (std::size_t i = 1; i < n; ++i)
+    if ((p[i] & 0xC0) != 0x80) return 1;
+  return n;
+}
+
 // Repairs name (not empty); true when nothing had to change at its start.
-bool repair(char* name) {
+// Bytes above '~' (UTF-8 or Latin-1 letters) are kept past the first
+// character: the toolkit takes them, and each exporter makes names legal
+// for its own format.
+bool repair(std::string& name) {
   bool valid = true;
   if (!acceptable_first(static_cast<unsigned char>(name[0]))) {
     Import_IO_Report_Error(LX_RECOVERABLE,
                            LX_Format("Internal Error: Handle name '%s' must begin with a letter, number or "
                                      "printable character. Changing first character to 'A'",
-                                     name));
-    name[0] = 'A';
+                                     name.c_str()));
+    // A whole UTF-8 character goes, so that no stray continuation byte is left.
+    name.replace(0, character_length(reinterpret_cast<const unsigned char*>(name.c_str())), "A");
     valid = false;
   }
   // The rest is repaired as well, so the name the import goes on with is
   // one the toolkit accepts.
-  for (char* p = name + 1; *p; ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (c < ' ' || c > '~' || c == '"') *p = '_';
+  for (std::size_t i = 1; i < name.size(); ++i) {
+    const auto c = static_cast<unsigned char>(name[i]);
+    if (c < ' ' || c == 0x7F || c == '"') name[i] = '_';
   }
   return valid;
 }
@@ -46,7 +64,11 @@ int Import_IO_Validate_Handle_Name(char* name) {
     Import_IO_Report_Error(LX_RECOVERABLE, "Internal Error: Null-length handle name found.\n");
     return 0;
   }
-  return repair(name) ? 1 : 0;
+  // Repaired in place: the repaired name is never longer.
+  std::string repaired = name;
+  const bool valid = repair(repaired);
+  std::memcpy(name, repaired.c_str(), repaired.size() + 1);
+  return valid ? 1 : 0;
 }
 
 int Import_IO_Validate_Handle_Name(std::string& name) {
@@ -54,7 +76,7 @@ int Import_IO_Validate_Handle_Name(std::string& name) {
     Import_IO_Report_Error(LX_RECOVERABLE, "Internal Error: Null-length handle name found.\n");
     return 0;
   }
-  return repair(name.data()) ? 1 : 0;
+  return repair(name) ? 1 : 0;
 }
 
 std::string Import_IO_MakeNameUnique(LdToken kind, const char* base) {

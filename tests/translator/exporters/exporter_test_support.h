@@ -211,4 +211,34 @@ inline std::string listed_line(const std::string& text, const char* label) {
   return "(none)";
 }
 
+// Each mesh of a file as assimp reads it, ordered by its lowest x, one
+// line each: "<x> <r> <g> <b> | <name>", the diffuse colour and the name
+// of its material ("(failed)" when assimp could not read the file).
+inline std::string assimp_mesh_materials(const std::string& file, const std::filesystem::path& directory) {
+  static const char kListing[] = R"(
+import json, sys
+d = json.load(open(sys.argv[1], encoding="latin-1"))
+for m in sorted(d["meshes"], key=lambda m: min(m["vertices"][0::3])):
+    p = {q["key"]: q["value"] for q in d["materials"][m["materialindex"]]["properties"]}
+    print("%g %.3g %.3g %.3g | %s" % ((min(m["vertices"][0::3]),) + tuple(p["$clr.diffuse"][:3]) + (p["?mat.name"],)))
+)";
+  const std::string json = file + ".json";
+  if (run_tool("/usr/bin/assimp", {"export", file, json, "-fassjson"}, directory).status != 0) return "(failed)";
+  const vx_test_support::Run_Result listed = run_tool("/usr/bin/python3", {"-c", kListing, json}, directory);
+  return listed.status == 0 ? listed.out : "(failed)";
+}
+
+// The listing of assimp_mesh_materials without the names.
+inline std::string without_names(const std::string& listing) {
+  std::string out;
+  for (std::size_t at = 0; at < listing.size();) {
+    std::size_t end = listing.find('\n', at);
+    if (end == std::string::npos) end = listing.size();
+    const std::string line = listing.substr(at, end - at);
+    out += line.substr(0, line.find(" | ")) + "\n";
+    at = end + 1;
+  }
+  return out;
+}
+
 }  // namespace exporter_test

@@ -49,6 +49,14 @@ TEST_F(ImportIONames, BasesAreTrimmedAndRepaired) {
       {"  lid  ", "lid"},
       {"sa\"y\x01it", "sa_y_it"},
       {"\x7f" "del", "Adel"},
+      // Letters above ASCII keep their bytes, UTF-8 or Latin-1, after the
+      // first character; a first one goes whole, never half a character.
+      {"Terraind\xe6k", "Terraind\xe6k"},
+      {"Terraind\xc3\xa6k", "Terraind\xc3\xa6k"},
+      {"Hard \x7f\xc3\xa6", "Hard _\xc3\xa6"},
+      {"\xc3\x86" "ble", "Able"},
+      {"\xe6" "bler", "Abler"},
+      {"\xe2\x82\xac" "uro", "Auro"},
   };
   for (const auto& c : cases) EXPECT_EQ(Import_IO_MakeNameUnique(Lt_OBJECT, c.base), c.unique) << c.base;
   EXPECT_TRUE(messages_contain("Changing first character to 'A'"));

@@ -59,6 +59,13 @@ extern Export_IO_File* wave_obj;
 // replaced by ".mtl" (appended without one); the directory is kept.
 std::string LX_Wavefront_MTL_Path(const std::string& obj_path);
 
+// The material name a surface is written under in both files: letters and
+// digits, every other byte '_', numbered ("_2", "_3", ...) when another
+// surface of the export was written under that name already, so that two
+// surfaces stay two materials. Forgotten at the start of every export.
+const std::string& LX_Wavefront_Material_Name(const char* surface_name);
+void LX_Wavefront_Forget_Material_Names();
+
 // Writes the materials into the open MTL file; adds one to the stats'
 // surfaces per material. 0, or 1 once a write failed.
 int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_path, Export_Stats* stats);

@@ -263,6 +263,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
 
   const std::string obj_path = filename;
   LX_Wavefront_Free_Bitmap_List();
+  LX_Wavefront_Forget_Material_Names();
   LX_Wavefront_Set_OBJ_Directory(obj_path);
   Export_IO_File obj;
   FILE* obj_device = nullptr;
@@ -308,6 +309,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   wave_obj = nullptr;
   if (!failed && !stopped && LX_Wavefront_Bitmap_Count() > 0) LX_Wavefront_Convert_Bitmaps();
   LX_Wavefront_Free_Bitmap_List();
+  LX_Wavefront_Forget_Material_Names();
 
   // The OBJ file, the larger, is put in place first; when its MTL file then
   // cannot follow, the OBJ file goes again rather than name a missing one.

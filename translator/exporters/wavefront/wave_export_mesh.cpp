@@ -33,7 +33,9 @@ bool interrupted(std::int64_t i, std::int64_t count, std::int64_t every) {
   return i % every == 0 && LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(count));
 }
 
-const char* surface_name(const Surface_Type* s) { return s && s->name ? s->name : "default"; }
+const char* surface_name(const Surface_Type* s) {
+  return LX_Wavefront_Material_Name(s && s->name ? s->name : "default").c_str();
+}
 
 void put_texture_number(Export_IO_File& out, float v) {
   if (std::fabs(v) < kTextureZero) {

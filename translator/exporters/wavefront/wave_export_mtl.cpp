@@ -3,6 +3,8 @@
 // diffuse, specular and ambient colours, and the map statements of its
 // texture layers.
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
@@ -15,12 +17,37 @@ namespace {
 
 LdColor rgb(const LX_RGBA& c) { return {c.r, c.g, c.b}; }
 
+// Scene name to the name written, the names written, and the next number
+// of each legal name that two surfaces share.
+std::unordered_map<std::string, std::string> written_names;
+std::unordered_set<std::string> names_taken;
+std::unordered_map<std::string, int> next_number;
+
 bool listed(const Surface_Type* s) {
   if (!s->name || std::strncmp(s->name, "LUMORA___", 9) == 0) return false;
   return s->user_count > 0 || std::strcmp(s->name, "default") == 0;
 }
 
 }  // namespace
+
+const std::string& LX_Wavefront_Material_Name(const char* surface_name) {
+  const std::string scene = surface_name ? surface_name : "default";
+  if (auto found = written_names.find(scene); found != written_names.end()) return found->second;
+  const std::string legal = Export_IO_Legal_Name(scene);
+  std::string name = legal;
+  if (!names_taken.insert(name).second) {
+    int& n = next_number.try_emplace(legal, 2).first->second;
+    do name = legal + "_" + std::to_string(n++);
+    while (!names_taken.insert(name).second);
+  }
+  return written_names.emplace(scene, std::move(name)).first->second;
+}
+
+void LX_Wavefront_Forget_Material_Names() {
+  written_names.clear();
+  names_taken.clear();
+  next_number.clear();
+}
 
 std::string LX_Wavefront_MTL_Path(const std::string& obj_path) {
   const std::size_t slash = obj_path.find_last_of("/\\");
@@ -42,7 +69,7 @@ int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_pat
     if (LX_Check_For_User_Interrupt_With_Stats(index, count)) break;
     if (!listed(s)) continue;
     mtl.Put("newmtl ");
-    Export_IO_Output_ASCII_String(mtl, s->name, 1, 0);
+    Export_IO_Output_ASCII_String(mtl, LX_Wavefront_Material_Name(s->name).c_str(), 1, 0);
     mtl.Put("\tNs ");
     mtl.Put_Int(static_cast<int>(s->shininess));
     mtl.Newline();

@@ -1,9 +1,12 @@
 // The key-frame hierarchy: the list of nodes met in a key-frame block, the
 // empty instances of dummy nodes, the extra instances of further nodes of
 // one mesh object, pivots applied to local axes, and children hung under
-// "null - " instances that carry their parent's animation.
+// "null - " instances that carry their parent's animation (an object's
+// channels, or a camera's, target's or light's position track).
 #include <cctype>
 #include <cstring>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/runtime/arg_list.h"
 #include "translator/importers/3ds/tds_import.h"
@@ -12,8 +15,27 @@ std::string tds_input_path;
 
 namespace {
 
-// Oldest first; searched from the back (newest first).
+// Oldest first.
 std::vector<std::unique_ptr<TDS_Hierarchy_Node>> hierarchy;
+
+// The newest node of a kind and id; of a kind, name and id; the newest
+// camera, target or light node of an id; the (kind, name) pairs recorded.
+// A file may hold tens of thousands of nodes: no search of the list.
+struct Kind_Name_Id {
+  LdToken kind;
+  std::string name;
+  std::uint16_t id;
+  bool operator==(const Kind_Name_Id&) const = default;
+};
+struct Kind_Name_Id_Hash {
+  std::size_t operator()(const Kind_Name_Id& k) const {
+    return std::hash<std::string>()(k.name) ^ (std::hash<const void*>()(k.kind) * 31) ^ (std::size_t{k.id} << 7);
+  }
+};
+constexpr std::uint16_t kAnyId = 0;  // the id slot of the (kind, name) set
+std::unordered_map<Kind_Name_Id, TDS_Hierarchy_Node*, Kind_Name_Id_Hash> by_kind_name_id, by_kind_id;
+std::unordered_map<std::uint16_t, TDS_Hierarchy_Node*> placing_by_id;
+std::unordered_set<Kind_Name_Id, Kind_Name_Id_Hash> names_seen;
 
 constexpr char kWorldName[] = "world";
 constexpr int kMaxDepth = 100000;
@@ -96,25 +118,63 @@ void move_under(const std::string& instance, const std::string& parent) {
   tds_reset_instance_to_local_axes(instance.c_str());
 }
 
-void warn_cycle(const TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
+void warn_cycle(const std::string& name, std::uint16_t id, std::uint16_t parent_id) {
   Import_IO_Report_Error(LX_WARNING,
                          LX_Format("Key-frame node '%s' (id %u) names parent %u, which is itself or one of its own "
                                    "children; it is left where it is.",
-                                   node.name.c_str(), static_cast<unsigned>(node.id), static_cast<unsigned>(parent_id)));
+                                   name.c_str(), static_cast<unsigned>(id), static_cast<unsigned>(parent_id)));
 }
 
-// Hangs the node's instance under its parent node's instance.
-void hang_under_parent(TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
+bool places_children(LdToken kind) {
+  return kind == Lt_LOOKFROM || kind == Lt_LOOKAT || kind == Lt_POINT || kind == Lt_SHINEFROM || kind == Lt_SHINEAT;
+}
+
+void hang_under_parent(const std::string& instance, const std::string& name, std::uint16_t id,
+                       std::uint16_t parent_id);
+
+// The newest camera, target or light node of that id.
+TDS_Hierarchy_Node* find_placing_node(std::uint16_t id) {
+  if (id == 0xFFFF) return nullptr;
+  auto found = placing_by_id.find(id);
+  return found == placing_by_id.end() ? nullptr : found->second;
+}
+
+// A camera, target or light node named as a parent: an empty instance
+// moved by its position track, hung under its own parent in turn, which
+// its children go under, as children of an object go under its "null - "
+// instance. Made once per node. A chain of such parents gets all its
+// instances first, so that hanging each under the next never recurses.
+TDS_Hierarchy_Node* placing_node(std::uint16_t id) {
+  TDS_Hierarchy_Node* first = find_placing_node(id);
+  std::vector<TDS_Hierarchy_Node*> made;
+  for (TDS_Hierarchy_Node* n = first; n && n->null_instance.empty();) {
+    n->null_instance = make_empty_instance("null - " + n->name);
+    attach(n->null_instance, Lt_INSTANCE, import_root());
+    tds_key_translation(n->null_instance, n->position);
+    made.push_back(n);
+    n = tds_find_hierarchy_node(Lt_OBJECT, n->parent_id) ? nullptr : find_placing_node(n->parent_id);
+  }
+  for (TDS_Hierarchy_Node* n : made) {
+    const std::string placed = n->null_instance, name = n->name;
+    hang_under_parent(placed, name, n->id, n->parent_id);
+  }
+  return first;
+}
+
+// Hangs an instance under its parent node's instance.
+void hang_under_parent(const std::string& instance, const std::string& name, std::uint16_t id,
+                       std::uint16_t parent_id) {
   TDS_Hierarchy_Node* parent = tds_find_hierarchy_node(Lt_OBJECT, parent_id);
+  if (!parent) parent = placing_node(parent_id);
   if (!parent) return;
   if (!parent->null_instance.empty()) {
-    if (within(parent->null_instance, node.instance)) return warn_cycle(node, parent_id);
-    move_under(node.instance, parent->null_instance);
+    if (within(parent->null_instance, instance)) return warn_cycle(name, id, parent_id);
+    move_under(instance, parent->null_instance);
     return;
   }
   if (parent->instance.empty()) return;
   const std::string p = parent->instance;
-  if (within(p, node.instance)) return warn_cycle(node, parent_id);
+  if (within(p, instance)) return warn_cycle(name, id, parent_id);
   LdToken former_kind = Lt_INSTANCE;
   std::string former;
   if (!parent_of(p, &former_kind, &former)) return;
@@ -128,7 +188,7 @@ void hang_under_parent(TDS_Hierarchy_Node& node, std::uint16_t parent_id) {
   LdAxes* from = axes_of(p);
   LdAxes* to = axes_of(null_instance);
   if (from && to) to->scale = from->scale;
-  move_under(node.instance, null_instance);
+  move_under(instance, null_instance);
 }
 
 }  // namespace
@@ -143,16 +203,21 @@ void tds_reset_instance_to_local_axes(const char* instance) {
 }
 
 TDS_Hierarchy_Node* tds_find_hierarchy_node(LdToken kind, std::uint16_t id) {
-  for (auto it = hierarchy.rbegin(); it != hierarchy.rend(); ++it)
-    if ((*it)->kind == kind && (*it)->id == id) return it->get();
-  return nullptr;
+  auto found = by_kind_id.find({kind, std::string(), id});
+  return found == by_kind_id.end() ? nullptr : found->second;
 }
 
-void tds_free_hierarchy_list() { hierarchy.clear(); }
+void tds_free_hierarchy_list() {
+  hierarchy.clear();
+  by_kind_name_id.clear();
+  by_kind_id.clear();
+  placing_by_id.clear();
+  names_seen.clear();
+}
 
 TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& given_name, std::uint16_t id,
                                            std::uint16_t parent_id, const LdVector* pivot, float scale,
-                                           const std::string& instance_name) {
+                                           const std::string& instance_name, const TDS_Track* position) {
   tds_debug("Add %s hierarchy node:\n\tname = '%s'\n\tNode id = %d\n\tParent id = %d\n", LX_Token_Text(kind),
             given_name.c_str(), static_cast<int>(id), static_cast<int>(parent_id));
   const bool hierarchy_on = (tds_import_select_flag & TDS_SELECT_KEYFRAMES) != 0;
@@ -163,20 +228,24 @@ TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& give
     name = make_empty_instance(instance_name.empty() ? "dummy node" : instance_name);
     attach(name, Lt_INSTANCE, import_root());
   }
-  bool seen = false;
-  for (auto it = hierarchy.rbegin(); it != hierarchy.rend(); ++it) {
-    if ((*it)->kind != kind || (*it)->name != name) continue;
-    seen = true;
-    if ((*it)->id == id) return it->get();
-  }
+  if (auto found = by_kind_name_id.find({kind, name, id}); found != by_kind_name_id.end()) return found->second;
+  const bool seen = names_seen.count({kind, name, kAnyId}) != 0;
   hierarchy.push_back(std::make_unique<TDS_Hierarchy_Node>());
   TDS_Hierarchy_Node& node = *hierarchy.back();
   const bool further = kind == Lt_OBJECT && !dummy && seen && !instance_name.empty();
   node.name = further ? instance_name : name;
   node.kind = kind;
   node.id = id;
+  node.parent_id = parent_id;
+  by_kind_name_id[{kind, node.name, id}] = &node;
+  by_kind_id[{kind, std::string(), id}] = &node;
+  names_seen.insert({kind, node.name, kAnyId});
+  if (places_children(kind)) placing_by_id[id] = &node;
   if (dummy) node.null_instance = name;
-  if (kind != Lt_OBJECT) return &node;
+  if (kind != Lt_OBJECT) {
+    if (position && places_children(kind)) node.position = *position;
+    return &node;
+  }
 
   if (dummy) {
     node.instance = name;
@@ -203,6 +272,6 @@ TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& give
   }
   if (node.instance.empty()) return &node;
   if (!dummy) apply_pivot(node.instance, pivot ? *pivot : LdVector{0, 0, 0}, scale);
-  if (hierarchy_on) hang_under_parent(node, parent_id);
+  if (hierarchy_on) hang_under_parent(node.instance, node.name, node.id, parent_id);
   return &node;
 }

@@ -189,6 +189,9 @@ enum TDS_Map_Slot : int {
 struct TDS_Material {
   std::string name;  // lower case; the surface's name
   std::int32_t number = 0;  // place in the material list
+  // Set by a material block. A name only faces give ("default" for faces
+  // without one) has no values, and its surface keeps the toolkit's.
+  bool defined = false;
   float ambient[3] = {0, 0, 0}, diffuse[3] = {0, 0, 0}, specular[3] = {0, 0, 0};
   float shininess = 0.0f, shininess_strength = 1.0f, self_illumination = 0.0f;
   float transparency = 0.0f, falloff = 0.0f;
@@ -226,7 +229,8 @@ TDS_Material* tds_add_material_name(std::string name);
 TDS_Material* tds_lookup_material(const std::string& name);
 void tds_read_material_definition(const TDS_Chunk& block);
 void tds_list_material_definition(const TDS_Material& m);
-// The surfaces of every material (when materials are selected).
+// The surfaces of every material a material block defined (when materials
+// are selected).
 void tds_output_materials();
 void tds_output_material(TDS_Material& m);
 
@@ -347,26 +351,46 @@ const char* tds_lookup_handle_name(LdToken kind, const std::string& source);
 
 // --- the key-frame section ------------------------------------------------------
 
+// A track of keys as read, values in the toolkit's axes.
+struct TDS_Track_Key {
+  std::int32_t ticks = 0;
+  std::uint16_t flags = 0;
+  float tcb[5] = {0, 0, 0, 0, 0};
+  float value[4] = {0, 0, 0, 0};
+};
+struct TDS_Track {
+  std::uint16_t flags = 0;
+  std::vector<TDS_Track_Key> keys;
+};
+
 // One node met in the key-frame section. `name` is the node's name, the
 // unique name of a dummy's empty instance, or the instance name of a
 // further node of one mesh object; `null_instance` is a dummy's empty
-// instance or the "null - " instance made over a parent object.
+// instance, the "null - " instance made over a parent object, or the one
+// that places the children of a camera, target or light node.
 struct TDS_Hierarchy_Node {
   std::uint16_t id = 0;
+  std::uint16_t parent_id = 0xFFFF;
   std::string name;
   std::string instance;
   std::string null_instance;
   LdToken kind = nullptr;
+  // Camera, target and light nodes: the position track that places their
+  // children.
+  TDS_Track position;
 };
 
 // Reads one key-frame block (chunk 0xB000) to its end.
 void tds_read_keyframe_data(const TDS_Chunk& block);
 // Records a node; for object nodes also makes dummy and extra instances,
 // applies the pivot and hangs the instance under its parent. Null for a
-// dummy while the hierarchy is not selected.
+// dummy while the hierarchy is not selected. `position` is the track of a
+// camera, target or light node.
 TDS_Hierarchy_Node* tds_add_hierarchy_node(LdToken kind, const std::string& name, std::uint16_t id,
                                            std::uint16_t parent_id, const LdVector* pivot, float scale,
-                                           const std::string& instance_name);
+                                           const std::string& instance_name, const TDS_Track* position = nullptr);
+// Keys an instance's translation channels with a position track.
+void tds_key_translation(const std::string& instance, const TDS_Track& track);
 TDS_Hierarchy_Node* tds_find_hierarchy_node(LdToken kind, std::uint16_t id);
 void tds_free_hierarchy_list();
 // The instance's own matrix becomes the inverse of its local axes.

@@ -1,6 +1,7 @@
 // The key-frame section (chunk 0xB000): its nodes, their tracks of TCB
 // keys, and the keyframes they give the animation channels of instances
-// and cameras. Light and ambient tracks are read and dropped.
+// and cameras. Light and ambient tracks are read and dropped, but for a
+// light's positions, which place the objects hung under it.
 #include <algorithm>
 #include <cmath>
 
@@ -15,18 +16,6 @@ constexpr std::int64_t kTicksPerFrame = 4800 / 30;
 constexpr int kKeyPollEvery = 500;
 
 std::uint16_t node_count = 0;
-
-struct TDS_Track_Key {
-  std::int32_t ticks = 0;
-  std::uint16_t flags = 0;
-  float tcb[5] = {0, 0, 0, 0, 0};
-  float value[4] = {0, 0, 0, 0};
-};
-
-struct TDS_Track {
-  std::uint16_t flags = 0;
-  std::vector<TDS_Track_Key> keys;
-};
 
 enum class Key_Value { point, rotation, scale, one_float, three_floats, text, none };
 
@@ -193,8 +182,8 @@ bool read_node_chunk(const TDS_Chunk& c, TDS_Node& node, LdToken kind) {
       return true;
     case tds::kPositionTrack:
       if (kind == Lt_AMBIENT) return false;
-      read_track(c, Key_Value::point, kind == Lt_OBJECT || kind == Lt_LOOKFROM || kind == Lt_LOOKAT ? &node.position
-                                                                                                    : nullptr);
+      // Kept for every kind: a light's track places the children hung under it.
+      read_track(c, Key_Value::point, &node.position);
       return true;
     case tds::kColorTrack:
       if (kind != Lt_AMBIENT && kind != Lt_POINT && kind != Lt_SHINEFROM) return false;
@@ -331,11 +320,20 @@ void read_node(const TDS_Chunk& chunk, const Node_Kind& what) {
     object_keys(node, recorded);
     return;
   }
-  tds_add_hierarchy_node(kind, node.name, node.id, node.parent, nullptr, 1.0f, "");
+  tds_add_hierarchy_node(kind, node.name, node.id, node.parent, nullptr, 1.0f, "", &node.position);
   if (kind == Lt_LOOKFROM || kind == Lt_LOOKAT) camera_keys(node, kind == Lt_LOOKAT);
 }
 
 }  // namespace
+
+void tds_key_translation(const std::string& instance, const TDS_Track& track) {
+  if (track.keys.empty()) return;
+  Lx_AddDefaultAnimationChannels(Lt_INSTANCE, instance.c_str(), Lt_ALL, Lt_CMDEND);
+  Import_IO_Instance_Channels ch;
+  if (!Import_IO_Get_DefaultAnimationChannelPtrs(instance.c_str(), &ch)) return;
+  for (int i = 0; i < 3; ++i) add_track(ch.controller[i], track, i);
+  Import_IO_OptimizeTransformationChannels(instance.c_str());
+}
 
 bool tds_frame_to_ticks(std::int32_t frame, std::int32_t* ticks) {
   const std::int64_t t = std::int64_t{frame} * kTicksPerFrame;

@@ -155,7 +155,8 @@ TDS_Layer_Placement tds_texture1_placement(const TDS_Map_Params& p) {
 
 void tds_output_materials() {
   if (!(tds_import_select_flag & TDS_SELECT_MATERIALS)) return;
-  for (auto& m : tds_materials.items) tds_output_material(*m);
+  for (auto& m : tds_materials.items)
+    if (m->defined) tds_output_material(*m);
 }
 
 void tds_output_material(TDS_Material& m) {

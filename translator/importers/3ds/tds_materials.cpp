@@ -232,6 +232,7 @@ void tds_read_material_definition(const TDS_Chunk& block) {
       std::string name = tds_reader.String();
       tds_fix_name(name);
       m = tds_add_material_name(name);
+      m->defined = true;
     } else if (!m) {
       // Nothing to apply it to yet.
       tds_reader.Skip(c, false, "material definition");

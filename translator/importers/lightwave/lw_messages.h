@@ -67,6 +67,7 @@ inline constexpr char kLwFpsRefused[] = "Frames per second must be above 0.";
 inline constexpr char kLwNotLocated[] =
     "Could not locate Lightwave object file '%s' referenced at line number %d of scene file '%s'. Adding null object "
     "instead.\n";
+inline constexpr char kLwNoObjectRead[] = "None of the object files of scene file '%s' could be read.";
 inline constexpr char kLwParentRange[] =
     "A 'parent' number (%d) was found which exceeds the number of imported files (%d).\n";
 inline constexpr char kLwParentCycle[] =

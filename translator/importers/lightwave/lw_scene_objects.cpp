@@ -116,6 +116,7 @@ void LWS_Reader::Load_Object(const std::string& name) {
     lw_copy_txtrproj_info(entry.instance.c_str(), instance.c_str());
     const std::string object = entry.object;
     Add_Object_Info(short_name, instance, object);
+    ++objects_read;
     return;
   }
 
@@ -187,8 +188,10 @@ void LWS_Reader::Load_Object(const std::string& name) {
   if (read_LWOB(file, opened.c_str(), mode, place) != 0) {
     // What follows for this object has no object to act on.
     current.clear();
+    ++objects_unread;
     return;
   }
+  ++objects_read;
   current = place.instance;
   Reset_Local_Axes(current);
   loaded.emplace(short_name, objects.size());

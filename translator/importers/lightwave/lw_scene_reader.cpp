@@ -347,6 +347,12 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
     }
   }
 
+  // A scene whose object files were all unreadable (an LWO2 object, say)
+  // holds nothing it was written for: a failed input, not an empty one.
+  if (r.objects_read == 0 && r.objects_unread > 0) {
+    Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(kLwNoObjectRead, path));
+    return 0;
+  }
   r.Apply_Object_Motion(r.current);
   r.Apply_Parenting();
   if (mode == 0 && r.scn.light_pending) r.Apply_Light();

@@ -270,8 +270,8 @@ void WAVE_Add_Vertex(float x, float y, float z, float w);
 void WAVE_Add_Normal(float x, float y, float z);
 void WAVE_Add_Texture_Vertex(float u, float v, float w);
 void WAVE_Add_Parameter_Vertex(double u, double v, double w);
-// The stored name of that kind and text, added when new (the text is made
-// a valid handle name first).
+// The stored name of that kind and text, added when new (the text as the
+// file has it).
 const WAVE_Name* WAVE_Add_Name(WAVE_Name_Kind kind, std::string text);
 void WAVE_Add_Smoothing_Group(std::int32_t number);
 // The state record of the next face (names entered, pairs recorded).

@@ -138,9 +138,8 @@ bool keyword(const char* text, const char* word, const char** value) {
 void library_statement(char* line, const std::string& folder, WAVE_Material*& current, bool* illum_zero) {
   const char* value = nullptr;
   if (keyword(line, "newmtl ", &value)) {
-    const char* end = value;
-    while (*end && !is_blank(*end)) ++end;
-    current = end == value ? nullptr : new_material(std::string(value, end), folder);
+    // The rest of the (stripped) line: a name may hold blanks.
+    current = *value ? new_material(value, folder) : nullptr;
     return;
   }
   if (!current) return;

@@ -54,10 +54,12 @@ bool keeps_own_normals(const WAVE_Polygon& p) {
 std::string surface_name_for(const std::string& name) {
   if (obj_make_mat_names_unique) return Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, name.c_str());
   // Changed in place when it exists; a new one is the import's own.
+  std::string scene = name;
+  Import_IO_Validate_Handle_Name(scene);
   int exists = 0;
-  Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_SURFACE, Lt_CMDEND);
-  if (!exists) Import_IO_SaveHandleName(Lt_SURFACE, name.c_str());
-  return name;
+  Lx_Handle_Name_Exists(scene.c_str(), &exists, Lt_SURFACE, Lt_CMDEND);
+  if (!exists) Import_IO_SaveHandleName(Lt_SURFACE, scene.c_str());
+  return scene;
 }
 
 bool file_has_materials() { return wave.material_names > 0; }

@@ -43,6 +43,13 @@ std::string_view next_word(char*& cursor) {
   return {start, static_cast<std::size_t>(cursor - start)};
 }
 
+// What is left of the line, without its trailing blanks.
+std::string_view rest_of_line(const char* cursor) {
+  const char* end = cursor + std::strlen(cursor);
+  while (end > cursor && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\v' || end[-1] == '\f')) --end;
+  return {cursor, static_cast<std::size_t>(end - cursor)};
+}
+
 void skipped_line() {
   if (!obj_print_warnings || !line_start) return;
   std::string text(line_start);
@@ -330,9 +337,9 @@ void parse_material(char* cursor, const char* path) {
     return;
   }
   invalidate_state();
-  const std::string_view word = next_word(cursor);
-  d.current_material.assign(word);
-  if (word.empty()) {
+  // The rest of the line: a name may hold blanks ("Hard Plastic").
+  d.current_material.assign(rest_of_line(cursor));
+  if (d.current_material.empty()) {
     WAVE_Parse_Error("No material name provided with the 'usemtl' keyword");
     return;
   }

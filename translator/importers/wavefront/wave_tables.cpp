@@ -119,7 +119,8 @@ void WAVE_Add_Parameter_Vertex(double u, double v, double w) {
 
 const WAVE_Name* WAVE_Add_Name(WAVE_Name_Kind kind, std::string text) {
   WAVE_Data& d = wave;
-  Import_IO_Validate_Handle_Name(text);
+  // Kept as the file writes it: materials are found by it, and every scene
+  // name made from it is repaired when it is made unique.
   if (auto found = d.name_index.find(WAVE_Name_Key{kind, text}); found != d.name_index.end()) return found->second;
   switch (kind) {
     case WAVE_NAME_MATERIAL:

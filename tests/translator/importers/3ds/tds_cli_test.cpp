@@ -1,14 +1,17 @@
-// 3D Studio files written by Debian's writers, through the real vx program:
-// assimp turns an OBJ into a .3ds, lib3ds's 3dsdump writes its own copy of
-// that, and the OBJ vx makes of each has the face count and the bounding
-// box assimp reads from the .3ds.
+// 3D Studio files through the real vx program: files written by Debian's
+// writers (assimp turns an OBJ into a .3ds, lib3ds's 3dsdump writes its own
+// copy of that), whose OBJ has the face count and the bounding box assimp
+// reads from the .3ds; and files written here from the chunk layout, for
+// faces without a material and objects hung under cameras and lights.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/importers/3ds/tds_test_files.h"
 
 namespace fs = std::filesystem;
 
@@ -91,6 +94,90 @@ TEST_F(Tds_Program, TruncatedFileFailsAndWritesNothing) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE((r.out + r.err).find("premature end of file"), std::string::npos) << r.out << r.err;
   EXPECT_FALSE(fs::exists(dir / "out/cut.obj"));
+}
+
+// Faces without a material, and faces of a material no block defines, keep
+// the toolkit's default surface (assimp gives both its grey default too),
+// not a black one converted from an empty material record.
+TEST_F(Tds_Program, FacesWithoutAMaterialKeepTheDefaultSurface) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  using namespace tds_test_files;
+  const std::string part = named_object(
+      "Part", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {5, 0, 0}, {6, 0, 0}, {5, 1, 0}}) +
+                   faces({{0, 1, 2}, {3, 4, 5}}, face_material("Red", {0})) + identity_matrix()));
+  const std::string other = named_object(
+      "Other", mesh(vertices({{9, 0, 0}, {10, 0, 0}, {9, 1, 0}}) + faces({{0, 1, 2}}, face_material("Ghost", {0})) +
+                    identity_matrix()));
+  const std::string plain = named_object(
+      "Plain", mesh(vertices({{12, 0, 0}, {13, 0, 0}, {12, 1, 0}}) + faces({{0, 1, 2}}) + identity_matrix()));
+  Write_File(dir / "mat.3ds", scene(material("Red", chunk(0xA020, color_f(1, 0, 0))) + part + other + plain));
+  const Run_Result r = vx({"-o=wave", "-od=out", "mat.3ds"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(exporter_test::assimp_mesh_materials("out/mat.obj", dir.path),
+            "0 1 0 0 | red\n5 0.4 0.4 0.4 | default\n9 0.4 0.4 0.4 | ghost\n12 0.4 0.4 0.4 | default\n");
+}
+
+// The corners of assimp's bounding box of a file ("Minimum point" and
+// "Maximum point"), six numbers.
+std::vector<double> box_of(const std::string& info) {
+  std::vector<double> out;
+  for (const char* label : {"Minimum point", "Maximum point"}) {
+    std::istringstream in(point_line(info, label).substr(1));
+    for (int i = 0; i < 3; ++i) {
+      double v = 0;
+      in >> v;
+      out.push_back(v);
+    }
+  }
+  return out;
+}
+
+// An object whose key-frame parent is a camera or a light goes where its
+// track says relative to that node's position, as assimp and osgconv place
+// it. (assimp keeps no node of a target; see TdsKeyframes for those.)
+TEST_F(Tds_Program, ChildrenOfCamerasAndLightsArePlacedThroughThem) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  using namespace tds_test_files;
+  // A box about its own origin (assimp mirrors a mesh's z through it), 3D
+  // Studio's usual identity mesh matrix, its node at (3, 4, 2) from its parent.
+  std::vector<std::vector<float>> corners;
+  for (float x : {-1.0f, 1.0f})
+    for (float y : {-1.0f, 1.0f})
+      for (float z : {-1.0f, 1.0f}) corners.push_back({x, y, z});
+  const std::string box = named_object(
+      "Box", mesh(vertices(corners) +
+                  faces({{0, 1, 3}, {0, 3, 2}, {4, 6, 7}, {4, 7, 5}, {0, 4, 5}, {0, 5, 1}, {2, 3, 7}, {2, 7, 6},
+                         {0, 2, 6}, {0, 6, 4}, {1, 5, 7}, {1, 7, 3}}) +
+                  identity_matrix()));
+  const std::string camera = named_object("Cam", chunk(0x4700, floats({10, -50, 5, 0, 0, 0, 0, 50})));
+  const std::string spot = named_object(
+      "Spot", chunk(0x4600, floats({-20, 30, 7}) + color_f(1, 1, 1) + chunk(0x4610, floats({0, 0, 0, 30, 40}))));
+  struct Case {
+    const char* what;
+    unsigned node;
+    const char* name;
+    std::string item;
+  } cases[] = {{"camera", 0xB003, "Cam", camera},
+               {"spot light", 0xB007, "Spot", spot},
+               {"omni light", 0xB005, "Lamp",
+                named_object("Lamp", chunk(0x4600, floats({-20, 30, 7}) + color_f(1, 1, 1)))}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // The parent's key-frame position, not the one its mesh data gives,
+    // places the child.
+    const std::string nodes =
+        chunk(c.node, node_id(0) + header(c.name) + position({key(0, 0, {-20, 30, 7})})) +
+        object_node(node_id(1) + header("Box", 0) + chunk(0xB013, floats({0, 0, 0})) +
+                    position({key(0, 0, {3, 4, 2})}));
+    Write_File(dir / "hung.3ds", animated(box + c.item, nodes));
+    const Run_Result r = vx({"-o=wave", "-od=out", "hung.3ds"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<double> file = box_of(info("hung.3ds").out);
+    ASSERT_EQ(file, (std::vector<double>{-18, 33, 8, -16, 35, 10})) << info("hung.3ds").out;
+    // vx's axes are the file's (x, z, -y).
+    const std::vector<double> obj = box_of(info("out/hung.obj").out);
+    EXPECT_EQ(obj, (std::vector<double>{file[0], file[2], -file[4], file[3], file[5], -file[1]}));
+  }
 }
 
 }  // namespace

@@ -332,7 +332,8 @@ TEST_F(TdsImport, NamesAreKeptAsTheImporterReadsThem) {
                          named_object(long_name, quad_mesh()) + named_object("\xc9t\xe9", quad_mesh()))),
             0);
   EXPECT_NE(mesh_of(std::string(127, 'n').c_str()), nullptr);
-  EXPECT_NE(mesh_of("_t_"), nullptr);
+  // Only the first byte must be printable ASCII; the later ones are kept.
+  EXPECT_NE(mesh_of("_t\xe9"), nullptr);
   EXPECT_EQ(lookup_surface("WOOD"), nullptr);
   ASSERT_NE(lookup_surface("wood"), nullptr);
   EXPECT_EQ(lookup_surface("wood")->shininess, 21);  // the second entry added to the first

@@ -21,28 +21,6 @@ using import_io_test::parent_of;
 using vx_test_support::Write_File;
 using namespace tds_test_files;
 
-// A key: frame, flags, the optional TCB values, then the value.
-std::string key(std::int32_t frame, unsigned flags, std::initializer_list<float> values) {
-  return u32(std::uint32_t(frame)) + u16(flags) + floats(values);
-}
-std::string track(unsigned id, unsigned flags, const std::vector<std::string>& keys) {
-  std::string body = u16(flags) + u32(0) + u32(0) + u32(std::uint32_t(keys.size()));
-  for (const std::string& k : keys) body += k;
-  return chunk(id, body);
-}
-std::string header(const std::string& name, unsigned parent = 0xFFFF) {
-  return chunk(0xB010, str(name) + u16(0) + u16(0) + u16(parent));
-}
-std::string node_id(unsigned id) { return chunk(0xB030, u16(id)); }
-std::string object_node(const std::string& body) { return chunk(0xB002, body); }
-std::string position(const std::vector<std::string>& keys, unsigned flags = 0) { return track(0xB020, flags, keys); }
-// A scene file with mesh data and a key-frame section after it.
-std::string animated(const std::string& mesh_data, const std::string& nodes) {
-  return chunk(0x4D4D, chunk(0x0002, u32(3)) + chunk(0x3D3D, chunk(0x3D3E, u32(3)) + mesh_data) +
-                           chunk(0xB000, chunk(0xB00A, u16(5) + str("") + u32(100)) + chunk(0xB008, u32(0) + u32(100)) +
-                                             nodes));
-}
-
 class TdsKeyframes : public import_io_test::Import_IO_Test {
  protected:
   int import(const std::string& bytes, int keyframe0_only = 0, std::int32_t select = 0x1F2) {
@@ -239,6 +217,50 @@ TEST_F(TdsKeyframes, ChildrenGoUnderANullInstanceHoldingTheParentsChannels) {
   for (const char* child : {"A", "B", "C"}) EXPECT_EQ(parent_of(child), "null - A") << child;
   EXPECT_EQ(keys(controller("null - A", 0)).size(), 2u);
   EXPECT_TRUE(keys(controller("A", 0)).empty());
+}
+
+// A camera, target or light node as parent: the child goes under an empty
+// instance that the parent's position track moves, made once per parent.
+TEST_F(TdsKeyframes, ChildrenOfCamerasTargetsAndLightsGoUnderTheirPlace) {
+  const std::string camera = named_object("cam", chunk(0x4700, floats({0, -10, 0, 0, 0, 0, 0, 50})));
+  for (unsigned kind : {0xB003u, 0xB004u, 0xB005u, 0xB006u, 0xB007u}) {
+    SCOPED_TRACE(kind);
+    reset();
+    const std::string nodes = chunk(kind, header("cam") + node_id(0) +
+                                              position({key(0, 0, {1, 2, 3}), key(10, 0, {4, 5, 6})})) +
+                              object_node(header("A", 0) + node_id(1)) + object_node(header("B", 0) + node_id(2));
+    ASSERT_EQ(import(animated(box("A") + box("B") + camera, nodes)), 0);
+    EXPECT_EQ(parent_of("null - cam"), "in");
+    for (const char* child : {"A", "B"}) EXPECT_EQ(parent_of(child), "null - cam") << child;
+    const auto y = keys(controller("null - cam", 1));
+    ASSERT_EQ(y.size(), 2u);
+    EXPECT_FLOAT_EQ(y[0]->value[0], 3.0f);  // file z is y
+    EXPECT_EQ(y[1]->time, 1600);
+  }
+}
+
+// A long chain of camera nodes, each the parent of the one before, or two
+// naming each other: every null instance is made, none recursively, and a
+// loop is warned about and left where it is.
+TEST_F(TdsKeyframes, ChainsAndLoopsOfCameraParents) {
+  constexpr unsigned kChain = 2000;
+  std::string nodes;
+  for (unsigned i = 0; i < kChain; ++i)
+    nodes += chunk(0xB003, header("c" + std::to_string(i), i + 1 < kChain ? i + 1 : 0xFFFF) + node_id(i));
+  nodes += object_node(header("A", 0) + node_id(kChain));
+  ASSERT_EQ(import(animated(box("A"), nodes)), 0);
+  EXPECT_EQ(parent_of("A"), "null - c0");
+  EXPECT_EQ(parent_of("null - c0"), "null - c1");
+  EXPECT_EQ(parent_of(("null - c" + std::to_string(kChain - 1)).c_str()), "in");
+
+  reset();
+  const std::string loop = chunk(0xB003, header("p", 1) + node_id(0)) + chunk(0xB005, header("q", 0) + node_id(1)) +
+                           object_node(header("A", 0) + node_id(2));
+  ASSERT_EQ(import(animated(box("A"), loop)), 0);
+  EXPECT_EQ(parent_of("A"), "null - p");
+  EXPECT_EQ(parent_of("null - p"), "null - q");
+  EXPECT_EQ(parent_of("null - q"), "in");
+  EXPECT_TRUE(messages_contain("which is itself or one of its own children"));
 }
 
 TEST_F(TdsKeyframes, ANodeNamingItselfAsParentIsLeftWhereItIs) {

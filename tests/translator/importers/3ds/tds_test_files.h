@@ -96,4 +96,34 @@ inline std::string quad_mesh() {
   return mesh(vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) + faces({{0, 1, 2}, {0, 2, 3}}));
 }
 
+// A mesh matrix chunk: four rows of three floats (the axes, then the origin).
+inline std::string mesh_matrix(std::initializer_list<float> rows) { return chunk(0x4160, floats(rows)); }
+inline std::string identity_matrix() { return mesh_matrix({1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}); }
+
+// --- the key-frame section ---
+
+// A key: frame, flags, the optional TCB values, then the value.
+inline std::string key(std::int32_t frame, unsigned flags, std::initializer_list<float> values) {
+  return u32(std::uint32_t(frame)) + u16(flags) + floats(values);
+}
+inline std::string track(unsigned id, unsigned flags, const std::vector<std::string>& keys) {
+  std::string body = u16(flags) + u32(0) + u32(0) + u32(std::uint32_t(keys.size()));
+  for (const std::string& k : keys) body += k;
+  return chunk(id, body);
+}
+inline std::string header(const std::string& name, unsigned parent = 0xFFFF) {
+  return chunk(0xB010, str(name) + u16(0) + u16(0) + u16(parent));
+}
+inline std::string node_id(unsigned id) { return chunk(0xB030, u16(id)); }
+inline std::string object_node(const std::string& body) { return chunk(0xB002, body); }
+inline std::string position(const std::vector<std::string>& keys, unsigned flags = 0) {
+  return track(0xB020, flags, keys);
+}
+// A scene file with mesh data and a key-frame section after it.
+inline std::string animated(const std::string& mesh_data, const std::string& nodes) {
+  return chunk(0x4D4D, chunk(0x0002, u32(3)) + chunk(0x3D3D, chunk(0x3D3E, u32(3)) + mesh_data) +
+                           chunk(0xB000, chunk(0xB00A, u16(5) + str("") + u32(100)) + chunk(0xB008, u32(0) + u32(100)) +
+                                             nodes));
+}
+
 }  // namespace tds_test_files

@@ -2,7 +2,8 @@
 // assimp cannot read LWOB objects at all, osgconv can; assimp then counts
 // the same faces in osgconv's OBJ of a file as in ours, and the extents
 // agree once osg's z-up axes are turned into ours. A scene of one cube
-// loaded twice gives assimp both cubes where the scene put them.
+// loaded twice gives assimp both cubes where the scene put them; a scene
+// that could read none of its objects is a failed input.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -80,6 +81,28 @@ TEST_F(LwProgram, ADamagedObjectFailsWithItsMessage) {
   EXPECT_NE(r.status, 0);
   EXPECT_NE((r.out + r.err).find("is corrupt at file offset 0x14"), std::string::npos) << r.out << r.err;
   EXPECT_FALSE(fs::exists(dir / "out/huge_chunk.obj"));
+}
+
+// A scene whose object files were all found but none could be read (an
+// LWO2 object) fails and leaves no output; one object read is enough, and
+// files not found stand as null objects, as before.
+TEST_F(LwProgram, ASceneThatReadNoObjectFails) {
+  for (const char* name : {"lwo2.lwo", "cube.lwo", "unread.lws", "partly_read.lws", "missing.lws"})
+    copy_fixture("lightwave", name);
+  const auto failed = vx({"-o=wave", "-od=out", "unread.lws"});
+  EXPECT_EQ(failed.status, 1);
+  const std::string said = failed.out + failed.err;
+  EXPECT_NE(said.find("File 'lwo2.lwo' is not in the Lighwave LWOB format"), std::string::npos) << said;
+  EXPECT_NE(said.find("None of the object files of scene file 'unread.lws' could be read."), std::string::npos)
+      << said;
+  EXPECT_FALSE(fs::exists(dir / "out/unread.obj"));
+
+  for (const char* scene : {"partly_read.lws", "missing.lws"}) {
+    SCOPED_TRACE(scene);
+    const auto r = vx({"-o=wave", "-od=out", scene});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_TRUE(fs::exists(dir / "out" / (fs::path(scene).stem().string() + ".obj")));
+  }
 }
 
 }  // namespace

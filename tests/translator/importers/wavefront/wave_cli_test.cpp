@@ -1,6 +1,7 @@
 // Wavefront files through the real vx program, checked by Debian's readers:
-// OBJ to OBJ keeps what assimp counts (vertices, faces, materials), and OBJ
-// to STL keeps the facet count admesh reads.
+// OBJ to OBJ keeps what assimp counts (vertices, faces, materials) and the
+// colours of materials whatever their names, and OBJ to STL keeps the
+// facet count admesh reads.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -124,6 +125,48 @@ TEST_F(Wave_Program, BadIndicesDropFacesAndTheTranslationGoesOn) {
   int faces = 0;
   for (std::size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
   EXPECT_EQ(faces, 2) << obj;
+}
+
+// Material names with blanks or letters above ASCII (Latin-1 or UTF-8):
+// each triangle keeps its own material's colour, through OBJ (two names
+// that differ only in such letters stay two materials there) and through a
+// .bdf, where the names keep their bytes.
+TEST_F(Wave_Program, MaterialNamesKeepTheirMaterials) {
+  ASSERT_TRUE(have("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  struct Case {
+    const char* what;
+    std::string name, other;  // as the files write them
+    std::string written;      // as the OBJ output names the first
+  } cases[] = {{"latin-1", "Terraind\xe6k", "Terraind\xf8k", "Terraind_k"},
+               {"utf-8", "Terraind\xc3\xa6k", "Terraind\xc3\xb8k", "Terraind__k"}};
+  auto listing = [&](const std::string& file) { return exporter_test::assimp_mesh_materials(file, dir.path); };
+  using exporter_test::without_names;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_File(dir / "names.obj", "mtllib names.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 0 0\nv 6 0 0\nv 5 1 0\n"
+                                  "v 9 0 0\nv 10 0 0\nv 9 1 0\nv 12 0 0\nv 13 0 0\nv 12 1 0\n"
+                                  "usemtl Hard Plastic\nf 1 2 3\nusemtl Hard Rubber \t\nf 4 5 6\n"
+                                  "usemtl " + c.name + "\nf 7 8 9\nusemtl " + c.other + "\nf 10 11 12\n");
+    Write_File(dir / "names.mtl", "newmtl Hard Plastic\nKd 1 0 0\nnewmtl Hard Rubber\nKd 0 0 1\nnewmtl " + c.name +
+                                  "\nKd 0.4 0.3 0.3\nnewmtl " + c.other + "\nKd 0 1 0\n");
+    const std::string source = listing("names.obj");
+    ASSERT_EQ(without_names(source), "0 1 0 0\n5 0 0 1\n9 0.4 0.3 0.3\n12 0 1 0\n") << source;
+
+    const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "names.obj"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(listing("out/names.obj"), "0 1 0 0 | Hard_Plastic\n5 0 0 1 | Hard_Rubber\n9 0.4 0.3 0.3 | " +
+                                            c.written + "\n12 0 1 0 | " + c.written + "_2\n");
+
+    const Run_Result saved = vx({"-i=wave", "-o=lm_bdf", "-od=bdf", "names.obj"});
+    ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+    const std::string bdf = vx_test_support::Read_File(dir / "bdf/names.bdf");
+    EXPECT_NE(bdf.find(c.name), std::string::npos);
+    EXPECT_NE(bdf.find(c.other), std::string::npos);
+    EXPECT_NE(bdf.find("Hard Rubber"), std::string::npos);
+    const Run_Result back = vx({"-i=lm_bdf", "-o=wave", "-od=back", "bdf/names.bdf"});
+    ASSERT_EQ(back.status, 0) << back.out << back.err;
+    EXPECT_EQ(without_names(listing("back/names.obj")), without_names(source));
+  }
 }
 
 }  // namespace
