@@ -84,9 +84,9 @@ struct LWS_Reader {
   std::string current;  // the current object's instance
   std::string root_object, root_instance;
   std::string last_keyword = "(unknown)";
-  // Object files found and read, and found but not read (a file not found
-  // is a null object and counts as neither).
-  int objects_read = 0, objects_unread = 0;
+  // Object files read, found but not read, and not found (each of the last
+  // stands as a null object).
+  int objects_read = 0, objects_unread = 0, objects_missing = 0;
 
   // Values; each false after its message (the read then fails).
   [[noreturn]] void Syntax_Error(const char* message);

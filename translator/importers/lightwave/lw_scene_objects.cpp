@@ -180,6 +180,7 @@ void LWS_Reader::Load_Object(const std::string& name) {
                            LX_Format(kLwNotLocated, short_name.c_str(), int(text.Lines() - 1), path.c_str()));
     Add_Null_Object(short_name);
     objects.back().file.clear();
+    ++objects_missing;
     return;
   }
   LW_Object_Place place;

@@ -347,9 +347,10 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
     }
   }
 
-  // A scene whose object files were all unreadable (an LWO2 object, say)
-  // holds nothing it was written for: a failed input, not an empty one.
-  if (r.objects_read == 0 && r.objects_unread > 0) {
+  // A scene none of whose object files could be read (LWO2 objects, files
+  // not found) holds nothing it was written for: a failed input, not an
+  // empty one. Scenes of null objects, lights and cameras alone still read.
+  if (r.objects_read == 0 && r.objects_unread + r.objects_missing > 0) {
     Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(kLwNoObjectRead, path));
     return 0;
   }

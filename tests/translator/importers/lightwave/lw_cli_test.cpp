@@ -83,19 +83,26 @@ TEST_F(LwProgram, ADamagedObjectFailsWithItsMessage) {
   EXPECT_FALSE(fs::exists(dir / "out/huge_chunk.obj"));
 }
 
-// A scene whose object files were all found but none could be read (an
-// LWO2 object) fails and leaves no output; one object read is enough, and
-// files not found stand as null objects, as before.
+// A scene none of whose object files could be read (an LWO2 object, a
+// file not found) fails and leaves no output; one object read is enough,
+// and files not found beside it stand as null objects, as before.
 TEST_F(LwProgram, ASceneThatReadNoObjectFails) {
-  for (const char* name : {"lwo2.lwo", "cube.lwo", "unread.lws", "partly_read.lws", "missing.lws"})
+  for (const char* name :
+       {"lwo2.lwo", "cube.lwo", "unread.lws", "partly_read.lws", "missing.lws", "all_missing.lws"})
     copy_fixture("lightwave", name);
-  const auto failed = vx({"-o=wave", "-od=out", "unread.lws"});
-  EXPECT_EQ(failed.status, 1);
-  const std::string said = failed.out + failed.err;
-  EXPECT_NE(said.find("File 'lwo2.lwo' is not in the Lighwave LWOB format"), std::string::npos) << said;
-  EXPECT_NE(said.find("None of the object files of scene file 'unread.lws' could be read."), std::string::npos)
-      << said;
-  EXPECT_FALSE(fs::exists(dir / "out/unread.obj"));
+  for (const char* scene : {"unread.lws", "all_missing.lws"}) {
+    SCOPED_TRACE(scene);
+    const auto failed = vx({"-o=wave", "-od=out", scene});
+    EXPECT_EQ(failed.status, 1);
+    const std::string said = failed.out + failed.err;
+    if (std::string(scene) == "unread.lws")
+      EXPECT_NE(said.find("File 'lwo2.lwo' is not in the Lighwave LWOB format"), std::string::npos) << said;
+    EXPECT_NE(said.find("Could not locate Lightwave object file 'missing.lwo'"), std::string::npos) << said;
+    EXPECT_NE(said.find("None of the object files of scene file '" + std::string(scene) + "' could be read."),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(fs::exists(dir / "out" / (fs::path(scene).stem().string() + ".obj")));
+  }
 
   for (const char* scene : {"partly_read.lws", "missing.lws"}) {
     SCOPED_TRACE(scene);

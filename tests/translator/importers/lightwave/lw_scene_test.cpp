@@ -135,6 +135,15 @@ TEST_F(LwScene, MissingObjectsBecomeNullObjects) {
   EXPECT_TRUE(said("Could not locate Lightwave object file 'missing.lwo' referenced at line number 5"));
   EXPECT_NE(instance("missing.lwo"), nullptr);
   EXPECT_NE(instance("missing.lwo #2"), nullptr);
+  EXPECT_NE(instance("cube"), nullptr);
+}
+
+// With no object read, the null objects stand for nothing: the import fails
+// and leaves nothing behind.
+TEST_F(LwScene, ASceneOfMissingObjectsOnlyFails) {
+  EXPECT_NE(import("all_missing.lws"), 0) << out;
+  EXPECT_TRUE(said("None of the object files of scene file"));
+  EXPECT_EQ(instance("missing.lwo"), nullptr);
 }
 
 TEST_F(LwScene, ParentLoopsAndNumbersBeyondAreRefused) {
