@@ -25,7 +25,7 @@ for n in 1000 4000 16000 64000; do
   row "references$n.3dmf" "$n" container
 done
 echo "One Mesh, every even face excluded, a set per odd face (and by Include):"
-for f in 262144 1048576; do
+for f in 65536 262144 1048576; do
   for packing in exclude include; do
     [ -f "$packing$f.3dmf" ] || /usr/bin/python3 "$make3dmf" --face-sets "$f" "$packing" binary "$packing$f.3dmf"
     row "$packing$f.3dmf" "$f" face
