@@ -188,6 +188,9 @@ void DKSceneAnimFromElemDict(SI_ElemDict* dict, const SI_ChapterIds*, DK_Scene* 
     for (int g = 0; g < e->in.nbGroups; ++g)
       for (std::int32_t r = 0; r < e->in.groups[g].count; ++r) {
         const SI_RelEntry rel = e->in.groups[g].entries[r];
+        // 11000 ties an activation curve to its owner: the curve belongs to
+        // the relation it activates (its activation entry), not to a slot.
+        if (rel.relid == 11000) continue;
         ca_attach(dict, scene, curve, rel, run);
         e = &dict->lists[anim].elems[i];
       }

@@ -269,8 +269,12 @@ std::int32_t containerOf(std::int32_t chapter, std::int32_t rootIndex) {
 
 }  // namespace
 
-int DK_edFcvInsert(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex,
-                   std::int32_t subIndex) {
+namespace {
+
+// The curve as an ANIMATION element in its owner's container; with
+// `related`, also the relation of its type from the owner.
+int insertCurve(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex,
+                std::int32_t subIndex, bool related) {
   SI_ElemDict* d = SI_elemdictCurrent();
   if (!fcurve || !owner || !d || !owner->fileName) return 0;
   const std::int32_t rootIndex = owner->root;
@@ -299,11 +303,22 @@ int DK_edFcvInsert(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std:
   int relid = 0, rule = 1, sub = 0;
   SI_fcvGetRelInfo(fcurve->type, &relid, &rule, &sub);
   if (subIndex > 0) sub = subIndex;
-  if (relid != 11000)
+  if (related && relid != 11000)
     SI_elemdictAddUnCompleteRelation(d, &SI_RD, chapter, SI_cid.ANIMATION, ownerIndex, f, relid, rule, sub,
                                      nullptr, 1);
   if (!deferAnimSort) SI_elemdictSortAnimElements(&d->lists[SI_cid.ANIMATION]);
   return 1;
+}
+
+}  // namespace
+
+int DK_edFcvInsert(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex,
+                   std::int32_t subIndex) {
+  return insertCurve(fcurve, owner, chapter, ownerIndex, subIndex, true);
+}
+
+int si_edActFcvAdd(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex) {
+  return insertCurve(fcurve, owner, chapter, ownerIndex, 0, false);
 }
 
 void si_edDeferAnimSort(std::int16_t defer) { deferAnimSort = defer; }
@@ -424,7 +439,7 @@ int DK_edSetRelations(DK_RelationDesc* first, std::int32_t chapter, void* owner,
     if (!r->fcurve.fcurve || id == SI_REL_EXPRESSION) continue;
     const std::int32_t o = byData(chapter, owner);
     if (o < 0) continue;
-    DK_edFcvAdd(r->fcurve.fcurve, elemAt(chapter, o), chapter, o);
+    si_edActFcvAdd(r->fcurve.fcurve, elemAt(chapter, o), chapter, o);
     const std::int32_t t = SI_elemdictFindElemByNameOnly(d, tch, nullptr, r->name2 ? r->name2 : "", -1, 0);
     const std::int32_t f = byData(SI_cid.ANIMATION, r->fcurve.fcurve);
     SI_RelEntry* e = SI_elemdictGetRelationFromIds(d, &SI_RD, elemAt(chapter, o), id, tch, t, -1);

@@ -46,6 +46,12 @@ char* si_edLightElemName(const DK_Light* light);
 int DK_edFcvInsert(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex,
                    std::int32_t subIndex);
 int DK_edFcvAdd(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex);
+// An activation curve: an element of its owner's container like any curve,
+// but with no relation of its own. It hangs on the relation it activates
+// (the caller sets that relation's activation index), so the animation file
+// writes it once, as that relation's activation, and a load does not take
+// it for a curve of its type.
+int si_edActFcvAdd(DK_Fcurve* fcurve, SI_Elem* owner, std::int32_t chapter, std::int32_t ownerIndex);
 // While set, DK_edFcvInsert leaves the ANIMATION order to the caller, who
 // sorts once at the end (a whole scene: one sort instead of one per curve).
 void si_edDeferAnimSort(std::int16_t defer);

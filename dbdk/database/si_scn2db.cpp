@@ -52,7 +52,7 @@ std::int32_t interestOf(std::int32_t chapter, std::int32_t index) {
 void activate(DK_Fcurve* act, short active, std::int32_t chapter, std::int32_t index, std::int32_t relid,
               std::int32_t n) {
   if (!act) return;
-  DK_edFcvAdd(act, elemAt(chapter, index), chapter, index);
+  si_edActFcvAdd(act, elemAt(chapter, index), chapter, index);
   const std::int32_t f = byData(SI_cid.ANIMATION, act);
   SI_RelEntry* r = SI_elemdictGetRelation(cur(), &SI_RD, elemAt(chapter, index), relid, SI_cid.ANIMATION, n);
   if (r && f >= 0) {

@@ -35,7 +35,10 @@ struct QD3D_Attr_List {
   Import_Element_Array* elements[QD3D_NUM_ATTR_KINDS];
   std::uint32_t counts[QD3D_NUM_ATTR_KINDS];
   std::uint32_t position;  // running AttributeSet index
-  QD3D_Attr_List* next;    // the older list
+  // Exclude packing: the listed indices below this one lie behind the
+  // running position (which only rises), so no later step reads them again.
+  std::uint32_t excluded_behind;
+  QD3D_Attr_List* next;  // the older list
 };
 
 // One level of the group hierarchy.

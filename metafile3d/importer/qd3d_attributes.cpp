@@ -234,13 +234,20 @@ void QD3D_Note_Attribute_Index(std::uint32_t list_tag, int kind) {
     } else {
       if (!parsed_attribute_set.element_advanced && o->nIndices != 0 && o->nObjects != 0 &&
           position >= o->indices[0]) {
+        // Step past the excluded elements from the running position on. An
+        // index the earlier steps passed lies below the position, and a
+        // walk from the first index would pass it again without effect, so
+        // each step resumes where the last one stopped: the list is walked
+        // once in all, not once per AttributeSet.
         std::uint32_t at = position;
-        for (std::uint32_t i = 0; i < o->nIndices; ++i) {
+        std::uint32_t i = list->excluded_behind;
+        for (; i < o->nIndices; ++i) {
           if (o->indices[i] == at)
             ++at;
           else if (o->indices[i] > at)
             break;
         }
+        list->excluded_behind = i;
         list->position = static_cast<std::int32_t>(at);
       }
       parsed_attribute_set.element_advanced = 1;

@@ -204,6 +204,7 @@ std::uint32_t MF3D_GetBinaryRefID(const MF3DFile* stream, std::uint64_t position
 std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
   s->refTable.clear();
   s->refByPosition.clear();
+  s->objectAtID.clear();
   s->refSeed = 1;
   s->typeSeed = -1;
   MF3DObjHeader* object = nullptr;
@@ -235,6 +236,7 @@ std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
       const MF3DPosition where = MF3D_NormalizePosition(e.objLocation->position);
       s->refTable.push_back({e.refID, where, {}});
       s->refByPosition.emplace(MF3D_PositionValue(where), e.refID);
+      s->objectAtID.emplace(e.refID, MF3D_PositionValue(where));
     }
     next = toc->nextToc ? MF3D_PositionValue(MF3D_NormalizePosition(toc->nextToc->position)) : 0;
     MF3DDisposeObject(object);
@@ -245,5 +247,6 @@ std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
 std::int32_t MF3D_PostprocessBinaryFile(MF3DFile* s) {
   s->refTable.clear();
   s->refByPosition.clear();
+  s->objectAtID.clear();
   return kMF3D_NoErr;
 }

@@ -152,6 +152,7 @@ struct MF3DFile {
   std::vector<MF3DRefTableEntry> refTable;
   std::unordered_map<std::uint64_t, std::uint32_t> refByPosition;  // binary forms: first ID at a position
   std::unordered_map<std::uint32_t, std::size_t> refIndexByID;     // text form: first entry of an ID
+  std::unordered_map<std::uint32_t, std::uint64_t> objectAtID;     // where a resolution finds each ID
   std::vector<MF3DTextObjectEntry> textObjects;  // with the closing entry
   std::size_t nextTextObject = 0;                // the entry most likely read next
   std::int32_t groupMarks = 0;

@@ -4,6 +4,7 @@
 // back by the importer (through its seam) instead of reading the file again.
 #pragma once
 #include <cstdint>
+#include <unordered_map>
 
 #include "metafile3d/reader/mf3d.h"
 
@@ -46,6 +47,9 @@ struct MF3DReferenceTracker {
   MF3DReferenceRoot* rootsHead;
   MF3DReferenceRoot* rootsTail;
   MF3DReferenceObject* lastObject;  // receives the importer's names
+  // The first root of each reference ID, so that a file of n References
+  // finds them in time n, not n squared.
+  std::unordered_map<std::uint32_t, MF3DReferenceRoot*> firstRootOf;
 };
 extern MF3DReferenceTracker gMF3D_referenceTracker;
 

@@ -28,6 +28,7 @@ void swap_tables(MF3DFile* a, MF3DFile* b) {
   std::swap(a->refTable, b->refTable);
   std::swap(a->refByPosition, b->refByPosition);
   std::swap(a->refIndexByID, b->refIndexByID);
+  std::swap(a->objectAtID, b->objectAtID);
   std::swap(a->textObjects, b->textObjects);
   std::swap(a->nextTextObject, b->nextTextObject);
   std::swap(a->userTypes, b->userTypes);
@@ -64,6 +65,11 @@ std::int32_t MF3D_AttachReferenceRoot(std::uint32_t refID) {
   if (t.rootsTail) t.rootsTail->next = root;
   else t.rootsHead = root;
   t.rootsTail = root;
+  try {
+    t.firstRootOf.emplace(refID, root);  // an older root of the ID stays first
+  } catch (const std::bad_alloc&) {
+    return kMF3D_OutOfMemory;
+  }
   return kMF3D_NoErr;
 }
 
@@ -103,9 +109,9 @@ void MF3D_ClearReferenceTracker() {
 }
 
 MF3DReferenceRoot* MF3D_FindReferenceRoot(std::uint32_t refID) {
-  for (MF3DReferenceRoot* r = gMF3D_referenceTracker.rootsHead; r; r = r->next)
-    if (r->refID == refID) return r;
-  return nullptr;
+  const auto& roots = gMF3D_referenceTracker.firstRootOf;
+  const auto it = roots.find(refID);
+  return it == roots.end() ? nullptr : it->second;
 }
 
 void MF3D_FreeReferenceLists() {
@@ -122,6 +128,7 @@ void MF3D_FreeReferenceLists() {
     r = next;
   }
   t.rootsHead = t.rootsTail = nullptr;
+  t.firstRootOf.clear();
   t.lastObject = nullptr;
   t.mode = 0;
 }
@@ -190,24 +197,9 @@ std::int32_t push_resolution(MF3DFile* s, const MF3DReferenceObj* reference, MF3
     nested->resumePosition = {0, 0};
     nested->resolutionDepth = 2;
   } else {
-    std::uint64_t position = 0;
-    bool found = false;
-    if (s->form == kMF3D_Text) {
-      for (const MF3DTextObjectEntry& e : s->textObjects)
-        if (e.refID == id) {
-          position = e.position;
-          found = true;
-          break;
-        }
-    } else {
-      for (const MF3DRefTableEntry& e : s->refTable)
-        if (e.refID == id) {
-          position = MF3D_PositionValue(e.position);
-          found = true;
-          break;
-        }
-    }
-    if (!found) return kMF3D_ReferenceNotFound;
+    const auto at = s->objectAtID.find(id);
+    if (at == s->objectAtID.end()) return kMF3D_ReferenceNotFound;
+    const std::uint64_t position = at->second;
     MF3DPosition resume{};
     if (std::int32_t code = MF3DTellPosition(s, &resume)) return code;
     nested = new (std::nothrow) MF3DFile;

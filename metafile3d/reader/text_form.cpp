@@ -330,7 +330,9 @@ std::int32_t MF3D_PreprocessTextFile(MF3DFile* s) {
     for (const MF3DRefTableEntry& e : s->refTable) byLabel.emplace(lower(e.label), e.refID);
     for (const Label& l : labels) {
       auto it = byLabel.find(lower(l.name));
-      s->textObjects[l.entry].refID = it == byLabel.end() ? 0xFFFFFFFFu : it->second;
+      MF3DTextObjectEntry& entry = s->textObjects[l.entry];
+      entry.refID = it == byLabel.end() ? 0xFFFFFFFFu : it->second;
+      s->objectAtID.emplace(entry.refID, entry.position);  // the first object of an ID is the one resolved
     }
     code = MF3D_SeekData(s, s->textObjects.front().position);
   }
@@ -342,6 +344,7 @@ std::int32_t MF3D_PreprocessTextFile(MF3DFile* s) {
 std::int32_t MF3D_PostprocessTextFile(MF3DFile* s) {
   s->refTable.clear();
   s->refIndexByID.clear();
+  s->objectAtID.clear();
   s->textObjects.clear();
   return kMF3D_NoErr;
 }

@@ -138,6 +138,13 @@ void LX_Open_Image_Memory(std::span<const unsigned char> bytes, std::int16_t typ
   input->bytes = bytes;
 }
 
+const char* LX_Unread_Image_Type(const char* path) {
+  LX_Image_Input input;
+  input.path = path ? path : "";
+  input.by_path = true;
+  return unread_type_of(input, input.path);
+}
+
 int ReadImageHeader(LX_Image_Input& input, std::int16_t type, const char* name, int* width, int* height,
                     int* channels, int* flip, const char* path) {
   const LX_Image_Reader* reader = LX_Image_Reader_Of(type);

@@ -314,6 +314,9 @@ TEST_F(EdDict, DescriptorWithAnActivationCurve) {
   EXPECT_EQ(r[0].activ, 0);
   ASSERT_GE(r[0].actfcv, 0);
   EXPECT_EQ(elem(SI_cid.ANIMATION, r[0].actfcv).data, d->fcurve.fcurve);
+  // It animates that relation, not a's scaling: no relation of its type
+  // (100) ties it to a, so it is not saved or loaded as a's curve.
+  EXPECT_TRUE(out(m, 0, 100).empty());
   DK_constraintDispose(&d);
   DK_modelDispose(&a);
   DK_modelDispose(&b);

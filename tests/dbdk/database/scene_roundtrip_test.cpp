@@ -337,6 +337,46 @@ TEST_F(SavedScene, AClusterKeepsItsActivationCurveAndFlag) {
   DK_sceneDispose(&back);
 }
 
+// A model's activation curve hangs on the relation of the curve it
+// activates: saved and loaded back, it comes back there with its flag,
+// whatever its own type, and takes no slot of its own. Cases: the
+// activation of the same type as its curve (scaling x in slot 0), and of
+// another type (rotation x, whose slot 3 stays empty), on curves of two
+// slots.
+TEST_F(SavedScene, AModelKeepsItsCurvesAndTheirActivationCurves) {
+  struct Case {
+    const char* name;
+    int activationType;
+    short active;
+  };
+  const Case cases[] = {{"same", 1, 0}, {"other", 4, 0}, {"otheron", 4, 1}};
+  for (const Case& t : cases) {
+    SCOPED_TRACE(t.name);
+    DK_Scene* scene = DK_sceneAllocate();
+    scene->name = dk_strdup(t.name);
+    DK_Model* m = tree("arm", 0.25f, 3.0f);
+    m->fcurves[1] = oneKey(2, 5.0f);  // scaling y, without an activation
+    m->activeFcurves[0].fcurve = oneKey(t.activationType, 7.0f);
+    m->activeFcurves[0].active = t.active;
+    m->activeFcurves[1].active = 1;
+    scene->models = m;
+    save(scene);
+
+    DK_Scene* back = load(std::string(t.name) + ".1-0");
+    ASSERT_NE(back, nullptr);
+    DK_Model* arm = back->models;
+    ASSERT_NE(arm, nullptr);
+    EXPECT_EQ(slot(arm->fcurves, 0), (std::pair<int, float>{1, 3.0f}));
+    EXPECT_EQ(slot(arm->fcurves, 1), (std::pair<int, float>{2, 5.0f}));
+    for (int i = 2; i < DK_MODEL_FCURVES; ++i) EXPECT_EQ(arm->fcurves[i], nullptr) << "slot " << i;
+    EXPECT_EQ(arm->activeFcurves[0].active, t.active);
+    EXPECT_EQ(slot(&arm->activeFcurves[0].fcurve, 0), (std::pair<int, float>{t.activationType, 7.0f}));
+    EXPECT_EQ(arm->activeFcurves[1].active, 1);
+    EXPECT_EQ(arm->activeFcurves[1].fcurve, nullptr);
+    DK_sceneDispose(&back);
+  }
+}
+
 // Fittings name their target by prefix and name: a target of another
 // prefix than its owner's is found on saving, and the load gives the
 // fitting the target's prefix back.

@@ -100,9 +100,15 @@ TEST_F(Scn2DB, OneContainerPerHierarchyRoot) {
   EXPECT_EQ(out(m, 0, 15000).at(0).elem, ca);
   EXPECT_EQ(out(m, 2, 15000).at(0).elem, cb);
   EXPECT_EQ(elem(a, find(a, "b1-scalx.1-0")).root, cb);
-  // Containers first in the chapter's hierarchy order groups.
+  // Containers first in the chapter's hierarchy order groups. The
+  // activation curve is an element of the container too, but has no
+  // relation of its type (it would load as a scaling curve of its own):
+  // two relations 100, the curves'.
+  const std::int32_t activation = find(a, "a1-scalz.1-0");
+  ASSERT_GE(activation, 0);
+  EXPECT_EQ(elem(a, activation).root, ca);
   const auto rel = out(m, 1, 100);
-  ASSERT_EQ(rel.size(), 3u);
+  ASSERT_EQ(rel.size(), 2u);
   int activated = 0;
   for (const SI_RelEntry& e : rel)
     if (e.actfcv >= 0) {

@@ -226,6 +226,13 @@ TEST_F(QD3D_Dispatch, ElementNumbersOfIncludeExcludeAndCornerLists) {
       // Sets past the listed indices match no vertex.
       {"include_past", "VertexAttributeSetList ( 4 Include 2 0 2 )", 3, {1, 3, 0}},
       {"all", "VertexAttributeSetList ( 4 Exclude 0 )", 2, {1, 2}},
+      // Runs of excluded elements are stepped over where a set meets them.
+      {"exclude_runs", "VertexAttributeSetList ( 9 Exclude 4 0 1 4 5 )", 5, {3, 4, 7, 8, 9}},
+      // The walk stops at the first index above the position, so an index
+      // listed after a larger one excludes nothing.
+      {"exclude_unsorted", "VertexAttributeSetList ( 6 Exclude 2 3 1 )", 4, {1, 2, 3, 5}},
+      // A set stepped past the last element matches none.
+      {"exclude_past", "VertexAttributeSetList ( 3 Exclude 1 2 )", 3, {1, 2, 0}},
   };
   for (const Case& c : cases) {
     const std::string body = std::string("Container ( ") + kMesh + "\n  Container ( " + c.list + "\n" + sets(c.sets) +

@@ -3,6 +3,7 @@
 // ImageMagick for the pixmaps a texture shader leaves beside its file.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -346,6 +347,85 @@ TEST_F(QD3D_Program_Outputs, TheFourFormsOfOneSceneGiveOneObj) {
   EXPECT_TRUE(kept["swapped"] == kept["binary"]);
   EXPECT_TRUE(kept["text"] == kept["binary"]);
   EXPECT_TRUE(kept["macbinary"] == kept["binary"]);
+}
+
+// make_3dmf.py --references: five Containers of a tetrahedron each (number
+// i between x = 2 i and 2 i + 1), then eight References to IDs 1 to 5, 1 to
+// 3. Every Reference instances the tetrahedron of its own Container: in the
+// STL each of the first three has 4 facets and 8 more, the last two 4 more.
+TEST_F(QD3D_Program_Outputs, EachReferenceInstancesTheContainerItNames) {
+  for (const char* form : {"binary", "text"}) {
+    SCOPED_TRACE(form);
+    const std::string name = std::string("refs_") + form;
+    auto r = run("/usr/bin/python3", {fixture("3dmf", "make_3dmf.py"), "--references", "5", "8", form, name + ".3dmf"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    r = vx({"-i", "3dmf", "-o=stl", "-od=out", name + ".3dmf"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Could not resolve"), std::string::npos) << r.out;
+    // Facets by the Container their corners lie in (-1: corners in two).
+    std::map<int, int> facets;
+    std::istringstream stl(text_of("out/" + name + ".stl"));
+    std::string word;
+    std::vector<int> corners;
+    while (stl >> word) {
+      if (word != "vertex") continue;
+      double x, y, z;
+      stl >> x >> y >> z;
+      corners.push_back(static_cast<int>(std::floor(x / 2)));
+      if (corners.size() < 3) continue;
+      ++facets[corners[0] == corners[1] && corners[1] == corners[2] ? corners[0] : -1];
+      corners.clear();
+    }
+    EXPECT_EQ(facets, (std::map<int, int>{{0, 12}, {1, 12}, {2, 12}, {3, 8}, {4, 8}}));
+  }
+}
+
+// make_3dmf.py --face-sets: a strip of 12 faces whose odd faces have a set
+// (face i diffuse ((i % 7) / 10, 0.5, 1)), listed as Exclude (the even
+// faces) and as Include (the odd ones). Both give every odd face its own
+// colour and the even faces none of them, in face order. (The OBJ's Kd is
+// the colour times the surface's diffuse coefficient, so its green says
+// the scale.)
+TEST_F(QD3D_Program_Outputs, ExcludedFacesTakeNoSetAndTheOthersTheirOwn) {
+  std::map<std::string, std::vector<std::string>> seen;
+  for (const char* packing : {"exclude", "include"})
+    for (const char* form : {"binary", "text"}) {
+      const std::string name = std::string("faces_") + packing + "_" + form;
+      SCOPED_TRACE(name);
+      auto r = run("/usr/bin/python3", {fixture("3dmf", "make_3dmf.py"), "--face-sets", "12", packing, form,
+                                        name + ".3dmf"});
+      ASSERT_EQ(r.status, 0) << r.err;
+      r = vx({"-i", "3dmf", "-o=wave", "-od=out", name + ".3dmf"});
+      ASSERT_EQ(r.status, 0) << r.out << r.err;
+      std::map<std::string, std::string> kd;
+      std::istringstream mtl(text_of("out/" + name + ".mtl"));
+      std::string line, current, key;
+      while (std::getline(mtl, line)) {
+        std::istringstream words(line);
+        words >> key;
+        if (key == "newmtl") words >> current;
+        if (key == "Kd") std::getline(words, kd[current]);
+      }
+      std::vector<std::string> faces;
+      std::istringstream obj(text_of("out/" + name + ".obj"));
+      while (std::getline(obj, line)) {
+        if (line.rfind("usemtl ", 0) == 0) current = line.substr(7);
+        if (line.rfind("f ", 0) == 0) faces.push_back(kd[current]);
+      }
+      ASSERT_EQ(faces.size(), 12u);
+      for (int i = 1; i < 12; i += 2) {
+        double k[3] = {};
+        ASSERT_EQ(std::sscanf(faces[i].c_str(), "%lf %lf %lf", &k[0], &k[1], &k[2]), 3) << "face " << i;
+        ASSERT_GT(k[1], 0) << "face " << i;
+        EXPECT_NEAR(k[0] * 0.5 / k[1], (i % 7) / 10.0, 1e-3) << "face " << i;
+        EXPECT_NEAR(k[2] * 0.5 / k[1], 1.0, 1e-3) << "face " << i;
+        EXPECT_NE(faces[i - 1], faces[i]) << "face " << i - 1 << " has no set";
+      }
+      for (int i = 2; i < 12; i += 2) EXPECT_EQ(faces[i], faces[0]) << "face " << i;
+      seen[name] = faces;
+    }
+  EXPECT_EQ(seen["faces_exclude_binary"], seen["faces_include_binary"]);
+  EXPECT_EQ(seen["faces_exclude_text"], seen["faces_exclude_binary"]);
 }
 
 }  // namespace

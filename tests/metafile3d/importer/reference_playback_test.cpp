@@ -40,6 +40,30 @@ TEST_F(Reference_Playback, ARecordedMeshIsInstancedAgain) {
   EXPECT_EQ(gMF3D_referenceTracker.rootsHead, nullptr);
 }
 
+// Two containers recorded under one ID: a Reference plays back the first;
+// once the recordings are released the ID names none.
+TEST_F(Reference_Playback, AnIDRecordedTwicePlaysBackTheFirstContainer) {
+  std::vector<float> p = {0, 0, 0, 1, 0, 0, 0, 1, 0};
+  std::uint32_t idx[] = {0, 1, 2};
+  MF3DMeshFace face{3, idx};
+  MF3DMeshObj mesh{{MF3D_Tag("mesh"), nullptr}, 3, reinterpret_cast<float(*)[3]>(p.data()), 1, 0, &face};
+  for (int i = 0; i < 2; ++i) {
+    MF3D_BeginRecording(MF3D_Tag("cntr"), 3, 0);
+    MF3D_BeginFeeding();
+    MF3D_AttachObjectToRefRoot(0, MF3D_Tag("mesh"));
+    MF3D_StopFeeding();
+    ASSERT_EQ(QD3D_OutputMeshToRenderer(&mesh), 1);
+  }
+  ASSERT_NE(object("mesh #2"), nullptr);
+  MF3DFile stream;
+  MF3DReferenceObj reference{{MF3D_Tag("rfrn"), nullptr}, 3};
+  ASSERT_EQ(MF3DResolveReference(&stream, &reference.header, nullptr), 0);
+  ASSERT_NE(instance("mesh #3"), nullptr);
+  EXPECT_EQ(LX_Instance_Of(instance("mesh #3"))->master, object("mesh"));
+  MF3D_FreeReferenceLists();
+  EXPECT_EQ(MF3D_FindReferenceRoot(3), nullptr);
+}
+
 TEST_F(Reference_Playback, ARootWithoutNamesPlaysNothing) {
   MF3D_BeginRecording(MF3D_Tag("cntr"), 8, 0);
   MF3DFile stream;

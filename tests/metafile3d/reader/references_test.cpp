@@ -77,6 +77,25 @@ TEST(MF3DReferences, ATopLevelObjectIsReadAgainThenTheFileGoesOn) {
   EXPECT_EQ(r.last, kMF3D_NoMoreObjects);
 }
 
+// An ID that two entries carry resolves to the first of them, in either
+// form (and a later ID to its own object).
+TEST(MF3DReferences, AnIDListedTwiceResolvesToItsFirstObject) {
+  // header 0..24, box at 24, cone at 32, disk at 40, table at 48 (72
+  // bytes), References 4 and 6 at 120.
+  const std::string bytes = header(48) + Object("box ", "") + Object("cone", "") + Object("disk", "") +
+                            toc({{4, 24}, {4, 32}, {6, 40}}) + Object("rfrn", BE32(4)) + Object("rfrn", BE32(6));
+  const std::string text = "3DMetafile ( 1 6 Normal > )\nb: Box ( )\nc: Cone ( )\nd: Disk ( )\n"
+                           "Reference ( 4 )\nReference ( 6 )\n"
+                           "TableOfContents ( > 7 -1 0 12 3 4 b> 4 c> 6 d> )\n";
+  for (const std::string& path : {Write_File("twice.3dmf", bytes), Write_File("twice_text.3dmf", text)}) {
+    SCOPED_TRACE(path);
+    const Resolved r = Resolve_All(path);
+    EXPECT_EQ(r.tags, "3DMF box  cone disk rfrn box  rfrn disk");
+    EXPECT_EQ(r.codes, (std::vector<std::int32_t>{0, 0}));
+    EXPECT_EQ(r.last, kMF3D_NoMoreObjects);
+  }
+}
+
 TEST(MF3DReferences, AnUnknownIDIsNotFoundAndTheNextObjectReads) {
   const std::string bytes = header(32) + Object("box ", "") + toc({{4, 24}}) + Object("rfrn", BE32(9)) +
                             Object("cone", "");

@@ -87,6 +87,9 @@ void lx_flt_convert_textures() {
     if (e.source == e.written) continue;
     const std::string found = find_source(e.image->file_name);
     if (same_file(found, e.file)) continue;  // already the file the database names
+    // An image of a type that is not read (a PNG) cannot be converted; the
+    // attribute pass reads every header and says so, once.
+    if (!found.empty() && LX_Unread_Image_Type(found.c_str())) continue;
     const std::string directory = directory_of(e.file);
     if (!directory.empty()) {
       std::error_code ec;

@@ -131,6 +131,29 @@ TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
   EXPECT_EQ(sgi.status, 0) << sgi.err;
 }
 
+// A 3D Studio box whose texture is a PNG (a type that is not read): the
+// database still names the image, and the run says once what is wrong
+// with it, not also that ".png" is an unknown extension.
+TEST_F(FltProgram, APngTextureIsReportedOnceForWhatItIs) {
+  auto r = vx_test_support::Run_Program("/usr/bin/python3", {TDS_FILES_SCRIPT, "--textured", "test.png", "box.3ds"},
+                                        dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = vx_test_support::Run_Program("/usr/bin/convert", {"-size", "4x4", "xc:red", "test.png"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = vx({"-o=flt", "box.3ds"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string said = r.out + r.err;
+  auto count = [&](const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = said.find(part); at != std::string::npos; at = said.find(part, at + 1)) ++n;
+    return n;
+  };
+  EXPECT_EQ(count("does not end in a known image file extension"), 0u) << said;
+  EXPECT_EQ(count("'test.png' is a PNG image, a type that is not read"), 1u) << said;
+  EXPECT_TRUE(contains(Read_File(dir / "box.flt"), "test.rgb")) << "the palette names the converted image";
+  EXPECT_FALSE(fs::exists(dir / "test.rgb"));
+}
+
 TEST_F(FltProgram, OutputThatCannotBeWrittenLeavesNoFile) {
   std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
                                     "-o=flt", "-od=full", "scene.obj"};
