@@ -59,11 +59,12 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   Export_Texture_Reference r;
   const std::string name = image ? image : "";
   std::string found;
-  const std::string written_folder = resolved(written_file).parent_path().string();
-  if (name.empty() || !LX_Find_Texture_Image(name.c_str(), written_folder.c_str(), &found, 0)) {
+  // Given the written file, the search's last place is the folder it lies in.
+  const std::string written = resolved(written_file).string();
+  if (name.empty() || !LX_Find_Texture_Image(name.c_str(), written.c_str(), &found, 0)) {
     r.reference = name;
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
-                    LX_Texture_Search_Places(name.c_str(), written_folder.c_str()).c_str(), written_file.c_str(),
+                    LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
                     r.reference.c_str());
     return r;
   }
