@@ -12,6 +12,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ struct Format_Case {
   const char* written;           // the file holding the reference
   const char* converted_type;    // identify's name of the converted image ("" not checked)
 };
+
+void PrintTo(const Format_Case& f, std::ostream* out) { *out << f.name; }
 
 std::string line_after(const std::string& text, const std::string& label) {
   const std::size_t at = text.find(label);
