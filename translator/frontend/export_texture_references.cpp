@@ -32,6 +32,11 @@ fs::path resolved(const std::string& path) {
   return ec ? whole.lexically_normal() : real;
 }
 
+// A written file with no name stands in the working folder.
+std::string written_path(const std::string& written_file) {
+  return written_file.empty() ? std::string("./-") : written_file;
+}
+
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
@@ -42,7 +47,7 @@ bool same_file(const std::string& a, const std::string& b) {
 std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form) {
   const fs::path image = resolved(path);
   if (form == Texture_Path_Form::Absolute) return image.generic_string();
-  const fs::path folder = resolved(written_file).parent_path();
+  const fs::path folder = resolved(written_path(written_file)).parent_path();
   // Folders that share nothing but the root are joined by the whole path:
   // a climb to the root is no more portable than the path itself.
   auto i = image.begin(), f = folder.begin();
@@ -60,7 +65,7 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   const std::string name = image ? image : "";
   std::string found;
   // Given the written file, the search's last place is the folder it lies in.
-  const std::string written = resolved(written_file).string();
+  const std::string written = resolved(written_path(written_file)).string();
   if (name.empty() || !LX_Find_Texture_Image(name.c_str(), written.c_str(), &found, 0)) {
     r.reference = name;
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),

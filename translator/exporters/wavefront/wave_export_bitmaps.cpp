@@ -121,7 +121,7 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
       } else if (automatic && wave_out.save_to_directory_type > 1) {
         std::string found;
         if (LX_Find_Texture_Image(given.c_str(), mtl_path.c_str(), &found, 0))
-          directory = found.substr(0, found.find_last_of('/'));
+          directory = found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
       }
       if (!directory.empty()) {
         std::error_code ec;
