@@ -137,7 +137,8 @@ TEST_F(Texture_References_Test, TheInputsFoldersAreSearchedFirst) {
 TEST_F(Texture_References_Test, ACopyKeepsTheBytesUnderTheNewName) {
   vx_test_support::Current_Directory here(dir.path);
   ASSERT_TRUE(Export_IO_Copy_Texture_Image("models/maps/Wood.jpg", "out/deep/WOOD.JPG", "test()"));
-  EXPECT_EQ(vx_test_support::Read_File(dir / "out/deep/WOOD.JPG"), vx_test_support::Read_File(dir / "models/maps/Wood.jpg"));
+  EXPECT_EQ(vx_test_support::Read_File(dir / "out/deep/WOOD.JPG"),
+            vx_test_support::Read_File(dir / "models/maps/Wood.jpg"));
   EXPECT_TRUE(Export_IO_Copy_Texture_Image("out/deep/WOOD.JPG", "out/deep/../deep/WOOD.JPG", "test()"))
       << "a file onto itself is left alone";
   EXPECT_FALSE(Export_IO_Copy_Texture_Image("models/none.jpg", "out/deep/NONE.JPG", "test()"));
