@@ -24,6 +24,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
 namespace {
@@ -245,12 +246,49 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   return scope.close_target() ? 1 : 0;
 }
 
+// A texture image an input names relative to its own folder (or by a path
+// of another system whose file part lies there): the inputs' folders come
+// first, as the import resolved the name from there.
+bool beside_inputs(const std::string& name, std::string* found) {
+  const std::size_t slash = name.find_last_of('/');
+  const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (file.empty() || file == "." || file == "..") return false;
+  for (const std::string& folder : LX_Input_Folders()) {
+    for (const std::string& tail : {absolute_name(name) ? std::string() : name, file}) {
+      if (tail.empty()) continue;
+      const std::string path = folder + "/" + tail;
+      std::error_code ec;
+      if (!std::filesystem::is_regular_file(path, ec)) continue;
+      if (FILE* f = REMOTE_FOPEN(path.c_str(), "rb")) {
+        REMOTE_FCLOSE(f);
+        *found = path;
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 }  // namespace
+
+bool LX_Texture_Image_Decodes(const std::string& path) {
+  std::int16_t code = 0;
+  if (path.empty() || LX_Determine_File_Type(path.c_str(), &code) != 0) return false;
+  LdImage image{};
+  int status = 0;
+  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, Convert_ImageFileType_To_LdToken(code), path.c_str(),
+                Lt_CMDEND);
+  const bool decodes = status == 0 && image.width > 0 && image.height > 0;
+  int closed = 0;
+  if (image.internal) Lx_Image_Load(&image, nullptr, &closed, Lt_CLOSE, Lt_CMDEND);
+  return decodes;
+}
 
 bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity) {
   found->clear();
   if (!source || !*source) return false;
   const std::string name = unix_separators(source);
+  if (beside_inputs(name, found)) return true;
   FILE* f = LX_Search_Open_File(name.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
   // A relative name is also looked for beside the folder the output goes to.
   const std::string out_dir = directory ? directory : "";
@@ -262,30 +300,37 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
     std::fclose(f);
     return true;
   }
-  if (severity) {
-    // The folders that exist of those searched, each once.
-    std::string looked;
-    if (absolute_name(name)) {
-      looked = "'" + name + "'";
-    } else {
-      std::vector<std::string> folders = LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES");
-      if (try_beside) folders.push_back(beside);
-      std::vector<std::string> listed;
-      for (const std::string& folder : folders) {
-        std::error_code error;
-        std::string normal = std::filesystem::path(folder).lexically_normal().string();
-        while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
-        if (!std::filesystem::is_directory(normal, error) ||
-            std::find(listed.begin(), listed.end(), normal) != listed.end())
-          continue;
-        listed.push_back(normal);
-        looked += (looked.empty() ? "" : ", ") + normal;
-      }
-      looked += looked.empty() ? "the folders of PATH" : " and the folders of PATH";
-    }
-    Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source, looked.c_str());
-  }
+  if (severity)
+    Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source,
+                    LX_Texture_Search_Places(source, directory).c_str());
   return false;
+}
+
+std::string LX_Texture_Search_Places(const char* source, const char* directory) {
+  const std::string name = unix_separators(source);
+  if (absolute_name(name)) return "'" + name + "'";
+  const std::string out_dir = directory ? directory : "";
+  const std::size_t cut = out_dir.find_last_of("/\\");
+  const std::string beside = cut == std::string::npos ? std::string() : out_dir.substr(0, cut + 1);
+  const bool try_beside = absolute_name(out_dir) && !beside.empty();
+  // The folders that exist of those searched, each once.
+  std::vector<std::string> folders = LX_Input_Folders();
+  for (std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES")) folders.push_back(std::move(folder));
+  if (try_beside) folders.push_back(beside);
+  std::vector<std::string> listed;
+  std::string looked;
+  for (const std::string& folder : folders) {
+    std::error_code error;
+    std::string normal = std::filesystem::path(folder).lexically_normal().string();
+    while (normal.size() > 1 && normal.back() == '/') normal.pop_back();
+    if (!std::filesystem::is_directory(normal, error) ||
+        std::find(listed.begin(), listed.end(), normal) != listed.end())
+      continue;
+    listed.push_back(normal);
+    looked += (looked.empty() ? "" : ", ") + normal;
+  }
+  looked += looked.empty() ? "the folders of PATH" : " and the folders of PATH";
+  return looked;
 }
 
 std::string LX_Texture_Palette_Option(int depth, LdToken type, bool sgi_keeps) {

@@ -88,12 +88,20 @@ int LX_OutputDriverEnables_Callback(LX_Enum_Info_Struct* info);
 int LX_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory,
                                  LdToken type, const char* extension, const char* options, std::int16_t rewrite,
                                  std::int16_t width, std::int16_t height, std::int16_t quantize);
-// Finds a texture image the way the conversion does: along
-// LM_SEARCHPATH_TEXTURES (backslashes read as folder separators), then, for
-// a relative name, beside the folder `directory` lies in. True with *found
+// Finds a texture image the way the conversion does: in the folders of the
+// scene's inputs (LX_Input_Folders), along LM_SEARCHPATH_TEXTURES
+// (backslashes read as folder separators), then, for a relative name,
+// beside the folder `directory` lies in. True with *found
 // the path; false otherwise, after "ERR_IMG_CONVERT_NOT_FOUND" (which names
 // the folders searched) at the given severity unless it is 0.
 bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity);
+// Where LX_Find_Texture_Image looks for `source`, for a message: the
+// folders that exist, each once, and PATH; or the name itself when it is
+// absolute.
+std::string LX_Texture_Search_Places(const char* source, const char* directory);
+// True when the image file at `path` is of a type the image readers know
+// and its header reads: a conversion of it can be written.
+bool LX_Texture_Image_Decodes(const std::string& path);
 // The option text exporters hand the conversion for a texture image: with
 // a colour depth of 1 to 8, "colormaplength = <depth>" unless the target
 // type keeps its colours (JPEG, PPM, Softimage, and SGI when sgi_keeps is

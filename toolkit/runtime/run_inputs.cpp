@@ -3,7 +3,9 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -20,6 +22,7 @@ std::mutex inputs_lock;
 std::set<File_Id> inputs;
 std::set<File_Id> outputs;
 std::atomic<int> refused{0};
+std::vector<std::string> input_folders;
 
 bool identify(const std::string& path, File_Id* id) {
   struct stat st {};
@@ -73,5 +76,27 @@ void LX_Forget_Run_Inputs() {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
   outputs.clear();
+  input_folders.clear();
   refused.store(0);
+}
+
+void LX_Note_Input_Folder(const std::string& file) {
+  if (file.empty()) return;
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(file, ec);
+  if (ec) return;
+  const std::string folder = whole.lexically_normal().parent_path().string();
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  if (std::find(input_folders.begin(), input_folders.end(), folder) == input_folders.end())
+    input_folders.push_back(folder);
+}
+
+std::vector<std::string> LX_Input_Folders() {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  return input_folders;
+}
+
+void LX_Forget_Input_Folders() {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  input_folders.clear();
 }

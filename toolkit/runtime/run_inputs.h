@@ -5,6 +5,7 @@
 // file the run read).
 #pragma once
 #include <string>
+#include <vector>
 
 // Remembers the file `path` names now; a path that names nothing is
 // ignored.
@@ -27,3 +28,11 @@ int LX_Refused_Outputs();
 // Forgets every noted input and output and the refusals (the start of a
 // run).
 void LX_Forget_Run_Inputs();
+
+// The folders of the files read into the scene (absolute, each once, in
+// the order read): a texture image an input names relative to its own
+// folder is found there at export, wherever vx runs.
+void LX_Note_Input_Folder(const std::string& file);
+std::vector<std::string> LX_Input_Folders();
+// Forgets them (a new scene).
+void LX_Forget_Input_Folders();

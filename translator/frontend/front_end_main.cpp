@@ -26,6 +26,8 @@
 
 void Initialize_Toolkit(bool reinitialise) {
   if (reinitialise) Lx_Reset();
+  // A new scene: only its own inputs' folders hold its texture images.
+  LX_Forget_Input_Folders();
   Lx_Initialize(cwd_directory, program_directory);
   Install_Front_End_Handlers();
   Install_Thread_Host();
@@ -91,6 +93,7 @@ struct File_Loop {
     }
     REMOTE_FCLOSE(file);
     LX_Note_Run_Input(found);
+    LX_Note_Input_Folder(found);
     int result = converters.run_script(found.c_str());
     if (result < 0) return false;
     if (result & LX_SCRIPT_QUIT) {
@@ -121,6 +124,7 @@ struct File_Loop {
     }
     REMOTE_FCLOSE(file);
     LX_Note_Run_Input(found);
+    LX_Note_Input_Folder(found);
     std::string name = found;
     std::size_t slash = found.rfind('/');
     // Without a known home directory the process could not come back, so
@@ -178,6 +182,7 @@ struct File_Loop {
       check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
       if (!quiet) std::printf("Loading from BDF scene file '%s'\n", path.c_str());
       LX_Note_Run_Input(path);
+      LX_Note_Input_Folder(path);
       if (converters.load_bdf(path.c_str()) != 0)
         stop(1, LX_Format("Could not open file '%s' for reading.\n", path.c_str()));
       if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", path.c_str());

@@ -116,9 +116,12 @@ struct SI_Export_State {
   std::vector<std::pair<Comm_Type*, SI_Instance_Entry*>> entry_at_depth;
   // Material names given out, per surface (the first given).
   std::unordered_map<std::string, Surface_Type*> surface_names;
-  // Images to convert: each path once, as the scene names it, in order.
+  // Images to convert: where each source is, once, in order.
   std::vector<std::string> images;
+  // Whether each image the scene names is converted, and what the textures
+  // name for one that is not.
   std::unordered_map<std::string, bool> image_seen;
+  std::unordered_map<std::string, std::string> image_kept;
   bool animation = false;    // instance animation is written
   bool interrupted = false;  // the user asked to stop
 };

@@ -40,6 +40,7 @@ void free_state() {
   si.surface_names.clear();
   si.images.clear();
   si.image_seen.clear();
+  si.image_kept.clear();
   si.entry_counter = 1;
   si.animation = false;
   si.interrupted = false;

@@ -23,6 +23,7 @@
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/softimage/export_soft.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -311,18 +312,37 @@ std::string picture_directory() {
   return si.export_directory.empty() ? "." : si.export_directory;
 }
 
-// Queues the image for conversion, once; false when its file is not found
-// (reported once, with the folders searched): a reference to a picture
-// that will never be written would point at nothing.
-bool queue_conversion(const std::string& image) {
+// The model file the names are written into (for the relative form and
+// the messages).
+std::string model_file() {
+  return (si.export_directory.empty() ? std::string(".") : si.export_directory) + "/" + si.base_name + ".hrc";
+}
+
+// How an image that is not converted is named: whole on the scene road (a
+// database is read from anywhere) and with absolute paths asked for.
+Texture_Path_Form kept_form() {
+  return si.options.use_absolute_file_paths || on_scene_road() ? Texture_Path_Form::Absolute
+                                                                : Texture_Path_Form::Relative;
+}
+
+// Queues the image for conversion into a picture, once; *kept receives what
+// the texture names: the picture, or when it is not converted (not found,
+// or not readable; false then) the source image where it is, or the name
+// the scene gave a missing one (with a warning).
+bool queue_conversion(const std::string& image, const std::string& base, std::string* kept) {
   const auto seen = si.image_seen.find(image);
-  if (seen != si.image_seen.end()) return seen->second;
-  std::string found;
-  // Like the importers' missing images, a warning: the texture keeps its name.
-  const bool exists = LX_Find_Texture_Image(image.c_str(), picture_directory().c_str(), &found, LX_WARNING);
-  si.image_seen.emplace(image, exists);
-  if (exists) si.images.push_back(image);
-  return exists;
+  if (seen != si.image_seen.end()) {
+    *kept = si.image_kept[image];
+    return seen->second;
+  }
+  const Export_Texture_Reference r =
+      Export_IO_Texture_Reference(image.c_str(), model_file(), picture_directory() + "/" + base + ".pic", Lt_SOFTPIC,
+                                  kept_form(), "LX_SI_Write_Surfaces()");
+  si.image_seen.emplace(image, r.convert);
+  if (r.convert) si.images.push_back(r.source);
+  si.image_kept[image] = r.reference;
+  *kept = r.reference;
+  return r.convert;
 }
 
 // The image path lower-cased, its backslashes (Windows folder separators)
@@ -340,39 +360,52 @@ std::string lx_si_texture_image_name(const char* path) {
   const SI_Export_Options& o = si.options;
   const std::string original = path ? path : "";
   std::string w = picture_name(original);
-  bool converted = false;
-  if (o.convert_texture_images && w.size() >= 4 && w[w.size() - 4] == '.' && w.compare(w.size() - 4, 4, ".pic") != 0) {
-    // The image is read under its own name; only the picture's is lower case.
-    converted = queue_conversion(original);
-  }
   std::string base;
   LastName(w.c_str(), base, 1);
+  const bool is_picture = w.size() >= 4 && w.compare(w.size() - 4, 4, ".pic") == 0;
+  // A texture name without extension names a Softimage picture: an image
+  // that is not converted into one is named by its own whole name (a
+  // picture without ".pic").
+  std::string kept;
+  bool converted = false;
+  if (o.convert_texture_images && w.size() >= 4 && w[w.size() - 4] == '.' && !is_picture) {
+    // The image is read under its own name; only the picture's is lower case.
+    converted = queue_conversion(original, base, &kept);
+  } else {
+    const auto known = si.image_kept.find(original);
+    if (known != si.image_kept.end()) {
+      kept = known->second;
+    } else {
+      kept = si.image_kept[original] = Export_IO_Texture_Reference(original.c_str(), model_file(), std::string(),
+                                                                   nullptr, kept_form(), "LX_SI_Write_Surfaces()")
+                                           .reference;
+    }
+  }
   const std::string& prefix = o.optional_bitmap_pathname_prefix;
-  if (on_scene_road()) {
-    // The database's pictures folder, named whole so that the scene finds
-    // its pictures from wherever it is read.
-    if (converted && !o.database_directory.empty()) {
+  if (converted) {
+    if (on_scene_road() && !o.database_directory.empty()) {
+      // The database's pictures folder, named whole so that the scene finds
+      // its pictures from wherever it is read.
       std::error_code error;
       const std::filesystem::path folder = std::filesystem::absolute(lx_si_scene_picture_directory(), error);
       w = (error ? lx_si_scene_picture_directory() : folder.lexically_normal().string()) + "/" + base;
-    } else {
+    } else if (on_scene_road()) {
       w = !prefix.empty() ? prefix + "/" + base : base;
-    }
-  } else if (o.use_absolute_file_paths) {
-    if (converted && !si.export_directory.empty()) {
-      w = si.export_directory + "/" + base;
-    } else if (!prefix.empty()) {
-      w = prefix + "/" + base;
     } else {
-      w = original;
+      w = kept;
     }
+  } else if (!prefix.empty()) {
+    // The images are where the prefix says.
+    w = prefix + "/" + (is_picture ? base : kept.substr(kept.find_last_of("/\\") + 1));
   } else {
-    w = !prefix.empty() && !converted ? prefix + "/" + base : base;
+    w = kept;
   }
   Lx_Convert_Pathname(w);
-  const std::size_t slash = w.find_last_of("/\\");
-  const std::size_t dot = w.rfind('.');
-  if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) w.resize(dot);
+  if (converted || is_picture) {
+    const std::size_t slash = w.find_last_of("/\\");
+    const std::size_t dot = w.rfind('.');
+    if (dot != std::string::npos && (slash == std::string::npos || dot > slash)) w.resize(dot);
+  }
   if (o.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(w);
   return w;
 }

@@ -198,8 +198,9 @@ TEST_F(QD3D_Program_Outputs, PixmapTexturesBecomeTiffFilesBesideTheInput) {
                          {"-o=wave", "-in-3dmf-texture-dest-directory-type=use-input-file-directory"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string mtl = text_of("out/chair.mtl");
-  EXPECT_NE(mtl.find("map_Kd chai0.tif"), std::string::npos) << mtl;
-  EXPECT_NE(mtl.find("map_Kd chai1.tif"), std::string::npos) << mtl;
+  // The images lie beside the input, the MTL file in out/: named from there.
+  EXPECT_NE(mtl.find("map_Kd ../chai0.tif\n"), std::string::npos) << mtl;
+  EXPECT_NE(mtl.find("map_Kd ../chai1.tif\n"), std::string::npos) << mtl;
 
   struct Image {
     const char* tif;
@@ -308,7 +309,7 @@ TEST_F(QD3D_Program_Outputs, BareAndPlainBoxesAreMadeWithTheLevelsTexture) {
     ASSERT_NE(at, std::string::npos) << m << "\n" << mtl;
     const auto end = mtl.find("newmtl ", at + 1);
     const std::string material = mtl.substr(at, end - at);
-    EXPECT_NE(material.find("map_Kd shed0.tif"), std::string::npos) << m << "\n" << mtl;
+    EXPECT_NE(material.find("map_Kd ../shed0.tif\n"), std::string::npos) << m << "\n" << mtl;
     // The level gave no colour: the default's, not black.
     EXPECT_EQ(material.find("Kd 0 0 0\n"), std::string::npos) << material;
   }

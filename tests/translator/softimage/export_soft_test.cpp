@@ -435,7 +435,7 @@ TEST_F(SoftExport, TextureLayersGiveBumpRoughnessAndBlends) {
   const DK_Material* oak = t.root->materials;
   ASSERT_EQ(oak->nbTextures, 2);
   ASSERT_TRUE(oak->textures && oak->textures->next);
-  EXPECT_STREQ(oak->textures->name, "wood");
+  EXPECT_STREQ(oak->textures->name, "Maps/Wood.TGA") << "a missing image keeps the scene's name";
   EXPECT_STREQ(oak->textures->glbname, "wood");
   EXPECT_STREQ(oak->textures->next->glbname, "wood_2");
   EXPECT_FLOAT_EQ(oak->textures->blending, 1.0f);  // a diffuse blend of 0 sets none
@@ -464,10 +464,12 @@ TEST_F(SoftExport, ImageNamesFollowTheConversionAndPathOptions) {
   m.surfaces = {"oak"};
   define_object("tri", m);
   add_instance("t", "tri");
+  // Not converted: the image where it is, its extension kept (a name
+  // without one would name a Softimage picture).
   ASSERT_EQ(export_hrc("plain.hrc", {{"convert_texture_images", 0}}), 0);
   {
     Tree t(file("plain.hrc"));
-    EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "maps" / "Wood").string());
+    EXPECT_EQ(std::string(t.root->materials->textures->name), wood);
   }
   // Asked to convert: the picture goes beside the file under the lower-case
   // name, and the texture names it.
@@ -477,15 +479,16 @@ TEST_F(SoftExport, ImageNamesFollowTheConversionAndPathOptions) {
     EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "wood").string());
   }
   EXPECT_TRUE(std::filesystem::exists(dir.path / "wood.pic"));
-  // An image that is not there is not converted: the texture keeps its
-  // name, and the warning says where the image was looked for.
+  // An image that is not there is not converted: the texture keeps the
+  // name the scene gives it, and the warning says where the image was
+  // looked for.
   std::filesystem::remove(dir.path / "wood.pic");
   std::filesystem::rename(dir.path / "maps" / "Wood.TGA", dir.path / "maps" / "Gone.TGA");
   ASSERT_EQ(export_hrc("gone.hrc", {{"convert_texture_images", 1}}), 0);
   Tree t(file("gone.hrc"));
-  EXPECT_EQ(std::string(t.root->materials->textures->name), (dir.path / "maps" / "Wood").string());
+  EXPECT_EQ(std::string(t.root->materials->textures->name), wood);
   EXPECT_FALSE(std::filesystem::exists(dir.path / "wood.pic"));
-  EXPECT_TRUE(reported("ERR_IMG_CONVERT_NOT_FOUND"));
+  EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
 }
 
 TEST_F(SoftExport, NurbsSurfaceKnotsPointsAndTrims) {

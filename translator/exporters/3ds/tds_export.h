@@ -132,12 +132,23 @@ std::string lx_3ds_make_unique_name(const char* source, std::size_t limit, std::
 
 // --- texture conversion list --------------------------------------------------
 
+// What the export makes of an image so that the name written names a file
+// beside the 3D Studio file.
+enum class LX_3DS_Image_Action {
+  None,     // the image is missing, or already that file
+  Convert,  // written again in the target name's type (or size)
+  Copy,     // its own type and size under the short name
+};
 struct LX_3DS_Texture_Entry {
   std::string source;  // the image as the scene names it
-  std::string target;  // the name written into the file
+  std::string target;  // the name written into the file (lower case; upper-cased when written)
   LdToken type;        // image type of the target name
+  std::string found = {};  // where the source image is; empty when nowhere
+  LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
 };
-void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type);
+void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type,
+                                   const std::string& found = {},
+                                   LX_3DS_Image_Action action = LX_3DS_Image_Action::None);
 const LX_3DS_Texture_Entry* lx_3ds_find_texture_source(const char* source);
 bool lx_3ds_texture_target_taken(const std::string& target);
 void lx_3ds_convert_texture_bitmaps(const std::string& output_path);

@@ -276,8 +276,7 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   const std::uint64_t end = tds_file.Position();
   tds_file.Patch_Long(18, static_cast<std::uint32_t>(end - 16));
   if (!stopped) LX_3DS_Write_Keyframes(camera_name);
-  if (!stopped && tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format)
-    lx_3ds_convert_texture_bitmaps(tds_out.filename);
+  if (!stopped) lx_3ds_convert_texture_bitmaps(tds_out.filename);
   free_lists();
   tds_file.Patch_Long(2, static_cast<std::uint32_t>(tds_file.Position()));
   const bool flushed = tds_file.Flush();

@@ -4,7 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 
+#include "toolkit/images/image_writer.h"
+#include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -242,29 +245,65 @@ std::string lx_3ds_map_name(const char* image_path) {
   std::string base = dot == std::string::npos ? file : file.substr(0, dot);
   if (base.size() > 8) base.resize(8);
 
+  // The file names the image by a short name in the export's directory,
+  // where the image is made: found and readable, it is converted there; an
+  // image that cannot be read keeps its own extension and is copied.
+  std::string directory;
+  Lx_ExtractBaseFilePath(tds_out.filename.c_str(), directory);
+  std::string found;
+  const bool exists = LX_Find_Texture_Image(image_path, directory.empty() ? "." : directory.c_str(), &found, 0);
+  const bool readable = exists && LX_Texture_Image_Decodes(found);
+
   // The image needs converting when its extension or size or depth is not
   // the one asked for.
   const std::string& format = tds_out.autoconvert_bitmap_format_string;
   const std::string wanted_extension = format.empty() ? format : format.substr(1);
-  const bool needs_converting = extension != wanted_extension || tds_out.texture_x_res != 1 ||
-                                tds_out.texture_y_res != 1 || tds_out.texture_bitmap_depth != 24;
+  const bool resized = tds_out.texture_x_res != 1 || tds_out.texture_y_res != 1 || tds_out.texture_bitmap_depth != 24;
+  const bool needs_converting = extension != wanted_extension || resized;
+  const bool automatic = tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format;
   std::string extension_text;
   if (tds_out.convert_bitmap_file_extensions && tds_out.has_convert_extension)
     extension_text = tds_out.convert_file_extension_string;
-  else if (tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format && needs_converting)
+  else if (automatic && needs_converting)
     extension_text = tds_out.autoconvert_bitmap_format_string;
   else if (has_kept_extension(extension))
     extension_text = "." + extension;
   else
     extension_text = ".tif";
+  LdToken wanted_type = nullptr;
+  Lx_Determine_Image_File_Type(("x" + extension_text).c_str(), &wanted_type);
+  const bool convertible = readable && wanted_type && LX_Image_Writer_Available(wanted_type);
+  if (exists && !convertible && !extension.empty()) extension_text = "." + extension;
 
   for (unsigned retry = 0;; ++retry) {
     clean(base);
     const std::string candidate = base + extension_text;
     if (!lx_3ds_texture_target_taken(candidate)) {
-      LdToken type = nullptr;
+      LdToken type = nullptr, own_type = nullptr;
       Lx_Determine_Image_File_Type(candidate.c_str(), &type);
-      lx_3ds_add_texture_conversion(image_path, candidate, type);
+      Lx_Determine_Image_File_Type(file.c_str(), &own_type);
+      std::string written = candidate;
+      for (char& c : written)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      std::error_code ec;
+      const bool in_place =
+          exists && std::filesystem::equivalent(found, (directory.empty() ? "." : directory) + "/" + written, ec) &&
+          !ec;
+      LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
+      if (!exists) {
+        Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", kSurfaces, image_path ? image_path : "",
+                        LX_Texture_Search_Places(image_path, directory.c_str()).c_str(), tds_out.filename.c_str(),
+                        written.c_str());
+      } else if (in_place) {
+        action = LX_3DS_Image_Action::None;
+      } else if (convertible && type && (type != own_type || (automatic && resized))) {
+        action = LX_3DS_Image_Action::Convert;
+      } else {
+        // Its own bytes under the short name (an image of no extension and
+        // of no type the readers know keeps the extension given it).
+        action = LX_3DS_Image_Action::Copy;
+      }
+      lx_3ds_add_texture_conversion(image_path, candidate, type, found, action);
       return candidate;
     }
     const unsigned n = retry + 1;

@@ -1,7 +1,8 @@
 // The texture images a 3D Studio export names: each registered once with
-// the short name written into the file, converted into the export's
-// directory after the scene is written; and the reading of surfaces'
-// texture layers and spherical maps as the material writer needs them.
+// the short name written into the file, and made under that name in the
+// export's directory after the scene is written (converted, or copied); and
+// the reading of surfaces' texture layers and spherical maps as the
+// material writer needs them.
 #include <cstdio>
 #include <cstring>
 
@@ -16,6 +17,7 @@
 #include "toolkit/surfaces/surface_layers.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "translator/exporters/3ds/tds_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -23,9 +25,10 @@ std::vector<LX_3DS_Texture_Entry> entries;
 
 }  // namespace
 
-void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type) {
+void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type,
+                                   const std::string& found, LX_3DS_Image_Action action) {
   if (lx_3ds_find_texture_source(source)) return;
-  entries.push_back({source ? source : "", target, type});
+  entries.push_back({source ? source : "", target, type, found, action});
 }
 
 const LX_3DS_Texture_Entry* lx_3ds_find_texture_source(const char* source) {
@@ -48,20 +51,33 @@ void lx_3ds_free_texture_list() {
   entries.shrink_to_fit();
 }
 
-// Converts every listed image into the export's directory under its
-// short name; a failed conversion is reported by the conversion itself
-// and the pass goes on.
+// Makes every listed image exist beside the export under the name written
+// (upper case, as the file names it): converted, or copied when only its
+// name changes. A failure is reported by the conversion or the copy and
+// the pass goes on.
 void lx_3ds_convert_texture_bitmaps(const std::string& output) {
   std::string directory;
   Lx_ExtractBaseFilePath(output.c_str(), directory);
   if (directory.empty()) directory = ".";
-  const int depth = tds_out.texture_bitmap_depth;
+  // The size and depth options belong to automatic conversion; a changed
+  // extension alone keeps the image's own.
+  const bool automatic = tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format;
+  const int depth = automatic ? tds_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const LX_3DS_Texture_Entry& e : entries) {
-    const std::string options = LX_Texture_Palette_Option(depth, e.type, true);
-    LX_Convert_Image_File_Format(e.source.c_str(), e.target.c_str(), directory.c_str(), e.type,
-                                 tds_out.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 tds_out.texture_x_res, tds_out.texture_y_res, mapped ? 1 : 0);
+    std::string written = e.target;
+    for (char& c : written)
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    if (e.action == LX_3DS_Image_Action::Copy) {
+      Export_IO_Copy_Texture_Image(e.found, directory + "/" + written, "lx_3ds_convert_texture_bitmaps()");
+    } else if (e.action == LX_3DS_Image_Action::Convert) {
+      const std::size_t dot = written.rfind('.');
+      const std::string extension = dot == std::string::npos ? std::string() : written.substr(dot);
+      const std::string options = LX_Texture_Palette_Option(depth, e.type, true);
+      LX_Convert_Image_File_Format(e.found.c_str(), written.c_str(), directory.c_str(), e.type, extension.c_str(),
+                                   options.c_str(), 1, automatic ? tds_out.texture_x_res : 1,
+                                   automatic ? tds_out.texture_y_res : 1, mapped ? 1 : 0);
+    }
   }
 }
 

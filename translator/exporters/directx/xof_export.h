@@ -79,8 +79,8 @@ struct XOF_Open_Frames {
   bool inverse_pivot = false;
 };
 
-// The image as the scene names it (read under that name) and the file name
-// the TextureFilename refers to (written under that name, beside the file).
+// Where the source image is and the file name the TextureFilename refers
+// to (written under that name, beside the file).
 struct XOF_Texture_Conversion {
   std::string source;
   std::string target;
@@ -98,6 +98,8 @@ struct XOF_Export_State {
   // Texture images to convert, each source once (compared without case),
   // in first-use order.
   std::vector<XOF_Texture_Conversion> texture_conversions;
+  // The reference written for each image name, decided once.
+  std::unordered_map<std::string, std::string> texture_references;
   std::vector<XOF_Animated_Instance> animated_instances;
   // Exported material name of each surface name (the first given).
   std::unordered_map<std::string, std::string> material_names;
@@ -232,9 +234,11 @@ int LX_XOF_Write_All_Materials(std::int32_t* count);
 // One Material (named in text unless `anonymous`); adds 1 to *count.
 void LX_XOF_Write_Material(Surface_Type* surface, std::int32_t* count, bool anonymous);
 void LX_XOF_Write_TextureFilename(const char* image);
-// The name a TextureFilename gives the image (directory, base name, the
-// converted or own extension, separators of the form written); when the
-// image is to be converted, *conversion_source receives the name to read
+// The name a TextureFilename gives the image, in the separators of the
+// form written: the converted image beside the file, else the source image
+// (absolute with "output_abs_bitmap_filepaths", else from the file's
+// folder), or the given path joined to the base name and extension. When
+// the image is to be converted, *conversion_source receives where it is
 // and *conversion_target the file name to write.
 std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_source,
                                      std::string* conversion_target = nullptr);

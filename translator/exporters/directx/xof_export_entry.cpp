@@ -24,6 +24,7 @@ namespace {
 
 void free_lists() {
   xof.texture_conversions.clear();
+  xof.texture_references.clear();
   xof.animated_instances.clear();
   xof.material_names.clear();
   xof.material_order.clear();

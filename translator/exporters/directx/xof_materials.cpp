@@ -17,6 +17,7 @@
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/directx/xof_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -193,36 +194,40 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
                                      std::string* conversion_target) {
   const XOF_Options& o = xof.options;
   const std::string name = image ? image : "";
-  const bool absolute = !name.empty() && (name[0] == '/' || name[0] == '\\' || (name.size() > 1 && name[1] == ':'));
-  std::string source = absolute ? name : name.substr(name.find_last_of('/') == std::string::npos
-                                                         ? 0
-                                                         : name.find_last_of('/') + 1);
   std::string base;
-  LastName(source.c_str(), base, 1);
-  std::string reference = base;
-  if (o.output_abs_bitmap_filepaths) {
-    std::string directory;
-    if (!o.prepend_filenames_with_specific_path_string.empty()) {
-      directory = o.prepend_filenames_with_specific_path_string;
-    } else {
-      Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
-    }
-    Lx_ConcatenatePathAndFilename(0, directory.c_str(), base.c_str(), reference);
-  }
-  std::string lower = source;
+  LastName(name.c_str(), base, 1);
+  std::string lower = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (lower.size() > 3) {
-    const std::string extension = lower.substr(lower.size() - 4);
-    const bool one_by_one = o.texture_x_res == 1 && o.texture_y_yres == 1;
-    const char* target = o.texture_format_type == 0 ? ".bmp" : o.texture_format_type == 1 ? ".ppm" : nullptr;
-    if (o.convert_texture_images && extension[0] == '.' && target && (extension != target || !one_by_one)) {
-      // The image is read under its own name (case kept: file names on
-      // this system are case-sensitive).
-      if (conversion_source) *conversion_source = name;
-      if (conversion_target) *conversion_target = base + target;
-      reference += target;
-    } else {
-      reference += extension;
+  const std::size_t dot = lower.rfind('.');
+  const std::string own = dot == std::string::npos ? std::string() : name.substr(name.size() - (lower.size() - dot));
+  const bool one_by_one = o.texture_x_res == 1 && o.texture_y_yres == 1;
+  const char* format = o.texture_format_type == 0 ? ".bmp" : o.texture_format_type == 1 ? ".ppm" : nullptr;
+  const bool converting = o.convert_texture_images && dot != std::string::npos && format &&
+                          (lower.substr(dot) != format || !one_by_one);
+  std::string directory;
+  Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
+  const std::string target = converting ? base + format : std::string();
+  std::string reference;
+  if (o.output_abs_bitmap_filepaths && !o.prepend_filenames_with_specific_path_string.empty()) {
+    // The images are where the path given says.
+    Lx_ConcatenatePathAndFilename(0, o.prepend_filenames_with_specific_path_string.c_str(),
+                                  (base + (converting ? std::string(format) : own)).c_str(), reference);
+    if (converting) {
+      std::string found;
+      if (LX_Find_Texture_Image(name.c_str(), directory.c_str(), &found, LX_WARNING) && conversion_source) {
+        *conversion_source = found;
+        if (conversion_target) *conversion_target = target;
+      }
+    }
+  } else {
+    const Export_Texture_Reference r = Export_IO_Texture_Reference(
+        name.c_str(), xof.full_path, converting ? directory + target : std::string(), o.texture_format_type == 1 ? Lt_PPM : Lt_BMP,
+        o.output_abs_bitmap_filepaths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
+        "LX_XOF_Write_Material()");
+    reference = r.reference;
+    if (r.convert && conversion_source) {
+      *conversion_source = r.source;
+      if (conversion_target) *conversion_target = target;
     }
   }
   if (xof_binary()) {
@@ -255,9 +260,14 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
 
 void LX_XOF_Write_TextureFilename(const char* image) {
   if (!xof.options.enable_texture_references) return;
-  std::string source, target;
-  const std::string reference = LX_XOF_Texture_Reference(image, &source, &target);
-  if (!source.empty()) LX_XOF_Add_Texture_Conversion(source, target);
+  const std::string key = image ? image : "";
+  auto known = xof.texture_references.find(key);
+  if (known == xof.texture_references.end()) {
+    std::string source, target;
+    known = xof.texture_references.emplace(key, LX_XOF_Texture_Reference(image, &source, &target)).first;
+    if (!source.empty()) LX_XOF_Add_Texture_Conversion(source, target);
+  }
+  const std::string& reference = known->second;
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("TextureFilename", nullptr);
     LX_XOF_Bin_String(reference.c_str());

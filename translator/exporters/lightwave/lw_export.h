@@ -100,6 +100,7 @@ struct LW_State {
   std::int32_t object_counter = 1;
   std::string output_directory;           // without a trailing separator
   std::string base_name;
+  std::string current_file;               // the object file being written, for messages
   std::deque<LW_Scene_Item> items;        // in creation order
   std::vector<Surface_Type*> surfaces;    // the current object file's surface list
   std::vector<std::pair<std::string, std::string>> issued;  // (asked for, issued)

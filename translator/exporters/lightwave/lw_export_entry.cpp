@@ -434,6 +434,7 @@ void LX_LW_Reset_State(bool remove_held) {
   lw_export_state.held.clear();
   lw_export_state.failed = false;
   lw_export_state.rate_reported = false;
+  lw_export_state.current_file.clear();
   LX_LW_Free_Bitmaps();
 }
 

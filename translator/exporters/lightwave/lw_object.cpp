@@ -91,6 +91,7 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   std::replace(requested.begin(), requested.end(), ':', ' ');
   const std::string name = LX_LW_Make_Unique_Name(LX_LW_File_Component(requested).c_str(), true);
   const std::string object_path = LX_LW_Output_Path(name, ".lwo");
+  lw_export_state.current_file = object_path;
   const std::string uv_path = LX_LW_Output_Path(name, ".uv");
 
   Export_IO_File file;

@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <unordered_map>
 
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -20,6 +22,7 @@
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/lightwave/lw_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -28,11 +31,13 @@ constexpr double kPi = 3.141592653589793;
 
 struct LW_Bitmap_Conversion {
   std::string key;     // the source lower-cased
-  std::string source;  // as the texture names it
-  std::string target;
+  std::string source;  // where the source image is
+  std::string target;  // the path of the converted image
   LdToken type;
 };
 std::vector<LW_Bitmap_Conversion> conversions;
+// What the files name for each image, by its lower-cased name.
+std::unordered_map<std::string, std::string> image_names;
 
 std::string lw_lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -196,10 +201,13 @@ std::string conversion_directory(const std::string& source) {
       *lw_out.save_to_directory_specific_string)
     return lw_out.save_to_directory_specific_string;
   if (lw_out.save_to_directory_type > 1) {
-    // Beside the source only for a relative source inside the working tree.
+    // Beside the source only for a relative source that stays inside the
+    // folder it is found from.
     const std::size_t slash = source.find_last_of("/\\");
-    if (slash != std::string::npos && LX_Is_Confined_Name(source)) return source.substr(0, slash);
-    if (slash == std::string::npos) return lw_export_state.output_directory;
+    std::string found;
+    if (slash != std::string::npos && LX_Is_Confined_Name(source) &&
+        LX_Find_Texture_Image(source.c_str(), lw_export_state.output_directory.c_str(), &found, 0))
+      return found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
   }
   return lw_export_state.output_directory;
 }
@@ -251,49 +259,45 @@ bool LX_LW_UView_Layer(const Surface_Type* surface, LW_UView_Layer* out) {
 std::string LX_LW_Output_Image_Name(const char* image_file) {
   const std::string given = image_file ? image_file : "";
   const std::string key = lw_lower(given);
-  std::string result;
-  bool found = false;
-  for (const LW_Bitmap_Conversion& c : conversions)
-    if (c.key == key) {
-      result = c.target;
-      found = true;
-      break;
-    }
-  if (!found) {
-    // The extension is what follows the file part's last '.'.
-    const std::size_t dot = given.rfind('.');
-    const std::size_t separator = given.find_last_of("/\\");
-    const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
-    std::string base = has_extension ? given.substr(0, dot) : given;
-    const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
-    auto with_extension = [&](const std::string& b) { return has_extension ? b + "." + extension : b; };
-    const char* format = lw_out.autoconvert_bitmap_format_string;
-    const char* replacement = lw_out.convert_file_extension_string;
-    if (!lw_out.auto_convert_bitmaps && lw_out.convert_bitmap_file_xtns && replacement && *replacement) {
-      result = base + replacement;
-    } else if (lw_out.auto_convert_bitmaps && format && *format) {
-      const std::string directory = conversion_directory(given);
+  if (const auto known = image_names.find(key); known != image_names.end()) return known->second;
+  // The extension is what follows the file part's last '.'.
+  const std::size_t dot = given.rfind('.');
+  const std::size_t separator = given.find_last_of("/\\");
+  const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
+  const std::string base = has_extension ? given.substr(0, dot) : given;
+  const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
+  // A written extension other than the image's own, by automatic conversion
+  // or as a specific extension, names an image converted into that type.
+  const bool automatic = lw_out.auto_convert_bitmaps != 0;
+  const char* format = automatic ? lw_out.autoconvert_bitmap_format_string
+                                 : lw_out.convert_bitmap_file_xtns ? lw_out.convert_file_extension_string : nullptr;
+  std::string target;
+  LdToken type = nullptr;
+  if (format && *format) {
+    const std::string wanted = lw_lower(format[0] == '.' ? format + 1 : format);
+    const bool resized = automatic && (lw_out.texture_x_res != 1 || lw_out.texture_y_yres != 1 ||
+                                       lw_out.texture_bitmap_depth != 24);
+    if ((wanted != lw_lower(extension) || resized) &&
+        Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) == 0 && type) {
+      const std::string directory = automatic ? conversion_directory(given) : lw_export_state.output_directory;
       if (!directory.empty()) {
         std::error_code ec;
         std::filesystem::create_directories(directory, ec);
-        base = directory + "/" + lw_file_part(base);
-        Lx_Convert_Pathname(base);
-      } else {
-        base = lw_file_part(base);
       }
-      const std::string wanted = lw_lower(format[0] ? format + 1 : format);
-      const bool convert = wanted != lw_lower(extension) || lw_out.texture_x_res != 1 || lw_out.texture_y_yres != 1 ||
-                           lw_out.texture_bitmap_depth != 24;
-      result = convert ? base + format : with_extension(base);
-      LdToken type = nullptr;
-      if (convert && Lx_Determine_Image_File_Type(result.c_str(), &type) == 0 && type)
-        conversions.push_back({key, given, result, type});
-      else if (convert)
-        result = with_extension(base);
-    } else {
-      result = with_extension(base);
+      target = (directory.empty() ? std::string() : directory + "/") + lw_file_part(base) + format;
+      Lx_Convert_Pathname(target);
     }
   }
+  // The object and scene files all lie in the output directory.
+  const std::string& out_dir = lw_export_state.output_directory;
+  const std::string written = !lw_export_state.current_file.empty()
+                                  ? lw_export_state.current_file
+                                  : (out_dir.empty() ? std::string(".") : out_dir) + "/" + lw_export_state.base_name + ".lws";
+  const Export_Texture_Reference r = Export_IO_Texture_Reference(
+      given.c_str(), written, target, type,
+      lw_out.use_absolute_file_paths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative, kSurfaceWriter);
+  if (r.convert) conversions.push_back({key, r.source, target, type});
+  std::string result = r.reference;
   if (lw_out.strip_filepaths) result = lw_file_part(result);
   if (const char* prefix = lw_out.prepend_filenames_with_specific_path_string; prefix && *prefix) {
     std::string joined;
@@ -301,25 +305,32 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
     result = joined;
   }
   if (lw_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(result);
-  return result;
+  return image_names[key] = result;
 }
 
 std::size_t LX_LW_Bitmap_Count() { return conversions.size(); }
 
-void LX_LW_Free_Bitmaps() { std::vector<LW_Bitmap_Conversion>().swap(conversions); }
+void LX_LW_Free_Bitmaps() {
+  std::vector<LW_Bitmap_Conversion>().swap(conversions);
+  image_names.clear();
+}
 
 void LX_LW_Convert_Bitmaps() {
   const std::int16_t confirm = curr_scene->confirm_overwrites;
   curr_scene->confirm_overwrites = lw_out.confirm_bitmap_overwrites;
-  const int depth = lw_out.texture_bitmap_depth;
+  // A specific extension converts at the image's own size and depth.
+  const bool automatic = lw_out.auto_convert_bitmaps != 0;
+  const int depth = automatic ? lw_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const LW_Bitmap_Conversion& c : conversions) {
     const std::string options = LX_Texture_Palette_Option(depth, c.type, true);
     const std::size_t slash = c.target.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? std::string() : c.target.substr(0, slash);
-    LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), c.type,
-                                 lw_out.autoconvert_bitmap_format_string, options.c_str(), 1, lw_out.texture_x_res,
-                                 lw_out.texture_y_yres, mapped ? 1 : 0);
+    const std::size_t dot = c.target.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : c.target.substr(dot);
+    LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), c.type, extension.c_str(),
+                                 options.c_str(), 1, automatic ? lw_out.texture_x_res : 1,
+                                 automatic ? lw_out.texture_y_yres : 1, mapped ? 1 : 0);
   }
   curr_scene->confirm_overwrites = confirm;
 }

@@ -68,6 +68,7 @@ void LX_FLT_Read_Options(const char** names, void** values);
 // Export-wide state; one export at a time.
 struct FLT_State {
   std::string export_directory;  // ends in '/' unless empty
+  std::string output_path;       // the database file
   std::int32_t animation_time = 0;
   bool animating = false;      // the frame loop runs
   bool instance_mode = false;  // frames share their objects as instances
@@ -149,7 +150,9 @@ struct FLT_Texture_Entry {
   const LX_Image_Node* image;
   std::string source;   // the image file name in lower case
   std::string written;  // the name written into the database
-  std::string file;     // the name of the file written for it (export or prefix directory)
+  std::string file;     // the image the database names (converted into the export or prefix directory, or the source)
+  std::string found;    // where the source image is; empty when nowhere
+  bool convert = false;  // `file` is written from `found`
   LdToken image_type;  // of the written name
 };
 

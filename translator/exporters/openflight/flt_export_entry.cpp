@@ -314,6 +314,7 @@ int LX_Export_MultiGen_FLT_File(const char** names, void** values, Export_Stats*
     return 1;
   }
   resolve_prefix();
+  flt_state.output_path = output;
 
   LX_Output_File out;
   if (!out.Open(output, kFltEntry)) return 1;

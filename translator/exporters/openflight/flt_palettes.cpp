@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -24,6 +25,7 @@
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/openflight/flt_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -78,9 +80,10 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The name written for an image. The file it names is always written into
-// the export (or prefix) directory under the image's own base name, so the
-// database names the file made for it whatever path the scene gave.
+// The name written for an image. A converted image is written into the
+// export (or prefix) directory under the image's own base name; an image
+// kept as it is, or one that cannot be converted, is named where it is; a
+// missing one keeps the scene's name.
 FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   FLT_Texture_Entry e;
   e.image = image;
@@ -100,46 +103,51 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   std::string base = last_component(work);
   if (base.empty() || base == "." || base == "..") base = "texture";
 
+  // A written extension other than the image's own is a conversion into
+  // that type: the database names what is written.
   std::string extension;
+  bool converting;
   if (!flt_out.convert_texture_images) {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension
                 : has_extension                   ? "." + own_extension
                                                   : std::string();
+    converting = !flt_out.bitmap_extension.empty() && lower(flt_out.bitmap_extension) != "." + own_extension;
   } else if (own_extension == "rgb" && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
              flt_out.texture_bitmap_depth == 24) {
     extension = ".rgb";
+    converting = false;
   } else {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : ".rgb";
+    converting = true;
   }
+  LdToken type = nullptr;
+  if (converting && (Lx_Determine_Image_File_Type(("x" + extension).c_str(), &type) != 0 || !type)) converting = false;
 
   const std::string directory = lx_flt_texture_directory();
-  // The database names the file with the prefix, or with the export
-  // directory when absolute names are asked for, else by its name alone
-  // (beside the database).
-  std::string named = !flt_out.prefix.empty()          ? flt_out.prefix
-                      : flt_out.use_absolute_file_paths ? flt_state.export_directory
-                                                        : std::string();
-  if (flt_out.use_absolute_file_paths && !LX_Check_Filename_Abs_Rel(named.c_str())) {
-    // Absolute names are wanted: a relative export directory is taken
-    // from the current one.
-    std::error_code ec;
-    const std::filesystem::path whole = std::filesystem::absolute(named.empty() ? "." : named, ec);
-    if (!ec) {
-      named = whole.lexically_normal().string();
-      if (!named.empty() && named.back() != '/') named += '/';
-    }
-  }
   auto taken = [](const std::string& file) {
     return std::any_of(flt_texture_list.begin(), flt_texture_list.end(),
-                       [&](const FLT_Texture_Entry& other) { return other.file == file; });
+                       [&](const FLT_Texture_Entry& other) { return other.convert && other.file == file; });
   };
   std::string stem = base;
-  for (int n = 1; taken(directory + stem + extension); ++n) stem = base + "_" + std::to_string(n);
-  e.file = directory + stem + extension;
-  e.written = named + stem + extension;
+  for (int n = 1; converting && taken(directory + stem + extension); ++n) stem = base + "_" + std::to_string(n);
+  const std::string target = converting ? directory + stem + extension : std::string();
+  if (!flt_out.prefix.empty()) {
+    // The images are where the prefix says: converted there, or named there.
+    e.written = flt_out.prefix + stem + extension;
+    e.file = directory + stem + extension;
+    if (converting) e.convert = LX_Find_Texture_Image(image->file_name, directory.c_str(), &e.found, LX_WARNING);
+  } else {
+    const Export_Texture_Reference r = Export_IO_Texture_Reference(
+        image->file_name, flt_state.output_path, target, type,
+        flt_out.use_absolute_file_paths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
+        "lx_flt_write_texture_palette()");
+    e.written = r.reference;
+    e.found = r.source;
+    e.convert = r.convert;
+    e.file = r.convert ? target : r.source;
+  }
   if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
-  LdToken type = nullptr;
-  Lx_Determine_Image_File_Type(flt_out.convert_texture_images ? ".rgb" : e.source.c_str(), &type);
+  if (!e.convert || !type) Lx_Determine_Image_File_Type(e.source.c_str(), &type);
   e.image_type = type;
   return e;
 }

@@ -1,8 +1,9 @@
 // The files an OpenFlight export writes beside its database: the texture
 // images converted to the names the database gives them, and one texture
-// attribute file (".attr") per image. Both go only into the export
-// directory (or the prefix directory) under the image's base name, never
-// where the scene's texture path points and never onto the source image.
+// attribute file (".attr") beside each image in the export directory. Both
+// go only into the export directory (or the prefix directory) under the
+// image's base name, never where the scene's texture path points and never
+// onto the source image.
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -27,42 +28,23 @@ std::string directory_of(const std::string& path) {
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
 }
 
-// Where the image the scene names is; empty when it cannot be found.
-std::string find_source(const char* name) {
-  std::string found;
-  if (FILE* f = LX_Search_Open_File(name, "r", 0, "LM_SEARCHPATH_TEXTURES", &found)) {
-    REMOTE_FCLOSE(f);
-    return found.empty() ? std::string(name) : found;
-  }
-  return {};
-}
-
 bool same_file(const std::string& a, const std::string& b) {
   std::error_code ec;
   return !a.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// The image's width and height, or -1 each when it cannot be read.
-void image_size(const LX_Image_Node* image, std::int32_t* width, std::int32_t* height) {
+// The width and height of the image file at `path`, or -1 each when it
+// cannot be read.
+void image_size(const std::string& path, std::int32_t* width, std::int32_t* height) {
   *width = *height = -1;
-  const std::string found = find_source(image->file_name);
-  if (found.empty()) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", image->file_name);
-    return;
-  }
-  std::int16_t type = image->image_type;
-  if (type <= 0) {
-    LdToken token = nullptr;
-    if (Lx_Determine_Image_File_Type(found.c_str(), &token) == 0 && token)
-      type = static_cast<std::int16_t>(LX_TranslateFromToken(token));
-  }
+  std::int16_t type = 0;
   LX_Image_Input input;
-  if (!LX_Open_Image_File(found.c_str(), type, &input)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", image->file_name);
+  if (LX_Determine_File_Type(path.c_str(), &type) != 0 || type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", path.c_str());
     return;
   }
   int w = 0, h = 0, channels = 0, flip = 0;
-  if (ReadImageHeader(input, type, image->file_name, &w, &h, &channels, &flip, found.c_str()) == 0) {
+  if (ReadImageHeader(input, type, path.c_str(), &w, &h, &channels, &flip, path.c_str()) == 0) {
     *width = w;
     *height = h;
   }
@@ -84,19 +66,14 @@ void lx_flt_convert_textures() {
   const int depth = flt_out.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const FLT_Texture_Entry& e : lx_flt_textures()) {
-    if (e.source == e.written) continue;
-    const std::string found = find_source(e.image->file_name);
-    if (same_file(found, e.file)) continue;  // already the file the database names
-    // An image of a type that is not read (a PNG) cannot be converted; the
-    // attribute pass reads every header and says so, once.
-    if (!found.empty() && LX_Unread_Image_Type(found.c_str())) continue;
+    if (!e.convert || same_file(e.found, e.file)) continue;
     const std::string directory = directory_of(e.file);
     if (!directory.empty()) {
       std::error_code ec;
       std::filesystem::create_directories(directory, ec);
     }
     const std::string options = LX_Texture_Palette_Option(depth, e.image_type, false);
-    LX_Convert_Image_File_Format(e.image->file_name, e.file.c_str(), directory.c_str(), e.image_type,
+    LX_Convert_Image_File_Format(e.found.c_str(), e.file.c_str(), directory.c_str(), e.image_type,
                                  extension.c_str(), options.c_str(), 1, flt_out.texture_x_res,
                                  flt_out.texture_y_res, mapped ? 1 : 0);
   }
@@ -104,18 +81,22 @@ void lx_flt_convert_textures() {
 
 void LX_FLT_Write_TextureAttrFiles() {
   for (const FLT_Texture_Entry& e : lx_flt_textures()) {
+    // The attributes lie beside the image, and files are written only into
+    // the export (or prefix) directory: an image named where the scene has
+    // it gets none, and a missing one none either.
     std::string directory = directory_of(e.file);
     std::error_code ec;
-    if (!directory.empty() && !std::filesystem::is_directory(directory, ec)) directory = flt_state.export_directory;
+    if (e.file.empty() || !std::filesystem::exists(e.file, ec)) continue;
+    if (!e.convert && !same_file(directory.empty() ? "." : directory, lx_flt_texture_directory().empty()
+                                                                          ? std::string(".")
+                                                                          : lx_flt_texture_directory()))
+      continue;
     const std::size_t slash = e.file.find_last_of("/\\");
     const std::string path = directory + (slash == std::string::npos ? e.file : e.file.substr(slash + 1)) + ".attr";
 
+    // The size of the image written, as it is on disk.
     std::int32_t width, height;
-    image_size(e.image, &width, &height);
-    if (flt_out.convert_texture_images) {
-      if (flt_out.texture_x_res != 1) width = flt_out.texture_x_res;
-      if (flt_out.texture_y_res != 1) height = flt_out.texture_y_res;
-    }
+    image_size(e.file, &width, &height);
     std::uint8_t bytes[1584] = {};
     std::uint8_t* p = bytes;
     for (std::int32_t v : {width, height, 1000, 1000, 0, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0})

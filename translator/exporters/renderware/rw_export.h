@@ -59,8 +59,11 @@ struct RW_Options {
 struct RW_Txtr_File_Name_Node {
   std::string source;  // lower-cased
   std::string target;  // the name written into the file
-  std::string given;   // as the scene names it (read under that name)
-  LdToken type = nullptr;
+  std::string given;   // as the scene names it
+  LdToken type = nullptr;   // of the name made for it
+  std::string file;    // that name's file part, the image made in the output folder
+  std::string found;   // where the source image is; empty when nowhere
+  bool convert = false;  // `file` is made from `found`
 };
 
 struct RW_Export_State {

@@ -183,7 +183,7 @@ int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* s
   } else {
     out.Discard();
   }
-  if (rw.options.auto_convert_bitmaps) LX_RW_Convert_Bitmaps();
+  if (ok) LX_RW_Convert_Bitmaps();
   if (ok && rw.texture_refs_written) more_printf("%s", kBitmapNote);
   reset_run_state();
   return ok ? 0 : 1;

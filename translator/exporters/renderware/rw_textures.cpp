@@ -1,7 +1,9 @@
 // Texture names of a RenderWare file: each image gets a name a viewer
 // accepts (lower case, safe characters, ".bmp" or ".ras" or the converted
-// format, numbered when two images would share one), and the images are
-// converted after the walk into the output file's folder only.
+// format, numbered when two images would share one); the image is made
+// under that name in the output file's folder after the walk (converted,
+// or copied when only its name changes), and the file names it there. An
+// image that cannot be made so is named where it is.
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -10,6 +12,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/exporters/renderware/rw_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -89,16 +92,26 @@ const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name) 
   RW_Txtr_File_Name_Node node;
   node.source = source;
   node.given = given;
+  // The name a viewer accepts, numbered until its file part is free in the
+  // output folder, where the image is made under it.
   for (int number = 1;; ++number) {
-    node.target = LX_RW_Make_Txtr_File_Name(given, number);
+    node.file = rw_last_component(LX_RW_Make_Txtr_File_Name(given, number));
     bool taken = false;
     for (const RW_Txtr_File_Name_Node& n : rw.textures)
-      if (n.target == node.target) taken = true;
+      if (n.file == node.file) taken = true;
     if (!taken) break;
   }
-  node.type = rw.options.auto_convert_bitmaps && !rw.options.autoconvert_bitmap_format_string.empty()
-                  ? rw_type_of("x" + rw.options.autoconvert_bitmap_format_string)
-                  : rw_type_of(given);
+  node.type = rw_type_of(node.file);
+  const std::size_t slash = rw.full_path.find_last_of('/');
+  const std::string directory = slash == std::string::npos ? std::string(".") : rw.full_path.substr(0, slash);
+  // An image whose own file name is the one made needs nothing made.
+  const std::string own = rw_last_component(rw_normalise(given));
+  const std::string target = own == node.file ? std::string() : directory + "/" + node.file;
+  const Export_Texture_Reference r = Export_IO_Texture_Reference(
+      given.c_str(), rw.full_path, target, node.type, Texture_Path_Form::Relative, "LX_RW_Write_Material()");
+  node.found = r.source;
+  node.convert = r.convert;
+  node.target = rw.options.strip_filepaths ? rw_last_component(r.reference) : r.reference;
   rw.textures.push_back(node);
   return rw.textures.back();
 }
@@ -107,21 +120,24 @@ void LX_RW_Convert_Bitmaps() {
   const RW_Options& o = rw.options;
   const std::size_t slash = rw.full_path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? std::string(".") : rw.full_path.substr(0, slash);
-  const int depth = o.texture_bitmap_depth;
+  // The size and depth options belong to automatic conversion; a changed
+  // name or extension alone keeps the image's own.
+  const bool automatic = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
+  const bool resized = automatic && (o.texture_x_res != 1 || o.texture_y_res != 1 || o.texture_bitmap_depth != 24);
+  const int depth = automatic ? o.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
-  const std::string& extension = o.convert_bitmap_file_xtns ? o.convert_file_extension_string
-                                                            : o.autoconvert_bitmap_format_string;
   for (const RW_Txtr_File_Name_Node& n : rw.textures) {
-    if (n.target == n.source || !n.type) continue;
+    if (!n.convert) continue;
+    if (!resized && rw_type_of(n.found) == n.type) {
+      Export_IO_Copy_Texture_Image(n.found, directory + "/" + n.file, "LX_RW_Convert_Bitmaps()");
+      continue;
+    }
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
-    // Only the file-name part: a name such as ../../x.tga or an absolute
-    // path must not place a file outside the output folder.
-    std::string base = rw_last_component(n.target);
-    base = base.substr(0, base.find('.'));
-    if (base.empty() || base == "..") continue;
-    LX_Convert_Image_File_Format(n.given.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 extension.empty() ? nullptr : extension.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    const std::size_t dot = n.file.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : n.file.substr(dot);
+    LX_Convert_Image_File_Format(n.found.c_str(), n.file.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                 options.c_str(), 1, automatic ? o.texture_x_res : 1, automatic ? o.texture_y_res : 1,
+                                 mapped ? 1 : 0);
   }
 }
 

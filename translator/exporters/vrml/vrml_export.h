@@ -4,6 +4,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 
 #include "toolkit/runtime/api/lx_export.h"
 #include "translator/frontend/export_io_file.h"
@@ -20,6 +21,8 @@ struct LX_VRML_Context {
   std::int16_t version = 10;     // 10 writes VRML 1.0, anything else VRML 2.0
   const char* url_string = nullptr;
   const char* output_path = nullptr;
+  // The reference written for each image name, decided once per export.
+  mutable std::unordered_map<std::string, std::string> references;
 };
 
 // The file being written, its version and the instance being written (its
@@ -63,8 +66,9 @@ std::int16_t LX_VRML_V2_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, std::in
 // The first layer of the surface that is enabled, modulates the colour and
 // links an enabled image-map texture with an image file; null when none.
 const LdSurfTxtr* LX_VRML_Usable_Layer(const Surface_Type* surface);
-// The name a reference node gives the layer's image: base name with ".jpg",
-// ".gif" or ".rgb" by the image type, after the URL prefix when asked for.
+// The name a reference node gives the layer's image: the image as the
+// file reaches it (a missing one as the scene names it, with a warning),
+// or its file name after the URL prefix when one is asked for.
 std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML_Context& context);
 // The texture node (embedded pixels or a reference) and the texture
 // transform of the layer.

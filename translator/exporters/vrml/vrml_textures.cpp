@@ -14,13 +14,13 @@
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
-#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/vrml/vrml_export.h"
 #include "translator/frontend/export_io.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -33,32 +33,6 @@ const char* layer_image_file(const LdSurfTxtr* layer) {
   const LdTexture* t = layer_texture(layer);
   const LX_Image_Node* image = t ? t->image_info.image : nullptr;
   return image ? image->file_name : nullptr;
-}
-
-bool is_absolute(const char* name) {
-  return name[0] == '/' || name[0] == '\\' || (name[0] && name[1] == ':');
-}
-
-// Where the image file is: the texture search path, else (a relative name
-// beside an absolute output path) the output file's folder. Empty when
-// nowhere.
-std::string find_image(const char* name, const LX_VRML_Context& context) {
-  std::string found;
-  if (FILE* f = LX_Search_Open_File(name, "r", 0, "LM_SEARCHPATH_TEXTURES", &found)) {
-    REMOTE_FCLOSE(f);
-    return found;
-  }
-  const char* output = context.output_path ? context.output_path : "";
-  if (!is_absolute(name) && is_absolute(output)) {
-    const std::string out(output);
-    const std::size_t sep = out.find_last_of("/\\");
-    std::string beside = out.substr(0, sep + 1) + name;
-    if (FILE* f = REMOTE_FOPEN(beside.c_str(), "rb")) {
-      REMOTE_FCLOSE(f);
-      return beside;
-    }
-  }
-  return {};
 }
 
 void put_wrap_lines(Export_IO_File& out, bool v1, const LdTexture* t) {
@@ -148,38 +122,35 @@ const LdSurfTxtr* LX_VRML_Usable_Layer(const Surface_Type* surface) {
 }
 
 std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML_Context& context) {
-  std::string base = image_file ? image_file : "";
-  const std::size_t sep = base.find_last_of("/\\");
-  if (sep != std::string::npos) base.erase(0, sep + 1);
-  const std::size_t dot = base.rfind('.');
-  if (dot != std::string::npos) base.erase(dot);
-  std::int16_t type = 0;
-  const char* extension = ".gif";
-  if (image_file && LX_Find_File_Type(image_file, &type) == 0) {
-    if (type == 791) extension = ".jpg";
-    if (type == 840) extension = ".rgb";
-  }
-  base += extension;
+  const std::string given = image_file ? image_file : "";
   const char* url = context.url_string;
-  if (!context.add_url_prefix || !url || !*url) return base;
-  std::string name = url;
-  if (name.back() != '/' && name.back() != '\\') name += '\\';
-  name += base;
-  // Only the separators change: the path normaliser would also fold the
-  // "//" of a URL such as "http://host/" into one slash.
-  std::replace(name.begin(), name.end(), '\\', '/');
-  return name;
+  if (context.add_url_prefix && url && *url) {
+    // The images are where the prefix says, under their own file names.
+    std::string file = given;
+    const std::size_t sep = file.find_last_of("/\\");
+    if (sep != std::string::npos) file.erase(0, sep + 1);
+    std::string name = url;
+    if (name.back() != '/' && name.back() != '\\') name += '/';
+    name += file;
+    // Only the separators change: the path normaliser would also fold the
+    // "//" of a URL such as "http://host/" into one slash.
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return name;
+  }
+  if (const auto known = context.references.find(given); known != context.references.end()) return known->second;
+  const Export_Texture_Reference r =
+      Export_IO_Texture_Reference(given.c_str(), context.output_path ? context.output_path : "", std::string(), nullptr,
+                                  Texture_Path_Form::Relative, "LX_VRML_Write_Texture_Node()");
+  return context.references[given] = r.reference;
 }
 
 int LX_VRML_Embed_Image_File(const char* name, const LX_VRML_Context& context, const LdSurfTxtr* layer) {
+  // A missing image is reported once, by the reference written instead.
+  std::string path;
+  if (!LX_Find_Texture_Image(name, context.output_path ? context.output_path : "", &path, 0)) return 0;
   std::int16_t type = 0;
   if (LX_Find_File_Type(name, &type) != 0) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_GENERIC_EMBED2", kVRMLEmbedName, name);
-    return 0;
-  }
-  const std::string path = find_image(name, context);
-  if (path.empty()) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kVRMLEmbedName, "texture image", name);
     return 0;
   }
   LdImage image{};

@@ -106,8 +106,11 @@ void LX_Wavefront_Write_Texture_Map(Export_IO_File& mtl, const Wavefront_Map_Lay
 
 // The OBJ file's directory, where converted images go by default.
 void LX_Wavefront_Set_OBJ_Directory(const std::string& obj_path);
-// The name written for a texture image under the bitmap options; adds the
-// image to the conversion list when it is to be converted.
+// The name written for a texture image: the converted image when its
+// extension is to change (automatic conversion or a specific extension)
+// and the source reads, else the source image, as the MTL file reaches it;
+// then the path options. Adds the image to the conversion list when it is
+// to be converted.
 std::string LX_Wavefront_Texture_File_Name(const char* image_name);
 void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type);
 std::size_t LX_Wavefront_Bitmap_Count();

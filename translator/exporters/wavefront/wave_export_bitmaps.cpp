@@ -1,11 +1,12 @@
-// Texture images of the MTL file: the names written for them (their
-// extension replaced, moved into the folder of the converted images, path
-// options), the list of images to convert, their conversion once the OBJ
-// file is written, and the map statements of a material.
+// Texture images of the MTL file: the names written for them (the
+// converted image, or the source image, as the MTL file reaches it; then
+// the path options), the list of images to convert, their conversion once
+// the OBJ file is written, and the map statements of a material.
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/images/lx_image.h"
@@ -17,18 +18,22 @@
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/wavefront/wave_export.h"
 #include "translator/frontend/export_io.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
 struct Wavefront_Bitmap_Node {
   std::string key;     // the source lower-cased
-  std::string source;  // as the texture names it
-  std::string target;  // as written into the MTL file before the path options
+  std::string source;  // where the source image is
+  std::string target;  // the path of the converted image
   LdToken type;
 };
 
 std::vector<Wavefront_Bitmap_Node> bitmap_list;
 std::string obj_directory;
+std::string mtl_path;
+// What the MTL file names for each image, by its lower-cased name.
+std::unordered_map<std::string, std::string> references;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -66,6 +71,7 @@ std::string apply_path_options(std::string name) {
 void LX_Wavefront_Set_OBJ_Directory(const std::string& obj_path) {
   const std::size_t slash = obj_path.find_last_of("/\\");
   obj_directory = slash == std::string::npos ? std::string() : obj_path.substr(0, slash);
+  mtl_path = LX_Wavefront_MTL_Path(obj_path);
 }
 
 void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type) {
@@ -74,70 +80,79 @@ void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::st
 
 std::size_t LX_Wavefront_Bitmap_Count() { return bitmap_list.size(); }
 
-void LX_Wavefront_Free_Bitmap_List() { std::vector<Wavefront_Bitmap_Node>().swap(bitmap_list); }
+void LX_Wavefront_Free_Bitmap_List() {
+  std::vector<Wavefront_Bitmap_Node>().swap(bitmap_list);
+  references.clear();
+}
 
 std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
-  // Names are matched and their extensions compared without case, but kept
-  // as given: on a file system that minds case, a lower-cased name would
-  // name another file.
+  // Names are matched without case, but kept as given: on a file system
+  // that minds case, a lower-cased name would name another file.
   const std::string given = image_name ? image_name : "";
-  const std::string source = lower(given);
-  for (const Wavefront_Bitmap_Node& n : bitmap_list)
-    if (n.key == source) return apply_path_options(n.target);
+  const std::string key = lower(given);
+  if (const auto known = references.find(key); known != references.end()) return known->second;
   // Names without an extension keep the whole name as their base.
   const std::size_t dot = given.rfind('.');
   const std::size_t separator = given.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
   const std::string base_name = has_extension ? given.substr(0, dot) : given;
   const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
-  auto as_given = [&] { return has_extension ? base_name + "." + extension : base_name; };
-  std::string result;
+
+  // The extension asked for, by automatic conversion or as a specific
+  // extension: either way the MTL file names an image of that type, so
+  // the image is converted into it.
   const char* format = wave_out.autoconvert_bitmap_format_string;
-  if (!wave_out.auto_convert_bitmaps) {
-    const char* replacement = wave_out.convert_file_extension_string;
-    result = wave_out.convert_bitmap_file_xtns && replacement && *replacement ? base_name + replacement : as_given();
-  } else if (!format || !*format) {
-    result = as_given();
-  } else {
-    std::string base = base_name;
-    const std::string directory = wave_out.save_to_directory_type == 0   ? obj_directory
-                                  : wave_out.save_to_directory_type == 1 ? std::string(wave_out.save_to_directory_specific_string
-                                                                                           ? wave_out.save_to_directory_specific_string
-                                                                                           : "")
-                                                                         : std::string();
-    if ((wave_out.save_to_directory_type == 0 || wave_out.save_to_directory_type == 1) && !directory.empty()) {
-      std::error_code ec;
-      std::filesystem::create_directories(directory, ec);
-      base = directory + "/" + last_component(base);
-    }
+  const bool automatic = wave_out.auto_convert_bitmaps != 0;
+  if (!automatic) format = wave_out.convert_bitmap_file_xtns ? wave_out.convert_file_extension_string : nullptr;
+  std::string target;
+  LdToken type = nullptr;
+  if (format && *format) {
     const std::string wanted = format[0] == '.' ? format + 1 : format;
-    const bool convert = lower(extension) != wanted || wave_out.texture_x_res != 1 || wave_out.texture_y_yres != 1 ||
-                         wave_out.texture_bitmap_depth != 24;
-    if (convert) {
-      result = base + format;
-      if (LdToken type = type_of_extension(result))
-        LX_Wavefront_Add_Bitmap_Conversion(given, result, type);
-      else
-        result = has_extension ? base + "." + extension : base;
-    } else {
-      result = has_extension ? base + "." + extension : base;
+    const bool resized = automatic && (wave_out.texture_x_res != 1 || wave_out.texture_y_yres != 1 ||
+                                       wave_out.texture_bitmap_depth != 24);
+    type = type_of_extension(std::string("x") + format);
+    if (type && (lower(extension) != lower(wanted) || resized)) {
+      // Into the OBJ file's folder, the folder asked for, or beside the
+      // source image.
+      std::string directory = obj_directory;
+      if (automatic && wave_out.save_to_directory_type == 1) {
+        const char* specific = wave_out.save_to_directory_specific_string;
+        if (specific && *specific) directory = specific;
+      } else if (automatic && wave_out.save_to_directory_type > 1) {
+        std::string found;
+        if (LX_Find_Texture_Image(given.c_str(), mtl_path.c_str(), &found, 0))
+          directory = found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
+      }
+      if (!directory.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(directory, ec);
+      }
+      target = (directory.empty() ? std::string() : directory + "/") + last_component(base_name) + format;
     }
   }
-  return apply_path_options(result);
+  const Export_Texture_Reference r =
+      Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
+                                  "LX_Wavefront_Write_Surfaces()");
+  if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, target, type);
+  return references[key] = apply_path_options(r.reference);
 }
 
 void LX_Wavefront_Convert_Bitmaps() {
   const std::int16_t confirm = curr_scene->confirm_overwrites;
   curr_scene->confirm_overwrites = wave_out.confirm_bitmap_overwrites;
-  const int depth = wave_out.texture_bitmap_depth;
+  // A specific extension converts at the image's own size and depth.
+  const bool automatic = wave_out.auto_convert_bitmaps != 0;
+  const int depth = automatic ? wave_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const Wavefront_Bitmap_Node& n : bitmap_list) {
     const std::string options = LX_Texture_Palette_Option(depth, n.type, true);
     const std::size_t slash = n.target.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? std::string() : n.target.substr(0, slash);
-    LX_Convert_Image_File_Format(n.source.c_str(), n.target.c_str(), directory.c_str(), n.type,
-                                 wave_out.autoconvert_bitmap_format_string, options.c_str(), 1,
-                                 wave_out.texture_x_res, wave_out.texture_y_yres, mapped ? 1 : 0);
+    const std::size_t dot = n.target.rfind('.');
+    const std::string extension = dot == std::string::npos ? std::string() : n.target.substr(dot);
+    LX_Convert_Image_File_Format(n.source.c_str(), n.target.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                 options.c_str(), 1, automatic ? wave_out.texture_x_res : 1,
+                                 automatic ? wave_out.texture_y_yres : 1, mapped ? 1 : 0);
   }
   curr_scene->confirm_overwrites = confirm;
 }

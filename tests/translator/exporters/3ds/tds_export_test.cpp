@@ -333,7 +333,8 @@ TEST_F(TdsExport, TextureMapsOfALayerAreReadBack) {
 }
 
 // With a format asked for, the layer's image is converted into the
-// export's folder under the name the file gives it, and assimp finds the
+// export's folder under the very name the file gives it (a reader on a
+// system that minds case looks for that name), and assimp finds the
 // material's texture.
 TEST_F(TdsExport, TextureImagesAreConverted) {
   std::filesystem::create_directories(dir / "src");
@@ -349,8 +350,8 @@ TEST_F(TdsExport, TextureImagesAreConverted) {
   std::filesystem::create_directories(dir / "out");
   ASSERT_EQ(export_3ds("out/wall.3ds", {{"auto_convert_bitmaps", 1}, {"autoconvert_bitmap_format_string", 0, ".tga"}}),
             0);
-  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "brick.tga"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "src" / "brick.tga"));
+  EXPECT_TRUE(std::filesystem::exists(dir / "out" / "BRICK.TGA"));
+  EXPECT_FALSE(std::filesystem::exists(dir / "src" / "BRICK.TGA"));
   const auto info = exporter_test::run_tool("/usr/bin/assimp", {"info", "out/wall.3ds"}, dir.path);
   ASSERT_EQ(info.status, 0) << info.err;
   Lib3ds read_back(file("out/wall.3ds"));
@@ -358,6 +359,8 @@ TEST_F(TdsExport, TextureImagesAreConverted) {
   const Lib3dsMaterial* mat = lib3ds_file_material_by_name(read_back.file, "brick");
   ASSERT_NE(mat, nullptr);
   EXPECT_STREQ(mat->texture1_map.name, "BRICK.TGA");
+  const auto identify = exporter_test::run_tool("/usr/bin/identify", {"-format", "%m", "out/BRICK.TGA"}, dir.path);
+  EXPECT_EQ(identify.out, "TGA");
 }
 
 Comm_Type* make_light(const char* name, LdToken type) {

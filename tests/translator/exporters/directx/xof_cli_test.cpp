@@ -73,7 +73,9 @@ TEST_F(XofProgram, BinaryByDefaultAndTextOnRequestAreReadByAssimpAndOsg) {
   EXPECT_EQ(Read_File(dir / "parts.x").substr(0, 16), "xof 0302bin 0032");
   expect_assimp_reads("parts.x");
 
-  EXPECT_TRUE(contains(Read_File(dir / "back.mtl"), "map_Kd " + (dir / "Wood.tga").string())) << "the map";
+  // The map names the image where it is (the output directory holds none).
+  const std::string source = fs::weakly_canonical(dir / "maps" / "Wood.TGA").string();
+  EXPECT_TRUE(contains(Read_File(dir / "back.mtl"), "map_Kd " + source + "\n")) << "the map";
 
   // Text, with the Targa map converted: read as maps/Wood.TGA, written as
   // the Wood.bmp the file names.
@@ -82,7 +84,9 @@ TEST_F(XofProgram, BinaryByDefaultAndTextOnRequestAreReadByAssimpAndOsg) {
   const std::string text = Read_File(dir / "parts.x");
   EXPECT_EQ(text.substr(0, 17), "xof 0302txt 0064\n");
   EXPECT_TRUE(contains(text, "\nMaterial wood {\n\t1.0;1.0;1.0;1.000000;;\n"));
-  EXPECT_TRUE(contains(text, "\tTextureFilename {\n\t\t\"" + (dir / "Wood.bmp").string() + "\";\n\t}\n")) << text;
+  EXPECT_TRUE(contains(text, "\tTextureFilename {\n\t\t\"" + fs::weakly_canonical(dir / "Wood.bmp").string() +
+                                "\";\n\t}\n"))
+      << text;
   auto identify = tool("/usr/bin/identify", {"-format", "%m %wx%h", "Wood.bmp"});
   EXPECT_EQ(identify.out, "BMP3 32x16") << identify.err;
   expect_assimp_reads("parts.x");

@@ -4,6 +4,7 @@
 // files that cannot be written.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -267,22 +268,43 @@ TEST_F(XofExport, BinaryStringOfATextureName) {
   EXPECT_EQ(std::string(bytes, n), std::string("\x02\x00\x0c\x00\x00\x00wood_001.bmp\x14\x00", 20));
 }
 
+// A TextureFilename names an image that exists: the one converted beside
+// the file, else the source where it is (whole, or from the file's folder),
+// in the separators of the form written; a missing image keeps the name
+// the scene gives it, with a warning.
 TEST_F(XofExport, TextureReferences) {
+  std::filesystem::create_directories(dir / "maps");
+  std::filesystem::create_directories(dir / "out");
+  for (const char* made : {"tga:maps/Wood.TGA", "bmp3:Stone.bmp"}) {
+    const auto r = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x2", "xc:peru", made}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  vx_test_support::Current_Directory here(dir.path);
+  const std::string out = std::filesystem::weakly_canonical(dir / "out").string();
+  const std::string maps = std::filesystem::weakly_canonical(dir / "maps").string();
+  const std::string stone = file("Stone.bmp");
+  auto backslashes = [](std::string text, const char* by) {
+    std::string result;
+    for (char c : text) result += c == '/' ? std::string(by) : std::string(1, c);
+    return result;
+  };
   xof.options = {};
-  xof.full_path = "/out/dir/scene.x";
+  xof.full_path = "out/scene.x";
   struct Case {
-    const char* image;
+    std::string image;
     std::uint8_t convert, absolute, forward, binary;
-    const char* reference;
-    const char* source;
+    std::string reference;
+    bool converted;
   };
   const Case cases[] = {
-      {"maps/Wood.TGA", 1, 1, 1, 0, "/out/dir/Wood.bmp", "maps/Wood.TGA"},
-      {"maps/Wood.TGA", 0, 1, 1, 0, "/out/dir/Wood.tga", ""},
-      {"maps/Wood.TGA", 0, 0, 1, 0, "Wood.tga", ""},
-      {"/abs/Stone.bmp", 1, 1, 1, 0, "/out/dir/Stone.bmp", "/abs/Stone.bmp"},
-      {"maps/Wood.TGA", 1, 1, 0, 0, "\\\\out\\\\dir\\\\Wood.bmp", "maps/Wood.TGA"},
-      {"maps/Wood.TGA", 1, 1, 0, 1, "\\out\\dir\\Wood.bmp", "maps/Wood.TGA"},
+      {"maps/Wood.TGA", 1, 1, 1, 0, out + "/Wood.bmp", true},
+      {"maps/Wood.TGA", 0, 1, 1, 0, maps + "/Wood.TGA", false},
+      {"maps/Wood.TGA", 0, 0, 1, 0, "../maps/Wood.TGA", false},
+      {"maps/Wood.TGA", 1, 0, 1, 0, "Wood.bmp", true},
+      {stone, 1, 1, 1, 0, out + "/Stone.bmp", true},
+      {"maps/Wood.TGA", 1, 1, 0, 0, backslashes(out + "/Wood.bmp", "\\\\"), true},
+      {"maps/Wood.TGA", 1, 1, 0, 1, backslashes(out + "/Wood.bmp", "\\"), true},
+      {"gone/Lost.TGA", 1, 1, 1, 0, "gone/Lost.TGA", false},
   };
   for (const Case& c : cases) {
     xof.options.convert_texture_images = c.convert;
@@ -290,10 +312,15 @@ TEST_F(XofExport, TextureReferences) {
     xof.options.use_forward_slash_paths = c.forward;
     xof.options.binary_output = c.binary;
     std::string source;
-    EXPECT_EQ(LX_XOF_Texture_Reference(c.image, &source), c.reference) << c.image;
-    EXPECT_EQ(source, c.source) << c.image;
+    EXPECT_EQ(LX_XOF_Texture_Reference(c.image.c_str(), &source), c.reference) << c.image;
+    EXPECT_EQ(!source.empty(), c.converted) << c.image;
   }
-  // The image is read under its own name and written under the name the
+  EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
+  // A given path names the images there, whatever the scene's path.
+  xof.options = {};
+  xof.options.prepend_filenames_with_specific_path_string = "/pics";
+  EXPECT_EQ(LX_XOF_Texture_Reference("maps/Wood.TGA", nullptr), "/pics/Wood.TGA");
+  // The image is read where it is found and written under the name the
   // file refers to; a source differing only in case is converted once.
   xof.options = {};
   xof.options.convert_texture_images = 1;
@@ -303,15 +330,17 @@ TEST_F(XofExport, TextureReferences) {
   EXPECT_EQ(target, "Wood.bmp");
   xof.texture_conversions.clear();
   LX_XOF_Add_Texture_Conversion(read_as, target);
-  LX_XOF_Add_Texture_Conversion("maps/wood.tga", "wood.bmp");
+  std::string lower = read_as;
+  for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  LX_XOF_Add_Texture_Conversion(lower, "wood.bmp");
   ASSERT_EQ(xof.texture_conversions.size(), 1u);
-  EXPECT_EQ(xof.texture_conversions[0].source, "maps/Wood.TGA");
+  EXPECT_EQ(xof.texture_conversions[0].source, read_as);
   xof.texture_conversions.clear();
   xof.options = {};
   xof.options.texture_x_res = xof.options.texture_y_yres = 1;
   xof.options.convert_texture_images = 1;
   std::string source;
-  EXPECT_EQ(LX_XOF_Texture_Reference("/abs/Stone.bmp", &source), "/out/dir/Stone.bmp");
+  EXPECT_EQ(LX_XOF_Texture_Reference(stone.c_str(), &source), stone);
   EXPECT_EQ(source, "") << "a BMP kept at its own size needs no conversion";
   xof.options = {};
 }

@@ -434,30 +434,62 @@ TEST_F(LwExport, AnInputIsNeverWrittenOver) {
     EXPECT_EQ(e.path().filename(), "a.lwo") << e.path();
 }
 
-TEST_F(LwExport, ImageNamesKeepTheirCaseAndSplitAtTheFilePartsLastDot) {
+// Surfaces name their images as the files in the output directory reach
+// them: the source where it is (its case kept, its name split at the file
+// part's last dot), the image converted into the output directory when
+// another extension is asked for (automatically or as a specific
+// extension), and a missing one as the scene names it, with a warning.
+TEST_F(LwExport, ImageNamesNameImagesThatExist) {
+  std::filesystem::create_directories(dir / "maps.v2");
+  std::filesystem::create_directories(dir / "up");
+  std::filesystem::create_directories(dir / "out");
+  for (const char* made : {"tga:maps.v2/Wood.TGA", "tga:maps.v2/noext", "sgi:up/wood.rgb"}) {
+    const auto r = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x2", "xc:peru", made}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  vx_test_support::Current_Directory here(dir.path);
+  auto start = [&] {
+    LX_LW_Reset_State(true);
+    lw_export_state.output_directory = "out";
+  };
   lw_out = {};
-  LX_LW_Reset_State(true);
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "maps.v2/Wood.TGA");
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/noext"), "maps.v2/noext");
+  start();
+  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "../maps.v2/Wood.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/noext"), "../maps.v2/noext");
+  EXPECT_FALSE(exporter_test::reported("WARN_EXPORT_TEXTURE_MISSING"));
+  EXPECT_EQ(LX_LW_Output_Image_Name("gone/Lost.TGA"), "gone/Lost.TGA");
+  EXPECT_TRUE(exporter_test::reported("WARN_EXPORT_TEXTURE_MISSING"));
+
   lw_out.convert_bitmap_file_xtns = 1;
-  lw_out.convert_file_extension_string = ".iff";
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/noext"), "maps.v2/noext.iff");
-  EXPECT_EQ(LX_LW_Output_Image_Name("Wood.TGA"), "Wood.iff");
+  lw_out.convert_file_extension_string = ".tga";
+  start();
+  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "../maps.v2/Wood.TGA") << "already a Targa image";
+  EXPECT_EQ(LX_LW_Bitmap_Count(), 1u);
+  LX_LW_Convert_Bitmaps();
+  EXPECT_EQ(exporter_test::run_tool("/usr/bin/identify", {"-format", "%m %wx%h", "out/wood.tga"}, dir.path).out,
+            "TGA 4x2");
 
   lw_out = {};
   lw_out.auto_convert_bitmaps = 1;
   lw_out.autoconvert_bitmap_format_string = ".tga";
-  lw_export_state.output_directory = dir.path.string();
-  EXPECT_EQ(LX_LW_Output_Image_Name("/textures/Wood.TGA"), dir.path.string() + "/Wood.TGA");
-  EXPECT_EQ(LX_LW_Bitmap_Count(), 0u);
-  EXPECT_EQ(LX_LW_Output_Image_Name("../up/wood.rgb"), dir.path.string() + "/wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name("../up/wood.rgb"), dir.path.string() + "/wood.tga");
+  start();
+  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name("UP/WOOD.RGB"), "wood.tga") << "one image, named without case";
+  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "../maps.v2/Wood.TGA");
   EXPECT_EQ(LX_LW_Bitmap_Count(), 1u);
-  // Beside the source only for a relative source that stays below.
+  // Beside the source only for a relative source that stays below; the
+  // output directory for any other.
   lw_out.save_to_directory_type = 2;
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps/stone.rgb"), "maps/stone.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name("/etc/x.rgb"), dir.path.string() + "/x.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name("../../y.rgb"), dir.path.string() + "/y.tga");
+  start();
+  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "../up/wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name((dir / "up/wood.rgb").c_str()), "wood.tga");
+  // With absolute paths asked for, the whole path of the converted image.
+  lw_out.save_to_directory_type = 0;
+  lw_out.use_absolute_file_paths = 1;
+  start();
+  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"),
+            std::filesystem::weakly_canonical(dir / "out" / "wood.tga").generic_string());
   LX_LW_Reset_State(true);
 }
 

@@ -118,12 +118,16 @@ TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
     EXPECT_EQ(fs::file_size(out / (std::string(name) + ".attr")), 1584u);
   }
   EXPECT_FALSE(fs::exists(out / "wood_3.rgb")) << "one image on two surfaces is one entry";
-  EXPECT_TRUE(contains(flt, (out / "plank.rgb").string())) << "a name without '.' is kept whole";
-  EXPECT_TRUE(fs::exists(out / "plank.rgb.attr"));
+  // An image of no known type cannot be converted: it is named where it
+  // is, and nothing is written for it.
+  EXPECT_TRUE(contains(flt, fs::weakly_canonical(dir / "plank").string() + std::string(1, '\0')));
+  EXPECT_FALSE(fs::exists(out / "plank.rgb"));
+  EXPECT_FALSE(fs::exists(out / "plank.rgb.attr"));
+  EXPECT_TRUE(contains(r.err, "cannot be converted")) << r.err;
   std::size_t palette = 0;
   for (std::size_t at = flt.find((out / "").string()); at != std::string::npos; at = flt.find((out / "").string(), at + 1))
     ++palette;
-  EXPECT_EQ(palette, 5u) << "five texture palette entries";
+  EXPECT_EQ(palette, 4u) << "four texture palette entries name converted images";
   EXPECT_FALSE(contains(flt, absolute));
   for (const auto& e : fs::directory_iterator(dir / "elsewhere"))
     EXPECT_EQ(e.path().filename(), "x.jpg") << "nothing is written beside the source";

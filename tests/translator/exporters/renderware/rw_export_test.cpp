@@ -197,7 +197,13 @@ TEST_F(RwExport, LineEndingsCoverEveryLine) {
   EXPECT_TRUE(contains(cr, "ModelBegin\r"));
 }
 
+// The material names the image made beside the file under a name a viewer
+// accepts: here a TIFF converted into a BMP.
 TEST_F(RwExport, MaterialsNameTheirTextureImages) {
+  std::filesystem::create_directories(dir / "Maps");
+  const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x2", "xc:peru", "Maps/Wood.TIF"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  vx_test_support::Current_Directory here(dir.path);
   ASSERT_EQ(Lx_Texture("wood", Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "Maps\\Wood.TIF", Lt_CMDEND), 0);
   const float white[3] = {1, 1, 1};
   ASSERT_EQ(Lx_Surface("oak", Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
@@ -210,37 +216,61 @@ TEST_F(RwExport, MaterialsNameTheirTextureImages) {
   add_instance("tri", "tri");
   ASSERT_EQ(export_rw("t.rwx", {{"output_comments", 0}}), 0);
   const std::string rwx = read("t.rwx");
-  EXPECT_TRUE(contains(rwx, "\tTexture maps/wood.bmp\n")) << rwx;
+  EXPECT_TRUE(contains(rwx, "\tTexture wood.bmp\n")) << rwx;
+  EXPECT_EQ(exporter_test::run_tool("/usr/bin/identify", {"-format", "%m %wx%h", "wood.bmp"}, dir.path).out,
+            "BMP3 4x2");
   ASSERT_EQ(export_rw("n.rwx", {{"output_comments", 0}, {"enable_bitmap_refs", 0}}), 0);
   EXPECT_TRUE(contains(read("n.rwx"), "\tTexture NULL\n"));
 }
 
 struct Texture_Name_Case {
-  const char* first;
-  const char* second;
+  const char* image;
+  int number;
   std::uint8_t strip;
-  const char* first_name;
-  const char* second_name;
+  const char* name;
 };
 
-TEST(RwTextureNames, NamesAreSafeAndDistinct) {
+TEST(RwTextureNames, NamesAreSafeAndNumbered) {
   const Texture_Name_Case cases[] = {
-      {"Maps\\Wood.TIF", "other\\wood.gif", 0, "maps/wood.bmp", "other/wood.bmp"},
-      {"Maps\\Wood.TIF", "other\\wood.gif", 1, "wood.bmp", "wood2.bmp"},
-      {"Maps\\Wood.TIF", "Maps\\Wood.GIF", 0, "maps/wood.bmp", "maps/wood2.bmp"},
-      {"wood.tif", "Sky Map.ras", 0, "wood.bmp", "sky_map.ras"},
-      {"../../x.tga", "/abs//dir/y.bmp", 0, "../../x.bmp", "/abs/dir/y.bmp"},
+      {"Maps\\Wood.TIF", 1, 0, "maps/wood.bmp"},  {"other\\wood.gif", 1, 1, "wood.bmp"},
+      {"Maps\\Wood.GIF", 2, 0, "maps/wood2.bmp"}, {"Sky Map.ras", 1, 0, "sky_map.ras"},
+      {"../../x.tga", 1, 0, "../../x.bmp"},       {"/abs//dir/y.bmp", 1, 0, "/abs/dir/y.bmp"},
   };
   for (const Texture_Name_Case& c : cases) {
     rw.options = {};
     rw.options.strip_filepaths = c.strip;
-    LX_RW_Free_Txtr_List();
-    EXPECT_EQ(RW_AddNewTxtrFileNameNode(c.first).target, c.first_name) << c.first;
-    EXPECT_EQ(RW_AddNewTxtrFileNameNode(c.second).target, c.second_name) << c.second;
-    EXPECT_EQ(RW_AddNewTxtrFileNameNode(c.first).target, c.first_name) << "found again";
-    EXPECT_EQ(rw.textures.size(), 2u);
+    EXPECT_EQ(LX_RW_Make_Txtr_File_Name(c.image, c.number), c.name) << c.image;
   }
+  rw.options = {};
+}
+
+// Two images whose names come out alike are made under distinct names in
+// the output folder; an image whose own name is the one made is named
+// where it is, and a missing one as the scene names it.
+TEST_F(RwExport, ImagesAreMadeUnderDistinctNamesBesideTheFile) {
+  for (const char* folder : {"Maps", "other", "out"}) std::filesystem::create_directories(dir / folder);
+  for (const char* made : {"tiff:Maps/Wood.TIF", "gif:other/wood.gif", "bmp3:Maps/Sky Map.bmp", "bmp3:Maps/sky.bmp"}) {
+    const auto r = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x2", "xc:peru", made}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.err;
+  }
+  vx_test_support::Current_Directory here(dir.path);
+  rw.options = {};
+  rw.full_path = "out/t.rwx";
   LX_RW_Free_Txtr_List();
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode("Maps\\Wood.TIF").target, "wood.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode("other\\wood.gif").target, "wood2.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode("MAPS\\WOOD.TIF").target, "wood.bmp") << "found again";
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode("Maps/Sky Map.bmp").target, "sky_map.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode("Maps/sky.bmp").target, "../Maps/sky.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode("gone/Lost.tga").target, "gone/Lost.tga");
+  EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
+  EXPECT_EQ(rw.textures.size(), 5u);
+  LX_RW_Convert_Bitmaps();
+  for (const char* name : {"out/wood.bmp", "out/wood2.bmp", "out/sky_map.bmp"})
+    EXPECT_EQ(exporter_test::run_tool("/usr/bin/identify", {"-format", "%m", name}, dir.path).out, "BMP3") << name;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out" / "sky.bmp"));
+  LX_RW_Free_Txtr_List();
+  rw = {};
 }
 
 }  // namespace

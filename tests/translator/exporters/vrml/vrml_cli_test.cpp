@@ -44,9 +44,6 @@ class VRMLProgram : public ::testing::Test {
     Write_File(dir / "envvar.ini", "");
     auto r = vx_test_support::Run_Program("/usr/bin/python3", {VRML_SCENE_SCRIPT, dir.path.string()}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
-    // The exporter names the Targa map as a GIF; the readers look for it.
-    r = vx_test_support::Run_Program("/usr/bin/convert", {"wood.tga", "wood.gif"}, dir.path);
-    ASSERT_EQ(r.status, 0) << r.err;
     input = assimp("scene.obj");
   }
   Run_Result vx(const std::vector<std::string>& arguments) {
@@ -83,7 +80,8 @@ TEST_F(VRMLProgram, BothVersionsReadBackWithTheInputsTrianglesBoxAndMaterials) {
     EXPECT_EQ(text.rfind(c.first_line, 0), 0u);
     const bool textured = std::string(c.textures) == "on";
     const bool embedded = textured && std::string(c.embed) == "on";
-    EXPECT_EQ(contains(text, "wood.gif"), textured && !embedded);
+    // The reference names the Targa map itself, beside the file.
+    EXPECT_EQ(contains(text, "\"wood.tga\""), textured && !embedded);
     EXPECT_EQ(contains(text, "image 4 2 3 \n"), embedded);
     // With textures a VRML 1.0 instance gets one Separator per surface.
     if (std::string(c.version) == "1") {
@@ -106,7 +104,7 @@ TEST_F(VRMLProgram, BothVersionsReadBackWithTheInputsTrianglesBoxAndMaterials) {
     EXPECT_EQ(box_sizes(back), box_sizes(input));
     EXPECT_EQ(listed_number(back, "Materials:"), 3) << back;
     const std::string mtl = Read_File(dir / "back.mtl");
-    EXPECT_EQ(contains(mtl, "map_Kd wood.gif"), textured && !embedded) << mtl;
+    EXPECT_EQ(contains(mtl, "map_Kd wood.tga"), textured && !embedded) << mtl;
   }
 }
 

@@ -73,32 +73,40 @@ class VRMLTextures : public Exporter_Test {
   LX_VRML_Context context;
 };
 
-TEST_F(VRMLTextures, ReferenceNamesTakeTheBaseNameAndAnExtensionByType) {
+// A reference names the image as the file reaches it (a missing one as the
+// scene names it, with a warning), or its file name after a URL prefix.
+TEST_F(VRMLTextures, ReferenceNamesReachTheImageOrFollowTheURLPrefix) {
+  make_image("wood.tga", "rgb", 1, 1, std::string(3, '\x40'));
+  std::filesystem::create_directories(dir / "out");
+  const std::string output = file("out/scene.wrl");
+  context.output_path = output.c_str();
+  vx_test_support::Current_Directory here(dir.path);
   struct Case {
     const char* file;
     const char* url;
     const char* name;
   };
+  const std::string wood = file("wood.tga");
   const Case cases[] = {
-      {"wood.tga", nullptr, "wood.gif"},          {"c:\\maps\\sky.jpg", nullptr, "sky.jpg"},
-      {"/tex/brick.rgb", nullptr, "brick.rgb"},   {"plain", nullptr, "plain.gif"},
-      {"wood.tga", "http://x/", "http://x/wood.gif"}, {"wood.tga", "", "wood.gif"},
-      {"wood.tga", "maps", "maps/wood.gif"}, {"wood.tga", "c:\\maps\\", "c:/maps/wood.gif"},
+      {"wood.tga", nullptr, "../wood.tga"},           {wood.c_str(), "", wood.c_str()},
+      {"c:\\maps\\sky.jpg", nullptr, "c:\\maps\\sky.jpg"}, {"wood.tga", "http://x/", "http://x/wood.tga"},
+      {"/tex/brick.rgb", "maps", "maps/brick.rgb"},   {"c:\\maps\\sky.jpg", "c:\\maps\\", "c:/maps/sky.jpg"},
   };
   for (const Case& c : cases) {
     context.add_url_prefix = c.url != nullptr;
     context.url_string = c.url;
     EXPECT_EQ(LX_VRML_Texture_Reference_Name(c.file, context), c.name) << c.file;
   }
+  EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
 }
 
 TEST_F(VRMLTextures, ReferenceNodesAndTheTextureTransform) {
   layer.u_scale = 0.5f;  // a layer scale of 2
   layer.u_offset = 0.5f;
   EXPECT_EQ(node(10, "wood.tga"),
-            "\tTexture2 {\n\t\twrapS REPEAT\n\t\twrapT CLAMP\n\t\tfilename \"wood.gif\"\n\t}\n"
+            "\tTexture2 {\n\t\twrapS REPEAT\n\t\twrapT CLAMP\n\t\tfilename \"wood.tga\"\n\t}\n"
             "\tTexture2Transform {\n\t\t center 0 0\n\t\t scaleFactor 0.5 1\n\t\t translation -0.25 0\n\t}\n");
-  EXPECT_EQ(node(20, "c:\\maps\\sky.jpg"),
+  EXPECT_EQ(node(20, "sky.jpg"),
             "\t\t\t\ttexture ImageTexture {\n\t\t\t\t\trepeatS TRUE\n\t\t\t\t\trepeatT FALSE\n"
             "\t\t\t\t\turl \"sky.jpg\"\n\t\t\t\t}\n"
             "\t\t\t\ttextureTransform TextureTransform {\n\t\t\t\t\t center 0 0\n\t\t\t\t\t rotation 0\n"

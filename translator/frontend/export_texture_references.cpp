@@ -1,0 +1,130 @@
+// Texture references of written files (export_texture_references.h).
+#include "translator/frontend/export_texture_references.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "toolkit/export/output_file.h"
+#include "toolkit/images/image_writer.h"
+#include "toolkit/images/lx_image.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool absolute_name(const std::string& n) {
+  return (!n.empty() && (n[0] == '/' || n[0] == '\\')) || (n.size() > 1 && n[1] == ':');
+}
+
+// The path with its links resolved as far as it exists: a reader joins a
+// reference to the folder it opened the file from, and the system then
+// walks "..", so both ends are taken as the system sees them.
+fs::path resolved(const std::string& path) {
+  std::error_code ec;
+  fs::path whole = fs::absolute(path.empty() ? "." : path, ec);
+  if (ec) return fs::path(path).lexically_normal();
+  fs::path real = fs::weakly_canonical(whole, ec);
+  return ec ? whole.lexically_normal() : real;
+}
+
+// A written file with no name stands in the working folder.
+std::string written_path(const std::string& written_file) {
+  return written_file.empty() ? std::string("./-") : written_file;
+}
+
+bool same_file(const std::string& a, const std::string& b) {
+  std::error_code ec;
+  return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
+}
+
+}  // namespace
+
+std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form) {
+  const fs::path image = resolved(path);
+  if (form == Texture_Path_Form::Absolute) return image.generic_string();
+  const fs::path folder = resolved(written_path(written_file)).parent_path();
+  // Folders that share nothing but the root are joined by the whole path:
+  // a climb to the root is no more portable than the path itself.
+  auto i = image.begin(), f = folder.begin();
+  int shared = 0;
+  for (; i != image.end() && f != folder.end() && *i == *f; ++i, ++f) ++shared;
+  if (shared <= 1) return image.generic_string();
+  const fs::path relative = image.lexically_relative(folder);
+  return relative.empty() ? image.generic_string() : relative.generic_string();
+}
+
+Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
+                                                     const std::string& target, LdToken target_type,
+                                                     Texture_Path_Form form, const char* caller) {
+  Export_Texture_Reference r;
+  const std::string name = image ? image : "";
+  std::string found;
+  // Given the written file, the search's last place is the folder it lies in.
+  const std::string written = resolved(written_path(written_file)).string();
+  if (name.empty() || !LX_Find_Texture_Image(name.c_str(), written.c_str(), &found, 0)) {
+    r.reference = name;
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
+                    LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
+                    r.reference.c_str());
+    return r;
+  }
+  r.source = found;
+  LX_Note_Run_Side_Input(found);
+  // An absolute name the scene gave, found where it says, stays as given.
+  auto source_reference = [&] {
+    std::string as_given = name;
+    for (char& c : as_given)
+      if (c == '\\') c = '/';
+    return absolute_name(name) && same_file(as_given, found) ? name : Export_IO_Path_From(written_file, found, form);
+  };
+  if (target.empty()) {
+    r.reference = source_reference();
+    return r;
+  }
+  if (same_file(found, target) ||
+      (target_type && LX_Image_Writer_Available(target_type) && LX_Texture_Image_Decodes(found))) {
+    r.convert = !same_file(found, target);
+    r.reference = Export_IO_Path_From(written_file, target, form);
+    return r;
+  }
+  r.reference = source_reference();
+  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
+                  written_file.c_str(), r.reference.c_str());
+  return r;
+}
+
+bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
+  if (same_file(source, target)) return true;
+  FILE* in = REMOTE_FOPEN(source.c_str(), "rb");
+  if (!in) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", source.c_str());
+    return false;
+  }
+  LX_Output_File out;
+  if (!out.Open(target, caller)) {
+    REMOTE_FCLOSE(in);
+    return false;
+  }
+  char buffer[1 << 16];
+  bool read_failed = false;
+  for (;;) {
+    const std::size_t n = REMOTE_FREAD(buffer, 1, sizeof buffer, in);
+    if (n > 0 && REMOTE_FWRITE(buffer, 1, n, out.Stream()) != n) break;
+    if (n < sizeof buffer) {
+      read_failed = REMOTE_FERROR(in) != 0;
+      break;
+    }
+  }
+  REMOTE_FCLOSE(in);
+  if (read_failed) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", source.c_str());
+    out.Discard();
+    return false;
+  }
+  return out.Commit();
+}

@@ -1,0 +1,42 @@
+// What a written file names for a texture image: the converted image where
+// one is written, else the source image, at a path the format's readers
+// resolve from the written file; a texture whose image cannot exist keeps
+// the name the scene gave it, with one warning. Exporters ask here rather
+// than each making up a path.
+#pragma once
+#include <string>
+
+#include "toolkit/runtime/api/lx_types.h"
+
+// How a reference reaches its image from the written file's folder.
+enum class Texture_Path_Form {
+  Relative,  // from the written file's folder (absolute when nothing is shared but the root)
+  Absolute,
+};
+
+struct Export_Texture_Reference {
+  std::string reference;  // the path to write, with '/' separators
+  std::string source;     // where the source image is; empty when nowhere
+  bool convert = false;   // the exporter is to write `target` from `source`
+};
+
+// The reference for the scene's image `image` in the file `written_file`.
+// `target` is the converted image the exporter would write (its path, as
+// the exporter opens it) and `target_type` its image type, or empty when it
+// converts nothing. The target is chosen when the source is found and
+// decodes and the type can be written; else the source when found (a
+// warning when a conversion was wanted); else `image` as given, after a
+// warning that names the texture and the reference. `caller` names the
+// exporter in the warnings.
+Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
+                                                     const std::string& target, LdToken target_type,
+                                                     Texture_Path_Form form, const char* caller);
+
+// The path by which the file `written_file` reaches the file `path` (both
+// as the process would open them).
+std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form);
+
+// Writes `target` as a byte copy of `source` (an image that keeps its type
+// and only changes its name); false after a report. Nothing is done when
+// the two are one file.
+bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller);
