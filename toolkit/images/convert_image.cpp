@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
@@ -185,7 +186,14 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   if (rewrite == 0 && Lx_File_Exists(target.c_str(), &exists) && exists) return 1;
 
   std::int16_t code = 0;
-  if (LX_Determine_File_Type(source, &code) != 0) return 0;
+  if (LX_Find_File_Type(source, &code) != 0) {
+    // An image of a known type that is not read (a PNG) is named for what it is.
+    if (const char* unread = LX_Unread_Image_Type(source))
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TYPE_NOT_READ", kConvertCaller, source, unread);
+    else
+      LX_Determine_File_Type(source, &code);
+    return 0;
+  }
   const LdToken source_type = Convert_ImageFileType_To_LdToken(code);
 
   std::string found;
@@ -273,7 +281,8 @@ bool beside_inputs(const std::string& name, std::string* found) {
 
 bool LX_Texture_Image_Decodes(const std::string& path) {
   std::int16_t code = 0;
-  if (path.empty() || LX_Determine_File_Type(path.c_str(), &code) != 0) return false;
+  // A question, not a read: the caller says what it makes of a no.
+  if (path.empty() || LX_Find_File_Type(path.c_str(), &code) != 0) return false;
   LdImage image{};
   int status = 0;
   Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, Convert_ImageFileType_To_LdToken(code), path.c_str(),

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "toolkit/export/output_file.h"
+#include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -93,8 +94,13 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
     return r;
   }
   r.reference = source_reference();
-  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
-                  written_file.c_str(), r.reference.c_str());
+  // Say what the image is where its type is known but not read (a PNG).
+  if (const char* unread = LX_Unread_Image_Type(found.c_str()))
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_NOT_READ", caller, name.c_str(), unread, target.c_str(),
+                    written_file.c_str(), r.reference.c_str());
+  else
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
+                    written_file.c_str(), r.reference.c_str());
   return r;
 }
 

@@ -39,6 +39,9 @@ void image_size(const std::string& path, std::int32_t* width, std::int32_t* heig
   *width = *height = -1;
   std::int16_t type = 0;
   LX_Image_Input input;
+  // The export's texture reference has said what an image of a type that
+  // is not read (a PNG) is; it has no size here.
+  if (LX_Unread_Image_Type(path.c_str())) return;
   if (LX_Determine_File_Type(path.c_str(), &type) != 0 || type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", path.c_str());
     return;
@@ -97,6 +100,7 @@ void LX_FLT_Write_TextureAttrFiles() {
     // The size of the image written, as it is on disk.
     std::int32_t width, height;
     image_size(e.file, &width, &height);
+    if (width < 0 || height < 0) continue;  // no attributes of an image not read
     std::uint8_t bytes[1584] = {};
     std::uint8_t* p = bytes;
     for (std::int32_t v : {width, height, 1000, 1000, 0, 0, 4, 1, 1, 0, 0, 0, 0, 0, 0})

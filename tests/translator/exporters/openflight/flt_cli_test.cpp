@@ -136,8 +136,8 @@ TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
 }
 
 // A 3D Studio box whose texture is a PNG (a type that is not read): the
-// database still names the image, and the run says once what is wrong
-// with it, not also that ".png" is an unknown extension.
+// database names the image as it is, and the run says once what is wrong
+// with it, not also that ".png" is an unknown extension or unreadable.
 TEST_F(FltProgram, APngTextureIsReportedOnceForWhatItIs) {
   auto r = vx_test_support::Run_Program("/usr/bin/python3", {TDS_FILES_SCRIPT, "--textured", "test.png", "box.3ds"},
                                         dir.path);
@@ -154,8 +154,11 @@ TEST_F(FltProgram, APngTextureIsReportedOnceForWhatItIs) {
   };
   EXPECT_EQ(count("does not end in a known image file extension"), 0u) << said;
   EXPECT_EQ(count("'test.png' is a PNG image, a type that is not read"), 1u) << said;
-  EXPECT_TRUE(contains(Read_File(dir / "box.flt"), "test.rgb")) << "the palette names the converted image";
+  EXPECT_TRUE(contains(Read_File(dir / "box.flt"), (dir / "test.png").string() + std::string(1, '\0')))
+      << "the palette names the image as it is";
   EXPECT_FALSE(fs::exists(dir / "test.rgb"));
+  EXPECT_FALSE(fs::exists(dir / "test.png.attr")) << "no attributes of an image that is not read";
+  EXPECT_EQ(count("cannot"), 1u) << said;
 }
 
 TEST_F(FltProgram, OutputThatCannotBeWrittenLeavesNoFile) {
