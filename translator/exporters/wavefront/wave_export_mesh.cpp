@@ -131,7 +131,8 @@ int write_block(const Block& b, SurfaceOf&& surface_of, const char* name, Wavefr
   const Surface_Type* current = surface_of(0);
   if (wave_out.output_material_references) {
     out.Put("\nusemtl ");
-    Export_IO_Output_ASCII_String(out, surface_name(current), 1, 0);
+    out.Put(surface_name(current));  // already legal, and unique
+    out.Newline();
   }
   out.Newline();
   if (wave_out.output_object_names) {
@@ -156,7 +157,8 @@ int write_block(const Block& b, SurfaceOf&& surface_of, const char* name, Wavefr
     const Surface_Type* surface = surface_of(p);
     if (surface != current) {
       out.Put("usemtl ");
-      Export_IO_Output_ASCII_String(out, surface_name(surface), 1, 0);
+      out.Put(surface_name(surface));
+      out.Newline();
       current = surface;
     }
     out.Put("f ");

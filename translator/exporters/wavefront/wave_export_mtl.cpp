@@ -33,7 +33,11 @@ bool listed(const Surface_Type* s) {
 const std::string& LX_Wavefront_Material_Name(const char* surface_name) {
   const std::string scene = surface_name ? surface_name : "default";
   if (auto found = written_names.find(scene); found != written_names.end()) return found->second;
-  const std::string legal = Export_IO_Legal_Name(scene);
+  // OBJ readers take a name up to the blank, so letters beyond ASCII (UTF-8
+  // or Latin-1) are kept as the scene has them.
+  std::string legal = Export_IO_Legal_Name(scene);
+  for (std::size_t i = 0; i < legal.size(); ++i)
+    if (static_cast<unsigned char>(scene[i]) >= 0x80) legal[i] = scene[i];
   std::string name = legal;
   if (!names_taken.insert(name).second) {
     int& n = next_number.try_emplace(legal, 2).first->second;
@@ -69,7 +73,8 @@ int LX_Wavefront_Write_Materials(Export_IO_File& mtl, const std::string& mtl_pat
     if (LX_Check_For_User_Interrupt_With_Stats(index, count)) break;
     if (!listed(s)) continue;
     mtl.Put("newmtl ");
-    Export_IO_Output_ASCII_String(mtl, LX_Wavefront_Material_Name(s->name).c_str(), 1, 0);
+    mtl.Put(LX_Wavefront_Material_Name(s->name));
+    mtl.Newline();
     mtl.Put("\tNs ");
     mtl.Put_Int(static_cast<int>(s->shininess));
     mtl.Newline();

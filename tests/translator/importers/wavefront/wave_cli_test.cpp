@@ -128,17 +128,15 @@ TEST_F(Wave_Program, BadIndicesDropFacesAndTheTranslationGoesOn) {
 }
 
 // Material names with blanks or letters above ASCII (Latin-1 or UTF-8):
-// each triangle keeps its own material's colour, through OBJ (two names
-// that differ only in such letters stay two materials there) and through a
-// .bdf, where the names keep their bytes.
+// each triangle keeps its own material's colour, through OBJ (the names
+// keep those letters there, blanks become '_') and through a .bdf, where
+// the names keep their bytes.
 TEST_F(Wave_Program, MaterialNamesKeepTheirMaterials) {
   ASSERT_TRUE(have("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
   struct Case {
     const char* what;
     std::string name, other;  // as the files write them
-    std::string written;      // as the OBJ output names the first
-  } cases[] = {{"latin-1", "Terraind\xe6k", "Terraind\xf8k", "Terraind_k"},
-               {"utf-8", "Terraind\xc3\xa6k", "Terraind\xc3\xb8k", "Terraind__k"}};
+  } cases[] = {{"latin-1", "Terraind\xe6k", "Terraind\xf8k"}, {"utf-8", "Terraind\xc3\xa6k", "Terraind\xc3\xb8k"}};
   auto listing = [&](const std::string& file) { return exporter_test::assimp_mesh_materials(file, dir.path); };
   using exporter_test::without_names;
   for (const Case& c : cases) {
@@ -154,8 +152,24 @@ TEST_F(Wave_Program, MaterialNamesKeepTheirMaterials) {
 
     const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "names.obj"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
+    // assimp's listing takes each byte above ASCII for a Latin-1 letter.
+    auto as_listed = [](const std::string& name) {
+      std::string utf8;
+      for (unsigned char b : name) {
+        if (b < 0x80) {
+          utf8 += static_cast<char>(b);
+        } else {
+          utf8 += static_cast<char>(0xC0 | (b >> 6));
+          utf8 += static_cast<char>(0x80 | (b & 0x3F));
+        }
+      }
+      return utf8;
+    };
     EXPECT_EQ(listing("out/names.obj"), "0 1 0 0 | Hard_Plastic\n5 0 0 1 | Hard_Rubber\n9 0.4 0.3 0.3 | " +
-                                            c.written + "\n12 0 1 0 | " + c.written + "_2\n");
+                                            as_listed(c.name) + "\n12 0 1 0 | " + as_listed(c.other) + "\n");
+    const std::string mtl = vx_test_support::Read_File(dir / "out/names.mtl");
+    EXPECT_NE(mtl.find("newmtl " + c.name + "\n"), std::string::npos) << mtl;
+    EXPECT_NE(mtl.find("newmtl " + c.other + "\n"), std::string::npos) << mtl;
 
     const Run_Result saved = vx({"-i=wave", "-o=lm_bdf", "-od=bdf", "names.obj"});
     ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
