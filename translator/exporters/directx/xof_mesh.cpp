@@ -183,22 +183,9 @@ bool write_material_list(LX_IndexedPolygons_Struct* mesh, Export_Stats* stats) {
   }
   if (surfaces.empty()) surfaces.push_back(LX_Default_Surface());
 
-  if (surfaces.size() == 1) {
-    if (xof_binary()) {
-      LX_XOF_Bin_Open_Object("MeshMaterialList", nullptr);
-      const std::uint32_t head[3] = {1, 1, 0};
-      LX_XOF_Bin_Integer_List(3, head);
-    } else {
-      out.Put("\n\tMeshMaterialList {\n\t\t1;1;0;;\n");
-    }
-    write_material_reference(surfaces[0], stats);
-    if (xof_binary()) {
-      LX_XOF_Bin_Close();
-    } else {
-      out.Put("\t}\n");
-    }
-    return true;
-  }
+  // Every face gets its number, one material or many: the short list of
+  // one number for all faces is refused by readers that match the list to
+  // the faces (the OpenSceneGraph plug-in reads no mesh of such a file).
 
   if (xof_binary()) {
     LX_XOF_Bin_Open_Object("MeshMaterialList", nullptr);

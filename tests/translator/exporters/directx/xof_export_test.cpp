@@ -95,13 +95,15 @@ TEST_F(XofExport, NamesAndFramesNestAsTheTree) {
   EXPECT_EQ(stats.objects, 0);
 }
 
-TEST_F(XofExport, FacesRunLastCornerFirstAndOneSurfaceGivesTheShortList) {
+TEST_F(XofExport, FacesRunLastCornerFirstAndOneSurfaceNumbersEveryFace) {
   define_object("qt", quad_and_triangle());
   add_instance("qt", "qt");
   ASSERT_EQ(export_x("faces.x"), 0);
   const std::string x = read("faces.x");
   EXPECT_TRUE(contains(x, "\n\t2;\t\t// 2 faces\n\t4;3,2,1,0;,\n\t3;6,5,4;;\n")) << x;
-  EXPECT_TRUE(contains(x, "\n\tMeshMaterialList {\n\t\t1;1;0;;\n\t\t{xof_default}\n\t}\n")) << x;
+  EXPECT_TRUE(contains(x, "\n\tMeshMaterialList {\n\t\t1; // Number of unique materials\n\t\t2; // Number of faces\n"
+                          "\t\t0,\n\t\t0;;\n\t\t{xof_default}\n\t} // End of MeshMaterialList\n"))
+      << x;
   EXPECT_TRUE(contains(x, "\nMaterial xof_default {\n"));
   EXPECT_TRUE(contains(x, "\t7;\t\t// 7 vertices\n\t0.000000;0.000000;-0.000000;,\n") ||
               contains(x, "\t7;\t\t// 7 vertices\n\t0.000000;0.000000;0.000000;,\n"))
@@ -135,7 +137,7 @@ TEST_F(XofExport, MaterialNumbersFollowFirstAppearance) {
   // The reserved surface is not in the block: its faces get it in full,
   // without its name.
   EXPECT_FALSE(contains(x, "LUMORA"));
-  EXPECT_TRUE(contains(x, "\t\t1;1;0;;\n\nMaterial {\n")) << x;
+  EXPECT_TRUE(contains(x, "\t\t1; // Number of faces\n\t\t0;;\n\nMaterial {\n")) << x;
   EXPECT_EQ(stats.surfaces, 5);  // default, A, B, C, and the reserved one in full
 }
 

@@ -130,6 +130,22 @@ TEST_F(XofReaders, TexturedCornersKeepTheirCoordinatesInAssimpAndOsg) {
   EXPECT_EQ(mapped_corners(converted, "", true), red) << converted;
 }
 
+// Meshes on one material each (osgconv reads the text form): osgconv
+// refused the whole file when a mesh's material list held one number for
+// all its faces.
+TEST_F(XofReaders, MeshesOnOneMaterialAreReadByOsg) {
+  Write_File(dir / "one.obj", "v 0 0 0\nv 2 0 0\nv 2 1 0\nv 0 1 0\nv 0 0 1\n"
+                              "g front\nf 1 2 3 4\nf 1 3 5\ng side\nf 1 4 5\n");
+  auto r = vx({"-o=xof", "-out-xof-binary-output", "=", "off", "one.obj"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  auto osg = tool("/usr/bin/osgconv", {"one.x", "osg.obj"});
+  ASSERT_EQ(osg.status, 0) << osg.err << osg.out;
+  const std::string converted = Read_File(dir / "osg.obj");
+  int faces = 0;
+  for (std::size_t at = converted.find("\nf "); at != std::string::npos; at = converted.find("\nf ", at + 1)) ++faces;
+  EXPECT_EQ(faces, 4) << converted;  // the quad as two triangles
+}
+
 TEST_F(XofReaders, AKeyFramedBoxRestsWhereTheSceneHasIt) {
   auto made = tool("/usr/bin/python3", {TDS_FIXTURE_SCRIPT, "--keyframed-box", "box.3ds"});
   ASSERT_EQ(made.status, 0) << made.err;
