@@ -211,6 +211,13 @@ inline std::string listed_line(const std::string& text, const char* label) {
   return "(none)";
 }
 
+// The "(x y z)" of such a line ("Minimum point" of assimp info), or "(none)".
+inline std::string listed_point(const std::string& text, const char* label) {
+  const std::string line = listed_line(text, label);
+  const std::size_t at = line.find('(');
+  return at == std::string::npos ? "(none)" : line.substr(at);
+}
+
 // Each mesh of a file as assimp reads it, ordered by its lowest x, one
 // line each: "<x> <r> <g> <b> | <name>", the diffuse colour and the name
 // of its material ("(failed)" when assimp could not read the file).

@@ -23,6 +23,7 @@ namespace {
 using vx_test_support::Read_File;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
+using exporter_test::listed_point;
 
 // Two groups on two materials each (so that osgconv, which wants one
 // material number per face, reads every mesh), the red one mapped; no v
@@ -80,15 +81,6 @@ std::set<Corner> mapped_corners(const std::string& obj, const std::string& mater
     }
   }
   return corners;
-}
-
-// "(x y z)" of assimp's "Minimum point" or "Maximum point" line.
-std::string point_line(const std::string& info, const char* label) {
-  std::istringstream in(info);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(label, 0) == 0) return line.substr(line.find('('));
-  return "(none)";
 }
 
 class XofReaders : public ::testing::Test {
@@ -150,8 +142,8 @@ TEST_F(XofReaders, AKeyFramedBoxRestsWhereTheSceneHasIt) {
   auto made = tool("/usr/bin/python3", {TDS_FIXTURE_SCRIPT, "--keyframed-box", "box.3ds"});
   ASSERT_EQ(made.status, 0) << made.err;
   const std::string input = tool("/usr/bin/assimp", {"info", "box.3ds"}).out;
-  ASSERT_EQ(point_line(input, "Minimum point"), "(0.000000 0.000000 0.000000)") << input;
-  ASSERT_EQ(point_line(input, "Maximum point"), "(2.000000 2.000000 2.000000)") << input;
+  ASSERT_EQ(listed_point(input, "Minimum point"), "(0.000000 0.000000 0.000000)") << input;
+  ASSERT_EQ(listed_point(input, "Maximum point"), "(2.000000 2.000000 2.000000)") << input;
 
   // The front end reads the first key of a track by default; with every
   // key the box moves on, and still rests at its first.
@@ -170,8 +162,8 @@ TEST_F(XofReaders, AKeyFramedBoxRestsWhereTheSceneHasIt) {
       }
       auto info = tool("/usr/bin/assimp", {"info", "box.x"});
       ASSERT_EQ(info.status, 0) << info.err << info.out;
-      EXPECT_EQ(point_line(info.out, "Minimum point"), point_line(input, "Minimum point")) << info.out;
-      EXPECT_EQ(point_line(info.out, "Maximum point"), point_line(input, "Maximum point")) << info.out;
+      EXPECT_EQ(listed_point(info.out, "Minimum point"), listed_point(input, "Minimum point")) << info.out;
+      EXPECT_EQ(listed_point(info.out, "Maximum point"), listed_point(input, "Maximum point")) << info.out;
     }
   }
 }

@@ -18,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 using exporter_test::listed_number;
+using exporter_test::listed_point;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
 
@@ -30,15 +31,6 @@ const char kHeld[] =
     "usemtl blue\nf 1/1 5/2 6/3 2/4\nf 2/1 6/2 7/3 3/4\nf 3/1 7/2 8/3 4/4\nf 4/1 8/2 5/3 1/4\n"
     "g apart\nf 9/1 10/2 11/3\n";
 const char kHeldMtl[] = "newmtl red\nKd 1 0 0\nKa 0.5 0.25 0\nNs 50\nnewmtl blue\nKd 0 0 1\n";
-
-// The "Minimum point" or "Maximum point" line of assimp info.
-std::string point_line(const std::string& info, const char* label) {
-  std::istringstream in(info);
-  std::string line;
-  while (std::getline(in, line))
-    if (line.rfind(label, 0) == 0) return line.substr(line.find('('));
-  return "(none)";
-}
 
 class Tds_Program : public ::testing::Test {
  protected:
@@ -65,8 +57,8 @@ class Tds_Program : public ::testing::Test {
     ASSERT_EQ(in.status, 0) << in.err;
     ASSERT_EQ(out.status, 0) << out.err;
     EXPECT_EQ(listed_number(out.out, "Faces:"), listed_number(in.out, "Faces:")) << out.out;
-    EXPECT_EQ(point_line(out.out, "Minimum point"), point_line(in.out, "Minimum point")) << in.out << out.out;
-    EXPECT_EQ(point_line(out.out, "Maximum point"), point_line(in.out, "Maximum point"));
+    EXPECT_EQ(listed_point(out.out, "Minimum point"), listed_point(in.out, "Minimum point")) << in.out << out.out;
+    EXPECT_EQ(listed_point(out.out, "Maximum point"), listed_point(in.out, "Maximum point"));
   }
 
   vx_test_support::Scratch_Dir dir;
@@ -122,7 +114,7 @@ TEST_F(Tds_Program, FacesWithoutAMaterialKeepTheDefaultSurface) {
 std::vector<double> box_of(const std::string& info) {
   std::vector<double> out;
   for (const char* label : {"Minimum point", "Maximum point"}) {
-    std::istringstream in(point_line(info, label).substr(1));
+    std::istringstream in(listed_point(info, label).substr(1));
     for (int i = 0; i < 3; ++i) {
       double v = 0;
       in >> v;
