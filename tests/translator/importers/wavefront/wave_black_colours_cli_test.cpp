@@ -1,8 +1,8 @@
 // Black Ka and Ks of an OBJ material stay black in the formats that write
-// a coefficient alone, through the real vx program: LightWave's SPEC level
-// and RenderWare's Surface line (no Debian reader shows either), and VRML
-// 2.0's ambientIntensity, which osgconv reads into the material's ambient
-// colour.
+// a coefficient alone, through the real vx program: a LightWave surface's
+// specular level and RenderWare's Surface line (no Debian reader shows
+// either), and VRML 2.0's ambientIntensity, which osgconv reads into the
+// material's ambient colour.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -37,6 +37,10 @@ std::uint32_t be(const std::string& s, std::size_t at, int bytes) {
   for (int i = 0; i < bytes; ++i) v = v << 8 | static_cast<unsigned char>(s[at + std::size_t(i)]);
   return v;
 }
+
+// LWOB surface sub-chunks holding a level from 0 to 256.
+constexpr char kSpecularLevel[] = "SPEC";
+constexpr char kDiffuseLevel[] = "DIFF";
 
 // The U2 value of a sub-chunk of the named surface of an LWOB file, or -1.
 long lwob_surface_level(const std::string& lwo, const std::string& surface, const char* id) {
@@ -107,9 +111,9 @@ TEST_F(WaveBlackColours, BlackAmbientAndSpecularStayBlackWhereOnlyTheCoefficient
   Run_Result r = vx({"-o=lw", "-od=lw", "scene.obj"});
   ASSERT_EQ(r.status, 0) << r.err;
   const std::string front = Read_File(dir / "lw" / "front.lwo"), floor = Read_File(dir / "lw" / "floor.lwo");
-  EXPECT_EQ(lwob_surface_level(front, "red", "SPEC"), 0);
-  EXPECT_EQ(lwob_surface_level(floor, "green", "SPEC"), 76);  // 0.3 of 256
-  EXPECT_EQ(lwob_surface_level(front, "red", "DIFF"), 256);
+  EXPECT_EQ(lwob_surface_level(front, "red", kSpecularLevel), 0);
+  EXPECT_EQ(lwob_surface_level(floor, "green", kSpecularLevel), 76);  // 0.3 of 256
+  EXPECT_EQ(lwob_surface_level(front, "red", kDiffuseLevel), 256);
 
   r = vx({"-o=rw", "scene.obj"});
   ASSERT_EQ(r.status, 0) << r.err;
