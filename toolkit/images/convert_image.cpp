@@ -277,6 +277,16 @@ bool beside_inputs(const std::string& name, std::string* found) {
   return false;
 }
 
+// The folder holding the folder `directory` (with its separator) when
+// `directory` is absolute, where a relative texture name is looked for
+// last; empty otherwise.
+std::string beside_output(const char* directory) {
+  const std::string out_dir = directory ? directory : "";
+  const std::size_t cut = out_dir.find_last_of("/\\");
+  if (cut == std::string::npos || !absolute_name(out_dir)) return {};
+  return out_dir.substr(0, cut + 1);
+}
+
 }  // namespace
 
 bool LX_Texture_Image_Decodes(const std::string& path) {
@@ -300,11 +310,8 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
   if (beside_inputs(name, found)) return true;
   FILE* f = LX_Search_Open_File(name.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
   // A relative name is also looked for beside the folder the output goes to.
-  const std::string out_dir = directory ? directory : "";
-  const std::size_t cut = out_dir.find_last_of("/\\");
-  const std::string beside = cut == std::string::npos ? std::string() : out_dir.substr(0, cut + 1);
-  const bool try_beside = !absolute_name(name) && absolute_name(out_dir) && !beside.empty();
-  if (!f && try_beside) f = LX_Search_Open_File((beside + name).c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
+  const std::string beside = absolute_name(name) ? std::string() : beside_output(directory);
+  if (!f && !beside.empty()) f = LX_Search_Open_File((beside + name).c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
   if (f) {
     std::fclose(f);
     return true;
@@ -318,14 +325,10 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
 std::string LX_Texture_Search_Places(const char* source, const char* directory) {
   const std::string name = unix_separators(source);
   if (absolute_name(name)) return "'" + name + "'";
-  const std::string out_dir = directory ? directory : "";
-  const std::size_t cut = out_dir.find_last_of("/\\");
-  const std::string beside = cut == std::string::npos ? std::string() : out_dir.substr(0, cut + 1);
-  const bool try_beside = absolute_name(out_dir) && !beside.empty();
   // The folders that exist of those searched, each once.
   std::vector<std::string> folders = LX_Input_Folders();
   for (std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES")) folders.push_back(std::move(folder));
-  if (try_beside) folders.push_back(beside);
+  if (const std::string beside = beside_output(directory); !beside.empty()) folders.push_back(beside);
   std::vector<std::string> listed;
   std::string looked;
   for (const std::string& folder : folders) {

@@ -183,6 +183,9 @@ void lx_3ds_write_map_params(const LX_3DS_Map_Layer& layer, float strength);
 void lx_3ds_write_map_name(const char* image_path, std::uint16_t id);
 // The short output name of an image (registering it), without writing.
 std::string lx_3ds_map_name(const char* image_path);
+// A short name as the file holds it, and as the image is made on disk:
+// upper case.
+std::string lx_3ds_written_map_name(std::string name);
 
 // --- lights and camera --------------------------------------------------------
 

@@ -282,9 +282,7 @@ std::string lx_3ds_map_name(const char* image_path) {
       LdToken type = nullptr, own_type = nullptr;
       Lx_Determine_Image_File_Type(candidate.c_str(), &type);
       Lx_Determine_Image_File_Type(file.c_str(), &own_type);
-      std::string written = candidate;
-      for (char& c : written)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      const std::string written = lx_3ds_written_map_name(candidate);
       std::error_code ec;
       const bool in_place =
           exists && std::filesystem::equivalent(found, (directory.empty() ? "." : directory) + "/" + written, ec) &&
@@ -314,10 +312,14 @@ std::string lx_3ds_map_name(const char* image_path) {
   }
 }
 
-void lx_3ds_write_map_name(const char* image_path, std::uint16_t id) {
-  std::string name = lx_3ds_map_name(image_path);
+std::string lx_3ds_written_map_name(std::string name) {
   for (char& c : name)
     if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return name;
+}
+
+void lx_3ds_write_map_name(const char* image_path, std::uint16_t id) {
+  const std::string name = lx_3ds_written_map_name(lx_3ds_map_name(image_path));
   tds_file.Head(id, static_cast<std::uint32_t>(name.size() + 7));
   tds_file.String(name.c_str());
 }

@@ -65,9 +65,7 @@ void lx_3ds_convert_texture_bitmaps(const std::string& output) {
   const int depth = automatic ? tds_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
   for (const LX_3DS_Texture_Entry& e : entries) {
-    std::string written = e.target;
-    for (char& c : written)
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    const std::string written = lx_3ds_written_map_name(e.target);
     if (e.action == LX_3DS_Image_Action::Copy) {
       Export_IO_Copy_Texture_Image(e.found, directory + "/" + written, "lx_3ds_convert_texture_bitmaps()");
     } else if (e.action == LX_3DS_Image_Action::Convert) {
