@@ -223,7 +223,7 @@ struct LX_3DS_Instance_Record {
   };
   std::vector<Piece> pieces;
   std::int16_t empty_object = 0;
-  std::int16_t depth = 0;
+  std::int32_t depth = 0;
   float pivot[3] = {0, 0, 0};
   float box_min[4] = {0, 0, 0, 0};
   float box_max[4] = {0, 0, 0, 0};
@@ -232,7 +232,7 @@ struct LX_3DS_Instance_Record {
 extern std::deque<LX_3DS_Instance_Record> tds_instances;  // in walk order
 extern std::int32_t tds_node_id;
 
-void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix* matrix_stack);
 // Writes one instance's mesh (split above 65500 vertices, faces or texture
 // coordinates). 0 success, 1 failure (interrupt, no memory, write error).

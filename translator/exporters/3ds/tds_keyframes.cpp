@@ -417,7 +417,7 @@ const LX_3DS_Instance_Record* parent_record(const LX_3DS_Instance_Record& r) {
   for (const LX_3DS_Instance_Record& p : tds_instances) {
     if (p.depth != r.depth - 1 || p.depth < 1) continue;
     bool same = true;
-    for (std::int16_t d = 1; d <= p.depth && same; ++d) same = p.path_names[d] == r.path_names[d];
+    for (std::int32_t d = 1; d <= p.depth && same; ++d) same = p.path_names[d] == r.path_names[d];
     if (same) return &p;
   }
   return nullptr;

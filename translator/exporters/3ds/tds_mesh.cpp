@@ -54,13 +54,13 @@ void drop(LX_IP_Attribute* a) {
   a->shared = 0;
 }
 
-LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int16_t depth, std::int32_t node_id,
+LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int32_t depth, std::int32_t node_id,
                                            const std::string& output) {
   LX_3DS_Instance_Record r;
   r.instance_name = stack[depth]->name ? stack[depth]->name : "";
   r.path_names.assign(static_cast<std::size_t>(depth) + 1, std::string());
   r.path_kinds.assign(static_cast<std::size_t>(depth) + 1, nullptr);
-  for (std::int16_t d = 1; d <= depth; ++d) {
+  for (std::int32_t d = 1; d <= depth; ++d) {
     r.path_names[d] = stack[d]->name ? stack[d]->name : "";
     r.path_kinds[d] = stack[d]->state == -1 ? Lt_OBJECT : Lt_INSTANCE;
   }
@@ -452,7 +452,7 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* in
   return write_view(v, instance_name, output_name, stats, instance, state, record, world);
 }
 
-void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix*) {
   Comm_Type* instance = stack[depth];
   if (instance->state == -1) return;
