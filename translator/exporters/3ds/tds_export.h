@@ -214,8 +214,8 @@ std::int32_t lx_3ds_animation_frames();
 // What the key-frame section needs of each walked instance.
 struct LX_3DS_Instance_Record {
   std::string instance_name;
-  std::vector<std::string> path_names;  // depths 1..d (index 0 unused)
-  std::vector<LdToken> path_kinds;
+  // The record of the instance one level up on the walk's path, or null.
+  const LX_3DS_Instance_Record* parent = nullptr;
   std::string output_name;  // or "$$$DUMMY"
   struct Piece {
     std::string name;

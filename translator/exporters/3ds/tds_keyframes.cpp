@@ -413,16 +413,6 @@ void morph_smoothing() {
   tds_file.Float(kMorphSmoothing);
 }
 
-const LX_3DS_Instance_Record* parent_record(const LX_3DS_Instance_Record& r) {
-  for (const LX_3DS_Instance_Record& p : tds_instances) {
-    if (p.depth != r.depth - 1 || p.depth < 1) continue;
-    bool same = true;
-    for (std::int32_t d = 1; d <= p.depth && same; ++d) same = p.path_names[d] == r.path_names[d];
-    if (same) return &p;
-  }
-  return nullptr;
-}
-
 // The id children of a record name as their parent; a pivot node written
 // for an animated instance moves it (see write_object_node).
 std::vector<std::pair<const LX_3DS_Instance_Record*, std::int32_t>> parent_ids;
@@ -535,7 +525,7 @@ void write_object_nodes() {
   parent_ids.clear();
   for (const LX_3DS_Instance_Record& r : tds_instances) {
     Comm_Type* instance = lookup_name(&curr_scene->instances, r.instance_name.c_str());
-    const LX_3DS_Instance_Record* parent = parent_record(r);
+    const LX_3DS_Instance_Record* parent = r.parent;
     const bool dummy = r.output_name == "$$$DUMMY";
     if (dummy) {
       write_object_node(r, parent, true, r.output_name, r.node_id, instance);

@@ -76,7 +76,6 @@ extern LW_Options lw_out;
 
 // An instance that became an object or a null object of the scene file.
 struct LW_Scene_Item {
-  std::vector<std::string> path;  // entry 0 empty, 1..depth the instance names from the world down
   std::int32_t depth = 0;
   std::int16_t attributes = 0;    // 1 casts shadows, 2 receives shadows
   LW_Scene_Item* parent = nullptr;

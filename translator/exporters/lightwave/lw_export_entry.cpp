@@ -191,8 +191,6 @@ LW_Scene_Item* find_parent_item(std::int32_t depth) {
 LW_Scene_Item* add_item(Comm_Type** stack, std::int32_t depth, std::int32_t number, LW_Scene_Item* parent,
                         const LdMatrix& world) {
   LW_Scene_Item item;
-  item.path.assign(static_cast<std::size_t>(depth) + 1, std::string());
-  for (std::int32_t d = 1; d <= depth; ++d) item.path[static_cast<std::size_t>(d)] = stack[d]->name ? stack[d]->name : "";
   item.depth = depth;
   const LX_Instance_Struct* record = LX_Instance_Of(stack[depth]);
   item.attributes = record && record->attributes ? static_cast<std::int16_t>(record->attributes->flags & 3) : 3;
