@@ -76,6 +76,25 @@ void BM_AddObjectsAndInstances(benchmark::State& state) {
 }
 BENCHMARK(BM_AddObjectsAndInstances)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 
+// Times attach_all on the scene prepare makes, untimed, each iteration (once
+// untimed first), per node of n.
+template <typename Prepare, typename Attach>
+void time_attaching(benchmark::State& state, int n, Prepare prepare, Attach attach_all) {
+  prepare();
+  attach_all();
+  Lx_Reset();
+  for (auto _ : state) {
+    state.PauseTiming();
+    prepare();
+    state.ResumeTiming();
+    attach_all();
+    state.PauseTiming();
+    Lx_Reset();
+    state.ResumeTiming();
+  }
+  per_node(state, n);
+}
+
 // N instances attached under one parent through Lx_Attach; with geometry
 // they go in name order (attached here in shuffled order), without it
 // they are appended.
@@ -94,19 +113,7 @@ void BM_AttachUnderOneParent(benchmark::State& state) {
   auto attach_all = [&] {
     for (const auto& c : children) Lx_Attach(Lt_INSTANCE, c.c_str(), Lt_INSTANCE, "parent", Lt_CMDEND);
   };
-  prepare();
-  attach_all();
-  Lx_Reset();
-  for (auto _ : state) {
-    state.PauseTiming();
-    prepare();
-    state.ResumeTiming();
-    attach_all();
-    state.PauseTiming();
-    Lx_Reset();
-    state.ResumeTiming();
-  }
-  per_node(state, n);
+  time_attaching(state, n, prepare, attach_all);
 }
 BENCHMARK(BM_AttachUnderOneParent)
     ->Args({1000, 1})
@@ -140,19 +147,7 @@ void BM_AttachChain(benchmark::State& state) {
       Lx_Attach(Lt_INSTANCE, links[0].c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
     }
   };
-  prepare();
-  attach_all();
-  Lx_Reset();
-  for (auto _ : state) {
-    state.PauseTiming();
-    prepare();
-    state.ResumeTiming();
-    attach_all();
-    state.PauseTiming();
-    Lx_Reset();
-    state.ResumeTiming();
-  }
-  per_node(state, n);
+  time_attaching(state, n, prepare, attach_all);
 }
 BENCHMARK(BM_AttachChain)
     ->Args({5000, 1})
@@ -162,6 +157,18 @@ BENCHMARK(BM_AttachChain)
     ->Unit(benchmark::kMillisecond);
 
 void count_node(LX_Walk_Tree_Info*, int*) {}
+
+// Times Lx_Walk_Tree over the scene built, per node visited; resets it.
+void time_walking(benchmark::State& state) {
+  int visited = 0;
+  for (auto _ : state) {
+    Lx_Walk_Tree(&visited, 0, 0, count_node, Lt_CMDEND);
+    benchmark::DoNotOptimize(visited);
+  }
+  state.counters["visited"] = visited;
+  per_node(state, visited);
+  Lx_Reset();
+}
 
 // Lx_Walk_Tree down a chain N levels deep.
 void BM_WalkChain(benchmark::State& state) {
@@ -174,14 +181,7 @@ void BM_WalkChain(benchmark::State& state) {
     Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, parent.c_str(), Lt_CMDEND);
     parent = name;
   }
-  int visited = 0;
-  for (auto _ : state) {
-    Lx_Walk_Tree(&visited, 0, 0, count_node, Lt_CMDEND);
-    benchmark::DoNotOptimize(visited);
-  }
-  state.counters["visited"] = visited;
-  per_node(state, visited);
-  Lx_Reset();
+  time_walking(state);
 }
 BENCHMARK(BM_WalkChain)->Arg(5000)->Arg(40000)->Unit(benchmark::kMillisecond);
 
@@ -204,14 +204,7 @@ void BM_WalkTree(benchmark::State& state) {
     add_instance("geo", name.c_str());
     Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, group.c_str(), Lt_CMDEND);
   }
-  int visited = 0;
-  for (auto _ : state) {
-    Lx_Walk_Tree(&visited, 0, 0, count_node, Lt_CMDEND);
-    benchmark::DoNotOptimize(visited);
-  }
-  state.counters["visited"] = visited;
-  per_node(state, visited);
-  Lx_Reset();
+  time_walking(state);
 }
 BENCHMARK(BM_WalkTree)->Arg(1000)->Arg(10000)->Arg(100000)->Arg(300000)->Unit(benchmark::kMillisecond);
 

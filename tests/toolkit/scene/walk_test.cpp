@@ -1,8 +1,6 @@
 // The tree walk: order and depth, world matrices, inherited hidden state,
 // every action code, the hierarchy callback, search and subset modes,
 // object pseudo-nodes, stack growth, walks inside walks and deep chains.
-#include <pthread.h>
-
 #include <algorithm>
 #include <map>
 #include <string>
@@ -10,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "scene_test_support.h"
+#include "tests/support/thread_stack.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
@@ -270,27 +269,8 @@ TEST_F(Walk, CountsBeyondSixteenBits) {
   EXPECT_EQ(n, 33002);
 }
 
-// Runs f on a thread of a small stack: a walk that recursed once per level
-// would overflow it within a few hundred levels.
-template <typename F>
-void on_small_stack(F f) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, 256 * 1024);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attributes, [](void* p) -> void* {
-                  (*static_cast<F*>(p))();
-                  return nullptr;
-                },
-                &f),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
-
 // Depths past 32767 reach the callbacks whole, and neither walk uses the
-// call stack for its levels.
+// call stack for its levels (a thread of 256 KB would not hold them).
 TEST_F(Walk, ChainsDeeperThanSixteenBitsOnASmallStack) {
   constexpr int kDeep = 33000;
   std::string parent = "world";
@@ -308,7 +288,7 @@ TEST_F(Walk, ChainsDeeperThanSixteenBitsOnASmallStack) {
   };
   static Seen seen;
   seen = {};
-  on_small_stack([] {
+  vx_test::Run_On_Stack(256 << 10, [] {
     LX_Walk_State* state = nullptr;
     setup_walk_tree(&state);
     state->hierarchy_callback = [](std::int32_t level, std::int16_t begin, Comm_Type*, std::int16_t) {

@@ -1,13 +1,12 @@
 // Every exporter on hierarchies deeper than a 16-bit depth holds, and on a
 // thread whose small stack a walk or writer recursing once per level of
 // the hierarchy would overflow.
-#include <pthread.h>
-
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/thread_stack.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
 
@@ -16,24 +15,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using exporter_test::Option;
-
-// Runs f on a thread of a stack of that many bytes.
-template <typename F>
-void on_stack(std::size_t bytes, F f) {
-  pthread_attr_t attributes;
-  pthread_attr_init(&attributes);
-  pthread_attr_setstacksize(&attributes, bytes);
-  pthread_t thread;
-  ASSERT_EQ(pthread_create(
-                &thread, &attributes, [](void* p) -> void* {
-                  (*static_cast<F*>(p))();
-                  return nullptr;
-                },
-                &f),
-            0);
-  pthread_join(thread, nullptr);
-  pthread_attr_destroy(&attributes);
-}
 
 class DeepHierarchy : public exporter_test::Exporter_Test {
  protected:
@@ -77,7 +58,7 @@ TEST_F(DeepHierarchy, DeeperThanSixteenBitsIntoStlAndWavefront) {
   chain(kLevels, {0, 32766, 32767, kLevels - 1});
   static int written = -1;
   const std::string stl = file("deep.stl"), obj = file("deep.obj");
-  on_stack(64 << 20, [stl] {
+  vx_test::Run_On_Stack(64 << 20, [stl] {
     written = exporter_test::run_exporter(LX_Export_STL_SLP_File, stl, {Option{"output_stl_file", 1}});
   });
   ASSERT_EQ(written, 0);
@@ -86,7 +67,8 @@ TEST_F(DeepHierarchy, DeeperThanSixteenBitsIntoStlAndWavefront) {
     x.push_back(line.substr(7, line.find(' ', 7) - 7));
   EXPECT_EQ(x, (std::vector<std::string>{"0", "1", "0", "32766", "32767", "32766", "32767", "32768", "32767", "32799",
                                          "32800", "32799"}));
-  on_stack(64 << 20, [obj] { written = exporter_test::run_exporter(LX_Export_Wavefront_File, obj, {}); });
+  vx_test::Run_On_Stack(64 << 20,
+                        [obj] { written = exporter_test::run_exporter(LX_Export_Wavefront_File, obj, {}); });
   ASSERT_EQ(written, 0);
   EXPECT_EQ(lines_starting("deep.obj", "f ").size(), 4u);
   EXPECT_EQ(lines_starting("deep.obj", "v ").size(), 12u);
@@ -121,7 +103,7 @@ TEST_F(DeepHierarchy, EveryWriterOnASmallStack) {
   results.assign(writers.size(), -1);
   const std::vector<Writer>* all = &writers;
   const std::string folder = dir.path.string();
-  on_stack(256 << 10, [all, folder] {
+  vx_test::Run_On_Stack(256 << 10, [all, folder] {
     for (std::size_t i = 0; i < all->size(); ++i)
       results[i] = exporter_test::run_exporter((*all)[i].entry, folder + "/" + (*all)[i].file, (*all)[i].options);
   });

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/translator/frontend/frontend_test_support.h"
+#include "tests/translator/importers/importer_test_support.h"
 
 namespace fs = std::filesystem;
 
@@ -16,20 +16,15 @@ namespace {
 
 using vx_test_support::Run_Result;
 
-class Tds_Chain : public ::testing::Test {
+class Tds_Chain : public importer_test::Vx_Run {
  protected:
-  void SetUp() override {
-    vx_test_support::Write_File(dir / "setup.ini", "");
-    vx_test_support::Write_File(dir / "envvar.ini", "");
-  }
   // chain.3ds: n one-triangle meshes, node i the parent of node i + 1.
   void make_chain(int n) {
-    const Run_Result made = vx_test_support::Run_Program(
-        "/usr/bin/python3", {TDS_FILES_SCRIPT, "--chain", std::to_string(n), "chain.3ds"}, dir.path);
+    const Run_Result made = run("/usr/bin/python3", {TDS_FILES_SCRIPT, "--chain", std::to_string(n), "chain.3ds"});
     ASSERT_EQ(made.status, 0) << made.err;
   }
   // vx on a stack of 256 KB.
-  Run_Result vx(const std::string& format) {
+  Run_Result vx_on_small_stack(const std::string& format) {
     return vx_test_support::Run_Program("/usr/bin/prlimit",
                                         {"--stack=262144", vx_test_support::Vx_Program(), "-o=" + format,
                                          "-od=out", "chain.3ds"},
@@ -62,8 +57,6 @@ class Tds_Chain : public ::testing::Test {
     std::sort(names.begin(), names.end());
     return names;
   }
-
-  vx_test_support::Scratch_Dir dir;
 };
 
 // 1,000 levels read from the file's parent ids, on a stack of 256 KB: a
@@ -75,12 +68,12 @@ class Tds_Chain : public ::testing::Test {
 TEST_F(Tds_Chain, ChainOnASmallStackIntoStlAndWavefront) {
   constexpr int kNodes = 1000;
   make_chain(kNodes);
-  Run_Result r = vx("stl");
+  Run_Result r = vx_on_small_stack("stl");
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_EQ(lines_starting("chain.stl", "facet normal").size(), std::size_t{kNodes});
   EXPECT_DOUBLE_EQ(largest_x("chain.stl", "vertex "), 999.5);
 
-  r = vx("wave");
+  r = vx_on_small_stack("wave");
   ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
   EXPECT_EQ(lines_starting("chain.obj", "f ").size(), std::size_t{kNodes});
   EXPECT_DOUBLE_EQ(largest_x("chain.obj", "v "), 999.5);
