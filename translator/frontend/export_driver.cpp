@@ -13,6 +13,7 @@
 
 #include "toolkit/export/output_file.h"
 #include "toolkit/runtime/lumora.h"
+#include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
 #include "translator/frontend/export_toolkit_seams.h"
@@ -100,6 +101,17 @@ void print_processing_stats(const Polygon_Processing_Stats& s) {
 // --- output path --------------------------------------------------------------
 
 // The binary scene file goes through its own writer.
+// True when an object of the scene holds a primitive (the binary scene file
+// keeps primitives as they are, not as polygons).
+bool scene_holds_geometry() {
+  std::vector<std::string> objects;
+  int count = 0;
+  Lx_Enumerate(&count, "*", 0, 0, &objects, collect_object_name, Lt_OBJECT, Lt_CMDEND);
+  for (const std::string& object : objects)
+    if (Export_Object_Primitive_Count(object.c_str()) > 0) return true;
+  return false;
+}
+
 int write_bdf_file(const std::string& path) {
   std::string forced;
   Lx_Check_File_Extension(path.c_str(), forced, ".bdf");
@@ -110,6 +122,7 @@ int write_bdf_file(const std::string& path) {
     Front_End_Exit(1);
   }
   if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", forced.c_str());
+  if (!scene_holds_geometry()) Export_IO_Report_No_Polygons(kCaller, forced);
   return 0;
 }
 
