@@ -411,3 +411,95 @@ TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
   EXPECT_STREQ(a->patchFittingTree->targetPrefix, "shop");
   DK_sceneDispose(&back);
 }
+
+namespace {
+
+// A descriptor naming a model by prefix and name (a descriptor's first
+// name is its target's prefix, its second the target's name).
+DK_RelationDesc* modelReference(std::int32_t id, const char* prefix, const char* name) {
+  DK_RelationDesc* d = DK_constraintAllocate(nullptr);
+  d->type = id;
+  d->elementKind = 1;
+  d->name1 = prefix ? dk_strdup(prefix) : nullptr;
+  d->name2 = dk_strdup(name);
+  d->fcurve.active = 1;
+  return d;
+}
+
+DK_Model* rootNamed(DK_Scene* scene, const char* name) {
+  for (DK_Model* r = scene ? scene->models : nullptr; r; r = r->nextRoot)
+    if (r->name && std::string(r->name) == name) return r;
+  return nullptr;
+}
+
+}  // namespace
+
+// With the shipped relation file, a model referring to another (111) and
+// one following a path model (112), both targets of another prefix, keep
+// their references, each with its target's prefix and name, over a save,
+// a load, a second save of the loaded scene and a second load.
+TEST_F(SavedScene, ModelAndPathReferencesSurviveTwoSavesAndLoads) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("refs");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
+  scene->models->nextRoot->prefix = dk_strdup("shop");
+  scene->models->nextRoot->nextRoot = tree("gamma", 0.75f, 5.0f);
+  scene->models->nextRoot->nextRoot->nextRoot = tree("road", 0.5f, 6.0f);
+  scene->models->nextRoot->nextRoot->nextRoot->prefix = dk_strdup("town");
+  rootNamed(scene, "alpha")->constraint = modelReference(111, "shop", "beta");
+  rootNamed(scene, "gamma")->constraint = modelReference(112, "town", "road");
+  save(scene);
+
+  struct Reference {
+    const char* owner;
+    std::int32_t id;
+    const char* prefix;
+    const char* name;
+    char* DK_Model::*field;
+  };
+  const Reference refs[] = {{"alpha", 111, "shop", "beta", &DK_Model::constraintModelName},
+                            {"gamma", 112, "town", "road", &DK_Model::pathModelName}};
+  const char* const versions[] = {"refs.1-0", "again.1-0"};
+  for (const char* version : versions) {
+    SCOPED_TRACE(version);
+    DK_Scene* back = load(version);
+    ASSERT_NE(back, nullptr);
+    for (const Reference& r : refs) {
+      SCOPED_TRACE(r.owner);
+      DK_Model* owner = rootNamed(back, r.owner);
+      const DK_RelationDesc* d = owner ? owner->constraint : nullptr;
+      EXPECT_NE(d, nullptr) << "the reference is lost";
+      if (!d) continue;
+      EXPECT_EQ(d->type, r.id);
+      EXPECT_EQ(d->elementKind, 1);
+      EXPECT_STREQ(d->name1, r.prefix);
+      EXPECT_STREQ(d->name2, r.name);
+      EXPECT_STREQ(owner->*r.field, r.name);
+    }
+    if (version == versions[0]) {
+      // The loaded scene saved again, under another name.
+      std::free(back->name);
+      back->name = dk_strdup("again");
+      EXPECT_EQ(DK_dbSceneSave(back, db, 0), 1);
+    }
+    DK_sceneDispose(&back);
+  }
+}
+
+// A reference whose target is not in the scene cannot be saved: the save
+// says so, names it, answers 0 and writes no description.
+TEST_F(SavedScene, ASaveThatWouldLoseAReferenceFails) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup("lost");
+  scene->models = tree("alpha", 0.25f, 3.0f);
+  scene->models->constraint = modelReference(111, "shop", "nowhere");
+  DK_dbNoOldVersionsFlag(1);
+  ::testing::internal::CaptureStderr();
+  const int saved = DK_dbSceneSave(scene, db, 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(saved, 0);
+  EXPECT_NE(errors.find("shop-nowhere"), std::string::npos) << errors;
+  EXPECT_FALSE(fs::exists(db_ / "SCENES" / "lost.1-0.dsc"));
+  DK_sceneDispose(&scene);
+}
