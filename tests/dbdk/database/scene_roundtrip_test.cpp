@@ -1,8 +1,10 @@
 // A scene saved into a database with our own Relations.rsrc and loaded back:
 // two model trees with a mesh, a material, a 2D texture and a curve each, a
-// camera and a spot light.
+// camera and a spot light; curves, setup files, clusters, fittings, and
+// references between models over two saves and loads.
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -377,42 +379,29 @@ TEST_F(SavedScene, AModelKeepsItsCurvesAndTheirActivationCurves) {
   }
 }
 
-// Fittings name their target by prefix and name: a target of another
-// prefix than its owner's is found on saving, and the load gives the
-// fitting the target's prefix back.
-TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
-  DK_Scene* scene = DK_sceneAllocate();
-  scene->name = dk_strdup("fit");
-  scene->models = tree("alpha", 0.25f, 3.0f);
-  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
-  scene->models->nextRoot->prefix = dk_strdup("shop");
-  DK_Model* alpha = scene->models;
-  alpha->splineFittingNode = DK_spl_fittingAllocate();
-  alpha->splineFittingNode->targetModel = dk_strdup("beta");
-  alpha->splineFittingNode->targetPrefix = dk_strdup("shop");
-  alpha->splineFittingNode->roll = 0.75f;
-  alpha->patchFittingTree = DK_ptch_fittingAllocate();
-  alpha->patchFittingTree->patchName = dk_strdup("beta");
-  alpha->patchFittingTree->targetPrefix = dk_strdup("shop");
-  save(scene);
+namespace {
 
-  DK_Scene* back = load("fit.1-0");
-  ASSERT_NE(back, nullptr);
-  DK_Model* a = nullptr;
-  for (DK_Model* r = back->models; r; r = r->nextRoot)
-    if (std::string(r->name) == "alpha") a = r;
-  ASSERT_NE(a, nullptr);
-  ASSERT_NE(a->splineFittingNode, nullptr);
-  EXPECT_STREQ(a->splineFittingNode->targetModel, "beta");
-  EXPECT_STREQ(a->splineFittingNode->targetPrefix, "shop");
-  EXPECT_FLOAT_EQ(a->splineFittingNode->roll, 0.75f);
-  ASSERT_NE(a->patchFittingTree, nullptr);
-  EXPECT_STREQ(a->patchFittingTree->patchName, "beta");
-  EXPECT_STREQ(a->patchFittingTree->targetPrefix, "shop");
-  DK_sceneDispose(&back);
+// A scene of model trees (tree() above), each root named and prefixed (a
+// null prefix: none), in the order given.
+DK_Scene* sceneOf(const char* name, std::initializer_list<std::pair<const char*, const char*>> roots) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup(name);
+  DK_Model** next = &scene->models;
+  float diffuse = 0.25f;
+  for (const auto& [root, prefix] : roots) {
+    *next = tree(root, diffuse, 4 * diffuse);
+    if (prefix) (*next)->prefix = dk_strdup(prefix);
+    next = &(*next)->nextRoot;
+    diffuse += 0.25f;
+  }
+  return scene;
 }
 
-namespace {
+DK_Model* rootNamed(DK_Scene* scene, const char* name) {
+  for (DK_Model* r = scene ? scene->models : nullptr; r; r = r->nextRoot)
+    if (r->name && std::string(r->name) == name) return r;
+  return nullptr;
+}
 
 // A descriptor naming a model by prefix and name (a descriptor's first
 // name is its target's prefix, its second the target's name).
@@ -426,27 +415,43 @@ DK_RelationDesc* modelReference(std::int32_t id, const char* prefix, const char*
   return d;
 }
 
-DK_Model* rootNamed(DK_Scene* scene, const char* name) {
-  for (DK_Model* r = scene ? scene->models : nullptr; r; r = r->nextRoot)
-    if (r->name && std::string(r->name) == name) return r;
-  return nullptr;
-}
-
 }  // namespace
+
+// Fittings name their target by prefix and name: a target of another
+// prefix than its owner's is found on saving, and the load gives the
+// fitting the target's prefix back.
+TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
+  DK_Scene* scene = sceneOf("fit", {{"alpha", nullptr}, {"beta", "shop"}});
+  DK_Model* alpha = scene->models;
+  alpha->splineFittingNode = DK_spl_fittingAllocate();
+  alpha->splineFittingNode->targetModel = dk_strdup("beta");
+  alpha->splineFittingNode->targetPrefix = dk_strdup("shop");
+  alpha->splineFittingNode->roll = 0.75f;
+  alpha->patchFittingTree = DK_ptch_fittingAllocate();
+  alpha->patchFittingTree->patchName = dk_strdup("beta");
+  alpha->patchFittingTree->targetPrefix = dk_strdup("shop");
+  save(scene);
+
+  DK_Scene* back = load("fit.1-0");
+  ASSERT_NE(back, nullptr);
+  DK_Model* a = rootNamed(back, "alpha");
+  ASSERT_NE(a, nullptr);
+  ASSERT_NE(a->splineFittingNode, nullptr);
+  EXPECT_STREQ(a->splineFittingNode->targetModel, "beta");
+  EXPECT_STREQ(a->splineFittingNode->targetPrefix, "shop");
+  EXPECT_FLOAT_EQ(a->splineFittingNode->roll, 0.75f);
+  ASSERT_NE(a->patchFittingTree, nullptr);
+  EXPECT_STREQ(a->patchFittingTree->patchName, "beta");
+  EXPECT_STREQ(a->patchFittingTree->targetPrefix, "shop");
+  DK_sceneDispose(&back);
+}
 
 // With the shipped relation file, a model referring to another (111) and
 // one following a path model (112), both targets of another prefix, keep
 // their references, each with its target's prefix and name, over a save,
 // a load, a second save of the loaded scene and a second load.
 TEST_F(SavedScene, ModelAndPathReferencesSurviveTwoSavesAndLoads) {
-  DK_Scene* scene = DK_sceneAllocate();
-  scene->name = dk_strdup("refs");
-  scene->models = tree("alpha", 0.25f, 3.0f);
-  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
-  scene->models->nextRoot->prefix = dk_strdup("shop");
-  scene->models->nextRoot->nextRoot = tree("gamma", 0.75f, 5.0f);
-  scene->models->nextRoot->nextRoot->nextRoot = tree("road", 0.5f, 6.0f);
-  scene->models->nextRoot->nextRoot->nextRoot->prefix = dk_strdup("town");
+  DK_Scene* scene = sceneOf("refs", {{"alpha", nullptr}, {"beta", "shop"}, {"gamma", nullptr}, {"road", "town"}});
   rootNamed(scene, "alpha")->constraint = modelReference(111, "shop", "beta");
   rootNamed(scene, "gamma")->constraint = modelReference(112, "town", "road");
   save(scene);
@@ -490,9 +495,7 @@ TEST_F(SavedScene, ModelAndPathReferencesSurviveTwoSavesAndLoads) {
 // A reference whose target is not in the scene cannot be saved: the save
 // says so, names it, answers 0 and writes no description.
 TEST_F(SavedScene, ASaveThatWouldLoseAReferenceFails) {
-  DK_Scene* scene = DK_sceneAllocate();
-  scene->name = dk_strdup("lost");
-  scene->models = tree("alpha", 0.25f, 3.0f);
+  DK_Scene* scene = sceneOf("lost", {{"alpha", nullptr}});
   scene->models->constraint = modelReference(111, "shop", "nowhere");
   DK_dbNoOldVersionsFlag(1);
   ::testing::internal::CaptureStderr();
