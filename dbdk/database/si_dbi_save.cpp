@@ -15,6 +15,7 @@
 #include "dbdk/database/si_dbfile_fs.h"
 #include "dbdk/database/si_dbfile_list.h"
 #include "dbdk/database/si_depsort.h"
+#include "dbdk/database/si_eddict.h"
 #include "dbdk/database/si_elemsave.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_saveopts.h"
@@ -89,7 +90,11 @@ int DK_dbSceneSave(DK_Scene* scene, SI_DbInfo* db, int overwrite) {
     dsc->workId = 0;
     si_elemdictIndexStale(dict);
     DK_scn2DB(scene);
-    result = si_dbSceneSaveDictionary(dict, db, dsc, overwrite);
+    // A scene that would lose a reference is not saved: the database keeps
+    // what it held.
+    for (const std::string& lost : si_edLostReferences())
+      std::fprintf(stderr, "DK_dbSceneSave - ERROR: %s, which is not in the scene\n", lost.c_str());
+    if (si_edLostReferences().empty()) result = si_dbSceneSaveDictionary(dict, db, dsc, overwrite);
   }
   freshDictionary(dict);
   return result;
