@@ -90,11 +90,12 @@ int DK_dbSceneSave(DK_Scene* scene, SI_DbInfo* db, int overwrite) {
     dsc->workId = 0;
     si_elemdictIndexStale(dict);
     DK_scn2DB(scene);
-    // A scene that would lose a reference is not saved: the database keeps
-    // what it held.
+    // A reference to a target the scene does not hold cannot be stored; the
+    // scene is saved without it, but never silently.
     for (const std::string& lost : si_edLostReferences())
-      std::fprintf(stderr, "DK_dbSceneSave - ERROR: %s, which is not in the scene\n", lost.c_str());
-    if (si_edLostReferences().empty()) result = si_dbSceneSaveDictionary(dict, db, dsc, overwrite);
+      std::fprintf(stderr, "DK_dbSceneSave - WARNING: %s, which is not in the scene; the reference is not saved\n",
+                   lost.c_str());
+    result = si_dbSceneSaveDictionary(dict, db, dsc, overwrite);
   }
   freshDictionary(dict);
   return result;

@@ -68,7 +68,7 @@ int DK_edSetRelation(void* owner, const char* targetPrefix, const char* targetNa
 // The references a conversion into the dictionary could not make, their
 // targets not being there, one text each ("alpha: relation 111 to
 // shop-beta"), in the order met. Emptied by si_edForgetLostReferences
-// (DK_scn2DB does so first); DK_dbSceneSave refuses a scene that lost any.
+// (DK_scn2DB does so first); DK_dbSceneSave names each one.
 const std::vector<std::string>& si_edLostReferences();
 void si_edForgetLostReferences();
 // Notes a reference of the owner's element (chapter, index) that names a

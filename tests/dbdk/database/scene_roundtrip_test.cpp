@@ -492,17 +492,22 @@ TEST_F(SavedScene, ModelAndPathReferencesSurviveTwoSavesAndLoads) {
   }
 }
 
-// A reference whose target is not in the scene cannot be saved: the save
-// says so, names it, answers 0 and writes no description.
-TEST_F(SavedScene, ASaveThatWouldLoseAReferenceFails) {
+// A reference whose target is not in the scene cannot be stored: the
+// save names it and goes on without it.
+TEST_F(SavedScene, ASaveThatDropsAReferenceSaysSo) {
   DK_Scene* scene = sceneOf("lost", {{"alpha", nullptr}});
   scene->models->constraint = modelReference(111, "shop", "nowhere");
   DK_dbNoOldVersionsFlag(1);
   ::testing::internal::CaptureStderr();
   const int saved = DK_dbSceneSave(scene, db, 0);
   const std::string errors = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(saved, 0);
-  EXPECT_NE(errors.find("shop-nowhere"), std::string::npos) << errors;
-  EXPECT_FALSE(fs::exists(db_ / "SCENES" / "lost.1-0.dsc"));
+  EXPECT_EQ(saved, 1);
+  EXPECT_NE(errors.find("WARNING: alpha: relation 111 to shop-nowhere"), std::string::npos) << errors;
   DK_sceneDispose(&scene);
+  DK_Scene* back = load("lost.1-0");
+  ASSERT_NE(back, nullptr);
+  DK_Model* alpha = rootNamed(back, "alpha");
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->constraint, nullptr);
+  DK_sceneDispose(&back);
 }
