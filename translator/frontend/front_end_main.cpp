@@ -191,21 +191,21 @@ struct File_Loop {
     if (format == FORMAT_NONE)
       stop(1, LX_Format("The file format for geometry file '%s' could not be automatically\ndetermined. Please run "
                         "this program again and explicitly specify the\nfile's format using the '-i' option.\n",
-                        path.c_str()));
+                        named.c_str()));
     if (!fresh) Initialize_Toolkit(true);
     // Texture images named relative to a pipe's folder are found there.
     if (copy.Made()) LX_Note_Input_Folder(named);
 
     if (format == FORMAT_LM_BDF) {
-      check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
-      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", path.c_str());
+      check_filename_extension(named.c_str(), ".bdf", nullptr, nullptr);
+      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", named.c_str());
       LX_Note_Run_Input(path);
       LX_Note_Input_Folder(path);
       if (converters.load_bdf(path.c_str()) != 0)
-        stop(1, LX_Format("Could not open file '%s' for reading.\n", path.c_str()));
-      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", path.c_str());
+        stop(1, LX_Format("Could not open file '%s' for reading.\n", named.c_str()));
+      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", named.c_str());
     } else if (format == FORMAT_LM_SCR) {
-      check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);
+      check_filename_extension(named.c_str(), ".scr", nullptr, nullptr);
       if (!read_script_file(path)) failed = true;
     } else {
       if (scan_dxf_files && ends_with_dxf(path)) {
