@@ -77,13 +77,13 @@ void set_start_directories(const char* program) {
 
 // Says why an input could not be found or opened.
 void report_unreadable_input(const std::string& path) {
-  const std::string cause = Input_Unreadable_Cause(path);
+  const int cause = Input_Unreadable_Cause(path);
   std::fflush(stdout);
-  if (cause == std::strerror(ENOENT))
+  if (cause == ENOENT)
     std::fprintf(stderr, "Could not find input file '%s' in any of the default search directories: %s.\n",
-                 path.c_str(), cause.c_str());
+                 path.c_str(), std::strerror(cause));
   else
-    std::fprintf(stderr, "Could not read input file '%s': %s.\n", path.c_str(), cause.c_str());
+    std::fprintf(stderr, "Could not read input file '%s': %s.\n", path.c_str(), std::strerror(cause));
 }
 
 struct File_Loop {
@@ -223,7 +223,6 @@ struct File_Loop {
     }
   }
 };
-
 
 int run(std::span<const char* const> arguments, const Front_End_Converters& converters) {
   Set_Front_End_Defaults();

@@ -70,16 +70,12 @@ void Note_Named_Input(const std::string& name) {
   }
 }
 
-std::string Input_Unreadable_Cause(const std::string& path) {
+int Input_Unreadable_Cause(const std::string& path) {
   struct stat st {};
-  int cause = ENOENT;
-  if (::stat(path.c_str(), &st) != 0)
-    cause = errno;
-  else if (S_ISDIR(st.st_mode))
-    cause = EISDIR;
-  else if (::access(path.c_str(), R_OK) != 0)
-    cause = errno;
-  return std::strerror(cause);
+  if (::stat(path.c_str(), &st) != 0) return errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (::access(path.c_str(), R_OK) != 0) return errno;
+  return ENOENT;  // readable here, so not where the search looked
 }
 
 Input_Copy::~Input_Copy() {

@@ -16,9 +16,9 @@ std::string Input_Path(const std::string& name);
 // LM_SEARCHPATH_OBJECTS) as one of the run's inputs, without opening it.
 void Note_Named_Input(const std::string& name);
 
-// Why `path` cannot be read as an input: strerror of the cause (no such
-// file, a folder, no permission, a loop of links ...).
-std::string Input_Unreadable_Cause(const std::string& path);
+// Why `path` cannot be read as an input, as an errno value (no such file,
+// a folder, no permission, a loop of links ...).
+int Input_Unreadable_Cause(const std::string& path);
 
 // An input that is not a regular file (a named pipe, a process
 // substitution's /dev/fd name) can be read only once, while detection and
