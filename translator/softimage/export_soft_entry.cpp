@@ -15,6 +15,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -57,6 +58,14 @@ void set_names() {
       (si.export_directory.back() == '/' || si.export_directory.back() == '\\'))
     si.export_directory.pop_back();
   LastName(si.options.filename.c_str(), si.base_name, 1);
+}
+
+// The model file of the model road.
+std::string model_file_path() {
+  std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
+                                                 : si.export_directory + "/" + si.base_name + ".hrc";
+  Lx_Convert_Pathname(path);
+  return path;
 }
 
 // The directory named after the base name, made once (an existing one is
@@ -125,6 +134,8 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   DK_VERSION = lx_si_version_index(o.file_format_version);
   set_names();
   if (o.create_export_directory && !scene_road) make_export_directory();
+  // The model file replaces its target whole: an input there would be lost.
+  if (!scene_road && LX_Refuse_Run_Input_As_Output(model_file_path(), kSoftExportEntry)) return 1;
   LX_Export_MakeNameUnique_Shutdown();
   LX_Export_MakeNameUnique_Init();
   // The scene takes the lights' names before the walk names the models.
@@ -187,9 +198,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
     LX_Export_MakeNameUnique_Shutdown();
     return result;
   }
-  std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
-                                                 : si.export_directory + "/" + si.base_name + ".hrc";
-  Lx_Convert_Pathname(path);
+  const std::string path = model_file_path();
   // A failed or interrupted walk writes no file: a partial tree would pass
   // for the scene.
   if (failed && si.interrupted) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", kSoftExportEntry, path.c_str());
@@ -205,8 +214,9 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
       Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
                       cause ? std::strerror(cause) : "the model file could not be written");
       result = 1;
-    } else if (no_geometry) {
-      Export_IO_Report_No_Polygons(kSoftExportEntry, path);
+    } else {
+      LX_Note_Run_Output(path);
+      if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, path);
     }
   }
   // A picture that cannot be written fails the export; the model file stays.
