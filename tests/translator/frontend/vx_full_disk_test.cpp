@@ -129,6 +129,8 @@ TEST_P(FullDiskImage, FailsTheRunNamingTheImage) {
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_NE(r.err.find(std::string("'out/") + c.image + "'"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(dir / "out" / c.image));
+  // The scene file, whole, stays, and the summary says so.
+  EXPECT_NE(r.out.find("the export failed after writing 'out/box"), std::string::npos) << r.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(

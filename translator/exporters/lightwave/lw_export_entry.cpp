@@ -410,6 +410,8 @@ bool LX_LW_Publish_Held() {
     }
   }
   if (done == lw_export_state.held.size()) {
+    // Known as the run's outputs under the names they now have.
+    for (const LW_Held_File& f : lw_export_state.held) LX_Note_Run_Output(f.target);
     lw_export_state.held.clear();
     return true;
   }
