@@ -16,6 +16,7 @@
 #include "toolkit/export/output_file.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
 #include "translator/frontend/export_toolkit_seams.h"
@@ -104,6 +105,17 @@ void print_processing_stats(const Polygon_Processing_Stats& s) {
 
 // --- output path --------------------------------------------------------------
 
+// True when an object of the scene holds a primitive (the binary scene file
+// keeps primitives as they are, not as polygons).
+bool scene_holds_geometry() {
+  std::vector<std::string> objects;
+  int count = 0;
+  Lx_Enumerate(&count, "*", 0, 0, &objects, collect_object_name, Lt_OBJECT, Lt_CMDEND);
+  for (const std::string& object : objects)
+    if (Export_Object_Primitive_Count(object.c_str()) > 0) return true;
+  return false;
+}
+
 // The binary scene file goes through its own writer.
 void write_bdf_file(const std::string& path) {
   if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", path.c_str());
@@ -113,6 +125,7 @@ void write_bdf_file(const std::string& path) {
     Front_End_Exit(1);
   }
   if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", path.c_str());
+  if (!scene_holds_geometry()) Export_IO_Report_No_Polygons(kCaller, path);
 }
 
 // The outputs this run's exports wrote, by whole path, each with the source

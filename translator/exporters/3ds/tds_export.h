@@ -151,7 +151,9 @@ void lx_3ds_add_texture_conversion(const char* source, const std::string& target
                                    LX_3DS_Image_Action action = LX_3DS_Image_Action::None);
 const LX_3DS_Texture_Entry* lx_3ds_find_texture_source(const char* source);
 bool lx_3ds_texture_target_taken(const std::string& target);
-void lx_3ds_convert_texture_bitmaps(const std::string& output_path);
+// Writes every listed image beside the export; false when one could not be
+// written (reported), after the others were tried.
+bool lx_3ds_convert_texture_bitmaps(const std::string& output_path);
 void lx_3ds_free_texture_list();
 const std::vector<LX_3DS_Texture_Entry>& lx_3ds_texture_list();
 

@@ -204,7 +204,9 @@ struct LW_UView_Layer {
 bool LX_LW_UView_Layer(const Surface_Type* surface, LW_UView_Layer* layer);
 // The name under which output refers to an image (may record a conversion).
 std::string LX_LW_Output_Image_Name(const char* image_file);
-void LX_LW_Convert_Bitmaps();
+// Converts the recorded images; false when one could not be written
+// (reported), after the others were tried.
+bool LX_LW_Convert_Bitmaps();
 std::size_t LX_LW_Bitmap_Count();
 void LX_LW_Free_Bitmaps();
 

@@ -115,6 +115,7 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name);
 void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type);
 std::size_t LX_Wavefront_Bitmap_Count();
 // Converts every listed image (the scene's overwrite confirmation set to
-// "confirm_bitmap_overwrites" meanwhile).
-void LX_Wavefront_Convert_Bitmaps();
+// "confirm_bitmap_overwrites" meanwhile); false when one could not be
+// written (reported), after the others were tried.
+bool LX_Wavefront_Convert_Bitmaps();
 void LX_Wavefront_Free_Bitmap_List();

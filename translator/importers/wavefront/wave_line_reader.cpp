@@ -1,6 +1,7 @@
 // The Wavefront readers' line source (see wave_line_reader.h).
 #include "translator/importers/wavefront/wave_line_reader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -22,8 +23,10 @@ bool Wave_Line_Reader::refill() {
     buffer_ = std::move(bigger);
     capacity_ = capacity;
   }
+  errno = 0;
   const std::size_t got = file_ ? REMOTE_FREAD(buffer_.get() + end_, 1, capacity_ - end_, file_) : 0;
   if (got == 0) {
+    if (file_ && REMOTE_FERROR(file_)) read_error_ = errno ? errno : EIO;
     file_done_ = true;
     return false;
   }

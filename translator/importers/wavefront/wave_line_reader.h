@@ -25,8 +25,11 @@ class Wave_Line_Reader {
 
   // The next line that is not empty, without its line end and ended by a
   // NUL, writable until the next call; null at the end of the file. A read
-  // error counts as the end of the file.
+  // error counts as the end of the file (Read_Error tells it apart).
   char* Next_Line();
+  // The errno of a read that failed (a folder read as a file: EISDIR), 0
+  // when every read succeeded.
+  int Read_Error() const { return read_error_; }
   // The NUL that ends the line Next_Line gave last.
   char* Line_End() const { return line_end_; }
   // Set once the file has no more lines.
@@ -47,5 +50,6 @@ class Wave_Line_Reader {
   char* line_end_ = nullptr;
   bool file_done_ = false;
   bool ended_ = false;
+  int read_error_ = 0;
   long long bytes_read_ = 0;
 };

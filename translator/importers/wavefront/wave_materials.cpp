@@ -263,6 +263,13 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
     if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
     library_statement(line, folder, current, &illum_zero);
   }
+  // A library that opens but cannot be read (a folder) is reported as a
+  // missing one is, with the cause.
+  if (const int error = reader.Read_Error()) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kReporter, "Wavefront material", opened.c_str(),
+                    std::strerror(error));
+    return;
+  }
   if (illum_zero)
     Import_IO_printf(
         "Warning: Wavefront material file '%s' uses 'illum 0' which will cause all shading to be disabled. You may "
