@@ -330,6 +330,12 @@ Instance_Channels instance_channels(Comm_Type* instance) {
   return ch;
 }
 
+}  // namespace
+
+bool lx_3ds_instance_animated(Comm_Type* instance) { return instance_channels(instance).animated; }
+
+namespace {
+
 void write_animated_tracks(Comm_Type* instance, const Instance_Channels& ch, bool dummy) {
   Comm_Type* const translate[3] = {ch.translate[0], ch.translate[1], ch.translate[2]};
   channel_track(0xB020, 0x40, Track_Mode::position, translate, [&] {
@@ -413,16 +419,6 @@ void morph_smoothing() {
   tds_file.Float(kMorphSmoothing);
 }
 
-const LX_3DS_Instance_Record* parent_record(const LX_3DS_Instance_Record& r) {
-  for (const LX_3DS_Instance_Record& p : tds_instances) {
-    if (p.depth != r.depth - 1 || p.depth < 1) continue;
-    bool same = true;
-    for (std::int16_t d = 1; d <= p.depth && same; ++d) same = p.path_names[d] == r.path_names[d];
-    if (same) return &p;
-  }
-  return nullptr;
-}
-
 // The id children of a record name as their parent; a pivot node written
 // for an animated instance moves it (see write_object_node).
 std::vector<std::pair<const LX_3DS_Instance_Record*, std::int32_t>> parent_ids;
@@ -449,9 +445,9 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
     lx_3ds_convert_matrix(&axes->axes, &converted);
     pivot_class = LX_DetermineMatrixClassification(&converted);
   }
-  LdMatrix own;
-  Lx_Matrix_Identity(&own);
-  if (instance) Lx_Inquire_Instance(instance->name, Lt_MATRIX, &own, Lt_CMDEND);
+  // What the still tracks hold: the instance's matrix, or what the parent's
+  // placement leaves of it (tds_placement.cpp).
+  const LdMatrix& own = r.local;
 
   // An animated instance whose local axes turn or shear: a dummy carries
   // the keys and the node itself hangs under it holding the inverse axes.
@@ -474,10 +470,11 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
     if (extra) parent_ids.emplace_back(&r, extra_id);
   }
 
-  // A still mesh whose matrix scales along turned axes: 3D Studio scales
-  // only along a node's own axes, so a dummy above holds the transform
-  // with the stretch rotation folded in and the node turns back by it.
-  const bool scale_axis = !dummy && !ch.animated && tds_out.enable_hierarchy && has_stretch_rotation(own);
+  // A still node whose matrix scales along turned axes (a shear): 3D Studio
+  // scales only along a node's own axes, so a dummy above holds the
+  // transform with the stretch rotation folded in and the node turns back
+  // by it. Its children hang below the node itself.
+  const bool scale_axis = !ch.animated && tds_out.enable_hierarchy && has_stretch_rotation(own);
   if (scale_axis) {
     const std::uint64_t axis_node = tds_file.Open(0xB002);
     node_id_chunk(id);
@@ -490,6 +487,7 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
     tds_file.Close(axis_node);
     parent_id = id;
     id = tds_node_id++;
+    parent_ids.emplace_back(&r, id);
   }
 
   const std::uint64_t mark = tds_file.Open(0xB002);
@@ -535,7 +533,7 @@ void write_object_nodes() {
   parent_ids.clear();
   for (const LX_3DS_Instance_Record& r : tds_instances) {
     Comm_Type* instance = lookup_name(&curr_scene->instances, r.instance_name.c_str());
-    const LX_3DS_Instance_Record* parent = parent_record(r);
+    const LX_3DS_Instance_Record* parent = lx_3ds_parent_record(r);
     const bool dummy = r.output_name == "$$$DUMMY";
     if (dummy) {
       write_object_node(r, parent, true, r.output_name, r.node_id, instance);
