@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -255,6 +256,28 @@ class Exporter_Test : public vx_reports::Toolkit_Test {
   std::string read(const std::string& name) const { return vx_test_support::Read_File(dir / name); }
 
   vx_test_support::Scratch_Dir dir;
+};
+
+// The real vx program run in a scratch folder holding empty option files
+// (so that it reads no defaults), its default search path there.
+inline vx_test_support::Run_Result run_vx_in(const vx_test_support::Scratch_Dir& dir,
+                                             const std::vector<std::string>& arguments) {
+  if (!std::filesystem::exists(dir / "setup.ini")) vx_test_support::Write_File(dir / "setup.ini", "");
+  if (!std::filesystem::exists(dir / "envvar.ini")) vx_test_support::Write_File(dir / "envvar.ini", "");
+  return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+}
+
+// A test of files the real vx program writes in a scratch folder.
+class Vx_Folder_Test : public ::testing::Test {
+ protected:
+  vx_test_support::Run_Result vx(const std::vector<std::string>& arguments) { return run_vx_in(dir, arguments); }
+  vx_test_support::Scratch_Dir dir;
+};
+
+// The same with a started toolkit, for scenes built through the kit first.
+class Exporter_Vx_Test : public Exporter_Test {
+ protected:
+  vx_test_support::Run_Result vx(const std::vector<std::string>& arguments) { return run_vx_in(dir, arguments); }
 };
 
 // A Debian program reading our output (absolute path; not searched).

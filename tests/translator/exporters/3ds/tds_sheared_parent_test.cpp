@@ -18,16 +18,8 @@ using vx_test_support::Read_File;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
 
-class TdsShearedParent : public exporter_test::Exporter_Test {
+class TdsShearedParent : public exporter_test::Exporter_Vx_Test {
  protected:
-  void SetUp() override {
-    Exporter_Test::SetUp();
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
-  }
-  Run_Result vx(const std::vector<std::string>& arguments) {
-    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-  }
   // The box of a 3D Studio file's points as assimp places them.
   std::vector<double> assimp_box(const std::string& file) {
     const std::string obj = file + ".obj";

@@ -18,16 +18,8 @@ using exporter_test::kShearedBox;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
 
-class LwShearedParent : public exporter_test::Exporter_Test {
+class LwShearedParent : public exporter_test::Exporter_Vx_Test {
  protected:
-  void SetUp() override {
-    Exporter_Test::SetUp();
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
-  }
-  Run_Result vx(const std::vector<std::string>& arguments) {
-    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-  }
   std::vector<double> scene_box(const std::string& scene) {
     const Run_Result r = exporter_test::run_tool("/usr/bin/python3", {LW_SCENE_BOX, scene}, dir.path);
     EXPECT_EQ(r.status, 0) << r.err;

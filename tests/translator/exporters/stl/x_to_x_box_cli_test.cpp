@@ -34,17 +34,7 @@ struct Format {
 constexpr Format kFormats[] = {{"3ds", ".3ds"}, {"flt", ".flt"}, {"lw", ".lws"},   {"lm_bdf", ".bdf"},
                                {"slp", ".slp"}, {"soft", ".hrc"}, {"stl", ".stl"}, {"wave", ".obj"}};
 
-class XToX : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
-  }
-  Run_Result vx(const std::vector<std::string>& arguments) {
-    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-  }
-  vx_test_support::Scratch_Dir dir;
-};
+using XToX = exporter_test::Vx_Folder_Test;
 
 TEST_F(XToX, EveryFormatVxReadsAndWritesKeepsTheWedgesBox) {
   // One name per format, so that a single run reads every second file.

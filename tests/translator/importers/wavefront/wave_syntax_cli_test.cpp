@@ -16,17 +16,7 @@ using vx_test_support::Read_File;
 using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
 
-class Wave_Syntax : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
-  }
-  Run_Result vx(const std::vector<std::string>& arguments) {
-    return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-  }
-  vx_test_support::Scratch_Dir dir;
-};
+using Wave_Syntax = exporter_test::Vx_Folder_Test;
 
 // Every kind of statement continued by a trailing backslash.
 constexpr char kContinued[] =
