@@ -181,6 +181,16 @@ inline std::string sheared_holder_script() {
          "add instance (b, cube);\nattach (childinstance = b, parentinstance = holder);\n";
 }
 
+// Sheared nulls inside each other: the sheared holder, below it a null
+// that mirrors and shears holding a sheared box, and a box of its own.
+inline std::string nested_shear_script() {
+  return sheared_holder_script() +
+         "nullnode (instance = inner);\nattach (childinstance = inner, parentinstance = holder);\n"
+         "matrix (instance = inner, ((1, 0, 0.5), (0, 1, 0), (0, 0, -2), (0, 1, 3)));\n"
+         "add instance (c, cube);\nattach (childinstance = c, parentinstance = inner);\n"
+         "matrix (instance = c, ((0.5, 0.2, 0), (0, 1, 0), (0.3, 0, 1), (1, 0, 0)));\n";
+}
+
 // The box "x0 x1 y0 y1 z0 z1" of the "v" lines of OBJ text (nothing when
 // there are none).
 inline std::vector<double> obj_box(const std::string& obj) {
@@ -234,9 +244,13 @@ inline std::vector<double> box_numbers(const std::string& text) {
   return box;
 }
 
-inline void expect_box(const std::vector<double>& box, const double (&expected)[6], const std::string& what) {
+inline void expect_box(const std::vector<double>& box, const std::vector<double>& expected, const std::string& what) {
   ASSERT_EQ(box.size(), 6u) << what;
+  ASSERT_EQ(expected.size(), 6u) << what;
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], expected[k], 1e-3) << what << " (value " << k << ")";
+}
+inline void expect_box(const std::vector<double>& box, const double (&expected)[6], const std::string& what) {
+  expect_box(box, std::vector<double>(expected, expected + 6), what);
 }
 
 // A started toolkit whose reports are kept; every line ending starts as LF.

@@ -227,6 +227,8 @@ struct LX_3DS_Instance_Record {
   float pivot[3] = {0, 0, 0};
   float box_min[4] = {0, 0, 0, 0};
   float box_max[4] = {0, 0, 0, 0};
+  // Its number in walk order (pieces take theirs after it); the key-frame
+  // section numbers the nodes as it writes them.
   std::int32_t node_id = 0;
   // What its still tracks hold, relative to its parent's node, and where
   // the file's nodes place its frame (its mesh matrix): the world matrix,

@@ -1,7 +1,8 @@
 // A null whose matrix is not position x rotation x scale, through the real
 // vx program and read back by assimp: its box lands where the scene has
-// it, with the hierarchy written and without; a key-framed one is named in
-// one warning and its box still lands in place at frame 0.
+// it, with the hierarchy written and without, also below nulls inside each
+// other that shear and mirror; a key-framed one is named in one warning
+// and its box still lands in place at frame 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,16 +32,26 @@ class TdsShearedParent : public exporter_test::Exporter_Vx_Test {
 
 TEST_F(TdsShearedParent, AssimpFindsTheBoxWhereTheSceneHasIt) {
   Write_File(dir / "shear.scr", exporter_test::sheared_holder_script());
+  Write_File(dir / "nest.scr", exporter_test::nested_shear_script());
+  // Where the nested boxes are: the OBJ written from the same scene.
+  Run_Result r = vx({"-i=lm_scr", "-o=wave", "-od=obj", "nest.scr"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::vector<double> nested = exporter_test::obj_box(Read_File(dir / "obj/nest.obj"));
   struct Case {
+    const char* scene;
     const char* folder;
     std::vector<std::string> options;
+    std::vector<double> box;
   };
-  for (const Case& c : {Case{"tree", {}}, Case{"flat", {"-out-3ds-enable-hierarchy=off"}}}) {
+  const std::vector<double> single(std::begin(kShearedBox), std::end(kShearedBox));
+  for (const Case& c : {Case{"shear", "tree", {}, single}, Case{"shear", "flat", {"-out-3ds-enable-hierarchy=off"}, single},
+                        Case{"nest", "tree", {}, nested}, Case{"nest", "flat", {"-out-3ds-enable-hierarchy=off"}, nested}}) {
     std::vector<std::string> arguments = c.options;
-    arguments.insert(arguments.end(), {"-i=lm_scr", "-o=3ds", std::string("-od=") + c.folder, "shear.scr"});
-    const Run_Result r = vx(arguments);
+    arguments.insert(arguments.end(),
+                     {"-i=lm_scr", "-o=3ds", std::string("-od=") + c.folder, std::string(c.scene) + ".scr"});
+    r = vx(arguments);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    expect_box(assimp_box(std::string(c.folder) + "/shear.3ds"), kShearedBox, c.folder);
+    expect_box(assimp_box(std::string(c.folder) + "/" + c.scene + ".3ds"), c.box, std::string(c.scene) + " " + c.folder);
   }
 }
 

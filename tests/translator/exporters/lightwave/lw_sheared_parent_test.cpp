@@ -1,8 +1,9 @@
 // A null whose matrix is not position x rotation x scale, through the real
 // vx program: the LightWave scene, read as LightWave places its items
 // (lw_scene_box.py, osgconv reading the objects), puts the box where the
-// scene has it; a key-framed one is named in one warning and its box
-// still lands in place at frame 0.
+// scene has it, also below nulls inside each other that shear and mirror;
+// a key-framed one is named in one warning and its box still lands in
+// place at frame 0.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -29,9 +30,18 @@ class LwShearedParent : public exporter_test::Exporter_Vx_Test {
 
 TEST_F(LwShearedParent, TheBoxLandsWhereTheSceneHasIt) {
   Write_File(dir / "shear.scr", exporter_test::sheared_holder_script());
-  const Run_Result r = vx({"-i=lm_scr", "-o=lw", "-od=out", "shear.scr"});
+  Write_File(dir / "nest.scr", exporter_test::nested_shear_script());
+  Run_Result r = vx({"-i=lm_scr", "-o=lw", "-od=out", "shear.scr"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   expect_box(scene_box("out/shear.lws"), kShearedBox, "still");
+  // Nulls inside each other that shear and mirror: where the OBJ written
+  // from the same scene has the boxes.
+  for (const char* format : {"-o=wave", "-o=lw"}) {
+    r = vx({"-i=lm_scr", format, "-od=nest", "nest.scr"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
+  expect_box(scene_box("nest/nest.lws"), exporter_test::obj_box(vx_test_support::Read_File(dir / "nest/nest.obj")),
+             "nested");
 }
 
 TEST_F(LwShearedParent, AKeyFramedShearedNullIsNamedOnceAndFoldedBelow) {
