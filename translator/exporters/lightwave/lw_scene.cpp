@@ -195,7 +195,7 @@ void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed) {
   const LdMatrix held = keyed && instance ? LX_Keyed_Placement(instance) : LX_Position_Rotation_Scale(needed);
   bool folded = false;
   item->placed = LX_Placed_Frame(item->world, held, needed, parent, &folded);
-  if (folded && keyed) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
+  if (folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
 }
 
 void LX_LW_Output_Matrix_Key(const LdMatrix* matrix) {
