@@ -229,7 +229,14 @@ struct LX_3DS_Instance_Record {
   float pivot[3] = {0, 0, 0};
   float box_min[4] = {0, 0, 0, 0};
   float box_max[4] = {0, 0, 0, 0};
+  // Its number in walk order (pieces take theirs after it); the key-frame
+  // section numbers the nodes as it writes them.
   std::int32_t node_id = 0;
+  // What its still tracks hold, relative to its parent's node, and where
+  // the file's nodes place its frame (its mesh matrix): the world matrix,
+  // unless something its nodes cannot hold was folded beneath them.
+  LdMatrix local{};
+  LdMatrix placed{};
 };
 extern std::deque<LX_3DS_Instance_Record> tds_instances;  // in walk order
 extern std::int32_t tds_node_id;
@@ -246,6 +253,12 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instanc
 // copy), and how many were.
 extern bool tds_lend_meshes;
 extern long tds_meshes_lent;
+// The record of the instance one level up, when it has one.
+const LX_3DS_Instance_Record* lx_3ds_parent_record(const LX_3DS_Instance_Record& r);
+// Sets the record's still matrix and placement from the walk's world matrix.
+void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const LdMatrix& world);
+// Whether the instance has keys the key-frame section writes.
+bool lx_3ds_instance_animated(Comm_Type* instance);
 // The file's mesh matrix of a toolkit matrix.
 void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination);
 // The largest count of vertices, faces or texture coordinates of one object.
