@@ -61,8 +61,8 @@ struct DK_ConstraintExpression {
 struct DK_Constraint {
   int type;
   int elementKind;  // 1 to 5: the chapter of the constraining element
-  char* name1;
-  char* name2;
+  char* name1;      // the constraining element's prefix (null: none)
+  char* name2;      // the constraining element's name
   DK_ActFcurve fcurve;
   void* data;  // a DK_ConstraintExpression for the expression constraint
   DK_Constraint* next;

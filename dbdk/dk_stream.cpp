@@ -103,9 +103,11 @@ int DK_streamSaveError() { return save_error; }
 void DK_streamClearSaveError() { save_error = 0; }
 void DK_streamNoteSaveError(int error) { save_error = error ? error : EIO; }
 
+std::string DK_streamTemporaryName(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
+
 bool DK_streamSave(const DK_Stream& stream, const char* path) {
   if (!path) return false;
-  const std::string temporary = std::string(path) + ".tmp" + std::to_string(getpid());
+  const std::string temporary = DK_streamTemporaryName(path);
   errno = 0;
   std::FILE* out = std::fopen(temporary.c_str(), "wb");
   if (!out) {
@@ -153,7 +155,7 @@ void dk_flush_window(DK_Stream* s) {
 DK_StreamFile::DK_StreamFile(const char* path) {
   if (!path) return;
   path_ = path;
-  temporary_ = path_ + ".tmp" + std::to_string(getpid());
+  temporary_ = DK_streamTemporaryName(path_);
   errno = 0;
   stream_.sink = std::fopen(temporary_.c_str(), "wb");
   if (stream_.sink)

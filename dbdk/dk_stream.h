@@ -45,6 +45,9 @@ struct DK_Stream {
 bool DK_streamLoad(const char* path, DK_Stream* stream);
 // Saves what was written, through a temporary name renamed into place.
 bool DK_streamSave(const DK_Stream& stream, const char* path);
+// The temporary name a save or a stream file writes `path` under until it
+// is whole, so that a host can remove it should the process be ended.
+std::string DK_streamTemporaryName(const std::string& path);
 // Why the last failed save or stream file failed (an errno value, so that
 // a message can name the cause), 0 when none failed since it was cleared.
 int DK_streamSaveError();

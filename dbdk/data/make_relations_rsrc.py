@@ -108,19 +108,24 @@ CHAPTER_ORDER = ["MODELS", "SHAPES", "CLUSTERS", "LATTICES", "CAMERAS", "LIGHTS"
                  "TEXTURES3D", "WAVES", "SCENES"]
 
 # Operators: id, name, source chapter and group, then one (chapter, group,
-# fan-out) per rule.
+# fan-out) per rule. A relation the scene load turns into a descriptor or a
+# record field is ruled in the source group the load reads it from
+# (TRANSFO for the model, path, chain and dynamics links of models, cameras,
+# lights and waves). A twin rule (two()) differs from the first in its
+# target group, so that the load passes over the twin; the number and order
+# of every relation's rules stay, since descriptions name rules by number.
 M, C, L, A = "MODELS", "CAMERAS", "LIGHTS", "ANIMATION"
 def two(ch, g, fan=1):
     return [(ch, g, fan), (ch, "OTHER", fan)]
 OPERATORS = [
     (110, "parent", M, "TRANSFO", [(M, "TRANSFO", 1)]),
-    (111, "modelref", M, "OTHER", [(M, "OTHER", 1)]),
-    (112, "modelref2", M, "OTHER", two(M, "OTHER")),
-    (116, "modellink", M, "OTHER", [(M, "OTHER", 1)]),
+    (111, "modelref", M, "TRANSFO", [(M, "TRANSFO", 1)]),
+    (112, "modelref2", M, "TRANSFO", two(M, "TRANSFO")),
+    (116, "modellink", M, "TRANSFO", [(M, "TRANSFO", 1)]),
     (120, "hierlink", M, "OTHER", [(M, "OTHER", 1)]),
     (121, "hierlink2", M, "OTHER", [(M, "OTHER", 1)]),
-    (124, "modellink2", M, "OTHER", two(M, "OTHER")),
-    (126, "clusterlink", M, "OTHER", two(M, "OTHER") + [("CLUSTERS", "PARAM", 32767)]),
+    (124, "modellink2", M, "TRANSFO", two(M, "TRANSFO")),
+    (126, "clusterlink", M, "TRANSFO", two(M, "TRANSFO") + [("CLUSTERS", "PARAM", 32767)]),
     (200, "shapes", M, "GEOM", [("SHAPES", "PARAM", 1)]),
     (207, "hierarchy", M, "TRANSFO", [(M, "TRANSFO", 1)]),
     (208, "hierlink3", M, "OTHER", [(M, "OTHER", 1)]),
@@ -146,9 +151,9 @@ OPERATORS = [
     (551, "shaderlink", "*", "RENDER", [("*", "PARAM", 32767)]),
     (600, "wave", M, "GEOM", two("WAVES", "PARAM", 32767)),
     (601, "wavelocal", M, "GEOM", two("WAVES", "PARAM", 32767)),
-    (612, "wavemodel", "WAVES", "GEOM", two(M, "OTHER")),
+    (612, "wavemodel", "WAVES", "TRANSFO", two(M, "TRANSFO")),
     (700, "cluster", M, "GEOM", [("CLUSTERS", "PARAM", 32767)]),
-    (800, "chainvars", M, "OTHER", [(M, "OTHER", 1)]),
+    (800, "chainvars", M, "TRANSFO", [(M, "TRANSFO", 1)]),
     (801, "constraint1", M, "TRANSFO", [(M, "OTHER", 1)]),
     (802, "constraint2", M, "TRANSFO", [(M, "OTHER", 1)]),
     (803, "constraint3", M, "TRANSFO", [(M, "OTHER", 1)]),
@@ -157,15 +162,15 @@ OPERATORS = [
     (806, "constraint6", M, "TRANSFO", [(M, "OTHER", 1)]),
     (807, "constraint7", M, "TRANSFO", [(M, "OTHER", 1)]),
     (1110, "caminterest", C, "TRANSFO", [(C, "TRANSFO", 1)]),
-    (1111, "cammodel", C, "OTHER", [(M, "OTHER", 1)]),
-    (1112, "cammodel2", C, "OTHER", two(M, "OTHER")),
-    (1114, "cammodel3", C, "OTHER", two(M, "OTHER")),
-    (1116, "cammodel4", C, "OTHER", [(M, "OTHER", 1)]),
+    (1111, "cammodel", C, "TRANSFO", [(M, "TRANSFO", 1)]),
+    (1112, "cammodel2", C, "TRANSFO", two(M, "TRANSFO")),
+    (1114, "cammodel3", C, "TRANSFO", two(M, "TRANSFO")),
+    (1116, "cammodel4", C, "TRANSFO", [(M, "TRANSFO", 1)]),
     (2110, "liginterest", L, "TRANSFO", [(L, "TRANSFO", 1)]),
-    (2111, "ligmodel", L, "OTHER", [(M, "OTHER", 1)]),
-    (2112, "ligmodel2", L, "OTHER", two(M, "OTHER")),
-    (2114, "ligmodel3", L, "OTHER", two(M, "OTHER")),
-    (2116, "ligmodel4", L, "OTHER", [(M, "OTHER", 1)]),
+    (2111, "ligmodel", L, "TRANSFO", [(M, "TRANSFO", 1)]),
+    (2112, "ligmodel2", L, "TRANSFO", two(M, "TRANSFO")),
+    (2114, "ligmodel3", L, "TRANSFO", two(M, "TRANSFO")),
+    (2116, "ligmodel4", L, "TRANSFO", [(M, "TRANSFO", 1)]),
     (10000, "animlink", "*", "PARAM", [(A, "PARAM", 32767)]),
     (11000, "activation", "*", "PARAM", [(A, "PARAM", 1)]),
 ]

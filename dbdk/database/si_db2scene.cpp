@@ -225,8 +225,8 @@ void dk_relDescFill(DK_RelationDesc* desc, const SI_RelEntry* rel, const SI_Elem
     return;
   }
   desc->elementKind = kind;
-  ds_copyInto(&desc->name1, ds_nameOf(related));
-  ds_copyInto(&desc->name2, ds_prefixOf(related));
+  ds_copyInto(&desc->name1, ds_prefixOf(related));
+  ds_copyInto(&desc->name2, ds_nameOf(related));
   desc->fcurve.active = rel->activ;
   DK_fcurveDispose(&desc->fcurve.fcurve);
   desc->fcurve.fcurve = ds_copyCurve(SI_edGetFcvFromRelation(rel));

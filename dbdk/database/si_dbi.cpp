@@ -117,6 +117,43 @@ SI_DbInfo* DK_dbGet(const char* name) {
   return DK_dbGetDefault();
 }
 
+namespace {
+
+constexpr std::int32_t kModelLinks[] = {111, 112, 114, 115, 116, 117, 118, 150, 160,
+                                        102, 103, 119, 124, 125, 126, 127, 128};
+constexpr std::int32_t kDeforms[] = {246};
+constexpr std::int32_t kDynamics[] = {800, 801, 802, 803, 804, 805, 806, 807};
+constexpr std::int32_t kLightModels[] = {2111, 2116};
+constexpr std::int32_t kCameraModels[] = {1111, 1116, 1117};
+constexpr std::int32_t kLightPaths[] = {2112, 2114};
+constexpr std::int32_t kCameraPaths[] = {1112, 1114};
+constexpr std::int32_t kWaveModel[] = {612};
+constexpr std::int32_t kFittings[] = {220, 221, 230, 231, 600, 601};
+constexpr std::int32_t kModelLink238[] = {238};
+constexpr std::int32_t kDeformers[] = {239, 250, 251, 252, 253, 255};
+constexpr std::int32_t kMaterials[] = {300};
+constexpr std::int32_t kMaterialTextures[] = {401, 501};
+constexpr std::int32_t kModelTextures[] = {400, 500};
+constexpr std::int32_t kLightShadow[] = {2200};
+constexpr std::int32_t kCustom[] = {20000, 20002};
+constexpr std::int32_t kSelections[] = {10001};
+
+constexpr SI_SceneRelationPass kPasses[] = {
+    {&SI_ChapterIds::MODELS, 1, kModelLinks},       {&SI_ChapterIds::MODELS, 2, kDeforms},
+    {&SI_ChapterIds::MODELS, 1, kDynamics},         {&SI_ChapterIds::LIGHTS, 1, kLightModels},
+    {&SI_ChapterIds::CAMERAS, 1, kCameraModels},    {&SI_ChapterIds::LIGHTS, 1, kLightPaths},
+    {&SI_ChapterIds::CAMERAS, 1, kCameraPaths},     {&SI_ChapterIds::WAVES, 1, kWaveModel},
+    {&SI_ChapterIds::MODELS, 2, kFittings},         {&SI_ChapterIds::MODELS, 1, kModelLink238},
+    {&SI_ChapterIds::MODELS, 2, kDeformers},        {&SI_ChapterIds::MODELS, 3, kMaterials},
+    {&SI_ChapterIds::MATERIALS, 3, kMaterialTextures}, {&SI_ChapterIds::MODELS, 3, kModelTextures},
+    {&SI_ChapterIds::LIGHTS, 3, kLightShadow},      {&SI_ChapterIds::MODELS, 4, kCustom},
+    {&SI_ChapterIds::NSELECTIONS, 0, kSelections},
+};
+
+}  // namespace
+
+std::span<const SI_SceneRelationPass> si_dbSceneRelationPasses() { return kPasses; }
+
 DK_Scene* si_dbSceneBuild(int mode, SI_DbInfo* db) {
   SI_ElemDict* dict = SI_elemdictCurrent();
   if (!dict) return nullptr;
@@ -140,31 +177,7 @@ DK_Scene* si_dbSceneBuild(int mode, SI_DbInfo* db) {
   SI_elemdictSetAnimationRelations(dict, &SI_RD, mode == 0);
   DKscnMatTxtTransfer(dict, 0);
   SI_expressionsRegenerate(dict);
-  struct Pass {
-    std::int32_t SI_ChapterIds::*chapter;
-    int group;
-    std::initializer_list<std::int32_t> ids;
-  };
-  const Pass passes[] = {
-      {&SI_ChapterIds::MODELS, 1, {111, 112, 114, 115, 116, 117, 118, 150, 160, 102, 103, 119, 124, 125, 126, 127, 128}},
-      {&SI_ChapterIds::MODELS, 2, {246}},
-      {&SI_ChapterIds::MODELS, 1, {800, 801, 802, 803, 804, 805, 806, 807}},
-      {&SI_ChapterIds::LIGHTS, 1, {2111, 2116}},
-      {&SI_ChapterIds::CAMERAS, 1, {1111, 1116, 1117}},
-      {&SI_ChapterIds::LIGHTS, 1, {2112, 2114}},
-      {&SI_ChapterIds::CAMERAS, 1, {1112, 1114}},
-      {&SI_ChapterIds::WAVES, 1, {612}},
-      {&SI_ChapterIds::MODELS, 2, {220, 221, 230, 231, 600, 601}},
-      {&SI_ChapterIds::MODELS, 1, {238}},
-      {&SI_ChapterIds::MODELS, 2, {239, 250, 251, 252, 253, 255}},
-      {&SI_ChapterIds::MODELS, 3, {300}},
-      {&SI_ChapterIds::MATERIALS, 3, {401, 501}},
-      {&SI_ChapterIds::MODELS, 3, {400, 500}},
-      {&SI_ChapterIds::LIGHTS, 3, {2200}},
-      {&SI_ChapterIds::MODELS, 4, {20000, 20002}},
-      {&SI_ChapterIds::NSELECTIONS, 0, {10001}},
-  };
-  for (const Pass& p : passes)
+  for (const SI_SceneRelationPass& p : si_dbSceneRelationPasses())
     for (std::int32_t id : p.ids) DKscnRelFromElemDict(dict, &SI_RD, c.*p.chapter, p.group, id);
   for (int g = 0; g < 4; ++g)
     for (std::int32_t ch : {c.MODELS, c.CAMERAS, c.LIGHTS, c.WAVES}) DKscnRelFromElemDict(dict, &SI_RD, ch, g, 20010);

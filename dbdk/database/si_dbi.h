@@ -3,6 +3,10 @@
 // DK_Scene, and the version and lock queries on scene descriptions.
 #pragma once
 
+#include <cstdint>
+#include <span>
+
+#include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_dbfile_info.h"
 #include "dbdk/dk_scene.h"
 
@@ -21,6 +25,18 @@ SI_DbInfo* DK_dbGet(const char* name);
 DK_Scene* DK_dbSceneLoad(char* sceneName, SI_DbInfo* db);
 // The scene builder shared by the load: mode 1 for a database load.
 DK_Scene* si_dbSceneBuild(int mode, SI_DbInfo* db);
+
+// The passes in which a load turns relations into descriptors and record
+// fields, in order: the owners' chapter, the group of their side the
+// relations are read from, and the relation ids (expressions, 20010, are
+// read from groups 0 to 3 after these). The relation file must rule each
+// of these ids from that chapter and group.
+struct SI_SceneRelationPass {
+  std::int32_t SI_ChapterIds::*chapter;
+  int group;
+  std::span<const std::int32_t> ids;
+};
+std::span<const SI_SceneRelationPass> si_dbSceneRelationPasses();
 
 char* DK_dbGetLatestSceneVersion(const char* sceneName, SI_DbInfo* db);
 int DK_dbSceneGetLastVersNum(const char* sceneName, SI_DbInfo* db);

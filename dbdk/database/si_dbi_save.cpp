@@ -15,6 +15,7 @@
 #include "dbdk/database/si_dbfile_fs.h"
 #include "dbdk/database/si_dbfile_list.h"
 #include "dbdk/database/si_depsort.h"
+#include "dbdk/database/si_eddict.h"
 #include "dbdk/database/si_elemsave.h"
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_saveopts.h"
@@ -89,6 +90,11 @@ int DK_dbSceneSave(DK_Scene* scene, SI_DbInfo* db, int overwrite) {
     dsc->workId = 0;
     si_elemdictIndexStale(dict);
     DK_scn2DB(scene);
+    // A reference to a target the scene does not hold cannot be stored; the
+    // scene is saved without it, but never silently.
+    for (const std::string& lost : si_edLostReferences())
+      std::fprintf(stderr, "DK_dbSceneSave - WARNING: %s, which is not in the scene; the reference is not saved\n",
+                   lost.c_str());
     result = si_dbSceneSaveDictionary(dict, db, dsc, overwrite);
   }
   freshDictionary(dict);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dbdk/database/si_expr.h"
 #include "dbdk/database/si_fcvtypes.h"
@@ -386,6 +388,8 @@ int DK_edSetRelation(void* owner, const char* targetPrefix, const char* targetNa
   const std::int32_t t =
       SI_elemdictFindElemByPrjName(d, targetChapter, nullptr, targetPrefix, targetName ? targetName : "", 0, -1, 0);
   if (o >= 0 && (chapter == SI_cid.CAMERAS || chapter == SI_cid.LIGHTS)) o = pairRoot(chapter, o);
+  if (o >= 0 && t < 0 && id != SI_REL_EXPRESSION && targetName && *targetName)
+    si_edNoteLostReference(chapter, o, id, targetPrefix, targetName);
   if (o < 0 || (t < 0 && id != SI_REL_EXPRESSION)) return -1;
   if (id == SI_REL_EXPRESSION) return setExpression(data, targetName);
   if (id == 126 && targetChapter == SI_cid.CLUSTERS) return relate(chapter, targetChapter, o, t, 126, 3);
@@ -449,6 +453,24 @@ int DK_edSetRelations(DK_RelationDesc* first, std::int32_t chapter, void* owner,
     }
   }
   return result;
+}
+
+namespace {
+std::vector<std::string> lostReferences;
+}  // namespace
+
+const std::vector<std::string>& si_edLostReferences() { return lostReferences; }
+
+void si_edForgetLostReferences() { lostReferences.clear(); }
+
+void si_edNoteLostReference(std::int32_t chapter, std::int32_t owner, std::int32_t id, const char* targetPrefix,
+                            const char* targetName) {
+  const SI_Elem* e = elemAt(chapter, owner);
+  std::string text = e && e->fileName && e->fileName->name ? e->fileName->name : "?";
+  text += ": relation " + std::to_string(id) + " to ";
+  if (targetPrefix && *targetPrefix) text += std::string(targetPrefix) + "-";
+  text += targetName ? targetName : "";
+  lostReferences.push_back(std::move(text));
 }
 
 std::int32_t SI_edGetCamFromCamInt(std::int32_t index) { return pairSource(SI_cid.CAMERAS, index, 1110); }

@@ -7,6 +7,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "dbdk/database/si_elemdict.h"
 
@@ -58,9 +60,21 @@ void si_edDeferAnimSort(std::int16_t defer);
 
 // Relations from descriptors. notExpressions 1: all but 20010; 0: only 20010.
 int DK_edSetRelations(DK_RelationDesc* first, std::int32_t chapter, void* owner, std::int16_t notExpressions);
-// -1 when the owner (or, but for 20010, the target) is missing.
+// -1 when the owner (or, but for 20010, the target) is missing. A target
+// named but missing is noted among the lost references.
 int DK_edSetRelation(void* owner, const char* targetPrefix, const char* targetName, std::int32_t chapter,
                      std::int32_t targetChapter, std::int32_t id, void* data, std::int16_t active);
+
+// The references a conversion into the dictionary could not make, their
+// targets not being there, one text each ("alpha: relation 111 to
+// shop-beta"), in the order met. Emptied by si_edForgetLostReferences
+// (DK_scn2DB does so first); DK_dbSceneSave names each one.
+const std::vector<std::string>& si_edLostReferences();
+void si_edForgetLostReferences();
+// Notes a reference of the owner's element (chapter, index) that names a
+// missing target.
+void si_edNoteLostReference(std::int32_t chapter, std::int32_t owner, std::int32_t id, const char* targetPrefix,
+                            const char* targetName);
 
 // Look-ups.
 std::int32_t SI_edGetCamFromCamInt(std::int32_t index);

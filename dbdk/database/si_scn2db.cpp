@@ -241,6 +241,7 @@ void DK_wav2DB(DK_Wave* wave) {
   if (w >= 0 && wave->models && wave->models->modelName) {
     const std::int32_t m = SI_elemdictFindElemByNameOnly(cur(), mc, nullptr, wave->models->modelName, -1, 0);
     const std::int32_t id = wave->models->flag ? 601 : 600;
+    if (m < 0 && *wave->models->modelName) si_edNoteLostReference(wc, w, id, nullptr, wave->models->modelName);
     for (int rule = 1; m >= 0 && rule <= 2; ++rule) {
       int sc = mc;
       SI_reldictGetRelAttributes(&SI_RD, id, rule, 0, &sc, nullptr, nullptr, nullptr, nullptr, nullptr);
@@ -331,6 +332,7 @@ int DK_scn2DB(DK_Scene* scene) {
   SI_ElemDict* d = cur();
   if (!scene || !d) return 0;
   SI_addInDictionary = 1;
+  si_edForgetLostReferences();
   si_edDeferAnimSort(1);
   for (DK_Model* root = scene->models; root; root = root->nextRoot) DK_model2DB(root);
   SI_elemdictUpdateHierInfo(d, SI_cid.MODELS, 1, 110);

@@ -264,8 +264,42 @@ f 1//2 2//2 3//2
     "f " + " ".join(str(-1 - i) for i in range(50)) + "\n"
 
 
+# Every kind of statement continued over lines by a trailing backslash.
+CONTINUED_STATEMENTS = """mtllib \\
+ fuzz_materials.mtl
+v 0 0 0 \\
+\t
+v 1 \\
+ 0 0
+v 0 \\
+  1\\
+0
+vt 0 0 \\
+ 0
+vt 1 \\
+ 0
+vn 0 \\
+ 0 1
+usemtl \\
+ textured
+g joined \\
+ group
+s \\
+ 1
+f 1/1/1 \\
+ 2/2/1 \\
+ 3/1/1
+l 1 \\
+ 2
+# a comment is not continued \\
+v 9 9 9
+f -1 -2 \\ -3
+v 5 5 5 \\"""
+
+
 def obj_seeds():
     return {
+        "statements-continued.obj": CONTINUED_STATEMENTS,
         "cube.obj": CUBE,
         "relative-and-bad-indices.obj": RELATIVE,
         "freeform.obj": FREEFORM,
@@ -329,6 +363,15 @@ EDGE_MTL = ("\tNEWMTL  Upper\r\n\tKD 1e40 -1e40 nan\r\n\tNS 99999999999999999999
             "Ns 1.5\nillum x\nd\nd -halo\nKa\n")
 
 
+# Every option of a map statement with its values, and options cut short.
+MAP_OPTIONS_MTL = "".join("newmtl o%d\nKd 1 1 1\nmap_Kd %s file%d.tga\n" % (i, o, i) for i, o in enumerate([
+    "-blendu on", "-blendv off", "-cc on", "-clamp off", "-bm 0.5", "-boost 1.5", "-imfchan l", "-mm 0.1 0.9",
+    "-o 0.5", "-o 0.5 0.25", "-o 0.5 0.25 1", "-s 2", "-s 2 2 1", "-t 0.1 0.2 0.3", "-texres 512",
+    "-type cube_top", "-CC ON -Clamp Off", "-mm 2.tga", "-s 1 2.tga", "-blendu maybe", "-imfchan", "-unknown",
+    "-s 2 2 1 -o 0.5 0 0 -clamp on -blendu off -bm 0.2 -mm 0 1 -t 1 -texres 64 -imfchan r -boost 3",
+])) + "newmtl cut\nmap_bump -bm\nmap_Ks -o 1 -s\nmap_d -clamp\n"
+
+
 def mtl_seeds():
     bench = "".join("newmtl mat%d\nKa 0.1 0.1 0.1\nKd %.2f 0.5 %.2f\nKs 0.3 0.3 0.3\nNs 40\n\n"
                     % (i, i / 4.0, 1 - i / 4.0) for i in range(4))
@@ -336,6 +379,7 @@ def mtl_seeds():
         "full.mtl": FULL_MTL,
         "benchmark.mtl": bench,
         "edges.mtl": EDGE_MTL,
+        "map-options.mtl": MAP_OPTIONS_MTL,
         "crlf.mtl": FULL_MTL.replace("\n", "\r\n"),
     }
 

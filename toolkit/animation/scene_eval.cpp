@@ -158,20 +158,23 @@ int lx_anim_evaluate_rotation_from(std::int32_t time, LX_AnimController_Struct* 
   return result;
 }
 
-void LX_Anim_EvaluateInstanceCTM(std::int32_t time, Comm_Type* instance, LdMatrix* out) {
-  if (instance->matrix) copy_ctm(instance->matrix, out);
-  LX_Instance_Struct* record = LX_Instance_Of(instance);
-  if (!record || !record->anim_channels) return;
-  LX_Instance_Channel_Slots slots;
-  lx_anim_collect_instance_channels(0, record->anim_channels, &slots);
-  LX_AnimController_Struct* const* c = slots.controllers;
-  bool animated = false;
-  for (int i = 0; i < LX_ANIM_SLOTS; ++i) animated = animated || (i != 4 && c[i]);
-  if (!animated) return;
+namespace {
 
-  LdMatrix m;
-  const LdAxes* axes = record->axes;
-  if (!(axes && (axes->axes_valid || axes->origin_valid) && Lx_Matrix_Invert(&axes->axes, &m))) make_identity(&m);
+// The instance's channels in their slots; null when none of them can move
+// it.
+const LX_Instance_Channel_Slots* moving_slots(Comm_Type* instance, LX_Instance_Channel_Slots* slots) {
+  LX_Instance_Struct* record = LX_Instance_Of(instance);
+  if (!record || !record->anim_channels) return nullptr;
+  lx_anim_collect_instance_channels(0, record->anim_channels, slots);
+  for (int i = 0; i < LX_ANIM_SLOTS; ++i)
+    if (i != 4 && slots->controllers[i]) return slots;
+  return nullptr;
+}
+
+// Multiplies onto m the scale, rotation and translation the channels give
+// at the time, each only where it changes something; true when any did.
+bool apply_keyed_parts(std::int32_t time, const LX_Instance_Channel_Slots& slots, LdMatrix* m) {
+  LX_AnimController_Struct* const* c = slots.controllers;
   bool changed = false;
 
   float scale[3] = {1.0f, 1.0f, 1.0f};
@@ -187,13 +190,13 @@ void LX_Anim_EvaluateInstanceCTM(std::int32_t time, Comm_Type* instance, LdMatri
     LdMatrix s;
     make_identity(&s);
     for (int i = 0; i < 3; ++i) s.m[i][i] = scale[i];
-    post_multiply(&m, s);
+    post_multiply(m, s);
     changed = true;
   }
 
   LdMatrix r;
   if (lx_anim_evaluate_rotation(time, c[5], c[6], c[7], c[8], slots.euler_order, &r)) {
-    post_multiply(&m, r);
+    post_multiply(m, r);
     changed = true;
   }
 
@@ -214,11 +217,32 @@ void LX_Anim_EvaluateInstanceCTM(std::int32_t time, Comm_Type* instance, LdMatri
     LdMatrix tm;
     make_identity(&tm);
     for (int i = 0; i < 3; ++i) tm.m[3][i] = t[i];
-    post_multiply(&m, tm);
+    post_multiply(m, tm);
     changed = true;
   }
+  return changed;
+}
+
+}  // namespace
+
+void LX_Anim_EvaluateInstanceCTM(std::int32_t time, Comm_Type* instance, LdMatrix* out) {
+  if (instance->matrix) copy_ctm(instance->matrix, out);
+  LX_Instance_Channel_Slots slots;
+  if (!moving_slots(instance, &slots)) return;
+
+  LdMatrix m;
+  const LdAxes* axes = LX_Instance_Of(instance)->axes;
+  if (!(axes && (axes->axes_valid || axes->origin_valid) && Lx_Matrix_Invert(&axes->axes, &m))) make_identity(&m);
   // The animated matrix replaces the static one.
-  if (changed) LX_Matrix_Convert(&m, out);
+  if (apply_keyed_parts(time, slots, &m)) LX_Matrix_Convert(&m, out);
+}
+
+int LX_Anim_EvaluateInstanceKeys(std::int32_t time, Comm_Type* instance, LdMatrix* out) {
+  make_identity(out);
+  LX_Instance_Channel_Slots slots;
+  if (!moving_slots(instance, &slots)) return 0;
+  apply_keyed_parts(time, slots, out);
+  return 1;
 }
 
 int lx_anim_evaluate_camera_vectors(std::int32_t time, LX_AnimController_Struct* const* controllers,

@@ -39,6 +39,10 @@ void lx_anim_collect_camera_channels(int level, Comm_Type* chain, LX_Camera_Chan
 void LX_Anim_EvaluateScene();
 // The instance's matrix at the time into out (which may be its own matrix).
 void LX_Anim_EvaluateInstanceCTM(std::int32_t time, Comm_Type* instance, LdMatrix* out);
+// What the instance's keys alone give at the time: scale, rotation and
+// translation, without its local axes (identity where they give nothing).
+// 0, with the identity, when it has no channels that move it.
+int LX_Anim_EvaluateInstanceKeys(std::int32_t time, Comm_Type* instance, LdMatrix* out);
 // The rotation part: 1 when out holds a rotation.
 int lx_anim_evaluate_rotation(std::int32_t time, LX_AnimController_Struct* x, LX_AnimController_Struct* y,
                               LX_AnimController_Struct* z, LX_AnimController_Struct* quaternion,

@@ -1,11 +1,15 @@
 // Lx_Export: the toolkit call through which every export of a scene runs.
 // It stores the key-resampling group in the current scene and hands each
 // format token's option arrays to that format's exporter, summing what the
-// exporters wrote into one Export_Stats reported at the end. The scene's
+// exporters that succeeded wrote into one Export_Stats reported at the end
+// (a failed export says what it left, or that it wrote nothing). The scene's
 // texture images are noted as the run's inputs before each export.
+#include <algorithm>
 #include <cstdarg>
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "toolkit/export/export_registry.h"
 #include "toolkit/images/lx_image.h"
@@ -81,12 +85,54 @@ Step read_resampling_group(LX_Arg_List& list) {
 }
 
 struct Export_Run {
-  Export_Stats stats{};
+  Export_Stats stats{};  // what the exports that succeeded wrote
   std::int16_t result = 0;
+  bool any_failed = false;
+  std::vector<std::string> left_by_failed;  // files a failed export left in place
 
   void run(LdToken format, const char** names, void** values) {
     note_texture_images();
-    result = lx_export_dispatch(format, names, values, &stats);
+    // An exporter counts what it writes as it goes: a failed one's counts
+    // name objects that never reached a file.
+    Export_Stats own{};
+    const std::size_t first_output = LX_Run_Output_Count();
+    result = lx_export_dispatch(format, names, values, &own);
+    if (result == 0) {
+      stats.objects += own.objects;
+      stats.polygons += own.polygons;
+      stats.surfaces += own.surfaces;
+      stats.cameras += own.cameras;
+      stats.lights += own.lights;
+      return;
+    }
+    any_failed = true;
+    for (const std::string& path : LX_Run_Outputs_Since(first_output)) {
+      std::error_code ec;
+      // A file held back and withdrawn, or removed again, is not left.
+      if (std::filesystem::exists(path, ec) &&
+          std::find(left_by_failed.begin(), left_by_failed.end(), path) == left_by_failed.end())
+        left_by_failed.push_back(path);
+    }
+  }
+
+  // What the call wrote: the counts of the exports that succeeded, and for
+  // failed ones that nothing was written, or which files were.
+  void report() const {
+    if (stats.objects > 0)
+      Lx_Report_Error(LX_INFO, "INFO_EXPORT_STATS", kCaller, static_cast<int>(stats.objects),
+                      static_cast<int>(stats.polygons), static_cast<int>(stats.surfaces),
+                      static_cast<int>(stats.cameras), static_cast<int>(stats.lights));
+    if (!any_failed) return;
+    if (left_by_failed.empty()) {
+      Lx_Report_Error(LX_INFO, "INFO_EXPORT_NOTHING_WRITTEN", kCaller);
+      return;
+    }
+    std::string names;
+    constexpr std::size_t kNamed = 3;
+    for (std::size_t i = 0; i < left_by_failed.size() && i < kNamed; ++i)
+      names += (i ? ", '" : "'") + left_by_failed[i] + "'";
+    if (left_by_failed.size() > kNamed) names += " and " + std::to_string(left_by_failed.size() - kNamed) + " more";
+    Lx_Report_Error(LX_INFO, "INFO_EXPORT_PARTLY_WRITTEN", kCaller, names.c_str());
   }
 
   // Exporters that convert texture images read the scene's images: none of
@@ -143,10 +189,7 @@ int lx_export(LX_Arg_List& list, int* status) {
     }
   }
   if (step.state == LX_LIST_FAILED) return 1;
-  const Export_Stats& s = run.stats;
-  if (s.objects > 0)
-    Lx_Report_Error(LX_INFO, "INFO_EXPORT_STATS", kCaller, static_cast<int>(s.objects), static_cast<int>(s.polygons),
-                    static_cast<int>(s.surfaces), static_cast<int>(s.cameras), static_cast<int>(s.lights));
+  run.report();
   if (status) *status = run.result;
   return 0;
 }

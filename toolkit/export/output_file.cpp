@@ -83,10 +83,11 @@ std::string name_of(const std::string& path) {
 
 LX_Output_File::~LX_Output_File() { Discard(); }
 
-bool LX_Output_File::Open(const std::string& path, const char* caller) {
+bool LX_Output_File::Open(const std::string& path, const char* caller, const std::string& shown) {
   Discard();
   caller_ = caller ? caller : "LX_Output_File()";
   path_ = path;
+  shown_ = shown.empty() ? path : shown;
   // Renaming onto an input would lose it: vx -o=wave in.obj.
   if (LX_Refuse_Run_Input_As_Output(path, caller_)) return false;
   int error = 0;
@@ -100,7 +101,7 @@ bool LX_Output_File::Open(const std::string& path, const char* caller) {
     stream_ = REMOTE_FOPEN(path.c_str(), "wb");
     error = errno;
     if (!stream_) {
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, path.c_str(),
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, shown_.c_str(),
                       std::strerror(error ? error : EIO));
       return false;
     }
@@ -118,7 +119,7 @@ bool LX_Output_File::Open(const std::string& path, const char* caller) {
     if (stream_ || error != EEXIST) break;
   }
   if (!stream_) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, path.c_str(),
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller_, shown_.c_str(),
                     std::strerror(error ? error : EIO));
     temporary_.clear();
     return false;
@@ -144,7 +145,7 @@ bool LX_Output_File::Commit() {
   if (!error) error = errno;
   stream_ = nullptr;
   if (!flushed || !closed) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller_, path_.c_str(), std::strerror(error ? error : EIO));
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller_, shown_.c_str(), std::strerror(error ? error : EIO));
     Discard();
     return false;
   }
@@ -155,7 +156,7 @@ bool LX_Output_File::Commit() {
   std::error_code ec;
   std::filesystem::rename(temporary_, path_, ec);
   if (ec) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, path_.c_str(), ec.message().c_str());
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, shown_.c_str(), ec.message().c_str());
     Discard();
     return false;
   }
@@ -181,7 +182,7 @@ void LX_Output_File::Discard() {
 void LX_Output_File::Interrupted() {
   const bool was_open = stream_ != nullptr || !temporary_.empty();
   Discard();
-  if (was_open) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", caller_, path_.c_str());
+  if (was_open) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", caller_, shown_.c_str());
 }
 
 LX_Output_Name_Guard::LX_Output_Name_Guard(const std::string& path) : slot_(guard_name(path)) {}

@@ -25,8 +25,10 @@ class LX_Output_File {
   // Creates a fresh temporary file beside `path` (permissions from the
   // umask, as for any new file); an existing device or pipe is opened as it
   // is. False after an OUTERR_FILE_OPEN_WRITE
-  // report naming `caller`.
-  bool Open(const std::string& path, const char* caller);
+  // report naming `caller`. Reports name the file `shown`, when given: the
+  // file the user asked for, where `path` only stands in for it until the
+  // export is whole.
+  bool Open(const std::string& path, const char* caller, const std::string& shown = std::string());
 
   // The stream to write to; null unless open.
   FILE* Stream() const { return stream_; }
@@ -51,6 +53,7 @@ class LX_Output_File {
   void close_stream();
 
   std::string path_;
+  std::string shown_;  // the name reports give the file
   std::string temporary_;
   const char* caller_ = "LX_Output_File()";
   FILE* stream_ = nullptr;

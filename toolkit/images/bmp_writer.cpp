@@ -2,6 +2,7 @@
 // images (1, 4 or 8 bits a pixel) of our own when the driver quantises or
 // its options ask for a colour map ("colormaplength = bits"). Both keep the
 // whole image until the last row, BMP rows being stored bottom-up.
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -51,8 +52,13 @@ class BMP_Writer final : public LX_Image_Writer {
       std::size_t n = static_cast<std::size_t>(settings_.width) * settings_.height;
       for (std::size_t i = 0; i < n; ++i) std::memmove(&pixels_[i * 3], &pixels_[i * 4], 3);
     }
-    return lx_stb_write_bmp(file_.Stream(), settings_.width, settings_.height, channels, pixels_.data()) &&
-           !std::ferror(file_.Stream());
+    errno = 0;
+    if (lx_stb_write_bmp(file_.Stream(), settings_.width, settings_.height, channels, pixels_.data()) &&
+        !std::ferror(file_.Stream()))
+      return true;
+    // A full disk says so, naming the file.
+    file_.Fail_Write(errno);
+    return false;
   }
 
   bool write_mapped() {

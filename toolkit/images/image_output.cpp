@@ -138,7 +138,7 @@ bool LX_Image_Temp_File::Create(const std::string& target, const char* caller) {
   return true;
 }
 
-bool LX_Image_Temp_File::fail_write(int error) {
+bool LX_Image_Temp_File::Fail_Write(int error) {
   Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller_, target_.c_str(), std::strerror(error ? error : EIO));
   Discard();
   return false;
@@ -146,13 +146,13 @@ bool LX_Image_Temp_File::fail_write(int error) {
 
 bool LX_Image_Temp_File::Write(const void* data, std::size_t size) {
   if (!stream_) return false;
-  if (size && std::fwrite(data, 1, size, stream_) != size) return fail_write(errno);
+  if (size && std::fwrite(data, 1, size, stream_) != size) return Fail_Write(errno);
   return true;
 }
 
 bool LX_Image_Temp_File::Seek(long long offset) {
   if (!stream_) return false;
-  if (std::fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0) return fail_write(errno);
+  if (std::fseek(stream_, static_cast<long>(offset), SEEK_SET) != 0) return Fail_Write(errno);
   return true;
 }
 
@@ -164,7 +164,7 @@ bool LX_Image_Temp_File::Commit() {
     const int error = errno;
     const bool closed = std::fclose(stream_) == 0;
     stream_ = nullptr;
-    if (!good || !closed) return fail_write(error ? error : errno);
+    if (!good || !closed) return Fail_Write(error ? error : errno);
   }
   if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, target_.c_str(), std::strerror(errno));

@@ -76,9 +76,11 @@ class LX_Image_Temp_File {
   bool Write(const void* data, std::size_t size);
   bool Seek(long long offset);
   void Discard();
+  // For a write made on Stream() that failed with `error`: reports
+  // "OUTERR_FILE_WRITE" naming the target and the cause, discards; false.
+  bool Fail_Write(int error);
 
  private:
-  bool fail_write(int error);
   void take(LX_Image_Temp_File& other) {
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);

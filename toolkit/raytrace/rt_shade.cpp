@@ -241,6 +241,7 @@ void LX_RT_Shade_Pixel(LX_Ray* ray, LX_RT_Hit_Record* hit, float* out) {
   sh.output = out;
   sh.shadows_wanted = b->shadows;
   sh.envmaps_wanted = b->environment;
+  sh.frame_textures = Lv_RT_Frame_Textures;
   sh.refraction_traced = 0;
   sh.origin_triangle = hit->triangle;
   sh.origin_primitive = hit->record;

@@ -102,6 +102,11 @@ struct LX_Shade_Info {
   std::int16_t pixel_y;
   std::int16_t shadows_wanted;
   std::int16_t envmaps_wanted;
+  // The frame's texture-coordinates switch as its pipeline opened: the
+  // environment terms need it. Passed in, not read from the pipeline, whose
+  // switches a mesh made by direct delivery changes while other ray-tracing
+  // workers shade.
+  std::int16_t frame_textures;
   std::int16_t refraction_traced;
   std::int32_t origin_triangle;  // INT_MAX for scanline samples
   LX_RT_PrimNode_Info* origin_primitive;

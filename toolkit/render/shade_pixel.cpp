@@ -393,7 +393,7 @@ void Shade_Pixel(LX_Shade_Info* shade, LX_Ray* ray) {
     for (int i = 0; i < 3; ++i) acc.D[i] += A[i] * shade->ambient[i] * k;
   }
   const float Y = lit_luminance(acc.D);
-  if (Lv_Render.txtr_coords_needed && shade->envmaps_wanted) environment_terms(shade, ray, B, Y, acc);
+  if (shade->frame_textures && shade->envmaps_wanted) environment_terms(shade, ray, B, Y, acc);
   if (kl > 1e-6f) {
     kl = std::min(kl, 1.0f);
     if (kl >= 0.99f) {
@@ -459,6 +459,7 @@ void ShadePolygon(LdHVector* points, LdHVector* normals, LdHVector* colours, int
   float diffuse_out[4], specular_out[4];
   shade.surface = surface;
   shade.instance = Lv_Render.current_instance;
+  shade.frame_textures = Lv_Render.txtr_coords_needed;
   shade.origin_triangle = INT_MAX;
   if (s->transparency) {
     shade.combined_output = 0;

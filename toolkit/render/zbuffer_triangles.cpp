@@ -241,6 +241,7 @@ void shade_sample(const PolyView& p, const TrianglePlanes& t, int x, int y) {
   shade.pixel_y = static_cast<std::int16_t>(y / zbuf_oy());
   shade.shadows_wanted = 0;
   shade.envmaps_wanted = p.environment ? 1 : 0;
+  shade.frame_textures = Lv_Render.txtr_coords_needed;
   if (curr_scene->shadows && p.instance && p.instance->payload) {
     const LX_Instance_Struct* i = LX_Instance_Of(p.instance);
     shade.shadows_wanted = i->attributes && (i->attributes->flags & 2) ? 1 : 0;

@@ -356,6 +356,7 @@ void shade_smooth(PixelSeg* ps, int x) {
   shade.pixel_y = static_cast<std::int16_t>(rs.pending_row / fy());
   shade.shadows_wanted = ps->receives_shadows;
   shade.envmaps_wanted = ps->needs_corners;
+  shade.frame_textures = Lv_Render.txtr_coords_needed;
   shade.origin_triangle = INT_MAX;
   Lv_Render_Raytrace_Seam.scanline_init_rayinfo(&shade_ray, &shade);
   if (s->rt_params && s->rt_params->scan_plus_rt) {

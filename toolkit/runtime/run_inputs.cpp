@@ -21,6 +21,7 @@ using File_Id = std::tuple<dev_t, ino_t, time_t, long>;
 std::mutex inputs_lock;
 std::set<File_Id> inputs;
 std::set<File_Id> outputs;
+std::vector<std::string> output_paths;  // in the order written
 std::atomic<int> refused{0};
 std::vector<std::string> input_folders;
 
@@ -49,9 +50,10 @@ void LX_Note_Run_Side_Input(const std::string& path) {
 
 void LX_Note_Run_Output(const std::string& path) {
   File_Id id;
-  if (!identify(path, &id)) return;
+  const bool known = identify(path, &id);
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  outputs.insert(id);
+  output_paths.push_back(path);
+  if (known) outputs.insert(id);
 }
 
 bool LX_Is_Run_Input(const std::string& path) {
@@ -59,6 +61,24 @@ bool LX_Is_Run_Input(const std::string& path) {
   if (!identify(path, &id)) return false;
   const std::lock_guard<std::mutex> hold(inputs_lock);
   return inputs.contains(id);
+}
+
+bool LX_Is_Run_Output(const std::string& path) {
+  File_Id id;
+  if (!identify(path, &id)) return false;
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  return outputs.contains(id);
+}
+
+std::size_t LX_Run_Output_Count() {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  return output_paths.size();
+}
+
+std::vector<std::string> LX_Run_Outputs_Since(std::size_t first) {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  if (first >= output_paths.size()) return {};
+  return {output_paths.begin() + static_cast<std::ptrdiff_t>(first), output_paths.end()};
 }
 
 bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller) {
@@ -76,6 +96,7 @@ void LX_Forget_Run_Inputs() {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
   outputs.clear();
+  output_paths.clear();
   input_folders.clear();
   refused.store(0);
 }

@@ -4,6 +4,7 @@
 // the input, a material file or converted texture image written over a
 // file the run read).
 #pragma once
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ void LX_Note_Run_Side_Input(const std::string& path);
 void LX_Note_Run_Output(const std::string& path);
 // True when `path` names the same file as a noted input.
 bool LX_Is_Run_Input(const std::string& path);
+// True when `path` names a file the run wrote and nothing changed since.
+bool LX_Is_Run_Output(const std::string& path);
+// The number of outputs noted so far, and the paths of those noted from
+// the `first` on (in the order written; a path may have gone since).
+std::size_t LX_Run_Output_Count();
+std::vector<std::string> LX_Run_Outputs_Since(std::size_t first);
 // When `path` names a noted input: reports OUTERR_FILE_IS_INPUT for
 // `caller`, counts the refusal and answers true.
 bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller);

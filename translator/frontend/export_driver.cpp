@@ -9,16 +9,22 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <string>
 #include <vector>
 
 #include "toolkit/export/output_file.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/run_inputs.h"
+#include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
 #include "translator/frontend/export_toolkit_seams.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_io_utils.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -99,18 +105,83 @@ void print_processing_stats(const Polygon_Processing_Stats& s) {
 
 // --- output path --------------------------------------------------------------
 
+// True when an object of the scene holds a primitive (the binary scene file
+// keeps primitives as they are, not as polygons).
+bool scene_holds_geometry() {
+  std::vector<std::string> objects;
+  int count = 0;
+  Lx_Enumerate(&count, "*", 0, 0, &objects, collect_object_name, Lt_OBJECT, Lt_CMDEND);
+  for (const std::string& object : objects)
+    if (Export_Object_Primitive_Count(object.c_str()) > 0) return true;
+  return false;
+}
+
 // The binary scene file goes through its own writer.
-int write_bdf_file(const std::string& path) {
-  std::string forced;
-  Lx_Check_File_Extension(path.c_str(), forced, ".bdf");
-  if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", forced.c_str());
-  if (Export_Write_BDF_File(forced.c_str()) != 0) {
+void write_bdf_file(const std::string& path) {
+  if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", path.c_str());
+  if (Export_Write_BDF_File(path.c_str()) != 0) {
     std::fflush(stdout);
-    std::fprintf(stderr, "Error writing to Lumora BDF file '%s'.\n", forced.c_str());
+    std::fprintf(stderr, "Error writing to Lumora BDF file '%s'.\n", path.c_str());
     Front_End_Exit(1);
   }
-  if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", forced.c_str());
-  return 0;
+  if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", path.c_str());
+  if (!scene_holds_geometry()) Export_IO_Report_No_Polygons(kCaller, path);
+}
+
+// The outputs this run's exports wrote, by whole path, each with the source
+// it was written for.
+std::map<std::string, std::string>& written_outputs() {
+  static std::map<std::string, std::string> outputs;
+  return outputs;
+}
+
+// The folder resolved, the name as it is: a link written over by the
+// first export is the same output for the next.
+std::string output_key(const std::string& path) {
+  std::error_code ec;
+  const fs::path whole = fs::absolute(path, ec);
+  if (ec) return path;
+  const fs::path folder = fs::weakly_canonical(whole.parent_path(), ec);
+  return ec ? whole.string() : (folder / whole.filename()).string();
+}
+
+// Two inputs of one base name would write one output: the later export is
+// refused rather than replace what the earlier one wrote.
+bool refuse_written_output(const std::string& output, const std::string& key, const char* source) {
+  const auto earlier = written_outputs().find(key);
+  if (earlier == written_outputs().end()) return false;
+  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITTEN_IN_RUN", kCaller, output.c_str(), source,
+                  earlier->second.c_str());
+  LX_Count_Refused_Output();
+  return true;
+}
+
+// Where an output goes, before its name is joined.
+struct Output_Folder {
+  std::string path;   // with its trailing '/'; empty: no folder is known
+  bool named = false; // named by the user ("-od", a "-of" folder): made when missing
+};
+
+// The output directory when one is given, else the starting directory; a
+// "-of" name's own folder is joined to that, or stands alone when absolute.
+Output_Folder output_folder(const char* source, bool of_name, bool ignore_directory) {
+  std::string own;
+  if (of_name && !ignore_directory) {
+    own = Import_IO_ExtractBaseFilePath(source);
+    if (!own.empty()) Lx_Convert_Pathname(own);
+    if (!own.empty() && own[0] == '/') return {own, true};
+  }
+  if (output_directory && !ignore_directory) {
+    std::string folder;
+    Lx_AppendPathSeparator(0, output_directory, folder);
+    return {folder + own, true};
+  }
+  if (cwd_directory && *cwd_directory) {
+    std::string folder = cwd_directory;
+    if (!is_separator(folder.back())) folder += '/';
+    return {folder + own, !own.empty()};
+  }
+  return {own, !own.empty()};
 }
 
 }  // namespace
@@ -145,26 +216,25 @@ bool Create_Output_Directory(const std::string& directory) {
 }
 
 bool Build_Export_Path(const char* source, Format_Code format, std::string& path) {
-  const std::string base = Import_IO_ExtractBaseFileName(source ? source : "");
+  if (!source) source = "";
+  const std::string base = Import_IO_ExtractBaseFileName(source);
   const bool ignore_directory = format == 25 && export_si_output_scene_file;
-  if (!output_directory || ignore_directory) {
-    if (cwd_directory && *cwd_directory) {
-      path = cwd_directory;
-      if (!is_separator(path.back())) path += '/';
-      path += base;
-    } else {
-      path = source ? source : "";
-    }
+  // With "-of" its one export is named by it; every other export by its input.
+  const bool of_name = output_filename != nullptr && std::strcmp(source, output_filename) == 0;
+  Output_Folder folder = output_folder(source, of_name, ignore_directory);
+  if (folder.path.empty()) {
+    path = source;  // no folder known: the name as it stands
   } else {
-    std::string directory;
-    Lx_AppendPathSeparator(0, output_directory, directory);
-    Lx_Convert_Pathname(directory);
-    if (!Lx_File_Exists(directory.c_str(), nullptr) && !Create_Output_Directory(directory)) return false;
-    Lx_ConcatenatePathAndFilename(1, directory.c_str(), base.c_str(), path);
+    Lx_Convert_Pathname(folder.path);
+    if (folder.named && !Lx_File_Exists(folder.path.c_str(), nullptr) && !Create_Output_Directory(folder.path))
+      return false;
+    Lx_ConcatenatePathAndFilename(1, folder.path.c_str(), base.c_str(), path);
   }
   if (!path.empty()) Lx_Convert_Pathname(path);
   return true;
 }
+
+void Forget_Written_Outputs() { written_outputs().clear(); }
 
 int SetupAndCallExportConverter(const char* source) {
   const Export_Format* format = Find_Export_Format(out_file_format);
@@ -183,10 +253,15 @@ int SetupAndCallExportConverter(const char* source) {
 
   std::string path;
   if (!Build_Export_Path(source, out_file_format, path)) return 1;
-  if (!format->token) return write_bdf_file(path);
-
   std::string output;
   Lx_Check_File_Extension(path.c_str(), output, Export_Format_Extension(*format));
+  const std::string key = output_key(output);
+  if (refuse_written_output(output, key, source)) return 1;
+  if (!format->token) {
+    write_bdf_file(output);
+    written_outputs().emplace(key, source);
+    return 0;
+  }
   if (export_backup_files) Lx_Handle_File_Backup(output.c_str(), "LM_WORKING_DIR", nullptr);
   values[0] = output.data();
 
@@ -194,6 +269,8 @@ int SetupAndCallExportConverter(const char* source) {
   LX_Output_Interrupt_Guard guard;
   int status = 1;
   Lx_Export(&status, Lx_Inquire_Token(format->token), Lt_PARAMS, names.data(), values.data(), Lt_CMDEND);
+  // A failed export that left its file in place has written it all the same.
+  if (status == 0 || LX_Is_Run_Output(output)) written_outputs().emplace(key, source);
   return status == 0 ? 0 : 1;
 }
 

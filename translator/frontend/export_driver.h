@@ -33,8 +33,9 @@ const char* Export_Format_Extension(const Export_Format& format);
 
 // The output path for a source name before its extension is forced: in the
 // output directory (created when missing), else in the starting directory,
-// under the source's base name. False after a report when the output
-// directory cannot be made.
+// under the source's base name. The "-of" name keeps its folder, joined to
+// those as a relative path or standing alone when absolute (made when
+// missing). False after a report when a folder cannot be made.
 bool Build_Export_Path(const char* source, Format_Code format, std::string& path);
 
 // Creates every missing level of a directory with the umask applied. An
@@ -43,9 +44,13 @@ bool Build_Export_Path(const char* source, Format_Code format, std::string& path
 bool Create_Output_Directory(const std::string& directory);
 
 // Exports the scene for a source name (an input path or the "-of" name).
-// 0 when the file was written, 1 when not (the reason was reported). A
-// binary scene file that cannot be written ends the program with status 1.
+// 0 when the file was written, 1 when not (the reason was reported). An
+// output that an earlier export of the run wrote is refused. A binary
+// scene file that cannot be written ends the program with status 1.
 int SetupAndCallExportConverter(const char* source);
+
+// Forgets the outputs written so far (the start of a run).
+void Forget_Written_Outputs();
 
 // What the polygon processing did, summed over the objects.
 struct Polygon_Processing_Stats {

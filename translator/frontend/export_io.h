@@ -37,6 +37,10 @@ void Export_IO_OutputFileHeader(Export_IO_File& file, const char* prefix, const 
 void Export_IO_OutputFileHeader(Export_IO_File& file, const char* prefix, const char* format_name,
                                 const char* file_name, const Export_IO_Header_Facts& facts);
 
+// The warning that `file`, written whole, holds no polygons because the
+// scene has none: a file of no geometry is valid but seldom what was meant.
+void Export_IO_Report_No_Polygons(const char* caller, const std::string& file);
+
 // "prefix r g b" ("%g", each component times scale in single precision).
 void Export_IO_Output_ASCII_Color(Export_IO_File& file, const char* prefix, const LdColor& color, float scale,
                                   std::int16_t newline);

@@ -16,14 +16,15 @@ Export_IO_File::Export_IO_File() : buffer_(new char[kBufferSize]) {}
 
 Export_IO_File::~Export_IO_File() { Discard(); }
 
-bool Export_IO_File::Open(const std::string& path, const char* caller) {
+bool Export_IO_File::Open(const std::string& path, const char* caller, const std::string& shown) {
   Discard();
   caller_ = caller ? caller : "Export_IO_File()";
-  name_ = path;
+  name_ = shown.empty() ? path : shown;
+  path_ = path;
   error_ = 0;
   flushed_ = 0;
   owned_ = true;
-  if (!output_.Open(path, caller_)) return false;
+  if (!output_.Open(path, caller_, name_)) return false;
   stream_ = output_.Stream();
   return true;
 }
@@ -31,7 +32,7 @@ bool Export_IO_File::Open(const std::string& path, const char* caller) {
 void Export_IO_File::Attach(FILE* stream, const std::string& name, const char* caller) {
   Discard();
   caller_ = caller ? caller : "Export_IO_File()";
-  name_ = name;
+  name_ = path_ = name;
   error_ = 0;
   owned_ = false;
   stream_ = stream;
@@ -194,6 +195,14 @@ bool Export_IO_File::Finish() {
   stream_ = nullptr;
   if (error_) return report_failure();
   return true;
+}
+
+bool Export_IO_File::Close(bool complete) {
+  if (!complete && !Failed()) {
+    Discard();
+    return false;
+  }
+  return Commit() && complete;
 }
 
 void Export_IO_File::Discard() {

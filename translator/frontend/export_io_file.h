@@ -36,8 +36,9 @@ class Export_IO_File {
   Export_IO_File& operator=(const Export_IO_File&) = delete;
 
   // Opens `path` for writing under a temporary name (LX_Output_File). False
-  // after a report naming `caller`.
-  bool Open(const std::string& path, const char* caller);
+  // after a report naming `caller`. Reports name the file `shown` when it
+  // is given (the file asked for, which `path` stands in for).
+  bool Open(const std::string& path, const char* caller, const std::string& shown = std::string());
   // Writes to a stream the caller opened and closes (standard output, a
   // test's stream); `name` is used in reports. Finish ends such a file.
   void Attach(FILE* stream, const std::string& name, const char* caller);
@@ -113,12 +114,18 @@ class Export_IO_File {
   // For an attached stream: writes what is pending and flushes the stream.
   // False after an OUTERR_FILE_WRITE report when anything failed.
   bool Finish();
+  // Ends the file: puts it in place when `complete` (as Commit does);
+  // else drops it, a failed write still reported naming the file and the
+  // cause. True when the file is in place.
+  bool Close(bool complete);
   // Drops the file without a report (nothing is put in place).
   void Discard();
   // Discards after a user interrupt, with the output file's notice.
   void Interrupted();
 
+  // The name reports give the file, and the file written.
   const std::string& Name() const { return name_; }
+  const std::string& Path() const { return path_; }
 
  private:
   void flush_buffer();
@@ -135,6 +142,7 @@ class Export_IO_File {
   LX_Output_File output_;
   FILE* stream_ = nullptr;
   std::string name_;
+  std::string path_;
   const char* caller_ = "Export_IO_File()";
   std::unique_ptr<char[]> buffer_;
   std::size_t used_ = 0;

@@ -1,6 +1,7 @@
 // The comment header that opens every exported text file: format and file
 // name, the converter, the date and time of the export and the world
-// bounding box of the scene.
+// bounding box of the scene; and the notice of a file written from a scene
+// without polygons.
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/export_io.h"
 
@@ -41,4 +42,8 @@ void Export_IO_OutputFileHeader(Export_IO_File& file, const char* prefix, const 
                 hi.z);
   else
     file.Printf("\n");
+}
+
+void Export_IO_Report_No_Polygons(const char* caller, const std::string& file) {
+  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_NO_POLYGONS", caller, file.c_str());
 }

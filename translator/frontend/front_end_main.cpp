@@ -4,7 +4,9 @@
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/front_end_main.h"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <span>
 #include <string>
@@ -14,10 +16,12 @@
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/argument_expansion.h"
 #include "translator/frontend/export_converters.h"
+#include "translator/frontend/export_driver.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_formats.h"
+#include "translator/frontend/input_files.h"
 #include "translator/frontend/option_files.h"
 #include "translator/frontend/option_parser.h"
 #include "translator/frontend/thread_host.h"
@@ -55,12 +59,6 @@ bool ends_with_dxf(const std::string& path) {
   return tail == ".dxf";
 }
 
-// Joins with exactly one '/'.
-std::string join_path(const std::string& directory, const std::string& name) {
-  if (directory.empty()) return name;
-  return directory.back() == '/' ? directory + name : directory + "/" + name;
-}
-
 void set_start_directories(const char* program) {
   std::error_code ec;
   std::string here = std::filesystem::current_path(ec).string();
@@ -75,6 +73,17 @@ void set_start_directories(const char* program) {
       directory = (std::filesystem::path(here) / directory).lexically_normal().string();
     Set_Front_End_Text(&program_directory, directory.c_str());
   }
+}
+
+// Says why an input could not be found or opened.
+void report_unreadable_input(const std::string& path) {
+  const int cause = Input_Unreadable_Cause(path);
+  std::fflush(stdout);
+  if (cause == ENOENT)
+    std::fprintf(stderr, "Could not find input file '%s' in any of the default search directories: %s.\n",
+                 path.c_str(), std::strerror(cause));
+  else
+    std::fprintf(stderr, "Could not read input file '%s': %s.\n", path.c_str(), std::strerror(cause));
 }
 
 struct File_Loop {
@@ -112,14 +121,13 @@ struct File_Loop {
   }
 
   // Finds an input along LM_SEARCHPATH_OBJECTS and imports it from inside
-  // its own directory; false when it was not read.
-  bool import_file(Format_Code format, const std::string& path) {
+  // its own directory; false when it was not read. Messages name `shown`
+  // when given (the input a copy was read from).
+  bool import_file(Format_Code format, const std::string& path, const std::string& shown) {
     std::string found;
     FILE* file = Lx_Search_And_Open_File(path.c_str(), "r", 0, "LM_SEARCHPATH_OBJECTS", &found);
     if (!file) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "Could not find input file '%s' in any of the default search directories.\n",
-                   path.c_str());
+      report_unreadable_input(path);
       return false;
     }
     REMOTE_FCLOSE(file);
@@ -137,7 +145,7 @@ struct File_Loop {
       if (ec) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_CHANGE_DIRECTORY", "main()", directory.c_str(), found.c_str());
         std::fflush(stdout);
-        std::fprintf(stderr, "Error reading from input file '%s'.\n", found.c_str());
+        std::fprintf(stderr, "Error reading from input file '%s'.\n", (shown.empty() ? found : shown).c_str());
         return false;
       }
       // An importer that takes a full path gets the path as found, which the
@@ -153,7 +161,7 @@ struct File_Loop {
     }
     if (status != 0) {
       std::fflush(stdout);
-      std::fprintf(stderr, "Error reading from input file '%s'.\n", found.c_str());
+      std::fprintf(stderr, "Error reading from input file '%s'.\n", (shown.empty() ? found : shown).c_str());
       return false;
     }
     Evaluate_Scene_At_Time_Zero();
@@ -167,40 +175,50 @@ struct File_Loop {
   void read_file(const std::string& argument) {
     if (argument[0] == '-')
       stop(1, LX_Format("Option '%s' must be specified _before_ the filenames.\n", argument.c_str()));
-    std::string path = argument;
-    if (input_directory && argument[0] != '/')
-      path = join_path(input_directory, argument.substr(argument.rfind('/') + 1));
+    const std::string named = Input_Path(argument);
+    // A pipe is read once, into a copy that detection and the import read.
+    Input_Copy copy;
+    std::string cause;
+    if (!copy.Make(named, &cause)) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Could not read input file '%s': %s.\n", named.c_str(), cause.c_str());
+      failed = true;
+      return;
+    }
+    const std::string path = copy.Made() ? copy.Path() : named;
 
     Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(path.c_str());
     if (format == FORMAT_NONE)
       stop(1, LX_Format("The file format for geometry file '%s' could not be automatically\ndetermined. Please run "
                         "this program again and explicitly specify the\nfile's format using the '-i' option.\n",
-                        path.c_str()));
+                        named.c_str()));
     if (!fresh) Initialize_Toolkit(true);
+    // Texture images named relative to a pipe's folder are found there.
+    if (copy.Made()) LX_Note_Input_Folder(named);
 
     if (format == FORMAT_LM_BDF) {
-      check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
-      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", path.c_str());
+      check_filename_extension(named.c_str(), ".bdf", nullptr, nullptr);
+      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", named.c_str());
       LX_Note_Run_Input(path);
       LX_Note_Input_Folder(path);
       if (converters.load_bdf(path.c_str()) != 0)
-        stop(1, LX_Format("Could not open file '%s' for reading.\n", path.c_str()));
-      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", path.c_str());
+        stop(1, LX_Format("Could not open file '%s' for reading.\n", named.c_str()));
+      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", named.c_str());
     } else if (format == FORMAT_LM_SCR) {
-      check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);
+      check_filename_extension(named.c_str(), ".scr", nullptr, nullptr);
       if (!read_script_file(path)) failed = true;
     } else {
       if (scan_dxf_files && ends_with_dxf(path)) {
         converters.scan_dxf(path.c_str());
         return;
       }
-      if (!import_file(format, path)) {
+      if (!import_file(format, path, copy.Made() ? named : std::string())) {
         failed = true;
         return;
       }
     }
     if (!output_filename) {
-      export_scene(path.c_str());
+      export_scene(named.c_str());
       fresh = false;
     }
   }
@@ -209,6 +227,7 @@ struct File_Loop {
 int run(std::span<const char* const> arguments, const Front_End_Converters& converters) {
   Set_Front_End_Defaults();
   LX_Forget_Run_Inputs();
+  Forget_Written_Outputs();
   setenv_list.clear();
   const char* program = arguments.empty() ? "vx" : arguments[0];
   set_start_directories(program);
@@ -239,6 +258,10 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
     Print_Front_End_Banner();
     std::fputs("\n", stdout);
   }
+
+  // Every input named is one of the run's inputs from the start: no export
+  // of an earlier one may write over it before it is read.
+  for (std::size_t i = position; i < tokens.size(); ++i) Note_Named_Input(tokens[i]);
 
   File_Loop loop{converters};
   loop.failed = missing_response_files > 0;

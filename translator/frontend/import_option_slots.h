@@ -142,7 +142,8 @@ inline constexpr Converter_Setting kStlSlots[] = {
     Setting_Switch("reverse_polygon_orientation", &geom_stl_reverse_poly_orientation, 0),
     Setting_Switch("weld_vertices", &geom_stl_weld_vertices, 0),
     Setting_Switch("compute_normals", &geom_stl_smooth_vertices, 0),
-    Setting_Switch("flip_axes", &geom_stl_flip_axes, 0),
+    // STL is Z-up and the scene Y-up: turned as the STL export turns back.
+    Setting_Switch("flip_axes", &geom_stl_flip_axes, 1),
     Setting_Number("smoothing_angle", &geom_stl_smoothing_angle, 0.0),
     Setting_Number("weld_vertices_threshold", &geom_stl_weld_vertices_threshold, 0.0),
 };

@@ -25,10 +25,28 @@ void string_to_lowercase(std::string& text) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
 }
 
-double Read_Leading_Number(const std::string& text) {
+namespace {
+
+// Where the number of a value begins: after leading white space and a '+'.
+std::size_t number_start(const std::string& text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
   if (i < text.size() && text[i] == '+') ++i;
+  return i;
+}
+
+// True when the value begins with a number (of any size).
+template <typename Number>
+bool has_leading_number(const std::string& text) {
+  const std::size_t i = number_start(text);
+  Number value{};
+  return std::from_chars(text.data() + i, text.data() + text.size(), value).ec != std::errc::invalid_argument;
+}
+
+}  // namespace
+
+double Read_Leading_Number(const std::string& text) {
+  const std::size_t i = number_start(text);
   double value = 0.0;
   auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
   if (ec == std::errc::result_out_of_range) {
@@ -109,8 +127,17 @@ std::uint8_t read_line_ending(const char* name, std::string& value, const Option
   fail(LX_Format("Expecting 'cr', 'lf' or 'crlf' for the '%s' option.", name), source);
 }
 
+// A value that begins with no number, or with one no float holds, would be
+// stored as 0 or as infinity: neither is what was asked for.
+float read_finite(const char* name, const std::string& value, const Option_Source& source) {
+  const float number = Narrow_To_Float(Read_Leading_Number(value));
+  if (!has_leading_number<double>(value) || !std::isfinite(number))
+    fail(LX_Format("The value '%s' of option '%s' is not a finite number.", value.c_str(), name), source);
+  return number;
+}
+
 float read_angle(const char* name, const std::string& value, const Option_Source& source) {
-  float angle = Narrow_To_Float(Read_Leading_Number(value));
+  float angle = read_finite(name, value, source);
   if (!(angle >= 0.0f && angle <= 180.0f))
     fail(LX_Format("The smoothing angle specified for option '%s' must lie between 0 and 180 degrees.", name),
          source);
@@ -118,8 +145,7 @@ float read_angle(const char* name, const std::string& value, const Option_Source
 }
 
 float read_number(const char* name, const std::string& value, Number_Check check, const Option_Source& source) {
-  float number = Narrow_To_Float(Read_Leading_Number(value));
-  // A value that is not a number fails every check.
+  float number = read_finite(name, value, source);
   if (check == Number_Check::At_Least_Zero && !(number >= 0.0f))
     fail(LX_Format("The floating point number specified for option '%s' must be greater than or equal to 0.0.",
                    name),
@@ -147,7 +173,7 @@ std::int32_t stored_width(const Option_Target& target, std::int32_t value) {
 // be above 0 is refused rather than kept as 0.
 std::int32_t read_whole_number(const char* name, const std::string& value, const Option_Row& row,
                                const Option_Source& source) {
-  std::int32_t whole = stored_width(row.target, whole_number(Narrow_To_Float(Read_Leading_Number(value))));
+  std::int32_t whole = stored_width(row.target, whole_number(read_finite(name, value, source)));
   if (row.check == Number_Check::At_Least_Zero && whole < 0)
     fail(LX_Format("The whole number specified for option '%s' must be greater than or equal to 0.", name), source);
   if (row.check == Number_Check::Above_Zero && whole <= 0)
@@ -155,10 +181,10 @@ std::int32_t read_whole_number(const char* name, const std::string& value, const
   return whole;
 }
 
-std::int32_t read_integer(const std::string& value) {
-  std::size_t i = 0;
-  while (i < value.size() && (value[i] == ' ' || (value[i] >= '\t' && value[i] <= '\r'))) ++i;
-  if (i < value.size() && value[i] == '+') ++i;
+std::int32_t read_integer(const char* name, const std::string& value, const Option_Source& source) {
+  if (!has_leading_number<long long>(value))
+    fail(LX_Format("The value '%s' of option '%s' is not an integer.", value.c_str(), name), source);
+  const std::size_t i = number_start(value);
   long long number = 0;
   auto [end, ec] = std::from_chars(value.data() + i, value.data() + value.size(), number);
   if (ec == std::errc::result_out_of_range) return (i < value.size() && value[i] == '-') ? INT32_MIN : INT32_MAX;
@@ -253,7 +279,7 @@ void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
       store_integer(row.target, read_whole_number(name, value, row, source));
       break;
     case Option_Form::Integer: {
-      std::int32_t integer = read_integer(value);
+      std::int32_t integer = read_integer(name, value, source);
       if (row.message && integer <= 0) {
         Print_Option_Message(fill_in(row.message, value), source);
         integer = row.fixed;

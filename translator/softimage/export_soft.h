@@ -124,6 +124,7 @@ struct SI_Export_State {
   std::unordered_map<std::string, std::string> image_kept;
   bool animation = false;    // instance animation is written
   bool interrupted = false;  // the user asked to stop
+  bool nurbs_written = false;  // a NURBS surface model was made
 };
 // The user's answer to the interrupt check (done of total); remembered.
 bool lx_si_interrupted(int done, int total);
@@ -181,8 +182,9 @@ int LX_SI_Write_Surfaces(const std::vector<Surface_Type*>& surfaces, DK_Model* m
 // The texture file name the kit is given for an image path.
 std::string lx_si_texture_image_name(const char* path);
 // Converts the listed images into Softimage pictures: in the database's
-// pictures folder on the scene road, else in the export directory.
-void lx_si_convert_texture_images();
+// pictures folder on the scene road, else in the export directory. False
+// when one could not be written (reported), after the others were tried.
+bool lx_si_convert_texture_images();
 
 // --- NURBS ---------------------------------------------------------------------------------
 

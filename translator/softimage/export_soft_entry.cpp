@@ -9,10 +9,13 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_settings.h"
+#include "dbdk/dk_stream.h"
 #include "toolkit/export/exporter_entries.h"
+#include "toolkit/export/output_file.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
@@ -20,6 +23,7 @@
 #include "toolkit/scene/walk.h"
 #include "toolkit/animation/anim_statistics.h"
 #include "toolkit/geometry/collect_polygons.h"
+#include "translator/frontend/export_io.h"
 #include "translator/frontend/export_names.h"
 #include "translator/softimage/export_soft.h"
 
@@ -44,6 +48,7 @@ void free_state() {
   si.entry_counter = 1;
   si.animation = false;
   si.interrupted = false;
+  si.nurbs_written = false;
   lx_si_forget_model_worlds();
 }
 
@@ -53,6 +58,14 @@ void set_names() {
       (si.export_directory.back() == '/' || si.export_directory.back() == '\\'))
     si.export_directory.pop_back();
   LastName(si.options.filename.c_str(), si.base_name, 1);
+}
+
+// The model file of the model road.
+std::string model_file_path() {
+  std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
+                                                 : si.export_directory + "/" + si.base_name + ".hrc";
+  Lx_Convert_Pathname(path);
+  return path;
 }
 
 // The directory named after the base name, made once (an existing one is
@@ -79,6 +92,14 @@ class Overwrite_Confirmation {
   std::int16_t saved_;
 };
 
+// The null model the file's top-level models hang under.
+DK_Model* world_null_model() {
+  DK_Model* root = DK_modelAllocate();
+  root->type = DK_MODEL_NULL;
+  root->name = dk_strdup("world null");
+  return root;
+}
+
 bool scene_has_keys() {
   LX_AnimStatistics statistics{};
   LX_AnimRetrieveStatistics(&statistics);
@@ -95,6 +116,7 @@ bool lx_si_interrupted(int done, int total) {
 int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
+  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   free_state();
   lx_si_read_options(si.options, names, values);
@@ -112,6 +134,8 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   DK_VERSION = lx_si_version_index(o.file_format_version);
   set_names();
   if (o.create_export_directory && !scene_road) make_export_directory();
+  // The model file replaces its target whole: an input there would be lost.
+  if (!scene_road && LX_Refuse_Run_Input_As_Output(model_file_path(), kSoftExportEntry)) return 1;
   LX_Export_MakeNameUnique_Shutdown();
   LX_Export_MakeNameUnique_Init();
   // The scene takes the lights' names before the walk names the models.
@@ -125,9 +149,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   const bool single = o.output_single_object_file != 0;
   if (!scene_road && !single &&
       (!o.enable_hierarchy || (curr_scene->world && curr_scene->world->child_count >= 2))) {
-    si.root = DK_modelAllocate();
-    si.root->type = DK_MODEL_NULL;
-    si.root->name = dk_strdup("world null");
+    si.root = world_null_model();
     si.first = si.root;
   }
 
@@ -155,6 +177,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   }
 
   int result = failed ? 1 : 0;
+  const bool no_geometry = stats->polygons == polygons_before && !si.nurbs_written;
   if (scene_road) {
     std::string message_path = si.export_directory.empty() ? si.base_name : si.export_directory + "/" + si.base_name;
     Lx_Convert_Pathname(message_path);
@@ -165,28 +188,39 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
     if (!failed) {
       lx_si_hang_models_in_scene();
       if (lx_si_save_scene(message_path) != 0) result = 1;
+      else if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, message_path);
     }
-    // Pictures go into the database only beside a saved scene.
-    if (result == 0 && o.convert_texture_images) lx_si_convert_texture_images();
+    // Pictures go into the database only beside a saved scene; one that
+    // cannot be written fails the export.
+    if (result == 0 && o.convert_texture_images && !lx_si_convert_texture_images()) result = 1;
     lx_si_scene_road_end();
     free_state();
     LX_Export_MakeNameUnique_Shutdown();
     return result;
   }
-  std::string path = si.export_directory.empty() ? si.base_name + ".hrc"
-                                                 : si.export_directory + "/" + si.base_name + ".hrc";
-  Lx_Convert_Pathname(path);
+  const std::string path = model_file_path();
   // A failed or interrupted walk writes no file: a partial tree would pass
   // for the scene.
   if (failed && si.interrupted) Lx_Report_Error(LX_WARNING, "OUTERR_FILE_INTERRUPTED", kSoftExportEntry, path.c_str());
-  if (!failed && si.first) {
+  // A scene that made no model still gives a file: its root alone.
+  if (!failed && !si.first) si.first = si.root = world_null_model();
+  if (!failed) {
+    // Named to the signal guard while it is written, so that a process
+    // ended meanwhile leaves no part of it.
+    const LX_Output_Name_Guard unfinished(DK_streamTemporaryName(DK_modelFilePath(path.c_str())));
+    DK_streamClearSaveError();
     if (DK_modelWriteFile(path.c_str(), si.first, 1) == 0) {
+      const int cause = DK_streamSaveError();
       Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
-                      errno ? std::strerror(errno) : "the model file could not be written");
+                      cause ? std::strerror(cause) : "the model file could not be written");
       result = 1;
+    } else {
+      LX_Note_Run_Output(path);
+      if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, path);
     }
   }
-  if (!failed && o.convert_texture_images) lx_si_convert_texture_images();
+  // A picture that cannot be written fails the export; the model file stays.
+  if (!failed && o.convert_texture_images && !lx_si_convert_texture_images()) result = 1;
   free_state();
   LX_Export_MakeNameUnique_Shutdown();
   return result;

@@ -410,12 +410,16 @@ std::string lx_si_texture_image_name(const char* path) {
   return w;
 }
 
-void lx_si_convert_texture_images() {
+bool lx_si_convert_texture_images() {
   const std::string directory = picture_directory();
+  bool written_all = true;
   for (const std::string& image : si.images) {
     std::string base;
     LastName(picture_name(image).c_str(), base, 1);
-    LX_Convert_Image_File_Format(image.c_str(), base.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
-                                 "compression = on", 1, si.options.texture_x_res, si.options.texture_y_yres, 0);
+    if (LX_Convert_Image_File_Format(image.c_str(), base.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
+                                     "compression = on", 1, si.options.texture_x_res, si.options.texture_y_yres,
+                                     0) == 0)
+      written_all = false;
   }
+  return written_all;
 }

@@ -220,7 +220,8 @@ TEST_F(Db2Scene, ExpressionTextOnlyFromTheExpressionsChapter) {
   ASSERT_NE(a->constraint, nullptr);
   EXPECT_EQ(a->constraint->type, 20010);
   EXPECT_EQ(a->constraint->elementKind, 1);
-  EXPECT_STREQ(a->constraint->name1, "b");
+  EXPECT_STREQ(a->constraint->name1, "");  // the target has no prefix
+  EXPECT_STREQ(a->constraint->name2, "b");
   EXPECT_EQ(a->constraint->data, nullptr);
   DK_modelDispose(&a);
   DK_modelDispose(&b);

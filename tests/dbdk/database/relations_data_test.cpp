@@ -11,6 +11,7 @@
 
 #include "dbdk/database/si_attdict.h"
 #include "dbdk/database/si_chapters.h"
+#include "dbdk/database/si_dbi.h"
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_enmdict.h"
 #include "dbdk/database/si_expr.h"
@@ -197,7 +198,7 @@ TEST_F(RelationsData, RelationsJoinTheirChaptersAndGroups) {
       {215, 1, M, SI_cid.LATTICES, 2, 0},
       {246, 1, M, M, 2, 1},
       {246, 2, M, SI_cid.CLUSTERS, 2, 0},
-      {126, 3, M, SI_cid.CLUSTERS, 5, 0},
+      {126, 3, M, SI_cid.CLUSTERS, 1, 0},
       {300, 1, M, SI_cid.MATERIALS, 3, 0},
       {400, 1, M, SI_cid.TEXTURES2D, 3, 0},
       {401, 1, SI_cid.MATERIALS, SI_cid.TEXTURES2D, 3, 0},
@@ -205,13 +206,13 @@ TEST_F(RelationsData, RelationsJoinTheirChaptersAndGroups) {
       {501, 1, SI_cid.MATERIALS, SI_cid.TEXTURES3D, 3, 0},
       {550, 1, X, X, 3, 0},
       {600, 2, M, SI_cid.WAVES, 2, 5},
-      {612, 2, SI_cid.WAVES, M, 2, 5},
+      {612, 2, SI_cid.WAVES, M, 1, 5},
       {700, 1, M, SI_cid.CLUSTERS, 2, 0},
       {801, 1, M, M, 1, 5},
       {1110, 1, C, C, 1, 1},
-      {1112, 2, C, M, 5, 5},
+      {1112, 2, C, M, 1, 5},
       {2110, 1, L, L, 1, 1},
-      {2114, 2, L, M, 5, 5},
+      {2114, 2, L, M, 1, 5},
       {11000, 1, X, A, 0, 0},
       {20010, 1, X, X, 0, 0},
   };
@@ -241,6 +242,33 @@ TEST_F(RelationsData, RelationsJoinTheirChaptersAndGroups) {
     EXPECT_EQ(SI_reldictGetRelNbRules(&rd_, id), 2) << id;
   EXPECT_EQ(SI_reldictGetRelNbRules(&rd_, 126), 3);
   EXPECT_EQ(SI_reldictGetRelNbRules(&rd_, 110), 1);
+}
+
+// A scene load reads each relation it turns into a descriptor or a record
+// field from one group of its owners' side: the file rules it from that
+// chapter and group, and a twin rule (the second of a link) differs from
+// the first in its target group, so that the load passes over the twin.
+TEST_F(RelationsData, EveryRelationTheSceneLoadReadsIsRuledWhereItLooks) {
+  int ruled = 0;
+  for (const SI_SceneRelationPass& pass : si_dbSceneRelationPasses()) {
+    for (const std::int32_t id : pass.ids) {
+      if (SI_reldictGetRelIndexFromId(&rd_, id) < 0) continue;  // a relation our file has not
+      SCOPED_TRACE(id);
+      ++ruled;
+      const Rule first = rule(id, 1);
+      if (first.src != SI_ANY_CHAPTER) {
+        EXPECT_EQ(first.src, SI_cid.*pass.chapter);
+      }
+      EXPECT_EQ(first.srcGrp, pass.group);
+      for (int n = 2; n <= SI_reldictGetRelNbRules(&rd_, id); ++n) {
+        const Rule twin = rule(id, n);
+        if (twin.src == first.src && twin.dst == first.dst && twin.srcGrp == first.srcGrp) {
+          EXPECT_NE(twin.dstGrp, first.dstGrp) << "rule " << n;
+        }
+      }
+    }
+  }
+  EXPECT_GT(ruled, 30);
 }
 
 // Every name the scanner may meet (relation names, enum codes, curve names)

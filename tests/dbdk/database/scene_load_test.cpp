@@ -140,7 +140,8 @@ TEST_F(SceneLoad, TheSceneComesBackFromItsDescriptionAndFiles) {
   ASSERT_NE(alpha->constraint, nullptr);
   EXPECT_EQ(alpha->constraint->type, 111);
   EXPECT_EQ(alpha->constraint->elementKind, 1);
-  EXPECT_STREQ(alpha->constraint->name1, "beta");
+  EXPECT_STREQ(alpha->constraint->name1, "");  // the target has no prefix
+  EXPECT_STREQ(alpha->constraint->name2, "beta");
   EXPECT_EQ(alpha->constraint->fcurve.active, 0);  // NOTACT
   EXPECT_STREQ(alpha->constraintModelName, "beta");
   // Three materials in the file, two elements: the first two take theirs.

@@ -1,8 +1,10 @@
 // A scene saved into a database with our own Relations.rsrc and loaded back:
 // two model trees with a mesh, a material, a 2D texture and a curve each, a
-// camera and a spot light.
+// camera and a spot light; curves, setup files, clusters, fittings, and
+// references between models over two saves and loads.
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <set>
 #include <utility>
@@ -377,15 +379,49 @@ TEST_F(SavedScene, AModelKeepsItsCurvesAndTheirActivationCurves) {
   }
 }
 
+namespace {
+
+// A scene of model trees (tree() above), each root named and prefixed (a
+// null prefix: none), in the order given.
+DK_Scene* sceneOf(const char* name, std::initializer_list<std::pair<const char*, const char*>> roots) {
+  DK_Scene* scene = DK_sceneAllocate();
+  scene->name = dk_strdup(name);
+  DK_Model** next = &scene->models;
+  float diffuse = 0.25f;
+  for (const auto& [root, prefix] : roots) {
+    *next = tree(root, diffuse, 4 * diffuse);
+    if (prefix) (*next)->prefix = dk_strdup(prefix);
+    next = &(*next)->nextRoot;
+    diffuse += 0.25f;
+  }
+  return scene;
+}
+
+DK_Model* rootNamed(DK_Scene* scene, const char* name) {
+  for (DK_Model* r = scene ? scene->models : nullptr; r; r = r->nextRoot)
+    if (r->name && std::string(r->name) == name) return r;
+  return nullptr;
+}
+
+// A descriptor naming a model by prefix and name (a descriptor's first
+// name is its target's prefix, its second the target's name).
+DK_RelationDesc* modelReference(std::int32_t id, const char* prefix, const char* name) {
+  DK_RelationDesc* d = DK_constraintAllocate(nullptr);
+  d->type = id;
+  d->elementKind = 1;
+  d->name1 = prefix ? dk_strdup(prefix) : nullptr;
+  d->name2 = dk_strdup(name);
+  d->fcurve.active = 1;
+  return d;
+}
+
+}  // namespace
+
 // Fittings name their target by prefix and name: a target of another
 // prefix than its owner's is found on saving, and the load gives the
 // fitting the target's prefix back.
 TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
-  DK_Scene* scene = DK_sceneAllocate();
-  scene->name = dk_strdup("fit");
-  scene->models = tree("alpha", 0.25f, 3.0f);
-  scene->models->nextRoot = tree("beta", 0.5f, 4.0f);
-  scene->models->nextRoot->prefix = dk_strdup("shop");
+  DK_Scene* scene = sceneOf("fit", {{"alpha", nullptr}, {"beta", "shop"}});
   DK_Model* alpha = scene->models;
   alpha->splineFittingNode = DK_spl_fittingAllocate();
   alpha->splineFittingNode->targetModel = dk_strdup("beta");
@@ -398,9 +434,7 @@ TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
 
   DK_Scene* back = load("fit.1-0");
   ASSERT_NE(back, nullptr);
-  DK_Model* a = nullptr;
-  for (DK_Model* r = back->models; r; r = r->nextRoot)
-    if (std::string(r->name) == "alpha") a = r;
+  DK_Model* a = rootNamed(back, "alpha");
   ASSERT_NE(a, nullptr);
   ASSERT_NE(a->splineFittingNode, nullptr);
   EXPECT_STREQ(a->splineFittingNode->targetModel, "beta");
@@ -409,5 +443,71 @@ TEST_F(SavedScene, FittingsKeepTheirTargetsPrefix) {
   ASSERT_NE(a->patchFittingTree, nullptr);
   EXPECT_STREQ(a->patchFittingTree->patchName, "beta");
   EXPECT_STREQ(a->patchFittingTree->targetPrefix, "shop");
+  DK_sceneDispose(&back);
+}
+
+// With the shipped relation file, a model referring to another (111) and
+// one following a path model (112), both targets of another prefix, keep
+// their references, each with its target's prefix and name, over a save,
+// a load, a second save of the loaded scene and a second load.
+TEST_F(SavedScene, ModelAndPathReferencesSurviveTwoSavesAndLoads) {
+  DK_Scene* scene = sceneOf("refs", {{"alpha", nullptr}, {"beta", "shop"}, {"gamma", nullptr}, {"road", "town"}});
+  rootNamed(scene, "alpha")->constraint = modelReference(111, "shop", "beta");
+  rootNamed(scene, "gamma")->constraint = modelReference(112, "town", "road");
+  save(scene);
+
+  struct Reference {
+    const char* owner;
+    std::int32_t id;
+    const char* prefix;
+    const char* name;
+    char* DK_Model::*field;
+  };
+  const Reference refs[] = {{"alpha", 111, "shop", "beta", &DK_Model::constraintModelName},
+                            {"gamma", 112, "town", "road", &DK_Model::pathModelName}};
+  const char* const versions[] = {"refs.1-0", "again.1-0"};
+  for (const char* version : versions) {
+    SCOPED_TRACE(version);
+    DK_Scene* back = load(version);
+    ASSERT_NE(back, nullptr);
+    for (const Reference& r : refs) {
+      SCOPED_TRACE(r.owner);
+      DK_Model* owner = rootNamed(back, r.owner);
+      const DK_RelationDesc* d = owner ? owner->constraint : nullptr;
+      EXPECT_NE(d, nullptr) << "the reference is lost";
+      if (!d) continue;
+      EXPECT_EQ(d->type, r.id);
+      EXPECT_EQ(d->elementKind, 1);
+      EXPECT_STREQ(d->name1, r.prefix);
+      EXPECT_STREQ(d->name2, r.name);
+      EXPECT_STREQ(owner->*r.field, r.name);
+    }
+    if (version == versions[0]) {
+      // The loaded scene saved again, under another name.
+      std::free(back->name);
+      back->name = dk_strdup("again");
+      EXPECT_EQ(DK_dbSceneSave(back, db, 0), 1);
+    }
+    DK_sceneDispose(&back);
+  }
+}
+
+// A reference whose target is not in the scene cannot be stored: the
+// save names it and goes on without it.
+TEST_F(SavedScene, ASaveThatDropsAReferenceSaysSo) {
+  DK_Scene* scene = sceneOf("lost", {{"alpha", nullptr}});
+  scene->models->constraint = modelReference(111, "shop", "nowhere");
+  DK_dbNoOldVersionsFlag(1);
+  ::testing::internal::CaptureStderr();
+  const int saved = DK_dbSceneSave(scene, db, 0);
+  const std::string errors = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(saved, 1);
+  EXPECT_NE(errors.find("WARNING: alpha: relation 111 to shop-nowhere"), std::string::npos) << errors;
+  DK_sceneDispose(&scene);
+  DK_Scene* back = load("lost.1-0");
+  ASSERT_NE(back, nullptr);
+  DK_Model* alpha = rootNamed(back, "alpha");
+  ASSERT_NE(alpha, nullptr);
+  EXPECT_EQ(alpha->constraint, nullptr);
   DK_sceneDispose(&back);
 }

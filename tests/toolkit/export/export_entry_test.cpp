@@ -1,10 +1,14 @@
 // Lx_Export: the resampling group stored in the scene, export commands run
-// through the registry with their arrays, summed statistics, the begin and
-// end notices, and the list errors that end the call with status 1.
+// through the registry with their arrays, summed statistics of the exports
+// that succeeded (and what a failed one left), the begin and end notices,
+// and the list errors that end the call with status 1.
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "export_test_support.h"
+#include "tests/support/scratch_folder.h"
+#include "toolkit/export/output_file.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -45,6 +49,18 @@ int lights_only_exporter(const char** names, void** values, Export_Stats* stats)
   return 0;
 }
 
+// Puts one file in place, then fails.
+std::string left_file;
+int leaves_a_file_exporter(const char**, void**, Export_Stats* stats) {
+  LX_Output_File out;
+  if (out.Open(left_file, "leaves_a_file_exporter()")) {
+    std::fputs("kept", out.Stream());
+    out.Commit();
+  }
+  stats->objects += 1;
+  return 1;
+}
+
 // A failure whose low 16 bits are zero.
 int wide_failure_exporter(const char**, void**, Export_Stats*) { return 0x10000; }
 
@@ -83,7 +99,10 @@ TEST_F(LxExport, ResamplingGroupAloneStoresTheSixSettings) {
   EXPECT_TRUE(reports().empty());
 }
 
-TEST_F(LxExport, TwoExportsRunInOrderAndTheirCountsAreSummed) {
+// A failed export's counts name objects that never reached a file: the
+// summary holds those of the exports that succeeded, and says the failed
+// one wrote nothing.
+TEST_F(LxExport, TwoExportsRunInOrderAndTheCountsOfTheWrittenOneAreShown) {
   LX_Register_Exporter(Lt_VRML, objects_exporter);
   LX_Register_Exporter(Lt_WAVEFRONT, failing_exporter);
   Lx_Set_User_Interrupt_Handler(record_notice);
@@ -99,7 +118,10 @@ TEST_F(LxExport, TwoExportsRunInOrderAndTheirCountsAreSummed) {
   const auto* stats = find("INFO_EXPORT_STATS");
   ASSERT_NE(stats, nullptr);
   EXPECT_EQ(stats->type, LX_INFO);
-  EXPECT_EQ(stats->text, "Lx_Export(): exported 3 objects, 30 polygons, 2 surfaces, 1 cameras and 3 lights.\n");
+  EXPECT_EQ(stats->text, "Lx_Export(): exported 1 objects, 10 polygons, 2 surfaces, 1 cameras and 0 lights.\n");
+  const auto* nothing = find("INFO_EXPORT_NOTHING_WRITTEN");
+  ASSERT_NE(nothing, nullptr);
+  EXPECT_EQ(nothing->text, "Lx_Export(): the export failed; nothing was written.\n");
 
   // One begin and one end notice per export, counts -1.
   ASSERT_EQ(notices.size(), 4u);
@@ -152,6 +174,19 @@ TEST_F(LxExport, AFailureNeverReadsAsSuccess) {
   int status = -1;
   Lx_Export(&status, Lt_POV, Lt_CMDEND);
   EXPECT_EQ(status, 1);
+}
+
+TEST_F(LxExport, AFailedExportNamesTheFilesItLeft) {
+  vx_test::Scratch_Folder folder("lx_export_left_");
+  left_file = (folder.path / "kept.mtl").string();
+  LX_Register_Exporter(Lt_WAVEFRONT, leaves_a_file_exporter);
+  int status = -1;
+  Lx_Export(&status, Lt_WAVEFRONT, Lt_CMDEND);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(find("INFO_EXPORT_STATS"), nullptr);
+  const auto* left = find("INFO_EXPORT_PARTLY_WRITTEN");
+  ASSERT_NE(left, nullptr);
+  EXPECT_EQ(left->text, "Lx_Export(): the export failed after writing '" + left_file + "'.\n");
 }
 
 TEST_F(LxExport, TimeIntervalAtTheListEndChangesNothing) {

@@ -67,6 +67,7 @@ class Shading : public RenderTest {
     s.combined_output = 1;
     s.output = out;
     s.envmaps_wanted = 1;
+    s.frame_textures = frame_textures;
     Shade_Pixel(&s, &ray);
     return out;
   }
@@ -77,6 +78,7 @@ class Shading : public RenderTest {
   float out[4] = {};
   Surface_Type surface{};
   LX_Txtr_Sample_Info* texture_sample = nullptr;
+  std::int16_t frame_textures = 0;  // the frame's texture-coordinates switch
 };
 
 TEST_F(Shading, SpotConesDropoffAndPenumbra) {
@@ -217,7 +219,7 @@ TEST_F(Shading, AnEnvironmentBlockWithoutItsImageIsSkippedFromItsFirstFailure) {
   sample.face_opacity = sample.reflect_opacity = 1.0f;
   sample.diffuse_coeff = 1.0f;
   texture_sample = &sample;
-  Lv_Render.txtr_coords_needed = 1;
+  frame_textures = 1;
   shade();
   EXPECT_EQ(sphere.in_use, 0);
   EXPECT_EQ(sphere.enabled, 1);

@@ -5,8 +5,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -158,6 +161,98 @@ inline LdMatrix oblique_move() {
   return moved;
 }
 
+// --- a sheared parent ------------------------------------------------------------
+
+// A null whose matrix turns 30 degrees about z and then stretches x by 2
+// (not position x rotation x scale), holding a unit box: every reader must
+// see the box at x [4, 6.732], y [0, 1.366], z [0, 1].
+inline constexpr float kShearedHolder[4][3] = {{1.7320508f, 0.5f, 0}, {-1, 0.8660254f, 0}, {0, 0, 1}, {5, 0, 0}};
+inline constexpr double kShearedBox[6] = {4, 6.7320508, 0, 1.3660254, 0, 1};
+
+// The scene as a Lumscript file ("-i=lm_scr").
+inline std::string sheared_holder_script() {
+  std::string rows;
+  for (const auto& r : kShearedHolder)
+    rows += std::string(rows.empty() ? "" : ", ") + "(" + std::to_string(r[0]) + ", " + std::to_string(r[1]) + ", " +
+            std::to_string(r[2]) + ")";
+  return "define object cube {\n  box (centervertex = (0.5, 0.5, 0.5), length = 1, width = 1, height = 1);\n}\n"
+         "nullnode (instance = holder);\nattach (childinstance = holder);\n"
+         "matrix (instance = holder, (" + rows + "));\n"
+         "add instance (b, cube);\nattach (childinstance = b, parentinstance = holder);\n";
+}
+
+// Sheared nulls inside each other: the sheared holder, below it a null
+// that mirrors and shears holding a sheared box, and a box of its own.
+inline std::string nested_shear_script() {
+  return sheared_holder_script() +
+         "nullnode (instance = inner);\nattach (childinstance = inner, parentinstance = holder);\n"
+         "matrix (instance = inner, ((1, 0, 0.5), (0, 1, 0), (0, 0, -2), (0, 1, 3)));\n"
+         "add instance (c, cube);\nattach (childinstance = c, parentinstance = inner);\n"
+         "matrix (instance = c, ((0.5, 0.2, 0), (0, 1, 0), (0.3, 0, 1), (1, 0, 0)));\n";
+}
+
+// The box "x0 x1 y0 y1 z0 z1" of the "v" lines of OBJ text (nothing when
+// there are none).
+inline std::vector<double> obj_box(const std::string& obj) {
+  std::vector<double> box;
+  std::istringstream in(obj);
+  for (std::string line; std::getline(in, line);) {
+    if (line.rfind("v ", 0) != 0) continue;
+    std::istringstream values(line.substr(2));
+    double p[3] = {0, 0, 0};
+    values >> p[0] >> p[1] >> p[2];
+    if (box.empty()) box = {p[0], p[0], p[1], p[1], p[2], p[2]};
+    for (int k = 0; k < 3; ++k) box[2 * k] = std::min(box[2 * k], p[k]), box[2 * k + 1] = std::max(box[2 * k + 1], p[k]);
+  }
+  return box;
+}
+
+// The same scene built through the kit, the holder key-framed on its x
+// position (0 at the start, 1 a second later): at time 0 its keys leave
+// the sheared matrix in place, which keys of position, rotation and scale
+// cannot hold.
+inline void define_keyed_sheared_holder() {
+  define_object("cube", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+                         {{1, 4, 3, 2}, {5, 6, 7, 8}, {1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}},
+                         {},
+                         {},
+                         {}});
+  ASSERT_NE(create_null_instance("holder"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "holder", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  LdMatrix m;
+  Lx_Matrix_Identity(&m);
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] = kShearedHolder[r][c];
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "holder", Lt_MATRIX, &m, Lt_CMDEND), 0);
+  add_instance("b", "cube", "holder");
+  add_key("holder", Lt_XTRANSLATE, 0, 0.0f);
+  add_key("holder", Lt_XTRANSLATE, 4800, 1.0f);
+}
+
+// How often `part` occurs in `text`.
+inline int occurrences(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+// Six numbers of a printed box ("x0 x1 y0 y1 z0 z1").
+inline std::vector<double> box_numbers(const std::string& text) {
+  std::istringstream in(text);
+  std::vector<double> box;
+  for (double v; box.size() < 6 && in >> v;) box.push_back(v);
+  return box;
+}
+
+inline void expect_box(const std::vector<double>& box, const std::vector<double>& expected, const std::string& what) {
+  ASSERT_EQ(box.size(), 6u) << what;
+  ASSERT_EQ(expected.size(), 6u) << what;
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(box[k], expected[k], 1e-3) << what << " (value " << k << ")";
+}
+inline void expect_box(const std::vector<double>& box, const double (&expected)[6], const std::string& what) {
+  expect_box(box, std::vector<double>(expected, expected + 6), what);
+}
+
 // A started toolkit whose reports are kept; every line ending starts as LF.
 class Exporter_Test : public vx_reports::Toolkit_Test {
  protected:
@@ -175,6 +270,28 @@ class Exporter_Test : public vx_reports::Toolkit_Test {
   std::string read(const std::string& name) const { return vx_test_support::Read_File(dir / name); }
 
   vx_test_support::Scratch_Dir dir;
+};
+
+// The real vx program run in a scratch folder holding empty option files
+// (so that it reads no defaults), its default search path there.
+inline vx_test_support::Run_Result run_vx_in(const vx_test_support::Scratch_Dir& dir,
+                                             const std::vector<std::string>& arguments) {
+  if (!std::filesystem::exists(dir / "setup.ini")) vx_test_support::Write_File(dir / "setup.ini", "");
+  if (!std::filesystem::exists(dir / "envvar.ini")) vx_test_support::Write_File(dir / "envvar.ini", "");
+  return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+}
+
+// A test of files the real vx program writes in a scratch folder.
+class Vx_Folder_Test : public ::testing::Test {
+ protected:
+  vx_test_support::Run_Result vx(const std::vector<std::string>& arguments) { return run_vx_in(dir, arguments); }
+  vx_test_support::Scratch_Dir dir;
+};
+
+// The same with a started toolkit, for scenes built through the kit first.
+class Exporter_Vx_Test : public Exporter_Test {
+ protected:
+  vx_test_support::Run_Result vx(const std::vector<std::string>& arguments) { return run_vx_in(dir, arguments); }
 };
 
 // A Debian program reading our output (absolute path; not searched).

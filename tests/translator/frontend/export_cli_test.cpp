@@ -58,8 +58,8 @@ TEST_F(ExportProgram, EachInputGetsItsOwnOutput) {
 TEST_F(ExportProgram, OutputFileGathersEveryInput) {
   auto r = run({"-o", "wave", "-of", "=", "somewhere/all.x", "a.dxf", "b.dxf"});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(listing(dir.path), "a.dxf all.obj b.dxf");
-  const std::string all = Read_File(dir / "all.obj");
+  EXPECT_EQ(listing(dir.path), "a.dxf b.dxf somewhere somewhere/all.obj");
+  const std::string all = Read_File(dir / "somewhere/all.obj");
   EXPECT_TRUE(contains(all, "o a\n"));
   EXPECT_TRUE(contains(all, "o b\n"));
   EXPECT_TRUE(contains(r.out, "exported 2 objects, 12 polygons"));

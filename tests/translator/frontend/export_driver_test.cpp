@@ -87,7 +87,7 @@ TEST_F(ExportDriver, OutputNames) {
   const std::string here = dir.path.string();
   EXPECT_EQ(output_for("/data/in/scene.dxf", 8), here + "/scene.obj");  // the input lay elsewhere
   EXPECT_EQ(output_for("/data/a.b.c.dxf", 24), here + "/a.x");           // cut at the first '.'
-  EXPECT_EQ(output_for("out/dir/all", 9), here + "/all.wrl");           // "-of" names lose their directory
+  EXPECT_EQ(output_for("out/dir/all", 9), here + "/all.wrl");           // an input's directory is not the output's
   EXPECT_EQ(output_for("scene.dxf", 19), here + "/scene.cob");
   export_truespace_file_format = 1;
   EXPECT_EQ(output_for("scene.dxf", 19), here + "/scene.scn");
@@ -177,6 +177,7 @@ TEST_F(ExportDriver, BackupOfAnOldFile) {
   EXPECT_EQ(SetupAndCallExportConverter("scene.dxf"), 0);
   EXPECT_EQ(listing(dir.path), "scene.bak scene.obj");
   EXPECT_EQ(vx_test_support::Read_File(dir / "scene.bak"), "old");
+  Forget_Written_Outputs();  // a second run
   EXPECT_EQ(SetupAndCallExportConverter("scene.dxf"), 0);
   EXPECT_EQ(listing(dir.path), "scene.bak scene.bk1 scene.obj");
 }

@@ -210,6 +210,7 @@ TEST_F(ExportOptionLists, EveryFormatReceivesItsWholeListWithTheStartValues) {
     SCOPED_TRACE(testing::Message() << "format " << g.format);
     received = {};
     out_file_format = g.format;
+    Forget_Written_Outputs();  // each format as in a run of its own
     ASSERT_EQ(SetupAndCallExportConverter("/elsewhere/scene.v1.dxf"), 0);
     ASSERT_EQ(received.calls, 1);
     EXPECT_EQ(received.filename, (dir.path / (std::string("scene") + g.extension)).string());

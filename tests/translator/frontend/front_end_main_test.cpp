@@ -93,7 +93,8 @@ class FrontEndMain : public ::testing::Test {
 
 TEST_F(FrontEndMain, StartUpDefaults) {
   EXPECT_EQ(run({"-i", "dxf", "-o", "dxf", "missing.dxf"}), 1);
-  EXPECT_NE(err.find("Could not find input file 'missing.dxf' in any of the default search directories.\n"),
+  EXPECT_NE(err.find("Could not find input file 'missing.dxf' in any of the default search directories: No such "
+                     "file or directory.\n"),
             std::string::npos);
   EXPECT_NE(out.find("Initialization error: Could not find files 'setup.sgi' or 'setup.ini'."), std::string::npos);
   EXPECT_EQ(poly_process_weld_threshold, -1.0f);

@@ -2,8 +2,10 @@
 #include "frontend_test_support.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -82,13 +84,50 @@ std::string Vx_Program() {
 #endif
 }
 
+std::string Grid_Obj(int n) {
+  std::string obj;
+  for (int j = 0; j <= n; ++j)
+    for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      const int a = j * (n + 1) + i + 1;
+      obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) + " " +
+             std::to_string(a + n + 1) + "\n";
+    }
+  return obj;
+}
+
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment) {
   return Run_Program(Vx_Program(), arguments, directory, environment);
 }
 
-Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                                  long long bytes, const std::vector<std::string>& environment) {
+  // The limit and the ignored signal pass to the program; this process
+  // writes nothing while they hold.
+  rlimit saved{};
+  getrlimit(RLIMIT_FSIZE, &saved);
+  rlimit limited = saved;
+  limited.rlim_cur = static_cast<rlim_t>(bytes);
+  struct sigaction ignore {}, previous {};
+  ignore.sa_handler = SIG_IGN;
+  sigaction(SIGXFSZ, &ignore, &previous);
+  setrlimit(RLIMIT_FSIZE, &limited);
+  Run_Result result = Run_Vx(arguments, directory, environment);
+  setrlimit(RLIMIT_FSIZE, &saved);
+  sigaction(SIGXFSZ, &previous, nullptr);
+  return result;
+}
+
+namespace {
+
+// Starts the program in `directory` with standard input from /dev/null, its
+// output into the two files, and an environment without LM_ variables plus
+// `environment`; the process id, or -1.
+pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments,
+                    const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                    const std::string& out_path, const std::string& err_path) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
@@ -102,9 +141,6 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
   for (auto& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
 
-  Scratch_Dir capture;
-  std::string out_path = (capture.path / "out").string();
-  std::string err_path = (capture.path / "err").string();
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
@@ -112,10 +148,26 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = 0;
-  Run_Result result;
-  int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return result;
+  return rc == 0 ? pid : -1;
+}
+
+}  // namespace
+
+int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+             const std::vector<std::string>& environment) {
+  return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", "/dev/null");
+}
+
+Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+  Scratch_Dir capture;
+  const std::string out_path = (capture.path / "out").string();
+  const std::string err_path = (capture.path / "err").string();
+  Run_Result result;
+  const pid_t pid = spawn_program(program, arguments, directory, environment, out_path, err_path);
+  if (pid < 0) return result;
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);

@@ -18,6 +18,9 @@ struct Scratch_Dir {
 };
 
 void Write_File(const std::filesystem::path& path, const std::string& content);
+// An OBJ of a flat grid of n by n quads, for a file of some size in any
+// output format.
+std::string Grid_Obj(int n);
 std::string Read_File(const std::filesystem::path& path);
 
 // Makes `directory` current for the lifetime of the object.
@@ -57,6 +60,16 @@ std::string Vx_Program();
 // an environment without LM_ variables plus `environment` ("NAME=value").
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment = {});
+// Runs vx as Run_Vx does, with every file it writes limited to `bytes`: a
+// write beyond fails (EFBIG) as a write to a full disk fails, SIGXFSZ
+// ignored so that the program goes on to report it. Its captured output
+// counts against the limit too.
+Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                                  long long bytes, const std::vector<std::string>& environment = {});
+// Starts vx as Run_Vx runs it, without waiting for it, its output thrown
+// away: the process id, or -1.
+int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+             const std::vector<std::string>& environment = {});
 // The same for another program of the build.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment = {});

@@ -144,7 +144,7 @@ const Golden kGoldenDefaults[] = {
       "reverse_poly_orientations=0", "weld_vertices_threshold=\"0\""}},
     {18, "f.stl",
      {"filename=\"f.stl\"", "report_statistics=0", "reverse_polygon_orientation=0", "weld_vertices=0",
-      "compute_normals=0", "flip_axes=0", "smoothing_angle=\"0\"", "weld_vertices_threshold=\"0\""}},
+      "compute_normals=0", "flip_axes=1", "smoothing_angle=\"0\"", "weld_vertices_threshold=\"0\""}},
     {19, "f.cob",
      {"filename=\"f.cob\"", "do_normal_smoothing=0", "print_statistics=0", "print_warnings=0", "output_debug_info=0",
       "remove_dbl_sided_polygons=0"}},

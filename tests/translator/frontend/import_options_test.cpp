@@ -95,7 +95,7 @@ TEST_F(ImportOptions, RefusedNumbersEndWithOneAndAreNotStored) {
       {{"-in-dxf-num-arc-segments", "=", "-3"},
        "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0.\n"},
       {{"-in-dem-sub-grid-size", "=", "none"},
-       "The whole number specified for option 'in-dem-sub-grid-size' must be greater than 0.\n"},
+       "The value 'none' of option 'in-dem-sub-grid-size' is not a finite number.\n"},
       {{"-in-dxf-num-arc-segments", "=", "65536"},  // 0 once held in 16 bits
        "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0.\n"},
       {{"-nurbs-uniform-u-subdiv", "=", "0.5"},

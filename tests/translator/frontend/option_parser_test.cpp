@@ -71,9 +71,16 @@ TEST_F(OptionParser, BadValuesEndWithOne) {
       {{"-out-line-ending", "=", "unix"}, "Expecting 'cr', 'lf' or 'crlf' for the 'out-line-ending' option.\n"},
       {{"-weldvertices", "=", "-1"},
        "The floating point number specified for option 'weldvertices' must be greater than or equal to 0.0.\n"},
+      // A value that is no number, or none a float holds, whatever the check.
       {{"-nurbs-adaptive-surface-deviation", "=", "abc"},
-       "The floating point number specified for option 'nurbs-adaptive-surface-deviation' must be greater than "
-       "0.0.\n"},
+       "The value 'abc' of option 'nurbs-adaptive-surface-deviation' is not a finite number.\n"},
+      {{"-weldvertices", "=", "abc"}, "The value 'abc' of option 'weldvertices' is not a finite number.\n"},
+      {{"-removedblsided", "=", "1e40"}, "The value '1e40' of option 'removedblsided' is not a finite number.\n"},
+      {{"-autosmooth", "=", "inf"}, "The value 'inf' of option 'autosmooth' is not a finite number.\n"},
+      {{"-nurbs-uniform-u-subdiv", "=", "many"},
+       "The value 'many' of option 'nurbs-uniform-u-subdiv' is not a finite number.\n"},
+      {{"-out-lw-max-vertices-per-polygon", "=", "lots"},
+       "The value 'lots' of option 'out-lw-max-vertices-per-polygon' is not an integer.\n"},
       {{"-quiet", "=", "on#x"}, "Expecting 'on', 'off', 'yes' or 'no' for the 'quiet' option.\n"},
       // Checked as stored: 0.5 would be kept as 0.
       {{"-nurbs-uniform-v-subdiv", "=", "0.5"},
@@ -87,7 +94,7 @@ TEST_F(OptionParser, BadValuesEndWithOne) {
 }
 
 TEST_F(OptionParser, NumbersWholeNumbersAndKeywords) {
-  auto r = parse({"-weldvertices", "=", "abc", "-autosmooth", "=", "200", "-nurbs-uniform-u-subdiv", "=", "70000",
+  auto r = parse({"-weldvertices", "=", "0mm", "-autosmooth", "=", "200", "-nurbs-uniform-u-subdiv", "=", "70000",
                   "-nurbs-uniform-v-subdiv", "=", "1.5", "-flipnormals", "=", "OUTWARD", "-out-line-ending", "=",
                   "CRLF", "-nurbs-tesellation-method", "=", "uniform", "-out-anim-time-interval", "=",
                   "keylistextents", "-out-anim-reduction-angular-threshold", "=", "2.5e1"});

@@ -64,7 +64,8 @@ TEST_F(VxProgram, NameValueArgumentsSplit) {
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(contains(r.out, "Unknown option"));
   EXPECT_FALSE(contains(r.out, "Command line interface"));  // quiet: no banner
-  EXPECT_TRUE(contains(r.err, "Could not find input file 'missing.dxf' in any of the default search directories.\n"));
+  EXPECT_TRUE(contains(r.err, "Could not find input file 'missing.dxf' in any of the default search directories: "
+                              "No such file or directory.\n"));
 }
 
 TEST_F(VxProgram, ResponseFiles) {
@@ -75,7 +76,7 @@ TEST_F(VxProgram, ResponseFiles) {
   auto r = run({"@cmd.txt", "@missing.txt"});
   EXPECT_EQ(r.status, 1);
   EXPECT_TRUE(contains(r.err, "Could not open command file 'missing.txt' for reading.\n"));
-  EXPECT_TRUE(contains(r.err, "Could not find input file '" + long_name + "'"));
+  EXPECT_TRUE(contains(r.err, "Could not read input file '" + long_name + "': File name too long."));
   EXPECT_TRUE(contains(r.err, "Could not find input file 'my file.dxf'"));
 }
 

@@ -6,8 +6,9 @@
 // Z-scanline renderer with ray tracing during scanline), the output driver's
 // debug values reaching the frame, facing mirrors traced to the ray tree's
 // depth ceiling, a texture projected by an instance as the Z-scanline
-// renderer draws it, and a glass sphere of the script's index of
-// refraction as POV-Ray draws it.
+// renderer draws it, a glass sphere of the script's index of refraction
+// as POV-Ray draws it, and meshes made while rays run leaving the other
+// workers' shading alone.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -66,6 +67,13 @@ vx_test_support::Run_Result run(const vx_test_support::Scratch_Dir& dir, const s
                                  {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
 }
 
+// The image's pixels as 8-bit channels ("rgb" or "rgba"), as convert reads them.
+std::string raw_pixels(const std::filesystem::path& dir, const std::string& file, const std::string& channels) {
+  const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", channels + ":-"}, dir);
+  EXPECT_EQ(r.status, 0) << file << r.err;
+  return r.out;
+}
+
 // The frame on every worker the machine offers and on one: a TIFF that
 // libtiff reads, within 0.5 % RMSE of the golden image, and the two the
 // same (a primary ray's jitter follows its position, not the worker).
@@ -87,17 +95,67 @@ TEST(VxRaytrace, TheSceneMatchesItsGoldenImageOnOneWorkerAndOnMany) {
   EXPECT_EQ(rmse(dir.path, "one.tif", "scene.tif"), 0.0);
 }
 
+// A chrome sphere whose chrome term is blue, with texturing off, so that
+// the term never shows, behind nine small spheres of many triangles, each
+// a box of its own in the hierarchy: their meshes are made by direct
+// delivery while other workers shade the chrome. Every frame, on one
+// worker and on eight, is the same, and no pixel is blue. The primary
+// rays' jitter is off (debug value 1 is -1): the tracer's random tables go
+// on from frame to frame, so the frames of one run would differ by it.
+TEST(VxRaytrace, MeshesMadeWhileRaysRunChangeNoOtherWorkersShading) {
+  vx_test_support::Scratch_Dir dir;
+  make_scene(dir);
+  std::string script =
+      "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+      "option (resolution = (48, 36));\n"
+      "import (bdf, filename = \"raytrace.bdf\", option);\n"
+      "option (texture (enabled = off), raytrace (enahierbboxes = on));\n"
+      "surface shiny (colour = (0.8, 0.8, 0.8), shadingcoeffs(ambient = 0.2, diffuse = 0.6, specular = 0), "
+      "chrome(colour1 = (0, 0, 1), colour2 = (0, 0, 1), colour3 = (0, 0, 1), colour4 = (0, 0, 1), enabled = on, "
+      "reflectcoeff = 1));\n"
+      "surface grey (colour = (0.6, 0.6, 0.6), shadingcoeffs(ambient = 0.2, diffuse = 0.8, specular = 0));\n"
+      "define object big { surface = shiny; sphere (centervertex = (0, 0, 0), radius = 3); }\n"
+      "add instance (big1, big);\nattach (childinstance = big1);\n"
+      "light sun (model = direction, shinefrom = (1, 2, 3), intensity = 0.8, shadowtype = off);\n";
+  for (int k = 0; k < 9; ++k) {
+    const std::string n = "b" + std::to_string(k);
+    script += "define object " + n + " { surface = grey; sphere (centervertex = (" + std::to_string(2 * (k % 3) - 2) +
+              ", " + std::to_string(2 * (k / 3) - 2) +
+              ", 4), radius = 0.05, usubdiv = 24, vsubdiv = 24); }\nadd instance (" + n + "i, " + n +
+              ");\nattach (childinstance = " + n + "i);\n";
+  }
+  const int workers[] = {1, 8, 8, 8};
+  for (std::size_t f = 0; f < std::size(workers); ++f) {
+    const std::string w = "w" + std::to_string(f);
+    script += "option (maxprocessors = " + std::to_string(workers[f]) + ");\noutputdriver " + w +
+              " (file = (tiff, \"" + w + ".tif\"), debug (0, -1));\nshow;\noutputdriver " + w +
+              " (enabled = off);\n";
+  }
+  vx_test_support::Write_File(dir / "chrome.scr", script + "quit;\n");
+  const auto r = run(dir, "chrome");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("ERROR"), std::string::npos) << r.out;
+  const std::string first = raw_pixels(dir.path, "w0.tif", "rgb");
+  ASSERT_EQ(first.size(), 48u * 36u * 3u);
+  int blue = 0;
+  for (std::size_t i = 0; i + 2 < first.size(); i += 3) blue += first[i + 2] != first[i];
+  EXPECT_EQ(blue, 0) << "the chrome term shows on one worker";
+  for (std::size_t f = 1; f < std::size(workers); ++f) {
+    const std::string frame = raw_pixels(dir.path, "w" + std::to_string(f) + ".tif", "rgb");
+    ASSERT_EQ(frame.size(), first.size());
+    int differ = 0;
+    for (std::size_t i = 0; i < frame.size(); i += 3) differ += frame.compare(i, 3, first, i, 3) != 0;
+    EXPECT_EQ(differ, 0) << "pixels of frame " << f << " unlike the one-worker frame's";
+  }
+}
+
 // Depth of field (debug value 3 opens the pinhole into an aperture): the
 // frame is the same, pixel for pixel, in every run and on 1, 2 and 8
 // workers, and unlike the pinhole frame.
 TEST(VxRaytrace, ADepthOfFieldFrameIsTheSameOnAnyNumberOfWorkers) {
   vx_test_support::Scratch_Dir dir;
   make_scene(dir);
-  const auto pixels = [&](const std::string& name) {
-    const auto r = vx_test_support::Run_Program("/usr/bin/convert", {name + ".tif", "-depth", "8", "rgba:-"}, dir.path);
-    EXPECT_EQ(r.status, 0) << r.err;
-    return r.out;
-  };
+  const auto pixels = [&](const std::string& name) { return raw_pixels(dir.path, name + ".tif", "rgba"); };
   std::vector<std::string> names;
   for (const int workers : {1, 2, 8, 8}) {
     const std::string name = "dof" + std::to_string(names.size());

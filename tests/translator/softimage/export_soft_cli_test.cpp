@@ -3,9 +3,15 @@
 // back through vx's own importer; assimp and admesh read what comes back
 // (and the OBJ made of it), and must find the faces, facets and box they
 // found in the input.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -139,6 +145,53 @@ TEST_F(Soft_Export_Program, VersionsScenesAndUnwritableTargets) {
   const Run_Result blocked = vx({"-o=soft", "-od=blocked", "car.obj"});
   EXPECT_EQ(blocked.status, 1) << blocked.out << blocked.err;
   EXPECT_TRUE(fs::is_directory(dir / "blocked/car.hrc"));
+}
+
+// SIGTERM or SIGHUP while the model file is written leaves no part of it,
+// as with every other format. vx is held in the middle of the write: the
+// temporary name it writes under is made a named pipe first, which this
+// test opens and never reads, so the write blocks once the pipe is full
+// (the model is larger than a pipe holds) until the signal comes.
+TEST_F(Soft_Export_Program, ASignalLeavesNoUnfinishedModelFile) {
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
+  fs::create_directories(dir / "out");
+  for (const int signal : {SIGTERM, SIGHUP}) {
+    const pid_t pid = vx_test_support::Start_Vx({"-o=soft", "-od=out", "grid.obj"}, dir.path,
+                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    ASSERT_GT(pid, 0);
+    const fs::path pipe = dir / "out" / ("grid.hrc.tmp" + std::to_string(pid));
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    // Until vx has the pipe open (a read then finds no end of file).
+    bool writing = false;
+    int status = 0;
+    for (int tries = 0; tries < 60000 && !writing; ++tries) {
+      char byte;
+      const ssize_t got = ::read(reader, &byte, 1);
+      writing = got > 0 || (got < 0 && errno == EAGAIN);
+      if (!writing && ::waitpid(pid, &status, WNOHANG) == pid) break;
+      if (!writing) ::usleep(1000);
+    }
+    ASSERT_TRUE(writing) << "vx never wrote its model file";
+    ::kill(pid, signal);
+    // A signal the test runs with ignored (nohup) would hold vx for ever.
+    bool ended = false;
+    for (int tries = 0; tries < 30000 && !ended; ++tries) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) ::usleep(1000);
+    }
+    if (!ended) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+    }
+    ::close(reader);
+    ASSERT_TRUE(ended) << "vx did not end on signal " << signal;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+    for (const auto& e : fs::directory_iterator(dir / "out")) ADD_FAILURE() << "left behind: " << e.path();
+    std::error_code ec;
+    fs::remove(pipe, ec);
+  }
 }
 
 // The free-form fixtures of the Wavefront tests: a bicubic hill, and a

@@ -151,7 +151,9 @@ void lx_3ds_add_texture_conversion(const char* source, const std::string& target
                                    LX_3DS_Image_Action action = LX_3DS_Image_Action::None);
 const LX_3DS_Texture_Entry* lx_3ds_find_texture_source(const char* source);
 bool lx_3ds_texture_target_taken(const std::string& target);
-void lx_3ds_convert_texture_bitmaps(const std::string& output_path);
+// Writes every listed image beside the export; false when one could not be
+// written (reported), after the others were tried.
+bool lx_3ds_convert_texture_bitmaps(const std::string& output_path);
 void lx_3ds_free_texture_list();
 const std::vector<LX_3DS_Texture_Entry>& lx_3ds_texture_list();
 
@@ -227,7 +229,14 @@ struct LX_3DS_Instance_Record {
   float pivot[3] = {0, 0, 0};
   float box_min[4] = {0, 0, 0, 0};
   float box_max[4] = {0, 0, 0, 0};
+  // Its number in walk order (pieces take theirs after it); the key-frame
+  // section numbers the nodes as it writes them.
   std::int32_t node_id = 0;
+  // What its still tracks hold, relative to its parent's node, and where
+  // the file's nodes place its frame (its mesh matrix): the world matrix,
+  // unless something its nodes cannot hold was folded beneath them.
+  LdMatrix local{};
+  LdMatrix placed{};
 };
 extern std::deque<LX_3DS_Instance_Record> tds_instances;  // in walk order
 extern std::int32_t tds_node_id;
@@ -244,6 +253,10 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instanc
 // copy), and how many were.
 extern bool tds_lend_meshes;
 extern long tds_meshes_lent;
+// Sets the record's still matrix and placement from the walk's world matrix.
+void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const LdMatrix& world);
+// Whether the instance has keys the key-frame section writes.
+bool lx_3ds_instance_animated(Comm_Type* instance);
 // The file's mesh matrix of a toolkit matrix.
 void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination);
 // The largest count of vertices, faces or texture coordinates of one object.

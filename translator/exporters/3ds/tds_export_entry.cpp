@@ -17,6 +17,7 @@
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
 #include "translator/exporters/3ds/tds_export.h"
+#include "translator/frontend/export_io.h"
 
 TDS_Options tds_out;
 
@@ -204,6 +205,7 @@ void LX_3DS_Read_Options(const char** names, void** values) {
 int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
+  const std::int32_t polygons_before = stats->polygons;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
   if (camera) setup_eye(camera, 396, 1, 1, 1);
 
@@ -276,7 +278,9 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   const std::uint64_t end = tds_file.Position();
   tds_file.Patch_Long(18, static_cast<std::uint32_t>(end - 16));
   if (!stopped) LX_3DS_Write_Keyframes(camera_name);
-  if (!stopped) lx_3ds_convert_texture_bitmaps(tds_out.filename);
+  // The file stays when an image fails: whole, but naming an image that
+  // is missing, so the export fails.
+  const bool images = stopped || lx_3ds_convert_texture_bitmaps(tds_out.filename);
   free_lists();
   tds_file.Patch_Long(2, static_cast<std::uint32_t>(tds_file.Position()));
   const bool flushed = tds_file.Flush();
@@ -292,5 +296,7 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
     out.Interrupted();
     return 1;
   }
-  return out.Commit() ? 0 : 1;
+  if (!out.Commit()) return 1;
+  if (stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kEntryName, tds_out.filename);
+  return images ? 0 : 1;
 }

@@ -330,6 +330,12 @@ Instance_Channels instance_channels(Comm_Type* instance) {
   return ch;
 }
 
+}  // namespace
+
+bool lx_3ds_instance_animated(Comm_Type* instance) { return instance_channels(instance).animated; }
+
+namespace {
+
 void write_animated_tracks(Comm_Type* instance, const Instance_Channels& ch, bool dummy) {
   Comm_Type* const translate[3] = {ch.translate[0], ch.translate[1], ch.translate[2]};
   channel_track(0xB020, 0x40, Track_Mode::position, translate, [&] {
@@ -413,18 +419,23 @@ void morph_smoothing() {
   tds_file.Float(kMorphSmoothing);
 }
 
-// The id children of a record name as their parent; a pivot node written
-// for an animated instance moves it (see write_object_node).
+// Node ids run in the order the nodes are written: readers such as assimp
+// place a node by its parent's position among the nodes before it, so an
+// extra node (a pivot, a scale axis) takes the next id where it is written.
+std::int32_t next_id = 0;
+
+// The id children of a record name as their parent: its node's, its first
+// piece's, or that of the node written below it for its pivot.
 std::vector<std::pair<const LX_3DS_Instance_Record*, std::int32_t>> parent_ids;
 
 std::int32_t id_as_parent(const LX_3DS_Instance_Record* r) {
   for (const auto& [record, id] : parent_ids)
     if (record == r) return id;
-  return r->pieces.empty() ? r->node_id : r->pieces.front().node_id;
+  return kNoParent;
 }
 
 void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Record* parent, bool dummy,
-                       const std::string& given_name, std::int32_t id, Comm_Type* instance) {
+                       const std::string& given_name, Comm_Type* instance) {
   if (dummy && !tds_out.enable_hierarchy) return;
   std::string name = dummy ? "$$$DUMMY" : given_name;
   std::int32_t parent_id = (!parent || !tds_out.enable_hierarchy) ? kNoParent : id_as_parent(parent);
@@ -439,38 +450,36 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
     lx_3ds_convert_matrix(&axes->axes, &converted);
     pivot_class = LX_DetermineMatrixClassification(&converted);
   }
-  LdMatrix own;
-  Lx_Matrix_Identity(&own);
-  if (instance) Lx_Inquire_Instance(instance->name, Lt_MATRIX, &own, Lt_CMDEND);
+  // What the still tracks hold: the instance's matrix, or what the parent's
+  // placement leaves of it (tds_placement.cpp).
+  const LdMatrix& own = r.local;
 
   // An animated instance whose local axes turn or shear: a dummy carries
   // the keys and the node itself hangs under it holding the inverse axes.
   bool extra = false;
   bool extra_dummy = false;
   std::string extra_name;
-  std::int32_t extra_id = id;
   if (ch.animated) {
     if (dummy && pivot_class != 0 && pivot_class != 2) {
       extra = extra_dummy = true;
       extra_name = "$$$DUMMY";
-      id = tds_node_id++;
     } else if (!dummy && (pivot_class == 4 || pivot_class == 5)) {
       extra = true;
       extra_name = given_name;
       name = "$$$DUMMY";
       dummy = true;
-      id = tds_node_id++;
     }
-    if (extra) parent_ids.emplace_back(&r, extra_id);
   }
 
-  // A still mesh whose matrix scales along turned axes: 3D Studio scales
-  // only along a node's own axes, so a dummy above holds the transform
-  // with the stretch rotation folded in and the node turns back by it.
-  const bool scale_axis = !dummy && !ch.animated && tds_out.enable_hierarchy && has_stretch_rotation(own);
+  // A still node whose matrix scales along turned axes (a shear): 3D Studio
+  // scales only along a node's own axes, so a dummy above holds the
+  // transform with the stretch rotation folded in and the node turns back
+  // by it. Its children hang below the node itself.
+  const bool scale_axis = !ch.animated && tds_out.enable_hierarchy && has_stretch_rotation(own);
   if (scale_axis) {
+    const std::int32_t axis_id = next_id++;
     const std::uint64_t axis_node = tds_file.Open(0xB002);
-    node_id_chunk(id);
+    node_id_chunk(axis_id);
     node_header("$$$DUMMY", 0x0070, id16(parent_id));
     tds_file.Head(0xB013, 18);
     tds_file.Vector(LdVector{0, 0, 0});
@@ -478,9 +487,11 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
     write_static_tracks(own, true, false);
     morph_smoothing();
     tds_file.Close(axis_node);
-    parent_id = id;
-    id = tds_node_id++;
+    parent_id = axis_id;
   }
+  const std::int32_t id = next_id++;
+  const std::int32_t extra_id = extra ? next_id++ : id;
+  parent_ids.emplace_back(&r, extra_id);
 
   const std::uint64_t mark = tds_file.Open(0xB002);
   node_id_chunk(id);
@@ -522,17 +533,18 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
 }
 
 void write_object_nodes() {
+  next_id = 0;
   parent_ids.clear();
   for (const LX_3DS_Instance_Record& r : tds_instances) {
     Comm_Type* instance = lookup_name(&curr_scene->instances, r.instance_name.c_str());
     const LX_3DS_Instance_Record* parent = r.parent;
     const bool dummy = r.output_name == "$$$DUMMY";
     if (dummy) {
-      write_object_node(r, parent, true, r.output_name, r.node_id, instance);
+      write_object_node(r, parent, true, r.output_name, instance);
     } else if (!r.pieces.empty()) {
-      for (const LX_3DS_Instance_Record::Piece& p : r.pieces) write_object_node(r, parent, false, p.name, p.node_id, instance);
+      for (const LX_3DS_Instance_Record::Piece& p : r.pieces) write_object_node(r, parent, false, p.name, instance);
     } else {
-      write_object_node(r, parent, false, r.output_name, r.node_id, instance);
+      write_object_node(r, parent, false, r.output_name, instance);
     }
   }
   parent_ids.clear();
@@ -562,7 +574,7 @@ void write_camera_nodes(const std::string& camera_output) {
   const float f = lx_3ds_camera_fov(c);
 
   std::uint64_t mark = tds_file.Open(0xB003);
-  node_id_chunk(tds_node_id++);
+  node_id_chunk(next_id++);
   node_header(name, 0x4000, kNoParent);
   channel_track(0xB020, 0, Track_Mode::position, from,
                 [&] { tds_file.Vector(LdVector{c->look_from.x, c->look_from.y, c->look_from.z}); });
@@ -571,7 +583,7 @@ void write_camera_nodes(const std::string& camera_output) {
   tds_file.Close(mark);
 
   mark = tds_file.Open(0xB004);
-  node_id_chunk(tds_node_id++);
+  node_id_chunk(next_id++);
   node_header(name, 0x4000, kNoParent);
   channel_track(0xB020, 0, Track_Mode::position, at,
                 [&] { tds_file.Vector(LdVector{c->look_at.x, c->look_at.y, c->look_at.z}); });

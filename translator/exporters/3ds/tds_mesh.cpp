@@ -60,7 +60,7 @@ void drop(LX_IP_Attribute* a) {
 std::vector<LX_3DS_Instance_Record*> record_at_depth;
 
 LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int32_t depth, std::int32_t node_id,
-                                           const std::string& output) {
+                                           const std::string& output, const LdMatrix& world) {
   LX_3DS_Instance_Record r;
   r.instance_name = stack[depth]->name ? stack[depth]->name : "";
   r.parent = depth > 1 ? record_at_depth[static_cast<std::size_t>(depth - 1)] : nullptr;
@@ -69,6 +69,7 @@ LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int32_t depth
   r.node_id = node_id;
   tds_instances.push_back(std::move(r));
   record_at_depth[static_cast<std::size_t>(depth)] = &tds_instances.back();
+  lx_3ds_place_record(tds_instances.back(), stack[depth], world);
   return &tds_instances.back();
 }
 
@@ -223,7 +224,7 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
   }
 
   LdMatrix converted;
-  lx_3ds_convert_matrix(world, &converted);
+  lx_3ds_convert_matrix(record ? &record->placed : world, &converted);
   tds_file.Head(0x4160, 54);
   for (int row = 0; row < 4; ++row)
     for (int k = 0; k < 3; ++k) tds_file.Float(converted.m[row][k]);
@@ -467,7 +468,7 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int3
   if (!master || state->empty_object) {
     if (instance->name && std::strcmp(instance->name, "world") == 0) return;
     if (!master && !state->has_children) return;
-    LX_3DS_Instance_Record* r = copy_instance_list(stack, depth, tds_node_id++, "$$$DUMMY");
+    LX_3DS_Instance_Record* r = copy_instance_list(stack, depth, tds_node_id++, "$$$DUMMY", *matrix);
     r->empty_object = master ? 1 : 0;
     for (int k = 0; k < 3; ++k) {
       r->pivot[k] = matrix->m[3][k];
@@ -552,7 +553,7 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int3
   }
 
   const std::string output = lx_3ds_make_unique_name(instance->name, 10, TDS_KIND_INSTANCE);
-  LX_3DS_Instance_Record* record = copy_instance_list(stack, depth, tds_node_id++, output);
+  LX_3DS_Instance_Record* record = copy_instance_list(stack, depth, tds_node_id++, output, world);
   if (mesh || lent) {
     if (mesh) {
       if (!tds_out.enable_texture_coords) drop(&mesh->textures);

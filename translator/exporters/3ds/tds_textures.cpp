@@ -54,8 +54,8 @@ void lx_3ds_free_texture_list() {
 // Makes every listed image exist beside the export under the name written
 // (upper case, as the file names it): converted, or copied when only its
 // name changes. A failure is reported by the conversion or the copy and
-// the pass goes on.
-void lx_3ds_convert_texture_bitmaps(const std::string& output) {
+// the pass goes on; it fails the export all the same.
+bool lx_3ds_convert_texture_bitmaps(const std::string& output) {
   std::string directory;
   Lx_ExtractBaseFilePath(output.c_str(), directory);
   if (directory.empty()) directory = ".";
@@ -64,19 +64,23 @@ void lx_3ds_convert_texture_bitmaps(const std::string& output) {
   const bool automatic = tds_out.auto_convert_bitmaps && tds_out.has_autoconvert_format;
   const int depth = automatic ? tds_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const LX_3DS_Texture_Entry& e : entries) {
     const std::string written = lx_3ds_written_map_name(e.target);
     if (e.action == LX_3DS_Image_Action::Copy) {
-      Export_IO_Copy_Texture_Image(e.found, directory + "/" + written, "lx_3ds_convert_texture_bitmaps()");
+      if (!Export_IO_Copy_Texture_Image(e.found, directory + "/" + written, "lx_3ds_convert_texture_bitmaps()"))
+        written_all = false;
     } else if (e.action == LX_3DS_Image_Action::Convert) {
       const std::size_t dot = written.rfind('.');
       const std::string extension = dot == std::string::npos ? std::string() : written.substr(dot);
       const std::string options = LX_Texture_Palette_Option(depth, e.type, true);
-      LX_Convert_Image_File_Format(e.found.c_str(), written.c_str(), directory.c_str(), e.type, extension.c_str(),
-                                   options.c_str(), 1, automatic ? tds_out.texture_x_res : 1,
-                                   automatic ? tds_out.texture_y_res : 1, mapped ? 1 : 0);
+      if (LX_Convert_Image_File_Format(e.found.c_str(), written.c_str(), directory.c_str(), e.type, extension.c_str(),
+                                       options.c_str(), 1, automatic ? tds_out.texture_x_res : 1,
+                                       automatic ? tds_out.texture_y_res : 1, mapped ? 1 : 0) == 0)
+        written_all = false;
     }
   }
+  return written_all;
 }
 
 namespace {

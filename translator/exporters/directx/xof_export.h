@@ -245,5 +245,6 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
 // The exported material name of a surface name, or null.
 const std::string* LX_XOF_Lookup_Material_Name(const char* surface_name);
 void LX_XOF_Add_Texture_Conversion(const std::string& source, const std::string& target);
-// Converts the listed images beside the output file.
-void LX_XOF_Convert_Texture_Images();
+// Converts the listed images beside the output file; false when one could
+// not be written (reported), after the others were tried.
+bool LX_XOF_Convert_Texture_Images();

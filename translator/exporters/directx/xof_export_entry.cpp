@@ -63,11 +63,7 @@ bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
     device = nullptr;
     return success && finished;
   }
-  if (!success) {
-    out.Discard();
-    return false;
-  }
-  return out.Commit();
+  return out.Close(success);
 }
 
 }  // namespace
@@ -75,6 +71,7 @@ bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
 int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
+  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   free_lists();
   LX_XOF_Read_Options(names, values);
@@ -129,7 +126,10 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   const bool written = finish_output(out, device, ok);
   xof.out = nullptr;
   LX_Export_MakeNameUnique_Shutdown();
-  if (xof.options.convert_texture_images) LX_XOF_Convert_Texture_Images();
+  // A file written whole stays when one of its images fails, but the
+  // export fails: the file names an image that is missing.
+  const bool images = !xof.options.convert_texture_images || LX_XOF_Convert_Texture_Images();
   free_lists();
-  return ok && written ? 0 : 1;
+  if (ok && written && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kXofEntry, xof.full_path);
+  return ok && written && images ? 0 : 1;
 }

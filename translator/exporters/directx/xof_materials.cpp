@@ -280,7 +280,7 @@ void LX_XOF_Write_TextureFilename(const char* image) {
   out.Put("\";\n\t}\n");
 }
 
-void LX_XOF_Convert_Texture_Images() {
+bool LX_XOF_Convert_Texture_Images() {
   const XOF_Options& o = xof.options;
   std::string directory;
   Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
@@ -288,10 +288,13 @@ void LX_XOF_Convert_Texture_Images() {
   const bool mapped = !ppm && o.txtr_bitmap_depth >= 1 && o.txtr_bitmap_depth <= 8;
   char options[40] = "";
   if (mapped) std::snprintf(options, sizeof options, "colormaplength = %d", o.txtr_bitmap_depth);
-  // A failed image is reported by the conversion and leaves the export's
-  // result alone.
+  // A failed image is reported by the conversion; the others are still
+  // tried, and the export fails.
+  bool written_all = true;
   for (const XOF_Texture_Conversion& c : xof.texture_conversions)
-    LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), ppm ? Lt_PPM : Lt_BMP,
-                                 ppm ? ".ppm" : ".bmp", options, 1, o.texture_x_res, o.texture_y_yres,
-                                 mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), ppm ? Lt_PPM : Lt_BMP,
+                                     ppm ? ".ppm" : ".bmp", options, 1, o.texture_x_res, o.texture_y_yres,
+                                     mapped ? 1 : 0) == 0)
+      written_all = false;
+  return written_all;
 }

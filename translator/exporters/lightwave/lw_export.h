@@ -84,6 +84,11 @@ struct LW_Scene_Item {
   // animated mesh): a child mesh's points are placed relative to it.
   bool carries_motion = false;
   LdMatrix world{};               // its world matrix in the walk
+  // Where the scene file places the frame of an item that carries its
+  // motion: its world matrix, unless what the motion cannot hold (a shear,
+  // a mirror) was folded beneath it.
+  LdMatrix placed{};
+  bool placement_known = false;
 };
 
 // A file written under a held-back name and put in place only when the
@@ -203,13 +208,21 @@ struct LW_UView_Layer {
 bool LX_LW_UView_Layer(const Surface_Type* surface, LW_UView_Layer* layer);
 // The name under which output refers to an image (may record a conversion).
 std::string LX_LW_Output_Image_Name(const char* image_file);
-void LX_LW_Convert_Bitmaps();
+// Converts the recorded images; false when one could not be written
+// (reported), after the others were tried.
+bool LX_LW_Convert_Bitmaps();
 std::size_t LX_LW_Bitmap_Count();
 void LX_LW_Free_Bitmaps();
 
 // --- scene file ---------------------------------------------------------------------
 
 void LX_LW_Write_Scene_Header();
+// The nearest item above that carries its placement in its motion, or null.
+const LW_Scene_Item* LX_LW_Anchor(const LW_Scene_Item* item);
+// Sets where the file places an item that carries its motion (`keyed`: a
+// key envelope), once; a key-framed item whose keys cannot hold how it is
+// placed is reported.
+void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed);
 // The block of a mesh object after "LoadObject".
 void LX_LW_Write_Object_Block(const std::string& issued_name, Comm_Type* instance, LW_Scene_Item* item,
                               bool* animated);

@@ -375,12 +375,12 @@ bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char
   static unsigned serial = 0;
   const std::string held = directory + "." + name + ".vxheld-" + std::to_string(::getpid()) + "-" +
                            std::to_string(++serial);
-  if (!file.Open(held, caller)) return false;
-  return true;
+  // Reports name the file asked for: the held name is the export's own.
+  return file.Open(held, caller, target);
 }
 
 bool LX_LW_Close_Held(Export_IO_File& file, const std::string& target) {
-  const std::string held = file.Name();
+  const std::string held = file.Path();
   // Known to the interrupt guard before its temporary name is given up.
   LX_Output_Name_Guard guard(held);
   if (!file.Commit()) return false;
@@ -408,6 +408,8 @@ bool LX_LW_Publish_Held() {
     }
   }
   if (done == lw_export_state.held.size()) {
+    // Known as the run's outputs under the names they now have.
+    for (const LW_Held_File& f : lw_export_state.held) LX_Note_Run_Output(f.target);
     lw_export_state.held.clear();
     return true;
   }
@@ -439,6 +441,7 @@ void LX_LW_Reset_State(bool remove_held) {
 int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
+  const std::int32_t polygons_before = stats->polygons;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
   if (camera) setup_eye(camera, LX_PLACE_HIERARCHY, 1, 1, 1);
   LX_LW_Reset_State(true);
@@ -507,8 +510,15 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
     LX_LW_Reset_State(true);
     return 1;
   }
-  if (LX_LW_Bitmap_Count() > 0) LX_LW_Convert_Bitmaps();
+  // The files stay when an image fails, but the export fails: they name an
+  // image that is missing.
+  const bool images = LX_LW_Bitmap_Count() == 0 || LX_LW_Convert_Bitmaps();
+  // Without a scene file the folder of the objects is what was written.
+  if (stats->polygons == polygons_before)
+    Export_IO_Report_No_Polygons(kEntryName, !scene_path.empty()                         ? scene_path
+                                             : lw_export_state.output_directory.empty() ? std::string(".")
+                                                                                        : lw_export_state.output_directory);
   LX_BDF_TranslateNameInit();
   LX_LW_Reset_State(false);
-  return 0;
+  return images ? 0 : 1;
 }

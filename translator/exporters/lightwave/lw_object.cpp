@@ -68,13 +68,14 @@ bool placement_matrix(Comm_Type* instance, LW_Scene_Item* item, const LdMatrix* 
   if (!instance || !world) return false;
   if (animated || !LX_LW_Scene_Open() || !lw_out.enable_hierarchy) {
     if (!lw_out.enable_hierarchy) return false;
-    return Lx_Matrix_Invert(world, out) != 0;
+    // An animated object's points sit in its frame as its keys place it.
+    return Lx_Matrix_Invert(animated && item ? &item->placed : world, out) != 0;
   }
-  // Relative to the nearest ancestor whose placement is in its motion.
-  const LW_Scene_Item* anchor = item ? item->parent : nullptr;
-  while (anchor && !anchor->carries_motion) anchor = anchor->parent;
+  // Relative to the nearest ancestor whose placement is in its motion, as
+  // the file places that one.
+  const LW_Scene_Item* anchor = LX_LW_Anchor(item);
   if (!anchor) return false;
-  return Lx_Matrix_Invert(&anchor->world, out) != 0;
+  return Lx_Matrix_Invert(&anchor->placed, out) != 0;
 }
 
 void put_text_f(std::string& out, double v) {
@@ -115,6 +116,7 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
       lw_export_state.scene->Put("ObjectMotion (unnamed)\n  9\n  1\n  0 0 0 0 0 0 1 1 1\n  0 0 0 0 0\nEndBehavior 1\n");
     if (lw_out.enable_hierarchy && item && item->parent) lw_export_state.scene->Printf("ParentObject %d\n", item->parent->number);
     if (item) item->carries_motion = item->carries_motion || animated;
+    if (animated) LX_LW_Place_Item(item, instance, true);
   }
   placed = placement_matrix(instance, item, world, animated, &place);
   if (animated && instance) {

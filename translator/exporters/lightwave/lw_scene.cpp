@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/export/node_placement.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_scene.h"
@@ -28,6 +29,7 @@
 namespace {
 
 constexpr char kLightsCaller[] = "LX_LW_Write_CameraAndLights()";
+constexpr char kPlacer[] = "LX_LW_Database_Callback()";
 constexpr double kToDegrees = 180.0 * 0.3183098;
 constexpr double kMotionDegrees = 180.0 / 3.141592653589793;
 
@@ -41,16 +43,10 @@ void put_colour(const char* label, const LX_RGBA& c) {
 }
 
 // The item's world matrix relative to the nearest ancestor item that
-// carries its placement in its motion.
+// carries its placement in its motion, as the file places that one.
 LdMatrix relative_placement(const LW_Scene_Item* item) {
-  const LW_Scene_Item* anchor = item->parent;
-  while (anchor && !anchor->carries_motion) anchor = anchor->parent;
-  if (!anchor) return item->world;
-  LdMatrix inverse;
-  if (!Lx_Matrix_Invert(&anchor->world, &inverse)) return item->world;
-  LdMatrix out;
-  matrix_mult_2(&item->world, &inverse, &out);
-  return out;
+  const LW_Scene_Item* anchor = LX_LW_Anchor(item);
+  return LX_Relative_To_Placed(item->world, anchor ? &anchor->placed : nullptr);
 }
 
 // A name on one line of the scene text: a line end or other control
@@ -183,6 +179,25 @@ void LX_LW_Write_Scene_Header() {
   lw_export_state.scene->Printf("LWSC\n1\n\nFirstFrame 1\nLastFrame %ld\nFrameStep 1\nFramesPerSecond %d\n", frames, rate);
 }
 
+const LW_Scene_Item* LX_LW_Anchor(const LW_Scene_Item* item) {
+  const LW_Scene_Item* anchor = item ? item->parent : nullptr;
+  while (anchor && !anchor->carries_motion) anchor = anchor->parent;
+  return anchor;
+}
+
+void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed) {
+  if (!item || item->placement_known) return;
+  item->placement_known = true;
+  const LW_Scene_Item* anchor = LX_LW_Anchor(item);
+  const LdMatrix* parent = anchor ? &anchor->placed : nullptr;
+  const LdMatrix needed = LX_Relative_To_Placed(item->world, parent);
+  // A one-key motion holds position, rotation and scale (LX_LW_Output_Matrix_Key).
+  const LdMatrix held = keyed && instance ? LX_Keyed_Placement(instance) : LX_Position_Rotation_Scale(needed);
+  bool folded = false;
+  item->placed = LX_Placed_Frame(item->world, held, needed, parent, &folded);
+  if (folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
+}
+
 void LX_LW_Output_Matrix_Key(const LdMatrix* matrix) {
   LdAffineParts parts;
   Lx_Matrix_DecomposeAffine(matrix, &parts);
@@ -222,6 +237,7 @@ void LX_LW_Write_Null_Block(Comm_Type* instance, const char* name, LW_Scene_Item
     lw_export_state.scene->Put("  0 0 0 0 0\nEndBehavior 1\n");
   }
   if (item && parent) lw_export_state.scene->Printf("ParentObject %d\n", parent->number);
+  LX_LW_Place_Item(item, instance, animated);
   if (!pivot) return;
   lw_export_state.scene->Put(
       "\n# NOTE: Because programs such as 3D Studio allow pivot points to be associated\n"

@@ -315,22 +315,25 @@ void LX_LW_Free_Bitmaps() {
   image_names.clear();
 }
 
-void LX_LW_Convert_Bitmaps() {
+bool LX_LW_Convert_Bitmaps() {
   const std::int16_t confirm = curr_scene->confirm_overwrites;
   curr_scene->confirm_overwrites = lw_out.confirm_bitmap_overwrites;
   // A specific extension converts at the image's own size and depth.
   const bool automatic = lw_out.auto_convert_bitmaps != 0;
   const int depth = automatic ? lw_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const LW_Bitmap_Conversion& c : conversions) {
     const std::string options = LX_Texture_Palette_Option(depth, c.type, true);
     const std::size_t slash = c.target.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? std::string() : c.target.substr(0, slash);
     const std::size_t dot = c.target.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : c.target.substr(dot);
-    LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), c.type, extension.c_str(),
-                                 options.c_str(), 1, automatic ? lw_out.texture_x_res : 1,
-                                 automatic ? lw_out.texture_y_yres : 1, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(c.source.c_str(), c.target.c_str(), directory.c_str(), c.type, extension.c_str(),
+                                     options.c_str(), 1, automatic ? lw_out.texture_x_res : 1,
+                                     automatic ? lw_out.texture_y_yres : 1, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
   curr_scene->confirm_overwrites = confirm;
+  return written_all;
 }

@@ -173,9 +173,10 @@ const char* lx_flt_layer_image(const LdSurfTxtr* layer);
 const std::vector<FLT_Texture_Entry>& lx_flt_textures();
 
 // After the database: the conversion of the texture images and their
-// attribute files.
-void lx_flt_convert_textures();
-void LX_FLT_Write_TextureAttrFiles();
+// attribute files. Each is false when a file could not be written
+// (reported), after the others were tried.
+bool lx_flt_convert_textures();
+bool LX_FLT_Write_TextureAttrFiles();
 // The directory converted images and attribute files go into (ends in '/'
 // unless empty).
 std::string lx_flt_texture_directory();

@@ -52,7 +52,8 @@ void write_material(const Surface_Type* s, std::int32_t index) {
   auto floats = [&] {
     for (const auto* c : {&ambient, &diffuse, &specular, &emissive})
       for (float v : *c) flt_file.Float32(v);
-    flt_file.Float32(static_cast<float>(s->shininess * 128.0 / 200.0));
+    // The field runs from 0 to 128; readers refuse more.
+    flt_file.Float32(static_cast<float>(std::clamp(s->shininess * 128.0 / 200.0, 0.0, 128.0)));
     flt_file.Float32(s->face_opacity);
   };
   if (flt_out.revision == 1420) {

@@ -64,10 +64,11 @@ std::string lx_flt_texture_directory() {
   return flt_state.export_directory + flt_out.prefix;
 }
 
-void lx_flt_convert_textures() {
+bool lx_flt_convert_textures() {
   const std::string extension = flt_out.bitmap_extension.empty() ? std::string(".rgb") : flt_out.bitmap_extension;
   const int depth = flt_out.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const FLT_Texture_Entry& e : lx_flt_textures()) {
     if (!e.convert || same_file(e.found, e.file)) continue;
     const std::string directory = directory_of(e.file);
@@ -76,13 +77,16 @@ void lx_flt_convert_textures() {
       std::filesystem::create_directories(directory, ec);
     }
     const std::string options = LX_Texture_Palette_Option(depth, e.image_type, false);
-    LX_Convert_Image_File_Format(e.found.c_str(), e.file.c_str(), directory.c_str(), e.image_type,
-                                 extension.c_str(), options.c_str(), 1, flt_out.texture_x_res,
-                                 flt_out.texture_y_res, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(e.found.c_str(), e.file.c_str(), directory.c_str(), e.image_type,
+                                     extension.c_str(), options.c_str(), 1, flt_out.texture_x_res,
+                                     flt_out.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
+  return written_all;
 }
 
-void LX_FLT_Write_TextureAttrFiles() {
+bool LX_FLT_Write_TextureAttrFiles() {
+  bool written_all = true;
   for (const FLT_Texture_Entry& e : lx_flt_textures()) {
     // The attributes lie beside the image, and files are written only into
     // the export (or prefix) directory: an image named where the scene has
@@ -113,13 +117,18 @@ void LX_FLT_Write_TextureAttrFiles() {
     put32(p, flt_out.revision);
 
     LX_Output_File out;
-    if (!out.Open(path, kFltAttrWriter)) continue;
+    if (!out.Open(path, kFltAttrWriter)) {
+      written_all = false;
+      continue;
+    }
     if (REMOTE_FWRITE(bytes, 1, sizeof bytes, out.Stream()) != sizeof bytes) {
       Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kFltAttrWriter, path.c_str(),
                       std::strerror(errno ? errno : EIO));
       out.Discard();
+      written_all = false;
       continue;
     }
-    out.Commit();
+    if (!out.Commit()) written_all = false;
   }
+  return written_all;
 }

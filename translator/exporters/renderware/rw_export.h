@@ -110,5 +110,7 @@ void LX_RW_Write_Material(Surface_Type* surface);
 // The list name of an image (found, or appended to the list).
 const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name);
 std::string LX_RW_Make_Txtr_File_Name(const std::string& source, int number);
-void LX_RW_Convert_Bitmaps();
+// Writes the listed images beside the file; false when one could not be
+// written (reported), after the others were tried.
+bool LX_RW_Convert_Bitmaps();
 void LX_RW_Free_Txtr_List();

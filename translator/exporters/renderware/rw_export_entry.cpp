@@ -128,6 +128,7 @@ void LX_RW_Read_Options(const char** names, void** values) {
 int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
+  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   reset_run_state();
   LX_RW_Read_Options(names, values);
@@ -177,14 +178,12 @@ int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* s
   LX_RW_Line("ClumpEnd\n");
   out.Put("ModelEnd\n");
   rw.out = nullptr;
-  bool ok = !stopped && !out.Failed();
-  if (ok) {
-    ok = out.Commit();
-  } else {
-    out.Discard();
-  }
-  if (ok) LX_RW_Convert_Bitmaps();
+  const bool ok = out.Close(!stopped);
+  // The file stays when an image fails, but the export fails: it names an
+  // image that is missing.
+  const bool images = !ok || LX_RW_Convert_Bitmaps();
   if (ok && rw.texture_refs_written) more_printf("%s", kBitmapNote);
+  if (ok && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kRwEntry, rw.full_path);
   reset_run_state();
-  return ok ? 0 : 1;
+  return ok && images ? 0 : 1;
 }

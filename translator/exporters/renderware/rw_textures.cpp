@@ -116,7 +116,7 @@ const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name) 
   return rw.textures.back();
 }
 
-void LX_RW_Convert_Bitmaps() {
+bool LX_RW_Convert_Bitmaps() {
   const RW_Options& o = rw.options;
   const std::size_t slash = rw.full_path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? std::string(".") : rw.full_path.substr(0, slash);
@@ -126,19 +126,23 @@ void LX_RW_Convert_Bitmaps() {
   const bool resized = automatic && (o.texture_x_res != 1 || o.texture_y_res != 1 || o.texture_bitmap_depth != 24);
   const int depth = automatic ? o.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const RW_Txtr_File_Name_Node& n : rw.textures) {
     if (!n.convert) continue;
     if (!resized && rw_type_of(n.found) == n.type) {
-      Export_IO_Copy_Texture_Image(n.found, directory + "/" + n.file, "LX_RW_Convert_Bitmaps()");
+      if (!Export_IO_Copy_Texture_Image(n.found, directory + "/" + n.file, "LX_RW_Convert_Bitmaps()"))
+        written_all = false;
       continue;
     }
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
     const std::size_t dot = n.file.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : n.file.substr(dot);
-    LX_Convert_Image_File_Format(n.found.c_str(), n.file.c_str(), directory.c_str(), n.type, extension.c_str(),
-                                 options.c_str(), 1, automatic ? o.texture_x_res : 1, automatic ? o.texture_y_res : 1,
-                                 mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(n.found.c_str(), n.file.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                     options.c_str(), 1, automatic ? o.texture_x_res : 1,
+                                     automatic ? o.texture_y_res : 1, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
+  return written_all;
 }
 
 void LX_RW_Free_Txtr_List() { std::vector<RW_Txtr_File_Name_Node>().swap(rw.textures); }

@@ -32,6 +32,9 @@ int LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(LX_IndexedPolygons_Struct* mesh, co
 // the hand-over's fanned copy written by LX_STL_SLP_Write_Mesh_Data.
 int LX_STL_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, const char* name,
                            Export_Stats* stats);
+// Writes a solid of no facets (the file of a scene without polygons: an
+// STL or SLP file holds at least one solid); 0 success.
+int LX_STL_SLP_Write_Empty_Solid(const char* name);
 // Trims blanks and tabs, "a" for nothing, "n_" before a leading digit, and
 // every character but 0-9, a-z, A-Z as '_'.
 std::string LX_STL_SLP_Make_Solid_Name(const std::string& name);

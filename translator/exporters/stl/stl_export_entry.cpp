@@ -10,6 +10,7 @@
 #include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
@@ -95,11 +96,7 @@ bool finish_output(Export_IO_File& out, FILE* device, bool success) {
     REMOTE_FCLOSE(device);
     return success && finished;
   }
-  if (!success && !out.Failed()) {
-    out.Discard();
-    return false;
-  }
-  return out.Commit() && success;
+  return out.Close(success);
 }
 
 void start_collection() {
@@ -221,6 +218,9 @@ void LX_STL_SLP_Database_Callback(LX_Walk_State* state, Comm_Type** instance_sta
 }  // namespace
 
 int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stats) {
+  Export_Stats local{};
+  if (!stats) stats = &local;
+  const Export_Stats before = *stats;
   const char* filename = read_options(names, values);
   LX_BDF_TranslateNameInit();
   const char* label = stl_slp.output_stl_file ? "STL" : "SLP";
@@ -253,6 +253,13 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
       Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kEntryName, "STL/SLP object");
     failed = convert_and_write("single", stats) != 0;
   }
+  // No solid written: the file still holds one, named after the file.
+  const bool empty = !failed && stats->objects == before.objects;
+  if (empty) {
+    std::string base;
+    LastName(filename, base, 1);
+    failed = LX_STL_SLP_Write_Empty_Solid(base.c_str()) != 0;
+  }
   LX_CollectPolygonData_Cleanup();
   LX_BDF_TranslateNameInit();
   if (stopped && !walk_failed && device == nullptr) {
@@ -262,5 +269,6 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
   }
   const bool written = finish_output(out, device, !failed);
   stl_slp_out = nullptr;
+  if (written && stats->polygons == before.polygons) Export_IO_Report_No_Polygons(kEntryName, filename);
   return written ? 0 : 1;
 }

@@ -228,6 +228,12 @@ int LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(LX_IndexedPolygons_Struct* mesh, co
   return write_text(mesh, name ? name : "", facets, walk);
 }
 
+int LX_STL_SLP_Write_Empty_Solid(const char* name) {
+  auto walk = [](auto&&) { return true; };
+  if (stl_slp.binary_output && stl_slp.output_stl_file) return write_binary(name, 0, walk);
+  return write_text(nullptr, name, 0, walk);
+}
+
 int LX_STL_SLP_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats) {
   if (mesh->polygons > kAnnounceAbove)
     Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", "LX_STL_SLP_Write_Mesh_Data()", "STL/SLP");

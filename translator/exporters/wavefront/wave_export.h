@@ -55,7 +55,8 @@ struct Wavefront_Index_Offsets {
 // The OBJ file being written.
 extern Export_IO_File* wave_obj;
 
-// The MTL path of an OBJ path: the file name lower-cased, its extension
+// The MTL path of an OBJ path: the file name lower-cased, blanks, tabs and
+// commas made '_' (the "mtllib" line names it as one word), its extension
 // replaced by ".mtl" (appended without one); the directory is kept.
 std::string LX_Wavefront_MTL_Path(const std::string& obj_path);
 
@@ -115,6 +116,7 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name);
 void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type);
 std::size_t LX_Wavefront_Bitmap_Count();
 // Converts every listed image (the scene's overwrite confirmation set to
-// "confirm_bitmap_overwrites" meanwhile).
-void LX_Wavefront_Convert_Bitmaps();
+// "confirm_bitmap_overwrites" meanwhile); false when one could not be
+// written (reported), after the others were tried.
+bool LX_Wavefront_Convert_Bitmaps();
 void LX_Wavefront_Free_Bitmap_List();

@@ -137,24 +137,27 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
   return references[key] = apply_path_options(r.reference);
 }
 
-void LX_Wavefront_Convert_Bitmaps() {
+bool LX_Wavefront_Convert_Bitmaps() {
   const std::int16_t confirm = curr_scene->confirm_overwrites;
   curr_scene->confirm_overwrites = wave_out.confirm_bitmap_overwrites;
   // A specific extension converts at the image's own size and depth.
   const bool automatic = wave_out.auto_convert_bitmaps != 0;
   const int depth = automatic ? wave_out.texture_bitmap_depth : 24;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const Wavefront_Bitmap_Node& n : bitmap_list) {
     const std::string options = LX_Texture_Palette_Option(depth, n.type, true);
     const std::size_t slash = n.target.find_last_of("/\\");
     const std::string directory = slash == std::string::npos ? std::string() : n.target.substr(0, slash);
     const std::size_t dot = n.target.rfind('.');
     const std::string extension = dot == std::string::npos ? std::string() : n.target.substr(dot);
-    LX_Convert_Image_File_Format(n.source.c_str(), n.target.c_str(), directory.c_str(), n.type, extension.c_str(),
-                                 options.c_str(), 1, automatic ? wave_out.texture_x_res : 1,
-                                 automatic ? wave_out.texture_y_yres : 1, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(n.source.c_str(), n.target.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                     options.c_str(), 1, automatic ? wave_out.texture_x_res : 1,
+                                     automatic ? wave_out.texture_y_yres : 1, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
   curr_scene->confirm_overwrites = confirm;
+  return written_all;
 }
 
 void LX_Wavefront_Write_Texture_Map(Export_IO_File& mtl, const Wavefront_Map_Layer& layer) {

@@ -139,11 +139,7 @@ bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
     device = nullptr;
     return success && finished;
   }
-  if (!success && !out.Failed()) {
-    out.Discard();
-    return false;
-  }
-  return out.Commit() && success;
+  return out.Close(success);
 }
 
 // Whether the mesh primitive can be written in place (2), must be
@@ -253,6 +249,9 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
 }  // namespace
 
 int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* stats) {
+  Export_Stats local{};
+  if (!stats) stats = &local;
+  const std::int32_t polygons_before = stats->polygons;
   const char* filename = read_options(names, values);
   if (!filename || !*filename) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kEntryName, "", "no file name given");
@@ -307,7 +306,9 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   }
   finish_walk_tree(&walk);
   wave_obj = nullptr;
-  if (!failed && !stopped && LX_Wavefront_Bitmap_Count() > 0) LX_Wavefront_Convert_Bitmaps();
+  // The files stay when an image fails: whole, but naming an image that is
+  // missing, so the export fails.
+  const bool images = failed || stopped || LX_Wavefront_Bitmap_Count() == 0 || LX_Wavefront_Convert_Bitmaps();
   LX_Wavefront_Free_Bitmap_List();
   LX_Wavefront_Forget_Material_Names();
 
@@ -323,5 +324,6 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
     }
     written = written && mtl_written;
   }
-  return ok && written ? 0 : 1;
+  if (ok && written && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kEntryName, obj_path);
+  return ok && written && images ? 0 : 1;
 }

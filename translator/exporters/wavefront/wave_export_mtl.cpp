@@ -57,8 +57,12 @@ std::string LX_Wavefront_MTL_Path(const std::string& obj_path) {
   const std::size_t slash = obj_path.find_last_of("/\\");
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
   std::string name = obj_path.substr(start);
-  for (char& c : name)
+  // "mtllib" names are separated by blanks (and, for some readers, commas):
+  // the name written must be one word, exactly the file's name.
+  for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c == ' ' || c == '\t' || c == ',') c = '_';
+  }
   const std::size_t dot = name.rfind('.');
   if (dot != std::string::npos) name.resize(dot);
   return obj_path.substr(0, start) + name + ".mtl";

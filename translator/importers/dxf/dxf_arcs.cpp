@@ -85,7 +85,9 @@ bool dxf_arc_span(double start, double end, double* span, int* segments) {
   if (s <= 0) s = std::fmod(s, kDxfFullTurn) + kDxfFullTurn;
   if (s > kDxfFullTurn) s = kDxfFullTurn;
   *span = s;
-  *segments = static_cast<int>(std::trunc(std::fabs(s) * dxfArcSegmentCount / kDxfFullTurn)) + 1;
+  // A span of a whole number of steps (half a turn, from angles that
+  // rounding left a hair short) counts as that many, not one fewer.
+  *segments = static_cast<int>(std::trunc(std::fabs(s) * dxfArcSegmentCount / kDxfFullTurn + 1e-9)) + 1;
   return true;
 }
 
@@ -259,8 +261,8 @@ int parse_circle(int token) {
 int parse_arc(int token) {
   Arc_Record a;
   if (!read_arc(token, &a, true)) return 1;
-  const double s = (a.start * 3.1415) / 180.0;
-  const double e = (a.end * 3.1415) / 180.0;
+  const double s = a.start * kDxfDegreesToRadians;
+  const double e = a.end * kDxfDegreesToRadians;
   if (printInput) {
     const DxfVector& c = a.centre;
     set_layer(a.layer);

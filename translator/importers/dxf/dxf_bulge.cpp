@@ -1,15 +1,15 @@
 // DXF polyline bulge arcs: the centre, radius and angles of the arc a
 // bulge makes between two vertices, and its points written into a point
 // array (polylines that become polygons) or its chords as wide-line
-// records (polylines drawn as mitred strips). Angles run 0 to 6.283, the
-// importer's full turn.
+// records (polylines drawn as mitred strips). Angles run from 0 to a full
+// turn.
 #include <cmath>
 
 #include "translator/importers/dxf/dxf_import.h"
 
 namespace {
 
-constexpr double kQuarter = 1.57075;
+constexpr double kQuarter = std::numbers::pi / 2.0;
 
 DxfVector arc_point(const DxfVector& c, double r, double a, double z) {
   return {c.x + r * std::cos(a), c.y + r * std::sin(a), z};

@@ -1,11 +1,11 @@
-// The AutoCAD colour index of DXF entities and layers: its RGB colours,
-// computed by rule (ten fixed colours, an HSV wheel of 24 hues in five
-// values and two saturations, six greys), its names, and the per-colour
-// records the scene output fills when it makes a surface or an object per
-// colour number.
+// The colour index of DXF entities and layers: its RGB colours (the
+// standard 256-entry palette CAD programs show), its names, and the
+// per-colour records the scene output fills when it makes a surface or an
+// object per colour number.
 #include <cassert>
 #include <cstdio>
 
+#include "translator/importers/dxf/dxf_aci_palette.h"
 #include "translator/importers/dxf/dxf_import.h"
 
 namespace {
@@ -15,14 +15,10 @@ bool autoCADMap_initialized = false;
 ColorMap* current_map = nullptr;
 bool current_map_set = false;
 
-constexpr float kFirstTen[10][3] = {
-    {0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {0, 1, 1},
-    {0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0.143f, 0.217f, 0.4f}, {0.861f, 0.888f, 0.944f},
-};
-constexpr float kValues[5] = {0.9f, 0.7f, 0.5f, 0.3f, 0.1f};
-constexpr float kGreys[6] = {0.15f, 0.30f, 0.45f, 0.60f, 0.75f, 0.90f};
-constexpr const char* kNames[10] = {"black", "red",     "yellow", "green",     "cyan",
-                                    "blue",  "magenta", "white",  "dark blue", "back"};
+// Names of the first ten indices; the others go by number, the last six
+// (the grey ramp) as "gray 1" to "gray 6".
+constexpr const char* kNames[10] = {"black", "red",     "yellow", "green", "cyan",
+                                    "blue",  "magenta", "white",  "gray",  "light gray"};
 
 }  // namespace
 
@@ -53,32 +49,8 @@ void cmapDestroy(ColorMap* map) {
 int cmapComputeAutoCADColor(int index, Color* out) {
   assert(out != nullptr && "col != NIL(Color)");
   if (index < 0 || index > 255) return 0;
-  if (index < 10) {
-    *out = {kFirstTen[index][0], kFirstTen[index][1], kFirstTen[index][2]};
-    return 1;
-  }
-  if (index >= 250) {
-    const float g = kGreys[index - 250];
-    *out = {g, g, g};
-    return 1;
-  }
-  const int hue = ((index - 10) / 10) % 24;
-  const float f = static_cast<float>(static_cast<double>(hue) / 4.0);
-  const int sector = static_cast<int>(f);
-  const float u = f - static_cast<float>(sector);
-  const float v = kValues[(index % 10) / 2];
-  const float a = (index % 2) ? 0.95f : 1.0f;
-  const float p = (1.0f - a) * v;
-  const float q = (1.0f - a * u) * v;
-  const float t = (1.0f - (1.0f - u) * a) * v;
-  switch (sector) {
-    case 0: *out = {v, t, p}; break;
-    case 1: *out = {q, v, p}; break;
-    case 2: *out = {p, v, t}; break;
-    case 3: *out = {p, q, v}; break;
-    case 4: *out = {t, p, v}; break;
-    default: *out = {v, p, q}; break;
-  }
+  const std::uint8_t* rgb = kDxfAciPalette[index];
+  *out = {rgb[0] / 255.0f, rgb[1] / 255.0f, rgb[2] / 255.0f};
   return 1;
 }
 

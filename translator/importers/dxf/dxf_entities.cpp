@@ -176,7 +176,7 @@ int parse_point(int token) {
 
 int parse_vertex(int token, DxfPolyLine* polyline) {
   std::uint16_t flags = 0;
-  DxfVector p;
+  DxfVector p{0, 0, polyline->elevation};
   float start_width = dxf_to_float(polyline->default_start_width);
   float end_width = dxf_to_float(polyline->default_end_width);
   float bulge = 0;

@@ -2,6 +2,8 @@
 // which every builder of the importer puts a polygon into the model. A
 // face without area is dropped, or, with a dummy line width, replaced by
 // thin strips along its edges.
+#include <algorithm>
+
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/dxf/dxf_entity_groups.h"
 #include "translator/importers/dxf/dxf_import.h"
@@ -82,23 +84,31 @@ int parse_3Dface(int token, int kind) {
       DXF_Report(LX_RECOVERABLE, "Parse Solid: Unable to add solid - improper ecs.");
       return 0;
     }
-    DxfVector b[4], t[4];
-    for (int i = 0; i < 4; ++i) {
-      b[i] = v3_transformed(p[i], m);
-      t[i] = v3_transformed(p[i] + DxfVector{0, 0, thickness}, m);
-    }
-    if (corners == 3)
-      dxfAdd3Dface(&t[2], &t[1], &t[0], nullptr, layer, colour, &extrusion);
-    else
-      dxfAdd3Dface(&t[2], &t[3], &t[1], &t[0], layer, colour, &extrusion);
     // The outline of a four-cornered SOLID runs 0, 1, 3, 2.
-    static constexpr int kTriangleEdges[3][2] = {{0, 1}, {1, 2}, {2, 0}};
-    static constexpr int kQuadEdges[4][2] = {{0, 1}, {1, 3}, {3, 2}, {2, 0}};
-    const int edges = corners == 3 ? 3 : 4;
-    for (int k = 0; k < edges; ++k) {
-      const int a = corners == 3 ? kTriangleEdges[k][0] : kQuadEdges[k][0];
-      const int c = corners == 3 ? kTriangleEdges[k][1] : kQuadEdges[k][1];
-      dxfAdd3Dface(&b[a], &b[c], &t[c], &t[a], layer, colour, &extrusion);
+    static constexpr int kOutline[2][4] = {{0, 1, 2, 2}, {0, 1, 3, 2}};
+    const int* around = kOutline[corners == 4 ? 1 : 0];
+    DxfVector b[4], t[4];
+    for (int i = 0; i < corners; ++i) {
+      b[i] = v3_transformed(p[around[i]], m);
+      t[i] = v3_transformed(p[around[i]] + DxfVector{0, 0, thickness}, m);
+    }
+    // Top and sides face out whichever way round the outline runs.
+    DxfVector up;
+    v3_cross_prod(b[1] - b[0], b[2] - b[0], &up);
+    if (corners == 4) {
+      DxfVector more;
+      v3_cross_prod(b[2] - b[0], b[3] - b[0], &more);
+      up = up + more;
+    }
+    const DxfVector lift = t[0] - b[0];
+    if (up.x * lift.x + up.y * lift.y + up.z * lift.z < 0) {
+      std::reverse(b, b + corners);
+      std::reverse(t, t + corners);
+    }
+    dxfAdd3Dface(&t[0], &t[1], &t[2], corners == 4 ? &t[3] : nullptr, layer, colour, &extrusion);
+    for (int k = 0; k < corners; ++k) {
+      const int c = (k + 1) % corners;
+      dxfAdd3Dface(&b[k], &b[c], &t[c], &t[k], layer, colour, &extrusion);
     }
     return 1;
   }

@@ -517,6 +517,13 @@ struct DetailedLineStruct {
 void dxfAddLine(const DxfMatrix& m, const DxfVector* e, int use_e, const DxfVector& p0, const DxfVector& p1, double t,
                 double sw, double ew, const std::string& layer, const std::string& colour);
 void dxfAddMitredLine(const DetailedLineStruct& record, const DxfMatrix& m, const DxfVector* e, int use_e);
+// A mitred corner lies (w/2)/cos(a/2) from its vertex, a the angle the
+// path turns by; beyond this many half widths (turns above about 151
+// degrees) the segments end square instead and dxfAddLineBevel closes the
+// outer side of the corner.
+inline constexpr double kDxfMitreLimit = 4.0;
+void dxfAddLineBevel(const DetailedLineStruct& before, const DetailedLineStruct& after, const DxfMatrix& m,
+                     const DxfVector* e, int use_e);
 int dxfLineOffsets(const DxfVector& p0, const DxfVector& p1, DxfVector* out1, DxfVector* out2, double w, int end,
                    const DxfVector* e, int use_e);
 int dxfMitredLineOffsets(const DetailedLineStruct& record, const DxfVector& p0, const DxfVector& p1, DxfVector* out1,
@@ -536,7 +543,7 @@ int dxfComputeNumArcSegments(double start, double end);
 // for a straight step (a span below the angle tolerance).
 bool dxf_arc_span(double start, double end, double* span, int* segments);
 extern int dxfArcSegmentCount;
-inline constexpr double kDxfFullTurn = 6.283;
+inline constexpr double kDxfFullTurn = 2.0 * std::numbers::pi;
 
 // Bulge arcs.
 double dxfCalcArc(double bulge, const DxfVector& p, const DxfVector& q, DxfVector* centre, double* start,

@@ -1,8 +1,9 @@
 // DXF INSERT and MINSERT: one model entity per copy, each bound to an
-// instance that holds the copy's matrix (scale, then rotation about z,
-// then the move to its grid point, then the entity coordinate system) and
-// the block. The block's geometry is expanded later, by the scene output.
-// An INSERT of a focus block ("FOC_") records a focus point instead.
+// instance that holds the copy's matrix (scale, then the move to its place
+// in the grid, then rotation about z, then the move to the insertion
+// point, then the entity coordinate system) and the block. The block's
+// geometry is expanded later, by the scene output. An INSERT of a focus
+// block ("FOC_") records a focus point instead.
 #include <cmath>
 
 #include "toolkit/runtime/text_format.h"
@@ -24,8 +25,6 @@ struct DxfInsertRecord {
 };
 
 DxfInsertRecord insert_record;
-
-constexpr double kDegreesToRadians = 0.01745277777777778;
 
 void dxfInitInsert() { insert_record = DxfInsertRecord{}; }
 
@@ -58,7 +57,7 @@ void dxfAddInsert() {
                                    "may hold.",
                                    r.name.c_str(), dxfLine, rows, columns, model->instance_count, dxf_limits.instances));
   }
-  const float angle = dxf_to_float(-(r.rotation * kDegreesToRadians));
+  const double angle = -(r.rotation * kDxfDegreesToRadians);
   for (long long j = 0; j < rows; ++j) {
     for (long long i = 0; i < columns; ++i) {
       DxfEntity* entity = dxfAddEntity(r.layer, r.colour);
@@ -66,10 +65,12 @@ void dxfAddInsert() {
         if (!DXF_In_Focus_Block()) DXF_Report(LX_RECOVERABLE, "dxfAddInsert: Unable to create entity structure.");
         return;
       }
-      const DxfVector q{r.point.x + static_cast<double>(i) * cs, r.point.y + static_cast<double>(j) * rs, r.point.z};
+      // The grid turns with the block, unscaled: a copy is scaled, moved to
+      // its grid place, turned, then moved to the insertion point.
       DxfMatrix t = m;
-      m4_translate(&t, q);
+      m4_translate(&t, r.point);
       m4_rotate_z(&t, angle);
+      m4_translate(&t, {static_cast<double>(i) * cs, static_cast<double>(j) * rs, 0});
       m4_scale(&t, r.scale);
       instanceBindEntity(entity, instanceCreate(model, block, t));
     }

@@ -3,6 +3,7 @@
 // thickness becomes a wall, a line with widths a flat strip, a line with
 // both a closed prism; segments of wide polylines are mitred to their
 // neighbours and may carry curbs.
+#include <algorithm>
 #include <cmath>
 
 #include "toolkit/runtime/text_format.h"
@@ -91,6 +92,56 @@ void dxfAddLinePrism(const DxfMatrix& m, const DxfVector* q, const DxfVector* to
   dxfAdd3Dface(&d, &a, &e, &h, layer, colour, nullptr);
 }
 
+// The widths and thickness a line is drawn with: a line with neither
+// takes the dummy width (when set); widths within the tolerance are none.
+struct Line_Size {
+  double sw, ew, t;
+  bool dummy = false;
+  bool start_wide() const { return sw != 0; }
+  bool end_wide() const { return ew != 0; }
+};
+
+Line_Size line_size(double sw, double ew, double t) {
+  const double tol = _vlengthtol;
+  Line_Size s{sw, ew, t};
+  if (dxf_line_arc_dummy_width != 0.0f && std::fabs(sw) <= tol && std::fabs(ew) <= tol && std::fabs(t) < tol) {
+    s.sw = s.ew = dxf_line_arc_dummy_width;
+    s.t = 0;
+    s.dummy = true;
+  }
+  if (!(std::fabs(s.sw) > tol)) s.sw = 0;
+  if (!(std::fabs(s.ew) > tol)) s.ew = 0;
+  return s;
+}
+
+// A prism of the thickness t standing on the polygon q (its corners
+// anticlockwise about the entity's z), closed all round and facing out.
+void add_prism(const DxfMatrix& m, const DxfVector* q, bool four, double t, const std::string& layer,
+               const std::string& colour) {
+  DxfVector lifted[4];
+  for (int i = 0; i < (four ? 4 : 3); ++i) lifted[i] = q[i] + DxfVector{0, 0, t};
+  if (t > 0)
+    dxfAddLinePrism(m, q, lifted, four, layer, colour);
+  else
+    dxfAddLinePrism(m, lifted, q, four, layer, colour);
+}
+
+// The unit normal of the direction d in the plane of its strip, about the
+// strip's axis a (a x d), or false when d runs along a.
+bool strip_normal(const DxfVector& a, const DxfVector& d, DxfVector* n) {
+  v3_cross_prod(a, d, n);
+  const double length = std::sqrt(n->x * n->x + n->y * n->y + n->z * n->z);
+  if (!(length > 1e-12)) return false;
+  *n = *n * (1.0 / length);
+  return true;
+}
+
+DxfVector axis_vector(Axis axis) {
+  return axis == Axis::X ? DxfVector{1, 0, 0} : axis == Axis::Y ? DxfVector{0, 1, 0} : DxfVector{0, 0, 1};
+}
+
+double dot(const DxfVector& a, const DxfVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
 struct Line_Request {
   const DxfMatrix* m;
   const DxfVector* e;
@@ -107,19 +158,12 @@ void add_curbs(const DxfVector& a1, const DxfVector& b1, const DxfVector& a2, co
                const DetailedLineStruct& record, const DxfMatrix& m, const DxfVector* e, int use_e);
 
 void add_line(const Line_Request& r) {
-  double sw = r.sw, ew = r.ew, t = r.t;
-  const double tol = _vlengthtol;
-  bool dummy = false;
-  if (dxf_line_arc_dummy_width != 0.0f && std::fabs(sw) <= tol && std::fabs(ew) <= tol && std::fabs(t) < tol) {
-    sw = ew = dxf_line_arc_dummy_width;
-    t = 0;
-    dummy = true;
-  }
-  const bool start_wide = std::fabs(sw) > tol;
-  const bool end_wide = std::fabs(ew) > tol;
-  if (!start_wide) sw = 0;
-  if (!end_wide) ew = 0;
-  const bool thick = std::fabs(t) >= tol;
+  const Line_Size size = line_size(r.sw, r.ew, r.t);
+  const double sw = size.sw, ew = size.ew, t = size.t;
+  const bool dummy = size.dummy;
+  const bool start_wide = size.start_wide();
+  const bool end_wide = size.end_wide();
+  const bool thick = std::fabs(t) >= _vlengthtol;
   const DxfMatrix& m = *r.m;
 
   if (thick && !start_wide && !end_wide) {
@@ -155,12 +199,7 @@ void add_line(const Line_Request& r) {
       add_curbs(s1, e1, s2, e2, *r.mitre, m, r.e, r.use_e);
     return;
   }
-  DxfVector lifted[4];
-  for (int i = 0; i < 4; ++i) lifted[i] = q[i] + DxfVector{0, 0, t};
-  if (t > 0)
-    dxfAddLinePrism(m, q, lifted, four, *r.layer, *r.colour);
-  else
-    dxfAddLinePrism(m, lifted, q, four, *r.layer, *r.colour);
+  add_prism(m, q, four, t, *r.layer, *r.colour);
 }
 
 void mitred(const DetailedLineStruct& record, const DxfMatrix& m, const DxfVector* e, int use_e, bool curbs_allowed) {
@@ -209,16 +248,21 @@ int dxfMitredLineOffsets(const DetailedLineStruct& record, const DxfVector& p0, 
   const Axis axis = strip_axis(d, e, use_e);
   DxfVector plain1, plain2;
   if (!plain_offsets(d, o, axis, w, &plain1, &plain2)) return 0;
-  const DxfVector a = axis == Axis::X ? DxfVector{1, 0, 0} : axis == Axis::Y ? DxfVector{0, 1, 0} : DxfVector{0, 0, 1};
-  DxfVector v;
+  const DxfVector a = axis_vector(axis);
+  DxfVector v, n;
   v3_cross_prod(a, end ? record.end_joint : record.start_joint, &v);
-  if (!v3_normalize(&v)) {
+  // The corner lies on the joint's line where the strip's edge, half the
+  // width off the segment, meets it: (w/2)/cos of the half turn along it.
+  const double along = v3_normalize(&v) && strip_normal(a, d, &n) ? dot(v, n) : 0.0;
+  if (!(along > 0.0)) {
     *out1 = plain1;
     *out2 = plain2;
     return 1;
   }
-  *out1 = o + v * (w / 2);
-  *out2 = o - v * (w / 2);
+  // Never beyond the limit: the polyline ends sharper corners square.
+  const double reach = w / 2 / std::max(along, 1.0 / kDxfMitreLimit);
+  *out1 = o + v * reach;
+  *out2 = o - v * reach;
   return 1;
 }
 
@@ -229,6 +273,35 @@ void dxfAddLine(const DxfMatrix& m, const DxfVector* e, int use_e, const DxfVect
 
 void dxfAddMitredLine(const DetailedLineStruct& record, const DxfMatrix& m, const DxfVector* e, int use_e) {
   mitred(record, m, e, use_e, true);
+}
+
+void dxfAddLineBevel(const DetailedLineStruct& before, const DetailedLineStruct& after, const DxfMatrix& m,
+                     const DxfVector* e, int use_e) {
+  const Line_Size first = line_size(before.start_width, before.end_width, before.thickness);
+  const Line_Size second = line_size(after.start_width, after.end_width, after.thickness);
+  // Only where both strips reach the corner with a width, and are drawn.
+  if (!first.end_wide() || !second.start_wide() || first.sw * first.ew < 0 || second.sw * second.ew < 0) return;
+  const DxfVector d1 = before.p1 - before.p0, d2 = after.p1 - after.p0;
+  const DxfVector a1 = axis_vector(strip_axis(d1, e, use_e)), a2 = axis_vector(strip_axis(d2, e, use_e));
+  DxfVector n1, n2;
+  if (!strip_normal(a1, d1, &n1) || !strip_normal(a2, d2, &n2)) return;
+  // Each strip's square end has its corners half its width off the corner;
+  // the outer ones lie away from the other segment.
+  const DxfVector& corner = before.p1;
+  const DxfVector outer1 = corner + n1 * ((dot(n1, d2) > 0 ? -1 : 1) * std::fabs(first.ew) / 2);
+  const DxfVector outer2 = corner + n2 * ((dot(n2, d1) > 0 ? 1 : -1) * std::fabs(second.sw) / 2);
+  // Anticlockwise about the axis, as the strips are; a path that turns
+  // straight back leaves no gap to close.
+  DxfVector turn;
+  v3_cross_prod(outer1 - corner, outer2 - corner, &turn);
+  if (!(std::sqrt(dot(turn, turn)) > _vlengthtol * _vlengthtol)) return;
+  const bool anticlockwise = dot(turn, a1) > 0;
+  const DxfVector q[3] = {corner, anticlockwise ? outer1 : outer2, anticlockwise ? outer2 : outer1};
+  const double t = first.t;
+  if (std::fabs(t) >= _vlengthtol)
+    add_prism(m, q, false, t, *before.layer, *before.colour);
+  else
+    face(m, q[0], q[1], q[2], nullptr, *before.layer, *before.colour);
 }
 
 int parse_line(int token) {

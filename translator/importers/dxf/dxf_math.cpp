@@ -102,10 +102,10 @@ void m4_identity(DxfMatrix* m) {
   for (int i = 0; i < 16; ++i) m->m[i] = (i % 5 == 0) ? 1.0 : 0.0;
 }
 
-void m4_rotate_z(DxfMatrix* m, float angle) {
+void m4_rotate_z(DxfMatrix* m, double angle) {
   DxfMatrix r = m4_identity_matrix();
-  const double c = std::cos(-static_cast<double>(angle));
-  const double s = std::sin(-static_cast<double>(angle));
+  const double c = std::cos(-angle);
+  const double s = std::sin(-angle);
   r.at(0, 0) = c;
   r.at(0, 1) = s;
   r.at(1, 0) = -s;

@@ -5,6 +5,7 @@
 // translation in the last row.
 #pragma once
 #include <cstdint>
+#include <numbers>
 #include <string>
 
 #include "toolkit/runtime/api/lx_types.h"
@@ -34,6 +35,9 @@ inline float dxf_to_float(double v) {
   return static_cast<float>(v < -kMax ? -kMax : (v > kMax ? kMax : v));
 }
 
+// Angles in files are degrees.
+inline constexpr double kDxfDegreesToRadians = std::numbers::pi / 180.0;
+
 // Tolerances of every entity reader: lengths and widths, and angles in
 // radians (both single-precision values widened to double).
 inline constexpr double _vlengthtol = static_cast<double>(1e-5f);
@@ -59,7 +63,7 @@ void v3_print(const DxfVector& v);
 
 // Matrices; the first three pre-multiply, so the new step acts first.
 void m4_identity(DxfMatrix* m);
-void m4_rotate_z(DxfMatrix* m, float angle);
+void m4_rotate_z(DxfMatrix* m, double angle);
 void m4_scale(DxfMatrix* m, const DxfVector& s);
 void m4_translate(DxfMatrix* m, const DxfVector& t);
 void m4_mult(const DxfMatrix& a, const DxfMatrix& b, DxfMatrix* out);

@@ -157,6 +157,9 @@ DxfPolyLine* parse_pline(int token) {
       case DXF_GC_210: r->extrusion.x = get_double(); return true;
       case DXF_GC_220: r->extrusion.y = get_double(); return true;
       case DXF_GC_230: r->extrusion.z = get_double(); return true;
+      // The elevation is the z of the header's dummy point (group 30),
+      // or group 38 in older files.
+      case DXF_GC_30:
       case DXF_GC_38: r->elevation = get_double(); return true;
       case DXF_GC_39: r->thickness = get_double(); return true;
       default: return false;

@@ -128,6 +128,20 @@ void outline_points(const DxfPolyLine& r, const Line_Shape& shape, const DxfMatr
   });
 }
 
+// Whether the outline runs anticlockwise about the way its top ring rises.
+bool outline_rises(const Line_Shape& shape) {
+  // Twice the outline's area vector (Newell), taken about its first point.
+  DxfVector area;
+  const std::size_t count = static_cast<std::size_t>(shape.points);
+  for (std::size_t i = 1; i + 1 < count; ++i) {
+    DxfVector n;
+    v3_cross_prod(outline[i] - outline[0], outline[i + 1] - outline[0], &n);
+    area = area + n;
+  }
+  const DxfVector lift = outline_top[0] - outline[0];
+  return area.x * lift.x + area.y * lift.y + area.z * lift.z > 0;
+}
+
 void put_polygon(std::int64_t polygon, std::int64_t index, std::initializer_list<std::int64_t> corners) {
   IPI->vertices_per_polygon[polygon] = static_cast<std::uint32_t>(corners.size());
   std::int32_t* out = IPI->vertex_indices + index;
@@ -192,19 +206,28 @@ DXF_Record_Position linePolyLineConvertToLumora(DxfPolyLine* r, const DXF_Output
     if (shape.thick) CopyVertexToLumoraArray(outline_top[static_cast<std::size_t>(j)], place, v + p + j);
   }
   std::int64_t polygon = at.polygon, index = at.index;
-  if (!shape.thick || shape.end_faces) {
+  // A ring of p points from the vertex position `first`, forwards or back.
+  auto put_ring = [&](std::int64_t first, bool backwards) {
     IPI->vertices_per_polygon[polygon++] = static_cast<std::uint32_t>(p);
-    for (std::int64_t j = 0; j < p; ++j) IPI->vertex_indices[index++] = static_cast<std::int32_t>(v + j + 1);
-  }
+    for (std::int64_t j = 0; j < p; ++j)
+      IPI->vertex_indices[index++] = static_cast<std::int32_t>(first + (backwards ? p - j : j + 1));
+  };
+  if (!shape.thick) put_ring(v, false);
   if (shape.thick) {
+    // The prism faces out whichever way round its outline runs: an outline
+    // anticlockwise about the way the prism rises is its top's order.
+    const bool rising = outline_rises(shape);
     const std::int64_t half = p;
     if (shape.end_faces) {
-      IPI->vertices_per_polygon[polygon++] = static_cast<std::uint32_t>(p);
-      for (std::int64_t j = p; j >= 1; --j) IPI->vertex_indices[index++] = static_cast<std::int32_t>(v + half + j);
+      put_ring(v, rising);
+      put_ring(v + half, !rising);
     }
     for (std::int64_t i = 0; i < p; ++i) {
       const std::int64_t j = i + 1 == p ? 0 : i + 1;
-      put_polygon(polygon++, index, {v + i + 1, v + half + i + 1, v + half + j + 1, v + j + 1});
+      if (rising)
+        put_polygon(polygon++, index, {v + i + 1, v + j + 1, v + half + j + 1, v + half + i + 1});
+      else
+        put_polygon(polygon++, index, {v + i + 1, v + half + i + 1, v + half + j + 1, v + j + 1});
       index += 4;
     }
   }
@@ -320,5 +343,20 @@ void linePolyLine(DxfPolyLine* r) {
     rec.start_joint = joint(a, b);
     rec.end_joint = joint(c, d);
   }
+  // A corner too sharp for the mitre limit: both segments end square there
+  // and a bevel closes its outer side.
+  std::vector<int> bevelled;  // the segment before each such corner
+  for (int i = 0; i < (closed ? count : last); ++i) {
+    DetailedLineStruct& before = records[static_cast<std::size_t>(i)];
+    DetailedLineStruct& after = records[static_cast<std::size_t>(i == last ? 0 : i + 1)];
+    const DxfVector half = (before.direction + after.direction) * 0.5;
+    if (std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z) >= 1.0 / kDxfMitreLimit) continue;
+    before.end_joint = before.direction;
+    after.start_joint = after.direction;
+    bevelled.push_back(i);
+  }
   for (int i = 0; i < count; ++i) dxfAddMitredLine(records[static_cast<std::size_t>(i)], m, &e, 1);
+  for (int i : bevelled)
+    dxfAddLineBevel(records[static_cast<std::size_t>(i)], records[static_cast<std::size_t>(i == last ? 0 : i + 1)], m,
+                    &e, 1);
 }

@@ -67,12 +67,6 @@ DxfLayer* content_layer(const DxfEntity* insert, DxfLayer* inherited) {
   return insert->layer && !insert->layer->name.empty() ? insert->layer : inherited;
 }
 
-int content_colour(const DxfLayer* layer, int inherited) {
-  if (!layer) return 7;
-  if (layer->name == "0") return inherited;
-  return layer->has_colour ? layer->colour_number : 7;
-}
-
 DxfLayer* entity_layer(const DxfEntity* e, int depth, DxfLayer* inherited) {
   if (depth > 0 && (!e->layer || e->layer->name.empty() || e->layer->name == "0")) return inherited;
   return e->layer;
@@ -87,6 +81,18 @@ int entity_color_number(const DxfEntity* e, const DxfLayer* layer, int inherited
   else if ((e->flags & DXF_ENTITY_EXPLICIT) && e->has_colour)
     c = e->colour_number;
   return c < 0 || c > 255 ? 0 : c;
+}
+
+// The colour an INSERT hands to the by-block entities of its block: its
+// own; by block, the one it inherited; by layer (also when written as 256),
+// its layer's, which on layer "0" is the one it inherited.
+int content_colour(const DxfEntity* insert, const DxfLayer* layer, int inherited) {
+  const bool explicit_colour = (insert->flags & DXF_ENTITY_EXPLICIT) && insert->has_colour;
+  if ((insert->flags & DXF_ENTITY_BYBLOCK) || (explicit_colour && insert->colour_number < 256))
+    return entity_color_number(insert, layer, inherited);
+  if (!layer) return 7;
+  if (layer->name == "0") return inherited;
+  return layer->has_colour ? layer->colour_number : 7;
 }
 
 bool usable(const DxfLayer* layer) {
@@ -163,7 +169,7 @@ void count_entities(DxfEntity* head, int depth, DxfLayer* inherited_layer, int i
       DxfLayer* layer = content_layer(e, inherited_layer);
       auto* instance = static_cast<DxfInstance*>(e->payload);
       block->expanding = true;
-      count_entities(block->entities.head, depth + 1, layer, content_colour(layer, inherited_colour),
+      count_entities(block->entities.head, depth + 1, layer, content_colour(e, layer, inherited_colour),
                      depth == 0 ? instance : top_instance, top_entity);
       block->expanding = false;
       continue;
@@ -335,7 +341,7 @@ void convert_entity(DxfEntity* e, const Walk& w) {
     inner.depth = w.depth + 1;
     inner.block = block;
     inner.inherited_layer = content_layer(e, w.inherited_layer);
-    inner.inherited_colour = content_colour(inner.inherited_layer, w.inherited_colour);
+    inner.inherited_colour = content_colour(e, inner.inherited_layer, w.inherited_colour);
     block->expanding = true;
     convert_list(block->entities.head, inner, false);
     block->expanding = false;

@@ -1,6 +1,7 @@
 // The Wavefront readers' line source (see wave_line_reader.h).
 #include "translator/importers/wavefront/wave_line_reader.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -22,8 +23,10 @@ bool Wave_Line_Reader::refill() {
     buffer_ = std::move(bigger);
     capacity_ = capacity;
   }
+  errno = 0;
   const std::size_t got = file_ ? REMOTE_FREAD(buffer_.get() + end_, 1, capacity_ - end_, file_) : 0;
   if (got == 0) {
+    if (file_ && REMOTE_FERROR(file_)) read_error_ = errno ? errno : EIO;
     file_done_ = true;
     return false;
   }
@@ -69,4 +72,42 @@ char* Wave_Line_Reader::Next_Line() {
     begin_ = scan_ = end_;
     return line;
   }
+}
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
+
+// The end of the text before a trailing backslash and the blanks before
+// it, or null when the line does not end in a backslash.
+const char* continued_text_end(const char* begin, const char* end) {
+  while (end > begin && blank(end[-1])) --end;
+  if (end == begin || end[-1] != '\\') return nullptr;
+  --end;
+  while (end > begin && blank(end[-1])) --end;
+  return end;
+}
+
+}  // namespace
+
+char* Wave_Line_Reader::Next_Joined_Line() {
+  continued_ = 0;
+  char* line = Next_Line();
+  if (!line) return nullptr;
+  const char* first = line;
+  while (blank(*first)) ++first;
+  const char* text_end = *first == '#' ? nullptr : continued_text_end(line, line_end_);
+  if (!text_end) return line;
+  joined_.assign(static_cast<const char*>(line), text_end);
+  while (text_end) {
+    char* more = Next_Line();
+    if (!more) break;
+    ++continued_;
+    while (blank(*more)) ++more;
+    text_end = continued_text_end(more, line_end_);
+    joined_ += ' ';
+    joined_.append(static_cast<const char*>(more), text_end ? text_end : line_end_);
+  }
+  line_end_ = joined_.data() + joined_.size();
+  return joined_.data();
 }

@@ -1,10 +1,12 @@
 // The Wavefront readers' line source: large block reads into one buffer
 // that grows for a long line, so lines of any length come whole and none
 // is copied. LF, CR and CR LF all end a line; empty lines are passed over.
+// OBJ statements continued over several lines are joined on request.
 #pragma once
 #include <cstddef>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 class Wave_Line_Reader {
  public:
@@ -25,9 +27,18 @@ class Wave_Line_Reader {
 
   // The next line that is not empty, without its line end and ended by a
   // NUL, writable until the next call; null at the end of the file. A read
-  // error counts as the end of the file.
+  // error counts as the end of the file (Read_Error tells it apart).
   char* Next_Line();
-  // The NUL that ends the line Next_Line gave last.
+  // The same with the lines a trailing backslash continues joined to it
+  // (the OBJ form of a long statement): the backslash and the blanks
+  // around the join become one blank. A comment line is not continued.
+  char* Next_Joined_Line();
+  // How many lines the last Next_Joined_Line joined to its first.
+  int Continued_Lines() const { return continued_; }
+  // The errno of a read that failed (a folder read as a file: EISDIR), 0
+  // when every read succeeded.
+  int Read_Error() const { return read_error_; }
+  // The NUL that ends the line Next_Line or Next_Joined_Line gave last.
   char* Line_End() const { return line_end_; }
   // Set once the file has no more lines.
   bool At_End() const { return ended_; }
@@ -45,7 +56,10 @@ class Wave_Line_Reader {
   std::size_t end_ = 0;       // end of the data read
   std::size_t scan_ = 0;      // where the search for the line end goes on
   char* line_end_ = nullptr;
+  std::string joined_;  // a continued line, built only when one comes
+  int continued_ = 0;
   bool file_done_ = false;
   bool ended_ = false;
+  int read_error_ = 0;
   long long bytes_read_ = 0;
 };

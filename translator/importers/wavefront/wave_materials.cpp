@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string_view>
 #include <unordered_map>
 
 #include "toolkit/runtime/filenames.h"
@@ -174,6 +175,89 @@ void library_statement(char* line, const std::string& folder, WAVE_Material*& cu
   }
 }
 
+// --- map statements ---------------------------------------------------------------
+
+// What an option of a map statement takes before the file name (the MTL
+// description's forms): on or off, numbers, a channel letter, or a word.
+enum class Map_Value { Switch, Number, Channel, Word };
+struct Map_Option {
+  const char* name;
+  Map_Value value;
+  int least, most;  // how many values it takes
+};
+constexpr Map_Option kMapOptions[] = {
+    {"-blendu", Map_Value::Switch, 1, 1}, {"-blendv", Map_Value::Switch, 1, 1}, {"-cc", Map_Value::Switch, 1, 1},
+    {"-clamp", Map_Value::Switch, 1, 1},  {"-bm", Map_Value::Number, 1, 1},     {"-boost", Map_Value::Number, 1, 1},
+    {"-imfchan", Map_Value::Channel, 1, 1}, {"-mm", Map_Value::Number, 1, 2},   {"-o", Map_Value::Number, 1, 3},
+    {"-s", Map_Value::Number, 1, 3},      {"-t", Map_Value::Number, 1, 3},      {"-texres", Map_Value::Number, 1, 1},
+    {"-type", Map_Value::Word, 1, 1},
+};
+
+bool map_word_end(char c) { return !c || is_blank(c) || c == '\r' || c == '\n'; }
+
+std::string_view map_word(const char* p) {
+  const char* end = p;
+  while (!map_word_end(*end)) ++end;
+  return {p, static_cast<std::size_t>(end - p)};
+}
+
+const Map_Option* find_map_option(std::string_view word) {
+  for (const Map_Option& o : kMapOptions)
+    if (word.size() == std::strlen(o.name) && WAVE_Keyword_Match(word.data(), o.name, static_cast<int>(word.size())) == 0)
+      return &o;
+  return nullptr;
+}
+
+// Whether a word is a value the option takes; a number is stored.
+bool option_value(Map_Value kind, std::string_view word, float* number) {
+  switch (kind) {
+    case Map_Value::Switch:
+      return (word.size() == 2 && WAVE_Keyword_Match(word.data(), "on", 2) == 0) ||
+             (word.size() == 3 && WAVE_Keyword_Match(word.data(), "off", 3) == 0);
+    case Map_Value::Number: {
+      // The whole word: a file named "2.tga" is no scale.
+      const char* q = word.data();
+      return wave_numbers::scan_real(q, *number, word.data() + word.size()) && q == word.data() + word.size();
+    }
+    case Map_Value::Channel:
+      return word.size() == 1;
+    case Map_Value::Word:
+      return !word.empty();
+  }
+  return false;
+}
+
+// The option's values after it, as many as it takes and are there; *rest
+// is where the statement goes on. Returns how many numbers were read.
+int take_option_values(const Map_Option& option, const char* p, float* numbers, const char** rest) {
+  int taken = 0;
+  for (; taken < option.most; ++taken) {
+    const char* at = skip_blanks(p);
+    const std::string_view word = map_word(at);
+    float number = 0.0f;
+    if (word.empty() || !option_value(option.value, word, &number)) break;
+    numbers[taken] = number;
+    p = at + word.size();
+  }
+  *rest = p;
+  return option.value == Map_Value::Number ? taken : 0;
+}
+
+// The options the surfaces use are kept; the others are read past.
+void store_map_option(const Map_Option& option, const float* values, int n, WAVE_Texture_Map& map) {
+  const std::string_view name = option.name;
+  if (name == "-mm") {
+    if (n > 0) map.base[0] = map.base[1] = map.base[2] = values[0];
+    if (n > 1) map.gain[0] = map.gain[1] = map.gain[2] = values[1];
+  } else if (name == "-o") {
+    for (int i = 0; i < n; ++i) map.offset[i] = values[i];
+  } else if (name == "-s") {
+    for (int i = 0; i < n; ++i) map.scale[i] = values[i];
+  } else if (name == "-bm") {
+    if (n > 0) map.bump_multiplier = values[0];
+  }
+}
+
 // --- surfaces -----------------------------------------------------------------------
 
 void define_layer(const char* surface, const WAVE_Material& m, int slot, int* layer_number) {
@@ -263,6 +347,13 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
     if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
     library_statement(line, folder, current, &illum_zero);
   }
+  // A library that opens but cannot be read (a folder) is reported as a
+  // missing one is, with the cause.
+  if (const int error = reader.Read_Error()) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kReporter, "Wavefront material", opened.c_str(),
+                    std::strerror(error));
+    return;
+  }
   if (illum_zero)
     Import_IO_printf(
         "Warning: Wavefront material file '%s' uses 'illum 0' which will cause all shading to be disabled. You may "
@@ -272,61 +363,34 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
 
 void Parse_Material_Texture_Map(const char* text, WAVE_Material& material, int slot) {
   WAVE_Texture_Map& map = material.maps[slot];
-  enum Pending { NONE, BASE, GAIN, OFFSET_U, OFFSET_V, OFFSET_W, SCALE_U, SCALE_V, SCALE_W, BUMP, TYPE };
-  Pending pending = NONE;
   const char* p = text;
   for (;;) {
     p = skip_blanks(p);
     if (!*p || *p == '\r' || *p == '\n' || *p == '#' || *p == '!') return;
-    const char* end = p;
-    while (*end && !is_blank(*end) && *end != '\r' && *end != '\n') ++end;
-    std::string word(p, end);
-    for (char& c : word) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const bool number = std::isdigit(static_cast<unsigned char>(word[0])) || word[0] == '.' ||
-                        (word[0] == '-' && word.size() > 1 &&
-                         (std::isdigit(static_cast<unsigned char>(word[1])) || word[1] == '.'));
-    if (pending == TYPE) {
-      // The projection type is not kept.
-      pending = NONE;
-    } else if (number && pending != NONE) {
-      float value = 0.0f;
-      const char* q = p;
-      wave_numbers::scan_real(q, value);
-      switch (pending) {
-        case BASE: map.base[0] = map.base[1] = map.base[2] = value; pending = GAIN; break;
-        case GAIN: map.gain[0] = map.gain[1] = map.gain[2] = value; pending = NONE; break;
-        case OFFSET_U: map.offset[0] = value; pending = OFFSET_V; break;
-        case OFFSET_V: map.offset[1] = value; pending = OFFSET_W; break;
-        case OFFSET_W: map.offset[2] = value; pending = NONE; break;
-        case SCALE_U: map.scale[0] = value; pending = SCALE_V; break;
-        case SCALE_V: map.scale[1] = value; pending = SCALE_W; break;
-        case SCALE_W: map.scale[2] = value; pending = NONE; break;
-        case BUMP: map.bump_multiplier = value; pending = NONE; break;
-        default: pending = NONE; break;
-      }
-    } else if (word == "-mm") {
-      pending = BASE;
-    } else if (word == "-o") {
-      pending = OFFSET_U;
-    } else if (word == "-s") {
-      pending = SCALE_U;
-    } else if (word == "-bm") {
-      pending = BUMP;
-    } else if (word == "-type") {
-      pending = TYPE;
-    } else if (word == "sphere") {
-      pending = NONE;
-    } else if (word[0] == '-' && !number) {
-      // An option not kept; a value still pending stays pending.
-    } else {
-      // The file name: the rest of the statement, blanks included.
-      const char* stop = p;
-      while (*stop && *stop != '\r' && *stop != '\n' && *stop != '#' && *stop != '!') ++stop;
-      while (stop > p && is_blank(stop[-1])) --stop;
-      map.file.assign(p, stop);
-      return;
+    const std::string_view word = map_word(p);
+    const Map_Option* option = find_map_option(word);
+    if (option) {
+      float values[3];
+      const int n = take_option_values(*option, p + word.size(), values, &p);
+      store_map_option(*option, values, n, map);
+      continue;
     }
-    p = end;
+    if (word.size() == 6 && WAVE_Keyword_Match(word.data(), "sphere", 6) == 0) {
+      // The projection type written without its option word.
+      p += word.size();
+      continue;
+    }
+    if (word.size() > 1 && word[0] == '-' && !std::isdigit(static_cast<unsigned char>(word[1])) && word[1] != '.') {
+      // An option this reader does not know: the word alone is passed over.
+      p += word.size();
+      continue;
+    }
+    // The file name: the rest of the statement, blanks included.
+    const char* stop = p;
+    while (*stop && *stop != '\r' && *stop != '\n' && *stop != '#' && *stop != '!') ++stop;
+    while (stop > p && is_blank(stop[-1])) --stop;
+    map.file.assign(p, stop);
+    return;
   }
 }
 

@@ -527,13 +527,13 @@ bool WAVE_Get_Next_Line(char** cursor) {
                                     clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
     if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
   }
-  char* line = reader && !reader->At_End() ? reader->Next_Line() : nullptr;
+  char* line = reader && !reader->At_End() ? reader->Next_Joined_Line() : nullptr;
   if (!line) {
     line_start = nullptr;
     *cursor = empty_text;
     return false;
   }
-  ++d.line_number;
+  d.line_number += 1 + reader->Continued_Lines();
   line_start = line;
   line_end = reader->Line_End();
   *cursor = line;

@@ -80,6 +80,19 @@ TEST_F(FltProgram, OsgconvReadsTheInputsTrianglesBoxAndMaterials) {
   EXPECT_EQ(sgi.out.rfind("P6\n16 8\n255\n", 0), 0u);
 }
 
+// A shininess beyond the field's 0 to 128 (an MTL "Ns 400") is written at
+// 128, which osgconv takes without a warning.
+TEST_F(FltProgram, ShininessStaysWithinTheFieldsRange) {
+  Write_File(dir / "shiny.mtl", "newmtl shiny\nKd 1 0 0\nNs 400\n");
+  Write_File(dir / "shiny.obj", "mtllib shiny.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl shiny\nf 1 2 3\n");
+  const Run_Result r = vx({"-o=flt", "-od=out", "shiny.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Run_Result conv = vx_test_support::Run_Program("/usr/bin/osgconv", {"out/shiny.flt", "out/back.osgt"}, dir.path);
+  ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
+  EXPECT_FALSE(contains(conv.out + conv.err, "hininess")) << conv.out << conv.err;
+  EXPECT_TRUE(contains(Read_File(dir / "out/back.osgt"), "Shininess TRUE Front 128 Back 128"));
+}
+
 TEST_F(FltProgram, TextureFilesGoIntoTheExportDirectoryOnly) {
   fs::create_directories(dir / "a");
   fs::create_directories(dir / "b");

@@ -137,6 +137,25 @@ TEST_F(WaveProgram, TextureMapsAreConvertedAndNamedInTheMtl) {
   EXPECT_TRUE(contains(info.out, "$tex.file")) << info.out;
 }
 
+// An OBJ named with blanks: its library is named as one word of "mtllib",
+// so that vx and assimp reading the OBJ back find the materials.
+TEST_F(WaveProgram, ALibraryOfAFileNamedWithBlanksIsFoundAgain) {
+  Write_File(dir / "src/m.mtl", "newmtl red\nKd 1 0 0\n");
+  Write_File(dir / "src/My Cube.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+  Run_Result r = vx({"-o=wave", "-od=out", "src/My Cube.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_TRUE(contains(Read_File(dir / "out/My Cube.obj"), "\nmtllib my_cube.mtl\n"));
+  EXPECT_TRUE(fs::exists(dir / "out/my_cube.mtl"));
+  r = vx({"-o=wave", "-od=again", "out/My Cube.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  auto listing = [&](const std::string& file) {
+    return exporter_test::without_names(exporter_test::assimp_mesh_materials(file, dir.path));
+  };
+  EXPECT_EQ(listing("src/My Cube.obj"), "0 1 0 0\n");
+  EXPECT_EQ(listing("out/My Cube.obj"), listing("src/My Cube.obj"));
+  EXPECT_EQ(listing("again/My Cube.obj"), listing("src/My Cube.obj"));
+}
+
 // A material library the import read is one of the run's inputs: the MTL
 // file of the export that would replace it is refused, nothing is written
 // and the run fails. The library beside the input (a ".wav" file exports

@@ -3,10 +3,14 @@
 // many as assimp's own DXF import writes, within the same box.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstring>
 #include <filesystem>
+#include <sstream>
 #include <string>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/importers/dxf/dxf_obj_reading.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +141,169 @@ TEST_F(Dxf_Program, PredictedFacets) {
   EXPECT_EQ(our_facets("curves"), 30 + 60 + 16 + 60 + 8 + 34 + 9 + 2 + 2);
   // The LWPOLYLINE is skipped, the faces around it stay.
   EXPECT_EQ(our_facets("lwpolyline"), 2 + 1);
+}
+
+// Drawings made by ezdxf (make_dxf_fixtures.py: figures.dxf, thick_outlines.dxf,
+// colours.dxf), translated by vx into OBJ and held against the figures CAD
+// programs give: one layer a case. ezdxf's own reading of the same files
+// (ezdxf_figures.py) is taken once for all tests.
+class Dxf_Figures : public Dxf_Program {
+ protected:
+  static void SetUpTestSuite() {
+    const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/dxf/";
+    const Run_Result r = vx_test_support::Run_Program(
+        "/usr/bin/python3", {fixtures + "ezdxf_figures.py", fixtures + "figures.dxf", fixtures + "colours.dxf"},
+        fs::temp_directory_path());
+    ezdxf_status = r.status;
+    ezdxf_listing = r.out + r.err;
+  }
+  // The faces vx writes for name.dxf with the given options.
+  std::vector<dxf_obj::Face> translated(const std::string& name, std::vector<std::string> options) {
+    copy(name + ".dxf");
+    options.insert(options.begin(), {"-o=wave", "-od=out"});
+    options.push_back(name + ".dxf");
+    const Run_Result r = vx(options);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    return dxf_obj::read_faces(dir / "out" / (name + ".obj"));
+  }
+  // ezdxf's lines that begin with the word.
+  static std::vector<std::istringstream> ezdxf_lines(const char* word) {
+    std::vector<std::istringstream> out;
+    std::istringstream lines(ezdxf_listing);
+    for (std::string line; std::getline(lines, line);)
+      if (line.rfind(std::string(word) + " ", 0) == 0) out.emplace_back(line.substr(std::strlen(word) + 1));
+    return out;
+  }
+  static inline int ezdxf_status = -1;
+  static inline std::string ezdxf_listing;
+};
+
+enum class Measure { Box, Point, Area };
+
+struct Figure {
+  const char* layer;
+  Measure measure;
+  std::array<double, 6> values;  // a box (min, max), a point, or an area
+};
+
+// Elevation from the POLYLINE header's group 30 (group 38 as before); a
+// MINSERT turned as a whole; angles in double precision (a face 1000 from
+// its block's origin turned 180 degrees, an ARC of radius 1000, a CIRCLE's
+// corners every 12 degrees); wide corners mitred, a sharp one bevelled.
+TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
+  ASSERT_EQ(ezdxf_status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << ezdxf_listing;
+  const auto faces = translated("figures", {});
+  // The sharp corner at (4, 0) between (0, 0) and (0, 1), 0.5 wide: the
+  // first segment ends square at (4, +-0.25), the second starts square
+  // along its normal (-1, -4) / sqrt(17), and a triangle from (4, 0)
+  // closes the outer side; no point runs past the mitre limit.
+  const double nx = -0.25 / std::sqrt(17.0), ny = -1 / std::sqrt(17.0);
+  const Figure figures[] = {
+      {"elevation", Measure::Box, {0, 0, 5, 2, 1, 5}},
+      {"elevation_ocs", Measure::Box, {-2, 0, -4, 0, 1, -3}},
+      {"elevation_38", Measure::Box, {0, 0, 7, 2, 1, 7}},
+      {"minsert_turned", Measure::Box, {-6, 0, 0, 0, 5, 0}},
+      {"turned_90", Measure::Box, {-1, 0, 0, 0, 1, 0}},
+      {"turned_180", Measure::Box, {-1001, -1, 0, -1000, 0, 0}},
+      {"arc", Measure::Box, {0, 0, 0, 1000, 1000, 1}},
+      {"circle", Measure::Point, {-1, 0, 0}},
+      {"wide_corner", Measure::Point, {3.75, 0.25, 0}},
+      {"wide_corner", Measure::Point, {4.25, -0.25, 0}},
+      {"wide_corner", Measure::Area, {0.5 * 7}},
+      {"sharp_corner", Measure::Point, {4, 0.25, 0}},
+      {"sharp_corner", Measure::Point, {4, -0.25, 0}},
+      {"sharp_corner", Measure::Point, {4 + nx, ny, 0}},
+      {"sharp_corner", Measure::Point, {4 - nx, -ny, 0}},
+      {"sharp_corner", Measure::Point, {4, 0, 0}},
+      {"sharp_corner", Measure::Box, {nx, -0.25, 0, 4 - nx, 1 - ny, 0}},
+  };
+  for (const Figure& f : figures) {
+    SCOPED_TRACE(f.layer);
+    const auto layer = dxf_obj::faces_of(faces, f.layer);
+    ASSERT_FALSE(layer.empty());
+    if (f.measure == Measure::Box) {
+      const auto box = dxf_obj::box_of(layer);
+      EXPECT_TRUE(dxf_obj::near(box, f.values, 1e-6)) << dxf_obj::text(box) << " instead of " << dxf_obj::text(f.values);
+    } else if (f.measure == Measure::Point) {
+      EXPECT_TRUE(dxf_obj::has_point(layer, {f.values[0], f.values[1], f.values[2]}, 1e-6))
+          << f.values[0] << " " << f.values[1] << " " << f.values[2];
+    } else {
+      EXPECT_NEAR(dxf_obj::area_of(layer), f.values[0], 1e-5);
+    }
+  }
+  // ezdxf's boxes and points of the same layers.
+  for (auto& line : ezdxf_lines("box")) {
+    std::string layer;
+    std::array<double, 6> want{};
+    line >> layer >> want[0] >> want[1] >> want[2] >> want[3] >> want[4] >> want[5];
+    const auto box = dxf_obj::box_of(dxf_obj::faces_of(faces, layer));
+    EXPECT_TRUE(dxf_obj::near(box, want, 1e-6))
+        << layer << ": " << dxf_obj::text(box) << " instead of ezdxf's " << dxf_obj::text(want);
+  }
+  for (auto& line : ezdxf_lines("point")) {
+    std::string layer;
+    dxf_obj::Point want;
+    line >> layer >> want.x >> want.y >> want.z;
+    EXPECT_TRUE(dxf_obj::has_point(dxf_obj::faces_of(faces, layer), want, 1e-6))
+        << "ezdxf's point of " << layer << ": " << want.x << " " << want.y << " " << want.z;
+  }
+}
+
+// Closed outlines with thickness and end faces enclose their volume with
+// every face outward, whichever way round they are drawn: a rectangle
+// 2 x 1 drawn both ways, downward, turned over by its extrusion, with a
+// bulge (a half circle of 16 chords); SOLIDs both ways (no bottom: it lies
+// at z = 0, where it would add nothing); a CIRCLE of 30 sides; a wide
+// segment.
+TEST_F(Dxf_Figures, ThickOutlinesAreBuiltOutward) {
+  const auto faces = translated("thick_outlines", {"-in-dxf-add-end-faces=on"});
+  const struct {
+    const char* layer;
+    double volume;
+  } outlines[] = {
+      {"outline", 2},       {"outline_cw", 2},
+      {"outline_down", 2},  {"outline_ocs", 2},
+      {"outline_bulged", 2 + 8 * 0.25 * std::sin(M_PI / 16)},
+      {"solid", 2},         {"solid_cw", 2},
+      {"circle", 15 * std::sin(2 * M_PI / 30)},
+      {"wide_segment", 2},
+  };
+  for (const auto& o : outlines) {
+    SCOPED_TRACE(o.layer);
+    const auto layer = dxf_obj::faces_of(faces, o.layer);
+    ASSERT_FALSE(layer.empty());
+    EXPECT_NEAR(dxf_obj::signed_volume(layer), o.volume, 1e-4);
+  }
+}
+
+// By-block colour comes from the INSERT (its layer's only when the INSERT
+// is by layer); colour indices show the standard palette and are named
+// after it.
+TEST_F(Dxf_Figures, ColoursAsCadProgramsShowThem) {
+  ASSERT_EQ(ezdxf_status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << ezdxf_listing;
+  const auto faces = translated("colours", {"-in-dxf-surface-creation-mode=by-colornum"});
+  // Surfaces carry the colour scaled by their diffuse level: white's.
+  const dxf_obj::Face* white = dxf_obj::face_centred_at(faces, 7 + 1.0 / 3, 10 + 1.0 / 3);
+  ASSERT_NE(white, nullptr);
+  const double level = white->diffuse[0];
+  EXPECT_GT(level, 0);
+  int compared = 0;
+  for (auto& line : ezdxf_lines("colour")) {
+    double x, y, rgb[3];
+    line >> x >> y >> rgb[0] >> rgb[1] >> rgb[2];
+    const dxf_obj::Face* f = dxf_obj::face_centred_at(faces, x, y);
+    ASSERT_NE(f, nullptr) << x << " " << y;
+    const bool same = std::fabs(f->diffuse[0] - level * rgb[0] / 255) < 1e-4 &&
+                      std::fabs(f->diffuse[1] - level * rgb[1] / 255) < 1e-4 &&
+                      std::fabs(f->diffuse[2] - level * rgb[2] / 255) < 1e-4;
+    EXPECT_TRUE(same) << "face at " << x << " " << y << " (" << f->material << "): " << f->diffuse[0] / level * 255
+                      << " " << f->diffuse[1] / level * 255 << " " << f->diffuse[2] / level * 255 << " instead of "
+                      << rgb[0] << " " << rgb[1] << " " << rgb[2];
+    ++compared;
+  }
+  EXPECT_EQ(compared, 4 + 255);
+  EXPECT_EQ(dxf_obj::face_centred_at(faces, 8 + 1.0 / 3, 10 + 1.0 / 3)->material, "color_gray");
+  EXPECT_EQ(dxf_obj::face_centred_at(faces, 9 + 1.0 / 3, 10 + 1.0 / 3)->material, "color_light_gray");
 }
 
 TEST_F(Dxf_Program, ScanListsNames) {

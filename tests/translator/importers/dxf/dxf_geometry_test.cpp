@@ -34,20 +34,21 @@ void expect_face(const std::vector<DxfVector>& got, const std::vector<DxfVector>
 }
 
 TEST(DxfColourMap, AutoCADColoursAndNames) {
+  // The standard palette, in 255ths.
   struct Case {
     int index;
     float r, g, b;
-  } cases[] = {{10, 0.9f, 0, 0},       {11, 0.9f, 0.045f, 0.045f}, {12, 0.7f, 0, 0},   {18, 0.1f, 0, 0},
-               {50, 0.9f, 0.9f, 0},    {130, 0, 0.9f, 0.9f},       {170, 0, 0, 0.9f},  {249, 0.1f, 0.005f, 0.02875f},
-               {250, 0.15f, 0.15f, 0.15f}, {255, 0.9f, 0.9f, 0.9f}, {1, 1, 0, 0},      {8, 0.143f, 0.217f, 0.4f}};
+  } cases[] = {{10, 255, 0, 0},   {11, 255, 127, 127}, {12, 165, 0, 0},      {18, 38, 0, 0},     {50, 255, 255, 0},
+               {130, 0, 255, 255}, {170, 0, 0, 255},   {249, 38, 19, 23},     {250, 0, 0, 0},     {255, 255, 255, 255},
+               {1, 255, 0, 0},    {8, 128, 128, 128},  {9, 192, 192, 192},   {109, 19, 38, 23},  {147, 38, 66, 76}};
   ColorMap map;
   ASSERT_EQ(cmapInitAutoCAD(&map), 1);
   for (const Case& c : cases) {
     Color got{};
     EXPECT_EQ(cmapGetColor(c.index, &map, &got), 1);
-    EXPECT_NEAR(got.r, c.r, 1e-6) << c.index;
-    EXPECT_NEAR(got.g, c.g, 1e-6) << c.index;
-    EXPECT_NEAR(got.b, c.b, 1e-6) << c.index;
+    EXPECT_NEAR(got.r, c.r / 255, 1e-6) << c.index;
+    EXPECT_NEAR(got.g, c.g / 255, 1e-6) << c.index;
+    EXPECT_NEAR(got.b, c.b / 255, 1e-6) << c.index;
   }
   for (int index : {256, -1}) {
     Color got{1, 1, 1};
@@ -55,7 +56,8 @@ TEST(DxfColourMap, AutoCADColoursAndNames) {
     EXPECT_EQ(got.r + got.g + got.b, 0.0f);
   }
   EXPECT_EQ(cmapGetAutoCADColorName(3), "green");
-  EXPECT_EQ(cmapGetAutoCADColorName(9), "back");
+  EXPECT_EQ(cmapGetAutoCADColorName(8), "gray");
+  EXPECT_EQ(cmapGetAutoCADColorName(9), "light gray");
   EXPECT_EQ(cmapGetAutoCADColorName(10), "10");
   EXPECT_EQ(cmapGetAutoCADColorName(249), "249");
   EXPECT_EQ(cmapGetAutoCADColorName(250), "gray 1");
@@ -231,7 +233,7 @@ TEST_F(Geometry_Test, ArcsAreWallsBandsAndSubstitutedCircles) {
   Model_Scope scope;
   const DxfMatrix id = m4_identity_matrix();
   const DxfVector e{0, 0, 1};
-  const double quarter = 90 * 3.1415 / 180;
+  const double quarter = 90 * kDxfDegreesToRadians;
   dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, quarter, 1, "a", "");
   EXPECT_EQ(scope.faces().size(), 8u);
   dxf_add_end_faces = 1;
@@ -239,11 +241,11 @@ TEST_F(Geometry_Test, ArcsAreWallsBandsAndSubstitutedCircles) {
   EXPECT_EQ(scope.faces().size(), 8u + 26u);
   dxf_add_end_faces = 0;
   // A thick arc of a full turn is a tube.
-  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, 360 * 3.1415 / 180, 1, "a", "");
+  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, kDxfFullTurn, 1, "a", "");
   EXPECT_EQ(scope.faces().size(), 34u + 30u);
   EXPECT_TRUE(messages_contain("dxfAddArc: Circle substituted for arc with 360 degree range."));
   // 270 to 90 degrees runs through 180 degrees: 16 segments.
-  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 270 * 3.1415 / 180, quarter, 1, "a", "");
+  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 270 * kDxfDegreesToRadians, quarter, 1, "a", "");
   EXPECT_EQ(scope.faces().size(), 64u + 16u);
   // A flat arc is a band as wide as the dummy width: r - 0.1 to r + 0.1.
   dxf_line_arc_dummy_width = 0.2f;
@@ -254,9 +256,9 @@ TEST_F(Geometry_Test, ArcsAreWallsBandsAndSubstitutedCircles) {
   EXPECT_NEAR(std::hypot(faces[80][2].x, faces[80][2].y), 1.1, 1e-6);
   // A flat full turn with a dummy width is a ring of N + 1 segments; arcs
   // beyond one turn are held to one.
-  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, 360 * 3.1415 / 180, 0, "a", "");
+  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, kDxfFullTurn, 0, "a", "");
   EXPECT_EQ(scope.faces().size(), 88u + 31u);
-  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, 4 * 6.283, 0, "a", "");
+  dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, 4 * kDxfFullTurn, 0, "a", "");
   EXPECT_EQ(scope.faces().size(), 119u + 31u);
   dxf_line_arc_dummy_width = 0;
   dxfAddArc(id, &e, 1, {0, 0, 0}, 1, 0, quarter, 0, "a", "");
@@ -277,10 +279,11 @@ TEST_F(Geometry_Test, SolidsAndFacesWithoutArea) {
   entity(DXF_Dispatch_Start::Seeking);
   DXF_Reader_Detach();
   const auto faces = scope.faces();
-  // Five faces of the thick SOLID, no bottom; a triangle of three corners;
-  // the 3DFACE without area makes four strips instead of itself.
+  // Five faces of the thick SOLID, no bottom, the top facing up; a triangle
+  // of three corners; the 3DFACE without area makes four strips instead of
+  // itself.
   ASSERT_EQ(faces.size(), 5u + 1u + 4u);
-  expect_face(faces[0], {{0, 1, 2}, {1, 1, 2}, {1, 0, 2}, {0, 0, 2}});
+  expect_face(faces[0], {{0, 0, 2}, {1, 0, 2}, {1, 1, 2}, {0, 1, 2}});
   expect_face(faces[1], {{0, 0, 0}, {1, 0, 0}, {1, 0, 2}, {0, 0, 2}});
   expect_face(faces[2], {{1, 0, 0}, {1, 1, 0}, {1, 1, 2}, {1, 0, 2}});
   expect_face(faces[3], {{1, 1, 0}, {0, 1, 0}, {0, 1, 2}, {1, 1, 2}});
@@ -347,8 +350,9 @@ TEST_F(Geometry_Test, ClosedPolylinesArePolygonsAndPrisms) {
   ASSERT_NE(Import_IO_Alloc_Indexedpolygons(4, 16, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
   const DXF_Record_Position written = linePolyLineConvertToLumora(&thick, place, {});
   EXPECT_EQ(written.polygon, 4);
+  // The square runs anticlockwise: the sides go along it, bottom to top.
   EXPECT_EQ(record_polygons(4),
-            (std::vector<std::vector<int>>{{1, 5, 6, 2}, {2, 6, 7, 3}, {3, 7, 8, 4}, {4, 8, 5, 1}}));
+            (std::vector<std::vector<int>>{{1, 2, 6, 5}, {2, 3, 7, 6}, {3, 4, 8, 7}, {4, 1, 5, 8}}));
   dxf_add_end_faces = 1;
   DxfPolyLine capped = closed_square(2);
   linePolyLineCount(&capped, &v, &p, &i, nullptr);
@@ -356,9 +360,10 @@ TEST_F(Geometry_Test, ClosedPolylinesArePolygonsAndPrisms) {
   EXPECT_EQ(i, 24);
   ASSERT_NE(Import_IO_Alloc_Indexedpolygons(6, 24, 8, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0), nullptr);
   linePolyLineConvertToLumora(&capped, place, {});
+  // The bottom faces down, the top up.
   const auto polygons = record_polygons(6);
-  EXPECT_EQ(polygons[0], (std::vector<int>{1, 2, 3, 4}));
-  EXPECT_EQ(polygons[1], (std::vector<int>{8, 7, 6, 5}));
+  EXPECT_EQ(polygons[0], (std::vector<int>{4, 3, 2, 1}));
+  EXPECT_EQ(polygons[1], (std::vector<int>{5, 6, 7, 8}));
   // The top ring stands 2 higher in the drawing, which is y in the scene.
   EXPECT_EQ(IPI->vertices[4].y, 2.0f);
 }
@@ -418,14 +423,14 @@ TEST_F(Geometry_Test, BulgeArcs) {
   double start, end, radius;
   dxfCalcArc(1, {0, 0, 0}, {2, 0, 0}, &centre, &start, &end, &radius);
   expect_near(centre, {1, 0, 0});
-  EXPECT_NEAR(start, 3.14141, 1e-5);
+  EXPECT_NEAR(start, M_PI, 1e-12);
   EXPECT_NEAR(end, 0, 1e-12);
   EXPECT_EQ(radius, 1);
   EXPECT_EQ(dxfComputeNumArcSegments(start, end), 16);
 
   dxfCalcArc(-1, {0, 0, 0}, {2, 0, 0}, &centre, &start, &end, &radius);
   EXPECT_NEAR(start, 0, 1e-12);
-  EXPECT_NEAR(end, 3.14159, 1e-5);
+  EXPECT_NEAR(end, M_PI, 1e-12);
   DxfVector points[20];
   const DxfMatrix id = m4_identity_matrix();
   EXPECT_EQ(dxfAddIndexedPolygonArc(points, 0, 0, id, centre, radius, start, end, 0, -1.0f), 16);

@@ -228,9 +228,8 @@ TEST_F(Dxf_Test, InsertRotationAndScale) {
   ASSERT_NE(first, nullptr);
   ASSERT_NE(first->next, nullptr);
   const auto* turned = static_cast<const DxfInstance*>(first->payload);
-  // Turned about z by 90 degrees (with 3.1415 for pi); a scale of zero in
-  // all three is one.
-  expect_near(v3_transformed({1, 0, 0}, turned->matrix), {0, 1, 0}, 1e-4);
+  // Turned about z by 90 degrees; a scale of zero in all three is one.
+  expect_near(v3_transformed({1, 0, 0}, turned->matrix), {0, 1, 0}, 1e-12);
   const auto* flat = static_cast<const DxfInstance*>(first->next->payload);
   expect_near(v3_transformed({1, 1, 1}, flat->matrix), {0, 2, 1});
 }

@@ -4,6 +4,8 @@
 // facet count admesh reads.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
@@ -114,6 +116,19 @@ TEST_F(Wave_Program, ObjToStlKeepsTheFacetsAdmeshReads) {
   const Run_Result check = vx_test_support::Run_Program("/usr/bin/admesh", {"out/grid.stl"}, dir.path);
   ASSERT_EQ(check.status, 0) << check.err;
   EXPECT_EQ(listed_number(check.out, "Number of facets"), 2LL * model.quads + model.triangles) << check.out;
+}
+
+// A material library that cannot be read is named, as one that is missing
+// is, with the cause: a folder opens but reads nothing. One run, two inputs.
+TEST_F(Wave_Program, UnreadableMaterialLibrariesAreNamed) {
+  const std::string faces = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl mat0\nf 1 2 3\n";
+  Write_File(dir / "missing.obj", "mtllib nowhere.mtl\n" + faces);
+  Write_File(dir / "folder.obj", "mtllib shelf.mtl\n" + faces);
+  fs::create_directories(dir / "shelf.mtl");
+  const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "missing.obj", "folder.obj"});
+  EXPECT_NE(r.err.find("cannot open the Wavefront material file 'nowhere.mtl'"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("reading the Wavefront material file"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find(std::string("shelf.mtl' failed: ") + std::strerror(EISDIR)), std::string::npos) << r.err;
 }
 
 TEST_F(Wave_Program, BadIndicesDropFacesAndTheTranslationGoesOn) {

@@ -76,7 +76,7 @@ TEST_F(Wave_Materials, TextureMapOptionsGiveLayerPlacement) {
     float gain;
   } cases[] = {
       {"-s 2 2 1 -o 0.5 0 0 wood.tif", "wood.tif", 0.5f, 0.5f, 0.5f, 1.0f},
-      {"-clamp on wood.tif", "on wood.tif", 1.0f, 1.0f, 0.0f, 1.0f},
+      {"-clamp on wood.tif", "wood.tif", 1.0f, 1.0f, 0.0f, 1.0f},
       {"-mm 0.1 0.8 -s 0.001 4 -type sphere Wood Grain.TGA # note", "Wood Grain.TGA", 1.0f, 0.25f, 0.0f, 0.8f},
       {"-bm 2 -s -4 1 1 bump.tif", "bump.tif", -0.25f, 1.0f, 0.0f, 1.0f},
   };

@@ -1,0 +1,151 @@
+// Every output format on a full disk (each file vx writes limited to 24 KB,
+// so that a write past it fails as on a full disk): a scene file that
+// cannot be written, and a texture image converted at export that cannot
+// be written, each give status 1 and a message naming the file the user
+// asked for (never a temporary name) and the cause; nothing half-written
+// is left.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "frontend_test_support.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx_test_support::Run_Result;
+using vx_test_support::Write_File;
+
+constexpr long long kFileLimit = 24 * 1024;
+
+// An uncompressed Targa of 128 by 128 pixels of noise: 48 KB in any image
+// type it is converted to, as no compression shrinks noise.
+std::string noise_targa() {
+  constexpr int side = 128;
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = tga[14] = static_cast<char>(side);
+  tga[16] = 24;
+  std::mt19937 noise(110);
+  for (int i = 0; i < side * side * 3; ++i) tga += static_cast<char>(noise() & 0xFF);
+  return tga;
+}
+
+class FullDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(dir / "setup.ini", "");
+    Write_File(dir / "envvar.ini", "");
+  }
+  // vx with the limit, writing into out/.
+  Run_Result vx(const char* keyword, const std::vector<std::string>& options, const char* input) {
+    std::vector<std::string> arguments{"-o", keyword};
+    arguments.insert(arguments.end(), options.begin(), options.end());
+    for (const char* a : {"-od", "=", "out", input}) arguments.emplace_back(a);
+    return vx_test_support::Run_Vx_With_File_Limit(arguments, dir.path, kFileLimit,
+                                                  {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  }
+  std::vector<std::string> left_in_out() const {
+    std::vector<std::string> names;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(dir / "out", ec)) names.push_back(e.path().filename().string());
+    return names;
+  }
+  vx_test_support::Scratch_Dir dir;
+};
+
+struct Scene_Case {
+  const char* name;
+  const char* keyword;
+  std::vector<std::string> options;
+  const char* named;  // what the message names: the file asked for
+  bool cause;         // the message gives the cause
+};
+
+void PrintTo(const Scene_Case& c, std::ostream* out) { *out << c.name; }
+
+class FullDiskScene : public FullDisk, public ::testing::WithParamInterface<Scene_Case> {};
+
+TEST_P(FullDiskScene, FailsNamingTheFileAndLeavesNone) {
+  const Scene_Case& c = GetParam();
+  // 40 by 40 quads: more than the limit in every format.
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
+  const Run_Result r = vx(c.keyword, c.options, "grid.obj");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(std::string("'") + c.named), std::string::npos) << r.err;
+  if (c.cause) {
+    EXPECT_NE(r.err.find(std::strerror(EFBIG)), std::string::npos) << r.err;
+  }
+  // A temporary name means nothing to the user.
+  EXPECT_EQ(r.err.find(".vxheld"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(".vxtmp"), std::string::npos) << r.err;
+  for (const std::string& left : left_in_out()) ADD_FAILURE() << "left behind: " << left;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, FullDiskScene,
+    ::testing::Values(Scene_Case{"3ds", "3ds", {}, "out/grid.3ds'", true},
+                      Scene_Case{"xof", "xof", {}, "out/grid.x'", true},
+                      // The object file, whatever the instance's name makes of it.
+                      Scene_Case{"lw", "lw", {}, "out/grid", true},
+                      Scene_Case{"flt", "flt", {}, "out/grid.flt'", true},
+                      Scene_Case{"vrml", "vrml", {}, "out/grid.wrl'", true},
+                      Scene_Case{"rw", "rw", {}, "out/grid.rwx'", true},
+                      Scene_Case{"wave", "wave", {}, "out/grid.obj'", true},
+                      Scene_Case{"stl", "stl", {}, "out/grid.stl'", true},
+                      Scene_Case{"slp", "slp", {}, "out/grid.slp'", true},
+                      Scene_Case{"soft", "soft", {}, "out/grid.hrc'", true},
+                      Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", false}),
+    [](const ::testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.name); });
+
+struct Image_Case {
+  const char* name;
+  const char* keyword;
+  std::vector<std::string> options;
+  const char* image;  // the converted image, as the format names it
+};
+
+void PrintTo(const Image_Case& c, std::ostream* out) { *out << c.name; }
+
+class FullDiskImage : public FullDisk, public ::testing::WithParamInterface<Image_Case> {};
+
+// The scene file fits; its converted image does not. A source image that
+// is merely missing stays a warning: this is a file the run writes.
+TEST_P(FullDiskImage, FailsTheRunNamingTheImage) {
+  const Image_Case& c = GetParam();
+  Write_File(dir / "box.obj",
+             "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+             "usemtl wood\nf 1/1 2/2 3/3 4/4\n");
+  Write_File(dir / "box.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd wood.tga\n");
+  Write_File(dir / "wood.tga", noise_targa());
+  const Run_Result r = vx(c.keyword, c.options, "box.obj");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_NE(r.err.find(std::string("'out/") + c.image + "'"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(dir / "out" / c.image));
+  // The scene file, whole, stays, and the summary says so.
+  EXPECT_NE(r.out.find("the export failed after writing 'out/box"), std::string::npos) << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryConvertingFormat, FullDiskImage,
+    ::testing::Values(
+        Image_Case{"3ds", "3ds", {}, "WOOD.TIF"},
+        Image_Case{"xof", "xof", {"-out-xof-convert-texture-bitmaps", "=", "on"}, "wood.bmp"},
+        Image_Case{"lw",
+                   "lw",
+                   {"-out-lw-convert-texture-bitmaps", "=", "on", "-out-lw-autoconvert-bitmap-format", "=", ".bmp"},
+                   "wood.bmp"},
+        Image_Case{"flt", "flt", {}, "wood.rgb"},
+        Image_Case{"rw", "rw", {}, "wood.bmp"},
+        Image_Case{"wave", "wave", {"-out-wave-convert-texture-bitmaps", "=", "on"}, "wood.tif"},
+        Image_Case{"soft", "soft", {}, "wood.pic"}),
+    [](const ::testing::TestParamInfo<Image_Case>& info) { return std::string(info.param.name); });
+
+}  // namespace

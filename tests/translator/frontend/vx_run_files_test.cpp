@@ -1,0 +1,240 @@
+// What a run of vx does to the user's files and what it says about them:
+// no output replaces an input named later or an output written earlier in
+// the run, "-of" writes where it says, a failed export says what it wrote,
+// an unreadable input says why, bad number values are refused, and a
+// named pipe is read once.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <thread>
+
+#include "frontend_test_support.h"
+
+namespace fs = std::filesystem;
+
+using vx_test_support::Read_File;
+using vx_test_support::Run_Program;
+using vx_test_support::Run_Result;
+using vx_test_support::Scratch_Dir;
+using vx_test_support::Write_File;
+
+namespace {
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+int count_of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// An OBJ of `n` triangles.
+std::string obj_of(int n) {
+  std::string text;
+  for (int i = 0; i < n; ++i) {
+    text += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i + 1) + " 0 0\nv " + std::to_string(i) + " 1 0\n";
+    text += "f " + std::to_string(3 * i + 1) + " " + std::to_string(3 * i + 2) + " " + std::to_string(3 * i + 3) + "\n";
+  }
+  return text;
+}
+
+const std::string kStl =
+    "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+    "facet normal 0 0 1\nouter loop\nvertex 1 0 0\nvertex 1 1 0\nvertex 0 1 0\nendloop\nendfacet\nendsolid s\n";
+
+class VxRunFiles : public ::testing::Test {
+ protected:
+  Run_Result run(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx(arguments, dir.path,
+                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
+  }
+  // vx with a limit on the size of the files it writes (a full disk): a
+  // write past it fails instead of ending the process. What it prints goes
+  // through a pipe, past the limit, and ends with its exit status.
+  std::string run_limited(const std::vector<std::string>& arguments) {
+    std::vector<std::string> shell = {
+        "-c", "{ (trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\") 2>&1; echo \"exit status $?\"; } | cat",
+        vx_test_support::Vx_Program()};
+    shell.insert(shell.end(), arguments.begin(), arguments.end());
+    return Run_Program("/bin/sh", shell, dir.path,
+                       {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."})
+        .out;
+  }
+  Scratch_Dir dir;
+};
+
+// An input named later on the command line (or in a response file), or the
+// run's own input in a format whose exporter wrote it without asking, is
+// never written over.
+TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
+  const std::string obj = obj_of(1);
+  Write_File(dir / "cmd.txt", "model.obj\nmodel.stl\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* kept;  // the input written over before the change
+  } cases[] = {
+      {"stl, then the stl input", {"-o", "stl", "model.obj", "model.stl"}, "model.stl"},
+      {"wave, then the obj input", {"-o", "wave", "model.stl", "model.obj"}, "model.obj"},
+      {"inputs of a response file", {"-o", "stl", "@cmd.txt"}, "model.stl"},
+      {"a Softimage model as its own output", {"-o", "soft", "model.hrc"}, "model.hrc"},
+  };
+  Write_File(dir / "model.obj", obj);
+  ASSERT_EQ(run({"-o", "soft", "model.obj"}).status, 0);
+  const std::string hrc = Read_File(dir / "model.hrc");
+  ASSERT_FALSE(hrc.empty());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_File(dir / "model.obj", obj);
+    Write_File(dir / "model.stl", kStl);
+    Write_File(dir / "model.hrc", hrc);
+    const std::string before = Read_File(dir / c.kept);
+    const Run_Result r = run(c.arguments);
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_TRUE(contains(r.err, "'" + (dir / c.kept).string() + "' is one of the input files of this run")) << r.err;
+    EXPECT_EQ(Read_File(dir / c.kept), before);
+  }
+}
+
+// Two inputs of one base name into one folder: the second output would
+// replace the first; it is refused, naming both inputs.
+TEST_F(VxRunFiles, AnOutputWrittenEarlierInTheRunIsKept) {
+  Write_File(dir / "a/model.obj", obj_of(1));
+  Write_File(dir / "b/model.stl", kStl);
+  const Run_Result r = run({"-od", "=", "out", "-o", "stl", "a/model.obj", "b/model.stl"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_TRUE(contains(r.err, "'out/model.stl' for input 'b/model.stl' was written earlier in this run for input "
+                              "'a/model.obj'; it was not written over."))
+      << r.err;
+  EXPECT_EQ(count_of(Read_File(dir / "out/model.stl"), "endfacet"), 1);  // a's one triangle
+}
+
+// "-of" names the output file with its folder: relative to the output
+// directory or the working folder, or absolute; a folder that cannot be
+// made is reported and nothing is written.
+TEST_F(VxRunFiles, OutputFileIsWrittenWhereItSays) {
+  Write_File(dir / "model.obj", obj_of(1));
+  Write_File(dir / "blocked", "a file where a folder is asked for");
+  const fs::path absolute = dir / "abs/deep/result.stl";
+  struct Case {
+    const char* what;
+    std::vector<std::string> options;
+    fs::path written;  // empty: refused
+  } cases[] = {
+      {"relative, joined to -od", {"-od", "=", "out", "-of", "=", "sub/result.3ds"}, dir / "out/sub/result.stl"},
+      {"absolute", {"-od", "=", "out", "-of", "=", absolute.string()}, absolute},
+      {"a folder that cannot be made", {"-of", "=", "blocked/result.stl"}, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove(dir / "result.stl");
+    std::vector<std::string> arguments = c.options;
+    arguments.insert(arguments.end(), {"-o", "stl", "model.obj"});
+    const Run_Result r = run(arguments);
+    EXPECT_FALSE(fs::exists(dir / "result.stl"));
+    if (c.written.empty()) {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_TRUE(contains(r.err, "cannot create the output directory '" + (dir / "blocked").string())) << r.err;
+    } else {
+      EXPECT_EQ(r.status, 0) << r.out << r.err;
+      EXPECT_EQ(count_of(Read_File(c.written), "endfacet"), 1) << c.written;
+    }
+  }
+}
+
+// A failed export does not claim what it could not write.
+TEST_F(VxRunFiles, AFailedExportSaysWhatItWrote) {
+  Write_File(dir / "big.obj", obj_of(40));
+  const std::string said = run_limited({"-o", "stl", "big.obj"});
+  EXPECT_TRUE(contains(said, "writing the output file '" + (dir / "big.stl").string() + "' failed")) << said;
+  EXPECT_FALSE(contains(said, "exported 1 objects")) << said;
+  EXPECT_TRUE(contains(said, "the export failed; nothing was written.")) << said;
+  EXPECT_TRUE(said.ends_with("exit status 1\n")) << said;
+  EXPECT_FALSE(fs::exists(dir / "big.stl"));
+}
+
+// An input that cannot be read says why.
+TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
+  fs::create_directory(dir / "folder.obj");
+  fs::create_symlink("loop2.obj", dir / "loop1.obj");
+  fs::create_symlink("loop1.obj", dir / "loop2.obj");
+  Write_File(dir / "locked.obj", obj_of(1));
+  ::chmod((dir / "locked.obj").c_str(), 0);
+  struct Case {
+    const char* input;
+    const char* message;
+  } cases[] = {
+      {"missing.obj",
+       "Could not find input file 'missing.obj' in any of the default search directories: No such file or directory."},
+      {"folder.obj", "Could not read input file 'folder.obj': Is a directory."},
+      {"loop1.obj", "Could not read input file 'loop1.obj': Too many levels of symbolic links."},
+      {"locked.obj", "Could not read input file 'locked.obj': Permission denied."},
+  };
+  std::vector<std::string> arguments = {"-o", "stl", "-i", "wave"};
+  for (const Case& c : cases) arguments.push_back(c.input);
+  const Run_Result r = run(arguments);
+  EXPECT_EQ(r.status, 1);
+  for (const Case& c : cases) {
+    // Root reads a file without read permission all the same.
+    if (std::string(c.input) == "locked.obj" && ::geteuid() == 0) continue;
+    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
+  }
+}
+
+// A number option given a word, or a number no float holds, is refused;
+// nothing is read or written.
+TEST_F(VxRunFiles, NumberOptionsTakeFiniteNumbersOnly) {
+  Write_File(dir / "model.obj", obj_of(1));
+  struct Case {
+    const char* option;
+    const char* value;
+    const char* message;
+  } cases[] = {
+      {"-out-xof-scale-factor", "abc", "The value 'abc' of option 'out-xof-scale-factor' is not a finite number."},
+      {"-out-xof-scale-factor", "1e40", "The value '1e40' of option 'out-xof-scale-factor' is not a finite number."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.option) + " = " + c.value);
+    const Run_Result r = run({c.option, "=", c.value, "-o", "xof", "model.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    EXPECT_FALSE(fs::exists(dir / "model.x"));
+  }
+}
+
+// A named pipe given as an input is read once: detection looks at what was
+// read, and the import reads the same bytes.
+TEST_F(VxRunFiles, ANamedPipeIsReadOnce) {
+  ASSERT_EQ(::mkfifo((dir / "box.obj").c_str(), 0600), 0);
+  const std::string obj = obj_of(3);
+  std::thread writer([&] {
+    std::signal(SIGPIPE, SIG_IGN);  // a reader that goes away early
+    const int fd = ::open((dir / "box.obj").c_str(), O_WRONLY);
+    if (fd < 0) return;
+    for (std::size_t put = 0; put < obj.size();) {
+      const ssize_t n = ::write(fd, obj.data() + put, obj.size() - put);
+      if (n <= 0) break;
+      put += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+  });
+  // A run that hangs on the pipe ends after a while instead of the test.
+  fs::create_directory(dir / "tmp");
+  const Run_Result r = Run_Program("/usr/bin/timeout", {"20", vx_test_support::Vx_Program(), "-o", "stl", "box.obj"},
+                                   dir.path,
+                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=.",
+                                    "TMPDIR=" + (dir / "tmp").string()});
+  // A writer still waiting for a reader is let go.
+  const int release = ::open((dir / "box.obj").c_str(), O_RDONLY | O_NONBLOCK);
+  writer.join();
+  if (release >= 0) ::close(release);
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(count_of(Read_File(dir / "box.stl"), "endfacet"), 3);
+  EXPECT_TRUE(fs::is_empty(dir / "tmp"));  // the copy is gone
+}
+
+}  // namespace
