@@ -76,7 +76,7 @@ struct Adjacent_Search {
   }
 };
 
-void adjacent_walk_callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix*, LdMatrix*) {
+void adjacent_walk_callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix*, LdMatrix*) {
   auto* search = reinterpret_cast<Adjacent_Search*>(state->client_words[0]);
   Comm_Type* node = stack[depth];
   const LX_Instance_Struct* record = LX_Instance_Of(node);

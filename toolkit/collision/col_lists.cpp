@@ -137,7 +137,7 @@ void refresh_object_of(Comm_Type* master) {
   }
 }
 
-void Col_Add_Unpicked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void Col_Add_Unpicked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                                               LdMatrix*) {
   if (!in_searched_subtree(stack, depth)) return;
   if (Comm_Type* master = master_of(stack[depth])) refresh_object_of(master);
@@ -166,7 +166,7 @@ void Col_Add_Unpicked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack,
   index_add(r);
 }
 
-void Col_Add_Picked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int16_t depth, LdMatrix*,
+void Col_Add_Picked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int32_t depth, LdMatrix*,
                                             LdMatrix*) {
   if (!in_searched_subtree(stack, depth)) return;
   Comm_Type* master = master_with_triangles(stack[depth]);
@@ -183,7 +183,7 @@ void Col_Add_Picked_Instance_List_Call_Back(LX_Walk_State*, Comm_Type** stack, s
   push_record(picked_list, r);
 }
 
-void Col_Delete_Instance_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int16_t depth, LdMatrix*, LdMatrix*) {
+void Col_Delete_Instance_Call_Back(LX_Walk_State*, Comm_Type** stack, std::int32_t depth, LdMatrix*, LdMatrix*) {
   if (!in_searched_subtree(stack, depth) || !master_with_triangles(stack[depth])) return;
   if (LX_Col_Instance* r = find_record(LX_Col_Det_Create_Unique_Instance_Name(stack, depth), &unpicked_list))
     Col_Delete_Instance(r);

@@ -158,7 +158,7 @@ LX_Pick_Element* Add_Instance_To_Pick_List(Comm_Type** path, int depth) {
     e = new LX_Pick_Element{};
     e->picked = 1;
     e->is_new = 1;
-    e->depth = static_cast<std::int16_t>(depth);
+    e->depth = depth;
     e->names = new char*[depth + 1]();
     e->kinds = new LdToken[depth + 1]();
     for (int i = 1; i <= depth; ++i) {

@@ -112,7 +112,7 @@ class Primitive_Space {
 void CopyMinZInstanceHierarchyList(Comm_Type** stack, int depth) {
   LX_Pick_State* s = LX_Pick_State_Of_Scene();
   s->nearest.assign(stack, stack + depth + 1);
-  info().nearest_depth = static_cast<std::int16_t>(depth);
+  info().nearest_depth = depth;
 }
 
 LX_IndexedPolygons_Struct* mesh_of(LX_Prim_Node* p) {

@@ -22,7 +22,7 @@ namespace {
 LdToken pick_type() { return curr_scene && curr_scene->picking ? curr_scene->picking->info.type : Lt_INSTANCE; }
 
 // Whether a changed or unpicked element names an instance of the path.
-int pick_changed_on_path(Comm_Type** stack, std::int16_t depth) {
+int pick_changed_on_path(Comm_Type** stack, std::int32_t depth) {
   if (!curr_scene || !curr_scene->picking) return 0;
   for (LX_Pick_Element* e = curr_scene->picking->info.pick_list; e; e = e->next) {
     if (!(e->changed || !e->picked) || !e->leaf_name) continue;

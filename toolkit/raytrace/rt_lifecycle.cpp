@@ -159,7 +159,7 @@ void LX_RT_Init_Frame_Locks() {
 thread_local constinit int lx_rt_worker_slot = 0;
 void LX_RT_Set_Worker_Slot(int slot) { lx_rt_worker_slot = slot >= 0 && slot < LX_RT_MAX_WORKERS ? slot : 0; }
 
-void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* world,
+void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* world,
                                    LdMatrix*) {
   Comm_Type* instance = stack[depth];
   if (!instance || instance->state == -1) return;

@@ -6,7 +6,7 @@
 struct LX_Walk_State;
 
 int LX_RT_Init_Raytrace_Data_Structures(Comm_Type* subset);
-void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* world,
+void LX_RT_ABVH_Walk_Tree_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* world,
                                    LdMatrix* matrix_stack);
 void LX_End_RayTracing_Mode();
 // Makes the thread layer's locks for a frame before its workers start

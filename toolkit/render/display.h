@@ -48,7 +48,7 @@ int display_image();
 int display_one_instance(Comm_Type* instance);
 int display_group(Comm_Type* group);
 
-void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth, LdMatrix* matrix,
+void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix* matrix_stack);
 void setup_surface_variables(Surface_Type* surface);
 int check_surf_for_active_textures(const Surface_Type* surface);

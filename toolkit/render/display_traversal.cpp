@@ -125,7 +125,7 @@ LX_Prim_Render_Function GetPrimitiveFuncPtr(const LX_Prim_Node* primitive) {
   }
 }
 
-void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
+void render_instance_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth,
                               LdMatrix* matrix, LdMatrix*) {
   LX_Scene* s = curr_scene;
   Comm_Type* instance = instance_stack[depth];

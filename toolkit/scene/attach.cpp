@@ -2,6 +2,7 @@
 // is no child, children hang only below empty objects and instances without
 // object, no loops), detaching, and finding a child's parent and link.
 #include <cstring>
+#include <optional>
 #include <unordered_set>
 #include <vector>
 
@@ -15,13 +16,18 @@ namespace {
 // True when an instance for which `hit` holds lies anywhere below child:
 // its own links and its master object's links, through every instance
 // reached. Iterative, and each object's children are looked at once.
-template <typename Hit>
-bool subtree_has(Comm_Type* child, Hit hit) {
+// `up`, when given, is stepped once per instance looked at and answers the
+// question from the other end: true or false once it knows, nullopt while
+// it does not (so a deep parent under a small sub-tree, or a small chain
+// of ancestors above a large one, costs the smaller of the two).
+template <typename Hit, typename Up>
+bool subtree_has(Comm_Type* child, Hit hit, Up up) {
   const Comm_Type* child_master = LX_Master_Of(child);
   if (!child->children && (!child_master || !child_master->children)) return false;  // a leaf: the common case
   std::vector<Comm_Type*> pending{child};
   std::unordered_set<const Comm_Type*> objects_seen;
   while (!pending.empty()) {
+    if (const std::optional<bool> answer = up()) return *answer;
     Comm_Type* node = pending.back();
     pending.pop_back();
     auto push_links = [&](Comm_Type* owner) {
@@ -38,6 +44,28 @@ bool subtree_has(Comm_Type* child, Hit hit) {
   }
   return false;
 }
+
+// Steps from an instance up through its parents while they are instances:
+// reaching `child` means the instance lies below it; reaching the top means
+// it does not. A parent that is an object is under every instance of that
+// object: the walk then no longer knows, and the search below child decides.
+class Ancestors {
+ public:
+  Ancestors(const Comm_Type* from, const Comm_Type* child) : at_(from), child_(child) {}
+  std::optional<bool> operator()() {
+    if (!at_) return std::nullopt;
+    const Comm_Type* link = at_->parent_link;
+    const Comm_Type* up = link ? link->owner : nullptr;
+    if (!up) return false;
+    if (up == child_) return true;
+    at_ = up->state == -1 ? nullptr : up;
+    return std::nullopt;
+  }
+
+ private:
+  const Comm_Type* at_;
+  const Comm_Type* child_;
+};
 
 }  // namespace
 
@@ -96,12 +124,13 @@ void attach_child(std::int16_t parent_kind, const char* parent_name, const char*
     return;
   }
   if (parent_kind == LX_CODE_INSTANCE) {
-    if (subtree_has(child, [&](const Comm_Type* n) { return n == parent; })) {
+    if (subtree_has(child, [&](const Comm_Type* n) { return n == parent; }, Ancestors(parent, child))) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_ATTACH_PARENT_LOOP1", caller, child_name, parent_name, parent_name,
                       child_name);
       return;
     }
-  } else if (subtree_has(child, [&](const Comm_Type* n) { return LX_Master_Of(n) == parent; })) {
+  } else if (subtree_has(child, [&](const Comm_Type* n) { return LX_Master_Of(n) == parent; },
+                         [] { return std::optional<bool>(); })) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_ATTACH_PARENT_LOOP2", caller, child_name, parent_name, parent_name,
                     child_name);
     return;

@@ -16,6 +16,7 @@
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/animation_services.h"
 #include "toolkit/scene/channel_record.h"
+#include "toolkit/scene/child_list.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/instance_api.h"
 #include "toolkit/scene/instance_services.h"
@@ -47,9 +48,7 @@ class Instance_Inquiry : public LX_Option_Loop {
     } else if (item == Lt_PARENT) {
       return parent(item);
     } else if (item == Lt_NUMCHILDREN) {
-      std::int32_t n = 0;
-      for (const Comm_Type* link = node_->children; link; link = link->next) ++n;
-      bad = put(item, n);
+      bad = put(item, static_cast<std::int32_t>(LX_Child_Count(node_)));
     } else if (item == Lt_CHILDINSTANCE) {
       std::int32_t n = 0;
       if (LX_Parse_Pos_Long(kCaller, list_.next(), &n, item)) return kFailed;

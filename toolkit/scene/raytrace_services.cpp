@@ -12,7 +12,7 @@ void no_rename(const char*, const char*) {}
 void no_pick_state(Comm_Type*, std::int16_t, Comm_Type*, std::int16_t, std::int16_t) {}
 void no_raytrace_data(LX_Prim_Node*) {}
 LdToken instances() { return Lt_INSTANCE; }
-int nothing_changed(Comm_Type**, std::int16_t) { return 0; }
+int nothing_changed(Comm_Type**, std::int32_t) { return 0; }
 int nothing_selected(const char*) { return 0; }
 
 }  // namespace

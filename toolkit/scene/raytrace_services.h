@@ -26,7 +26,7 @@ struct LX_Scene_Raytrace_Seam {
   LdToken (*current_pick_type)();
   // Whether a changed or deselected pick-list element names one of the
   // instances on the path.
-  int (*pick_changed_on_path)(Comm_Type** instance_stack, std::int16_t depth);
+  int (*pick_changed_on_path)(Comm_Type** instance_stack, std::int32_t depth);
   // Whether a selected element has the instance's name as its leaf name.
   int (*pick_selected_leaf)(const char* instance_name);
 };

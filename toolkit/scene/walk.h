@@ -17,11 +17,12 @@ inline constexpr std::int16_t LX_WALK_SKIP_OWN_CHILDREN = 3;
 inline constexpr std::int16_t LX_WALK_SKIP_BELOW_ALL = 4;
 
 // Called per node: the node is instance_stack[depth], its world matrix
-// `matrix` (== &matrix_stack[depth]).
-using LX_Walk_Callback = void (*)(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
+// `matrix` (== &matrix_stack[depth]). Depths and levels are 32-bit: a
+// hierarchy may be deeper than 32767 levels.
+using LX_Walk_Callback = void (*)(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth,
                                   LdMatrix* matrix, LdMatrix* matrix_stack);
 // Told where a list of children begins (begin 1) and ends (begin 0).
-using LX_Hierarchy_Callback = void (*)(std::int16_t level, std::int16_t begin, Comm_Type* node,
+using LX_Hierarchy_Callback = void (*)(std::int32_t level, std::int16_t begin, Comm_Type* node,
                                        std::int16_t object_children);
 
 struct LX_Walk_State {

@@ -25,7 +25,7 @@ constexpr std::int32_t kInfoStep = 4;
 
 LX_Walk_Tree_Info* info_array(LX_Walk_State* s) { return reinterpret_cast<LX_Walk_Tree_Info*>(s->client_words[0]); }
 
-void fill(LX_Walk_Tree_Info* r, LX_Walk_State* s, Comm_Type* node, std::int16_t depth, LdMatrix* matrix) {
+void fill(LX_Walk_Tree_Info* r, LX_Walk_State* s, Comm_Type* node, std::int32_t depth, LdMatrix* matrix) {
   const bool object = node->state == -1;
   Surface_Type* surface = curr_scene->curr_surface;
   r->name = node->name;
@@ -72,12 +72,13 @@ void fill(LX_Walk_Tree_Info* r, LX_Walk_State* s, Comm_Type* node, std::int16_t 
 
 }  // namespace
 
-void LX_Walk_Tree_Local_Callback(LX_Walk_State* s, Comm_Type** instance_stack, std::int16_t depth, LdMatrix* matrix,
+void LX_Walk_Tree_Local_Callback(LX_Walk_State* s, Comm_Type** instance_stack, std::int32_t depth, LdMatrix* matrix,
                                  LdMatrix*) {
   LX_Walk_Tree_Info* records = info_array(s);
   auto length = static_cast<std::int32_t>(s->client_words[1]);
   if (depth >= length) {
-    const std::int32_t grown = length + std::max<std::int32_t>(kInfoStep, depth - length + 1);
+    // Doubling: a deep chain costs log n copies of the records, not n / 4.
+    const std::int32_t grown = length + std::max({kInfoStep, depth - length + 1, length});
     auto* bigger = static_cast<LX_Walk_Tree_Info*>(
         LX_Alloc_Mem("Lx_Walk_Tree()", 1, 0, sizeof(LX_Walk_Tree_Info) * static_cast<std::size_t>(grown)));
     std::memcpy(bigger, records, sizeof(LX_Walk_Tree_Info) * static_cast<std::size_t>(length));
@@ -164,8 +165,7 @@ int Lx_Walk_Tree(int* count, std::int32_t param1, std::int32_t param2, LX_Walk_T
       state->instance_stack[state->depth] = instance;
       state->client_words[0] = reinterpret_cast<std::intptr_t>(records);
       state->client_words[1] = kInfoStep;
-      LX_Walk_Tree_Local_Callback(state, state->instance_stack, static_cast<std::int16_t>(state->depth), &world,
-                                  state->matrix_stack);
+      LX_Walk_Tree_Local_Callback(state, state->instance_stack, state->depth, &world, state->matrix_stack);
       walked = state->count;
     }
   } else {

@@ -8,5 +8,5 @@
 struct LX_Walk_State;
 struct Comm_Type;
 
-void LX_Walk_Tree_Local_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
+void LX_Walk_Tree_Local_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth,
                                  LdMatrix* matrix, LdMatrix* matrix_stack);

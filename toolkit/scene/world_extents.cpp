@@ -36,7 +36,7 @@ void merge(Extents_Walk& walk, const float* local, const LdMatrix* matrix) {
   BB_Union(&walk.box, world);
 }
 
-void extents_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth, LdMatrix* matrix,
+void extents_callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth, LdMatrix* matrix,
                       LdMatrix*) {
   auto& walk = *reinterpret_cast<Extents_Walk*>(state->client_words[0]);
   Comm_Type* instance = instance_stack[depth];

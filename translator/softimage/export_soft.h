@@ -96,7 +96,7 @@ int lx_si_version_index(float version);
 // One exported instance: its model (or none) and the entry of its parent.
 struct SI_Instance_Entry {
   std::int32_t sequence = 0;
-  std::int16_t depth = 0;
+  std::int32_t depth = 0;
   Comm_Type* instance = nullptr;
   DK_Model* model = nullptr;
   SI_Instance_Entry* parent = nullptr;
@@ -147,7 +147,7 @@ void lx_si_place_model(DK_Model* model, SI_Instance_Entry* entry);
 void lx_si_unplace_model(DK_Model* model);
 
 // The walk's callback.
-void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                              LdMatrix* matrix_stack);
 // Before and after a walk: the collector of single-object mode.
 void lx_si_collect_begin_single();

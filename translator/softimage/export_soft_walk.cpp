@@ -50,14 +50,14 @@ bool is_hidden(const Comm_Type* node, const LX_Walk_State* state) {
 }
 
 // The entry of the nearest ancestor on the walk's path that has one.
-SI_Instance_Entry* find_parent_entry(Comm_Type** stack, std::int16_t depth) {
+SI_Instance_Entry* find_parent_entry(Comm_Type** stack, std::int32_t depth) {
   auto& at = si.entry_at_depth;
   for (int d = depth - 1; d >= 2; --d)
     if (d < static_cast<int>(at.size()) && at[d].first == stack[d] && at[d].second) return at[d].second;
   return nullptr;
 }
 
-SI_Instance_Entry* new_entry(Comm_Type** stack, std::int16_t depth) {
+SI_Instance_Entry* new_entry(Comm_Type** stack, std::int32_t depth) {
   auto entry = std::make_unique<SI_Instance_Entry>();
   entry->sequence = si.entry_counter++;
   entry->depth = depth;
@@ -89,7 +89,7 @@ void make_null_model(SI_Instance_Entry* entry, const LdMatrix& world) {
   if (si.animation) LX_SOFT_Output_Instance_Animation_Data(entry->instance, model);
 }
 
-void null_node(Comm_Type** stack, std::int16_t depth, const LdMatrix& world) {
+void null_node(Comm_Type** stack, std::int32_t depth, const LdMatrix& world) {
   Comm_Type* node = stack[depth];
   // One object gathers everything in single-object mode: no models here.
   if (depth <= 1 || !has_children(node) || si.options.output_single_object_file) return;
@@ -163,7 +163,7 @@ int lx_si_write_single_object(Export_Stats* stats) {
   return result;
 }
 
-void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                              LdMatrix*) {
   Comm_Type* node = stack[depth];
   if (node->state == -1) return;

@@ -32,6 +32,11 @@ TEST_F(Hierarchy, AttachRefusesWhatTheHierarchyCannotHold) {
   ASSERT_EQ(attach("n2", "n1"), 0);
   ASSERT_EQ(attach("n3", "n2"), 0);
   ASSERT_EQ(attach("e1", "n3"), 0);
+  // k1 hangs below every instance of "hub", h1 among them.
+  make_object("hub", false);
+  make_instance("h1", "hub");
+  make_instance("k1");
+  ASSERT_EQ(attach("k1", "hub", Lt_OBJECT), 0);
 
   struct Case {
     const char* child;
@@ -50,6 +55,7 @@ TEST_F(Hierarchy, AttachRefusesWhatTheHierarchyCannotHold) {
       {"g2", "g1", Lt_INSTANCE, "ERR_ATTACH_EMPTY_INST"},
       {"g2", "geo2", Lt_OBJECT, "ERR_ATTACH_EMPTY_OBJ"},
       {"n1", "n3", Lt_INSTANCE, "ERR_ATTACH_PARENT_LOOP1"},  // n3 lies below n1
+      {"h1", "k1", Lt_INSTANCE, "ERR_ATTACH_PARENT_LOOP1"},  // k1 lies below h1 through its object
       {"n1", "empty", Lt_OBJECT, "ERR_ATTACH_PARENT_LOOP2"},  // e1, an instance of "empty", lies below n1
   };
   for (const Case& c : cases) {

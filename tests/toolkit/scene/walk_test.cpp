@@ -1,12 +1,14 @@
 // The tree walk: order and depth, world matrices, inherited hidden state,
 // every action code, the hierarchy callback, search and subset modes,
 // object pseudo-nodes, stack growth, walks inside walks and deep chains.
+#include <algorithm>
 #include <map>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "scene_test_support.h"
+#include "tests/support/thread_stack.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/walk.h"
@@ -73,12 +75,12 @@ TEST_F(Walk, OnlyTheWorld) {
   Event::log().clear();
   LX_Walk_State* state = nullptr;
   setup_walk_tree(&state);
-  state->hierarchy_callback = [](std::int16_t level, std::int16_t begin, Comm_Type* node, std::int16_t objects) {
+  state->hierarchy_callback = [](std::int32_t level, std::int16_t begin, Comm_Type* node, std::int16_t objects) {
     Event::log() += "h(" + std::to_string(level) + "," + std::to_string(begin) + "," + (node ? node->name : "null") +
                     "," + std::to_string(objects) + ") ";
   };
   walk_tree(state, 1, curr_scene->world, 0, nullptr, 0,
-            [](LX_Walk_State* s, Comm_Type** stack, std::int16_t depth, LdMatrix*, LdMatrix*) {
+            [](LX_Walk_State* s, Comm_Type** stack, std::int32_t depth, LdMatrix*, LdMatrix*) {
               Event::log() += std::string("n(") + stack[depth]->name + "," + std::to_string(depth) + ") ";
               (void)s;
             });
@@ -265,6 +267,60 @@ TEST_F(Walk, CountsBeyondSixteenBits) {
   int n = 0;
   Lx_Walk_Tree(&n, 0, 0, [](LX_Walk_Tree_Info*, int*) {}, Lt_CMDEND);
   EXPECT_EQ(n, 33002);
+}
+
+// Depths past 32767 reach the callbacks whole, and neither walk uses the
+// call stack for its levels (a thread of 256 KB would not hold them).
+TEST_F(Walk, ChainsDeeperThanSixteenBitsOnASmallStack) {
+  constexpr int kDeep = 33000;
+  std::string parent = "world";
+  for (int i = 0; i < kDeep; ++i) {
+    const std::string name = "d" + std::to_string(i);
+    make_instance(name.c_str());
+    ASSERT_EQ(attach(name.c_str(), parent.c_str()), 0);
+    parent = name;
+  }
+  struct Seen {
+    std::int32_t nodes = 0, deepest = 0, deepest_level = 0, levels_opened = 0, public_deepest = 0;
+    bool stack_agrees = true;
+    int public_count = 0, found = 0;
+    std::int32_t found_depth = 0;
+  };
+  static Seen seen;
+  seen = {};
+  vx_test::Run_On_Stack(256 << 10, [] {
+    LX_Walk_State* state = nullptr;
+    setup_walk_tree(&state);
+    state->hierarchy_callback = [](std::int32_t level, std::int16_t begin, Comm_Type*, std::int16_t) {
+      seen.deepest_level = std::max(seen.deepest_level, level);
+      seen.levels_opened += begin;
+    };
+    walk_tree(state, 1, curr_scene->world, 0, nullptr, 0,
+              [](LX_Walk_State*, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix, LdMatrix* matrices) {
+                ++seen.nodes;
+                seen.deepest = std::max(seen.deepest, depth);
+                const std::string expected = depth == 1 ? "world" : "d" + std::to_string(depth - 2);
+                seen.stack_agrees = seen.stack_agrees && stack[depth]->name == expected && matrix == &matrices[depth];
+              });
+    finish_walk_tree(&state);
+    Lx_Walk_Tree(
+        &seen.public_count, 0, 0,
+        [](LX_Walk_Tree_Info* info, int*) { seen.public_deepest = std::max(seen.public_deepest, info->depth); },
+        Lt_CMDEND);
+    LdMatrix world;
+    seen.found = search_tree(&state, find_instance("d32999"), &world, nullptr);
+    seen.found_depth = state->found_depth;
+    finish_walk_tree(&state);
+  });
+  EXPECT_EQ(seen.nodes, kDeep + 1);
+  EXPECT_EQ(seen.deepest, kDeep + 1);
+  EXPECT_TRUE(seen.stack_agrees);
+  EXPECT_EQ(seen.deepest_level, kDeep + 1);
+  EXPECT_EQ(seen.levels_opened, kDeep + 1);  // the world's list and one per parent
+  EXPECT_EQ(seen.public_count, kDeep + 1);
+  EXPECT_EQ(seen.public_deepest, kDeep + 1);
+  EXPECT_EQ(seen.found, 1);
+  EXPECT_EQ(seen.found_depth, kDeep + 1);
 }
 
 TEST_F(Walk, InheritedSurfacesAndPickedState) {

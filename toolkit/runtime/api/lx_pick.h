@@ -12,7 +12,7 @@ struct LX_Pick_Element {
   std::int16_t reason;   // why it last became unpicked (0..6)
   std::int16_t is_new;   // made by the last pick
   std::int16_t changed;  // its polygon selection changed in the last pick
-  std::int16_t depth;
+  std::int32_t depth;
   char** names;          // depth + 1 entries; entry 0 null
   LdToken* kinds;        // depth + 1 entries: Lt_OBJECT or Lt_INSTANCE; entry 0 null
   char* leaf_name;
@@ -39,7 +39,7 @@ struct LX_Pick_Info {
   float ray_direction[4];
   float nearest_distance;
   void** nearest_path;
-  std::int16_t nearest_depth;
+  std::int32_t nearest_depth;
   unsigned char* nearest_polygon;
   unsigned char first_selection;
 };

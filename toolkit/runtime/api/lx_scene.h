@@ -41,7 +41,7 @@ struct LX_Walk_Tree_Info {
   const char* surface_name;
   const char* surface_source;
   LdToken surface_source_kind;  // Lt_OBJECT or Lt_INSTANCE
-  std::int16_t depth;
+  std::int32_t depth;           // 32-bit: hierarchies deeper than 32767 levels are walked
   std::uint8_t has_sibling;
   std::uint8_t has_children;
   std::uint8_t walk_empty_object;

@@ -216,8 +216,8 @@ std::int32_t lx_3ds_animation_frames();
 // What the key-frame section needs of each walked instance.
 struct LX_3DS_Instance_Record {
   std::string instance_name;
-  std::vector<std::string> path_names;  // depths 1..d (index 0 unused)
-  std::vector<LdToken> path_kinds;
+  // The record of the instance one level up on the walk's path, or null.
+  const LX_3DS_Instance_Record* parent = nullptr;
   std::string output_name;  // or "$$$DUMMY"
   struct Piece {
     std::string name;
@@ -225,7 +225,7 @@ struct LX_3DS_Instance_Record {
   };
   std::vector<Piece> pieces;
   std::int16_t empty_object = 0;
-  std::int16_t depth = 0;
+  std::int32_t depth = 0;
   float pivot[3] = {0, 0, 0};
   float box_min[4] = {0, 0, 0, 0};
   float box_max[4] = {0, 0, 0, 0};
@@ -241,7 +241,7 @@ struct LX_3DS_Instance_Record {
 extern std::deque<LX_3DS_Instance_Record> tds_instances;  // in walk order
 extern std::int32_t tds_node_id;
 
-void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix* matrix_stack);
 // Writes one instance's mesh (split above 65500 vertices, faces or texture
 // coordinates). 0 success, 1 failure (interrupt, no memory, write error).
@@ -253,8 +253,6 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh, const char* instanc
 // copy), and how many were.
 extern bool tds_lend_meshes;
 extern long tds_meshes_lent;
-// The record of the instance one level up, when it has one.
-const LX_3DS_Instance_Record* lx_3ds_parent_record(const LX_3DS_Instance_Record& r);
 // Sets the record's still matrix and placement from the walk's world matrix.
 void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const LdMatrix& world);
 // Whether the instance has keys the key-frame section writes.

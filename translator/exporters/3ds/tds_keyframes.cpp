@@ -537,7 +537,7 @@ void write_object_nodes() {
   parent_ids.clear();
   for (const LX_3DS_Instance_Record& r : tds_instances) {
     Comm_Type* instance = lookup_name(&curr_scene->instances, r.instance_name.c_str());
-    const LX_3DS_Instance_Record* parent = lx_3ds_parent_record(r);
+    const LX_3DS_Instance_Record* parent = r.parent;
     const bool dummy = r.output_name == "$$$DUMMY";
     if (dummy) {
       write_object_node(r, parent, true, r.output_name, instance);

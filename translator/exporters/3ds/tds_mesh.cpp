@@ -54,20 +54,21 @@ void drop(LX_IP_Attribute* a) {
   a->shared = 0;
 }
 
-LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int16_t depth, std::int32_t node_id,
+// The record made for the node at each depth of the walk's current path
+// (null where it got none): the walk goes depth first, parents first, so a
+// record finds its parent's without keeping its path.
+std::vector<LX_3DS_Instance_Record*> record_at_depth;
+
+LX_3DS_Instance_Record* copy_instance_list(Comm_Type** stack, std::int32_t depth, std::int32_t node_id,
                                            const std::string& output, const LdMatrix& world) {
   LX_3DS_Instance_Record r;
   r.instance_name = stack[depth]->name ? stack[depth]->name : "";
-  r.path_names.assign(static_cast<std::size_t>(depth) + 1, std::string());
-  r.path_kinds.assign(static_cast<std::size_t>(depth) + 1, nullptr);
-  for (std::int16_t d = 1; d <= depth; ++d) {
-    r.path_names[d] = stack[d]->name ? stack[d]->name : "";
-    r.path_kinds[d] = stack[d]->state == -1 ? Lt_OBJECT : Lt_INSTANCE;
-  }
+  r.parent = depth > 1 ? record_at_depth[static_cast<std::size_t>(depth - 1)] : nullptr;
   r.output_name = output;
   r.depth = depth;
   r.node_id = node_id;
   tds_instances.push_back(std::move(r));
+  record_at_depth[static_cast<std::size_t>(depth)] = &tds_instances.back();
   lx_3ds_place_record(tds_instances.back(), stack[depth], world);
   return &tds_instances.back();
 }
@@ -453,9 +454,12 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* in
   return write_view(v, instance_name, output_name, stats, instance, state, record, world);
 }
 
-void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix*) {
   Comm_Type* instance = stack[depth];
+  const auto level = static_cast<std::size_t>(depth);
+  if (record_at_depth.size() <= level) record_at_depth.resize(level + 1);
+  record_at_depth[level] = nullptr;
   if (instance->state == -1) return;
   const LX_Instance_Struct* rec = LX_Instance_Of(instance);
   Comm_Type* master = rec->master;

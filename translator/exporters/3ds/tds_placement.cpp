@@ -8,16 +8,6 @@
 #include "toolkit/scene/nodes.h"
 #include "translator/exporters/3ds/tds_export.h"
 
-const LX_3DS_Instance_Record* lx_3ds_parent_record(const LX_3DS_Instance_Record& r) {
-  for (const LX_3DS_Instance_Record& p : tds_instances) {
-    if (p.depth != r.depth - 1 || p.depth < 1) continue;
-    bool same = true;
-    for (std::int16_t d = 1; d <= p.depth && same; ++d) same = p.path_names[d] == r.path_names[d];
-    if (same) return &p;
-  }
-  return nullptr;
-}
-
 void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const LdMatrix& world) {
   LdMatrix own;
   Lx_Matrix_Identity(&own);
@@ -29,7 +19,7 @@ void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const L
     Lx_Matrix_Identity(&r.placed);
     return;
   }
-  const LX_3DS_Instance_Record* parent = lx_3ds_parent_record(r);
+  const LX_3DS_Instance_Record* parent = r.parent;
   const LdMatrix* parent_placed = parent ? &parent->placed : nullptr;
   const LdMatrix needed = LX_Relative_To_Placed(world, parent_placed);
   bool folded = false;

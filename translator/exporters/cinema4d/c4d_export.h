@@ -118,7 +118,7 @@ void lx_c4d_write_default_placement(const char* name, std::uint32_t flags);
 void lx_c4d_write_object_header(const LdMatrix& m, std::int32_t level, const char* name, Comm_Type* node);
 void lx_c4d_write_texture_tag(std::int32_t material, const Surface_Type* surface);
 void lx_c4d_write_phong_tag(float degrees);
-void LX_C4D_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_C4D_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix* matrix_stack);
 // The mesh chunks; 1 on a user interrupt or a failed rewrite.
 int lx_c4d_write_mesh_data(LX_IndexedPolygons_Struct** mesh, Export_Stats* stats);

@@ -55,7 +55,7 @@ void end_object(std::uint32_t start) {
 
 // Two objects for a grouping instance when animation is written: the first
 // carries the instance's transform and tracks, the second undoes its pivot.
-void write_pivot_pair(std::int16_t depth, Comm_Type* node) {
+void write_pivot_pair(std::int32_t depth, Comm_Type* node) {
   std::string name = std::string("Pivot - ") + (node->name ? node->name : "");
   if (name.size() > 32) name = name.substr(0, 28) + "...";
   std::uint32_t start = c4d.out.offset();
@@ -111,7 +111,7 @@ int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** 
   return failed != 0 ? 1 : 0;
 }
 
-void write_polygon_object(LX_Walk_State* state, std::int16_t depth, Comm_Type* node, const LdMatrix& world) {
+void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* node, const LdMatrix& world) {
   const C4D_Options& o = c4d.options;
   LX_IndexedPolygons_Struct* mesh = nullptr;
   if (collect(node, world, &mesh) != 0) {
@@ -304,7 +304,7 @@ int lx_c4d_write_mesh_data(LX_IndexedPolygons_Struct** slot, Export_Stats* stats
   return 0;
 }
 
-void LX_C4D_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_C4D_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix*) {
   const C4D_Options& o = c4d.options;
   Comm_Type* node = stack[depth];

@@ -84,7 +84,7 @@ extern Detailer_Export_State detailer;
 
 void LX_Detailer_Read_Options(const char** names, void** values);
 
-void Detailer_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void Detailer_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                                 LdMatrix* matrix_stack);
 int LX_Detailer_Surface_Has_Image_Map(const Surface_Type* surface);
 void LX_Detailer_Find_Maps(int slot);

@@ -176,7 +176,7 @@ void LX_Detailer_Find_Maps(int slot_number) {
   }
 }
 
-void Detailer_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void Detailer_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                                 LdMatrix*) {
   Detailer_Export_State& d = detailer;
   if (d.object_counter >= kDetailerSlots) {

@@ -201,9 +201,9 @@ bool LX_XOF_Node_Is_Animated(Comm_Type* node);
 int LX_XOF_Get_Pivot_Matrix(Comm_Type* node, LdMatrix* matrix);
 // 1 when children are reached below the node (its own or its object's).
 bool LX_XOF_Has_Children(Comm_Type* node);
-void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix* matrix_stack);
-void LX_XOF_Hierarchy_Callback(std::int16_t level, std::int16_t begin, Comm_Type* node,
+void LX_XOF_Hierarchy_Callback(std::int32_t level, std::int16_t begin, Comm_Type* node,
                                std::int16_t object_children);
 
 // --- meshes ---------------------------------------------------------------------------

@@ -115,7 +115,7 @@ void LX_XOF_Open_Frame(const std::string& frame_name, const LdMatrix& matrix, bo
   }
 }
 
-void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                               LdMatrix*) {
   Comm_Type* node = stack[depth];
   if (node->state == -1) return;
@@ -157,7 +157,7 @@ void LX_XOF_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int1
   open.own = true;
 }
 
-void LX_XOF_Hierarchy_Callback(std::int16_t level, std::int16_t begin, Comm_Type* node,
+void LX_XOF_Hierarchy_Callback(std::int32_t level, std::int16_t begin, Comm_Type* node,
                                std::int16_t object_children) {
   if (level <= 1 || begin || !xof.frames || !node || !xof.out) return;
   // A node's frames close after its last list of children: its own

@@ -76,8 +76,7 @@ extern LW_Options lw_out;
 
 // An instance that became an object or a null object of the scene file.
 struct LW_Scene_Item {
-  std::vector<std::string> path;  // entry 0 empty, 1..depth the instance names from the world down
-  std::int16_t depth = 0;
+  std::int32_t depth = 0;
   std::int16_t attributes = 0;    // 1 casts shadows, 2 receives shadows
   LW_Scene_Item* parent = nullptr;
   std::int32_t number = 0;        // what children name in ParentObject

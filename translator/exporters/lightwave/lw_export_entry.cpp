@@ -183,16 +183,14 @@ std::vector<LW_Scene_Item*> path_items;
 
 // The item of the instance one level up, when it has one; none directly
 // below the world.
-LW_Scene_Item* find_parent_item(std::int16_t depth) {
+LW_Scene_Item* find_parent_item(std::int32_t depth) {
   if (depth <= 2 || static_cast<std::size_t>(depth - 1) >= path_items.size()) return nullptr;
   return path_items[static_cast<std::size_t>(depth - 1)];
 }
 
-LW_Scene_Item* add_item(Comm_Type** stack, std::int16_t depth, std::int32_t number, LW_Scene_Item* parent,
+LW_Scene_Item* add_item(Comm_Type** stack, std::int32_t depth, std::int32_t number, LW_Scene_Item* parent,
                         const LdMatrix& world) {
   LW_Scene_Item item;
-  item.path.assign(static_cast<std::size_t>(depth) + 1, std::string());
-  for (std::int16_t d = 1; d <= depth; ++d) item.path[static_cast<std::size_t>(d)] = stack[d]->name ? stack[d]->name : "";
   item.depth = depth;
   const LX_Instance_Struct* record = LX_Instance_Of(stack[depth]);
   item.attributes = record && record->attributes ? static_cast<std::int16_t>(record->attributes->flags & 3) : 3;
@@ -217,7 +215,7 @@ bool null_pivot(Comm_Type* instance, LdVector* offset, LdEulerAngles* angles) {
   return false;
 }
 
-void write_null(Comm_Type** stack, std::int16_t depth, const LdMatrix& world) {
+void write_null(Comm_Type** stack, std::int32_t depth, const LdMatrix& world) {
   Comm_Type* instance = stack[depth];
   LW_Scene_Item* parent = find_parent_item(depth);
   if (!lw_out.enable_hierarchy || !LX_LW_Scene_Open()) return;
@@ -237,7 +235,7 @@ void stop(LX_Walk_State* state) {
   state->action = LX_WALK_STOP;
 }
 
-void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                              LdMatrix*) {
   Comm_Type* instance = stack[depth];
   if (path_items.size() <= static_cast<std::size_t>(depth)) path_items.resize(static_cast<std::size_t>(depth) + 1);

@@ -203,7 +203,7 @@ struct FLT_Hierarchy_Entry {
 };
 
 void LX_FLT_Geometry_Reset();
-void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                                LdMatrix* matrix_stack);
 // Links the entries the walk made under a root entry.
 void LX_FLT_Create_Hierarchy();

@@ -173,7 +173,7 @@ const FLT_Mesh_Record* lx_flt_find_mesh(const char* instance_name) {
   return it == flt_meshes.end() ? nullptr : &it->second;
 }
 
-void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                                LdMatrix*) {
   Comm_Type* node = stack[depth];
   if (node->state == -1) return;  // an object seen through an instance

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "toolkit/animation/scene_eval.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -268,12 +269,31 @@ void end_node(const Begun& begun) {
 
 }  // namespace
 
+// Depth first over a stack of its own: a hierarchy may be deeper than the
+// call stack would take.
 int lx_flt_write_node(FLT_Hierarchy_Entry* entry) {
-  Begun begun;
-  if (!begin_node(entry, &begun)) return 0;
-  for (FLT_Hierarchy_Entry* child : entry->children)
-    if (!lx_flt_write_node(child)) return 0;
-  end_node(begun);
+  struct Open {
+    FLT_Hierarchy_Entry* entry;
+    Begun begun;
+    std::size_t next = 0;  // the child to write next
+  };
+  std::vector<Open> open;
+  auto begin = [&](FLT_Hierarchy_Entry* e) {
+    Begun begun;
+    if (!begin_node(e, &begun)) return false;
+    open.push_back({e, begun});
+    return true;
+  };
+  if (!begin(entry)) return 0;
+  while (!open.empty()) {
+    Open& top = open.back();
+    if (top.next < top.entry->children.size()) {
+      if (!begin(top.entry->children[top.next++])) return 0;
+      continue;
+    }
+    end_node(top.begun);
+    open.pop_back();
+  }
   return 1;
 }
 

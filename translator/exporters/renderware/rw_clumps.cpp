@@ -195,7 +195,7 @@ void LX_RW_Close_Clump_Head() {
   LX_RW_Line("TransformEnd\n");
 }
 
-void LX_RW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix*, LdMatrix*) {
+void LX_RW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix*, LdMatrix*) {
   Comm_Type* node = stack[depth];
   rw.current = node;
   const char* name = node->name ? node->name : "";
@@ -239,7 +239,7 @@ void LX_RW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16
   }
 }
 
-void LX_RW_Hierarchy_Callback(std::int16_t level, std::int16_t begin, Comm_Type* node, std::int16_t object_children) {
+void LX_RW_Hierarchy_Callback(std::int32_t level, std::int16_t begin, Comm_Type* node, std::int16_t object_children) {
   if (level <= 1 || begin || !node || !rw.out) return;
   // The node's own children follow those of its object.
   if (object_children && node->children) return;

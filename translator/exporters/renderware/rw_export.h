@@ -70,7 +70,7 @@ struct RW_Export_State {
   RW_Options options;
   Export_IO_File* out = nullptr;
   std::string full_path;
-  std::int16_t level = 0;
+  std::int32_t level = 0;
   std::int32_t tag = 1;
   bool texture_refs_written = false;
   Comm_Type* current = nullptr;
@@ -99,9 +99,9 @@ void LX_RW_Open_Clump(const char* begin_line_head, const char* name, const char*
 void LX_RW_Close_Clump_Head();
 
 float LX_RW_Compute_Scale_Matrix(LdMatrix* out);
-void LX_RW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int16_t depth, LdMatrix* matrix,
+void LX_RW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,
                              LdMatrix* matrix_stack);
-void LX_RW_Hierarchy_Callback(std::int16_t level, std::int16_t begin, Comm_Type* node, std::int16_t object_children);
+void LX_RW_Hierarchy_Callback(std::int32_t level, std::int16_t begin, Comm_Type* node, std::int16_t object_children);
 
 int LX_RW_Count_Corners(std::int32_t count, const std::int32_t* indices, std::int32_t* kept);
 int LX_RW_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, Export_Stats* stats, Surface_Type* own_surface);

@@ -140,7 +140,7 @@ int convert_and_write(const char* name, Export_Stats* stats) {
   return write_mesh(mesh, name, stats);
 }
 
-void LX_STL_SLP_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
+void LX_STL_SLP_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth,
                                   LdMatrix* matrix, LdMatrix*) {
   Comm_Type* instance = instance_stack[depth];
   if (instance->state == -1) return;

@@ -257,7 +257,7 @@ int vrml_mesh_has_texture(LX_IndexedPolygons_Struct* mesh) {
   return 0;
 }
 
-void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
+void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth,
                                LdMatrix* matrix, LdMatrix*) {
   Comm_Type* instance = instance_stack[depth];
   vrml_instance_name = instance->name ? instance->name : "";

@@ -156,7 +156,7 @@ int lend_mesh(LX_Prim_Node* p, Comm_Type* instance) {
   return LX_Check_For_User_Interrupt_With_Stats(0, 100) ? 1 : 2;
 }
 
-void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int16_t depth,
+void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack, std::int32_t depth,
                                     LdMatrix* matrix, LdMatrix*) {
   Comm_Type* instance = instance_stack[depth];
   if (instance->state == -1) return;

@@ -38,7 +38,6 @@ std::unordered_map<std::uint16_t, TDS_Hierarchy_Node*> placing_by_id;
 std::unordered_set<Kind_Name_Id, Kind_Name_Id_Hash> names_seen;
 
 constexpr char kWorldName[] = "world";
-constexpr int kMaxDepth = 100000;
 
 bool is_dummy_name(const std::string& name) {
   if (name.size() != 8) return false;
@@ -77,17 +76,29 @@ bool parent_of(const std::string& instance, LdToken* kind, std::string* name) {
   return true;
 }
 
-// True when `candidate` is `ancestor` or lies below it.
-bool within(const std::string& candidate, const std::string& ancestor) {
-  std::string at = candidate;
-  for (int depth = 0; depth < kMaxDepth; ++depth) {
-    if (at == ancestor) return true;
-    LdToken kind = nullptr;
-    std::string up;
-    if (!parent_of(at, &kind, &up) || kind != Lt_INSTANCE) return false;
+std::int32_t child_count(const std::string& instance) {
+  std::int32_t n = 0;
+  if (Lx_Inquire_Instance(instance.c_str(), Lt_NUMCHILDREN, &n, Lt_CMDEND) != 0) return 0;
+  return n;
+}
+
+// True when hanging `instance` under `parent` would close a loop: the
+// parent is the instance or lies below it. An instance without children
+// (every mesh instance and every fresh dummy, so each node of a chain read
+// parents first) cannot be above anything: no walk up the parent's
+// ancestors then, which would make a chain cost quadratic time. The
+// scene's hierarchy holds no loop, so the walk up ends.
+bool closes_loop(const std::string& instance, const std::string& parent) {
+  if (parent == instance) return true;
+  if (child_count(instance) == 0) return false;
+  std::string at = parent;
+  LdToken kind = nullptr;
+  std::string up;
+  while (parent_of(at, &kind, &up) && kind == Lt_INSTANCE) {
+    if (up == instance) return true;
     at = up;
   }
-  return true;  // a chain this deep is refused like a cycle
+  return false;
 }
 
 LdAxes* axes_of(const std::string& instance) {
@@ -168,13 +179,13 @@ void hang_under_parent(const std::string& instance, const std::string& name, std
   if (!parent) parent = placing_node(parent_id);
   if (!parent) return;
   if (!parent->null_instance.empty()) {
-    if (within(parent->null_instance, instance)) return warn_cycle(name, id, parent_id);
+    if (closes_loop(instance, parent->null_instance)) return warn_cycle(name, id, parent_id);
     move_under(instance, parent->null_instance);
     return;
   }
   if (parent->instance.empty()) return;
   const std::string p = parent->instance;
-  if (within(p, instance)) return warn_cycle(name, id, parent_id);
+  if (closes_loop(instance, p)) return warn_cycle(name, id, parent_id);
   LdToken former_kind = Lt_INSTANCE;
   std::string former;
   if (!parent_of(p, &former_kind, &former)) return;
