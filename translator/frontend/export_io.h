@@ -58,8 +58,9 @@ void Export_IO_Output_ASCII_String(Export_IO_File& file, const char* text, std::
 // Four rows of the matrix, each indented by `tabs` tabs and ended by a line
 // end; magnitudes below 1e-6 as "0.0", other elements as "%g".
 void Export_IO_ShowMatrixToFile(Export_IO_File& file, const LdMatrix& matrix, std::int16_t tabs);
-// Writes `count` tabs; returns the column reached (8 per tab).
-std::int16_t Export_IO_Put_Tabs(Export_IO_File& file, std::int16_t count);
+// Writes `count` tabs (a nesting level, as deep as a hierarchy goes);
+// returns the column reached (8 per tab).
+std::int64_t Export_IO_Put_Tabs(Export_IO_File& file, std::int32_t count);
 
 // The name as Export_IO_Output_ASCII_String writes it (any length).
 std::string Export_IO_Legal_Name(std::string_view text);

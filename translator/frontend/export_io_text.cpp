@@ -163,7 +163,7 @@ void Export_IO_ShowMatrixToFile(Export_IO_File& file, const LdMatrix& matrix, st
   }
 }
 
-std::int16_t Export_IO_Put_Tabs(Export_IO_File& file, std::int16_t count) {
-  for (std::int16_t i = 0; i < count; ++i) file.Put('\t');
-  return static_cast<std::int16_t>(8 * count);
+std::int64_t Export_IO_Put_Tabs(Export_IO_File& file, std::int32_t count) {
+  for (std::int32_t i = 0; i < count; ++i) file.Put('\t');
+  return 8 * static_cast<std::int64_t>(count < 0 ? 0 : count);
 }

@@ -71,7 +71,7 @@ TEST_F(Export_IO_Test, MatrixRowsAreIndentedAndSmallElementsWrittenAsZero) {
   m[3][1] = -1e-7f;
   m[3][2] = 0.25f;
   m[3][3] = 1;
-  std::int16_t column = -1;
+  std::int64_t column = -1;
   EXPECT_EQ(Written([&](Export_IO_File& f) {
               Export_IO_ShowMatrixToFile(f, m, 2);
               column = Export_IO_Put_Tabs(f, 3);
@@ -83,6 +83,9 @@ TEST_F(Export_IO_Test, MatrixRowsAreIndentedAndSmallElementsWrittenAsZero) {
             "\t\t\t");
   EXPECT_EQ(column, 24);
   EXPECT_EQ(Written([&](Export_IO_File& f) { EXPECT_EQ(Export_IO_Put_Tabs(f, 0), 0); }), "");
+  // A nesting level deeper than 16 bits hold.
+  EXPECT_EQ(Written([&](Export_IO_File& f) { EXPECT_EQ(Export_IO_Put_Tabs(f, 40000), 320000); }),
+            std::string(40000, '\t'));
 }
 
 // 4 July 1998, 13:05:09, a scene from (-1, 0, -1) to (1, 2, 1).

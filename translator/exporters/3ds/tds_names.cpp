@@ -2,10 +2,18 @@
 // objects, lights, cameras (10 characters) and materials (16 characters),
 // recorded in the scene database's rename list, through which writers find
 // the output name of a scene item.
+#include <string>
+#include <unordered_map>
+
 #include "toolkit/scene/bdf_names.h"
 #include "translator/exporters/3ds/tds_export.h"
 
 namespace {
+
+// The next number to try for each kind and cut name: many names that cut to
+// the same characters (a long chain of "null - N" nodes) would otherwise try
+// every number from 1 again, in time quadratic in their count.
+std::unordered_map<std::string, unsigned> next_number;
 
 const char* label_of(std::int16_t kind) {
   switch (kind) {
@@ -25,7 +33,10 @@ bool taken(std::int16_t kind, const std::string& name) {
 
 }  // namespace
 
-void LX_3DS_Names_Init() { LX_BDF_TranslateNameInit(); }
+void LX_3DS_Names_Init() {
+  LX_BDF_TranslateNameInit();
+  next_number.clear();
+}
 
 const char* LX_3DS_Translate_Name(std::int16_t kind, const char* name) { return LX_BDF_TranslateName(kind, name); }
 
@@ -36,11 +47,14 @@ std::string lx_3ds_make_unique_name(const char* source, std::size_t limit, std::
   while (working.size() > 1 && working.back() == ' ') working.pop_back();
 
   std::string output = working;
-  for (unsigned n = 1; taken(kind, output); ++n) {
-    const std::string digits = std::to_string(n);
-    std::string padded = working + std::string(20, '_');
-    padded.resize(limit > digits.size() ? limit - digits.size() : 0);
-    output = padded + digits;
+  if (taken(kind, output)) {
+    unsigned& n = next_number[std::to_string(kind) + ':' + working];
+    do {
+      const std::string digits = std::to_string(++n);
+      std::string padded = working + std::string(20, '_');
+      padded.resize(limit > digits.size() ? limit - digits.size() : 0);
+      output = padded + digits;
+    } while (taken(kind, output));
   }
   LX_BDF_TranslateNameAlloc(label_of(kind), kind, source ? source : "", output.c_str(), "");
   return output;
