@@ -101,7 +101,7 @@ int parse_3Dface(int token, int kind) {
       up = up + more;
     }
     const DxfVector lift = t[0] - b[0];
-    if (up.x * lift.x + up.y * lift.y + up.z * lift.z < 0) {
+    if (v3_dot(up, lift) < 0) {
       std::reverse(b, b + corners);
       std::reverse(t, t + corners);
     }

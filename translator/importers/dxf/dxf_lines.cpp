@@ -130,7 +130,7 @@ void add_prism(const DxfMatrix& m, const DxfVector* q, bool four, double t, cons
 // strip's axis a (a x d), or false when d runs along a.
 bool strip_normal(const DxfVector& a, const DxfVector& d, DxfVector* n) {
   v3_cross_prod(a, d, n);
-  const double length = std::sqrt(n->x * n->x + n->y * n->y + n->z * n->z);
+  const double length = std::sqrt(v3_dot(*n, *n));
   if (!(length > 1e-12)) return false;
   *n = *n * (1.0 / length);
   return true;
@@ -139,8 +139,6 @@ bool strip_normal(const DxfVector& a, const DxfVector& d, DxfVector* n) {
 DxfVector axis_vector(Axis axis) {
   return axis == Axis::X ? DxfVector{1, 0, 0} : axis == Axis::Y ? DxfVector{0, 1, 0} : DxfVector{0, 0, 1};
 }
-
-double dot(const DxfVector& a, const DxfVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 
 struct Line_Request {
   const DxfMatrix* m;
@@ -253,7 +251,7 @@ int dxfMitredLineOffsets(const DetailedLineStruct& record, const DxfVector& p0, 
   v3_cross_prod(a, end ? record.end_joint : record.start_joint, &v);
   // The corner lies on the joint's line where the strip's edge, half the
   // width off the segment, meets it: (w/2)/cos of the half turn along it.
-  const double along = v3_normalize(&v) && strip_normal(a, d, &n) ? dot(v, n) : 0.0;
+  const double along = v3_normalize(&v) && strip_normal(a, d, &n) ? v3_dot(v, n) : 0.0;
   if (!(along > 0.0)) {
     *out1 = plain1;
     *out2 = plain2;
@@ -288,14 +286,14 @@ void dxfAddLineBevel(const DetailedLineStruct& before, const DetailedLineStruct&
   // Each strip's square end has its corners half its width off the corner;
   // the outer ones lie away from the other segment.
   const DxfVector& corner = before.p1;
-  const DxfVector outer1 = corner + n1 * ((dot(n1, d2) > 0 ? -1 : 1) * std::fabs(first.ew) / 2);
-  const DxfVector outer2 = corner + n2 * ((dot(n2, d1) > 0 ? 1 : -1) * std::fabs(second.sw) / 2);
+  const DxfVector outer1 = corner + n1 * ((v3_dot(n1, d2) > 0 ? -1 : 1) * std::fabs(first.ew) / 2);
+  const DxfVector outer2 = corner + n2 * ((v3_dot(n2, d1) > 0 ? 1 : -1) * std::fabs(second.sw) / 2);
   // Anticlockwise about the axis, as the strips are; a path that turns
   // straight back leaves no gap to close.
   DxfVector turn;
   v3_cross_prod(outer1 - corner, outer2 - corner, &turn);
-  if (!(std::sqrt(dot(turn, turn)) > _vlengthtol * _vlengthtol)) return;
-  const bool anticlockwise = dot(turn, a1) > 0;
+  if (!(std::sqrt(v3_dot(turn, turn)) > _vlengthtol * _vlengthtol)) return;
+  const bool anticlockwise = v3_dot(turn, a1) > 0;
   const DxfVector q[3] = {corner, anticlockwise ? outer1 : outer2, anticlockwise ? outer2 : outer1};
   const double t = first.t;
   if (std::fabs(t) >= _vlengthtol)

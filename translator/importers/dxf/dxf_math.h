@@ -59,6 +59,7 @@ inline DxfVector v3_transformed(const DxfVector& p, const DxfMatrix& m) {
   return out;
 }
 void v3_cross_prod(const DxfVector& a, const DxfVector& b, DxfVector* out);
+inline double v3_dot(const DxfVector& a, const DxfVector& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
 void v3_print(const DxfVector& v);
 
 // Matrices; the first three pre-multiply, so the new step acts first.

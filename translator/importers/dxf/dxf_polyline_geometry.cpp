@@ -139,7 +139,7 @@ bool outline_rises(const Line_Shape& shape) {
     area = area + n;
   }
   const DxfVector lift = outline_top[0] - outline[0];
-  return area.x * lift.x + area.y * lift.y + area.z * lift.z > 0;
+  return v3_dot(area, lift) > 0;
 }
 
 void put_polygon(std::int64_t polygon, std::int64_t index, std::initializer_list<std::int64_t> corners) {
@@ -350,7 +350,7 @@ void linePolyLine(DxfPolyLine* r) {
     DetailedLineStruct& before = records[static_cast<std::size_t>(i)];
     DetailedLineStruct& after = records[static_cast<std::size_t>(i == last ? 0 : i + 1)];
     const DxfVector half = (before.direction + after.direction) * 0.5;
-    if (std::sqrt(half.x * half.x + half.y * half.y + half.z * half.z) >= 1.0 / kDxfMitreLimit) continue;
+    if (std::sqrt(v3_dot(half, half)) >= 1.0 / kDxfMitreLimit) continue;
     before.end_joint = before.direction;
     after.start_joint = after.direction;
     bevelled.push_back(i);
