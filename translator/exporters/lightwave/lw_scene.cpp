@@ -252,12 +252,14 @@ void LX_LW_Write_Null_Block(Comm_Type* instance, const char* name, LW_Scene_Item
 
 void LX_LW_Light_Aim(Comm_Type* node, LdVector* position, double* heading, double* pitch) {
   const LX_Light_Struct* l = LX_Light_Of(node);
-  *position = {l->location.x, l->location.y, l->location.z};
+  LdHVector location, shine_at;
+  LX_Light_World_Placement(node, &location, &shine_at);
+  *position = {location.x, location.y, location.z};
   *heading = *pitch = 0.0;
   LdVector d{};
   if (l->type == Lt_DIRECTION) {
     // It shines from its location towards the origin.
-    d = {-l->location.x, -l->location.y, -l->location.z};
+    d = {-location.x, -location.y, -location.z};
     LdVector lo{}, hi{};
     if (Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND) == 0 && lo.x > -FLT_MAX && hi.x < FLT_MAX &&
         lo.x <= hi.x) {
@@ -270,7 +272,7 @@ void LX_LW_Light_Aim(Comm_Type* node, LdVector* position, double* heading, doubl
                    (lo.z + hi.z) * 0.5f + reach * n.z};
     }
   } else if (l->type == Lt_SPOT) {
-    d = {l->shine_at.x - l->location.x, l->shine_at.y - l->location.y, l->shine_at.z - l->location.z};
+    d = {shine_at.x - location.x, shine_at.y - location.y, shine_at.z - location.z};
   } else {
     return;
   }
