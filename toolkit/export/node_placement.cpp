@@ -15,11 +15,25 @@
 
 namespace {
 
-LdMatrix rebuilt(const LdMatrix& m, bool keep_stretch_axes) {
+// A stretch factor below this share of the largest leaves a frame that its
+// readers cannot invert back to the points (a flattened axis, or one that a
+// float cannot tell from flat).
+constexpr double kFlattest = 1e-3;
+
+LdMatrix rebuilt(const LdMatrix& m, bool keep_stretch_axes, bool keep_mirror) {
   LdAffineParts parts;
   Lx_Matrix_DecomposeAffine(&m, &parts);
   if (!keep_stretch_axes) parts.u = {0.0, 0.0, 0.0, 1.0};
-  parts.f = 1.0f;
+  if (!keep_mirror) parts.f = 1.0f;
+  // Such an axis keeps the largest factor; its flattening is folded into
+  // what is written beneath the node, as a shear is.
+  const double largest = std::max({parts.k.x, parts.k.y, parts.k.z});
+  if (!(largest > 0.0) || !std::isfinite(largest)) {
+    parts.k = {1.0, 1.0, 1.0};
+  } else {
+    for (int i = 0; i < 3; ++i)
+      if (!(parts.k[i] >= kFlattest * largest)) parts.k[i] = largest;
+  }
   LdMatrix out;
   Lx_Matrix_AffineParts2Matrix(&parts, &out);
   return out;
@@ -33,9 +47,11 @@ LdMatrix product(const LdMatrix& a, const LdMatrix& b) {
 
 }  // namespace
 
-LdMatrix LX_Position_Rotation_Scale(const LdMatrix& m) { return rebuilt(m, false); }
+LdMatrix LX_Position_Rotation_Scale(const LdMatrix& m) { return rebuilt(m, false, false); }
 
-LdMatrix LX_Without_Mirror(const LdMatrix& m) { return rebuilt(m, true); }
+LdMatrix LX_Position_Rotation_Signed_Scale(const LdMatrix& m) { return rebuilt(m, false, true); }
+
+LdMatrix LX_Without_Mirror(const LdMatrix& m) { return rebuilt(m, true, false); }
 
 bool LX_Places_Alike(const LdMatrix& a, const LdMatrix& b) {
   // Relative to the size of the linear part, so that a stretch of 1000 and

@@ -1,5 +1,5 @@
 // How a file that places each node by position, rotation and scale (3D
-// Studio, LightWave) holds the scene's matrices. A node is written
+// Studio, LightWave, Softimage) holds the scene's matrices. A node is written
 // relative to its parent as the file places that parent; what its nodes
 // cannot hold (a shear, a mirror, the placement of a parent the file holds
 // otherwise) is folded into the points and nodes written beneath it, so
@@ -9,9 +9,15 @@
 
 struct Comm_Type;
 
-// The matrix of m's position, rotation and scale alone: its stretch along
-// turned axes and its mirror left out.
+// What a node of position, rotation and scale holds of m. Each leaves out
+// what the node cannot hold, and holds no scale that its readers could not
+// invert: a factor far below the largest (an axis flattened to 0, or to
+// 1e-6) takes the largest instead, so that the flattening is folded beneath
+// the node with the rest.
+// Position, rotation and scale alone: no stretch along turned axes, no mirror.
 LdMatrix LX_Position_Rotation_Scale(const LdMatrix& m);
+// The same with a mirror kept, as a scale of negative sign.
+LdMatrix LX_Position_Rotation_Signed_Scale(const LdMatrix& m);
 // m without its mirror: what a node stretched along turned axes holds
 // together with a node below it that turns back.
 LdMatrix LX_Without_Mirror(const LdMatrix& m);

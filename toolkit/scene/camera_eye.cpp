@@ -234,20 +234,26 @@ int Make_Eye_Matrix(Camera_Type* c, std::int16_t mode, std::int16_t inverse, std
   return 0;
 }
 
+bool LX_Camera_World_Vectors(const Camera_Type* c, std::int16_t mode, LdHVector* from, LdHVector* at,
+                             LdHVector* up) {
+  *from = c->look_from, *at = c->look_at, *up = c->up;
+  from->w = at->w = 1.0f;
+  if (!(c->attached && c->attached_instance)) return true;
+  LdMatrix m;
+  const bool reached = placement(c->attached_instance, mode, &m);
+  xform_tuple(from, from, &m);
+  xform_tuple(at, at, &m);
+  LdMatrix m_inverse;
+  InvertMatrix(&m, &m_inverse);
+  norm_xform_tuple(&up->x, &up->x, &m_inverse);
+  return reached;
+}
+
 int setup_eye(Camera_Type* c, std::int16_t mode, std::int16_t inverse, std::int16_t light, std::int16_t environment) {
   if (!c) return 1;
-  LdHVector from = c->look_from, at = c->look_at, up = c->up;
-  from.w = at.w = 1.0f;
-  if (c->attached && c->attached_instance) {
-    LdMatrix m;
-    if (!placement(c->attached_instance, mode, &m))
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_INST_CAM_UNACCESS", "setup_eye()", c->attached_instance->name);
-    xform_tuple(&from, &from, &m);
-    xform_tuple(&at, &at, &m);
-    LdMatrix m_inverse;
-    InvertMatrix(&m, &m_inverse);
-    norm_xform_tuple(&up.x, &up.x, &m_inverse);
-  }
+  LdHVector from, at, up;
+  if (!LX_Camera_World_Vectors(c, mode, &from, &at, &up))
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_INST_CAM_UNACCESS", "setup_eye()", c->attached_instance->name);
   c->world_look_from = from;
   c->world_look_at = at;
   c->world_up = up;

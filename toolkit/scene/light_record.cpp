@@ -49,7 +49,62 @@ LdMatrix instance_placement(Comm_Type* instance, const char* light, std::int16_t
   return m;
 }
 
+// How the scene carries a light into the world: through its own matrix,
+// then the world matrix of the instance it is attached to. Points move;
+// a directional light's vector turns as a normal does.
+struct Light_Frame {
+  LdMatrix own, own_inverse, place, place_inverse;
+  bool attached;
+
+  Light_Frame(Comm_Type* node, std::int16_t mode) {
+    const LX_Light_Struct* l = LX_Light_Of(node);
+    make_identity(&own);
+    if (node->matrix) own = *node->matrix;
+    InvertMatrix(&own, &own_inverse);
+    attached = l->attached && l->attached_instance;
+    if (attached) {
+      place = instance_placement(l->attached_instance, node->name, mode);
+      InvertMatrix(&place, &place_inverse);
+    }
+  }
+  LdHVector point(const LdHVector& at) const {
+    LdHVector p{at.x, at.y, at.z, 1.0f};
+    xform_tuple(&p, &p, &own);
+    if (attached) xform_tuple(&p, &p, &place);
+    return p;
+  }
+  LdHVector direction(const LdHVector& vector) const {
+    LdHVector d = vector;
+    norm_xform_tuple(&d.x, &d.x, &own_inverse);
+    if (attached) norm_xform_tuple(&d.x, &d.x, &place_inverse);
+    return d;
+  }
+};
+
+bool identity(const LdMatrix& m) {
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j)
+      if (m.m[i][j] != (i == j ? 1.0f : 0.0f)) return false;
+  return true;
+}
+
 }  // namespace
+
+void LX_Light_World_Placement(Comm_Type* node, LdHVector* location, LdHVector* shine_at) {
+  const LX_Light_Struct* l = LX_Light_Of(node);
+  *location = l->location;
+  *shine_at = l->shine_at;
+  // Nothing to carry it by: its own values, to the bit.
+  if (!(l->attached && l->attached_instance) && (!node->matrix || identity(*node->matrix))) return;
+  const Light_Frame frame(node, 396);  // through the hierarchy
+  if (l->type == Lt_DIRECTION) {
+    *location = frame.direction(l->location);
+    *shine_at = frame.direction(l->shine_at);
+  } else {
+    *location = frame.point(l->location);
+    *shine_at = frame.point(l->shine_at);
+  }
+}
 
 void init_light_to_default(LX_Light_Struct* l) {
   *l = {};
@@ -264,31 +319,18 @@ void xform_lights_to_eye_space(std::int16_t mode) {
   for (Comm_Type* node = scene->lights.head; node; node = node->next) {
     LX_Light_Struct* l = LX_Light_Of(node);
     if (!l || !l->enabled || l->type == Lt_AMBIENT) continue;
-    LdMatrix own, own_inverse;
-    make_identity(&own);
-    if (node->matrix) own = *node->matrix;
-    InvertMatrix(&own, &own_inverse);
-    const bool attached = l->attached && l->attached_instance;
-    LdMatrix place, place_inverse;
-    if (attached) {
-      place = instance_placement(l->attached_instance, node->name, mode);
-      InvertMatrix(&place, &place_inverse);
-    }
+    const Light_Frame frame(node, mode);
     if (l->shadow_maps && scene->shadows && scene->render_level != 409)
       Lv_Scene_Render_Seam.setup_shadowmaps_for_rendering(l);
     if (l->type == Lt_DIRECTION) {
-      LdHVector d = l->location;
-      norm_xform_tuple(&d.x, &d.x, &own_inverse);
-      if (attached) norm_xform_tuple(&d.x, &d.x, &place_inverse);
+      LdHVector d = frame.direction(l->location);
       LX_Normalize(&d.x);
       norm_xform_tuple(&d.x, &d.x, &scene->eye_to_world);
       l->eye_direction = d;
       continue;
     }
     const auto to_eye = [&](const LdHVector& point) {
-      LdHVector p{point.x, point.y, point.z, 1.0f};
-      xform_tuple(&p, &p, &own);
-      if (attached) xform_tuple(&p, &p, &place);
+      LdHVector p = frame.point(point);
       xform_tuple(&p, &p, &scene->world_to_eye);
       return p;
     };

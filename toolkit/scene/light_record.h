@@ -68,6 +68,12 @@ int detach_light(const char* light);
 void detach_instance_from_lights(Comm_Type* instance);
 // Copies a light under another name; 0 on success.
 int LX_Copy_Light(const char* source, const char* target);
+// Where the scene places a light: its location and shine-at point through
+// its own matrix and the world matrix of the instance it is attached to.
+// A directional light's two are directions, turned as the renderer turns
+// them (neither moved nor made unit). Its own values, unchanged, when
+// nothing places it.
+void LX_Light_World_Placement(Comm_Type* light, LdHVector* location, LdHVector* shine_at);
 // Eye-space location and direction of every enabled light for the next
 // frame (mode 396 places attached lights through the hierarchy).
 void xform_lights_to_eye_space(std::int16_t mode);

@@ -155,7 +155,8 @@ void lx_si_collect_begin_single();
 // named after the base name; 0, or 1 on failure.
 int lx_si_write_single_object(Export_Stats* stats);
 void lx_si_collect_end_single();
-// The instance's local axes when they move or turn it, else false.
+// The instance's local axes when they move or turn it and the export
+// writes keys (which turn about them), else false.
 bool lx_si_axes_matrix(Comm_Type* instance, LdMatrix* axes);
 
 // --- meshes -----------------------------------------------------------------------------
@@ -192,6 +193,8 @@ bool lx_si_convert_texture_images();
 // matrix (or none). 0, or 1 when the surface cannot be made.
 int LX_SI_Write_NURB_Data(const LX_NurbPatch_Struct* patch, DK_Model* model, const std::string& instance_name,
                           const LdMatrix* matrix);
+// Moves a NURBS surface model's control points by the matrix.
+void lx_si_move_nurbs_points(DK_Model* model, const LdMatrix& matrix);
 
 // --- animation --------------------------------------------------------------------------------
 
@@ -201,8 +204,10 @@ int LX_SOFT_Output_Instance_Animation_Data(Comm_Type* instance, DK_Model* model)
 
 // Forgets the world matrices and child lists kept for placed models.
 void lx_si_forget_model_worlds();
-// Gives a placed model the transformation that puts it at `world`.
-void lx_si_give_model_world(DK_Model* model, const LdMatrix& world);
+// Gives a placed model the transformation that puts it at `world`, or at
+// what of `world` its frame can hold: true then, with *fold (when given)
+// the matrix its points, in the frame `world` places, go through.
+bool lx_si_give_model_world(DK_Model* model, const LdMatrix& world, LdMatrix* fold = nullptr);
 // Attaches child as the last child of parent.
 void lx_si_attach_model(DK_Model* parent, DK_Model* child);
 

@@ -72,9 +72,9 @@ Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_
 class Collected_Mesh final : public DK_MeshSource {
  public:
   Collected_Mesh(LX_IndexedPolygons_Struct* mesh, bool lent, std::vector<std::int16_t> material_of_polygon,
-                 const LdMatrix* inverse_axes)
-      : mesh_(mesh), lent_(lent), material_(std::move(material_of_polygon)), axes_(inverse_axes != nullptr) {
-    if (axes_) inverse_axes_ = *inverse_axes;
+                 const LdMatrix* move)
+      : mesh_(mesh), lent_(lent), material_(std::move(material_of_polygon)), moved_(move != nullptr) {
+    if (moved_) move_ = *move;
     LX_GetIndexedPolyIndicePtrs(mesh, &normal_indices_, nullptr, &texture_indices_, nullptr, nullptr, nullptr);
     normals_ = si.options.enable_normals && mesh->normals.count > 0 && mesh->normals.values && normal_indices_;
     textures_ = si.options.enable_texture_coords && mesh->textures.count > 0 && mesh->textures.values &&
@@ -90,9 +90,9 @@ class Collected_Mesh final : public DK_MeshSource {
   DK_Vertex vertex(int i) override {
     const LdVector& p = mesh_->vertices.values[i];
     DK_Vertex v{};
-    if (axes_) {
+    if (moved_) {
       LdHVector in{p.x, p.y, p.z, 1.0f}, moved{};
-      xform_tuple(&in, &moved, &inverse_axes_);
+      xform_tuple(&in, &moved, &move_);
       v.position[0] = moved.x, v.position[1] = moved.y, v.position[2] = moved.z;
     } else {
       v.position[0] = p.x, v.position[1] = p.y, v.position[2] = p.z;
@@ -152,8 +152,8 @@ class Collected_Mesh final : public DK_MeshSource {
   LX_IndexedPolygons_Struct* mesh_;
   bool lent_;
   std::vector<std::int16_t> material_;
-  bool axes_;
-  LdMatrix inverse_axes_{};
+  bool moved_;
+  LdMatrix move_{};
   std::int32_t* normal_indices_ = nullptr;
   std::int32_t* texture_indices_ = nullptr;
   bool normals_ = false, textures_ = false;
@@ -205,12 +205,22 @@ int write_mesh(LX_IndexedPolygons_Struct** taken, bool lent, DK_Model* model, co
     m = material >= 0 ? material : 0;
   }
 
-  LdMatrix inverse_axes;
-  bool axes = false;
+  // The matrix the points (in the instance's own frame) go through into
+  // the model's: its axes taken out, and what its frame could not hold.
+  LdMatrix move;
+  bool moved = false;
   if (world) {
-    lx_si_give_model_world(model, *world);
+    LdMatrix fold;
+    const bool folded = lx_si_give_model_world(model, *world, &fold);
     LdMatrix a;
-    if (entry && lx_si_axes_matrix(entry->instance, &a) && InvertMatrix(&a, &inverse_axes) == 0) axes = true;
+    if (entry && lx_si_axes_matrix(entry->instance, &a) && InvertMatrix(&a, &move) == 0) moved = true;
+    if (folded) {
+      if (moved)
+        matrix_mult(&move, &fold);
+      else
+        move = fold;
+      moved = true;
+    }
     if (si.animation && entry) LX_SOFT_Output_Instance_Animation_Data(entry->instance, model);
   }
 
@@ -223,7 +233,7 @@ int write_mesh(LX_IndexedPolygons_Struct** taken, bool lent, DK_Model* model, co
     if (lx_si_interrupted(i, np)) return 1;
   dk->nbVertices = nv > 0 ? nv : 0;
   dk->nbPolygons = np > 0 ? np : 0;
-  dk->source = new Collected_Mesh(*taken, lent, std::move(material_of_polygon), axes ? &inverse_axes : nullptr);
+  dk->source = new Collected_Mesh(*taken, lent, std::move(material_of_polygon), moved ? &move : nullptr);
   *taken = nullptr;
   return 0;
 }

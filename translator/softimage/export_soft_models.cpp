@@ -5,6 +5,8 @@
 
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
+#include "toolkit/export/node_placement.h"
+#include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/hierarchy.h"
@@ -42,16 +44,18 @@ std::string lx_si_unique_name(LdToken kind, std::string_view name) {
 
 namespace {
 
-// The world matrix each placed model has in the written tree.
-std::unordered_map<const DK_Model*, LdMatrix>& model_worlds() {
-  static std::unordered_map<const DK_Model*, LdMatrix> worlds;
-  return worlds;
-}
+// A placed model's frame as the kit's readers build it (soft_walk.cpp):
+// its scaling and its rotation each gathered from the models above along
+// its own axes, its position carried through the parent's whole frame.
+struct Model_Frame {
+  LdMatrix world;    // where the written tree places the model
+  float scale[3];    // signed: a mirror gives a negative x
+  float rows[3][3];  // its rotation
+};
 
-LdMatrix identity_matrix() {
-  LdMatrix m;
-  make_identity(&m);
-  return m;
+std::unordered_map<const DK_Model*, Model_Frame>& model_frames() {
+  static std::unordered_map<const DK_Model*, Model_Frame> frames;
+  return frames;
 }
 
 // The last child of each model given children here, so that appending a
@@ -77,31 +81,15 @@ void attach(DK_Model* parent, DK_Model* child) {
   last = child;
 }
 
-LdMatrix world_of(const DK_Model* model) {
-  if (!model) return identity_matrix();
-  const auto it = model_worlds().find(model);
-  return it == model_worlds().end() ? identity_matrix() : it->second;
-}
-
-}  // namespace
-
-void lx_si_attach_model(DK_Model* parent, DK_Model* child) { attach(parent, child); }
-
-void lx_si_forget_model_worlds() {
-  model_worlds().clear();
-  last_children().clear();
-}
-
-void lx_si_set_model_transform(const LdMatrix& m, DK_Model* model) {
-  float scale[3];
-  float rows[3][3];
+// The scaling (row lengths, x negative for a mirror) and the rotation
+// (the rows made unit and proper) of a row-vector matrix.
+void scale_and_rows(const LdMatrix& m, float scale[3], float rows[3][3]) {
   for (int i = 0; i < 3; ++i) {
     const double len = std::sqrt(double(m.m[i][0]) * m.m[i][0] + double(m.m[i][1]) * m.m[i][1] +
                                  double(m.m[i][2]) * m.m[i][2]);
     scale[i] = static_cast<float>(len);
     for (int j = 0; j < 3; ++j) rows[i][j] = len > 1e-12 ? static_cast<float>(m.m[i][j] / len) : (i == j ? 1.f : 0.f);
   }
-  // A mirroring matrix keeps a proper rotation and a negative x scale.
   const double det = rows[0][0] * (rows[1][1] * rows[2][2] - rows[1][2] * rows[2][1]) -
                      rows[0][1] * (rows[1][0] * rows[2][2] - rows[1][2] * rows[2][0]) +
                      rows[0][2] * (rows[1][0] * rows[2][1] - rows[1][1] * rows[2][0]);
@@ -109,7 +97,11 @@ void lx_si_set_model_transform(const LdMatrix& m, DK_Model* model) {
     scale[0] = -scale[0];
     for (float& v : rows[0]) v = -v;
   }
-  // The kit turns about X, then Y, then Z: rows = Rx × Ry × Rz.
+}
+
+// The kit's scaling, X, Y, Z rotation angles (rows = Rx x Ry x Rz) and
+// translation.
+void set_transform(DK_Model* model, const float scale[3], const float rows[3][3], const float translation[3]) {
   double x = 0, y = 0, z = 0;
   const double sy = -rows[0][2];
   y = std::asin(sy > 1 ? 1 : (sy < -1 ? -1 : sy));
@@ -121,14 +113,42 @@ void lx_si_set_model_transform(const LdMatrix& m, DK_Model* model) {
   }
   for (int i = 0; i < 3; ++i) {
     model->scaling[i] = scale[i];
-    model->translation[i] = m.m[3][i];
+    model->translation[i] = translation[i];
   }
   model->rotation[0] = static_cast<float>(x);
   model->rotation[1] = static_cast<float>(y);
   model->rotation[2] = static_cast<float>(z);
 }
 
+const Model_Frame* frame_of(const DK_Model* model) {
+  if (!model) return nullptr;
+  const auto it = model_frames().find(model);
+  return it == model_frames().end() ? nullptr : &it->second;
+}
+
+}  // namespace
+
+void lx_si_attach_model(DK_Model* parent, DK_Model* child) { attach(parent, child); }
+
+void lx_si_forget_model_worlds() {
+  model_frames().clear();
+  last_children().clear();
+}
+
+void lx_si_set_model_transform(const LdMatrix& m, DK_Model* model) {
+  float scale[3];
+  float rows[3][3];
+  scale_and_rows(m, scale, rows);
+  const float translation[3] = {m.m[3][0], m.m[3][1], m.m[3][2]};
+  set_transform(model, scale, rows, translation);
+}
+
 bool lx_si_axes_matrix(Comm_Type* instance, LdMatrix* axes) {
+  // Only keys turn about the axes: a still model keeps the instance's own
+  // frame, since points written relative to an origin far from them (an
+  // importer's pivot at the middle of the box) lose a float's precision of
+  // their own values.
+  if (!si.animation) return false;
   const LdAxes* a = instance && instance->state != -1 ? LX_Instance_Of(instance)->axes : nullptr;
   if (!a || !(a->axes_valid || a->origin_valid)) return false;
   bool moves = false;
@@ -171,21 +191,45 @@ void lx_si_unplace_model(DK_Model* model) {
   if (si.first == model) si.first = nullptr;
   for (auto& entry : si.entries)
     if (entry->model == model) entry->model = nullptr;
-  model_worlds().erase(model);
+  model_frames().erase(model);
 }
 
 // The transformation of a placed model whose world matrix should be
-// `world`: its local matrix is taken against the world its parent model
-// really has, so that each model's points come out where the scene has
-// them, whatever models exist above it.
-void lx_si_give_model_world(DK_Model* model, const LdMatrix& world) {
-  const LdMatrix parent = world_of(model->parent);
-  LdMatrix inverse, local;
-  if (InvertMatrix(&parent, &inverse) == 0) {
-    matrix_mult_2(&world, &inverse, &local);
+// `world`. The kit's readers gather scaling along each model's own axes,
+// so a model's frame is position x rotation x scale in the world, whatever
+// lies above it: a world matrix of any other form (a shear, a parent's
+// uneven scale under a turned child), or one that flattens an axis, places
+// the model by what of it such a frame holds, and the rest is folded into
+// its points. Its local values are taken against the frame its parent
+// model really has.
+bool lx_si_give_model_world(DK_Model* model, const LdMatrix& world, LdMatrix* fold) {
+  const LdMatrix held = LX_Position_Rotation_Signed_Scale(world);
+  const bool folded = !LX_Places_Alike(held, world);
+  Model_Frame own{};
+  own.world = folded ? held : world;
+  scale_and_rows(own.world, own.scale, own.rows);
+  const Model_Frame* parent = frame_of(model->parent);
+  if (!parent) {
+    lx_si_set_model_transform(own.world, model);
   } else {
-    local = world;  // a parent scaled by 0: nothing to undo
+    float scale[3], rows[3][3], translation[3];
+    for (int i = 0; i < 3; ++i) {
+      scale[i] = own.scale[i] / parent->scale[i];
+      for (int j = 0; j < 3; ++j)
+        rows[i][j] = own.rows[i][0] * parent->rows[j][0] + own.rows[i][1] * parent->rows[j][1] +
+                     own.rows[i][2] * parent->rows[j][2];
+    }
+    LdMatrix inverse, local;
+    Lx_Matrix_Invert(&parent->world, &inverse);
+    matrix_mult_2(&own.world, &inverse, &local);
+    for (int i = 0; i < 3; ++i) translation[i] = local.m[3][i];
+    set_transform(model, scale, rows, translation);
   }
-  lx_si_set_model_transform(local, model);
-  model_worlds()[model] = world;
+  model_frames()[model] = own;
+  if (folded && fold) {
+    LdMatrix inverse;
+    Lx_Matrix_Invert(&own.world, &inverse);
+    matrix_mult_2(&world, &inverse, fold);
+  }
+  return folded;
 }

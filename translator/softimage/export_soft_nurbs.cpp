@@ -157,3 +157,16 @@ int LX_SI_Write_NURB_Data(const LX_NurbPatch_Struct* p, DK_Model* model, const s
   if (si.options.output_nurb_trim_curves) write_trims(p, s);
   return 0;
 }
+
+void lx_si_move_nurbs_points(DK_Model* model, const LdMatrix& matrix) {
+  auto* s = model && model->type == DK_MODEL_NURBS_SRF ? static_cast<DK_NurbsSrf*>(model->definition) : nullptr;
+  if (!s || !s->points) return;
+  for (int i = 0; i < s->totalPoints; ++i) {
+    DK_NurbsPoint& q = s->points[i];
+    // A rational point holds its weight multiplied in.
+    const double w = s->rational && q.w != 0.0 ? q.w : 1.0;
+    LdHVector in{static_cast<float>(q.x / w), static_cast<float>(q.y / w), static_cast<float>(q.z / w), 1.0f}, out;
+    xform_tuple(&in, &out, &matrix);
+    set_point(q, out.x, out.y, out.z, s->rational != 0, w);
+  }
+}

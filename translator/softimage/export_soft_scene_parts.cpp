@@ -24,22 +24,26 @@ constexpr double kLightPi = 3.14159265358979323846;
 
 void dk_copy3(float out[3], float x, float y, float z) { out[0] = x, out[1] = y, out[2] = z; }
 
-// The light's type, place, cone and spread as the kit keeps them.
-void fill_light(DK_Light* out, const LX_Light_Struct& l) {
+// The light's type, place, cone and spread as the kit keeps them: where
+// the scene places it (through the instance it is attached to).
+void fill_light(DK_Light* out, Comm_Type* node) {
+  const LX_Light_Struct& l = *LX_Light_Of(node);
+  LdHVector location, shine_at;
+  LX_Light_World_Placement(node, &location, &shine_at);
   if (l.type == Lt_DIRECTION) {
     out->type = DK_LIGHT_INFINITE;
-    float d[3] = {l.location.x, l.location.y, l.location.z};
+    float d[3] = {location.x, location.y, location.z};
     if (LX_Normalize(d) < 0.0f) d[0] = d[1] = d[2] = 1.0f;  // no direction to speak of
     dk_copy3(out->position, d[0], d[1], d[2]);
   } else if (l.type == Lt_SPOT) {
     out->type = DK_LIGHT_SPOT;
-    dk_copy3(out->position, l.location.x, l.location.y, l.location.z);
-    dk_copy3(out->interest, l.shine_at.x, l.shine_at.y, l.shine_at.z);
+    dk_copy3(out->position, location.x, location.y, location.z);
+    dk_copy3(out->interest, shine_at.x, shine_at.y, shine_at.z);
     out->cone = static_cast<float>(std::min(l.cutoff, 180.0f) * 2.0 * kLightPi / 180.0);
     out->spread = static_cast<float>((l.delta > 180.0f ? 160.0f : l.delta) * kLightPi / 180.0);
   } else if (l.type == Lt_POINT) {
     out->type = DK_LIGHT_POINT;
-    dk_copy3(out->position, l.location.x, l.location.y, l.location.z);
+    dk_copy3(out->position, location.x, location.y, location.z);
   }
   LX_RGBA c{};
   scale_copy_colour(&l.colour, &c, l.intensity);
@@ -72,7 +76,7 @@ int lx_si_write_lights(DK_Light** list) {
     if (!out) break;  // out of memory: the lights so far stand
     Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_LITEEXP", kCameraAndLightsCaller, name, "SoftImage", name);
     out->name = strdup(lx_si_unique_name(Lt_LIGHT, name).c_str());
-    fill_light(out, *l);
+    fill_light(out, node);
     *tail = out;
     tail = &out->next;
     ++written;
@@ -95,8 +99,8 @@ int lx_si_write_camera(DK_Camera* out) {
   DK_cameraDisposeContents(out);
   DK_cameraInitialize(out);
   // A camera that rides an instance has its eye where the hierarchy puts it.
-  const LdHVector& from = c->attached ? c->world_look_from : c->look_from;
-  const LdHVector& at = c->attached ? c->world_look_at : c->look_at;
+  LdHVector from, at, up;
+  LX_Camera_World_Vectors(c, LX_PLACE_HIERARCHY, &from, &at, &up);
   dk_copy3(out->position, from.x, from.y, from.z);
   dk_copy3(out->interest, at.x, at.y, at.z);
   out->nearDistance = c->hither;

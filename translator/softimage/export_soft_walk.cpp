@@ -220,7 +220,8 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
         // The surfaces of one instance form a chain.
         lx_si_attach_model(last_nurbs, model);
       }
-      if (own_frame) lx_si_give_model_world(model, world);
+      LdMatrix fold;
+      if (own_frame && lx_si_give_model_world(model, world, &fold)) lx_si_move_nurbs_points(model, fold);
       si.nurbs_written = true;
       if (!first_nurbs) {
         first_nurbs = model;

@@ -2,7 +2,8 @@
 // mesh with normals, texture coordinates to wrap, a hole and three
 // materials (repeated in runs), one with neither normals nor surfaces and
 // one with normals but no surfaces; placed in a moved group, with turned
-// axes and as a second root; under each option that changes what a mesh writes and each output version.
+// axes (which a still model leaves out) and as a second root; under each
+// option that changes what a mesh writes and each output version.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -101,17 +102,17 @@ TEST_F(SoftExportBytes, MeshFilesKeepTheirBytes) {
     const char* digest;
   };
   const Row rows[] = {
-      {"plain.hrc", {}, "5793:d15666024e73cfed"},
-      {"flip.hrc", {{"flip_all_normals", 1}}, "5793:e01c72743a35aded"},
-      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5793:e5922a75538c049d"},
-      {"nonormals.hrc", {{"enable_normals", 0}}, "5793:536c71844e7e6929"},
-      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5793:db6a975ce0a248eb"},
-      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "5070:40c0b453d1574249"},
+      {"plain.hrc", {}, "5793:a8cd2f5f35b45c7c"},
+      {"flip.hrc", {{"flip_all_normals", 1}}, "5793:850a7800f600d97c"},
+      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5793:408928b3b3daa55c"},
+      {"nonormals.hrc", {{"enable_normals", 0}}, "5793:0c86a58572eef8a0"},
+      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5793:e79a89386140c6ae"},
+      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "5070:7c3c0bb29ceb33c8"},
       {"flat.hrc", {{"enable_hierarchy", 0}}, "5705:5ba313d47dfe6f2d"},
       {"single.hrc", {{"output_single_object_file", 1}}, "5364:9bd79746e179d866"},
-      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "4320:16e58fdf7512c7f5"},
-      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5737:662a0e7e392b92d1"},
-      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5793:41833bcc0b9bfde8"},
+      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "4320:1a785dd392972e1a"},
+      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5737:e6d2b4d8d992fd40"},
+      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5793:e18e397905db1495"},
   };
   for (const Row& r : rows) EXPECT_EQ(export_digest(r.name, r.options), r.digest) << r.name;
   // What the digests pin: three meshes of six polygons with a hole, and

@@ -159,6 +159,44 @@ TEST_F(SoftSceneParts, ActiveCameraGivesPositionClippingAndFieldOfView) {
   DK_sceneDispose(&scene);
 }
 
+// A camera and lights attached to a null moved by (5, 0, 0) are where the
+// scene places them, not at their own coordinates.
+TEST_F(SoftSceneParts, AttachedCameraAndLightsAreWhereTheSceneHasThem) {
+  ASSERT_NE(create_null_instance("g1"), nullptr);
+  ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "g1", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+  LdMatrix moved;
+  Lx_Matrix_Identity(&moved);
+  moved.m[3][0] = 5;
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "g1", Lt_MATRIX, &moved, Lt_CMDEND), 0);
+  LdVector from{0, 0, 10}, at{0, 0, 0};
+  ASSERT_EQ(Lx_Camera("shot", Lt_ACTIVE, Lt_CMDSEP, Lt_LOOKFROM, &from, Lt_CMDSEP, Lt_LOOKAT, &at, Lt_CMDEND), 0);
+  make_light("bulb", Lt_POINT, {2, 3, 1});
+  make_light("spot", Lt_SPOT, {1, 4, 0});
+  for (auto [kind, name] : {std::pair{Lt_CAMERA, "shot"}, std::pair{Lt_LIGHT, "bulb"}, std::pair{Lt_LIGHT, "spot"}})
+    ASSERT_EQ(Lx_Attach(kind, name, Lt_INSTANCE, "g1", Lt_CMDEND), 0) << name;
+  DK_Scene* scene = DK_sceneAllocate();
+  ASSERT_NE(scene, nullptr);
+  std::int32_t cameras = -1, lights = -1;
+  EXPECT_EQ(LX_SI_Write_CameraAndLights(&cameras, &lights, scene), 0);
+  EXPECT_EQ(cameras, 1);
+  EXPECT_EQ(lights, 2);
+  const float eye[3] = {5, 0, 10}, interest[3] = {5, 0, 0};
+  for (int k = 0; k < 3; ++k) {
+    EXPECT_NEAR(scene->camera.position[k], eye[k], 1e-5) << k;
+    EXPECT_NEAR(scene->camera.interest[k], interest[k], 1e-5) << k;
+  }
+  int placed = 0;
+  for (const DK_Light* l = scene->lights; l; l = l->next, ++placed) {
+    const bool spot = l->type == DK_LIGHT_SPOT;
+    const float want[3] = {spot ? 6.0f : 7.0f, spot ? 4.0f : 3.0f, spot ? 0.0f : 1.0f};
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(l->position[k], want[k], 1e-5) << l->name << " " << k;
+    if (spot)
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(l->interest[k], interest[k], 1e-5) << l->name << " " << k;
+  }
+  EXPECT_EQ(placed, 2);
+  DK_sceneDispose(&scene);
+}
+
 TEST_F(SoftSceneParts, RecordsWrittenAsKitChunksReadBackEqual) {
   make_light("key", Lt_SPOT, {1, 2, 3}, 12000.0f);
   float cutoff = 30.0f, delta = 10.0f;

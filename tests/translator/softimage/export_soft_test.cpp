@@ -270,6 +270,8 @@ TEST_F(SoftExport, InstanceKeysBecomeSplineCurvesOfTheModel) {
 // A patch of an instance under a moved, turned parent: its surface model
 // carries the instance's own transformation and object-frame points, and
 // the points come back where the scene has them.
+// Also below a frame stretched unevenly, which the kit's models cannot
+// hold under a turned child: the surface's control points take the rest.
 TEST_F(SoftExport, NestedNurbsSurfacesKeepTheirPlace) {
   LX_NurbPatch_Struct p{};
   p.nu = p.nv = 2;
@@ -286,44 +288,51 @@ TEST_F(SoftExport, NestedNurbsSurfacesKeepTheirPlace) {
   LX_Prim_Node prim{};
   prim.kind = LX_PRIM_NURBPATCH;
   prim.data = &p;
-  // The object holds the patch alone during the export.
-  LX_Object_Struct* object = LX_Object_Of(sheet);
-  LX_Prim_Node* own = object->primitives;
-  object->primitives = &prim;
   ASSERT_NE(create_null_instance("frame"), nullptr);
   ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "frame", Lt_INSTANCE, "world", Lt_CMDEND), 0);
   add_instance("patch", "sheet", "frame");
   add_instance("other", "tri");
-  LdMatrix f, l;
-  make_identity(&f), make_identity(&l);
-  rot_matrix(&f, LX_CODE_ZAXIS, 45.0f, 0);
-  trans_matrix(&f, 0, 0, 4, 0);
-  scale_matrix(&l, 2, 2, 2, 1);
-  trans_matrix(&l, 1, 0, 0, 0);
-  transform("frame", f);
-  transform("patch", l);
-  const int result = export_hrc("n.hrc");
-  object->primitives = own;  // the patch is the test's
-  ASSERT_EQ(result, 0);
-  Tree t(file("n.hrc"));
-  DK_Model* model = t.find("patch");
-  ASSERT_NE(model, nullptr);
-  ASSERT_EQ(model->type, DK_MODEL_NURBS_SRF);
-  EXPECT_STREQ(model->parent->name, "frame");
-  const auto* s = static_cast<const DK_NurbsSrf*>(model->definition);
-  ASSERT_EQ(s->totalPoints, 4);
-  LdMatrix world;
-  matrix_mult_2(&l, &f, &world);
-  const LdMatrix w = world_of(model);
-  for (int i = 0; i < 4; ++i) {
-    const DK_NurbsPoint& q = s->points[i];
-    const float local[3] = {float(q.x / q.w), float(q.y / q.w), float(q.z / q.w)};
-    const float scene[3] = {float(points[3 * i]), float(points[3 * i + 1]), float(points[3 * i + 2])};
-    const LdVector got = apply(w, local), want = apply(world, scene);
-    EXPECT_NEAR(got.x, want.x, 1e-4) << i;
-    EXPECT_NEAR(got.y, want.y, 1e-4) << i;
-    EXPECT_NEAR(got.z, want.z, 1e-4) << i;
+  int checked = 0;
+  for (const bool stretched : {false, true}) {
+    LdMatrix f, l;
+    make_identity(&f), make_identity(&l);
+    if (stretched) scale_matrix(&f, 1, 3, 1, 1);
+    rot_matrix(&f, LX_CODE_ZAXIS, 45.0f, 0);
+    trans_matrix(&f, 0, 0, 4, 0);
+    if (stretched) rot_matrix(&l, LX_CODE_ZAXIS, 30.0f, 0);
+    scale_matrix(&l, 2, 2, 2, 1);
+    trans_matrix(&l, 1, 0, 0, 0);
+    transform("frame", f);
+    transform("patch", l);
+    // The object holds the patch alone during the export.
+    LX_Object_Struct* object = LX_Object_Of(sheet);
+    LX_Prim_Node* own = object->primitives;
+    object->primitives = &prim;
+    const int result = export_hrc("n.hrc");
+    object->primitives = own;  // the patch is the test's
+    ASSERT_EQ(result, 0);
+    Tree t(file("n.hrc"));
+    DK_Model* model = t.find("patch");
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(model->type, DK_MODEL_NURBS_SRF);
+    EXPECT_STREQ(model->parent->name, "frame");
+    const auto* s = static_cast<const DK_NurbsSrf*>(model->definition);
+    ASSERT_EQ(s->totalPoints, 4);
+    LdMatrix world;
+    matrix_mult_2(&l, &f, &world);
+    const LdMatrix w = world_of(model);
+    for (int i = 0; i < 4; ++i) {
+      const DK_NurbsPoint& q = s->points[i];
+      const float local[3] = {float(q.x / q.w), float(q.y / q.w), float(q.z / q.w)};
+      const float scene[3] = {float(points[3 * i]), float(points[3 * i + 1]), float(points[3 * i + 2])};
+      const LdVector got = apply(w, local), want = apply(world, scene);
+      EXPECT_NEAR(got.x, want.x, 1e-4) << i << (stretched ? " stretched" : "");
+      EXPECT_NEAR(got.y, want.y, 1e-4) << i << (stretched ? " stretched" : "");
+      EXPECT_NEAR(got.z, want.z, 1e-4) << i << (stretched ? " stretched" : "");
+      ++checked;
+    }
   }
+  EXPECT_EQ(checked, 8);
 }
 
 void stop_at_once(LX_User_Interrupt_Struct*, int* answer) { *answer = 1; }

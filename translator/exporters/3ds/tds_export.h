@@ -197,9 +197,15 @@ struct Camera_Type;
 struct LX_Light_Struct;
 // The camera's horizontal field of view in degrees.
 float lx_3ds_camera_fov(const Camera_Type* camera);
-// A directional light's stand-in position outside the scene's box; false
-// when the scene has no extents.
-bool lx_3ds_directional_position(const LX_Light_Struct* light, LdVector* position);
+// A directional light's stand-in position outside the scene's box along
+// its direction; false when the scene has no extents.
+bool lx_3ds_directional_position(const LdVector& direction, LdVector* position);
+// Where the scene places a light (LX_Light_World_Placement): its position
+// (a directional light's stand-in) and its target; false for a directional
+// light when the scene has no extents.
+bool lx_3ds_light_placement(Comm_Type* light, LdVector* position, LdVector* target);
+// Where the scene places a camera: its look-from and look-at points.
+void lx_3ds_camera_placement(const Camera_Type* camera, LdVector* from, LdVector* at);
 // The viewport layout chunk (0x7001) naming the camera.
 void lx_3ds_write_viewport_layout(const std::string& camera);
 

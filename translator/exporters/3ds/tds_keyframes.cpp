@@ -572,12 +572,14 @@ void write_camera_nodes(const std::string& camera_output) {
   Comm_Type* const fov[3] = {find_channel(chain, Lt_FOV), nullptr, nullptr};
   Comm_Type* const roll[3] = {find_channel(chain, Lt_ROLL), nullptr, nullptr};
   const float f = lx_3ds_camera_fov(c);
+  LdVector placed_from, placed_at;
+  lx_3ds_camera_placement(c, &placed_from, &placed_at);
 
   std::uint64_t mark = tds_file.Open(0xB003);
   node_id_chunk(next_id++);
   node_header(name, 0x4000, kNoParent);
   channel_track(0xB020, 0, Track_Mode::position, from,
-                [&] { tds_file.Vector(LdVector{c->look_from.x, c->look_from.y, c->look_from.z}); });
+                [&] { tds_file.Vector(placed_from); });
   channel_track(0xB023, 0, Track_Mode::fov, fov, [&] { tds_file.Float(f); });
   channel_track(0xB024, 0, Track_Mode::roll, roll, [&] { tds_file.Float(-c->twist); });
   tds_file.Close(mark);
@@ -586,7 +588,7 @@ void write_camera_nodes(const std::string& camera_output) {
   node_id_chunk(next_id++);
   node_header(name, 0x4000, kNoParent);
   channel_track(0xB020, 0, Track_Mode::position, at,
-                [&] { tds_file.Vector(LdVector{c->look_at.x, c->look_at.y, c->look_at.z}); });
+                [&] { tds_file.Vector(placed_at); });
   tds_file.Close(mark);
 }
 
@@ -608,8 +610,8 @@ void write_light_nodes() {
   for (Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
     const LX_Light_Struct* l = LX_Light_Of(node);
     if (!l || reserved_light(node->name) || (l->type != Lt_POINT && l->type != Lt_DIRECTION)) continue;
-    LdVector position{l->location.x, l->location.y, l->location.z};
-    if (l->type == Lt_DIRECTION && !lx_3ds_directional_position(l, &position)) continue;
+    LdVector position, target;
+    if (!lx_3ds_light_placement(node, &position, &target)) continue;
     const std::uint64_t mark = tds_file.Open(0xB005);
     light_node(0xB005, light_name(node));
     one_vector_key(0xB020, position);
@@ -622,14 +624,16 @@ void write_light_nodes() {
       if (!l || reserved_light(node->name) || l->type != Lt_SPOT) continue;
       const std::uint64_t mark = tds_file.Open(pass == 0 ? 0xB007 : 0xB006);
       light_node(0, light_name(node));
+      LdVector position, target;
+      lx_3ds_light_placement(node, &position, &target);
       if (pass == 0) {
-        one_vector_key(0xB020, LdVector{l->location.x, l->location.y, l->location.z});
+        one_vector_key(0xB020, position);
         one_colour_key(0xB025, l->colour, l->intensity);
         const float hotspot = 2.0f * (l->cutoff - l->delta), falloff = 2.0f * l->cutoff;
         one_float_key(0xB027, std::isnan(hotspot) ? 0.0f : std::min(hotspot, 160.0f), 0x40);
         one_float_key(0xB028, std::isnan(falloff) ? 0.0f : std::min(falloff, 160.0f), 0x40);
       } else {
-        one_vector_key(0xB020, LdVector{l->shine_at.x, l->shine_at.y, l->shine_at.z});
+        one_vector_key(0xB020, target);
       }
       tds_file.Close(mark);
     }

@@ -47,16 +47,16 @@ bool reserved_light_name(const char* name) { return name && std::strncmp(name, "
 
 float cut(float v, float limit) { return v > limit ? limit : v; }
 
-// A directional light's stand-in position: outside the scene's box along
-// the light's direction. False when the scene has no extents.
 }  // namespace
 
-bool lx_3ds_directional_position(const LX_Light_Struct* l, LdVector* position) {
+// A directional light's stand-in position: outside the scene's box along
+// the light's direction. False when the scene has no extents.
+bool lx_3ds_directional_position(const LdVector& direction, LdVector* position) {
   LdVector lo{}, hi{};
   if (Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND) != 0) return false;
   if (lo.x <= -FLT_MAX || hi.x >= FLT_MAX || lo.x > hi.x) return false;
   const float e = std::fmax(hi.x - lo.x, std::fmax(hi.y - lo.y, hi.z - lo.z));
-  LdVector d{l->location.x, l->location.y, l->location.z};
+  LdVector d = direction;
   const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
   if (length > 0.0f) d = {d.x / length, d.y / length, d.z / length};
   const float reach = 2.5f * 0.5f * e;
@@ -65,9 +65,25 @@ bool lx_3ds_directional_position(const LX_Light_Struct* l, LdVector* position) {
   return true;
 }
 
+bool lx_3ds_light_placement(Comm_Type* node, LdVector* position, LdVector* target) {
+  LdHVector location, shine_at;
+  LX_Light_World_Placement(node, &location, &shine_at);
+  *position = {location.x, location.y, location.z};
+  *target = {shine_at.x, shine_at.y, shine_at.z};
+  return LX_Light_Of(node)->type != Lt_DIRECTION || lx_3ds_directional_position(*position, position);
+}
+
+void lx_3ds_camera_placement(const Camera_Type* c, LdVector* from, LdVector* at) {
+  LdHVector f, a, up;
+  LX_Camera_World_Vectors(c, LX_PLACE_HIERARCHY, &f, &a, &up);
+  *from = {f.x, f.y, f.z};
+  *at = {a.x, a.y, a.z};
+}
+
 namespace {
 
-void write_light(const LX_Light_Struct* l, const LdVector& position, const std::string& output) {
+void write_light(const LX_Light_Struct* l, const LdVector& position, const LdVector& target,
+                 const std::string& output) {
   const std::uint64_t object = tds_file.Open(0x4000);
   tds_file.String(output.c_str());
   const std::uint64_t light = tds_file.Open(0x4600);
@@ -78,7 +94,7 @@ void write_light(const LX_Light_Struct* l, const LdVector& position, const std::
   tds_file.Float(l->intensity);
   if (l->type == Lt_SPOT) {
     const std::uint64_t spot = tds_file.Open(0x4610);
-    tds_file.Vector(l->shine_at);
+    tds_file.Vector(target);
     tds_file.Float(cut(2.0f * (l->cutoff - l->delta), 160.0f));
     tds_file.Float(cut(2.0f * l->cutoff, 160.0f));
     const LX_Shadowmap_Node* map = lookup_shadowmap_node("default", l);
@@ -91,8 +107,8 @@ void write_light(const LX_Light_Struct* l, const LdVector& position, const std::
 }
 
 void write_camera(const Camera_Type* c, const std::string& output) {
-  const LdVector from{c->look_from.x, c->look_from.y, c->look_from.z};
-  const LdVector at{c->look_at.x, c->look_at.y, c->look_at.z};
+  LdVector from, at;
+  lx_3ds_camera_placement(c, &from, &at);
   if (c->projection == 307) {  // orthographic: the default user view
     LdVector d{from.x - at.x, from.y - at.y, from.z - at.z};
     const float length = std::sqrt(d.x * d.x + d.y * d.y + d.z * d.z);
@@ -155,9 +171,10 @@ int LX_3DS_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, co
     for (Comm_Type* node = curr_scene->lights.head; node; node = node->next) {
       const LX_Light_Struct* l = LX_Light_Of(node);
       if (!l || reserved_light_name(node->name) || l->type == Lt_AMBIENT) continue;
-      LdVector position{l->location.x, l->location.y, l->location.z};
+      LdVector position, target;
+      const bool placed = lx_3ds_light_placement(node, &position, &target);
       if (l->type == Lt_DIRECTION) {
-        if (!lx_3ds_directional_position(l, &position)) {
+        if (!placed) {
           Lx_Report_Error(LX_WARNING, "INFO_EXPORT_3DS_DIR_LITE", kCaller, node->name);
           continue;
         }
@@ -166,7 +183,7 @@ int LX_3DS_Write_CameraAndLights(std::int32_t* cameras, std::int32_t* lights, co
       const std::string output = lx_3ds_make_unique_name(node->name, 10, TDS_KIND_LIGHT);
       Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_LITEEXP", kCaller, node->name, output.c_str());
       ++*lights;
-      write_light(l, position, output);
+      write_light(l, position, target, output);
     }
   }
   const Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;

@@ -31,5 +31,9 @@ void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const L
   // Written as the instance has it where that places it as needed, so that
   // a file without folds keeps its bytes.
   if (!LX_Places_Alike(own, needed)) r.local = needed;
-  r.placed = LX_Placed_Frame(world, LX_Without_Mirror(r.local), needed, parent_placed, &folded);
+  const LdMatrix held = LX_Without_Mirror(r.local);
+  r.placed = LX_Placed_Frame(world, held, needed, parent_placed, &folded);
+  // The tracks then hold what the node can: a flattened axis among them
+  // would leave a mesh matrix its readers cannot invert.
+  if (folded) r.local = held;
 }

@@ -492,12 +492,15 @@ void lx_c4d_write_lights(std::int32_t* count) {
     const LX_Light_Struct* l = LX_Light_Of(node);
     if (!l || reserved(node->name) || l->type == Lt_AMBIENT || !l->enabled) continue;
     ++*count;
-    float position[3] = {l->location.x, l->location.y, l->location.z};
+    // Where the scene places it: through the instance it is attached to.
+    LdHVector location, shine_at;
+    LX_Light_World_Placement(node, &location, &shine_at);
+    float position[3] = {location.x, location.y, location.z};
     if (l->type == Lt_DIRECTION) {
       LdVector lo, hi;
       if (Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND) == 0 && lo.x != -3.4028235e38f && hi.x != 3.4028235e38f) {
         const float m = std::max({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-        float d[3] = {l->location.x, l->location.y, l->location.z};
+        float d[3] = {location.x, location.y, location.z};
         LX_Normalize(d);
         const float a = 2.5f * (m * 0.5f);
         position[0] = (lo.x + hi.x) * 0.5f + a * d[0];
@@ -509,8 +512,8 @@ void lx_c4d_write_lights(std::int32_t* count) {
     make_identity(&axes);
     if (l->type == Lt_DIRECTION || l->type == Lt_SPOT) {
       const float origin[3] = {0, 0, 0};
-      const float from[3] = {l->location.x, l->location.y, l->location.z};
-      const float at[3] = {l->shine_at.x, l->shine_at.y, l->shine_at.z};
+      const float from[3] = {location.x, location.y, location.z};
+      const float at[3] = {shine_at.x, shine_at.y, shine_at.z};
       LdMatrix line, inverse;
       const bool spot = l->type == Lt_SPOT;
       Create_Line2Yaxis_Matrix(from, spot ? at : origin, &line, &inverse, spot ? 1 : 0);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/export/node_placement.h"
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
@@ -44,6 +45,43 @@ LdMatrix own_matrix(Comm_Type* node) {
   return m;
 }
 
+// Where the file places the frame of the object written last at each
+// level, as its readers stack them (a level with none takes the frame of
+// the object below it): an object's placement holds position, rotation and
+// scale, so what its matrix holds besides (a shear, a mirror, a flattened
+// axis) is folded into its points.
+std::vector<LdMatrix> placed_levels;
+
+// What a still object at `level`, whose frame the scene has at `frame`
+// and which would write `own`, writes instead; and the matrix its points
+// (collected in its own frame, placed by `world`) then go through, when it
+// is not the one they had.
+struct Object_Place {
+  LdMatrix written;
+  bool moved = false;
+  LdMatrix points{};
+};
+
+Object_Place place_object(std::int32_t level, const LdMatrix& frame, const LdMatrix& own, const LdMatrix& world) {
+  if (placed_levels.size() > static_cast<std::size_t>(level)) placed_levels.resize(static_cast<std::size_t>(level));
+  const LdMatrix* parent = placed_levels.empty() ? nullptr : &placed_levels.back();
+  const LdMatrix needed = LX_Relative_To_Placed(frame, parent);
+  bool folded = false;
+  const LdMatrix placed = LX_Placed_Frame(frame, LX_Position_Rotation_Scale(needed), needed, parent, &folded);
+  Object_Place out;
+  // Written as the instance has it where that places it as needed, so
+  // that a file without folds keeps its bytes.
+  out.written = folded ? LX_Position_Rotation_Scale(needed) : LX_Places_Alike(own, needed) ? own : needed;
+  if (folded) {
+    LdMatrix inverse;
+    Lx_Matrix_Invert(&placed, &inverse);
+    matrix_mult_2(&world, &inverse, &out.points);
+    out.moved = true;
+  }
+  while (placed_levels.size() < static_cast<std::size_t>(level) + 1) placed_levels.push_back(placed);
+  return out;
+}
+
 bool interrupted(std::int64_t i, std::int64_t count) {
   return i % 4096 == 0 && LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(count));
 }
@@ -71,7 +109,7 @@ void write_pivot_pair(std::int32_t depth, Comm_Type* node) {
 
 // The instance's polygons, triangulated, in its own space (or the world's
 // without the hierarchy): 0, or 1 when the collection failed.
-int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** mesh) {
+int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** mesh, const LdMatrix* moved) {
   const C4D_Options& o = c4d.options;
   LX_CollectPolygonData_Struct collection;
   LX_CollectPolygonData_Init(&collection);
@@ -83,7 +121,9 @@ int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** 
   vertex_options.split_above_four = 0;
   vertex_options.coordinate_space = 1;
   LdMatrix base;
-  if (o.enable_hierarchy) {
+  if (moved) {
+    base = *moved;
+  } else if (o.enable_hierarchy) {
     LdMatrix axes = axes_of(node);
     InvertMatrix(&axes, &base);
   } else {
@@ -114,7 +154,17 @@ int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** 
 void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* node, const LdMatrix& world) {
   const C4D_Options& o = c4d.options;
   LX_IndexedPolygons_Struct* mesh = nullptr;
-  if (collect(node, world, &mesh) != 0) {
+  Object_Place place;
+  const bool still = !o.enable_animation && o.enable_hierarchy;
+  if (still) {
+    LdMatrix frame;
+    const LdMatrix axes = axes_of(node), own = own_matrix(node);
+    LdMatrix axes_own;
+    matrix_mult_2(&axes, &world, &frame);
+    matrix_mult_2(&axes, &own, &axes_own);
+    place = place_object(depth - 2, frame, axes_own, world);
+  }
+  if (collect(node, world, &mesh, place.moved ? &place.points : nullptr) != 0) {
     if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     state->action = LX_WALK_STOP;
     return;
@@ -124,7 +174,7 @@ void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* n
   if (o.enable_animation) {
     lx_c4d_write_object_header(own_matrix(node), 2 * depth - 4, name, node);
   } else if (o.enable_hierarchy) {
-    lx_c4d_write_object_header(own_matrix(node), depth - 2, name, node);
+    lx_c4d_write_object_header(place.written, depth - 2, name, nullptr);
   } else {
     LdMatrix identity;
     make_identity(&identity);
@@ -319,7 +369,8 @@ void LX_C4D_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int3
       return;
     }
     const std::uint32_t start = c4d.out.offset();
-    lx_c4d_write_object_header(own_matrix(node), depth - 2, node->name ? node->name : "", nullptr);
+    const Object_Place place = place_object(depth - 2, *matrix, own_matrix(node), *matrix);
+    lx_c4d_write_object_header(place.written, depth - 2, node->name ? node->name : "", nullptr);
     end_object(start);
     return;
   }

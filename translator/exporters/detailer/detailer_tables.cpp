@@ -109,7 +109,8 @@ void material(Record& r, const Surface_Type* s) {
   r.be16(0);
 }
 
-void light(Record& r, const LX_Light_Struct* l) {
+void light(Record& r, Comm_Type* node) {
+  const LX_Light_Struct* l = node ? LX_Light_Of(node) : nullptr;
   r.be16(0);
   r.be16(4);
   if (!l) {  // the default light
@@ -121,7 +122,10 @@ void light(Record& r, const LX_Light_Struct* l) {
     return;
   }
   r.f(l->intensity);
-  LdVector d{l->location.x - l->shine_at.x, l->location.y - l->shine_at.y, l->location.z - l->shine_at.z};
+  // Where the scene places it: through the instance it is attached to.
+  LdHVector location, shine_at;
+  LX_Light_World_Placement(node, &location, &shine_at);
+  LdVector d{location.x - shine_at.x, location.y - shine_at.y, location.z - shine_at.z};
   Lx_Vector_Normalize(&d);
   r.vec(d.x, d.y, d.z);
   r.f(l->colour.r);
@@ -216,15 +220,15 @@ void LX_Detailer_Write_Tables(Export_IO_File& out) {
   r.to(out);
 
   for (int i = 0; i < 3; ++i) r.f(0.2f);
-  std::vector<const LX_Light_Struct*> lights;
+  std::vector<Comm_Type*> lights;
   for (Comm_Type* node = curr_scene->lights.head; node && lights.size() < kDetailerLights; node = node->next) {
     const LX_Light_Struct* l = LX_Light_Of(node);
-    if (l && l->type != Lt_AMBIENT) lights.push_back(l);
+    if (l && l->type != Lt_AMBIENT) lights.push_back(node);
   }
   r.be16(lights.empty() ? 1 : static_cast<std::uint32_t>(lights.size()));
   r.be16(kDetailerLights);
   if (lights.empty()) light(r, nullptr);
-  for (const LX_Light_Struct* l : lights) light(r, l);
+  for (Comm_Type* node : lights) light(r, node);
   r.zeros(32 * (kDetailerLights - std::max<std::size_t>(lights.size(), 1)));
   r.f(1.0f);
   r.to(out);

@@ -88,6 +88,9 @@ struct LW_Scene_Item {
   // motion: its world matrix, unless what the motion cannot hold (a shear,
   // a mirror) was folded beneath it.
   LdMatrix placed{};
+  // What its one-key motion holds: its world matrix relative to the
+  // anchor's placement, or what of it the motion can hold.
+  LdMatrix motion{};
   bool placement_known = false;
 };
 

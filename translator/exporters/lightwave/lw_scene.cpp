@@ -42,13 +42,6 @@ void put_colour(const char* label, const LX_RGBA& c) {
   lw_export_state.scene->Printf("%s %d %d %d\n", label, colour_int(c.r), colour_int(c.g), colour_int(c.b));
 }
 
-// The item's world matrix relative to the nearest ancestor item that
-// carries its placement in its motion, as the file places that one.
-LdMatrix relative_placement(const LW_Scene_Item* item) {
-  const LW_Scene_Item* anchor = LX_LW_Anchor(item);
-  return LX_Relative_To_Placed(item->world, anchor ? &anchor->placed : nullptr);
-}
-
 // A name on one line of the scene text: a line end or other control
 // character in it would start a line of its own.
 std::string one_line(std::string name) {
@@ -195,6 +188,7 @@ void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed) {
   const LdMatrix held = keyed && instance ? LX_Keyed_Placement(instance) : LX_Position_Rotation_Scale(needed);
   bool folded = false;
   item->placed = LX_Placed_Frame(item->world, held, needed, parent, &folded);
+  item->motion = folded ? held : needed;
   if (folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
 }
 
@@ -230,14 +224,13 @@ void LX_LW_Write_Null_Block(Comm_Type* instance, const char* name, LW_Scene_Item
   lw_export_state.scene->Printf("\nAddNullObject %s\nShowObject 4 7\n", issued.c_str());
   bool animated = false;
   if (lw_out.enable_animation) animated = LX_LW_Output_Instance_Animation_Data(instance);
+  LX_LW_Place_Item(item, instance, animated);
   if (!animated) {
     lw_export_state.scene->Put("ObjectMotion (unnamed)\n  9\n  1\n");
-    const LdMatrix placement = relative_placement(item);
-    LX_LW_Output_Matrix_Key(&placement);
+    LX_LW_Output_Matrix_Key(&item->motion);
     lw_export_state.scene->Put("  0 0 0 0 0\nEndBehavior 1\n");
   }
   if (item && parent) lw_export_state.scene->Printf("ParentObject %d\n", parent->number);
-  LX_LW_Place_Item(item, instance, animated);
   if (!pivot) return;
   lw_export_state.scene->Put(
       "\n# NOTE: Because programs such as 3D Studio allow pivot points to be associated\n"
@@ -259,12 +252,14 @@ void LX_LW_Write_Null_Block(Comm_Type* instance, const char* name, LW_Scene_Item
 
 void LX_LW_Light_Aim(Comm_Type* node, LdVector* position, double* heading, double* pitch) {
   const LX_Light_Struct* l = LX_Light_Of(node);
-  *position = {l->location.x, l->location.y, l->location.z};
+  LdHVector location, shine_at;
+  LX_Light_World_Placement(node, &location, &shine_at);
+  *position = {location.x, location.y, location.z};
   *heading = *pitch = 0.0;
   LdVector d{};
   if (l->type == Lt_DIRECTION) {
     // It shines from its location towards the origin.
-    d = {-l->location.x, -l->location.y, -l->location.z};
+    d = {-location.x, -location.y, -location.z};
     LdVector lo{}, hi{};
     if (Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND) == 0 && lo.x > -FLT_MAX && hi.x < FLT_MAX &&
         lo.x <= hi.x) {
@@ -277,7 +272,7 @@ void LX_LW_Light_Aim(Comm_Type* node, LdVector* position, double* heading, doubl
                    (lo.z + hi.z) * 0.5f + reach * n.z};
     }
   } else if (l->type == Lt_SPOT) {
-    d = {l->shine_at.x - l->location.x, l->shine_at.y - l->location.y, l->shine_at.z - l->location.z};
+    d = {shine_at.x - location.x, shine_at.y - location.y, shine_at.z - location.z};
   } else {
     return;
   }

@@ -165,12 +165,14 @@ struct Light_Angles {
   double yaw = 0, pitch = 0;
 };
 
-Light_Angles light_angles(const LX_Light_Struct* l) {
+// The aim of a light whose location and shine-at point the scene places
+// (LX_Light_World_Placement).
+Light_Angles light_angles(const LX_Light_Struct* l, const LdHVector& location, const LdHVector& shine_at) {
   Light_Angles a;
   if (l->type == Lt_POINT) return a;
   if (flt_out.output_y_up) {
     LdMatrix m, inverse;
-    if (Create_Line2Yaxis_Matrix(&l->location.x, &l->shine_at.x, &m, &inverse, 0)) {
+    if (Create_Line2Yaxis_Matrix(&location.x, &shine_at.x, &m, &inverse, 0)) {
       LdEulerAngles e{};
       Lx_Matrix2Euler(&m, 0, &e);
       a.yaw = e.a2 * kDegrees;
@@ -178,8 +180,8 @@ Light_Angles light_angles(const LX_Light_Struct* l) {
     }
   } else {
     double from[3], to[3], d[3];
-    flt_convert_point(&l->location.x, from);
-    flt_convert_point(&l->shine_at.x, to);
+    flt_convert_point(&location.x, from);
+    flt_convert_point(&shine_at.x, to);
     for (int k = 0; k < 3; ++k) d[k] = l->type == Lt_DIRECTION ? from[k] : to[k] - from[k];
     flt_yaw_pitch(d, &a.yaw, &a.pitch);
     a.yaw = -a.yaw;
@@ -254,21 +256,24 @@ void write_identity() {
 }
 
 void lx_flt_write_eyepoint(const Camera_Type* c) {
-  flt_file.Point64(&c->look_from.x);
+  // Where the scene places it: through the instance it is attached to.
+  LdHVector from, at, up;
+  LX_Camera_World_Vectors(c, LX_PLACE_HIERARCHY, &from, &at, &up);
+  flt_file.Point64(&from.x);
   double a = 0, b = 0;
   if (flt_out.output_y_up) {
     LdMatrix m, inverse;
-    if (Create_Line2Yaxis_Matrix(&c->look_from.x, &c->look_at.x, &m, &inverse, 0)) {
+    if (Create_Line2Yaxis_Matrix(&from.x, &at.x, &m, &inverse, 0)) {
       LdEulerAngles e{};
       Lx_Matrix2Euler(&m, 0, &e);
       a = -e.a1 * kDegrees;
       b = -e.a2 * kDegrees;
     }
   } else {
-    double from[3], to[3], d[3];
-    flt_convert_point(&c->look_from.x, from);
-    flt_convert_point(&c->look_at.x, to);
-    for (int k = 0; k < 3; ++k) d[k] = to[k] - from[k];
+    double file_from[3], file_to[3], d[3];
+    flt_convert_point(&from.x, file_from);
+    flt_convert_point(&at.x, file_to);
+    for (int k = 0; k < 3; ++k) d[k] = file_to[k] - file_from[k];
     flt_yaw_pitch(d, &b, &a);
     a = -a;
   }
@@ -281,7 +286,7 @@ void lx_flt_write_eyepoint(const Camera_Type* c) {
   flt_file.Float32(0.01f);
   flt_file.Float32(1000000.0f);
   write_identity();
-  flt_file.Point32(&c->look_from.x);
+  flt_file.Point32(&from.x);
   flt_file.Float32(0);
   flt_file.Float32(0);
   flt_file.Float32(0);
@@ -413,8 +418,10 @@ void lx_flt_write_light_sources() {
     flt_file.Int32(0);
     flt_file.Int32(static_cast<std::int32_t>(l->enabled ? 0xD0000000u : 0x50000000u));
     flt_file.Int32(0);
-    flt_file.Point64(&l->location.x);
-    const Light_Angles a = light_angles(l);
+    LdHVector location, shine_at;
+    LX_Light_World_Placement(const_cast<Comm_Type*>(node), &location, &shine_at);
+    flt_file.Point64(&location.x);
+    const Light_Angles a = light_angles(l, location, shine_at);
     flt_file.Float32(static_cast<float>(a.yaw));
     flt_file.Float32(static_cast<float>(a.pitch));
     lx_flt_write_long_id(node->name);

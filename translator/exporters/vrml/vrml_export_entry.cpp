@@ -128,9 +128,12 @@ int write_vrml_camera(Export_IO_File& out, std::int16_t version) {
     // field of view here scales the other way round.
     LX_Compute_Window_Scale_Values(c, rx / ry * pixel, &sy, &sx);
   }
-  const double from[3] = {c->look_from.x, c->look_from.y, c->look_from.z};
-  const double at[3] = {c->look_at.x, c->look_at.y, c->look_at.z};
-  const double up[3] = {c->up.x, c->up.y, c->up.z};
+  // Where the scene places it: through the instance it is attached to.
+  LdHVector f, a, u;
+  LX_Camera_World_Vectors(c, LX_PLACE_HIERARCHY, &f, &a, &u);
+  const double from[3] = {f.x, f.y, f.z};
+  const double at[3] = {a.x, a.y, a.z};
+  const double up[3] = {u.x, u.y, u.z};
   double axis[3], angle = 0;
   const bool turned = lx_vrml_camera_orientation(from, at, up, axis, &angle) != 0;
   const bool v1 = version == 10;
@@ -182,7 +185,9 @@ int write_vrml_lights(Export_IO_File& out, std::int16_t version) {
     const bool ambient = l->type == Lt_AMBIENT;
     if (v1 && ambient) continue;
     const LdColor colour{l->colour.r, l->colour.g, l->colour.b};
-    const LdVector location{l->location.x, l->location.y, l->location.z};
+    LdHVector placed_location, shine_at;
+    LX_Light_World_Placement(node, &placed_location, &shine_at);
+    const LdVector location{placed_location.x, placed_location.y, placed_location.z};
     out.Put(v1 ? "\n# Current light source name = " : "\n\t\t# Current light source name = ");
     out.Put(node->name ? node->name : "");
     out.Newline();
@@ -210,9 +215,9 @@ int write_vrml_lights(Export_IO_File& out, std::int16_t version) {
     if (spot || directional) {
       double d[3];
       if (spot) {
-        vrml_direction(l->shine_at, l->location, d);
+        vrml_direction(shine_at, placed_location, d);
       } else {
-        vrml_direction(l->location, l->shine_at, d);
+        vrml_direction(placed_location, shine_at, d);
         for (double& c : d) c = 0.0 - c;  // no "-0"
       }
       out.Put(in);

@@ -198,6 +198,61 @@ TEST_F(C4dExport, TurnedPlacementsKeepTheBox) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 2e-3) << i << " " << one(lines, "box");
 }
 
+// Nulls whose matrices an object's placement (position, rotation, scale)
+// cannot hold: one that shears, one that mirrors, one that flattens y
+// (turned, with a turned child between it and its box). The walker,
+// applying the placements, finds each box where the scene has it.
+TEST_F(C4dExport, ShearedMirroredAndFlatParentsKeepTheBox) {
+  const auto matrix = [](std::initializer_list<float> rows) {
+    LdMatrix m;
+    Lx_Matrix_Identity(&m);
+    auto v = rows.begin();
+    for (int r = 0; r < 4; ++r)
+      for (int c = 0; c < 3; ++c) m.m[r][c] = *v++;
+    return m;
+  };
+  struct Case {
+    const char* name;
+    LdMatrix holder;
+  };
+  const Case cases[] = {
+      {"sheared", matrix({1.7320508f, 0.5f, 0, -1, 0.8660254f, 0, 0, 0, 1, 5, 0, 0})},
+      {"mirrored", matrix({-1, 0, 0, 0, 1, 0, 0, 0, 1, 5, 0, 0})},
+      {"flat", matrix({0.8660254f, 0.5f, 0, 0, 0, 0, 0, 0, 1, 5, 0, 0})},
+  };
+  const LdMatrix turned = matrix({1, 0, 0, 0, 0.9396926f, 0.3420201f, 0, -0.3420201f, 0.9396926f, 0, 1, 1});
+  int compared = 0;
+  for (const Case& c : cases) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    Register_Export_Converters();
+    define_object("box", box());
+    for (const char* name : {"holder", "mid"}) ASSERT_NE(create_null_instance(name), nullptr);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "holder", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "mid", Lt_INSTANCE, "holder", Lt_CMDEND), 0);
+    add_instance("b", "box", "mid");
+    add_instance("c", "box", "holder");
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "holder", Lt_MATRIX, &c.holder, Lt_CMDEND), 0);
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "mid", Lt_MATRIX, &turned, Lt_CMDEND), 0);
+    const float move[3] = {1, 2, 0};
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "b", Lt_POSTMULTIPLY, Lt_TRANSLATE, move, Lt_CMDEND), 0);
+    LdVector lo, hi;
+    ASSERT_EQ(Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND), 0);
+    curr_scene->background.enabled = 0;
+    const std::string name = std::string(c.name) + ".c4d";
+    ASSERT_EQ(export_c4d(name, {{"create_export_directory", nullptr}}), 0);
+    const auto lines = walk(file(name));
+    ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+    std::istringstream box(one(lines, "box"));
+    float b[6];
+    for (float& v : b) box >> v;
+    const float expected[6] = {lo.x, lo.y, -hi.z, hi.x, hi.y, -lo.z};
+    for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 2e-3) << c.name << " " << i << " " << one(lines, "box");
+    ++compared;
+  }
+  EXPECT_EQ(compared, 3);
+}
+
 // Transparency and texture names: Wood.TGA stays wood.tga when the format
 // is ".tga"; with ".jpg" it is converted once, into the export's folder.
 TEST_F(C4dExport, MaterialChannelsAndTextureNames) {
