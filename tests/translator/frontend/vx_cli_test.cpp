@@ -88,6 +88,29 @@ TEST_F(VxProgram, ResponseFiles) {
   EXPECT_TRUE(contains(r.err, "Could not find input file 'my file.dxf'"));
 }
 
+// Arguments beside a response file split as name=value as they do without
+// one: the output format and folder hold whichever way they are given.
+TEST_F(VxProgram, NameValueArgumentsBesideAResponseFile) {
+  Write_File(dir / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  Write_File(dir / "opts.rsp", "-od=rspout\n");
+  Write_File(dir / "fmt.rsp", "-o = stl\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* written;
+  } cases[] = {
+      {{"-o=stl", "@opts.rsp", "part.obj"}, "rspout/part.stl"},
+      {{"-od=outdir", "@fmt.rsp", "part.obj"}, "outdir/part.stl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto r = run(c.arguments, {"LM_SEARCHPATH_OBJECTS=."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "Unknown option")) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / c.written));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "part.stl"));
+}
+
 TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
   Write_File(dir / "conf" / "setup.sgi", "-o = dxf\n-i = dxf\n");
   Write_File(dir / "conf" / "setup.ini", "-quiet = on\n");  // not read: setup.sgi comes first
