@@ -56,6 +56,32 @@ std::string copy_name(const std::string& path) {
   return name.empty() || name == "." || name == ".." ? std::string("input") : name;
 }
 
+// The descriptor a /dev/stdin, /dev/fd/N or /proc/self/fd/N name stands
+// for, or -1 for any other name.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string digits = path.substr(std::strlen(prefix));
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+  }
+  return -1;
+}
+
+// Opens an input for reading. A socket cannot be opened by name, but one
+// handed to vx as a descriptor (/dev/stdin) is read from that descriptor.
+int open_input(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENXIO) return fd;
+  const int named = descriptor_named(path);
+  if (named < 0) {
+    errno = ENXIO;
+    return -1;
+  }
+  return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+}
+
 std::string copy_failure(const std::string& input, int error) {
   return LX_Format("The temporary folder '%s' cannot take a copy of input file '%s': %s.", Temporary_Folder().c_str(),
                    input.c_str(), std::strerror(error));
@@ -179,7 +205,7 @@ bool Input_Copy::Make(const std::string& path, std::string* message) {
     return false;
   }
   // Opening a named pipe waits for its writer.
-  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  const int from = open_input(path);
   Copy_Failure failure = from < 0 ? Copy_Failure{errno, false} : copy_all(from, to);
   if (from >= 0) ::close(from);
   if (::close(to) != 0 && failure.error == 0) failure = {errno, true};

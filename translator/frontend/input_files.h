@@ -32,7 +32,7 @@ std::string Input_Device_Message(const std::string& shown);
 std::string Temporary_Folder();
 
 // An input that is a pipe (a named pipe, a process substitution's /dev/fd
-// name, /dev/stdin) can be read only once, while detection and the
+// name, /dev/stdin) or a socket can be read only once, while detection and the
 // importers open their file by name again and again: it is read once into
 // a private folder of the temporary folder, under its own name, and they
 // read the copy instead. The folder goes with the object, and a signal or

@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -190,9 +191,10 @@ Run_Result Run_Program(const std::string& program, const std::vector<std::string
 }
 
 Run_Result Run_Vx_Piped(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-                        const std::string& piped, const std::vector<std::string>& environment) {
+                        const std::string& piped, const std::vector<std::string>& environment, bool socket) {
   int ends[2];
-  if (::pipe2(ends, O_CLOEXEC) != 0) return {};
+  if (socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 : ::pipe2(ends, O_CLOEXEC) != 0)
+    return {};
   // Written whole before the program starts: no writer waits on it.
   bool written = piped.size() <= 65536;
   for (std::size_t put = 0; written && put < piped.size();) {

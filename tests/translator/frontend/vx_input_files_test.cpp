@@ -1,9 +1,9 @@
 // What vx does with an input that is not a regular file: a device is
-// refused; a pipe (/dev/stdin, a /dev/fd name, a named pipe) is read once
-// into a private folder of the temporary folder ($TMPDIR, /tmp when empty),
-// under a name with the extension its importer demands; a copy that fails
-// names the temporary folder and why; and the folder goes, also when a
-// signal ends the run.
+// refused; a pipe or socket (/dev/stdin, a /dev/fd name, a named pipe) is
+// read once into a private folder of the temporary folder ($TMPDIR, /tmp
+// when empty), under a name with the extension its importer demands; a
+// copy that fails names the temporary folder and why; and the folder goes,
+// also when a signal ends the run.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -105,14 +105,17 @@ TEST_F(VxInputFiles, APipeIsReadUnderTheExtensionOfItsFormat) {
     std::string piped;
     const char* written;
     int facets;
+    bool socket = false;
   } cases[] = {
       {{"-o", "stl", "-i", "wave", "/dev/fd/0"}, kTriangle, "0.stl", 1},
       {{"-o", "stl", "-i", "stl", "/dev/stdin"}, kTwoFacets, "stdin.stl", 2},
       {{"-o", "stl", "-od", "=", "out", "/dev/stdin"}, tri_3ds, "out/stdin.stl", 1},  // detected
+      // A socket cannot be opened by name: it is read from the descriptor.
+      {{"-o", "stl", "-od", "=", "sock", "-i", "wave", "/dev/stdin"}, kTriangle, "sock/stdin.stl", 1, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
-    const Run_Result r = vx_test_support::Run_Vx_Piped(c.arguments, dir.path, c.piped, environment());
+    const Run_Result r = vx_test_support::Run_Vx_Piped(c.arguments, dir.path, c.piped, environment(), c.socket);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(contains(r.err, "does not end with the file extension")) << r.err;
     EXPECT_EQ(facets_in(dir / c.written), c.facets);
