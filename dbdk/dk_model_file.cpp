@@ -73,7 +73,12 @@ namespace {
 // mapped; null when it can't be read.
 DK_Model* mf_read(const std::string& path, DK_Model* (*read)(DK_Stream*)) {
   DK_StreamMap map(path.c_str());
-  if (map.mapped()) return mf_with_path(read(map.stream()), path);
+  if (map.mapped()) {
+    DK_Model* root = read(map.stream());
+    // A file that changed under the reader gave no tree of its own.
+    if (map.changed()) DK_modelDispose(&root);
+    return mf_with_path(root, path);
+  }
   DK_Stream s;
   if (!DK_streamLoad(path.c_str(), &s)) return nullptr;
   return mf_with_path(read(&s), path);

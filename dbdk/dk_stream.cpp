@@ -1,13 +1,17 @@
 // The bounded stream of the kit: an in-memory buffer with a position.
 #include "dbdk/dk_stream.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -18,51 +22,189 @@ DK_Stream::DK_Stream(const void* data, std::size_t size)
 
 namespace {
 
-// A regular file copied straight from its mapping: the bytes are touched
-// once (no zero fill before a read into them). False when it can't be
-// mapped, and the caller reads it the ordinary way.
-bool dk_load_mapped(const char* path, DK_Stream* stream) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+// A mapped file that is shortened while it is read (another program
+// writing it anew) faults on every page past its new end: SIGBUS. While a
+// mapping of ours is read, a fault inside it puts zero pages in place of
+// the rest of the mapping and marks it cut; the reader reads zeros to its
+// end, and its caller learns that the file changed under it. A fault
+// anywhere else goes on as it would have.
+constexpr int kGuardedMaps = 16;
+
+struct Guarded_Range {
+  std::atomic<std::uintptr_t> begin{0};
+  std::atomic<std::uintptr_t> end{0};
+  std::atomic<bool> cut{false};
+};
+
+Guarded_Range guarded_ranges[kGuardedMaps];
+std::uintptr_t guarded_page_size = 0;
+struct sigaction bus_error_before {};
+
+extern "C" void on_bus_error(int signal_number, siginfo_t* info, void* context) {
+  const auto at = reinterpret_cast<std::uintptr_t>(info->si_addr);
+  if (info->si_code > 0) {
+    for (Guarded_Range& range : guarded_ranges) {
+      const std::uintptr_t begin = range.begin.load(), end = range.end.load();
+      if (begin == 0 || at < begin || at >= end) continue;
+      const std::uintptr_t page = at & ~(guarded_page_size - 1);
+      if (mmap(reinterpret_cast<void*>(page), end - page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1,
+               0) == MAP_FAILED)
+        break;
+      range.cut.store(true);
+      return;  // the read is made again, of a zero page
+    }
+  }
+  if ((bus_error_before.sa_flags & SA_SIGINFO) && bus_error_before.sa_sigaction) {
+    bus_error_before.sa_sigaction(signal_number, info, context);
+    return;
+  }
+  if (!(bus_error_before.sa_flags & SA_SIGINFO) && bus_error_before.sa_handler != SIG_DFL &&
+      bus_error_before.sa_handler != SIG_IGN) {
+    bus_error_before.sa_handler(signal_number);
+    return;
+  }
+  // The default action: a fault recurs once this returns, a sent signal is
+  // sent again.
+  signal(signal_number, SIG_DFL);
+  if (info->si_code <= 0) raise(signal_number);
+}
+
+bool install_bus_error_guard() {
+  static const bool installed = [] {
+    guarded_page_size = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    struct sigaction action {};
+    action.sa_sigaction = on_bus_error;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_SIGINFO | SA_NODEFER;
+    return sigaction(SIGBUS, &action, &bus_error_before) == 0;
+  }();
+  return installed;
+}
+
+// What a file was when it was mapped: a later difference means it changed.
+struct File_Stamp {
+  long long size = 0;
+  long long modified_s = 0, modified_ns = 0;
+  bool operator==(const File_Stamp&) const = default;
+};
+
+File_Stamp stamp_of(const struct stat& st) {
+  return {static_cast<long long>(st.st_size), static_cast<long long>(st.st_mtim.tv_sec),
+          static_cast<long long>(st.st_mtim.tv_nsec)};
+}
+
+bool changed_since(int fd, const File_Stamp& then) {
   struct stat st {};
-  bool done = false;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      madvise(map, size, MADV_SEQUENTIAL);
-      const auto* p = static_cast<const unsigned char*>(map);
-      stream->bytes.assign(p, p + size);
-      munmap(map, size);
-      done = true;
+  return fstat(fd, &st) != 0 || !(stamp_of(st) == then);
+}
+
+// A mapping of a whole regular file, guarded as above; data() is null when
+// the file can't be mapped (a pipe, an empty file, no guard left).
+class Guarded_Map {
+ public:
+  explicit Guarded_Map(int fd) : fd_(fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0 || !install_bus_error_guard()) return;
+    stamp_ = stamp_of(st);
+    size_ = static_cast<std::size_t>(st.st_size);
+    for (int i = 0; i < kGuardedMaps && slot_ < 0; ++i) {
+      std::uintptr_t free = 0;
+      if (guarded_ranges[i].begin.compare_exchange_strong(free, 1)) slot_ = i;  // taken, not yet valid
+    }
+    if (slot_ < 0) return;
+    void* map = mmap(nullptr, size_, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (map == MAP_FAILED) {
+      guarded_ranges[slot_].begin.store(0);
+      slot_ = -1;
+      return;
+    }
+    data_ = static_cast<const unsigned char*>(map);
+    const auto begin = reinterpret_cast<std::uintptr_t>(map);
+    Guarded_Range& range = guarded_ranges[slot_];
+    range.cut.store(false);
+    range.end.store((begin + size_ + guarded_page_size - 1) & ~(guarded_page_size - 1));
+    range.begin.store(begin);
+  }
+  ~Guarded_Map() {
+    if (!data_) return;
+    // Let go of the range before the addresses can be another mapping's.
+    guarded_ranges[slot_].end.store(0);
+    guarded_ranges[slot_].begin.store(0);
+    munmap(const_cast<unsigned char*>(data_), size_);
+  }
+  Guarded_Map(const Guarded_Map&) = delete;
+  Guarded_Map& operator=(const Guarded_Map&) = delete;
+
+  const unsigned char* data() const { return data_; }
+  std::size_t size() const { return size_; }
+  // The file was shortened, or written, since it was mapped.
+  bool changed() const { return data_ && (guarded_ranges[slot_].cut.load() || changed_since(fd_, stamp_)); }
+
+ private:
+  int fd_;
+  int slot_ = -1;
+  const unsigned char* data_ = nullptr;
+  std::size_t size_ = 0;
+  File_Stamp stamp_;
+};
+
+// Whether the last file loaded or mapped changed while it was read.
+bool last_read_changed = false;
+
+enum class Mapped_Load { not_mapped, loaded, changed };
+
+// A regular file copied straight from its mapping: the bytes are touched
+// once (no zero fill before a read into them). Not mapped for what can't
+// be, and the caller reads it the ordinary way.
+Mapped_Load dk_load_mapped(const char* path, DK_Stream* stream) {
+  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return Mapped_Load::not_mapped;
+  Mapped_Load result = Mapped_Load::not_mapped;
+  {
+    Guarded_Map map(fd);
+    if (map.data()) {
+      madvise(const_cast<unsigned char*>(map.data()), map.size(), MADV_SEQUENTIAL);
+      stream->bytes.assign(map.data(), map.data() + map.size());
+      result = map.changed() ? Mapped_Load::changed : Mapped_Load::loaded;
     }
   }
   close(fd);
-  return done;
+  return result;
 }
 
 }  // namespace
 
+struct DK_StreamMap::Mapping {
+  explicit Mapping(int descriptor) : fd(descriptor), map(descriptor) {}
+  ~Mapping() { close(fd); }
+  int fd;
+  Guarded_Map map;
+};
+
 DK_StreamMap::DK_StreamMap(const char* path) {
+  last_read_changed = false;
   if (!path) return;
   const int fd = open(path, O_RDONLY | O_CLOEXEC);
   if (fd < 0) return;
-  struct stat st {};
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
-    const auto size = static_cast<std::size_t>(st.st_size);
-    void* map = mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
-    if (map != MAP_FAILED) {
-      madvise(map, size, MADV_SEQUENTIAL);
-      stream_.view = static_cast<const unsigned char*>(map);
-      stream_.viewSize = size;
-    }
+  mapping_ = std::make_unique<Mapping>(fd);
+  if (!mapping_->map.data()) {
+    mapping_.reset();
+    return;
   }
-  close(fd);
+  madvise(const_cast<unsigned char*>(mapping_->map.data()), mapping_->map.size(), MADV_SEQUENTIAL);
+  stream_.view = mapping_->map.data();
+  stream_.viewSize = mapping_->map.size();
 }
 
-DK_StreamMap::~DK_StreamMap() {
-  if (stream_.view) munmap(const_cast<unsigned char*>(stream_.view), stream_.viewSize);
+DK_StreamMap::~DK_StreamMap() = default;
+
+bool DK_StreamMap::changed() const {
+  const bool changed = mapping_ && mapping_->map.changed();
+  if (changed) last_read_changed = true;
+  return changed;
 }
+
+bool DK_streamChangedWhileRead() { return last_read_changed; }
 
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
@@ -70,7 +212,17 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (std::filesystem::is_directory(path, ec)) return false;
   stream->pos = 0;
   stream->hitEnd = stream->failed = false;
-  if (dk_load_mapped(path, stream)) return true;
+  last_read_changed = false;
+  switch (dk_load_mapped(path, stream)) {
+    case Mapped_Load::loaded:
+      return true;
+    case Mapped_Load::changed:
+      stream->bytes.clear();
+      last_read_changed = true;
+      return false;
+    case Mapped_Load::not_mapped:
+      break;
+  }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
   // One read of the whole file where its size is known; byte by byte

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -82,7 +83,8 @@ class DK_StreamFile {
 // and pages come in as the reader reaches them. mapped() is false for what
 // can't be mapped (a pipe, an empty file, a folder): load it with
 // DK_streamLoad then. The stream reads from the mapping, so it must not
-// outlive this object.
+// outlive this object. A file shortened while it is read gives zeros past
+// its new end instead of a bus error, and changed() says so.
 class DK_StreamMap {
  public:
   explicit DK_StreamMap(const char* path);
@@ -91,10 +93,19 @@ class DK_StreamMap {
   DK_StreamMap& operator=(const DK_StreamMap&) = delete;
   bool mapped() const { return stream_.view != nullptr; }
   DK_Stream* stream() { return &stream_; }
+  // True when the file was shortened or written since it was mapped: what
+  // was read from it is not the file. Noted for DK_streamChangedWhileRead.
+  bool changed() const;
 
  private:
+  struct Mapping;
+  std::unique_ptr<Mapping> mapping_;
   DK_Stream stream_;
 };
+
+// True when the last DK_streamLoad or DK_StreamMap failed because its file
+// changed while it was read.
+bool DK_streamChangedWhileRead();
 
 // The stream's bytes, wherever they are held, and how many there are.
 inline const unsigned char* dk_data(const DK_Stream* s) { return s->view ? s->view : s->bytes.data(); }

@@ -2,10 +2,12 @@
 // DK_meshAllocateNodes make, polygons whose nodes are their own beside
 // them, repeated counts, and model files read in place from their mapping.
 // AddressSanitizer reports any node freed twice or never.
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "dbdk/dk_memory.h"
@@ -263,6 +265,54 @@ TEST_F(MeshNodes, MappedPagesLeftBehindReadBackFromTheFile) {
   EXPECT_EQ(dk_take(s, 4), nullptr);
   EXPECT_NE(dk_take(s, 3), nullptr);
   EXPECT_EQ(dk_take(s, 1), nullptr);
+}
+
+// A file shortened under its mapping: the pages past its new end read as
+// zeros instead of raising SIGBUS, and the map says the file changed; so
+// does one written anew in place. One left alone has not changed.
+TEST_F(MeshNodes, AMappedFileThatChangesIsReadWithoutAFault) {
+  DK_Model* model = DK_modelAllocate();
+  model->name = dk_strdup("grid");
+  model->type = DK_MODEL_MESH;
+  model->definition = mixed_mesh(3000);
+  const std::string file = path("cut.hrc");
+  ASSERT_EQ(DK_modelWriteAsciiFile(file.c_str(), model), 1);
+  DK_modelDispose(&model);
+  ASSERT_GT(dk_test::fs::file_size(file), std::uintmax_t{64} << 10);
+  {
+    DK_StreamMap kept(file.c_str());
+    ASSERT_TRUE(kept.mapped());
+    DK_Model* back = DK_modelReadStream(kept.stream());
+    EXPECT_NE(back, nullptr);
+    DK_modelDispose(&back);
+    EXPECT_FALSE(kept.changed());
+  }
+  const std::string whole = dk_text([&] {
+    DK_Stream s;
+    EXPECT_TRUE(DK_streamLoad(file.c_str(), &s));
+    return s;
+  }());
+  for (bool shorten : {true, false}) {
+    SCOPED_TRACE(shorten ? "shortened" : "written anew");
+    std::ofstream(file, std::ios::binary) << whole;
+    DK_StreamMap map(file.c_str());
+    ASSERT_TRUE(map.mapped());
+    if (shorten) {
+      dk_test::fs::resize_file(file, 100);
+    } else {
+      // Past the file clock's tick, so that the time it was written differs.
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      std::string other = whole;
+      other[other.size() / 2] = '#';
+      std::ofstream(file, std::ios::binary | std::ios::in) << other;
+    }
+    unsigned char block[4096];
+    std::size_t read = 0, got;
+    while ((got = dk_read(map.stream(), block, sizeof block)) > 0) read += got;
+    EXPECT_EQ(read, whole.size());
+    EXPECT_TRUE(map.changed());
+    EXPECT_TRUE(DK_streamChangedWhileRead());
+  }
 }
 
 }  // namespace

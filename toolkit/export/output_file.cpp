@@ -57,11 +57,14 @@ void unguard_name(int slot) {
 constexpr int kGuardedSignals[3] = {SIGINT, SIGTERM, SIGHUP};
 
 extern "C" void remove_unfinished_outputs(int signal_number) {
-  for (auto& b : guard_blocks) {
-    std::atomic<char*>* block = b.load();
-    if (!block) break;
-    for (int i = 0; i < kGuardBlockSlots; ++i)
-      if (char* name = block[i].load()) ::unlink(name);
+  // Files first, then the folders guarded (empty once their files are gone).
+  for (int (*remove)(const char*) : {::unlink, ::rmdir}) {
+    for (auto& b : guard_blocks) {
+      std::atomic<char*>* block = b.load();
+      if (!block) break;
+      for (int i = 0; i < kGuardBlockSlots; ++i)
+        if (char* name = block[i].load()) remove(name);
+    }
   }
   // The handler was installed for one delivery (SA_RESETHAND): the signal
   // raised again now takes its default action once this handler returns.

@@ -63,7 +63,8 @@ class LX_Output_File {
 
 // Keeps the name of a finished file that is not in place yet (held back
 // until a whole export has succeeded) known to the interrupt guard, so a
-// signal removes it too. The name is forgotten when the object goes.
+// signal removes it too; a guarded folder is removed after the files, once
+// empty. The name is forgotten when the object goes.
 class LX_Output_Name_Guard {
  public:
   LX_Output_Name_Guard() = default;

@@ -46,55 +46,76 @@ void Append_Response_File_Line(std::string line, Argument_Vector& vector) {
   }
 }
 
+namespace {
+
+// The tokens of the response file an "@name" argument names; false when
+// it cannot be opened (reported on the error stream). A lone "@" names none.
+bool append_response_file(const char* argument, Argument_Vector& vector) {
+  if (argument[1] == '\0') return true;
+  FILE* file = REMOTE_FOPEN(argument + 1, "r");
+  if (!file) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "Could not open command file '%s' for reading.\n", argument + 1);
+    return false;
+  }
+  std::string line;
+  while (Read_Text_Line(file, line)) Append_Response_File_Line(std::move(line), vector);
+  REMOTE_FCLOSE(file);
+  return true;
+}
+
+// One argument of the command line, name=value split.
+void append_split_argument(const char* argument, Argument_Vector& vector) {
+  std::string_view whole(argument);
+  if (whole.size() >= 2 && whole[0] == '=' && whole[1] != ' ') {
+    Append_Argument("=", vector);
+    Append_Argument(whole.substr(1), vector);
+    return;
+  }
+  std::string stripped(whole);
+  if (Import_IO_Strip_Whitespace(stripped) == 0) return;
+  bool split = false;
+  for (std::size_t i = 1; i < stripped.size(); ++i) {
+    if (stripped[i] != '=') continue;
+    split = true;
+    Append_Argument(std::string_view(stripped).substr(0, i), vector);
+    Append_Argument("=", vector);
+    if (i + 1 < stripped.size()) Append_Argument(std::string_view(stripped).substr(i + 1), vector);
+  }
+  if (!split) Append_Argument(whole, vector);
+}
+
+}  // namespace
+
 int Expand_Command_File_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
   vector.clear();
   int missing = 0;
   for (const char* argument : arguments) {
-    if (argument[0] != '@') {
+    if (argument[0] != '@')
       Append_Argument(argument, vector);
-      continue;
-    }
-    if (argument[1] == '\0') continue;
-    FILE* file = REMOTE_FOPEN(argument + 1, "r");
-    if (!file) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "Could not open command file '%s' for reading.\n", argument + 1);
+    else if (!append_response_file(argument, vector))
       ++missing;
-      continue;
-    }
-    std::string line;
-    while (Read_Text_Line(file, line)) Append_Response_File_Line(std::move(line), vector);
-    REMOTE_FCLOSE(file);
   }
   return missing;
 }
 
 void Split_Option_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
   vector.clear();
-  for (const char* argument : arguments) {
-    std::string_view whole(argument);
-    if (whole.size() >= 2 && whole[0] == '=' && whole[1] != ' ') {
-      Append_Argument("=", vector);
-      Append_Argument(whole.substr(1), vector);
-      continue;
-    }
-    std::string stripped(whole);
-    if (Import_IO_Strip_Whitespace(stripped) == 0) continue;
-    bool split = false;
-    for (std::size_t i = 1; i < stripped.size(); ++i) {
-      if (stripped[i] != '=') continue;
-      split = true;
-      Append_Argument(std::string_view(stripped).substr(0, i), vector);
-      Append_Argument("=", vector);
-      if (i + 1 < stripped.size()) Append_Argument(std::string_view(stripped).substr(i + 1), vector);
-    }
-    if (!split) Append_Argument(whole, vector);
-  }
+  for (const char* argument : arguments) append_split_argument(argument, vector);
 }
 
 int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
-  for (std::size_t i = 1; i < arguments.size(); ++i)
-    if (arguments[i][0] == '@') return Expand_Command_File_Arguments(arguments, vector);
-  Split_Option_Arguments(arguments, vector);
-  return 0;
+  vector.clear();
+  int missing = 0;
+  for (std::size_t i = 0; i < arguments.size(); ++i) {
+    const char* argument = arguments[i];
+    // The program's own name is kept whole, whatever it holds.
+    if (i == 0)
+      Append_Argument(argument, vector);
+    else if (argument[0] == '@')
+      missing += append_response_file(argument, vector) ? 0 : 1;
+    else
+      append_split_argument(argument, vector);
+  }
+  return missing;
 }

@@ -1,5 +1,5 @@
 // Argument expansion before the command line is parsed: response files
-// ("@file") or the splitting of name=value arguments, into a new vector in
+// ("@file") and the splitting of name=value arguments, into a new vector in
 // which every option name, lone "=" and value is an argument of its own.
 #pragma once
 #include <span>
@@ -22,7 +22,8 @@ void Split_Option_Arguments(std::span<const char* const> arguments, Argument_Vec
 // The tokens of one response-file line, appended in order.
 void Append_Response_File_Line(std::string line, Argument_Vector& vector);
 
-// Start-up's choice: response-file expansion of every argument when any
-// argument after the program's name begins with '@', else the splitting.
-// Returns the number of response files that could not be opened.
+// Start-up's expansion: each argument after the program's name that begins
+// with '@' is replaced by the tokens of its response file, and every other
+// is split as name=value, wherever a response file stands. Returns the
+// number of response files that could not be opened.
 int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& vector);

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "toolkit/runtime/lumora.h"
@@ -71,11 +72,19 @@ bool number_allowed(const Converter_Setting& setting, float value) {
   return true;
 }
 
-bool integer_allowed(const Converter_Setting& setting, std::int32_t stored) {
+// Also within what the setting's global holds: a number is never wrapped.
+bool integer_allowed(const Converter_Setting& setting, long long value) {
+  const Option_Target& t = setting.target;
+  const long long low = t.u8 ? 0 : t.i16 ? INT16_MIN : INT32_MIN;
+  const long long high = t.u8 ? UINT8_MAX : t.i16 ? INT16_MAX : INT32_MAX;
+  if (value < low || value > high) return false;
   const Option_Row* row = option_for(setting.target);
   if (!row) return true;
-  if (row->form == Option_Form::Whole_Number) return passes(row->check, stored);
-  if (row->form == Option_Form::Integer && row->message) return stored > 0;
+  if (row->form == Option_Form::Whole_Number || row->form == Option_Form::Integer) {
+    const Whole_Range range = Option_Whole_Range(*row);
+    if (value < range.low || value > range.high) return false;
+  }
+  if (row->form == Option_Form::Integer && row->message) return value > 0;
   return true;
 }
 
@@ -99,14 +108,16 @@ void restore_setting(const Converter_Setting& setting, std::string& value) {
     if (!value.empty() && value.front() == '"') value.erase(0, 1);
     Import_IO_Copy_String(t.text, value.empty() ? nullptr : value.c_str());
   } else if (t.f) {
-    float number = Narrow_To_Float(Read_Leading_Number(value));
-    if (number_allowed(setting, number)) *t.f = number;
+    // A value the option would refuse (no number, more after it, out of
+    // range) leaves the setting as it was.
+    const std::optional<double> number = Read_Exact_Number(value);
+    const float narrowed = number ? Narrow_To_Float(*number) : 0.0f;
+    if (number && std::isfinite(narrowed) && number_allowed(setting, narrowed)) *t.f = narrowed;
   } else if (!setting.states.empty()) {
     Store_Setting_State(setting, value);
   } else {
-    std::int32_t previous = Setting_Integer(setting);
-    Store_Setting_Integer(setting, Leading_Integer(value));
-    if (!integer_allowed(setting, Setting_Integer(setting))) Store_Setting_Integer(setting, previous);
+    const std::optional<long long> number = Read_Exact_Integer(value);
+    if (number && integer_allowed(setting, *number)) Store_Setting_Integer(setting, static_cast<std::int32_t>(*number));
   }
 }
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "toolkit/runtime/remote_io.h"
+#include "translator/frontend/input_files.h"
 #include "translator/frontend/read_text_line.h"
 
 namespace {
@@ -20,10 +21,7 @@ namespace {
 class Scan_File {
  public:
   Scan_File() {
-    std::error_code ec;
-    std::filesystem::path directory = std::filesystem::temp_directory_path(ec);
-    if (ec) directory = "/tmp";
-    std::string pattern = (directory / "vx-dxfscan-XXXXXX").string();
+    std::string pattern = (std::filesystem::path(Temporary_Folder()) / "vx-dxfscan-XXXXXX").string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     int descriptor = mkstemp(name.data());

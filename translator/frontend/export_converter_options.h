@@ -438,8 +438,9 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-stl-flip-geometric-normals", export_stl_flip_normals),
 
     // trueSpace
-    export_option_rows::number("out-true-autofacet-angle", export_truespace_autofacet_angle,
-                               export_option_rows::kAtLeastZero),
+    // Handed to the exporter as a 16-bit whole number.
+    export_option_rows::whole("out-true-autofacet-angle", export_truespace_autofacet_angle,
+                              export_option_rows::kAtLeastZero),
     export_option_rows::number("out-true-maximum-scale-size", export_truespace_max_scale_size,
                                export_option_rows::kAtLeastZero),
     export_option_rows::keyword("out-true-file-format", export_truespace_file_format,

@@ -3,6 +3,7 @@
 // included ("texture_y_yres", "output_cam_vews", "enable_viewprot_info").
 #include "translator/frontend/export_option_lists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -558,10 +559,11 @@ void* value_of(const Export_Slot& slot, int index) {
       std::snprintf(float_texts[index], sizeof float_texts[index], "%g", static_cast<double>(*global.f));
       return float_texts[index];
     case V::Truncated_Float: {
-      // Truncated toward zero, then kept to 16 bits as the exporter reads it.
+      // Truncated toward zero into the 16 bits the exporter reads, never
+      // wrapped round (the option refuses more).
       const float f = *global.f;
-      const double whole = std::isfinite(f) ? std::fmod(std::trunc(static_cast<double>(f)), 65536.0) : 0.0;
-      return as_value(static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(whole) & 0xFFFF)));
+      const double whole = std::isfinite(f) ? std::clamp(std::trunc(static_cast<double>(f)), -32768.0, 32767.0) : 0.0;
+      return as_value(static_cast<std::int16_t>(whole));
     }
     case V::Keyword: {
       const std::intptr_t code = integer_of(global);

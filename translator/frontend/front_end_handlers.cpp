@@ -12,6 +12,7 @@
 #include <string_view>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "translator/frontend/console_line.h"
 #include "translator/frontend/frontend_globals.h"
 
@@ -22,6 +23,53 @@ namespace {
 
 const char kLogName[] = "errors.log";
 int last_message_type = -1;
+
+// The log waits, from start-up until the run's inputs are known, with the
+// reports made meanwhile; it is off when it is one of the run's inputs.
+enum class Log_State { waiting, writing, off };
+Log_State log_state = Log_State::writing;
+bool log_held = false;
+std::string log_waiting;
+
+// The log's text of one report.
+std::string log_entry(const LdErrorReport* report) {
+  std::string entry;
+  switch (report->type) {
+    case LX_INFO: entry = "[INFO MESSAGE]: "; break;
+    case LX_DEBUG: entry = "[DEBUG INFO]:"; break;
+    case LX_WARNING: entry = "[WARNING]:"; break;
+    case LX_RECOVERABLE: entry = "[RECOVERABLE ERROR]:"; break;
+    case LX_FATAL: entry = "[FATAL ERROR]:"; break;
+    default: Print_Error_Type(report, stderr);  // ends the program
+  }
+  entry += "\n--> ";
+  entry += report->text ? report->text : "";
+  entry += "\n";
+  if (report->type == LX_FATAL) entry += "\nAborting program.\n";
+  return entry;
+}
+
+void append_to_log(const std::string& text, const char* report_text) {
+  if (FILE* log = REMOTE_FOPEN(front_end_error_log.c_str(), "a")) {
+    REMOTE_FPUTS(text.c_str(), log);
+    REMOTE_FCLOSE(log);
+  } else {
+    std::printf("Could not open output error file '%s' while outputing error message: '%s'.\n", kLogName,
+                report_text ? report_text : "");
+  }
+}
+
+// A fresh log, unless the old one is one of the run's inputs: that is
+// never removed, and nothing is written into it.
+void start_log() {
+  if (LX_Is_Run_Input(front_end_error_log)) {
+    log_state = Log_State::off;
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove(front_end_error_log, ec);
+  log_state = Log_State::writing;
+}
 
 bool log_only(const char* label) {
   return std::strcmp(label, "ERR_RM_OBJ_GRP") == 0 || std::strcmp(label, "ERR_RM_OBJ_INST") == 0 ||
@@ -109,14 +157,10 @@ void Example_Error_Handler(LdErrorReport* report) {
     Lx_Exit_Program();
   }
   if (error_print_mode == 1 || error_print_mode == 2) {
-    if (FILE* log = REMOTE_FOPEN(front_end_error_log.c_str(), "a")) {
-      Print_Error_Type(report, log);
-      if (report->type == LX_FATAL) REMOTE_FPUTS("\nAborting program.\n", log);
-      REMOTE_FCLOSE(log);
-    } else {
-      std::printf("Could not open output error file '%s' while outputing error message: '%s'.\n", kLogName,
-                  report->text ? report->text : "");
-    }
+    if (log_state == Log_State::waiting)
+      log_waiting += log_entry(report);
+    else if (log_state == Log_State::writing)
+      append_to_log(log_entry(report), report->text);
   }
   if ((error_print_mode == 0 || error_print_mode == 2) && !log_only(label)) {
     std::fflush(stdout);
@@ -209,6 +253,31 @@ void Install_Front_End_Handlers() {
   std::error_code ec;
   std::filesystem::path here = std::filesystem::current_path(ec);
   front_end_error_log = ec ? std::string(kLogName) : (here / kLogName).string();
-  std::filesystem::remove(front_end_error_log, ec);
+  if (log_held) {
+    log_state = Log_State::waiting;
+  } else {
+    log_waiting.clear();
+    start_log();
+  }
   error_print_mode = 2;
+}
+
+void Hold_Error_Log() {
+  log_held = true;
+  log_waiting.clear();
+}
+
+void Start_Error_Log() {
+  if (!log_held) return;
+  log_held = false;
+  start_log();
+  if (log_state == Log_State::writing && !log_waiting.empty()) append_to_log(log_waiting, log_waiting.c_str());
+  log_waiting.clear();
+}
+
+void Release_Error_Log() {
+  if (!log_held) return;
+  log_held = false;
+  log_waiting.clear();
+  log_state = Log_State::writing;
 }

@@ -24,8 +24,16 @@ void Print_Error_Type(const LdErrorReport* report, FILE* stream);
 // Prints one information line (without its newline).
 void Print_Info_Line(const char* text);
 
-// Installs the three handlers and starts a fresh error log.
+// Installs the three handlers and starts a fresh error log; an old log
+// that is one of the run's inputs is kept, and nothing is logged then.
 void Install_Front_End_Handlers();
+// Start-up: the log is held (kept as it is, the reports made meanwhile
+// waiting) until the run's inputs are known, when Start_Error_Log starts
+// it as Install_Front_End_Handlers would.
+void Hold_Error_Log();
+void Start_Error_Log();
+// Ends a hold that was not started: the old log stays as it was.
+void Release_Error_Log();
 
 // The question behind Example_User_Confirmation_Handler: the keys come from
 // next_key (a negative key is the end of input). Without keys to read

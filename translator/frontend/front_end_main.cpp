@@ -75,6 +75,26 @@ void set_start_directories(const char* program) {
   }
 }
 
+// A line on the error stream, after what standard output holds.
+void say(const std::string& message) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "%s\n", message.c_str());
+}
+
+// The extensions an importer demands of its file's name; none for a format
+// that does not check.
+std::span<const char* const> demanded_extensions(Format_Code format) {
+  static constexpr const char* kBdf[] = {".bdf"};
+  static constexpr const char* kScript[] = {".scr"};
+  if (format == FORMAT_LM_BDF) return kBdf;
+  if (format == FORMAT_LM_SCR) return kScript;
+  const Import_Format* row = Find_Import_Format(format);
+  return row ? Required_Extensions(*row) : std::span<const char* const>();
+}
+
+// What became of a Lumscript input.
+enum class Script_Run { not_run, with_errors, ran };
+
 // Says why an input could not be found or opened.
 void report_unreadable_input(const std::string& path) {
   const int cause = Input_Unreadable_Cause(path);
@@ -88,23 +108,24 @@ void report_unreadable_input(const std::string& path) {
 
 struct File_Loop {
   const Front_End_Converters& converters;
-  bool failed = false;  // any input that could not be read or written
-  bool fresh = true;    // no per-file export since the toolkit was started
+  bool failed = false;    // any input that could not be read or written
+  bool fresh = true;      // no per-file export since the toolkit was started
+  bool read_any = false;  // an input was read into the scene
 
-  // Reads a Lumscript input; false when it could not run.
-  bool read_script_file(const std::string& path) {
+  // Reads a Lumscript input.
+  Script_Run read_script_file(const std::string& path) {
     std::string found;
     FILE* file = Lx_Search_And_Open_File(path.c_str(), "r", 0, nullptr, &found);
     if (!file) {
       std::fflush(stdout);
       std::fprintf(stderr, "WARNING: Could not locate or open script file '%s'.\n", path.c_str());
-      return false;
+      return Script_Run::not_run;
     }
     REMOTE_FCLOSE(file);
     LX_Note_Run_Input(found);
     LX_Note_Input_Folder(found);
     int result = converters.run_script(found.c_str());
-    if (result < 0) return false;
+    if (result < 0) return Script_Run::not_run;
     if (result & LX_SCRIPT_QUIT) {
       stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
            LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n", path.c_str()));
@@ -114,10 +135,10 @@ struct File_Loop {
     if (result & (LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_ABANDONED)) {
       std::fflush(stdout);
       std::fprintf(stderr, "Script file '%s' was read with errors.\n", found.c_str());
-      return false;
+      return Script_Run::with_errors;
     }
     if (!quiet) std::printf("Script file '%s' loaded successfully.\n", found.c_str());
-    return true;
+    return Script_Run::ran;
   }
 
   // Finds an input along LM_SEARCHPATH_OBJECTS and imports it from inside
@@ -131,6 +152,11 @@ struct File_Loop {
       return false;
     }
     REMOTE_FCLOSE(file);
+    // A device found along the search path is no file to import either.
+    if (Input_Is_Device(found)) {
+      say(Input_Device_Message(shown.empty() ? found : shown));
+      return false;
+    }
     LX_Note_Run_Input(found);
     LX_Note_Input_Folder(found);
     std::string name = found;
@@ -173,31 +199,34 @@ struct File_Loop {
   }
 
   void read_file(const std::string& argument) {
-    if (argument[0] == '-')
-      stop(1, LX_Format("Option '%s' must be specified _before_ the filenames.\n", argument.c_str()));
     const std::string named = Input_Path(argument);
     // A pipe is read once, into a copy that detection and the import read.
     Input_Copy copy;
-    std::string cause;
-    if (!copy.Make(named, &cause)) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "Could not read input file '%s': %s.\n", named.c_str(), cause.c_str());
+    std::string message;
+    if (!copy.Make(named, &message)) {
+      say(message);
       failed = true;
       return;
     }
-    const std::string path = copy.Made() ? copy.Path() : named;
-
-    Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(path.c_str());
+    const std::string read_as = copy.Made() ? copy.Path() : named;
+    Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(read_as.c_str());
     if (format == FORMAT_NONE)
       stop(1, LX_Format("The file format for geometry file '%s' could not be automatically\ndetermined. Please run "
                         "this program again and explicitly specify the\nfile's format using the '-i' option.\n",
                         named.c_str()));
+    // The copy of a pipe carries the extension its importer demands.
+    if (!copy.Take_Extension(demanded_extensions(format), &message)) {
+      say(message);
+      failed = true;
+      return;
+    }
+    const std::string path = copy.Made() ? copy.Path() : named;
     if (!fresh) Initialize_Toolkit(true);
     // Texture images named relative to a pipe's folder are found there.
     if (copy.Made()) LX_Note_Input_Folder(named);
 
     if (format == FORMAT_LM_BDF) {
-      check_filename_extension(named.c_str(), ".bdf", nullptr, nullptr);
+      check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
       if (!quiet) std::printf("Loading from BDF scene file '%s'\n", named.c_str());
       LX_Note_Run_Input(path);
       LX_Note_Input_Folder(path);
@@ -205,8 +234,11 @@ struct File_Loop {
         stop(1, LX_Format("Could not open file '%s' for reading.\n", named.c_str()));
       if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", named.c_str());
     } else if (format == FORMAT_LM_SCR) {
-      check_filename_extension(named.c_str(), ".scr", nullptr, nullptr);
-      if (!read_script_file(path)) failed = true;
+      check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);
+      const Script_Run run = read_script_file(path);
+      // A script that did not run read nothing: nothing is written for it.
+      if (run != Script_Run::ran) failed = true;
+      if (run == Script_Run::not_run) return;
     } else {
       if (scan_dxf_files && ends_with_dxf(path)) {
         converters.scan_dxf(path.c_str());
@@ -217,6 +249,7 @@ struct File_Loop {
         return;
       }
     }
+    read_any = true;
     if (!output_filename) {
       export_scene(named.c_str());
       fresh = false;
@@ -236,6 +269,8 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   int missing_response_files = Expand_Arguments(arguments, tokens);
   if (tokens.empty()) tokens.emplace_back(program);
 
+  // The old error log stays until the inputs are known: it may be one.
+  Hold_Error_Log();
   Initialize_Toolkit(false);
   Reset_GeomExportConverter_Variables();
   Reset_GeomImportConverter_Variables();
@@ -251,6 +286,15 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   // next reinitialisation on: "-nurbs-tesellation-method=uniform" must
   // hold for a single file too.
   Push_NURBS_Settings();
+  // Every input named is one of the run's inputs from the start: no export
+  // of an earlier one may write over it, nor the error log replace it.
+  for (std::size_t i = position; i < tokens.size(); ++i) Note_Named_Input(tokens[i]);
+  Start_Error_Log();
+  // The whole command line is checked before any input is read: an option
+  // among the file names refuses the run before anything is written.
+  for (std::size_t i = position; i < tokens.size(); ++i)
+    if (!tokens[i].empty() && tokens[i][0] == '-')
+      stop(1, LX_Format("Option '%s' must be specified _before_ the filenames.\n", tokens[i].c_str()));
 
   if (out_file_format == FORMAT_NONE && !scan_dxf_files)
     stop(1, "No export geometry type was specified (ie: '-o dxf').\n");
@@ -258,10 +302,6 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
     Print_Front_End_Banner();
     std::fputs("\n", stdout);
   }
-
-  // Every input named is one of the run's inputs from the start: no export
-  // of an earlier one may write over it before it is read.
-  for (std::size_t i = position; i < tokens.size(); ++i) Note_Named_Input(tokens[i]);
 
   File_Loop loop{converters};
   loop.failed = missing_response_files > 0;
@@ -271,7 +311,12 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
     loop.read_file(tokens[position]);
   }
   if (files == 0) Usage();
-  if (output_filename) loop.export_scene(output_filename);
+  // A run that read no input writes nothing: an output of an earlier run
+  // stays as it was.
+  if (output_filename && loop.read_any)
+    loop.export_scene(output_filename);
+  else if (output_filename && loop.failed)
+    say(LX_Format("No input file was read; '%s' was not written.", output_filename));
   setenv_list.clear();
   std::fputs("\n", stdout);
   // An output refused for naming one of the run's inputs (a material file,
@@ -288,6 +333,8 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
   } catch (const Front_End_Exit_Request& request) {
     status = request.status;
   }
+  // A run that ended before its inputs were known leaves an old log alone.
+  Release_Error_Log();
   std::fflush(stdout);
   std::fflush(stderr);
   return status;

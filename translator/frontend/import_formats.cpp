@@ -77,6 +77,8 @@ const char* Import_Format_Keyword(Format_Code code) {
 
 std::span<const Format_Code> Import_Probe_Order() { return kProbeOrder; }
 
+std::span<const char* const> Required_Extensions(const Import_Format& format) { return given(format.extensions); }
+
 std::span<const char* const> Detection_Extensions(const Import_Format& format) {
   return format.detected_by[0] ? given(format.detected_by) : given(format.extensions);
 }

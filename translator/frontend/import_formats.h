@@ -34,6 +34,9 @@ const char* Import_Format_Keyword(Format_Code code);
 // Detection probes the importers in this order.
 std::span<const Format_Code> Import_Probe_Order();
 
+// The extensions the importer of a format requires; none when it checks none.
+std::span<const char* const> Required_Extensions(const Import_Format& format);
+
 // The extensions the lenient detection pass accepts for a format.
 std::span<const char* const> Detection_Extensions(const Import_Format& format);
 

@@ -6,31 +6,43 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <set>
 #include <vector>
 
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/text_format.h"
 #include "translator/frontend/frontend_globals.h"
+#include "translator/frontend/import_formats.h"
 
 namespace {
 
-// Reads what is left of `from` into `to`; 0, or the errno of the failure.
-int copy_all(int from, int to) {
+// Why a copy stopped: the errno of the failure, and whether it was the
+// write into the copy (the temporary folder's fault) or the read.
+struct Copy_Failure {
+  int error = 0;
+  bool writing = false;
+};
+
+// Reads what is left of `from` into `to`.
+Copy_Failure copy_all(int from, int to) {
   std::vector<char> block(std::size_t{1} << 20);
   for (;;) {
     const ssize_t got = ::read(from, block.data(), block.size());
-    if (got == 0) return 0;
+    if (got == 0) return {};
     if (got < 0) {
       if (errno == EINTR) continue;
-      return errno;
+      return {errno, false};
     }
     for (ssize_t put = 0; put < got;) {
       const ssize_t n = ::write(to, block.data() + put, static_cast<std::size_t>(got - put));
       if (n < 0) {
         if (errno == EINTR) continue;
-        return errno;
+        return {errno, true};
       }
       put += n;
     }
@@ -42,6 +54,67 @@ int copy_all(int from, int to) {
 std::string copy_name(const std::string& path) {
   std::string name = path.substr(path.rfind('/') + 1);
   return name.empty() || name == "." || name == ".." ? std::string("input") : name;
+}
+
+// The descriptor a /dev/stdin, /dev/fd/N or /proc/self/fd/N name stands
+// for, or -1 for any other name.
+int descriptor_named(const std::string& path) {
+  if (path == "/dev/stdin") return 0;
+  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(prefix)) continue;
+    const std::string digits = path.substr(std::strlen(prefix));
+    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+  }
+  return -1;
+}
+
+// Opens an input for reading. A socket cannot be opened by name, but one
+// handed to vx as a descriptor (/dev/stdin) is read from that descriptor.
+int open_input(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd >= 0 || errno != ENXIO) return fd;
+  const int named = descriptor_named(path);
+  if (named < 0) {
+    errno = ENXIO;
+    return -1;
+  }
+  return ::fcntl(named, F_DUPFD_CLOEXEC, 0);
+}
+
+std::string copy_failure(const std::string& input, int error) {
+  return LX_Format("The temporary folder '%s' cannot take a copy of input file '%s': %s.", Temporary_Folder().c_str(),
+                   input.c_str(), std::strerror(error));
+}
+
+// The signals that remove guarded names, held off while a name is made
+// and guarded, so that none comes between.
+class Held_Signals {
+ public:
+  Held_Signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
+    ::sigprocmask(SIG_BLOCK, &held, &previous_);
+  }
+  ~Held_Signals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  Held_Signals(const Held_Signals&) = delete;
+  Held_Signals& operator=(const Held_Signals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+// The folders of the copies alive, removed should the program exit
+// without unwinding (a fatal report).
+std::set<std::string>& live_folders() {
+  static std::set<std::string> folders;
+  return folders;
+}
+
+extern "C" void remove_live_folders() {
+  std::error_code ec;
+  for (const std::string& folder : live_folders()) std::filesystem::remove_all(folder, ec);
 }
 
 }  // namespace
@@ -78,38 +151,85 @@ int Input_Unreadable_Cause(const std::string& path) {
   return ENOENT;  // readable here, so not where the search looked
 }
 
-Input_Copy::~Input_Copy() {
-  std::error_code ec;
-  if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+bool Input_Is_Device(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
-bool Input_Copy::Make(const std::string& path, std::string* cause) {
+std::string Input_Device_Message(const std::string& shown) {
+  return LX_Format("Could not read input file '%s': it is a device, not a file vx can read.", shown.c_str());
+}
+
+std::string Temporary_Folder() {
+  const char* folder = std::getenv("TMPDIR");
+  return folder && *folder ? std::string(folder) : std::string("/tmp");
+}
+
+Input_Copy::~Input_Copy() {
+  if (folder_.empty()) return;
+  std::error_code ec;
+  std::filesystem::remove_all(folder_, ec);
+  live_folders().erase(folder_);
+}
+
+bool Input_Copy::Make(const std::string& path, std::string* message) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
-  std::error_code ec;
-  std::string pattern = (std::filesystem::temp_directory_path(ec) / "vx-input-XXXXXX").string();
-  if (ec || !::mkdtemp(pattern.data())) {
-    *cause = std::string("cannot make a folder for its copy: ") + std::strerror(ec ? ec.value() : errno);
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    *message = Input_Device_Message(path);
     return false;
   }
-  folder_ = pattern;
-  const std::string copy = folder_ + "/" + copy_name(path);
   signals_.emplace();
+  {
+    Held_Signals held;
+    std::string folder = Temporary_Folder();
+    std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "vx-input-XXXXXX";
+    if (!::mkdtemp(pattern.data())) {
+      *message = copy_failure(path, errno);
+      return false;
+    }
+    folder_ = pattern;
+    folder_guard_ = LX_Output_Name_Guard(folder_);
+    // The list is made before the exit handler that reads it is set up,
+    // so that it outlives the handler.
+    std::set<std::string>& live = live_folders();
+    static const bool registered = std::atexit(remove_live_folders) == 0;
+    (void)registered;
+    live.insert(folder_);
+  }
+  const std::string copy = folder_ + "/" + copy_name(path);
   guard_ = LX_Output_Name_Guard(copy);
   const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (to < 0) {
-    *cause = std::string("cannot make its copy: ") + std::strerror(errno);
+    *message = copy_failure(path, errno);
     return false;
   }
   // Opening a named pipe waits for its writer.
-  const int from = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  int error = from < 0 ? errno : copy_all(from, to);
+  const int from = open_input(path);
+  Copy_Failure failure = from < 0 ? Copy_Failure{errno, false} : copy_all(from, to);
   if (from >= 0) ::close(from);
-  if (::close(to) != 0 && error == 0) error = errno;
-  if (error != 0) {
-    *cause = std::strerror(error);
+  if (::close(to) != 0 && failure.error == 0) failure = {errno, true};
+  if (failure.error != 0) {
+    *message = failure.writing ? copy_failure(path, failure.error)
+                               : LX_Format("Could not read input file '%s': %s.", path.c_str(),
+                                           std::strerror(failure.error));
     return false;
   }
   path_ = copy;
+  return true;
+}
+
+bool Input_Copy::Take_Extension(std::span<const char* const> extensions, std::string* message) {
+  if (path_.empty() || extensions.empty()) return true;
+  for (const char* extension : extensions)
+    if (compare_filename_extension(path_.c_str(), extension, nullptr, nullptr)) return true;
+  const std::string named = path_ + extensions[0];
+  LX_Output_Name_Guard guard(named);
+  if (::rename(path_.c_str(), named.c_str()) != 0) {
+    *message = LX_Format("Could not name the copy of an input file '%s': %s.", named.c_str(), std::strerror(errno));
+    return false;
+  }
+  path_ = named;
+  guard_ = std::move(guard);
   return true;
 }

@@ -1,9 +1,10 @@
 // The input files of a run as the file loop finds them: the path an input
 // name stands for, the inputs noted before the first is read (so that no
-// output replaces one named later), why an input cannot be read, and the
-// one reading of an input that is not a regular file.
+// output replaces one named later), why an input cannot be read (a device
+// is none to read), the temporary folder, and the one reading of a pipe.
 #pragma once
 #include <optional>
+#include <span>
 #include <string>
 
 #include "toolkit/export/output_file.h"
@@ -20,11 +21,22 @@ void Note_Named_Input(const std::string& name);
 // a folder, no permission, a loop of links ...).
 int Input_Unreadable_Cause(const std::string& path);
 
-// An input that is not a regular file (a named pipe, a process
-// substitution's /dev/fd name) can be read only once, while detection and
-// the importers open their file by name again and again: it is read once
-// into a private copy under its own name, which they read instead. The
-// copy goes with the object, and a signal removes it too.
+// True when `path` names (through any links) a character or block device:
+// no file to read a scene from, and one that may never end (/dev/zero).
+bool Input_Is_Device(const std::string& path);
+// The message that refuses such an input.
+std::string Input_Device_Message(const std::string& shown);
+
+// The folder for temporary files: $TMPDIR when it is set and not empty,
+// else /tmp.
+std::string Temporary_Folder();
+
+// An input that is a pipe (a named pipe, a process substitution's /dev/fd
+// name, /dev/stdin) or a socket can be read only once, while detection and the
+// importers open their file by name again and again: it is read once into
+// a private folder of the temporary folder, under its own name, and they
+// read the copy instead. The folder goes with the object, and a signal or
+// an exit of the program removes it too.
 class Input_Copy {
  public:
   Input_Copy() = default;
@@ -32,9 +44,15 @@ class Input_Copy {
   Input_Copy& operator=(const Input_Copy&) = delete;
   ~Input_Copy();
 
-  // Copies the file `path` names when it is no regular file and no folder.
-  // False when that failed; `cause` then says why.
-  bool Make(const std::string& path, std::string* cause);
+  // Copies the file `path` names when it is no regular file, folder or
+  // device; a device is refused. False when it was refused or the copy
+  // failed; `message` then says why, naming the temporary folder where the
+  // fault is there.
+  bool Make(const std::string& path, std::string* message);
+  // An importer checks its file's extension, and a pipe's name ("63" of
+  // /dev/fd/63) has none: the copy takes the first of `extensions` when
+  // its name ends in none of them. False, with `message`, when it cannot.
+  bool Take_Extension(std::span<const char* const> extensions, std::string* message);
   // True when a copy was made; Path() names it.
   bool Made() const { return !path_.empty(); }
   const std::string& Path() const { return path_; }
@@ -43,5 +61,6 @@ class Input_Copy {
   std::string folder_;
   std::string path_;
   std::optional<LX_Output_Interrupt_Guard> signals_;
+  LX_Output_Name_Guard folder_guard_;
   LX_Output_Name_Guard guard_;
 };

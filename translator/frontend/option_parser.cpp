@@ -2,12 +2,14 @@
 // stored into the globals named by the option tables; nothing is converted.
 #include "translator/frontend/option_parser.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cfloat>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/text_format.h"
@@ -27,23 +29,37 @@ void string_to_lowercase(std::string& text) {
 
 namespace {
 
+bool blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
+
 // Where the number of a value begins: after leading white space and a '+'.
 std::size_t number_start(const std::string& text) {
   std::size_t i = 0;
-  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  while (i < text.size() && blank(text[i])) ++i;
   if (i < text.size() && text[i] == '+') ++i;
   return i;
 }
 
-// True when the value begins with a number (of any size).
+// The value as one number of the type and nothing else but blanks around
+// it: "0,5", "0.5x" and "8 segments" are no number. Out of the type's
+// range is none either.
 template <typename Number>
-bool has_leading_number(const std::string& text) {
-  const std::size_t i = number_start(text);
+std::optional<Number> exact_number(const std::string& text) {
+  std::size_t i = number_start(text);
+  if (i > 0 && text[i - 1] == '+' && i < text.size() && text[i] == '-') return std::nullopt;
+  const char* const last = text.data() + text.size();
   Number value{};
-  return std::from_chars(text.data() + i, text.data() + text.size(), value).ec != std::errc::invalid_argument;
+  auto [end, ec] = std::from_chars(text.data() + i, last, value);
+  if (ec != std::errc()) return std::nullopt;
+  for (; end < last; ++end)
+    if (!blank(*end)) return std::nullopt;
+  return value;
 }
 
 }  // namespace
+
+std::optional<double> Read_Exact_Number(const std::string& text) { return exact_number<double>(text); }
+
+std::optional<long long> Read_Exact_Integer(const std::string& text) { return exact_number<long long>(text); }
 
 double Read_Leading_Number(const std::string& text) {
   const std::size_t i = number_start(text);
@@ -59,6 +75,19 @@ double Read_Leading_Number(const std::string& text) {
   return ec == std::errc() ? value : 0.0;
 }
 
+Whole_Range Option_Whole_Range(const Option_Row& row) {
+  // A whole number is kept in 16 bits whatever the global (an 8-bit one
+  // narrows it further); an integer fills its global.
+  Whole_Range range{INT16_MIN, INT16_MAX};
+  const Option_Target& t = row.target;
+  if (t.u8) range = {0, UINT8_MAX};
+  else if (t.i16) range = {INT16_MIN, INT16_MAX};
+  else if (row.form == Option_Form::Integer) range = {INT32_MIN, INT32_MAX};
+  if (row.check == Number_Check::At_Least_Zero) range.low = std::max<long long>(range.low, 0);
+  if (row.check == Number_Check::Above_Zero) range.low = std::max<long long>(range.low, 1);
+  return range;
+}
+
 float Narrow_To_Float(double value) {
   if (std::isnan(value)) return static_cast<float>(value);
   if (value > FLT_MAX) return INFINITY;
@@ -67,11 +96,12 @@ float Narrow_To_Float(double value) {
 }
 
 void Print_Option_Message(const std::string& message, const Option_Source& source) {
+  std::fflush(stdout);
   if (source.from_file)
-    std::printf("%s\nFound near line %d of setup file '%s'.\n", message.c_str(), setup_file_line_number,
-                source.name.c_str());
+    std::fprintf(stderr, "%s\nFound near line %d of setup file '%s'.\n", message.c_str(), setup_file_line_number,
+                 source.name.c_str());
   else
-    std::printf("%s\n", message.c_str());
+    std::fprintf(stderr, "%s\n", message.c_str());
 }
 
 namespace {
@@ -127,13 +157,22 @@ std::uint8_t read_line_ending(const char* name, std::string& value, const Option
   fail(LX_Format("Expecting 'cr', 'lf' or 'crlf' for the '%s' option.", name), source);
 }
 
-// A value that begins with no number, or with one no float holds, would be
-// stored as 0 or as infinity: neither is what was asked for.
+// A value that is no number, or one no float holds, or a number with
+// more after it ("0,5", "8 segments"), would be stored as something else
+// than was asked for.
 float read_finite(const char* name, const std::string& value, const Option_Source& source) {
-  const float number = Narrow_To_Float(Read_Leading_Number(value));
-  if (!has_leading_number<double>(value) || !std::isfinite(number))
+  const std::optional<double> number = Read_Exact_Number(value);
+  const float narrowed = number ? Narrow_To_Float(*number) : 0.0f;
+  if (!number || !std::isfinite(narrowed))
     fail(LX_Format("The value '%s' of option '%s' is not a finite number.", value.c_str(), name), source);
-  return number;
+  return narrowed;
+}
+
+[[noreturn]] void fail_range(const char* name, const std::string& value, const Whole_Range& range,
+                             const Option_Source& source) {
+  fail(LX_Format("The value '%s' of option '%s' must lie between %lld and %lld.", value.c_str(), name, range.low,
+                 range.high),
+       source);
 }
 
 float read_angle(const char* name, const std::string& value, const Option_Source& source) {
@@ -155,43 +194,34 @@ float read_number(const char* name, const std::string& value, Number_Check check
   return number;
 }
 
-// Truncated toward zero and reduced to 16 bits, two's complement.
-std::int16_t whole_number(float number) {
-  if (!std::isfinite(number)) return 0;
-  double reduced = std::fmod(std::trunc(static_cast<double>(number)), 65536.0);
-  return static_cast<std::int16_t>(static_cast<std::uint16_t>(static_cast<std::int32_t>(reduced) & 0xFFFF));
-}
-
-// The value as the row's global will hold it.
-std::int32_t stored_width(const Option_Target& target, std::int32_t value) {
-  if (target.u8) return value & 0xFF;
-  if (target.i16) return static_cast<std::int16_t>(static_cast<std::uint16_t>(value & 0xFFFF));
-  return value;
-}
-
-// The check applies to the number as stored, so 0.5 for a count that must
-// be above 0 is refused rather than kept as 0.
+// Truncated toward zero; the check applies to the number as stored, so 0.5
+// for a count that must be above 0 is refused rather than kept as 0. A
+// number the global cannot hold is refused rather than wrapped.
 std::int32_t read_whole_number(const char* name, const std::string& value, const Option_Row& row,
                                const Option_Source& source) {
-  std::int32_t whole = stored_width(row.target, whole_number(read_finite(name, value, source)));
+  const double whole = std::trunc(static_cast<double>(read_finite(name, value, source)));
   if (row.check == Number_Check::At_Least_Zero && whole < 0)
     fail(LX_Format("The whole number specified for option '%s' must be greater than or equal to 0.", name), source);
   if (row.check == Number_Check::Above_Zero && whole <= 0)
     fail(LX_Format("The whole number specified for option '%s' must be greater than 0.", name), source);
-  return whole;
+  const Whole_Range range = Option_Whole_Range(row);
+  if (whole < static_cast<double>(range.low) || whole > static_cast<double>(range.high))
+    fail_range(name, value, range, source);
+  return static_cast<std::int32_t>(whole);
 }
 
-std::int32_t read_integer(const char* name, const std::string& value, const Option_Source& source) {
-  if (!has_leading_number<long long>(value))
+std::int32_t read_integer(const char* name, const std::string& value, const Option_Row& row,
+                          const Option_Source& source) {
+  const std::optional<long long> number = Read_Exact_Integer(value);
+  if (!number) {
+    // Digits beyond what any integer holds are a number out of range.
+    if (const std::optional<double> large = Read_Exact_Number(value); large && std::fabs(*large) > 9.2e18)
+      fail_range(name, value, Option_Whole_Range(row), source);
     fail(LX_Format("The value '%s' of option '%s' is not an integer.", value.c_str(), name), source);
-  const std::size_t i = number_start(value);
-  long long number = 0;
-  auto [end, ec] = std::from_chars(value.data() + i, value.data() + value.size(), number);
-  if (ec == std::errc::result_out_of_range) return (i < value.size() && value[i] == '-') ? INT32_MIN : INT32_MAX;
-  if (ec != std::errc()) return 0;
-  if (number > INT32_MAX) return INT32_MAX;
-  if (number < INT32_MIN) return INT32_MIN;
-  return static_cast<std::int32_t>(number);
+  }
+  const Whole_Range range = Option_Whole_Range(row);
+  if (*number < range.low || *number > range.high) fail_range(name, value, range, source);
+  return static_cast<std::int32_t>(*number);
 }
 
 void store_integer(const Option_Target& target, std::int32_t value) {
@@ -279,7 +309,7 @@ void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
       store_integer(row.target, read_whole_number(name, value, row, source));
       break;
     case Option_Form::Integer: {
-      std::int32_t integer = read_integer(name, value, source);
+      std::int32_t integer = read_integer(name, value, row, source);
       if (row.message && integer <= 0) {
         Print_Option_Message(fill_in(row.message, value), source);
         integer = row.fixed;

@@ -2,6 +2,7 @@
 // option files: the parse loop, the value readers and the setenv command.
 #pragma once
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,7 +36,7 @@ void Parse_Command_Options(Argument_Vector& tokens, std::size_t& position, const
 // left on the last token the option used.
 void Read_Option(const Option_Row& row, Argument_Vector& tokens, std::size_t& position, const Option_Source& source);
 
-// Prints one parser message on standard output, with the file and line
+// Prints one parser message on the error stream, with the file and line
 // when it comes from an option file.
 void Print_Option_Message(const std::string& message, const Option_Source& source);
 
@@ -44,6 +45,21 @@ void string_to_lowercase(std::string& text);
 
 // The longest numeric prefix of text as atof reads it; 0 without one.
 double Read_Leading_Number(const std::string& text);
+
+// The number a value is, when it is one number and nothing else but blanks
+// around it (a '+' may lead); nothing otherwise, also for an integer out
+// of the 64-bit range.
+std::optional<double> Read_Exact_Number(const std::string& text);
+std::optional<long long> Read_Exact_Integer(const std::string& text);
+
+// The whole numbers an option stores as they are: a whole-number row keeps
+// 16 bits (8 into an 8-bit global), an integer row its global's width,
+// each from the lower bound of the row's check on.
+struct Whole_Range {
+  long long low;
+  long long high;
+};
+Whole_Range Option_Whole_Range(const Option_Row& row);
 
 // Narrows a number to a float; values beyond the float range become infinite.
 float Narrow_To_Float(double value);

@@ -357,7 +357,11 @@ int softimage_read_file(const char* path) {
   Model_Owner owner;
   owner.model = DK_modelReadFile(path);
   if (!owner.model) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", "softimage_read_file()", "SoftImage", path);
+    if (DK_streamChangedWhileRead())
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "softimage_read_file()", "SoftImage", path,
+                      "it changed while it was read");
+    else
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", "softimage_read_file()", "SoftImage", path);
     return 1;
   }
   Import_IO_Display_Info_Text("Processing SoftImage .hrc File");

@@ -61,7 +61,9 @@ TEST(ResponseFileLine, CutsTokens) {
   for (const auto& c : cases) EXPECT_EQ(line_tokens(c.line), c.expected) << c.line;
 }
 
-TEST(ResponseFiles, ExpandInPlaceAndKeepOtherArgumentsWhole) {
+// The other arguments split as name=value as they do without a response
+// file, on either side of it.
+TEST(ResponseFiles, ExpandInPlaceAndSplitTheOtherArguments) {
   Scratch_Dir dir;
   std::string long_name(1200, 'n');
   std::string padding(900, ' ');
@@ -72,8 +74,8 @@ TEST(ResponseFiles, ExpandInPlaceAndKeepOtherArgumentsWhole) {
   int missing = Expand_Arguments(std::vector<const char*>{"vx", "-quiet=on", resp.c_str(), "@", "last.dxf"}, out);
   EXPECT_EQ(missing, 0);
   // The long line is read whole: its token straddles any 1023-byte piece.
-  Argument_Vector expected{"vx", "-quiet=on", "-o", "=", "dxf", "-i", "dxf", long_name + ".obj", "with blank.dxf",
-                           "last.dxf"};
+  Argument_Vector expected{"vx",   "-quiet", "=", "on", "-o", "=", "dxf", "-i", "dxf", long_name + ".obj",
+                           "with blank.dxf", "last.dxf"};
   EXPECT_EQ(out, expected);
 }
 
@@ -86,7 +88,7 @@ TEST(ResponseFiles, MissingFileIsReportedAndSkipped) {
   std::string err = testing::internal::GetCapturedStderr();
   EXPECT_EQ(missing, 1);
   EXPECT_EQ(err, "Could not open command file '" + (dir / "nope.txt").string() + "' for reading.\n");
-  EXPECT_EQ(out, (Argument_Vector{"vx", "-o=dxf", "a.dxf"}));
+  EXPECT_EQ(out, (Argument_Vector{"vx", "-o", "=", "dxf", "a.dxf"}));
 }
 
 TEST(ResponseFiles, ThousandsOfArgumentsKeepTheirOrder) {
@@ -105,6 +107,9 @@ TEST(ExpandArguments, ProgramNameStartingWithAtDoesNotSelectResponseFiles) {
   Argument_Vector out;
   Expand_Arguments(std::vector<const char*>{"@vx", "-o=dxf"}, out);
   EXPECT_EQ(out, (Argument_Vector{"@vx", "-o", "=", "dxf"}));
+  // Nor is a program name holding '=' split.
+  Expand_Arguments(std::vector<const char*>{"/opt/a=b/vx", "-o=dxf"}, out);
+  EXPECT_EQ(out, (Argument_Vector{"/opt/a=b/vx", "-o", "=", "dxf"}));
 }
 
 }  // namespace

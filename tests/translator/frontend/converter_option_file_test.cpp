@@ -184,6 +184,15 @@ TEST_F(ConverterOptionFile, ValuesTheirOptionsRefuseAreNotRestored) {
   EXPECT_EQ(geom_dxf_num_arc_segments, 30);
   EXPECT_EQ(geom_dxf_smoothing_angle, 45.0f);
   EXPECT_EQ(geom_dxf_weld_vertices_threshold, 0.0f);
+
+  // Nor a number wrapped round into the global (65544 held as 8), nor a
+  // number with more after it.
+  for (const char* arcs : {"65544", "-65528", "8 segments", "8.5"}) {
+    Write_File(path, std::string("num_arc_segments = ") + arcs + "\nsmoothing_angle = 0,5\n");
+    ASSERT_EQ(Restore_Converter_Options_File(path, kDxfSlots), 0);
+    EXPECT_EQ(geom_dxf_num_arc_segments, 30) << arcs;
+    EXPECT_EQ(geom_dxf_smoothing_angle, 45.0f);
+  }
 }
 
 TEST_F(ConverterOptionFile, AFileThatCannotBeWrittenIsReported) {

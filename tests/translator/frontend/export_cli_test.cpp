@@ -125,7 +125,7 @@ TEST_F(ExportProgram, PolygonProcessingAndOptionsReachTheExport) {
 TEST_F(ExportProgram, DistanceThresholdOfZeroIsRefused) {
   auto r = run({"-out-anim-reduction-distance-threshold", "=", "0", "-o", "wave", "a.dxf"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_TRUE(contains(r.out, "'out-anim-reduction-distance-threshold' must be greater than 0.0."));
+  EXPECT_TRUE(contains(r.err, "'out-anim-reduction-distance-threshold' must be greater than 0.0."));
   EXPECT_FALSE(fs::exists(dir / "a.obj"));
 }
 

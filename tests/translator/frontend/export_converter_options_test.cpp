@@ -25,20 +25,20 @@ namespace {
 
 struct Outcome {
   int exit_status = -1;  // -1: parsing went on
-  std::string out;
+  std::string err;       // the messages
 };
 
 Outcome parse_command_line(const std::string& option, const std::string& value) {
   Argument_Vector tokens{"vx", option, "=", value};
   Outcome r;
   std::size_t position = 1;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
     Parse_Command_Options(tokens, position, Option_Source{"vx", false});
   } catch (const Front_End_Exit_Request& request) {
     r.exit_status = request.status;
   }
-  r.out = testing::internal::GetCapturedStdout();
+  r.err = testing::internal::GetCapturedStderr();
   return r;
 }
 
@@ -46,13 +46,13 @@ Outcome parse_option_file(const std::string& option, const std::string& value) {
   std::string text = "# export settings\n" + option + " = \"" + value + "\"\n";
   FILE* file = fmemopen(text.data(), text.size(), "r");
   Outcome r;
-  testing::internal::CaptureStdout();
+  testing::internal::CaptureStderr();
   try {
     Read_Options_File("vx", file, "setup.ini");
   } catch (const Front_End_Exit_Request& request) {
     r.exit_status = request.status;
   }
-  r.out = testing::internal::GetCapturedStdout();
+  r.err = testing::internal::GetCapturedStderr();
   std::fclose(file);
   return r;
 }
@@ -148,14 +148,14 @@ TEST_F(ExportOptions, EveryOptionOnTheCommandLineAndInAnOptionFile) {
     ASSERT_FALSE(trial.value.empty());
     ++rows;
     Outcome line = parse_command_line(std::string("-") + row.name, trial.value);
-    EXPECT_EQ(line.exit_status, -1) << line.out;
-    EXPECT_EQ(line.out, "");
+    EXPECT_EQ(line.exit_status, -1) << line.err;
+    EXPECT_EQ(line.err, "");
     EXPECT_EQ(stored(row), trial.expected);
 
     reset();
     Outcome file = parse_option_file(std::string("-") + row.name, trial.value);
-    EXPECT_EQ(file.exit_status, -1) << file.out;
-    EXPECT_EQ(file.out, "");
+    EXPECT_EQ(file.exit_status, -1) << file.err;
+    EXPECT_EQ(file.err, "");
     EXPECT_EQ(stored(row), trial.expected);
   }
   EXPECT_EQ(rows, 327);
@@ -190,7 +190,12 @@ TEST_F(ExportOptions, ChecksOfSingleOptions) {
        "The 'out-lw-max-vertices-per-polygon' argument of 65536 must lie between 3 and 65535.", "65535"},
       {"out-lw-max-vertices-per-polygon", "3", "", "3"},
       {"out-lw-texture-bit-depth", "16", "Expecting 2, 4, 8, or 24 for the 'out-lw-texture-bit-depth' option.", "16"},
-      {"out-lw-texture-bit-depth", "264", "", "8"},  // the low 8 bits
+      // Refused rather than kept to its low 8 bits.
+      {"out-lw-texture-bit-depth", "264", "The value '264' of option 'out-lw-texture-bit-depth' must lie between 1 and 255.",
+       "24", 1},
+      {"out-true-autofacet-angle", "70000",
+       "The value '70000' of option 'out-true-autofacet-angle' must lie between 0 and 32767.", "40", 1},
+      {"out-true-autofacet-angle", "32767.5", "", "32767"},
       {"out-lslp-texture-bitmap-depth", "12", "Expecting 2, 4, 8, or 24 for the 'out-lslp-texture-bit-depth' option.",
        "12"},
       {"out-rw-texture-bit-depth", "8", "", "8"},
@@ -239,16 +244,16 @@ TEST_F(ExportOptions, ChecksOfSingleOptions) {
     Outcome r = parse_command_line(std::string("-") + c.option, c.value);
     EXPECT_EQ(r.exit_status, c.exit_status);
     if (*c.message)
-      EXPECT_NE(r.out.find(c.message), std::string::npos) << r.out;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     else
-      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, "");
     EXPECT_EQ(stored(*row), c.global);
   }
 }
 
 TEST_F(ExportOptions, MessagesFromAnOptionFileNameTheFileAndLine) {
   Outcome r = parse_option_file("-out-pov-file-version", "9");
-  EXPECT_EQ(r.out,
+  EXPECT_EQ(r.err,
             "The 'out-pov-file-version' must either be set to 2 or 3.\nFound near line 2 of setup file 'setup.ini'.\n");
 }
 
@@ -281,7 +286,7 @@ TEST_F(ExportOptions, KeyResamplingSettingsReachTheScene) {
 TEST_F(ExportOptions, ADistanceThresholdOfZero) {
   Outcome r = parse_command_line("-out-anim-reduction-distance-threshold", "0");
   EXPECT_EQ(r.exit_status, 1);
-  EXPECT_NE(r.out.find("'out-anim-reduction-distance-threshold' must be greater than 0.0"), std::string::npos);
+  EXPECT_NE(r.err.find("'out-anim-reduction-distance-threshold' must be greater than 0.0"), std::string::npos);
 
   vx_test_support::Scratch_Dir dir;
   Set_Front_End_Text(&cwd_directory, dir.path.c_str());

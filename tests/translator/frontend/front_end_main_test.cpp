@@ -225,8 +225,10 @@ TEST_F(FrontEndMain, CommandLineErrors) {
   EXPECT_EQ(run({"a.dxf"}), 1);
   EXPECT_EQ(err, "No export geometry type was specified (ie: '-o dxf').\n");
 
+  // The whole command line is checked first: nothing is read or written.
   EXPECT_EQ(run({"-o", "dxf", "a.dxf", "-Quiet", "=", "on"}), 1);
-  EXPECT_EQ(fake.imports.size(), 1u);  // the file before it was read
+  EXPECT_TRUE(fake.imports.empty());
+  EXPECT_TRUE(fake.exports.empty());
   EXPECT_NE(err.find("Option '-Quiet' must be specified _before_ the filenames.\n"), std::string::npos);
 
   std::string missing = "@" + (dir / "none.txt").string();

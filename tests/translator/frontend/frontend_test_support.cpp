@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <stdlib.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +105,10 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
 
 Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                   long long bytes, const std::vector<std::string>& environment) {
+  return With_File_Limit(bytes, [&] { return Run_Vx(arguments, directory, environment); });
+}
+
+Run_Result With_File_Limit(long long bytes, const std::function<Run_Result()>& run) {
   // The limit and the ignored signal pass to the program; this process
   // writes nothing while they hold.
   rlimit saved{};
@@ -114,7 +119,7 @@ Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, con
   ignore.sa_handler = SIG_IGN;
   sigaction(SIGXFSZ, &ignore, &previous);
   setrlimit(RLIMIT_FSIZE, &limited);
-  Run_Result result = Run_Vx(arguments, directory, environment);
+  Run_Result result = run();
   setrlimit(RLIMIT_FSIZE, &saved);
   sigaction(SIGXFSZ, &previous, nullptr);
   return result;
@@ -127,7 +132,7 @@ namespace {
 // `environment`; the process id, or -1.
 pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, const std::vector<std::string>& environment,
-                    const std::string& out_path, const std::string& err_path) {
+                    const std::string& out_path, const std::string& err_path, int input = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
@@ -143,7 +148,10 @@ pid_t spawn_program(const std::string& program, const std::vector<std::string>& 
 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (input >= 0)
+    posix_spawn_file_actions_adddup2(&actions, input, 0);
+  else
+    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
@@ -153,26 +161,51 @@ pid_t spawn_program(const std::string& program, const std::vector<std::string>& 
   return rc == 0 ? pid : -1;
 }
 
-}  // namespace
-
-int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-             const std::vector<std::string>& environment) {
-  return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", "/dev/null");
-}
-
-Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
-                       const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+Run_Result run_program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                       int input) {
   Scratch_Dir capture;
   const std::string out_path = (capture.path / "out").string();
   const std::string err_path = (capture.path / "err").string();
   Run_Result result;
-  const pid_t pid = spawn_program(program, arguments, directory, environment, out_path, err_path);
+  const pid_t pid = spawn_program(program, arguments, directory, environment, out_path, err_path, input);
   if (pid < 0) return result;
   int wait_status = 0;
   waitpid(pid, &wait_status, 0);
   result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
   result.out = Read_File(out_path);
   result.err = Read_File(err_path);
+  return result;
+}
+
+}  // namespace
+
+int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+             const std::vector<std::string>& environment, const std::string& err_path) {
+  return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", err_path);
+}
+
+Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
+                       const std::filesystem::path& directory, const std::vector<std::string>& environment) {
+  return run_program(program, arguments, directory, environment, -1);
+}
+
+Run_Result Run_Vx_Piped(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                        const std::string& piped, const std::vector<std::string>& environment, bool socket) {
+  int ends[2];
+  if (socket ? ::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0 : ::pipe2(ends, O_CLOEXEC) != 0)
+    return {};
+  // Written whole before the program starts: no writer waits on it.
+  bool written = piped.size() <= 65536;
+  for (std::size_t put = 0; written && put < piped.size();) {
+    const ssize_t n = ::write(ends[1], piped.data() + put, piped.size() - put);
+    written = n > 0;
+    if (written) put += static_cast<std::size_t>(n);
+  }
+  ::close(ends[1]);
+  Run_Result result;
+  if (written) result = run_program(Vx_Program(), arguments, directory, environment, ends[0]);
+  ::close(ends[0]);
   return result;
 }
 

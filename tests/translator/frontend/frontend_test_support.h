@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -66,10 +67,19 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
 // counts against the limit too.
 Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                   long long bytes, const std::vector<std::string>& environment = {});
+// Runs `run` with every file the programs it starts write limited to
+// `bytes`, as Run_Vx_With_File_Limit does.
+Run_Result With_File_Limit(long long bytes, const std::function<Run_Result()>& run);
+// Runs vx as Run_Vx does, with its standard input a pipe (or a socket)
+// that holds `piped` (at most 64 KB, what either takes before it is read)
+// and is then closed: "/dev/stdin" and "/dev/fd/0" name it.
+Run_Result Run_Vx_Piped(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                        const std::string& piped, const std::vector<std::string>& environment = {},
+                        bool socket = false);
 // Starts vx as Run_Vx runs it, without waiting for it, its output thrown
-// away: the process id, or -1.
+// away (its error stream into `err_path` when given): the process id, or -1.
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
-             const std::vector<std::string>& environment = {});
+             const std::vector<std::string>& environment = {}, const std::string& err_path = "/dev/null");
 // The same for another program of the build.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment = {});

@@ -96,15 +96,15 @@ TEST_F(ImportOptions, RefusedNumbersEndWithOneAndAreNotStored) {
        "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0.\n"},
       {{"-in-dem-sub-grid-size", "=", "none"},
        "The value 'none' of option 'in-dem-sub-grid-size' is not a finite number.\n"},
-      {{"-in-dxf-num-arc-segments", "=", "65536"},  // 0 once held in 16 bits
-       "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0.\n"},
+      {{"-in-dxf-num-arc-segments", "=", "65536"},  // not wrapped round to 0
+       "The value '65536' of option 'in-dxf-num-arc-segments' must lie between 1 and 32767.\n"},
       {{"-nurbs-uniform-u-subdiv", "=", "0.5"},
        "The whole number specified for option 'nurbs-uniform-u-subdiv' must be greater than 0.\n"},
   };
   for (const auto& c : cases) {
     auto r = parse(c.tokens);
     EXPECT_EQ(r.exit_status, 1) << c.tokens[0];
-    EXPECT_EQ(r.out, c.message);
+    EXPECT_EQ(r.err, c.message);
   }
   EXPECT_EQ(geom_dem_skip_factor, 3);
   EXPECT_EQ(geom_vpro_skip_factor, 2);
@@ -114,11 +114,11 @@ TEST_F(ImportOptions, RefusedNumbersEndWithOneAndAreNotStored) {
 }
 
 TEST_F(ImportOptions, MessagesThatKeepOrReplaceTheValue) {
-  auto r = parse({"-in-sspro-bezier-subdivisions", "=", "-5x", "-in-wave-split-method", "=", "Sideways",
+  auto r = parse({"-in-sspro-bezier-subdivisions", "=", "-5", "-in-wave-split-method", "=", "Sideways",
                   "-in-3dmf-texture-dest-directory-type", "=", "use-specific-directory"});
   EXPECT_EQ(r.exit_status, -1);
-  EXPECT_EQ(r.out,
-            "Unrecognized token '-5x' specified for the 'in-sspro-bezier-subdivisions' option.\n"
+  EXPECT_EQ(r.err,
+            "Unrecognized token '-5' specified for the 'in-sspro-bezier-subdivisions' option.\n"
             "Unrecognized token 'sideways' specified for the 'in-wave-split-method' option.\n");
   EXPECT_EQ(geom_sspro_import_bezier_subdiv, 6);
   EXPECT_EQ(geom_wavefront_split_method, 1);
@@ -126,7 +126,7 @@ TEST_F(ImportOptions, MessagesThatKeepOrReplaceTheValue) {
 
   auto bad = parse({"-in-true-remove-dbl-sided-polygons", "=", "maybe"});
   EXPECT_EQ(bad.exit_status, 1);
-  EXPECT_EQ(bad.out, "Expecting 'on', 'off', 'yes' or 'no' for the 'in-true-remove_dbl_sided_polygons' option.\n");
+  EXPECT_EQ(bad.err, "Expecting 'on', 'off', 'yes' or 'no' for the 'in-true-remove_dbl_sided_polygons' option.\n");
 }
 
 TEST_F(ImportOptions, ScanFileTakesNoValue) {
@@ -138,7 +138,7 @@ TEST_F(ImportOptions, ScanFileTakesNoValue) {
   setup_file_line_number = 4;
   auto in_file = parse({"-in-dxf-scan-file", "=", "on"}, true);
   EXPECT_EQ(scan_dxf_files, 1);
-  EXPECT_EQ(in_file.out, "Unknown command option: '='\nFound near line 4 of setup file 'setup.ini'.\n");
+  EXPECT_EQ(in_file.err, "Unknown command option: '='\nFound near line 4 of setup file 'setup.ini'.\n");
 }
 
 }  // namespace

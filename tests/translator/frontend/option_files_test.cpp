@@ -45,12 +45,12 @@ class OptionFiles : public vx_test_support::Toolkit_Test {
     Toolkit_Test::TearDown();
   }
 
-  // Parses the text as an option file; returns what was printed.
+  // Parses the text as an option file; returns the messages it printed.
   std::string read(const std::string& text, int* exit_status = nullptr) {
     Write_File(dir / "setup.ini", text);
     FILE* file = REMOTE_FOPEN((dir / "setup.ini").c_str(), "r");
     EXPECT_NE(file, nullptr);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     try {
       Read_Options_File("vx", file, "setup.ini");
       if (exit_status) *exit_status = -1;
@@ -58,7 +58,7 @@ class OptionFiles : public vx_test_support::Toolkit_Test {
       if (exit_status) *exit_status = request.status;
     }
     REMOTE_FCLOSE(file);
-    return testing::internal::GetCapturedStdout();
+    return testing::internal::GetCapturedStderr();
   }
 
   Scratch_Dir dir;

@@ -49,10 +49,10 @@ TEST_F(OptionParser, SwitchInAnyLetterCase) {
 TEST_F(OptionParser, EqualsSignIsRequired) {
   auto alone = parse({"-quiet"});
   EXPECT_EQ(alone.exit_status, 1);
-  EXPECT_EQ(alone.out, "Expecting '=' after the 'quiet' option.\n");
+  EXPECT_EQ(alone.err, "Expecting '=' after the 'quiet' option.\n");
   auto no_equals = parse({"-quiet", "on", "file.obj"});
   EXPECT_EQ(no_equals.exit_status, 1);
-  EXPECT_EQ(no_equals.out, "Expecting '=' after the 'quiet' option.\n");
+  EXPECT_EQ(no_equals.err, "Expecting '=' after the 'quiet' option.\n");
 }
 
 TEST_F(OptionParser, MissingValuePrintsUsageAndEndsWithZero) {
@@ -85,24 +85,46 @@ TEST_F(OptionParser, BadValuesEndWithOne) {
       // Checked as stored: 0.5 would be kept as 0.
       {{"-nurbs-uniform-v-subdiv", "=", "0.5"},
        "The whole number specified for option 'nurbs-uniform-v-subdiv' must be greater than 0.\n"},
+      // A number with more after it is no number: not its leading part.
+      {{"-weldvertices", "=", "0mm"}, "The value '0mm' of option 'weldvertices' is not a finite number.\n"},
+      {{"-in-stl-vertices-threshold", "=", "0,5"},
+       "The value '0,5' of option 'in-stl-vertices-threshold' is not a finite number.\n"},
+      {{"-in-dxf-num-arc-segments", "=", "8 segments"},
+       "The value '8 segments' of option 'in-dxf-num-arc-segments' is not a finite number.\n"},
+      {{"-out-lw-max-vertices-per-polygon", "=", "2.5"},
+       "The value '2.5' of option 'out-lw-max-vertices-per-polygon' is not an integer.\n"},
+      // A number the global cannot hold is refused, not wrapped round.
+      {{"-in-dxf-num-arc-segments", "=", "65544"},
+       "The value '65544' of option 'in-dxf-num-arc-segments' must lie between 1 and 32767.\n"},
+      {{"-in-dxf-num-arc-segments", "=", "-65528"},
+       "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0.\n"},
+      {{"-nurbs-uniform-u-subdiv", "=", "70000"},
+       "The value '70000' of option 'nurbs-uniform-u-subdiv' must lie between 1 and 32767.\n"},
+      {{"-out-lw-max-vertices-per-polygon", "=", "99999999999"},
+       "The value '99999999999' of option 'out-lw-max-vertices-per-polygon' must lie between -2147483648 and "
+       "2147483647.\n"},
+      {{"-out-lw-max-vertices-per-polygon", "=", "99999999999999999999"},
+       "The value '99999999999999999999' of option 'out-lw-max-vertices-per-polygon' must lie between -2147483648 "
+       "and 2147483647.\n"},
   };
   for (const auto& c : cases) {
     auto r = parse(c.tokens);
     EXPECT_EQ(r.exit_status, 1) << c.tokens[0];
-    EXPECT_EQ(r.out, c.message);
+    EXPECT_EQ(r.err, c.message);
   }
 }
 
 TEST_F(OptionParser, NumbersWholeNumbersAndKeywords) {
-  auto r = parse({"-weldvertices", "=", "0mm", "-autosmooth", "=", "200", "-nurbs-uniform-u-subdiv", "=", "70000",
+  auto r = parse({"-weldvertices", "=", "+0 ", "-autosmooth", "=", "200", "-nurbs-uniform-u-subdiv", "=", "32767",
                   "-nurbs-uniform-v-subdiv", "=", "1.5", "-flipnormals", "=", "OUTWARD", "-out-line-ending", "=",
                   "CRLF", "-nurbs-tesellation-method", "=", "uniform", "-out-anim-time-interval", "=",
                   "keylistextents", "-out-anim-reduction-angular-threshold", "=", "2.5e1"});
   EXPECT_EQ(r.exit_status, -1);
   EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "");
   EXPECT_EQ(poly_process_weld_threshold, 0.0f);
   EXPECT_EQ(poly_process_smoothing_angle, 200.0f);
-  EXPECT_EQ(nurbs_uniform_u_subdiv, 4464);
+  EXPECT_EQ(nurbs_uniform_u_subdiv, 32767);
   EXPECT_EQ(nurbs_uniform_v_subdiv, 1);
   EXPECT_EQ(poly_process_flip_normals, 1);
   EXPECT_EQ(export_line_ending, 2);
@@ -114,7 +136,7 @@ TEST_F(OptionParser, NumbersWholeNumbersAndKeywords) {
 TEST_F(OptionParser, UnknownKeywordKeepsTheOldValue) {
   auto r = parse({"-flipnormals", "=", "Sideways"});
   EXPECT_EQ(r.exit_status, -1);
-  EXPECT_EQ(r.out, "Unrecognized token 'sideways' specified for the '-flipnormals' option.\n");
+  EXPECT_EQ(r.err, "Unrecognized token 'sideways' specified for the '-flipnormals' option.\n");
   EXPECT_EQ(poly_process_flip_normals, 2);
 }
 
@@ -144,7 +166,7 @@ TEST_F(OptionParser, FormatKeywords) {
   out_file_format = 2;
   in_file_format = FORMAT_NONE;
   auto bad = parse({"-o", "OBJ", "-i", "Wavefront"});
-  EXPECT_EQ(bad.out,
+  EXPECT_EQ(bad.err,
             "Unknown output file format for -o command: 'obj'\nUnknown input file format for -i command: 'Wavefront'\n");
   EXPECT_EQ(out_file_format, 2);
   EXPECT_EQ(in_file_format, FORMAT_NONE);
@@ -162,10 +184,10 @@ TEST_F(OptionParser, TextOptionsStoreAndClear) {
 TEST_F(OptionParser, UnknownOptionIsReportedAndTheOptionsEndAtTheNextWord) {
   auto r = parse({"-bogus", "=", "1", "-o", "dxf"});
   EXPECT_EQ(r.exit_status, -1);
-  EXPECT_EQ(r.out, "Unknown option argument: '-bogus'.\n");
+  EXPECT_EQ(r.err, "Unknown option argument: '-bogus'.\n");
   EXPECT_EQ(r.position, 2u);  // the "=" is taken for the first file name
   auto file = parse({"-Bogus", "=", "1"}, true);
-  EXPECT_EQ(file.out,
+  EXPECT_EQ(file.err,
             "Unknown option argument: '-bogus'.\nFound near line 0 of setup file 'setup.ini'.\n"
             "Unknown command option: '='\nFound near line 0 of setup file 'setup.ini'.\n");
 }
@@ -185,18 +207,18 @@ TEST_F(OptionParser, SetenvSetsTheToolkitVariableAndRecordsIt) {
 
 TEST_F(OptionParser, SetenvSyntaxErrors) {
   auto digit = parse({"setenv", "9abc", "=", "v"}, true);
-  EXPECT_EQ(digit.out,
+  EXPECT_EQ(digit.err,
             "Syntax error. Expecting an environment variable name for the first option of the 'setenv' command.\n"
             "Found near line 0 of setup file 'setup.ini'.\n"
             "Unknown command option: '9abc'\nFound near line 0 of setup file 'setup.ini'.\n");
   EXPECT_TRUE(setenv_list.empty());
   auto blank = parse({"setenv", "NAME", "=", "  "});
-  EXPECT_EQ(blank.out, "Syntax error. Expecting quoted string argument for 'setenv' command.\n");
+  EXPECT_EQ(blank.err, "Syntax error. Expecting quoted string argument for 'setenv' command.\n");
   EXPECT_EQ(blank.position, 4u);
   EXPECT_EQ(parse({"setenv", "NAME"}).exit_status, 0);  // usage
   EXPECT_EQ(parse({"setenv", "NAME", "value"}).exit_status, 1);
   // Only the lower-case word is the command.
-  EXPECT_EQ(parse({"SETENV", "NAME", "=", "v"}, true).out,
+  EXPECT_EQ(parse({"SETENV", "NAME", "=", "v"}, true).err,
             "Unknown command option: 'SETENV'\nFound near line 0 of setup file 'setup.ini'.\n");
 }
 
@@ -218,23 +240,23 @@ TEST_F(OptionParser, FormsOfConverterOptions) {
     Parse_Result r;
     tokens.insert(tokens.begin(), "-x");
     std::size_t position = 0;
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     try {
       Read_Option(row, tokens, position, Option_Source{"vx", false});
     } catch (const Front_End_Exit_Request& request) {
       r.exit_status = request.status;
     }
-    r.out = testing::internal::GetCapturedStdout();
+    r.err = testing::internal::GetCapturedStderr();
     r.position = position;
     return r;
   };
   EXPECT_EQ(read(angle_row, {"=", "179.5"}).exit_status, -1);
   EXPECT_EQ(angle, 179.5f);
-  EXPECT_EQ(read(angle_row, {"=", "180.5"}).out,
+  EXPECT_EQ(read(angle_row, {"=", "180.5"}).err,
             "The smoothing angle specified for option 'in-x-angle' must lie between 0 and 180 degrees.\n");
   EXPECT_EQ(read(angle_row, {"=", "nan"}).exit_status, 1);
 
-  EXPECT_EQ(read(ext_row, {"=", "bmp"}).out,
+  EXPECT_EQ(read(ext_row, {"=", "bmp"}).err,
             "The bitmap file extension of option '-out-x-extension' must begin with a period, such as \".bmp\".\n");
   EXPECT_EQ(extension, nullptr);
   read(ext_row, {"=", ".bmp"});
@@ -246,12 +268,14 @@ TEST_F(OptionParser, FormsOfConverterOptions) {
   EXPECT_EQ(flag, 1);
   EXPECT_EQ(none.position, 0u);  // consumes nothing after the option
 
-  read(int_row, {"=", " -42xyz"});
+  read(int_row, {"=", " -42 "});
   EXPECT_EQ(count, -42);
-  read(int_row, {"=", "99999999999"});
-  EXPECT_EQ(count, INT32_MAX);
-  read(byte_row, {"=", "280"});
-  EXPECT_EQ(small, 24);
+  EXPECT_EQ(read(int_row, {"=", " -43xyz"}).exit_status, 1);
+  EXPECT_EQ(count, -42);
+  read(byte_row, {"=", "255"});
+  EXPECT_EQ(small, 255);
+  EXPECT_EQ(read(byte_row, {"=", "280"}).err, "The value '280' of option 'in-x-byte' must lie between 0 and 255.\n");
+  EXPECT_EQ(small, 255);
 }
 
 TEST(ReadLeadingNumber, ReadsTheLongestNumericPrefix) {

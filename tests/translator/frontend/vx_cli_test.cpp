@@ -45,24 +45,32 @@ TEST_F(VxProgram, AFileWithoutAnExportFormat) {
 TEST_F(VxProgram, OptionErrors) {
   auto no_equals = run({"-quiet", "on", "-o", "dxf", "a.dxf"});
   EXPECT_EQ(no_equals.status, 1);
-  EXPECT_TRUE(contains(no_equals.out, "Expecting '=' after the 'quiet' option.\n"));
+  EXPECT_TRUE(contains(no_equals.err, "Expecting '=' after the 'quiet' option.\n"));
   EXPECT_EQ(run({"-quiet"}).status, 1);
 
   auto unknown = run({"-bogus", "=", "1", "-o", "dxf", "a.dxf"});
-  EXPECT_TRUE(contains(unknown.out, "Unknown option argument: '-bogus'.\n"));
+  EXPECT_TRUE(contains(unknown.err, "Unknown option argument: '-bogus'.\n"));
   EXPECT_EQ(unknown.status, 1);  // the "=" is then taken for a file name
 
-  Write_File(dir / "a.dxf", "x");
-  auto late = run({"-o", "dxf", "-i", "dxf", "a.dxf", "-quiet", "=", "on"});
+  // An option among the file names refuses the whole run before any
+  // input is read: nothing is written.
+  Write_File(dir / "part.stl", "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\n"
+                               "vertex 0 1 0\nendloop\nendfacet\nendsolid s\n");
+  auto late = run({"-o=wave", "part.stl", "-od=X"}, {"LM_SEARCHPATH_OBJECTS=."});
   EXPECT_EQ(late.status, 1);
-  EXPECT_TRUE(contains(late.err, "Error reading from input file"));  // a.dxf was read first
-  EXPECT_TRUE(contains(late.err, "Option '-quiet' must be specified _before_ the filenames.\n"));
+  EXPECT_EQ(late.err, "Option '-od' must be specified _before_ the filenames.\n");
+  int files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path)) {
+    EXPECT_EQ(entry.path().filename(), "part.stl");
+    ++files;
+  }
+  EXPECT_EQ(files, 1);
 }
 
 TEST_F(VxProgram, NameValueArgumentsSplit) {
   auto r = run({"-o=dxf", "-i=dxf", "-quiet=yes", "missing.dxf"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_FALSE(contains(r.out, "Unknown option"));
+  EXPECT_FALSE(contains(r.err, "Unknown option"));
   EXPECT_FALSE(contains(r.out, "Command line interface"));  // quiet: no banner
   EXPECT_TRUE(contains(r.err, "Could not find input file 'missing.dxf' in any of the default search directories: "
                               "No such file or directory.\n"));
@@ -80,6 +88,29 @@ TEST_F(VxProgram, ResponseFiles) {
   EXPECT_TRUE(contains(r.err, "Could not find input file 'my file.dxf'"));
 }
 
+// Arguments beside a response file split as name=value as they do without
+// one: the output format and folder hold whichever way they are given.
+TEST_F(VxProgram, NameValueArgumentsBesideAResponseFile) {
+  Write_File(dir / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  Write_File(dir / "opts.rsp", "-od=rspout\n");
+  Write_File(dir / "fmt.rsp", "-o = stl\n");
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* written;
+  } cases[] = {
+      {{"-o=stl", "@opts.rsp", "part.obj"}, "rspout/part.stl"},
+      {{"-od=outdir", "@fmt.rsp", "part.obj"}, "outdir/part.stl"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    auto r = run(c.arguments, {"LM_SEARCHPATH_OBJECTS=."});
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "Unknown option")) << r.err;
+    EXPECT_TRUE(std::filesystem::exists(dir / c.written));
+  }
+  EXPECT_FALSE(std::filesystem::exists(dir / "part.stl"));
+}
+
 TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
   Write_File(dir / "conf" / "setup.sgi", "-o = dxf\n-i = dxf\n");
   Write_File(dir / "conf" / "setup.ini", "-quiet = on\n");  // not read: setup.sgi comes first
@@ -93,7 +124,7 @@ TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
   auto r = Run_Vx({"part.dxf"}, dir.path, {"LM_SEARCHPATH_DEFAULT=" + (dir / "conf").string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(contains(r.out, "Initialization error"));
-  EXPECT_FALSE(contains(r.out, "Unknown command option"));
+  EXPECT_FALSE(contains(r.err, "Unknown command option"));
   EXPECT_TRUE(contains(r.out, "Command line interface to the Vertexa Geometry File Format Translators.\n"));
   // Found in the second directory, then handed to the (absent) importer.
   EXPECT_TRUE(contains(r.err, "Error reading from input file '" + (dir / "models" / "part.dxf").string() + "'.\n"));

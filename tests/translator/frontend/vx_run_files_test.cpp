@@ -1,8 +1,9 @@
 // What a run of vx does to the user's files and what it says about them:
 // no output replaces an input named later or an output written earlier in
 // the run, "-of" writes where it says, a failed export says what it wrote,
-// an unreadable input says why, bad number values are refused, and a
-// named pipe is read once.
+// an unreadable input says why, bad number values are refused, a run that
+// read nothing writes nothing, an error log that is an input is kept, and
+// a named pipe is read once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -10,6 +11,7 @@
 
 #include <csignal>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "frontend_test_support.h"
@@ -185,9 +187,10 @@ TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
   }
 }
 
-// A number option given a word, or a number no float holds, is refused;
-// nothing is read or written.
-TEST_F(VxRunFiles, NumberOptionsTakeFiniteNumbersOnly) {
+// A number option given a word, a number no float holds, a number with
+// more after it, or a whole number its global cannot hold (once wrapped
+// round to 8), is refused on the error stream; nothing is read or written.
+TEST_F(VxRunFiles, NumberOptionsTakeOneNumberTheOptionHolds) {
   Write_File(dir / "model.obj", obj_of(1));
   struct Case {
     const char* option;
@@ -196,14 +199,78 @@ TEST_F(VxRunFiles, NumberOptionsTakeFiniteNumbersOnly) {
   } cases[] = {
       {"-out-xof-scale-factor", "abc", "The value 'abc' of option 'out-xof-scale-factor' is not a finite number."},
       {"-out-xof-scale-factor", "1e40", "The value '1e40' of option 'out-xof-scale-factor' is not a finite number."},
+      {"-out-xof-scale-factor", "0.5x", "The value '0.5x' of option 'out-xof-scale-factor' is not a finite number."},
+      {"-in-stl-vertices-threshold", "0,5",
+       "The value '0,5' of option 'in-stl-vertices-threshold' is not a finite number."},
+      {"-in-dxf-num-arc-segments", "8 segments",
+       "The value '8 segments' of option 'in-dxf-num-arc-segments' is not a finite number."},
+      {"-in-dxf-num-arc-segments", "65544",
+       "The value '65544' of option 'in-dxf-num-arc-segments' must lie between 1 and 32767."},
+      {"-in-dxf-num-arc-segments", "-65528",
+       "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0."},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.option) + " = " + c.value);
     const Run_Result r = run({c.option, "=", c.value, "-o", "xof", "model.obj"});
     EXPECT_EQ(r.status, 1);
-    EXPECT_TRUE(contains(r.out, c.message)) << r.out;
+    EXPECT_EQ(r.err, std::string(c.message) + "\n");
     EXPECT_FALSE(fs::exists(dir / "model.x"));
   }
+}
+
+// Every file under the scratch folder with its bytes, but the error log.
+std::map<std::string, std::string> files_in(const fs::path& folder) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::recursive_directory_iterator(folder))
+    if (entry.is_regular_file() && entry.path().filename() != "errors.log")
+      files[fs::relative(entry.path(), folder).string()] = Read_File(entry.path());
+  return files;
+}
+
+// A run that read no input writes nothing: an output of an earlier run,
+// gathered ("-of") or one input's own, stays as it was.
+TEST_F(VxRunFiles, ARunThatReadNoInputKeepsTheOutputs) {
+  Write_File(dir / "part.obj", obj_of(20));
+  ASSERT_EQ(run({"-o", "3ds", "part.obj"}).status, 0);
+  const std::string whole_3ds = Read_File(dir / "part.3ds");
+  Write_File(dir / "trunc.3ds", whole_3ds.substr(0, 40));
+  fs::remove(dir / "part.3ds");
+  struct Case {
+    const char* what;
+    std::vector<std::string> first, failed;  // the run writing the output, the one that fails
+  } cases[] = {
+      {"stl, a missing input", {"-o", "stl", "-of", "=", "good.stl", "part.obj"},
+       {"-o", "stl", "-of", "=", "good.stl", "typo.stl"}},
+      {"3ds, a truncated input", {"-o", "3ds", "-of", "=", "good.3ds", "part.obj"},
+       {"-o", "3ds", "-of", "=", "good.3ds", "trunc.3ds"}},
+      {"wave, no input read of two", {"-o", "wave", "-of", "=", "good.obj", "part.obj"},
+       {"-o", "wave", "-of", "=", "good.obj", "typo.stl", "trunc.3ds"}},
+      {"one input's own, a script not found", {"-o", "stl", "-od", "=", "out", "part.obj"},
+       {"-o", "stl", "-od", "=", "out", "-i", "lm_scr", "part.scr"}},
+      {"one input's own, a truncated input", {"-o", "stl", "-od", "=", "out", "part.obj"},
+       {"-o", "stl", "-od", "=", "out", "trunc.3ds", "part.3ds"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(run(c.first).status, 0);
+    if (fs::exists(dir / "out/part.stl")) fs::rename(dir / "out/part.stl", dir / "out/trunc.stl");
+    const auto before = files_in(dir.path);
+    const Run_Result r = run(c.failed);
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_EQ(files_in(dir.path), before);
+    fs::remove_all(dir / "out");
+  }
+}
+
+// The error log of an earlier run is removed at start-up, unless it is an
+// input of this run: then it is kept as it is, and nothing is logged.
+TEST_F(VxRunFiles, AnErrorLogThatIsAnInputIsKept) {
+  Write_File(dir / "errors.log", kStl);
+  // No IGES 4.0 importer in this build: a report the log would take.
+  const Run_Result r = run({"-o", "wave", "-i", "iges40", "errors.log"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "the iges40 importer is not available")) << r.err;
+  EXPECT_EQ(Read_File(dir / "errors.log"), kStl);
 }
 
 // A named pipe given as an input is read once: detection looks at what was

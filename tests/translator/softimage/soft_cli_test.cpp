@@ -3,11 +3,13 @@
 // binary and ASCII ".hrc" files (tests/fixtures/softimage), and what vx
 // makes of them has assimp's faces and box, or admesh's facets and size.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
 
 #include <algorithm>
 #include <cstring>
 #include <random>
 #include <filesystem>
+#include <fstream>
 #include <sstream>
 #include <string>
 
@@ -209,6 +211,38 @@ TEST_F(Soft_Program, DetectsHrcAndNeedsTheFormatForScenes) {
   const Run_Result scene = vx({"-i=soft", "-o=wave", "-od=out", "x.dsc"});
   EXPECT_NE(scene.status, 0);
   EXPECT_FALSE(fs::exists(dir / "out/x.obj"));
+}
+
+// A model file shortened while vx reads it (in place, from its mapping) is
+// a failed input with a message and status 1, never a bus error. The file
+// is cut as soon as vx has it mapped, while it is still being read.
+TEST_F(Soft_Program, AFileShortenedWhileReadFailsWithAMessage) {
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(150));
+  ASSERT_EQ(vx({"-o", "soft", "grid.obj"}).status, 0);
+  const fs::path model = fs::canonical(dir / "grid.hrc");
+  ASSERT_GT(fs::file_size(model), std::uintmax_t{1} << 20);
+  const std::string err_path = (dir / "vx.err").string();
+  const int pid = vx_test_support::Start_Vx({"-o", "stl", "-i", "soft", "grid.hrc"}, dir.path,
+                                            {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}, err_path);
+  ASSERT_GT(pid, 0);
+  bool cut = false;
+  int status = 0;
+  while (!cut && ::waitpid(pid, &status, WNOHANG) == 0) {
+    std::ifstream maps("/proc/" + std::to_string(pid) + "/maps");
+    std::stringstream listed;
+    listed << maps.rdbuf();
+    if (listed.str().find(model.string()) == std::string::npos) continue;
+    fs::resize_file(model, 100);
+    cut = true;
+  }
+  if (cut) ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(cut) << "vx ended before the file was mapped";
+  EXPECT_TRUE(WIFEXITED(status)) << "ended by signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 1);
+  EXPECT_NE(Read_File(err_path).find("'" + model.string() + "' failed: it changed while it was read."),
+            std::string::npos)
+      << Read_File(err_path);
+  EXPECT_FALSE(fs::exists(dir / "grid.stl"));
 }
 
 }  // namespace

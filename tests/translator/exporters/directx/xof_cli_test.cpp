@@ -1,7 +1,7 @@
 // OBJ to DirectX through the real vx program, read back by Debian's
 // independent readers: assimp reads the binary form (the front end's
 // default) and the text form, osgconv converts the text form; a file that
-// cannot be written fails the run.
+// cannot be written fails the run and keeps the earlier one.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -102,10 +102,22 @@ TEST_F(XofProgram, BinaryByDefaultAndTextOnRequestAreReadByAssimpAndOsg) {
   EXPECT_TRUE(contains(converted, "Front 0 1 0 1")) << "the green material";
 }
 
-TEST_F(XofProgram, AFullDeviceFailsTheRun) {
-  auto r = vx({"-o=xof", "parts.obj", "/dev/full"});
-  EXPECT_NE(r.status, 0) << r.out;
-  EXPECT_TRUE(fs::is_character_file("/dev/full"));
+// A write that fails (each file vx writes limited to 24 KB, as on a full
+// disk) fails the run, names the file and the cause, and leaves the file
+// of an earlier run as it was.
+TEST_F(XofProgram, AFailedWriteFailsTheRunAndKeepsTheEarlierFile) {
+  ASSERT_EQ(vx({"-o=xof", "parts.obj"}).status, 0);
+  const std::string earlier = Read_File(dir / "parts.x");
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
+  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-o=xof", "-of=parts.x", "grid.obj"}, dir.path,
+                                                               24 * 1024,
+                                                               {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_EQ(r.status, 1) << r.out;
+  EXPECT_TRUE(contains(r.err, "parts.x'")) << r.err;
+  EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
+  EXPECT_EQ(Read_File(dir / "parts.x"), earlier);
+  for (const auto& entry : fs::directory_iterator(dir.path))
+    EXPECT_FALSE(contains(entry.path().filename().string(), "vxtmp")) << entry.path();
 }
 
 }  // namespace
