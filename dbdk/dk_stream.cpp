@@ -22,7 +22,7 @@ namespace {
 // once (no zero fill before a read into them). False when it can't be
 // mapped, and the caller reads it the ordinary way.
 bool dk_load_mapped(const char* path, DK_Stream* stream) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st {};
   bool done = false;
@@ -45,7 +45,8 @@ bool dk_load_mapped(const char* path, DK_Stream* stream) {
 
 DK_StreamMap::DK_StreamMap(const char* path) {
   if (!path) return;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  // Not waiting on a named pipe: only a regular file is mapped.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   struct stat st {};
   if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
@@ -66,15 +67,17 @@ DK_StreamMap::~DK_StreamMap() {
 
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
+  // Element and database files that a scene names are read only when they
+  // are regular files: a device would never end, a named pipe never open.
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stream->pos = 0;
   stream->hitEnd = stream->failed = false;
   if (dk_load_mapped(path, stream)) return true;
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // One read of the whole file where its size is known; byte by byte
-  // (a pipe, say) otherwise.
+  // One read of the whole file where its size is known (an empty file, or
+  // one that could not be mapped); byte by byte otherwise.
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);
