@@ -186,10 +186,33 @@ bool for_each_search_folder(std::string_view list, Visit visit) {
 }
 
 // Tries one search list; true when the search is over (found or refused).
+// Set while LX_Search_Open_File reads: for each search folder and first
+// folder of a name sought in it ("maps" of "maps/wood.tga"), whether that
+// folder is there. A name whose first folder is missing is not tried: the
+// parts of a long name that share their first folder cost one question in
+// each search folder, not one open each.
+std::unordered_map<std::string, bool>* first_folders = nullptr;
+
+bool may_hold(const std::string& dir, const char* name) {
+  if (!first_folders || Lv_Remote_Services_Handler) return true;
+  const char* slash = std::strchr(name, '/');
+  if (!slash || slash == name) return true;
+  std::string folder = dir.empty() ? std::string() : dir + "/";
+  folder.append(name, static_cast<std::size_t>(slash - name));
+  const auto [it, added] = first_folders->try_emplace(std::move(folder), false);
+  if (added) {
+    std::error_code ec;
+    it->second = std::filesystem::is_directory(it->first, ec);
+  }
+  return it->second;
+}
+
 bool try_list(std::string_view list, const char* name, const char* mode, int confirm, int* declined,
               std::string* found_path, FILE** stream) {
   return for_each_search_folder(list, [&](const std::string& dir) {
-    *stream = LX_Open_File(name, mode, dir == "." ? "" : dir.c_str(), confirm, declined, found_path);
+    const std::string folder = dir == "." ? std::string() : dir;
+    if (!is_write_mode(mode) && !may_hold(folder, name)) return false;
+    *stream = LX_Open_File(name, mode, folder.c_str(), confirm, declined, found_path);
     return *stream != nullptr || *declined;
   });
 }
@@ -291,6 +314,12 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
                           std::string* found_path) {
   if (found_path) found_path->clear();
   if (!name || !*name || !mode) return nullptr;
+  std::unordered_map<std::string, bool> folders;
+  struct Asked {
+    std::unordered_map<std::string, bool>* outer;
+    explicit Asked(std::unordered_map<std::string, bool>* mine) : outer(first_folders) { first_folders = mine; }
+    ~Asked() { first_folders = outer; }
+  } asked(&folders);
   int declined = 0;
   const bool relative = !LX_Check_Filename_Abs_Rel(name);
   if (is_write_mode(mode) || !relative || !variable) {
