@@ -26,7 +26,8 @@ const char* kind_of(mode_t mode) {
 bool refuse(const struct stat& st, std::string* why) {
   if (S_ISREG(st.st_mode)) return false;
   errno = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-  if (why) *why = errno == EISDIR ? std::strerror(EISDIR) : std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
+  if (why)
+    *why = errno == EISDIR ? std::strerror(EISDIR) : std::string("it is ") + kind_of(st.st_mode) + ", not a regular file";
   return true;
 }
 

@@ -192,7 +192,8 @@ void DXF_Print_Passed_Over() {
   const Passed_Over& p = passed_over;
   if (!p.by_name.empty() || p.others) {
     std::string list;
-    for (const auto& [name, count] : p.by_name) list += LX_Format("%s%lld %s", list.empty() ? "" : ", ", count, name.c_str());
+    for (const auto& [name, count] : p.by_name)
+      list += LX_Format("%s%lld %s", list.empty() ? "" : ", ", count, name.c_str());
     if (p.others) list += LX_Format("%s%lld of other kinds", list.empty() ? "" : ", ", p.others);
     Import_IO_printf("\n!! NOTICE !! This DXF reader does not import these entities of the file, which were passed "
                      "over: %s.\n", list.c_str());

@@ -670,7 +670,10 @@ int DXF_Next_Token() {
   if (reader.binary) return get_tag_token(get_tag());
   count_tag();
   const int quick = quick_group_code();
-  if (quick >= 0) return quick;
+  if (quick >= 0) {
+    reader.last_text = {};
+    return quick;
+  }
   reader.last_text = read_ascii_tag();
   return token_of(reader.last_text);
 }
