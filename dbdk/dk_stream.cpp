@@ -157,7 +157,7 @@ enum class Mapped_Load { not_mapped, loaded, changed };
 // once (no zero fill before a read into them). Not mapped for what can't
 // be, and the caller reads it the ordinary way.
 Mapped_Load dk_load_mapped(const char* path, DK_Stream* stream) {
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return Mapped_Load::not_mapped;
   Mapped_Load result = Mapped_Load::not_mapped;
   {
@@ -184,7 +184,7 @@ struct DK_StreamMap::Mapping {
 DK_StreamMap::DK_StreamMap(const char* path) {
   last_read_changed = false;
   if (!path) return;
-  const int fd = open(path, O_RDONLY | O_CLOEXEC);
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
   mapping_ = std::make_unique<Mapping>(fd);
   if (!mapping_->map.data()) {
@@ -208,8 +208,10 @@ bool DK_streamChangedWhileRead() { return last_read_changed; }
 
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
-  std::error_code ec;
-  if (std::filesystem::is_directory(path, ec)) return false;
+  // Element and database files that a scene names are read only when they
+  // are regular files: a device would never end, a named pipe never open.
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
   stream->pos = 0;
   stream->hitEnd = stream->failed = false;
   last_read_changed = false;
@@ -225,8 +227,8 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
   }
   std::ifstream in(path, std::ios::binary);
   if (!in) return false;
-  // One read of the whole file where its size is known; byte by byte
-  // (a pipe, say) otherwise.
+  // One read of the whole file where its size is known (an empty file, or
+  // one that could not be mapped); byte by byte otherwise.
   in.seekg(0, std::ios::end);
   const std::streamoff size = in.tellg();
   in.seekg(0, std::ios::beg);

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <new>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 
 namespace {
@@ -35,7 +36,9 @@ bool seek_file(StdCHandle* h, std::uint64_t dataOffset) {
 std::int32_t MF3DStdCOpenHook(std::int32_t /*mode*/, const MF3DFileSpec* spec, void** handle) {
   *handle = nullptr;
   if (!spec || !spec->path) return kMF3D_OpenFailed;
-  FILE* file = REMOTE_FOPEN(spec->path, "rb");
+  // The file read or one a Reference names: only a regular file, as a
+  // device would never end and a pipe never open.
+  FILE* file = LX_Open_Named_File(spec->path, "rb");
   if (!file) return kMF3D_OpenFailed;
   auto* h = new (std::nothrow) StdCHandle;
   unsigned char* ahead = static_cast<unsigned char*>(std::malloc(kMF3D_ReadAheadBytes));

@@ -308,6 +308,7 @@ def obj_seeds():
         "concave-and-degenerate.obj": CONCAVE,
         "crlf.obj": CUBE.replace("\n", "\r\n"),
         "cr.obj": GROUPS.replace("\n", "\r"),
+        "tabs.obj": GROUPS.replace(" ", "\t"),
     }
 
 
@@ -381,6 +382,7 @@ def mtl_seeds():
         "edges.mtl": EDGE_MTL,
         "map-options.mtl": MAP_OPTIONS_MTL,
         "crlf.mtl": FULL_MTL.replace("\n", "\r\n"),
+        "tabs.mtl": FULL_MTL.replace(" ", "\t"),
     }
 
 

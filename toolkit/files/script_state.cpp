@@ -103,24 +103,15 @@ int LX_Open_Script_File(const char* name) {
     return Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRPTLVL", kOpenCaller, LX_SCRIPT_MAX_DEPTH);
   std::string found;
   FILE* file = nullptr;
-  // A file named by a script is looked for beside that script first.
+  // A file named by a script is looked for beside that script first. The
+  // search, like this, reads only regular files: a device or a pipe would
+  // never end.
   if (!state->levels.empty() && name && *name && !LX_Check_Filename_Abs_Rel(name)) {
     const std::filesystem::path beside = std::filesystem::path(state->levels.back()->path).parent_path() / name;
-    std::error_code ec;
-    if (!beside.parent_path().empty() && std::filesystem::is_regular_file(beside, ec)) {
-      found = beside.string();
-      file = REMOTE_FOPEN(found.c_str(), "r");
-    }
+    if (!beside.parent_path().empty() && (file = LX_Open_Named_File(beside.c_str(), "r"))) found = beside.string();
   }
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_SCRIPTS", &found);
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_MASTERS", &found);
-  // A device or pipe would never end: only files are read.
-  std::error_code ec;
-  const auto status = std::filesystem::status(found, ec);
-  if (file && !ec && !std::filesystem::is_regular_file(status)) {
-    REMOTE_FCLOSE(file);
-    file = nullptr;
-  }
   if (!file) return Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRPOPEN", kOpenCaller, name);
   auto level = std::make_unique<Script_Level>();
   level->file = file;

@@ -265,9 +265,7 @@ bool beside_inputs(const std::string& name, std::string* found) {
     for (const std::string& tail : {absolute_name(name) ? std::string() : name, file}) {
       if (tail.empty()) continue;
       const std::string path = folder + "/" + tail;
-      std::error_code ec;
-      if (!std::filesystem::is_regular_file(path, ec)) continue;
-      if (FILE* f = REMOTE_FOPEN(path.c_str(), "rb")) {
+      if (FILE* f = LX_Open_Named_File(path.c_str(), "rb")) {
         REMOTE_FCLOSE(f);
         *found = path;
         return true;

@@ -10,6 +10,7 @@
 #include "toolkit/images/image_types.h"
 #include "toolkit/images/readers.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
@@ -64,7 +65,7 @@ std::string head_of(const LX_Image_Input& input) {
     return std::string(reinterpret_cast<const char*>(input.bytes.data()), n);
   }
   std::string head(kHead, '\0');
-  FILE* f = REMOTE_FOPEN(input.path.c_str(), "rb");
+  FILE* f = LX_Open_Named_File(input.path.c_str(), "rb");
   if (!f) return std::string();
   head.resize(REMOTE_FREAD(head.data(), 1, kHead, f));
   REMOTE_FCLOSE(f);
@@ -105,11 +106,12 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
   input->path = path ? path : "";
   // An image read is one of the run's inputs: no output may replace it.
   LX_Note_Run_Side_Input(input->path);
+  // Only a regular file: a device would never end, a pipe never open.
   if (type == LX_IMAGE_TIFF) {
     input->by_path = true;
-    return true;
+    return Lv_Remote_Services_Handler || LX_Is_Regular_File(input->path.c_str());
   }
-  FILE* f = REMOTE_FOPEN(input->path.c_str(), "rb");
+  FILE* f = LX_Open_Named_File(input->path.c_str(), "rb");
   if (!f) return false;
   bool ok = true;
   constexpr std::size_t kBlock = std::size_t{1} << 20;

@@ -22,6 +22,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 
 // True when count items of `size` bytes each fit in `available` bytes,
@@ -144,10 +145,11 @@ class LX_File_Reader {
   LX_File_Reader(const LX_File_Reader&) = delete;
   LX_File_Reader& operator=(const LX_File_Reader&) = delete;
 
-  // Opens the file for binary reading; false when it cannot be opened.
+  // Opens the file for binary reading; false when it cannot be opened or
+  // is no regular file (a device or pipe never ends: LX_Open_Named_File).
   bool Open(const char* path) {
     Close();
-    stream_ = REMOTE_FOPEN(path, "rb");
+    stream_ = LX_Open_Named_File(path, "rb");
     if (!stream_) return false;
     size_ = 0;
     if (REMOTE_FSEEK(stream_, 0, SEEK_END) == 0) {

@@ -23,8 +23,21 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
 // LM_SEARCHPATH_DEFAULT and the current folder), each once and "." as the
 // current folder's path; PATH, which the search also tries, is left out.
 std::vector<std::string> LX_Search_Path_Folders(const char* variable);
+// Opens `path` for reading, and then only when it is a regular file;
+// every read of a searched name goes through it.
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
                    std::string* path);
+
+// A file that an input names (a material library, a texture image, an
+// included or referenced file) is read only when it is a regular file: a
+// device or a pipe is refused without being opened, as a missing file is,
+// and the open cannot wait on a pipe. LX_Open_Named_File opens it for
+// reading ("r" or "rb"); null when it is not there, not a regular file or
+// cannot be opened, with *why (when given) saying which, and errno set.
+// With remote services installed the client's handler opens the file.
+FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = nullptr);
+// The test alone: true when `path` names a regular file.
+bool LX_Is_Regular_File(const char* path, std::string* why = nullptr);
 // 1 when the client refused to have the existing file overwritten.
 int LX_Confirm_File_Overwrite(const char* path, const char* name, const char* mode, const char* directory);
 

@@ -2,16 +2,18 @@
 // $(NAME) macros, the overwrite question, existence and size tests, and
 // backups of files about to be replaced. Only reads search: a write opens
 // exactly the path its caller resolved.
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <unordered_map>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -25,21 +27,38 @@
 namespace {
 
 constexpr std::size_t kMaxMacroName = 50;
+// The longest path and file name the system opens.
+constexpr std::size_t kLongestPath = PATH_MAX;
+constexpr std::size_t kLongestFileName = NAME_MAX;
 
 bool is_write_mode(const char* mode) {
   return mode && (std::strchr(mode, 'w') || std::strchr(mode, 'a') || std::strchr(mode, '+'));
 }
 
-// Set during the second pass of LX_Search_Open_File_Any_Case.
-bool fold_case = false;
+std::string lower(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
 
-bool same_ignoring_case(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto x = static_cast<unsigned char>(a[i]), y = static_cast<unsigned char>(b[i]);
-    if (std::tolower(x) != std::tolower(y)) return false;
+// The names of one folder by their lower-case spelling, listed once per
+// search however many names are looked up in it.
+using Folder_Listing = std::unordered_map<std::string, std::vector<std::string>>;
+
+// Set during the second pass of LX_Search_Open_File_Any_Case: the folders
+// that pass has listed.
+std::unordered_map<std::string, Folder_Listing>* case_folding = nullptr;
+
+const Folder_Listing& listing_of(const std::string& folder) {
+  auto [it, added] = case_folding->try_emplace(folder);
+  if (!added) return it->second;
+  std::error_code ec;
+  for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, ec), end; !ec && entry != end;
+       entry.increment(ec)) {
+    std::string name = entry->path().filename().string();
+    it->second[lower(name)].push_back(std::move(name));
   }
-  return true;
+  return it->second;
 }
 
 // The one regular file in path's folder whose name differs from path's only
@@ -50,15 +69,14 @@ std::string unique_case_match(const std::string& path) {
   const std::string folder = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
   const std::string_view name = slash == std::string::npos ? std::string_view(path) : std::string_view(path).substr(slash + 1);
   if (name.empty()) return {};
-  std::error_code ec;
+  const Folder_Listing& listing = listing_of(folder);
+  const auto found = listing.find(lower(name));
+  if (found == listing.end()) return {};
   std::string match;
   int matches = 0;
-  for (std::filesystem::directory_iterator it(folder.empty() ? "." : folder, ec), end; !ec && it != end;
-       it.increment(ec)) {
-    const std::string entry = it->path().filename().string();
-    if (!same_ignoring_case(entry, name)) continue;
+  for (const std::string& entry : found->second) {
     std::error_code type_error;
-    if (!it->is_regular_file(type_error)) continue;
+    if (!std::filesystem::is_regular_file(folder + entry, type_error)) continue;
     ++matches;
     match = folder + entry;
   }
@@ -168,21 +186,35 @@ bool for_each_search_folder(std::string_view list, Visit visit) {
 }
 
 // Tries one search list; true when the search is over (found or refused).
+// Set while LX_Search_Open_File reads: for each search folder and first
+// folder of a name sought in it ("maps" of "maps/wood.tga"), whether that
+// folder is there. A name whose first folder is missing is not tried: the
+// parts of a long name that share their first folder cost one question in
+// each search folder, not one open each.
+std::unordered_map<std::string, bool>* first_folders = nullptr;
+
+bool may_hold(const std::string& dir, const char* name) {
+  if (!first_folders || Lv_Remote_Services_Handler) return true;
+  const char* slash = std::strchr(name, '/');
+  if (!slash || slash == name) return true;
+  std::string folder = dir.empty() ? std::string() : dir + "/";
+  folder.append(name, static_cast<std::size_t>(slash - name));
+  const auto [it, added] = first_folders->try_emplace(std::move(folder), false);
+  if (added) {
+    std::error_code ec;
+    it->second = std::filesystem::is_directory(it->first, ec);
+  }
+  return it->second;
+}
+
 bool try_list(std::string_view list, const char* name, const char* mode, int confirm, int* declined,
               std::string* found_path, FILE** stream) {
   return for_each_search_folder(list, [&](const std::string& dir) {
-    *stream = LX_Open_File(name, mode, dir == "." ? "" : dir.c_str(), confirm, declined, found_path);
+    const std::string folder = dir == "." ? std::string() : dir;
+    if (!is_write_mode(mode) && !may_hold(folder, name)) return false;
+    *stream = LX_Open_File(name, mode, folder.c_str(), confirm, declined, found_path);
     return *stream != nullptr || *declined;
   });
-}
-
-// True when an opened stream is a directory (only without remote
-// services: a client's handler decides for itself). Checked after the
-// open, not before: most opens of a search fail, and then cost one call.
-bool opened_directory(FILE* stream) {
-  if (Lv_Remote_Services_Handler) return false;
-  struct stat st;
-  return ::fstat(fileno(stream), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 }  // namespace
@@ -224,16 +256,13 @@ FILE* LX_Open_File(const char* name, const char* mode, const char* directory, in
     if (declined) *declined = 1;
     return nullptr;
   }
-  FILE* stream = REMOTE_FOPEN(built.c_str(), mode);
-  // fopen succeeds on a directory for reading; a directory is never the file sought.
-  if (stream && !is_write_mode(mode) && opened_directory(stream)) {
-    std::fclose(stream);
-    return nullptr;
-  }
-  if (stream || !fold_case || is_write_mode(mode) || Lv_Remote_Services_Handler) return stream;
+  if (is_write_mode(mode)) return REMOTE_FOPEN(built.c_str(), mode);
+  // The second pass of a search that ignores case has tried each exact
+  // name in the first.
+  if (!case_folding || Lv_Remote_Services_Handler) return LX_Open_Named_File(built.c_str(), mode);
   const std::string match = unique_case_match(built);
   if (match.empty()) return nullptr;
-  stream = REMOTE_FOPEN(match.c_str(), mode);
+  FILE* stream = LX_Open_Named_File(match.c_str(), mode);
   if (stream && path) *path = match;
   return stream;
 }
@@ -285,6 +314,12 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
                           std::string* found_path) {
   if (found_path) found_path->clear();
   if (!name || !*name || !mode) return nullptr;
+  std::unordered_map<std::string, bool> folders;
+  struct Asked {
+    std::unordered_map<std::string, bool>* outer;
+    explicit Asked(std::unordered_map<std::string, bool>* mine) : outer(first_folders) { first_folders = mine; }
+    ~Asked() { first_folders = outer; }
+  } asked(&folders);
   int declined = 0;
   const bool relative = !LX_Check_Filename_Abs_Rel(name);
   if (is_write_mode(mode) || !relative || !variable) {
@@ -294,13 +329,25 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
     FILE* stream = LX_Search_Open_Relative_File(name, mode, confirm, &declined, variable, found_path);
     if (stream || declined) return stream;
   }
-  // Not found as named: try the trailing parts of the name, shortest first.
+  // Not found as named: the trailing parts of the name after each run of
+  // separators, shortest first. A part longer than a path may be, or
+  // holding a component longer than a file name may be, names no file, and
+  // no longer part does either: the search ends there, so that its work
+  // grows with the name's length no more than linearly.
   const std::string_view n(name);
-  for (std::size_t sep = n.find_last_of("/\\"); sep != std::string_view::npos;
-       sep = sep == 0 ? std::string_view::npos : n.find_last_of("/\\", sep - 1)) {
-    const std::string tail(n.substr(sep + 1));
+  std::size_t longest_component = 0;
+  for (std::size_t end = n.size(); end > 0;) {
+    const std::size_t sep = n.find_last_of("/\\", end - 1);
+    if (sep == std::string_view::npos) break;
+    longest_component = std::max(longest_component, end - sep - 1);
+    std::size_t run = sep;
+    while (run > 0 && (n[run - 1] == '/' || n[run - 1] == '\\')) --run;
+    end = run;
+    const std::string_view tail = n.substr(sep + 1);
+    if (tail.size() >= kLongestPath || longest_component > kLongestFileName) break;
     if (tail.empty()) continue;
-    FILE* stream = LX_Search_Open_Relative_File(tail.c_str(), mode, confirm, &declined, variable, found_path);
+    const std::string part(tail);
+    FILE* stream = LX_Search_Open_Relative_File(part.c_str(), mode, confirm, &declined, variable, found_path);
     if (stream || declined) return stream;
   }
   return nullptr;
@@ -310,10 +357,11 @@ FILE* LX_Search_Open_File_Any_Case(const char* name, const char* mode, int confi
                                    std::string* found_path) {
   FILE* stream = LX_Search_Open_File(name, mode, confirm, variable, found_path);
   if (stream || is_write_mode(mode)) return stream;
+  std::unordered_map<std::string, Folder_Listing> listed;
   struct Fold {
-    Fold() { fold_case = true; }
-    ~Fold() { fold_case = false; }
-  } fold;
+    explicit Fold(std::unordered_map<std::string, Folder_Listing>* folders) { case_folding = folders; }
+    ~Fold() { case_folding = nullptr; }
+  } fold(&listed);
   return LX_Search_Open_File(name, mode, confirm, variable, found_path);
 }
 

@@ -11,6 +11,7 @@
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
@@ -106,7 +107,7 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (same_file(source, target)) return true;
-  FILE* in = REMOTE_FOPEN(source.c_str(), "rb");
+  FILE* in = LX_Open_Named_File(source.c_str(), "rb");
   if (!in) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", source.c_str());
     return false;

@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "tests/toolkit/runtime/report_capture.h"
 #include "toolkit/runtime/environment.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/remote_io.h"
 
 namespace fs = std::filesystem;
 
@@ -137,6 +139,58 @@ TEST_F(SearchPath, TrailingPartsOfTheNameAreTried) {
   EXPECT_EQ(find("dir/sub/file2.tga", "LM_SEARCHPATH_T"), leaf);
   EXPECT_EQ(find("dir/sub/file.tga", "LM_SEARCHPATH_T"), found);
   EXPECT_EQ(find("/no/such/sub/file.tga", "LM_SEARCHPATH_T"), found);
+}
+
+// What a search asks of the file system, counted through the remote
+// services: every open it tries and the bytes of the paths it names.
+struct Open_Count {
+  long opens = 0;
+  long long bytes = 0;
+};
+Open_Count g_opens;
+void count_opens(LX_Remote_Services_Request* r, std::intptr_t* result) {
+  if (r->operation == REMOTE_OP_FOPEN) {
+    ++g_opens.opens;
+    g_opens.bytes += static_cast<long long>(std::strlen(reinterpret_cast<const char*>(r->args[0])));
+  }
+  *result = 0;  // nothing is found
+}
+
+Open_Count search_cost(const std::string& name) {
+  g_opens = {};
+  Lx_Set_Remote_Services_Handler(count_opens);
+  std::string found;
+  LX_Search_Open_File_Any_Case(name.c_str(), "rb", 0, "LM_SEARCHPATH_T", &found);
+  Lx_Reset_Remote_Services_Handler();
+  return g_opens;
+}
+
+// A name of many separators costs a search no more than its length: a run
+// of separators counts as one, and no part longer than a path may be is
+// tried. Doubling the name leaves the opens as they were and at most
+// doubles the bytes they name.
+TEST_F(SearchPath, TrailingPartsCostAtMostLinearWork) {
+  Lx_Set_Environment("LM_SEARCHPATH_T", (tmp.str() + "/a").c_str());
+  ScopedEnv path("PATH", (tmp.str() + "/bin").c_str());
+  ScopedEnv lower_path("path", nullptr);
+  auto slashes = [](int n) { return "a" + std::string(static_cast<std::size_t>(n), '/') + "b.tga"; };
+  auto folders = [](int n) {
+    std::string name;
+    for (int i = 0; i < n; ++i) name += "d/";
+    return name + "b.tga";
+  };
+  // Past 2048 folders a name's parts run longer than a path.
+  for (auto [make, n] : {std::pair{+slashes, 2500}, std::pair{+folders, 2100}}) {
+    const Open_Count small = search_cost(make(n));
+    const Open_Count large = search_cost(make(2 * n));
+    ASSERT_GT(small.opens, 0);
+    EXPECT_EQ(large.opens, small.opens);
+    EXPECT_LE(large.bytes, 2 * small.bytes + 100);
+  }
+  // The parts that may name a file are still tried.
+  const Open_Count few = search_cost("x/y/z.tga");
+  const Open_Count whole = search_cost("z.tga");
+  EXPECT_EQ(few.opens, 3 * whole.opens);
 }
 
 TEST_F(SearchPath, WritesOpenExactlyTheGivenPath) {

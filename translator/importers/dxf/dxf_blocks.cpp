@@ -78,6 +78,11 @@ void reset_dxf_block_code() {
 
 int dxfBlockIsSpecial(std::string_view name) { return name.substr(0, 4) == "FOC_" ? 1 : 0; }
 
+bool DXF_Is_Paper_Space_Block(std::string_view name) {
+  if (name.size() < 12 || (name[0] != '*' && name[0] != '$')) return false;
+  return DXF_Lower(name.substr(1, 11)) == "paper_space";
+}
+
 void dxfHandleSpecialBlock(const std::string& name, const std::string& layer, const DxfVector& point) {
   if (dxfBlockIsSpecial(name)) dxfAddFocusPoint(name, layer, point);
 }
@@ -101,6 +106,7 @@ DxfBlockFrame* blockPush(DxfBlock* block, std::string_view name) {
   frames[1] = DxfBlockFrame{};
   frames[1].block = block;
   if (!block) frames[1].flags = DXF_FRAME_FOCUS_BLOCK;
+  if (DXF_Is_Paper_Space_Block(name)) frames[1].flags |= DXF_FRAME_PAPER_SPACE;
   currentDxfBlock = &frames[1];
   currentBlock = block;
   return currentDxfBlock;
@@ -150,7 +156,8 @@ void blocks() {
   bool opened = false;
   int state = 1;
   for (;;) {
-    const int token = get_tag_token(get_tag());
+    const char* tag = get_tag();
+    const int token = get_tag_token(tag);
     if (token == DXF_T_EOF) {
       // The data ended inside a definition: it ends there.
       if (opened) set_block(layer, name, base);
@@ -178,8 +185,9 @@ void blocks() {
         state = 1;
       } else {
         if (token == DXF_KW_3DSOLID) ++dxf_num_3dsolids_found;
-        const DXF_Run_End end = is_entity_keyword(token) ? entity(DXF_Dispatch_Start::Given_Keyword, token)
-                                                         : entity(DXF_Dispatch_Start::Unknown_Body);
+        const DXF_Run_End end = is_entity_keyword(token)
+                                    ? entity(DXF_Dispatch_Start::Given_Keyword, token)
+                                    : entity(DXF_Dispatch_Start::Unknown_Body, 0, std::string(tag ? tag : ""));
         set_block(layer, name, base);
         opened = false;
         state = 1;

@@ -91,28 +91,36 @@ int dxfAddArc_ToDetailedLineStruct(DetailedLineStruct* records, int base, float 
     rec.start_width = w0;
     rec.end_width = w1;
     rec.thickness = t;
+    rec.arc = true;
   };
   double span;
   int n;
   if (!dxf_arc_span(start, end, &span, &n)) {
+    // Too short an arc to bend: one straight step.
     const DxfVector ps = arc_point(c, r, start, c.z), pe = arc_point(c, r, end, c.z);
     if (direction > 0)
       fill(records[base], ps, pe, sw, ew);
     else
-      fill(records[base], pe, ps, ew, sw);
+      fill(records[base], pe, ps, sw, ew);
+    records[base].arc = false;
     return 1;
   }
   if (!dxfArcRingsReady()) DXF_Report(LX_FATAL, "dxfAddArc: Required memory is not allocated.");
   const double step = span / n;
+  // The width runs from sw to ew along the arc as the polyline travels it
+  // (from the end angle back when the bulge is negative).
+  auto width = [&](int k) { return sw + (ew - sw) * k / n; };
   double a = start;
   DxfVector previous = arc_point(c, r, a, c.z);
   for (int i = 0; i < n; ++i) {
     a += step;
     const DxfVector next = arc_point(c, r, a, c.z);
-    if (direction > 0)
-      fill(records[base + i], previous, next, sw, ew);
-    else
-      fill(records[base + n - 1 - i], next, previous, ew, sw);
+    if (direction > 0) {
+      fill(records[base + i], previous, next, width(i), width(i + 1));
+    } else {
+      const int k = n - 1 - i;
+      fill(records[base + k], next, previous, width(k), width(k + 1));
+    }
     previous = next;
   }
   return n;

@@ -1,15 +1,78 @@
 // The DXF entity dispatcher: walks a run of entities (the ENTITIES section
 // or the entity list of a block definition) and hands each to its reader;
-// skips the entities that are not imported; makes the model entity that
-// every new polygon, polyline and INSERT hangs on; and reads POINT and
-// VERTEX.
+// skips the entities that are not imported, and those of paper space, and
+// counts them for the notice at the end of the parse; makes the model
+// entity that every new polygon, polyline and INSERT hangs on; and reads
+// POINT and VERTEX.
 #include <cstdlib>
+#include <unordered_map>
+#include <vector>
 
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/dxf/dxf_entity_groups.h"
 #include "translator/importers/dxf/dxf_import.h"
 
+bool dxf_paper_space_entity = false;
+
 namespace {
+
+// What the parse passed over. Names are kept in the order first met; a
+// damaged file could name endless kinds, so past a few they are counted
+// together.
+struct Passed_Over {
+  std::vector<std::pair<std::string, long long>> by_name;
+  std::unordered_map<std::string, std::size_t> index;
+  long long others = 0;  // of names past the kept ones
+  long long paper_space = 0;
+};
+Passed_Over passed_over;
+constexpr std::size_t kNamesKept = 32;
+constexpr std::size_t kLongestName = 64;
+
+void count_passed_over(std::string_view name) {
+  Passed_Over& p = passed_over;
+  if (name.empty() || name.size() > kLongestName) {
+    ++p.others;
+    return;
+  }
+  const auto found = p.index.find(std::string(name));
+  if (found != p.index.end()) {
+    ++p.by_name[found->second].second;
+  } else if (p.by_name.size() < kNamesKept) {
+    p.index.emplace(std::string(name), p.by_name.size());
+    p.by_name.emplace_back(std::string(name), 1);
+  } else {
+    ++p.others;
+  }
+}
+
+// The name of an entity that is read but makes no geometry.
+const char* unimported_name(int keyword) {
+  switch (keyword) {
+    case DXF_KW_TEXT: return "TEXT";
+    case DXF_KW_ATTRIB: return "ATTRIB";
+    case DXF_KW_ATTDEF: return "ATTDEF";
+    case DXF_KW_SHAPE: return "SHAPE";
+    case DXF_KW_DIMENSION: return "DIMENSION";
+    case DXF_KW_ELLIPSE: return "ELLIPSE";
+    case DXF_KW_POINT: return "POINT";
+    default: return nullptr;
+  }
+}
+
+// Counts an entity that was read (`read`) or skipped (its name given).
+void note_entity(int keyword, bool read, std::string_view skipped_name) {
+  // Parts of an entity counted with it, and ACIS solids, which have a
+  // notice of their own.
+  if (keyword == DXF_KW_VERTEX || keyword == DXF_KW_SEQEND || keyword == DXF_KW_3DSOLID) return;
+  if (dxf_paper_space_entity) {
+    ++passed_over.paper_space;
+  } else if (!read) {
+    count_passed_over(skipped_name);
+  } else if (const char* name = unimported_name(keyword)) {
+    count_passed_over(name);
+  }
+}
 
 // Skips the pairs of an entity up to its next group code 0.
 void skip_body() { parse_ignore(DXF_Next_Token()); }
@@ -70,14 +133,21 @@ bool dispatch(int keyword, DxfPolyLine** current) {
 
 }  // namespace
 
-DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token) {
+DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token, std::string_view unknown_keyword) {
   DxfPolyLine* current = nullptr;
   int state = start == DXF_Dispatch_Start::Seeking ? 1 : 3;
-  if (start == DXF_Dispatch_Start::Unknown_Body) skip_body();
+  if (start == DXF_Dispatch_Start::Unknown_Body) {
+    dxf_paper_space_entity = DXF_In_Paper_Space_Block();
+    skip_body();
+    note_entity(DXF_NO_TOKEN, false, unknown_keyword);
+  }
   if (start == DXF_Dispatch_Start::Given_Keyword) {
     if (keyword_token == DXF_KW_ENDSEC) return DXF_Run_End::Endsec;
     if (keyword_token == DXF_KW_ENDBLK) return DXF_Run_End::Endblk;
-    if (!dispatch(keyword_token, &current)) skip_body();
+    dxf_paper_space_entity = DXF_In_Paper_Space_Block();
+    const bool read = dispatch(keyword_token, &current);
+    if (!read) skip_body();
+    note_entity(keyword_token, read, DXF_Token_Text(keyword_token));
   }
   for (;;) {
     const int token = DXF_Next_Token();
@@ -96,15 +166,50 @@ DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token) {
     if (token == DXF_GC_0) continue;
     if (token == DXF_KW_ENDSEC) return DXF_Run_End::Endsec;
     if (token == DXF_KW_ENDBLK) return DXF_Run_End::Endblk;
-    if (dispatch(token, &current)) continue;
+    dxf_paper_space_entity = DXF_In_Paper_Space_Block();
+    if (dispatch(token, &current)) {
+      note_entity(token, true, {});
+      continue;
+    }
     if (DXF_Buffered_feof()) return DXF_Run_End::End_Of_Data;
+    const std::string name(DXF_Last_Tag());
     skip_body();
+    note_entity(token, false, name);
   }
+}
+
+void DXF_Read_Entity_Space() {
+  const bool paper = get_int() != 0;  // read whatever the block says
+  dxf_paper_space_entity = dxf_paper_space_entity || paper;
+}
+
+void DXF_Forget_Passed_Over() {
+  passed_over = Passed_Over{};
+  dxf_paper_space_entity = false;
+}
+
+void DXF_Print_Passed_Over() {
+  const Passed_Over& p = passed_over;
+  if (!p.by_name.empty() || p.others) {
+    std::string list;
+    for (const auto& [name, count] : p.by_name)
+      list += LX_Format("%s%lld %s", list.empty() ? "" : ", ", count, name.c_str());
+    if (p.others) list += LX_Format("%s%lld of other kinds", list.empty() ? "" : ", ", p.others);
+    Import_IO_printf("\n!! NOTICE !! This DXF reader does not import these entities of the file, which were passed "
+                     "over: %s.\n", list.c_str());
+  }
+  if (p.paper_space)
+    Import_IO_printf("\n!! NOTICE !! %lld %s of paper space (the layouts) %s passed over: only the model space is "
+                     "imported.\n",
+                     p.paper_space, p.paper_space == 1 ? "entity" : "entities", p.paper_space == 1 ? "was" : "were");
 }
 
 int parse_ignore(int token) {
   while (token != DXF_GC_0 && token != DXF_T_EOF) {
-    DXF_Skip_Value();
+    if (token == DXF_GC_67)
+      DXF_Read_Entity_Space();
+    else
+      DXF_Skip_Value();
     token = DXF_Next_Token();
   }
   return 1;
@@ -113,7 +218,7 @@ int parse_ignore(int token) {
 int parse_findnext(int token) { return parse_ignore(token); }
 
 DxfEntity* dxfAddEntity(const std::string& layer_name, const std::string& colour) {
-  if (DXF_In_Focus_Block()) return nullptr;
+  if (DXF_Keeping_Nothing()) return nullptr;
   DxfModel* model = dxfGetModel();
   DxfEntity* e = modelCreateEntity(model, currentBlock);
   if (currentBlock) DXF_Debug("entity assigned to block %s\n", currentBlock->name.c_str());
@@ -213,6 +318,7 @@ int parse_vertex(int token, DxfPolyLine* polyline) {
   });
   if (!complete) return 0;
   if (dxf_scan_mode()) return 1;
+  if (!polyline->in_use) return 0;  // a polyline that keeps nothing (of a layout, or refused)
   if (flags & 16) return 0;
   if (dxf_object_creation_mode == DXF_OBJECTS_BY_SPECIFIC_LAYER && dxf_specific_layer_name &&
       polyline->layer != dxf_specific_layer_name)

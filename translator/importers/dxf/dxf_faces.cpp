@@ -145,7 +145,7 @@ void dxfAdd3Dface(const DxfVector* c0, const DxfVector* c1, const DxfVector* c2,
   if (v3_compute_normal(n, corner, nullptr)) {
     DxfEntity* entity = dxfAddEntity(layer, colour);
     if (!entity) {
-      if (!DXF_In_Focus_Block())
+      if (!DXF_Keeping_Nothing())
         DXF_Report(LX_RECOVERABLE, LX_Format("dxfAdd3Dface: Unable to create entity for polygon (color %s, layer %s).\n",
                                              colour.c_str(), layer.c_str()));
       return;

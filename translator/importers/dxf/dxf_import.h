@@ -445,6 +445,7 @@ void dxfDestroyAutoCADMap();
 inline constexpr std::uint16_t DXF_FRAME_FOCUS = 0x01;
 inline constexpr std::uint16_t DXF_FRAME_FOCUS_OUT = 0x02;
 inline constexpr std::uint16_t DXF_FRAME_FOCUS_BLOCK = 0x08;
+inline constexpr std::uint16_t DXF_FRAME_PAPER_SPACE = 0x10;  // a layout's block ("*Paper_Space0")
 
 struct DxfBlockFrame {
   std::uint16_t flags = 0;
@@ -465,6 +466,24 @@ void dxfHandleSpecialBlock(const std::string& name, const std::string& layer, co
 void layers();
 DxfLayer* dxfAddLayer(std::string_view name, int colour_number, int frozen);
 inline bool DXF_In_Focus_Block() { return currentDxfBlock && (currentDxfBlock->flags & DXF_FRAME_FOCUS_BLOCK); }
+inline bool DXF_In_Paper_Space_Block() { return currentDxfBlock && (currentDxfBlock->flags & DXF_FRAME_PAPER_SPACE); }
+// True for the name of a block that holds a layout's entities: "*Paper_Space",
+// "*Paper_Space0" ... and Release 12's "$PAPER_SPACE" (any case).
+bool DXF_Is_Paper_Space_Block(std::string_view name);
+
+// Set while the entity being read belongs to paper space (a layout, not
+// the model): its group 67 is not 0, or it lies in a paper-space block.
+// Only the model is imported: such an entity makes nothing.
+extern bool dxf_paper_space_entity;
+// Nothing read now is kept: a focus block's definition, or an entity of
+// paper space.
+inline bool DXF_Keeping_Nothing() { return DXF_In_Focus_Block() || dxf_paper_space_entity; }
+
+// What a parse passed over: the entities this reader does not import, by
+// entity name, and those of paper space. Forgotten at the start of a
+// parse; one notice at its end says what was passed over.
+void DXF_Forget_Passed_Over();
+void DXF_Print_Passed_Over();
 
 // --- entity readers (dxf_entities.cpp and the entity files) ------------------------------------
 
@@ -474,7 +493,8 @@ enum class DXF_Run_End { End_Of_Data, Endsec, Endblk };
 // (the first tag is the keyword); inside the body of an entity the caller
 // has read the unknown keyword of; or with the keyword token given.
 enum class DXF_Dispatch_Start { Seeking, Keyword, Unknown_Body, Given_Keyword };
-DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token = 0);
+// With Unknown_Body the caller gives the entity name it read.
+DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token = 0, std::string_view unknown_keyword = {});
 DxfEntity* dxfAddEntity(const std::string& layer, const std::string& colour);
 int parse_ignore(int token);
 int parse_findnext(int token);
@@ -513,6 +533,11 @@ struct DetailedLineStruct {
   DxfVector p0, p1;
   DxfVector start_joint, end_joint, direction;
   double start_width, end_width, thickness;
+  // The segments it meets at a mitred corner, or null (an open end, a
+  // bevelled corner): a corner lies where the edges of the two meet.
+  const DetailedLineStruct* before = nullptr;
+  const DetailedLineStruct* after = nullptr;
+  bool arc = false;  // a chord of a bulge arc: its corners stay on the arc's normals
 };
 void dxfAddLine(const DxfMatrix& m, const DxfVector* e, int use_e, const DxfVector& p0, const DxfVector& p1, double t,
                 double sw, double ew, const std::string& layer, const std::string& colour);

@@ -30,6 +30,7 @@ void dxfInitInsert() { insert_record = DxfInsertRecord{}; }
 
 void dxfAddInsert() {
   DxfInsertRecord& r = insert_record;
+  if (dxf_paper_space_entity) return;  // a layout's, not the model's
   DxfMatrix m;
   if (!ecs2wcs(&m, r.extrusion)) {
     DXF_Report(LX_RECOVERABLE, "dxfAddInsert: Unable to add insert - improper ecs.");
@@ -62,7 +63,7 @@ void dxfAddInsert() {
     for (long long i = 0; i < columns; ++i) {
       DxfEntity* entity = dxfAddEntity(r.layer, r.colour);
       if (!entity) {
-        if (!DXF_In_Focus_Block()) DXF_Report(LX_RECOVERABLE, "dxfAddInsert: Unable to create entity structure.");
+        if (!DXF_Keeping_Nothing()) DXF_Report(LX_RECOVERABLE, "dxfAddInsert: Unable to create entity structure.");
         return;
       }
       // The grid turns with the block, unscaled: a copy is scaled, moved to

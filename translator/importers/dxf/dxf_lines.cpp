@@ -12,6 +12,10 @@
 
 namespace {
 
+// Edges closer to parallel than this (the sine of 1.8 degrees) end square
+// at a corner, where they would meet far away or nowhere.
+constexpr double kDxfParallelEdges = 0.0314;
+
 enum class Axis { X, Y, Z };
 
 // The axis normal to the plane of a line's strip.
@@ -216,12 +220,47 @@ void mitred(const DetailedLineStruct& record, const DxfMatrix& m, const DxfVecto
   add_line(r);
 }
 
+// Where an edge of the segment `first` meets the same edge of the segment
+// `second` that follows it: side 1 is the edge on the strip's normal side
+// (axis x direction), -1 the other; each edge runs between the segment's
+// offset ends, so a tapered segment's edge is not parallel to it. False
+// when the two are not strips of one plane, when their edges run (near)
+// parallel, which then end square at the corner, or when they meet beyond
+// the mitre limit.
+bool edges_meet(const DetailedLineStruct& first, const DetailedLineStruct& second, const DxfVector* e, int use_e,
+                double side, DxfVector* corner) {
+  const DxfVector d1 = first.p1 - first.p0, d2 = second.p1 - second.p0;
+  const Axis axis = strip_axis(d1, e, use_e);
+  if (strip_axis(d2, e, use_e) != axis) return false;
+  const DxfVector a = axis_vector(axis);
+  DxfVector n1, n2;
+  if (!strip_normal(a, d1, &n1) || !strip_normal(a, d2, &n2)) return false;
+  const Line_Size s1 = line_size(first.start_width, first.end_width, first.thickness);
+  const Line_Size s2 = line_size(second.start_width, second.end_width, second.thickness);
+  // Widths of one sign, both strips: the sides are the same sides.
+  const double w1 = s1.sw + s1.ew, w2 = s2.sw + s2.ew;
+  if (s1.sw * s1.ew < 0 || s2.sw * s2.ew < 0 || !(w1 * w2 > 0)) return false;
+  const DxfVector from1 = first.p0 + n1 * (side * s1.sw / 2), along1 = first.p1 + n1 * (side * s1.ew / 2) - from1;
+  const DxfVector from2 = second.p0 + n2 * (side * s2.sw / 2), along2 = second.p1 + n2 * (side * s2.ew / 2) - from2;
+  DxfVector c;
+  v3_cross_prod(along1, along2, &c);
+  const double cross = v3_dot(c, a);
+  const double lengths = std::sqrt(v3_dot(along1, along1) * v3_dot(along2, along2));
+  if (!(std::fabs(cross) > kDxfParallelEdges * lengths)) return false;
+  v3_cross_prod(from2 - from1, along2, &c);
+  *corner = from1 + along1 * (v3_dot(c, a) / cross);
+  const DxfVector reach = *corner - first.p1;
+  const double limit = kDxfMitreLimit * std::max(std::fabs(s1.ew), std::fabs(s2.sw)) / 2;
+  return std::sqrt(v3_dot(reach, reach)) <= limit;
+}
+
 // Curbs stand on the two long edges of a strip; they make no curbs of
 // their own.
 void add_curbs(const DxfVector& a1, const DxfVector& b1, const DxfVector& a2, const DxfVector& b2,
                const DetailedLineStruct& record, const DxfMatrix& m, const DxfVector* e, int use_e) {
   for (int k = 0; k < 2; ++k) {
     DetailedLineStruct curb = record;
+    curb.before = curb.after = nullptr;  // a curb's corners follow the joints
     curb.p0 = k == 0 ? a1 : a2;
     curb.p1 = k == 0 ? b1 : b2;
     curb.start_width = std::fabs(record.start_width) >= _vlengthtol ? dxf_curbs_width : 0.0;
@@ -246,6 +285,12 @@ int dxfMitredLineOffsets(const DetailedLineStruct& record, const DxfVector& p0, 
   const Axis axis = strip_axis(d, e, use_e);
   DxfVector plain1, plain2;
   if (!plain_offsets(d, o, axis, w, &plain1, &plain2)) return 0;
+  // Where the neighbour's edges meet this segment's, tapered or not.
+  if (const DetailedLineStruct* other = end ? record.after : record.before) {
+    const DetailedLineStruct& first = end ? record : *other;
+    const DetailedLineStruct& second = end ? *other : record;
+    if (edges_meet(first, second, e, use_e, 1.0, out1) && edges_meet(first, second, e, use_e, -1.0, out2)) return 1;
+  }
   const DxfVector a = axis_vector(axis);
   DxfVector v, n;
   v3_cross_prod(a, end ? record.end_joint : record.start_joint, &v);

@@ -119,7 +119,7 @@ void dxfAddPolyMeshOrFace(DxfPolyLine* record, const std::string& layer, const s
   if (specific_layer_filter(*record)) return;
   DxfEntity* entity = dxfAddEntity(layer, colour);
   if (!entity) {
-    if (!DXF_In_Focus_Block())
+    if (!DXF_Keeping_Nothing())
       DXF_Report(LX_RECOVERABLE,
                  LX_Format("dxfAddPolyMeshOrFace: Unable to create entity for polygon (color %s, layer %s).\n",
                            colour.c_str(), layer.c_str()));
@@ -175,7 +175,8 @@ DxfPolyLine* parse_pline(int token) {
     plineDestroyData(r);
     return r;
   }
-  if (!initPolyLineData(r)) plineDestroyData(r);
+  // A layout's polyline keeps no vertices: it makes nothing.
+  if (dxf_paper_space_entity || !initPolyLineData(r)) plineDestroyData(r);
   return r;
 }
 

@@ -342,6 +342,10 @@ void linePolyLine(DxfPolyLine* r) {
     DetailedLineStruct& rec = records[static_cast<std::size_t>(i)];
     rec.start_joint = joint(a, b);
     rec.end_joint = joint(c, d);
+    // Straight segments meet where their edges do.
+    const auto straight = [&](int k) { return !records[static_cast<std::size_t>(k)].arc; };
+    if (a != b && straight(a) && straight(b)) rec.before = &records[static_cast<std::size_t>(a)];
+    if (c != d && straight(c) && straight(d)) rec.after = &records[static_cast<std::size_t>(d)];
   }
   // A corner too sharp for the mitre limit: both segments end square there
   // and a bevel closes its outer side.
@@ -353,6 +357,7 @@ void linePolyLine(DxfPolyLine* r) {
     if (std::sqrt(v3_dot(half, half)) >= 1.0 / kDxfMitreLimit) continue;
     before.end_joint = before.direction;
     after.start_joint = after.direction;
+    before.after = after.before = nullptr;
     bevelled.push_back(i);
   }
   for (int i = 0; i < count; ++i) dxfAddMitredLine(records[static_cast<std::size_t>(i)], m, &e, 1);

@@ -42,6 +42,7 @@ constexpr DXF_Keyword kKeywords[] = {
     {"33", DXF_GC_33},           {"38", DXF_GC_38},           {"39", DXF_GC_39},
     {"74", DXF_GC_74},           {"75", DXF_GC_75},           {"5", DXF_GC_5},
     {"52", DXF_GC_52},           {"0", DXF_GC_0},             {"100", DXF_GC_100},
+    {"67", DXF_GC_67},
     {"ARC", DXF_KW_ARC},         {"ATTDEF", DXF_KW_ATTDEF},   {"ATTRIB", DXF_KW_ATTRIB},
     {"BLOCK", DXF_KW_BLOCK},     {"BLOCKS", DXF_KW_BLOCKS},   {"CIRCLE", DXF_KW_CIRCLE},
     {"ENDBLK", DXF_KW_ENDBLK},   {"ENDSEC", DXF_KW_ENDSEC},   {"SEQEND", DXF_KW_SEQEND},
@@ -99,6 +100,7 @@ struct Reader {
   bool at_end = false;
   int tag_counter = 0;
   std::string tag_str;
+  std::string_view last_text;  // the last ASCII tag DXF_Next_Token read, until the next read
   std::string line;
   bool pending_lf = false;  // a CR ended the last chunk: a following LF belongs to it
   bool pending_cr = false;  // the same for LF then CR
@@ -668,7 +670,20 @@ int DXF_Next_Token() {
   if (reader.binary) return get_tag_token(get_tag());
   count_tag();
   const int quick = quick_group_code();
-  return quick >= 0 ? quick : token_of(read_ascii_tag());
+  if (quick >= 0) {
+    reader.last_text = {};
+    return quick;
+  }
+  reader.last_text = read_ascii_tag();
+  return token_of(reader.last_text);
+}
+
+std::string_view DXF_Last_Tag() { return reader.binary ? std::string_view(reader.tag_str) : reader.last_text; }
+
+std::string_view DXF_Token_Text(int token) {
+  for (const DXF_Keyword& k : kKeywords)
+    if (k.token == token) return k.text;
+  return {};
 }
 
 void destroyHashTable() {

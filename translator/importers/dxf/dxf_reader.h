@@ -11,7 +11,7 @@
 #include "toolkit/runtime/byte_reader.h"
 
 // Tokens of get_tag_token: 1 the end of the data, 0 no keyword, group
-// codes 10 to 55, section, table and entity names 100 to 134.
+// codes 10 to 56, section, table and entity names 100 to 134.
 enum DXF_Token : int {
   DXF_NO_TOKEN = 0,
   DXF_T_EOF = 1,
@@ -61,6 +61,7 @@ enum DXF_Token : int {
   DXF_GC_52,
   DXF_GC_0,
   DXF_GC_100,
+  DXF_GC_67,
   DXF_KW_ARC = 100,
   DXF_KW_ATTDEF,
   DXF_KW_ATTRIB,
@@ -140,6 +141,11 @@ int get_tag_token(const char* text);
 // Reads the tag after a value and gives its token (the next group code):
 // get_tag_token(get_tag()) without keeping the text.
 int DXF_Next_Token();
+// The text of the tag DXF_Next_Token read last when it was no group code
+// (an entity's name), valid until the next read.
+std::string_view DXF_Last_Tag();
+// The first text of the keyword table with that token, or empty.
+std::string_view DXF_Token_Text(int token);
 // Binary DXF: consumes the next item (a group code when one is due,
 // otherwise the value of the last group code).
 void skip_next_entry();

@@ -227,6 +227,7 @@ class Parse_Scope {
     DXF_Set_Current_Model(model_.get());
   }
   ~Parse_Scope() {
+    dxf_paper_space_entity = false;
     dxfDestroyAutoCADMap();
     dxfForgetColorMap();
     destroyHashTable();
@@ -260,6 +261,7 @@ int bounded_arc_segments() {
 int dxfLoad(LX_File_Reader* file, const char* path) {
   int result = 1;
   dxf_num_3dsolids_found = 0;
+  DXF_Forget_Passed_Over();
   std::unique_ptr<DxfModel> fresh = DXF_AllocNewModelStruct();
   if (!fresh) return 0;
   DXF_InitModelStruct(fresh.get());
@@ -312,5 +314,6 @@ int dxfLoad(LX_File_Reader* file, const char* path) {
                      "reader cannot import encrypted ACIS Solid entities. To import ACIS solids, please export an "
                      "ACIS 'SAT' file from AutoCAD and use the Tessaly SAT file reader to import the file.\n\n",
                      dxf_num_3dsolids_found);
+  DXF_Print_Passed_Over();
   return result;
 }

@@ -172,9 +172,7 @@ std::unique_ptr<TDDD_World> ima_read_named_file(const std::string& path, bool* o
     Import_IO_printf(kImaTooDeep, path.c_str(), static_cast<int>(kImaMaxNesting));
     return nullptr;
   }
-  std::error_code ec;
-  if (!std::filesystem::is_regular_file(path, ec)) return nullptr;
-  LX_File_Reader file;
+  LX_File_Reader file;  // a regular file only
   if (!file.Open(path.c_str())) return nullptr;
   if (opened) *opened = true;
   ima_open_files.paths.push_back(key);

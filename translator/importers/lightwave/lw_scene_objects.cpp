@@ -5,7 +5,6 @@
 // background.
 #include <cctype>
 #include <cstring>
-#include <filesystem>
 #include <system_error>
 #include <utility>
 
@@ -27,12 +26,9 @@ std::string last_components(const std::string& name, int keep) {
   return name;
 }
 
-// Only plain files are read as objects: a scene naming a device or a
-// folder would otherwise block or fail mid-read.
-bool open_object_file(LX_File_Reader& file, const std::string& path) {
-  std::error_code error;
-  return std::filesystem::is_regular_file(path, error) && file.Open(path.c_str());
-}
+// Only regular files are read as objects (LX_File_Reader::Open): a scene
+// naming a device or a folder would otherwise block or fail mid-read.
+bool open_object_file(LX_File_Reader& file, const std::string& path) { return file.Open(path.c_str()); }
 
 std::string after_last_slash(const std::string& name) {
   const std::size_t at = name.find_last_of('/');

@@ -41,7 +41,7 @@ long resolve_parameter(double value) {
 
 // 'u' or 'v' after bmat and param; anything else is taken as 'u'.
 bool direction_is_v(char*& cursor, const char* expecting) {
-  if ((cursor[0] == 'u' || cursor[0] == 'v') && cursor[1] == ' ') {
+  if ((cursor[0] == 'u' || cursor[0] == 'v') && (cursor[1] == ' ' || cursor[1] == '\t')) {
     const bool v = cursor[0] == 'v';
     cursor += 2;
     return v;
@@ -100,7 +100,7 @@ void read_trim_triples(char*& cursor, std::vector<WAVE_Trim_Entry>& entries, con
 void WAVE_Parse_Basis_Type(char* cursor) {
   constexpr char kPremature[] = "Premature end of line while parsing a curve/surface basis type ('cstype')";
   if (!WAVE_Skip_White_Space(&cursor)) return WAVE_Parse_Error(kPremature);
-  if (std::strncmp(cursor, "rat ", 4) == 0) {
+  if (std::strncmp(cursor, "rat", 3) == 0 && (cursor[3] == ' ' || cursor[3] == '\t')) {
     wave_rational = 1;
     cursor += 4;
     if (!WAVE_Skip_White_Space(&cursor)) return WAVE_Parse_Error(kPremature);

@@ -239,7 +239,8 @@ struct WAVE_Data {
   const WAVE_Name* current_object = nullptr;
   std::string current_material;
   std::string current_mapping;
-  bool implicit_library_tried = false;
+  bool material_used = false;    // a "usemtl" named a material
+  bool library_named = false;    // an "mtllib" named a library
 
   // Running bounding box of the vertices.
   float box_min[3] = {0, 0, 0};
@@ -319,6 +320,8 @@ void WAVE_Free_Curve_List();
 
 void Parse_Material_Library(const char* library, const char* obj_path);
 void WAVE_Define_Surface_From_Material(const char* material, const char* surface);
+// Reports the materials the faces use that no library read defined.
+void WAVE_Report_Undefined_Materials();
 void WAVE_Free_Material_List();
 bool WAVE_Material_List_Empty();
 

@@ -5,6 +5,7 @@
 // and found from the folder of the file that names them.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cmath>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <memory>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
+#include <vector>
 
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
@@ -36,6 +39,11 @@ struct Texture_Made {
 std::unordered_map<std::string, std::unique_ptr<WAVE_Material>> materials;
 // The textures this import defined, by scene name.
 std::unordered_map<std::string, Texture_Made> textures_made;
+// Materials the faces use that no library defined, in the order met.
+std::vector<std::string> undefined_materials;
+std::unordered_set<std::string> undefined_seen;
+// Named one by one up to this many; the rest are counted.
+constexpr std::size_t kUndefinedNamed = 10;
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -73,17 +81,21 @@ struct Stream_Closer {
 };
 
 // The library as written, found from the OBJ file's folder; then its base
-// name with ".mtl" in that folder.
-FILE* open_library(const char* library, const char* obj_path, std::string* opened) {
+// name with ".mtl" in that folder. Only a regular file is read: *why says
+// what the name as written is when it is there but is not one (a device
+// or a pipe would never end).
+FILE* open_library(const char* library, const char* obj_path, std::string* opened, std::string* why) {
   const std::string folder = folder_of(obj_path ? obj_path : "");
   const std::string name = library;
   std::string path = from_folder(folder, name);
-  FILE* file = REMOTE_FOPEN(path.c_str(), "r");
+  std::string cause;
+  FILE* file = LX_Open_Named_File(path.c_str(), "r", &cause);
   if (!file) {
+    if (errno != ENOENT) *why = cause;
     const std::string base = Import_IO_ExtractBaseFileName(name);
     if (base.empty()) return nullptr;
     path = from_folder(folder, base + ".mtl");
-    file = REMOTE_FOPEN(path.c_str(), "r");
+    file = LX_Open_Named_File(path.c_str(), "r");
     if (!file) return nullptr;
   }
   // A library read is one of the run's inputs: no output may replace it.
@@ -128,10 +140,19 @@ constexpr Map_Keyword kMapKeywords[] = {
     {"map_refl ", WAVE_MAP_REFL}, {"map_bump ", WAVE_MAP_BUMP}, {"map_ks ", WAVE_MAP_KS}, {"map_ns ", WAVE_MAP_NS},
 };
 
+// A statement's keyword, letters in any case; each blank of the keyword
+// stands for blanks of the line, spaces or tabs ("Kd\t1 0 0").
 bool keyword(const char* text, const char* word, const char** value) {
-  const int n = static_cast<int>(std::strlen(word));
-  if (WAVE_Keyword_Match(text, word, n) != 0) return false;
-  *value = skip_blanks(text + n);
+  const char* p = text;
+  for (const char* w = word; *w; ++w) {
+    if (*w == ' ') {
+      if (!is_blank(*p)) return false;
+      p = skip_blanks(p);
+    } else if (WAVE_Keyword_Match(p++, w, 1) != 0) {
+      return false;
+    }
+  }
+  *value = skip_blanks(p);
   return true;
 }
 
@@ -268,11 +289,11 @@ void define_layer(const char* surface, const WAVE_Material& m, int slot, int* la
   const char* t = texture.c_str();
 
   const WAVE_Layer_Placement p = WAVE_Texture_Layer_Placement(map);
+  const float bump = WAVE_Scene_Bump_Multiplier(map.bump_multiplier);
   Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_USCALE, &p.u_scale, Lt_VSCALE, &p.v_scale, Lt_UOFFSET,
              &p.u_offset, Lt_VOFFSET, &p.v_offset, Lt_CMDEND);
   if (slot == WAVE_MAP_BUMP)
-    Lx_Surface(surface, Lt_TEXTURE, l, Lt_MULTIPLIER, Lt_BUMPU, &map.bump_multiplier, Lt_MULTIPLIER, Lt_BUMPV,
-               &map.bump_multiplier, Lt_CMDEND);
+    Lx_Surface(surface, Lt_TEXTURE, l, Lt_MULTIPLIER, Lt_BUMPU, &bump, Lt_MULTIPLIER, Lt_BUMPV, &bump, Lt_CMDEND);
 
   // Maps other than the diffuse one modulate their own attribute, not the colour.
   auto modulate = [&](LdToken target, const float* gain, const float* base) {
@@ -298,8 +319,8 @@ void define_layer(const char* surface, const WAVE_Material& m, int slot, int* la
       break;
     case WAVE_MAP_BUMP:
       Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_MODULATE, Lt_COLOR, Lt_ENABLED, Lt_OFF, Lt_MODULATE,
-                 Lt_BUMP, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &map.bump_multiplier, Lt_MULTIPLIER, Lt_BUMPV,
-                 &map.bump_multiplier, Lt_BIAS, Lt_BUMPU, &map.base[0], Lt_BIAS, Lt_BUMPV, &map.base[0], Lt_CMDEND);
+                 Lt_BUMP, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &bump, Lt_MULTIPLIER, Lt_BUMPV, &bump, Lt_BIAS,
+                 Lt_BUMPU, &map.base[0], Lt_BIAS, Lt_BUMPV, &map.base[0], Lt_CMDEND);
       break;
     default:
       break;
@@ -329,14 +350,30 @@ bool WAVE_Material_List_Empty() { return materials.empty(); }
 void WAVE_Free_Material_List() {
   materials.clear();
   textures_made.clear();
+  undefined_materials.clear();
+  undefined_seen.clear();
+}
+
+void WAVE_Report_Undefined_Materials() {
+  const std::size_t n = undefined_materials.size();
+  for (std::size_t i = 0; i < n && i < kUndefinedNamed; ++i)
+    Import_IO_printf("Warning: no material library defines the material '%s'; its faces keep a plain surface.\n",
+                     undefined_materials[i].c_str());
+  if (n > kUndefinedNamed)
+    Import_IO_printf("Warning: %zu more materials are defined in no material library.\n", n - kUndefinedNamed);
+  undefined_materials.clear();
+  undefined_seen.clear();
 }
 
 void Parse_Material_Library(const char* library, const char* obj_path) {
   if (!library || !*library) return;
-  std::string opened;
-  std::unique_ptr<FILE, Stream_Closer> file(open_library(library, obj_path, &opened));
+  std::string opened, why;
+  std::unique_ptr<FILE, Stream_Closer> file(open_library(library, obj_path, &opened, &why));
   if (!file) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReporter, "Wavefront material", library);
+    if (why.empty())
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReporter, "Wavefront material", library);
+    else
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kReporter, "Wavefront material", library, why.c_str());
     return;
   }
   const std::string folder = folder_of(opened);
@@ -404,6 +441,8 @@ void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* 
   }
 }
 
+float WAVE_Scene_Bump_Multiplier(float bm) { return bm * 4.0f; }
+
 WAVE_Layer_Placement WAVE_Texture_Layer_Placement(const WAVE_Texture_Map& map) {
   auto inverse = [](float s) { return std::fabs(s) > 0.01f ? 1.0f / s : 1.0f; };
   return {inverse(map.scale[0]), inverse(map.scale[1]), map.offset[0], map.offset[1]};
@@ -454,7 +493,11 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
 void WAVE_Define_Surface_From_Material(const char* material, const char* surface) {
   Lx_Surface(surface, Lt_CMDEND);
   const WAVE_Material* found = WAVE_Find_Material(material ? material : "");
-  if (!found) return;
+  if (!found) {
+    if (obj_read_mat_file && material && *material && undefined_seen.insert(material).second)
+      undefined_materials.emplace_back(material);
+    return;
+  }
   const WAVE_Material& m = *found;
   float colour[3], coefficient = 1.0f;
   if (m.ka_given) {

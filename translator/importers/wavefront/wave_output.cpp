@@ -462,6 +462,7 @@ void WAVE_Output_Parsed_Data(const char* path) {
                         !(d.normal_index_count >= static_cast<long>(d.vertex_indices.size()) && !d.normals.empty()) &&
                         WAVE_Compute_Smoothing_Group_Normals();
   define_surfaces();
+  WAVE_Report_Undefined_Materials();
   if (!smoothed && obj_splitting_method != WAVE_DONT_SPLIT && wave_split_from_tables && WAVE_Output_Split_Objects(path))
     return;
 

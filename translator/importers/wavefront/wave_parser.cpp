@@ -330,7 +330,7 @@ bool ends_in_obj(const std::string& path) {
   return e[0] == '.' && (e[1] == 'o' || e[1] == 'O') && (e[2] == 'b' || e[2] == 'B') && (e[3] == 'j' || e[3] == 'J');
 }
 
-void parse_material(char* cursor, const char* path) {
+void parse_material(char* cursor) {
   WAVE_Data& d = wave;
   if (!WAVE_Skip_White_Space(&cursor)) {
     WAVE_Parse_Error("Premature end of line while parsing a material name ('usemtl')");
@@ -343,17 +343,20 @@ void parse_material(char* cursor, const char* path) {
     WAVE_Parse_Error("No material name provided with the 'usemtl' keyword");
     return;
   }
-  // No library named yet: the one beside the file with its name. Tried
-  // once, so a missing library is reported once.
-  if (WAVE_Material_List_Empty() && obj_read_mat_file && !d.implicit_library_tried) {
-    const std::string obj(path);
-    if (ends_in_obj(obj)) {
-      d.implicit_library_tried = true;
-      std::string library = obj.substr(0, obj.size() - 4) + ".mtl";
-      if (const std::size_t slash = library.find_last_of("/\\"); slash != std::string::npos) library.erase(0, slash + 1);
-      Parse_Material_Library(library.c_str(), path);
-    }
-  }
+  d.material_used = true;
+}
+
+// A file that names no library and uses materials has them from the
+// library beside it with its own name ("scene.obj": "scene.mtl"). Known
+// only at the end: an "mtllib" may follow the first "usemtl".
+void read_implicit_library(const char* path) {
+  const WAVE_Data& d = wave;
+  if (!obj_read_mat_file || !d.material_used || d.library_named) return;
+  const std::string obj(path);
+  if (!ends_in_obj(obj)) return;
+  std::string library = obj.substr(0, obj.size() - 4) + ".mtl";
+  if (const std::size_t slash = library.find_last_of("/\\"); slash != std::string::npos) library.erase(0, slash + 1);
+  Parse_Material_Library(library.c_str(), path);
 }
 
 // "mtllib": names separated by blanks, tabs or commas, read in order.
@@ -363,6 +366,7 @@ void parse_libraries(char* cursor, const char* path) {
   for (const char* p = cursor;; ++p) {
     const char c = *p;
     if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == '\0') {
+      if (!name.empty()) wave.library_named = true;
       if (!name.empty() && obj_read_mat_file) Parse_Material_Library(name.c_str(), path);
       name.clear();
       if (c == '\0') break;
@@ -427,13 +431,14 @@ void parse_normal(char* cursor) {
 
 // --- the statement table ------------------------------------------------------------------
 
-// A keyword followed by one blank, or by the end of the line (whose
-// statement then ends early); the value part after it, or null.
+// A keyword followed by a blank (a space or a tab, as every OBJ writer
+// may use), or by the end of the line (whose statement then ends early);
+// the value part after it, or null.
 template <std::size_t N>
 char* keyword(char* s, const char (&word)[N]) {
   constexpr std::size_t n = N - 1;
   if (std::strncmp(s, word, n) != 0) return nullptr;
-  if (s[n] == ' ') return s + n + 1;
+  if (s[n] == ' ' || s[n] == '\t') return s + n + 1;
   return s[n] == '\0' ? s + n : nullptr;
 }
 
@@ -450,7 +455,7 @@ void parse_statement(char* s, const char* path) {
       return parse_name(s + 1, false);
     case 'u':
       if ((value = keyword(s, "usemap"))) return parse_mapping(value);
-      if ((value = keyword(s, "usemtl"))) return parse_material(value, path);
+      if ((value = keyword(s, "usemtl"))) return parse_material(value);
       return skipped_line();
     case 'v':
       if ((value = keyword(s, "v"))) return parse_vertex(value);
@@ -580,6 +585,7 @@ int WAVE_Parse_File(const char* path) {
       parse_statement(cursor, obj_path.c_str());
     }
     WAVE_Data& data = wave;
+    read_implicit_library(obj_path.c_str());
     if (WAVE_Parsed_Data_Hook) WAVE_Parsed_Data_Hook();
     WAVE_Output_Parsed_Data(obj_path.c_str());
     if (data.index_reports > kIndexReportLimit)

@@ -36,7 +36,7 @@ void WAVE_Clear_Tables() {
   d.current_group = d.current_object = nullptr;
   d.current_material.clear();
   d.current_mapping.clear();
-  d.implicit_library_tried = false;
+  d.material_used = d.library_named = false;
   for (int k = 0; k < 3; ++k) d.box_min[k] = d.box_max[k] = 0.0f;
 }
 

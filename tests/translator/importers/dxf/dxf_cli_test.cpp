@@ -61,6 +61,29 @@ class Dxf_Program : public ::testing::Test {
     }
     return listed_number(check.out, "Number of facets");
   }
+  // The notice vx should give for name.dxf, from ezdxf's counts of what
+  // the reader does not import (entity_counts.py).
+  std::string passed_over_notice(const std::string& name, const Run_Result& run) {
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    const Run_Result counts =
+        tool("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/entity_counts.py", name + ".dxf"});
+    EXPECT_EQ(counts.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << counts.err;
+    std::istringstream lines(counts.out);
+    std::string kinds;
+    long long paper = 0;
+    for (std::string word; lines >> word;) {
+      if (word == "paper") {
+        lines >> paper;
+        continue;
+      }
+      std::string kind;
+      long long count = 0;
+      lines >> kind >> count;
+      kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
+    }
+    if (!kinds.empty()) return "which were passed over: " + kinds + ".\n";
+    return std::to_string(paper) + " entities of paper space (the layouts) were passed over";
+  }
   long long assimp_facets(const std::string& name, Box* box = nullptr) {
     const Run_Result r = tool("/usr/bin/assimp", {"export", name + ".dxf", "assimp_" + name + ".stl", "-fstl"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
@@ -139,7 +162,7 @@ TEST_F(Dxf_Program, PredictedFacets) {
   // of 1 straight and 16 arc segments, a closed polyline of 11 points with
   // one bulge, a SOLID and a LINE strip.
   EXPECT_EQ(our_facets("curves"), 30 + 60 + 16 + 60 + 8 + 34 + 9 + 2 + 2);
-  // The LWPOLYLINE is skipped, the faces around it stay.
+  // The LWPOLYLINE is passed over, the faces around it stay.
   EXPECT_EQ(our_facets("lwpolyline"), 2 + 1);
 }
 
@@ -216,6 +239,10 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       {"sharp_corner", Measure::Point, {4 - nx, -ny, 0}},
       {"sharp_corner", Measure::Point, {4, 0, 0}},
       {"sharp_corner", Measure::Box, {nx, -0.25, 0, 4 - nx, 1 - ny, 0}},
+      // Tapered segments meet where their edges do: the outer corner at
+      // (11.709, -1.671), not half the width off the corner's bisector.
+      {"tapered_corner", Measure::Point, {10 + 1.5 + 1.65 / 0.9875 * 0.125, -1.65 / 0.9875, 0}},
+      {"tapered_corner", Measure::Area, {38.0126582278}},
   };
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.layer);
@@ -240,13 +267,24 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
     EXPECT_TRUE(dxf_obj::near(box, want, 1e-6))
         << layer << ": " << dxf_obj::text(box) << " instead of ezdxf's " << dxf_obj::text(want);
   }
+  int points = 0, areas = 0;
   for (auto& line : ezdxf_lines("point")) {
     std::string layer;
     dxf_obj::Point want;
     line >> layer >> want.x >> want.y >> want.z;
     EXPECT_TRUE(dxf_obj::has_point(dxf_obj::faces_of(faces, layer), want, 1e-6))
         << "ezdxf's point of " << layer << ": " << want.x << " " << want.y << " " << want.z;
+    ++points;
   }
+  for (auto& line : ezdxf_lines("area")) {
+    std::string layer;
+    double want = 0;
+    line >> layer >> want;
+    EXPECT_NEAR(dxf_obj::area_of(dxf_obj::faces_of(faces, layer)), want, 1e-5) << "ezdxf's area of " << layer;
+    ++areas;
+  }
+  EXPECT_GT(points, 30);
+  EXPECT_EQ(areas, 2);
 }
 
 // Closed outlines with thickness and end faces enclose their volume with
@@ -304,6 +342,49 @@ TEST_F(Dxf_Figures, ColoursAsCadProgramsShowThem) {
   EXPECT_EQ(compared, 4 + 255);
   EXPECT_EQ(dxf_obj::face_centred_at(faces, 8 + 1.0 / 3, 10 + 1.0 / 3)->material, "color_gray");
   EXPECT_EQ(dxf_obj::face_centred_at(faces, 9 + 1.0 / 3, 10 + 1.0 / 3)->material, "color_light_gray");
+}
+
+// Only the model space is imported: the entities of the layouts (group 67,
+// and in R2000 a layout's block) are passed over, as many as ezdxf counts
+// in paper space, and the model's face alone is left, in the box ezdxf
+// gives the model space.
+TEST_F(Dxf_Program, PaperSpaceIsNotPartOfTheModel) {
+  ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
+  for (const std::string name : {"paper_space_r12", "paper_space_r2000"}) {
+    SCOPED_TRACE(name);
+    copy(name + ".dxf");
+    Box ours{}, theirs{};
+    EXPECT_EQ(our_facets(name, &ours), 2);
+    const Run_Result extent = tool("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/drawing_extent.py",
+                                                        name + ".dxf"});
+    ASSERT_EQ(extent.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << extent.err;
+    ASSERT_EQ(std::sscanf(extent.out.c_str(), "%lf %lf %lf %lf %lf %lf", &theirs.lo[0], &theirs.lo[1], &theirs.lo[2],
+                          &theirs.hi[0], &theirs.hi[1], &theirs.hi[2]),
+              6);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_NEAR(ours.lo[k], theirs.lo[k], 1e-6) << k;
+      EXPECT_NEAR(ours.hi[k], theirs.hi[k], 1e-6) << k;
+    }
+    const Run_Result r = vx({"-o=stl", "-od=said", name + ".dxf"});
+    const std::string said = passed_over_notice(name, r);
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+  }
+}
+
+// One notice at the end of an import counts, by entity name, what the
+// reader passed over, as ezdxf counts those entities; a drawing of
+// LWPOLYLINEs alone says why it holds no polygons.
+TEST_F(Dxf_Program, WhatIsNotImportedIsCounted) {
+  for (const std::string name : {"passed_over", "lwpolylines"}) {
+    SCOPED_TRACE(name);
+    copy(name + ".dxf");
+    const Run_Result r = vx({"-o=stl", "-od=out", name + ".dxf"});
+    const std::string said = passed_over_notice(name, r);
+    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
+    EXPECT_EQ(r.out.find("paper space"), std::string::npos) << r.out;
+  }
+  const Run_Result r = vx({"-o=stl", "-od=out", "lwpolylines.dxf"});
+  EXPECT_LT(r.out.find("No polygons were found in the DXF file."), r.out.find("2 LWPOLYLINE")) << r.out;
 }
 
 TEST_F(Dxf_Program, ScanListsNames) {

@@ -474,6 +474,39 @@ TEST_F(Geometry_Test, WidePolylinesAreMitredStrips) {
   EXPECT_EQ(scope.faces().size(), 2u + 2u * 3u);
 }
 
+// A bulge whose widths differ narrows along its arc, chord after chord,
+// from the start width at the vertex the polyline leaves to the end width
+// at the next, whichever way the arc turns: each chord's square end is the
+// next one's start (faces {end+, start+, start-, end-}).
+TEST_F(Geometry_Test, TaperedBulgesNarrowAlongTheArc) {
+  for (const float bulge : {1.0f, -1.0f}) {
+    SCOPED_TRACE(bulge);
+    Model_Scope scope;
+    DxfPolyLine r;
+    r.in_use = 1;
+    r.layer = "b";
+    r.vertices.push_back({0, 0, 0, 0, 1, 0.2f, bulge});
+    r.vertices.push_back({0, 2, 0, 0, 0.2f, 0.2f, 0});
+    linePolyLine(&r);
+    const auto faces = scope.faces();
+    ASSERT_EQ(faces.size(), 16u);
+    auto gap = [](const DxfVector& p, const DxfVector& q) {
+      const DxfVector d = p - q;
+      return std::sqrt(v3_dot(d, d));
+    };
+    EXPECT_NEAR(gap(faces[0][1], faces[0][2]), 1.0, 1e-6);  // square at the start
+    EXPECT_NEAR(gap(faces[15][0], faces[15][3]), 0.2, 1e-6);
+    EXPECT_NEAR((faces[0][1] + faces[0][2]).x / 2, 0, 1e-9);
+    for (std::size_t k = 0; k + 1 < faces.size(); ++k) {
+      SCOPED_TRACE(k);
+      expect_near(faces[k][0], faces[k + 1][1], 1e-9);
+      expect_near(faces[k][3], faces[k + 1][2], 1e-9);
+    }
+    // Half way round, half way from 1 to 0.2, along the mitre of a turn of
+    // 180 / 16 degrees.
+    EXPECT_NEAR(gap(faces[7][0], faces[7][3]), 0.6 / std::cos(M_PI / 32), 1e-6);
+  }
+}
 
 // Faces whose corners come in any group code order (a modeller that writes
 // 13/23/33 first, then 12, 11, 10) read as ezdxf reads them, corner for

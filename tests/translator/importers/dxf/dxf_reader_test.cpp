@@ -212,7 +212,7 @@ TEST_F(Reader_Test, AsciiEndInsideATagIsFatal) {
 }
 
 TEST(DxfKeywords, TableBucketsAndTokens) {
-  EXPECT_EQ(DXF_Keywords().size(), 83u);
+  EXPECT_EQ(DXF_Keywords().size(), 84u);
   EXPECT_EQ(DXF_Keyword_Bucket("0"), 0);
   EXPECT_EQ(DXF_Keyword_Bucket("EOF"), 9);
   EXPECT_EQ(DXF_Keyword_Bucket("EOFILE"), 3);
@@ -228,6 +228,7 @@ TEST(DxfKeywords, TableBucketsAndTokens) {
   EXPECT_EQ(get_tag_token("2"), DXF_GC_2);
   EXPECT_EQ(get_tag_token("3DFACE"), DXF_KW_3DFACE);
   EXPECT_EQ(get_tag_token("999"), DXF_GC_999);
+  EXPECT_EQ(get_tag_token("67"), DXF_GC_67);
   // Every text maps to its own token and no text is listed twice.
   for (const DXF_Keyword& k : DXF_Keywords()) EXPECT_EQ(get_tag_token(k.text), k.token) << k.text;
   destroyHashTable();

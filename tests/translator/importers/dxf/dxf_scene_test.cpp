@@ -361,6 +361,48 @@ TEST_F(Dxf_Test, LwpolylineIsSkippedItsNeighboursStay) {
   EXPECT_EQ(polygons_of("0").size(), 2u);
 }
 
+// Group 67 puts an entity in paper space (R12 and R2000 alike), and a
+// layout's block holds paper space too: none of it is imported, a paper
+// polyline keeps no vertices (its VERTEX records carry no 67), and the
+// notice counts it all as paper space, not by entity name.
+TEST_F(Dxf_Test, PaperSpaceMakesNothingAndIsCounted) {
+  const std::string paper_face = face3d("model", {{{0, 0, 5}, {9, 0, 5}, {9, 9, 5}, {0, 9, 5}}});
+  const std::string text =
+      "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\nb\n70\n0\n10\n0\n20\n0\n30\n0\n" +
+      face3d("0", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}) +
+      "0\nENDBLK\n0\nBLOCK\n8\n0\n2\n*Paper_Space0\n70\n0\n10\n0\n20\n0\n30\n0\n" + paper_face +
+      pairs({{0, "LWPOLYLINE"}, {8, "model"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "1"}, {20, "1"}}) +
+      "0\nENDBLK\n0\nENDSEC\n" +
+      entities(face3d("model", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}) +
+               pairs({{0, "3DFACE"}, {67, "0"}, {8, "model"}, {10, "0"}, {20, "0"}, {30, "1"}, {11, "1"}, {21, "0"},
+                      {31, "1"}, {12, "1"}, {22, "1"}, {32, "1"}, {13, "1"}, {23, "1"}, {33, "1"}}) +
+               paper_face.substr(0, 9) + "67\n1\n" + paper_face.substr(9) +
+               pairs({{0, "POLYLINE"}, {67, "1"}, {8, "model"}, {66, "1"}, {70, "65"}, {71, "3"}, {72, "1"},
+                      {0, "VERTEX"}, {8, "model"}, {10, "0"}, {20, "0"}, {70, "192"},
+                      {0, "VERTEX"}, {8, "model"}, {10, "5"}, {20, "0"}, {70, "192"},
+                      {0, "VERTEX"}, {8, "model"}, {10, "5"}, {20, "5"}, {70, "192"},
+                      {0, "VERTEX"}, {8, "model"}, {71, "1"}, {72, "2"}, {73, "3"}, {70, "128"}, {0, "SEQEND"}}) +
+               pairs({{0, "LWPOLYLINE"}, {67, "1"}, {8, "model"}, {90, "2"}, {10, "0"}, {20, "0"}, {10, "1"},
+                      {20, "1"}}) +
+               pairs({{0, "INSERT"}, {67, "1"}, {8, "model"}, {2, "b"}, {10, "50"}, {20, "0"}}));
+  ASSERT_EQ(import("paper.dxf", text), 0) << all_messages();
+  // The model's two faces alone, at z 0 and 1 within the unit square
+  // (the scene's y is the drawing's z, its -z the drawing's y); no block
+  // instance.
+  const auto polygons = polygons_of("model");
+  ASSERT_EQ(polygons.size(), 2u) << all_messages();
+  for (const Polygon& p : polygons)
+    for (const Corner& c : p) {
+      EXPECT_LE(c.y, 1.0f);
+      EXPECT_LE(-c.z, 1.0f);
+    }
+  EXPECT_EQ(instance("b"), nullptr);
+  const std::string said = all_messages();
+  EXPECT_NE(said.find("6 entities of paper space (the layouts) were passed over"), std::string::npos) << said;
+  EXPECT_EQ(said.find("LWPOLYLINE"), std::string::npos) << said;
+  EXPECT_EQ(said.find("Unable"), std::string::npos) << said;
+}
+
 TEST_F(Dxf_Test, AnonymousBlocksGiveUnderscoredNames) {
   const std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\n*U1\n70\n1\n10\n0\n20\n0\n30\n0\n" +
                            face3d("0", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}) + "0\nENDBLK\n0\nENDSEC\n" +

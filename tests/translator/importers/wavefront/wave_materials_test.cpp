@@ -18,7 +18,7 @@ TEST_F(Wave_Materials, DiffuseColourIsSplitIntoColourAndCoefficient) {
              "newmtl half\nKd 0.5 0.25 0\n"
              "newmtl dark\nKA 0 0 0\nkd 0.2 0.2 0.2\n"
              "newmtl odd\nKd spectral file.rfl 1\nKs xyz 1 1 1\nNs 96.078431\nd 0.5\nillum 1\n"
-             "newmtl tabbed\nKd\t0.5 0.5 0.5\n");
+             "newmtl\ttabbed\nKd\t0.5 0.5 0.5\nNs\t\t20\nd\t0.25\nillum\t1\n");
   ASSERT_EQ(import("m.obj",
                    std::string("mtllib m.mtl\n") + kTriangle +
                        "usemtl half\nf 1 2 3\nusemtl dark\nf 1 2 3\nusemtl odd\nf 1 2 3\nusemtl tabbed\nf 1 2 3\n",
@@ -46,11 +46,14 @@ TEST_F(Wave_Materials, DiffuseColourIsSplitIntoColourAndCoefficient) {
   EXPECT_FLOAT_EQ(o->face_opacity, 0.5f);
   EXPECT_FLOAT_EQ(o->specular, 0.0f);  // illum 1
 
-  // A tab after the keyword leaves the line unread: the defaults stay.
+  // A tab ends a keyword as a blank does.
   Surface_Type* tabbed = surface("tabbed");
   ASSERT_NE(tabbed, nullptr);
-  Surface_Type* plain = LX_Default_Surface();
-  EXPECT_FLOAT_EQ(tabbed->diffuse, plain->diffuse);
+  EXPECT_FLOAT_EQ(tabbed->colour.r, 1.0f);
+  EXPECT_FLOAT_EQ(tabbed->diffuse, 0.5f);
+  EXPECT_EQ(tabbed->shininess, 20);
+  EXPECT_FLOAT_EQ(tabbed->face_opacity, 0.25f);
+  EXPECT_FLOAT_EQ(tabbed->specular, 0.0f);  // illum 1
 }
 
 TEST_F(Wave_Materials, ScaleFactorsScaleTheColourNotTheCoefficient) {

@@ -268,7 +268,7 @@ TEST_F(Wave_Parser, PointStatementsAndTheirErrors) {
 }
 
 TEST_F(Wave_Parser, SkippedLinesAreWarnedOnlyWithWarningsOn) {
-  const char text[] = "v 0 0 0\nl 1 2\np 1\nmaplib x\ncon 1 2 3 4\nctech cparm 1\nv\t1 2 3\n";
+  const char text[] = "v 0 0 0\nl 1 2\np 1\nmaplib x\ncon 1 2 3 4\nctech cparm 1\nvx 1 2 3\n";
   ASSERT_EQ(import("s.obj", text), 0);
   EXPECT_EQ(all_messages(), "");
   messages().clear();
@@ -277,9 +277,63 @@ TEST_F(Wave_Parser, SkippedLinesAreWarnedOnlyWithWarningsOn) {
   const std::string out = all_messages();
   EXPECT_NE(out.find("Warning, skipping line # 2: l 1 2.\n"), std::string::npos);
   EXPECT_NE(out.find("Warning, skipping line # 4: maplib x.\n"), std::string::npos);
-  EXPECT_NE(out.find("Warning, skipping line # 7: v\t1 2 3.\n"), std::string::npos);
+  EXPECT_NE(out.find("Warning, skipping line # 7: vx 1 2 3.\n"), std::string::npos);
   EXPECT_EQ(out.find("con 1 2 3 4"), std::string::npos);
   EXPECT_EQ(out.find("ctech"), std::string::npos);
+}
+
+// A tab ends a keyword, and parts a statement's values, as a space does:
+// every statement written with tabs fills the tables as written with spaces.
+TEST_F(Wave_Parser, TabsServeAsBlanksInEveryStatement) {
+  obj_doing_normal_smoothing = 1;
+  const std::string spaced =
+      "v 0 0 0\nv 4 0 0\nv 0 3 0 0.5\nvt 0.5 0.25\nvn 0 0 1\nvp 0.25 0.5\nvp 1 0\nvp 1 1\nvp 0 1\n"
+      "g wall left\no thing\ns 2\nusemtl red\nusemap brick\nf 1/1/1 2/1/1 3/1/1\nfo 3 2 1\n"
+      "s off\nusemap off\ng cube\nf -3 -2 -1\n"
+      "cstype rat bspline\ndeg 1\ncurv2 1 2 3 4\nparm u 0 0 1 2 3 3\nend\n"
+      "cstype bezier\nbmat u 1 0 0 1\nstep 2 3\n";
+  std::string tabbed = spaced;
+  for (char& c : tabbed)
+    if (c == ' ') c = '\t';
+  Parsed results[2];
+  for (int k = 0; k < 2; ++k) {
+    messages().clear();
+    ASSERT_EQ(import(k ? "tabbed.obj" : "spaced.obj", k ? tabbed : spaced), 0);
+    EXPECT_EQ(all_messages().find("Parse error"), std::string::npos) << all_messages();
+    results[k] = parsed();
+  }
+  const Parsed& a = results[0];
+  const Parsed& b = results[1];
+  ASSERT_EQ(a.vertices.size(), 3u);
+  EXPECT_EQ(a.faces.size(), 3u);
+  EXPECT_EQ(a.vertices, b.vertices);
+  EXPECT_EQ(a.texture_vertices, b.texture_vertices);
+  EXPECT_EQ(a.normals, b.normals);
+  EXPECT_EQ(a.parameter_vertices, b.parameter_vertices);
+  ASSERT_EQ(a.faces.size(), b.faces.size());
+  for (std::size_t i = 0; i < a.faces.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(a.faces[i].v, b.faces[i].v);
+    EXPECT_EQ(a.faces[i].t, b.faces[i].t);
+    EXPECT_EQ(a.faces[i].n, b.faces[i].n);
+    EXPECT_EQ(a.faces[i].material, b.faces[i].material);
+    EXPECT_EQ(a.faces[i].group, b.faces[i].group);
+    EXPECT_EQ(a.faces[i].object, b.faces[i].object);
+    EXPECT_EQ(a.faces[i].smoothing, b.faces[i].smoothing);
+  }
+  EXPECT_EQ(a.faces[0].group, "wall left");
+  EXPECT_EQ(a.faces[0].material, "red___brick");
+  EXPECT_EQ(a.names, b.names);
+  EXPECT_EQ(a.smoothing_numbers, b.smoothing_numbers);
+  ASSERT_GE(a.curves.size(), 2u);
+  ASSERT_EQ(a.curves.size(), b.curves.size());
+  EXPECT_EQ(a.curves[0].indices, b.curves[0].indices);
+  EXPECT_EQ(a.curves[0].knots_u, b.curves[0].knots_u);
+  EXPECT_TRUE(b.curves[0].rational);
+  EXPECT_EQ(b.curves[0].basis, 3);
+  EXPECT_EQ(a.num_curves, b.num_curves);
+  wave_basis_type = 1;
+  wave_rational = 0;
 }
 
 TEST_F(Wave_Parser, FreeFormStatementsFillTheCurveRecords) {

@@ -45,6 +45,30 @@ TEST_F(Wave_Syntax, ContinuedStatementsAreReadWhole) {
             exporter_test::without_names(input));
 }
 
+// A tab ends a keyword as a blank does, in the OBJ and in its library:
+// the vertex after "v<TAB>" keeps its place, so the face is the one assimp
+// reads (area 6 through (4, 0, 0), not through the fourth vertex), with the
+// library's red.
+TEST_F(Wave_Syntax, TabsEndKeywordsAsBlanksDo) {
+  Write_File(dir / "tabs.obj",
+             "mtllib\ttabs.mtl\nv 0 0 0\nv\t4 0 0\nv 0 3 0\nv 9 9 9\nvt\t0 0\nvn\t0 0 1\n"
+             "g\tpart\nusemtl\tred\ns\t1\nf\t1/1/1 2/1/1 3/1/1\n");
+  Write_File(dir / "tabs.mtl", "newmtl\tred\nKd\t1 0 0\nNs\t\t20\n");
+  const Run_Result r = vx({"-o=wave", "-od=out", "tabs.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(r.out.find("Parse error"), std::string::npos) << r.out;
+  const std::string input = exporter_test::assimp_mesh_materials("tabs.obj", dir.path);
+  EXPECT_EQ(input, "0 1 0 0 | red\n");
+  EXPECT_EQ(exporter_test::without_names(exporter_test::assimp_mesh_materials("out/tabs.obj", dir.path)),
+            exporter_test::without_names(input));
+  for (const std::string file : {"tabs.obj", "out/tabs.obj"}) {
+    const Run_Result info = exporter_test::run_tool("/usr/bin/assimp", {"info", file}, dir.path);
+    ASSERT_EQ(info.status, 0) << info.err;
+    EXPECT_EQ(exporter_test::listed_point(info.out, "Minimum point"), "(0.000000 0.000000 0.000000)") << file;
+    EXPECT_EQ(exporter_test::listed_point(info.out, "Maximum point"), "(4.000000 3.000000 0.000000)") << file;
+  }
+}
+
 // Each option of a map statement with its values, before the file name.
 constexpr const char* kMapOptions[] = {
     "-blendu on", "-blendv off", "-cc on",        "-clamp on",        "-bm 0.5",       "-boost 2",

@@ -1,0 +1,109 @@
+// Material libraries through the real vx program: a library the file names
+// after its first "usemtl" supplies the materials without a word about the
+// file's namesake library, a material no library defines is named, a bump
+// map's multiplier comes back as it was written, and a library that is a
+// device or a pipe is refused as a missing one is while the import goes on.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "tests/translator/exporters/exporter_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using vx_test_support::Read_File;
+using vx_test_support::Run_Result;
+using vx_test_support::Write_File;
+
+using Wave_Libraries = exporter_test::Vx_Folder_Test;
+
+constexpr char kTwoTriangles[] = "v 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 0 0\nv 6 0 0\nv 5 1 0\n";
+
+TEST_F(Wave_Libraries, ALibraryNamedAfterTheFirstUsemtlSuppliesItsMaterials) {
+  Write_File(dir / "scene.obj", std::string("usemtl red\n") + kTwoTriangles +
+                                    "mtllib a.mtl b.mtl\nf 1 2 3\nusemtl blue\nf 4 5 6\nusemtl ghost\nf 1 3 2\n");
+  Write_File(dir / "a.mtl", "newmtl red\nKd 1 0 0\n");
+  Write_File(dir / "b.mtl", "newmtl blue\nKd 0 0 1\n");
+  const Run_Result r = vx({"-o=wave", "-od=out", "scene.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // No library of the file's own name is looked for: the file names its own.
+  EXPECT_EQ(r.err.find("scene.mtl"), std::string::npos) << r.err;
+  EXPECT_EQ(r.out.find("scene.mtl"), std::string::npos) << r.out;
+  // The material that stays undefined is named, once.
+  const std::string all = r.out + r.err;
+  EXPECT_NE(all.find("no material library defines the material 'ghost'"), std::string::npos) << all;
+  EXPECT_EQ(all.find("'red'"), std::string::npos) << all;
+  // The faces keep the libraries' colours, as assimp reads them.
+  const std::string listing = exporter_test::assimp_mesh_materials("out/scene.obj", dir.path);
+  EXPECT_NE(listing.find("5 0 0 1 | blue"), std::string::npos) << listing;
+  EXPECT_NE(listing.find("0 1 0 0 | red"), std::string::npos) << listing;
+}
+
+TEST_F(Wave_Libraries, TheNamesakeLibraryServesAFileThatNamesNone) {
+  Write_File(dir / "own.obj", std::string(kTwoTriangles) + "usemtl red\nf 1 2 3\n");
+  Write_File(dir / "own.mtl", "newmtl red\nKd 1 0 0\n");
+  Write_File(dir / "none.obj", std::string(kTwoTriangles) + "usemtl red\nf 1 2 3\n");
+  const Run_Result r = vx({"-o=wave", "-od=out", "own.obj", "none.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(exporter_test::assimp_mesh_materials("out/own.obj", dir.path), "0 1 0 0 | red\n");
+  EXPECT_NE(r.err.find("cannot open the Wavefront material file 'none.mtl'"), std::string::npos) << r.err;
+  EXPECT_NE((r.out + r.err).find("no material library defines the material 'red'"), std::string::npos) << r.out;
+}
+
+// The scene keeps a bump map's strength in the unit every reader gives it
+// and every writer takes back: OBJ to OBJ keeps "-bm".
+TEST_F(Wave_Libraries, BumpMultipliersComeBackAsWritten) {
+  Write_File(dir / "bump.obj", "mtllib bump.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\n"
+                               "usemtl rough\nf 1/1 2/2 3/3\nusemtl fine\nf 1/1 3/3 2/2\n");
+  Write_File(dir / "bump.mtl", "newmtl rough\nKd 1 1 1\nmap_Bump -bm 2 bump.tga\n"
+                               "newmtl fine\nKd 1 1 1\nmap_bump -bm 0.3 bump.tga\n");
+  // A 1 x 1 Targa image, so that the map's file is found.
+  Write_File(dir / "bump.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\0\0\xff", 21));
+  Run_Result r = vx({"-o=wave", "-od=once", "bump.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string once = Read_File(dir / "once/bump.mtl");
+  EXPECT_TRUE(std::regex_search(once, std::regex("newmtl rough\n(.*\n)*\tmap_bump -bm 2 "))) << once;
+  EXPECT_TRUE(std::regex_search(once, std::regex("newmtl fine\n(.*\n)*\tmap_bump -bm 0.3 "))) << once;
+  // And again from what it wrote.
+  r = vx({"-o=wave", "-od=twice", "once/bump.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string twice = Read_File(dir / "twice/bump.mtl");
+  EXPECT_EQ(exporter_test::occurrences(twice, "map_bump -bm 2 "), 1) << twice;
+  EXPECT_EQ(exporter_test::occurrences(twice, "map_bump -bm 0.3 "), 1) << twice;
+}
+
+// A library that is a device would be read for ever, a named pipe would
+// hold the open for ever: each is refused with what it is, and the faces
+// are still translated.
+TEST_F(Wave_Libraries, DevicesAndPipesAreRefusedAsLibraries) {
+  ASSERT_EQ(::mkfifo((dir / "pipe.mtl").c_str(), 0600), 0);
+  Write_File(dir / "setup.ini", "");
+  Write_File(dir / "envvar.ini", "");
+  struct Case {
+    const char* library;
+    const char* said;
+  } cases[] = {{"/dev/zero", "a character device"}, {"/dev/urandom", "a character device"},
+               {"pipe.mtl", "a named pipe"}};
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.library);
+    Write_File(dir / "dev.obj", std::string("mtllib ") + c.library + "\n" + kTwoTriangles + "usemtl m\nf 1 2 3\n");
+    fs::remove_all(dir / "out");
+    const Run_Result r = vx_test_support::Run_Program(
+        "/usr/bin/timeout", {"20", vx_test_support::Vx_Program(), "-o=stl", "-od=out", "dev.obj"}, dir.path,
+        {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_NE(r.err.find(std::string("material file '") + c.library + "' failed: it is " + c.said), std::string::npos)
+        << r.err;
+    EXPECT_EQ(exporter_test::occurrences(Read_File(dir / "out/dev.stl"), "endfacet"), 1);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+}
+
+}  // namespace
