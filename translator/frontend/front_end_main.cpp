@@ -148,15 +148,15 @@ struct File_Loop {
     std::string found;
     FILE* file = Lx_Search_And_Open_File(path.c_str(), "r", 0, "LM_SEARCHPATH_OBJECTS", &found);
     if (!file) {
-      report_unreadable_input(path);
+      // The search opens regular files only: a device it met is named.
+      const std::string device = Input_Device_Along_Search_Path(path);
+      if (!device.empty())
+        say(Input_Device_Message(shown.empty() ? device : shown));
+      else
+        report_unreadable_input(path);
       return false;
     }
     REMOTE_FCLOSE(file);
-    // A device found along the search path is no file to import either.
-    if (Input_Is_Device(found)) {
-      say(Input_Device_Message(shown.empty() ? found : shown));
-      return false;
-    }
     LX_Note_Run_Input(found);
     LX_Note_Input_Folder(found);
     std::string name = found;

@@ -156,6 +156,18 @@ bool Input_Is_Device(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode));
 }
 
+std::string Input_Device_Along_Search_Path(const std::string& path) {
+  if (path.empty()) return {};
+  if (path[0] == '/') return Input_Is_Device(path) ? path : std::string();
+  for (const std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_OBJECTS")) {
+    const std::string candidate = folder.empty() ? path : folder + (folder.back() == '/' ? "" : "/") + path;
+    if (Input_Is_Device(candidate)) return candidate;
+    std::error_code ec;
+    if (std::filesystem::exists(candidate, ec)) return {};
+  }
+  return {};
+}
+
 std::string Input_Device_Message(const std::string& shown) {
   return LX_Format("Could not read input file '%s': it is a device, not a file vx can read.", shown.c_str());
 }

@@ -24,6 +24,10 @@ int Input_Unreadable_Cause(const std::string& path);
 // True when `path` names (through any links) a character or block device:
 // no file to read a scene from, and one that may never end (/dev/zero).
 bool Input_Is_Device(const std::string& path);
+// The device that the search for `path` along LM_SEARCHPATH_OBJECTS meets
+// first (the search itself passes over anything but regular files), or ""
+// when the first match is no device or there is none.
+std::string Input_Device_Along_Search_Path(const std::string& path);
 // The message that refuses such an input.
 std::string Input_Device_Message(const std::string& shown);
 
