@@ -205,18 +205,23 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   // A scene that made no model still gives a file: its root alone.
   if (!failed && !si.first) si.first = si.root = world_null_model();
   if (!failed) {
-    // Named to the signal guard while it is written, so that a process
-    // ended meanwhile leaves no part of it.
-    const LX_Output_Name_Guard unfinished(DK_streamTemporaryName(DK_modelFilePath(path.c_str())));
-    DK_streamClearSaveError();
-    if (DK_modelWriteFile(path.c_str(), si.first, 1) == 0) {
-      const int cause = DK_streamSaveError();
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
-                      cause ? std::strerror(cause) : "the model file could not be written");
+    // Written as every output is: a temporary file put in place whole.
+    LX_Output_File out;
+    if (!out.Open(DK_modelFilePath(path.c_str()), kSoftExportEntry, path)) {
       result = 1;
     } else {
-      LX_Note_Run_Output(path);
-      if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, path);
+      DK_streamClearSaveError();
+      if (DK_modelWriteOpenFile(out.Stream(), si.first, 1) == 0) {
+        const int cause = DK_streamSaveError();
+        Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
+                        cause ? std::strerror(cause) : "the model file could not be written");
+        out.Discard();
+        result = 1;
+      } else if (!out.Commit()) {
+        result = 1;
+      } else if (no_geometry) {
+        Export_IO_Report_No_Polygons(kSoftExportEntry, path);
+      }
     }
   }
   // A picture that cannot be written fails the export; the model file stays.

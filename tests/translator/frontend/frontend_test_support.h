@@ -66,6 +66,10 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
 // counts against the limit too.
 Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                   long long bytes, const std::vector<std::string>& environment = {});
+// Runs vx as Run_Vx does, with its standard output a pipe whose reader
+// has gone (`vx ... | head -1` once head has ended); result.out is empty.
+Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                                   const std::vector<std::string>& environment = {});
 // Starts vx as Run_Vx runs it, without waiting for it, its output thrown
 // away: the process id, or -1.
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
