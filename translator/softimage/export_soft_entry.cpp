@@ -48,7 +48,6 @@ void free_state() {
   si.entry_counter = 1;
   si.animation = false;
   si.interrupted = false;
-  si.nurbs_written = false;
   lx_si_forget_model_worlds();
 }
 
@@ -116,7 +115,6 @@ bool lx_si_interrupted(int done, int total) {
 int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   free_state();
   lx_si_read_options(si.options, names, values);
@@ -177,7 +175,6 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   }
 
   int result = failed ? 1 : 0;
-  const bool no_geometry = stats->polygons == polygons_before && !si.nurbs_written;
   if (scene_road) {
     std::string message_path = si.export_directory.empty() ? si.base_name : si.export_directory + "/" + si.base_name;
     Lx_Convert_Pathname(message_path);
@@ -188,7 +185,6 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
     if (!failed) {
       lx_si_hang_models_in_scene();
       if (lx_si_save_scene(message_path) != 0) result = 1;
-      else if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, message_path);
     }
     // Pictures go into the database only beside a saved scene; one that
     // cannot be written fails the export.
@@ -219,8 +215,6 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
         result = 1;
       } else if (!out.Commit()) {
         result = 1;
-      } else if (no_geometry) {
-        Export_IO_Report_No_Polygons(kSoftExportEntry, path);
       }
     }
   }

@@ -221,7 +221,6 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
         lx_si_attach_model(last_nurbs, model);
       }
       if (own_frame) lx_si_give_model_world(model, world);
-      si.nurbs_written = true;
       if (!first_nurbs) {
         first_nurbs = model;
         if (si.animation && own_frame) LX_SOFT_Output_Instance_Animation_Data(node, model);

@@ -1,6 +1,7 @@
 // What a run of vx does to a file its output replaces: the new file keeps
 // the old one's mode, a file the user may not write is refused as writing
-// into it would be, a link is written through to the file it names, a name
+// into it would be, a link is written through to the file it names (but
+// never to an output the run wrote earlier), a name
 // as long as the folder allows is written, and a write that fails (a size
 // limit, standard output into a closed pipe) ends with status 1, the older
 // output kept and no temporary file left.
@@ -138,6 +139,20 @@ TEST_F(VxReplacedOutputs, ALinkIsWrittenThroughToItsTarget) {
   EXPECT_EQ(checked, 3);
   std::error_code ec;
   EXPECT_EQ(fs::read_symlink(dir / "direct.stl", ec), "real/target.stl");
+}
+
+// A link to a file the run wrote earlier is that output again: refused, as
+// the same name would be, and the earlier output stays.
+TEST_F(VxReplacedOutputs, ALinkToAnEarlierOutputOfTheRunIsRefused) {
+  Write_File(dir / "b.stl", "solid b\n" + kStl.substr(kStl.find('\n') + 1));
+  fs::create_directories(dir / "out");
+  fs::create_symlink("part.stl", dir / "out" / "b.stl");
+  const Run_Result r = run({"-o=stl", "-od=out", "part.stl", "b.stl"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "was written earlier in this run for input 'part.stl'")) << r.err;
+  // The solid keeps its name: "s" from part.stl, "b" from b.stl.
+  EXPECT_EQ(Read_File(dir / "out" / "part.stl").rfind("solid s\n", 0), 0u) << Read_File(dir / "out" / "part.stl");
+  EXPECT_TRUE(fs::is_symlink(dir / "out" / "b.stl"));
 }
 
 // Names as long as the folder takes are written (the temporary name is

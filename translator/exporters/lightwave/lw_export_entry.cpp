@@ -400,7 +400,6 @@ void LX_LW_Reset_State(bool remove_held) {
 int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
   if (camera) setup_eye(camera, LX_PLACE_HIERARCHY, 1, 1, 1);
   LX_LW_Reset_State(true);
@@ -472,11 +471,6 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
   // The files stay when an image fails, but the export fails: they name an
   // image that is missing.
   const bool images = LX_LW_Bitmap_Count() == 0 || LX_LW_Convert_Bitmaps();
-  // Without a scene file the folder of the objects is what was written.
-  if (stats->polygons == polygons_before)
-    Export_IO_Report_No_Polygons(kEntryName, !scene_path.empty()                         ? scene_path
-                                             : lw_export_state.output_directory.empty() ? std::string(".")
-                                                                                        : lw_export_state.output_directory);
   LX_BDF_TranslateNameInit();
   LX_LW_Reset_State(false);
   return images ? 0 : 1;

@@ -251,7 +251,6 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
 int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   const char* filename = read_options(names, values);
   if (!filename || !*filename) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kEntryName, "", "no file name given");
@@ -321,6 +320,5 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
     written = together.Publish();
   else
     together.Drop();
-  if (ok && written && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kEntryName, obj_path);
   return ok && written && images ? 0 : 1;
 }
