@@ -223,9 +223,11 @@ int Write_Shadowmap_Images(LX_Shadowmap_Node* node) {
     }
     sm_put_face(o, *f, i);
   }
-  // Written whole under a temporary name, as every output file is.
+  // Written whole under a temporary name, as every output file is; the
+  // name comes from the scene and stays in the working folder, so a link
+  // there is replaced, not followed.
   LX_Replacement file;
-  const int fd = file.Create(name);
+  const int fd = file.Create(name, false);
   if (fd < 0) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kWrite, name, std::strerror(errno));
     return 1;

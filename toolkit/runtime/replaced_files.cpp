@@ -72,7 +72,7 @@ void remove_quietly(const std::string& path) {
 
 }  // namespace
 
-int LX_Replacement_Target(const std::string& path, std::string* target) {
+int LX_Replacement_Target(const std::string& path, std::string* target, bool through_links) {
   std::string at = path;
   for (int hops = 0;; ++hops) {
     struct stat st {};
@@ -80,6 +80,7 @@ int LX_Replacement_Target(const std::string& path, std::string* target) {
       if (errno != ENOENT) return errno;
       break;  // a new file: its folder answers when the temporary is made
     }
+    if (S_ISLNK(st.st_mode) && !through_links) break;  // the link goes
     if (S_ISLNK(st.st_mode)) {
       if (hops == kMostLinks) return ELOOP;
       if (guarded_link(at, st)) return EACCES;
@@ -114,15 +115,15 @@ std::string LX_Replacement_Temporary_Name(const std::string& target) {
   return folder + "." + name + tail;
 }
 
-int LX_Replacement::Create(const std::string& path) {
+int LX_Replacement::Create(const std::string& path, bool through_links) {
   Discard();
   std::string target;
-  if (const int error = LX_Replacement_Target(path, &target)) {
+  if (const int error = LX_Replacement_Target(path, &target, through_links)) {
     errno = error;
     return -1;
   }
   struct stat old {};
-  const bool replacing = ::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   int fd = -1;
   std::string temporary;
   // Made new, never an existing file or link; private until its mode is

@@ -19,8 +19,10 @@
 // names, through every link. 0, or the errno with which opening `path` for
 // writing would fail: EACCES for an existing file this user may not write
 // (root may), EISDIR for a folder, ENAMETOOLONG for a name longer than its
-// folder allows, ELOOP for a loop of links.
-int LX_Replacement_Target(const std::string& path, std::string* target);
+// folder allows, ELOOP for a loop of links. Without `through_links` a link
+// at `path` is replaced itself (a name that must stay where it is, as one
+// a scene file gives).
+int LX_Replacement_Target(const std::string& path, std::string* target, bool through_links = true);
 
 // A fresh temporary name beside `target`: hidden, unique by process and
 // count, and within the folder's name limit (the target's own name is
@@ -48,7 +50,7 @@ class LX_Replacement {
   // it replaces, and its owner and group where this user may give them; a
   // new file takes its mode from the umask. The descriptor, open for
   // writing (the caller closes it), or -1 with errno set.
-  int Create(const std::string& path);
+  int Create(const std::string& path, bool through_links = true);
   // Create, with the file opened as a stream of the stream layer
   // (remote_io.h: REMOTE_FWRITE and the rest, closed with REMOTE_FCLOSE).
   // Null with errno set.
