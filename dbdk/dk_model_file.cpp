@@ -136,6 +136,13 @@ int DK_modelWriteBinaryFile(const char* path, const DK_Model* root) {
   return mf_save(path, root, DK_fdmodelWriteBinaryFile);
 }
 
+int DK_modelWriteOpenFile(std::FILE* sink, const DK_Model* root, int mode) {
+  if (!sink || !root || (mode != 0 && mode != 1)) return 0;
+  DK_StreamFile file(sink);
+  if (!(mode == 0 ? DK_modelWriteAsciiStream : DK_fdmodelWriteBinaryFile)(file.stream(), root)) return 0;
+  return file.commit() ? 1 : 0;
+}
+
 int DK_modelWriteFile(const char* path, const DK_Model* root, int mode) {
   if (mode != 0 && mode != 1) return 0;
   const std::string p = DK_modelFilePath(path);

@@ -4,6 +4,7 @@
 // children and sibling chains are read, written and freed with explicit
 // stacks: a file of any depth or length is never recursed into.
 #pragma once
+#include <cstdio>
 #include <string>
 
 #include "dbdk/dk_model.h"
@@ -30,6 +31,8 @@ DK_Model* DK_fdmodelReadBinaryFile(DK_Stream* stream);
 int DK_modelWriteFile(const char* path, const DK_Model* root, int mode);
 int DK_modelWriteAsciiFile(const char* path, const DK_Model* root);
 int DK_modelWriteBinaryFile(const char* path, const DK_Model* root);
+// The same into a stream the caller opened, puts in place and closes.
+int DK_modelWriteOpenFile(std::FILE* sink, const DK_Model* root, int mode);
 int DK_modelWriteAsciiStream(DK_Stream* stream, const DK_Model* root);
 int DK_fdmodelWriteBinaryFile(DK_Stream* stream, const DK_Model* root);
 

@@ -318,10 +318,19 @@ DK_StreamFile::DK_StreamFile(const char* path) {
     save_error = failure_cause();
 }
 
+DK_StreamFile::DK_StreamFile(std::FILE* sink) : own_(false) {
+  stream_.sink = sink;
+  if (sink) stream_.bytes.reserve(kStreamWindow + 4096);
+}
+
 DK_StreamFile::~DK_StreamFile() { discard(); }
 
 void DK_StreamFile::discard() {
   if (!stream_.sink) return;
+  if (!own_) {
+    stream_.sink = nullptr;  // the host's to close
+    return;
+  }
   std::fclose(stream_.sink);
   stream_.sink = nullptr;
   std::remove(temporary_.c_str());
@@ -336,6 +345,10 @@ bool DK_StreamFile::commit() {
                        std::fwrite(s.bytes.data(), 1, s.bytes.size(), s.sink) == s.bytes.size() &&
                        std::fflush(s.sink) == 0 && !std::ferror(s.sink);
   if (!written && !s.lost) save_error = failure_cause();
+  if (!own_) {
+    s.sink = nullptr;
+    return written;
+  }
   errno = 0;
   const bool closed = std::fclose(s.sink) == 0;
   if (written && !closed) save_error = failure_cause();

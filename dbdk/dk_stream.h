@@ -62,9 +62,12 @@ void DK_streamNoteSaveError(int error);
 // renamed into place by commit(). Without a commit (a writer that gave up,
 // a failed write, a seek back past what was handed on) the temporary is
 // removed and `path` is left as it was.
+// A host that puts its files in place itself hands in a stream it opened
+// (and closes): commit() then hands on what is left and flushes it.
 class DK_StreamFile {
  public:
   explicit DK_StreamFile(const char* path);
+  explicit DK_StreamFile(std::FILE* sink);
   ~DK_StreamFile();
   DK_StreamFile(const DK_StreamFile&) = delete;
   DK_StreamFile& operator=(const DK_StreamFile&) = delete;
@@ -77,6 +80,7 @@ class DK_StreamFile {
   void discard();
   std::string path_, temporary_;
   DK_Stream stream_;
+  bool own_ = true;  // the file is made, closed and renamed here
 };
 
 // A regular file read in place through its mapping: nothing is copied,

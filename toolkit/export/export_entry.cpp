@@ -19,6 +19,7 @@
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/surfaces/image_nodes.h"
@@ -96,7 +97,14 @@ struct Export_Run {
     // name objects that never reached a file.
     Export_Stats own{};
     const std::size_t first_output = LX_Run_Output_Count();
-    result = lx_export_dispatch(format, names, values, &own);
+    {
+      // Every file the export puts in place (a scene and its material
+      // library, objects, converted images) goes in place together at the
+      // end, with no signal between two of them.
+      LX_Output_Batch together;
+      result = lx_export_dispatch(format, names, values, &own);
+      if (!together.Publish()) result = 1;
+    }
     if (result == 0) {
       stats.objects += own.objects;
       stats.polygons += own.polygons;

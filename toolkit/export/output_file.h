@@ -14,6 +14,9 @@
 #include <cstdio>
 #include <string>
 
+#include "toolkit/runtime/replaced_files.h"
+#include "toolkit/runtime/unfinished_files.h"
+
 class LX_Output_File {
  public:
   LX_Output_File() = default;
@@ -22,10 +25,11 @@ class LX_Output_File {
   // Removes the temporary file unless it was committed.
   ~LX_Output_File();
 
-  // Creates a fresh temporary file beside `path` (permissions from the
-  // umask, as for any new file); an existing device or pipe is opened as it
-  // is. False after an OUTERR_FILE_OPEN_WRITE
-  // report naming `caller`. Reports name the file `shown`, when given: the
+  // Creates a fresh temporary file beside `path`, or beside the file a
+  // link there names (LX_Replacement: the mode of the file it replaces, a
+  // file this user may not write refused); an existing device or pipe is
+  // opened as it is. False after an OUTERR_FILE_OPEN_WRITE report naming
+  // `caller`. Reports name the file `shown`, when given: the
   // file the user asked for, where `path` only stands in for it until the
   // export is whole.
   bool Open(const std::string& path, const char* caller, const std::string& shown = std::string());
@@ -33,12 +37,13 @@ class LX_Output_File {
   // The stream to write to; null unless open.
   FILE* Stream() const { return stream_; }
   const std::string& Path() const { return path_; }
-  const std::string& Temporary_Path() const { return temporary_; }
+  const std::string& Temporary_Path() const { return replacement_.Temporary(); }
 
   // False once a write to the stream has failed.
   bool Good() const;
 
-  // Flushes and closes the stream and renames the file onto the target.
+  // Flushes and closes the stream and renames the file onto the target
+  // (while an LX_Output_Batch is open, when the batch is put in place).
   // False after a report (write error, close error, rename refused); the
   // temporary file is then gone and the target as it was.
   bool Commit();
@@ -54,30 +59,16 @@ class LX_Output_File {
 
   std::string path_;
   std::string shown_;  // the name reports give the file
-  std::string temporary_;
+  LX_Replacement replacement_;
   const char* caller_ = "LX_Output_File()";
   FILE* stream_ = nullptr;
-  int guard_slot_ = -1;
   bool direct_ = false;  // an existing device or pipe, written in place
 };
 
-// Keeps the name of a finished file that is not in place yet (held back
-// until a whole export has succeeded) known to the interrupt guard, so a
-// signal removes it too; a guarded folder is removed after the files, once
-// empty. The name is forgotten when the object goes.
-class LX_Output_Name_Guard {
- public:
-  LX_Output_Name_Guard() = default;
-  explicit LX_Output_Name_Guard(const std::string& path);
-  LX_Output_Name_Guard(LX_Output_Name_Guard&& other) noexcept : slot_(other.slot_) { other.slot_ = -1; }
-  LX_Output_Name_Guard& operator=(LX_Output_Name_Guard&& other) noexcept;
-  LX_Output_Name_Guard(const LX_Output_Name_Guard&) = delete;
-  LX_Output_Name_Guard& operator=(const LX_Output_Name_Guard&) = delete;
-  ~LX_Output_Name_Guard();
-
- private:
-  int slot_ = -1;
-};
+// Keeps a name known to the interrupt guard, so a signal removes it too
+// (an input's private copy, or the folder made for it, removed once its
+// files are gone); forgotten when the object goes.
+using LX_Output_Name_Guard = LX_Unfinished_File;
 
 // While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every
 // open output file's temporary file (and every guarded held-back name) and then end the process as the signal

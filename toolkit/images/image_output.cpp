@@ -114,19 +114,11 @@ bool LX_Image_Temp_File::Create(const std::string& target, const char* caller) {
   caller_ = caller;
   target_ = target;
   if (LX_Refuse_Run_Input_As_Output(target, caller)) return false;
-  const std::filesystem::path path(target);
-  const std::string directory = path.has_parent_path() ? path.parent_path().string() : ".";
-  std::string pattern = directory + "/." + path.filename().string() + ".XXXXXX";
-  const int fd = ::mkstemp(pattern.data());
+  const int fd = replacement_.Create(target);
   if (fd < 0) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, target.c_str(), std::strerror(errno));
     return false;
   }
-  // mkstemp makes the file private; an image is an ordinary file.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  ::fchmod(fd, 0666 & ~mask);
-  temporary_ = pattern;
   stream_ = ::fdopen(fd, "wb");
   if (!stream_) {
     const int error = errno;
@@ -157,7 +149,7 @@ bool LX_Image_Temp_File::Seek(long long offset) {
 }
 
 bool LX_Image_Temp_File::Commit() {
-  if (temporary_.empty()) return false;
+  if (replacement_.Temporary().empty()) return false;
   if (stream_) {
     errno = 0;
     const bool good = std::fflush(stream_) == 0 && !std::ferror(stream_);
@@ -166,14 +158,10 @@ bool LX_Image_Temp_File::Commit() {
     stream_ = nullptr;
     if (!good || !closed) return Fail_Write(error ? error : errno);
   }
-  if (std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+  if (!replacement_.Place(caller_, target_)) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", caller_, target_.c_str(), std::strerror(errno));
-    Discard();
     return false;
   }
-  temporary_.clear();
-  committed_ = true;
-  LX_Note_Run_Output(target_);
   return true;
 }
 
@@ -182,8 +170,5 @@ void LX_Image_Temp_File::Discard() {
     std::fclose(stream_);
     stream_ = nullptr;
   }
-  if (!temporary_.empty()) {
-    std::remove(temporary_.c_str());
-    temporary_.clear();
-  }
+  replacement_.Discard();
 }

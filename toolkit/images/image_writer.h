@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/replaced_files.h"
 
 struct LX_Image_Writer_Settings {
   std::string path;  // the target
@@ -54,7 +55,8 @@ std::optional<std::string> LX_Image_Option(std::string_view options, std::string
 // 2^colormaplength (a bit depth 1..8) from the options, else 256.
 int LX_Image_Colour_Count(const LX_Image_Writer_Settings& settings);
 
-// A file written under a temporary name in the target's directory.
+// A file written under a temporary name in the target's directory
+// (LX_Replacement: through a link, with the mode of the file it replaces).
 class LX_Image_Temp_File {
  public:
   LX_Image_Temp_File() = default;
@@ -67,9 +69,10 @@ class LX_Image_Temp_File {
   // "OUTERR_FILE_OPEN_WRITE".
   bool Create(const std::string& target, const char* caller);
   FILE* Stream() const { return stream_; }
-  const std::string& Temporary() const { return temporary_; }
+  const std::string& Temporary() const { return replacement_.Temporary(); }
   const std::string& Target() const { return target_; }
-  // Closes the stream (when open) and renames the file onto the target.
+  // Closes the stream (when open) and renames the file onto the target
+  // (while an LX_Output_Batch is open, when the batch is put in place).
   // False after "OUTERR_FILE_WRITE" or "OUTERR_FILE_COMMIT".
   bool Commit();
   // Writes bytes; false after "OUTERR_FILE_WRITE".
@@ -83,16 +86,13 @@ class LX_Image_Temp_File {
  private:
   void take(LX_Image_Temp_File& other) {
     target_ = std::move(other.target_);
-    temporary_ = std::move(other.temporary_);
+    replacement_ = std::move(other.replacement_);
     caller_ = other.caller_;
     stream_ = other.stream_;
-    committed_ = other.committed_;
     other.stream_ = nullptr;
-    other.temporary_.clear();
   }
   std::string target_;
-  std::string temporary_;
+  LX_Replacement replacement_;
   const char* caller_ = "Lx_Image_Save()";
   FILE* stream_ = nullptr;
-  bool committed_ = false;
 };

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <bit>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -21,6 +22,7 @@
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/shadowmap_list.h"
 
@@ -221,16 +223,19 @@ int Write_Shadowmap_Images(LX_Shadowmap_Node* node) {
     }
     sm_put_face(o, *f, i);
   }
-  const std::string temp = std::string(name) + ".vxtmp";
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
+  // Written whole under a temporary name, as every output file is; the
+  // name comes from the scene and stays in the working folder, so a link
+  // there is replaced, not followed.
+  LX_Replacement file;
+  const int fd = file.Create(name, false);
   if (fd < 0) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kWrite, name, "shadow map");
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kWrite, name, std::strerror(errno));
     return 1;
   }
   const bool ok = sm_write_all(fd, o.data);
   const bool closed = ::close(fd) == 0;
-  if (!ok || !closed || std::rename(temp.c_str(), name) != 0) {
-    ::unlink(temp.c_str());
+  if (!ok || !closed || !file.Place(kWrite, name)) {
+    file.Discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kWrite, name, "shadow map data");
     return 1;
   }

@@ -1,9 +1,12 @@
 // A file an output device writes under a temporary name beside its target
-// ("<target>.part") and renames over the target only once it is complete,
-// so that a frame which fails leaves no half-written file behind.
+// (LX_Replacement: through a link, with the mode of the file it replaces)
+// and renames over the target only once it is complete, so that a frame
+// which fails leaves no half-written file behind.
 #pragma once
 #include <cstdio>
 #include <string>
+
+#include "toolkit/runtime/replaced_files.h"
 
 class LX_Staged_File {
  public:
@@ -28,5 +31,7 @@ class LX_Staged_File {
 
  private:
   std::string target_;
+  const char* caller_ = "LX_Staged_File()";
+  LX_Replacement replacement_;
   FILE* stream_ = nullptr;
 };

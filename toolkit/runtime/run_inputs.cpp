@@ -6,9 +6,11 @@
 #include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <set>
 #include <tuple>
+#include <unordered_map>
 
 #include "toolkit/runtime/api/lx_report.h"
 
@@ -20,16 +22,44 @@ using File_Id = std::tuple<dev_t, ino_t, time_t, long>;
 
 std::mutex inputs_lock;
 std::set<File_Id> inputs;
-std::set<File_Id> outputs;
-std::vector<std::string> output_paths;  // in the order written
 std::atomic<int> refused{0};
 std::vector<std::string> input_folders;
+
+// What the run wrote, in the order written.
+struct Run_Output {
+  std::string path;
+  std::string key;  // the name in its resolved folder
+  std::string source;
+};
+std::vector<Run_Output> outputs;
+// Where in `outputs` each name and each file is (the latest).
+std::unordered_map<std::string, std::size_t> output_by_key;
+std::map<File_Id, std::size_t> output_by_file;
 
 bool identify(const std::string& path, File_Id* id) {
   struct stat st {};
   if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   *id = {st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   return true;
+}
+
+// The folder resolved, the name as it is: a name the run wrote is the same
+// output however its folder is spelled. The last folder is remembered, as
+// an export writes its files into one or two.
+std::string output_key(const std::string& path) {
+  namespace fs = std::filesystem;
+  static std::string remembered_folder, remembered;
+  std::error_code ec;
+  const fs::path whole = fs::absolute(path, ec);
+  if (ec) return path;
+  const std::string folder = whole.parent_path().string();
+  if (folder != remembered_folder || remembered.empty()) {
+    const fs::path resolved = fs::weakly_canonical(whole.parent_path(), ec);
+    if (ec) return whole.string();
+    remembered_folder = folder;
+    remembered = resolved.string();
+  }
+  return (fs::path(remembered) / whole.filename()).string();
 }
 
 }  // namespace
@@ -45,15 +75,17 @@ void LX_Note_Run_Side_Input(const std::string& path) {
   File_Id id;
   if (!identify(path, &id)) return;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  if (!outputs.contains(id)) inputs.insert(id);
+  if (!output_by_file.contains(id)) inputs.insert(id);
 }
 
 void LX_Note_Run_Output(const std::string& path) {
   File_Id id;
   const bool known = identify(path, &id);
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  output_paths.push_back(path);
-  if (known) outputs.insert(id);
+  const std::string key = output_key(path);
+  output_by_key[key] = outputs.size();
+  if (known) output_by_file[id] = outputs.size();
+  outputs.push_back({path, key, std::string()});
 }
 
 bool LX_Is_Run_Input(const std::string& path) {
@@ -67,18 +99,39 @@ bool LX_Is_Run_Output(const std::string& path) {
   File_Id id;
   if (!identify(path, &id)) return false;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  return outputs.contains(id);
+  return output_by_file.contains(id);
 }
 
 std::size_t LX_Run_Output_Count() {
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  return output_paths.size();
+  return outputs.size();
 }
 
 std::vector<std::string> LX_Run_Outputs_Since(std::size_t first) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  if (first >= output_paths.size()) return {};
-  return {output_paths.begin() + static_cast<std::ptrdiff_t>(first), output_paths.end()};
+  std::vector<std::string> paths;
+  for (std::size_t i = first; i < outputs.size(); ++i) paths.push_back(outputs[i].path);
+  return paths;
+}
+
+void LX_Note_Run_Outputs_Source(std::size_t first, const std::string& source) {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  for (std::size_t i = first; i < outputs.size(); ++i)
+    if (outputs[i].source.empty()) outputs[i].source = source;
+}
+
+bool LX_Run_Output_Source(const std::string& path, std::string* source) {
+  File_Id id;
+  const bool known = identify(path, &id);
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  auto found = [&](std::size_t at) {
+    *source = outputs[at].source;
+    return true;
+  };
+  if (const auto at = output_by_key.find(output_key(path)); at != output_by_key.end()) return found(at->second);
+  if (const auto at = known ? output_by_file.find(id) : output_by_file.end(); at != output_by_file.end())
+    return found(at->second);
+  return false;
 }
 
 bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller) {
@@ -96,7 +149,8 @@ void LX_Forget_Run_Inputs() {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
   outputs.clear();
-  output_paths.clear();
+  output_by_key.clear();
+  output_by_file.clear();
   input_folders.clear();
   refused.store(0);
 }

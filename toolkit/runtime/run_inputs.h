@@ -2,7 +2,8 @@
 // time, so that no output of the run replaces one of them (an export named
 // like its input, an output directory that is the input's own, a link to
 // the input, a material file or converted texture image written over a
-// file the run read).
+// file the run read); and the files it wrote, so that no later output
+// replaces one.
 #pragma once
 #include <cstddef>
 #include <string>
@@ -15,16 +16,26 @@ void LX_Note_Run_Input(const std::string& path);
 // texture image), unless the run wrote that file itself: a run may read
 // back and write again what it made.
 void LX_Note_Run_Side_Input(const std::string& path);
-// Remembers a file the run has just written (after it is in place).
-void LX_Note_Run_Output(const std::string& path);
 // True when `path` names the same file as a noted input.
 bool LX_Is_Run_Input(const std::string& path);
+// Remembers a file the run has just written (after it is in place), or a
+// name an export was asked to write under (its files named otherwise).
+// The one record of what the run wrote: in the order written, each by its
+// path, its name in its resolved folder, the file itself and the input it
+// was written for.
+void LX_Note_Run_Output(const std::string& path);
 // True when `path` names a file the run wrote and nothing changed since.
 bool LX_Is_Run_Output(const std::string& path);
 // The number of outputs noted so far, and the paths of those noted from
 // the `first` on (in the order written; a path may have gone since).
 std::size_t LX_Run_Output_Count();
 std::vector<std::string> LX_Run_Outputs_Since(std::size_t first);
+// The outputs noted from the `first` on were written for the input
+// `source` (those not given one yet).
+void LX_Note_Run_Outputs_Source(std::size_t first, const std::string& source);
+// True when the run wrote `path` earlier (the same name in the same
+// folder, or the same file unchanged), with the input it was written for.
+bool LX_Run_Output_Source(const std::string& path, std::string* source);
 // When `path` names a noted input: reports OUTERR_FILE_IS_INPUT for
 // `caller`, counts the refusal and answers true.
 bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller);

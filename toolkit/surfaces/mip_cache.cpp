@@ -22,6 +22,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/mipmaps.h"
@@ -167,16 +168,13 @@ void LX_Write_MIPmap_Cache(LX_Image_Node* n) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, path.c_str(), "overwriting was declined");
     return;
   }
-  std::string temp_path;
-  LX_Build_File_Path(("." + name + ".XXXXXX").c_str(), folder == "." ? "" : folder.c_str(), temp_path);
-  const int fd = ::mkstemp(temp_path.data());
+  LX_Replacement file;
+  const int fd = file.Create(path);
   FILE* f = fd >= 0 ? ::fdopen(fd, "wb") : nullptr;
   if (!f) {
     const int err = errno;
-    if (fd >= 0) {
-      ::close(fd);
-      ::unlink(temp_path.c_str());
-    }
+    if (fd >= 0) ::close(fd);
+    file.Discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, path.c_str(), std::strerror(err));
     return;
   }
@@ -195,10 +193,8 @@ void LX_Write_MIPmap_Cache(LX_Image_Node* n) {
   bool ok = LX_Write_Mip_File(f, h, levels_of(n));
   ok = std::fflush(f) == 0 && ok;
   ok = std::fclose(f) == 0 && ok;
-  std::error_code ec;
-  if (ok) std::filesystem::rename(temp_path, path, ec);
-  if (!ok || ec) {
-    std::filesystem::remove(temp_path, ec);
+  if (!ok || !file.Place(caller, path)) {
+    file.Discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, path.c_str(), "MIPmap data");
     return;
   }

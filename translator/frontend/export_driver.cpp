@@ -4,12 +4,12 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -105,15 +105,39 @@ void print_processing_stats(const Polygon_Processing_Stats& s) {
 
 // --- output path --------------------------------------------------------------
 
-// True when an object of the scene holds a primitive (the binary scene file
-// keeps primitives as they are, not as polygons).
-bool scene_holds_geometry() {
+// True when an object of the scene holds a primitive that gives polygons.
+bool scene_holds_polygons() {
   std::vector<std::string> objects;
   int count = 0;
   Lx_Enumerate(&count, "*", 0, 0, &objects, collect_object_name, Lt_OBJECT, Lt_CMDEND);
   for (const std::string& object : objects)
-    if (Export_Object_Primitive_Count(object.c_str()) > 0) return true;
+    if (Export_Object_Holds_Polygons(object.c_str())) return true;
   return false;
+}
+
+// The path without its extension.
+std::string stem_of(const std::string& path) {
+  const std::size_t dot = path.rfind('.');
+  return dot == std::string::npos || path.find('/', dot) != std::string::npos ? path : path.substr(0, dot);
+}
+
+// Says once, for every format, that an export of a scene without polygons
+// gave a file without any (a valid one of its format), naming the file
+// asked for; where the exporter names its files itself (LightWave), the
+// last of that name it wrote (its scene), else the first it wrote.
+void report_no_polygons(const std::string& output, std::size_t first_output) {
+  if (scene_holds_polygons()) return;
+  std::string shown = output;
+  const std::vector<std::string> written = LX_Run_Outputs_Since(first_output);
+  if (!written.empty() && std::find(written.begin(), written.end(), output) == written.end()) {
+    shown = written.front();
+    for (auto it = written.rbegin(); it != written.rend(); ++it)
+      if (stem_of(*it) == stem_of(output)) {
+        shown = *it;
+        break;
+      }
+  }
+  Export_IO_Report_No_Polygons(kCaller, shown);
 }
 
 // The binary scene file goes through its own writer.
@@ -125,33 +149,14 @@ void write_bdf_file(const std::string& path) {
     Front_End_Exit(1);
   }
   if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", path.c_str());
-  if (!scene_holds_geometry()) Export_IO_Report_No_Polygons(kCaller, path);
-}
-
-// The outputs this run's exports wrote, by whole path, each with the source
-// it was written for.
-std::map<std::string, std::string>& written_outputs() {
-  static std::map<std::string, std::string> outputs;
-  return outputs;
-}
-
-// The folder resolved, the name as it is: a link written over by the
-// first export is the same output for the next.
-std::string output_key(const std::string& path) {
-  std::error_code ec;
-  const fs::path whole = fs::absolute(path, ec);
-  if (ec) return path;
-  const fs::path folder = fs::weakly_canonical(whole.parent_path(), ec);
-  return ec ? whole.string() : (folder / whole.filename()).string();
 }
 
 // Two inputs of one base name would write one output: the later export is
 // refused rather than replace what the earlier one wrote.
-bool refuse_written_output(const std::string& output, const std::string& key, const char* source) {
-  const auto earlier = written_outputs().find(key);
-  if (earlier == written_outputs().end()) return false;
-  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITTEN_IN_RUN", kCaller, output.c_str(), source,
-                  earlier->second.c_str());
+bool refuse_written_output(const std::string& output, const char* source) {
+  std::string earlier;
+  if (!LX_Run_Output_Source(output, &earlier)) return false;
+  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITTEN_IN_RUN", kCaller, output.c_str(), source, earlier.c_str());
   LX_Count_Refused_Output();
   return true;
 }
@@ -234,8 +239,6 @@ bool Build_Export_Path(const char* source, Format_Code format, std::string& path
   return true;
 }
 
-void Forget_Written_Outputs() { written_outputs().clear(); }
-
 int SetupAndCallExportConverter(const char* source) {
   const Export_Format* format = Find_Export_Format(out_file_format);
   if (!format) {
@@ -255,11 +258,12 @@ int SetupAndCallExportConverter(const char* source) {
   if (!Build_Export_Path(source, out_file_format, path)) return 1;
   std::string output;
   Lx_Check_File_Extension(path.c_str(), output, Export_Format_Extension(*format));
-  const std::string key = output_key(output);
-  if (refuse_written_output(output, key, source)) return 1;
+  if (refuse_written_output(output, source)) return 1;
+  const std::size_t first_output = LX_Run_Output_Count();
   if (!format->token) {
     write_bdf_file(output);
-    written_outputs().emplace(key, source);
+    LX_Note_Run_Outputs_Source(first_output, source);
+    report_no_polygons(output, first_output);
     return 0;
   }
   if (export_backup_files) Lx_Handle_File_Backup(output.c_str(), "LM_WORKING_DIR", nullptr);
@@ -269,8 +273,12 @@ int SetupAndCallExportConverter(const char* source) {
   LX_Output_Interrupt_Guard guard;
   int status = 1;
   Lx_Export(&status, Lx_Inquire_Token(format->token), Lt_PARAMS, names.data(), values.data(), Lt_CMDEND);
-  // A failed export that left its file in place has written it all the same.
-  if (status == 0 || LX_Is_Run_Output(output)) written_outputs().emplace(key, source);
+  if (status == 0) report_no_polygons(output, first_output);
+  // An exporter that names its files itself (LightWave) has written this
+  // name all the same: a later export of it is refused too.
+  if (status == 0 && !LX_Is_Run_Output(output)) LX_Note_Run_Output(output);
+  // What a failed export left in place it has written all the same.
+  LX_Note_Run_Outputs_Source(first_output, source);
   return status == 0 ? 0 : 1;
 }
 

@@ -49,9 +49,6 @@ bool Create_Output_Directory(const std::string& directory);
 // scene file that cannot be written ends the program with status 1.
 int SetupAndCallExportConverter(const char* source);
 
-// Forgets the outputs written so far (the start of a run).
-void Forget_Written_Outputs();
-
 // What the polygon processing did, summed over the objects.
 struct Polygon_Processing_Stats {
   std::int32_t welded;             // vertices welded

@@ -16,6 +16,14 @@ std::int32_t Export_Object_Primitive_Count(const char* object) {
   return count;
 }
 
+bool Export_Object_Holds_Polygons(const char* object) {
+  const Comm_Type* node = object && curr_scene ? lookup_name(&curr_scene->objects, object) : nullptr;
+  if (!node) return false;
+  for (const LX_Prim_Node* prim = LX_Object_Of(node)->primitives; prim; prim = prim->next)
+    if (prim->kind != LX_PRIM_SURFACE && prim->kind != LX_PRIM_LINE) return true;
+  return false;
+}
+
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end) {
   *start = 0;
   *end = 0;

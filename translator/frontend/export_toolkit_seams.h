@@ -7,6 +7,10 @@
 // number of primitives of an object; 0 for an unknown name.
 std::int32_t Export_Object_Primitive_Count(const char* object);
 
+// True when the object holds a primitive that gives polygons: anything but
+// a line or a surface assignment.
+bool Export_Object_Holds_Polygons(const char* object);
+
 // The scene's animation range, from Lx_Inquire_Animation.
 void Export_Scene_Animation_Range(std::int32_t* start, std::int32_t* end);
 

@@ -260,7 +260,6 @@ struct File_Loop {
 int run(std::span<const char* const> arguments, const Front_End_Converters& converters) {
   Set_Front_End_Defaults();
   LX_Forget_Run_Inputs();
-  Forget_Written_Outputs();
   setenv_list.clear();
   const char* program = arguments.empty() ? "vx" : arguments[0];
   set_start_directories(program);

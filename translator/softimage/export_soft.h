@@ -124,7 +124,6 @@ struct SI_Export_State {
   std::unordered_map<std::string, std::string> image_kept;
   bool animation = false;    // instance animation is written
   bool interrupted = false;  // the user asked to stop
-  bool nurbs_written = false;  // a NURBS surface model was made
 };
 // The user's answer to the interrupt check (done of total); remembered.
 bool lx_si_interrupted(int done, int total);

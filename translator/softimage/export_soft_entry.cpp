@@ -48,7 +48,6 @@ void free_state() {
   si.entry_counter = 1;
   si.animation = false;
   si.interrupted = false;
-  si.nurbs_written = false;
   lx_si_forget_model_worlds();
 }
 
@@ -116,7 +115,6 @@ bool lx_si_interrupted(int done, int total) {
 int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   free_state();
   lx_si_read_options(si.options, names, values);
@@ -177,7 +175,6 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   }
 
   int result = failed ? 1 : 0;
-  const bool no_geometry = stats->polygons == polygons_before && !si.nurbs_written;
   if (scene_road) {
     std::string message_path = si.export_directory.empty() ? si.base_name : si.export_directory + "/" + si.base_name;
     Lx_Convert_Pathname(message_path);
@@ -188,7 +185,6 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
     if (!failed) {
       lx_si_hang_models_in_scene();
       if (lx_si_save_scene(message_path) != 0) result = 1;
-      else if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, message_path);
     }
     // Pictures go into the database only beside a saved scene; one that
     // cannot be written fails the export.
@@ -205,18 +201,21 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   // A scene that made no model still gives a file: its root alone.
   if (!failed && !si.first) si.first = si.root = world_null_model();
   if (!failed) {
-    // Named to the signal guard while it is written, so that a process
-    // ended meanwhile leaves no part of it.
-    const LX_Output_Name_Guard unfinished(DK_streamTemporaryName(DK_modelFilePath(path.c_str())));
-    DK_streamClearSaveError();
-    if (DK_modelWriteFile(path.c_str(), si.first, 1) == 0) {
-      const int cause = DK_streamSaveError();
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
-                      cause ? std::strerror(cause) : "the model file could not be written");
+    // Written as every output is: a temporary file put in place whole.
+    LX_Output_File out;
+    if (!out.Open(DK_modelFilePath(path.c_str()), kSoftExportEntry, path)) {
       result = 1;
     } else {
-      LX_Note_Run_Output(path);
-      if (no_geometry) Export_IO_Report_No_Polygons(kSoftExportEntry, path);
+      DK_streamClearSaveError();
+      if (DK_modelWriteOpenFile(out.Stream(), si.first, 1) == 0) {
+        const int cause = DK_streamSaveError();
+        Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
+                        cause ? std::strerror(cause) : "the model file could not be written");
+        out.Discard();
+        result = 1;
+      } else if (!out.Commit()) {
+        result = 1;
+      }
     }
   }
   // A picture that cannot be written fails the export; the model file stays.

@@ -222,7 +222,6 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
       }
       LdMatrix fold;
       if (own_frame && lx_si_give_model_world(model, world, &fold)) lx_si_move_nurbs_points(model, fold);
-      si.nurbs_written = true;
       if (!first_nurbs) {
         first_nurbs = model;
         if (si.animation && own_frame) LX_SOFT_Output_Instance_Animation_Data(node, model);

@@ -13,6 +13,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "export_test_support.h"
 #include "toolkit/export/output_file.h"
@@ -185,6 +186,31 @@ TEST_F(OutputFile, ASignalRemovesUnfinishedFiles) {
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
   EXPECT_EQ(WTERMSIG(status), SIGINT);
+  EXPECT_EQ(dir.listing(), "");
+}
+
+// More names than the guard once had room for (65,536): a signal still
+// removes every one.
+TEST_F(OutputFile, ASignalRemovesEveryGuardedNameHoweverMany) {
+  pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    LX_Output_Interrupt_Guard guard;
+    std::vector<LX_Output_Name_Guard> names;
+    constexpr int kNames = 70000;
+    names.reserve(kNames);
+    for (int i = 0; i < kNames; ++i) {
+      // Most name nothing; the last few name files.
+      const std::string name = (dir.path / ("n" + std::to_string(i))).string();
+      if (i >= kNames - 3) write(name, "held");
+      names.emplace_back(name);
+    }
+    ::raise(SIGTERM);
+    ::_exit(4);  // not reached
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
   EXPECT_EQ(dir.listing(), "");
 }
 

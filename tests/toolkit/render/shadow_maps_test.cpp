@@ -416,7 +416,8 @@ TEST_F(ShadowFiles, WrittenMapsReadBackTexelForTexel) {
   LX_Shadowmap_Face_Of(node, 4)->light_to_image.m[3][1] = 7.5f;
   LX_Repoint_String(&node->file_name, "two.map");
   ASSERT_EQ(Write_Shadowmap_Images(node), 0) << render_test::problems();
-  EXPECT_FALSE(fs::exists("two.map.vxtmp"));
+  for (const auto& e : fs::directory_iterator("."))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp"), std::string::npos) << e.path();
   LX_Shadowmap_Node* back = add_shadowmap_node("back", nullptr, &light);
   ASSERT_EQ(Read_Shadowmap_Images("two.map", back), 1) << render_test::problems();
   EXPECT_EQ(back->generated, 1);
@@ -444,12 +445,13 @@ TEST_F(ShadowFiles, DebugPicturesShowTilesEmptyTexelsAndScaledDepths) {
   f->fine[static_cast<std::size_t>(f->tile_index(0, 0))][0] = 2.5f;                  // depth row 0, column 0
   f->fine[static_cast<std::size_t>(f->tile_index(0, 1))][31 * LX_SM_TILE_W + 1] = 1.0f;  // depth row 63, column 1
   fill_face(node, 4, 2.0f, 64);
-  // A link at a picture's name is replaced, not written through.
-  { std::ofstream("victim") << "keep"; }
-  fs::create_symlink("victim", "shadmap4.tif");
+  // A link at a picture's name is written through, as to any output: the
+  // file it names takes the picture and the link stays.
+  { std::ofstream("target") << "old"; }
+  fs::create_symlink("target", "shadmap4.tif");
   ASSERT_EQ(Output_TIFF_Shadow_Map(node), 0) << render_test::problems();
-  EXPECT_EQ(fs::file_size("victim"), 4u);
-  EXPECT_FALSE(fs::is_symlink("shadmap4.tif"));
+  EXPECT_GT(fs::file_size("target"), 3u);
+  EXPECT_TRUE(fs::is_symlink("shadmap4.tif"));
   for (int i = 0; i < LX_SHADOWMAP_FACES; ++i) EXPECT_EQ(fs::exists("shadmap" + std::to_string(i) + ".tif"), i == 0 || i == 4) << i;
   const auto kind = image_reference::command_output("/usr/bin/identify -format '%[colorspace] %z %w %h' shadmap0.tif");
   EXPECT_EQ(std::string(kind.begin(), kind.end()), "Gray 8 64 64");

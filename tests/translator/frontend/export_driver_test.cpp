@@ -12,6 +12,7 @@
 #include "tests/toolkit/geometry/mesh_test_support.h"
 #include "toolkit/export/export_registry.h"
 #include "toolkit/files/bdf_codecs.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/front_end_exit.h"
@@ -177,7 +178,7 @@ TEST_F(ExportDriver, BackupOfAnOldFile) {
   EXPECT_EQ(SetupAndCallExportConverter("scene.dxf"), 0);
   EXPECT_EQ(listing(dir.path), "scene.bak scene.obj");
   EXPECT_EQ(vx_test_support::Read_File(dir / "scene.bak"), "old");
-  Forget_Written_Outputs();  // a second run
+  LX_Forget_Run_Inputs();  // a second run
   EXPECT_EQ(SetupAndCallExportConverter("scene.dxf"), 0);
   EXPECT_EQ(listing(dir.path), "scene.bak scene.bk1 scene.obj");
 }

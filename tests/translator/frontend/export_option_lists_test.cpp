@@ -8,6 +8,7 @@
 
 #include "fake_converters.h"
 #include "frontend_test_support.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/export_option_defaults.h"
 #include "translator/frontend/export_option_globals.h"
@@ -210,7 +211,7 @@ TEST_F(ExportOptionLists, EveryFormatReceivesItsWholeListWithTheStartValues) {
     SCOPED_TRACE(testing::Message() << "format " << g.format);
     received = {};
     out_file_format = g.format;
-    Forget_Written_Outputs();  // each format as in a run of its own
+    LX_Forget_Run_Inputs();  // each format as in a run of its own
     ASSERT_EQ(SetupAndCallExportConverter("/elsewhere/scene.v1.dxf"), 0);
     ASSERT_EQ(received.calls, 1);
     EXPECT_EQ(received.filename, (dir.path / (std::string("scene") + g.extension)).string());

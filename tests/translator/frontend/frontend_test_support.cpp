@@ -130,9 +130,11 @@ namespace {
 // Starts the program in `directory` with standard input from /dev/null, its
 // output into the two files, and an environment without LM_ variables plus
 // `environment`; the process id, or -1.
+// `out_fd`, when not -1, is the standard output instead of `out_path`.
 pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, const std::vector<std::string>& environment,
-                    const std::string& out_path, const std::string& err_path, int input = -1) {
+                    const std::string& out_path, const std::string& err_path, int input = -1,
+                    int out_fd = -1) {
   std::vector<std::string> env;
   for (char** e = environ; *e; ++e)
     if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
@@ -152,7 +154,10 @@ pid_t spawn_program(const std::string& program, const std::vector<std::string>& 
     posix_spawn_file_actions_adddup2(&actions, input, 0);
   else
     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  if (out_fd >= 0)
+    posix_spawn_file_actions_adddup2(&actions, out_fd, 1);
+  else
+    posix_spawn_file_actions_addopen(&actions, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addopen(&actions, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_addchdir_np(&actions, directory.c_str());
   pid_t pid = 0;
@@ -183,6 +188,24 @@ Run_Result run_program(const std::string& program, const std::vector<std::string
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment, const std::string& err_path) {
   return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", err_path);
+}
+
+Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                                   const std::vector<std::string>& environment) {
+  Scratch_Dir capture;
+  const std::string err_path = (capture.path / "err").string();
+  Run_Result result;
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return result;
+  ::close(ends[0]);  // the reader has gone
+  const pid_t pid = spawn_program(Vx_Program(), arguments, directory, environment, "", err_path, -1, ends[1]);
+  ::close(ends[1]);
+  if (pid < 0) return result;
+  int wait_status = 0;
+  waitpid(pid, &wait_status, 0);
+  result.status = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : 128 + WTERMSIG(wait_status);
+  result.err = Read_File(err_path);
+  return result;
 }
 
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,

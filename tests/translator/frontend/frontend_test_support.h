@@ -76,6 +76,10 @@ Run_Result With_File_Limit(long long bytes, const std::function<Run_Result()>& r
 Run_Result Run_Vx_Piped(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                         const std::string& piped, const std::vector<std::string>& environment = {},
                         bool socket = false);
+// Runs vx as Run_Vx does, with its standard output a pipe whose reader
+// has gone (`vx ... | head -1` once head has ended); result.out is empty.
+Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                                   const std::vector<std::string>& environment = {});
 // Starts vx as Run_Vx runs it, without waiting for it, its output thrown
 // away (its error stream into `err_path` when given): the process id, or -1.
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

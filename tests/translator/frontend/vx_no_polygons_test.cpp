@@ -52,6 +52,12 @@ TEST_P(NoPolygons, GiveAValidFileAndAWarning) {
   for (const char* a : {"-od", "=", "out", "lines.obj", "empty.obj"}) arguments.emplace_back(a);
   const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   ASSERT_EQ(r.status, 0) << r.err;
+  // Said once per file written, whichever format.
+  int said = 0;
+  for (std::size_t at = r.err.find("the scene holds no polygons"); at != std::string::npos;
+       at = r.err.find("the scene holds no polygons", at + 1))
+    ++said;
+  EXPECT_EQ(said, 2) << r.err;
   for (const std::string base : {"lines", "empty"}) {
     const std::string file = "out/" + base + c.extension;
     std::error_code ec;

@@ -126,17 +126,19 @@ TEST(VxPostScript, AFileThatCannotBeWrittenIsReportedAndLeftOut) {
     std::vector<std::string> environment;
     std::string in_the_way;  // a folder made where a file would go
     std::string message;
+    std::string file = "wire.ps";  // the file the script names
   };
   const Case cases[] = {
       {"no prologue", {"LM_PS_PROLOGUE_FILE=missing.pro"}, "", "missing.pro"},
       {"no trailer", {"LM_PS_TRAILER_FILE=missing.tra"}, "", "missing.tra"},
-      {"temporary cannot be made", {}, "wire.ps.part", "wire.ps"},
+      {"temporary cannot be made", {}, "", "gone/wire.ps", "gone/wire.ps"},
       {"target cannot be replaced", {}, "wire.ps", "wire.ps"},
   };
   for (const Case& c : cases) {
     vx_test_support::Scratch_Dir dir;
     if (!c.in_the_way.empty()) std::filesystem::create_directory(dir / c.in_the_way);
-    const auto r = run_vx(dir, wire_scene("outputdriver ps (file = (postscript, \"wire.ps\"));\n"), c.environment);
+    const auto r =
+        run_vx(dir, wire_scene("outputdriver ps (file = (postscript, \"" + c.file + "\"));\n"), c.environment);
     EXPECT_NE(r.status, 0) << c.name << r.out << r.err;
     EXPECT_TRUE(contains(r.out + r.err, c.message)) << c.name << r.out << r.err;
     for (const std::string file : {"wire.ps", "wire.ps.part"}) {

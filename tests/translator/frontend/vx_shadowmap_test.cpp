@@ -161,7 +161,8 @@ TEST(VxShadowmap, AMapWrittenFlushedAndReadBackRendersTheSame) {
   const auto r = vx(dir, "twice.scr");
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ASSERT_TRUE(std::filesystem::exists(dir / "lamp.map"));
-  EXPECT_FALSE(std::filesystem::exists(dir / "lamp.map.vxtmp"));
+  for (const auto& e : std::filesystem::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp"), std::string::npos) << e.path();
   EXPECT_EQ(differing("made.tif", "read.tif"), 0);
   const auto fresh = vx(dir, "reads.scr");
   ASSERT_EQ(fresh.status, 0) << fresh.out << fresh.err;

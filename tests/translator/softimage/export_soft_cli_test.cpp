@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -148,34 +149,41 @@ TEST_F(Soft_Export_Program, VersionsScenesAndUnwritableTargets) {
 }
 
 // SIGTERM or SIGHUP while the model file is written leaves no part of it,
-// as with every other format. vx is held in the middle of the write: the
-// temporary name it writes under is made a named pipe first, which this
-// test opens and never reads, so the write blocks once the pipe is full
-// (the model is larger than a pipe holds) until the signal comes.
+// as with every other format. vx is caught in the middle of the write: as
+// soon as its temporary file appears (inotify) it is stopped, the file
+// checked to be there and the model not yet in place, and only then sent
+// the signal.
 TEST_F(Soft_Export_Program, ASignalLeavesNoUnfinishedModelFile) {
-  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(200));
   fs::create_directories(dir / "out");
+  int caught = 0;
   for (const int signal : {SIGTERM, SIGHUP}) {
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
     const pid_t pid = vx_test_support::Start_Vx({"-o=soft", "-od=out", "grid.obj"}, dir.path,
                                                 {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
     ASSERT_GT(pid, 0);
-    const fs::path pipe = dir / "out" / ("grid.hrc.tmp" + std::to_string(pid));
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-    const int reader = ::open(pipe.c_str(), O_RDONLY | O_NONBLOCK);
-    ASSERT_GE(reader, 0);
-    // Until vx has the pipe open (a read then finds no end of file).
-    bool writing = false;
-    int status = 0;
-    for (int tries = 0; tries < 60000 && !writing; ++tries) {
-      char byte;
-      const ssize_t got = ::read(reader, &byte, 1);
-      writing = got > 0 || (got < 0 && errno == EAGAIN);
-      if (!writing && ::waitpid(pid, &status, WNOHANG) == pid) break;
-      if (!writing) ::usleep(1000);
+    std::string temporary;
+    alignas(inotify_event) char events[4096];
+    while (temporary.empty()) {
+      const ssize_t got = ::read(watch, events, sizeof events);
+      if (got <= 0) break;
+      for (ssize_t at = 0; at < got;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
+        if (event->len && std::string(event->name).find(".vxtmp-") != std::string::npos) temporary = event->name;
+        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+      }
     }
-    ASSERT_TRUE(writing) << "vx never wrote its model file";
+    ::kill(pid, SIGSTOP);
+    ::close(watch);
+    ASSERT_FALSE(temporary.empty()) << "vx never wrote its model file";
+    // Stopped while writing (almost always: the write takes tens of
+    // milliseconds); else its signal comes after the model is in place.
+    if (fs::exists(dir / "out" / temporary) && !fs::exists(dir / "out" / "grid.hrc")) ++caught;
     ::kill(pid, signal);
-    // A signal the test runs with ignored (nohup) would hold vx for ever.
+    ::kill(pid, SIGCONT);
+    int status = 0;
     bool ended = false;
     for (int tries = 0; tries < 30000 && !ended; ++tries) {
       ended = ::waitpid(pid, &status, WNOHANG) == pid;
@@ -185,13 +193,14 @@ TEST_F(Soft_Export_Program, ASignalLeavesNoUnfinishedModelFile) {
       ::kill(pid, SIGKILL);
       ::waitpid(pid, &status, 0);
     }
-    ::close(reader);
     ASSERT_TRUE(ended) << "vx did not end on signal " << signal;
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-    for (const auto& e : fs::directory_iterator(dir / "out")) ADD_FAILURE() << "left behind: " << e.path();
+    for (const auto& e : fs::directory_iterator(dir / "out"))
+      if (e.path().filename() != "grid.hrc") ADD_FAILURE() << "left behind: " << e.path();
     std::error_code ec;
-    fs::remove(pipe, ec);
+    fs::remove(dir / "out" / "grid.hrc", ec);
   }
+  EXPECT_GE(caught, 1) << "vx was never caught in the middle of its write";
 }
 
 // The free-form fixtures of the Wavefront tests: a bicubic hill, and a

@@ -205,7 +205,6 @@ void LX_3DS_Read_Options(const char** names, void** values) {
 int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
   if (camera) setup_eye(camera, 396, 1, 1, 1);
 
@@ -297,6 +296,5 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
     return 1;
   }
   if (!out.Commit()) return 1;
-  if (stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kEntryName, tds_out.filename);
   return images ? 0 : 1;
 }

@@ -71,7 +71,6 @@ bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
 int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   free_lists();
   LX_XOF_Read_Options(names, values);
@@ -130,6 +129,5 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   // export fails: the file names an image that is missing.
   const bool images = !xof.options.convert_texture_images || LX_XOF_Convert_Texture_Images();
   free_lists();
-  if (ok && written && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kXofEntry, xof.full_path);
   return ok && written && images ? 0 : 1;
 }

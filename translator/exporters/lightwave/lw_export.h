@@ -11,6 +11,7 @@
 
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "translator/frontend/export_io_file.h"
 
 struct Comm_Type;
@@ -94,14 +95,6 @@ struct LW_Scene_Item {
   bool placement_known = false;
 };
 
-// A file written under a held-back name and put in place only when the
-// whole export succeeded; a signal before then removes it.
-struct LW_Held_File {
-  std::string target;
-  std::string held;
-  LX_Output_Name_Guard guard;
-};
-
 struct LW_State {
   std::unique_ptr<Export_IO_File> scene;  // open while the scene file is written
   std::int32_t object_counter = 1;
@@ -111,7 +104,8 @@ struct LW_State {
   std::deque<LW_Scene_Item> items;        // in creation order
   std::vector<Surface_Type*> surfaces;    // the current object file's surface list
   std::vector<std::pair<std::string, std::string>> issued;  // (asked for, issued)
-  std::vector<LW_Held_File> held;
+  // The files of the export, held until the whole export is done.
+  std::unique_ptr<LX_Output_Batch> held;
   bool failed = false;
   bool rate_reported = false;
 };
@@ -125,13 +119,15 @@ void LX_LW_Reset_State(bool remove_held);
 
 // --- files ---------------------------------------------------------------------------
 
-// Opens a file of the export under a held-back name beside `target`. False
-// after a report naming `what` and `caller`.
+// Opens a file of the export, to be held back with the others until the
+// whole export is done. False after a report naming `caller`.
 bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char* caller);
 // Closes a held file; false when it could not be written completely.
 bool LX_LW_Close_Held(Export_IO_File& file, const std::string& target);
-// Puts every held file in place (true), or removes them all (false).
+// Puts every held file in place together (true), or, when one cannot go,
+// says so (false).
 bool LX_LW_Publish_Held();
+// Removes every held file: the targets stay as they were.
 void LX_LW_Remove_Held();
 
 // A name read from the scene made into one safe file-name component:

@@ -358,9 +358,6 @@ std::string LX_LW_Output_Path(const std::string& name, const char* extension) {
 }
 
 bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char* caller) {
-  // The held file is renamed onto the target at the end: an input there
-  // would be lost.
-  if (LX_Refuse_Run_Input_As_Output(target, caller)) return false;
   if (lw_out.confirm_file_overwrites) {
     int exists = 0;
     Lx_File_Exists(target.c_str(), &exists);
@@ -369,58 +366,20 @@ bool LX_LW_Open_Held(Export_IO_File& file, const std::string& target, const char
       return false;
     }
   }
-  const std::size_t slash = target.rfind('/');
-  const std::string directory = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-  const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-  static unsigned serial = 0;
-  const std::string held = directory + "." + name + ".vxheld-" + std::to_string(::getpid()) + "-" +
-                           std::to_string(++serial);
-  // Reports name the file asked for: the held name is the export's own.
-  return file.Open(held, caller, target);
+  // The scene names its objects: a failed export leaves no part of itself,
+  // and the parts go in place together.
+  if (!lw_export_state.held) lw_export_state.held = std::make_unique<LX_Output_Batch>();
+  return file.Open(target, caller);
 }
 
-bool LX_LW_Close_Held(Export_IO_File& file, const std::string& target) {
-  const std::string held = file.Path();
-  // Known to the interrupt guard before its temporary name is given up.
-  LX_Output_Name_Guard guard(held);
-  if (!file.Commit()) return false;
-  lw_export_state.held.push_back({target, held, std::move(guard)});
-  return true;
-}
+bool LX_LW_Close_Held(Export_IO_File& file, const std::string&) { return file.Commit(); }
 
-void LX_LW_Remove_Held() {
-  for (const LW_Held_File& f : lw_export_state.held) {
-    std::error_code ec;
-    std::filesystem::remove(f.held, ec);
-  }
-  lw_export_state.held.clear();
-}
+void LX_LW_Remove_Held() { lw_export_state.held.reset(); }
 
 bool LX_LW_Publish_Held() {
-  std::size_t done = 0;
-  for (; done < lw_export_state.held.size(); ++done) {
-    std::error_code ec;
-    std::filesystem::rename(lw_export_state.held[done].held, lw_export_state.held[done].target, ec);
-    if (ec) {
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", kEntryName, lw_export_state.held[done].target.c_str(),
-                      ec.message().c_str());
-      break;
-    }
-  }
-  if (done == lw_export_state.held.size()) {
-    // Known as the run's outputs under the names they now have.
-    for (const LW_Held_File& f : lw_export_state.held) LX_Note_Run_Output(f.target);
-    lw_export_state.held.clear();
-    return true;
-  }
-  // Those already in place go too: a failed export leaves no part of itself.
-  for (std::size_t i = 0; i < done; ++i) {
-    std::error_code ec;
-    std::filesystem::remove(lw_export_state.held[i].target, ec);
-  }
-  lw_export_state.held.erase(lw_export_state.held.begin(), lw_export_state.held.begin() + static_cast<std::ptrdiff_t>(done));
-  LX_LW_Remove_Held();
-  return false;
+  const bool placed = !lw_export_state.held || lw_export_state.held->Publish();
+  lw_export_state.held.reset();
+  return placed;
 }
 
 void LX_LW_Reset_State(bool remove_held) {
@@ -431,7 +390,7 @@ void LX_LW_Reset_State(bool remove_held) {
   path_items.clear();
   lw_export_state.surfaces.clear();
   LX_LW_Reset_Names();
-  lw_export_state.held.clear();
+  lw_export_state.held.reset();
   lw_export_state.failed = false;
   lw_export_state.rate_reported = false;
   lw_export_state.current_file.clear();
@@ -441,7 +400,6 @@ void LX_LW_Reset_State(bool remove_held) {
 int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
   if (camera) setup_eye(camera, LX_PLACE_HIERARCHY, 1, 1, 1);
   LX_LW_Reset_State(true);
@@ -513,11 +471,6 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
   // The files stay when an image fails, but the export fails: they name an
   // image that is missing.
   const bool images = LX_LW_Bitmap_Count() == 0 || LX_LW_Convert_Bitmaps();
-  // Without a scene file the folder of the objects is what was written.
-  if (stats->polygons == polygons_before)
-    Export_IO_Report_No_Polygons(kEntryName, !scene_path.empty()                         ? scene_path
-                                             : lw_export_state.output_directory.empty() ? std::string(".")
-                                                                                        : lw_export_state.output_directory);
   LX_BDF_TranslateNameInit();
   LX_LW_Reset_State(false);
   return images ? 0 : 1;

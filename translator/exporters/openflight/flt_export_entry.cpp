@@ -298,7 +298,6 @@ void LX_FLT_Read_Options(const char** names, void** values) {
 int LX_Export_MultiGen_FLT_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), LX_PLACE_HIERARCHY, 1, 1, 1);
 
   flt_state = {};
@@ -398,7 +397,6 @@ int LX_Export_MultiGen_FLT_File(const char** names, void** values, Export_Stats*
     return 1;
   }
   if (!out.Commit()) return 1;
-  if (stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kFltEntry, output);
   // The database stays when an image or its attributes fail, but the
   // export fails: it names a texture that is missing.
   bool textures = true;

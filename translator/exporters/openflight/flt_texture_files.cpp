@@ -33,21 +33,21 @@ bool same_file(const std::string& a, const std::string& b) {
   return !a.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
-// The width and height of the image file at `path`, or -1 each when it
-// cannot be read.
-void image_size(const std::string& path, std::int32_t* width, std::int32_t* height) {
+// The width and height of the image file `name`, read at `path` (where
+// its content is now), or -1 each when it cannot be read.
+void image_size(const std::string& name, const std::string& path, std::int32_t* width, std::int32_t* height) {
   *width = *height = -1;
   std::int16_t type = 0;
   LX_Image_Input input;
   // The export's texture reference has said what an image of a type that
   // is not read (a PNG) is; it has no size here.
   if (LX_Unread_Image_Type(path.c_str())) return;
-  if (LX_Determine_File_Type(path.c_str(), &type) != 0 || type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", path.c_str());
+  if (LX_Determine_File_Type(name.c_str(), &type) != 0 || type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", name.c_str());
     return;
   }
   int w = 0, h = 0, channels = 0, flip = 0;
-  if (ReadImageHeader(input, type, path.c_str(), &w, &h, &channels, &flip, path.c_str()) == 0) {
+  if (ReadImageHeader(input, type, name.c_str(), &w, &h, &channels, &flip, path.c_str()) == 0) {
     *width = w;
     *height = h;
   }
@@ -92,8 +92,11 @@ bool LX_FLT_Write_TextureAttrFiles() {
     // the export (or prefix) directory: an image named where the scene has
     // it gets none, and a missing one none either.
     std::string directory = directory_of(e.file);
+    // A converted image is still held back with the database, under its
+    // temporary name.
+    const std::string written = e.file.empty() ? std::string() : LX_Output_Content(e.file);
     std::error_code ec;
-    if (e.file.empty() || !std::filesystem::exists(e.file, ec)) continue;
+    if (written.empty() || !std::filesystem::exists(written, ec)) continue;
     if (!e.convert && !same_file(directory.empty() ? "." : directory, lx_flt_texture_directory().empty()
                                                                           ? std::string(".")
                                                                           : lx_flt_texture_directory()))
@@ -103,7 +106,7 @@ bool LX_FLT_Write_TextureAttrFiles() {
 
     // The size of the image written, as it is on disk.
     std::int32_t width, height;
-    image_size(e.file, &width, &height);
+    image_size(e.file, written, &width, &height);
     if (width < 0 || height < 0) continue;  // no attributes of an image not read
     std::uint8_t bytes[1584] = {};
     std::uint8_t* p = bytes;

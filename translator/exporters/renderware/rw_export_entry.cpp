@@ -128,7 +128,6 @@ void LX_RW_Read_Options(const char** names, void** values) {
 int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
   reset_run_state();
   LX_RW_Read_Options(names, values);
@@ -183,7 +182,6 @@ int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* s
   // image that is missing.
   const bool images = !ok || LX_RW_Convert_Bitmaps();
   if (ok && rw.texture_refs_written) more_printf("%s", kBitmapNote);
-  if (ok && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kRwEntry, rw.full_path);
   reset_run_state();
   return ok && images ? 0 : 1;
 }

@@ -269,6 +269,5 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
   }
   const bool written = finish_output(out, device, !failed);
   stl_slp_out = nullptr;
-  if (written && stats->polygons == before.polygons) Export_IO_Report_No_Polygons(kEntryName, filename);
   return written ? 0 : 1;
 }

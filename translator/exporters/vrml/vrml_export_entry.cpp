@@ -366,7 +366,6 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
 int LX_Export_VRML_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
   if (camera) setup_eye(camera, LX_PLACE_HIERARCHY, 1, 1, 1);
   lx_vrml_free_def_names();
@@ -444,6 +443,5 @@ int LX_Export_VRML_File(const char** names, void** values, Export_Stats* stats) 
     return 1;
   }
   if (!out.Commit()) return 1;
-  if (stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kVRMLEntryName, path);
   return 0;
 }

@@ -251,7 +251,6 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
 int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  const std::int32_t polygons_before = stats->polygons;
   const char* filename = read_options(names, values);
   if (!filename || !*filename) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kEntryName, "", "no file name given");
@@ -264,6 +263,9 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   LX_Wavefront_Free_Bitmap_List();
   LX_Wavefront_Forget_Material_Names();
   LX_Wavefront_Set_OBJ_Directory(obj_path);
+  // The OBJ file, its MTL file and the images they name go in place
+  // together, or none of them.
+  LX_Output_Batch together;
   Export_IO_File obj;
   FILE* obj_device = nullptr;
   if (!open_output(obj, obj_device, obj_path, kEntryName)) {
@@ -273,8 +275,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   wave_obj = &obj;
   if (wave_out.output_comments) Export_IO_OutputFileHeader(obj, "#", "Wavefront OBJ", obj_path.c_str());
 
-  // The MTL file is written first and put in place together with the OBJ
-  // file, so that a failed export leaves neither.
+  // The MTL file is written first.
   Export_IO_File mtl;
   FILE* mtl_device = nullptr;
   bool failed = false;
@@ -312,18 +313,12 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   LX_Wavefront_Free_Bitmap_List();
   LX_Wavefront_Forget_Material_Names();
 
-  // The OBJ file, the larger, is put in place first; when its MTL file then
-  // cannot follow, the OBJ file goes again rather than name a missing one.
   const bool ok = !failed && !stopped && !obj.Failed() && !mtl.Failed();
-  bool written = finish_output(obj, obj_device, ok && !mtl.Failed());
-  if (wave_out.output_material_file) {
-    const bool mtl_written = finish_output(mtl, mtl_device, written);
-    if (written && !mtl_written && !obj_device) {
-      std::error_code ec;
-      std::filesystem::remove(obj_path, ec);
-    }
-    written = written && mtl_written;
-  }
-  if (ok && written && stats->polygons == polygons_before) Export_IO_Report_No_Polygons(kEntryName, obj_path);
+  bool written = finish_output(obj, obj_device, ok);
+  if (wave_out.output_material_file) written = finish_output(mtl, mtl_device, written) && written;
+  if (written)
+    written = together.Publish();
+  else
+    together.Drop();
   return ok && written && images ? 0 : 1;
 }

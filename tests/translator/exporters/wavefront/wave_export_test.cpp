@@ -192,13 +192,14 @@ TEST_F(WaveExport, FilesThatCannotBeWrittenFailTheExport) {
   EXPECT_TRUE(reported("OUTERR_FILE_WRITE"));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 
-  // The MTL file cannot be put in place: neither file is left.
+  // The MTL file cannot be written (a folder has its name, refused as
+  // opening it would be): neither file is left.
   std::filesystem::create_directory(dir / "blocked.mtl");
   exporter_test::reports().clear();
   EXPECT_EQ(export_obj("blocked.obj"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "blocked.obj"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked.mtl"));
-  EXPECT_TRUE(reported("OUTERR_FILE_COMMIT"));
+  EXPECT_TRUE(reported("OUTERR_FILE_OPEN_WRITE"));
 }
 
 }  // namespace

@@ -1,0 +1,225 @@
+// What a run of vx does to a file its output replaces: the new file keeps
+// the old one's mode, a file the user may not write is refused as writing
+// into it would be, a link is written through to the file it names (but
+// never to an output the run wrote earlier), a name
+// as long as the folder allows is written, and a write that fails (a size
+// limit, standard output into a closed pipe) ends with status 1, the older
+// output kept and no temporary file left.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "frontend_test_support.h"
+
+namespace fs = std::filesystem;
+
+using vx_test_support::Read_File;
+using vx_test_support::Run_Program;
+using vx_test_support::Run_Result;
+using vx_test_support::Scratch_Dir;
+using vx_test_support::Write_File;
+
+namespace {
+
+const std::string kStl =
+    "solid s\nfacet normal 0 0 1\nouter loop\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n"
+    "endsolid s\n";
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+mode_t mode_of(const fs::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0;
+}
+
+// The names in a folder that a run left beside its outputs.
+std::vector<std::string> temporaries_in(const fs::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (contains(e.path().filename().string(), ".vxtmp-")) left.push_back(e.path().filename().string());
+  return left;
+}
+
+class VxReplacedOutputs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Write_File(dir / "setup.ini", "");
+    Write_File(dir / "envvar.ini", "");
+    Write_File(dir / "part.stl", kStl);
+  }
+  std::vector<std::string> environment() const { return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}; }
+  Run_Result run(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx(arguments, dir.path, environment());
+  }
+  Scratch_Dir dir;
+};
+
+// A private file stays private, and other modes stay as they were; a new
+// file takes its mode from the umask.
+TEST_F(VxReplacedOutputs, TheReplacementKeepsTheModeOfTheFileItReplaces) {
+  int checked = 0;
+  for (const mode_t mode : {0600, 0640, 0755}) {
+    SCOPED_TRACE(mode);
+    Write_File(dir / "out.stl", "old");
+    ASSERT_EQ(::chmod((dir / "out.stl").c_str(), mode), 0);
+    const Run_Result r = run({"-o=stl", "-of=out.stl", "part.stl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Read_File(dir / "out.stl"), "old");
+    EXPECT_EQ(mode_of(dir / "out.stl"), mode);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  const Run_Result r = run({"-o=stl", "-of=new.stl", "part.stl"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(mode_of(dir / "new.stl"), 0666 & ~mask);
+}
+
+// A file the user may not write is refused as opening it for writing would
+// be, even where the folder would let a new file take its place. Root may
+// write it, as it may open it; so the refusal is run as an unprivileged
+// user when the tests run as root.
+TEST_F(VxReplacedOutputs, AFileTheUserMayNotWriteIsRefused) {
+  Write_File(dir / "out.stl", "read only");
+  ASSERT_EQ(::chmod((dir / "out.stl").c_str(), 0444), 0);
+  Run_Result r;
+  if (::geteuid() == 0) {
+    // As root it is written, and stays read-only.
+    r = run({"-o=stl", "-of=out.stl", "part.stl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(Read_File(dir / "out.stl"), "read only");
+    EXPECT_EQ(mode_of(dir / "out.stl"), 0444u);
+    Write_File(dir / "out.stl", "read only");  // root writes through the mode
+    constexpr uid_t kNobody = 65534;
+    for (const char* name : {"", "out.stl", "part.stl", "setup.ini", "envvar.ini"})
+      ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0) << name;
+    r = Run_Program("/usr/bin/setpriv",
+                    {"--reuid=65534", "--regid=65534", "--clear-groups", vx_test_support::Vx_Program(), "-o=stl",
+                     "-of=out.stl", "part.stl"},
+                    dir.path, environment());
+  } else {
+    r = run({"-o=stl", "-of=out.stl", "part.stl"});
+  }
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "out.stl")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Permission denied")) << r.err;
+  EXPECT_EQ(Read_File(dir / "out.stl"), "read only");
+  EXPECT_EQ(mode_of(dir / "out.stl"), 0444u);
+  EXPECT_TRUE(temporaries_in(dir.path).empty());
+}
+
+// An output name that is a link: the file it names takes the new content
+// and the link stays, as cp writes it; through a chain of links, and a
+// link to a file not there yet makes that file.
+TEST_F(VxReplacedOutputs, ALinkIsWrittenThroughToItsTarget) {
+  fs::create_directories(dir / "real");
+  Write_File(dir / "real" / "target.stl", "old");
+  fs::create_symlink("real/target.stl", dir / "direct.stl");
+  fs::create_symlink("direct.stl", dir / "chain.stl");
+  fs::create_symlink(dir / "real" / "fresh.stl", dir / "dangling.stl");
+  int checked = 0;
+  for (const char* link : {"direct.stl", "chain.stl", "dangling.stl"}) {
+    SCOPED_TRACE(link);
+    Write_File(dir / "real" / "target.stl", "old");
+    const Run_Result r = run({"-o=stl", std::string("-of=") + link, "part.stl"});
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / link));
+    const fs::path target = std::string(link) == "dangling.stl" ? dir / "real" / "fresh.stl" : dir / "real" / "target.stl";
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(target)));
+    EXPECT_TRUE(contains(Read_File(target), "facet")) << Read_File(target);
+    EXPECT_TRUE(temporaries_in(dir.path).empty());
+    EXPECT_TRUE(temporaries_in(dir / "real").empty());
+    ++checked;
+  }
+  EXPECT_EQ(checked, 3);
+  std::error_code ec;
+  EXPECT_EQ(fs::read_symlink(dir / "direct.stl", ec), "real/target.stl");
+}
+
+// A link to a file the run wrote earlier is that output again: refused, as
+// the same name would be, and the earlier output stays.
+TEST_F(VxReplacedOutputs, ALinkToAnEarlierOutputOfTheRunIsRefused) {
+  Write_File(dir / "b.stl", "solid b\n" + kStl.substr(kStl.find('\n') + 1));
+  fs::create_directories(dir / "out");
+  fs::create_symlink("part.stl", dir / "out" / "b.stl");
+  const Run_Result r = run({"-o=stl", "-od=out", "part.stl", "b.stl"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "was written earlier in this run for input 'part.stl'")) << r.err;
+  // The solid keeps its name: "s" from part.stl, "b" from b.stl.
+  EXPECT_EQ(Read_File(dir / "out" / "part.stl").rfind("solid s\n", 0), 0u) << Read_File(dir / "out" / "part.stl");
+  EXPECT_TRUE(fs::is_symlink(dir / "out" / "b.stl"));
+}
+
+// Names as long as the folder takes are written (the temporary name is
+// shortened to fit); one longer is refused as opening it would be.
+TEST_F(VxReplacedOutputs, ANameAsLongAsTheFolderTakesIsWritten) {
+  const long limit = ::pathconf(dir.path.c_str(), _PC_NAME_MAX);
+  ASSERT_GT(limit, 20);
+  int checked = 0;
+  for (const long length : {limit - 6, limit}) {
+    const std::string name = std::string(static_cast<std::size_t>(length) - 4, 'n') + ".stl";
+    Write_File(dir / name, "old");
+    const Run_Result r = run({"-o=stl", "-of=" + name, "part.stl"});
+    ASSERT_EQ(r.status, 0) << length << "\n" << r.err;
+    EXPECT_TRUE(contains(Read_File(dir / name), "facet")) << length;
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+  const std::string too_long = std::string(static_cast<std::size_t>(limit) - 3, 'n') + ".stl";
+  const Run_Result r = run({"-o=stl", "-of=" + too_long, "part.stl"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(contains(r.err, "File name too long")) << r.err;
+  EXPECT_TRUE(temporaries_in(dir.path).empty());
+}
+
+// A write past the file size limit, with SIGXFSZ as the shell leaves it:
+// "File too large", status 1, the older OBJ and MTL kept, and neither
+// temporary file left.
+TEST_F(VxReplacedOutputs, AFileSizeLimitEndsAsAFailedWrite) {
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
+  Write_File(dir / "out.obj", "old obj");
+  Write_File(dir / "out.mtl", "old mtl");
+  const Run_Result r = Run_Program("/bin/sh",
+                                   {"-c", "ulimit -f 16; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(), "-o=wave",
+                                    "-of=out.obj", "grid.obj"},
+                                   dir.path, environment());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
+  EXPECT_EQ(Read_File(dir / "out.obj"), "old obj");
+  EXPECT_EQ(Read_File(dir / "out.mtl"), "old mtl");
+  EXPECT_TRUE(temporaries_in(dir.path).empty());
+}
+
+// `vx ... | head -1`: standard output into a pipe whose reader has gone.
+// The files are written whole, nothing temporary is left, and the run
+// says it could not write its messages, with status 1.
+TEST_F(VxReplacedOutputs, StandardOutputIntoAClosedPipeEndsWithStatusOne) {
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
+  const Run_Result r = vx_test_support::Run_Vx_Into_Closed_Pipe({"-o=wave", "-of=out.obj", "grid.obj"},
+                                                                  dir.path, environment());
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "standard output")) << r.err;
+  EXPECT_TRUE(contains(Read_File(dir / "out.obj"), "mtllib out.mtl"));
+  EXPECT_TRUE(fs::exists(dir / "out.mtl"));
+  EXPECT_TRUE(temporaries_in(dir.path).empty());
+}
+
+// The OBJ and its MTL go in place together or not at all: an MTL that
+// cannot be written leaves the older OBJ as it was.
+TEST_F(VxReplacedOutputs, AnObjWhoseMtlCannotBeWrittenLeavesTheOldOne) {
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(4));
+  Write_File(dir / "out.obj", "old obj");
+  fs::create_directories(dir / "out.mtl");
+  const Run_Result r = run({"-o=wave", "-of=out.obj", "grid.obj"});
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "out.mtl")) << r.err;
+  EXPECT_EQ(Read_File(dir / "out.obj"), "old obj");
+  EXPECT_TRUE(temporaries_in(dir.path).empty());
+}
+
+}  // namespace

@@ -1,0 +1,291 @@
+// Files that replace others (replaced_files.h): the target through links,
+// the checks opening it for writing would make, the temporary name within
+// the folder's limit, the old file's mode, and the batches of files put in
+// place together.
+#include "toolkit/runtime/replaced_files.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// As the kernel follows links.
+constexpr int kMostLinks = 40;
+
+LX_Output_Batch* innermost = nullptr;
+
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+std::string name_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// The longest name the folder takes; the last folder asked is remembered,
+// as an export writes its files into one or two.
+std::size_t name_limit(const std::string& folder) {
+  static std::mutex lock;
+  static std::string remembered_folder;
+  static std::size_t remembered = 0;
+  const std::lock_guard<std::mutex> hold(lock);
+  if (remembered && folder == remembered_folder) return remembered;
+  const long limit = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+  remembered = limit > 0 ? static_cast<std::size_t>(limit) : NAME_MAX;
+  remembered_folder = folder;
+  return remembered;
+}
+
+// A link the kernel does not follow when opening it for writing (Debian's
+// default, fs.protected_symlinks): one in a sticky folder that anyone may
+// write, owned neither by this user nor by the folder's owner. Refused
+// here whatever the setting, so that nobody's link in /tmp sends an
+// output elsewhere.
+bool guarded_link(const std::string& link, const struct stat& link_stat) {
+  if (link_stat.st_uid == ::geteuid()) return false;
+  const std::string folder = folder_of(link);
+  struct stat folder_stat {};
+  if (::stat(folder.empty() ? "." : folder.c_str(), &folder_stat) != 0) return false;
+  return (folder_stat.st_mode & S_ISVTX) && (folder_stat.st_mode & S_IWOTH) && link_stat.st_uid != folder_stat.st_uid;
+}
+
+void remove_quietly(const std::string& path) {
+  if (!path.empty()) ::unlink(path.c_str());
+}
+
+}  // namespace
+
+int LX_Replacement_Target(const std::string& path, std::string* target, bool through_links) {
+  std::string at = path;
+  for (int hops = 0;; ++hops) {
+    struct stat st {};
+    if (::lstat(at.c_str(), &st) != 0) {
+      if (errno != ENOENT) return errno;
+      break;  // a new file: its folder answers when the temporary is made
+    }
+    if (S_ISLNK(st.st_mode) && !through_links) break;  // the link goes
+    if (S_ISLNK(st.st_mode)) {
+      if (hops == kMostLinks) return ELOOP;
+      if (guarded_link(at, st)) return EACCES;
+      std::error_code ec;
+      const fs::path link = fs::read_symlink(at, ec);
+      if (ec) return ec.value();
+      at = link.is_absolute() ? link.string() : folder_of(at) + link.string();
+      continue;
+    }
+    if (S_ISDIR(st.st_mode)) return EISDIR;
+    // Root may write a file that is not writable; anyone else may not.
+    if (::faccessat(AT_FDCWD, at.c_str(), W_OK, AT_EACCESS) != 0) return errno;
+    break;
+  }
+  if (name_of(at).size() > name_limit(folder_of(at))) return ENAMETOOLONG;
+  *target = at;
+  return 0;
+}
+
+std::string LX_Replacement_Temporary_Name(const std::string& target) {
+  static std::atomic<unsigned> serial{0};
+  const std::string folder = folder_of(target);
+  std::string name = name_of(target);
+  const std::string tail = ".vxtmp-" + std::to_string(::getpid()) + "-" + std::to_string(++serial);
+  const std::size_t limit = name_limit(folder);
+  // The count keeps it unique; the name, cut as far as need be, says whose.
+  if (1 + name.size() + tail.size() > limit) {
+    std::size_t keep = limit > tail.size() + 1 ? limit - tail.size() - 1 : 0;
+    while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;  // not inside a character
+    name.resize(keep);
+  }
+  return folder + "." + name + tail;
+}
+
+int LX_Replacement::Create(const std::string& path, bool through_links) {
+  Discard();
+  std::string target;
+  if (const int error = LX_Replacement_Target(path, &target, through_links)) {
+    errno = error;
+    return -1;
+  }
+  struct stat old {};
+  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  int fd = -1;
+  std::string temporary;
+  // Made new, never an existing file or link; private until its mode is
+  // set, so a private file's replacement is never readable by others.
+  // Known to the signal guard before it is made: a signal right after
+  // leaves nothing.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = LX_Replacement_Temporary_Name(target);
+    guard_ = LX_Unfinished_File(temporary);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
+    if (fd >= 0) break;
+    const int error = errno;
+    guard_.Forget();  // not ours
+    errno = error;
+    if (error != EEXIST) return -1;
+  }
+  if (fd < 0) return -1;
+  if (replacing) {
+    bool owned = old.st_uid == ::geteuid() && old.st_gid == ::getegid();
+    if (!owned) owned = ::fchown(fd, old.st_uid, old.st_gid) == 0;
+    // Not ours to give: the group at least, when we are in it.
+    if (!owned) {
+      const int group_kept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+      static_cast<void>(group_kept);
+    }
+    mode_t mode = old.st_mode & 07777;
+    if (!owned) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
+    ::fchmod(fd, mode);
+  }
+  asked_ = path;
+  target_ = target;
+  temporary_ = temporary;
+  return fd;
+}
+
+FILE* LX_Replacement::Create_Stream(const std::string& path) {
+  const int fd = Create(path);
+  if (fd < 0) return nullptr;
+  FILE* stream = nullptr;
+  if (!Lv_Remote_Services_Handler) {
+    stream = ::fdopen(fd, "wb");
+  } else {
+    // A host's streams open by name: the file is made, so "wb" only opens it.
+    ::close(fd);
+    stream = REMOTE_FOPEN(temporary_.c_str(), "wb");
+  }
+  if (!stream) {
+    const int error = errno;
+    if (!Lv_Remote_Services_Handler) ::close(fd);
+    Discard();
+    errno = error;
+  }
+  return stream;
+}
+
+bool LX_Replacement::Place(const char* caller, const std::string& shown) {
+  if (temporary_.empty()) {
+    errno = EBADF;
+    return false;
+  }
+  if (innermost) {
+    innermost->held_.push_back(
+        {std::move(temporary_), asked_, target_, std::move(guard_), caller ? caller : "LX_Replacement()", shown});
+    temporary_.clear();
+    return true;
+  }
+  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
+    const int error = errno;
+    Discard();
+    errno = error;
+    return false;
+  }
+  guard_.Forget();
+  temporary_.clear();
+  LX_Note_Run_Output(target_);
+  return true;
+}
+
+void LX_Replacement::Discard() {
+  remove_quietly(temporary_);
+  temporary_.clear();
+  guard_.Forget();
+}
+
+LX_Output_Batch::LX_Output_Batch() : outer_(innermost) { innermost = this; }
+
+LX_Output_Batch::~LX_Output_Batch() {
+  Drop();
+  // Batches end in the order they began; one ended out of turn still
+  // leaves the chain whole.
+  for (LX_Output_Batch** at = &innermost; *at; at = &(*at)->outer_)
+    if (*at == this) {
+      *at = outer_;
+      break;
+    }
+}
+
+bool LX_Output_Batch::Publish() {
+  if (outer_) {
+    for (Held& h : held_) outer_->held_.push_back(std::move(h));
+    held_.clear();
+    return true;
+  }
+  sigset_t ending, previous;
+  sigemptyset(&ending);
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal_number);
+  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  bool all = true;
+  for (Held& h : held_) {
+    if (::rename(h.temporary.c_str(), h.target.c_str()) != 0) {
+      const int error = errno;
+      remove_quietly(h.temporary);
+      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", h.caller, h.shown.c_str(), std::strerror(error));
+      all = false;
+    } else {
+      LX_Note_Run_Output(h.target);
+    }
+    h.guard.Forget();
+  }
+  held_.clear();
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+  return all;
+}
+
+void LX_Output_Batch::Drop() {
+  for (Held& h : held_) {
+    remove_quietly(h.temporary);
+    h.guard.Forget();
+  }
+  held_.clear();
+}
+
+LX_Output_Batch::Held* LX_Output_Batch::find(const std::string& path, LX_Output_Batch** owner) {
+  // However the name is spelt: relative or whole, with "." or "..".
+  auto plain = [](const std::string& p) {
+    std::error_code ec;
+    const fs::path whole = fs::absolute(p, ec);
+    return ec ? p : whole.lexically_normal().string();
+  };
+  const std::string wanted = plain(path);
+  for (LX_Output_Batch* batch = innermost; batch; batch = batch->outer_) {
+    for (auto h = batch->held_.rbegin(); h != batch->held_.rend(); ++h)
+      if (h->asked == path || h->target == path || plain(h->asked) == wanted || plain(h->target) == wanted) {
+        *owner = batch;
+        return &*h;
+      }
+  }
+  return nullptr;
+}
+
+bool LX_Withdraw_Output(const std::string& target) {
+  LX_Output_Batch* owner = nullptr;
+  LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
+  if (!held) return false;
+  remove_quietly(held->temporary);
+  held->guard.Forget();
+  owner->held_.erase(owner->held_.begin() + (held - owner->held_.data()));
+  return true;
+}
+
+std::string LX_Output_Content(const std::string& target) {
+  LX_Output_Batch* owner = nullptr;
+  const LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
+  return held ? held->temporary : target;
+}

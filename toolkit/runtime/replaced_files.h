@@ -1,0 +1,130 @@
+// Files that replace others. An output is written under a temporary name
+// in its target's folder and renamed onto the target once it is whole, so
+// a failed or interrupted write leaves the old file as it was. The
+// replacement is what writing into the old file would have given: a link
+// is written through to the file it names, a file this user may not write
+// is refused, and the new file keeps the old one's mode (and owner and
+// group where this user may give them). Files that belong together (a
+// scene and its material library, its objects, its converted images) are
+// held by an LX_Output_Batch and put in place one right after the other,
+// with the signals that end the process blocked meanwhile.
+#pragma once
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "toolkit/runtime/unfinished_files.h"
+
+// Where a file written for `path` goes: `path`, or the file a link there
+// names, through every link. 0, or the errno with which opening `path` for
+// writing would fail: EACCES for an existing file this user may not write
+// (root may), EISDIR for a folder, ENAMETOOLONG for a name longer than its
+// folder allows, ELOOP for a loop of links. Without `through_links` a link
+// at `path` is replaced itself (a name that must stay where it is, as one
+// a scene file gives).
+int LX_Replacement_Target(const std::string& path, std::string* target, bool through_links = true);
+
+// A fresh temporary name beside `target`: hidden, unique by process and
+// count, and within the folder's name limit (the target's own name is
+// shortened in it when the whole would not fit).
+std::string LX_Replacement_Temporary_Name(const std::string& target);
+
+// One file being replaced (or made).
+class LX_Replacement {
+ public:
+  LX_Replacement() = default;
+  LX_Replacement(const LX_Replacement&) = delete;
+  LX_Replacement& operator=(const LX_Replacement&) = delete;
+  LX_Replacement(LX_Replacement&& other) noexcept { take(other); }
+  LX_Replacement& operator=(LX_Replacement&& other) noexcept {
+    if (this != &other) {
+      Discard();
+      take(other);
+    }
+    return *this;
+  }
+  ~LX_Replacement() { Discard(); }
+
+  // Checks `path` (LX_Replacement_Target) and creates the temporary file
+  // beside its target, known to the signal guard: with the mode of the file
+  // it replaces, and its owner and group where this user may give them; a
+  // new file takes its mode from the umask. The descriptor, open for
+  // writing (the caller closes it), or -1 with errno set.
+  int Create(const std::string& path, bool through_links = true);
+  // Create, with the file opened as a stream of the stream layer
+  // (remote_io.h: REMOTE_FWRITE and the rest, closed with REMOTE_FCLOSE).
+  // Null with errno set.
+  FILE* Create_Stream(const std::string& path);
+
+  // Puts the closed temporary file in place: now, or, while a batch is
+  // open, when the batch is put in place. False, with errno set and the
+  // temporary removed, when the rename now fails (for the caller to
+  // report); a held file that cannot be put in place later is reported by
+  // the batch, naming `caller` and `shown`. Either way the file is then
+  // noted as one of the run's outputs.
+  bool Place(const char* caller, const std::string& shown);
+
+  // Removes the temporary file, if any.
+  void Discard();
+
+  const std::string& Target() const { return target_; }
+  const std::string& Temporary() const { return temporary_; }
+
+ private:
+  void take(LX_Replacement& other) {
+    asked_ = std::move(other.asked_);
+    target_ = std::move(other.target_);
+    temporary_ = std::move(other.temporary_);
+    other.temporary_.clear();
+    guard_ = std::move(other.guard_);
+  }
+  std::string asked_;  // the path given to Create
+  std::string target_;
+  std::string temporary_;
+  LX_Unfinished_File guard_;
+};
+
+// Holds every file placed while it is the innermost open batch; batches
+// nest.
+class LX_Output_Batch {
+ public:
+  LX_Output_Batch();
+  LX_Output_Batch(const LX_Output_Batch&) = delete;
+  LX_Output_Batch& operator=(const LX_Output_Batch&) = delete;
+  ~LX_Output_Batch();  // drops what was not put in place
+
+  // Hands the files held to the enclosing batch, or puts them in place in
+  // the order they were placed, with SIGINT, SIGTERM, SIGHUP and SIGQUIT
+  // blocked until the last is renamed. False when a rename failed: that
+  // one is reported and its temporary removed; the others still go.
+  bool Publish();
+  // Removes every file held; their targets stay as they were.
+  void Drop();
+
+  struct Held {
+    std::string temporary;
+    std::string asked;
+    std::string target;
+    LX_Unfinished_File guard;
+    const char* caller;
+    std::string shown;
+  };
+
+ private:
+  friend class LX_Replacement;
+  friend bool LX_Withdraw_Output(const std::string& target);
+  friend std::string LX_Output_Content(const std::string& target);
+  // The file of the open batches held for `path`, the latest first.
+  static Held* find(const std::string& path, LX_Output_Batch** owner);
+  std::vector<Held> held_;
+  LX_Output_Batch* outer_;
+};
+
+// Takes back a file that an open batch holds for `target` (the path asked
+// for or the one it resolved to; the one placed last): its temporary is removed and the target stays as it was. True
+// when one was held.
+bool LX_Withdraw_Output(const std::string& target);
+
+// Where the new content of `target` is until it is put in place: its
+// temporary file while a batch holds it, else `target` itself.
+std::string LX_Output_Content(const std::string& target);

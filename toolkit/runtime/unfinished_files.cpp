@@ -1,0 +1,95 @@
+// The names a signal removes (unfinished_files.h). Each name is a heap
+// copy in a slot of a block; blocks are chained, made as needed and never
+// freed, so the handler walks only memory that stays. Slots given back are
+// kept on a free list and taken first: taking and giving back are constant
+// time, and the handler reads the slots without a lock.
+#include "toolkit/runtime/unfinished_files.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace {
+
+constexpr std::size_t kBlockSlots = 1024;
+
+struct Block {
+  std::atomic<char*> slots[kBlockSlots] = {};
+  std::atomic<Block*> next{nullptr};
+};
+
+std::atomic<Block*> first_block{nullptr};
+
+// The taking side only; the handler never locks.
+std::mutex lock;
+Block* last_block = nullptr;
+std::size_t used_in_last = kBlockSlots;
+std::vector<std::atomic<char*>*> free_slots;
+std::size_t known = 0;
+
+std::atomic<char*>* take_slot() {
+  if (!free_slots.empty()) {
+    std::atomic<char*>* slot = free_slots.back();
+    free_slots.pop_back();
+    return slot;
+  }
+  if (used_in_last == kBlockSlots) {
+    auto* block = new Block;
+    // Linked in only once whole, so the handler sees empty slots or none.
+    if (last_block)
+      last_block->next.store(block);
+    else
+      first_block.store(block);
+    last_block = block;
+    used_in_last = 0;
+  }
+  return &last_block->slots[used_in_last++];
+}
+
+}  // namespace
+
+LX_Unfinished_File::LX_Unfinished_File(const std::string& path) {
+  char* copy = new char[path.size() + 1];
+  std::memcpy(copy, path.c_str(), path.size() + 1);
+  const std::lock_guard<std::mutex> hold(lock);
+  std::atomic<char*>* slot = take_slot();
+  slot->store(copy);
+  ++known;
+  slot_ = slot;
+}
+
+LX_Unfinished_File& LX_Unfinished_File::operator=(LX_Unfinished_File&& other) noexcept {
+  if (this != &other) {
+    Forget();
+    slot_ = other.slot_;
+    other.slot_ = nullptr;
+  }
+  return *this;
+}
+
+void LX_Unfinished_File::Forget() {
+  if (!slot_) return;
+  auto* slot = static_cast<std::atomic<char*>*>(slot_);
+  slot_ = nullptr;
+  // Out of the handler's sight before the copy goes.
+  delete[] slot->exchange(nullptr);
+  const std::lock_guard<std::mutex> hold(lock);
+  free_slots.push_back(slot);
+  --known;
+}
+
+void LX_Remove_Unfinished_Files() {
+  // Files first, then the folders known (empty once their files are gone).
+  for (int (*remove)(const char*) : {::unlink, ::rmdir})
+    for (Block* block = first_block.load(); block; block = block->next.load())
+      for (std::atomic<char*>& slot : block->slots)
+        if (char* name = slot.load()) remove(name);
+}
+
+std::size_t LX_Unfinished_File_Count() {
+  const std::lock_guard<std::mutex> hold(lock);
+  return known;
+}
