@@ -46,31 +46,20 @@ wanted="${WRITERS:-$(writers_table | cut -d' ' -f1 | tr '\n' ' ')}"
 
 pin() { if [ -n "$cpus" ]; then taskset -c "$cpus" "$@"; else "$@"; fi; }
 
-time_one() {  # input, arguments...: prints "wall cpu bytes", each time the best of $runs runs, or why it failed
+time_one() {  # input, arguments...: prints "wall cpu bytes" of one run, or "failed WHY"
   input="$1"
   shift
-  best_wall=""
-  best_cpu=""
-  bytes=0
-  i=0
-  while [ "$i" -lt "$runs" ]; do
-    rm -rf out && mkdir out
-    status=0
-    pin /usr/bin/time -v timeout "$limit" "$vx" -quiet=on -od=out "$@" "$input" >/dev/null 2>time.txt || status=$?
-    if [ "$status" -ne 0 ]; then
-      [ "$status" -eq 124 ] && echo "over-${limit}s" || echo "status-$status"
-      rm -rf out
-      return
-    fi
+  rm -rf out && mkdir out
+  status=0
+  pin /usr/bin/time -v timeout "$limit" "$vx" -quiet=on -od=out "$@" "$input" >/dev/null 2>time.txt || status=$?
+  if [ "$status" -ne 0 ]; then
+    [ "$status" -eq 124 ] && echo "failed over-${limit}s" || echo "failed status-$status"
+  else
     wall="$(sed -n 's/.*Elapsed (wall clock) time (h:mm:ss or m:ss): //p' time.txt | awk -F: '{ if (NF == 3) print $1 * 3600 + $2 * 60 + $3; else print $1 * 60 + $2 }')"
     cpu="$(sed -n 's/.*User time (seconds): //p; s/.*System time (seconds): //p' time.txt | awk '{ s += $1 } END { print s }')"
-    bytes="$(du -sb out | cut -f1)"
-    best_wall="$(echo "$best_wall $wall" | awk '{ if (NF == 1 || $2 < $1) print $NF; else print $1 }')"
-    best_cpu="$(echo "$best_cpu $cpu" | awk '{ if (NF == 1 || $2 < $1) print $NF; else print $1 }')"
-    i=$((i + 1))
-  done
+    echo "$wall $cpu $(du -sb out | cut -f1)"
+  fi
   rm -rf out
-  echo "$best_wall $best_cpu $bytes"
 }
 
 for n in "$small" "$large"; do
@@ -78,32 +67,41 @@ for n in "$small" "$large"; do
   [ -f "flat$n.3ds" ] || /usr/bin/python3 "$here/../tests/fixtures/make_3ds_files.py" --flat "$n" "flat$n.3ds"
 done
 
-echo "seconds: wall / cpu; ratios of cpu seconds"
+echo "seconds: wall / cpu, each the best of $runs runs; ratios of cpu seconds"
 printf '%-11s %11s %11s %11s %11s %12s %12s %7s %7s\n' writer "chain$small" "flat$small" "chain$large" "flat$large" \
   "bytes chain" "bytes flat" "growth" "c/flat"
 writers_table | while read -r label args; do
   case " $wanted " in *" $label "*) ;; *) continue ;; esac
-  # shellcheck disable=SC2086 # the writer's arguments are words
-  cs="$(time_one "chain$small.3ds" $args)"
-  # shellcheck disable=SC2086
-  fs="$(time_one "flat$small.3ds" $args)"
-  # shellcheck disable=SC2086
-  cl="$(time_one "chain$large.3ds" $args)"
-  # shellcheck disable=SC2086
-  fl="$(time_one "flat$large.3ds" $args)"
-  echo "$label|$cs|$fs|$cl|$fl" | awk -F'|' '
-    function num(s) { return s ~ /^[0-9.]+$/ }
-    function shown(s, parts) { split(s, parts, " "); return num(parts[2]) ? parts[1] "/" parts[2] : parts[1] }
+  # The four inputs in turn, run after run, so that a busy spell of the
+  # machine weighs on all of them alike.
+  : >runs.txt
+  i=0
+  while [ "$i" -lt "$runs" ]; do
+    for input in "chain$small" "flat$small" "chain$large" "flat$large"; do
+      grep -q "^$input failed" runs.txt && continue
+      # shellcheck disable=SC2086 # the writer's arguments are words
+      echo "$input $(time_one "$input.3ds" $args)" >>runs.txt
+    done
+    i=$((i + 1))
+  done
+  awk -v label="$label" -v small="$small" -v large="$large" '
+    $2 == "failed" { failed[$1] = $3; next }
     {
-      split($2, cs, " "); split($3, fs, " "); split($4, cl, " "); split($5, fl, " ")
+      if (!($1 in wall) || $2 < wall[$1]) wall[$1] = $2
+      if (!($1 in cpu) || $3 < cpu[$1]) cpu[$1] = $3
+      bytes[$1] = $4
+    }
+    function shown(k) { return k in failed ? failed[k] : wall[k] "/" cpu[k] }
+    END {
+      cs = "chain" small; fs = "flat" small; cl = "chain" large; fl = "flat" large
       growth = "-"; ratio = "-"; verdict = "SLOW"
-      if (num(cs[2]) && num(fs[2]) && num(cl[2]) && num(fl[2]) && cs[2] > 0 && fs[2] > 0 && fl[2] > 0) {
-        g = cl[2] / cs[2]; if (fl[2] / fs[2] > g) g = fl[2] / fs[2]
-        r = cl[2] / fl[2]
+      if (!(cs in failed) && !(fs in failed) && !(cl in failed) && !(fl in failed) && cpu[cs] > 0 && cpu[fs] > 0 && cpu[fl] > 0) {
+        g = cpu[cl] / cpu[cs]; if (cpu[fl] / cpu[fs] > g) g = cpu[fl] / cpu[fs]
+        r = cpu[cl] / cpu[fl]
         growth = sprintf("%.2fx", g); ratio = sprintf("%.2fx", r)
         verdict = (g > 4.5 || r > 1.5) ? "SLOW" : ""
       }
-      printf "%-11s %11s %11s %11s %11s %12s %12s %7s %7s %s\n", $1, shown($2), shown($3), shown($4), shown($5), \
-        cl[3], fl[3], growth, ratio, verdict
-    }'
+      printf "%-11s %11s %11s %11s %11s %12s %12s %7s %7s %s\n", label, shown(cs), shown(fs), shown(cl), shown(fl), \
+        bytes[cl], bytes[fl], growth, ratio, verdict
+    }' runs.txt
 done
