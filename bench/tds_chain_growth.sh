@@ -9,14 +9,13 @@
 # depth) through every writer in FORMATS, on a 1 MB stack.
 #   bench/tds_chain_growth.sh BUILD_DIR [WORK_DIR]
 #   SIZES="5000 10000" RUNS=1 FORMATS="stl wave" bench/tds_chain_growth.sh build/release
-# RenderWare is left out by default: its text puts a tab per level before
-# every line, some 19 GB for 32,800 levels.
+# Every writer at 4,000 and 16,000 nodes, chained and flat: writer_chain_growth.sh.
 set -eu
 . "$(dirname "$0")/bench_common.sh"
 
 sizes="${SIZES:-5000 10000 20000 33000}"
 deep="${DEEP:-32800}"
-formats="${FORMATS-stl wave 3ds xof vrml lw flt soft lm_bdf slp}"
+formats="${FORMATS-stl wave 3ds xof vrml lw flt soft lm_bdf slp rw}"
 
 run() {  # file: prints "wall cpu kilobytes", each the best of $runs runs, or why and when it failed
   best_wall=""

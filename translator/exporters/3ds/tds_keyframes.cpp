@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "toolkit/animation/anim_records.h"
 #include "toolkit/animation/controller_eval.h"
@@ -425,13 +426,14 @@ void morph_smoothing() {
 std::int32_t next_id = 0;
 
 // The id children of a record name as their parent: its node's, its first
-// piece's, or that of the node written below it for its pivot.
-std::vector<std::pair<const LX_3DS_Instance_Record*, std::int32_t>> parent_ids;
+// piece's, or that of the node written below it for its pivot. Looked up
+// once a node, so a table: a chain of N nodes would otherwise search N
+// entries for each.
+std::unordered_map<const LX_3DS_Instance_Record*, std::int32_t> parent_ids;
 
 std::int32_t id_as_parent(const LX_3DS_Instance_Record* r) {
-  for (const auto& [record, id] : parent_ids)
-    if (record == r) return id;
-  return kNoParent;
+  const auto found = parent_ids.find(r);
+  return found == parent_ids.end() ? kNoParent : found->second;
 }
 
 void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Record* parent, bool dummy,
@@ -491,7 +493,7 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
   }
   const std::int32_t id = next_id++;
   const std::int32_t extra_id = extra ? next_id++ : id;
-  parent_ids.emplace_back(&r, extra_id);
+  parent_ids.try_emplace(&r, extra_id);  // a split mesh's first piece
 
   const std::uint64_t mark = tds_file.Open(0xB002);
   node_id_chunk(id);
@@ -535,6 +537,7 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
 void write_object_nodes() {
   next_id = 0;
   parent_ids.clear();
+  parent_ids.reserve(tds_instances.size());
   for (const LX_3DS_Instance_Record& r : tds_instances) {
     Comm_Type* instance = lookup_name(&curr_scene->instances, r.instance_name.c_str());
     const LX_3DS_Instance_Record* parent = r.parent;
@@ -547,7 +550,7 @@ void write_object_nodes() {
       write_object_node(r, parent, false, r.output_name, instance);
     }
   }
-  parent_ids.clear();
+  decltype(parent_ids)().swap(parent_ids);
 }
 
 // --- camera, lights, ambient ---------------------------------------------------------

@@ -2,6 +2,9 @@
 // objects, lights, cameras (10 characters) and materials (16 characters),
 // recorded in the scene database's rename list, through which writers find
 // the output name of a scene item.
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 
@@ -10,10 +13,13 @@
 
 namespace {
 
-// The next number to try for each kind and cut name: many names that cut to
-// the same characters (a long chain of "null - N" nodes) would otherwise try
-// every number from 1 again, in time quadratic in their count.
-std::unordered_map<std::string, unsigned> next_number;
+// Where the search for a free numbered name goes on, for each kind, count
+// of digits and the characters before them: every number below gave a name
+// already taken (and names stay taken). Names whose cut forms share those
+// characters share the place, so that neither many names cut to the same
+// ten letters nor many such groups numbered alike (a long chain of
+// "null - N..." nodes) search again through numbers another name took.
+std::unordered_map<std::string, std::uint64_t> next_number;
 
 const char* label_of(std::int16_t kind) {
   switch (kind) {
@@ -48,13 +54,22 @@ std::string lx_3ds_make_unique_name(const char* source, std::size_t limit, std::
 
   std::string output = working;
   if (taken(kind, output)) {
-    unsigned& n = next_number[std::to_string(kind) + ':' + working];
-    do {
-      const std::string digits = std::to_string(++n);
-      std::string padded = working + std::string(20, '_');
-      padded.resize(limit > digits.size() ? limit - digits.size() : 0);
-      output = padded + digits;
-    } while (taken(kind, output));
+    // The first number n from 1 whose name is free: the working name with
+    // twenty underscores, cut so that n's digits fit the limit, then n.
+    const std::string padded = working + std::string(20, '_');
+    std::uint64_t first = 1;
+    for (std::size_t digits = 1; digits <= 19; ++digits, first *= 10) {
+      const std::string prefix = padded.substr(0, limit > digits ? limit - digits : 0);
+      std::uint64_t& n = next_number[std::to_string(kind) + ':' + std::to_string(digits) + ':' + prefix];
+      n = std::max(n, first);
+      char text[24];
+      for (; n < first * 10; ++n) {
+        const auto end = std::to_chars(text, text + sizeof text, n).ptr;
+        output.assign(prefix).append(text, end);
+        if (!taken(kind, output)) break;
+      }
+      if (n < first * 10) break;
+    }
   }
   LX_BDF_TranslateNameAlloc(label_of(kind), kind, source ? source : "", output.c_str(), "");
   return output;

@@ -84,6 +84,10 @@ struct LW_Scene_Item {
   // The item's own placement is in its motion (a null object or an
   // animated mesh): a child mesh's points are placed relative to it.
   bool carries_motion = false;
+  // The nearest item above that carries its motion, or null: set when the
+  // item is made (the items above are done by then), so that no item
+  // climbs the path above it, which in a deep chain costs its depth.
+  const LW_Scene_Item* anchor = nullptr;
   LdMatrix world{};               // its world matrix in the walk
   // Where the scene file places the frame of an item that carries its
   // motion: its world matrix, unless what the motion cannot hold (a shear,
@@ -218,6 +222,8 @@ void LX_LW_Free_Bitmaps();
 void LX_LW_Write_Scene_Header();
 // The nearest item above that carries its placement in its motion, or null.
 const LW_Scene_Item* LX_LW_Anchor(const LW_Scene_Item* item);
+// The anchor of a new item under `parent` (done with, so final), or null.
+const LW_Scene_Item* LX_LW_Anchor_Below(const LW_Scene_Item* parent);
 // Sets where the file places an item that carries its motion (`keyed`: a
 // key envelope), once; a key-framed item whose keys cannot hold how it is
 // placed is reported.

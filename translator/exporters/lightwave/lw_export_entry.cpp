@@ -195,6 +195,7 @@ LW_Scene_Item* add_item(Comm_Type** stack, std::int32_t depth, std::int32_t numb
   const LX_Instance_Struct* record = LX_Instance_Of(stack[depth]);
   item.attributes = record && record->attributes ? static_cast<std::int16_t>(record->attributes->flags & 3) : 3;
   item.parent = parent;
+  item.anchor = LX_LW_Anchor_Below(parent);
   item.number = number;
   item.world = world;
   lw_export_state.items.push_back(std::move(item));

@@ -172,11 +172,12 @@ void LX_LW_Write_Scene_Header() {
   lw_export_state.scene->Printf("LWSC\n1\n\nFirstFrame 1\nLastFrame %ld\nFrameStep 1\nFramesPerSecond %d\n", frames, rate);
 }
 
-const LW_Scene_Item* LX_LW_Anchor(const LW_Scene_Item* item) {
-  const LW_Scene_Item* anchor = item ? item->parent : nullptr;
-  while (anchor && !anchor->carries_motion) anchor = anchor->parent;
-  return anchor;
+const LW_Scene_Item* LX_LW_Anchor_Below(const LW_Scene_Item* parent) {
+  if (!parent) return nullptr;
+  return parent->carries_motion ? parent : parent->anchor;
 }
+
+const LW_Scene_Item* LX_LW_Anchor(const LW_Scene_Item* item) { return item ? item->anchor : nullptr; }
 
 void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed) {
   if (!item || item->placement_known) return;

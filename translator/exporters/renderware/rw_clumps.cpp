@@ -119,7 +119,7 @@ bool rw_write_object_mesh(LX_Walk_State* state, Comm_Type* node) {
 }  // namespace
 
 void LX_RW_Line(const char* text) {
-  Export_IO_Put_Tabs(*rw.out, rw.level);
+  Export_IO_Put_Tabs(*rw.out, rw_indent());
   rw.out->Put(text);
 }
 
@@ -139,7 +139,7 @@ void LX_RW_Write_Transform(const LdMatrix& m) {
     default:
       break;
   }
-  Export_IO_Put_Tabs(out, rw.level);
+  Export_IO_Put_Tabs(out, rw_indent());
   if (rw.options.binary_output) return;
   out.Put("Transform ");
   for (int r = 0; r < 4; ++r)

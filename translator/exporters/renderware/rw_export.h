@@ -86,9 +86,15 @@ extern RW_Export_State rw;
 
 inline bool rw_comments() { return rw.options.output_comments != 0; }
 
+// Lines are indented by one tab a nesting level down to this depth and no
+// further: a chain thousands of levels deep would otherwise put more tabs
+// than text on every line, its file growing with the square of the depth.
+inline constexpr std::int32_t kRwDeepestIndent = 16;
+inline std::int32_t rw_indent() { return rw.level < kRwDeepestIndent ? rw.level : kRwDeepestIndent; }
+
 void LX_RW_Read_Options(const char** names, void** values);
 
-// Tabs of the current level, then the text.
+// The current level's indentation, then the text.
 void LX_RW_Line(const char* text);
 void LX_RW_Write_Transform(const LdMatrix& m);
 // Opens a clump: ClumpBegin (the text given), transform, joint; level + 1.

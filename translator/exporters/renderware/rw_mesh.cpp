@@ -184,7 +184,7 @@ int LX_RW_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, Export_Stats*, Surfac
                        mesh->normals.values;
   for (std::int64_t k = 0; k < nv; ++k) {
     if (rw_interrupted(k, nv, 1000)) return 1;
-    Export_IO_Put_Tabs(out, rw.level);
+    Export_IO_Put_Tabs(out, rw_indent());
     const bool ext = uvs || normals;
     Export_IO_Output_ASCII_Vector(out, ext ? "VertexExt" : "Vertex ", mesh->vertices.values[k], 0);
     if (ext) {

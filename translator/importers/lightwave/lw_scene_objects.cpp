@@ -3,10 +3,13 @@
 // missing), null objects, pivots, the parent hierarchy (loops refused),
 // lights from their settings and the first key of their motion, and the
 // background.
+#include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstring>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -276,19 +279,43 @@ void LWS_Reader::Apply_Light() {
   scn.light_pending = false;
 }
 
-void LWS_Reader::Apply_Parenting() {
+namespace {
+
+// The lowest-numbered entry of each loop of parent numbers, in order. Each
+// entry's parents are followed once, so a chain of any depth costs its
+// length: 0 not yet followed, 1 on the path followed now, 2 done.
+std::vector<std::int32_t> loop_breakers(const std::vector<LWS_Object_Info>& objects) {
   const auto count = static_cast<std::int32_t>(objects.size());
-  // Parent numbers that run in a loop are refused: those objects keep the root.
+  std::vector<std::uint8_t> state(objects.size(), 0);
+  std::vector<std::int32_t> path, lowest;
   for (std::int32_t i = 0; i < count; ++i) {
-    std::int32_t p = objects[std::size_t(i)].parent;
-    for (std::int32_t steps = 0; p >= 0 && p < count && steps <= count; ++steps) {
-      if (p == i) {
-        Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(kLwParentCycle, int(i + 1)));
-        objects[std::size_t(i)].parent = -1;
-        break;
-      }
+    std::int32_t p = i;
+    while (p >= 0 && p < count && state[std::size_t(p)] == 0) {
+      state[std::size_t(p)] = 1;
+      path.push_back(p);
       p = objects[std::size_t(p)].parent;
     }
+    if (p >= 0 && p < count && state[std::size_t(p)] == 1) {
+      std::int32_t least = p;
+      for (auto q = path.rbegin(); *q != p; ++q) least = std::min(least, *q);
+      lowest.push_back(least);
+    }
+    for (std::int32_t q : path) state[std::size_t(q)] = 2;
+    path.clear();
+  }
+  std::sort(lowest.begin(), lowest.end());
+  return lowest;
+}
+
+}  // namespace
+
+void LWS_Reader::Apply_Parenting() {
+  const auto count = static_cast<std::int32_t>(objects.size());
+  // Parent numbers that run in a loop are refused: the loop's first object
+  // keeps the root.
+  for (std::int32_t i : loop_breakers(objects)) {
+    Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(kLwParentCycle, int(i + 1)));
+    objects[std::size_t(i)].parent = -1;
   }
   for (std::int32_t i = 0; i < count; ++i) {
     LWS_Object_Info& child = objects[std::size_t(i)];

@@ -15,6 +15,8 @@
 #include <filesystem>
 #include <limits>
 #include <map>
+#include <set>
+#include <string>
 
 #include "tests/translator/exporters/3ds/tds_chunks.h"
 #include "tests/translator/exporters/exporter_test_support.h"
@@ -137,6 +139,36 @@ TEST_F(TdsExport, OutputNamesAreShortAndUniquePerKind) {
   EXPECT_STREQ(LX_3DS_Translate_Name(TDS_KIND_INSTANCE, "wheel_front_right"), "wheel_fro1");
   EXPECT_STREQ(LX_3DS_Translate_Name(TDS_KIND_INSTANCE, "abc"), "abc");
   EXPECT_STREQ(LX_3DS_Translate_Name(TDS_KIND_CAMERA, "none"), "none");
+}
+
+// Where many names cut to the same ten letters, and many such groups are
+// numbered alike (the null nodes of a long chain, "null - N0" on), each name
+// is still the first free one counting from 1.
+TEST_F(TdsExport, NumberedNamesAreTheFirstFreeOnesInALongChain) {
+  LX_3DS_Names_Init();
+  // Counting on from the number a cut name last reached skips only
+  // numbers whose names were taken, and names stay taken.
+  std::set<std::string> given;
+  std::map<std::string, unsigned> reached;
+  auto first_free = [&](const std::string& source) {
+    const std::string working = source.substr(0, 10);
+    std::string output = working;
+    for (unsigned& n = reached[working]; given.count(output);) {
+      const std::string digits = std::to_string(++n);
+      output = (working + std::string(20, '_')).substr(0, 10 - digits.size()) + digits;
+    }
+    given.insert(output);
+    return output;
+  };
+  int compared = 0;
+  for (int i = 0; i < 2000; ++i) {
+    for (const std::string source : {"null - N" + std::to_string(i), std::string(i % 7 ? "Pivot" : "Scale Axis")}) {
+      ASSERT_EQ(lx_3ds_make_unique_name(source.c_str(), 10, TDS_KIND_INSTANCE), first_free(source)) << source;
+      ++compared;
+    }
+  }
+  EXPECT_EQ(compared, 4000);
+  EXPECT_EQ(given.size(), 4000u);
 }
 
 TEST_F(TdsExport, FlagsTakeTheLowByteAndUnknownOptionsAreReported) {

@@ -14,7 +14,9 @@
 
 #include <cmath>
 #include <climits>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "tests/translator/frontend/frontend_test_support.h"
@@ -216,6 +218,69 @@ TEST_F(TdsKeyframeExport, AnAnimatedInstanceWithTurnedAxesGetsAPivotDummy) {
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(box->parent, dummy);
   EXPECT_EQ(key_count(box->data.object.pos_track.keyL), 1);
+}
+
+// A node as a reader names it: a mesh node by its name, a dummy by the
+// instance it stands for.
+std::string node_label(const Lib3dsNode* node) {
+  if (!node) return "(none)";
+  if (std::string(node->name) != "$$$DUMMY") return node->name;
+  return std::string("dummy ") + node->data.object.instance;
+}
+
+// Every object node names its parent's node, in a chain of nulls each
+// holding a mesh and the next null, and in a tree with a pivot node between
+// an animated null and its child; a parent is written before its children.
+TEST_F(TdsKeyframeExport, EveryNodeNamesItsParentsNode) {
+  define_object("tri", exporter_test::triangle());
+  auto null = [](const std::string& name, const std::string& parent) {
+    ASSERT_NE(create_null_instance(name.c_str()), nullptr);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, parent.c_str(), Lt_CMDEND), 0);
+  };
+  constexpr int kChain = 40;
+  std::map<std::string, std::string> expected;
+  for (int i = 0; i < kChain; ++i) {
+    const std::string n = "n" + std::to_string(i), c = "c" + std::to_string(i);
+    null(n, i ? "n" + std::to_string(i - 1) : "world");
+    add_instance(c.c_str(), "tri", n.c_str());
+    expected["dummy " + n] = i ? "dummy n" + std::to_string(i - 1) : "(none)";
+    expected[c] = "dummy " + n;
+  }
+  null("root", "world");
+  null("g", "root");
+  null("spin", "root");
+  for (const auto& [mesh, parent] : {std::pair{"a", "root"}, {"b", "root"}, {"g1", "g"}, {"spun", "spin"}})
+    add_instance(mesh, "tri", parent);
+  expected.insert({{"dummy root", "(none)"}, {"dummy g", "dummy root"}, {"a", "dummy root"}, {"b", "dummy root"},
+                   {"g1", "dummy g"}, {"dummy spin", "dummy root"}, {"dummy Pivot", "dummy spin"},
+                   {"spun", "dummy Pivot"}});
+  // An animated null whose axes turn: a "Pivot" dummy below it holds the
+  // inverse axes, and its children hang below that.
+  key("spin", Lt_XTRANSLATE, 0, 0);
+  key("spin", Lt_XTRANSLATE, 160, 1);
+  LdAxes* axes = LX_Instance_Of(lookup_name(&curr_scene->instances, "spin"))->axes;
+  ASSERT_NE(axes, nullptr);
+  Lx_Matrix_Identity(&axes->axes);
+  axes->axes.m[0][0] = 0, axes->axes.m[0][2] = -1, axes->axes.m[2][0] = 1, axes->axes.m[2][2] = 0;
+  axes->axes_valid = 1;
+
+  ASSERT_EQ(export_3ds("tree.3ds"), 0);
+  Lib3ds_File f(file("tree.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  // lib3ds hangs a node below the node of its parent id among those read
+  // before it, and at the top when there is none.
+  std::map<std::string, std::string> found;
+  std::vector<Lib3dsNode*> pending;
+  for (Lib3dsNode* node = f.file->nodes; node; node = node->next) pending.push_back(node);
+  while (!pending.empty()) {
+    Lib3dsNode* node = pending.back();
+    pending.pop_back();
+    for (Lib3dsNode* child = node->childs; child; child = child->next) pending.push_back(child);
+    if (node->type != LIB3DS_OBJECT_NODE) continue;
+    found[node_label(node)] = node_label(node->parent);
+    if (node->parent) EXPECT_LT(node->parent->node_id, node->node_id) << node_label(node);
+  }
+  EXPECT_EQ(found, expected);
 }
 
 // lib3ds evaluates the written nodes at frame 0: each node's matrix must

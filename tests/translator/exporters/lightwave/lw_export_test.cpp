@@ -575,6 +575,37 @@ TEST_F(LwExport, PointsArePlacedRelativeToTheItemThatCarriesTheirPlacement) {
   EXPECT_EQ(text.find("  10 0 0    0 0 0    1 1 1\n", group), text.find("ObjectMotion", group) + 31) << text;
 }
 
+// Nulls inside each other, each holding a mesh: each mesh's points are
+// placed relative to its own null, and each null relative to the one above.
+TEST_F(LwExport, EachMeshIsPlacedRelativeToTheNullAboveIt) {
+  define_object("tri", exporter_test::triangle());
+  const LdVector one{1, 0, 0}, ten{10, 0, 0};
+  constexpr int kLevels = 5;
+  for (int i = 0; i < kLevels; ++i) {
+    const std::string n = "n" + std::to_string(i), m = "m" + std::to_string(i);
+    ASSERT_NE(create_null_instance(n.c_str()), nullptr);
+    ASSERT_EQ(Lx_Attach(Lt_INSTANCE, n.c_str(), Lt_INSTANCE, i ? ("n" + std::to_string(i - 1)).c_str() : "world",
+                        Lt_CMDEND),
+              0);
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, n.c_str(), Lt_POSTMULTIPLY, Lt_TRANSLATE, &ten, Lt_CMDEND), 0);
+    add_instance(m.c_str(), "tri", n.c_str());
+    ASSERT_EQ(Lx_Transform(Lt_INSTANCE, m.c_str(), Lt_POSTMULTIPLY, Lt_TRANSLATE, &one, Lt_CMDEND), 0);
+  }
+  ASSERT_EQ(export_lw(), 0);
+  const std::string text = scene();
+  int checked = 0;
+  for (int i = 0; i < kLevels; ++i) {
+    SCOPED_TRACE(i);
+    // The triangle reaches x = 1, moved on by 1 within its null.
+    EXPECT_FLOAT_EQ(largest_x("m" + std::to_string(i) + ".lwo"), 2.0f);
+    const std::size_t null = text.find("\nAddNullObject n" + std::to_string(i) + "\n");
+    ASSERT_NE(null, std::string::npos) << text;
+    EXPECT_EQ(text.find("  10 0 0    0 0 0    1 1 1\n", null), text.find("ObjectMotion", null) + 31) << text;
+    ++checked;
+  }
+  EXPECT_EQ(checked, kLevels);
+}
+
 TEST_F(LwExport, ZoomKeysBecomeAnEnvelopeWithFramesBeyondTheOldCap) {
   define_object("tri", exporter_test::triangle());
   add_instance("t", "tri");

@@ -6,6 +6,7 @@
 
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
@@ -242,6 +243,36 @@ TEST(RwTextureNames, NamesAreSafeAndNumbered) {
     EXPECT_EQ(LX_RW_Make_Txtr_File_Name(c.image, c.number), c.name) << c.image;
   }
   rw.options = {};
+}
+
+// A chain of nulls through the real program, each holding a box: the file
+// grows with the levels, not with their square, as the indentation stops
+// growing at a fixed depth, and every clump still closes.
+TEST(RwProgram, DeepChainGrowsLinearly) {
+  vx_test_support::Scratch_Dir dir;
+  std::vector<std::size_t> sizes;
+  for (const int levels : {50, 200}) {
+    std::string script =
+        "define object cube {\n  box (centervertex = (0.5, 0.5, 0.5), length = 1, width = 1, height = 1);\n}\n";
+    for (int i = 0; i < levels; ++i) {
+      const std::string n = "n" + std::to_string(i), b = "b" + std::to_string(i);
+      script += "nullnode (instance = " + n + ");\nattach (childinstance = " + n +
+                (i ? ", parentinstance = n" + std::to_string(i - 1) : std::string()) + ");\n";
+      script += "add instance (" + b + ", cube);\nattach (childinstance = " + b + ", parentinstance = " + n + ");\n";
+    }
+    const std::string name = "chain" + std::to_string(levels);
+    vx_test_support::Write_File(dir / (name + ".scr"), script);
+    const auto r = exporter_test::run_vx_in(dir, {"-i=lm_scr", "-o=rw", "-od=out", name + ".scr"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string rwx = vx_test_support::Read_File(dir / "out" / (name + ".rwx"));
+    EXPECT_TRUE(clumps_balance(rwx)) << name;
+    // The outer clump, the world's, and one for each null and each box.
+    EXPECT_EQ(count_of(rwx, "ClumpBegin"), 2u + 2u * levels) << name;
+    sizes.push_back(rwx.size());
+  }
+  ASSERT_EQ(sizes.size(), 2u);
+  EXPECT_LT(static_cast<double>(sizes[1]), 4.5 * static_cast<double>(sizes[0]))
+      << "50 levels: " << sizes[0] << " bytes, 200 levels: " << sizes[1];
 }
 
 // Two images whose names come out alike are made under distinct names in

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 #include "toolkit/animation/anim_records.h"
@@ -151,6 +153,36 @@ TEST_F(LwScene, ParentLoopsAndNumbersBeyondAreRefused) {
   EXPECT_TRUE(said("run in a loop"));
   EXPECT_TRUE(said("A 'parent' number (9) was found which exceeds the number of imported files (3)."));
   EXPECT_EQ(parent_of("C"), "world");
+}
+
+// Several loops of parent numbers, each refused once at its first object,
+// in object order, an object leading into a loop left alone, and a chain
+// 3,000 objects deep kept whole.
+TEST_F(LwScene, EachLoopIsRefusedOnceAndADeepChainStays) {
+  // 1 -> 3 -> 2 -> 1, 4 -> 4, 5 <-> 6, 7 -> 5, then 8 <- 9 <- ... <- 3007.
+  const int parents[] = {3, 1, 2, 4, 6, 5, 5};
+  std::string text = "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n";
+  for (int i = 1; i <= 3007; ++i) {
+    text += "AddNullObject N" + std::to_string(i) + "\n";
+    const int parent = i <= 7 ? parents[i - 1] : i > 8 ? i - 1 : 0;
+    if (parent) text += "ParentObject " + std::to_string(parent) + "\n";
+  }
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir / "loops.lws", text);
+  ASSERT_EQ(import_path((dir / "loops.lws").string()), 0) << out;
+  std::vector<std::string> loops;
+  for (const std::string& m : messages())
+    if (m.find("run in a loop") != std::string::npos) loops.push_back(m.substr(0, m.find(" run in")));
+  EXPECT_EQ(loops, (std::vector<std::string>{"The 'parent' numbers of object 1", "The 'parent' numbers of object 4",
+                                             "The 'parent' numbers of object 5"}));
+  EXPECT_EQ(parent_of("N2"), "N1");
+  EXPECT_EQ(parent_of("N3"), "N2");
+  EXPECT_EQ(parent_of("N6"), "N5");
+  EXPECT_EQ(parent_of("N7"), "N5");
+  int checked = 0;
+  for (int i = 9; i <= 3007; i += 333, ++checked)
+    EXPECT_EQ(parent_of(("N" + std::to_string(i)).c_str()), "N" + std::to_string(i - 1));
+  EXPECT_EQ(checked, 10);
 }
 
 TEST_F(LwScene, BadValuesFailTheImportAndLeaveNothing) {
