@@ -203,7 +203,7 @@ TEST_F(VxReplacedOutputs, StandardOutputIntoAClosedPipeEndsWithStatusOne) {
   const Run_Result r = vx_test_support::Run_Vx_Into_Closed_Pipe({"-o=wave", "-of=out.obj", "grid.obj"},
                                                                   dir.path, environment());
   EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "standard output")) << r.err;
+  EXPECT_TRUE(contains(r.err, "Could not write to the standard output: Broken pipe.")) << r.err;
   EXPECT_TRUE(contains(Read_File(dir / "out.obj"), "mtllib out.mtl"));
   EXPECT_TRUE(fs::exists(dir / "out.mtl"));
   EXPECT_TRUE(temporaries_in(dir.path).empty());
