@@ -231,7 +231,10 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       EXPECT_NEAR(dxf_obj::area_of(layer), f.values[0], 1e-5);
     }
   }
-  // ezdxf's boxes and points of the same layers.
+  // ezdxf's boxes and points of the same layers: a box for each of the six
+  // layers ezdxf_figures.py measures, the circle's 30 corners and the 8 of
+  // the wide corner's two faces.
+  int boxes = 0, points = 0;
   for (auto& line : ezdxf_lines("box")) {
     std::string layer;
     std::array<double, 6> want{};
@@ -239,6 +242,7 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
     const auto box = dxf_obj::box_of(dxf_obj::faces_of(faces, layer));
     EXPECT_TRUE(dxf_obj::near(box, want, 1e-6))
         << layer << ": " << dxf_obj::text(box) << " instead of ezdxf's " << dxf_obj::text(want);
+    ++boxes;
   }
   for (auto& line : ezdxf_lines("point")) {
     std::string layer;
@@ -246,7 +250,10 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
     line >> layer >> want.x >> want.y >> want.z;
     EXPECT_TRUE(dxf_obj::has_point(dxf_obj::faces_of(faces, layer), want, 1e-6))
         << "ezdxf's point of " << layer << ": " << want.x << " " << want.y << " " << want.z;
+    ++points;
   }
+  EXPECT_EQ(boxes, 6) << ezdxf_listing;
+  EXPECT_EQ(points, 30 + 8) << ezdxf_listing;
 }
 
 // Closed outlines with thickness and end faces enclose their volume with
