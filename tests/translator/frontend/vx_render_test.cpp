@@ -257,7 +257,7 @@ double figure_after(const std::string& text, const std::string& name) {
 // (a mirrored or shifted picture falls far below) and show the checker's
 // squares where POV-Ray's uv-mapped image map shows them.
 TEST(VxRender, TexturedSphereMatchesPovRay) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   vx_test_support::Scratch_Dir dir;
   const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
   const auto made = vx_test_support::Run_Program("/usr/bin/python3", {fixtures + "make_render_scene.py", "."}, dir.path);
