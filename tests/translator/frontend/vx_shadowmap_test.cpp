@@ -10,8 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <iterator>
-#include <span>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -39,74 +38,80 @@ double rmse(const vx_test_support::Scratch_Dir& dir, const std::string& a, const
   return open == std::string::npos ? -1.0 : std::stod(r.err.substr(open + 1));
 }
 
-TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
+// One light over one ground, drawn in several modes; each mode has the
+// least IoU of its shadow with POV-Ray's.
+struct Shadow_Mode {
+  const char* mode;
+  double shadow;
+};
+struct Shadow_Case {
+  const char* light;
+  int ground_cells;
+  std::vector<Shadow_Mode> modes;
+};
+
+void PrintTo(const Shadow_Case& c, std::ostream* out) { *out << c.light << " ground " << c.ground_cells; }
+
+class VxShadows : public ::testing::TestWithParam<Shadow_Case> {};
+
+// The modes of a case share its folder: their scenes are made at once, one
+// vx run renders every frame, and POV-Ray draws each of its frames once.
+TEST_P(VxShadows, CoverPovRaysAndStayNearTheirGoldens) {
   ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
-  struct Case {
-    const char* light;
-    const char* mode;
-    double shadow;  // least IoU of the shadows
-    int ground_cells = 1;
-  } cases[] = {
-      {"spot", "zbuffer", 0.9}, {"spot", "zscanline", 0.9},
-      // Painter's order by mean depth sorts each of the two large ground
-      // triangles as one polygon nearer than the box, so the ground is
-      // drawn over the box and its shadow with it.
-      {"spot", "painters", 0.7},
-      // A ground cut into squares small beside the depths between the
-      // objects sorts right, and the shadows are the z-buffer's.
-      {"spot", "painters", 0.9, 12},
-      {"sun", "zbuffer", 0.9}, {"bulb", "zbuffer", 0.9},
-  };
-  // The cases of one light and ground share a folder: their scenes are made
-  // at once, one vx run renders every frame, and POV-Ray draws each of its
-  // frames once for them all.
-  for (std::size_t first = 0; first < std::size(cases);) {
-    std::size_t end = first;
-    std::vector<std::string> modes;
-    while (end < std::size(cases) && std::string(cases[end].light) == cases[first].light &&
-           cases[end].ground_cells == cases[first].ground_cells)
-      modes.push_back(cases[end++].mode);
-    const char* light = cases[first].light;
-    const int cells = cases[first].ground_cells;
-    SCOPED_TRACE(std::string(light) + " ground " + std::to_string(cells));
-    vx_test_support::Scratch_Dir dir;
-    std::vector<std::string> make = {fixtures + "shadow_scenes.py", "make", "--ground-cells", std::to_string(cells), ".",
-                                     light};
-    make.insert(make.end(), modes.begin(), modes.end());
-    const auto made = vx_test_support::Run_Program("/usr/bin/python3", make, dir.path);
-    ASSERT_EQ(made.status, 0) << made.err;
-    std::vector<std::string> scripts;
-    for (const std::string& mode : modes)
-      for (const char* state : {"on", "off", "dark"}) scripts.push_back(std::string(light) + "_" + mode + "_" + state + ".scr");
-    const auto r = vx(dir, scripts);
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    for (const char* state : {"on", "off", "dark"}) {
-      const std::string pov = std::string(light) + "_" + state;
-      const auto p = vx_test_support::Run_Program(
-          "/usr/bin/povray", {"+I" + pov + ".pov", "+Opov_" + pov + ".png", "+W320", "+H240", "-D", "-A", "+WT1"},
-          dir.path);
-      ASSERT_EQ(p.status, 0) << p.err;
-    }
-    for (const Case& c : std::span(cases + first, cases + end)) {
-      SCOPED_TRACE(c.mode);
-      const std::string stem = std::string(c.light) + "_" + c.mode + "_";
-      const auto compared = vx_test_support::Run_Program(
-          "/usr/bin/python3",
-          {fixtures + "shadow_scenes.py", "compare", stem + "%s.tif", "pov_" + std::string(c.light) + "_%s.png"},
-          dir.path);
-      ASSERT_EQ(compared.status, 0) << compared.err;
-      EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
-      EXPECT_GE(figure_after(compared.out, "shadow"), c.shadow) << compared.out;
-      const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + c.mode +
-                                 (c.ground_cells > 1 ? "_ground" + std::to_string(c.ground_cells) : "") + ".png";
-      const double off = rmse(dir, stem + "on.tif", golden);
-      EXPECT_GE(off, 0.0);
-      EXPECT_LE(off, 0.01) << "against " << golden;
-    }
-    first = end;
+  const Shadow_Case& c = GetParam();
+  vx_test_support::Scratch_Dir dir;
+  std::vector<std::string> make = {fixtures + "shadow_scenes.py", "make", "--ground-cells",
+                                   std::to_string(c.ground_cells), ".", c.light};
+  std::vector<std::string> scripts;
+  for (const Shadow_Mode& m : c.modes) {
+    make.push_back(m.mode);
+    for (const char* state : {"on", "off", "dark"})
+      scripts.push_back(std::string(c.light) + "_" + m.mode + "_" + state + ".scr");
+  }
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", make, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = vx(dir, scripts);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* state : {"on", "off", "dark"}) {
+    const std::string pov = std::string(c.light) + "_" + state;
+    const auto p = vx_test_support::Run_Program(
+        "/usr/bin/povray", {"+I" + pov + ".pov", "+Opov_" + pov + ".png", "+W320", "+H240", "-D", "-A", "+WT1"},
+        dir.path);
+    ASSERT_EQ(p.status, 0) << p.err;
+  }
+  for (const Shadow_Mode& m : c.modes) {
+    SCOPED_TRACE(m.mode);
+    const std::string stem = std::string(c.light) + "_" + m.mode + "_";
+    const auto compared = vx_test_support::Run_Program(
+        "/usr/bin/python3",
+        {fixtures + "shadow_scenes.py", "compare", stem + "%s.tif", "pov_" + std::string(c.light) + "_%s.png"},
+        dir.path);
+    ASSERT_EQ(compared.status, 0) << compared.err;
+    EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
+    EXPECT_GE(figure_after(compared.out, "shadow"), m.shadow) << compared.out;
+    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + m.mode +
+                               (c.ground_cells > 1 ? "_ground" + std::to_string(c.ground_cells) : "") + ".png";
+    const double off = rmse(dir, stem + "on.tif", golden);
+    EXPECT_GE(off, 0.0);
+    EXPECT_LE(off, 0.01) << "against " << golden;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLight, VxShadows,
+    ::testing::Values(
+        // Painter's order by mean depth sorts each of the two large ground
+        // triangles as one polygon nearer than the box, so the ground is
+        // drawn over the box and its shadow with it.
+        Shadow_Case{"spot", 1, {{"zbuffer", 0.9}, {"zscanline", 0.9}, {"painters", 0.7}}},
+        // A ground cut into squares small beside the depths between the
+        // objects sorts right, and the shadows are the z-buffer's.
+        Shadow_Case{"spot", 12, {{"painters", 0.9}}}, Shadow_Case{"sun", 1, {{"zbuffer", 0.9}}},
+        Shadow_Case{"bulb", 1, {{"zbuffer", 0.9}}}),
+    [](const ::testing::TestParamInfo<Shadow_Case>& info) {
+      return std::string(info.param.light) + "_ground" + std::to_string(info.param.ground_cells);
+    });
 
 // A sphere of fine bands (most under two texels of the 1024 map wide)
 // floating over a floor, under a spot light from nearly straight above:
