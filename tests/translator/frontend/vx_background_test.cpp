@@ -110,7 +110,8 @@ TEST(VxBackground, EachTypeAndItsAtmosphere) {
        {{0, 0, red}}},
   };
   // Every case is a script of its own, and one vx run reads them all: the
-  // toolkit starts afresh for each input, as for a run of its own.
+  // toolkit starts afresh for each input, as for a run of its own. Each
+  // scene is exported to a binary scene file, the cheapest to write.
   vx_test_support::Scratch_Dir dir;
   std::filesystem::create_directory(dir / "colormap");
   vx_test_support::Write_File(dir / "colormap" / "invert.cmp",
@@ -121,7 +122,7 @@ TEST(VxBackground, EachTypeAndItsAtmosphere) {
       "/usr/bin/convert", {"-size", "2x1", "xc:red", "-fill", "blue", "-draw", "point 1,0", "-depth", "8", "lr.tif"},
       dir.path);
   ASSERT_EQ(image.status, 0) << image.err;
-  std::vector<std::string> scripts = {"-i=lm_scr", "-o=stl"}, frames;
+  std::vector<std::string> scripts = {"-i=lm_scr", "-o=lm_bdf"}, frames;
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     const std::string name = "bg" + std::to_string(n);
     vx_test_support::Write_File(dir / (name + ".scr"), background_script(cases[n], name + ".tif"));

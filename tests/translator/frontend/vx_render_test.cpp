@@ -131,9 +131,10 @@ TEST(VxRender, ZScanlinePixelsFollowTheLighting) {
        "light sun (model = direction, shinefrom = (0, 10, 10), shadowtype = off);\n", bytes(1.0f, 0.5f, 0.25f)},
   };
   // A script a case, drawing sq<n>.tif, all of them inputs of one vx run
-  // (the toolkit starts afresh for each input).
+  // (the toolkit starts afresh for each input), each scene exported to a
+  // binary scene file, the cheapest to write.
   vx_test_support::Scratch_Dir dir;
-  std::vector<std::string> arguments = {"-i=lm_scr", "-o=stl"};
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
   for (std::size_t n = 0; n < std::size(cases); ++n) {
     std::string script = square_scene(cases[n].surface, cases[n].lights, cases[n].turned);
     script.replace(script.find("sq.tif"), 6, "sq" + std::to_string(n) + ".tif");

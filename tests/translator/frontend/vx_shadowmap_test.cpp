@@ -24,9 +24,12 @@ double figure_after(const std::string& text, const std::string& name) {
 }
 
 // vx reading the scripts: one run renders them all, each an input of its
-// own (the toolkit starts afresh for each, as for a run of its own).
+// own (the toolkit starts afresh for each, as for a run of its own). A
+// script without "quit" is exported: to a binary scene file, which keeps
+// primitives whole, where an STL file of the sphere would take longer to
+// write than the frames to draw.
 vx_test_support::Run_Result vx(const vx_test_support::Scratch_Dir& dir, const std::vector<std::string>& scripts) {
-  std::vector<std::string> arguments = {"-i=lm_scr", "-o=stl"};
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
   arguments.insert(arguments.end(), scripts.begin(), scripts.end());
   return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
 }

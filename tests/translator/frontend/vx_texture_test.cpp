@@ -43,12 +43,14 @@ using Frames = std::map<std::string, std::vector<float>>;
 // vx run renders the rasterised frames, each script an input of its own
 // (the toolkit starts afresh for each, as for a run of its own); a
 // ray-traced frame has a run of its own, as the tracer's jitter goes on
-// from the frames before it in a run. One run of ImageMagick reads them
-// all; frames that cannot be read are empty.
+// from the frames before it in a run. Each input's scene goes into a small
+// binary scene file (a script without "quit" is exported, and the scene
+// file keeps primitives whole). One run of ImageMagick reads every frame;
+// frames that cannot be read are empty.
 Frames render(const vx_test_support::Scratch_Dir& dir, const std::vector<std::pair<std::string, std::string>>& scripts,
               int width = kWidth, int height = kHeight) {
   const auto vx = [&](const std::vector<std::string>& inputs) {
-    std::vector<std::string> arguments = {"-i=lm_scr", "-o=stl"};
+    std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
     arguments.insert(arguments.end(), inputs.begin(), inputs.end());
     const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
