@@ -66,3 +66,13 @@ function(vx_fast_start target)
     target_link_options(${target} PRIVATE ${VX_PACKED_RELOCATIONS})
   endif()
 endfunction()
+
+# The sanitizer build gives every global a descriptor of pointers: vx, and
+# each test program that links the whole toolkit, carry a million relative
+# relocations, and applying them is a third of a short run of vx (the
+# command-line tests run it again and again). Its programs are linked at a
+# fixed address instead of as position-independent executables, which
+# leaves none.
+if(VX_SANITIZE)
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()

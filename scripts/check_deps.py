@@ -31,6 +31,7 @@ Exit status 0 when all is covered; 1, with one line per missing package
 naming it and what needs it.
 """
 import argparse
+import json
 import os
 import re
 import shutil
@@ -384,26 +385,10 @@ def resolve_modules(mods, root):
     return paths, missing
 
 
-def main():
-    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
-    ap.add_argument("--build", required=True, help="a configured and built tree")
-    ap.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-    ap.add_argument("--install-script", help="default: <source>/scripts/install-deps.sh")
-    args = ap.parse_args()
-    root = os.path.realpath(args.source)
-    build = os.path.realpath(args.build)
-    script = args.install_script or os.path.join(root, "scripts", "install-deps.sh")
-
-    pkgs = Packages()
-    named = {mode: install_list(script, mode) for mode in ("", "test", "fuzz", "--bench")}
-    accepted = {}
-    for mode, names in named.items():
-        if mode:
-            names = names | named[""]
-        if mode == "--bench":
-            names = names | named["test"]
-        accepted[mode] = pkgs.closure(names) | pkgs.base | ALLOWED_OPTIONAL
-
+def gather_uses(build, root, script):
+    """What the build, make demo's configuration and the tree use, by the list
+    each use is judged against: ({mode: {path: why}}, {offence}), the
+    offences being Python modules no package provides."""
     # what needs checking, under each mode: path -> why. The test build's
     # own configuration is the tests'; make demo's is read off a
     # configuration of its own.
@@ -440,6 +425,22 @@ def main():
         for rel, mode in importers[why.split()[-1]]:
             uses.setdefault(mode, {}).setdefault(p, "%s: %s" % (rel, why))
     offences = {"%s: python module %s is not installed" % (importers[m][0][0], m) for m in missing}
+    return uses, offences
+
+
+def judge(uses, offences, root, script):
+    """Prints each use no package of the script's lists covers; 1 when any."""
+    pkgs = Packages()
+    named = {mode: install_list(script, mode) for mode in ("", "test", "fuzz", "--bench")}
+    accepted = {}
+    for mode, names in named.items():
+        if mode:
+            names = names | named[""]
+        if mode == "--bench":
+            names = names | named["test"]
+        accepted[mode] = pkgs.closure(names) | pkgs.base | ALLOWED_OPTIONAL
+
+    offences = set(offences)
     for mode, paths in uses.items():
         owned = owners(sorted(paths))
         for p, why in sorted(paths.items()):
@@ -461,6 +462,35 @@ def main():
         return 1
     print("check_deps: every system file the build and the tests use comes from a package install-deps.sh installs")
     return 0
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--build", required=True, help="a configured and built tree")
+    ap.add_argument("--source", default=os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+    ap.add_argument("--install-script", help="default: <source>/scripts/install-deps.sh")
+    # Finding what is used is most of the check's time: a run may keep it
+    # for another that judges the same uses against another script.
+    ap.add_argument("--save-uses", metavar="FILE", help="also write what is used to FILE")
+    ap.add_argument("--uses", metavar="FILE", help="judge the uses a run wrote with --save-uses")
+    args = ap.parse_args()
+    root = os.path.realpath(args.source)
+    build = os.path.realpath(args.build)
+    script = args.install_script or os.path.join(root, "scripts", "install-deps.sh")
+
+    if args.uses:
+        with open(args.uses) as f:
+            saved = json.load(f)
+        uses, offences = saved["uses"], set(saved["offences"])
+    else:
+        if args.save_uses and os.path.exists(args.save_uses):
+            os.remove(args.save_uses)
+        uses, offences = gather_uses(build, root, script)
+        if args.save_uses:
+            with open(args.save_uses + ".part", "w") as f:
+                json.dump({"uses": uses, "offences": sorted(offences)}, f)
+            os.replace(args.save_uses + ".part", args.save_uses)
+    return judge(uses, offences, root, script)
 
 
 if __name__ == "__main__":

@@ -23,7 +23,6 @@ Exit status 0 when the tree keeps the order; 1, with one line per offence
 naming the file and the include (or library and symbol), when it does not.
 """
 import argparse
-import concurrent.futures
 import os
 import re
 import subprocess
@@ -221,28 +220,36 @@ def read_build_libraries(build):
     return result
 
 
-def archive_symbols(archive):
-    """(defined externals, [(member, undefined symbol)]) of a static library."""
-    out = subprocess.run(["nm", "--format=posix", "-A", archive], capture_output=True, text=True, check=True)
-    defined, undefined = set(), []
+def archive_symbols(archives):
+    """{archive: (defined externals, [(member, undefined symbol)])} of static
+    libraries. One nm reads them all: each nm run loads the linker plugins
+    it finds (LLVM's among them), which costs more than reading an archive."""
+    tables = {archive: (set(), []) for archive in archives}
+    if not archives:
+        return tables
+    out = subprocess.run(["nm", "--format=posix", "-A"] + list(archives), capture_output=True, text=True, check=True)
     for line in out.stdout.splitlines():
         # "lib.a[member.o]: symbol T value size"
         head, _, rest = line.partition(": ")
         fields = rest.split()
         if len(fields) < 2:
             continue
-        member = head[head.find("[") + 1 : -1] if "[" in head else head
+        bracket = head.find("[")
+        archive, member = (head[:bracket], head[bracket + 1 : -1]) if bracket >= 0 else (head, head)
+        if archive not in tables:
+            continue
+        defined, undefined = tables[archive]
         if fields[1] == "U":
             undefined.append((member, fields[0]))
         elif fields[1] in "TDBRVWGSCui":
             defined.add(fields[0])
-    return defined, undefined
+    return tables
 
 
 def check_symbols(built, offences):
     present = {name: info for name, info in built.items() if os.path.exists(info[1])}
-    with concurrent.futures.ThreadPoolExecutor() as pool:
-        tables = dict(zip(present, pool.map(lambda info: archive_symbols(info[1]), present.values())))
+    by_archive = archive_symbols([info[1] for info in present.values()])
+    tables = {name: by_archive[info[1]] for name, info in present.items()}
     owners_of = {}
     for name, (defined, _) in tables.items():
         for sym in defined:

@@ -19,6 +19,7 @@
 #include "dbdk/dk_skeleton.h"
 #include "dbdk/dk_spline.h"
 #include "tests/dbdk/dk_test_support.h"
+#include "tests/support/thread_stack.h"
 
 namespace {
 
@@ -339,37 +340,43 @@ TEST_F(ModelFile, EveryRecordRoundTripsInBothForms) {
   }
 }
 
+// 10,000 siblings and 10,000 nested children, in both forms, written and
+// read on a thread of 256 KB: a writer or reader that recursed once per
+// sibling or level would overflow it.
 TEST_F(ModelFile, LongChainsAndDeepNesting) {
-  // 100,000 siblings and 10,000 nested children, in both forms.
+  constexpr long kChain = 10000;
   DK_Model* root = node("root");
   DK_Model* first = node("s");
   DK_Model* last = first;
-  for (int i = 1; i < 100000; ++i) last = last->sibling = node("s");
+  for (long i = 1; i < kChain; ++i) last = last->sibling = node("s");
   DK_modelCreateParentship(root, first);
   DK_Model* deep = node("d");
   root->child->sibling->child = deep;
   deep->parent = root->child->sibling;
-  for (int i = 1; i < 10000; ++i) {
+  for (long i = 1; i < kChain; ++i) {
     DK_Model* c = node("d");
     c->parent = deep;
     deep->child = c;
     deep = c;
   }
-  auto count = [](const DK_Model* m) {
-    long n = 0;
-    for (; m; m = DK_modelNextNode(m)) ++n;
-    return n;
-  };
-  const std::vector<unsigned char> bytes = binary(root);
-  DK_Model* back = read(bytes);
-  ASSERT_NE(back, nullptr);
-  EXPECT_EQ(count(back), 110001);
-  const std::string text = ascii(root);
-  DK_Model* from_text = read(text);
-  ASSERT_NE(from_text, nullptr);
-  EXPECT_EQ(count(from_text), 110001);
-  EXPECT_EQ(binary(from_text), bytes);
-  for (DK_Model** p : {&root, &back, &from_text}) DK_modelDispose(p);
+  vx_test::Run_On_Stack(256 << 10, [this, root] {
+    auto count = [](const DK_Model* m) {
+      long n = 0;
+      for (; m; m = DK_modelNextNode(m)) ++n;
+      return n;
+    };
+    const std::vector<unsigned char> bytes = binary(root);
+    DK_Model* back = read(bytes);
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(count(back), 2 * kChain + 1);
+    const std::string text = ascii(root);
+    DK_Model* from_text = read(text);
+    ASSERT_NE(from_text, nullptr);
+    EXPECT_EQ(count(from_text), 2 * kChain + 1);
+    EXPECT_EQ(binary(from_text), bytes);
+    for (DK_Model** p : {&back, &from_text}) DK_modelDispose(p);
+  });
+  DK_modelDispose(&root);
 }
 
 // A tagged node record (no prototype chunk) around the given fields.

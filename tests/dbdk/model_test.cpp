@@ -6,6 +6,7 @@
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "tests/dbdk/dk_test_support.h"
+#include "tests/support/thread_stack.h"
 
 namespace {
 
@@ -115,10 +116,12 @@ TEST_F(Model, CutRelinksTheNeighbours) {
   DK_modelDispose(&c);
 }
 
+// 10,000 levels, disposed on a thread of 256 KB that a disposal recursing
+// once per level would overflow; what is not freed the leak check names.
 TEST_F(Model, DisposingADeepTreeFreesEveryNodeAndWhatItHolds) {
   root = node("deep");
   DK_Model* last = root;
-  for (int i = 0; i < 200000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     DK_Model* next = DK_modelAllocate();
     last->child = next;
     next->parent = last;
@@ -133,7 +136,7 @@ TEST_F(Model, DisposingADeepTreeFreesEveryNodeAndWhatItHolds) {
   last->shapeFcurves = static_cast<DK_Fcurve**>(calloc(2, sizeof(DK_Fcurve*)));
   last->shapeFcurves[1] = DK_fcurveAllocate();
   root->nextRoot = node("second root");
-  DK_modelDispose(&root);
+  vx_test::Run_On_Stack(256 << 10, [this] { DK_modelDispose(&root); });
   EXPECT_EQ(root, nullptr);
 }
 

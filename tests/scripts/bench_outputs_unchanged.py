@@ -103,7 +103,8 @@ def main():
             failed += 1
             print("changed: %s (expected %s, got %s)" % (key, expected.get(key), results.get(key)))
     print("%d outputs, %d changed" % (len(results), failed))
-    return 1 if failed else 0
+    # A run that translated nothing compared nothing.
+    return 1 if failed or not results else 0
 
 
 if __name__ == "__main__":

@@ -5,14 +5,18 @@ needs only in the test list (make demo installs the build's list alone).
 Runs the check against a copy of the script with a library the build links
 (libgif-dev), a program a test calls (admesh) and a Python module a fixture
 script imports (python3-ezdxf) taken out, and a library the build links
-(libtiff-dev) moved from the build's list to the test list."""
+(libtiff-dev) moved from the build's list to the test list. The uses are
+those the dependency check found and kept (check_deps.py --save-uses): the
+copy changes what is judged, not what is used.
+
+  check_deps_names_missing.py BUILD USES"""
 import os
 import subprocess
 import sys
 import tempfile
 
 root = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-build = sys.argv[1]
+build, uses = sys.argv[1], sys.argv[2]
 removed = ["libgif-dev", "admesh", "python3-ezdxf"]
 moved = "libtiff-dev"
 
@@ -25,7 +29,7 @@ with tempfile.TemporaryDirectory() as tmp:
     kept.insert(test_list + 1, moved)
     open(copy, "w").write("\n".join(kept) + "\n")
     out = subprocess.run([sys.executable, os.path.join(root, "scripts", "check_deps.py"), "--build", build,
-                          "--source", root, "--install-script", copy], capture_output=True, text=True)
+                          "--source", root, "--install-script", copy, "--uses", uses], capture_output=True, text=True)
     print(out.stdout, out.stderr)
     failures = []
     if out.returncode != 1:

@@ -18,6 +18,7 @@
 #include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
+#include "tests/support/thread_stack.h"
 
 namespace {
 
@@ -227,9 +228,10 @@ TEST_F(Db2Scene, ExpressionTextOnlyFromTheExpressionsChapter) {
   DK_modelDispose(&b);
 }
 
-// Sub-model entries of a 100,000-deep tree are bound without recursion.
+// Sub-model entries of a 10,000-deep tree are bound without recursion, on
+// a thread of 256 KB that a binding recursing once per level would overflow.
 TEST_F(Db2Scene, DeepModelTreesBindWithoutRecursion) {
-  constexpr int kDepth = 100000;
+  constexpr int kDepth = 10000;
   DK_Model* root = hand_model("n0");
   DK_Model* last = root;
   std::int32_t parent = add(SI_cid.MODELS, "n0", root);
@@ -246,7 +248,9 @@ TEST_F(Db2Scene, DeepModelTreesBindWithoutRecursion) {
     parent = e;
   }
   SI_ElemList* list = &d_->lists[SI_cid.MODELS];
-  si_elemdictBindModelNodes(d_, list, &list->elems[rootIndex], &list->elems[rootIndex], rootIndex, root, 1);
+  vx_test::Run_On_Stack(256 << 10, [this, list, rootIndex, root] {
+    si_elemdictBindModelNodes(d_, list, &list->elems[rootIndex], &list->elems[rootIndex], rootIndex, root, 1);
+  });
   EXPECT_EQ(list->elems[parent].data, last);
   EXPECT_EQ(list->elems[1].data, root->child);
   DK_modelDispose(&root);

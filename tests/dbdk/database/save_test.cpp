@@ -476,9 +476,9 @@ TEST_F(Save, AnimationFileReadByTheIndependentTool) {
 
 TEST_F(Save, DeepHierarchyAnimationNeedsNoRecursion) {
   {
-    // Rows are 16-bit on file: 100,000 animated elements are refused whole,
-    // never written with wrapped row numbers.
-    Animated a(100000);
+    // Rows are 16-bit on file: 32,768 animated elements, one past what they
+    // hold, are refused whole, never written with wrapped row numbers.
+    Animated a(32768);
     Database b("deeper", &a.t.d);
     EXPECT_EQ(saveAll(a.t, b), 0);
     EXPECT_TRUE(b.files("ANIMATION").empty());

@@ -21,6 +21,7 @@
 #include "dbdk/dk_dbfile_header.h"
 #include "dbdk/dk_wave.h"
 #include "si_scene_fixture.h"
+#include "tests/support/thread_stack.h"
 
 namespace {
 
@@ -270,10 +271,13 @@ TEST_F(Scn2DB, WavesCamerasAndExpressions) {
   b->constraint->data = nullptr;
 }
 
+// A chain deeper than 16 bits count, entered on a thread of 256 KB that a
+// conversion recursing once per level would overflow; its last level is
+// counted whole.
 TEST_F(Scn2DB, DeepTreeWithoutRecursion) {
   DK_Model* root = model("m0");
   DK_Model* at = root;
-  const int depth = 100000;
+  const int depth = 70000;
   for (int i = 1; i < depth; ++i) {
     DK_Model* m = model(("m" + std::to_string(i)).c_str());
     m->parent = at;
@@ -281,7 +285,7 @@ TEST_F(Scn2DB, DeepTreeWithoutRecursion) {
     at = m;
   }
   addRoot(root);
-  DK_scn2DB(scene_);
+  vx_test::Run_On_Stack(256 << 10, [this] { DK_scn2DB(scene_); });
   ASSERT_EQ(count(SI_cid.MODELS), depth);
   EXPECT_EQ(elem(SI_cid.MODELS, depth - 1).level, depth - 1);
   EXPECT_EQ(elem(SI_cid.MODELS, depth - 1).root, 0);

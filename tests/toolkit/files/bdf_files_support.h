@@ -46,8 +46,10 @@ inline std::string read_text(const std::string& path) {
 
 // Runs tests/fixtures/bdf_tool.py with the arguments; its standard output
 // goes to out_path (when given). The exit status, or -1 when it did not run.
+// Debian's python3, as the other fixture scripts: one found first on the
+// search path (a version manager's shim) may take ten times as long to start.
 inline int run_tool(const std::vector<std::string>& arguments, const std::string& out_path = "") {
-  std::vector<std::string> words = {"python3", std::string(VX_FIXTURES_DIR) + "/bdf_tool.py"};
+  std::vector<std::string> words = {"/usr/bin/python3", std::string(VX_FIXTURES_DIR) + "/bdf_tool.py"};
   words.insert(words.end(), arguments.begin(), arguments.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -57,7 +59,7 @@ inline int run_tool(const std::vector<std::string>& arguments, const std::string
   if (!out_path.empty())
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
-  const int spawned = posix_spawnp(&pid, "python3", &actions, nullptr, argv.data(), environ);
+  const int spawned = posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
   if (spawned != 0) return -1;
   int status = 0;

@@ -712,8 +712,8 @@ TEST_F(Statements, TransferMaskAndBinaryRoundTrip) {
   reports().clear();
   run("export(bdf, filename = b.bdf);");
   EXPECT_EQ(LX_Lumscript_Transfer_Mask(), 0);
-  // Until every block of the scene can be written, the write says so.
-  if (contains(report_texts(), "not available in this build")) GTEST_SKIP() << report_texts();
+  // Every block of the scene can be written.
+  ASSERT_FALSE(contains(report_texts(), "not available in this build")) << report_texts();
   run("list filename before.txt;");
   run("remove(instance = c1); remove(object = cube);");
   ASSERT_EQ(object("cube"), nullptr);

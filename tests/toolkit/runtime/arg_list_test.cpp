@@ -343,7 +343,7 @@ TEST_F(ChannelsInAScene, MadeOnInquiryThenReferenced) {
   ASSERT_EQ(LX_Parse_AnimChan_Inquire_Pointers("t()", make, Lt_GETCHANNELID, &channels, &owner, Lt_CAMERA,
                                                nullptr),
             0);
-  if (!id) GTEST_SKIP() << "built without the animation subsystem";
+  ASSERT_NE(id, nullptr) << "the animation library makes channels on inquiry";
   EXPECT_EQ(channels, id);
   const char* name = nullptr;
   LX_Arg_List again{Lt_QUATROTATE, &name};

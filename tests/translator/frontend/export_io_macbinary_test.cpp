@@ -90,11 +90,10 @@ TEST_F(Export_IO_Test, HeaderHoldsTheFieldsAtTheirOffsets) {
   EXPECT_EQ(f.substr(128, 1000), data_fork(1000));
   for (std::size_t i = 1128; i < f.size(); ++i) EXPECT_EQ(byte(i), 0);
   // The CRC as Python's binascii computes it.
-  if (have("python3")) {
-    const std::string py = output_of("python3 -c \"import binascii,sys;print(binascii.crc_hqx(open(sys.argv[1],'rb').read(124),0))\" " +
-                                     path.string());
-    EXPECT_EQ(std::atoi(py.c_str()), crc);
-  }
+  const std::string py =
+      output_of("/usr/bin/python3 -c \"import binascii,sys;print(binascii.crc_hqx(open(sys.argv[1],'rb').read(124),0))\" " +
+                path.string());
+  EXPECT_EQ(std::atoi(py.c_str()), crc) << py;
 }
 
 TEST_F(Export_IO_Test, LongNamesAreCutTo63Bytes) {
@@ -112,14 +111,16 @@ TEST_F(Export_IO_Test, DebianMacBinaryReadersTakeTheFile) {
   const auto path = dir / "studio.bin";
   const std::string data = data_fork(1000);
   ASSERT_TRUE(write_macbinary(path.string(), "StudioPro File", data));
-  if (have("file")) {
+  // Each reader is needed (scripts/install-deps.sh): file, hfsutils, macutils.
+  for (const char* reader : {"file", "hformat", "hcopy", "macunpack"}) ASSERT_TRUE(have(reader)) << reader;
+  {
     const std::string said = output_of("file -b " + path.string());
     EXPECT_NE(said.find("MacBinary II"), std::string::npos) << said;
     EXPECT_NE(said.find("Sep 17 19:54:39 1996"), std::string::npos) << said;
     EXPECT_NE(said.find("VisM"), std::string::npos) << said;
     EXPECT_NE(said.find("Vis4"), std::string::npos) << said;
   }
-  if (have("hformat") && have("hcopy")) {
+  {
     const std::string image = (dir / "disk.hfs").string();
     const std::string env = "HOME=" + dir.path.string() + " ";
     ASSERT_EQ(run("dd if=/dev/zero of=" + image + " bs=1024 count=800"), 0);
@@ -136,7 +137,7 @@ TEST_F(Export_IO_Test, DebianMacBinaryReadersTakeTheFile) {
     EXPECT_NE(run(env + "hcopy -m " + bad.string() + " :Bad"), 0);
     run(env + "humount");
   }
-  if (have("macunpack")) {
+  {
     const auto unpack = dir / "unpack";
     std::filesystem::create_directory(unpack);
     ASSERT_EQ(run("cd " + unpack.string() + " && macunpack -3 " + path.string()), 0);

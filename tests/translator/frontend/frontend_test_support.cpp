@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/support/unprivileged.h"
 #include "toolkit/runtime/lumora.h"
 
 extern char** environ;
@@ -101,6 +102,14 @@ std::string Grid_Obj(int n) {
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment) {
   return Run_Program(Vx_Program(), arguments, directory, environment);
+}
+
+Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                               const std::vector<std::string>& environment) {
+  std::vector<std::string> command = {Vx_Program()};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  command = vx_test::Unprivileged(command);
+  return Run_Program(command.front(), {command.begin() + 1, command.end()}, directory, environment);
 }
 
 Run_Result Run_Vx_With_File_Limit(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

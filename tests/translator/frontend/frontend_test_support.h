@@ -61,6 +61,11 @@ std::string Vx_Program();
 // an environment without LM_ variables plus `environment` ("NAME=value").
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment = {});
+// Runs vx as Run_Vx does, as a user whom file modes bind
+// (tests/support/unprivileged.h): as "nobody" when this process is root,
+// in a folder handed over to that user first (vx_test::Hand_Over).
+Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
+                               const std::vector<std::string>& environment = {});
 // Runs vx as Run_Vx does, with every file it writes limited to `bytes`: a
 // write beyond fails (EFBIG) as a write to a full disk fails, SIGXFSZ
 // ignored so that the program goes on to report it. Its captured output

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <cmath>
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -31,18 +33,11 @@ Rgb bytes(float r, float g, float b) {
   return {byte(r), byte(g), byte(b)};
 }
 
-// The pixels of a 16 x 12 frame of nothing but background.
-std::string render_background(const vx_test_support::Scratch_Dir& dir, const Case& c) {
-  vx_test_support::Write_File(dir / "bg.scr",
-                              "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n" +
-                                  c.settings + "outputdriver w (file = (tiff, \"bg.tif\"));\noption (renderlevel = " +
-                                  c.level + ", resolution = (16, 12));\nshow;\nquit;\n");
-  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "bg.scr"}, dir.path,
-                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-  EXPECT_EQ(r.status, 0) << c.name << r.out << r.err;
-  const auto read = vx_test_support::Run_Program("/usr/bin/convert", {"bg.tif", "-depth", "8", "rgb:-"}, dir.path);
-  EXPECT_EQ(read.out.size(), 16u * 12u * 3u) << c.name << read.err;
-  return read.out;
+// The script of a 16 x 12 frame of nothing but background, into `frame`.
+std::string background_script(const Case& c, const std::string& frame) {
+  return "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n" + c.settings +
+         "outputdriver w (file = (tiff, \"" + frame + "\"));\noption (renderlevel = " + c.level +
+         ", resolution = (16, 12));\nshow;\n";
 }
 
 const std::string kBlue = "background (colour = (0.15, 0.25, 0.75));\n";
@@ -114,23 +109,39 @@ TEST(VxBackground, EachTypeAndItsAtmosphere) {
                "background (enabled = on);\n",
        {{0, 0, red}}},
   };
-  for (const Case& c : cases) {
-    vx_test_support::Scratch_Dir dir;
-    std::filesystem::create_directory(dir / "colormap");
-    vx_test_support::Write_File(dir / "colormap" / "invert.cmp",
-                                "interpolation linear\ncmaplength 2\nentry 255 255 255\nentry 0 0 0\n");
-    vx_test_support::Write_File(dir / "colormap" / "ramp.cmp",
-                                "interpolation linear\ncmaplength 2\nentry 0 0 0\nentry 255 255 255\n");
-    const auto image = vx_test_support::Run_Program(
-        "/usr/bin/convert", {"-size", "2x1", "xc:red", "-fill", "blue", "-draw", "point 1,0", "-depth", "8", "lr.tif"},
-        dir.path);
-    ASSERT_EQ(image.status, 0) << image.err;
-    const std::string pixels = render_background(dir, c);
-    if (pixels.size() != 16u * 12u * 3u) continue;
+  // Every case is a script of its own, and one vx run reads them all: the
+  // toolkit starts afresh for each input, as for a run of its own. Each
+  // scene is exported to a binary scene file, the cheapest to write.
+  vx_test_support::Scratch_Dir dir;
+  std::filesystem::create_directory(dir / "colormap");
+  vx_test_support::Write_File(dir / "colormap" / "invert.cmp",
+                              "interpolation linear\ncmaplength 2\nentry 255 255 255\nentry 0 0 0\n");
+  vx_test_support::Write_File(dir / "colormap" / "ramp.cmp",
+                              "interpolation linear\ncmaplength 2\nentry 0 0 0\nentry 255 255 255\n");
+  const auto image = vx_test_support::Run_Program(
+      "/usr/bin/convert", {"-size", "2x1", "xc:red", "-fill", "blue", "-draw", "point 1,0", "-depth", "8", "lr.tif"},
+      dir.path);
+  ASSERT_EQ(image.status, 0) << image.err;
+  std::vector<std::string> scripts = {"-i=lm_scr", "-o=lm_bdf"}, frames;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const std::string name = "bg" + std::to_string(n);
+    vx_test_support::Write_File(dir / (name + ".scr"), background_script(cases[n], name + ".tif"));
+    scripts.push_back(name + ".scr");
+    frames.push_back(name + ".tif");
+  }
+  const auto r = vx_test_support::Run_Vx(scripts, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // ImageMagick reads every frame, one after the other.
+  frames.insert(frames.end(), {"-depth", "8", "rgb:-"});
+  const auto read = vx_test_support::Run_Program("/usr/bin/convert", frames, dir.path);
+  constexpr std::size_t kFrame = 16u * 12u * 3u;
+  ASSERT_EQ(read.out.size(), kFrame * std::size(cases)) << read.err;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
     for (const Probe& p : c.probes) {
-      const std::size_t i = (static_cast<std::size_t>(p.y) * 16 + p.x) * 3;
+      const std::size_t i = n * kFrame + (static_cast<std::size_t>(p.y) * 16 + p.x) * 3;
       for (int k = 0; k < 3; ++k)
-        EXPECT_NEAR(static_cast<unsigned char>(pixels[i + k]), p.rgb[k], 1)
+        EXPECT_NEAR(static_cast<unsigned char>(read.out[i + k]), p.rgb[k], 1)
             << c.name << " at (" << p.x << ", " << p.y << ") channel " << k;
     }
   }

@@ -10,8 +10,10 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "frontend_test_support.h"
 
@@ -38,10 +40,17 @@ std::array<int, 3> pixel(const fs::path& dir, const std::string& file, int x, in
           static_cast<unsigned char>(r.out[2])};
 }
 
-vx_test_support::Run_Result run_script(const fs::path& dir, const std::string& script,
-                                       const std::string& output = "stl") {
-  return vx_test_support::Run_Vx({"-i=lm_scr", "-o=" + output, script}, dir,
+// vx reading the scripts, each an input of its own, into `output`.
+vx_test_support::Run_Result run_scripts(const fs::path& dir, const std::vector<std::string>& scripts,
+                                        const std::string& output = "stl") {
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=" + output};
+  arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+  return vx_test_support::Run_Vx(arguments, dir,
                                  {"LM_SEARCHPATH_DEFAULT=" + dir.string(), "LM_SEARCHPATH_TEXTURES=" + (dir / "maps").string()});
+}
+
+vx_test_support::Run_Result run_script(const fs::path& dir, const std::string& script) {
+  return run_scripts(dir, {script});
 }
 
 TEST(VxEnvMaps, SphereMirrorsTheRoomThroughItsSavedAndReloadedCubeMap) {
@@ -167,16 +176,9 @@ TEST(VxEnvMaps, PlanarMapMirrorsTheSphereAsPovRayTracesIt) {
   EXPECT_GE(std::stod(cmp.out.substr(at + 4)), 0.9) << cmp.out;
 }
 
-// Faces of the Wavefront file as assimp reads it, without post-processing.
-int exported_faces(const fs::path& dir, const std::string& surface_model, const std::string& outline) {
-  vx_test_support::Write_File(dir / "pp.scr", "surface pp (colour = (1, 0, 0), rendermodel(" + surface_model + "));\n" +
-                                                  "define object shape {\n  surface = pp;\n  polygon vertex " +
-                                                  outline + " end\n}\n"
-                                                  "add instance (shape1, shape);\nattach (childinstance = shape1);\n");
-  fs::remove(dir / "pp.obj");
-  const auto r = run_script(dir, "pp.scr", "wave");
-  if (r.status != 0) return -1;
-  const auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", "pp.obj", "-r"}, dir);
+// Faces of a Wavefront file as assimp reads it, without post-processing.
+int assimp_faces(const fs::path& dir, const std::string& obj) {
+  const auto info = vx_test_support::Run_Program("/usr/bin/assimp", {"info", obj, "-r"}, dir);
   const std::size_t at = info.out.find("Faces:");
   return at == std::string::npos ? -2 : std::stoi(info.out.substr(at + 6));
 }
@@ -194,7 +196,21 @@ TEST(VxEnvMaps, PostProcessorsShapeWhatTheExporterReceives) {
       {"polywire(enabled = on, linewidth = 0.05, mode = interior)", square, 1},
       {"polywire(enabled = on, linewidth = 0.05, mode = outline, mininteriorarea = 2)", square, 1},
   };
-  for (const Case& c : cases) EXPECT_EQ(exported_faces(dir.path, c.model, c.outline), c.faces) << c.model;
+  // A script a case, all of them inputs of one vx run (the toolkit starts
+  // afresh for each), each exported to its own Wavefront file.
+  std::vector<std::string> scripts;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const std::string name = "pp" + std::to_string(n) + ".scr";
+    vx_test_support::Write_File(dir / name, "surface pp (colour = (1, 0, 0), rendermodel(" + cases[n].model + "));\n" +
+                                                "define object shape {\n  surface = pp;\n  polygon vertex " +
+                                                cases[n].outline + " end\n}\n"
+                                                "add instance (shape1, shape);\nattach (childinstance = shape1);\n");
+    scripts.push_back(name);
+  }
+  const auto r = run_scripts(dir.path, scripts, "wave");
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (std::size_t n = 0; n < std::size(cases); ++n)
+    EXPECT_EQ(assimp_faces(dir.path, "pp" + std::to_string(n) + ".obj"), cases[n].faces) << cases[n].model;
 }
 
 }  // namespace

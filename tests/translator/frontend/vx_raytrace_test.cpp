@@ -177,7 +177,7 @@ TEST(VxRaytrace, ADepthOfFieldFrameIsTheSameOnAnyNumberOfWorkers) {
 // pixel whose neighbourhood POV-Ray shows as one object (or one side of a
 // shadow's edge) is the same object, and in shadow or not alike.
 TEST(VxRaytrace, ObjectAndShadowMasksMatchPovRay) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   vx_test_support::Scratch_Dir dir;
   make_scene(dir);
   // Stochastic sampling too (debug value 4: at least that many samples a
@@ -207,7 +207,7 @@ TEST(VxRaytrace, ObjectAndShadowMasksMatchPovRay) {
 // scanline on (scanplus.bdf): the sun's shadows are traced rays, and fall
 // where POV-Ray puts them.
 TEST(VxRaytrace, AZScanlineFrameWithScanPlusRayTracingShowsTracedShadows) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   vx_test_support::Scratch_Dir dir;
   make_scene(dir);
   std::string text = vx_test_support::Read_File(dir / "masks.scr");
@@ -359,7 +359,7 @@ TEST(VxRaytrace, AProjectedTextureShowsAsInTheZScanlineFrame) {
 // outline every pixel shows the cell POV-Ray shows through the glass. The
 // same glass with an index of 1 bends nothing and shows other cells.
 TEST(VxRaytrace, RefractionGivenInAScriptMatchesPovRay) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   vx_test_support::Scratch_Dir dir;
   const std::string script = kFixtures + "make_refraction_scene.py";
   const auto frame = [&](const std::string& ior, const std::string& name) {

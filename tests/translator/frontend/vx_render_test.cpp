@@ -10,7 +10,9 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <iterator>
 #include <string>
+#include <vector>
 
 #include "frontend_test_support.h"
 
@@ -128,13 +130,23 @@ TEST(VxRender, ZScanlinePixelsFollowTheLighting) {
       {"luminous", "colour = (1, 0.5, 0.25), shadingcoeffs(luminous = 1)",
        "light sun (model = direction, shinefrom = (0, 10, 10), shadowtype = off);\n", bytes(1.0f, 0.5f, 0.25f)},
   };
-  for (const Case& c : cases) {
-    vx_test_support::Scratch_Dir dir;
-    vx_test_support::Write_File(dir / "sq.scr", square_scene(c.surface, c.lights, c.turned));
-    const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "sq.scr"}, dir.path,
-                                           {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-    ASSERT_EQ(r.status, 0) << c.name << r.out << r.err;
-    const Picture p = read_picture(dir.path, "sq.tif", 64, 48);
+  // A script a case, drawing sq<n>.tif, all of them inputs of one vx run
+  // (the toolkit starts afresh for each input), each scene exported to a
+  // binary scene file, the cheapest to write.
+  vx_test_support::Scratch_Dir dir;
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    std::string script = square_scene(cases[n].surface, cases[n].lights, cases[n].turned);
+    script.replace(script.find("sq.tif"), 6, "sq" + std::to_string(n) + ".tif");
+    script.erase(script.find("quit;\n"));
+    vx_test_support::Write_File(dir / ("sq" + std::to_string(n) + ".scr"), script);
+    arguments.push_back("sq" + std::to_string(n) + ".scr");
+  }
+  const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (std::size_t n = 0; n < std::size(cases); ++n) {
+    const Case& c = cases[n];
+    const Picture p = read_picture(dir.path, "sq" + std::to_string(n) + ".tif", 64, 48);
     ASSERT_EQ(p.width, 64) << c.name;
     expect_near(p.at(32, 24), c.centre, c.name + " centre");
     expect_near(p.at(5, 24), {0, 0, 0}, c.name + " background");
@@ -257,7 +269,7 @@ double figure_after(const std::string& text, const std::string& name) {
 // (a mirrored or shifted picture falls far below) and show the checker's
 // squares where POV-Ray's uv-mapped image map shows them.
 TEST(VxRender, TexturedSphereMatchesPovRay) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   vx_test_support::Scratch_Dir dir;
   const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
   const auto made = vx_test_support::Run_Program("/usr/bin/python3", {fixtures + "make_render_scene.py", "."}, dir.path);

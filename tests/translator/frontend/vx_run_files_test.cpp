@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "frontend_test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -50,9 +51,11 @@ const std::string kStl =
 
 class VxRunFiles : public ::testing::Test {
  protected:
+  std::vector<std::string> environment() const {
+    return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."};
+  }
   Run_Result run(const std::vector<std::string>& arguments) {
-    return vx_test_support::Run_Vx(arguments, dir.path,
-                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
+    return vx_test_support::Run_Vx(arguments, dir.path, environment());
   }
   // vx with a limit on the size of the files it writes (a full disk): a
   // write past it fails instead of ending the process. What it prints goes
@@ -62,9 +65,7 @@ class VxRunFiles : public ::testing::Test {
         "-c", "{ (trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\") 2>&1; echo \"exit status $?\"; } | cat",
         vx_test_support::Vx_Program()};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return Run_Program("/bin/sh", shell, dir.path,
-                       {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."})
-        .out;
+    return Run_Program("/bin/sh", shell, dir.path, environment()).out;
   }
   Scratch_Dir dir;
 };
@@ -159,7 +160,8 @@ TEST_F(VxRunFiles, AFailedExportSaysWhatItWrote) {
   EXPECT_FALSE(fs::exists(dir / "big.stl"));
 }
 
-// An input that cannot be read says why.
+// An input that cannot be read says why. vx runs as a user whom the
+// locked file's mode refuses, even when the test runs as root.
 TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
   fs::create_directory(dir / "folder.obj");
   fs::create_symlink("loop2.obj", dir / "loop1.obj");
@@ -178,13 +180,10 @@ TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
   };
   std::vector<std::string> arguments = {"-o", "stl", "-i", "wave"};
   for (const Case& c : cases) arguments.push_back(c.input);
-  const Run_Result r = run(arguments);
+  vx_test::Hand_Over(dir.path);
+  const Run_Result r = vx_test_support::Run_Vx_Unprivileged(arguments, dir.path, environment());
   EXPECT_EQ(r.status, 1);
-  for (const Case& c : cases) {
-    // Root reads a file without read permission all the same.
-    if (std::string(c.input) == "locked.obj" && ::geteuid() == 0) continue;
-    EXPECT_TRUE(contains(r.err, c.message)) << r.err;
-  }
+  for (const Case& c : cases) EXPECT_TRUE(contains(r.err, c.message)) << r.err;
 }
 
 // A number option given a word, a number no float holds, a number with

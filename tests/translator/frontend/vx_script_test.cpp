@@ -114,18 +114,24 @@ TEST_F(VxScript, ScriptedCubesReachStlAndObjReaders) {
   struct Case {
     const char* name;
     const char* script;
-  };
-  for (const Case& c : {Case{"comma", kCubeScript}, Case{"blank", kBlankCubeScript},
-                        Case{"box", "define object b { box(); }\nadd instance(b1, b);\nattach(childinstance = b1);\n"}}) {
-    const std::string script = std::string(c.name) + ".scr";
-    Write_File(dir / script, c.script);
-    auto r = run({"-i=lm_scr", "-o=stl", script});
-    ASSERT_EQ(r.status, 0) << c.name << r.err;
+  } cases[] = {{"comma", kCubeScript}, {"blank", kBlankCubeScript},
+               {"box", "define object b { box(); }\nadd instance(b1, b);\nattach(childinstance = b1);\n"}};
+  // One vx run a format reads every script, each an input of its own.
+  std::vector<std::string> scripts;
+  for (const Case& c : cases) {
+    scripts.push_back(std::string(c.name) + ".scr");
+    Write_File(dir / scripts.back(), c.script);
+  }
+  for (const char* format : {"-o=stl", "-o=wave"}) {
+    std::vector<std::string> arguments = {"-i=lm_scr", format};
+    arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+    const auto r = run(arguments);
+    ASSERT_EQ(r.status, 0) << format << r.err;
+  }
+  for (const Case& c : cases) {
     auto a = vx_test_support::Run_Program("/usr/bin/admesh", {std::string(c.name) + ".stl"}, dir.path);
     ASSERT_EQ(a.status, 0) << a.err;
     EXPECT_EQ(number_after(a.out, "Number of facets"), 12) << c.name << a.out;
-    r = run({"-i=lm_scr", "-o=wave", script});
-    ASSERT_EQ(r.status, 0) << c.name << r.err;
     auto i = vx_test_support::Run_Program("/usr/bin/assimp", {"info", std::string(c.name) + ".obj"}, dir.path);
     ASSERT_EQ(i.status, 0) << i.err;
     // A box is made with a corner for each face (its normals are flat).

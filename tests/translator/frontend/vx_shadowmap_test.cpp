@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "frontend_test_support.h"
 
@@ -21,9 +23,15 @@ double figure_after(const std::string& text, const std::string& name) {
   return at == std::string::npos ? -1.0 : std::stod(text.substr(at + name.size() + 1));
 }
 
-vx_test_support::Run_Result vx(const vx_test_support::Scratch_Dir& dir, const std::string& script) {
-  return vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", script}, dir.path,
-                                 {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+// vx reading the scripts: one run renders them all, each an input of its
+// own (the toolkit starts afresh for each, as for a run of its own). A
+// script without "quit" is exported: to a binary scene file, which keeps
+// primitives whole, where an STL file of the sphere would take longer to
+// write than the frames to draw.
+vx_test_support::Run_Result vx(const vx_test_support::Scratch_Dir& dir, const std::vector<std::string>& scripts) {
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
+  arguments.insert(arguments.end(), scripts.begin(), scripts.end());
+  return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
 }
 
 // compare -metric RMSE prints "absolute (normalised)" on standard error.
@@ -33,65 +41,80 @@ double rmse(const vx_test_support::Scratch_Dir& dir, const std::string& a, const
   return open == std::string::npos ? -1.0 : std::stod(r.err.substr(open + 1));
 }
 
-TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+// One light over one ground, drawn in several modes; each mode has the
+// least IoU of its shadow with POV-Ray's.
+struct Shadow_Mode {
+  const char* mode;
+  double shadow;
+};
+struct Shadow_Case {
+  const char* light;
+  int ground_cells;
+  std::vector<Shadow_Mode> modes;
+};
+
+void PrintTo(const Shadow_Case& c, std::ostream* out) { *out << c.light << " ground " << c.ground_cells; }
+
+class VxShadows : public ::testing::TestWithParam<Shadow_Case> {};
+
+// The modes of a case share its folder: their scenes are made at once, one
+// vx run renders every frame, and POV-Ray draws each of its frames once.
+TEST_P(VxShadows, CoverPovRaysAndStayNearTheirGoldens) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
-  struct Case {
-    const char* light;
-    const char* mode;
-    double shadow;  // least IoU of the shadows
-    int ground_cells = 1;
-  } cases[] = {
-      {"spot", "zbuffer", 0.9}, {"spot", "zscanline", 0.9}, {"sun", "zbuffer", 0.9}, {"bulb", "zbuffer", 0.9},
-      // Painter's order by mean depth sorts each of the two large ground
-      // triangles as one polygon nearer than the box, so the ground is
-      // drawn over the box and its shadow with it.
-      {"spot", "painters", 0.7},
-      // A ground cut into squares small beside the depths between the
-      // objects sorts right, and the shadows are the z-buffer's.
-      {"spot", "painters", 0.9, 12},
-  };
-  // POV-Ray draws each light's scene once; the modes share its frames.
-  vx_test_support::Scratch_Dir povray_frames;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.light) + " " + c.mode + " ground " + std::to_string(c.ground_cells));
-    vx_test_support::Scratch_Dir dir;
-    const auto made = vx_test_support::Run_Program(
-        "/usr/bin/python3",
-        {fixtures + "shadow_scenes.py", "make", "--ground-cells", std::to_string(c.ground_cells), ".", c.light, c.mode},
+  const Shadow_Case& c = GetParam();
+  vx_test_support::Scratch_Dir dir;
+  std::vector<std::string> make = {fixtures + "shadow_scenes.py", "make", "--ground-cells",
+                                   std::to_string(c.ground_cells), ".", c.light};
+  std::vector<std::string> scripts;
+  for (const Shadow_Mode& m : c.modes) {
+    make.push_back(m.mode);
+    for (const char* state : {"on", "off", "dark"})
+      scripts.push_back(std::string(c.light) + "_" + m.mode + "_" + state + ".scr");
+  }
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", make, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  const auto r = vx(dir, scripts);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const char* state : {"on", "off", "dark"}) {
+    const std::string pov = std::string(c.light) + "_" + state;
+    const auto p = vx_test_support::Run_Program(
+        "/usr/bin/povray", {"+I" + pov + ".pov", "+Opov_" + pov + ".png", "+W320", "+H240", "-D", "-A", "+WT1"},
         dir.path);
-    ASSERT_EQ(made.status, 0) << made.err;
-    const std::string stem = std::string(c.light) + "_" + c.mode + "_";
-    for (const char* state : {"on", "off", "dark"}) {
-      const auto r = vx(dir, stem + state + ".scr");
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-      const std::string pov = std::string(c.light) + "_" + state;
-      const std::filesystem::path frame = dir / ("pov_" + pov + ".png");
-      const std::filesystem::path kept = povray_frames / (std::to_string(c.ground_cells) + "_" + pov + ".png");
-      if (!std::filesystem::exists(kept)) {
-        const auto p = vx_test_support::Run_Program(
-            "/usr/bin/povray", {"+I" + pov + ".pov", "+Opov_" + pov + ".png", "+W320", "+H240", "-D", "-A", "+WT1"},
-            dir.path);
-        ASSERT_EQ(p.status, 0) << p.err;
-        std::filesystem::copy_file(frame, kept);
-      } else {
-        std::filesystem::copy_file(kept, frame);
-      }
-    }
+    ASSERT_EQ(p.status, 0) << p.err;
+  }
+  for (const Shadow_Mode& m : c.modes) {
+    SCOPED_TRACE(m.mode);
+    const std::string stem = std::string(c.light) + "_" + m.mode + "_";
     const auto compared = vx_test_support::Run_Program(
         "/usr/bin/python3",
         {fixtures + "shadow_scenes.py", "compare", stem + "%s.tif", "pov_" + std::string(c.light) + "_%s.png"},
         dir.path);
     ASSERT_EQ(compared.status, 0) << compared.err;
     EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
-    EXPECT_GE(figure_after(compared.out, "shadow"), c.shadow) << compared.out;
-    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + c.mode +
+    EXPECT_GE(figure_after(compared.out, "shadow"), m.shadow) << compared.out;
+    const std::string golden = fixtures + "golden/shadow_" + c.light + "_" + m.mode +
                                (c.ground_cells > 1 ? "_ground" + std::to_string(c.ground_cells) : "") + ".png";
     const double off = rmse(dir, stem + "on.tif", golden);
     EXPECT_GE(off, 0.0);
     EXPECT_LE(off, 0.01) << "against " << golden;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryLight, VxShadows,
+    ::testing::Values(
+        // Painter's order by mean depth sorts each of the two large ground
+        // triangles as one polygon nearer than the box, so the ground is
+        // drawn over the box and its shadow with it.
+        Shadow_Case{"spot", 1, {{"zbuffer", 0.9}, {"zscanline", 0.9}, {"painters", 0.7}}},
+        // A ground cut into squares small beside the depths between the
+        // objects sorts right, and the shadows are the z-buffer's.
+        Shadow_Case{"spot", 12, {{"painters", 0.9}}}, Shadow_Case{"sun", 1, {{"zbuffer", 0.9}}},
+        Shadow_Case{"bulb", 1, {{"zbuffer", 0.9}}}),
+    [](const ::testing::TestParamInfo<Shadow_Case>& info) {
+      return std::string(info.param.light) + "_ground" + std::to_string(info.param.ground_cells);
+    });
 
 // A sphere of fine bands (most under two texels of the 1024 map wide)
 // floating over a floor, under a spot light from nearly straight above:
@@ -100,28 +123,29 @@ TEST(VxShadowmap, ShadowsCoverPovRaysAndStayNearTheirGoldens) {
 // read half a texel off, or a z-buffer pixel shaded half a pixel off the
 // point it shows, moves the shadow's edge.)
 TEST(VxShadowmap, AFinelyBandedSpheresUmbraIsSolidAndWherePovRaysIs) {
-  if (!std::filesystem::exists("/usr/bin/povray")) GTEST_SKIP() << "povray is not installed";
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
   const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
   vx_test_support::Scratch_Dir dir;
-  for (const char* mode : {"zbuffer", "zscanline"}) {
+  const char* const modes[] = {"zbuffer", "zscanline"};
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3",
+                                                 {fixtures + "floating_sphere.py", ".", "zbuffer,zscanline"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  std::vector<std::string> scripts;
+  for (const std::string mode : modes)
+    for (const char* state : {"on", "off", "dark"}) scripts.push_back("sphere_" + mode + "_" + state + ".scr");
+  const auto r = vx(dir, scripts);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  for (const std::string state : {"on", "off", "dark"}) {
+    const auto p = vx_test_support::Run_Program(
+        "/usr/bin/povray",
+        {"+Isphere_" + state + ".pov", "+Opov_sphere_" + state + ".png", "+W400", "+H300", "-D", "-A", "+WT1"},
+        dir.path);
+    ASSERT_EQ(p.status, 0) << p.err;
+  }
+  for (const std::string mode : modes) {
     SCOPED_TRACE(mode);
-    const auto made = vx_test_support::Run_Program("/usr/bin/python3", {fixtures + "floating_sphere.py", ".", mode},
-                                                   dir.path);
-    ASSERT_EQ(made.status, 0) << made.err;
-    for (const char* state : {"on", "off", "dark"}) {
-      const auto r = vx(dir, std::string("sphere_") + mode + "_" + state + ".scr");
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-      if (std::filesystem::exists(dir / ("pov_sphere_" + std::string(state) + ".png"))) continue;
-      const auto p = vx_test_support::Run_Program(
-          "/usr/bin/povray",
-          {std::string("+Isphere_") + state + ".pov", std::string("+Opov_sphere_") + state + ".png", "+W400", "+H300",
-           "-D", "-A", "+WT1"},
-          dir.path);
-      ASSERT_EQ(p.status, 0) << p.err;
-    }
     const auto compared = vx_test_support::Run_Program(
-        "/usr/bin/python3",
-        {fixtures + "shadow_scenes.py", "compare", std::string("sphere_") + mode + "_%s.tif", "pov_sphere_%s.png"},
+        "/usr/bin/python3", {fixtures + "shadow_scenes.py", "compare", "sphere_" + mode + "_%s.tif", "pov_sphere_%s.png"},
         dir.path);
     ASSERT_EQ(compared.status, 0) << compared.err;
     EXPECT_GE(figure_after(compared.out, "silhouette"), 0.95) << compared.out;
@@ -158,19 +182,19 @@ TEST(VxShadowmap, AMapWrittenFlushedAndReadBackRendersTheSame) {
     const auto ae = vx_test_support::Run_Program("/usr/bin/compare", {"-metric", "AE", a, b, "null:"}, dir.path);
     return std::stol(ae.err);
   };
-  const auto r = vx(dir, "twice.scr");
+  const auto r = vx(dir, {"twice.scr"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   ASSERT_TRUE(std::filesystem::exists(dir / "lamp.map"));
   for (const auto& e : std::filesystem::directory_iterator(dir.path))
     EXPECT_EQ(e.path().filename().string().find(".vxtmp"), std::string::npos) << e.path();
   EXPECT_EQ(differing("made.tif", "read.tif"), 0);
-  const auto fresh = vx(dir, "reads.scr");
+  const auto fresh = vx(dir, {"reads.scr"});
   ASSERT_EQ(fresh.status, 0) << fresh.out << fresh.err;
   EXPECT_EQ(differing("made.tif", "fresh.tif"), 0);
   // Without the file the frame has no shadow: so the file gave it one.
   std::filesystem::remove(dir / "lamp.map");
   std::filesystem::remove(dir / "fresh.tif");
-  const auto none = vx(dir, "reads.scr");
+  const auto none = vx(dir, {"reads.scr"});
   EXPECT_NE(none.status, 0) << "a map that cannot be read is an error";
   ASSERT_TRUE(std::filesystem::exists(dir / "fresh.tif")) << "the frame is rendered all the same";
   EXPECT_GT(differing("made.tif", "fresh.tif"), 1000);
@@ -214,22 +238,27 @@ TEST(VxShadowmap, ACutOutTextureCastsOnlyItsOpaquePart) {
                     : "off") +
            ");\noutputdriver w (file = (tiff, \"" + out +
            "\"));\noption (confirm (shadowmaps = off));\n"
-           "option (renderlevel = zbuffer, resolution = (160, 160));\nshow;\nquit;\n";
+           "option (renderlevel = zbuffer, resolution = (160, 160));\nshow;\n";
   };
   const auto grey = [&](const std::string& file) {
     const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-colorspace", "gray", "-depth", "8", "gray:-"},
                                                 dir.path);
     return r.status == 0 && r.out.size() == 160u * 160u ? r.out : std::string();
   };
+  const auto name = [](bool cut, bool shadows) { return std::string(cut ? "cut" : "whole") + (shadows ? "_on" : "_off"); };
+  std::vector<std::string> scripts;
+  for (const bool cut : {false, true})
+    for (const bool shadows : {false, true}) {
+      vx_test_support::Write_File(dir / (name(cut, shadows) + ".scr"), scene(cut, shadows, name(cut, shadows) + ".tif"));
+      scripts.push_back(name(cut, shadows) + ".scr");
+    }
+  const auto r = vx(dir, scripts);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
   std::string pictures[2][2];  // [cut][shadows]
   for (const bool cut : {false, true})
     for (const bool shadows : {false, true}) {
-      const std::string name = std::string(cut ? "cut" : "whole") + (shadows ? "_on" : "_off");
-      vx_test_support::Write_File(dir / (name + ".scr"), scene(cut, shadows, name + ".tif"));
-      const auto r = vx(dir, name + ".scr");
-      ASSERT_EQ(r.status, 0) << name << r.out << r.err;
-      pictures[cut][shadows] = grey(name + ".tif");
-      ASSERT_FALSE(pictures[cut][shadows].empty()) << name;
+      pictures[cut][shadows] = grey(name(cut, shadows) + ".tif");
+      ASSERT_FALSE(pictures[cut][shadows].empty()) << name(cut, shadows);
     }
   // Shadowed: darker with shadows than without.
   const auto shadowed = [&](int cut, std::size_t k) {
@@ -259,7 +288,7 @@ TEST(VxShadowmap, APointLightSkipsTheFacesThatSeeNothing) {
   const auto made = vx_test_support::Run_Program(
       "/usr/bin/python3", {fixtures + "shadow_scenes.py", "make", ".", "bulb", "zbuffer"}, dir.path);
   ASSERT_EQ(made.status, 0) << made.err;
-  const auto r = vx(dir, "bulb_zbuffer_on.scr");
+  const auto r = vx(dir, {"bulb_zbuffer_on.scr"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string text = r.out + r.err;
   for (int face = 1; face <= 6; ++face) {

@@ -12,7 +12,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend_test_support.h"
@@ -27,36 +29,56 @@ void make_files(const vx_test_support::Scratch_Dir& dir) {
   ASSERT_EQ(made.status, 0) << made.err;
 }
 
-// The grey level (mean of r, g, b) of every pixel, rows from the top;
-// empty when the frame cannot be read.
-std::vector<float> grey_frame(const vx_test_support::Scratch_Dir& dir, const std::string& file, int width = kWidth,
-                              int height = kHeight) {
-  const auto r = vx_test_support::Run_Program("/usr/bin/convert", {file, "-depth", "8", "rgb:-"}, dir.path);
-  std::vector<float> grey;
-  if (r.status != 0 || r.out.size() != static_cast<std::size_t>(width) * height * 3) return grey;
-  for (std::size_t i = 0; i < r.out.size(); i += 3) {
-    int sum = 0;
-    for (int c = 0; c < 3; ++c) sum += static_cast<unsigned char>(r.out[i + c]);
-    grey.push_back(sum / 3.0f);
-  }
-  return grey;
-}
-
-// Renders the script `name`.scr into `name`.tif and reads it back.
-std::vector<float> render(const vx_test_support::Scratch_Dir& dir, const std::string& name, const std::string& script,
-                          int width = kWidth, int height = kHeight) {
-  vx_test_support::Write_File(dir / (name + ".scr"), script);
-  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", name + ".scr"}, dir.path,
-                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-  EXPECT_EQ(r.status, 0) << name << r.out << r.err;
-  return grey_frame(dir, name + ".tif", width, height);
-}
-
 // How the script chooses its render level; Lumscript has no ray-trace
 // level, which comes from the options block of raytrace.bdf.
 std::string render_level(const std::string& mode) {
   return mode == "raytrace" ? "import (bdf, filename = \"raytrace.bdf\", option);\n"
                             : "option (renderlevel = " + mode + ");\n";
+}
+
+using Frames = std::map<std::string, std::vector<float>>;
+
+// Renders each script (name, text) into name.tif and reads the frames back:
+// the grey level (mean of r, g, b) of every pixel, rows from the top. One
+// vx run renders the rasterised frames, each script an input of its own
+// (the toolkit starts afresh for each, as for a run of its own); a
+// ray-traced frame has a run of its own, as the tracer's jitter goes on
+// from the frames before it in a run. Each input's scene goes into a small
+// binary scene file (a script without "quit" is exported, and the scene
+// file keeps primitives whole). One run of ImageMagick reads every frame;
+// frames that cannot be read are empty.
+Frames render(const vx_test_support::Scratch_Dir& dir, const std::vector<std::pair<std::string, std::string>>& scripts,
+              int width = kWidth, int height = kHeight) {
+  const auto vx = [&](const std::vector<std::string>& inputs) {
+    std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const auto r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+  };
+  std::vector<std::string> rasterised, files;
+  for (const auto& [name, script] : scripts) {
+    vx_test_support::Write_File(dir / (name + ".scr"), script);
+    if (script.find(render_level("raytrace")) != std::string::npos)
+      vx({name + ".scr"});
+    else
+      rasterised.push_back(name + ".scr");
+    files.push_back(name + ".tif");
+  }
+  if (!rasterised.empty()) vx(rasterised);
+  files.insert(files.end(), {"-depth", "8", "rgb:-"});
+  const auto read = vx_test_support::Run_Program("/usr/bin/convert", files, dir.path);
+  const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+  Frames frames;
+  for (std::size_t n = 0; n < scripts.size(); ++n) {
+    std::vector<float>& grey = frames[scripts[n].first];
+    if (read.status != 0 || read.out.size() != size * scripts.size()) continue;
+    for (std::size_t i = n * size; i < (n + 1) * size; i += 3) {
+      int sum = 0;
+      for (int c = 0; c < 3; ++c) sum += static_cast<unsigned char>(read.out[i + c]);
+      grey.push_back(sum / 3.0f);
+    }
+  }
+  return frames;
 }
 
 // A unit sphere seen from `from` under a light from the same side; the
@@ -70,7 +92,7 @@ std::string sphere_scene(const std::string& name, const std::string& mode, const
          "add instance (ball1, ball);\nattach (childinstance = ball1);\n"
          "light sun (model = direction, shinefrom = (3, 4, 5), shadowtype = off);\n" + render_level(mode) + options +
          "outputdriver w (file = (tiff, \"" + name + ".tif\"));\n"
-         "option (resolution = (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "));\nshow;\nquit;\n";
+         "option (resolution = (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "));\nshow;\n";
 }
 
 int pixels_apart(const std::vector<float>& a, const std::vector<float>& b, float by = 3.0f) {
@@ -105,15 +127,20 @@ const std::string kBumpy = "surface ball (colour = (0.8, 0.8, 0.8), shadingcoeff
 TEST(VxTexture, ABumpMapShowsInEveryShadedFrame) {
   vx_test_support::Scratch_Dir dir;
   make_files(dir);
-  std::vector<float> zscanline;
-  for (const std::string mode : {"zscanline", "zbuffer", "painters", "raytrace"}) {
-    const auto plain = render(dir, mode + "_plain", sphere_scene(mode + "_plain", mode, kBumpTexture + kPlain));
-    const auto bumpy = render(dir, mode + "_bump", sphere_scene(mode + "_bump", mode, kBumpTexture + kBumpy));
+  const char* const modes[] = {"zscanline", "zbuffer", "painters", "raytrace"};
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const std::string mode : modes) {
+    scripts.emplace_back(mode + "_plain", sphere_scene(mode + "_plain", mode, kBumpTexture + kPlain));
+    scripts.emplace_back(mode + "_bump", sphere_scene(mode + "_bump", mode, kBumpTexture + kBumpy));
+  }
+  Frames frames = render(dir, scripts);
+  for (const std::string mode : modes) {
+    const auto& plain = frames[mode + "_plain"];
+    const auto& bumpy = frames[mode + "_bump"];
     ASSERT_EQ(plain.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
     ASSERT_EQ(bumpy.size(), plain.size()) << mode;
     EXPECT_GT(pixels_apart(plain, bumpy), 1200) << mode;
-    if (mode == "zscanline") zscanline = bumpy;
-    else if (mode != "raytrace") EXPECT_GT(correlation(bumpy, zscanline), 0.85) << mode;
+    if (mode != "zscanline" && mode != "raytrace") EXPECT_GT(correlation(bumpy, frames["zscanline_bump"]), 0.85) << mode;
   }
 }
 
@@ -125,13 +152,18 @@ TEST(VxTexture, TheEllipticalFilterShapesBumpsInZBufferFrames) {
   make_files(dir);
   const std::string texture =
       "texture bumpy (image, textureimage = (tiff, \"bump.tif\"), filter = ewa);\n" + kBumpy;
-  for (const std::string mode : {"zbuffer", "painters"}) {
-    const auto narrow = render(dir, mode + "_3", sphere_scene(mode + "_3", mode, texture));
-    const auto wide = render(dir, mode + "_16",
-                             sphere_scene(mode + "_16", mode, texture, "(0, 0, 5)", "sphere();",
-                                          "option (filter(ewa(gaussian = 16)));\n"));
+  const char* const modes[] = {"zbuffer", "painters"};
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const std::string mode : modes) {
+    scripts.emplace_back(mode + "_3", sphere_scene(mode + "_3", mode, texture));
+    scripts.emplace_back(mode + "_16", sphere_scene(mode + "_16", mode, texture, "(0, 0, 5)", "sphere();",
+                                                   "option (filter(ewa(gaussian = 16)));\n"));
+  }
+  Frames frames = render(dir, scripts);
+  for (const std::string mode : modes) {
+    const auto& narrow = frames[mode + "_3"];
     ASSERT_EQ(narrow.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
-    EXPECT_GT(pixels_apart(narrow, wide), 1000) << mode;
+    EXPECT_GT(pixels_apart(narrow, frames[mode + "_16"]), 1000) << mode;
   }
 }
 
@@ -145,8 +177,12 @@ TEST(VxTexture, AnEnvironmentMapShowsInZBufferFramesOverEachPixelsFootprint) {
       "texture fine (image, textureimage = (tiff, \"fine.tif\"));\n"
       "surface ball (colour = (0, 0, 0), shadingcoeffs(ambient = 0, diffuse = 0, specular = 0), "
       "sphenvmap(enabled = on, reflectcoeff = 1, texturelink = fine));\n";
-  for (const std::string mode : {"zbuffer", "painters"}) {
-    const auto frame = render(dir, mode, sphere_scene(mode, mode, surface));
+  const char* const modes[] = {"zbuffer", "painters"};
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const std::string mode : modes) scripts.emplace_back(mode, sphere_scene(mode, mode, surface));
+  Frames frames = render(dir, scripts);
+  for (const std::string mode : modes) {
+    const auto& frame = frames[mode];
     ASSERT_EQ(frame.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
     double sum = 0, squares = 0;
     int lit = 0;
@@ -175,11 +211,18 @@ TEST(VxTexture, ASolidTextureStaysOnItsObjectWhenTheCameraMoves) {
     return "camera cam (lookfrom = (" + at + ", 10), lookat = (" + at + ", 0), lookup = (0, 1, 0), active);\n" +
            kMarble + "define object sq {\n  surface = ball;\n  polygon vertex -3 -3 0 3 -3 0 3 3 0 -3 3 0 end\n}\n"
            "add instance (sq1, sq);\nattach (childinstance = sq1);\n" + render_level(mode) +
-           "outputdriver w (file = (tiff, \"" + name + ".tif\"));\noption (resolution = (64, 64));\nshow;\nquit;\n";
+           "outputdriver w (file = (tiff, \"" + name + ".tif\"));\noption (resolution = (64, 64));\nshow;\n";
   };
-  for (const std::string mode : {"zscanline", "zbuffer", "painters"}) {
-    const auto here = render(dir, mode + "_here", scene(mode + "_here", mode, "0, 0"), 64, 64);
-    const auto moved = render(dir, mode + "_moved", scene(mode + "_moved", mode, "1.25, 1.25"), 64, 64);
+  const char* const modes[] = {"zscanline", "zbuffer", "painters"};
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const std::string mode : modes) {
+    scripts.emplace_back(mode + "_here", scene(mode + "_here", mode, "0, 0"));
+    scripts.emplace_back(mode + "_moved", scene(mode + "_moved", mode, "1.25, 1.25"));
+  }
+  Frames frames = render(dir, scripts, 64, 64);
+  for (const std::string mode : modes) {
+    const auto& here = frames[mode + "_here"];
+    const auto& moved = frames[mode + "_moved"];
     ASSERT_EQ(here.size(), 64u * 64u) << mode;
     ASSERT_EQ(moved.size(), here.size()) << mode;
     // The square covers pixels 12.8 .. 51.2 here: compare inside it.
@@ -202,10 +245,15 @@ TEST(VxTexture, SolidTexturesMatchTheRayTracedFrame) {
   vx_test_support::Scratch_Dir dir;
   make_files(dir);
   const std::string body = "translate (-1.2, 0, 0);\n  sphere();\n  translate (2.4, 0, 0);\n  sphere();";
-  const auto traced = render(dir, "traced", sphere_scene("traced", "raytrace", kMarble, "(3, 2, 4)", body));
+  const char* const modes[] = {"zscanline", "zbuffer", "painters"};
+  std::vector<std::pair<std::string, std::string>> scripts = {
+      {"traced", sphere_scene("traced", "raytrace", kMarble, "(3, 2, 4)", body)}};
+  for (const std::string mode : modes) scripts.emplace_back(mode, sphere_scene(mode, mode, kMarble, "(3, 2, 4)", body));
+  Frames frames = render(dir, scripts);
+  const auto& traced = frames["traced"];
   ASSERT_EQ(traced.size(), static_cast<std::size_t>(kWidth * kHeight));
-  for (const std::string mode : {"zscanline", "zbuffer", "painters"}) {
-    const auto frame = render(dir, mode, sphere_scene(mode, mode, kMarble, "(3, 2, 4)", body));
+  for (const std::string mode : modes) {
+    const auto& frame = frames[mode];
     ASSERT_EQ(frame.size(), traced.size()) << mode;
     // Each sphere on its own: the left and the right half of the frame.
     for (const int half : {0, 1}) {
@@ -236,7 +284,7 @@ std::string square_scene(const std::string& name, const std::string& mode, const
          "add instance (sq1, sq);\nattach (childinstance = sq1);\n" + extra +
          "light sun (model = direction, shinefrom = (3, 4, 5), shadowtype = off);\n" + render_level(mode) +
          "outputdriver w (file = (tiff, \"" + name + ".tif\"));\n"
-         "option (resolution = (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "));\nshow;\nquit;\n";
+         "option (resolution = (" + std::to_string(kWidth) + ", " + std::to_string(kHeight) + "));\nshow;\n";
 }
 
 // An object no ray of the frame meets: a sphere behind the camera.
@@ -254,26 +302,34 @@ TEST(VxTexture, RayTracedBumpsFollowTheSurfacesAndTheBumpMappingOption) {
   vx_test_support::Scratch_Dir dir;
   make_files(dir);
   const std::string plain = kBumpTexture + kPlain, bumpy = kBumpTexture + kBumpy;
-  std::vector<float> z_bumps;
-  for (const std::string mode : {"zscanline", "raytrace"}) {
-    const auto flat = render(dir, mode + "_flat", square_scene(mode + "_flat", mode, plain));
-    const auto bumps = render(dir, mode + "_bumps", square_scene(mode + "_bumps", mode, bumpy));
-    const auto behind = render(dir, mode + "_behind", square_scene(mode + "_behind", mode, bumpy, kSphereBehind));
-    const auto off = render(dir, mode + "_off", square_scene(mode + "_off", mode, bumpy, kSphereBehind + kNoBumps));
+  const char* const modes[] = {"zscanline", "raytrace"};
+  std::vector<std::pair<std::string, std::string>> scripts;
+  for (const std::string mode : modes) {
+    scripts.emplace_back(mode + "_flat", square_scene(mode + "_flat", mode, plain));
+    scripts.emplace_back(mode + "_bumps", square_scene(mode + "_bumps", mode, bumpy));
+    scripts.emplace_back(mode + "_behind", square_scene(mode + "_behind", mode, bumpy, kSphereBehind));
+    scripts.emplace_back(mode + "_off", square_scene(mode + "_off", mode, bumpy, kSphereBehind + kNoBumps));
+  }
+  // A sphere, whose triangles the ray tracer makes itself.
+  scripts.emplace_back("sphere_flat", sphere_scene("sphere_flat", "raytrace", plain));
+  scripts.emplace_back("sphere_off",
+                       sphere_scene("sphere_off", "raytrace", bumpy, "(0, 0, 5)", "sphere();", kNoBumps));
+  Frames frames = render(dir, scripts);
+  for (const std::string mode : modes) {
+    const auto& flat = frames[mode + "_flat"];
+    const auto& bumps = frames[mode + "_bumps"];
+    const auto& behind = frames[mode + "_behind"];
+    const auto& off = frames[mode + "_off"];
     ASSERT_EQ(flat.size(), static_cast<std::size_t>(kWidth * kHeight)) << mode;
     for (const auto* frame : {&bumps, &behind, &off}) ASSERT_EQ(frame->size(), flat.size()) << mode;
     EXPECT_GT(pixels_apart(flat, bumps), 1000) << mode << ": the bumps show";
     EXPECT_EQ(pixels_apart(bumps, behind, 0.5f), 0) << mode << ": an object out of sight changes nothing";
     EXPECT_EQ(pixels_apart(flat, off, 0.5f), 0) << mode << ": bump mapping off";
-    if (mode == "zscanline") z_bumps = bumps;
-    else EXPECT_GT(correlation(bumps, z_bumps), 0.85);
+    if (mode == "raytrace") EXPECT_GT(correlation(bumps, frames["zscanline_bumps"]), 0.85);
   }
-  // A sphere, whose triangles the ray tracer makes itself.
-  const auto flat = render(dir, "sphere_flat", sphere_scene("sphere_flat", "raytrace", plain));
-  const auto off = render(dir, "sphere_off", sphere_scene("sphere_off", "raytrace", bumpy, "(0, 0, 5)", "sphere();",
-                                                          kNoBumps));
+  const auto& flat = frames["sphere_flat"];
   ASSERT_EQ(flat.size(), static_cast<std::size_t>(kWidth * kHeight));
-  EXPECT_EQ(pixels_apart(flat, off, 0.5f), 0) << "bump mapping off";
+  EXPECT_EQ(pixels_apart(flat, frames["sphere_off"], 0.5f), 0) << "bump mapping off";
 }
 
 // Under Gouraud shading a frame takes no texture coordinates, not even for
@@ -287,9 +343,12 @@ TEST(VxTexture, ARayTracedFrameTakesTextureCoordinatesAsItsOwnOptionsSay) {
       kBumpTexture + "surface ball (colour = (0.8, 0.8, 0.8), shadingoverride = smooth, shadingcoeffs(ambient = 0.1, "
                      "diffuse = 0.8, specular = 0), texturelayer t (texturelink = bumpy, modulate(colour = on)));\n";
   const std::string gouraud = "option (shading = gouraud);\n";
-  const auto plain = render(dir, "plain", square_scene("plain", "raytrace", painted, gouraud));
-  const auto behind = render(dir, "behind", square_scene("behind", "raytrace", painted, kSphereBehind + gouraud));
-  const auto smooth = render(dir, "smooth", square_scene("smooth", "raytrace", painted, kSphereBehind));
+  Frames frames = render(dir, {{"plain", square_scene("plain", "raytrace", painted, gouraud)},
+                               {"behind", square_scene("behind", "raytrace", painted, kSphereBehind + gouraud)},
+                               {"smooth", square_scene("smooth", "raytrace", painted, kSphereBehind)}});
+  const auto& plain = frames["plain"];
+  const auto& behind = frames["behind"];
+  const auto& smooth = frames["smooth"];
   ASSERT_EQ(plain.size(), static_cast<std::size_t>(kWidth * kHeight));
   ASSERT_EQ(behind.size(), plain.size());
   ASSERT_EQ(smooth.size(), plain.size());

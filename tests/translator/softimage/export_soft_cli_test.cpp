@@ -3,16 +3,15 @@
 // back through vx's own importer; assimp and admesh read what comes back
 // (and the OBJ made of it), and must find the faces, facets and box they
 // found in the input.
-#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/inotify.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -149,58 +148,54 @@ TEST_F(Soft_Export_Program, VersionsScenesAndUnwritableTargets) {
 }
 
 // SIGTERM or SIGHUP while the model file is written leaves no part of it,
-// as with every other format. vx is caught in the middle of the write: as
-// soon as its temporary file appears (inotify) it is stopped, the file
-// checked to be there and the model not yet in place, and only then sent
-// the signal.
+// as with every other format. The signal comes as soon as vx makes a file
+// in the output folder, while it writes the model; whenever it lands, the
+// folder holds the finished model or nothing. A run that finished its
+// model before the signal came is tried again, so that each signal once
+// ends a run in the middle of its write.
+constexpr int kSignalGrid = 100;  // quads a side: a model that takes a while to write
+
 TEST_F(Soft_Export_Program, ASignalLeavesNoUnfinishedModelFile) {
-  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(200));
-  fs::create_directories(dir / "out");
-  int caught = 0;
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(kSignalGrid));
   for (const int signal : {SIGTERM, SIGHUP}) {
-    const int watch = ::inotify_init1(IN_CLOEXEC);
-    ASSERT_GE(watch, 0);
-    ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
-    const pid_t pid = vx_test_support::Start_Vx({"-o=soft", "-od=out", "grid.obj"}, dir.path,
-                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-    ASSERT_GT(pid, 0);
-    std::string temporary;
-    alignas(inotify_event) char events[4096];
-    while (temporary.empty()) {
-      const ssize_t got = ::read(watch, events, sizeof events);
-      if (got <= 0) break;
-      for (ssize_t at = 0; at < got;) {
-        const auto* event = reinterpret_cast<const inotify_event*>(events + at);
-        if (event->len && std::string(event->name).find(".vxtmp-") != std::string::npos) temporary = event->name;
-        at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+    SCOPED_TRACE(::strsignal(signal));
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 5 && interrupted == 0; ++attempt) {
+      fs::remove_all(dir / "out");
+      fs::create_directories(dir / "out");
+      const int watch = ::inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
+      const pid_t pid = vx_test_support::Start_Vx({"-o=soft", "-od=out", "grid.obj"}, dir.path,
+                                                  {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+      ASSERT_GT(pid, 0);
+      pollfd created{watch, POLLIN, 0};
+      const bool writing = ::poll(&created, 1, 60000) == 1;
+      ::kill(pid, signal);
+      ::close(watch);
+      // A signal the test runs with ignored (nohup) would hold vx for ever.
+      int status = 0;
+      bool ended = false;
+      for (int tries = 0; tries < 30000 && !ended; ++tries) {
+        ended = ::waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended) ::usleep(1000);
       }
+      if (!ended) {
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, &status, 0);
+      }
+      ASSERT_TRUE(writing) << "vx made no file in the output folder";
+      ASSERT_TRUE(ended) << "vx did not end on the signal";
+      const bool finished = fs::exists(dir / "out/grid.hrc");
+      if (!finished) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        ++interrupted;
+      }
+      for (const auto& e : fs::directory_iterator(dir / "out"))
+        if (e.path().filename() != "grid.hrc") ADD_FAILURE() << "left behind: " << e.path();
     }
-    ::kill(pid, SIGSTOP);
-    ::close(watch);
-    ASSERT_FALSE(temporary.empty()) << "vx never wrote its model file";
-    // Stopped while writing (almost always: the write takes tens of
-    // milliseconds); else its signal comes after the model is in place.
-    if (fs::exists(dir / "out" / temporary) && !fs::exists(dir / "out" / "grid.hrc")) ++caught;
-    ::kill(pid, signal);
-    ::kill(pid, SIGCONT);
-    int status = 0;
-    bool ended = false;
-    for (int tries = 0; tries < 30000 && !ended; ++tries) {
-      ended = ::waitpid(pid, &status, WNOHANG) == pid;
-      if (!ended) ::usleep(1000);
-    }
-    if (!ended) {
-      ::kill(pid, SIGKILL);
-      ::waitpid(pid, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "vx did not end on signal " << signal;
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
-    for (const auto& e : fs::directory_iterator(dir / "out"))
-      if (e.path().filename() != "grid.hrc") ADD_FAILURE() << "left behind: " << e.path();
-    std::error_code ec;
-    fs::remove(dir / "out" / "grid.hrc", ec);
+    EXPECT_EQ(interrupted, 1) << "vx finished its model file before the signal came, five times";
   }
-  EXPECT_GE(caught, 1) << "vx was never caught in the middle of its write";
 }
 
 // The free-form fixtures of the Wavefront tests: a bicubic hill, and a

@@ -22,6 +22,7 @@
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_scene.h"
+#include "tests/support/unprivileged.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "tests/translator/softimage/soft_model_world.h"
 #include "toolkit/export/exporter_entries.h"
@@ -324,19 +325,32 @@ TEST_F(SoftSceneExport, FailedSavesAndStoppedWalksLeaveNoScene) {
   EXPECT_TRUE(element_files(quiet).empty());
 }
 
-// Permissions do not stop root; the row runs for other users only.
-TEST_F(SoftSceneExport, AReadOnlyDatabaseFailsWithoutACrash) {
-  if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only directories";
-  define_object("tri", exporter_test::triangle());
-  add_instance("t", "tri");
-  for (const auto& entry : fs::directory_iterator(db))
+// A database whose chapters take no new files: the save fails without a
+// crash, names the file it could not write and why, and leaves no scene
+// description. vx runs as a user whom the folders' modes refuse, even when
+// the test runs as root.
+TEST(SoftSceneProgram, AReadOnlyDatabaseFailsNamingTheFile) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_File(dir.path / "setup.ini", "");
+  vx_test_support::Write_File(dir.path / "envvar.ini", "");
+  vx_test_support::Write_File(dir.path / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  make_database(dir.path / "db");
+  vx_test::Hand_Over(dir.path);
+  for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
-  const int result = export_scene("t.hrc");
-  for (const auto& entry : fs::directory_iterator(db))
+  const auto r = vx_test_support::Run_Vx_Unprivileged(
+      {"-o=soft", "-out-soft-output-scene-file=on", "-out-soft-resource-directory=" + kResources,
+       "-out-soft-database-directory=db", "tri.obj"},
+      dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
-  EXPECT_EQ(result, 1);
-  EXPECT_FALSE(fs::exists(db / "SCENES" / "t.1-0.dsc"));
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  EXPECT_NE(r.err.find("Cannot write into the database, cannot write file \"db/MODELS/tri-tri.1-0.hrc\": " +
+                       std::string(std::strerror(EACCES)) + ". Save aborted.\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(dir.path / "db/SCENES/tri.1-0.dsc"));
 }
 
 // The car (three materials, a Targa map) through vx's scene road; the kit

@@ -10,6 +10,7 @@
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_model_file.h"
+#include "tests/support/thread_stack.h"
 #include "tests/translator/importers/importer_test_support.h"
 #include "translator/softimage/soft_import.h"
 
@@ -229,17 +230,21 @@ TEST_F(SoftImport, FaultyPolygonsAndEmptyMeshesAreLeftOutWithAWarning) {
   EXPECT_EQ(object("empty"), nullptr);
 }
 
+// 10,000 levels, walked on a thread of 256 KB that a walk recursing once
+// per level would overflow.
 TEST_F(SoftImport, DeepChainIsWalkedWithoutRecursion) {
   tree = node("n", DK_MODEL_NULL);
   DK_Model* at = tree;
-  for (int i = 0; i < 100000; ++i) {
+  for (int i = 0; i < 10000; ++i) {
     DK_Model* child = node("n", DK_MODEL_NULL);
     at->child = child;
     child->parent = at;
     at = child;
   }
   ASSERT_EQ(DK_modelCreateParentship(at, mesh_node("m")), 1);
-  ASSERT_EQ(walk(), 0);
+  int walked = -1;
+  vx_test::Run_On_Stack(256 << 10, [this, &walked] { walked = walk(); });
+  ASSERT_EQ(walked, 0);
   EXPECT_EQ(objects(), 1);
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -31,46 +32,45 @@ struct Format {
   const char* keyword;    // "-o=" keyword
   const char* extension;  // of the file vx reads back (the scene file for LightWave)
 };
-constexpr Format kFormats[] = {{"3ds", ".3ds"}, {"flt", ".flt"}, {"lw", ".lws"},   {"lm_bdf", ".bdf"},
-                               {"slp", ".slp"}, {"soft", ".hrc"}, {"stl", ".stl"}, {"wave", ".obj"}};
 
-using XToX = exporter_test::Vx_Folder_Test;
+void PrintTo(const Format& f, std::ostream* out) { *out << f.keyword; }
 
-TEST_F(XToX, EveryFormatVxReadsAndWritesKeepsTheWedgesBox) {
-  // One name per format, so that a single run reads every second file.
-  std::vector<std::string> second_files;
-  for (const Format& f : kFormats) {
-    const std::string name = std::string("w_") + f.keyword;
-    const std::string option = std::string("-o=") + f.keyword;
-    Write_File(dir / (name + ".obj"), kWedge);
-    std::string first = name + ".obj";
-    if (std::string(f.keyword) != "wave") {
-      const Run_Result r = vx({option, "-od=one", first});
-      ASSERT_EQ(r.status, 0) << f.keyword << r.out << r.err;
-      first = "one/" + name + f.extension;
-    }
-    const Run_Result r = vx({option, "-od=two", first});
-    ASSERT_EQ(r.status, 0) << f.keyword << r.out << r.err;
-    second_files.push_back("two/" + name + f.extension);
-    ASSERT_TRUE(fs::exists(dir / second_files.back())) << second_files.back();
+class XToX : public exporter_test::Vx_Folder_Test, public ::testing::WithParamInterface<Format> {};
+
+TEST_P(XToX, KeepsTheWedgesBox) {
+  const Format& f = GetParam();
+  const std::string option = std::string("-o=") + f.keyword;
+  Write_File(dir / "w.obj", kWedge);
+  std::string first = "w.obj";
+  if (std::string(f.keyword) != "wave") {
+    const Run_Result r = vx({option, "-od=one", first});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    first = std::string("one/w") + f.extension;
   }
-  std::vector<std::string> read = {"-o=wave", "-od=read"};
-  read.insert(read.end(), second_files.begin(), second_files.end());
-  const Run_Result r = vx(read);
+  const std::string second = std::string("two/w") + f.extension;
+  Run_Result r = vx({option, "-od=two", first});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
-  for (const Format& f : kFormats)
-    expect_box(exporter_test::obj_box(Read_File(dir / "read" / (std::string("w_") + f.keyword + ".obj"))), kWedgeBox,
-               f.keyword);
+  ASSERT_TRUE(fs::exists(dir / second)) << second;
+  r = vx({"-o=wave", "-od=read", second});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  expect_box(exporter_test::obj_box(Read_File(dir / "read/w.obj")), kWedgeBox, f.keyword);
 
+  if (std::string(f.keyword) != "stl") return;
   // An independent reader finds the STL written from STL where the first was.
   std::string boxes[2];
   for (int i = 0; i < 2; ++i) {
-    const Run_Result info =
-        exporter_test::run_tool("/usr/bin/assimp", {"info", i == 0 ? "one/w_stl.stl" : "two/w_stl.stl"}, dir.path);
+    const Run_Result info = exporter_test::run_tool("/usr/bin/assimp", {"info", i == 0 ? first : second}, dir.path);
     ASSERT_EQ(info.status, 0) << info.err;
     boxes[i] = exporter_test::listed_point(info.out, "Minimum point") + exporter_test::listed_point(info.out, "Maximum point");
   }
   EXPECT_EQ(boxes[1], boxes[0]);
+  EXPECT_EQ(boxes[0].find("(none)"), std::string::npos) << boxes[0];
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFormatVxReadsAndWrites, XToX,
+                         ::testing::Values(Format{"3ds", ".3ds"}, Format{"flt", ".flt"}, Format{"lw", ".lws"},
+                                           Format{"lm_bdf", ".bdf"}, Format{"slp", ".slp"}, Format{"soft", ".hrc"},
+                                           Format{"stl", ".stl"}, Format{"wave", ".obj"}),
+                         [](const ::testing::TestParamInfo<Format>& info) { return std::string(info.param.keyword); });
 
 }  // namespace

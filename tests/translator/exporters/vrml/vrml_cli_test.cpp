@@ -91,10 +91,9 @@ TEST_F(VRMLProgram, BothVersionsReadBackWithTheInputsTrianglesBoxAndMaterials) {
       EXPECT_EQ(separators, textured ? 3u : 1u);
     }
 
-    if (fs::exists("/usr/bin/tovrmlx3d")) {
-      auto check = vx_test_support::Run_Program("/usr/bin/tovrmlx3d", {"scene.wrl"}, dir.path);
-      EXPECT_FALSE(contains(check.err, "Error") || contains(check.out, "Error")) << check.err;
-    }
+    ASSERT_TRUE(fs::exists("/usr/bin/tovrmlx3d")) << "view3dscene is needed (scripts/install-deps.sh)";
+    auto check = vx_test_support::Run_Program("/usr/bin/tovrmlx3d", {"scene.wrl"}, dir.path);
+    EXPECT_FALSE(contains(check.err, "Error") || contains(check.out, "Error")) << check.err;
     fs::remove(dir / "back.obj");
     fs::remove(dir / "back.mtl");
     auto conv = vx_test_support::Run_Program("/usr/bin/osgconv", {"scene.wrl", "back.obj"}, dir.path);

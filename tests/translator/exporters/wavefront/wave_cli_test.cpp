@@ -118,8 +118,8 @@ namespace {
 // An OBJ whose MTL maps a 300 x 200 TIFF, converted to a 512 x 256 Targa
 // beside the output and named in its MTL, which assimp reads.
 TEST_F(WaveProgram, TextureMapsAreConvertedAndNamedInTheMtl) {
-  if (std::system(("convert -size 300x200 gradient:red-blue '" + (dir / "brick.tif").string() + "' 2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "ImageMagick's convert is missing";
+  ASSERT_EQ(std::system(("convert -size 300x200 gradient:red-blue '" + (dir / "brick.tif").string() + "' 2>/dev/null").c_str()), 0)
+      << "imagemagick is needed (scripts/install-deps.sh)";
   Write_File(dir / "m.mtl", "newmtl brick\nKd 1 1 1\nmap_Kd brick.tif\n");
   Write_File(dir / "in.obj", "mtllib m.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl brick\nf 1/1 2/2 3/3\n");
   auto r = vx({"-o=wave", "-od=out", "-out-wave-convert-texture-bitmaps", "=", "on", "-out-wave-autoconvert-bitmap-format",

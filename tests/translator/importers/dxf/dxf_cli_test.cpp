@@ -258,7 +258,10 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       EXPECT_NEAR(dxf_obj::area_of(layer), f.values[0], 1e-5);
     }
   }
-  // ezdxf's boxes and points of the same layers.
+  // ezdxf's boxes, points and areas of the same layers: a box for each of
+  // the six layers ezdxf_figures.py measures, the circle's 30 corners, the 8
+  // of each wide corner's two faces, and the area of both wide corners.
+  int boxes = 0, points = 0, areas = 0;
   for (auto& line : ezdxf_lines("box")) {
     std::string layer;
     std::array<double, 6> want{};
@@ -266,8 +269,8 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
     const auto box = dxf_obj::box_of(dxf_obj::faces_of(faces, layer));
     EXPECT_TRUE(dxf_obj::near(box, want, 1e-6))
         << layer << ": " << dxf_obj::text(box) << " instead of ezdxf's " << dxf_obj::text(want);
+    ++boxes;
   }
-  int points = 0, areas = 0;
   for (auto& line : ezdxf_lines("point")) {
     std::string layer;
     dxf_obj::Point want;
@@ -283,8 +286,9 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
     EXPECT_NEAR(dxf_obj::area_of(dxf_obj::faces_of(faces, layer)), want, 1e-5) << "ezdxf's area of " << layer;
     ++areas;
   }
-  EXPECT_GT(points, 30);
-  EXPECT_EQ(areas, 2);
+  EXPECT_EQ(boxes, 6) << ezdxf_listing;
+  EXPECT_EQ(points, 30 + 8 + 8) << ezdxf_listing;
+  EXPECT_EQ(areas, 2) << ezdxf_listing;
 }
 
 // Closed outlines with thickness and end faces enclose their volume with

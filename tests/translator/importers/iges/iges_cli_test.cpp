@@ -9,7 +9,10 @@
 #include <filesystem>
 #include <fstream>
 #include <numbers>
+#include <iterator>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "tests/translator/importers/iges/iges_test_support.h"
 
@@ -68,41 +71,50 @@ TEST_F(IgesProgram, AFileIsReadAndConverted) {
 }
 
 TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
-  if (run("/usr/bin/gmsh", {"-version"}).status != 0) GTEST_SKIP() << "gmsh is not installed";
+  ASSERT_EQ(run("/usr/bin/gmsh", {"-version"}).status, 0) << "gmsh is needed (scripts/install-deps.sh)";
   const double pi = std::numbers::pi;
   const struct {
     const char* name;
     double exact_area;  // box 10 x 20 x 30, cylinder r 2 h 6, sphere r 5
     const char* clmax;  // gmsh's longest edge: 1/20 of the curved faces' radius
   } solids[] = {{"box", 2200.0, "2"}, {"cylinder", 32 * pi, "0.1"}, {"sphere", 100 * pi, "0.25"}};
-  for (const auto& s : solids) {
+  // One vx run a flip setting translates every file.
+  std::vector<std::string> files;
+  Mesh_Measure refs[std::size(solids)];
+  for (std::size_t k = 0; k < std::size(solids); ++k) {
+    const auto& s = solids[k];
     SCOPED_TRACE(s.name);
-    const std::string plain = std::string(s.name) + ".igs", nurbs = std::string(s.name) + "_nurbs.igs";
-    copy_fixture("iges", plain);
-    copy_fixture("iges", nurbs);
-    const auto g = run("/usr/bin/gmsh", {plain, "-2", "-clmax", s.clmax, "-o", "ref.stl"});
+    for (const std::string file : {std::string(s.name) + ".igs", std::string(s.name) + "_nurbs.igs"}) {
+      copy_fixture("iges", file);
+      files.push_back(file);
+    }
+    const std::string ref = std::string("ref_") + s.name + ".stl";
+    const auto g = run("/usr/bin/gmsh", {files[2 * k], "-2", "-clmax", s.clmax, "-o", ref});
     ASSERT_EQ(g.status, 0) << g.err;
-    const Mesh_Measure ref = measure_stl(dir / "ref.stl");
-    EXPECT_NEAR(ref.area, s.exact_area, 0.0005 * s.exact_area);
-    const double size = ref.hi[0] - ref.lo[0];
-    for (const std::string& file : {plain, nurbs}) {
-      SCOPED_TRACE(file);
-      for (const char* flip : {"on", "off"}) {
-        SCOPED_TRACE(flip);
-        const std::string out = std::string("out_") + flip;
-        const auto r = vx({"-o=stl", std::string("-in-iges-flip-axes=") + flip, "-od=" + out, file});
-        ASSERT_EQ(r.status, 0) << r.err;
-        const Mesh_Measure m = measure_stl(dir / out / (fs::path(file).stem().string() + ".stl"));
-        EXPECT_NEAR(m.area, ref.area, 0.01 * ref.area);
-        // The scene's y is STL's z: flipped on, the file's own axes come
-        // back; flipped off, the STL writer's turn (x, -z, y) remains.
-        const bool on = std::string(flip) == "on";
-        const double lo[3] = {ref.lo[0], on ? ref.lo[1] : -ref.hi[2], on ? ref.lo[2] : ref.lo[1]};
-        const double hi[3] = {ref.hi[0], on ? ref.hi[1] : -ref.lo[2], on ? ref.hi[2] : ref.hi[1]};
-        for (int i = 0; i < 3; ++i) {
-          EXPECT_NEAR(m.lo[i], lo[i], 0.01 * size) << i;
-          EXPECT_NEAR(m.hi[i], hi[i], 0.01 * size) << i;
-        }
+    refs[k] = measure_stl(dir / ref);
+    EXPECT_NEAR(refs[k].area, s.exact_area, 0.0005 * s.exact_area);
+  }
+  for (const char* flip : {"on", "off"}) {
+    SCOPED_TRACE(flip);
+    const std::string out = std::string("out_") + flip;
+    std::vector<std::string> arguments = {"-o=stl", std::string("-in-iges-flip-axes=") + flip, "-od=" + out};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const auto r = vx(arguments);
+    ASSERT_EQ(r.status, 0) << r.err;
+    for (std::size_t f = 0; f < files.size(); ++f) {
+      SCOPED_TRACE(files[f]);
+      const Mesh_Measure& ref = refs[f / 2];
+      const double size = ref.hi[0] - ref.lo[0];
+      const Mesh_Measure m = measure_stl(dir / out / (fs::path(files[f]).stem().string() + ".stl"));
+      EXPECT_NEAR(m.area, ref.area, 0.01 * ref.area);
+      // The scene's y is STL's z: flipped on, the file's own axes come
+      // back; flipped off, the STL writer's turn (x, -z, y) remains.
+      const bool on = std::string(flip) == "on";
+      const double lo[3] = {ref.lo[0], on ? ref.lo[1] : -ref.hi[2], on ? ref.lo[2] : ref.lo[1]};
+      const double hi[3] = {ref.hi[0], on ? ref.hi[1] : -ref.lo[2], on ? ref.hi[2] : ref.hi[1]};
+      for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(m.lo[i], lo[i], 0.01 * size) << i;
+        EXPECT_NEAR(m.hi[i], hi[i], 0.01 * size) << i;
       }
     }
   }

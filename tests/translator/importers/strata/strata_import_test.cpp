@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <vector>
 
 #include "tests/translator/importers/importer_test_support.h"
 #include "toolkit/scene/hierarchy.h"
@@ -218,18 +219,25 @@ TEST_F(Strata_Import, EveryCutOfTheFileEndsWithAMessage) {
   std::ifstream in(vis("every_class.vis"), std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string path = (dir / "cut.vis").string();
-  // Every 7th cut keeps the test short while crossing every record.
-  for (std::size_t cut = 0; cut < bytes.size(); cut += 7) {
+  // Every 7th cut keeps the test short while crossing every record. What the
+  // imports print is held back, in one file for them all; the cuts that did
+  // not end as they must are named after it.
+  std::vector<std::size_t> not_failed, driver_left;
+  std::size_t cuts = 0;
+  testing::internal::CaptureStdout();
+  for (std::size_t cut = 0; cut < bytes.size(); cut += 7, ++cuts) {
     vx_test_support::Write_File(dir / "cut.vis", bytes.substr(0, cut));
-    testing::internal::CaptureStdout();
     const int status = run_entry(ImportConverter_Strata, path, {{"report_stats", 0}, {"select_flags", 210}});
-    out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(status, 1) << cut;
+    if (status != 1) not_failed.push_back(cut);
     // A cut inside an image map leaves no temporary output driver behind.
     int exists = 1;
     Lx_Handle_Name_Exists("VavireDaruvudizIZAD", &exists, Lt_OUTPUTDRIVER, Lt_CMDEND);
-    EXPECT_EQ(exists, 0) << cut;
+    if (exists != 0) driver_left.push_back(cut);
   }
+  out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(cuts, (bytes.size() + 6) / 7);
+  EXPECT_EQ(not_failed, std::vector<std::size_t>{}) << "cuts whose import did not fail";
+  EXPECT_EQ(driver_left, std::vector<std::size_t>{}) << "cuts that left the temporary output driver";
 }
 
 // Packed rows read through the importer's stream from a file of the bytes.
