@@ -113,11 +113,16 @@ class Placement : public exporter_test::Vx_Folder_Test {
       EXPECT_EQ(r.status, 0) << r.err;
       return exporter_test::box_numbers(r.out);
     }
-    // Softimage: back through vx's own importer.
-    const Run_Result r = vx({"-i=soft", "-o=wave", "-od=" + file + ".back", file});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    // Softimage: read back by vx's own importer (read_soft_back, one run
+    // for all the files).
     const std::string base = std::filesystem::path(file).stem().string();
-    return obj_box(Read_File(dir / (file + ".back") / (base + ".obj")));
+    return obj_box(Read_File(dir / "soft_back" / (base + ".obj")));
+  }
+  void read_soft_back(const std::vector<std::string>& files) {
+    std::vector<std::string> arguments = {"-i=soft", "-o=wave", "-od=soft_back"};
+    arguments.insert(arguments.end(), files.begin(), files.end());
+    const Run_Result r = vx(arguments);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
   }
   std::string output(const std::string& format, const std::string& folder, const std::string& base) {
     if (format == "3ds") return folder + "/" + base + ".3ds";
@@ -138,23 +143,33 @@ TEST_F(Placement, AParentThatFlattensAnAxisLeavesItsChildrenWhereTheSceneHasThem
       {"turned", flattening_scene("0.8660254, 0.5, 0", "0, 0, 0")},
       {"nearly", flattening_scene("0.8660254, 0.5, 0", "-0.0000005, 0.00000086602, 0")},
   };
-  int compared = 0;
+  // One vx run a format, the scenes its inputs.
+  std::vector<std::string> scripts;
   for (const auto& [name, script] : scenes) {
     Write_File(dir / (name + ".scr"), script);
-    Run_Result r = vx({"-i=lm_scr", "-o=wave", "-od=obj", name + ".scr"});
+    scripts.push_back(name + ".scr");
+  }
+  const auto run = [&](const std::string& format, const std::vector<std::string>& inputs) {
+    std::vector<std::string> arguments = {"-i=lm_scr", "-o=" + format, "-od=" + format};
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const Run_Result r = vx(arguments);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::vector<double> where = obj_box(Read_File(dir / "obj" / (name + ".obj")));
+  };
+  // Files of whole matrices (DirectX, OpenFlight) hold any: the flat null
+  // alone checks them.
+  for (const std::string format : {"wave", "3ds", "lw", "soft"}) run(format, scripts);
+  for (const std::string format : {"xof", "flt"}) run(format, {"flat.scr"});
+  if (HasFatalFailure()) return;
+  read_soft_back({"soft/flat.hrc", "soft/nearly.hrc", "soft/turned.hrc"});
+  int compared = 0;
+  for (const auto& [name, script] : scenes) {
+    const std::vector<double> where = obj_box(Read_File(dir / "wave" / (name + ".obj")));
     ASSERT_EQ(where.size(), 6u) << name;
     EXPECT_NEAR(where[3] - where[2], name == "flat" ? 0.0 : 1.5, 0.01) << name << ": flat in y";
-    // Files of whole matrices (DirectX, OpenFlight) hold any: the flat
-    // null alone checks them.
     const std::vector<std::string> formats = name == "flat" ? std::vector<std::string>{"3ds", "xof", "flt", "lw", "soft"}
                                                             : std::vector<std::string>{"3ds", "lw", "soft"};
     for (const std::string& format : formats) {
-      const std::string folder = name + "_" + format;
-      r = vx({"-i=lm_scr", "-o=" + format, "-od=" + folder, name + ".scr"});
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-      expect_box(box_as_read(format, output(format, folder, name)), where, name + " as " + format);
+      expect_box(box_as_read(format, output(format, format, name)), where, name + " as " + format);
       ++compared;
     }
   }

@@ -227,7 +227,13 @@ TEST_F(Strata_Import, EveryCutOfTheFileEndsWithAMessage) {
   testing::internal::CaptureStdout();
   for (std::size_t cut = 0; cut < bytes.size(); cut += 7, ++cuts) {
     vx_test_support::Write_File(dir / "cut.vis", bytes.substr(0, cut));
-    const int status = run_entry(ImportConverter_Strata, path, {{"report_stats", 0}, {"select_flags", 210}});
+    // The image maps go into this test's folder: an earlier test's folder,
+    // which the entry's settings would otherwise still name, is gone.
+    const int status = run_entry(ImportConverter_Strata, path,
+                                 {{"report_stats", 0},
+                                  {"select_flags", 210},
+                                  {"texture_dest_directory_type", 0, "use_specific_directory"},
+                                  {"texture_dest_directory", 0, dir.path.c_str()}});
     if (status != 1) not_failed.push_back(cut);
     // A cut inside an image map leaves no temporary output driver behind.
     int exists = 1;
