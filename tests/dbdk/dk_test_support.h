@@ -59,6 +59,63 @@ inline int run_script(const std::string& script, const std::vector<std::string>&
   return WEXITSTATUS(status);
 }
 
+// dk_tool.py's writer, started once for the test program and fed one
+// listing a line ("dk_tool.py serve"), where a Python a file took longer
+// than the comparisons.
+class Tool_Writer {
+ public:
+  static Tool_Writer& instance() {
+    static Tool_Writer writer;
+    return writer;
+  }
+  // Writes the listing file's bytes to out_path; "ok", or why not.
+  std::string write(const std::string& listing_path, const std::string& out_path) {
+    if (!to_ || !from_) return "dk_tool.py serve did not start";
+    std::fprintf(to_, "%s\t%s\n", listing_path.c_str(), out_path.c_str());
+    std::fflush(to_);
+    char line[4096];
+    if (!std::fgets(line, sizeof line, from_)) return "dk_tool.py serve ended";
+    std::string answer(line);
+    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+  }
+
+ private:
+  Tool_Writer() {
+    int in[2], out[2];
+    if (::pipe2(in, O_CLOEXEC) != 0) return;
+    if (::pipe2(out, O_CLOEXEC) != 0) {
+      ::close(in[0]), ::close(in[1]);
+      return;
+    }
+    std::string script = std::string(VX_FIXTURES_DIR) + "/softimage/dk_tool.py";
+    std::string python = "/usr/bin/python3", serve = "serve";
+    char* argv[] = {python.data(), script.data(), serve.data(), nullptr};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    const int spawned = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(in[0]), ::close(out[1]);
+    if (spawned != 0) {
+      ::close(in[1]), ::close(out[0]);
+      pid_ = 0;
+      return;
+    }
+    to_ = ::fdopen(in[1], "w");
+    from_ = ::fdopen(out[0], "r");
+  }
+  ~Tool_Writer() {
+    if (to_) std::fclose(to_);  // the end of its input ends it
+    if (from_) std::fclose(from_);
+    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
+  }
+  pid_t pid_ = 0;
+  std::FILE* to_ = nullptr;
+  std::FILE* from_ = nullptr;
+};
+
 // Each test starts from the kit's start values, its diagnostics captured,
 // with a scratch folder of its own.
 class Dk_Test : public ::testing::Test {
@@ -99,7 +156,7 @@ class Dk_Test : public ::testing::Test {
   std::vector<unsigned char> tool_write(const std::string& listing) {
     const std::string in = path("listing.json"), out = path("tool.bin");
     std::ofstream(in) << listing;
-    tool({"write", in, out});
+    EXPECT_EQ(Tool_Writer::instance().write(in, out), "ok") << "dk_tool.py writing " << listing;
     return read_file(out);
   }
 

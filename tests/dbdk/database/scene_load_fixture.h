@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -43,7 +44,17 @@ class SceneDb : public ::testing::Test {
     fs::remove_all(root_);
     fs::create_directories(root_ / "rsrc");
     db_ = root_ / "db";
-    run("/usr/bin/python3 " + std::string(VX_FIXTURES_DIR) + "/make_softimage_db.py " + db_.string());
+    // The script lays the database out once for the program; each test
+    // gets its own copy.
+    static const fs::path laid_out = [] {
+      const fs::path made = fs::path(::testing::TempDir()) / ("vx_load_db_" + std::to_string(::getpid()));
+      fs::remove_all(made);
+      run("/usr/bin/python3 " + std::string(VX_FIXTURES_DIR) + "/make_softimage_db.py " + made.string());
+      std::atexit([] { fs::remove_all(fs::path(::testing::TempDir()) / ("vx_load_db_" + std::to_string(::getpid()))); });
+      return made;
+    }();
+    ASSERT_TRUE(fs::is_directory(laid_out)) << "make_softimage_db.py made no database";
+    fs::copy(laid_out, db_, fs::copy_options::recursive);
     put(root_ / "rsrc" / "Relations.rsrc", kRelations);
     ASSERT_EQ(DK_dbInit((root_ / "rsrc").c_str(), 0), 1);
   }

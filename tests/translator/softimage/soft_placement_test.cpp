@@ -55,16 +55,7 @@ std::string four_levels() {
          "translate (instance = e, (2, 0, 0));\n";
 }
 
-class Soft_Placement : public exporter_test::Vx_Folder_Test {
- protected:
-  // The box of a ".hrc" as vx reads it back into an OBJ.
-  std::vector<double> box_of_hrc(const std::string& hrc) {
-    const Run_Result r = vx({"-i=soft", "-o=wave", "-od=" + hrc + ".back", hrc});
-    EXPECT_EQ(r.status, 0) << r.out << r.err;
-    const std::string base = std::filesystem::path(hrc).stem().string();
-    return obj_box(Read_File(dir / (hrc + ".back") / (base + ".obj")));
-  }
-};
+class Soft_Placement : public exporter_test::Vx_Folder_Test {};
 
 TEST_F(Soft_Placement, WhatAModelCannotHoldIsFoldedAndThreeTripsKeepTheBox) {
   struct Scene {
@@ -77,25 +68,32 @@ TEST_F(Soft_Placement, WhatAModelCannotHoldIsFoldedAndThreeTripsKeepTheBox) {
       {"nested", exporter_test::nested_shear_script(), 1},
       {"four", four_levels(), 3},
   };
+  // One vx run a step, the scenes its inputs: where the scene has them
+  // (OBJ), the first trip from the scene, then two more from ".hrc" to
+  // ".hrc" for the four levels, and every last ".hrc" read back.
+  const auto run = [&](std::vector<std::string> arguments, const std::vector<std::string>& inputs) {
+    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+    const Run_Result r = vx(arguments);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+  };
+  std::vector<std::string> scripts;
+  for (const Scene& s : scenes) {
+    Write_File(dir / (std::string(s.name) + ".scr"), s.script);
+    scripts.push_back(std::string(s.name) + ".scr");
+  }
+  run({"-i=lm_scr", "-o=wave", "-od=obj"}, scripts);
+  run({"-i=lm_scr", "-o=soft", "-od=t1"}, scripts);
+  run({"-i=soft", "-o=soft", "-od=t2"}, {"t1/four.hrc"});
+  run({"-i=soft", "-o=soft", "-od=t3"}, {"t2/four.hrc"});
+  run({"-i=soft", "-o=wave", "-od=back"}, {"t1/turned.hrc", "t1/nested.hrc", "t3/four.hrc"});
+  if (HasFatalFailure()) return;
   int compared = 0;
   for (const Scene& s : scenes) {
     const std::string name = s.name;
-    Write_File(dir / (name + ".scr"), s.script);
-    Run_Result r = vx({"-i=lm_scr", "-o=wave", "-od=obj", name + ".scr"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::vector<double> where = obj_box(Read_File(dir / "obj" / (name + ".obj")));
     if (name == "turned") expect_box(where, std::vector<double>{-0.7071068, 0.7071068, 0, 4.2426407, 0, 1}, name);
-    // The first trip from the scene, the others from ".hrc" to ".hrc".
-    r = vx({"-i=lm_scr", "-o=soft", "-od=t1", name + ".scr"});
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::string hrc = "t1/" + name + ".hrc";
-    for (int trip = 2; trip <= s.trips; ++trip) {
-      const std::string folder = "t" + std::to_string(trip);
-      r = vx({"-i=soft", "-o=soft", "-od=" + folder, hrc});
-      ASSERT_EQ(r.status, 0) << r.out << r.err;
-      hrc = folder + "/" + name + ".hrc";
-    }
-    expect_box(box_of_hrc(hrc), where, name + " after " + std::to_string(s.trips) + " trips");
+    expect_box(obj_box(Read_File(dir / "back" / (name + ".obj"))), where,
+               name + " after " + std::to_string(s.trips) + " trips");
     ++compared;
   }
   EXPECT_EQ(compared, 3);

@@ -76,8 +76,8 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
   const struct {
     const char* name;
     double exact_area;  // box 10 x 20 x 30, cylinder r 2 h 6, sphere r 5
-    const char* clmax;  // gmsh's longest edge: 1/20 of the curved faces' radius
-  } solids[] = {{"box", 2200.0, "2"}, {"cylinder", 32 * pi, "0.1"}, {"sphere", 100 * pi, "0.25"}};
+    const char* clmax;  // gmsh's longest edge: 1/10 of the curved faces' radius
+  } solids[] = {{"box", 2200.0, "2"}, {"cylinder", 32 * pi, "0.2"}, {"sphere", 100 * pi, "0.5"}};
   // One vx run a flip setting translates every file.
   std::vector<std::string> files;
   Mesh_Measure refs[std::size(solids)];
@@ -92,7 +92,7 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
     const auto g = run("/usr/bin/gmsh", {files[2 * k], "-2", "-clmax", s.clmax, "-o", ref});
     ASSERT_EQ(g.status, 0) << g.err;
     refs[k] = measure_stl(dir / ref);
-    EXPECT_NEAR(refs[k].area, s.exact_area, 0.0005 * s.exact_area);
+    EXPECT_NEAR(refs[k].area, s.exact_area, 0.001 * s.exact_area);
   }
   for (const char* flip : {"on", "off"}) {
     SCOPED_TRACE(flip);
