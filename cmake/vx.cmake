@@ -129,15 +129,17 @@ function(_vx_test_pch)
   target_link_libraries(vx_test_frontend_support PUBLIC lx_runtime)
 endfunction()
 
-# vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...] [SHARDS <n>])
+# vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...] [SHARDS <n>] [LONG])
 # One GoogleTest binary per library, registered with CTest. LIBS names the
 # libraries under test; their own dependencies come with them, so a test
 # builds without the parts of the tree it does not use. SHARDS splits a
 # binary that runs far longer than the others into n CTest tests, each
 # running every n-th case (GoogleTest's sharding), started before the rest:
 # on two cores one long binary would otherwise run on alone at the end.
+# LONG starts a binary of ten seconds or more before the short ones too: a
+# fresh build has no timings of earlier runs for CTest to order by.
 function(vx_test name)
-  cmake_parse_arguments(A "" "SHARDS" "SOURCES;LIBS;NO_UNITY" ${ARGN})
+  cmake_parse_arguments(A "LONG" "SHARDS" "SOURCES;LIBS;NO_UNITY" ${ARGN})
   _vx_test_pch()
   add_executable(${name} ${A_SOURCES})
   _vx_unity(${name} ${A_NO_UNITY})
@@ -153,6 +155,9 @@ function(vx_test name)
   if(NOT A_SHARDS)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
     set_tests_properties(${name} PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+    if(A_LONG)
+      set_tests_properties(${name} PROPERTIES COST 500)
+    endif()
     return()
   endif()
   math(EXPR last "${A_SHARDS} - 1")

@@ -61,6 +61,15 @@ std::vector<Frame_Sample> parse_samples(const std::string& text) {
 
 
 TEST_F(KeyReduction, ScipySplineStaysWithinTheDistance) {
+  // Each reduction's samples and keys go into a file of their own; scipy
+  // judges them all in one run at the end.
+  struct Reduction {
+    int components;
+    float distance;
+    int kept;
+    std::string path;
+  };
+  std::vector<Reduction> reductions;
   for (int components : {1, 3}) {
     const std::vector<Frame_Sample> samples =
         parse_samples(run_fixture_script("check_reduction.py samples " + std::to_string(components)));
@@ -78,7 +87,7 @@ TEST_F(KeyReduction, ScipySplineStaysWithinTheDistance) {
 
       // Per process: other checkouts may run this test at the same time.
       const std::string path = ::testing::TempDir() + "reduction_" + std::to_string(::getpid()) + "_" +
-                               std::to_string(components) + ".txt";
+                               std::to_string(components) + "_" + std::to_string(reductions.size()) + ".txt";
       {
         std::ofstream out(path);
         for (const Frame_Sample& s : samples) {
@@ -92,16 +101,23 @@ TEST_F(KeyReduction, ScipySplineStaysWithinTheDistance) {
           out << '\n';
         }
       }
-      int status = -1;
-      const std::string verdict =
-          run_fixture_script("check_reduction.py check " + path + " " + std::to_string(distance), &status);
-      EXPECT_EQ(verdict, "ok\n") << components << " components at " << distance << " kept " << kept;
-      std::remove(path.c_str());
+      reductions.push_back({components, distance, kept, path});
       // The looser distance keeps fewer keys.
       if (distance > 0.1f) EXPECT_LT(kept, 30);
       LX_Delete_All_AnimKeyframe_Nodes(&head);
     }
   }
+  std::string arguments;
+  for (const Reduction& r : reductions) arguments += " " + r.path + " " + std::to_string(r.distance);
+  int status = -1;
+  std::istringstream verdicts(run_fixture_script("check_reduction.py check" + arguments, &status));
+  for (const Reduction& r : reductions) {
+    std::string verdict;
+    std::getline(verdicts, verdict);
+    EXPECT_EQ(verdict, "ok") << r.components << " components at " << r.distance << " kept " << r.kept;
+    std::remove(r.path.c_str());
+  }
+  EXPECT_EQ(reductions.size(), 4u);
   // The temporary controllers are gone with their names.
   EXPECT_EQ(curr_scene->anim_controllers.head, nullptr);
 }

@@ -202,9 +202,12 @@ TEST_F(RenderTest, QuadrilateralMapsMatchNumpysHomography) {
   std::mt19937 random(1983);
   std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
   const float corners[4][2] = {{0, 0}, {2, 0}, {2, 2}, {0, 2}};
-  for (int trial = 0; trial < 10; ++trial) {
+  // Ten trials, numpy's answers to all of them from one run.
+  constexpr int kTrials = 10;
+  LdMatrix maps[kTrials];
+  std::string arguments;
+  for (LdMatrix& m : maps) {
     LdHVector a[4], b[4];
-    std::string arguments;
     for (LdHVector* q : {a, b})
       for (int i = 0; i < 4; ++i) {
         q[i] = {corners[i][0] + jitter(random), corners[i][1] + jitter(random), 0, 1};
@@ -212,11 +215,13 @@ TEST_F(RenderTest, QuadrilateralMapsMatchNumpysHomography) {
         std::snprintf(text, sizeof text, " %.9g %.9g", q[i].x, q[i].y);
         arguments += text;
       }
-    LdMatrix m;
     ASSERT_NE(pmap_quad_quad(a, 4, b, &m), LX_PMAP_NONE);
-    const auto bytes = image_reference::command_output(std::string("/usr/bin/python3 ") + VX_FIXTURES_DIR +
-                                                       "/render/homography_reference.py" + arguments + " 2>&1");
-    std::istringstream reference(std::string(bytes.begin(), bytes.end()));
+  }
+  const auto bytes = image_reference::command_output(std::string("/usr/bin/python3 ") + VX_FIXTURES_DIR +
+                                                     "/render/homography_reference.py" + arguments + " 2>&1");
+  std::istringstream reference(std::string(bytes.begin(), bytes.end()));
+  for (int trial = 0; trial < kTrials; ++trial) {
+    const LdMatrix& m = maps[trial];
     double h[9];
     for (double& v : h) ASSERT_TRUE(reference >> v) << "the numpy reference did not run (python3-numpy)";
     for (int i = 0; i < 3; ++i)

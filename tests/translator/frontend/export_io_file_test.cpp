@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <sstream>
 #include <vector>
 
 #include "export_io_test_support.h"
@@ -76,11 +77,25 @@ TEST_F(Export_IO_Test, NumbersAreWrittenExactlyAsPrintfWritesThem) {
     floats.push_back(f);
     floats.push_back(static_cast<float>(static_cast<int>(seed % 2000001) - 1000000) / 1024.0f);
   }
+  // One stream for them all, a number a line.
+  const std::string written = Written([&floats](Export_IO_File& f) {
+    for (float v : floats) {
+      f.Put_F(v);
+      f.Put('\n');
+    }
+  });
+  std::istringstream lines(written);
+  std::string line;
+  std::size_t compared = 0;
   for (float v : floats) {
     char expected[512];
     std::snprintf(expected, sizeof expected, "%f", static_cast<double>(v));
-    EXPECT_EQ(Written([v](Export_IO_File& f) { f.Put_F(v); }), expected);
+    ASSERT_TRUE(std::getline(lines, line)) << "no line for " << expected;
+    EXPECT_EQ(line, expected);
+    ++compared;
   }
+  EXPECT_EQ(compared, floats.size());
+  EXPECT_FALSE(std::getline(lines, line)) << "more lines than numbers: " << line;
   const long long ints[] = {0, -1, 42, std::numeric_limits<long long>::min(), std::numeric_limits<long long>::max()};
   for (long long i : ints) EXPECT_EQ(Written([i](Export_IO_File& f) { f.Put_Int(i); }), std::to_string(i));
 }
