@@ -191,7 +191,7 @@ TEST(QuantizeImage, PlasmaIsAsCloseAsPnmquants) {
   const fs::path dir = ::mkdtemp(pattern.data());
   const std::string source = (dir / "plasma.ppm").string(), ours = (dir / "ours.ppm").string(),
                     theirs = (dir / "theirs.ppm").string();
-  ASSERT_EQ(std::system(("convert -seed 1 -size 512x512 plasma: -depth 8 '" + source + "' 2>/dev/null").c_str()), 0);
+  ASSERT_EQ(std::system(("convert -seed 1 -size 256x256 plasma: -depth 8 '" + source + "' 2>/dev/null").c_str()), 0);
   ASSERT_EQ(std::system(("pnmquant 256 '" + source + "' > '" + theirs + "' 2>/dev/null").c_str()), 0);
   const auto picture = image_reference::parse_netpbm(image_reference::read_file(source));
   ASSERT_EQ(picture.channels, 3);

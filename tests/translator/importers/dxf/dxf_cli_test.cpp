@@ -50,10 +50,12 @@ class Dxf_Program : public ::testing::Test {
     return vx_test_support::Run_Program(program, arguments, dir.path);
   }
   // Translates name.dxf to one STL solid; the facets admesh counts in it.
-  long long our_facets(const std::string& name, Box* box = nullptr) {
+  // The facets admesh counts in vx's STL of name.dxf (vx's run in *run).
+  long long our_facets(const std::string& name, Box* box = nullptr, Run_Result* run = nullptr) {
     copy(name + ".dxf");
     const Run_Result r = vx({"-o=stl", "-out-stl-output-single-entity=on", "-od=out", name + ".dxf"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
+    if (run) *run = r;
     const Run_Result check = tool("/usr/bin/admesh", {"out/" + name + ".stl"});
     EXPECT_EQ(check.status, 0) << check.err;
     if (box) {
@@ -358,7 +360,8 @@ TEST_F(Dxf_Program, PaperSpaceIsNotPartOfTheModel) {
     SCOPED_TRACE(name);
     copy(name + ".dxf");
     Box ours{}, theirs{};
-    EXPECT_EQ(our_facets(name, &ours), 2);
+    Run_Result r;
+    EXPECT_EQ(our_facets(name, &ours, &r), 2);
     const Run_Result extent = tool("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/drawing_extent.py",
                                                         name + ".dxf"});
     ASSERT_EQ(extent.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << extent.err;
@@ -369,7 +372,6 @@ TEST_F(Dxf_Program, PaperSpaceIsNotPartOfTheModel) {
       EXPECT_NEAR(ours.lo[k], theirs.lo[k], 1e-6) << k;
       EXPECT_NEAR(ours.hi[k], theirs.hi[k], 1e-6) << k;
     }
-    const Run_Result r = vx({"-o=stl", "-od=said", name + ".dxf"});
     const std::string said = passed_over_notice(name, r);
     EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
   }
