@@ -127,8 +127,10 @@ def owners(paths):
         candidates[p] = forms
     every = sorted({f for forms in candidates.values() for f in forms})
     owned = {}
-    for i in range(0, len(every), 500):
-        out = run(["dpkg", "-S"] + every[i:i + 500]).stdout
+    # dpkg reads its whole database each run: as few runs as the command
+    # line's length allows.
+    for i in range(0, len(every), 5000):
+        out = run(["dpkg", "-S"] + every[i:i + 5000]).stdout
         for line in out.splitlines():
             if line.startswith("diversion "):
                 continue
