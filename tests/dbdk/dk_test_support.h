@@ -59,23 +59,26 @@ inline int run_script(const std::string& script, const std::vector<std::string>&
   return WEXITSTATUS(status);
 }
 
-// dk_tool.py's writer, started once for the test program and fed one
-// listing a line ("dk_tool.py serve"), where a Python a file took longer
-// than the comparisons.
+// dk_tool.py, started once for the test program and fed one command a
+// line ("dk_tool.py serve"), where a Python a command took longer than the
+// comparisons.
 class Tool_Writer {
  public:
   static Tool_Writer& instance() {
     static Tool_Writer writer;
     return writer;
   }
-  // Writes the listing file's bytes to out_path; "ok", or why not.
-  std::string write(const std::string& listing_path, const std::string& out_path) {
+  // Runs dk_tool.py with the arguments, its standard output into
+  // out_path; "status N", or why it did not run.
+  std::string run(const std::vector<std::string>& arguments, const std::string& out_path) {
     if (!to_ || !from_) return "dk_tool.py serve did not start";
-    std::fprintf(to_, "%s\t%s\n", listing_path.c_str(), out_path.c_str());
+    std::string line = out_path;
+    for (const std::string& a : arguments) line += "\t" + a;
+    std::fprintf(to_, "%s\n", line.c_str());
     std::fflush(to_);
-    char line[4096];
-    if (!std::fgets(line, sizeof line, from_)) return "dk_tool.py serve ended";
-    std::string answer(line);
+    char answer_line[4096];
+    if (!std::fgets(answer_line, sizeof answer_line, from_)) return "dk_tool.py serve ended";
+    std::string answer(answer_line);
     if (!answer.empty() && answer.back() == '\n') answer.pop_back();
     return answer;
   }
@@ -149,14 +152,15 @@ class Dk_Test : public ::testing::Test {
   // dk_tool.py with the arguments; its standard output as text.
   std::string tool(const std::vector<std::string>& arguments) {
     const std::string out = path("tool.out");
-    EXPECT_EQ(run_script("dk_tool.py", arguments, out), 0) << "dk_tool.py " << arguments[0];
+    EXPECT_EQ(Tool_Writer::instance().run(arguments, out), "status 0") << "dk_tool.py " << arguments[0];
     return read_text(out);
   }
   // The bytes dk_tool.py writes for a listing.
   std::vector<unsigned char> tool_write(const std::string& listing) {
     const std::string in = path("listing.json"), out = path("tool.bin");
     std::ofstream(in) << listing;
-    EXPECT_EQ(Tool_Writer::instance().write(in, out), "ok") << "dk_tool.py writing " << listing;
+    EXPECT_EQ(Tool_Writer::instance().run({"write", in, out}, path("tool.out")), "status 0")
+        << "dk_tool.py writing " << listing;
     return read_file(out);
   }
 
