@@ -18,6 +18,7 @@
 
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_stream.h"
+#include "tests/support/python_server.h"
 
 extern char** environ;
 
@@ -59,66 +60,6 @@ inline int run_script(const std::string& script, const std::vector<std::string>&
   return WEXITSTATUS(status);
 }
 
-// dk_tool.py, started once for the test program and fed one command a
-// line ("dk_tool.py serve"), where a Python a command took longer than the
-// comparisons.
-class Tool_Writer {
- public:
-  static Tool_Writer& instance() {
-    static Tool_Writer writer;
-    return writer;
-  }
-  // Runs dk_tool.py with the arguments, its standard output into
-  // out_path; "status N", or why it did not run.
-  std::string run(const std::vector<std::string>& arguments, const std::string& out_path) {
-    if (!to_ || !from_) return "dk_tool.py serve did not start";
-    std::string line = out_path;
-    for (const std::string& a : arguments) line += "\t" + a;
-    std::fprintf(to_, "%s\n", line.c_str());
-    std::fflush(to_);
-    char answer_line[4096];
-    if (!std::fgets(answer_line, sizeof answer_line, from_)) return "dk_tool.py serve ended";
-    std::string answer(answer_line);
-    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
-    return answer;
-  }
-
- private:
-  Tool_Writer() {
-    int in[2], out[2];
-    if (::pipe2(in, O_CLOEXEC) != 0) return;
-    if (::pipe2(out, O_CLOEXEC) != 0) {
-      ::close(in[0]), ::close(in[1]);
-      return;
-    }
-    std::string script = std::string(VX_FIXTURES_DIR) + "/softimage/dk_tool.py";
-    std::string python = "/usr/bin/python3", serve = "serve";
-    char* argv[] = {python.data(), script.data(), serve.data(), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, in[0], STDIN_FILENO);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    const int spawned = posix_spawn(&pid_, python.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(in[0]), ::close(out[1]);
-    if (spawned != 0) {
-      ::close(in[1]), ::close(out[0]);
-      pid_ = 0;
-      return;
-    }
-    to_ = ::fdopen(in[1], "w");
-    from_ = ::fdopen(out[0], "r");
-  }
-  ~Tool_Writer() {
-    if (to_) std::fclose(to_);  // the end of its input ends it
-    if (from_) std::fclose(from_);
-    if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-  }
-  pid_t pid_ = 0;
-  std::FILE* to_ = nullptr;
-  std::FILE* from_ = nullptr;
-};
-
 // Each test starts from the kit's start values, its diagnostics captured,
 // with a scratch folder of its own.
 class Dk_Test : public ::testing::Test {
@@ -149,17 +90,21 @@ class Dk_Test : public ::testing::Test {
     return text;
   }
   std::string path(const std::string& name) const { return (scratch_ / name).string(); }
+  // dk_tool.py, one Python for the test program.
+  static vx_test::Python_Server& tool_server() {
+    return vx_test::Python_Server::of(std::string(VX_FIXTURES_DIR) + "/softimage/dk_tool.py");
+  }
   // dk_tool.py with the arguments; its standard output as text.
   std::string tool(const std::vector<std::string>& arguments) {
     const std::string out = path("tool.out");
-    EXPECT_EQ(Tool_Writer::instance().run(arguments, out), "status 0") << "dk_tool.py " << arguments[0];
+    EXPECT_EQ(tool_server().run(arguments, out), "status 0") << "dk_tool.py " << arguments[0];
     return read_text(out);
   }
   // The bytes dk_tool.py writes for a listing.
   std::vector<unsigned char> tool_write(const std::string& listing) {
     const std::string in = path("listing.json"), out = path("tool.bin");
     std::ofstream(in) << listing;
-    EXPECT_EQ(Tool_Writer::instance().run({"write", in, out}, path("tool.out")), "status 0")
+    EXPECT_EQ(tool_server().run({"write", in, out}, path("tool.out")), "status 0")
         << "dk_tool.py writing " << listing;
     return read_file(out);
   }

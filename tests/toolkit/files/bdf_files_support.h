@@ -4,8 +4,6 @@
 // and the previous bindings put back afterwards.
 #pragma once
 #include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,9 +15,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/bdf_test_codecs.h"
+#include "tests/support/python_server.h"
 #include "tests/support/report_capture.h"
 
-extern char** environ;
 
 namespace bdf_files {
 
@@ -44,27 +42,12 @@ inline std::string read_text(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs tests/fixtures/bdf_tool.py with the arguments; its standard output
-// goes to out_path (when given). The exit status, or -1 when it did not run.
-// Debian's python3, as the other fixture scripts: one found first on the
-// search path (a version manager's shim) may take ten times as long to start.
+// Runs tests/fixtures/bdf_tool.py with the arguments (in the one Python
+// the test program keeps for it); its standard output goes to out_path
+// (when given). The exit status, or -1 when it did not run.
 inline int run_tool(const std::vector<std::string>& arguments, const std::string& out_path = "") {
-  std::vector<std::string> words = {"/usr/bin/python3", std::string(VX_FIXTURES_DIR) + "/bdf_tool.py"};
-  words.insert(words.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& w : words) argv.push_back(w.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  if (!out_path.empty())
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  pid_t pid = 0;
-  const int spawned = posix_spawn(&pid, "/usr/bin/python3", &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (spawned != 0) return -1;
-  int status = 0;
-  if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return -1;
-  return WEXITSTATUS(status);
+  return vx_test::Python_Server::of(std::string(VX_FIXTURES_DIR) + "/bdf_tool.py")
+      .status(arguments, out_path.empty() ? "/dev/null" : out_path);
 }
 
 // The listing of a file as bdf_tool.py dumps it with the test codecs'
