@@ -276,8 +276,7 @@ class Exporter_Test : public vx_reports::Toolkit_Test {
 // (so that it reads no defaults), its default search path there.
 inline vx_test_support::Run_Result run_vx_in(const vx_test_support::Scratch_Dir& dir,
                                              const std::vector<std::string>& arguments) {
-  if (!std::filesystem::exists(dir / "setup.ini")) vx_test_support::Write_File(dir / "setup.ini", "");
-  if (!std::filesystem::exists(dir / "envvar.ini")) vx_test_support::Write_File(dir / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
 }
 

@@ -77,6 +77,11 @@ Scoped_Env::~Scoped_Env() {
 void Toolkit_Test::SetUp() { Lx_Initialize(nullptr, nullptr); }
 void Toolkit_Test::TearDown() { Lx_Reset(); }
 
+void Write_Empty_Option_Files(const std::filesystem::path& folder) {
+  for (const char* name : {"setup.ini", "envvar.ini"})
+    if (!std::filesystem::exists(folder / name)) Write_File(folder / name, "");
+}
+
 std::string Vx_Program() {
 #ifdef VX_PROGRAM
   return VX_PROGRAM;

@@ -57,6 +57,11 @@ struct Run_Result {
 // The vx program of this build.
 std::string Vx_Program();
 
+// Empty option files (setup.ini, envvar.ini) in the folder vx runs in, so
+// that it reads no defaults.
+void Write_Empty_Option_Files(const std::filesystem::path& folder);
+inline void Write_Empty_Option_Files(const Scratch_Dir& dir) { Write_Empty_Option_Files(dir.path); }
+
 // Runs the vx program in `directory` with standard input from /dev/null,
 // an environment without LM_ variables plus `environment` ("NAME=value").
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

@@ -41,8 +41,7 @@ std::string noise_targa() {
 class FullDisk : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
   }
   // vx with the limit, writing into out/.
   Run_Result vx(const char* keyword, const std::vector<std::string>& options, const char* input) {

@@ -42,8 +42,7 @@ constexpr char kTwoFacets[] =
 class VxInputFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     fs::create_directory(dir / "tmp");
   }
   // The environment of a run: option files and inputs in the scratch

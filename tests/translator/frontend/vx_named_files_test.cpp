@@ -23,8 +23,7 @@ namespace {
 class VxNamedFiles : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     ASSERT_EQ(::mkfifo((dir / "pipe.tga").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.tga").c_str()), 0);
   }

@@ -37,8 +37,7 @@ void PrintTo(const Empty_Case& c, std::ostream* out) { *out << c.name; }
 class NoPolygons : public ::testing::TestWithParam<Empty_Case> {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "lines.obj", "v 0 0 0\nv 1 0 0\nv 1 1 0\nl 1 2 3\np 3\n");
     Write_File(dir / "empty.obj", "");
   }

@@ -47,8 +47,7 @@ std::vector<std::string> temporaries_in(const fs::path& folder) {
 class VxReplacedOutputs : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "part.stl", kStl);
   }
   std::vector<std::string> environment() const { return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}; }

@@ -150,8 +150,7 @@ using exporter_test::listed_number;
 class Vx_Run : public ::testing::Test {
  protected:
   void SetUp() override {
-    vx_test_support::Write_File(dir / "setup.ini", "");
-    vx_test_support::Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
   }
   vx_test_support::Run_Result vx(const std::vector<std::string>& arguments) {
     return vx_test_support::Run_Vx(arguments, dir.path,

@@ -65,8 +65,7 @@ std::vector<double> sizes(const std::string& listing) {
 class Soft_Export_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "car.obj", kCar);
     Write_File(dir / "car.mtl", kMtl);
     Write_File(dir / "paint.tga", targa());

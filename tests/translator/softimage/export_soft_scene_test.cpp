@@ -331,8 +331,7 @@ TEST_F(SoftSceneExport, FailedSavesAndStoppedWalksLeaveNoScene) {
 // the test runs as root.
 TEST(SoftSceneProgram, AReadOnlyDatabaseFailsNamingTheFile) {
   vx_test_support::Scratch_Dir dir;
-  vx_test_support::Write_File(dir.path / "setup.ini", "");
-  vx_test_support::Write_File(dir.path / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   vx_test_support::Write_File(dir.path / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   make_database(dir.path / "db");
   vx_test::Hand_Over(dir.path);
@@ -361,8 +360,7 @@ TEST(SoftSceneProgram, CarIsSavedAsASceneWithItsFacesAndBox) {
   const std::string fixture = "/usr/bin/python3 " + std::string(VX_FIXTURES_DIR) + "/softimage/make_soft_car.py " +
                               dir.path.string();
   ASSERT_EQ(std::system(fixture.c_str()), 0) << fixture;
-  vx_test_support::Write_File(dir.path / "setup.ini", "");
-  vx_test_support::Write_File(dir.path / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   make_database(dir.path / "db");
   const auto made = vx_test_support::Run_Vx({"-o=soft", "-out-soft-output-scene-file=on",
                                              "-out-soft-resource-directory=" + kResources,
@@ -399,8 +397,7 @@ TEST(SoftSceneProgram, AFailedWriteNamesTheFileAndItsCause) {
   if (vx_test_support::Run_Program("/usr/bin/unshare", {"-rm", "/bin/true"}, fs::temp_directory_path()).status != 0)
     GTEST_SKIP() << "user namespaces are not available: no file system of our own can be mounted";
   vx_test_support::Scratch_Dir dir;
-  vx_test_support::Write_File(dir.path / "setup.ini", "");
-  vx_test_support::Write_File(dir.path / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   std::ostringstream grid;  // 1600 quads: a model file far above 8 KB
   for (int j = 0; j <= 40; ++j)
     for (int i = 0; i <= 40; ++i) grid << "v " << i << ' ' << j << " 0\n";

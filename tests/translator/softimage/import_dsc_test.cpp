@@ -102,8 +102,7 @@ class Soft_Scene : public Import_IO_Test {
   void SetUp() override {
     Import_IO_Test::SetUp();
     soft_reset_import_variables_for_tests();
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     // The resource directory of the command line, relative to where vx runs.
     fs::create_directories(dir / "dbdk/data");
     fs::copy_file(fs::path(VX_SOURCE_DIR) / "dbdk/data/Relations.rsrc", dir / "dbdk/data/Relations.rsrc");

@@ -50,8 +50,7 @@ std::vector<double> sizes(const std::string& listing) {
 class Soft_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "box.obj", kBox);
   }
   Run_Result vx(const std::vector<std::string>& arguments) {

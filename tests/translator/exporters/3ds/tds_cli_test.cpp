@@ -38,8 +38,7 @@ std::vector<std::string> chunk_lines(const std::string& listing) {
 class TdsProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "box.obj", kBox);
   }
   Run_Result vx(const std::vector<std::string>& arguments) {

@@ -456,8 +456,7 @@ std::vector<int> frames_of(const Lib3dsQuatKey* k) {
 // frames per track, and assimp counts the animation channels.
 TEST(TdsKeyframeRoundTrip, Lib3dsAnimationSurvivesVx) {
   vx_test_support::Scratch_Dir dir;
-  vx_test_support::Write_File(dir / "setup.ini", "");
-  vx_test_support::Write_File(dir / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   {
     Lib3dsFile* f = lib3ds_file_new();
     f->frames = 40;
@@ -573,8 +572,7 @@ TEST(TdsKeyframeRoundTrip, Lib3dsAnimationSurvivesVx) {
 // The front end reads only the first key of each track unless told not to.
 TEST(TdsKeyframeRoundTrip, FirstKeyOnlyIsTheFrontEndsDefault) {
   vx_test_support::Scratch_Dir dir;
-  vx_test_support::Write_File(dir / "setup.ini", "");
-  vx_test_support::Write_File(dir / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   {
     Lib3dsFile* f = lib3ds_file_new();
     f->frames = 40;

@@ -35,8 +35,7 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 class XofProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "parts.obj", kParts);
     Write_File(dir / "parts.mtl", kPartsMtl);
     fs::create_directories(dir / "maps");

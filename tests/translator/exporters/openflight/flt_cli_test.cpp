@@ -40,8 +40,7 @@ std::array<double, 3> box_sizes(const std::string& info) {
 class FltProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     auto r = vx_test_support::Run_Program("/usr/bin/python3", {FLT_SCENE_SCRIPT, dir.path.string()}, dir.path);
     ASSERT_EQ(r.status, 0) << r.err;
   }

@@ -23,8 +23,7 @@ class StlProgram : public ::testing::Test {
  protected:
   void SetUp() override {
     // Empty option files keep the start-up quiet.
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "part.stl", stl_test_files::binary_solid(stl_test_files::cube()));
     Write_File(dir / "text.stl", stl_test_files::ascii_solid("text", stl_test_files::cube()));
   }

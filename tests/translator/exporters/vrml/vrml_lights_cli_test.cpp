@@ -41,8 +41,7 @@ std::vector<std::string> nodes(const std::string& text, const std::string& type)
 
 TEST(VRMLLights, TheAmbientLightAddsNoPointLight) {
   vx_test_support::Scratch_Dir dir;
-  Write_File(dir / "setup.ini", "");
-  Write_File(dir / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   Write_File(dir / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   const Run_Result r = vx_test_support::Run_Vx({"-o=vrml", "-out-vrml-file-version", "=", "2", "tri.obj"}, dir.path,
                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});

@@ -32,8 +32,7 @@ long long lines_starting(const std::string& text, const std::string& prefix) {
 class WaveProgram : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "part.stl", stl_test_files::binary_solid(stl_test_files::cube()));
   }
   Run_Result vx(const std::vector<std::string>& arguments) {

@@ -35,8 +35,7 @@ const char kHeldMtl[] = "newmtl red\nKd 1 0 0\nKa 0.5 0.25 0\nNs 50\nnewmtl blue
 class Tds_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "held.obj", kHeld);
     Write_File(dir / "held.mtl", kHeldMtl);
   }

@@ -37,8 +37,7 @@ bool admesh_box(const std::string& listing, Box* box) {
 class Dxf_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    vx_test_support::Write_File(dir / "setup.ini", "");
-    vx_test_support::Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
   }
   void copy(const std::string& name) {
     fs::copy_file(std::string(VX_FIXTURES_DIR) + "/dxf/" + name, dir / name, fs::copy_options::overwrite_existing);

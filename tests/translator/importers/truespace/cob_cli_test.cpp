@@ -30,8 +30,7 @@ bool listed_point(const std::string& out, const std::string& label, double xyz[3
 class Cob_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     fs::copy_file(cob_test::fixture("assimp.cob"), dir / "assimp.cob");
     fs::copy_file(cob_test::fixture("scene.cob"), dir / "scene.cob");
   }

@@ -96,8 +96,7 @@ std::string mtl_line(const std::string& mtl, const std::string& kd, const std::s
 class WaveBlackColours : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "scene.obj", kScene);
     Write_File(dir / "scene.mtl", kSceneMtl);
   }

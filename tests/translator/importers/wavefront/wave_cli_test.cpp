@@ -68,8 +68,7 @@ const char kLibrary[] = "newmtl mat0\nKd 0.8 0.2 0.2\nKs 0.5 0.5 0.5\nNs 40\nnew
 class Wave_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     model = grid_model(6, 5);
     Write_File(dir / "grid.obj", model.obj);
     Write_File(dir / "grid.mtl", kLibrary);

@@ -82,8 +82,7 @@ TEST_F(Wave_Libraries, BumpMultipliersComeBackAsWritten) {
 // are still translated.
 TEST_F(Wave_Libraries, DevicesAndPipesAreRefusedAsLibraries) {
   ASSERT_EQ(::mkfifo((dir / "pipe.mtl").c_str(), 0600), 0);
-  Write_File(dir / "setup.ini", "");
-  Write_File(dir / "envvar.ini", "");
+  vx_test_support::Write_Empty_Option_Files(dir);
   struct Case {
     const char* library;
     const char* said;

@@ -36,8 +36,7 @@ struct Measure {
 class Wave_Nurb_Program : public ::testing::Test {
  protected:
   void SetUp() override {
-    Write_File(dir / "setup.ini", "");
-    Write_File(dir / "envvar.ini", "");
+    vx_test_support::Write_Empty_Option_Files(dir);
     for (const char* name : {"hill.obj", "holed.obj"})
       fs::copy_file(std::string(VX_FIXTURES_DIR) + "/wavefront/" + name, dir / name);
   }
