@@ -334,12 +334,15 @@ TEST(SoftSceneProgram, AReadOnlyDatabaseFailsNamingTheFile) {
   vx_test_support::Write_Empty_Option_Files(dir);
   vx_test_support::Write_File(dir.path / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   make_database(dir.path / "db");
+  // The resources go with the folder: the checkout's may lie below a folder
+  // that user cannot enter (a clone in a mktemp folder).
+  fs::copy(kResources, dir.path / "rsrc", fs::copy_options::recursive);
   vx_test::Hand_Over(dir.path);
   for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   const auto r = vx_test_support::Run_Vx_Unprivileged(
-      {"-o=soft", "-out-soft-output-scene-file=on", "-out-soft-resource-directory=" + kResources,
+      {"-o=soft", "-out-soft-output-scene-file=on", "-out-soft-resource-directory=" + (dir.path / "rsrc").string(),
        "-out-soft-database-directory=db", "tri.obj"},
       dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   for (const auto& entry : fs::directory_iterator(dir.path / "db"))
