@@ -549,6 +549,9 @@ void dxfAddMitredLine(const DetailedLineStruct& record, const DxfMatrix& m, cons
 inline constexpr double kDxfMitreLimit = 4.0;
 void dxfAddLineBevel(const DetailedLineStruct& before, const DetailedLineStruct& after, const DxfMatrix& m,
                      const DxfVector* e, int use_e);
+// Whether a line is long enough for a strip: a shorter one makes no strip
+// and has no direction.
+bool dxfLineHasLength(const DxfVector& p0, const DxfVector& p1, const DxfVector* e, int use_e);
 int dxfLineOffsets(const DxfVector& p0, const DxfVector& p1, DxfVector* out1, DxfVector* out2, double w, int end,
                    const DxfVector* e, int use_e);
 int dxfMitredLineOffsets(const DetailedLineStruct& record, const DxfVector& p0, const DxfVector& p1, DxfVector* out1,

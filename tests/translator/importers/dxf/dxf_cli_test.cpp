@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -213,7 +214,11 @@ struct Figure {
 // Elevation from the POLYLINE header's group 30 (group 38 as before); a
 // MINSERT turned as a whole; angles in double precision (a face 1000 from
 // its block's origin turned 180 degrees, an ARC of radius 1000, a CIRCLE's
-// corners every 12 degrees); wide corners mitred, a sharp one bevelled.
+// corners every 12 degrees); wide corners mitred, a sharp one bevelled,
+// and mitred alike where a vertex repeats (the last of a closed outline
+// repeating its first); bulges meeting arc to arc. Wide polylines are
+// measured by the area their faces cover, which an overlap cannot make up
+// for a notch elsewhere.
 TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
   ASSERT_EQ(ezdxf_status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << ezdxf_listing;
   const auto faces = translated("figures", {});
@@ -244,6 +249,12 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       // (11.709, -1.671), not half the width off the corner's bisector.
       {"tapered_corner", Measure::Point, {10 + 1.5 + 1.65 / 0.9875 * 0.125, -1.65 / 0.9875, 0}},
       {"tapered_corner", Measure::Area, {38.0126582278}},
+      // Width 1 round a square of 10 and a right triangle of legs 10.
+      {"closed_square", Measure::Area, {40}},
+      {"closed_square", Measure::Point, {-0.5, -0.5, 0}},
+      {"closed_square", Measure::Point, {0.5, 0.5, 0}},
+      {"closed_45", Measure::Area, {20 + 10 * std::sqrt(2.0)}},
+      {"repeated_vertex", Measure::Area, {20}},
   };
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.layer);
@@ -256,13 +267,16 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       EXPECT_TRUE(dxf_obj::has_point(layer, {f.values[0], f.values[1], f.values[2]}, 1e-6))
           << f.values[0] << " " << f.values[1] << " " << f.values[2];
     } else {
-      EXPECT_NEAR(dxf_obj::area_of(layer), f.values[0], 1e-5);
+      EXPECT_NEAR(dxf_obj::covered_area(layer), f.values[0], 1e-5);
     }
   }
-  // ezdxf's boxes, points and areas of the same layers: a box for each of
-  // the six layers ezdxf_figures.py measures, the circle's 30 corners, the 8
-  // of each wide corner's two faces, and the area of both wide corners.
-  int boxes = 0, points = 0, areas = 0;
+  // ezdxf's boxes, points and faces of the same layers: a box for each of
+  // the six layers ezdxf_figures.py measures, the circle's 30 corners, the
+  // corners of TraceBuilder's faces of the straight wide polylines (two
+  // faces at each wide corner, four round the square, three round the
+  // triangle, two along the repeated vertex), and the area those faces and
+  // the bulged ones cover.
+  int boxes = 0, points = 0;
   for (auto& line : ezdxf_lines("box")) {
     std::string layer;
     std::array<double, 6> want{};
@@ -280,16 +294,23 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
         << "ezdxf's point of " << layer << ": " << want.x << " " << want.y << " " << want.z;
     ++points;
   }
-  for (auto& line : ezdxf_lines("area")) {
+  std::map<std::string, std::vector<dxf_obj::Face>> traced;
+  for (auto& line : ezdxf_lines("face")) {
     std::string layer;
-    double want = 0;
-    line >> layer >> want;
-    EXPECT_NEAR(dxf_obj::area_of(dxf_obj::faces_of(faces, layer)), want, 1e-5) << "ezdxf's area of " << layer;
-    ++areas;
+    line >> layer;
+    dxf_obj::Face face;
+    for (dxf_obj::Point p; line >> p.x >> p.y >> p.z;) face.corners.push_back(p);
+    traced[layer].push_back(face);
+  }
+  for (const auto& [layer, theirs] : traced) {
+    std::vector<const dxf_obj::Face*> their_faces;
+    for (const dxf_obj::Face& f : theirs) their_faces.push_back(&f);
+    EXPECT_NEAR(dxf_obj::covered_area(dxf_obj::faces_of(faces, layer)), dxf_obj::covered_area(their_faces), 1e-5)
+        << "the area ezdxf's faces of " << layer << " cover";
   }
   EXPECT_EQ(boxes, 6) << ezdxf_listing;
-  EXPECT_EQ(points, 30 + 8 + 8) << ezdxf_listing;
-  EXPECT_EQ(areas, 2) << ezdxf_listing;
+  EXPECT_EQ(points, 30 + 8 + 8 + 16 + 12 + 8) << ezdxf_listing;
+  EXPECT_EQ(traced.size(), 7u) << ezdxf_listing;
 }
 
 // Closed outlines with thickness and end faces enclose their volume with
