@@ -155,7 +155,8 @@ inline double covered_area(const std::vector<const Face*>& faces) {
   for (const Face* f : faces)
     for (std::size_t k = 1; k + 1 < f->corners.size(); ++k) {
       const Triangle t{{flat(f->corners[0]), flat(f->corners[k]), flat(f->corners[k + 1])}};
-      const double twice = (t.c[1].x - t.c[0].x) * (t.c[2].y - t.c[0].y) - (t.c[2].x - t.c[0].x) * (t.c[1].y - t.c[0].y);
+      const double twice =
+          (t.c[1].x - t.c[0].x) * (t.c[2].y - t.c[0].y) - (t.c[2].x - t.c[0].x) * (t.c[1].y - t.c[0].y);
       if (std::fabs(twice) > 1e-15) triangles.push_back(t);
     }
   std::vector<double> cuts;
