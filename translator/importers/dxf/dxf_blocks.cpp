@@ -79,9 +79,13 @@ void reset_dxf_block_code() {
 int dxfBlockIsSpecial(std::string_view name) { return name.substr(0, 4) == "FOC_" ? 1 : 0; }
 
 bool DXF_Is_Paper_Space_Block(std::string_view name) {
-  if (name.size() < 12 || (name[0] != '*' && name[0] != '$')) return false;
-  return DXF_Lower(name.substr(1, 11)) == "paper_space";
+  if (name.size() < 12 || DXF_Lower(name.substr(1, 11)) != "paper_space") return false;
+  const std::string_view number = name.substr(12);
+  if (name[0] == '$') return number.empty();
+  return name[0] == '*' && number.find_first_not_of("0123456789") == std::string_view::npos;
 }
+
+bool DXF_In_Block_Definition() { return depth > 0; }
 
 void dxfHandleSpecialBlock(const std::string& name, const std::string& layer, const DxfVector& point) {
   if (dxfBlockIsSpecial(name)) dxfAddFocusPoint(name, layer, point);

@@ -16,34 +16,40 @@ bool dxf_paper_space_entity = false;
 
 namespace {
 
-// What the parse passed over. Names are kept in the order first met; a
+// What the parse passed over. Kinds are numbered in the order first met; a
 // damaged file could name endless kinds, so past a few they are counted
-// together.
-struct Passed_Over {
-  std::vector<std::pair<std::string, long long>> by_name;
-  std::unordered_map<std::string, std::size_t> index;
-  long long others = 0;  // of names past the kept ones
-  long long paper_space = 0;
-};
-Passed_Over passed_over;
+// together, in the last slot. The model's own count of each kind is kept
+// here, a block's with the block: the model holds a block's entities once
+// for every INSERT that places it, which the scene output's counting pass
+// adds (DXF_Count_Inserted_Passed_Over).
 constexpr std::size_t kNamesKept = 32;
+constexpr std::size_t kOthers = kNamesKept;  // the slot of the kinds past those
 constexpr std::size_t kLongestName = 64;
 
-void count_passed_over(std::string_view name) {
+struct Skipped_Inserts {
+  long long count = 0;
+  std::string first_block;
+};
+
+struct Passed_Over {
+  std::vector<std::string> names;
+  std::unordered_map<std::string, std::size_t> index;
+  std::vector<long long> model = std::vector<long long>(kNamesKept + 1, 0);
+  long long paper_space = 0;
+  bool insert_in_paper_space = false;  // the last INSERT's, which its attributes share
+  Skipped_Inserts too_deep, cycles;
+};
+Passed_Over passed_over;
+
+std::size_t kind_slot(std::string_view name) {
   Passed_Over& p = passed_over;
-  if (name.empty() || name.size() > kLongestName) {
-    ++p.others;
-    return;
-  }
+  if (name.empty() || name.size() > kLongestName) return kOthers;
   const auto found = p.index.find(std::string(name));
-  if (found != p.index.end()) {
-    ++p.by_name[found->second].second;
-  } else if (p.by_name.size() < kNamesKept) {
-    p.index.emplace(std::string(name), p.by_name.size());
-    p.by_name.emplace_back(std::string(name), 1);
-  } else {
-    ++p.others;
-  }
+  if (found != p.index.end()) return found->second;
+  if (p.names.size() == kNamesKept) return kOthers;
+  p.index.emplace(std::string(name), p.names.size());
+  p.names.emplace_back(name);
+  return p.names.size() - 1;
 }
 
 // The name of an entity that is read but makes no geometry.
@@ -65,12 +71,26 @@ void note_entity(int keyword, bool read, std::string_view skipped_name) {
   // Parts of an entity counted with it, and ACIS solids, which have a
   // notice of their own.
   if (keyword == DXF_KW_VERTEX || keyword == DXF_KW_SEQEND || keyword == DXF_KW_3DSOLID) return;
+  // The attributes that follow an INSERT are in its space; a layout holds
+  // the INSERT with its attributes as one entity.
+  Passed_Over& p = passed_over;
+  if (keyword == DXF_KW_INSERT) p.insert_in_paper_space = dxf_paper_space_entity;
+  if (keyword == DXF_KW_ATTRIB && p.insert_in_paper_space) return;
   if (dxf_paper_space_entity) {
-    ++passed_over.paper_space;
-  } else if (!read) {
-    count_passed_over(skipped_name);
-  } else if (const char* name = unimported_name(keyword)) {
-    count_passed_over(name);
+    if (keyword != DXF_KW_ATTRIB) ++p.paper_space;
+    return;
+  }
+  const char* name = read ? unimported_name(keyword) : nullptr;
+  if (read && !name) return;
+  // Nothing of a focus block is kept; a block's attribute definitions are
+  // the patterns of its INSERTs' attributes, not drawn where it is placed.
+  if (DXF_In_Focus_Block() || (currentBlock && keyword == DXF_KW_ATTDEF)) return;
+  const std::size_t slot = kind_slot(name ? std::string_view(name) : skipped_name);
+  if (currentBlock) {
+    if (currentBlock->passed_over.empty()) currentBlock->passed_over.assign(kNamesKept + 1, 0);
+    ++currentBlock->passed_over[slot];
+  } else {
+    ++p.model[slot];
   }
 }
 
@@ -180,7 +200,17 @@ DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token, std::string_view
 
 void DXF_Read_Entity_Space() {
   const bool paper = get_int() != 0;  // read whatever the block says
-  dxf_paper_space_entity = dxf_paper_space_entity || paper;
+  // Inside a block the space is the one of the INSERT that places it.
+  if (!DXF_In_Block_Definition()) dxf_paper_space_entity = dxf_paper_space_entity || paper;
+}
+
+void DXF_Count_Inserted_Passed_Over(const DxfBlock& block) {
+  for (std::size_t k = 0; k < block.passed_over.size(); ++k) passed_over.model[k] += block.passed_over[k];
+}
+
+void DXF_Count_Skipped_Insert(DXF_Skipped_Insert why, const std::string& block) {
+  Skipped_Inserts& s = why == DXF_Skipped_Insert::Too_Deep ? passed_over.too_deep : passed_over.cycles;
+  if (s.count++ == 0) s.first_block = block;
 }
 
 void DXF_Forget_Passed_Over() {
@@ -190,18 +220,29 @@ void DXF_Forget_Passed_Over() {
 
 void DXF_Print_Passed_Over() {
   const Passed_Over& p = passed_over;
-  if (!p.by_name.empty() || p.others) {
-    std::string list;
-    for (const auto& [name, count] : p.by_name)
-      list += LX_Format("%s%lld %s", list.empty() ? "" : ", ", count, name.c_str());
-    if (p.others) list += LX_Format("%s%lld of other kinds", list.empty() ? "" : ", ", p.others);
+  std::string list;
+  for (std::size_t k = 0; k <= kOthers; ++k) {
+    if (p.model[k] == 0) continue;
+    const char* kind = k == kOthers ? "of other kinds" : p.names[k].c_str();
+    list += LX_Format("%s%lld %s", list.empty() ? "" : ", ", p.model[k], kind);
+  }
+  if (!list.empty())
     Import_IO_printf("\n!! NOTICE !! This DXF reader does not import these entities of the file, which were passed "
                      "over: %s.\n", list.c_str());
-  }
   if (p.paper_space)
     Import_IO_printf("\n!! NOTICE !! %lld %s of paper space (the layouts) %s passed over: only the model space is "
                      "imported.\n",
                      p.paper_space, p.paper_space == 1 ? "entity" : "entities", p.paper_space == 1 ? "was" : "were");
+  const bool one_deep = p.too_deep.count == 1, one_cycle = p.cycles.count == 1;
+  if (p.too_deep.count)
+    Import_IO_printf("\n!! NOTICE !! %lld %s skipped where blocks nest more than %d deep, and what %s would have "
+                     "placed (the first: block '%s').\n",
+                     p.too_deep.count, one_deep ? "INSERT was" : "INSERTs were", dxf_limits.nesting,
+                     one_deep ? "it" : "they", p.too_deep.first_block.c_str());
+  if (p.cycles.count)
+    Import_IO_printf("\n!! NOTICE !! %lld %s skipped that would place a block inside itself, directly or through "
+                     "other blocks (the first: block '%s').\n",
+                     p.cycles.count, one_cycle ? "INSERT was" : "INSERTs were", p.cycles.first_block.c_str());
 }
 
 int parse_ignore(int token) {

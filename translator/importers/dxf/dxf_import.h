@@ -192,6 +192,9 @@ struct DxfBlock {
   bool depth_reported = false;
   bool object_dropped = false;
   int surface_colour = -1;
+  // The block's entities of the kinds not imported, by kind (dxf_entities.cpp);
+  // empty when it has none.
+  std::vector<long long> passed_over;
 };
 
 inline constexpr std::uint16_t DXF_ENTITY_INSERT = 0x0001;
@@ -468,22 +471,35 @@ DxfLayer* dxfAddLayer(std::string_view name, int colour_number, int frozen);
 inline bool DXF_In_Focus_Block() { return currentDxfBlock && (currentDxfBlock->flags & DXF_FRAME_FOCUS_BLOCK); }
 inline bool DXF_In_Paper_Space_Block() { return currentDxfBlock && (currentDxfBlock->flags & DXF_FRAME_PAPER_SPACE); }
 // True for the name of a block that holds a layout's entities: "*Paper_Space",
-// "*Paper_Space0" ... and Release 12's "$PAPER_SPACE" (any case).
+// "*Paper_Space0" ... and Release 12's "$PAPER_SPACE" (any case); not for a
+// block of the user's whose name merely begins so ("$PAPER_SPACE_FRAME").
 bool DXF_Is_Paper_Space_Block(std::string_view name);
+// True while a block definition is being read.
+bool DXF_In_Block_Definition();
 
 // Set while the entity being read belongs to paper space (a layout, not
-// the model): its group 67 is not 0, or it lies in a paper-space block.
-// Only the model is imported: such an entity makes nothing.
+// the model): outside blocks its group 67 is not 0; inside a block, the
+// block is a layout's (an ordinary block's entities are in the space of the
+// INSERT that places them, whatever their group 67 says). Only the model is
+// imported: such an entity makes nothing.
 extern bool dxf_paper_space_entity;
 // Nothing read now is kept: a focus block's definition, or an entity of
 // paper space.
 inline bool DXF_Keeping_Nothing() { return DXF_In_Focus_Block() || dxf_paper_space_entity; }
 
 // What a parse passed over: the entities this reader does not import, by
-// entity name, and those of paper space. Forgotten at the start of a
-// parse; one notice at its end says what was passed over.
+// entity name, as many as the model holds (a block's once for every
+// INSERT that places it, none of a block no INSERT places); those of paper
+// space; and the INSERTs the scene output skipped. Forgotten at the start
+// of a parse; notices at its end say what was passed over.
 void DXF_Forget_Passed_Over();
 void DXF_Print_Passed_Over();
+// Counts the passed-over entities of a block once more, for an INSERT of
+// it that the model holds.
+void DXF_Count_Inserted_Passed_Over(const DxfBlock& block);
+enum class DXF_Skipped_Insert { Too_Deep, Cycle };
+// Counts an INSERT the model would hold but the scene output skips.
+void DXF_Count_Skipped_Insert(DXF_Skipped_Insert why, const std::string& block);
 
 // --- entity readers (dxf_entities.cpp and the entity files) ------------------------------------
 
@@ -549,6 +565,9 @@ void dxfAddMitredLine(const DetailedLineStruct& record, const DxfMatrix& m, cons
 inline constexpr double kDxfMitreLimit = 4.0;
 void dxfAddLineBevel(const DetailedLineStruct& before, const DetailedLineStruct& after, const DxfMatrix& m,
                      const DxfVector* e, int use_e);
+// Whether a line is long enough for a strip: a shorter one makes no strip
+// and has no direction.
+bool dxfLineHasLength(const DxfVector& p0, const DxfVector& p1, const DxfVector* e, int use_e);
 int dxfLineOffsets(const DxfVector& p0, const DxfVector& p1, DxfVector* out1, DxfVector* out2, double w, int end,
                    const DxfVector* e, int use_e);
 int dxfMitredLineOffsets(const DetailedLineStruct& record, const DxfVector& p0, const DxfVector& p1, DxfVector* out1,

@@ -39,24 +39,30 @@ Axis strip_axis(const DxfVector& d, const DxfVector* e, int use_e) {
   return m == ez ? Axis::Z : (m == ey ? Axis::Y : Axis::X);
 }
 
+// Twice the length of d in the plane of its strip: below the tolerance a
+// line has no strip.
+double strip_length(const DxfVector& d, Axis axis) {
+  switch (axis) {
+    case Axis::Z: return 2.0 * std::sqrt(d.x * d.x + d.y * d.y);
+    case Axis::Y: return 2.0 * std::sqrt(d.x * d.x + d.z * d.z);
+    case Axis::X: return 2.0 * std::sqrt(d.y * d.y + d.z * d.z);
+  }
+  return 0.0;
+}
+
 bool plain_offsets(const DxfVector& d, const DxfVector& o, Axis axis, double w, DxfVector* out1, DxfVector* out2) {
-  double length;
+  const double length = strip_length(d, axis);
+  if (!(length >= _vlengthtol)) return false;
   switch (axis) {
     case Axis::Z:
-      length = 2.0 * std::sqrt(d.x * d.x + d.y * d.y);
-      if (!(length >= _vlengthtol)) return false;
       *out1 = {o.x - w * d.y / length, o.y + w * d.x / length, o.z};
       *out2 = {o.x + w * d.y / length, o.y - w * d.x / length, o.z};
       return true;
     case Axis::Y:
-      length = 2.0 * std::sqrt(d.x * d.x + d.z * d.z);
-      if (!(length >= _vlengthtol)) return false;
       *out1 = {o.x - w * d.z / length, o.y, o.z + w * d.x / length};
       *out2 = {o.x + w * d.z / length, o.y, o.z - w * d.x / length};
       return true;
     case Axis::X:
-      length = 2.0 * std::sqrt(d.y * d.y + d.z * d.z);
-      if (!(length >= _vlengthtol)) return false;
       *out1 = {o.x, o.y + w * d.z / length, o.z - w * d.y / length};
       *out2 = {o.x, o.y - w * d.z / length, o.z + w * d.y / length};
       return true;
@@ -271,6 +277,11 @@ void add_curbs(const DxfVector& a1, const DxfVector& b1, const DxfVector& a2, co
 }
 
 }  // namespace
+
+bool dxfLineHasLength(const DxfVector& p0, const DxfVector& p1, const DxfVector* e, int use_e) {
+  const DxfVector d = p1 - p0;
+  return strip_length(d, strip_axis(d, e, use_e)) >= _vlengthtol;
+}
 
 int dxfLineOffsets(const DxfVector& p0, const DxfVector& p1, DxfVector* out1, DxfVector* out2, double w, int end,
                    const DxfVector* e, int use_e) {

@@ -3,6 +3,7 @@
 // meshes, closed polylines without width) and the converters that write
 // their polygons into it, and the mitred wide-line segments an open or
 // widened polyline becomes at once. A vertex with a bulge starts an arc.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -313,6 +314,13 @@ void linePolyLine(DxfPolyLine* r) {
     rec.end_width = from.end_width;
     rec.thickness = r->thickness;
   });
+  // A segment without length (a repeated vertex, or the closing segment of
+  // an outline whose last vertex repeats its first) draws nothing and turns
+  // nowhere: its neighbours meet as if it were not there.
+  const auto drawn = std::remove_if(records.begin(), records.begin() + count, [&](const DetailedLineStruct& rec) {
+    return !dxfLineHasLength(rec.p0, rec.p1, &e, 1);
+  });
+  count = static_cast<int>(drawn - records.begin());
   if (count == 0) return;  // a single vertex draws nothing
   if (count < 2) {
     const DetailedLineStruct& rec = records[0];

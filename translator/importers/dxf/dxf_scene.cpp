@@ -127,20 +127,29 @@ Counts entity_counts(DxfEntity* e) {
 }
 
 // An INSERT the walk must not follow: its block is being walked already
-// (the block inserts itself), or the nesting is too deep. Reported once.
-bool refused_insert(DxfBlock* block, int depth, bool report) {
+// (the block inserts itself), or the nesting is too deep. The counting pass
+// counts every one for the notice at the end of the import, and warns of
+// each block once.
+bool refused_insert(DxfBlock* block, int depth, bool counting) {
   if (block->expanding) {
-    if (report && !block->cycle_reported)
-      DXF_Report(LX_WARNING, LX_Format("Block '%s' inserts itself (directly or through other blocks); that insert is "
-                                       "skipped.\n",
-                                       block->name.c_str()));
+    if (counting) {
+      DXF_Count_Skipped_Insert(DXF_Skipped_Insert::Cycle, block->name);
+      if (!block->cycle_reported)
+        DXF_Report(LX_WARNING, LX_Format("Block '%s' inserts itself (directly or through other blocks); that insert "
+                                         "is skipped.\n",
+                                         block->name.c_str()));
+    }
     block->cycle_reported = true;
     return true;
   }
   if (depth + 1 > dxf_limits.nesting) {
-    if (report && !block->depth_reported)
-      DXF_Report(LX_WARNING, LX_Format("Blocks nest more than %d deep at block '%s'; the deeper inserts are skipped.\n",
-                                       dxf_limits.nesting, block->name.c_str()));
+    if (counting) {
+      DXF_Count_Skipped_Insert(DXF_Skipped_Insert::Too_Deep, block->name);
+      if (!block->depth_reported)
+        DXF_Report(LX_WARNING, LX_Format("Blocks nest more than %d deep at block '%s'; the deeper inserts are "
+                                         "skipped.\n",
+                                         dxf_limits.nesting, block->name.c_str()));
+    }
     block->depth_reported = true;
     return true;
   }
@@ -162,10 +171,15 @@ void count_entities(DxfEntity* head, int depth, DxfLayer* inherited_layer, int i
     visit();
     if (depth == 0) top_entity = e;
     if (is_insert(e)) {
-      DxfBlock* block = insert_block(e);
-      if (!block) continue;
-      if (depth == 0) ++model->toplevel_insert_count;
+      // A block of nothing but entities not imported is walked no further,
+      // but the model holds those once more.
+      const auto* placed = static_cast<const DxfInstance*>(e->payload);
+      DxfBlock* block = placed ? placed->block : nullptr;
+      if (!block || (!block->entities.head && block->passed_over.empty())) continue;
+      if (depth == 0 && block->entities.head) ++model->toplevel_insert_count;
       if (refused_insert(block, depth, true)) continue;
+      DXF_Count_Inserted_Passed_Over(*block);
+      if (!block->entities.head) continue;
       DxfLayer* layer = content_layer(e, inherited_layer);
       auto* instance = static_cast<DxfInstance*>(e->payload);
       block->expanding = true;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 
@@ -18,6 +19,48 @@ namespace {
 
 using exporter_test::listed_number;
 using vx_test_support::Run_Result;
+
+// What a model holds: entities by kind that the reader passes over, and
+// counts of "faces" (3DFACEs), "paper" (entities of the layouts), "deep"
+// and "cycle" (INSERTs skipped where blocks nest too deep, or that would
+// place a block inside itself).
+struct Held {
+  std::map<std::string, long long> passed;
+  std::map<std::string, long long> counts;
+};
+
+// The number the notice of vx's output that holds the text begins with,
+// 0 when there is no such notice.
+long long notice_number(const std::string& out, const std::string& text) {
+  const std::string head = "!! NOTICE !! ";
+  const std::size_t at = out.find(text);
+  if (at == std::string::npos) return 0;
+  const std::size_t start = out.rfind(head, at);
+  return start == std::string::npos ? -1 : std::stoll(out.substr(start + head.size()));
+}
+
+// What vx's notices at the end of an import say it passed over, and the
+// faces of the OBJ it wrote.
+Held notices(const std::string& out, const std::vector<dxf_obj::Face>& faces) {
+  Held held;
+  const std::string list = "which were passed over: ";
+  const std::size_t at = out.find(list);
+  if (at != std::string::npos) {
+    std::istringstream items(out.substr(at + list.size(), out.find(".\n", at) - at - list.size()));
+    for (std::string item; std::getline(items >> std::ws, item, ',');) {
+      std::istringstream words(item);
+      long long count = 0;
+      std::string kind;
+      words >> count >> kind;
+      held.passed[kind] = count;
+    }
+  }
+  held.counts["faces"] = static_cast<long long>(faces.size());
+  held.counts["paper"] = notice_number(out, "of paper space (the layouts)");
+  held.counts["deep"] = notice_number(out, "skipped where blocks nest more than 64 deep");
+  held.counts["cycle"] = notice_number(out, "skipped that would place a block inside itself");
+  return held;
+}
 
 struct Box {
   double lo[3], hi[3];
@@ -49,12 +92,10 @@ class Dxf_Program : public ::testing::Test {
     return vx_test_support::Run_Program(program, arguments, dir.path);
   }
   // Translates name.dxf to one STL solid; the facets admesh counts in it.
-  // The facets admesh counts in vx's STL of name.dxf (vx's run in *run).
-  long long our_facets(const std::string& name, Box* box = nullptr, Run_Result* run = nullptr) {
+  long long our_facets(const std::string& name, Box* box = nullptr) {
     copy(name + ".dxf");
     const Run_Result r = vx({"-o=stl", "-out-stl-output-single-entity=on", "-od=out", name + ".dxf"});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
-    if (run) *run = r;
     const Run_Result check = tool("/usr/bin/admesh", {"out/" + name + ".stl"});
     EXPECT_EQ(check.status, 0) << check.err;
     if (box) {
@@ -62,28 +103,23 @@ class Dxf_Program : public ::testing::Test {
     }
     return listed_number(check.out, "Number of facets");
   }
-  // The notice vx should give for name.dxf, from ezdxf's counts of what
-  // the reader does not import (entity_counts.py).
-  std::string passed_over_notice(const std::string& name, const Run_Result& run) {
-    EXPECT_EQ(run.status, 0) << run.out << run.err;
-    const Run_Result counts =
+  // What the model of name.dxf holds, as ezdxf reads it (entity_counts.py).
+  Held ezdxf_held(const std::string& name) {
+    const Run_Result r =
         tool("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/entity_counts.py", name + ".dxf"});
-    EXPECT_EQ(counts.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << counts.err;
-    std::istringstream lines(counts.out);
-    std::string kinds;
-    long long paper = 0;
+    EXPECT_EQ(r.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << r.err;
+    Held held;
+    std::istringstream lines(r.out);
     for (std::string word; lines >> word;) {
-      if (word == "paper") {
-        lines >> paper;
-        continue;
+      if (word == "passed") {
+        std::string kind;
+        lines >> kind;
+        lines >> held.passed[kind];
+      } else {
+        lines >> held.counts[word];
       }
-      std::string kind;
-      long long count = 0;
-      lines >> kind >> count;
-      kinds += (kinds.empty() ? "" : ", ") + std::to_string(count) + " " + kind;
     }
-    if (!kinds.empty()) return "which were passed over: " + kinds + ".\n";
-    return std::to_string(paper) + " entities of paper space (the layouts) were passed over";
+    return held;
   }
   long long assimp_facets(const std::string& name, Box* box = nullptr) {
     const Run_Result r = tool("/usr/bin/assimp", {"export", name + ".dxf", "assimp_" + name + ".stl", "-fstl"});
@@ -213,7 +249,11 @@ struct Figure {
 // Elevation from the POLYLINE header's group 30 (group 38 as before); a
 // MINSERT turned as a whole; angles in double precision (a face 1000 from
 // its block's origin turned 180 degrees, an ARC of radius 1000, a CIRCLE's
-// corners every 12 degrees); wide corners mitred, a sharp one bevelled.
+// corners every 12 degrees); wide corners mitred, a sharp one bevelled,
+// and mitred alike where a vertex repeats (the last of a closed outline
+// repeating its first); bulges meeting arc to arc. Wide polylines are
+// measured by the area their faces cover, which an overlap cannot make up
+// for a notch elsewhere.
 TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
   ASSERT_EQ(ezdxf_status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << ezdxf_listing;
   const auto faces = translated("figures", {});
@@ -244,6 +284,12 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       // (11.709, -1.671), not half the width off the corner's bisector.
       {"tapered_corner", Measure::Point, {10 + 1.5 + 1.65 / 0.9875 * 0.125, -1.65 / 0.9875, 0}},
       {"tapered_corner", Measure::Area, {38.0126582278}},
+      // Width 1 round a square of 10 and a right triangle of legs 10.
+      {"closed_square", Measure::Area, {40}},
+      {"closed_square", Measure::Point, {-0.5, -0.5, 0}},
+      {"closed_square", Measure::Point, {0.5, 0.5, 0}},
+      {"closed_45", Measure::Area, {20 + 10 * std::sqrt(2.0)}},
+      {"repeated_vertex", Measure::Area, {20}},
   };
   for (const Figure& f : figures) {
     SCOPED_TRACE(f.layer);
@@ -256,13 +302,16 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
       EXPECT_TRUE(dxf_obj::has_point(layer, {f.values[0], f.values[1], f.values[2]}, 1e-6))
           << f.values[0] << " " << f.values[1] << " " << f.values[2];
     } else {
-      EXPECT_NEAR(dxf_obj::area_of(layer), f.values[0], 1e-5);
+      EXPECT_NEAR(dxf_obj::covered_area(layer), f.values[0], 1e-5);
     }
   }
-  // ezdxf's boxes, points and areas of the same layers: a box for each of
-  // the six layers ezdxf_figures.py measures, the circle's 30 corners, the 8
-  // of each wide corner's two faces, and the area of both wide corners.
-  int boxes = 0, points = 0, areas = 0;
+  // ezdxf's boxes, points and faces of the same layers: a box for each of
+  // the six layers ezdxf_figures.py measures, the circle's 30 corners, the
+  // corners of TraceBuilder's faces of the straight wide polylines (two
+  // faces at each wide corner, four round the square, three round the
+  // triangle, two along the repeated vertex), and the area those faces and
+  // the bulged ones cover.
+  int boxes = 0, points = 0;
   for (auto& line : ezdxf_lines("box")) {
     std::string layer;
     std::array<double, 6> want{};
@@ -280,16 +329,23 @@ TEST_F(Dxf_Figures, PointsLandWhereCadProgramsPutThem) {
         << "ezdxf's point of " << layer << ": " << want.x << " " << want.y << " " << want.z;
     ++points;
   }
-  for (auto& line : ezdxf_lines("area")) {
+  std::map<std::string, std::vector<dxf_obj::Face>> traced;
+  for (auto& line : ezdxf_lines("face")) {
     std::string layer;
-    double want = 0;
-    line >> layer >> want;
-    EXPECT_NEAR(dxf_obj::area_of(dxf_obj::faces_of(faces, layer)), want, 1e-5) << "ezdxf's area of " << layer;
-    ++areas;
+    line >> layer;
+    dxf_obj::Face face;
+    for (dxf_obj::Point p; line >> p.x >> p.y >> p.z;) face.corners.push_back(p);
+    traced[layer].push_back(face);
+  }
+  for (const auto& [layer, theirs] : traced) {
+    std::vector<const dxf_obj::Face*> their_faces;
+    for (const dxf_obj::Face& f : theirs) their_faces.push_back(&f);
+    EXPECT_NEAR(dxf_obj::covered_area(dxf_obj::faces_of(faces, layer)), dxf_obj::covered_area(their_faces), 1e-5)
+        << "the area ezdxf's faces of " << layer << " cover";
   }
   EXPECT_EQ(boxes, 6) << ezdxf_listing;
-  EXPECT_EQ(points, 30 + 8 + 8) << ezdxf_listing;
-  EXPECT_EQ(areas, 2) << ezdxf_listing;
+  EXPECT_EQ(points, 30 + 8 + 8 + 16 + 12 + 8) << ezdxf_listing;
+  EXPECT_EQ(traced.size(), 7u) << ezdxf_listing;
 }
 
 // Closed outlines with thickness and end faces enclose their volume with
@@ -350,17 +406,15 @@ TEST_F(Dxf_Figures, ColoursAsCadProgramsShowThem) {
 }
 
 // Only the model space is imported: the entities of the layouts (group 67,
-// and in R2000 a layout's block) are passed over, as many as ezdxf counts
-// in paper space, and the model's face alone is left, in the box ezdxf
-// gives the model space.
+// and in R2000 a layout's block) are passed over, and the model's face
+// alone is left, in the box ezdxf gives the model space.
 TEST_F(Dxf_Program, PaperSpaceIsNotPartOfTheModel) {
   ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
   for (const std::string name : {"paper_space_r12", "paper_space_r2000"}) {
     SCOPED_TRACE(name);
     copy(name + ".dxf");
     Box ours{}, theirs{};
-    Run_Result r;
-    EXPECT_EQ(our_facets(name, &ours, &r), 2);
+    EXPECT_EQ(our_facets(name, &ours), 2);
     const Run_Result extent = tool("/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/dxf/drawing_extent.py",
                                                         name + ".dxf"});
     ASSERT_EQ(extent.status, 0) << "python3-ezdxf is needed (scripts/install-deps.sh): " << extent.err;
@@ -371,25 +425,35 @@ TEST_F(Dxf_Program, PaperSpaceIsNotPartOfTheModel) {
       EXPECT_NEAR(ours.lo[k], theirs.lo[k], 1e-6) << k;
       EXPECT_NEAR(ours.hi[k], theirs.hi[k], 1e-6) << k;
     }
-    const std::string said = passed_over_notice(name, r);
-    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
   }
 }
 
-// One notice at the end of an import counts, by entity name, what the
-// reader passed over, as ezdxf counts those entities; a drawing of
-// LWPOLYLINEs alone says why it holds no polygons.
-TEST_F(Dxf_Program, WhatIsNotImportedIsCounted) {
-  for (const std::string name : {"passed_over", "lwpolylines"}) {
+// The notices at the end of an import count what the model holds and the
+// reader passes over, as ezdxf reads the model: entities by kind, each of
+// a block once for every INSERT that places it (an entity of a block
+// marked as paper space is the model's when the model places the block;
+// nothing of a block only a layout places, or none does), the entities of
+// the layouts, the INSERTs skipped where blocks nest more than 64 deep or
+// that would place a block inside itself; and the model's faces are as
+// many as ezdxf's, a block named "$PAPER_SPACE_FRAME" among them.
+TEST_F(Dxf_Program, WhatTheModelHoldsIsCountedAsEzdxfCounts) {
+  for (const std::string name : {"passed_over", "lwpolylines", "paper_space_r12", "paper_space_r2000",
+                                 "blocks_space_r12", "blocks_space_r2000", "cycles", "deep_blocks", "deep_only"}) {
     SCOPED_TRACE(name);
     copy(name + ".dxf");
-    const Run_Result r = vx({"-o=stl", "-od=out", name + ".dxf"});
-    const std::string said = passed_over_notice(name, r);
-    EXPECT_NE(r.out.find(said), std::string::npos) << said << "\n" << r.out;
-    EXPECT_EQ(r.out.find("paper space"), std::string::npos) << r.out;
+    const Run_Result r = vx({"-o=wave", "-od=out", name + ".dxf"});
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    const Held ours = notices(r.out, dxf_obj::read_faces(dir / "out" / (name + ".obj")));
+    const Held theirs = ezdxf_held(name);
+    EXPECT_EQ(ours.passed, theirs.passed) << r.out;
+    EXPECT_EQ(ours.counts, theirs.counts) << r.out;
   }
-  const Run_Result r = vx({"-o=stl", "-od=out", "lwpolylines.dxf"});
-  EXPECT_LT(r.out.find("No polygons were found in the DXF file."), r.out.find("2 LWPOLYLINE")) << r.out;
+  // A drawing of LWPOLYLINEs alone, or of faces all too deep, says why it
+  // holds no polygons, and then what was passed over.
+  for (const std::string name : {"lwpolylines", "deep_only"}) {
+    const Run_Result r = vx({"-o=stl", "-od=out", name + ".dxf"});
+    EXPECT_LT(r.out.find("No polygons were found in the DXF file."), r.out.find("!! NOTICE !!")) << r.out;
+  }
 }
 
 TEST_F(Dxf_Program, ScanListsNames) {

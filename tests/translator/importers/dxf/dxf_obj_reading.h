@@ -4,6 +4,7 @@
 // tests hold against CAD programs' figures: a layer's box, its points, the
 // area its faces cover and the volume they enclose.
 #pragma once
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dxf_obj {
@@ -123,13 +125,84 @@ inline Point area_vector(const Face& f) {
   return n;
 }
 
-inline double area_of(const std::vector<const Face*>& faces) {
-  double area = 0;
+// The area the faces of one plane cover, where faces overlap counted once
+// (the sum of their areas counts an overlap twice and misses nothing of a
+// notch elsewhere). The faces are cut into triangles, seen along the axis
+// the plane faces most, and the plane into slabs at every corner and every
+// crossing of two edges: inside a slab no edges cross, so the length the
+// triangles cover on a line across it runs linearly, and its value halfway
+// across times the slab's width is the slab's covered area.
+inline double covered_area(const std::vector<const Face*>& faces) {
+  struct P {
+    double x, y;
+  };
+  struct Triangle {
+    P c[3];
+  };
+  Point normal;
   for (const Face* f : faces) {
     const Point n = area_vector(*f);
-    area += std::sqrt(n.x * n.x + n.y * n.y + n.z * n.z) / 2;
+    normal.x += std::fabs(n.x), normal.y += std::fabs(n.y), normal.z += std::fabs(n.z);
   }
-  return area;
+  const int drop = normal.z >= normal.x && normal.z >= normal.y ? 2 : (normal.y >= normal.x ? 1 : 0);
+  const double along[3] = {normal.x, normal.y, normal.z};
+  if (!(along[drop] > 0)) return 0;
+  const double scale = std::sqrt(normal.x * normal.x + normal.y * normal.y + normal.z * normal.z) / along[drop];
+  auto flat = [&](const Point& p) {
+    return drop == 2 ? P{p.x, p.y} : drop == 1 ? P{p.z, p.x} : P{p.y, p.z};
+  };
+  std::vector<Triangle> triangles;
+  for (const Face* f : faces)
+    for (std::size_t k = 1; k + 1 < f->corners.size(); ++k) {
+      const Triangle t{{flat(f->corners[0]), flat(f->corners[k]), flat(f->corners[k + 1])}};
+      const double twice =
+          (t.c[1].x - t.c[0].x) * (t.c[2].y - t.c[0].y) - (t.c[2].x - t.c[0].x) * (t.c[1].y - t.c[0].y);
+      if (std::fabs(twice) > 1e-15) triangles.push_back(t);
+    }
+  std::vector<double> cuts;
+  for (const Triangle& t : triangles)
+    for (const P& c : t.c) cuts.push_back(c.x);
+  for (std::size_t i = 0; i < triangles.size(); ++i)
+    for (std::size_t j = i + 1; j < triangles.size(); ++j)
+      for (int a = 0; a < 3; ++a)
+        for (int b = 0; b < 3; ++b) {
+          const P p = triangles[i].c[a], r{triangles[i].c[(a + 1) % 3].x - p.x, triangles[i].c[(a + 1) % 3].y - p.y};
+          const P q = triangles[j].c[b], s{triangles[j].c[(b + 1) % 3].x - q.x, triangles[j].c[(b + 1) % 3].y - q.y};
+          const double denominator = r.x * s.y - r.y * s.x;
+          if (denominator == 0) continue;
+          const double t = ((q.x - p.x) * s.y - (q.y - p.y) * s.x) / denominator;
+          const double u = ((q.x - p.x) * r.y - (q.y - p.y) * r.x) / denominator;
+          if (t > 0 && t < 1 && u > 0 && u < 1) cuts.push_back(p.x + t * r.x);
+        }
+  std::sort(cuts.begin(), cuts.end());
+  double area = 0;
+  std::vector<std::pair<double, double>> spans;
+  for (std::size_t k = 0; k + 1 < cuts.size(); ++k) {
+    const double width = cuts[k + 1] - cuts[k];
+    if (!(width > 0)) continue;
+    const double x = cuts[k] + width / 2;
+    spans.clear();
+    for (const Triangle& t : triangles) {
+      double low = 1e300, high = -1e300;
+      for (int e = 0; e < 3; ++e) {
+        const P& a = t.c[e];
+        const P& b = t.c[(e + 1) % 3];
+        if ((a.x < x) == (b.x < x)) continue;
+        const double y = a.y + (x - a.x) * (b.y - a.y) / (b.x - a.x);
+        low = std::min(low, y), high = std::max(high, y);
+      }
+      if (low < high) spans.emplace_back(low, high);
+    }
+    std::sort(spans.begin(), spans.end());
+    double covered = 0, end = -1e300;
+    for (const auto& [low, high] : spans) {
+      if (high <= end) continue;
+      covered += high - std::max(low, end);
+      end = high;
+    }
+    area += width * covered;
+  }
+  return area * scale;
 }
 
 // The volume the faces enclose, positive when they face outward.

@@ -403,6 +403,17 @@ TEST_F(Dxf_Test, PaperSpaceMakesNothingAndIsCounted) {
   EXPECT_EQ(said.find("Unable"), std::string::npos) << said;
 }
 
+// Only the layouts' own block names are paper space, in any case; a block
+// of the user's whose name begins alike is not.
+TEST(DxfBlockNames, LayoutsAreThePaperSpaceBlocks) {
+  for (const char* name : {"*Paper_Space", "*PAPER_SPACE", "*Paper_Space0", "*Paper_Space12", "$PAPER_SPACE",
+                           "$Paper_Space"})
+    EXPECT_TRUE(DXF_Is_Paper_Space_Block(name)) << name;
+  for (const char* name : {"$PAPER_SPACE_FRAME", "$PAPER_SPACE0", "*Paper_Space_1", "*Paper_SpaceX", "Paper_Space",
+                           "*Model_Space", "$MODEL_SPACE", "*Paper_Spac"})
+    EXPECT_FALSE(DXF_Is_Paper_Space_Block(name)) << name;
+}
+
 TEST_F(Dxf_Test, AnonymousBlocksGiveUnderscoredNames) {
   const std::string text = "0\nSECTION\n2\nBLOCKS\n0\nBLOCK\n8\n0\n2\n*U1\n70\n1\n10\n0\n20\n0\n30\n0\n" +
                            face3d("0", {{{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}}) + "0\nENDBLK\n0\nENDSEC\n" +
