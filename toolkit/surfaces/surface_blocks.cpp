@@ -11,6 +11,7 @@
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/string_utils.h"
+#include "toolkit/runtime/text_rules.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
@@ -256,7 +257,7 @@ void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name) {
       if (line.back() == '\n') break;
     }
     if (!any) break;
-    ++line_number;
+    if (++line_number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
     if (line.size() < 2 || line[0] == '#') continue;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     int face = -1;
