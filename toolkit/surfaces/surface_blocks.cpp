@@ -216,15 +216,13 @@ constexpr const char* kFaceNames[6] = {"front", "back", "left", "right", "top", 
 bool parse_cub_line(const std::string& line, int* face, std::string* file) {
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
-  std::string face_name = line.substr(0, eq);
-  face_name.resize(static_cast<std::size_t>(strip_whitespace(face_name.data())));
+  const std::string face_name(LX_Trim_Name(std::string_view(line).substr(0, eq)));
   if (face_name.empty()) return false;
   *face = -1;
   for (int i = 0; i < 6; ++i)
     if (case_insensitive_strcmp(face_name.c_str(), kFaceNames[i]) == 0) *face = i;
   if (*face < 0) return false;
-  *file = line.substr(eq + 1);
-  file->resize(static_cast<std::size_t>(strip_whitespace(file->data())));
+  *file = LX_Trim_Name(std::string_view(line).substr(eq + 1));
   return true;
 }
 
