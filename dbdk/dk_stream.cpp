@@ -17,6 +17,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "toolkit/runtime/text_rules.h"
+
 DK_Stream::DK_Stream(const void* data, std::size_t size)
     : bytes(static_cast<const unsigned char*>(data), static_cast<const unsigned char*>(data) + size) {}
 
@@ -174,6 +176,23 @@ Mapped_Load dk_load_mapped(const char* path, DK_Stream* stream) {
 
 }  // namespace
 
+namespace {
+
+// A text file may begin with a byte-order mark: its stream starts after
+// it, so that every offset a reader takes counts from the text. (A binary
+// file begins with its magic number.)
+std::size_t dk_byte_order_mark(const unsigned char* data, std::size_t size) {
+  return LX_Byte_Order_Mark_Length(std::span<const unsigned char>(data, size));
+}
+
+bool dk_loaded(DK_Stream* stream, bool ok) {
+  const std::size_t mark = dk_byte_order_mark(stream->bytes.data(), stream->bytes.size());
+  stream->bytes.erase(stream->bytes.begin(), stream->bytes.begin() + static_cast<std::ptrdiff_t>(mark));
+  return ok;
+}
+
+}  // namespace
+
 struct DK_StreamMap::Mapping {
   explicit Mapping(int descriptor) : fd(descriptor), map(descriptor) {}
   ~Mapping() { close(fd); }
@@ -188,6 +207,12 @@ DK_StreamMap::DK_StreamMap(const char* path) {
   if (fd < 0) return;
   mapping_ = std::make_unique<Mapping>(fd);
   if (!mapping_->map.data()) {
+    mapping_.reset();
+    return;
+  }
+  if (dk_byte_order_mark(mapping_->map.data(), mapping_->map.size())) {
+    // Loaded instead (DK_streamLoad), without the mark: a view that began
+    // after it could not hand its pages back.
     mapping_.reset();
     return;
   }
@@ -217,7 +242,7 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
   last_read_changed = false;
   switch (dk_load_mapped(path, stream)) {
     case Mapped_Load::loaded:
-      return true;
+      return dk_loaded(stream, true);
     case Mapped_Load::changed:
       stream->bytes.clear();
       last_read_changed = true;
@@ -240,7 +265,7 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
     in.clear();
     stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-  return !in.bad();
+  return dk_loaded(stream, !in.bad());
 }
 
 namespace {

@@ -13,6 +13,7 @@
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_converter.h"
 
 char* qd3d_curr_input_filename;
@@ -230,7 +231,7 @@ void qd3d_init_import_variables() {
 int qd3d_auto_detect_filetype(const char* path) {
   LX_File_Reader file;
   if (!path || !file.Open(path)) return -1;
-  const std::span<const unsigned char> head = file.Peek(138);
+  const std::span<const unsigned char> head = file.Peek(141);
   auto word_at = [&](std::size_t at) -> std::uint32_t {
     return head.size() >= at + 4 ? LX_Byte_Cursor(head.subspan(at, 4)).U32_BE() : 0;
   };
@@ -238,9 +239,12 @@ int qd3d_auto_detect_filetype(const char* path) {
     const std::uint32_t word = word_at(at);
     if (word == MF3D_Tag("3DMF") || word == MF3D_Tag("FMD3")) return 1;
   }
-  // The text signature is compared only where all ten characters were read.
-  for (std::size_t at : {std::size_t{0}, std::size_t{128}})
+  // The text signature is compared only where all ten characters were
+  // read, after a byte-order mark.
+  for (std::size_t at : {std::size_t{0}, std::size_t{128}}) {
+    if (head.size() > at) at += LX_Byte_Order_Mark_Length(head.subspan(at));
     if (head.size() >= at + 10 && std::memcmp(head.data() + at, "3DMetafile", 10) == 0) return 1;
+  }
   return -2;
 }
 

@@ -9,6 +9,7 @@
 #include "metafile3d/reader/primitives.h"
 #include "metafile3d/reader/references.h"
 #include "metafile3d/reader/text_form.h"
+#include "toolkit/runtime/text_rules.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ std::uint32_t be32(const unsigned char* p) {
 // Whether bytes look like the start of a 3DMF file of any form.
 bool holds_3dmf(const unsigned char* p, std::size_t n) {
   if (n >= 4 && (be32(p) == MF3D_Tag("3DMF") || be32(p) == MF3D_Tag("FMD3"))) return true;
-  std::size_t i = 0;
+  std::size_t i = LX_Byte_Order_Mark_Length(std::span<const unsigned char>(p, n));
   while (i < n) {
     if (MF3D_IsTextSpace(p[i])) {
       ++i;
@@ -97,6 +98,12 @@ std::int32_t MF3DOpenInput(const MF3DFileSpec* spec, const MF3DIOHooks* hooks, M
     const std::uint32_t word = be32(head.data() + at);
     if (word == MF3D_Tag("3DMF")) form = kMF3D_Binary;
     else if (word == MF3D_Tag("FMD3")) form = kMF3D_Swapped;
+  }
+  if (form == kMF3D_Text && head.size() >= at) {
+    // The text starts after a byte-order mark.
+    const std::size_t mark = LX_Byte_Order_Mark_Length(std::span<const unsigned char>(head).subspan(at));
+    dataSpec.dataOffset += mark;
+    if (dataSpec.dataLength > mark) dataSpec.dataLength -= mark;
   }
 
   const MF3DPrimitivesAccessor* accessors = nullptr;

@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/text_rules.h"
 #include "toolkit/scene/scene_record.h"
 
 char text_buf[LX_LUMSCRIPT_MAX_WORD + 1];
@@ -59,11 +60,14 @@ bool read_piece(Script_Level& level, std::string& piece) {
   piece.clear();
   while (piece.size() < LX_SCRIPT_PIECE) {
     if (level.block_at == level.block_end) {
-      if (level.block.empty()) level.block.resize(kBlock);
+      const bool file_start = level.block.empty();
+      if (file_start) level.block.resize(kBlock);
       const std::size_t n = REMOTE_FREAD(level.block.data(), 1, level.block.size(), level.file);
       if (n == 0) break;
-      level.block_at = 0;
+      // A byte-order mark before the first line is no character of the script.
+      level.block_at = file_start ? LX_Byte_Order_Mark_Length(std::string_view(level.block.data(), n)) : 0;
       level.block_end = n;
+      continue;
     }
     const char* from = level.block.data() + level.block_at;
     const std::size_t room = std::min<std::size_t>(LX_SCRIPT_PIECE - piece.size(), level.block_end - level.block_at);

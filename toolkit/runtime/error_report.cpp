@@ -26,6 +26,7 @@
 #include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/script_services.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "toolkit/runtime/threads.h"
 
 LX_Error_Handler Lv_Error_Handler = Lx_Abort_Err_Handler;
@@ -240,6 +241,7 @@ int LX_Retrieve_Err_Msg(const char* key, std::string& format) {
     File_Closer closer{f};
     std::string line;
     for (int number = 1; read_line(f, line); ++number) {
+      if (number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
       if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
       if (line.back() == '\r') line.pop_back();
       const std::size_t k0 = line.find_first_not_of(" \t");

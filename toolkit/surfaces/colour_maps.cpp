@@ -10,6 +10,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/text_rules.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -47,7 +48,10 @@ int LX_Parse_Colormap_Text(std::FILE* file, const char* path, LX_Colormap_Text* 
   char word[kLineBytes];
   char second[kLineBytes];
   while (std::fgets(line, sizeof line, file)) {
-    ++line_number;
+    if (++line_number == 1) {
+      const std::size_t mark = LX_Byte_Order_Mark_Length(line);
+      std::memmove(line, line + mark, std::strlen(line) + 1 - mark);
+    }
     if (line[0] == '#' || std::strlen(line) < 2) continue;
     float r = 0, g = 0, b = 0, a = 1.0f;
     int fields = std::sscanf(line, "%119s %f %f %f %f", word, &r, &g, &b, &a);

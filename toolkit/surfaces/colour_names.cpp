@@ -18,6 +18,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_output.h"
+#include "toolkit/runtime/text_rules.h"
 #include "toolkit/scene/enumerate.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/surfaces/colour.h"
@@ -135,7 +136,7 @@ int load_lookup_colours() {
   std::string line;
   std::size_t raw_length = 0;
   while (read_line(file, line, &raw_length)) {
-    ++line_number;
+    if (++line_number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
     if (raw_length < 2 || line[0] == '#') continue;
 
     std::string_view rest(line);

@@ -11,6 +11,7 @@
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/string_utils.h"
+#include "toolkit/runtime/text_rules.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
@@ -215,15 +216,13 @@ constexpr const char* kFaceNames[6] = {"front", "back", "left", "right", "top", 
 bool parse_cub_line(const std::string& line, int* face, std::string* file) {
   const std::size_t eq = line.find('=');
   if (eq == std::string::npos) return false;
-  std::string face_name = line.substr(0, eq);
-  face_name.resize(static_cast<std::size_t>(strip_whitespace(face_name.data())));
+  const std::string face_name(LX_Trim_Name(std::string_view(line).substr(0, eq)));
   if (face_name.empty()) return false;
   *face = -1;
   for (int i = 0; i < 6; ++i)
     if (case_insensitive_strcmp(face_name.c_str(), kFaceNames[i]) == 0) *face = i;
   if (*face < 0) return false;
-  *file = line.substr(eq + 1);
-  file->resize(static_cast<std::size_t>(strip_whitespace(file->data())));
+  *file = LX_Trim_Name(std::string_view(line).substr(eq + 1));
   return true;
 }
 
@@ -256,7 +255,7 @@ void LoadFilenamesFromCUBFile(Surface_Type* surface, const char* name) {
       if (line.back() == '\n') break;
     }
     if (!any) break;
-    ++line_number;
+    if (++line_number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
     if (line.size() < 2 || line[0] == '#') continue;
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
     int face = -1;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/read_text_line.h"
 
@@ -59,7 +60,10 @@ bool append_response_file(const char* argument, Argument_Vector& vector) {
     return false;
   }
   std::string line;
-  while (Read_Text_Line(file, line)) Append_Response_File_Line(std::move(line), vector);
+  for (bool first = true; Read_Text_Line(file, line); first = false) {
+    if (first) line.erase(0, LX_Byte_Order_Mark_Length(line));
+    Append_Response_File_Line(std::move(line), vector);
+  }
   REMOTE_FCLOSE(file);
   return true;
 }

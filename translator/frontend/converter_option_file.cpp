@@ -13,6 +13,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/converter_setting_values.h"
 #include "translator/frontend/import_formats.h"
 #include "translator/frontend/import_io_utils.h"
@@ -167,7 +168,8 @@ int Restore_Converter_Options_File(std::string& path, std::span<const Converter_
   if (!file) return 1;
   Open_Stream stream(file);
   std::string line, key, value;
-  while (Read_Text_Line(file, line)) {
+  for (bool first = true; Read_Text_Line(file, line); first = false) {
+    if (first) line.erase(0, LX_Byte_Order_Mark_Length(line));
     if (longest_line) {
       while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
       // The tail of a longer line is not read as a line of its own: the

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/option_parser.h"
 #include "translator/frontend/read_text_line.h"
@@ -62,7 +63,7 @@ void Read_Options_File(const char* program, FILE* file, const std::string& name)
   std::string line;
   Argument_Vector tokens;
   while (Read_Text_Line(file, line)) {
-    ++setup_file_line_number;
+    if (++setup_file_line_number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
     if (Import_IO_Strip_Whitespace(line) < 2 || line[0] == '#' || line[0] == ';') continue;
     tokens.assign(1, program);
     std::size_t position = 0;

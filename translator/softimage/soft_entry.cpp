@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "toolkit/runtime/text_rules.h"
 #include "translator/softimage/import_material.h"
 #include "translator/softimage/soft_import.h"
 
@@ -180,7 +181,7 @@ void soft_reset_import_variables_for_tests() {
 int soft_auto_detect_filetype(const char* path) {
   std::FILE* file = path ? std::fopen(path, "rb") : nullptr;
   if (!file) return -1;
-  unsigned char head[5];
+  unsigned char head[8];
   for (unsigned char& byte : head) {
     const int c = std::fgetc(file);
     byte = c == EOF ? 0xFF : static_cast<unsigned char>(c);
@@ -188,7 +189,8 @@ int soft_auto_detect_filetype(const char* path) {
   std::fclose(file);
   static const unsigned char kBinary[5] = {0x53, 0x80, 0xF6, 0x34, 0x40};
   if (std::memcmp(head, kBinary, 5) == 0) return 1;
-  if (std::memcmp(head, "HRC", 3) == 0) return 1;
+  // The ASCII form, after a byte-order mark.
+  if (std::memcmp(head + LX_Byte_Order_Mark_Length(head), "HRC", 3) == 0) return 1;
   return -2;
 }
 
@@ -264,7 +266,8 @@ int RestoreImportConvertOptions_SoftImage(std::string& path, void*) {
   std::ifstream file(path);
   if (!file) return 1;
   std::string line;
-  while (std::getline(file, line)) {
+  for (bool first = true; std::getline(file, line); first = false) {
+    if (first) line.erase(0, LX_Byte_Order_Mark_Length(line));
     Import_IO_Strip_Whitespace(line);
     if (line.size() < 2 || line[0] == '#' || line[0] == '[') continue;
     const std::size_t eq = line.find('=');

@@ -261,7 +261,9 @@ TEST_F(MessageFiles, MatchingOverridesAreUsedFirstLineWins) {
   const std::string one = tmp.write("m1.msg",
                                     "# comment\n\nERR_ENV_0_LEN   First %s wins\nERR_ENV_0_LEN Second %s\n"
                                     "ERR_VX_PLAIN_WORDS Only words here\n");
-  const std::string two = tmp.write("m2.msg", "ERR_ENV_NULL_PTR\t%-8s from file two\r\nERR_ENV_0_LEN Third %s\n");
+  // A byte-order mark before the first key is no part of it.
+  const std::string two =
+      tmp.write("m2.msg", "\xEF\xBB\xBF" "ERR_ENV_NULL_PTR\t%-8s from file two\r\nERR_ENV_0_LEN Third %s\n");
   use(one + "," + two);
   EXPECT_EQ(report("ERR_ENV_0_LEN"), "First Caller() wins\n");
   EXPECT_EQ(report("ERR_ENV_NULL_PTR"), "Caller() from file two\n");

@@ -111,6 +111,14 @@ TEST_F(ColourNames, BadLinesAreSkippedWithReports) {
   EXPECT_EQ(keys(), "ERR_COLOR_DB_ERR6");
 }
 
+// A byte-order mark before the first line leaves its colour readable.
+TEST_F(ColourNames, AByteOrderMarkBeforeTheFirstLineIsPassedOver) {
+  use_database("\xEF\xBB\xBF""12 34 56 marked\n7 8 9 after\n");
+  expect_bytes("marked", 12, 34, 56);
+  expect_bytes("after", 7, 8, 9);
+  EXPECT_EQ(count("ERR_COLOR_DB_ERR1") + count("ERR_COLOR_DB_ERR2"), 0) << keys();
+}
+
 TEST_F(ColourNames, NamesTheClientAddedSurviveAFailedLoad) {
   use_database("# only comments\n");
   EXPECT_EQ(alloc_typed_lookup_colour("mine", LX_MODEL_RGB2, 51, 102, 153), 0);

@@ -595,6 +595,17 @@ TEST_F(CubeFiles, FaceListsReplaceTheWholeSet) {
   EXPECT_STREQ(m->faces[LX_FACE_BOTTOM].image->file_name, "floor.tif");
   EXPECT_EQ(m->faces[LX_FACE_TOP].image, nullptr);
 
+  // A byte-order mark before the first line, and blanks around the names
+  // (form feeds and vertical tabs too), are no part of them.
+  write("marked.cub", "\xEF\xBB\xBF" "bottom\f = floor.tif \v\nTOP=\fup.tif\n");
+  reports().clear();
+  ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_LOADFROMCUBFILE, "marked", END}), 0);
+  EXPECT_EQ(keys(), "");
+  ASSERT_NE(m->faces[LX_FACE_BOTTOM].image, nullptr);
+  EXPECT_STREQ(m->faces[LX_FACE_BOTTOM].image->file_name, "floor.tif");
+  ASSERT_NE(m->faces[LX_FACE_TOP].image, nullptr);
+  EXPECT_STREQ(m->faces[LX_FACE_TOP].image->file_name, "up.tif");
+
   reports().clear();
   ASSERT_EQ(set("s", {Lt_CUBICALENVMAP, Lt_LOADFROMCUBFILE, "absent", END}), 0);
   EXPECT_EQ(keys(), "ERR_ENVMAP_NOCUB");

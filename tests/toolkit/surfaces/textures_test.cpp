@@ -281,6 +281,8 @@ TEST_F(Textures, ColourMapTexts) {
   const Cmap_Case cases[] = {
       {"black and white", "cmaplength 2\nentry 0 0 0\nentry 255 255 255\n", "", LX_CMAP_LINEAR,
        {0, 0, 0, 1, 1, 1, 1, 1}},
+      {"after a byte-order mark", "\xEF\xBB\xBF" "cmaplength 2\nentry 0 0 0\nentry 255 255 255\n", "", LX_CMAP_LINEAR,
+       {0, 0, 0, 1, 1, 1, 1, 1}},
       {"normalised with alpha", "# c\n\ncmaplength 2\nnormentry 0 0 0 0.5\nnormentry 1 1 1\n", "", LX_CMAP_LINEAR,
        {0, 0, 0, 0.5f, 1, 1, 1, 1}},
       {"entry out of range", "cmaplength 2\nnormentry 0 0 0\nnormentry 0.5 0.5 0.5 2\n",

@@ -163,6 +163,12 @@ TEST_F(ConverterOptionFile, RestoringSkipsCommentsAndStopsAtAMalformedLine) {
   EXPECT_EQ(geom_dxf_verbose, 0);
   EXPECT_EQ(geom_dxf_smoothing_angle, 12.5f);
 
+  // A byte-order mark before the first setting is no part of its key.
+  Write_File(path, "\xEF\xBB\xBFverbose = 1\nsmoothing_angle = 4\n");
+  ASSERT_EQ(Restore_Converter_Options_File(path, kDxfSlots), 0);
+  EXPECT_EQ(geom_dxf_verbose, 1);
+  EXPECT_EQ(geom_dxf_smoothing_angle, 4.0f);
+
   std::string missing = file("missing.ini");
   EXPECT_EQ(Restore_Converter_Options_File(missing, kDxfSlots), 1);
   std::string empty;

@@ -1,7 +1,8 @@
 // Softimage model files made from Debian's writers, through the real vx
 // program: an OBJ written by assimp and an STL written by admesh become
-// binary and ASCII ".hrc" files (tests/fixtures/softimage), and what vx
-// makes of them has assimp's faces and box, or admesh's facets and size.
+// binary and ASCII ".hrc" files (tests/fixtures/softimage; an ASCII one
+// also behind a byte-order mark), and what vx makes of them has assimp's
+// faces and box, or admesh's facets and size.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -82,7 +83,9 @@ TEST_F(Soft_Program, AssimpObjAsHrcKeepsFacesAndBox) {
   const Run_Result in = run("/usr/bin/assimp", {"info", "a.obj"});
   ASSERT_EQ(in.status, 0);
   make_hrc("a.obj", "a");
-  for (const char* file : {"a.hrc", "a_text.hrc"}) {
+  // The ASCII form also after a UTF-8 byte-order mark.
+  Write_File(dir / "a_marked.hrc", "\xEF\xBB\xBF" + Read_File(dir / "a_text.hrc"));
+  for (const char* file : {"a.hrc", "a_text.hrc", "a_marked.hrc"}) {
     SCOPED_TRACE(file);
     const Run_Result r = vx({"-o=wave", "-od=out", file});
     ASSERT_EQ(r.status, 0) << r.out << r.err;

@@ -91,6 +91,8 @@ TEST_F(SoftImport, ProbeAnswersByTheFirstBytes) {
       {std::string("\x53\x80\xF6\x34\x40\x00", 6), 1},
       {"HRCH: v3.70\n", 1},
       {"HRC", 1},
+      {"\xEF\xBB\xBFHRCH: v3.70\n", 1},  // after a byte-order mark
+      {"\xEF\xBB\xBFHR", -2},
       {"HR", -2},
       {std::string("\x53\x80\xF6\x34\x3F", 5), -2},
       {"SCENE\n", -2},
@@ -138,6 +140,10 @@ TEST_F(SoftImport, OptionFileRoundTrip) {
   ASSERT_EQ(RestoreImportConvertOptions_SoftImage(path, nullptr), 0);
   EXPECT_EQ(soft_bump_mapping_divisor, 200.0f);
   EXPECT_EQ(soft_resource_dir_path, "");
+  // A byte-order mark before the first setting is no part of its key.
+  Write_File(path, "\xEF\xBB\xBF""bump_mapping_divisor = 50\n");
+  ASSERT_EQ(RestoreImportConvertOptions_SoftImage(path, nullptr), 0);
+  EXPECT_EQ(soft_bump_mapping_divisor, 50.0f);
   std::string none = (dir / "no.ini").string();
   EXPECT_EQ(RestoreImportConvertOptions_SoftImage(none, nullptr), 1);
 }

@@ -7,6 +7,7 @@
 
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/converter_setting_values.h"
 #include "translator/importers/dem/dem_import.h"
 
@@ -168,6 +169,8 @@ void DEM_validate_global_variables() {
 int DEM_is_GTOPO30(const char* path) {
   LX_File_Reader file;
   if (!path || !file.Open(path)) return 0;
+  // A USGS DEM is text, which may begin with a byte-order mark.
+  LX_Skip_Byte_Order_Mark(file);
   const auto head = file.Peek(900);
   int zeros = 0;
   for (unsigned char c : head) {

@@ -54,7 +54,7 @@ std::string side_file(const std::string& path, const char* lower) {
 }
 
 bool open_side(DEM_Input& in, const std::string& name, const char* kind) {
-  if (!name.empty() && in.Open(name.c_str())) return true;
+  if (!name.empty() && in.Open_Text(name.c_str())) return true;
   report(LX_Format("Error encountered in USGS DEM %s file: Could not open file.\n", kind));
   return false;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/text_rules.h"
 
 class DEM_Input {
  public:
@@ -20,6 +21,13 @@ class DEM_Input {
     head_pos_ = 0;
     chunk_ = {};
     return file_.Open(path);
+  }
+  // Opens a text file (a USGS DEM, a side file of GTOPO30): its data start
+  // after a byte-order mark, so that the fixed fields keep their offsets.
+  bool Open_Text(const char* path) {
+    if (!Open(path)) return false;
+    LX_Skip_Byte_Order_Mark(file_);
+    return true;
   }
   void Close() { file_.Close(); }
   std::uint64_t Size() const { return file_.Size(); }

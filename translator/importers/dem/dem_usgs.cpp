@@ -124,7 +124,7 @@ bool read_profile(Usgs_Run& run, std::int32_t column) {
 int parse(const char* path) {
   Usgs_Run run;
   Import_IO_Display_Info_Text(kDemReadingText);
-  if (!run.in.Open(path)) {
+  if (!run.in.Open_Text(path)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReader, "USGS .DEM", path);
     return 1;
   }

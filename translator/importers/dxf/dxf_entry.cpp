@@ -11,6 +11,7 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/converter_setting_values.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/import_option_slots.h"
@@ -267,7 +268,7 @@ namespace {
 // name, after a byte-order mark and "999" comments, whatever blanks lead
 // the group codes and whether lines end in LF or CR LF.
 bool starts_like_ascii_dxf(std::string_view data) {
-  if (data.substr(0, 3) == "\xEF\xBB\xBF") data.remove_prefix(3);
+  data.remove_prefix(LX_Byte_Order_Mark_Length(data));
   auto next_line = [&data](std::string_view* line) {
     if (data.empty()) return false;
     const std::size_t end = data.find_first_of("\r\n");

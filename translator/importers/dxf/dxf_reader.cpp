@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/dxf/dxf_import.h"
 
 long dxfLine = 0;
@@ -600,7 +601,7 @@ int token_of(std::string_view t) {
 std::string_view read_ascii_tag() {
   std::string_view text = ascii_line(508);
   // A byte-order mark before the first group code (a UTF-8 drawing).
-  if (dxfLine == 1 && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+  if (dxfLine == 1) text.remove_prefix(LX_Byte_Order_Mark_Length(text));
   text = strip_leading(text, kSpaceTab);
   // Trailing blanks are no part of a code or keyword.
   while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);

@@ -12,6 +12,7 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/importers/iges/iges_import.h"
 
@@ -202,6 +203,8 @@ void iges_init_import_variables() {
 int iges_auto_detect_filetype(const char* path) {
   LX_File_Reader file;
   if (!path || !file.Open(path)) return -1;
+  // The columns count from after a byte-order mark.
+  LX_Skip_Byte_Order_Mark(file);
   const std::span<const unsigned char> head = file.Peek(8192);
   const std::size_t n = head.size();
   const bool marked = (n > 72 && head[72] == 'S') || (n > 79 && head[79] == '1');

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/importers/iges/iges_import.h"
 
@@ -432,6 +433,7 @@ int parse_IGES_file(const char* path, int) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", "parse_IGES_file()", "IGES", path ? path : "");
     return 1;
   }
+  LX_Skip_Byte_Order_Mark(*reader);
   iges_file_info_list.push_back(std::make_unique<iges_file_info>());
   iges_file_info* f = iges_file_info_list.back().get();
   curr_file_info = f;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/imagine/ima_messages.h"
 #include "translator/importers/imagine/ima_text.h"
 
@@ -280,6 +281,7 @@ std::uint16_t ima_story_flags(Ima_Text& text) {
 }
 
 std::unique_ptr<TDDD_World> read_TTDDD(LX_File_Reader& file) {
+  LX_Skip_Byte_Order_Mark(file);
   auto world = std::make_unique<TDDD_World>();
   Ima_Text text(file, *world);
   while (text.Read_Line()) {

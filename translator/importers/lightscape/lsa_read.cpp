@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/common/word_reader.h"
 #include "translator/importers/lightscape/lsa_import.h"
@@ -177,6 +178,7 @@ class LSA_Reader {
 }  // namespace
 
 bool LSA_Read(LX_File_Reader& file, LSA_Data& data) {
+  LX_Skip_Byte_Order_Mark(file);
   LSA_Reader reader(file, data);
   return reader.Run();
 }

@@ -8,6 +8,7 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/lightwave/lw_import.h"
 #include "translator/importers/lightwave/lw_messages.h"
 
@@ -125,6 +126,8 @@ void LW_Fail(const std::string& text) {
 int lw_auto_detect_filetype(const char* path) {
   LX_File_Reader file;
   if (!path || !file.Open(path)) return -1;
+  // A scene is text: a byte-order mark may come before its "LWSC".
+  LX_Skip_Byte_Order_Mark(file);
   const std::span<const unsigned char> head = file.Peek(12);
   if (starts_with(head, "LWSC")) return 1;
   if (head.size() < 12 || !starts_with(head, "FORM")) return -2;
@@ -145,6 +148,7 @@ int lw_convert_lw_file(const char* path, std::int16_t text_mode) {
       path, lw_message_callback,
       [&] {
         Import_IO_Display_Info_Text(kLwReadingText);
+        LX_Skip_Byte_Order_Mark(file);
         const std::span<const unsigned char> head = file.Peek(4);
         if (starts_with(head, "LWSC")) {
           if (!LW_Read_Scene_File(file, path, text_mode)) Import_IO_Abort_Import("scene");

@@ -55,6 +55,9 @@ inline constexpr char kLwUviewCoords[] = "Error at line %d of UVIEW file '%s'. I
 
 // --- scenes --------------------------------------------------------------------------------
 inline constexpr char kLwFromSceneFile[] = " (from scene file)";
+inline constexpr char kLwSceneVersion[] =
+    "Scene file '%s' is a LightWave scene of version %ld (LightWave 6 or later), which is not read: only scenes of "
+    "version 1 and 2 (LightWave 5 and before) are read.";
 inline constexpr char kLwSyntax[] = "%s Line number = %d. Last token parsed = '%s'\n";
 inline constexpr char kLwFloatEof[] = "Expecting a floating point number but premature End-of-file reached instead.";
 inline constexpr char kLwFloat[] = "Syntax error. Expecting a floating point number.";

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/lightwave/lw_messages.h"
 #include "translator/importers/lightwave/lw_scene.h"
@@ -75,6 +76,23 @@ constexpr char kEnvelopeWord[] = "(envelope)";
 
 float clamp01(float v) { return v < 0 ? 0.0f : v > 1 ? 1.0f : v; }
 
+// Scenes of LightWave 6 and later (version 3 on) hold their values in
+// another layout, which this reader does not know.
+constexpr long kLastSceneVersion = 2;
+
+// The version number that follows "LWSC" at the start of the scene, 0 when
+// no number follows.
+long scene_version(std::span<const unsigned char> head) {
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  std::size_t at = std::string_view("LWSC").size();
+  while (at < text.size() && LX_Is_Name_Blank(text[at])) ++at;
+  long version = 0;
+  for (int digits = 0; at < text.size() && std::isdigit(static_cast<unsigned char>(text[at])) && digits < 9;
+       ++at, ++digits)
+    version = version * 10 + (text[at] - '0');
+  return version;
+}
+
 }  // namespace
 
 void LWS_Reader::Syntax_Error(const char* message) {
@@ -138,6 +156,7 @@ std::string LWS_Reader::Name() {
   std::string_view rest = text.Rest_Of_Line();
   const std::size_t tab = rest.find('\t');
   if (tab != std::string_view::npos) rest = rest.substr(0, tab);
+  rest = LX_Trim_Name(rest);
   if (rest.size() > 255) rest = rest.substr(0, 255);
   return std::string(rest);
 }
@@ -217,6 +236,10 @@ void LWS_Reader::Envelope(LWS_Motion* keep) {
 }
 
 int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode) {
+  if (const long version = scene_version(file.Peek(64)); version > kLastSceneVersion) {
+    Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(kLwSceneVersion, path, version));
+    return 0;
+  }
   LWS_Reader r(file, path, mode);
   lw.depth = 0;
   const std::string path_text = path;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/lightwave/lw_import.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -21,10 +22,7 @@ std::string uview_path_of(const char* object_path) {
 }
 
 std::string trimmed(std::string_view text) {
-  std::size_t a = 0, b = text.size();
-  while (a < b && (text[a] == ' ' || text[a] == '\t')) ++a;
-  while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) --b;
-  text = text.substr(a, b - a);
+  text = LX_Trim_Name(text);
   if (text.size() > 511) text = text.substr(0, 511);
   return std::string(text);
 }
@@ -130,6 +128,7 @@ bool LW_UVIEW_File_Parser(const char* object_path, LW_UVIEW_Data& data) {
     return false;
   }
   data.path = path;
+  LX_Skip_Byte_Order_Mark(file);
   Uview_Parser parser(file, data);
   parser.object_path_ = object_path;
   if (parser.Parse()) return true;

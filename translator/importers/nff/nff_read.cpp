@@ -13,6 +13,7 @@
 #include <string>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/common/word_reader.h"
 #include "translator/importers/nff/nff_import.h"
@@ -263,6 +264,7 @@ class NFF_Reader {
 
 void NFF_Read(LX_File_Reader& file, const char* root, NFF_Polygons& polygons, NFF_Counters& counters,
               Import_Missing_Calls& missing) {
+  LX_Skip_Byte_Order_Mark(file);
   NFF_Reader reader(file, root, polygons, counters, missing);
   reader.Run();
 }

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/slp/slp_import.h"
 
@@ -63,7 +64,7 @@ Line_Kind kind_of(std::string_view line, std::size_t* keyword_length) {
 }
 
 std::string solid_name(std::string_view rest) {
-  const std::string_view word = next_word(rest);
+  const std::string_view word = LX_First_Word(rest);
   if (word.empty()) return "noname";
   std::string name(word);
   for (char& c : name)
@@ -236,6 +237,7 @@ void SLP_Solid::Start(std::string solid_name) {
 }
 
 void SLP_Read(LX_File_Reader& file, const std::string& root, SLP_Colours& colours) {
+  LX_Skip_Byte_Order_Mark(file);
   SLP_Reader reader(file, root, colours);
   reader.Run();
 }

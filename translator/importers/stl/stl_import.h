@@ -132,6 +132,8 @@ class STL_Solid {
   // with a coordinate that is no number, are left out (and counted).
   void Add_Facet(const LdVector* corners, std::uint64_t count);
   bool Empty() const { return per_polygon.size == 0; }
+  // Facets added so far.
+  std::size_t Facets() const { return per_polygon.size; }
   // Leaves the facets in IPI (allocating and filling it unless the solid
   // was started there); false when there are none.
   bool Fill_Record();
@@ -157,8 +159,9 @@ class STL_Solid {
 bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size);
 
 // The readers: every solid of the file becomes one object under the root
-// instance. A fault of the file (it ends inside a facet or a solid) is
-// reported and leaves the import (Import_IO_Abort_Import).
+// instance. A binary file that ends inside a facet is reported and leaves
+// the import (Import_IO_Abort_Import); a text file that ends inside a
+// solid keeps its whole facets, with a warning.
 void STL_Read_Binary(LX_File_Reader& file, const std::string& root);
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root);
 

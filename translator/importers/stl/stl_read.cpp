@@ -6,6 +6,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_decimal.h"
 #include "translator/importers/stl/stl_import.h"
 
@@ -100,6 +101,8 @@ bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size)
     const std::uint64_t facets = count.U32_LE();
     if (file_size == kHeaderBytes + kFacetBytes * facets) return true;
   }
+  // A byte-order mark starts text: its bytes are not counted.
+  head = head.subspan(LX_Byte_Order_Mark_Length(head));
   // Text has no NUL byte; the header and the count of a binary solid
   // nearly always do.
   for (unsigned char c : head)
@@ -150,29 +153,61 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
                                                  static_cast<long long>(left)));
 }
 
+namespace {
+
+// The facet being read: its corners, and whether all of them are in (its
+// "endloop" or "endfacet" line was read).
+struct STL_Open_Facet {
+  std::vector<LdVector> corners;
+  bool open = false;
+  bool whole = false;
+};
+
+// A facet joins its solid when the next one begins or the solid ends.
+void close_facet(STL_Solid& solid, STL_Open_Facet& facet) {
+  if (facet.open) solid.Add_Facet(facet.corners.data(), facet.corners.size());
+  facet.corners.clear();
+  facet.open = facet.whole = false;
+}
+
+// A file cut off inside a solid (no "endsolid" line) keeps the solid's
+// whole facets; a facet cut off is left out. A warning says where the
+// file ends.
+void end_cut_solid(const std::string& root, STL_Solid& solid, STL_Open_Facet& facet, long long last_line) {
+  const bool cut_facet = facet.open && !facet.whole;
+  if (cut_facet) {
+    // Its corners are not all there: not a facet of the solid.
+    --stl_counts.facets;
+    stl_counts.vertices -= static_cast<long>(facet.corners.size());
+    facet.open = false;
+  }
+  close_facet(solid, facet);
+  const long long kept = static_cast<long long>(solid.Facets());
+  Import_IO_Report_Error(LX_WARNING,
+                         LX_Format("%s: the file ends inside solid '%s' after line %lld, without its \"endsolid\" "
+                                   "line: %lld whole facet%s of the solid %s kept%s.\n",
+                                   kStlEntryName, solid.name.c_str(), last_line, kept, kept == 1 ? "" : "s",
+                                   kept == 1 ? "is" : "are", cut_facet ? ", the facet cut off there is left out" : ""));
+  stl_output_object(root, solid);
+}
+
+}  // namespace
+
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
+  LX_Skip_Byte_Order_Mark(file);
   LX_Line_Reader lines(file);
   STL_Solid solid;
-  std::vector<LdVector> facet;  // corners of the facet being read
+  STL_Open_Facet facet;
   bool inside = false;
-  bool facet_open = false;
   long long bad_vertex_lines = 0;
-  auto close_facet = [&] {
-    if (facet_open) solid.Add_Facet(facet.data(), facet.size());
-    facet.clear();
-    facet_open = false;
-  };
   std::string_view line;
   while (lines.Next(&line)) {
     if (lines.Line_Number() % 500 == 0) STL_Poll_Progress(file);
     line = trim(line);
     if (!inside) {
       if (!starts_with(line, "solid")) continue;
-      std::string_view rest = trim(line.substr(5));
-      std::size_t word = 0;
-      while (word < rest.size() && !is_blank(rest[word])) ++word;
       std::string name;
-      for (char c : rest.substr(0, word)) name += lower(c);
+      for (char c : LX_First_Word(line.substr(5))) name += lower(c);
       // The file's size bounds the solid's corners (its position in the
       // file is not known to the line reader).
       if (!solid.Start_In_Reserved_Record(name.empty() ? "noname" : name, file.Size()))
@@ -184,18 +219,21 @@ void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
     // The keywords differ in their first letter, which picks the test.
     const char first = line.empty() ? '\0' : lower(line[0]);
     if (first == 'e' && (starts_with(line, "endsolid") || starts_with(line, "end solid"))) {
-      close_facet();
+      close_facet(solid, facet);
       stl_output_object(root, solid);
       inside = false;
+    } else if (first == 'e' && (starts_with(line, "endloop") || starts_with(line, "end loop") ||
+                                starts_with(line, "endfacet") || starts_with(line, "end facet"))) {
+      facet.whole = facet.open;
     } else if (first == 'f' && starts_with(line, "facet")) {
-      close_facet();
+      close_facet(solid, facet);
       ++stl_counts.facets;
-      facet_open = true;
+      facet.open = true;
     } else if (first == 'v' && starts_with(line, "vertex")) {
       float xyz[3];
       if (read_numbers(line.substr(6), xyz) < 3) ++bad_vertex_lines;
-      if (!facet_open) continue;  // before the solid's first facet
-      facet.push_back({xyz[0], xyz[1], xyz[2]});
+      if (!facet.open) continue;  // before the solid's first facet
+      facet.corners.push_back({xyz[0], xyz[1], xyz[2]});
       ++stl_counts.vertices;
     }
   }
@@ -203,6 +241,5 @@ void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
     Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld vertex lines held fewer than three numbers; the missing "
                                                  "ones were taken as 0.\n",
                                                  kStlEntryName, bad_vertex_lines));
-  if (inside)
-    truncated(LX_Format("the file ends inside solid '%s' (no \"endsolid\" line).\n", solid.name.c_str()));
+  if (inside) end_cut_solid(root, solid, facet, lines.Line_Number());
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/truespace/cob_messages.h"
 
 void cob_read_file(const char* path, LX_File_Reader& file);
@@ -86,7 +87,9 @@ void read_signature(LX_File_Reader& file, const char* path) {
     read_failed(file, path);
     fatal(kCobNotCob);
   }
-  if (std::memcmp(head.Here(), kCobAsciiSignature, n) == 0) fatal(kCobAsciiFile);
+  // The ASCII form is refused by its name, also after a byte-order mark.
+  const std::size_t mark = LX_Byte_Order_Mark_Length(std::span<const unsigned char>(head.Here(), head.Remaining()));
+  if (std::memcmp(head.Here() + mark, kCobAsciiSignature, n) == 0) fatal(kCobAsciiFile);
   if (std::memcmp(head.Here(), kCobBinarySignature, n) != 0) fatal(kCobNotCob);
 }
 

@@ -20,6 +20,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_line_reader.h"
@@ -160,8 +161,10 @@ bool keyword(const char* text, const char* word, const char** value) {
 void library_statement(char* line, const std::string& folder, WAVE_Material*& current, bool* illum_zero) {
   const char* value = nullptr;
   if (keyword(line, "newmtl ", &value)) {
-    // The rest of the (stripped) line: a name may hold blanks.
-    current = *value ? new_material(value, folder) : nullptr;
+    // The rest of the line: a name may hold blanks, though not at its ends
+    // (as the faces' "usemtl" names it).
+    const std::string_view name = LX_Trim_Name(value);
+    current = name.empty() ? nullptr : new_material(std::string(name), folder);
     return;
   }
   if (!current) return;
@@ -380,7 +383,10 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
   Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock);
   WAVE_Material* current = nullptr;
   bool illum_zero = false;
+  bool first_line = true;
   while (char* line = reader.Next_Line()) {
+    if (first_line) line += LX_Byte_Order_Mark_Length(line);
+    first_line = false;
     if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
     library_statement(line, folder, current, &illum_zero);
   }
@@ -425,8 +431,7 @@ void Parse_Material_Texture_Map(const char* text, WAVE_Material& material, int s
     // The file name: the rest of the statement, blanks included.
     const char* stop = p;
     while (*stop && *stop != '\r' && *stop != '\n' && *stop != '#' && *stop != '!') ++stop;
-    while (stop > p && is_blank(stop[-1])) --stop;
-    map.file.assign(p, stop);
+    map.file.assign(LX_Trim_Name(std::string_view(p, static_cast<std::size_t>(stop - p))));
     return;
   }
 }

@@ -6,6 +6,7 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_line_reader.h"
@@ -16,6 +17,7 @@ namespace {
 using wave_numbers::scan_reals;
 
 Wave_Line_Reader* reader = nullptr;  // the OBJ file of the running import
+bool at_file_start = false;          // no line of it was read yet
 char* line_start = nullptr;          // the line being parsed
 const char* line_end = nullptr;      // its closing NUL
 char empty_text[1] = "";
@@ -43,12 +45,6 @@ std::string_view next_word(char*& cursor) {
   return {start, static_cast<std::size_t>(cursor - start)};
 }
 
-// What is left of the line, without its trailing blanks.
-std::string_view rest_of_line(const char* cursor) {
-  const char* end = cursor + std::strlen(cursor);
-  while (end > cursor && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\v' || end[-1] == '\f')) --end;
-  return {cursor, static_cast<std::size_t>(end - cursor)};
-}
 
 void skipped_line() {
   if (!obj_print_warnings || !line_start) return;
@@ -338,7 +334,7 @@ void parse_material(char* cursor) {
   }
   invalidate_state();
   // The rest of the line: a name may hold blanks ("Hard Plastic").
-  d.current_material.assign(rest_of_line(cursor));
+  d.current_material.assign(LX_Trim_Name(cursor));
   if (d.current_material.empty()) {
     WAVE_Parse_Error("No material name provided with the 'usemtl' keyword");
     return;
@@ -365,7 +361,7 @@ void parse_libraries(char* cursor, const char* path) {
   std::string name;
   for (const char* p = cursor;; ++p) {
     const char c = *p;
-    if (c == ' ' || c == '\t' || c == ',' || c == '\r' || c == '\n' || c == '\0') {
+    if (LX_Is_Name_Blank(c) || c == ',' || c == '\0') {
       if (!name.empty()) wave.library_named = true;
       if (!name.empty() && obj_read_mat_file) Parse_Material_Library(name.c_str(), path);
       name.clear();
@@ -539,6 +535,10 @@ bool WAVE_Get_Next_Line(char** cursor) {
     return false;
   }
   d.line_number += 1 + reader->Continued_Lines();
+  if (at_file_start) {
+    at_file_start = false;
+    line += LX_Byte_Order_Mark_Length(line);
+  }
   line_start = line;
   line_end = reader->Line_End();
   *cursor = line;
@@ -575,6 +575,7 @@ int WAVE_Parse_File(const char* path) {
 
   Wave_Line_Reader file_reader(obj_infile);
   reader = &file_reader;
+  at_file_start = true;
   const std::string obj_path = path ? path : "";
   const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&obj_path] {
     Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");

@@ -121,6 +121,26 @@ TEST_F(LwObject, UviewCoordinatesThroughTheEntry) {
   EXPECT_NE(lookup_name(&curr_scene->textures, "diffuse color: skin.iff (wrap)"), nullptr);
 }
 
+// A byte-order mark before the version line, and blanks at the ends of
+// an image name, change nothing.
+TEST_F(LwObject, UviewFileWithAByteOrderMarkAndBlanksAfterItsImage) {
+  const vx_test_support::Scratch_Dir scratch;
+  const std::filesystem::path& dir = scratch.path;
+  std::filesystem::copy_file(lw_fixture("uview.lwo"), dir / "uview.lwo");
+  std::string uv = vx_test_support::Read_File(lw_fixture("uview.uv"));
+  const std::size_t image = uv.find("skin.iff\n");
+  ASSERT_NE(image, std::string::npos);
+  uv.replace(image, 9, "skin.iff \f\n");
+  vx_test_support::Write_File(dir / "uview.uv", "\xEF\xBB\xBF" + uv);
+  ASSERT_EQ(import_path((dir / "uview.lwo").string(), {{"import_uview_txtr_coords", 1}}), 0) << out;
+  EXPECT_FALSE(said("not loaded")) << out;
+  const LX_IndexedPolygons_Struct* mesh = mesh_of("uview");
+  ASSERT_NE(mesh, nullptr);
+  ASSERT_GE(mesh->textures.count, 1);
+  EXPECT_FLOAT_EQ(mesh->textures.values[0].x, 0.25f);
+  EXPECT_NE(lookup_name(&curr_scene->textures, "diffuse color: skin.iff (wrap)"), nullptr);
+}
+
 TEST_F(LwObject, UviewDataThatDisagreeAreDropped) {
   const vx_test_support::Scratch_Dir scratch;
   const std::filesystem::path& dir = scratch.path;

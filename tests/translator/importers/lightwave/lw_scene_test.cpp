@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,63 @@ TEST_F(LwScene, BackdropKeywordsSetTheBackground) {
       EXPECT_STREQ(file, "sky.tga");
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Scenes written for a test beside a copy of the cube object.
+class LwSceneText : public LW_Import {
+ protected:
+  void SetUp() override {
+    LW_Import::SetUp();
+    std::filesystem::copy_file(lw_fixture("cube.lwo"), dir / "cube.lwo");
+  }
+  int import_text(const std::string& text) {
+    vx_test_support::Write_File(dir / "scene.lws", text);
+    return import_path((dir / "scene.lws").string());
+  }
+  vx_test_support::Scratch_Dir dir;
+};
+
+// Scenes of LightWave 6 and later lay out their values otherwise: they are
+// refused by their version, and nothing of them stays.
+TEST_F(LwSceneText, ScenesOfLaterVersionsAreRefusedByTheirVersion) {
+  for (const char* version : {"3", "4", "5", "12"}) {
+    for (const char* eol : {"\n", "\r\n"}) {
+      SCOPED_TRACE(std::string(version) + (eol[1] ? " CR LF" : " LF"));
+      EXPECT_EQ(import_text(std::string("LWSC") + eol + version + eol + eol + "FirstFrame 1" + eol +
+                            "LoadObject cube.lwo" + eol + "ObjectMotion" + eol + "  NumChannels 9" + eol),
+                1);
+      EXPECT_TRUE(said("is a LightWave scene of version " + std::string(version) +
+                       " (LightWave 6 or later), which is not read: only scenes of version 1 and 2 (LightWave 5 "
+                       "and before) are read."))
+          << out;
+      EXPECT_TRUE(scene_is_empty());
+    }
+  }
+  for (const char* header : {"LWSC\n1\n", "LWSC\n2\n", "LWSC\n", "\xEF\xBB\xBFLWSC\n1\n"}) {
+    SCOPED_TRACE(header);
+    vx_reports::reports().clear();
+    messages().clear();
+    EXPECT_EQ(import_text(std::string(header) + "LoadObject cube.lwo\n"), 0) << out;
+    EXPECT_NE(instance("cube"), nullptr);
+    EXPECT_FALSE(said("which is not read"));
+  }
+  EXPECT_EQ(probe(ImportConverter_Lightwave, (dir / "scene.lws").string()), 1);
+}
+
+// Blanks at the ends of an object's name are no part of it (the name is
+// the rest of its line, up to a tab).
+TEST_F(LwSceneText, BlanksAtTheEndsOfNamesArePassedOver) {
+  ASSERT_EQ(import_text("LWSC\n1\n\nLoadObject cube.lwo  \nAddNullObject Pivot \f\nLoadObject  cube.lwo\v\t(note)\n"),
+            0)
+      << out;
+  EXPECT_FALSE(said("Could not locate")) << out;
+  EXPECT_NE(instance("cube"), nullptr);
+  EXPECT_NE(instance("cube #2"), nullptr);
+  EXPECT_NE(instance("Pivot"), nullptr);
 }
 
 }  // namespace

@@ -201,7 +201,9 @@ TEST_F(StlImport, TheFormIsToldByExactBinarySizeNulBytesOrHighBitBytes) {
                         {ascii_solid("x", cube()), 0, false},
                         {plain, plain.size(), true},
                         {plain, plain.size() + 1, true},  // its NUL bytes tell
-                        {std::string("solid x\n") + '\0', 9, true}};
+                        {std::string("solid x\n") + '\0', 9, true},
+                        // A byte-order mark is text, however short the file.
+                        {"\xEF\xBB\xBFsolid x\nendsolid x\n", 0, false}};
   for (const Case& c : cases) {
     std::span<const unsigned char> head(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size());
     EXPECT_EQ(STL_Is_Binary(head, c.size ? c.size : c.head.size()), c.binary) << c.head.substr(0, 20);
@@ -248,8 +250,6 @@ TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
 TEST_F(StlImport, DamagedFilesAreReportedAndLeaveNothing) {
   std::string one_and_a_half = binary_solid({cube()[0], cube()[1]});
   one_and_a_half.resize(84 + 75);
-  std::string ascii_cut = ascii_solid("cut", cube());
-  ascii_cut.resize(ascii_cut.find("endsolid"));
   struct Case {
     const char* what;
     std::string content;
@@ -260,7 +260,6 @@ TEST_F(StlImport, DamagedFilesAreReportedAndLeaveNothing) {
       {"facet count of 2^31 - 1", binary_solid(cube(), 0x7fffffff), "announces 2147483647 facets"},
       {"truncated facet", one_and_a_half, "holds only 1 more"},
       {"second solid truncated", binary_solid(cube()) + binary_solid(cube(), 13), "announces 13 facets"},
-      {"ascii solid without endsolid", ascii_cut, "ends inside solid 'cut'"},
   };
   for (const Case& c : cases) {
     Lx_Reset();
@@ -271,6 +270,66 @@ TEST_F(StlImport, DamagedFilesAreReportedAndLeaveNothing) {
     EXPECT_TRUE(messages_contain(c.message)) << c.what;
     EXPECT_EQ(objects(), 0) << c.what;
     EXPECT_EQ(instances(), 0) << c.what;
+  }
+}
+
+// A text file cut off inside a solid keeps what it read whole of it: each
+// facet ended by its "endloop" or "endfacet" line, or by the next facet.
+// A warning names the solid and the line the file ends after.
+TEST_F(StlImport, ATextFileCutInsideASolidKeepsItsWholeFacets) {
+  const std::string whole = ascii_solid("a", {cube()[0], cube()[1]});
+  std::string cut = ascii_solid("b", {cube()[2], cube()[3], cube()[4]});
+  cut.resize(cut.find("endsolid"));
+  const std::string open_facet = "  facet normal 0 0 1\n    outer loop\n      vertex 5 5 5\n      vertex 6 5 5\n";
+  std::string no_endfacet = cut;
+  no_endfacet.resize(no_endfacet.rfind("  endfacet"));
+  struct Case {
+    const char* what;
+    std::string content;
+    int facets_of_b;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"after a whole solid", whole + cut, 3, "ends inside solid 'b' after line 38, without its \"endsolid\" line: 3 "
+                                              "whole facets of the solid are kept.\n"},
+      {"the only solid", cut, 3, "ends inside solid 'b' after line 22"},
+      {"inside a facet", whole + cut + open_facet, 3,
+       "3 whole facets of the solid are kept, the facet cut off there is left out.\n"},
+      {"after a facet's endloop", no_endfacet, 3, "3 whole facets of the solid are kept.\n"},
+      {"without a line break", cut.substr(0, cut.size() - 1), 3, "after line 22"},
+      {"right after the solid line", "solid b\n", 0, "0 whole facets of the solid are kept"},
+  };
+  for (const Case& c : cases) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    import_io_test::messages().clear();
+    Write_File(dir / "cut.stl", c.content);
+    EXPECT_EQ(import("cut.stl"), 0) << c.what;
+    EXPECT_TRUE(messages_contain(c.message)) << c.what;
+    const LX_IndexedPolygons_Struct* b = mesh_of("b");
+    EXPECT_EQ(b ? b->polygons : 0, c.facets_of_b) << c.what;
+    EXPECT_EQ(objects(), (c.facets_of_b > 0) + (c.content.starts_with("solid a") ? 1 : 0)) << c.what;
+  }
+  // The statistics count what was kept.
+  EXPECT_TRUE(messages_contain("Polygons            = 0\n"));
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  import_io_test::messages().clear();
+  Write_File(dir / "cut.stl", whole + cut + open_facet);
+  ASSERT_EQ(import("cut.stl"), 0);
+  EXPECT_TRUE(messages_contain("Polygons            = 5\n"));
+  EXPECT_TRUE(messages_contain("Vertex coordinates  = 15\n"));
+}
+
+// A UTF-8 byte-order mark before "solid" is no part of the text.
+TEST_F(StlImport, AByteOrderMarkBeforeTheFirstSolidIsPassedOver) {
+  for (const char* eol : {"\n", "\r\n"}) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    Write_File(dir / "marked.stl", "\xEF\xBB\xBF" + ascii_solid("Marked", cube(), eol));
+    ASSERT_EQ(import("marked.stl"), 0);
+    ASSERT_NE(mesh_of("marked"), nullptr) << eol;
+    EXPECT_EQ(mesh_of("marked")->polygons, 12);
   }
 }
 

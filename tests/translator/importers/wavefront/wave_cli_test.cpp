@@ -198,3 +198,38 @@ TEST_F(Wave_Program, MaterialNamesKeepTheirMaterials) {
 }
 
 }  // namespace
+
+namespace {
+
+// Blanks at the ends of a material's name, where the library defines it
+// and where the faces use it, are no part of it: each triangle keeps its
+// material's colour as assimp reads the files (assimp trims these blanks
+// too). So it does when the OBJ or the library begins with a byte-order
+// mark (which assimp does not pass over: it is held to the files without).
+TEST_F(Wave_Program, BlanksAtTheEndsOfNamesAndAByteOrderMarkChangeNoMaterial) {
+  ASSERT_TRUE(have("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  auto listing = [&](const std::string& file) { return exporter_test::assimp_mesh_materials(file, dir.path); };
+  using exporter_test::without_names;
+  const std::string obj = "mtllib ends.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nv 5 0 0\nv 6 0 0\nv 5 1 0\n"
+                          "usemtl red  \t\nf 1 2 3\nusemtl blue\nf 4 5 6\n";
+  const std::string mtl = "newmtl red\f\nKd 1 0 0\nnewmtl blue \t\nKd 0 0 1\n";
+  Write_File(dir / "ends.obj", obj);
+  Write_File(dir / "ends.mtl", mtl);
+  const std::string source = listing("ends.obj");
+  ASSERT_EQ(without_names(source), "0 1 0 0\n5 0 0 1\n") << source;
+  struct Case {
+    const char* what;
+    std::string obj_mark, mtl_mark;
+  } cases[] = {{"no mark", "", ""}, {"marked OBJ", "\xEF\xBB\xBF", ""}, {"marked library", "", "\xEF\xBB\xBF"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_File(dir / "ends.obj", c.obj_mark + obj);
+    Write_File(dir / "ends.mtl", c.mtl_mark + mtl);
+    const Run_Result r = vx({"-i=wave", "-o=wave", "-od=out", "ends.obj"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("no material library defines"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ(listing("out/ends.obj"), "0 1 0 0 | red\n5 0 0 1 | blue\n");
+  }
+}
+
+}  // namespace

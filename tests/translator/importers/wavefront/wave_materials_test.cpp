@@ -201,6 +201,52 @@ TEST_F(Wave_Materials, LibrariesAreFoundFromTheObjFolderWithTheirNameAsWritten) 
   EXPECT_EQ(mesh_of("car")->polygons, 2);
 }
 
+// A material's name is trimmed by one rule where the library defines it
+// and where the faces use it: no blank (space, tab, vertical tab, form
+// feed) at either end is part of it, inner blanks are; the same holds for
+// library and map file names.
+TEST_F(Wave_Materials, NamesAreTrimmedAlikeInTheLibraryAndTheFaces) {
+  struct Case {
+    const char* what;
+    const char* defined;  // after "newmtl "
+    const char* used;     // after "usemtl "
+    const char* name;     // the surface's
+  } cases[] = {
+      {"form feed in the library", "red\f", "red", "red"},
+      {"vertical tab in the library", "red\v", "red", "red"},
+      {"vertical tab in the faces", "red", "red\v", "red"},
+      {"blanks on both sides", " \tred \f\v", "\fred\t \v", "red"},
+      {"inner blanks kept", "Hard Plastic\f", "Hard Plastic \v", "Hard Plastic"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = c.name;
+    write_file(file("t.mtl"), std::string("newmtl ") + c.defined + "\nKd 0 1 0\nmap_Kd wood.tga \f\n");
+    ASSERT_EQ(import("t.obj", std::string("mtllib t.mtl\f\n") + kTriangle + "usemtl " + c.used + "\nf 1 2 3\n",
+                     {{"splitting_method", "dont_split"}}),
+              0);
+    ASSERT_NE(surface(name.c_str()), nullptr);
+    EXPECT_FLOAT_EQ(surface(name.c_str())->colour.r, 0.0f);
+    EXPECT_FLOAT_EQ(surface(name.c_str())->colour.g, 1.0f);
+    EXPECT_EQ(count_in(all_messages(), "no material library defines"), 0) << all_messages();
+  }
+}
+
+// A byte-order mark before the first line of the OBJ or of the library is
+// no part of its first statement.
+TEST_F(Wave_Materials, AByteOrderMarkStartsNoStatement) {
+  write_file(file("m.mtl"), "\xEF\xBB\xBFnewmtl red\nKd 1 0 0\n");
+  ASSERT_EQ(import("m.obj", std::string("\xEF\xBB\xBFmtllib m.mtl\n") + kTriangle + "usemtl red\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  ASSERT_NE(surface("red"), nullptr);
+  EXPECT_FLOAT_EQ(surface("red")->colour.g, 0.0f);
+  ASSERT_EQ(import("v.obj", "\xEF\xBB\xBFv 0 0 0\nv 1 0 0\nv 1 1 0\nf 1 2 3\n"), 0);
+  ASSERT_NE(mesh_of("v"), nullptr);
+  EXPECT_EQ(mesh_of("v")->polygons, 1);
+  EXPECT_EQ(mesh_of("v")->vertices.count, 3);
+}
+
 TEST_F(Wave_Materials, LaterLibrariesKeepTheMaterialsOfEarlierOnes) {
   write_file(file("a.mtl"), "newmtl red\nKd 1 0 0\n");
   write_file(file("b.mtl"), "newmtl blue\nKd 0 0 1\nnewmtl red\nKd 0 1 0\n");

@@ -1,0 +1,131 @@
+// Every text file vx reads, read by the real program with a UTF-8
+// byte-order mark before its first line and without one: the two imports
+// write the same OBJ and MTL (comments aside) with the same messages, and
+// no mark shows in what the program prints (a script's echo included).
+// vx finds each format by its contents or its extension, but for 3DMF and
+// Lumscript, which are named with "-i".
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "frontend_test_support.h"
+#include "tests/translator/importers/dem/dem_test_files.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using vx_test_support::Read_File;
+using vx_test_support::Write_File;
+
+const std::string kMark = "\xEF\xBB\xBF";
+
+std::string fixture(const std::string& name) { return Read_File(fs::path(VX_FIXTURES_DIR) / name); }
+
+// The lines of a text without its comment lines (the OBJ writer's header
+// names the date).
+std::string without_comments(const std::string& text) {
+  std::string out;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find('\n', at);
+    end = end == std::string::npos ? text.size() : end + 1;
+    if (text[at] != '#') out.append(text, at, end - at);
+    at = end;
+  }
+  return out;
+}
+
+struct Text_Case {
+  const char* format;
+  std::vector<std::pair<std::string, std::string>> files;  // name and content
+  std::string marked;                                      // the file given the mark
+  std::vector<std::string> arguments;
+};
+
+struct Imported {
+  vx_test_support::Run_Result run;
+  std::string obj, mtl;
+};
+
+// The case's files in `folder` (the marked one with its mark when asked),
+// read by vx into out/<stem>.obj.
+Imported import_in(const fs::path& folder, const Text_Case& c, bool mark) {
+  fs::create_directories(folder);
+  vx_test_support::Write_Empty_Option_Files(folder);
+  for (const auto& [name, content] : c.files) Write_File(folder / name, (mark && name == c.marked ? kMark : "") + content);
+  Imported got;
+  got.run = vx_test_support::Run_Vx(c.arguments, folder,
+                                    {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_OBJECTS=."});
+  const std::string stem = fs::path(c.files.front().first).stem().string();
+  if (fs::exists(folder / "out" / (stem + ".obj"))) got.obj = without_comments(Read_File(folder / "out" / (stem + ".obj")));
+  if (fs::exists(folder / "out" / (stem + ".mtl"))) got.mtl = without_comments(Read_File(folder / "out" / (stem + ".mtl")));
+  return got;
+}
+
+std::vector<std::string> wave_of(const std::string& input, std::vector<std::string> before = {}) {
+  before.insert(before.end(), {"-o=wave", "-od=out", input});
+  return before;
+}
+
+std::vector<Text_Case> text_cases() {
+  const std::string stl =
+      "solid plate\n facet normal 0 0 1\n  outer loop\n   vertex 0 0 0\n   vertex 1 0 0\n   vertex 0 1 0\n"
+      "  endloop\n endfacet\n facet normal 0 0 1\n  outer loop\n   vertex 1 0 0\n   vertex 1 1 0\n   vertex 0 1 0\n"
+      "  endloop\n endfacet\nendsolid plate\n";
+  const std::string obj =
+      "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nmtllib t.mtl\nusemtl red\nf 1 2 3 4\nusemtl blue\nf 2 5 3\n";
+  const std::string mtl = "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\n";
+  const std::string nff = "p 3\n0 0 0\n1 0 0\n0 1 0\np 4\n1 0 0\n2 0 0\n2 1 0\n1 1 0\n";
+  const std::string script =
+      "define object sq {\n  polygon vertex -1 -1 0 1 -1 0 1 1 0 -1 1 0 end\n}\n"
+      "add instance (sq1, sq);\nattach (childinstance = sq1);\n";
+  dem_test_files::Gtopo30 gtopo;
+  gtopo.samples.assign(6, std::vector<int>(6, 100));
+  gtopo.samples[2][3] = 150;
+  const std::string hdr = gtopo.header();
+  return {
+      {"ASCII STL", {{"t.stl", stl}}, "t.stl", wave_of("t.stl")},
+      {"SLP", {{"t.slp", fixture("slp/mixed.slp")}}, "t.slp", wave_of("t.slp")},
+      {"OBJ", {{"t.obj", obj}, {"t.mtl", mtl}}, "t.obj", wave_of("t.obj")},
+      {"MTL", {{"t.obj", obj}, {"t.mtl", mtl}}, "t.mtl", wave_of("t.obj")},
+      {"NFF", {{"t.nff", nff}}, "t.nff", wave_of("t.nff")},
+      {"LightWave scene", {{"s.lws", "LWSC\n1\n\nLoadObject cube.lwo\n"}, {"cube.lwo", fixture("lightwave/cube.lwo")}},
+       "s.lws", wave_of("s.lws")},
+      {"Lightscape", {{"t.lsa", fixture("lsa/all_kinds.lsa")}}, "t.lsa", wave_of("t.lsa")},
+      {"text 3DMF", {{"t.3dmf", fixture("3dmf/importer_text.3dmf")}}, "t.3dmf", wave_of("t.3dmf", {"-i=3dmf"})},
+      {"IGES", {{"t.igs", fixture("iges/box.igs")}}, "t.igs", wave_of("t.igs")},
+      {"USGS DEM", {{"t.dem", dem_test_files::Usgs_Dem{}.text()}}, "t.dem", wave_of("t.dem")},
+      {"GTOPO30 header",
+       {{"t.dem", gtopo.grid()}, {"t.hdr", hdr}, {"t.stx", gtopo.statistics()}, {"t.prj", gtopo.projection()}},
+       "t.hdr",
+       wave_of("t.dem")},
+      {"Imagine text object",
+       {{"extr_text.iob", fixture("imagine/extr_text.iob")}, {"crate.tdd", fixture("imagine/crate.tdd")}},
+       "crate.tdd",
+       wave_of("extr_text.iob")},
+      {"DXF", {{"t.dxf", fixture("dxf/drawing_lf.dxf")}}, "t.dxf", wave_of("t.dxf")},
+      {"Lumscript", {{"s.scr", script}}, "s.scr", wave_of("s.scr", {"-i=lm_scr"})},
+      {"option file", {{"t.stl", stl}, {"setup.ini", "-o = wave\n-od = out\n"}}, "setup.ini", {"t.stl"}},
+      {"response file", {{"t.stl", stl}, {"opts.rsp", "-o=wave -od=out\n"}}, "opts.rsp", {"@opts.rsp", "t.stl"}},
+  };
+}
+
+TEST(VxTextRules, EveryTextFormatReadsAlikeWithAByteOrderMark) {
+  vx_test_support::Scratch_Dir dir;
+  for (const Text_Case& c : text_cases()) {
+    SCOPED_TRACE(c.format);
+    const Imported plain = import_in(dir / (std::string(c.format) + "/plain"), c, false);
+    const Imported marked = import_in(dir / (std::string(c.format) + "/marked"), c, true);
+    ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
+    ASSERT_NE(plain.obj.find("\nf "), std::string::npos) << plain.obj;
+    EXPECT_EQ(marked.run.status, 0) << marked.run.out << marked.run.err;
+    EXPECT_EQ(marked.obj, plain.obj);
+    EXPECT_EQ(marked.mtl, plain.mtl);
+    EXPECT_EQ(marked.run.err, plain.run.err);
+    EXPECT_EQ(marked.run.out.find(kMark), std::string::npos) << marked.run.out;
+  }
+}
+
+}  // namespace
