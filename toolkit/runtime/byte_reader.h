@@ -201,6 +201,25 @@ class LX_File_Reader {
     consumed_ += n;
     return true;
   }
+  // Copies the next n bytes into `out` (those already read first, the rest
+  // straight from the file, without the block buffer); fewer only at the
+  // end of the file or after a read error (Error). The count copied.
+  std::size_t Read_Into(void* out, std::size_t n) {
+    auto* to = static_cast<unsigned char*>(out);
+    std::size_t done = end_ - begin_ < n ? end_ - begin_ : n;
+    if (done) std::memcpy(to, buffer_.data() + begin_, done);
+    begin_ += done;
+    while (done < n && stream_ && !error_) {
+      const std::size_t got = REMOTE_FREAD(to + done, 1, n - done, stream_);
+      done += got;
+      if (got == 0) {
+        if (REMOTE_FERROR(stream_)) error_ = true;
+        break;
+      }
+    }
+    consumed_ += done;
+    return done;
+  }
   // Reads up to n bytes from where the file is at (the first block of a
   // file, for a form test) without consuming them.
   std::span<const unsigned char> Peek(std::size_t n) {
