@@ -198,19 +198,21 @@ TEST_F(C4dExport, TurnedPlacementsKeepTheBox) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 2e-3) << i << " " << one(lines, "box");
 }
 
+LdMatrix matrix_of(std::initializer_list<float> rows) {
+  LdMatrix m;
+  Lx_Matrix_Identity(&m);
+  auto v = rows.begin();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] = *v++;
+  return m;
+}
+
 // Nulls whose matrices an object's placement (position, rotation, scale)
 // cannot hold: one that shears, one that mirrors, one that flattens y
 // (turned, with a turned child between it and its box). The walker,
 // applying the placements, finds each box where the scene has it.
 TEST_F(C4dExport, ShearedMirroredAndFlatParentsKeepTheBox) {
-  const auto matrix = [](std::initializer_list<float> rows) {
-    LdMatrix m;
-    Lx_Matrix_Identity(&m);
-    auto v = rows.begin();
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) m.m[r][c] = *v++;
-    return m;
-  };
+  const auto matrix = matrix_of;
   struct Case {
     const char* name;
     LdMatrix holder;
@@ -251,15 +253,6 @@ TEST_F(C4dExport, ShearedMirroredAndFlatParentsKeepTheBox) {
     ++compared;
   }
   EXPECT_EQ(compared, 3);
-}
-
-LdMatrix matrix_of(std::initializer_list<float> rows) {
-  LdMatrix m;
-  Lx_Matrix_Identity(&m);
-  auto v = rows.begin();
-  for (int r = 0; r < 4; ++r)
-    for (int c = 0; c < 3; ++c) m.m[r][c] = *v++;
-  return m;
 }
 
 // The walker's box of the file, and the scene's (z negated).
