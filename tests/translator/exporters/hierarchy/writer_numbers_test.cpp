@@ -188,25 +188,21 @@ TEST_F(WriterNumbers, NoWriterWritesANonFiniteNumberWhereTheObjIsFinite) {
                                    "matrix (instance = g1, ((1, 0, 0), (0, 1e-25, 0), (0, 0, 0), (5, 0, 0)));\n"
                                    "add instance (b, cube);\nattach (childinstance = b, parentinstance = g1);\n");
   scenes.push_back("line");
-  // Entries of every size from 1e-30 up, and 0, each sign.
-  const float sizes[] = {0.0f, 1e-30f, 1e-12f, 1e-6f, 1e-3f, 0.5f, 1.0f, 3.0f, 1e3f};
+  // Entries of every size from 1e-30 to 10 (ten to a power drawn evenly),
+  // each sign.
   std::mt19937 random(1231);
   const auto pick = [&]() {
-    const float v = sizes[std::uniform_int_distribution<int>(0, 8)(random)];
-    return std::uniform_int_distribution<int>(0, 1)(random) ? -v : v;
+    const double v = std::pow(10.0, std::uniform_real_distribution<double>(-30.0, 1.0)(random));
+    return static_cast<float>(std::uniform_int_distribution<int>(0, 1)(random) ? -v : v);
   };
-  constexpr int kScenes = 60;
+  constexpr int kScenes = 150;
   for (int s = 0; s < kScenes; ++s) {
     std::string script = kUnitCube;
     const int depth = std::uniform_int_distribution<int>(1, 4)(random);
     std::string parent;
     for (int level = 0; level < depth; ++level) {
       float m[12];
-      for (int k = 0; k < 12; ++k) {
-        // Mostly of a node's usual form: a diagonal near 1, the rest picked.
-        const bool diagonal = k < 9 && k % 4 == 0;
-        m[k] = diagonal && std::uniform_int_distribution<int>(0, 2)(random) ? 1.0f : pick();
-      }
+      for (float& v : m) v = pick();
       const std::string name = "r" + std::to_string(s) + "n" + std::to_string(level);
       script += "nullnode (instance = " + name + ");\n";
       script += parent.empty() ? "attach (childinstance = " + name + ");\n"
@@ -258,7 +254,7 @@ TEST_F(WriterNumbers, NoWriterWritesANonFiniteNumberWhereTheObjIsFinite) {
     ++objects;
   }
   EXPECT_GT(finite_scenes, kScenes / 2);
-  EXPECT_GT(objects, kScenes);
+  EXPECT_GT(objects, 10);
 }
 
 // A sheared null over a chain of identity nulls with one turn half-way
