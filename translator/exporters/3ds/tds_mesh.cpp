@@ -27,6 +27,7 @@
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/txtr_param_record.h"
 #include "toolkit/scene/walk.h"
+#include "toolkit/export/node_placement.h"
 #include "translator/exporters/3ds/tds_export.h"
 
 std::deque<LX_3DS_Instance_Record> tds_instances;
@@ -353,7 +354,7 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
 
 void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination) {
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(source, &parts);
+  LX_Node_Parts(*source, &parts);
   auto axes = [](double& x, double& y, double& z) {
     const double old_y = y;
     y = -z;

@@ -183,19 +183,20 @@ void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed) {
   if (!item || item->placement_known) return;
   item->placement_known = true;
   const LW_Scene_Item* anchor = LX_LW_Anchor(item);
-  const LdMatrix* parent = anchor ? &anchor->placed : nullptr;
-  const LdMatrix needed = LX_Relative_To_Placed(item->world, parent);
+  const LdMatrix* parent_placed = anchor ? &anchor->placed : nullptr;
   // A one-key motion holds position, rotation and scale (LX_LW_Output_Matrix_Key).
-  const LdMatrix held = keyed && instance ? LX_Keyed_Placement(instance) : LX_Position_Rotation_Scale(needed);
-  bool folded = false;
-  item->placed = LX_Placed_Frame(item->world, held, needed, parent, &folded);
-  item->motion = folded ? held : needed;
-  if (folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
+  const LX_Node_Placement p =
+      keyed && instance ? LX_Place_Held(item->world, LX_Keyed_Placement(instance), parent_placed)
+                        : LX_Place_Node(item->world, nullptr, anchor ? &anchor->world : nullptr, parent_placed,
+                                        LX_Position_Rotation_Scale);
+  item->placed = p.placed;
+  item->motion = p.written;
+  if (p.folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
 }
 
 void LX_LW_Output_Matrix_Key(const LdMatrix* matrix) {
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(matrix, &parts);
+  LX_Node_Parts(*matrix, &parts);
   LdMatrix rotation;
   Lx_Matrix_Q2RotationMatrix(&parts.q, &rotation);
   LdEulerAngles hpb{};
