@@ -167,7 +167,7 @@ void LX_Detailer_Find_Maps(int slot_number) {
         case kMapColour: value = l->blend[0]; break;
         case kMapSpecular: value = l->blend[2]; break;
         case kMapLuminous: value = l->multiplier[LX_LS_LUMINOUS]; break;
-        case kMapBump: value = l->multiplier[LX_LS_BUMPU] * 0.25f; break;
+        case kMapBump: value = LX_Bump_To_File(l->multiplier[LX_LS_BUMPU]); break;
         default: value = l->multiplier[LX_LS_REFLECT_OPACITY]; break;
       }
       taken[r.kind] = true;
