@@ -11,6 +11,7 @@
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
@@ -30,36 +31,12 @@ inline std::int32_t value_at(const std::int32_t* indices, std::int64_t at, std::
   return i >= 1 && i <= count ? i - 1 : -1;
 }
 
-// The surfaces of a mesh lent in place, polygon by polygon (asked in
-// order), as the hand-over would settle them in its copy: no list gives
-// every polygon the current surface; a missing first entry is the current
-// surface (else the inherited-surface marker), a missing later one repeats
-// the one before, and the marker becomes the current surface.
-class Settled_Surfaces {
- public:
-  explicit Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh)
-      : mesh_(mesh), current_(curr_scene->curr_surface), marker_(lookup_surface(LX_INHERITED_SURFACE_MARKER)) {}
-  Surface_Type* next(std::int32_t i) {
-    if (!mesh_->surfaces) return current_;
-    Surface_Type* s = mesh_->surfaces[i];
-    if (!s) s = i == 0 ? (current_ ? current_ : marker_) : last_;
-    last_ = s;
-    return marker_ && current_ && s == marker_ ? current_ : s;
-  }
-
- private:
-  const LX_IndexedPolygons_Struct* mesh_;
-  Surface_Type* current_;
-  Surface_Type* marker_;
-  Surface_Type* last_ = nullptr;
-};
-
-Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_t i, Settled_Surfaces* lent) {
+Surface_Type* polygon_surface(std::int32_t i, LX_IP_Settled_Surfaces* settled) {
   if (!si.options.enable_polygon_materials) {
     Surface_Type* fallback = lookup_surface("default");
     return fallback ? fallback : LX_Default_Surface();
   }
-  Surface_Type* s = lent ? lent->next(i) : mesh->surfaces ? mesh->surfaces[i] : nullptr;
+  Surface_Type* s = settled->At(i);
   if (!s) s = curr_scene && curr_scene->curr_surface ? curr_scene->curr_surface : LX_Default_Surface();
   return s;
 }
@@ -180,11 +157,11 @@ int write_mesh(LX_IndexedPolygons_Struct** taken, bool lent, DK_Model* model, co
   std::vector<std::int16_t> material_of_polygon(static_cast<std::size_t>(mesh->polygons), 0);
   {
     std::unordered_map<Surface_Type*, std::int16_t> position;
-    Settled_Surfaces settled(mesh);
+    LX_IP_Settled_Surfaces settled(mesh);
     Surface_Type* previous = nullptr;
     std::int16_t current = 0;
     for (std::int32_t i = 0; i < mesh->polygons; ++i) {
-      Surface_Type* s = polygon_surface(mesh, i, lent ? &settled : nullptr);
+      Surface_Type* s = polygon_surface(i, &settled);
       if (i == 0 || s != previous) {
         const auto [it, added] = position.try_emplace(s, static_cast<std::int16_t>(surfaces.size()));
         if (added) surfaces.push_back(s);
