@@ -1,6 +1,7 @@
 // One collected mesh as a Softimage mesh model: vertices, polygons whose
 // nodes carry a vertex, a normal and texture coordinates, and a material
 // index per polygon.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -85,6 +86,7 @@ class Collected_Mesh final : public DK_MeshSource {
     if (n > 0) {
       if (nodes_.size() < static_cast<std::size_t>(n)) nodes_.resize(static_cast<std::size_t>(n));
       for (std::int16_t j = 0; j < n; ++j) nodes_[static_cast<std::size_t>(j)] = node(corner_ + j);
+      clockwise(n);
       polygon.nbNodes = n;
       polygon.nodes = nodes_.data();
       corner_ += n;
@@ -98,6 +100,17 @@ class Collected_Mesh final : public DK_MeshSource {
   void seek(int i) {
     corner_ = 0;
     for (int k = 0; k < i; ++k) corner_ += mesh_->vertices_per_polygon[k] > 0 ? mesh_->vertices_per_polygon[k] : 0;
+  }
+
+  // Softimage keeps a polygon's front clockwise (its readers, ours too,
+  // turn every contour over): each contour of the first n nodes is
+  // reversed in place, the contours staying in their order.
+  void clockwise(std::int16_t n) {
+    for (std::int16_t start = 0, end = 0; end <= n; ++end) {
+      if (end < n && nodes_[static_cast<std::size_t>(end)].vertex >= 0) continue;
+      std::reverse(nodes_.begin() + start, nodes_.begin() + end);
+      start = static_cast<std::int16_t>(end + 1);
+    }
   }
 
   DK_PolyNode node(std::int64_t c) const {
