@@ -244,6 +244,40 @@ inline std::vector<double> box_numbers(const std::string& text) {
   return box;
 }
 
+// The numbers of a text ("(1, 2, 3)" gives three), words that are no
+// numbers left out.
+inline std::vector<double> numbers_in(std::string text) {
+  for (char& c : text)
+    if (c == '(' || c == ')' || c == ',') c = ' ';
+  std::vector<double> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    try {
+      std::size_t used = 0;
+      const double v = std::stod(word, &used);
+      if (used == word.size()) out.push_back(v);
+    } catch (...) {
+    }
+  }
+  return out;
+}
+
+// The numbers on the first line of `text` after `label` that starts
+// `after` (or the text) on.
+inline std::vector<double> numbers_after(const std::string& text, const std::string& label, const std::string& after = "") {
+  std::size_t at = after.empty() ? 0 : text.find(after);
+  if (at == std::string::npos) return {};
+  at = text.find(label, at);
+  if (at == std::string::npos) return {};
+  at += label.size();
+  return numbers_in(text.substr(at, text.find('\n', at) - at));
+}
+
+inline void expect_point(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+  ASSERT_GE(got.size(), want.size()) << what;
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-3) << what << " (value " << k << ")";
+}
+
 inline void expect_box(const std::vector<double>& box, const std::vector<double>& expected, const std::string& what) {
   ASSERT_EQ(box.size(), 6u) << what;
   ASSERT_EQ(expected.size(), 6u) << what;

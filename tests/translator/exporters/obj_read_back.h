@@ -126,6 +126,18 @@ inline std::vector<double> box_of(const std::vector<const Face*>& faces) {
   return box;
 }
 
+inline double area_of(const Face& f) {
+  double n[3] = {0, 0, 0};
+  for (std::size_t i = 0; i < f.corners.size(); ++i) {
+    const std::array<double, 3>& a = f.corners[i].at;
+    const std::array<double, 3>& b = f.corners[(i + 1) % f.corners.size()].at;
+    n[0] += (a[1] - b[1]) * (a[2] + b[2]);
+    n[1] += (a[2] - b[2]) * (a[0] + b[0]);
+    n[2] += (a[0] - b[0]) * (a[1] + b[1]);
+  }
+  return std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]) / 2;
+}
+
 // The volume the faces enclose: positive when they face outward, negative
 // when every face is turned inside out.
 inline double signed_volume(const std::vector<const Face*>& faces) {
