@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -383,6 +384,20 @@ for m in sorted(d["meshes"], key=lambda m: min(m["vertices"][0::3])):
   if (run_tool("/usr/bin/assimp", {"export", file, json, "-fassjson"}, directory).status != 0) return "(failed)";
   const vx_test_support::Run_Result listed = run_tool("/usr/bin/python3", {"-c", kListing, json}, directory);
   return listed.status == 0 ? listed.out : "(failed)";
+}
+
+// The "key value..." lines a reader script of ours prints of a file (one
+// line a key; key "error" when it refused the file or failed).
+inline std::multimap<std::string, std::string> key_value_lines(const std::string& script, const std::string& file) {
+  const vx_test_support::Run_Result r = vx_test_support::Run_Program("/usr/bin/python3", {script, file}, ".");
+  std::multimap<std::string, std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.find(' ');
+    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+  }
+  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
+  return lines;
 }
 
 // The listing of assimp_mesh_materials without the names.

@@ -28,6 +28,7 @@ struct Material {
 };
 
 struct Face {
+  std::string object;  // the last "g" name
   std::string material;
   Material look;
   std::vector<Corner> corners;
@@ -60,7 +61,7 @@ inline std::vector<Face> read_faces(const std::filesystem::path& obj) {
   std::vector<std::array<double, 3>> points;
   std::vector<std::array<double, 2>> uvs;
   std::vector<Face> faces;
-  std::string material;
+  std::string object, material;
   std::ifstream in(obj);
   for (std::string line, more; std::getline(in, line);) {
     while (!line.empty() && line.back() == '\\' && std::getline(in, more)) line.back() = ' ', line += more;
@@ -78,10 +79,12 @@ inline std::vector<Face> read_faces(const std::filesystem::path& obj) {
     } else if (word == "mtllib") {
       for (std::string name; words >> name;)
         for (const auto& [key, value] : read_materials(obj.parent_path() / name)) materials[key] = value;
+    } else if (word == "g") {
+      words >> object;
     } else if (word == "usemtl") {
       words >> material;
     } else if (word == "f") {
-      Face f{material, materials.count(material) ? materials.at(material) : Material{}, {}};
+      Face f{object, material, materials.count(material) ? materials.at(material) : Material{}, {}};
       for (std::string corner; words >> corner;) {
         const long v = std::stol(corner);
         Corner c;

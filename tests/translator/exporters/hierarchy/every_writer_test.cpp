@@ -246,19 +246,6 @@ TEST_F(Every_Writer, ABoxOfMeshAxesThatScaleAndMirrorStaysWhereTheOriginalHasIt)
   }
 }
 
-// The reader's "key value..." lines of a file the toolkit wrote.
-std::multimap<std::string, std::string> listed(const std::string& reader, const std::string& file) {
-  const Run_Result r = vx_test_support::Run_Program("/usr/bin/python3", {reader, file}, ".");
-  std::multimap<std::string, std::string> lines;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t space = line.find(' ');
-    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
-  }
-  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
-  return lines;
-}
-
 // Cinema 4D and Detailer files come from the toolkit's export call, of the
 // scene vx wrote as a binary scene file: the Cinema 4D walker finds both
 // boxes where the scene has them (its axes turn z over), and the Detailer
@@ -279,7 +266,7 @@ TEST_F(Every_Writer, TheToolkitsOwnWritersKeepThePlacement) {
     return result;
   };
   ASSERT_EQ(export_as(Lt_CINEMA4D, "scene.c4d"), 0);
-  const auto c4d = listed(C4D_WALKER, file("scene.c4d"));
+  const auto c4d = exporter_test::key_value_lines(C4D_WALKER, file("scene.c4d"));
   ASSERT_EQ(c4d.count("error"), 0u) << c4d.find("error")->second;
   std::istringstream box(c4d.find("box") == c4d.end() ? "" : c4d.find("box")->second);
   std::vector<double> b;
@@ -287,7 +274,7 @@ TEST_F(Every_Writer, TheToolkitsOwnWritersKeepThePlacement) {
   expect_point(b, {-3, 0, -1, 6, 1, 0}, "Cinema 4D box");
 
   ASSERT_EQ(export_as(Lt_DETAILER, "scene.mdl"), 0);
-  const auto detailer = listed(DETAILER_READER, file("scene.mdl"));
+  const auto detailer = exporter_test::key_value_lines(DETAILER_READER, file("scene.mdl"));
   ASSERT_EQ(detailer.count("error"), 0u) << detailer.find("error")->second;
   const auto triangles = detailer.find("triangles_per_object");
   ASSERT_NE(triangles, detailer.end());
