@@ -186,8 +186,9 @@ void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* n
     Surface_Type* tagged = nullptr;
     std::int32_t number = 0;
     Surface_Type* previous = nullptr;
+    LX_IP_Settled_Surfaces settled(mesh);
     for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-      Surface_Type* s = mesh->surfaces ? mesh->surfaces[p] : curr_scene->curr_surface;
+      Surface_Type* s = settled.At(p);
       if (p == 0 || s != previous) {
         number = lx_c4d_material_index(s);
         tagged = s;

@@ -165,13 +165,14 @@ int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int
   const std::int32_t* normal_indices = mesh ? LX_IP_Effective_Indices(mesh, LX_IP_NORMALS) : nullptr;
   const bool corner_normals = !stl && mesh && mesh->normals.count > 0 && normal_indices;
   const bool colours = !stl && mesh && mesh->surfaces;
+  LX_IP_Settled_Surfaces settled(mesh);
   const Surface_Type* previous = nullptr;
   bool first = true;
   const bool finished = walk([&](std::int32_t p, const Facet& f) {
     if (stl) {
       Export_IO_Output_ASCII_Vector(out, "  facet normal", stl_axes(f.normal), 1);
     } else {
-      const Surface_Type* surface = colours ? mesh->surfaces[p] : nullptr;
+      const Surface_Type* surface = colours ? settled.At(p) : nullptr;
       if (colours && (first || surface != previous)) {
         const LdColor colour = surface ? LdColor{surface->colour.r, surface->colour.g, surface->colour.b}
                                        : LdColor{1.0f, 1.0f, 1.0f};

@@ -250,11 +250,11 @@ void vrml_stop(LX_Walk_State* state, bool failure) {
 // user interrupt.
 int vrml_mesh_has_texture(LX_IndexedPolygons_Struct* mesh) {
   if (!mesh->surfaces) return 0;
-  expand_ip_surface_list(mesh);
+  LX_IP_Settled_Surfaces settled(mesh);
   const Surface_Type* seen = nullptr;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (p % 250 == 0 && LX_Check_For_User_Interrupt_With_Stats(p, mesh->polygons)) return -1;
-    const Surface_Type* s = mesh->surfaces[p];
+    const Surface_Type* s = settled.At(p);
     if (s == seen) continue;
     seen = s;
     if (LX_VRML_Usable_Layer(s)) return 1;

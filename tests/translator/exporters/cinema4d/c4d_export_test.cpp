@@ -36,17 +36,7 @@ using exporter_test::define_object;
 
 using Lines = std::multimap<std::string, std::string>;
 
-Lines walk(const std::string& path) {
-  const auto r = vx_test_support::Run_Program("/usr/bin/python3", {VX_WALKER, path}, ".");
-  Lines lines;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t space = line.find(' ');
-    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
-  }
-  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
-  return lines;
-}
+Lines walk(const std::string& path) { return exporter_test::key_value_lines(VX_WALKER, path); }
 
 std::string one(const Lines& lines, const std::string& key) {
   const auto found = lines.find(key);
