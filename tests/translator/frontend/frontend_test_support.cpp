@@ -201,7 +201,13 @@ Run_Result run_program(const std::string& program, const std::vector<std::string
 
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment, const std::string& err_path) {
-  return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", err_path);
+  return Start_Program(Vx_Program(), arguments, directory, environment, err_path);
+}
+
+int Start_Program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                  const std::string& err_path) {
+  return spawn_program(program, arguments, directory, environment, "/dev/null", err_path);
 }
 
 Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

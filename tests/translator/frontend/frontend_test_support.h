@@ -94,6 +94,10 @@ Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, co
 // away (its error stream into `err_path` when given): the process id, or -1.
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment = {}, const std::string& err_path = "/dev/null");
+// Starts another program as Start_Vx starts vx.
+int Start_Program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::vector<std::string>& environment = {},
+                  const std::string& err_path = "/dev/null");
 // The same for another program of the build.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment = {});
