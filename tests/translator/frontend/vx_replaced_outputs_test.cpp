@@ -8,8 +8,6 @@
 // a signal that ends the run leaves the older output and no temporary
 // file.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -352,26 +350,12 @@ TEST_F(VxReplacedOutputs, EverySignalThatEndsARunLeavesNoTemporary) {
       fs::remove_all(dir / "out");
       fs::create_directories(dir / "out");
       Write_File(dir / "out" / "grid.obj", "old obj");
-      const int watch = ::inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
-      const std::vector<std::string> arguments = {"-o=wave", "-od=out", "grid.obj"};
-      pid_t pid = -1;
-      if (c.through_timeout) {
-        std::vector<std::string> timed = {"600", vx_test_support::Vx_Program()};
-        timed.insert(timed.end(), arguments.begin(), arguments.end());
-        pid = vx_test_support::Start_Program("/usr/bin/timeout", timed, dir.path, environment());
-      } else {
-        pid = vx_test_support::Start_Vx(arguments, dir.path, environment());
-      }
-      ASSERT_GT(pid, 0);
-      pollfd created{watch, POLLIN, 0};
-      const bool writing = ::poll(&created, 1, 60000) == 1;
-      for (const int signal_number : c.signals) ::kill(pid, signal_number);
-      ::close(watch);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(writing) << "vx made no file in the output folder";
+      std::vector<std::string> command = {vx_test_support::Vx_Program(), "-o=wave", "-od=out", "grid.obj"};
+      if (c.through_timeout) command.insert(command.begin(), {"/usr/bin/timeout", "600"});
+      const auto run = vx_test_support::Signal_When_Writing(command, dir.path, environment(), dir / "out", c.signals);
+      const int status = run.wait_status;
+      ASSERT_TRUE(run.wrote) << "vx made no file in the output folder";
+      ASSERT_TRUE(run.ended) << "vx did not end on the signals";
       const bool finished = Read_File(dir / "out" / "grid.obj") != "old obj";
       if (!finished) {
         ++half_way;

@@ -5,8 +5,6 @@
 // the settings and saves that must fail, and walks that must save nothing;
 // a signal that ends a save leaves nothing temporary in the database.
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -462,21 +460,13 @@ TEST(SoftSceneProgram, ASignalLeavesNothingTemporaryInTheDatabase) {
     for (int attempt = 0; attempt < 5 && interrupted == 0; ++attempt) {
       fs::remove_all(dir.path / "db");
       make_database(dir.path / "db");
-      const int watch = ::inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(::inotify_add_watch(watch, (dir.path / "db/MODELS").c_str(), IN_CREATE), 0);
-      const pid_t pid = vx_test_support::Start_Vx(
-          {"-o=soft", "-out-soft-output-scene-file=on", "-out-soft-resource-directory=" + kResources,
-           "-out-soft-database-directory=db", "grid.obj"},
-          dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-      ASSERT_GT(pid, 0);
-      pollfd created{watch, POLLIN, 0};
-      const bool saving = ::poll(&created, 1, 60000) == 1;
-      ::kill(pid, signal);
-      ::close(watch);
-      int status = 0;
-      ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-      ASSERT_TRUE(saving) << "vx made no element file";
+      const auto run = vx_test_support::Signal_When_Writing(
+          {vx_test_support::Vx_Program(), "-o=soft", "-out-soft-output-scene-file=on",
+           "-out-soft-resource-directory=" + kResources, "-out-soft-database-directory=db", "grid.obj"},
+          dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}, dir.path / "db/MODELS", {signal});
+      const int status = run.wait_status;
+      ASSERT_TRUE(run.wrote) << "vx made no element file";
+      ASSERT_TRUE(run.ended) << "vx did not end on the signal";
       if (!fs::exists(dir.path / "db/SCENES/grid.1-0.dsc")) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
         ++interrupted;
