@@ -14,6 +14,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/unfinished_files.h"
 #include "translator/frontend/argument_expansion.h"
 #include "translator/frontend/export_converters.h"
 #include "translator/frontend/export_driver.h"
@@ -326,6 +327,9 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
 }  // namespace
 
 int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters& converters) {
+  // A signal that ends the run first removes every file not yet whole:
+  // outputs, frames, database elements, input copies.
+  const LX_Output_Interrupt_Guard signals;
   int status;
   try {
     status = run(std::span<const char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0), converters);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -86,24 +85,6 @@ std::string copy_failure(const std::string& input, int error) {
   return LX_Format("The temporary folder '%s' cannot take a copy of input file '%s': %s.", Temporary_Folder().c_str(),
                    input.c_str(), std::strerror(error));
 }
-
-// The signals that remove guarded names, held off while a name is made
-// and guarded, so that none comes between.
-class Held_Signals {
- public:
-  Held_Signals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~Held_Signals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  Held_Signals(const Held_Signals&) = delete;
-  Held_Signals& operator=(const Held_Signals&) = delete;
-
- private:
-  sigset_t previous_;
-};
 
 // The folders of the copies alive, removed should the program exit
 // without unwinding (a fatal report).
@@ -191,9 +172,9 @@ bool Input_Copy::Make(const std::string& path, std::string* message) {
     *message = Input_Device_Message(path);
     return false;
   }
-  signals_.emplace();
   {
-    Held_Signals held;
+    // No signal between making the folder and guarding its name.
+    const LX_Ending_Signals_Held held;
     std::string folder = Temporary_Folder();
     std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "vx-input-XXXXXX";
     if (!::mkdtemp(pattern.data())) {

@@ -3,7 +3,6 @@
 // output replaces one named later), why an input cannot be read (a device
 // is none to read), the temporary folder, and the one reading of a pipe.
 #pragma once
-#include <optional>
 #include <span>
 #include <string>
 
@@ -39,8 +38,9 @@ std::string Temporary_Folder();
 // name, /dev/stdin) or a socket can be read only once, while detection and the
 // importers open their file by name again and again: it is read once into
 // a private folder of the temporary folder, under its own name, and they
-// read the copy instead. The folder goes with the object, and a signal or
-// an exit of the program removes it too.
+// read the copy instead. The folder goes with the object, and a signal
+// (under the run's LX_Output_Interrupt_Guard) or an exit of the program
+// removes it too.
 class Input_Copy {
  public:
   Input_Copy() = default;
@@ -64,7 +64,6 @@ class Input_Copy {
  private:
   std::string folder_;
   std::string path_;
-  std::optional<LX_Output_Interrupt_Guard> signals_;
   LX_Output_Name_Guard folder_guard_;
   LX_Output_Name_Guard guard_;
 };

@@ -2,9 +2,11 @@
 #include "frontend_test_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -201,7 +203,42 @@ Run_Result run_program(const std::string& program, const std::vector<std::string
 
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment, const std::string& err_path) {
-  return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", err_path);
+  return Start_Program(Vx_Program(), arguments, directory, environment, err_path);
+}
+
+int Start_Program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                  const std::string& err_path) {
+  return spawn_program(program, arguments, directory, environment, "/dev/null", err_path);
+}
+
+Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                                  const std::vector<std::string>& environment, const std::filesystem::path& watched,
+                                  const std::vector<int>& signals) {
+  Signalled_Run run;
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, watched.c_str(), IN_CREATE) < 0 || command.empty()) {
+    if (watch >= 0) ::close(watch);
+    return run;
+  }
+  const pid_t pid = Start_Program(command.front(), {command.begin() + 1, command.end()}, directory, environment);
+  if (pid < 0) {
+    ::close(watch);
+    return run;
+  }
+  pollfd created{watch, POLLIN, 0};
+  run.wrote = ::poll(&created, 1, 60000) == 1;
+  for (const int signal_number : signals) ::kill(pid, signal_number);
+  ::close(watch);
+  for (int tries = 0; tries < 30000 && !run.ended; ++tries) {
+    run.ended = ::waitpid(pid, &run.wait_status, WNOHANG) == pid;
+    if (!run.ended) ::usleep(1000);
+  }
+  if (!run.ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &run.wait_status, 0);
+  }
+  return run;
 }
 
 Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

@@ -94,6 +94,23 @@ Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, co
 // away (its error stream into `err_path` when given): the process id, or -1.
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment = {}, const std::string& err_path = "/dev/null");
+// Starts another program as Start_Vx starts vx.
+int Start_Program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::vector<std::string>& environment = {},
+                  const std::string& err_path = "/dev/null");
+// Starts `command` (a program and its arguments) as Start_Program does,
+// sends it `signals` one after the other as soon as it makes a file in
+// `watched` (or after a minute), and waits for it to end (killed after
+// half a minute more, should it ignore them). `wrote` says whether it
+// made a file; `wait_status` is waitpid's.
+struct Signalled_Run {
+  bool wrote = false;
+  bool ended = false;
+  int wait_status = 0;
+};
+Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                                  const std::vector<std::string>& environment, const std::filesystem::path& watched,
+                                  const std::vector<int>& signals);
 // The same for another program of the build.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment = {});

@@ -4,9 +4,7 @@
 // (and the OBJ made of it), and must find the faces, facets and box they
 // found in the input; closed meshes keep their inside in.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -208,29 +206,12 @@ TEST_F(Soft_Export_Program, ASignalLeavesNoUnfinishedModelFile) {
     for (int attempt = 0; attempt < 5 && interrupted == 0; ++attempt) {
       fs::remove_all(dir / "out");
       fs::create_directories(dir / "out");
-      const int watch = ::inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
-      const pid_t pid = vx_test_support::Start_Vx({"-o=soft", "-od=out", "grid.obj"}, dir.path,
-                                                  {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-      ASSERT_GT(pid, 0);
-      pollfd created{watch, POLLIN, 0};
-      const bool writing = ::poll(&created, 1, 60000) == 1;
-      ::kill(pid, signal);
-      ::close(watch);
-      // A signal the test runs with ignored (nohup) would hold vx for ever.
-      int status = 0;
-      bool ended = false;
-      for (int tries = 0; tries < 30000 && !ended; ++tries) {
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended) ::usleep(1000);
-      }
-      if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-      }
-      ASSERT_TRUE(writing) << "vx made no file in the output folder";
-      ASSERT_TRUE(ended) << "vx did not end on the signal";
+      const auto run = vx_test_support::Signal_When_Writing(
+          {vx_test_support::Vx_Program(), "-o=soft", "-od=out", "grid.obj"}, dir.path,
+          {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}, dir / "out", {signal});
+      const int status = run.wait_status;
+      ASSERT_TRUE(run.wrote) << "vx made no file in the output folder";
+      ASSERT_TRUE(run.ended) << "vx did not end on the signal";
       const bool finished = fs::exists(dir / "out/grid.hrc");
       if (!finished) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
