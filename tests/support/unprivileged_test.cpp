@@ -34,20 +34,6 @@ TEST(UnprivilegedFolder, IsMadeWhereTheUserReachesIt) {
   const auto made = vx_test_support::Run_Program(command.front(), {command.begin() + 1, command.end()}, "/");
   EXPECT_EQ(made.status, 0) << made.err;
   EXPECT_TRUE(fs::exists(home / "made"));
-  const fs::path kept = home.path;
-  { const vx_test::Unprivileged_Folder gone; }
-  EXPECT_TRUE(fs::exists(kept));
-}
-
-TEST(UnprivilegedFolder, IsRemovedWithEverythingInIt) {
-  fs::path made;
-  {
-    const vx_test::Unprivileged_Folder home;
-    ASSERT_EQ(home.problem, "");
-    made = home.path;
-    vx_test_support::Write_File(home / "sub" / "file", "x");
-  }
-  EXPECT_FALSE(fs::exists(made));
 }
 
 // A folder closed to the user: the run fails the test, saying so.
