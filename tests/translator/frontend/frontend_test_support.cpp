@@ -12,14 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/unprivileged.h"
 #include "toolkit/runtime/lumora.h"
-
-extern char** environ;
 
 namespace vx_test_support {
 
@@ -113,6 +110,16 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
 
 Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                const std::vector<std::string>& environment) {
+  vx_test::Hand_Over(directory);
+  std::string cannot;
+  if (!vx_test::Unprivileged_May({"-x", Vx_Program()}))
+    cannot = "cannot run '" + Vx_Program() + "' (a folder above it is closed to that user)";
+  else if (!vx_test::Unprivileged_May({"-w", directory.string(), "-a", "-x", directory.string()}))
+    cannot = "cannot work in '" + directory.string() + "' (make it a vx_test::Unprivileged_Folder)";
+  if (!cannot.empty()) {
+    ADD_FAILURE() << "vx cannot run as " << vx_test::Unprivileged_User() << ": that user " << cannot << ".";
+    return {-1, "", cannot};
+  }
   std::vector<std::string> command = {Vx_Program()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   command = vx_test::Unprivileged(command);
@@ -144,17 +151,14 @@ Run_Result With_File_Limit(long long bytes, const std::function<Run_Result()>& r
 namespace {
 
 // Starts the program in `directory` with standard input from /dev/null, its
-// output into the two files, and an environment without LM_ variables plus
-// `environment`; the process id, or -1.
+// output into the two files, and the environment of
+// vx_test::Program_Environment(environment); the process id, or -1.
 // `out_fd`, when not -1, is the standard output instead of `out_path`.
 pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, const std::vector<std::string>& environment,
                     const std::string& out_path, const std::string& err_path, int input = -1,
                     int out_fd = -1) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
-  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<std::string> env = vx_test::Program_Environment(environment);
 
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());

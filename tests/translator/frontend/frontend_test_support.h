@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_environment.h"
+
 namespace vx_test_support {
 
 // A fresh directory under the system's temporary directory, removed again.
@@ -63,12 +65,16 @@ void Write_Empty_Option_Files(const std::filesystem::path& folder);
 inline void Write_Empty_Option_Files(const Scratch_Dir& dir) { Write_Empty_Option_Files(dir.path); }
 
 // Runs the vx program in `directory` with standard input from /dev/null,
-// an environment without LM_ variables plus `environment` ("NAME=value").
+// this process's environment without LM_ variables and with `environment`
+// ("NAME=value", vx_test::Vx_Environment for the usual search paths) in
+// place of the variables of those names (vx_test::Program_Environment).
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment = {});
 // Runs vx as Run_Vx does, as a user whom file modes bind
 // (tests/support/unprivileged.h): as "nobody" when this process is root,
-// in a folder handed over to that user first (vx_test::Hand_Over).
+// in `directory` (a vx_test::Unprivileged_Folder) handed over to that user
+// first with all it holds. A run that user cannot make (vx or the folder
+// out of its reach) fails the test, saying why.
 Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                const std::vector<std::string>& environment = {});
 // Runs vx as Run_Vx does, with every file it writes limited to `bytes`: a

@@ -47,13 +47,20 @@ class VxInputFiles : public ::testing::Test {
   }
   // The environment of a run: option files and inputs in the scratch
   // folder, the temporary folder `temporary` (its own by default).
-  std::vector<std::string> environment(const std::string& temporary = {}) const {
-    return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=.",
-            "TMPDIR=" + (temporary.empty() && !empty_tmpdir ? (dir / "tmp").string() : temporary)};
+  std::vector<std::string> environment(const std::string& temporary) const {
+    return vx_test::Vx_Environment(dir.path, {"TMPDIR=" + temporary});
   }
+  std::vector<std::string> environment() const { return environment((dir / "tmp").string()); }
   bool tmp_is_empty() const { return fs::is_empty(dir / "tmp"); }
+  // A piped input of 40 KB with every file vx writes limited to 4 KB.
+  Run_Result copy_too_large(const std::vector<std::string>& env) const {
+    std::string big;
+    while (big.size() < 40000) big += kTriangle;
+    return vx_test_support::With_File_Limit(4096, [&] {
+      return vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, big, env);
+    });
+  }
   vx_test_support::Scratch_Dir dir;
-  bool empty_tmpdir = false;
 };
 
 // A character device, named as it is or through a link named like a
@@ -83,7 +90,7 @@ TEST_F(VxInputFiles, ADeviceAlongTheSearchPathIsRefused) {
   fs::create_directory(dir / "models");
   fs::create_symlink("/dev/zero", dir / "models" / "far.stl");
   std::vector<std::string> env = environment();
-  env[1] = "LM_SEARCHPATH_OBJECTS=" + (dir / "models").string();
+  env.push_back("LM_SEARCHPATH_OBJECTS=" + (dir / "models").string());
   const Run_Result r = vx_test_support::With_File_Limit(
       1 << 20, [&] { return vx_test_support::Run_Vx({"-o", "wave", "-i", "stl", "far.stl"}, dir.path, env); });
   EXPECT_EQ(r.status, 1) << r.err;
@@ -133,12 +140,8 @@ TEST_F(VxInputFiles, ACopyThatFailsNamesTheTemporaryFolder) {
                                      "' cannot take a copy of input file '/dev/stdin': No such file or directory.\n"))
       << gone.err;
 
-  // A full one: every file vx writes is limited to 4 KB, the input is 40 KB.
-  std::string big;
-  while (big.size() < 40000) big += kTriangle;
-  const Run_Result full = vx_test_support::With_File_Limit(4096, [&] {
-    return vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, big, environment());
-  });
+  // A full one.
+  const Run_Result full = copy_too_large(environment());
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(contains(full.err, "The temporary folder '" + (dir / "tmp").string() +
                                      "' cannot take a copy of input file '/dev/stdin': File too large.\n"))
@@ -147,13 +150,18 @@ TEST_F(VxInputFiles, ACopyThatFailsNamesTheTemporaryFolder) {
   EXPECT_FALSE(fs::exists(dir / "stdin.stl"));
 }
 
-// An empty TMPDIR is no folder name: the default, /tmp, is taken.
+// An empty TMPDIR is no folder name: the default, /tmp, is taken, as the
+// message of a copy too large for it shows.
 TEST_F(VxInputFiles, AnEmptyTemporaryFolderNameMeansTheDefault) {
-  empty_tmpdir = true;
   const Run_Result r =
-      vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, kTriangle, environment());
+      vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, kTriangle, environment(""));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(facets_in(dir / "stdin.stl"), 1);
+  const Run_Result full = copy_too_large(environment(""));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(contains(full.err, "The temporary folder '/tmp' cannot take a copy of input file '/dev/stdin': File "
+                                 "too large.\n"))
+      << full.err;
 }
 
 // SIGTERM while a named pipe is being copied: the copy and its folder go.

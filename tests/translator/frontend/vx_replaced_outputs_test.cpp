@@ -58,7 +58,7 @@ class VxReplacedOutputs : public ::testing::Test {
     vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "part.stl", kStl);
   }
-  std::vector<std::string> environment() const { return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}; }
+  std::vector<std::string> environment() const { return vx_test::Vx_Environment(dir.path); }
   Run_Result run(const std::vector<std::string>& arguments) {
     return vx_test_support::Run_Vx(arguments, dir.path, environment());
   }
@@ -92,32 +92,29 @@ TEST_F(VxReplacedOutputs, TheReplacementKeepsTheModeOfTheFileItReplaces) {
 // write it, as it may open it; so the refusal is run as an unprivileged
 // user when the tests run as root.
 TEST_F(VxReplacedOutputs, AFileTheUserMayNotWriteIsRefused) {
-  Write_File(dir / "out.stl", "read only");
-  ASSERT_EQ(::chmod((dir / "out.stl").c_str(), 0444), 0);
-  Run_Result r;
-  if (::geteuid() == 0) {
+  if (vx_test::Running_As_Root()) {
     // As root it is written, and stays read-only.
-    r = run({"-o=stl", "-of=out.stl", "part.stl"});
+    Write_File(dir / "out.stl", "read only");
+    ASSERT_EQ(::chmod((dir / "out.stl").c_str(), 0444), 0);
+    const Run_Result r = run({"-o=stl", "-of=out.stl", "part.stl"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(Read_File(dir / "out.stl"), "read only");
     EXPECT_EQ(mode_of(dir / "out.stl"), 0444u);
-    Write_File(dir / "out.stl", "read only");  // root writes through the mode
-    constexpr uid_t kNobody = 65534;
-    for (const char* name : {"", "out.stl", "part.stl", "setup.ini", "envvar.ini"})
-      ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0) << name;
-    r = Run_Program("/usr/bin/setpriv",
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", vx_test_support::Vx_Program(), "-o=stl",
-                     "-of=out.stl", "part.stl"},
-                    dir.path, environment());
-  } else {
-    r = run({"-o=stl", "-of=out.stl", "part.stl"});
   }
+  const vx_test::Unprivileged_Folder home;
+  ASSERT_EQ(home.problem, "");
+  vx_test_support::Write_Empty_Option_Files(home.path);
+  Write_File(home / "part.stl", kStl);
+  Write_File(home / "out.stl", "read only");
+  ASSERT_EQ(::chmod((home / "out.stl").c_str(), 0444), 0);
+  const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o=stl", "-of=out.stl", "part.stl"}, home.path,
+                                                             vx_test::Vx_Environment(home.path));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "out.stl")) << r.err;
   EXPECT_TRUE(contains(r.err, "Permission denied")) << r.err;
-  EXPECT_EQ(Read_File(dir / "out.stl"), "read only");
-  EXPECT_EQ(mode_of(dir / "out.stl"), 0444u);
-  EXPECT_TRUE(temporaries_in(dir.path).empty());
+  EXPECT_EQ(Read_File(home / "out.stl"), "read only");
+  EXPECT_EQ(mode_of(home / "out.stl"), 0444u);
+  EXPECT_TRUE(temporaries_in(home.path).empty());
 }
 
 // An output name that is a link: the file it names takes the new content

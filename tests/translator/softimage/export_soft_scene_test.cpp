@@ -334,21 +334,21 @@ TEST_F(SoftSceneExport, FailedSavesAndStoppedWalksLeaveNoScene) {
 // description. vx runs as a user whom the folders' modes refuse, even when
 // the test runs as root.
 TEST(SoftSceneProgram, AReadOnlyDatabaseFailsNamingTheFile) {
-  vx_test_support::Scratch_Dir dir;
-  vx_test_support::Write_Empty_Option_Files(dir);
+  const vx_test::Unprivileged_Folder dir;
+  ASSERT_EQ(dir.problem, "");
+  vx_test_support::Write_Empty_Option_Files(dir.path);
   vx_test_support::Write_File(dir.path / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   make_database(dir.path / "db");
   // The resources go with the folder: the checkout's may lie below a folder
   // that user cannot enter (a clone in a mktemp folder).
   fs::copy(kResources, dir.path / "rsrc", fs::copy_options::recursive);
-  vx_test::Hand_Over(dir.path);
   for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   const auto r = vx_test_support::Run_Vx_Unprivileged(
       {"-o=soft", "-out-soft-output-scene-file=on", "-out-soft-resource-directory=" + (dir.path / "rsrc").string(),
        "-out-soft-database-directory=db", "tri.obj"},
-      dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+      dir.path, vx_test::Vx_Environment(dir.path));
   for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
