@@ -4,6 +4,7 @@
 // and its temporary files left; with the signals ignored the write fails
 // with EFBIG or EPIPE instead, the export reports it, removes its
 // temporary files and keeps the older output, and the run ends with 1.
+// Standard output that cannot be written is said at the end, with why.
 #pragma once
 
 // Ignores SIGXFSZ and SIGPIPE (at start-up).
