@@ -377,16 +377,6 @@ LX_Output_Batch::Held* LX_Output_Batch::find(const std::string& path, LX_Output_
   return nullptr;
 }
 
-bool LX_Withdraw_Output(const std::string& target) {
-  LX_Output_Batch* owner = nullptr;
-  LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
-  if (!held) return false;
-  remove_quietly(held->temporary);
-  held->guard.Forget();
-  owner->held_.erase(owner->held_.begin() + (held - owner->held_.data()));
-  return true;
-}
-
 std::string LX_Output_Content(const std::string& target) {
   LX_Output_Batch* owner = nullptr;
   const LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);

@@ -143,18 +143,12 @@ class LX_Output_Batch {
 
  private:
   friend class LX_Replacement;
-  friend bool LX_Withdraw_Output(const std::string& target);
   friend std::string LX_Output_Content(const std::string& target);
   // The file of the open batches held for `path`, the latest first.
   static Held* find(const std::string& path, LX_Output_Batch** owner);
   std::vector<Held> held_;
   LX_Output_Batch* outer_;
 };
-
-// Takes back a file that an open batch holds for `target` (the path asked
-// for or the one it resolved to; the one placed last): its temporary is removed and the target stays as it was. True
-// when one was held.
-bool LX_Withdraw_Output(const std::string& target);
 
 // Where the new content of `target` is until it is put in place: its
 // temporary file while a batch holds it, else `target` itself.

@@ -165,13 +165,7 @@ Input_Copy::~Input_Copy() {
   live_folders().erase(folder_);
 }
 
-bool Input_Copy::Make(const std::string& path, std::string* message) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    *message = Input_Device_Message(path);
-    return false;
-  }
+bool Input_Copy::make_folder(const std::string& path, std::string* message) {
   {
     // No signal between making the folder and guarding its name.
     const LX_Ending_Signals_Held held;
@@ -190,6 +184,31 @@ bool Input_Copy::Make(const std::string& path, std::string* message) {
     (void)registered;
     live.insert(folder_);
   }
+  return true;
+}
+
+bool Input_Copy::Make(const std::string& path, std::string* message) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return true;
+  if (S_ISREG(st.st_mode)) {
+    // Standard input redirected from a file is read where it is, under a
+    // name of the private folder that can take the format's extension.
+    if (descriptor_named(path) < 0) return true;
+    if (!make_folder(path, message)) return false;
+    const std::string link = folder_ + "/" + copy_name(path);
+    guard_ = LX_Output_Name_Guard(link);
+    if (::symlink(path.c_str(), link.c_str()) != 0) {
+      *message = copy_failure(path, errno);
+      return false;
+    }
+    path_ = link;
+    return true;
+  }
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    *message = Input_Device_Message(path);
+    return false;
+  }
+  if (!make_folder(path, message)) return false;
   const std::string copy = folder_ + "/" + copy_name(path);
   guard_ = LX_Output_Name_Guard(copy);
   const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

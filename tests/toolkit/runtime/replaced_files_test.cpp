@@ -122,9 +122,6 @@ TEST(OutputBatch, FilesGoInPlaceTogetherOrNotAtAll) {
       ASSERT_TRUE(replace(obj, "new obj"));
       EXPECT_TRUE(inner.Publish());
     }
-    ASSERT_TRUE(replace(mtl, "new mtl"));
-    EXPECT_TRUE(LX_Withdraw_Output(mtl));
-    EXPECT_FALSE(LX_Withdraw_Output(mtl));
     EXPECT_EQ(read(obj), "old obj");
     EXPECT_TRUE(outer.Publish());
   }

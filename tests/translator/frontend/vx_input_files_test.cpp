@@ -1,7 +1,8 @@
 // What vx does with an input that is not a regular file: a device is
 // refused; a pipe or socket (/dev/stdin, a /dev/fd name, a named pipe) is
 // read once into a private folder of the temporary folder ($TMPDIR, /tmp
-// when empty), under a name with the extension its importer demands; a
+// when empty), under a name with the extension its importer demands, and
+// standard input redirected from a file is read under such a name too; a
 // copy that fails names the temporary folder and why; and the folder goes,
 // also when a signal ends the run.
 #include <fcntl.h>
@@ -122,6 +123,37 @@ TEST_F(VxInputFiles, APipeIsReadUnderTheExtensionOfItsFormat) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.written);
     const Run_Result r = vx_test_support::Run_Vx_Piped(c.arguments, dir.path, c.piped, environment(), c.socket);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "does not end with the file extension")) << r.err;
+    EXPECT_EQ(facets_in(dir / c.written), c.facets);
+    EXPECT_TRUE(tmp_is_empty());
+  }
+}
+
+// Standard input redirected from a file ("vx -i wave /dev/stdin < a.obj"):
+// read where it is, under the extension of the format asked for or
+// detected, as a pipe is.
+TEST_F(VxInputFiles, StandardInputFromAFileIsReadUnderTheExtensionOfItsFormat) {
+  Write_File(dir / "tri.obj", kTriangle);
+  Write_File(dir / "two.stl", kTwoFacets);
+  ASSERT_EQ(vx_test_support::Run_Vx({"-o", "3ds", "-od", "=", "made", "tri.obj"}, dir.path, environment()).status, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* from;
+    const char* written;
+    int facets;
+  } cases[] = {
+      {{"-o", "stl", "-i", "wave", "/dev/stdin"}, "tri.obj", "stdin.stl", 1},
+      {{"-o", "stl", "-od", "=", "fd", "-i", "stl", "/dev/fd/0"}, "two.stl", "fd/0.stl", 2},
+      {{"-o", "stl", "-od", "=", "out", "/dev/stdin"}, "made/tri.3ds", "out/stdin.stl", 1},  // detected
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" < \"$VX_STDIN\"", vx_test_support::Vx_Program()};
+    shell.insert(shell.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<std::string> env = environment();
+    env.push_back(std::string("VX_STDIN=") + c.from);
+    const Run_Result r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, env);
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_FALSE(contains(r.err, "does not end with the file extension")) << r.err;
     EXPECT_EQ(facets_in(dir / c.written), c.facets);

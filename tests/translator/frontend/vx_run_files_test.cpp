@@ -69,10 +69,12 @@ class VxRunFiles : public ::testing::Test {
 
 // An input named later on the command line (or in a response file), or the
 // run's own input in a format whose exporter wrote it without asking, is
-// never written over.
+// never written over, nor moved aside as a backup; neither is a material
+// library an input read.
 TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
   const std::string obj = obj_of(1);
   Write_File(dir / "cmd.txt", "model.obj\nmodel.stl\n");
+  Write_File(dir / "lib.obj", "mtllib out.mtl\n" + obj);
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
@@ -82,6 +84,14 @@ TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
       {"wave, then the obj input", {"-o", "wave", "model.stl", "model.obj"}, "model.obj"},
       {"inputs of a response file", {"-o", "stl", "@cmd.txt"}, "model.stl"},
       {"a Softimage model as its own output", {"-o", "soft", "model.hrc"}, "model.hrc"},
+      {"backups, then the stl input", {"-o", "stl", "-backupfiles", "=", "on", "model.obj", "model.stl"},
+       "model.stl"},
+      {"backups, -of the stl input",
+       {"-o", "stl", "-of", "=", "model.stl", "-backupfiles", "=", "on", "model.obj", "model.stl"},
+       "model.stl"},
+      {"backups, an input's material library",
+       {"-o", "wave", "-of", "=", "out.obj", "-backupfiles", "=", "on", "lib.obj"},
+       "out.mtl"},
   };
   Write_File(dir / "model.obj", obj);
   ASSERT_EQ(run({"-o", "soft", "model.obj"}).status, 0);
@@ -92,11 +102,16 @@ TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
     Write_File(dir / "model.obj", obj);
     Write_File(dir / "model.stl", kStl);
     Write_File(dir / "model.hrc", hrc);
+    Write_File(dir / "out.mtl", "newmtl red\nKd 1 0 0\n");
     const std::string before = Read_File(dir / c.kept);
     const Run_Result r = run(c.arguments);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.err, "'" + (dir / c.kept).string() + "' is one of the input files of this run")) << r.err;
     EXPECT_EQ(Read_File(dir / c.kept), before);
+    for (const char* backup : {"model.bak", "out.bak"}) {
+      EXPECT_FALSE(fs::exists(dir / backup)) << backup;
+      fs::remove(dir / backup);
+    }
   }
 }
 

@@ -18,6 +18,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/surface_record.h"
@@ -105,7 +106,7 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   if (LX_LW_Scene_Open()) {
     lw_export_state.scene->Printf("\nLoadObject ");
     if (lw_out.use_absolute_file_paths) {
-      lw_export_state.scene->Put(lw_export_state.output_directory);
+      lw_export_state.scene->Put(LX_One_Line_Name(lw_export_state.output_directory));
       lw_export_state.scene->Put('\\');
     }
     lw_export_state.scene->Put(name);

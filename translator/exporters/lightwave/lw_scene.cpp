@@ -12,6 +12,7 @@
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -42,16 +43,8 @@ void put_colour(const char* label, const LX_RGBA& c) {
   lw_export_state.scene->Printf("%s %d %d %d\n", label, colour_int(c.r), colour_int(c.g), colour_int(c.b));
 }
 
-// A name on one line of the scene text: a line end or other control
-// character in it would start a line of its own.
-std::string one_line(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  return name;
-}
-
 std::string issued_null_name(const std::string& name) {
-  std::string issued = LX_LW_Make_Unique_Name(one_line(name).c_str(), true);
+  std::string issued = LX_LW_Make_Unique_Name(LX_One_Line_Name(name).c_str(), true);
   for (char& c : issued)
     if (c == ':') c = ' ';
   return issued;
@@ -65,7 +58,7 @@ void write_lights(std::int32_t* lights) {
     LdVector position{};
     double heading = 0, pitch = 0;
     LX_LW_Light_Aim(node, &position, &heading, &pitch);
-    const std::string shown = one_line(node->name ? node->name : "");
+    const std::string shown = LX_One_Line_Name(node->name ? node->name : "");
     const char* name = shown.c_str();
     lw_export_state.scene->Printf("\nAddLight\nLightName %s\nShowLight 0\nLightMotion (unnamed)\n  9\n  1\n", name);
     lw_export_state.scene->Printf("  %g %g %g  %g %g %g  0 0 0\n", nz(position.x), nz(position.y), nz(-position.z),
@@ -141,7 +134,7 @@ void write_backdrop() {
     if (l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && t->image_info.image &&
         t->image_info.image->file_name) {
       lw_export_state.scene->Printf("BGImage %s\n",
-                                    one_line(LX_LW_Output_Image_Name(t->image_info.image->file_name)).c_str());
+                                    LX_One_Line_Name(LX_LW_Output_Image_Name(t->image_info.image->file_name)).c_str());
       return;
     }
   }
