@@ -126,7 +126,8 @@ function(_vx_test_pch)
   _vx_test_settings(vx_test_frontend_support)
   target_precompile_headers(vx_test_frontend_support REUSE_FROM vx_test_pch)
   target_compile_definitions(vx_test_frontend_support PRIVATE VX_PROGRAM="$<TARGET_FILE:vx>")
-  target_link_libraries(vx_test_frontend_support PUBLIC lx_runtime)
+  # Toolkit_Test starts the toolkit (lx_scene); the rest calls the runtime.
+  target_link_libraries(vx_test_frontend_support PUBLIC lx_scene)
 endfunction()
 
 # vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...] [SHARDS <n>] [LONG])

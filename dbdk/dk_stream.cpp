@@ -282,32 +282,36 @@ int DK_streamSaveError() { return save_error; }
 void DK_streamClearSaveError() { save_error = 0; }
 void DK_streamNoteSaveError(int error) { save_error = error ? error : EIO; }
 
-std::string DK_streamTemporaryName(const std::string& path) { return path + ".tmp" + std::to_string(getpid()); }
-
-bool DK_streamSave(const DK_Stream& stream, const char* path) {
+bool DK_fileSave(const void* data, std::size_t size, const char* path) {
   if (!path) return false;
-  const std::string temporary = DK_streamTemporaryName(path);
-  errno = 0;
-  std::FILE* out = std::fopen(temporary.c_str(), "wb");
-  if (!out) {
+  LX_Replacement file;
+  const int fd = file.Create(path, false);
+  if (fd < 0) {
     save_error = failure_cause();
     return false;
   }
-  errno = 0;
-  const std::size_t size = stream.bytes.size();
-  bool written = (size == 0 || std::fwrite(stream.bytes.data(), 1, size, out) == size) && std::fflush(out) == 0;
-  int error = written ? 0 : failure_cause();
-  errno = 0;
-  if (std::fclose(out) != 0 && written) {
-    written = false;
-    error = failure_cause();
+  const auto* at = static_cast<const unsigned char*>(data);
+  int error = 0;
+  for (std::size_t done = 0; done < size && !error;) {
+    const ssize_t n = ::write(fd, at + done, size - done);
+    if (n > 0)
+      done += static_cast<std::size_t>(n);
+    else if (n == 0)
+      error = EIO;
+    else if (errno != EINTR)
+      error = failure_cause();
   }
-  std::error_code ec;
-  if (written) std::filesystem::rename(temporary, path, ec);
-  if (written && !ec) return true;
-  std::remove(temporary.c_str());
-  save_error = ec ? ec.value() : error;
+  errno = 0;
+  if (::close(fd) != 0 && !error) error = failure_cause();
+  if (!error && !file.Place_Now()) error = failure_cause();
+  if (!error) return true;
+  file.Discard();
+  save_error = error;
   return false;
+}
+
+bool DK_streamSave(const DK_Stream& stream, const char* path) {
+  return DK_fileSave(stream.bytes.data(), stream.bytes.size(), path);
 }
 
 namespace {
@@ -333,10 +337,17 @@ void dk_flush_window(DK_Stream* s) {
 
 DK_StreamFile::DK_StreamFile(const char* path) {
   if (!path) return;
-  path_ = path;
-  temporary_ = DK_streamTemporaryName(path_);
   errno = 0;
-  stream_.sink = std::fopen(temporary_.c_str(), "wb");
+  const int fd = file_.Create(path, false);
+  if (fd >= 0) {
+    stream_.sink = ::fdopen(fd, "wb");
+    if (!stream_.sink) {
+      const int error = errno;
+      ::close(fd);
+      file_.Discard();
+      errno = error;
+    }
+  }
   if (stream_.sink)
     stream_.bytes.reserve(kStreamWindow + 4096);
   else
@@ -358,7 +369,7 @@ void DK_StreamFile::discard() {
   }
   std::fclose(stream_.sink);
   stream_.sink = nullptr;
-  std::remove(temporary_.c_str());
+  file_.Discard();
 }
 
 bool DK_StreamFile::commit() {
@@ -378,11 +389,10 @@ bool DK_StreamFile::commit() {
   const bool closed = std::fclose(s.sink) == 0;
   if (written && !closed) save_error = failure_cause();
   s.sink = nullptr;
-  std::error_code ec;
-  if (written && closed) std::filesystem::rename(temporary_, path_, ec);
-  if (ec) save_error = ec.value();
-  if (!written || !closed || ec) {
-    std::remove(temporary_.c_str());
+  const bool placed = written && closed && file_.Place_Now();
+  if (written && closed && !placed) save_error = failure_cause();
+  if (!placed) {
+    file_.Discard();
     return false;
   }
   return true;

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/replaced_files.h"
+
 struct DK_Stream {
   std::vector<unsigned char> bytes;
   std::size_t pos = 0;
@@ -44,11 +46,14 @@ struct DK_Stream {
 
 // Loads a whole file into a stream for reading; false when it can't be read.
 bool DK_streamLoad(const char* path, DK_Stream* stream);
-// Saves what was written, through a temporary name renamed into place.
+// Saves what was written as the file `path`, as every output file is
+// written (LX_Replacement, toolkit/runtime/replaced_files.h: a temporary
+// beside it that a signal removes, put in place at once, the old mode
+// kept, a device written into). A database's files stay in the database:
+// a link at `path` is replaced itself, never written through.
 bool DK_streamSave(const DK_Stream& stream, const char* path);
-// The temporary name a save or a stream file writes `path` under until it
-// is whole, so that a host can remove it should the process be ended.
-std::string DK_streamTemporaryName(const std::string& path);
+// The same for `size` bytes at `data`.
+bool DK_fileSave(const void* data, std::size_t size, const char* path);
 // Why the last failed save or stream file failed (an errno value, so that
 // a message can name the cause), 0 when none failed since it was cleared.
 int DK_streamSaveError();
@@ -58,8 +63,8 @@ void DK_streamClearSaveError();
 void DK_streamNoteSaveError(int error);
 
 // A file written through a stream as it is filled, so that a large file
-// never sits whole in memory: bytes go to a temporary name beside `path`,
-// renamed into place by commit(). Without a commit (a writer that gave up,
+// never sits whole in memory: bytes go to a temporary beside `path`
+// (LX_Replacement, as DK_streamSave), put in place by commit(). Without a commit (a writer that gave up,
 // a failed write, a seek back past what was handed on) the temporary is
 // removed and `path` is left as it was.
 // A host that puts its files in place itself hands in a stream it opened
@@ -78,7 +83,7 @@ class DK_StreamFile {
 
  private:
   void discard();
-  std::string path_, temporary_;
+  LX_Replacement file_;
   DK_Stream stream_;
   bool own_ = true;  // the file is made, closed and renamed here
 };

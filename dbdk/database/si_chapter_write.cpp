@@ -1,8 +1,6 @@
 // The element-file writers of the chapters.
 #include "dbdk/database/si_chapter_write.h"
 
-#include <unistd.h>
-
 #include <cstring>
 #include <string>
 
@@ -86,16 +84,7 @@ std::int16_t SI_elemdictWriteLattice(const char* path, std::int16_t tree, const 
 
 int si_elemdictCopyInto(const char* source, const char* target) {
   if (!source || !target || !*source || !*target) return 0;
-  const std::string temporary = std::string(target) + ".tmp" + std::to_string(::getpid());
-  if (!SI_dbfileCopy(source, temporary)) {
-    SI_dbfileRemove(temporary);
-    return 0;
-  }
-  if (!SI_dbfileMove(temporary, target)) {
-    SI_dbfileRemove(temporary);
-    return 0;
-  }
-  return 1;
+  return SI_dbfileCopy(source, target);
 }
 
 std::int16_t SI_elemdictWriteShader(const char* path, const DK_Udf* shader, int) {

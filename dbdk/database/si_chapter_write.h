@@ -45,5 +45,5 @@ std::int16_t SI_elemdictWriteWave(const char* path, const DK_Wave* wave);
 std::int16_t SI_elemdictWriteChannelSetup(const char* path);
 std::int16_t SI_elemdictWriteParticleSetup(const char* path);
 
-// A copy of source made beside target and renamed over it. 1 or 0.
+// source copied over target (SI_dbfileCopy); 0 for an empty name. 1 or 0.
 int si_elemdictCopyInto(const char* source, const char* target);

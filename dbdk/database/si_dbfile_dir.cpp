@@ -5,11 +5,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "dbdk/database/si_dbfile_fs.h"
 #include "dbdk/database/si_dbfile_info.h"
 #include "dbdk/database/si_paths.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
+#include "dbdk/dk_stream.h"
 #include "dbdk/dk_tokens.h"
 
 SI_DbDir DBDIR = {0, nullptr, 0};
@@ -266,15 +269,18 @@ int SI_dbDatabaseDirWrite(SI_DbDir* dir, const char* directory, const char* path
   else
     target = std::string(directory ? directory : ".") + "/DatabaseDir.rsrc";
   SI_dBWorkFnameExt = target;
-  std::FILE* f = std::fopen(target.c_str(), append ? "a" : "w");
-  if (!f) return 92;
+  // Written whole as every file is: appending is the old list and the
+  // new entry.
+  DK_Stream old;
+  std::string text;
+  if (append && DK_streamLoad(target.c_str(), &old)) text.assign(old.bytes.begin(), old.bytes.end());
   for (int i = append ? dir->nbDatabases - 1 : 0; i >= 0 && i < dir->nbDatabases; ++i) {
     const SI_DbInfo* r = dir->databases[i];
     if (r->system) continue;
-    std::fprintf(f, "DATABASE %s \nPATH %s \n", r->name ? r->name : "", r->path ? r->path : "");
-    if (r->type == 2) std::fputs("TYPE SHADERLIB \n", f);
+    text += std::string("DATABASE ") + (r->name ? r->name : "") + " \nPATH " + (r->path ? r->path : "") + " \n";
+    if (r->type == 2) text += "TYPE SHADERLIB \n";
   }
-  std::fclose(f);
+  if (!SI_dbfileAtomicWrite(target, text)) return 92;
   dir->modified = 0;
   return 91;
 }

@@ -15,10 +15,19 @@
 namespace fs = std::filesystem;
 
 int SI_dbfileCopy(const std::string& from, const std::string& to) {
-  std::error_code ec;
-  if (fs::copy_file(from, to, fs::copy_options::overwrite_existing, ec) && !ec) return 1;
-  DK_streamNoteSaveError(ec.value());
-  return 0;
+  // Copied from the source's mapping where it has one.
+  DK_StreamMap mapped(from.c_str());
+  DK_Stream loaded;
+  const DK_Stream* source = mapped.stream();
+  if (!mapped.mapped()) {
+    errno = 0;
+    if (!DK_streamLoad(from.c_str(), &loaded)) {
+      DK_streamNoteSaveError(errno ? errno : ENOENT);
+      return 0;
+    }
+    source = &loaded;
+  }
+  return DK_fileSave(dk_data(source), dk_size(source), to.c_str()) ? 1 : 0;
 }
 
 int SI_dbfileMove(const std::string& from, const std::string& to) {
@@ -56,24 +65,7 @@ int SI_dbfileRemoveTree(const std::string& path) {
 }
 
 int SI_dbfileAtomicWrite(const std::string& path, const std::string& text) {
-  std::string tmp;
-  int fd = -1;
-  for (int i = 0; i < 100 && fd < 0; ++i) {
-    tmp = path + ".tmp" + std::to_string(::getpid()) + "_" + std::to_string(i);
-    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) return 0;
-  }
-  if (fd < 0) return 0;
-  bool ok = true;
-  for (std::size_t done = 0; ok && done < text.size();) {
-    const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-    if (n <= 0) ok = false;
-    else done += std::size_t(n);
-  }
-  ok = ::close(fd) == 0 && ok;
-  if (ok && ::rename(tmp.c_str(), path.c_str()) == 0) return 1;
-  ::unlink(tmp.c_str());
-  return 0;
+  return DK_fileSave(text.data(), text.size(), path.c_str()) ? 1 : 0;
 }
 
 int SI_dbfileMakeDir(const std::string& path) { return ::mkdir(path.c_str(), 0777) == 0 ? 1 : 0; }

@@ -6,7 +6,8 @@
 
 #include <string>
 
-// Copies a file, overwriting the target as cp does. 1 or 0.
+// Copies a file over the target, as every file is replaced (DK_fileSave).
+// 1 or 0.
 int SI_dbfileCopy(const std::string& from, const std::string& to);
 // Renames; across file systems copies then removes the source. 1 or 0.
 int SI_dbfileMove(const std::string& from, const std::string& to);
@@ -19,8 +20,8 @@ int SI_dbfileRemoveMatching(const std::string& directory, const std::string& pre
 // Removes a tree, links removed as links and never followed. 1 only when
 // nothing of it is left.
 int SI_dbfileRemoveTree(const std::string& path);
-// Writes text to a temporary file beside path (created exclusively, never
-// through a link) and renames it over path. 1 or 0.
+// Writes text as the file path, as every file is replaced (DK_fileSave).
+// 1 or 0.
 int SI_dbfileAtomicWrite(const std::string& path, const std::string& text);
 // Makes one directory, mode 0777 less the umask. 1 or 0 (also when it
 // exists).

@@ -1,7 +1,11 @@
 // Files written as they are made: a model file many stream windows long is
 // the same file the in-memory writer makes, in both forms; a writer that
 // gives up, steps back past what went to the file, or meets the write
-// limit leaves no file and no temporary behind.
+// limit leaves no file and no temporary behind; a save is a replacement as
+// every output is (no link beside it followed, the old mode kept).
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -151,6 +155,47 @@ TEST_F(StreamFile, AFailedSaveKeepsItsCause) {
   DK_streamClearSaveError();
   EXPECT_TRUE(DK_streamSave(text, path("fine.bin").c_str()));
   EXPECT_EQ(DK_streamSaveError(), 0);
+}
+
+// A link planted beside an element file, at the name its temporary file
+// once had (NAME.tmpPID), is never written through; the saved file keeps
+// the old one's mode; a link at the element's own name is replaced
+// itself, never followed out of the database.
+TEST_F(StreamFile, ASaveIsAReplacementAsEveryOutputIs) {
+  { std::ofstream(path("outside")) << "keep"; }
+  DK_Stream text("new");
+  const struct {
+    const char* how;
+    bool streamed;
+  } saves[] = {{"DK_streamSave", false}, {"DK_StreamFile", true}};
+  for (const auto& save : saves) {
+    SCOPED_TRACE(save.how);
+    const std::string target = path("model.hrc");
+    { std::ofstream(target) << "old"; }
+    ASSERT_EQ(::chmod(target.c_str(), 0640), 0);
+    dk_test::fs::create_symlink(path("outside"), target + ".tmp" + std::to_string(::getpid()));
+    if (save.streamed) {
+      DK_StreamFile file(target.c_str());
+      ASSERT_TRUE(file.opened());
+      dk_write(file.stream(), "new", 3);
+      ASSERT_TRUE(file.commit());
+    } else {
+      ASSERT_TRUE(DK_streamSave(text, target.c_str()));
+    }
+    EXPECT_EQ(dk_test::read_text(target), "new");
+    EXPECT_EQ(dk_test::read_text(path("outside")), "keep");
+    struct stat st {};
+    ASSERT_EQ(::stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+    dk_test::fs::remove(target + ".tmp" + std::to_string(::getpid()));
+    EXPECT_EQ(files().size(), 2u) << "no temporary left";
+    dk_test::fs::remove(target);
+  }
+  const std::string link = path("linked.hrc");
+  dk_test::fs::create_symlink(path("outside"), link);
+  ASSERT_TRUE(DK_streamSave(text, link.c_str()));
+  EXPECT_FALSE(dk_test::fs::is_symlink(link));
+  EXPECT_EQ(dk_test::read_text(path("outside")), "keep");
 }
 
 }  // namespace

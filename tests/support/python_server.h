@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,10 +35,15 @@ class Python_Server {
     for (const std::string& a : arguments) line += "\t" + a;
     std::fprintf(to_, "%s\n", line.c_str());
     std::fflush(to_);
-    char answer_line[4096];
-    if (!std::fgets(answer_line, sizeof answer_line, from_)) return "the script's server ended";
-    std::string answer(answer_line);
-    if (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    // The whole line, however long (an error's text), or the next answer
+    // would be read from its rest.
+    char* read = nullptr;
+    std::size_t capacity = 0;
+    const ssize_t length = ::getline(&read, &capacity, from_);
+    std::string answer = length > 0 ? std::string(read, static_cast<std::size_t>(length)) : "";
+    std::free(read);
+    if (length <= 0) return "the script's server ended";
+    if (answer.back() == '\n') answer.pop_back();
     return answer;
   }
   // The exit status of a run, -1 when it did not run.

@@ -10,7 +10,6 @@
 //   if (LX_Check_For_User_Interrupt()) { out.Interrupted(); return 1; }
 //   return out.Commit() ? 0 : 1;
 #pragma once
-#include <csignal>
 #include <cstdio>
 #include <string>
 
@@ -27,9 +26,9 @@ class LX_Output_File {
 
   // Creates a fresh temporary file beside `path`, or beside the file a
   // link there names (LX_Replacement: the mode of the file it replaces, a
-  // file this user may not write refused); an existing device or pipe is
-  // opened as it is. False after an OUTERR_FILE_OPEN_WRITE report naming
-  // `caller`. Reports name the file `shown`, when given: the
+  // file this user may not write refused, an existing device or pipe
+  // opened as it is). False after a report naming `caller`
+  // (LX_Replacement::Report_Failure). Reports name the file `shown`, when given: the
   // file the user asked for, where `path` only stands in for it until the
   // export is whole.
   bool Open(const std::string& path, const char* caller, const std::string& shown = std::string());
@@ -62,25 +61,9 @@ class LX_Output_File {
   LX_Replacement replacement_;
   const char* caller_ = "LX_Output_File()";
   FILE* stream_ = nullptr;
-  bool direct_ = false;  // an existing device or pipe, written in place
 };
 
 // Keeps a name known to the interrupt guard, so a signal removes it too
 // (an input's private copy, or the folder made for it, removed once its
 // files are gone); forgotten when the object goes.
 using LX_Output_Name_Guard = LX_Unfinished_File;
-
-// While one of these lives, SIGINT, SIGTERM and SIGHUP first remove every
-// open output file's temporary file (and every guarded held-back name) and then end the process as the signal
-// would have. The previous handlers come back when it goes.
-class LX_Output_Interrupt_Guard {
- public:
-  LX_Output_Interrupt_Guard();
-  ~LX_Output_Interrupt_Guard();
-  LX_Output_Interrupt_Guard(const LX_Output_Interrupt_Guard&) = delete;
-  LX_Output_Interrupt_Guard& operator=(const LX_Output_Interrupt_Guard&) = delete;
-
- private:
-  struct sigaction previous_[3];
-  bool installed_[3] = {};
-};

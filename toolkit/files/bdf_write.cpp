@@ -6,6 +6,7 @@
 // file of that name as it was.
 #include <cstdarg>
 #include <cstdint>
+#include <cstring>
 #include <new>
 #include <string>
 
@@ -76,16 +77,22 @@ int write_file(const char* file_name, const LX_BDF_Options& options) {
   if (!out.Open(path, kCaller)) return 1;
   Write_Session session;
   int failed = 1;
+  int write_error = 0;
   try {
     LX_BDF_Writer file(out.Stream());
     failed = write_contents(file, path.c_str(), options);
+    write_error = file.Write_Error();
   } catch (const LX_Abort&) {
     failed = 1;
   } catch (const std::bad_alloc&) {
     failed = 1;
   }
   if (!failed && out.Commit()) return 0;
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_WRITE", kCaller, path.c_str());
+  // A write that failed says why (a full disk); Commit has said it for its own.
+  if (write_error)
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kCaller, path.c_str(), std::strerror(write_error));
+  else
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_WRITE", kCaller, path.c_str());
   out.Discard();
   return 1;
 }

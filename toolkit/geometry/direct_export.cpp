@@ -27,7 +27,6 @@
 namespace {
 
 constexpr char kCaller[] = "CheckIPforPossibleDirectExport()";
-constexpr char kMarker[] = "LUMORA___SPECIAL_INHERITED_SURFACE_MARKER";
 
 bool interrupted(std::int64_t i, std::int64_t total) {
   return LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(total)) != 0;
@@ -213,23 +212,6 @@ void LX_IP_Transform_Directions(LdVector* values, std::int32_t count, const LdMa
     norm_xform_tuple(v, v, &inverse);
     LX_Normalize(v);
   }
-}
-
-LX_IP_Settled_Surfaces::LX_IP_Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh)
-    : list_(mesh ? mesh->surfaces : nullptr),
-      current_(curr_scene ? curr_scene->curr_surface : nullptr),
-      marker_(lookup_surface(kMarker)) {}
-
-Surface_Type* LX_IP_Settled_Surfaces::At(std::int32_t p) {
-  while (at_ < p) {
-    ++at_;
-    Surface_Type* entry = list_ ? list_[at_] : current_;
-    if (entry)
-      raw_ = entry;
-    else if (at_ == 0)
-      raw_ = current_ ? current_ : marker_;
-  }
-  return marker_ && current_ && raw_ == marker_ ? current_ : raw_;
 }
 
 int LX_IP_Lent_Attribute(const LX_IndexedPolygons_Struct* mesh, int slot, const LdMatrix* matrix, bool weld,

@@ -80,20 +80,3 @@ void LX_IP_Transform_Directions(LdVector* values, std::int32_t count, const LdMa
 int LX_IP_Lent_Attribute(const LX_IndexedPolygons_Struct* mesh, int slot, const LdMatrix* matrix, bool weld,
                          float tolerance, LX_IP_Attribute* out);
 
-// The surface of each polygon of a mesh as the hand-over settles its copy's
-// (and an exporter's expansion of the list then gives it), read from the
-// mesh in place: an empty entry takes the one before it, the first the
-// surface in force, the inherited-surface marker the surface in force.
-class LX_IP_Settled_Surfaces {
- public:
-  explicit LX_IP_Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh);
-  // Polygon p's surface; p never goes down from one call to the next.
-  Surface_Type* At(std::int32_t p);
-
- private:
-  Surface_Type* const* list_;
-  Surface_Type* current_;
-  Surface_Type* marker_;
-  std::int32_t at_ = -1;
-  Surface_Type* raw_ = nullptr;  // polygon at_'s entry after the expansion
-};

@@ -10,6 +10,7 @@
 // it was.
 #pragma once
 #include <cstdint>
+#include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
 
@@ -104,6 +105,28 @@ void expand_ip_surface_list(LX_IndexedPolygons_Struct* mesh);
 int optimize_ip_surface_list(Surface_Type** list, std::int32_t polygons);
 // Releases every entry and frees the list.
 void LX_Free_IP_Surface_List(LX_IndexedPolygons_Struct* mesh);
+
+// The surface of each polygon, whichever form the list is in (a weld or a
+// deletion leaves it compressed): an empty entry repeats the polygon
+// before; an empty first entry and the inherited-surface marker are the
+// surface in force (the marker stays when none is); a mesh without a list
+// has the surface in force everywhere. Every reader of a polygon's surface
+// reads it here.
+class LX_IP_Settled_Surfaces {
+ public:
+  explicit LX_IP_Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh);
+  // Polygon p's surface; p never goes down from one call to the next.
+  Surface_Type* At(std::int32_t p);
+
+ private:
+  Surface_Type* const* list_;
+  Surface_Type* current_;
+  Surface_Type* marker_;
+  std::int32_t at_ = -1;
+  Surface_Type* raw_ = nullptr;  // polygon at_'s entry after the expansion
+};
+// Every polygon's surface as LX_IP_Settled_Surfaces gives it.
+std::vector<Surface_Type*> LX_IP_Polygon_Surfaces(const LX_IndexedPolygons_Struct* mesh);
 
 // --- orientation and smoothing groups ---------------------------------------------
 

@@ -116,7 +116,7 @@ bool LX_Image_Temp_File::Create(const std::string& target, const char* caller) {
   if (LX_Refuse_Run_Input_As_Output(target, caller)) return false;
   const int fd = replacement_.Create(target);
   if (fd < 0) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, target.c_str(), std::strerror(errno));
+    replacement_.Report_Failure(caller, target, errno);
     return false;
   }
   stream_ = ::fdopen(fd, "wb");
@@ -149,7 +149,7 @@ bool LX_Image_Temp_File::Seek(long long offset) {
 }
 
 bool LX_Image_Temp_File::Commit() {
-  if (replacement_.Temporary().empty()) return false;
+  if (!replacement_.Writing()) return false;
   if (stream_) {
     errno = 0;
     const bool good = std::fflush(stream_) == 0 && !std::ferror(stream_);

@@ -56,7 +56,8 @@ std::optional<std::string> LX_Image_Option(std::string_view options, std::string
 int LX_Image_Colour_Count(const LX_Image_Writer_Settings& settings);
 
 // A file written under a temporary name in the target's directory
-// (LX_Replacement: through a link, with the mode of the file it replaces).
+// (LX_Replacement: through a link, with the mode of the file it replaces,
+// a device written into).
 class LX_Image_Temp_File {
  public:
   LX_Image_Temp_File() = default;
@@ -69,7 +70,8 @@ class LX_Image_Temp_File {
   // "OUTERR_FILE_OPEN_WRITE".
   bool Create(const std::string& target, const char* caller);
   FILE* Stream() const { return stream_; }
-  const std::string& Temporary() const { return replacement_.Temporary(); }
+  // The file written: the temporary, or a device written into.
+  const std::string& Written() const { return replacement_.Written(); }
   const std::string& Target() const { return target_; }
   // Closes the stream (when open) and renames the file onto the target
   // (while an LX_Output_Batch is open, when the batch is put in place).

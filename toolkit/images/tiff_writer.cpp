@@ -111,7 +111,7 @@ class TIFF_Writer final : public LX_Image_Writer {
     // (glibc takes the size only with a buffer given.)
     std::setvbuf(file_.Stream(), buffer_.data(), _IOFBF, buffer_.size());
     place_.stream = file_.Stream();
-    tif_ = TIFFClientOpenExt(file_.Temporary().c_str(), "w", &place_, stream_read, stream_write, stream_seek,
+    tif_ = TIFFClientOpenExt(file_.Written().c_str(), "w", &place_, stream_read, stream_write, stream_seek,
                              stream_close, stream_size, stream_map, stream_unmap, options);
     TIFFOpenOptionsFree(options);
     if (!tif_) return report();

@@ -12,10 +12,12 @@
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
 #include "toolkit/render/cube_envmap.h"
+#include "toolkit/render/staged_file.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/unique_name.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/render_params.h"
@@ -89,38 +91,35 @@ int save_image_as_tiff(const char* path, LX_Image_Node* node) {
 }
 
 int write_cub_face_list(const char* path, Comm_Type* instance, LX_AutoCubEnvMap_Attributes* a) {
+  const char* caller = "write_cub_face_list()";
   const Drivers_Off drivers;
   std::string dir, base;
   split_path(path, dir, base);
-  const std::string list = dir + base + ".cub", temp = list + ".tmp";
-  int declined = 0;
-  FILE* f = LX_Open_File(list.c_str(), "w", nullptr, curr_scene->confirm_overwrites, &declined, nullptr);
-  if (f) std::fclose(f);
-  if (!f || declined) {
-    if (!declined) Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "write_cub_face_list()", list.c_str(), std::strerror(errno));
-    return 0;
-  }
-  f = std::fopen(temp.c_str(), "w");
-  if (!f) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "write_cub_face_list()", temp.c_str(), std::strerror(errno));
-    return 0;
-  }
-  bool ok = std::fprintf(f,
-                         "#\n# 6-sided cubical environment map images in TIFF format\n# created from instance "
-                         "'%s'.\n#\n\n",
-                         instance->name) > 0;
+  std::string list;
+  LX_Build_File_Path((dir + base + ".cub").c_str(), nullptr, list);
+  if (curr_scene->confirm_overwrites && LX_Confirm_File_Overwrite(list.c_str(), list.c_str(), "w", nullptr)) return 0;
+  LX_Staged_File out;
+  if (!out.open(list, caller)) return 0;
+  FILE* f = out.stream();
+  bool ok = REMOTE_FPRINTF(f,
+                           "#\n# 6-sided cubical environment map images in TIFF format\n# created from instance "
+                           "'%s'.\n#\n\n",
+                           instance->name) > 0;
   for (int face = 0; face < 6 && ok; ++face) {
     if (a->faces[face].image) {
-      ok = std::fprintf(f, "%s%s%s\n", cubical_side_names[face], base.c_str(), cubical_camera_suffixes[face]) > 0 &&
+      ok = REMOTE_FPRINTF(f, "%s%s%s\n", cubical_side_names[face], base.c_str(), cubical_camera_suffixes[face]) > 0 &&
            save_image_as_tiff((dir + base + cubical_camera_suffixes[face]).c_str(), a->faces[face].image);
     } else {
-      ok = std::fprintf(f, "%s\n", cubical_side_names[face]) > 0;
+      ok = REMOTE_FPRINTF(f, "%s\n", cubical_side_names[face]) > 0;
     }
   }
-  ok = std::fclose(f) == 0 && ok;
-  if (ok) ok = std::rename(temp.c_str(), list.c_str()) == 0;
-  if (!ok) std::remove(temp.c_str());
-  return ok ? 1 : 0;
+  if (!ok) {
+    out.discard();
+    return 0;
+  }
+  if (out.commit()) return 1;
+  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, list.c_str(), "the face list is not written");
+  return 0;
 }
 
 int save_reflect_map_tiff(const char* path, LX_AutoReflectMap_Attributes* a) {

@@ -88,7 +88,7 @@ void Lx_Inquire_Mapping(const char* camera_name, LdMatrix* result, ...) {
                              !((from.space == Lt_CAMERA && to.space == Lt_NDC) ||
                                (from.space == Lt_NDC && to.space == Lt_CAMERA));
       const bool needs_scaling = from.space == Lt_NDC || to.space == Lt_NDC;
-      if (needs_eye) setup_eye(camera, 396, 1, 0, 0);
+      if (needs_eye) setup_eye(camera, LX_PLACE_HIERARCHY, 1, 0, 0);
       if (needs_scaling) setup_scaling(camera);
       const LdMatrix& E = s->world_to_eye;
       const LdMatrix& Ei = s->eye_to_world;

@@ -171,7 +171,8 @@ LX_Staged_File polyfile;
 
 bool open_polyfile() {
   const std::string target = curr_scene->output_file_name;
-  if (target.empty() || !polyfile.open(target, "open_output_device()") || initialize_polyfile(polyfile.stream()) != 0) {
+  if (!target.empty() && !polyfile.open(target, "open_output_device()")) return false;
+  if (target.empty() || initialize_polyfile(polyfile.stream()) != 0) {
     polyfile.discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "open_output_device()", target.c_str());
     return false;

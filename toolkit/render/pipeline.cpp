@@ -23,6 +23,7 @@
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/threads.h"
+#include "toolkit/runtime/unfinished_files.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/images_services.h"
@@ -266,6 +267,8 @@ class Release_Beside {
 
   void start() {
     try {
+      // With the ending signals held for good (unfinished_files.h).
+      const LX_Ending_Signals_Held held;
       thread_ = std::thread([this] { once(); });
     } catch (const std::system_error&) {
       // No thread: end_raytracing_mode frees everything.

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/pipeline_polygon.h"
 
 struct Comm_Type;
@@ -37,7 +38,8 @@ inline constexpr std::int16_t LX_DEVICE_CUBICALENVMAP = 637;
 
 // Eye set-up modes handed to open_pipeline.
 inline constexpr std::int16_t LX_EYE_DISPLAY = 285;
-inline constexpr std::int16_t LX_EYE_SHOW = 396;
+// Through the hierarchy, as a camera attached to an instance is placed.
+inline constexpr std::int16_t LX_EYE_SHOW = LX_PLACE_HIERARCHY;
 
 // Globals of the pipeline.
 extern std::int16_t pipeline_clipping_on;

@@ -55,10 +55,11 @@ FILE* LX_PS_Open(const char* path) {
   if (!read_resource("LM_PS_PROLOGUE_FILE", "lups.pro", "prologue", prologue) ||
       !read_resource("LM_PS_TRAILER_FILE", "lups.tra", "trailer", ps_trailer))
     return nullptr;
-  if (!path || !ps_file.open(path, kOpen)) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_PS_WRITE", kOpen, path ? path : "");
+  if (!path) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_PS_WRITE", kOpen, "");
     return nullptr;
   }
+  if (!ps_file.open(path, kOpen)) return nullptr;
   ps_pages = 0;
   write_text(ps_file.stream(), prologue);
   return ps_file.stream();

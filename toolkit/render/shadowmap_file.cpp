@@ -229,7 +229,7 @@ int Write_Shadowmap_Images(LX_Shadowmap_Node* node) {
   LX_Replacement file;
   const int fd = file.Create(name, false);
   if (fd < 0) {
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kWrite, name, std::strerror(errno));
+    file.Report_Failure(kWrite, name, errno);
     return 1;
   }
   const bool ok = sm_write_all(fd, o.data);

@@ -5,12 +5,13 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
-bool LX_Staged_File::open(const std::string& target, const char* caller) {
+bool LX_Staged_File::open(const std::string& target, const char* caller, bool through_links) {
   discard();
   if (target.empty() || LX_Refuse_Run_Input_As_Output(target, caller)) return false;
   target_ = target;
   caller_ = caller;
-  stream_ = replacement_.Create_Stream(target);
+  stream_ = replacement_.Create_Stream(target, through_links);
+  if (!stream_) replacement_.Report_Failure(caller, target, errno);
   return stream_ != nullptr;
 }
 

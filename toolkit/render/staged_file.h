@@ -1,7 +1,7 @@
 // A file an output device writes under a temporary name beside its target
-// (LX_Replacement: through a link, with the mode of the file it replaces)
-// and renames over the target only once it is complete, so that a frame
-// which fails leaves no half-written file behind.
+// (LX_Replacement: through a link, with the mode of the file it replaces,
+// a device written into) and renames over the target only once it is
+// complete, so that a frame which fails leaves no half-written file behind.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -15,9 +15,11 @@ class LX_Staged_File {
   LX_Staged_File& operator=(const LX_Staged_File&) = delete;
   ~LX_Staged_File() { discard(); }
 
-  // Opens the temporary file for writing; false when it cannot be, or when
-  // the target is a file the run reads (refused for caller, reported).
-  bool open(const std::string& target, const char* caller);
+  // Opens the temporary file for writing (a device is written into);
+  // false after a report naming `caller` when it cannot be, or when the
+  // target is a file the run reads. Without `through_links` a link at
+  // `target` is replaced itself (a name a scene gives, kept in its folder).
+  bool open(const std::string& target, const char* caller, bool through_links = true);
   // Closes and renames it over the target, which the run then counts as
   // its own output; false, with nothing left
   // behind, when the stream took an error or the rename failed.

@@ -4,9 +4,6 @@
 // and the optional depth-map text file.
 #include "toolkit/render/zbuffer.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -17,10 +14,12 @@
 #include "toolkit/render/output_device.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/render/render_stages.h"
+#include "toolkit/render/staged_file.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
@@ -203,36 +202,32 @@ void emit_antialiased() {
   }
 }
 
-// Written under a temporary name beside the target and renamed over it, so a
-// failed write leaves no half file and no link is followed.
+// Written whole under a temporary name, as every output file is; the name
+// comes from the scene and stays in the working folder, so a link there is
+// replaced, not followed.
 void write_depth_map() {
+  const char* caller = "close_zbuffer_pixel_buf()";
   const char* name = curr_scene->depth_map_file;
   std::printf("\n\nWriting out depth map to file '%s'\n", name);
-  const std::string temp = std::string(name) + ".vxtmp";
-  int fd = -1;
-  if (zbuf_safe_output_name(name)) fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0644);
-  FILE* f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  if (!f) {
-    if (fd >= 0) ::close(fd), ::unlink(temp.c_str());
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "close_zbuffer_pixel_buf()", name, "the depth map is not written");
+  if (!zbuf_safe_output_name(name)) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, name ? name : "", "the depth map is not written");
     return;
   }
-  std::fprintf(f, "Zbuffer depth map output from Lumora\n");
-  std::fprintf(f, "Depth map resolution = %d by %d.\n", zbuf_x_rez, zbuf_y_rez);
+  LX_Staged_File out;
+  if (!out.open(name, caller, false)) return;
+  FILE* f = out.stream();
+  REMOTE_FPRINTF(f, "Zbuffer depth map output from Lumora\n");
+  REMOTE_FPRINTF(f, "Depth map resolution = %d by %d.\n", zbuf_x_rez, zbuf_y_rez);
   const bool sixteen = zbuf_sixteen_bit();
-  if (sixteen) std::fprintf(f, "Infinity = %d\n\n", 65535);
-  else std::fprintf(f, "Infinity = %.10g\n\n", 1.0e7);
+  if (sixteen) REMOTE_FPRINTF(f, "Infinity = %d\n\n", 65535);
+  else REMOTE_FPRINTF(f, "Infinity = %.10g\n\n", 1.0e7);
   const std::size_t n = static_cast<std::size_t>(zbuf_x_rez) * zbuf_y_rez;
   for (std::size_t k = 0; k < n; ++k) {
-    if (sixteen) std::fprintf(f, "%d\n", z16_buf[k]);
-    else std::fprintf(f, "%.10g\n", static_cast<double>(zfloat_buf[k]));
+    if (sixteen) REMOTE_FPRINTF(f, "%d\n", z16_buf[k]);
+    else REMOTE_FPRINTF(f, "%.10g\n", static_cast<double>(zfloat_buf[k]));
   }
-  const bool ok = std::fflush(f) == 0 && !std::ferror(f);
-  std::fclose(f);
-  if (!ok || std::rename(temp.c_str(), name) != 0) {
-    ::unlink(temp.c_str());
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", "close_zbuffer_pixel_buf()", name, "the depth map is not written");
-  }
+  if (!out.commit())
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, name, "the depth map is not written");
 }
 
 }  // namespace

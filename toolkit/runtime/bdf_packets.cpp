@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -211,11 +212,17 @@ int LX_BDF_Writer::Fail() {
   return 1;
 }
 
+int LX_BDF_Writer::stream_failed() {
+  write_error_ = errno ? errno : EIO;
+  return Fail();
+}
+
 bool LX_BDF_Writer::Flush() {
   if (failed_) return false;
   if (stream_ && !buffer_.empty()) {
+    errno = 0;
     const std::size_t put = REMOTE_FWRITE(buffer_.data(), 1, buffer_.size(), stream_);
-    if (put != buffer_.size() || REMOTE_FERROR(stream_)) return Fail() == 0;
+    if (put != buffer_.size() || REMOTE_FERROR(stream_)) return stream_failed() == 0;
     buffer_.clear();
   }
   return true;
@@ -232,7 +239,8 @@ int LX_BDF_Writer::Put(const void* bytes, std::size_t n) {
   }
   if (buffer_.size() + n > kWriteBlock && !Flush()) return 1;
   if (n >= kWriteBlock) {
-    if (REMOTE_FWRITE(p, 1, n, stream_) != n || REMOTE_FERROR(stream_)) return Fail();
+    errno = 0;
+    if (REMOTE_FWRITE(p, 1, n, stream_) != n || REMOTE_FERROR(stream_)) return stream_failed();
     return 0;
   }
   buffer_.insert(buffer_.end(), p, p + n);

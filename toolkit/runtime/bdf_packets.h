@@ -138,6 +138,9 @@ class LX_BDF_Writer {
   bool Swapping() const;
   // False once a write has failed.
   bool Good() const { return !failed_; }
+  // The cause of a write to the stream that failed (a full disk ...); 0
+  // when none did.
+  int Write_Error() const { return write_error_; }
   // Bytes written so far.
   std::uint64_t Written() const { return written_; }
   // Hands the gathered bytes to the stream; false after a failure.
@@ -149,11 +152,14 @@ class LX_BDF_Writer {
   int Fail();
 
  private:
+  int stream_failed();  // Fail, keeping errno as the cause
+
   FILE* stream_ = nullptr;
   std::vector<unsigned char>* memory_ = nullptr;
   std::vector<unsigned char> buffer_;
   std::int16_t byte_order_;
   bool failed_ = false;
+  int write_error_ = 0;
   std::uint64_t written_ = 0;
 };
 

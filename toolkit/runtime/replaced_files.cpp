@@ -1,14 +1,15 @@
 // Files that replace others (replaced_files.h): the target through links,
-// the checks opening it for writing would make, the temporary name within
-// the folder's limit, the old file's mode, and the batches of files put in
-// place together.
+// the checks opening it for writing would make, a device written into, the
+// temporary name within the folder's limit, the old file's mode, and the
+// batches of files put in place together.
 #include "toolkit/runtime/replaced_files.h"
 
 #include <fcntl.h>
-#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <climits>
@@ -70,6 +71,42 @@ void remove_quietly(const std::string& path) {
   if (!path.empty()) ::unlink(path.c_str());
 }
 
+// The folders of a batch's files, each locked while it lives. Taken in
+// name order, so two runs that lock the same folders never wait on each
+// other crosswise; a folder that cannot be locked (a file system without
+// locks) is passed over.
+class Folder_Locks {
+ public:
+  explicit Folder_Locks(const std::vector<LX_Output_Batch::Held>& files) {
+    std::vector<std::string> folders;
+    for (const LX_Output_Batch::Held& h : files) {
+      const std::string folder = folder_of(h.target);
+      folders.push_back(folder.empty() ? "." : folder);
+    }
+    std::sort(folders.begin(), folders.end());
+    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
+    for (const std::string& folder : folders) {
+      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      int locked;
+      do locked = ::flock(fd, LOCK_EX);
+      while (locked != 0 && errno == EINTR);
+      if (locked == 0)
+        fds_.push_back(fd);
+      else
+        ::close(fd);
+    }
+  }
+  ~Folder_Locks() {
+    for (const int fd : fds_) ::close(fd);  // closing lets the lock go
+  }
+  Folder_Locks(const Folder_Locks&) = delete;
+  Folder_Locks& operator=(const Folder_Locks&) = delete;
+
+ private:
+  std::vector<int> fds_;
+};
+
 }  // namespace
 
 int LX_Replacement_Target(const std::string& path, std::string* target, bool through_links) {
@@ -84,6 +121,10 @@ int LX_Replacement_Target(const std::string& path, std::string* target, bool thr
     if (S_ISLNK(st.st_mode)) {
       if (hops == kMostLinks) return ELOOP;
       if (guarded_link(at, st)) return EACCES;
+      // A link that ends at a device or pipe is opened through, as the
+      // kernel follows it: /dev/stdout names a pipe no path names.
+      struct stat end {};
+      if (::stat(at.c_str(), &end) == 0 && !S_ISREG(end.st_mode) && !S_ISDIR(end.st_mode)) break;
       std::error_code ec;
       const fs::path link = fs::read_symlink(at, ec);
       if (ec) return ec.value();
@@ -115,15 +156,24 @@ std::string LX_Replacement_Temporary_Name(const std::string& target) {
   return folder + "." + name + tail;
 }
 
-int LX_Replacement::Create(const std::string& path, bool through_links) {
+int LX_Replacement::prepare(const std::string& path, bool through_links) {
   Discard();
+  refused_folder_.clear();
   std::string target;
-  if (const int error = LX_Replacement_Target(path, &target, through_links)) {
-    errno = error;
-    return -1;
-  }
+  if (const int error = LX_Replacement_Target(path, &target, through_links)) return error;
+  struct stat st {};
+  // A device or pipe (/dev/null, a named pipe) is written into: a file
+  // renamed over it would take the device's place.
+  const int found = through_links ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st);
+  direct_ = found == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
+  asked_ = path;
+  target_ = target;
+  return 0;
+}
+
+int LX_Replacement::make_temporary() {
   struct stat old {};
-  const bool replacing = ::lstat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   int fd = -1;
   std::string temporary;
   // Made new, never an existing file or link; private until its mode is
@@ -131,12 +181,18 @@ int LX_Replacement::Create(const std::string& path, bool through_links) {
   // Known to the signal guard before it is made: a signal right after
   // leaves nothing.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = LX_Replacement_Temporary_Name(target);
+    temporary = LX_Replacement_Temporary_Name(target_);
     guard_ = LX_Unfinished_File(temporary);
     fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
     if (fd >= 0) break;
     const int error = errno;
     guard_.Forget();  // not ours
+    if (replacing && (error == EACCES || error == EPERM)) {
+      // The file may be written (LX_Replacement_Target asked); its folder
+      // takes no new file.
+      const std::string folder = folder_of(target_);
+      refused_folder_ = folder.empty() ? "." : folder;
+    }
     errno = error;
     if (error != EEXIST) return -1;
   }
@@ -153,26 +209,56 @@ int LX_Replacement::Create(const std::string& path, bool through_links) {
     if (!owned) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     ::fchmod(fd, mode);
   }
-  asked_ = path;
-  target_ = target;
   temporary_ = temporary;
   return fd;
 }
 
-FILE* LX_Replacement::Create_Stream(const std::string& path) {
-  const int fd = Create(path);
-  if (fd < 0) return nullptr;
+int LX_Replacement::open_file() {
+  if (!direct_) return make_temporary();
+  const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    direct_ = false;
+    errno = error;
+  }
+  return fd;
+}
+
+int LX_Replacement::Create(const std::string& path, bool through_links) {
+  if (const int error = prepare(path, through_links)) {
+    errno = error;
+    return -1;
+  }
+  return open_file();
+}
+
+FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links) {
+  if (const int error = prepare(path, through_links)) {
+    errno = error;
+    return nullptr;
+  }
   FILE* stream = nullptr;
-  if (!Lv_Remote_Services_Handler) {
-    stream = ::fdopen(fd, "wb");
+  if (Lv_Remote_Services_Handler) {
+    // A host's streams open by name: a temporary is made first, so "wb"
+    // only opens it.
+    if (!direct_) {
+      const int fd = make_temporary();
+      if (fd < 0) return nullptr;
+      ::close(fd);
+    }
+    stream = REMOTE_FOPEN(Written().c_str(), "wb");
   } else {
-    // A host's streams open by name: the file is made, so "wb" only opens it.
-    ::close(fd);
-    stream = REMOTE_FOPEN(temporary_.c_str(), "wb");
+    const int fd = open_file();
+    if (fd < 0) return nullptr;
+    stream = ::fdopen(fd, "wb");
+    if (!stream) {
+      const int error = errno;
+      ::close(fd);
+      errno = error;
+    }
   }
   if (!stream) {
     const int error = errno;
-    if (!Lv_Remote_Services_Handler) ::close(fd);
     Discard();
     errno = error;
   }
@@ -180,15 +266,25 @@ FILE* LX_Replacement::Create_Stream(const std::string& path) {
 }
 
 bool LX_Replacement::Place(const char* caller, const std::string& shown) {
+  if (!innermost || direct_) return Place_Now();
   if (temporary_.empty()) {
     errno = EBADF;
     return false;
   }
-  if (innermost) {
-    innermost->held_.push_back(
-        {std::move(temporary_), asked_, target_, std::move(guard_), caller ? caller : "LX_Replacement()", shown});
-    temporary_.clear();
+  innermost->held_.push_back(
+      {std::move(temporary_), asked_, target_, std::move(guard_), caller ? caller : "LX_Replacement()", shown});
+  temporary_.clear();
+  return true;
+}
+
+bool LX_Replacement::Place_Now() {
+  if (direct_) {
+    direct_ = false;  // written into where it is
     return true;
+  }
+  if (temporary_.empty()) {
+    errno = EBADF;
+    return false;
   }
   if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
     const int error = errno;
@@ -205,7 +301,17 @@ bool LX_Replacement::Place(const char* caller, const std::string& shown) {
 void LX_Replacement::Discard() {
   remove_quietly(temporary_);
   temporary_.clear();
+  direct_ = false;
   guard_.Forget();
+}
+
+void LX_Replacement::Report_Failure(const char* caller, const std::string& shown, int error) const {
+  if (!error) error = EIO;
+  if (!refused_folder_.empty())
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_FOLDER_REFUSES", caller, shown.c_str(), refused_folder_.c_str(),
+                    std::strerror(error));
+  else
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, shown.c_str(), std::strerror(error));
 }
 
 LX_Output_Batch::LX_Output_Batch() : outer_(innermost) { innermost = this; }
@@ -227,10 +333,8 @@ bool LX_Output_Batch::Publish() {
     held_.clear();
     return true;
   }
-  sigset_t ending, previous;
-  sigemptyset(&ending);
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) sigaddset(&ending, signal_number);
-  pthread_sigmask(SIG_BLOCK, &ending, &previous);
+  const LX_Ending_Signals_Held held;
+  const Folder_Locks locks(held_);
   bool all = true;
   for (Held& h : held_) {
     if (::rename(h.temporary.c_str(), h.target.c_str()) != 0) {
@@ -244,7 +348,6 @@ bool LX_Output_Batch::Publish() {
     h.guard.Forget();
   }
   held_.clear();
-  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
   return all;
 }
 
@@ -272,16 +375,6 @@ LX_Output_Batch::Held* LX_Output_Batch::find(const std::string& path, LX_Output_
       }
   }
   return nullptr;
-}
-
-bool LX_Withdraw_Output(const std::string& target) {
-  LX_Output_Batch* owner = nullptr;
-  LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
-  if (!held) return false;
-  remove_quietly(held->temporary);
-  held->guard.Forget();
-  owner->held_.erase(owner->held_.begin() + (held - owner->held_.data()));
-  return true;
 }
 
 std::string LX_Output_Content(const std::string& target) {

@@ -3,11 +3,16 @@
 // a failed or interrupted write leaves the old file as it was. The
 // replacement is what writing into the old file would have given: a link
 // is written through to the file it names, a file this user may not write
-// is refused, and the new file keeps the old one's mode (and owner and
-// group where this user may give them). Files that belong together (a
-// scene and its material library, its objects, its converted images) are
-// held by an LX_Output_Batch and put in place one right after the other,
-// with the signals that end the process blocked meanwhile.
+// is refused, a device or pipe is written into (a file renamed over it
+// would replace the device), and the new file keeps the old one's mode
+// (and owner and group where this user may give them). A file whose
+// folder takes no new file is refused, naming the folder: writing into it
+// instead would lose the old content to a failed write or a signal.
+// Another link to the old file keeps the old content. Files that belong
+// together (a scene and its material library, its objects, its converted
+// images) are held by an LX_Output_Batch and put in place one right after
+// the other, with the signals that end the process held off and their
+// folders locked against another run doing the same.
 #pragma once
 #include <cstdio>
 #include <string>
@@ -16,7 +21,8 @@
 #include "toolkit/runtime/unfinished_files.h"
 
 // Where a file written for `path` goes: `path`, or the file a link there
-// names, through every link. 0, or the errno with which opening `path` for
+// names, through every link (a link that ends at a device or pipe, such as
+// /dev/stdout, stays the target: it is opened through). 0, or the errno with which opening `path` for
 // writing would fail: EACCES for an existing file this user may not write
 // (root may), EISDIR for a folder, ENAMETOOLONG for a name longer than its
 // folder allows, ELOOP for a loop of links. Without `through_links` a link
@@ -48,13 +54,14 @@ class LX_Replacement {
   // Checks `path` (LX_Replacement_Target) and creates the temporary file
   // beside its target, known to the signal guard: with the mode of the file
   // it replaces, and its owner and group where this user may give them; a
-  // new file takes its mode from the umask. The descriptor, open for
-  // writing (the caller closes it), or -1 with errno set.
+  // new file takes its mode from the umask. An existing device or pipe is
+  // opened as it is instead. The descriptor, open for writing (the caller
+  // closes it), or -1 with errno set (Report_Failure says why).
   int Create(const std::string& path, bool through_links = true);
   // Create, with the file opened as a stream of the stream layer
   // (remote_io.h: REMOTE_FWRITE and the rest, closed with REMOTE_FCLOSE).
   // Null with errno set.
-  FILE* Create_Stream(const std::string& path);
+  FILE* Create_Stream(const std::string& path, bool through_links = true);
 
   // Puts the closed temporary file in place: now, or, while a batch is
   // open, when the batch is put in place. False, with errno set and the
@@ -63,12 +70,25 @@ class LX_Replacement {
   // the batch, naming `caller` and `shown`. Either way the file is then
   // noted as one of the run's outputs.
   bool Place(const char* caller, const std::string& shown);
+  // Puts the closed temporary file in place now, batch or not (a file that
+  // what writes it reads back, as a database does). False, with errno set
+  // and the temporary removed, when the rename fails.
+  bool Place_Now();
 
   // Removes the temporary file, if any.
   void Discard();
 
+  // Reports, naming `caller` and `shown`, that Create failed with `error`:
+  // OUTERR_FILE_OPEN_WRITE, or OUTERR_FILE_FOLDER_REFUSES where the file
+  // may be written but its folder takes no new file beside it.
+  void Report_Failure(const char* caller, const std::string& shown, int error) const;
+
   const std::string& Target() const { return target_; }
   const std::string& Temporary() const { return temporary_; }
+  // True while a file is being written: a temporary, or a device.
+  bool Writing() const { return direct_ || !temporary_.empty(); }
+  // The file the bytes go into: the temporary, or the device itself.
+  const std::string& Written() const { return direct_ ? target_ : temporary_; }
 
  private:
   void take(LX_Replacement& other) {
@@ -76,11 +96,20 @@ class LX_Replacement {
     target_ = std::move(other.target_);
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
+    refused_folder_ = std::move(other.refused_folder_);
+    direct_ = other.direct_;
+    other.direct_ = false;
     guard_ = std::move(other.guard_);
   }
+  // Resolves `path` into target_ and says whether it is written into.
+  int prepare(const std::string& path, bool through_links);
+  int make_temporary();
+  int open_file();  // the temporary, or the device itself
   std::string asked_;  // the path given to Create
   std::string target_;
   std::string temporary_;
+  std::string refused_folder_;  // set when only the folder refused the temporary
+  bool direct_ = false;         // a device or pipe, written into
   LX_Unfinished_File guard_;
 };
 
@@ -94,9 +123,11 @@ class LX_Output_Batch {
   ~LX_Output_Batch();  // drops what was not put in place
 
   // Hands the files held to the enclosing batch, or puts them in place in
-  // the order they were placed, with SIGINT, SIGTERM, SIGHUP and SIGQUIT
-  // blocked until the last is renamed. False when a rename failed: that
-  // one is reported and its temporary removed; the others still go.
+  // the order they were placed, with the ending signals held off and the
+  // folders of the files locked (flock, in name order) until the last is
+  // renamed: of two runs putting the same files in place, one's whole set
+  // is what stays. False when a rename failed: that one is reported and
+  // its temporary removed; the others still go.
   bool Publish();
   // Removes every file held; their targets stay as they were.
   void Drop();
@@ -112,18 +143,12 @@ class LX_Output_Batch {
 
  private:
   friend class LX_Replacement;
-  friend bool LX_Withdraw_Output(const std::string& target);
   friend std::string LX_Output_Content(const std::string& target);
   // The file of the open batches held for `path`, the latest first.
   static Held* find(const std::string& path, LX_Output_Batch** owner);
   std::vector<Held> held_;
   LX_Output_Batch* outer_;
 };
-
-// Takes back a file that an open batch holds for `target` (the path asked
-// for or the one it resolved to; the one placed last): its temporary is removed and the target stays as it was. True
-// when one was held.
-bool LX_Withdraw_Output(const std::string& target);
 
 // Where the new content of `target` is until it is put in place: its
 // temporary file while a batch holds it, else `target` itself.

@@ -21,6 +21,7 @@
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/text_format.h"
 
@@ -402,6 +403,9 @@ int Lx_Handle_File_Backup(const char* name, const char* variable, std::string* n
   FILE* stream = LX_Search_Open_File(name, "r", 0, variable, &found);
   if (!stream) return 0;
   REMOTE_FCLOSE(stream);
+  // One of the run's inputs stays where it is: the export then refuses to
+  // write over it, as it does without backups.
+  if (LX_Is_Run_Input(found)) return 0;
   // Candidates sit beside the file found, where the rename puts them.
   std::string candidate;
   Lx_Check_File_Extension(found.c_str(), candidate, ".bak");

@@ -58,3 +58,10 @@ int strip_whitespace(char* text) {
   text[length] = '\0';
   return static_cast<int>(length);
 }
+
+std::string LX_One_Line_Name(std::string_view name) {
+  std::string line(name);
+  for (char& c : line)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
+  return line;
+}

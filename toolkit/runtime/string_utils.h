@@ -1,7 +1,10 @@
 // Byte-string helpers of the toolkit: ASCII case folding, comparison,
-// searching and trimming. Only 'A'..'Z' and 'a'..'z' change case.
+// searching and trimming, and names made fit for one line of a text file.
+// Only 'A'..'Z' and 'a'..'z' change case.
 #pragma once
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 // Copies source to destination with the letters folded, terminated; returns
 // the length. Source and destination may be the same buffer.
@@ -23,3 +26,10 @@ int search_string(const char* text, const char* pattern, std::int16_t* position)
 
 // Removes leading and trailing blanks and tabs in place; returns the length.
 int strip_whitespace(char* text);
+
+// The name as a text file may say it on one line: each control character
+// (a line break, a tab, any other byte below 0x20, DEL) becomes '_'. A file
+// name written into a header comment, an "mtllib" line or a scene's list
+// of objects would otherwise end the line, or the comment, and the rest of
+// the name would be read as the file's content.
+std::string LX_One_Line_Name(std::string_view name);

@@ -5,6 +5,7 @@
 // time, and the handler reads the slots without a lock.
 #include "toolkit/runtime/unfinished_files.h"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -47,6 +48,22 @@ std::atomic<char*>* take_slot() {
     used_in_last = 0;
   }
   return &last_block->slots[used_in_last++];
+}
+
+void ending_signal_set(sigset_t* set) {
+  sigemptyset(set);
+  for (const int signal_number : kLX_Ending_Signals) sigaddset(set, signal_number);
+}
+
+extern "C" void end_after_removing_unfinished_files(int signal_number) {
+  // Every ending signal is held while this runs: a second one waits.
+  LX_Remove_Unfinished_Files();
+  // The signal again, with its default action, held until this returns.
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  ::sigaction(signal_number, &fallback, nullptr);
+  ::raise(signal_number);
 }
 
 }  // namespace
@@ -92,4 +109,28 @@ void LX_Remove_Unfinished_Files() {
 std::size_t LX_Unfinished_File_Count() {
   const std::lock_guard<std::mutex> hold(lock);
   return known;
+}
+
+LX_Ending_Signals_Held::LX_Ending_Signals_Held() {
+  sigset_t ending;
+  ending_signal_set(&ending);
+  ::pthread_sigmask(SIG_BLOCK, &ending, &previous_);
+}
+
+LX_Ending_Signals_Held::~LX_Ending_Signals_Held() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+
+LX_Output_Interrupt_Guard::LX_Output_Interrupt_Guard() {
+  struct sigaction action {};
+  action.sa_handler = end_after_removing_unfinished_files;
+  ending_signal_set(&action.sa_mask);
+  for (int i = 0; i < kLX_Ending_Signal_Count; ++i) {
+    if (::sigaction(kLX_Ending_Signals[i], nullptr, &previous_[i]) != 0) continue;
+    if (previous_[i].sa_handler == SIG_IGN) continue;
+    installed_[i] = ::sigaction(kLX_Ending_Signals[i], &action, nullptr) == 0;
+  }
+}
+
+LX_Output_Interrupt_Guard::~LX_Output_Interrupt_Guard() {
+  for (int i = 0; i < kLX_Ending_Signal_Count; ++i)
+    if (installed_[i]) ::sigaction(kLX_Ending_Signals[i], &previous_[i], nullptr);
 }

@@ -113,12 +113,12 @@ void display_eye_vectors(const Camera_Type* camera);
 inline constexpr std::int16_t LX_PLACE_HIERARCHY = 396;
 
 // Where the scene places the camera: its look-from and look-at points and
-// its up vector, through the world matrix (mode 396; else the own matrix)
+// its up vector, through the world matrix (LX_PLACE_HIERARCHY; else the own matrix)
 // of the instance it is attached to. false when the hierarchy could not
 // reach that instance (its own matrix used).
 bool LX_Camera_World_Vectors(const Camera_Type* camera, std::int16_t mode, LdHVector* from, LdHVector* at,
                              LdHVector* up);
-// The camera's world vectors, then Make_Eye_Matrix. Mode 396 places a
+// The camera's world vectors, then Make_Eye_Matrix. LX_PLACE_HIERARCHY places a
 // camera attached to an instance through that instance's world matrix.
 // 0, or 1 after a report on degenerate eye vectors (matrices unchanged).
 int setup_eye(Camera_Type* camera, std::int16_t mode, std::int16_t inverse, std::int16_t light,

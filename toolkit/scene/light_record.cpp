@@ -12,6 +12,7 @@
 #include "toolkit/runtime/arg_list.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/scene/camera_record.h"
 #include "toolkit/runtime/text_output.h"
 #include "toolkit/runtime/vecmath.h"
 #include "toolkit/scene/animation_services.h"
@@ -38,7 +39,7 @@ LdMatrix instance_placement(Comm_Type* instance, const char* light, std::int16_t
   LdMatrix m;
   make_identity(&m);
   if (instance->matrix) m = *instance->matrix;
-  if (mode != 396) return m;
+  if (mode != LX_PLACE_HIERARCHY) return m;
   LX_Walk_State* state = nullptr;
   LdMatrix found;
   if (search_tree(&state, instance, &found, nullptr))
@@ -96,7 +97,7 @@ void LX_Light_World_Placement(Comm_Type* node, LdHVector* location, LdHVector* s
   *shine_at = l->shine_at;
   // Nothing to carry it by: its own values, to the bit.
   if (!(l->attached && l->attached_instance) && (!node->matrix || identity(*node->matrix))) return;
-  const Light_Frame frame(node, 396);  // through the hierarchy
+  const Light_Frame frame(node, LX_PLACE_HIERARCHY);
   if (l->type == Lt_DIRECTION) {
     *location = frame.direction(l->location);
     *shine_at = frame.direction(l->shine_at);

@@ -75,7 +75,7 @@ int LX_Copy_Light(const char* source, const char* target);
 // nothing places it.
 void LX_Light_World_Placement(Comm_Type* light, LdHVector* location, LdHVector* shine_at);
 // Eye-space location and direction of every enabled light for the next
-// frame (mode 396 places attached lights through the hierarchy).
+// frame (LX_PLACE_HIERARCHY places attached lights through the hierarchy).
 void xform_lights_to_eye_space(std::int16_t mode);
 // The console listing of one light, or of every light when name is null.
 void list_lights(const char* name);

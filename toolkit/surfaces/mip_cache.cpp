@@ -175,7 +175,7 @@ void LX_Write_MIPmap_Cache(LX_Image_Node* n) {
     const int err = errno;
     if (fd >= 0) ::close(fd);
     file.Discard();
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, path.c_str(), std::strerror(err));
+    file.Report_Failure(caller, path, err);
     return;
   }
   if (!curr_scene->quiet) Lx_Report_Error(LX_INFO, "INFO_TXTR_MIP_SAVE", caller, path.c_str());

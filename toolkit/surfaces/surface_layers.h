@@ -27,6 +27,13 @@ inline constexpr std::uint16_t LX_MOD_LUMINOUS = 0x1000;
 inline constexpr std::uint16_t LX_MOD_SPECULAR = 0x2000;
 inline constexpr std::uint16_t LX_MOD_REFLECT = 0x4000;
 
+// A bump layer's strength: the scene keeps four times the unit bump of the
+// formats that name one (3D Studio's bump percentage, Wavefront's "-bm",
+// the bump amounts of LightWave and Detailer); every reader and writer of
+// those converts here, so that X -> X keeps the bump.
+inline float LX_Bump_From_File(float amount) { return amount * 4.0f; }
+inline float LX_Bump_To_File(float multiplier) { return multiplier * 0.25f; }
+
 // Codes of sources and blend masks.
 inline constexpr std::int16_t LX_LAYER_RGB = 264;
 inline constexpr std::int16_t LX_LAYER_ALPHACHAN = 789;

@@ -1,7 +1,11 @@
 // Response files and name=value splitting of the command line.
 #include "translator/frontend/argument_expansion.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_rules.h"
@@ -49,14 +53,26 @@ void Append_Response_File_Line(std::string line, Argument_Vector& vector) {
 
 namespace {
 
+// Why a response file that opens is none to read: a folder reads as
+// empty and a device may never end. Empty for any other file.
+std::string not_a_response_file(const char* name) {
+  struct stat st {};
+  if (::stat(name, &st) != 0) return {};
+  if (S_ISDIR(st.st_mode)) return std::string(": ") + std::strerror(EISDIR);
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return ": it is a device, not a file vx can read";
+  return {};
+}
+
 // The tokens of the response file an "@name" argument names; false when
-// it cannot be opened (reported on the error stream). A lone "@" names none.
+// it cannot be opened, or is a folder or a device (reported on the error
+// stream, as a missing one is). A lone "@" names none.
 bool append_response_file(const char* argument, Argument_Vector& vector) {
   if (argument[1] == '\0') return true;
-  FILE* file = REMOTE_FOPEN(argument + 1, "r");
+  const std::string refused = not_a_response_file(argument + 1);
+  FILE* file = refused.empty() ? REMOTE_FOPEN(argument + 1, "r") : nullptr;
   if (!file) {
     std::fflush(stdout);
-    std::fprintf(stderr, "Could not open command file '%s' for reading.\n", argument + 1);
+    std::fprintf(stderr, "Could not open command file '%s' for reading%s.\n", argument + 1, refused.c_str());
     return false;
   }
   std::string line;
@@ -90,23 +106,6 @@ void append_split_argument(const char* argument, Argument_Vector& vector) {
 }
 
 }  // namespace
-
-int Expand_Command_File_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
-  vector.clear();
-  int missing = 0;
-  for (const char* argument : arguments) {
-    if (argument[0] != '@')
-      Append_Argument(argument, vector);
-    else if (!append_response_file(argument, vector))
-      ++missing;
-  }
-  return missing;
-}
-
-void Split_Option_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
-  vector.clear();
-  for (const char* argument : arguments) append_split_argument(argument, vector);
-}
 
 int Expand_Arguments(std::span<const char* const> arguments, Argument_Vector& vector) {
   vector.clear();

@@ -11,14 +11,6 @@ using Argument_Vector = std::vector<std::string>;
 
 void Append_Argument(std::string_view text, Argument_Vector& vector);
 
-// Each argument beginning with '@' is replaced by the tokens of the file it
-// names; the others are kept as they are. Returns the number of response
-// files that could not be opened (each reported on the error stream).
-int Expand_Command_File_Arguments(std::span<const char* const> arguments, Argument_Vector& vector);
-
-// Arguments of the form name=value become name, "=", value.
-void Split_Option_Arguments(std::span<const char* const> arguments, Argument_Vector& vector);
-
 // The tokens of one response-file line, appended in order.
 void Append_Response_File_Line(std::string line, Argument_Vector& vector);
 

@@ -36,6 +36,14 @@ constexpr Option_Row whole(const char* name, T& global, Number_Check check, Chec
   return {.name = name, .form = Option_Form::Whole_Number, .target = target(global), .check = check,
           .message = message, .after_store = after, .message_name = message_name};
 }
+// A whole number of which the option takes only `values`.
+template <typename T>
+constexpr Option_Row one_of(const char* name, T& global, Number_Check check, std::span<const Option_Values> values,
+                            Check after, const char* message = nullptr, const char* message_name = nullptr) {
+  Option_Row row = whole(name, global, check, after, message, message_name);
+  row.values = values;
+  return row;
+}
 constexpr Option_Row text(const char* name, char*& global, const char* message_name = nullptr) {
   return {.name = name, .form = Option_Form::Text, .target = {.text = &global}, .message_name = message_name};
 }
@@ -48,6 +56,18 @@ constexpr Option_Row keyword(const char* name, T& global, std::span<const Option
   return {.name = name, .form = Option_Form::Keyword, .target = target(global), .keywords = words,
           .message = message, .message_name = message_name};
 }
+
+inline constexpr Option_Values kBitDepths[] = {{2, 2}, {4, 4}, {8, 8}, {24, 24}};
+inline constexpr Option_Values kIgesPolygonEntities[] = {{106, 106}, {128, 128}};
+inline constexpr Option_Values kIgesTrimmedEntities[] = {{128, 128}, {143, 144}};
+inline constexpr Option_Values kIgesUnitsTypes[] = {{1, 2}, {4, 11}};
+inline constexpr Option_Values kIgesVersions[] = {{1, 11}};
+inline constexpr Option_Values kIgesDraftingStandards[] = {{0, 7}};
+inline constexpr Option_Values kLwPolygonVertices[] = {{3, 65535}};
+inline constexpr Option_Values k3dmfVersions[] = {{1, 1}};
+inline constexpr Option_Values kPovVersions[] = {{2, 3}};
+inline constexpr Option_Values kVrmlVersions[] = {{1, 2}};
+inline constexpr Option_Values kXofVersions[] = {{1, 1}};
 
 inline constexpr Option_Keyword kDxfLayerModes[] = {{"by-object-name", 0}, {"by-surface-name", 1}, {"one-layer", 2}};
 inline constexpr Option_Keyword kDxfEntityTypes[] = {{"polyface-mesh", 0}, {"3dface", 1}};
@@ -85,8 +105,8 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-3dmf-output-lights", export_3dmf_output_lights),
     export_option_rows::on_off("out-3dmf-output-vertex-tangents", export_3dmf_output_vertex_tangents),
     export_option_rows::on_off("out-3dmf-output-polygon-materials", export_3dmf_output_polygon_materials),
-    export_option_rows::whole("out-3dmf-file-version", export_3dmf_file_version, export_option_rows::kUnchecked,
-                              Check_3DMF_File_Version),
+    export_option_rows::one_of("out-3dmf-file-version", export_3dmf_file_version, export_option_rows::kUnchecked,
+                               export_option_rows::k3dmfVersions, Check_3DMF_File_Version),
     export_option_rows::on_off("out-3dmf-add-default-lights", export_3dmf_add_default_lights),
     export_option_rows::on_off("out-3dmf-output-comments", export_3dmf_output_comments),
     export_option_rows::on_off("out-3dmf-multiply-in-shading-coeffs", export_3dmf_multiply_in_shading_coeffs),
@@ -154,18 +174,20 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-flt-enable-dof-nodes", export_flt_enable_dof_nodes),
 
     // IGES
-    export_option_rows::whole("out-iges-polygon-output-entity", export_iges_polygon_output_entity,
-                              export_option_rows::kAboveZero, Check_IGES_Polygon_Entity,
-                              "Expecting 106 or 128 for the 'export_iges_polygon_output_entity' option."),
+    export_option_rows::one_of("out-iges-polygon-output-entity", export_iges_polygon_output_entity,
+                               export_option_rows::kAboveZero, export_option_rows::kIgesPolygonEntities,
+                               Check_Taken_Value,
+                               "Expecting 106 or 128 for the 'export_iges_polygon_output_entity' option."),
     export_option_rows::on_off("out-iges-output_triangles", export_iges_output_triangles),
     export_option_rows::on_off("out-iges-reverse-polygon-orientations", export_iges_reverse_polygon_orientations),
     export_option_rows::on_off("out-iges-output-normals", export_iges_output_normals),
     export_option_rows::on_off("out-iges-flip-normals", export_iges_flip_normals),
     export_option_rows::on_off("out-iges-clamp-knots", export_iges_clamp_knots),
     export_option_rows::on_off("out-iges-nurbs-as-polygons", export_iges_nurbs_as_polygons),
-    export_option_rows::whole("out-iges-trimmed-output-entity", export_iges_trimmed_output_entity,
-                              export_option_rows::kAboveZero, Check_IGES_Trimmed_Entity,
-                              "Expecting 128, 144 or 143 for the 'out-iges-trimmed-output-entity' option."),
+    export_option_rows::one_of("out-iges-trimmed-output-entity", export_iges_trimmed_output_entity,
+                               export_option_rows::kAboveZero, export_option_rows::kIgesTrimmedEntities,
+                               Check_Taken_Value,
+                               "Expecting 128, 144 or 143 for the 'out-iges-trimmed-output-entity' option."),
     export_option_rows::text("out-iges-author", export_iges_author),
     export_option_rows::text("out-iges-organization", export_iges_organization),
     export_option_rows::text("out-iges-sender-id", export_iges_sender_id),
@@ -173,14 +195,16 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::number("out-iges-model-scale", export_iges_model_scale, export_option_rows::kAtLeastZero),
     export_option_rows::number("out-iges-tolerance", export_iges_tolerance, export_option_rows::kAtLeastZero),
     export_option_rows::number("out-iges-unit-scale", export_iges_unit_scale, export_option_rows::kAtLeastZero),
-    export_option_rows::whole("out-iges-units-type", export_iges_units_type, export_option_rows::kAboveZero,
-                              Check_IGES_Units_Type,
-                              "Option 'out-iges-units-type' requires an argument between 1 and 11, not including 3."),
-    export_option_rows::whole("out-iges-version", export_iges_version, export_option_rows::kAboveZero,
-                              Check_IGES_Version, "Option 'out-iges-version' requires an argument between 1 and 11."),
-    export_option_rows::whole("out-iges-drafting-standard", export_iges_drafting_standard,
-                              export_option_rows::kAtLeastZero, Check_IGES_Drafting_Standard,
-                              "Option 'out-iges-drafting-standard' requires an argument between 0 and 7."),
+    export_option_rows::one_of("out-iges-units-type", export_iges_units_type, export_option_rows::kAboveZero,
+                               export_option_rows::kIgesUnitsTypes, Check_Taken_Value,
+                               "Option 'out-iges-units-type' requires an argument between 1 and 11, not including 3."),
+    export_option_rows::one_of("out-iges-version", export_iges_version, export_option_rows::kAboveZero,
+                               export_option_rows::kIgesVersions, Check_Taken_Value,
+                               "Option 'out-iges-version' requires an argument between 1 and 11."),
+    export_option_rows::one_of("out-iges-drafting-standard", export_iges_drafting_standard,
+                               export_option_rows::kAtLeastZero, export_option_rows::kIgesDraftingStandards,
+                               Check_Taken_Value,
+                               "Option 'out-iges-drafting-standard' requires an argument between 0 and 7."),
     export_option_rows::on_off("out-iges-output-composites-as-single-curve",
                                export_iges_output_composites_as_single_curve),
     export_option_rows::on_off("out-iges-output-modelspace-curves", export_iges_output_modelspace_curves),
@@ -211,10 +235,10 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::extension("out-lslp-autoconvert-bitmap-format-string",
                                   export_lslp_autoconvert_bitmap_format_string,
                                   "out-lslp-autoconvert-bitmap-format-string"),
-    export_option_rows::whole("out-lslp-texture-bitmap-depth", export_lslp_texture_bitmap_depth,
-                              export_option_rows::kAboveZero, Check_Bit_Depth,
-                              "Expecting 2, 4, 8, or 24 for the 'out-lslp-texture-bit-depth' option.",
-                              "out-lslp-texture-bit-depth"),
+    export_option_rows::one_of("out-lslp-texture-bitmap-depth", export_lslp_texture_bitmap_depth,
+                               export_option_rows::kAboveZero, export_option_rows::kBitDepths, Check_Taken_Value,
+                               "Expecting 2, 4, 8, or 24 for the 'out-lslp-texture-bit-depth' option.",
+                               "out-lslp-texture-bit-depth"),
     export_option_rows::whole("out-lslp-texture-x-res", export_lslp_texture_x_res, export_option_rows::kAtLeastZero),
     export_option_rows::whole("out-lslp-texture-y-res", export_lslp_texture_y_res, export_option_rows::kAtLeastZero),
     export_option_rows::keyword("out-lslp-lite-intensity-scaling-type", export_lslp_lite_intensity_scaling_type,
@@ -257,10 +281,11 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     {.name = "out-lw-max-vertices-per-polygon",
      .form = Option_Form::Integer,
      .target = {.i32 = &export_lw_max_vertices_per_polygon},
+     .values = export_option_rows::kLwPolygonVertices,
      .after_store = Check_LW_Max_Vertices},
-    export_option_rows::whole("out-lw-texture-bit-depth", export_lw_texture_bitmap_depth,
-                              export_option_rows::kAboveZero, Check_Bit_Depth,
-                              "Expecting 2, 4, 8, or 24 for the 'out-lw-texture-bit-depth' option."),
+    export_option_rows::one_of("out-lw-texture-bit-depth", export_lw_texture_bitmap_depth,
+                               export_option_rows::kAboveZero, export_option_rows::kBitDepths, Check_Taken_Value,
+                               "Expecting 2, 4, 8, or 24 for the 'out-lw-texture-bit-depth' option."),
     export_option_rows::on_off("out-lw-confirm-bitmap-overwrites", export_lw_confirm_bitmap_overwrites),
     export_option_rows::on_off("out-lw-convert-texture-bitmaps", export_lw_auto_convert_bitmaps),
     export_option_rows::on_off("out-lw-strip-filepaths", export_lw_strip_filepaths),
@@ -313,8 +338,8 @@ inline constexpr Option_Row kExportConverterOptions[] = {
 
     // POV-Ray
     export_option_rows::on_off("out-pov-convert2targa", export_pov_convert2targa),
-    export_option_rows::whole("out-pov-file-version", export_pov_file_version, export_option_rows::kUnchecked,
-                              Check_POV_File_Version),
+    export_option_rows::one_of("out-pov-file-version", export_pov_file_version, export_option_rows::kUnchecked,
+                               export_option_rows::kPovVersions, Check_POV_File_Version),
 
     // RenderMan RIB
     export_option_rows::on_off("out-rib-output-txtr-data", export_rib_output_texture_data),
@@ -339,9 +364,9 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-rw-auto-convert-bitmaps", export_rw_auto_convert_bitmaps),
     export_option_rows::on_off("out-rw-convert-bitmap-file-extensions", export_rw_convert_bitmap_file_xtns),
     export_option_rows::on_off("out-rw-confirm-bitmap-overwrites", export_rw_confirm_bitmap_overwrites),
-    export_option_rows::whole("out-rw-texture-bit-depth", export_rw_texture_bitmap_depth,
-                              export_option_rows::kAboveZero, Check_Bit_Depth,
-                              "Expecting 2, 4, 8, or 24 for the 'out-rw-texture-bit-depth' option."),
+    export_option_rows::one_of("out-rw-texture-bit-depth", export_rw_texture_bitmap_depth,
+                               export_option_rows::kAboveZero, export_option_rows::kBitDepths, Check_Taken_Value,
+                               "Expecting 2, 4, 8, or 24 for the 'out-rw-texture-bit-depth' option."),
     export_option_rows::keyword("out-rw-geometry-sample-mode", export_rw_geometry_sample,
                                 export_option_rows::kRwGeometrySamples,
                                 "Unrecognized token '%s' specified for the '-out-rw-geometry-sample' option."),
@@ -461,8 +486,8 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     // VRML
     export_option_rows::on_off("out-vrml-embed-texture-images", export_vrml_embed_texture_images,
                                "out-vrml-embed_texture_images"),
-    export_option_rows::whole("out-vrml-file-version", export_vrml_file_version, export_option_rows::kUnchecked,
-                              Check_VRML_File_Version),
+    export_option_rows::one_of("out-vrml-file-version", export_vrml_file_version, export_option_rows::kUnchecked,
+                               export_option_rows::kVrmlVersions, Check_VRML_File_Version),
     export_option_rows::on_off("out-vrml-output-texture-data", export_vrml_output_texture_data),
     export_option_rows::on_off("out-vrml-add-url-prefix", export_vrml_add_url_prefix),
     export_option_rows::text("out-vrml-url-string", export_vrml_url_string),
@@ -482,9 +507,9 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-wave-output-object-names", export_wave_output_object_names),
     export_option_rows::on_off("out-wave-output-comments", export_wave_output_comments),
     export_option_rows::on_off("out-wave-line-length", export_wave_line_length),
-    export_option_rows::whole("out-wave-texture-bit-depth", export_wave_texture_bitmap_depth,
-                              export_option_rows::kAboveZero, Check_Bit_Depth,
-                              "Expecting 2, 4, 8, or 24 for the 'out-wave-texture-bit-depth' option."),
+    export_option_rows::one_of("out-wave-texture-bit-depth", export_wave_texture_bitmap_depth,
+                               export_option_rows::kAboveZero, export_option_rows::kBitDepths, Check_Taken_Value,
+                               "Expecting 2, 4, 8, or 24 for the 'out-wave-texture-bit-depth' option."),
     export_option_rows::on_off("out-wave-confirm-bitmap-overwrites", export_wave_confirm_bitmap_overwrites),
     export_option_rows::on_off("out-wave-convert-texture-bitmaps", export_wave_auto_convert_bitmaps),
     export_option_rows::on_off("out-wave-strip-filepaths", export_wave_strip_filepaths),
@@ -515,8 +540,8 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-xof-output-polygon-materials", export_xof_output_polygon_materials),
     export_option_rows::on_off("out-xof-output-texture-uv", export_xof_output_texture_uv),
     export_option_rows::on_off("out-xof-output-texture-refs", export_xof_enable_texture_references),
-    export_option_rows::whole("out-xof-file-version", export_xof_file_version, export_option_rows::kUnchecked,
-                              Check_XOF_File_Version),
+    export_option_rows::one_of("out-xof-file-version", export_xof_file_version, export_option_rows::kUnchecked,
+                               export_option_rows::kXofVersions, Check_XOF_File_Version),
     export_option_rows::on_off("out-xof-include-templates", export_xof_include_templates),
     export_option_rows::on_off("out-xof-output-animation-data", export_xof_output_animation_data),
     export_option_rows::on_off("out-xof-encapsulate-with-frames", export_xof_encapsulate_with_frames),
@@ -540,7 +565,7 @@ inline constexpr Option_Row kExportConverterOptions[] = {
     export_option_rows::on_off("out-xof-set-alpha-to-1", export_xof_set_alphato1),
     export_option_rows::on_off("out-xof-textured-faces-are-white", export_xof_textured_faces_are_white),
     export_option_rows::on_off("out-xof-output-abs-bitmap-filepaths", export_xof_output_abs_bitmap_filepaths),
-    export_option_rows::whole("out-xof-texture-bit-depth", export_xof_txtr_bitmap_depth,
-                              export_option_rows::kAboveZero, Check_Bit_Depth,
-                              "Expecting 2, 4, 8, or 24 for the 'out-xof-texture-bit-depth' option."),
+    export_option_rows::one_of("out-xof-texture-bit-depth", export_xof_txtr_bitmap_depth,
+                               export_option_rows::kAboveZero, export_option_rows::kBitDepths, Check_Taken_Value,
+                               "Expecting 2, 4, 8, or 24 for the 'out-xof-texture-bit-depth' option."),
 };

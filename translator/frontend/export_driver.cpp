@@ -13,7 +13,6 @@
 #include <string>
 #include <vector>
 
-#include "toolkit/export/output_file.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "translator/frontend/export_io.h"
@@ -269,8 +268,6 @@ int SetupAndCallExportConverter(const char* source) {
   if (export_backup_files) Lx_Handle_File_Backup(output.c_str(), "LM_WORKING_DIR", nullptr);
   values[0] = output.data();
 
-  // Ctrl-C during the export removes the file being written.
-  LX_Output_Interrupt_Guard guard;
   int status = 1;
   Lx_Export(&status, Lx_Inquire_Token(format->token), Lt_PARAMS, names.data(), values.data(), Lt_CMDEND);
   if (status == 0) report_no_polygons(output, first_output);

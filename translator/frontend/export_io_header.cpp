@@ -3,6 +3,7 @@
 // bounding box of the scene; and the notice of a file written from a scene
 // without polygons.
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/string_utils.h"
 #include "translator/frontend/export_io.h"
 
 namespace {
@@ -29,7 +30,9 @@ void Export_IO_OutputFileHeader(Export_IO_File& file, const char* prefix, const 
 void Export_IO_OutputFileHeader(Export_IO_File& file, const char* prefix, const char* format_name,
                                 const char* file_name, const Export_IO_Header_Facts& facts) {
   const char* p = prefix ? prefix : "";
-  file.Printf("%s\n%s %s file: %s\n%s\n", p, p, format_name ? format_name : "", file_name ? file_name : "", p);
+  // A line break in the name would end the comment.
+  const std::string name = LX_One_Line_Name(file_name ? file_name : "");
+  file.Printf("%s\n%s %s file: %s\n%s\n", p, p, format_name ? format_name : "", name.c_str(), p);
   file.Printf("%s This file was converted by the Vertexa geometry converter of Tessaly.\n", p);
   // The full year: the same text as "19yy"/"20yy" up to 2099, and right after.
   const LX_DateTime& t = facts.when;

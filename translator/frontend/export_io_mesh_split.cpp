@@ -13,13 +13,12 @@ std::int16_t LX_OutputIndexedPolygonsBySurfaceAssignment(LX_IndexedPolygons_Stru
                                                          std::intptr_t word2, LX_Surface_Mesh_Writer writer) {
   static const char* const caller = "LX_OutputIndexedPolygonsBySurfaceAssignment()";
   if (!mesh || !writer) return 0;
-  expand_ip_surface_list(mesh);
   const std::int32_t n = mesh->polygons;
-  Surface_Type** surfaces = mesh->surfaces;
-  Surface_Type* const first = surfaces && n > 0 ? surfaces[0] : nullptr;
+  const std::vector<Surface_Type*> surfaces = mesh->surfaces ? LX_IP_Polygon_Surfaces(mesh) : std::vector<Surface_Type*>{};
+  Surface_Type* const first = surfaces.empty() ? nullptr : surfaces[0];
 
   bool single = true;
-  for (std::int32_t p = 1; surfaces && p < n && single; ++p) single = surfaces[p] == first;
+  for (std::size_t p = 1; p < surfaces.size() && single; ++p) single = surfaces[p] == first;
   if (single) return writer(mesh, word1, word2, first);
 
   // Group the polygons by surface in one pass, groups in the order of their
@@ -29,7 +28,7 @@ std::int16_t LX_OutputIndexedPolygonsBySurfaceAssignment(LX_IndexedPolygons_Stru
   std::vector<std::int32_t> next(static_cast<std::size_t>(n), -1);
   std::unordered_map<Surface_Type*, std::int32_t> group_of;
   for (std::int32_t p = 0; p < n; ++p) {
-    auto [it, added] = group_of.try_emplace(surfaces[p], static_cast<std::int32_t>(heads.size()));
+    auto [it, added] = group_of.try_emplace(surfaces[static_cast<std::size_t>(p)], static_cast<std::int32_t>(heads.size()));
     if (added) {
       heads.push_back(p);
       tails.push_back(p);
@@ -48,12 +47,11 @@ std::int16_t LX_OutputIndexedPolygonsBySurfaceAssignment(LX_IndexedPolygons_Stru
     for (std::int32_t p = head; p >= 0; p = next[static_cast<std::size_t>(p)]) selected[static_cast<std::size_t>(p)] = 0;
     if (!part) {
       // Skipping the group would drop its polygons from the file unnoticed.
-      Surface_Type* surface = surfaces[head];
+      Surface_Type* surface = surfaces[static_cast<std::size_t>(head)];
       Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_SPLIT_COPY", caller, surface && surface->name ? surface->name : "");
       return 1;
     }
-    expand_ip_surface_list(part);
-    result = writer(part, word1, word2, part->surfaces ? part->surfaces[0] : nullptr);
+    result = writer(part, word1, word2, surfaces[static_cast<std::size_t>(head)]);
     LX_Free_IndexedPolygons_Record(part);
     if (result != 0) break;
   }

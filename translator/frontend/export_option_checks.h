@@ -1,6 +1,6 @@
 // The checks some export options make once their value is stored: version
-// numbers turned into the exporters' codes, and values outside a set
-// answered with the row's message.
+// numbers turned into the exporters' codes, and values outside the row's
+// set answered with the row's message. The sets are the rows' own values.
 #pragma once
 #include <string>
 
@@ -17,13 +17,7 @@ void Check_XOF_File_Version(const Option_Row& row, const std::string& value, con
 // "out-lw-max-vertices-per-polygon": 3 to 65535, else 65535.
 void Check_LW_Max_Vertices(const Option_Row& row, const std::string& value, const Option_Source& source);
 
-// The row's message when the stored value is not allowed; the value stays.
-void Check_Bit_Depth(const Option_Row& row, const std::string& value, const Option_Source& source);  // 2, 4, 8, 24
-void Check_IGES_Polygon_Entity(const Option_Row& row, const std::string& value, const Option_Source& source);  // 106, 128
-void Check_IGES_Trimmed_Entity(const Option_Row& row, const std::string& value,
-                               const Option_Source& source);  // 128, 143, 144
-void Check_IGES_Units_Type(const Option_Row& row, const std::string& value,
-                           const Option_Source& source);  // 1 to 11 but 3
-void Check_IGES_Version(const Option_Row& row, const std::string& value, const Option_Source& source);  // 1 to 11
-void Check_IGES_Drafting_Standard(const Option_Row& row, const std::string& value,
-                                  const Option_Source& source);  // 0 to 7
+// The row's message when the stored value is not one of the row's values
+// (a bit depth, an IGES entity, units, version or drafting standard); the
+// value stays.
+void Check_Taken_Value(const Option_Row& row, const std::string& value, const Option_Source& source);

@@ -14,6 +14,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/unfinished_files.h"
 #include "translator/frontend/argument_expansion.h"
 #include "translator/frontend/export_converters.h"
 #include "translator/frontend/export_driver.h"
@@ -21,12 +22,14 @@
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_formats.h"
+#include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/input_files.h"
 #include "translator/frontend/option_files.h"
 #include "translator/frontend/option_parser.h"
 #include "translator/frontend/thread_host.h"
 #include "translator/frontend/toolkit_options.h"
 #include "translator/frontend/usage_text.h"
+#include "translator/frontend/write_signals.h"
 
 void Initialize_Toolkit(bool reinitialise) {
   if (reinitialise) Lx_Reset();
@@ -47,7 +50,7 @@ void Initialize_Toolkit(bool reinitialise) {
 namespace {
 
 [[noreturn]] void stop(int status, const std::string& message) {
-  std::fflush(stdout);
+  Flush_Standard_Output();
   std::fputs(message.c_str(), stderr);
   Front_End_Exit(status);
 }
@@ -297,6 +300,10 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
 
   if (out_file_format == FORMAT_NONE && !scan_dxf_files)
     stop(1, "No export geometry type was specified (ie: '-o dxf').\n");
+  // Outputs are named by the base name: without one ("adir/", ".", "/")
+  // they would be hidden files named by their extension alone.
+  if (output_filename && Import_IO_ExtractBaseFileName(output_filename).empty())
+    stop(1, LX_Format("The output file name '%s' given with '-of' has no base name.\n", output_filename));
   if (!quiet) {
     Print_Front_End_Banner();
     std::fputs("\n", stdout);
@@ -326,6 +333,9 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
 }  // namespace
 
 int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters& converters) {
+  // A signal that ends the run first removes every file not yet whole:
+  // outputs, frames, database elements, input copies.
+  const LX_Output_Interrupt_Guard signals;
   int status;
   try {
     status = run(std::span<const char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0), converters);
@@ -334,7 +344,7 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
   }
   // A run that ended before its inputs were known leaves an old log alone.
   Release_Error_Log();
-  std::fflush(stdout);
+  Flush_Standard_Output();
   std::fflush(stderr);
   return status;
 }

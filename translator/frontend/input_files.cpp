@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -87,24 +86,6 @@ std::string copy_failure(const std::string& input, int error) {
                    input.c_str(), std::strerror(error));
 }
 
-// The signals that remove guarded names, held off while a name is made
-// and guarded, so that none comes between.
-class Held_Signals {
- public:
-  Held_Signals() {
-    sigset_t held;
-    sigemptyset(&held);
-    for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&held, signal_number);
-    ::sigprocmask(SIG_BLOCK, &held, &previous_);
-  }
-  ~Held_Signals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
-  Held_Signals(const Held_Signals&) = delete;
-  Held_Signals& operator=(const Held_Signals&) = delete;
-
- private:
-  sigset_t previous_;
-};
-
 // The folders of the copies alive, removed should the program exit
 // without unwinding (a fatal report).
 std::set<std::string>& live_folders() {
@@ -184,16 +165,10 @@ Input_Copy::~Input_Copy() {
   live_folders().erase(folder_);
 }
 
-bool Input_Copy::Make(const std::string& path, std::string* message) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0 || S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) return true;
-  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
-    *message = Input_Device_Message(path);
-    return false;
-  }
-  signals_.emplace();
+bool Input_Copy::make_folder(const std::string& path, std::string* message) {
   {
-    Held_Signals held;
+    // No signal between making the folder and guarding its name.
+    const LX_Ending_Signals_Held held;
     std::string folder = Temporary_Folder();
     std::string pattern = folder + (folder.back() == '/' ? "" : "/") + "vx-input-XXXXXX";
     if (!::mkdtemp(pattern.data())) {
@@ -209,6 +184,31 @@ bool Input_Copy::Make(const std::string& path, std::string* message) {
     (void)registered;
     live.insert(folder_);
   }
+  return true;
+}
+
+bool Input_Copy::Make(const std::string& path, std::string* message) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return true;
+  if (S_ISREG(st.st_mode)) {
+    // Standard input redirected from a file is read where it is, under a
+    // name of the private folder that can take the format's extension.
+    if (descriptor_named(path) < 0) return true;
+    if (!make_folder(path, message)) return false;
+    const std::string link = folder_ + "/" + copy_name(path);
+    guard_ = LX_Output_Name_Guard(link);
+    if (::symlink(path.c_str(), link.c_str()) != 0) {
+      *message = copy_failure(path, errno);
+      return false;
+    }
+    path_ = link;
+    return true;
+  }
+  if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    *message = Input_Device_Message(path);
+    return false;
+  }
+  if (!make_folder(path, message)) return false;
   const std::string copy = folder_ + "/" + copy_name(path);
   guard_ = LX_Output_Name_Guard(copy);
   const int to = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);

@@ -3,7 +3,6 @@
 // output replaces one named later), why an input cannot be read (a device
 // is none to read), the temporary folder, and the one reading of a pipe.
 #pragma once
-#include <optional>
 #include <span>
 #include <string>
 
@@ -39,8 +38,12 @@ std::string Temporary_Folder();
 // name, /dev/stdin) or a socket can be read only once, while detection and the
 // importers open their file by name again and again: it is read once into
 // a private folder of the temporary folder, under its own name, and they
-// read the copy instead. The folder goes with the object, and a signal or
-// an exit of the program removes it too.
+// read the copy instead. Standard input redirected from a file (/dev/stdin
+// or a /dev/fd name that is a regular file) is read where it is, through a
+// link of that name in such a folder, so that it too can be given the
+// extension its format demands. The folder goes with the object, and a
+// signal (under the run's LX_Output_Interrupt_Guard) or an exit of the
+// program removes it too.
 class Input_Copy {
  public:
   Input_Copy() = default;
@@ -49,22 +52,26 @@ class Input_Copy {
   ~Input_Copy();
 
   // Copies the file `path` names when it is no regular file, folder or
-  // device; a device is refused. False when it was refused or the copy
+  // device, or links to it when it is a descriptor's file; a device is
+  // refused. False when it was refused or the copy
   // failed; `message` then says why, naming the temporary folder where the
   // fault is there.
   bool Make(const std::string& path, std::string* message);
   // An importer checks its file's extension, and a pipe's name ("63" of
-  // /dev/fd/63) has none: the copy takes the first of `extensions` when
-  // its name ends in none of them. False, with `message`, when it cannot.
+  // /dev/fd/63, "stdin") has none: the copy (or link) takes the first of
+  // `extensions` when its name ends in none of them. False, with
+  // `message`, when it cannot.
   bool Take_Extension(std::span<const char* const> extensions, std::string* message);
   // True when a copy was made; Path() names it.
   bool Made() const { return !path_.empty(); }
   const std::string& Path() const { return path_; }
 
  private:
+  // Makes the private folder; false, with `message`, when it cannot.
+  bool make_folder(const std::string& path, std::string* message);
+
   std::string folder_;
   std::string path_;
-  std::optional<LX_Output_Interrupt_Guard> signals_;
   LX_Output_Name_Guard folder_guard_;
   LX_Output_Name_Guard guard_;
 };

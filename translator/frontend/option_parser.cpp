@@ -88,6 +88,28 @@ Whole_Range Option_Whole_Range(const Option_Row& row) {
   return range;
 }
 
+bool Option_Takes(const Option_Row& row, long long value) {
+  if (row.values.empty()) return true;
+  for (const Option_Values& run : row.values)
+    if (value >= run.low && value <= run.high) return true;
+  return false;
+}
+
+std::string Option_Values_Text(const Option_Row& row) {
+  std::vector<std::string> items;
+  for (const Option_Values& run : row.values) {
+    items.push_back(std::to_string(run.low));
+    if (run.high == run.low + 1) items.push_back(std::to_string(run.high));
+    if (run.high > run.low + 1) items.back() += " to " + std::to_string(run.high);
+  }
+  std::string text;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i > 0) text += i + 1 == items.size() ? " or " : ", ";
+    text += items[i];
+  }
+  return text;
+}
+
 float Narrow_To_Float(double value) {
   if (std::isnan(value)) return static_cast<float>(value);
   if (value > FLT_MAX) return INFINITY;
@@ -168,8 +190,18 @@ float read_finite(const char* name, const std::string& value, const Option_Sourc
   return narrowed;
 }
 
-[[noreturn]] void fail_range(const char* name, const std::string& value, const Whole_Range& range,
+// A number the global cannot hold: the message names what the option
+// takes, which for some options is far less than the global holds.
+[[noreturn]] void fail_range(const char* name, const std::string& value, const Option_Row& row,
                              const Option_Source& source) {
+  const Whole_Range range = Option_Whole_Range(row);
+  if (row.values.size() == 1 && row.values[0].high > row.values[0].low + 1)
+    fail(LX_Format("The value '%s' of option '%s' must lie between %ld and %ld.", value.c_str(), name,
+                   static_cast<long>(row.values[0].low), static_cast<long>(row.values[0].high)),
+         source);
+  if (!row.values.empty())
+    fail(LX_Format("The value '%s' of option '%s' must be %s.", value.c_str(), name, Option_Values_Text(row).c_str()),
+         source);
   fail(LX_Format("The value '%s' of option '%s' must lie between %lld and %lld.", value.c_str(), name, range.low,
                  range.high),
        source);
@@ -206,7 +238,7 @@ std::int32_t read_whole_number(const char* name, const std::string& value, const
     fail(LX_Format("The whole number specified for option '%s' must be greater than 0.", name), source);
   const Whole_Range range = Option_Whole_Range(row);
   if (whole < static_cast<double>(range.low) || whole > static_cast<double>(range.high))
-    fail_range(name, value, range, source);
+    fail_range(name, value, row, source);
   return static_cast<std::int32_t>(whole);
 }
 
@@ -216,11 +248,11 @@ std::int32_t read_integer(const char* name, const std::string& value, const Opti
   if (!number) {
     // Digits beyond what any integer holds are a number out of range.
     if (const std::optional<double> large = Read_Exact_Number(value); large && std::fabs(*large) > 9.2e18)
-      fail_range(name, value, Option_Whole_Range(row), source);
+      fail_range(name, value, row, source);
     fail(LX_Format("The value '%s' of option '%s' is not an integer.", value.c_str(), name), source);
   }
   const Whole_Range range = Option_Whole_Range(row);
-  if (*number < range.low || *number > range.high) fail_range(name, value, range, source);
+  if (*number < range.low || *number > range.high) fail_range(name, value, row, source);
   return static_cast<std::int32_t>(*number);
 }
 

@@ -61,5 +61,12 @@ struct Whole_Range {
 };
 Whole_Range Option_Whole_Range(const Option_Row& row);
 
+// True when the row takes `value`: one of its values, or any number when
+// it names none.
+bool Option_Takes(const Option_Row& row, long long value);
+// The numbers the row takes, as its messages say them: "1 or 2", "2, 4, 8
+// or 24", "1, 2 or 4 to 11".
+std::string Option_Values_Text(const Option_Row& row);
+
 // Narrows a number to a float; values beyond the float range become infinite.
 float Narrow_To_Float(double value);

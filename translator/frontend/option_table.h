@@ -32,6 +32,12 @@ struct Option_Keyword {
   std::int16_t code;
 };
 
+// A run of the whole numbers an option takes, from `low` to `high`.
+struct Option_Values {
+  std::int32_t low;
+  std::int32_t high;
+};
+
 // Exactly one pointer is set: the global and its width.
 struct Option_Target {
   std::uint8_t* u8 = nullptr;
@@ -49,6 +55,10 @@ struct Option_Row {
   std::int32_t fixed = 0;  // None: the value stored; Integer with a message: stored for values <= 0
   Number_Check check = Number_Check::Unchecked;  // Whole_Number: applied to the value as stored
   std::span<const Option_Keyword> keywords = {};
+  // Whole_Number and Integer rows that take only some numbers (a version,
+  // a bit depth): those numbers. A number the global cannot hold is refused
+  // naming them; `after_store` answers the others.
+  std::span<const Option_Values> values = {};
   // Keyword: the no-match message, "%s" being the value; Integer: the
   // message for a value of 0 or below. Extension: the option's name as its
   // message gives it.

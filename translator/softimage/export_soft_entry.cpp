@@ -115,7 +115,7 @@ bool lx_si_interrupted(int done, int total) {
 int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
+  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), LX_PLACE_HIERARCHY, 1, 1, 1);
   free_state();
   lx_si_read_options(si.options, names, values);
   const SI_Export_Options& o = si.options;

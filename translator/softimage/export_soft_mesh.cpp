@@ -1,6 +1,7 @@
 // One collected mesh as a Softimage mesh model: vertices, polygons whose
 // nodes carry a vertex, a normal and texture coordinates, and a material
 // index per polygon.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
@@ -30,36 +32,12 @@ inline std::int32_t value_at(const std::int32_t* indices, std::int64_t at, std::
   return i >= 1 && i <= count ? i - 1 : -1;
 }
 
-// The surfaces of a mesh lent in place, polygon by polygon (asked in
-// order), as the hand-over would settle them in its copy: no list gives
-// every polygon the current surface; a missing first entry is the current
-// surface (else the inherited-surface marker), a missing later one repeats
-// the one before, and the marker becomes the current surface.
-class Settled_Surfaces {
- public:
-  explicit Settled_Surfaces(const LX_IndexedPolygons_Struct* mesh)
-      : mesh_(mesh), current_(curr_scene->curr_surface), marker_(lookup_surface(LX_INHERITED_SURFACE_MARKER)) {}
-  Surface_Type* next(std::int32_t i) {
-    if (!mesh_->surfaces) return current_;
-    Surface_Type* s = mesh_->surfaces[i];
-    if (!s) s = i == 0 ? (current_ ? current_ : marker_) : last_;
-    last_ = s;
-    return marker_ && current_ && s == marker_ ? current_ : s;
-  }
-
- private:
-  const LX_IndexedPolygons_Struct* mesh_;
-  Surface_Type* current_;
-  Surface_Type* marker_;
-  Surface_Type* last_ = nullptr;
-};
-
-Surface_Type* polygon_surface(const LX_IndexedPolygons_Struct* mesh, std::int32_t i, Settled_Surfaces* lent) {
+Surface_Type* polygon_surface(std::int32_t i, LX_IP_Settled_Surfaces* settled) {
   if (!si.options.enable_polygon_materials) {
     Surface_Type* fallback = lookup_surface("default");
     return fallback ? fallback : LX_Default_Surface();
   }
-  Surface_Type* s = lent ? lent->next(i) : mesh->surfaces ? mesh->surfaces[i] : nullptr;
+  Surface_Type* s = settled->At(i);
   if (!s) s = curr_scene && curr_scene->curr_surface ? curr_scene->curr_surface : LX_Default_Surface();
   return s;
 }
@@ -108,6 +86,7 @@ class Collected_Mesh final : public DK_MeshSource {
     if (n > 0) {
       if (nodes_.size() < static_cast<std::size_t>(n)) nodes_.resize(static_cast<std::size_t>(n));
       for (std::int16_t j = 0; j < n; ++j) nodes_[static_cast<std::size_t>(j)] = node(corner_ + j);
+      clockwise(n);
       polygon.nbNodes = n;
       polygon.nodes = nodes_.data();
       corner_ += n;
@@ -121,6 +100,17 @@ class Collected_Mesh final : public DK_MeshSource {
   void seek(int i) {
     corner_ = 0;
     for (int k = 0; k < i; ++k) corner_ += mesh_->vertices_per_polygon[k] > 0 ? mesh_->vertices_per_polygon[k] : 0;
+  }
+
+  // Softimage keeps a polygon's front clockwise (its readers, ours too,
+  // turn every contour over): each contour of the first n nodes is
+  // reversed in place, the contours staying in their order.
+  void clockwise(std::int16_t n) {
+    for (std::int16_t start = 0, end = 0; end <= n; ++end) {
+      if (end < n && nodes_[static_cast<std::size_t>(end)].vertex >= 0) continue;
+      std::reverse(nodes_.begin() + start, nodes_.begin() + end);
+      start = static_cast<std::int16_t>(end + 1);
+    }
   }
 
   DK_PolyNode node(std::int64_t c) const {
@@ -180,11 +170,11 @@ int write_mesh(LX_IndexedPolygons_Struct** taken, bool lent, DK_Model* model, co
   std::vector<std::int16_t> material_of_polygon(static_cast<std::size_t>(mesh->polygons), 0);
   {
     std::unordered_map<Surface_Type*, std::int16_t> position;
-    Settled_Surfaces settled(mesh);
+    LX_IP_Settled_Surfaces settled(mesh);
     Surface_Type* previous = nullptr;
     std::int16_t current = 0;
     for (std::int32_t i = 0; i < mesh->polygons; ++i) {
-      Surface_Type* s = polygon_surface(mesh, i, lent ? &settled : nullptr);
+      Surface_Type* s = polygon_surface(i, &settled);
       if (i == 0 || s != previous) {
         const auto [it, added] = position.try_emplace(s, static_cast<std::int16_t>(surfaces.size()));
         if (added) surfaces.push_back(s);

@@ -203,10 +203,12 @@ void lx_si_unplace_model(DK_Model* model) {
 // its points. Its local values are taken against the frame its parent
 // model really has.
 bool lx_si_give_model_world(DK_Model* model, const LdMatrix& world, LdMatrix* fold) {
-  const LdMatrix held = LX_Position_Rotation_Signed_Scale(world);
-  const bool folded = !LX_Places_Alike(held, world);
+  // Each frame stands in the world on its own, so no parent's placement
+  // enters it.
+  const LX_Node_Placement p = LX_Place_Held(world, LX_Position_Rotation_Signed_Scale(world), nullptr);
+  const bool folded = p.folded;
   Model_Frame own{};
-  own.world = folded ? held : world;
+  own.world = p.placed;
   scale_and_rows(own.world, own.scale, own.rows);
   const Model_Frame* parent = frame_of(model->parent);
   if (!parent) {
@@ -228,7 +230,7 @@ bool lx_si_give_model_world(DK_Model* model, const LdMatrix& world, LdMatrix* fo
   model_frames()[model] = own;
   if (folded && fold) {
     LdMatrix inverse;
-    Lx_Matrix_Invert(&own.world, &inverse);
+    LX_Invertible(own.world, &inverse);
     matrix_mult_2(&world, &inverse, fold);
   }
   return folded;

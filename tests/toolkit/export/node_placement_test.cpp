@@ -86,21 +86,79 @@ TEST(NodePlacement, AFlattenedParentLeavesAFrameItsChildIsPlacedIn) {
   // relative to that frame, and the child's frame folds the flattening.
   const LdMatrix parent_world = rows({1, 0, 0, 0, 0, 0, 0, 0, 1, 5, 0, 0});
   const LdMatrix child_world = rows({1, 0, 0, 0, 0, 0, 0, 0, 1, 6, 0, 0});
-  bool folded = false;
-  const LdMatrix parent_needed = LX_Relative_To_Placed(parent_world, nullptr);
-  const LdMatrix parent_placed =
-      LX_Placed_Frame(parent_world, LX_Position_Rotation_Scale(parent_needed), parent_needed, nullptr, &folded);
-  EXPECT_TRUE(folded);
-  LdMatrix inverse;
-  ASSERT_NE(Lx_Matrix_Invert(&parent_placed, &inverse), 0);
-  const LdMatrix needed = LX_Relative_To_Placed(child_world, &parent_placed);
+  const LX_Node_Placement parent = LX_Place_Node(parent_world, nullptr, nullptr, nullptr, LX_Position_Rotation_Scale);
+  EXPECT_TRUE(parent.folded);
+  EXPECT_TRUE(LX_Invertible(parent.placed));
+  const LX_Node_Placement child =
+      LX_Place_Node(child_world, nullptr, &parent_world, &parent.placed, LX_Position_Rotation_Scale);
   // Relative to the parent's frame the child moves by 1, not by 6.
-  EXPECT_NEAR(needed.m[3][0], 1.0f, 1e-6);
-  const LdMatrix placed =
-      LX_Placed_Frame(child_world, LX_Position_Rotation_Scale(needed), needed, &parent_placed, &folded);
-  EXPECT_TRUE(folded);
-  ASSERT_NE(Lx_Matrix_Invert(&placed, &inverse), 0);
-  EXPECT_NEAR(placed.m[3][0], 6.0f, 1e-6);
+  EXPECT_NEAR(child.written.m[3][0], 1.0f, 1e-6);
+  EXPECT_TRUE(child.folded);
+  EXPECT_TRUE(LX_Invertible(child.placed));
+  EXPECT_NEAR(child.placed.m[3][0], 6.0f, 1e-6);
+}
+
+// Nothing the rule hands a writer is other than finite, and every frame
+// inverts: an axis flattened to nearly nothing (the polar split of such a
+// matrix is not finite), a scale float cannot invert, and a child of
+// either.
+TEST(NodePlacement, NoFrameOrPartIsNotFiniteOrSingular) {
+  const LdMatrix worlds[] = {
+      rows({1, 0, 0, 0, 1e-25f, 0, 0, 0, 0, 5, 0, 0}),
+      rows({1e-30f, 0, 0, 0, 1e-30f, 0, 0, 0, 1e-30f, 1, 2, 3}),
+      rows({1e-30f, 1e-30f, 0, 1e-30f, 1e-30f, 0, 0, 0, 1e-30f, 0, 0, 0}),
+      rows({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}),
+  };
+  const auto finite = [](const LdMatrix& m) {
+    for (const auto& row : m.m)
+      for (float v : row)
+        if (!std::isfinite(v)) return false;
+    return true;
+  };
+  int checked = 0;
+  for (const LdMatrix& parent_world : worlds) {
+    for (const LX_Node_Hold hold : {LX_Position_Rotation_Scale, LX_Position_Rotation_Signed_Scale, LX_Without_Mirror}) {
+      const LX_Node_Placement parent = LX_Place_Node(parent_world, &parent_world, nullptr, nullptr, hold);
+      for (const LdMatrix& child_world : worlds) {
+        const LX_Node_Placement child = LX_Place_Node(child_world, nullptr, &parent_world, &parent.placed, hold);
+        for (const LX_Node_Placement& p : {parent, child}) {
+          EXPECT_TRUE(finite(p.written));
+          EXPECT_TRUE(LX_Invertible(p.placed));
+          LdAffineParts parts;
+          LX_Node_Parts(p.written, &parts);
+          for (double v : {parts.t.x, parts.k.x, parts.k.y, parts.k.z, parts.q.w, parts.u.w}) EXPECT_TRUE(std::isfinite(v));
+        }
+        ++checked;
+      }
+    }
+  }
+  EXPECT_EQ(checked, 48);
+}
+
+// Down a chain of identity nodes below a sheared one, with one turn
+// half-way, every node is written with what it has itself: no error of
+// one node feeds into the next, so the identity nodes hold the identity
+// and the frame at the bottom is the top's times the turn.
+TEST(NodePlacement, NodesDownAChainHoldTheirOwnMatrices) {
+  const LdMatrix shear = rows({1, 5e-4f, 0, 0, 1, 0, 0, -1.398f, 1, 0, 0, 0});
+  const LdMatrix turn = rows({0.8660254f, 0.5f, 0, -0.5f, 0.8660254f, 0, 0, 0, 1, 0, 1, 0});
+  LdMatrix identity;
+  Lx_Matrix_Identity(&identity);
+  LX_Node_Placement above = LX_Place_Node(shear, &shear, nullptr, nullptr, LX_Position_Rotation_Scale);
+  LdMatrix world_above = shear;
+  const LdMatrix top_placed = above.placed;
+  for (int depth = 1; depth < 1000; ++depth) {
+    const LdMatrix& own = depth == 500 ? turn : identity;
+    LdMatrix world;
+    matrix_mult_2(&own, &world_above, &world);
+    const LX_Node_Placement p = LX_Place_Node(world, &own, &world_above, &above.placed, LX_Position_Rotation_Scale);
+    EXPECT_TRUE(LX_Places_Alike(p.written, own)) << depth;
+    above = p;
+    world_above = world;
+  }
+  LdMatrix expected;
+  matrix_mult_2(&turn, &top_placed, &expected);
+  EXPECT_TRUE(LX_Places_Alike(above.placed, expected));
 }
 
 }  // namespace

@@ -90,6 +90,39 @@ TEST_F(MeshTest, VertexWeldRemovesOnlyPolygonsItFlattens) {
   primitive("mesh")->data = m;
 }
 
+// A weld that takes out a polygon leaves the surface list compressed (an
+// empty entry repeats the polygon before): every polygon still reads its
+// own surface, whatever surface is in force; an empty first entry and the
+// inherited-surface marker read as the surface in force.
+TEST_F(MeshTest, AfterAWeldEveryPolygonReadsItsOwnSurface) {
+  Spec s;
+  s.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}, {2, 0, 0}, {2, 1, 0}, {2.000001f, 1, 0}};
+  s.vpp = {4, 4, 3, 3, 3};
+  s.indices = {1, 2, 3, 4,  2, 5, 6, 3,  5, 6, 7,  1, 3, 4,  2, 5, 3};
+  s.surfaces = {"red", "red", "red", "blue", "blue"};
+  for (const char* name : {"red", "blue", "green"}) surface(name);
+  LX_IndexedPolygons_Struct* m = build(s);
+  ASSERT_NE(m, nullptr);
+  ASSERT_EQ(LX_Combine_Coordinates_FrontEnd(&m, Lt_VERTEX, 1e-5f), 1);
+  ASSERT_NE(m, nullptr);
+  primitive("mesh")->data = m;
+  ASSERT_EQ(m->polygons, 4);
+  ASSERT_NE(m->surfaces, nullptr);
+  EXPECT_EQ(m->surfaces[1], nullptr);  // compressed
+  curr_scene->curr_surface = surface("green");
+  const std::vector<Surface_Type*> read = LX_IP_Polygon_Surfaces(m);
+  EXPECT_EQ(read, (std::vector<Surface_Type*>{surface("red"), surface("red"), surface("blue"), surface("blue")}));
+
+  // The inherited surface: the first entry empty, or the marker.
+  Surface_Type* kept = m->surfaces[0];
+  m->surfaces[0] = nullptr;
+  EXPECT_EQ(LX_IP_Polygon_Surfaces(m)[1], surface("green"));
+  m->surfaces[0] = lookup_surface(LX_INHERITED_SURFACE_MARKER);
+  EXPECT_EQ(LX_IP_Polygon_Surfaces(m)[0], surface("green"));
+  m->surfaces[0] = kept;
+  curr_scene->curr_surface = nullptr;
+}
+
 TEST_F(MeshTest, AWeldThatFlattensEveryPolygonRemovesTheMeshPrimitiveAndObject) {
   Spec s;
   s.vertices = {{0, 0, 0}, {0.00001f, 0, 0}, {0, 0.00001f, 0}, {5, 5, 5}};

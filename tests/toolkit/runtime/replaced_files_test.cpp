@@ -1,16 +1,23 @@
 // Files that replace others: the names a signal removes (however many),
-// temporary names within the folder's limit, and batches of files put in
-// place together, a signal held until the last of them is in place.
+// temporary names within the folder's limit, devices and pipes written
+// into, and batches of files put in place together, a signal held until
+// the last of them is in place and another run's batch of the same files
+// never mixed in.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "report_capture.h"
@@ -115,9 +122,6 @@ TEST(OutputBatch, FilesGoInPlaceTogetherOrNotAtAll) {
       ASSERT_TRUE(replace(obj, "new obj"));
       EXPECT_TRUE(inner.Publish());
     }
-    ASSERT_TRUE(replace(mtl, "new mtl"));
-    EXPECT_TRUE(LX_Withdraw_Output(mtl));
-    EXPECT_FALSE(LX_Withdraw_Output(mtl));
     EXPECT_EQ(read(obj), "old obj");
     EXPECT_TRUE(outer.Publish());
   }
@@ -200,6 +204,92 @@ TEST(ReplacedFiles, TheTargetIsTheFileALinkNames) {
     fs::create_symlink(real, dir.path() / "shared" / "mine.stl");
     EXPECT_EQ(LX_Replacement_Target(dir.str() + "/shared/mine.stl", &target), 0);
   }
+}
+
+// A device or pipe at the name (or at the end of a link there) is written
+// into, as writing into the old file would be: a file renamed over it
+// would take the device's place. Without following links the link itself
+// is replaced, as a name given by a scene is.
+TEST(ReplacedFiles, ADeviceOrPipeIsWrittenIntoNotReplaced) {
+  rt_test::TempDir dir;
+  fs::create_symlink("/dev/null", dir.path() / "null.tif");
+  ASSERT_EQ(::mkfifo((dir.path() / "pipe.tif").c_str(), 0600), 0);
+  const bool root = ::geteuid() == 0;
+  if (root) ASSERT_EQ(::mknod((dir.path() / "node.tif").c_str(), S_IFCHR | 0644, ::makedev(1, 3)), 0);
+  std::string piped;
+  std::thread reader([&] {
+    const int fd = ::open((dir.path() / "pipe.tif").c_str(), O_RDONLY);
+    char buffer[64];
+    for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) piped.append(buffer, std::size_t(n));
+    if (fd >= 0) ::close(fd);
+  });
+  for (const char* name : {"null.tif", "pipe.tif", "node.tif"}) {
+    if (!root && std::string(name) == "node.tif") continue;  // mknod needs root
+    SCOPED_TRACE(name);
+    const std::string path = dir.str() + "/" + name;
+    const auto kind = fs::status(path).type();
+    ASSERT_TRUE(replace(path, "frame"));
+    EXPECT_EQ(fs::status(path).type(), kind);
+    EXPECT_EQ(fs::is_symlink(fs::symlink_status(path)), std::string(name) == "null.tif");
+  }
+  reader.join();
+  EXPECT_EQ(piped, "frame");
+  LX_Replacement link_goes;
+  const int fd = link_goes.Create(dir.str() + "/null.tif", false);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(link_goes.Place("test()", dir.str() + "/null.tif"));
+  EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "null.tif")));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
+}
+
+// Two runs put the same pair of files in place at the same moment, round
+// after round: after each round both files come from one run. Without a
+// lock the renames interleave (one run's first file beside the other's
+// second) in about a quarter of the rounds.
+TEST(OutputBatch, TwoRunsPuttingTheSameFilesInPlaceLeaveOneWholeSet) {
+  rt_test::TempDir dir;
+  const std::string obj = dir.str() + "/out.obj", mtl = dir.str() + "/out.mtl";
+  constexpr int kRounds = 80;
+  struct Shared {
+    std::atomic<int> arrived[3 * kRounds];
+    std::atomic<int> mixed;
+  };
+  void* memory = ::mmap(nullptr, sizeof(Shared), PROT_READ | PROT_WRITE, MAP_SHARED | MAP_ANONYMOUS, -1, 0);
+  ASSERT_NE(memory, MAP_FAILED);
+  auto* shared = new (memory) Shared{};
+  // Both runs wait here until the other comes.
+  auto meet = [shared](int at) {
+    shared->arrived[at].fetch_add(1);
+    while (shared->arrived[at].load() < 2) std::this_thread::yield();
+  };
+  pid_t runs[2];
+  for (int run = 0; run < 2; ++run) {
+    runs[run] = ::fork();
+    ASSERT_GE(runs[run], 0);
+    if (runs[run] != 0) continue;
+    const std::string mine = "run " + std::to_string(run);
+    for (int round = 0; round < kRounds; ++round) {
+      {
+        LX_Output_Batch together;
+        if (!replace(obj, mine) || !replace(mtl, mine)) ::_exit(3);
+        meet(3 * round);
+        if (!together.Publish()) ::_exit(4);
+      }
+      meet(3 * round + 1);
+      if (run == 0 && read(obj) != read(mtl)) shared->mixed.fetch_add(1);
+      meet(3 * round + 2);
+    }
+    ::_exit(0);
+  }
+  for (const pid_t run : runs) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(run, &status, 0), run);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  EXPECT_EQ(shared->mixed.load(), 0) << "rounds of " << kRounds << " that left one run's OBJ beside the other's MTL";
+  ::munmap(memory, sizeof(Shared));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -276,6 +277,40 @@ inline std::vector<double> box_numbers(const std::string& text) {
   return box;
 }
 
+// The numbers of a text ("(1, 2, 3)" gives three), words that are no
+// numbers left out.
+inline std::vector<double> numbers_in(std::string text) {
+  for (char& c : text)
+    if (c == '(' || c == ')' || c == ',') c = ' ';
+  std::vector<double> out;
+  std::istringstream in(text);
+  for (std::string word; in >> word;) {
+    try {
+      std::size_t used = 0;
+      const double v = std::stod(word, &used);
+      if (used == word.size()) out.push_back(v);
+    } catch (...) {
+    }
+  }
+  return out;
+}
+
+// The numbers on the first line of `text` after `label` that starts
+// `after` (or the text) on.
+inline std::vector<double> numbers_after(const std::string& text, const std::string& label, const std::string& after = "") {
+  std::size_t at = after.empty() ? 0 : text.find(after);
+  if (at == std::string::npos) return {};
+  at = text.find(label, at);
+  if (at == std::string::npos) return {};
+  at += label.size();
+  return numbers_in(text.substr(at, text.find('\n', at) - at));
+}
+
+inline void expect_point(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
+  ASSERT_GE(got.size(), want.size()) << what;
+  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-3) << what << " (value " << k << ")";
+}
+
 inline void expect_box(const std::vector<double>& box, const std::vector<double>& expected, const std::string& what) {
   ASSERT_EQ(box.size(), 6u) << what;
   ASSERT_EQ(expected.size(), 6u) << what;
@@ -381,6 +416,20 @@ for m in sorted(d["meshes"], key=lambda m: min(m["vertices"][0::3])):
   if (run_tool("/usr/bin/assimp", {"export", file, json, "-fassjson"}, directory).status != 0) return "(failed)";
   const vx_test_support::Run_Result listed = run_tool("/usr/bin/python3", {"-c", kListing, json}, directory);
   return listed.status == 0 ? listed.out : "(failed)";
+}
+
+// The "key value..." lines a reader script of ours prints of a file (one
+// line a key; key "error" when it refused the file or failed).
+inline std::multimap<std::string, std::string> key_value_lines(const std::string& script, const std::string& file) {
+  const vx_test_support::Run_Result r = vx_test_support::Run_Program("/usr/bin/python3", {script, file}, ".");
+  std::multimap<std::string, std::string> lines;
+  std::istringstream in(r.out);
+  for (std::string line; std::getline(in, line);) {
+    const std::size_t space = line.find(' ');
+    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+  }
+  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
+  return lines;
 }
 
 // The listing of assimp_mesh_materials without the names.

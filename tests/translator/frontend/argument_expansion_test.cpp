@@ -10,9 +10,11 @@ using vx_test_support::Write_File;
 
 namespace {
 
-Argument_Vector split(std::vector<const char*> arguments) {
+// One argument after the program's name, as start-up expands it.
+Argument_Vector split(const char* argument) {
   Argument_Vector out;
-  Split_Option_Arguments(arguments, out);
+  Expand_Arguments(std::vector<const char*>{"vx", argument}, out);
+  out.erase(out.begin());
   return out;
 }
 
@@ -36,7 +38,7 @@ TEST(SplitOptionArguments, SplitsEveryEqualsSign) {
       {" \t ", {}},
       {"  -od=x  ", {"-od", "=", "x"}},
   };
-  for (const auto& c : cases) EXPECT_EQ(split({c.argument}), c.expected) << c.argument;
+  for (const auto& c : cases) EXPECT_EQ(split(c.argument), c.expected) << c.argument;
 }
 
 TEST(ResponseFileLine, CutsTokens) {

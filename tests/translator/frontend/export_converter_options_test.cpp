@@ -190,8 +190,8 @@ TEST_F(ExportOptions, ChecksOfSingleOptions) {
        "The 'out-lw-max-vertices-per-polygon' argument of 65536 must lie between 3 and 65535.", "65535"},
       {"out-lw-max-vertices-per-polygon", "3", "", "3"},
       {"out-lw-texture-bit-depth", "16", "Expecting 2, 4, 8, or 24 for the 'out-lw-texture-bit-depth' option.", "16"},
-      // Refused rather than kept to its low 8 bits.
-      {"out-lw-texture-bit-depth", "264", "The value '264' of option 'out-lw-texture-bit-depth' must lie between 1 and 255.",
+      // Refused rather than kept to its low 8 bits, naming the depths taken.
+      {"out-lw-texture-bit-depth", "264", "The value '264' of option 'out-lw-texture-bit-depth' must be 2, 4, 8 or 24.",
        "24", 1},
       {"out-true-autofacet-angle", "70000",
        "The value '70000' of option 'out-true-autofacet-angle' must lie between 0 and 32767.", "40", 1},
@@ -207,6 +207,8 @@ TEST_F(ExportOptions, ChecksOfSingleOptions) {
       {"out-pov-file-version", "4", "The 'out-pov-file-version' must either be set to 2 or 3.", "20"},
       {"out-vrml-file-version", "2.0", "", "20"},
       {"out-vrml-file-version", "3", "The 'out-vrml-file-version' must either be set to 1 or 2.", "10"},
+      {"out-vrml-file-version", "300", "The value '300' of option 'out-vrml-file-version' must be 1 or 2.", "10", 1},
+      {"out-pov-file-version", "70000", "The value '70000' of option 'out-pov-file-version' must be 2 or 3.", "30", 1},
       {"out-xof-file-version", "1", "", "10"},
       {"out-xof-file-version", "2", "The 'out-xof-file-version' must either be set to 1.0.", "10"},
       {"out-soft-time-scale-factor", "4", "", "4"},

@@ -111,6 +111,7 @@ TEST_F(ExportDriver, OutputDirectoryMadeLevelByLevelWithTheUmask) {
   const fs::path parent = dir / "private";
   fs::create_directory(parent);
   ::chmod(parent.c_str(), 0700);
+  const mode_t temporary_mode = mode_of(dir.path.parent_path());
   const mode_t old_mask = ::umask(027);
   Set_Front_End_Text(&output_directory, (parent / "a" / "b" / "c").c_str());
   EXPECT_EQ(output_for("scene.dxf", 8), (parent / "a/b/c/scene.obj").string());
@@ -118,8 +119,8 @@ TEST_F(ExportDriver, OutputDirectoryMadeLevelByLevelWithTheUmask) {
   EXPECT_EQ(mode_of(parent), 0700u);  // an existing level keeps its mode
   EXPECT_EQ(mode_of(parent / "a"), 0750u);
   EXPECT_EQ(mode_of(parent / "a/b/c"), 0750u);
-  // The system's temporary directory, one of the existing levels, too.
-  EXPECT_EQ(mode_of(dir.path.parent_path()), 01777u);
+  // The temporary folder (TMPDIR, of any mode), one of the existing levels, too.
+  EXPECT_EQ(mode_of(dir.path.parent_path()), temporary_mode);
 }
 
 TEST_F(ExportDriver, OutputDirectoryThatCannotBeMade) {

@@ -23,11 +23,12 @@ std::int16_t record(LX_IndexedPolygons_Struct* mesh, std::intptr_t word1, std::i
   EXPECT_EQ(word1, 11);
   EXPECT_EQ(word2, -22);
   Written_Mesh w{surface ? surface->name : "(none)", {}, mesh == g_source, LX_Check_IndexedPolygons(mesh)};
+  // The writer is told the surface every polygon of its mesh has.
+  const std::vector<Surface_Type*> read = mesh->surfaces ? LX_IP_Polygon_Surfaces(mesh) : std::vector<Surface_Type*>{};
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     w.polygons.push_back(polygon_points(mesh, p));
-    // The writer is told the surface every polygon of its mesh has.
     if (mesh->surfaces) {
-      EXPECT_EQ(mesh->surfaces[p], surface);
+      EXPECT_EQ(read[static_cast<std::size_t>(p)], surface);
     }
   }
   g_written.push_back(w);

@@ -2,22 +2,21 @@
 #include "frontend_test_support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstring>
 #include <fstream>
 #include <sstream>
 
 #include "tests/support/unprivileged.h"
 #include "toolkit/runtime/lumora.h"
-
-extern char** environ;
 
 namespace vx_test_support {
 
@@ -111,6 +110,16 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
 
 Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                const std::vector<std::string>& environment) {
+  vx_test::Hand_Over(directory);
+  std::string cannot;
+  if (!vx_test::Unprivileged_May({"-x", Vx_Program()}))
+    cannot = "cannot run '" + Vx_Program() + "' (a folder above it is closed to that user)";
+  else if (!vx_test::Unprivileged_May({"-w", directory.string(), "-a", "-x", directory.string()}))
+    cannot = "cannot work in '" + directory.string() + "' (make it a vx_test::Unprivileged_Folder)";
+  if (!cannot.empty()) {
+    ADD_FAILURE() << "vx cannot run as " << vx_test::Unprivileged_User() << ": that user " << cannot << ".";
+    return {-1, "", cannot};
+  }
   std::vector<std::string> command = {Vx_Program()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   command = vx_test::Unprivileged(command);
@@ -142,17 +151,14 @@ Run_Result With_File_Limit(long long bytes, const std::function<Run_Result()>& r
 namespace {
 
 // Starts the program in `directory` with standard input from /dev/null, its
-// output into the two files, and an environment without LM_ variables plus
-// `environment`; the process id, or -1.
+// output into the two files, and the environment of
+// vx_test::Program_Environment(environment); the process id, or -1.
 // `out_fd`, when not -1, is the standard output instead of `out_path`.
 pid_t spawn_program(const std::string& program, const std::vector<std::string>& arguments,
                     const std::filesystem::path& directory, const std::vector<std::string>& environment,
                     const std::string& out_path, const std::string& err_path, int input = -1,
                     int out_fd = -1) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e)
-    if (std::strncmp(*e, "LM_", 3) != 0) env.emplace_back(*e);
-  env.insert(env.end(), environment.begin(), environment.end());
+  std::vector<std::string> env = vx_test::Program_Environment(environment);
 
   std::vector<std::string> argv_text{program};
   argv_text.insert(argv_text.end(), arguments.begin(), arguments.end());
@@ -201,7 +207,42 @@ Run_Result run_program(const std::string& program, const std::vector<std::string
 
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment, const std::string& err_path) {
-  return spawn_program(Vx_Program(), arguments, directory, environment, "/dev/null", err_path);
+  return Start_Program(Vx_Program(), arguments, directory, environment, err_path);
+}
+
+int Start_Program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::vector<std::string>& environment,
+                  const std::string& err_path) {
+  return spawn_program(program, arguments, directory, environment, "/dev/null", err_path);
+}
+
+Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                                  const std::vector<std::string>& environment, const std::filesystem::path& watched,
+                                  const std::vector<int>& signals) {
+  Signalled_Run run;
+  const int watch = ::inotify_init1(IN_CLOEXEC);
+  if (watch < 0 || ::inotify_add_watch(watch, watched.c_str(), IN_CREATE) < 0 || command.empty()) {
+    if (watch >= 0) ::close(watch);
+    return run;
+  }
+  const pid_t pid = Start_Program(command.front(), {command.begin() + 1, command.end()}, directory, environment);
+  if (pid < 0) {
+    ::close(watch);
+    return run;
+  }
+  pollfd created{watch, POLLIN, 0};
+  run.wrote = ::poll(&created, 1, 60000) == 1;
+  for (const int signal_number : signals) ::kill(pid, signal_number);
+  ::close(watch);
+  for (int tries = 0; tries < 30000 && !run.ended; ++tries) {
+    run.ended = ::waitpid(pid, &run.wait_status, WNOHANG) == pid;
+    if (!run.ended) ::usleep(1000);
+  }
+  if (!run.ended) {
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, &run.wait_status, 0);
+  }
+  return run;
 }
 
 Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/program_environment.h"
+
 namespace vx_test_support {
 
 // A fresh directory under the system's temporary directory, removed again.
@@ -63,12 +65,16 @@ void Write_Empty_Option_Files(const std::filesystem::path& folder);
 inline void Write_Empty_Option_Files(const Scratch_Dir& dir) { Write_Empty_Option_Files(dir.path); }
 
 // Runs the vx program in `directory` with standard input from /dev/null,
-// an environment without LM_ variables plus `environment` ("NAME=value").
+// this process's environment without LM_ variables and with `environment`
+// ("NAME=value", vx_test::Vx_Environment for the usual search paths) in
+// place of the variables of those names (vx_test::Program_Environment).
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment = {});
 // Runs vx as Run_Vx does, as a user whom file modes bind
 // (tests/support/unprivileged.h): as "nobody" when this process is root,
-// in a folder handed over to that user first (vx_test::Hand_Over).
+// in `directory` (a vx_test::Unprivileged_Folder) handed over to that user
+// first with all it holds. A run that user cannot make (vx or the folder
+// out of its reach) fails the test, saying why.
 Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                const std::vector<std::string>& environment = {});
 // Runs vx as Run_Vx does, with every file it writes limited to `bytes`: a
@@ -94,6 +100,23 @@ Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, co
 // away (its error stream into `err_path` when given): the process id, or -1.
 int Start_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
              const std::vector<std::string>& environment = {}, const std::string& err_path = "/dev/null");
+// Starts another program as Start_Vx starts vx.
+int Start_Program(const std::string& program, const std::vector<std::string>& arguments,
+                  const std::filesystem::path& directory, const std::vector<std::string>& environment = {},
+                  const std::string& err_path = "/dev/null");
+// Starts `command` (a program and its arguments) as Start_Program does,
+// sends it `signals` one after the other as soon as it makes a file in
+// `watched` (or after a minute), and waits for it to end (killed after
+// half a minute more, should it ignore them). `wrote` says whether it
+// made a file; `wait_status` is waitpid's.
+struct Signalled_Run {
+  bool wrote = false;
+  bool ended = false;
+  int wait_status = 0;
+};
+Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const std::filesystem::path& directory,
+                                  const std::vector<std::string>& environment, const std::filesystem::path& watched,
+                                  const std::vector<int>& signals);
 // The same for another program of the build.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment = {});

@@ -100,12 +100,15 @@ TEST_F(OptionParser, BadValuesEndWithOne) {
        "The whole number specified for option 'in-dxf-num-arc-segments' must be greater than 0.\n"},
       {{"-nurbs-uniform-u-subdiv", "=", "70000"},
        "The value '70000' of option 'nurbs-uniform-u-subdiv' must lie between 1 and 32767.\n"},
+      // An option that takes only some numbers names them.
       {{"-out-lw-max-vertices-per-polygon", "=", "99999999999"},
-       "The value '99999999999' of option 'out-lw-max-vertices-per-polygon' must lie between -2147483648 and "
-       "2147483647.\n"},
+       "The value '99999999999' of option 'out-lw-max-vertices-per-polygon' must lie between 3 and 65535.\n"},
       {{"-out-lw-max-vertices-per-polygon", "=", "99999999999999999999"},
-       "The value '99999999999999999999' of option 'out-lw-max-vertices-per-polygon' must lie between -2147483648 "
-       "and 2147483647.\n"},
+       "The value '99999999999999999999' of option 'out-lw-max-vertices-per-polygon' must lie between 3 and "
+       "65535.\n"},
+      {{"-out-vrml-file-version", "=", "300"}, "The value '300' of option 'out-vrml-file-version' must be 1 or 2.\n"},
+      {{"-out-iges-units-type", "=", "70000"},
+       "The value '70000' of option 'out-iges-units-type' must be 1, 2 or 4 to 11.\n"},
   };
   for (const auto& c : cases) {
     auto r = parse(c.tokens);

@@ -88,6 +88,50 @@ TEST_F(VxProgram, ResponseFiles) {
   EXPECT_TRUE(contains(r.err, "Could not find input file 'my file.dxf'"));
 }
 
+// Standard output on a full disk or closed: the run says so with the
+// cause and ends with status 1, and a closed one's messages go nowhere
+// else (not into the first file vx opens, which would take its number).
+TEST_F(VxProgram, StandardOutputThatCannotBeWrittenNamesTheCause) {
+  Write_File(dir / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  struct Case {
+    const char* redirection;
+    const char* cause;
+  } cases[] = {{"> /dev/full", "No space left on device"}, {">&-", "Bad file descriptor"}};
+  for (const Case& c : cases)
+    for (const char* quiet : {"off", "on"}) {
+      SCOPED_TRACE(std::string(c.redirection) + " quiet " + quiet);
+      std::filesystem::remove(dir / "part.stl");
+      const std::vector<std::string> shell{"-c", std::string("exec \"$0\" \"$@\" ") + c.redirection,
+                                           vx_test_support::Vx_Program(), "-quiet", "=", quiet, "-o=stl", "part.obj"};
+      auto r = vx_test_support::Run_Program("/bin/sh", shell, dir.path,
+                                            {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
+      EXPECT_EQ(r.status, 1) << r.err;
+      EXPECT_TRUE(contains(r.err, std::string("Could not write to the standard output: ") + c.cause + ".\n")) << r.err;
+      const std::string stl = Read_File(dir / "part.stl");
+      EXPECT_TRUE(stl.starts_with("solid ")) << stl;
+      EXPECT_FALSE(contains(stl, "writing '")) << stl;
+    }
+}
+
+// A response file that is a folder (read as empty) or a device (that may
+// never end) is refused as a missing one is: said, and the run's status 1.
+TEST_F(VxProgram, AResponseFileThatIsAFolderOrADeviceIsRefused) {
+  std::filesystem::create_directories(dir / "opts");
+  Write_File(dir / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  struct Case {
+    const char* file;
+    const char* cause;
+  } cases[] = {{"opts", ": Is a directory"}, {"/dev/null", ": it is a device, not a file vx can read"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto r = run({"-o=stl", std::string("@") + c.file, "part.obj"}, {"LM_SEARCHPATH_OBJECTS=."});
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, std::string("Could not open command file '") + c.file + "' for reading" + c.cause +
+                                    ".\n"))
+        << r.err;
+  }
+}
+
 // Arguments beside a response file split as name=value as they do without
 // one: the output format and folder hold whichever way they are given.
 TEST_F(VxProgram, NameValueArgumentsBesideAResponseFile) {

@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene_Case{"stl", "stl", {}, "out/grid.stl'", true},
                       Scene_Case{"slp", "slp", {}, "out/grid.slp'", true},
                       Scene_Case{"soft", "soft", {}, "out/grid.hrc'", true},
-                      Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", false}),
+                      Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", true}),
     [](const ::testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.name); });
 
 struct Image_Case {

@@ -1,7 +1,8 @@
 // What vx does with an input that is not a regular file: a device is
 // refused; a pipe or socket (/dev/stdin, a /dev/fd name, a named pipe) is
 // read once into a private folder of the temporary folder ($TMPDIR, /tmp
-// when empty), under a name with the extension its importer demands; a
+// when empty), under a name with the extension its importer demands, and
+// standard input redirected from a file is read under such a name too; a
 // copy that fails names the temporary folder and why; and the folder goes,
 // also when a signal ends the run.
 #include <fcntl.h>
@@ -47,13 +48,20 @@ class VxInputFiles : public ::testing::Test {
   }
   // The environment of a run: option files and inputs in the scratch
   // folder, the temporary folder `temporary` (its own by default).
-  std::vector<std::string> environment(const std::string& temporary = {}) const {
-    return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=.",
-            "TMPDIR=" + (temporary.empty() && !empty_tmpdir ? (dir / "tmp").string() : temporary)};
+  std::vector<std::string> environment(const std::string& temporary) const {
+    return vx_test::Vx_Environment(dir.path, {"TMPDIR=" + temporary});
   }
+  std::vector<std::string> environment() const { return environment((dir / "tmp").string()); }
   bool tmp_is_empty() const { return fs::is_empty(dir / "tmp"); }
+  // A piped input of 40 KB with every file vx writes limited to 4 KB.
+  Run_Result copy_too_large(const std::vector<std::string>& env) const {
+    std::string big;
+    while (big.size() < 40000) big += kTriangle;
+    return vx_test_support::With_File_Limit(4096, [&] {
+      return vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, big, env);
+    });
+  }
   vx_test_support::Scratch_Dir dir;
-  bool empty_tmpdir = false;
 };
 
 // A character device, named as it is or through a link named like a
@@ -83,7 +91,7 @@ TEST_F(VxInputFiles, ADeviceAlongTheSearchPathIsRefused) {
   fs::create_directory(dir / "models");
   fs::create_symlink("/dev/zero", dir / "models" / "far.stl");
   std::vector<std::string> env = environment();
-  env[1] = "LM_SEARCHPATH_OBJECTS=" + (dir / "models").string();
+  env.push_back("LM_SEARCHPATH_OBJECTS=" + (dir / "models").string());
   const Run_Result r = vx_test_support::With_File_Limit(
       1 << 20, [&] { return vx_test_support::Run_Vx({"-o", "wave", "-i", "stl", "far.stl"}, dir.path, env); });
   EXPECT_EQ(r.status, 1) << r.err;
@@ -122,6 +130,37 @@ TEST_F(VxInputFiles, APipeIsReadUnderTheExtensionOfItsFormat) {
   }
 }
 
+// Standard input redirected from a file ("vx -i wave /dev/stdin < a.obj"):
+// read where it is, under the extension of the format asked for or
+// detected, as a pipe is.
+TEST_F(VxInputFiles, StandardInputFromAFileIsReadUnderTheExtensionOfItsFormat) {
+  Write_File(dir / "tri.obj", kTriangle);
+  Write_File(dir / "two.stl", kTwoFacets);
+  ASSERT_EQ(vx_test_support::Run_Vx({"-o", "3ds", "-od", "=", "made", "tri.obj"}, dir.path, environment()).status, 0);
+  struct Case {
+    std::vector<std::string> arguments;
+    const char* from;
+    const char* written;
+    int facets;
+  } cases[] = {
+      {{"-o", "stl", "-i", "wave", "/dev/stdin"}, "tri.obj", "stdin.stl", 1},
+      {{"-o", "stl", "-od", "=", "fd", "-i", "stl", "/dev/fd/0"}, "two.stl", "fd/0.stl", 2},
+      {{"-o", "stl", "-od", "=", "out", "/dev/stdin"}, "made/tri.3ds", "out/stdin.stl", 1},  // detected
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.written);
+    std::vector<std::string> shell{"-c", "exec \"$0\" \"$@\" < \"$VX_STDIN\"", vx_test_support::Vx_Program()};
+    shell.insert(shell.end(), c.arguments.begin(), c.arguments.end());
+    std::vector<std::string> env = environment();
+    env.push_back(std::string("VX_STDIN=") + c.from);
+    const Run_Result r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, env);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_FALSE(contains(r.err, "does not end with the file extension")) << r.err;
+    EXPECT_EQ(facets_in(dir / c.written), c.facets);
+    EXPECT_TRUE(tmp_is_empty());
+  }
+}
+
 // A copy that cannot be made is the temporary folder's fault, not the
 // input's: the message names the folder and the cause.
 TEST_F(VxInputFiles, ACopyThatFailsNamesTheTemporaryFolder) {
@@ -133,12 +172,8 @@ TEST_F(VxInputFiles, ACopyThatFailsNamesTheTemporaryFolder) {
                                      "' cannot take a copy of input file '/dev/stdin': No such file or directory.\n"))
       << gone.err;
 
-  // A full one: every file vx writes is limited to 4 KB, the input is 40 KB.
-  std::string big;
-  while (big.size() < 40000) big += kTriangle;
-  const Run_Result full = vx_test_support::With_File_Limit(4096, [&] {
-    return vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, big, environment());
-  });
+  // A full one.
+  const Run_Result full = copy_too_large(environment());
   EXPECT_EQ(full.status, 1);
   EXPECT_TRUE(contains(full.err, "The temporary folder '" + (dir / "tmp").string() +
                                      "' cannot take a copy of input file '/dev/stdin': File too large.\n"))
@@ -147,13 +182,18 @@ TEST_F(VxInputFiles, ACopyThatFailsNamesTheTemporaryFolder) {
   EXPECT_FALSE(fs::exists(dir / "stdin.stl"));
 }
 
-// An empty TMPDIR is no folder name: the default, /tmp, is taken.
+// An empty TMPDIR is no folder name: the default, /tmp, is taken, as the
+// message of a copy too large for it shows.
 TEST_F(VxInputFiles, AnEmptyTemporaryFolderNameMeansTheDefault) {
-  empty_tmpdir = true;
   const Run_Result r =
-      vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, kTriangle, environment());
+      vx_test_support::Run_Vx_Piped({"-o", "stl", "-i", "wave", "/dev/stdin"}, dir.path, kTriangle, environment(""));
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(facets_in(dir / "stdin.stl"), 1);
+  const Run_Result full = copy_too_large(environment(""));
+  EXPECT_EQ(full.status, 1);
+  EXPECT_TRUE(contains(full.err, "The temporary folder '/tmp' cannot take a copy of input file '/dev/stdin': File "
+                                 "too large.\n"))
+      << full.err;
 }
 
 // SIGTERM while a named pipe is being copied: the copy and its folder go.

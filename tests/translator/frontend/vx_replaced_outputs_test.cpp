@@ -1,19 +1,27 @@
 // What a run of vx does to a file its output replaces: the new file keeps
 // the old one's mode, a file the user may not write is refused as writing
 // into it would be, a link is written through to the file it names (but
-// never to an output the run wrote earlier), a name
-// as long as the folder allows is written, and a write that fails (a size
-// limit, standard output into a closed pipe) ends with status 1, the older
-// output kept and no temporary file left.
+// never to an output the run wrote earlier), a device is written into
+// whatever writes it, a name as long as the folder allows is written, a
+// file whose folder takes no new file is refused naming the folder, and a
+// write that fails (a size limit, standard output into a closed pipe) or
+// a signal that ends the run leaves the older output and no temporary
+// file.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +58,7 @@ class VxReplacedOutputs : public ::testing::Test {
     vx_test_support::Write_Empty_Option_Files(dir);
     Write_File(dir / "part.stl", kStl);
   }
-  std::vector<std::string> environment() const { return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}; }
+  std::vector<std::string> environment() const { return vx_test::Vx_Environment(dir.path); }
   Run_Result run(const std::vector<std::string>& arguments) {
     return vx_test_support::Run_Vx(arguments, dir.path, environment());
   }
@@ -84,32 +92,29 @@ TEST_F(VxReplacedOutputs, TheReplacementKeepsTheModeOfTheFileItReplaces) {
 // write it, as it may open it; so the refusal is run as an unprivileged
 // user when the tests run as root.
 TEST_F(VxReplacedOutputs, AFileTheUserMayNotWriteIsRefused) {
-  Write_File(dir / "out.stl", "read only");
-  ASSERT_EQ(::chmod((dir / "out.stl").c_str(), 0444), 0);
-  Run_Result r;
-  if (::geteuid() == 0) {
+  if (vx_test::Running_As_Root()) {
     // As root it is written, and stays read-only.
-    r = run({"-o=stl", "-of=out.stl", "part.stl"});
+    Write_File(dir / "out.stl", "read only");
+    ASSERT_EQ(::chmod((dir / "out.stl").c_str(), 0444), 0);
+    const Run_Result r = run({"-o=stl", "-of=out.stl", "part.stl"});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_NE(Read_File(dir / "out.stl"), "read only");
     EXPECT_EQ(mode_of(dir / "out.stl"), 0444u);
-    Write_File(dir / "out.stl", "read only");  // root writes through the mode
-    constexpr uid_t kNobody = 65534;
-    for (const char* name : {"", "out.stl", "part.stl", "setup.ini", "envvar.ini"})
-      ASSERT_EQ(::chown((dir / name).c_str(), kNobody, kNobody), 0) << name;
-    r = Run_Program("/usr/bin/setpriv",
-                    {"--reuid=65534", "--regid=65534", "--clear-groups", vx_test_support::Vx_Program(), "-o=stl",
-                     "-of=out.stl", "part.stl"},
-                    dir.path, environment());
-  } else {
-    r = run({"-o=stl", "-of=out.stl", "part.stl"});
   }
+  const vx_test::Unprivileged_Folder home;
+  ASSERT_EQ(home.problem, "");
+  vx_test_support::Write_Empty_Option_Files(home.path);
+  Write_File(home / "part.stl", kStl);
+  Write_File(home / "out.stl", "read only");
+  ASSERT_EQ(::chmod((home / "out.stl").c_str(), 0444), 0);
+  const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o=stl", "-of=out.stl", "part.stl"}, home.path,
+                                                             vx_test::Vx_Environment(home.path));
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "out.stl")) << r.err;
   EXPECT_TRUE(contains(r.err, "Permission denied")) << r.err;
-  EXPECT_EQ(Read_File(dir / "out.stl"), "read only");
-  EXPECT_EQ(mode_of(dir / "out.stl"), 0444u);
-  EXPECT_TRUE(temporaries_in(dir.path).empty());
+  EXPECT_EQ(Read_File(home / "out.stl"), "read only");
+  EXPECT_EQ(mode_of(home / "out.stl"), 0444u);
+  EXPECT_TRUE(temporaries_in(home.path).empty());
 }
 
 // An output name that is a link: the file it names takes the new content
@@ -219,6 +224,148 @@ TEST_F(VxReplacedOutputs, AnObjWhoseMtlCannotBeWrittenLeavesTheOldOne) {
   EXPECT_TRUE(contains(r.err, "out.mtl")) << r.err;
   EXPECT_EQ(Read_File(dir / "out.obj"), "old obj");
   EXPECT_TRUE(temporaries_in(dir.path).empty());
+}
+
+// An uncompressed 24-bit Targa image of 2 x 2 pixels.
+std::string tiny_targa() {
+  std::string image(18, '\0');
+  image[2] = 2;   // true colour
+  image[12] = 2;  // width
+  image[14] = 2;  // height
+  image[16] = 24;
+  for (int i = 0; i < 4; ++i) image += std::string("\x20\x40\x80", 3);
+  return image;
+}
+
+// A device named as a converted texture image or a rendered frame (through
+// a link, or as the name itself) is written into, as the model file is,
+// and stays a device.
+TEST_F(VxReplacedOutputs, ADeviceTakesImagesAndFramesAndStaysADevice) {
+  if (::geteuid() != 0)
+    GTEST_SKIP() << "a device node is made with mknod, which needs root (the runtime's test writes into /dev/null "
+                    "through a link without it)";
+  ASSERT_EQ(::mknod((dir / "dev1").c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+  Write_File(dir / "q.obj", "mtllib q.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+                            "usemtl wood\nf 1/1 2/2 3/3 4/4\n");
+  Write_File(dir / "q.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd wood.tga\n");
+  Write_File(dir / "wood.tga", tiny_targa());
+  const std::string scene = "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+                            "define object sq { polygon vertex -4 -3 0 -1 -3 0 -1 1 0 -4 1 0 end }\n"
+                            "add instance (sq1, sq);\nattach (childinstance = sq1);\n"
+                            "option (resolution = (16, 12));\n";
+  Write_File(dir / "frame.scr", scene + "outputdriver w (file = (targa, \"out/frame.tga\"));\nshow;\nquit;\n");
+  Write_File(dir / "lines.scr", scene + "outputdriver p (file = (postscript, \"out/lines.ps\"));\nwire;\nshow;\nquit;\n");
+  struct Case {
+    const char* what;
+    std::vector<std::string> arguments;
+    const char* written;
+    bool node;  // a device node at the name itself, else a link to dev1
+  };
+  const Case cases[] = {
+      {"a DirectX texture image", {"-o=xof", "-od=out", "-out-xof-convert-texture-bitmaps=on", "q.obj"}, "wood.bmp",
+       false},
+      {"a RenderWare texture image", {"-o=rw", "-od=out", "q.obj"}, "wood.bmp", false},
+      {"a Softimage picture", {"-o=soft", "-od=out", "q.obj"}, "wood.pic", false},
+      {"a Lumscript frame", {"-i=lm_scr", "-o=stl", "frame.scr"}, "frame.tga", true},
+      {"a PostScript frame", {"-i=lm_scr", "-o=stl", "lines.scr"}, "lines.ps", false},
+  };
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(dir / "out");
+    fs::create_directories(dir / "out");
+    const fs::path named = dir / "out" / c.written;
+    if (c.node)
+      ASSERT_EQ(::mknod(named.c_str(), S_IFCHR | 0666, ::makedev(1, 3)), 0);
+    else
+      fs::create_symlink("../dev1", named);
+    const Run_Result r = run(c.arguments);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir / "dev1")));
+    EXPECT_TRUE(c.node ? fs::is_character_file(fs::symlink_status(named)) : fs::is_symlink(named));
+    EXPECT_TRUE(temporaries_in(dir / "out").empty());
+    ++checked;
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+// A file the user may write in a folder that takes no new file: vx writes
+// a file whole beside the old one before it takes its place, so it says
+// the folder is why and leaves the file as it was, where writing into it
+// would lose the old content to a failed write or a signal. Another link
+// to a replaced file keeps the old content: the replacement is a new file.
+TEST_F(VxReplacedOutputs, AFileWhoseFolderTakesNoNewFileIsRefusedNamingTheFolder) {
+  fs::create_directories(dir / "shut");
+  Write_File(dir / "shut" / "out.stl", "old");
+  ASSERT_EQ(::chmod((dir / "shut" / "out.stl").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((dir / "shut").c_str(), 0555), 0);
+  vx_test::Hand_Over(dir.path);
+  const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o=stl", "-of=shut/out.stl", "part.stl"}, dir.path,
+                                                            environment());
+  ASSERT_EQ(::chmod((dir / "shut").c_str(), 0755), 0);
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_TRUE(contains(r.err, "/shut/out.stl' is kept as it was: its folder '"));
+  EXPECT_TRUE(contains(r.err, "/shut/' takes no new file (" + std::string(std::strerror(EACCES)) + ")")) << r.err;
+  EXPECT_EQ(Read_File(dir / "shut" / "out.stl"), "old");
+  EXPECT_TRUE(temporaries_in(dir / "shut").empty());
+
+  Write_File(dir / "linked.stl", "old");
+  fs::create_hard_link(dir / "linked.stl", dir / "second.stl");
+  const Run_Result replaced = run({"-o=stl", "-of=linked.stl", "part.stl"});
+  ASSERT_EQ(replaced.status, 0) << replaced.err;
+  EXPECT_TRUE(contains(Read_File(dir / "linked.stl"), "facet"));
+  EXPECT_EQ(Read_File(dir / "second.stl"), "old");
+}
+
+// Every signal that ends a run, while a large OBJ export writes: Ctrl-\,
+// a double Ctrl-C, and timeout, which signals vx and then its whole
+// process group. Whenever they land, the folder holds the old files or
+// the whole new set, never a temporary; a run that finished first is
+// tried again, so that each case ends a few runs half way.
+TEST_F(VxReplacedOutputs, EverySignalThatEndsARunLeavesNoTemporary) {
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(120));
+  // Ctrl-\ leaves no core file behind either.
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  const rlimit no_core{0, core.rlim_max};
+  ::setrlimit(RLIMIT_CORE, &no_core);
+  struct Case {
+    const char* what;
+    std::vector<int> signals;
+    bool through_timeout;  // sent to timeout, which passes it on twice
+  };
+  const Case cases[] = {
+      {"Ctrl-\\", {SIGQUIT}, false},
+      {"a double Ctrl-C", {SIGINT, SIGINT}, false},
+      {"timeout", {SIGTERM}, true},
+  };
+  constexpr int kEndedHalfWay = 3;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    int half_way = 0;
+    for (int attempt = 0; attempt < 3 * kEndedHalfWay && half_way < kEndedHalfWay; ++attempt) {
+      fs::remove_all(dir / "out");
+      fs::create_directories(dir / "out");
+      Write_File(dir / "out" / "grid.obj", "old obj");
+      std::vector<std::string> command = {vx_test_support::Vx_Program(), "-o=wave", "-od=out", "grid.obj"};
+      if (c.through_timeout) command.insert(command.begin(), {"/usr/bin/timeout", "600"});
+      const auto run = vx_test_support::Signal_When_Writing(command, dir.path, environment(), dir / "out", c.signals);
+      const int status = run.wait_status;
+      ASSERT_TRUE(run.wrote) << "vx made no file in the output folder";
+      ASSERT_TRUE(run.ended) << "vx did not end on the signals";
+      const bool finished = Read_File(dir / "out" / "grid.obj") != "old obj";
+      if (!finished) {
+        ++half_way;
+        // timeout ends as its command did, or says so in its status.
+        const bool by_signal = (WIFSIGNALED(status) && WTERMSIG(status) == c.signals[0]) ||
+                               (c.through_timeout && WIFEXITED(status) && WEXITSTATUS(status) == 128 + SIGTERM);
+        EXPECT_TRUE(by_signal) << "status " << status;
+      }
+      EXPECT_TRUE(temporaries_in(dir / "out").empty()) << "attempt " << attempt;
+    }
+    EXPECT_EQ(half_way, kEndedHalfWay) << "vx finished its files before the signal came too often";
+  }
+  ::setrlimit(RLIMIT_CORE, &core);
 }
 
 }  // namespace

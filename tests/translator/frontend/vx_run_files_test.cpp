@@ -51,11 +51,8 @@ const std::string kStl =
 
 class VxRunFiles : public ::testing::Test {
  protected:
-  std::vector<std::string> environment() const {
-    return {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."};
-  }
   Run_Result run(const std::vector<std::string>& arguments) {
-    return vx_test_support::Run_Vx(arguments, dir.path, environment());
+    return vx_test_support::Run_Vx(arguments, dir.path, vx_test::Vx_Environment(dir.path));
   }
   // vx with a limit on the size of the files it writes (a full disk): a
   // write past it fails instead of ending the process. What it prints goes
@@ -65,17 +62,19 @@ class VxRunFiles : public ::testing::Test {
         "-c", "{ (trap '' XFSZ; ulimit -f 2; exec \"$0\" \"$@\") 2>&1; echo \"exit status $?\"; } | cat",
         vx_test_support::Vx_Program()};
     shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return Run_Program("/bin/sh", shell, dir.path, environment()).out;
+    return Run_Program("/bin/sh", shell, dir.path, vx_test::Vx_Environment(dir.path)).out;
   }
   Scratch_Dir dir;
 };
 
 // An input named later on the command line (or in a response file), or the
 // run's own input in a format whose exporter wrote it without asking, is
-// never written over.
+// never written over, nor moved aside as a backup; neither is a material
+// library an input read.
 TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
   const std::string obj = obj_of(1);
   Write_File(dir / "cmd.txt", "model.obj\nmodel.stl\n");
+  Write_File(dir / "lib.obj", "mtllib out.mtl\n" + obj);
   struct Case {
     const char* what;
     std::vector<std::string> arguments;
@@ -85,6 +84,14 @@ TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
       {"wave, then the obj input", {"-o", "wave", "model.stl", "model.obj"}, "model.obj"},
       {"inputs of a response file", {"-o", "stl", "@cmd.txt"}, "model.stl"},
       {"a Softimage model as its own output", {"-o", "soft", "model.hrc"}, "model.hrc"},
+      {"backups, then the stl input", {"-o", "stl", "-backupfiles", "=", "on", "model.obj", "model.stl"},
+       "model.stl"},
+      {"backups, -of the stl input",
+       {"-o", "stl", "-of", "=", "model.stl", "-backupfiles", "=", "on", "model.obj", "model.stl"},
+       "model.stl"},
+      {"backups, an input's material library",
+       {"-o", "wave", "-of", "=", "out.obj", "-backupfiles", "=", "on", "lib.obj"},
+       "out.mtl"},
   };
   Write_File(dir / "model.obj", obj);
   ASSERT_EQ(run({"-o", "soft", "model.obj"}).status, 0);
@@ -95,11 +102,16 @@ TEST_F(VxRunFiles, NoOutputReplacesAnInputOfTheRun) {
     Write_File(dir / "model.obj", obj);
     Write_File(dir / "model.stl", kStl);
     Write_File(dir / "model.hrc", hrc);
+    Write_File(dir / "out.mtl", "newmtl red\nKd 1 0 0\n");
     const std::string before = Read_File(dir / c.kept);
     const Run_Result r = run(c.arguments);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
     EXPECT_TRUE(contains(r.err, "'" + (dir / c.kept).string() + "' is one of the input files of this run")) << r.err;
     EXPECT_EQ(Read_File(dir / c.kept), before);
+    for (const char* backup : {"model.bak", "out.bak"}) {
+      EXPECT_FALSE(fs::exists(dir / backup)) << backup;
+      fs::remove(dir / backup);
+    }
   }
 }
 
@@ -163,11 +175,13 @@ TEST_F(VxRunFiles, AFailedExportSaysWhatItWrote) {
 // An input that cannot be read says why. vx runs as a user whom the
 // locked file's mode refuses, even when the test runs as root.
 TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
-  fs::create_directory(dir / "folder.obj");
-  fs::create_symlink("loop2.obj", dir / "loop1.obj");
-  fs::create_symlink("loop1.obj", dir / "loop2.obj");
-  Write_File(dir / "locked.obj", obj_of(1));
-  ::chmod((dir / "locked.obj").c_str(), 0);
+  const vx_test::Unprivileged_Folder home;
+  ASSERT_EQ(home.problem, "");
+  fs::create_directory(home / "folder.obj");
+  fs::create_symlink("loop2.obj", home / "loop1.obj");
+  fs::create_symlink("loop1.obj", home / "loop2.obj");
+  Write_File(home / "locked.obj", obj_of(1));
+  ::chmod((home / "locked.obj").c_str(), 0);
   struct Case {
     const char* input;
     const char* message;
@@ -180,8 +194,7 @@ TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
   };
   std::vector<std::string> arguments = {"-o", "stl", "-i", "wave"};
   for (const Case& c : cases) arguments.push_back(c.input);
-  vx_test::Hand_Over(dir.path);
-  const Run_Result r = vx_test_support::Run_Vx_Unprivileged(arguments, dir.path, environment());
+  const Run_Result r = vx_test_support::Run_Vx_Unprivileged(arguments, home.path, vx_test::Vx_Environment(home.path));
   EXPECT_EQ(r.status, 1);
   for (const Case& c : cases) EXPECT_TRUE(contains(r.err, c.message)) << r.err;
 }
@@ -291,9 +304,7 @@ TEST_F(VxRunFiles, ANamedPipeIsReadOnce) {
   // A run that hangs on the pipe ends after a while instead of the test.
   fs::create_directory(dir / "tmp");
   const Run_Result r = Run_Program("/usr/bin/timeout", {"20", vx_test_support::Vx_Program(), "-o", "stl", "box.obj"},
-                                   dir.path,
-                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=.",
-                                    "TMPDIR=" + (dir / "tmp").string()});
+                                   dir.path, vx_test::Vx_Environment(dir.path, {"TMPDIR=" + (dir / "tmp").string()}));
   // A writer still waiting for a reader is let go.
   const int release = ::open((dir / "box.obj").c_str(), O_RDONLY | O_NONBLOCK);
   writer.join();

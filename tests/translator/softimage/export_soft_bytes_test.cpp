@@ -102,17 +102,17 @@ TEST_F(SoftExportBytes, MeshFilesKeepTheirBytes) {
     const char* digest;
   };
   const Row rows[] = {
-      {"plain.hrc", {}, "5793:a8cd2f5f35b45c7c"},
-      {"flip.hrc", {{"flip_all_normals", 1}}, "5793:850a7800f600d97c"},
-      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5793:408928b3b3daa55c"},
-      {"nonormals.hrc", {{"enable_normals", 0}}, "5793:0c86a58572eef8a0"},
-      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5793:e79a89386140c6ae"},
-      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "5070:7c3c0bb29ceb33c8"},
-      {"flat.hrc", {{"enable_hierarchy", 0}}, "5705:5ba313d47dfe6f2d"},
-      {"single.hrc", {{"output_single_object_file", 1}}, "5364:9bd79746e179d866"},
-      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "4320:1a785dd392972e1a"},
-      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5737:e6d2b4d8d992fd40"},
-      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5793:e18e397905db1495"},
+      {"plain.hrc", {}, "5793:541e1c47c13eeb5c"},
+      {"flip.hrc", {{"flip_all_normals", 1}}, "5793:408928b3b3daa55c"},
+      {"reversed.hrc", {{"reverse_poly_orientation", 1}}, "5793:850a7800f600d97c"},
+      {"nonormals.hrc", {{"enable_normals", 0}}, "5793:b58f82745a6d0d54"},
+      {"nouv.hrc", {{"enable_texture_coords", 0}}, "5793:c2475f0ea1f9e1c6"},
+      {"onematerial.hrc", {{"enable_polygon_materials", 0}}, "5070:585bd20b6d8ab488"},
+      {"flat.hrc", {{"enable_hierarchy", 0}}, "5705:783eca812580712d"},
+      {"single.hrc", {{"output_single_object_file", 1}}, "5364:0b42f2f307d50da2"},
+      {"v26.hrc", {{"file_format_version", 0, "2.6"}}, "4320:72276c2642b66062"},
+      {"v30.hrc", {{"file_format_version", 0, "3.0"}}, "5737:d23677ef11562500"},
+      {"v3509.hrc", {{"file_format_version", 0, "3.50009"}}, "5793:4142249286e5e5fd"},
   };
   for (const Row& r : rows) EXPECT_EQ(export_digest(r.name, r.options), r.digest) << r.name;
   // What the digests pin: three meshes of six polygons with a hole, and

@@ -2,11 +2,9 @@
 // materials and a Targa map, and an STL written by admesh, go to ".hrc" and
 // back through vx's own importer; assimp and admesh read what comes back
 // (and the OBJ made of it), and must find the faces, facets and box they
-// found in the input.
+// found in the input; closed meshes keep their inside in.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +18,7 @@
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_nurbs.h"
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/exporters/obj_read_back.h"
 
 namespace fs = std::filesystem;
 
@@ -109,6 +108,51 @@ TEST_F(Soft_Export_Program, CarGoesToHrcAndBackWithItsFacesAndBox) {
   EXPECT_EQ(listed_line(out.out, "Maximum point"), listed_line(in.out, "Maximum point"));
 }
 
+// Closed meshes facing outward: a cube, an L-shaped prism (concave end
+// faces, cut by the collection) and a tetrahedron, x apart.
+const char kSolids[] =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+    "g cube\nf 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n"
+    "v 3 0 0\nv 5 0 0\nv 5 1 0\nv 4 1 0\nv 4 2 0\nv 3 2 0\n"
+    "v 3 0 1\nv 5 0 1\nv 5 1 1\nv 4 1 1\nv 4 2 1\nv 3 2 1\n"
+    "g ell\nf 9 14 13 12 11 10\nf 15 16 17 18 19 20\n"
+    "f 9 10 16 15\nf 10 11 17 16\nf 11 12 18 17\nf 12 13 19 18\nf 13 14 20 19\nf 14 9 15 20\n"
+    "v 7 0 0\nv 8 0 0\nv 7 1 0\nv 7 0 1\n"
+    "g tet\nf 21 23 22\nf 21 22 24\nf 21 24 23\nf 22 23 24\n";
+
+// OBJ to ".hrc" and back keeps each solid's inside in: the files hold
+// polygons clockwise as Softimage does, which its readers (and ours) turn
+// over. Asked to reverse the polygons, the writer turns every solid inside
+// out. The signed volume of each solid tells.
+TEST_F(Soft_Export_Program, ClosedMeshesKeepTheirInsideIn) {
+  Write_File(dir / "solids.obj", kSolids);
+  const struct {
+    const char* folder;
+    std::vector<std::string> options;
+    double sign;
+  } runs[] = {{"kept", {}, 1}, {"reversed", {"-out-soft-reverse-poly-orientation", "=", "on"}, -1}};
+  for (const auto& run : runs) {
+    SCOPED_TRACE(run.folder);
+    std::vector<std::string> arguments = run.options;
+    arguments.insert(arguments.end(), {"-o=soft", "-od=" + std::string(run.folder), "solids.obj"});
+    Run_Result r = vx(arguments);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    r = vx({"-o=wave", "-od=" + std::string(run.folder) + "/back", std::string(run.folder) + "/solids.hrc"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::vector<obj_read_back::Face> faces =
+        obj_read_back::read_faces(dir / run.folder / "back" / "solids.obj");
+    const struct {
+      double x0, x1, volume;
+    } solids[] = {{-0.5, 1.5, 1}, {2.5, 5.5, 3}, {6.5, 8.5, 1.0 / 6}};
+    for (const auto& solid : solids) {
+      std::vector<const obj_read_back::Face*> own;
+      for (const obj_read_back::Face& f : faces)
+        if (obj_read_back::centre(f)[0] > solid.x0 && obj_read_back::centre(f)[0] < solid.x1) own.push_back(&f);
+      EXPECT_NEAR(obj_read_back::signed_volume(own), run.sign * solid.volume, 1e-4) << "solid at x " << solid.x0;
+    }
+  }
+}
+
 TEST_F(Soft_Export_Program, AdmeshStlGoesToHrcAndBackWithItsFacetsAndSize) {
   ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
   ASSERT_EQ(run("/usr/bin/assimp", {"export", "car.obj", "t.stl"}).status, 0);
@@ -162,29 +206,12 @@ TEST_F(Soft_Export_Program, ASignalLeavesNoUnfinishedModelFile) {
     for (int attempt = 0; attempt < 5 && interrupted == 0; ++attempt) {
       fs::remove_all(dir / "out");
       fs::create_directories(dir / "out");
-      const int watch = ::inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(::inotify_add_watch(watch, (dir / "out").c_str(), IN_CREATE), 0);
-      const pid_t pid = vx_test_support::Start_Vx({"-o=soft", "-od=out", "grid.obj"}, dir.path,
-                                                  {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-      ASSERT_GT(pid, 0);
-      pollfd created{watch, POLLIN, 0};
-      const bool writing = ::poll(&created, 1, 60000) == 1;
-      ::kill(pid, signal);
-      ::close(watch);
-      // A signal the test runs with ignored (nohup) would hold vx for ever.
-      int status = 0;
-      bool ended = false;
-      for (int tries = 0; tries < 30000 && !ended; ++tries) {
-        ended = ::waitpid(pid, &status, WNOHANG) == pid;
-        if (!ended) ::usleep(1000);
-      }
-      if (!ended) {
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, &status, 0);
-      }
-      ASSERT_TRUE(writing) << "vx made no file in the output folder";
-      ASSERT_TRUE(ended) << "vx did not end on the signal";
+      const auto run = vx_test_support::Signal_When_Writing(
+          {vx_test_support::Vx_Program(), "-o=soft", "-od=out", "grid.obj"}, dir.path,
+          {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}, dir / "out", {signal});
+      const int status = run.wait_status;
+      ASSERT_TRUE(run.wrote) << "vx made no file in the output folder";
+      ASSERT_TRUE(run.ended) << "vx did not end on the signal";
       const bool finished = fs::exists(dir / "out/grid.hrc");
       if (!finished) {
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;

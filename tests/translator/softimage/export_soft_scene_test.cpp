@@ -2,10 +2,14 @@
 // out by tests/fixtures/make_softimage_db.py, relation resources of
 // dbdk/data) and loaded back through the kit's own scene load, which must
 // find the faces, the box, the camera and the lights of what was exported;
-// the settings and saves that must fail, and walks that must save nothing.
+// the settings and saves that must fail, and walks that must save nothing;
+// a signal that ends a save leaves nothing temporary in the database.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
@@ -330,21 +334,21 @@ TEST_F(SoftSceneExport, FailedSavesAndStoppedWalksLeaveNoScene) {
 // description. vx runs as a user whom the folders' modes refuse, even when
 // the test runs as root.
 TEST(SoftSceneProgram, AReadOnlyDatabaseFailsNamingTheFile) {
-  vx_test_support::Scratch_Dir dir;
-  vx_test_support::Write_Empty_Option_Files(dir);
+  const vx_test::Unprivileged_Folder dir;
+  ASSERT_EQ(dir.problem, "");
+  vx_test_support::Write_Empty_Option_Files(dir.path);
   vx_test_support::Write_File(dir.path / "tri.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
   make_database(dir.path / "db");
   // The resources go with the folder: the checkout's may lie below a folder
   // that user cannot enter (a clone in a mktemp folder).
   fs::copy(kResources, dir.path / "rsrc", fs::copy_options::recursive);
-  vx_test::Hand_Over(dir.path);
   for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
                     fs::perm_options::remove);
   const auto r = vx_test_support::Run_Vx_Unprivileged(
       {"-o=soft", "-out-soft-output-scene-file=on", "-out-soft-resource-directory=" + (dir.path / "rsrc").string(),
        "-out-soft-database-directory=db", "tri.obj"},
-      dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+      dir.path, vx_test::Vx_Environment(dir.path));
   for (const auto& entry : fs::directory_iterator(dir.path / "db"))
     fs::permissions(entry.path(), fs::perms::owner_write, fs::perm_options::add);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
@@ -435,6 +439,47 @@ TEST(SoftSceneProgram, AFailedWriteNamesTheFileAndItsCause) {
     EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(dir.path / "db/SCENES/grid.1-0.dsc"));
   }
+}
+
+// Every signal that ends a run, sent as soon as the save makes its first
+// element file in the database: whenever it lands, the database holds
+// whole elements only, nothing under a temporary name. A run that saved
+// its scene before the signal came is tried again, so that each signal
+// once ends a save half way.
+TEST(SoftSceneProgram, ASignalLeavesNothingTemporaryInTheDatabase) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  vx_test_support::Write_File(dir.path / "grid.obj", vx_test_support::Grid_Obj(100));
+  rlimit core{};
+  ::getrlimit(RLIMIT_CORE, &core);
+  const rlimit no_core{0, core.rlim_max};
+  ::setrlimit(RLIMIT_CORE, &no_core);  // Ctrl-\ makes no core file
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    SCOPED_TRACE(::strsignal(signal));
+    int interrupted = 0;
+    for (int attempt = 0; attempt < 5 && interrupted == 0; ++attempt) {
+      fs::remove_all(dir.path / "db");
+      make_database(dir.path / "db");
+      const auto run = vx_test_support::Signal_When_Writing(
+          {vx_test_support::Vx_Program(), "-o=soft", "-out-soft-output-scene-file=on",
+           "-out-soft-resource-directory=" + kResources, "-out-soft-database-directory=db", "grid.obj"},
+          dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()}, dir.path / "db/MODELS", {signal});
+      const int status = run.wait_status;
+      ASSERT_TRUE(run.wrote) << "vx made no element file";
+      ASSERT_TRUE(run.ended) << "vx did not end on the signal";
+      if (!fs::exists(dir.path / "db/SCENES/grid.1-0.dsc")) {
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << "status " << status;
+        ++interrupted;
+      }
+      for (const auto& e : fs::recursive_directory_iterator(dir.path / "db")) {
+        const std::string name = e.path().filename().string();
+        EXPECT_TRUE(name.find(".tmp") == std::string::npos && name.find(".vxtmp") == std::string::npos)
+            << "left behind: " << e.path();
+      }
+    }
+    EXPECT_EQ(interrupted, 1) << "vx saved its scene before the signal came, five times";
+  }
+  ::setrlimit(RLIMIT_CORE, &core);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
@@ -372,7 +373,9 @@ TEST_F(SoftExport, PolygonsCarryHolesTextureCoordinatesAndRemappedMaterials) {
   EXPECT_STREQ(t.root->materials->name, "red");
   const short materials[4] = {0, 0, 1, 0};
   for (int i = 0; i < 4; ++i) EXPECT_EQ(dk->polygons[i].material, materials[i]) << i;
-  const DK_PolyNode& a = dk->polygons[0].nodes[0];
+  // Nodes run clockwise, as Softimage keeps a polygon's front: the
+  // polygon's first corner is its last node.
+  const DK_PolyNode& a = dk->polygons[0].nodes[2];
   EXPECT_FLOAT_EQ(a.uTxt, 1.0f);
   EXPECT_FLOAT_EQ(a.vTxt, 1.0f);
   const DK_PolyNode& b = dk->polygons[0].nodes[1];
@@ -405,8 +408,10 @@ TEST_F(SoftExport, AHoleIsANodeWithVertexMinusOne) {
   ASSERT_NE(dk, nullptr);
   ASSERT_EQ(dk->nbPolygons, 1);
   ASSERT_EQ(dk->polygons[0].nbNodes, 9);
-  EXPECT_EQ(dk->polygons[0].nodes[4].vertex, -1);
-  EXPECT_EQ(dk->polygons[0].nodes[5].vertex, 4);
+  // Each contour turned over in its place (clockwise), the hole after.
+  std::vector<int> vertices;
+  for (int i = 0; i < 9; ++i) vertices.push_back(dk->polygons[0].nodes[i].vertex);
+  EXPECT_EQ(vertices, (std::vector<int>{3, 2, 1, 0, -1, 7, 6, 5, 4}));
 }
 
 TEST_F(SoftExport, TextureLayersGiveBumpRoughnessAndBlends) {

@@ -17,7 +17,8 @@ int Lx_Fclose_File(FILE* stream);
 
 int Lx_File_Exists(const char* name, int* exists);
 long long Lx_Filesize(const char* name, const char* directory, long long* size);
-// Moves an existing file aside to the first free backup name (.bak, .bk1 ...).
+// Moves an existing file aside to the first free backup name (.bak, .bk1
+// ...); one of the run's inputs is left where it is (0).
 int Lx_Handle_File_Backup(const char* name, const char* variable, std::string* new_name);
 
 // Normal form: "~" expanded, '\' made '/', runs of '/' collapsed.

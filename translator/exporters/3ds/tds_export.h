@@ -243,6 +243,7 @@ struct LX_3DS_Instance_Record {
   // unless something its nodes cannot hold was folded beneath them.
   LdMatrix local{};
   LdMatrix placed{};
+  LdMatrix world{};  // the walk's
 };
 extern std::deque<LX_3DS_Instance_Record> tds_instances;  // in walk order
 extern std::int32_t tds_node_id;
@@ -261,6 +262,14 @@ extern bool tds_lend_meshes;
 extern long tds_meshes_lent;
 // Sets the record's still matrix and placement from the walk's world matrix.
 void lx_3ds_place_record(LX_3DS_Instance_Record& r, Comm_Type* instance, const LdMatrix& world);
+// What a key-framed node writes beside its keys for its instance's local
+// axes: a pivot (a move, in a mesh node), or a node below it that holds
+// the inverse axes (`extra`), and the matrix those hold.
+struct TDS_Carried_Axes {
+  bool extra = false;
+  LdMatrix carried{};
+};
+TDS_Carried_Axes lx_3ds_carried_axes(Comm_Type* instance, bool dummy);
 // Whether the instance has keys the key-frame section writes.
 bool lx_3ds_instance_animated(Comm_Type* instance);
 // The file's mesh matrix of a toolkit matrix.

@@ -206,7 +206,7 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   Export_Stats local{};
   if (!stats) stats = &local;
   Camera_Type* camera = curr_scene->active_camera ? LX_Camera_Of(curr_scene->active_camera) : nullptr;
-  if (camera) setup_eye(camera, 396, 1, 1, 1);
+  if (camera) setup_eye(camera, LX_PLACE_HIERARCHY, 1, 1, 1);
 
   LX_3DS_Read_Options(names, values);
   tds_node_id = 0;

@@ -14,6 +14,7 @@
 #include "toolkit/animation/controller_eval.h"
 #include "toolkit/animation/key_resampling.h"
 #include "toolkit/animation/scene_eval.h"
+#include "toolkit/export/node_placement.h"
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_object.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -80,7 +81,7 @@ void rotation_value(LdVector axis, double angle) {
 // The parts of a toolkit matrix in the file's axes.
 LdAffineParts file_parts(const LdMatrix& m) {
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(&m, &parts);
+  LX_Node_Parts(m, &parts);
   auto axes = [](double& y, double& z) {
     const double old_y = y;
     y = -z;
@@ -95,7 +96,7 @@ LdAffineParts file_parts(const LdMatrix& m) {
 
 bool has_stretch_rotation(const LdMatrix& m) {
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(&m, &parts);
+  LX_Node_Parts(m, &parts);
   return std::fabs(parts.u.x) > 0.0001 || std::fabs(parts.u.y) > 0.0001 || std::fabs(parts.u.z) > 0.0001 ||
          std::fabs(parts.u.w) < 0.9999;
 }
@@ -443,33 +444,31 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
   std::int32_t parent_id = (!parent || !tds_out.enable_hierarchy) ? kNoParent : id_as_parent(parent);
   const Instance_Channels ch = tds_out.enable_hierarchy ? instance_channels(instance) : Instance_Channels{};
   const LdAxes* axes = instance ? LX_Instance_Of(instance)->axes : nullptr;
-  int pivot_class = 0;
-  LdMatrix axes_matrix;
-  Lx_Matrix_Identity(&axes_matrix);
-  if (axes && (axes->axes_valid || axes->origin_valid)) {
-    axes_matrix = axes->axes;
-    LdMatrix converted;
-    lx_3ds_convert_matrix(&axes->axes, &converted);
-    pivot_class = LX_DetermineMatrixClassification(&converted);
-  }
   // What the still tracks hold: the instance's matrix, or what the parent's
   // placement leaves of it (tds_placement.cpp).
   const LdMatrix& own = r.local;
 
-  // An animated instance whose local axes turn or shear: a dummy carries
-  // the keys and the node itself hangs under it holding the inverse axes.
+  // An animated instance whose local axes scale, turn or shear: a dummy
+  // carries the keys and the node itself hangs under it holding the
+  // inverse axes.
   bool extra = false;
   bool extra_dummy = false;
   std::string extra_name;
+  LdMatrix carried;
+  Lx_Matrix_Identity(&carried);
   if (ch.animated) {
-    if (dummy && pivot_class != 0 && pivot_class != 2) {
-      extra = extra_dummy = true;
-      extra_name = "$$$DUMMY";
-    } else if (!dummy && (pivot_class == 4 || pivot_class == 5)) {
+    const TDS_Carried_Axes axes_node = lx_3ds_carried_axes(instance, dummy);
+    if (axes_node.extra) {
       extra = true;
-      extra_name = given_name;
-      name = "$$$DUMMY";
-      dummy = true;
+      carried = axes_node.carried;
+      if (dummy) {
+        extra_dummy = true;
+        extra_name = "$$$DUMMY";
+      } else {
+        extra_name = given_name;
+        name = "$$$DUMMY";
+        dummy = true;
+      }
     }
   }
 
@@ -500,7 +499,7 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
   node_header(name, dummy ? 0x0070 : 0x4070, id16(parent_id));
   tds_file.Head(0xB013, 18);
   if (ch.animated && !dummy && axes && axes->origin_valid)
-    tds_file.Vector(LdVector{axes_matrix.m[3][0], axes_matrix.m[3][1], axes_matrix.m[3][2]});
+    tds_file.Vector(LdVector{axes->axes.m[3][0], axes->axes.m[3][1], axes->axes.m[3][2]});
   else
     tds_file.Vector(LdVector{0, 0, 0});
   if (dummy) instance_name_chunk(instance && instance->name ? instance->name : "Instance");
@@ -526,9 +525,7 @@ void write_object_node(const LX_3DS_Instance_Record& r, const LX_3DS_Instance_Re
   tds_file.Head(0xB013, 18);
   tds_file.Vector(LdVector{0, 0, 0});
   if (extra_dummy) instance_name_chunk("Pivot");
-  LdMatrix inverse;
-  Lx_Matrix_Invert(&axes_matrix, &inverse);
-  write_static_tracks(inverse, false, false);
+  write_static_tracks(carried, false, false);
   if (extra_dummy) box_chunk(r);
   morph_smoothing();
   tds_file.Close(second);

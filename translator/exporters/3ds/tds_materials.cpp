@@ -15,6 +15,7 @@
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/surface_blocks.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/3ds/tds_export.h"
 
 namespace {
@@ -83,7 +84,7 @@ void write_texture_maps(const Surface_Type* s) {
       luminous = true;
     }
     if ((l.modulate & kBump) && !bump) {
-      map(0xA230, l, l.bump * 0.25f);
+      map(0xA230, l, LX_Bump_To_File(l.bump));
       bump = true;
     }
     if ((l.modulate & kFaceOpacity) && !opacity) {

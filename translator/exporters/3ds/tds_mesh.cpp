@@ -27,6 +27,7 @@
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/txtr_param_record.h"
 #include "toolkit/scene/walk.h"
+#include "toolkit/export/node_placement.h"
 #include "translator/exporters/3ds/tds_export.h"
 
 std::deque<LX_3DS_Instance_Record> tds_instances;
@@ -84,33 +85,12 @@ struct Piece {
   const std::vector<std::int32_t>* remap = nullptr;
 };
 
-// The surface of each polygon. A lent mesh's list is read as the
-// hand-over's copy would have it: an empty entry takes the surface before
-// it (the first the surface in force), and the inherited-surface marker
-// becomes the surface in force. Polygons are asked for in turn from 0.
-struct Polygon_Surfaces {
-  Surface_Type* const* list = nullptr;
-  bool lent = false;
-  Surface_Type* current = nullptr;
-  Surface_Type* marker = nullptr;
-  Surface_Type* before = nullptr;  // the previous polygon's, the marker not yet replaced
-
-  Surface_Type* at(std::int32_t p) {
-    if (!lent) return list ? list[p] : nullptr;
-    if (!list) return current;
-    Surface_Type* s = list[p];
-    if (!s) s = p == 0 ? current : before;
-    before = s;
-    return s == marker && marker && current ? current : s;
-  }
-};
-
 struct Mesh_View {
   const LX_IndexedPolygons_Struct* mesh;
   const std::int32_t* masks;         // smoothing groups per polygon, or null
   bool textures;
   const LdMatrix* move = nullptr;    // a lent mesh's points go through it as they are written
-  mutable Polygon_Surfaces surfaces;
+  mutable LX_IP_Settled_Surfaces surfaces;  // asked for in turn from polygon 0
 
   LdVector point(std::int32_t i) const {
     const LdVector& p = mesh->vertices.values[i];
@@ -143,7 +123,7 @@ int write_mesh_surfaces(const Mesh_View& v, const Piece& piece) {
   std::int32_t face = 0;
   for (std::int32_t p = piece.first; p < piece.last; ++p) {
     if (interrupted(p - piece.first, piece.last - piece.first, 4000)) return 1;
-    const Surface_Type* s = v.surfaces.at(p);
+    const Surface_Type* s = v.surfaces.At(p);
     auto [it, fresh] = faces.try_emplace(s);
     if (fresh) order.push_back(s);
     for (std::int32_t k = faces_of(m, p); k > 0; --k) it->second.push_back(static_cast<std::uint16_t>(face++));
@@ -353,7 +333,7 @@ int write_split(const Mesh_View& v, const char* instance_name, Export_Stats* sta
 
 void lx_3ds_convert_matrix(const LdMatrix* source, LdMatrix* destination) {
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(source, &parts);
+  LX_Node_Parts(*source, &parts);
   auto axes = [](double& x, double& y, double& z) {
     const double old_y = y;
     y = -z;
@@ -425,11 +405,8 @@ int write_lent_mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& move,
       LX_ComputeSmoothingGroups(const_cast<LX_IndexedPolygons_Struct*>(mesh), &masks, nullptr) == -2)
     return 1;
   Owned_Masks owned{masks};
-  Mesh_View v{mesh, masks, tds_out.enable_texture_coords && mesh->textures.count > 0, &move, {}};
-  v.surfaces.list = mesh->surfaces;
-  v.surfaces.lent = true;
-  v.surfaces.current = curr_scene->curr_surface;
-  if (mesh->surfaces) v.surfaces.marker = lookup_surface(LX_INHERITED_SURFACE_MARKER);
+  Mesh_View v{mesh, masks, tds_out.enable_texture_coords && mesh->textures.count > 0, &move,
+              LX_IP_Settled_Surfaces(mesh)};
   return write_view(v, instance_name, output_name, stats, instance, state, record, world);
 }
 
@@ -447,10 +424,7 @@ int LX_3DS_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const char* in
   Owned_Masks owned{masks};
   if (LX_IndexedPolygons_CombineToSingleIndiceArray(mesh_slot) < 0) return 1;
   LX_IndexedPolygons_Struct* m = *mesh_slot;
-  expand_ip_surface_list(m);
-
-  Mesh_View v{m, masks, m->textures.count > 0, nullptr, {}};
-  v.surfaces.list = m->surfaces;
+  Mesh_View v{m, masks, m->textures.count > 0, nullptr, LX_IP_Settled_Surfaces(m)};
   return write_view(v, instance_name, output_name, stats, instance, state, record, world);
 }
 

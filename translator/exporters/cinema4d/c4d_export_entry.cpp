@@ -273,7 +273,7 @@ int LX_Export_Cinema4D_File(const char** names, void** values, Export_Stats* sta
   Export_Stats local{};
   if (!stats) stats = &local;
   reset_state();
-  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
+  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), LX_PLACE_HIERARCHY, 1, 1, 1);
   read_options(names, values);
   if (o.filename.empty()) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kC4dEntry, "", "no file name");

@@ -519,7 +519,7 @@ void lx_c4d_write_lights(std::int32_t* count) {
       Create_Line2Yaxis_Matrix(from, spot ? at : origin, &line, &inverse, spot ? 1 : 0);
       axes = inverse;
       axes.m[3][0] = axes.m[3][1] = axes.m[3][2] = 0;
-      rot_matrix(&axes, 0, spot ? 90.0f : -90.0f, 1);
+      rot_matrix(&axes, LX_CODE_XAXIS, spot ? 90.0f : -90.0f, 1);
       for (int row = 0; row < 4; ++row) axes.m[row][2] = -axes.m[row][2];
     } else {
       axes.m[2][2] = -1;

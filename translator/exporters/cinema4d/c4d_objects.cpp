@@ -45,12 +45,16 @@ LdMatrix own_matrix(Comm_Type* node) {
   return m;
 }
 
-// Where the file places the frame of the object written last at each
-// level, as its readers stack them (a level with none takes the frame of
-// the object below it): an object's placement holds position, rotation and
-// scale, so what its matrix holds besides (a shear, a mirror, a flattened
-// axis) is folded into its points.
-std::vector<LdMatrix> placed_levels;
+// The frame the scene has and where the file places it, of the object
+// written last at each level, as its readers stack them (a level with
+// none takes those of the object below it): an object's placement holds
+// position, rotation and scale, so what its matrix holds besides (a shear,
+// a mirror, a flattened axis) is folded into its points.
+struct Level_Frame {
+  LdMatrix world;
+  LdMatrix placed;
+};
+std::vector<Level_Frame> levels;
 
 // What a still object at `level`, whose frame the scene has at `frame`
 // and which would write `own`, writes instead; and the matrix its points
@@ -63,22 +67,19 @@ struct Object_Place {
 };
 
 Object_Place place_object(std::int32_t level, const LdMatrix& frame, const LdMatrix& own, const LdMatrix& world) {
-  if (placed_levels.size() > static_cast<std::size_t>(level)) placed_levels.resize(static_cast<std::size_t>(level));
-  const LdMatrix* parent = placed_levels.empty() ? nullptr : &placed_levels.back();
-  const LdMatrix needed = LX_Relative_To_Placed(frame, parent);
-  bool folded = false;
-  const LdMatrix placed = LX_Placed_Frame(frame, LX_Position_Rotation_Scale(needed), needed, parent, &folded);
+  if (levels.size() > static_cast<std::size_t>(level)) levels.resize(static_cast<std::size_t>(level));
+  const Level_Frame* parent = levels.empty() ? nullptr : &levels.back();
+  const LX_Node_Placement p = LX_Place_Node(frame, &own, parent ? &parent->world : nullptr,
+                                            parent ? &parent->placed : nullptr, LX_Position_Rotation_Scale);
   Object_Place out;
-  // Written as the instance has it where that places it as needed, so
-  // that a file without folds keeps its bytes.
-  out.written = folded ? LX_Position_Rotation_Scale(needed) : LX_Places_Alike(own, needed) ? own : needed;
-  if (folded) {
+  out.written = p.written;
+  if (p.folded) {
     LdMatrix inverse;
-    Lx_Matrix_Invert(&placed, &inverse);
+    LX_Invertible(p.placed, &inverse);
     matrix_mult_2(&world, &inverse, &out.points);
     out.moved = true;
   }
-  while (placed_levels.size() < static_cast<std::size_t>(level) + 1) placed_levels.push_back(placed);
+  while (levels.size() < static_cast<std::size_t>(level) + 1) levels.push_back({frame, p.placed});
   return out;
 }
 
@@ -185,8 +186,9 @@ void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* n
     Surface_Type* tagged = nullptr;
     std::int32_t number = 0;
     Surface_Type* previous = nullptr;
+    LX_IP_Settled_Surfaces settled(mesh);
     for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-      Surface_Type* s = mesh->surfaces ? mesh->surfaces[p] : curr_scene->curr_surface;
+      Surface_Type* s = settled.At(p);
       if (p == 0 || s != previous) {
         number = lx_c4d_material_index(s);
         tagged = s;
@@ -223,7 +225,7 @@ void lx_c4d_write_object_header(const LdMatrix& m, std::int32_t level, const cha
     matrix_mult_2(&axes, &m, &a);
   }
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(&a, &parts);
+  LX_Node_Parts(a, &parts);
   LdMatrix r0, r;
   Lx_Matrix_Q2RotationMatrix(&parts.q, &r0);
   LdEulerAngles euler;

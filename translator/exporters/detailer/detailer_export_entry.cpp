@@ -127,7 +127,7 @@ void LX_Detailer_Read_Options(const char** names, void** values) {
 }
 
 int LX_Export_Detailer_File(const char** names, void** values, Export_Stats*) {
-  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
+  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), LX_PLACE_HIERARCHY, 1, 1, 1);
   LX_Detailer_Read_Options(names, values);
   reset_run_state();
   if (opt.filename.empty()) {

@@ -7,6 +7,7 @@
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/scene/hierarchy.h"
@@ -87,8 +88,9 @@ void choose_material(const LX_IndexedPolygons_Struct* mesh, Detailer_Object_Slot
   if (!mesh->surfaces) return;
   const Surface_Type* own = slot.surface;
   bool differs = false;
+  LX_IP_Settled_Surfaces settled(mesh);
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-    Surface_Type* s = mesh->surfaces[p];
+    Surface_Type* s = settled.At(p);
     if (!s) continue;
     if (s != own) differs = true;
     if (LX_Detailer_Surface_Has_Image_Map(s)) {
@@ -167,7 +169,7 @@ void LX_Detailer_Find_Maps(int slot_number) {
         case kMapColour: value = l->blend[0]; break;
         case kMapSpecular: value = l->blend[2]; break;
         case kMapLuminous: value = l->multiplier[LX_LS_LUMINOUS]; break;
-        case kMapBump: value = l->multiplier[LX_LS_BUMPU] * 0.25f; break;
+        case kMapBump: value = LX_Bump_To_File(l->multiplier[LX_LS_BUMPU]); break;
         default: value = l->multiplier[LX_LS_REFLECT_OPACITY]; break;
       }
       taken[r.kind] = true;

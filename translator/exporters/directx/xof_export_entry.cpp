@@ -71,7 +71,7 @@ bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
 int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
+  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), LX_PLACE_HIERARCHY, 1, 1, 1);
   free_lists();
   LX_XOF_Read_Options(names, values);
   if (xof.options.filename.empty()) {

@@ -165,14 +165,14 @@ void write_material_reference(Surface_Type* surface, Export_Stats* stats) {
 
 bool write_material_list(LX_IndexedPolygons_Struct* mesh, Export_Stats* stats) {
   Export_IO_File& out = *xof.out;
-  expand_ip_surface_list(mesh);
   const std::int32_t polygons = mesh->polygons;
+  LX_IP_Settled_Surfaces settled(mesh);
   std::vector<Surface_Type*> surfaces;  // this mesh's, in first-appearance order
   std::vector<std::uint32_t> numbers(static_cast<std::size_t>(polygons));
   Surface_Type* last = nullptr;
   std::uint32_t last_number = 0;
   for (std::int32_t p = 0; p < polygons; ++p) {
-    Surface_Type* s = effective_surface(mesh->surfaces ? mesh->surfaces[p] : nullptr);
+    Surface_Type* s = effective_surface(mesh->surfaces ? settled.At(p) : nullptr);
     if (s != last || surfaces.empty()) {
       const auto found = std::find(surfaces.begin(), surfaces.end(), s);
       last_number = static_cast<std::uint32_t>(found - surfaces.begin());

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/geometry/mesh_util.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
@@ -58,12 +59,13 @@ int LX_XOF_DuplicateVerticesForTexturing(LX_IndexedPolygons_Struct* mesh) {
   std::vector<Surface_Type*> corner_surface(static_cast<std::size_t>(corners), nullptr);
   std::unordered_map<Surface_Type*, Surface_Mapping> mappings;
   std::int64_t at = 0;
+  LX_IP_Settled_Surfaces settled(mesh);
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (p % 2000 == 0) {
       Lx_Report_Error(LX_INFO, "INFO_IP_TXTRDUPL_PASS1", kSplitCaller, p, mesh->polygons);
       if (LX_Check_For_User_Interrupt_With_Stats(p, mesh->polygons)) return -2;
     }
-    Surface_Type* s = mesh->surfaces[p];
+    Surface_Type* s = settled.At(p);
     if (s && !mappings.count(s)) {
       Surface_Mapping m;
       m.has_layer = LX_XOF_Find_Texture_Layer(s, &m.layer);

@@ -20,6 +20,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -342,11 +343,9 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
 bool LX_LW_Scene_Open() { return lw_export_state.scene != nullptr; }
 
 std::string LX_LW_File_Component(const std::string& name) {
-  std::string out = name;
-  for (char& c : out) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '/' || c == '\\' || c == ':' || u < 0x20 || u == 0x7F) c = '_';
-  }
+  std::string out = LX_One_Line_Name(name);
+  for (char& c : out)
+    if (c == '/' || c == '\\' || c == ':') c = '_';
   if (out.empty()) out = "_";
   if (out[0] == '.' || out[0] == '~') out[0] = '_';
   return out;

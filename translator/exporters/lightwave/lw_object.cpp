@@ -18,6 +18,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/surface_record.h"
@@ -105,7 +106,7 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   if (LX_LW_Scene_Open()) {
     lw_export_state.scene->Printf("\nLoadObject ");
     if (lw_out.use_absolute_file_paths) {
-      lw_export_state.scene->Put(lw_export_state.output_directory);
+      lw_export_state.scene->Put(LX_One_Line_Name(lw_export_state.output_directory));
       lw_export_state.scene->Put('\\');
     }
     lw_export_state.scene->Put(name);
@@ -160,8 +161,9 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   };
   const Surface_Type* previous = nullptr;
   bool first = true;
+  LX_IP_Settled_Surfaces listed(m);
   for (std::int32_t p = part.first; p < part.last; ++p) {
-    Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
+    Surface_Type* s = listed.At(p);
     if (first || s != previous) add_surface(s);
     previous = s;
     first = false;
@@ -196,6 +198,7 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   std::uint16_t number = 1;
   previous = nullptr;
   first = true;
+  LX_IP_Settled_Surfaces numbered(m);
   for (std::int32_t p = part.first; p < part.last; ++p) {
     if (lw_interrupted(p - part.first, polygon_count, 4000)) return 1;
     const std::int16_t n = m->vertices_per_polygon[p];
@@ -208,7 +211,7 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
       const std::int16_t k = lw_out.reverse_poly_orientation ? j : static_cast<std::int16_t>(n - 1 - j);
       if (entries[k] >= 1) out.U2(static_cast<std::uint32_t>(point_number(part, entries[k])));
     }
-    Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
+    Surface_Type* s = numbered.At(p);
     if (first || s != previous) number = number_of(s);
     previous = s;
     first = false;
@@ -232,10 +235,9 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   // Each corner's (u', 1 - v'), or none, in POLS order.
   auto for_each_corner = [&](auto&& polygon_head, auto&& corner) {
     std::size_t layer = 0;
+    LX_IP_Settled_Surfaces mapped(m);
     for (std::int32_t p = part.first; p < part.last; ++p) {
-      const Surface_Type* s = m->surfaces ? m->surfaces[p] : nullptr;
-      // A polygon without surface keeps the one before it.
-      if (s || p == part.first) layer = number_of(s) - 1u;
+      layer = number_of(mapped.At(p)) - 1u;
       const std::int16_t n = m->vertices_per_polygon[p];
       const std::int64_t start = info.starts[static_cast<std::size_t>(p)];
       std::int32_t corners = 0;

@@ -12,6 +12,7 @@
 #include "toolkit/runtime/api/lx_scene.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/channel_record.h"
 #include "toolkit/scene/hierarchy.h"
@@ -42,16 +43,8 @@ void put_colour(const char* label, const LX_RGBA& c) {
   lw_export_state.scene->Printf("%s %d %d %d\n", label, colour_int(c.r), colour_int(c.g), colour_int(c.b));
 }
 
-// A name on one line of the scene text: a line end or other control
-// character in it would start a line of its own.
-std::string one_line(std::string name) {
-  for (char& c : name)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
-  return name;
-}
-
 std::string issued_null_name(const std::string& name) {
-  std::string issued = LX_LW_Make_Unique_Name(one_line(name).c_str(), true);
+  std::string issued = LX_LW_Make_Unique_Name(LX_One_Line_Name(name).c_str(), true);
   for (char& c : issued)
     if (c == ':') c = ' ';
   return issued;
@@ -65,7 +58,7 @@ void write_lights(std::int32_t* lights) {
     LdVector position{};
     double heading = 0, pitch = 0;
     LX_LW_Light_Aim(node, &position, &heading, &pitch);
-    const std::string shown = one_line(node->name ? node->name : "");
+    const std::string shown = LX_One_Line_Name(node->name ? node->name : "");
     const char* name = shown.c_str();
     lw_export_state.scene->Printf("\nAddLight\nLightName %s\nShowLight 0\nLightMotion (unnamed)\n  9\n  1\n", name);
     lw_export_state.scene->Printf("  %g %g %g  %g %g %g  0 0 0\n", nz(position.x), nz(position.y), nz(-position.z),
@@ -141,7 +134,7 @@ void write_backdrop() {
     if (l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && t->image_info.image &&
         t->image_info.image->file_name) {
       lw_export_state.scene->Printf("BGImage %s\n",
-                                    one_line(LX_LW_Output_Image_Name(t->image_info.image->file_name)).c_str());
+                                    LX_One_Line_Name(LX_LW_Output_Image_Name(t->image_info.image->file_name)).c_str());
       return;
     }
   }
@@ -183,19 +176,20 @@ void LX_LW_Place_Item(LW_Scene_Item* item, Comm_Type* instance, bool keyed) {
   if (!item || item->placement_known) return;
   item->placement_known = true;
   const LW_Scene_Item* anchor = LX_LW_Anchor(item);
-  const LdMatrix* parent = anchor ? &anchor->placed : nullptr;
-  const LdMatrix needed = LX_Relative_To_Placed(item->world, parent);
+  const LdMatrix* parent_placed = anchor ? &anchor->placed : nullptr;
   // A one-key motion holds position, rotation and scale (LX_LW_Output_Matrix_Key).
-  const LdMatrix held = keyed && instance ? LX_Keyed_Placement(instance) : LX_Position_Rotation_Scale(needed);
-  bool folded = false;
-  item->placed = LX_Placed_Frame(item->world, held, needed, parent, &folded);
-  item->motion = folded ? held : needed;
-  if (folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
+  const LX_Node_Placement p =
+      keyed && instance ? LX_Place_Held(item->world, LX_Keyed_Placement(instance), parent_placed)
+                        : LX_Place_Node(item->world, nullptr, anchor ? &anchor->world : nullptr, parent_placed,
+                                        LX_Position_Rotation_Scale);
+  item->placed = p.placed;
+  item->motion = p.written;
+  if (p.folded && keyed && instance) LX_Report_Keyed_Fold(kPlacer, instance->name, "LightWave");
 }
 
 void LX_LW_Output_Matrix_Key(const LdMatrix* matrix) {
   LdAffineParts parts;
-  Lx_Matrix_DecomposeAffine(matrix, &parts);
+  LX_Node_Parts(*matrix, &parts);
   LdMatrix rotation;
   Lx_Matrix_Q2RotationMatrix(&parts.q, &rotation);
   LdEulerAngles hpb{};

@@ -87,7 +87,7 @@ float channel_value(const LdSurfTxtr* l, int channel) {
     case 1: return l->multiplier[LX_LS_DIFFUSE];
     case 2: return l->blend[2];
     case 3: return l->multiplier[LX_LS_LUMINOUS];
-    case 4: return l->multiplier[LX_LS_BUMPU] * 0.25f;
+    case 4: return LX_Bump_To_File(l->multiplier[LX_LS_BUMPU]);
     case 5: return l->multiplier[LX_LS_FACE_OPACITY];
     default: return l->multiplier[LX_LS_REFLECT_OPACITY];
   }

@@ -189,7 +189,7 @@ void flt_yaw_pitch(const double d[3], double* yaw, double* pitch);
 
 struct FLT_Mesh_Record {
   std::vector<std::int32_t> corners;     // vertex records per polygon
-  std::vector<Surface_Type*> surfaces;   // per polygon, or empty
+  std::vector<Surface_Type*> surfaces;   // per polygon, as settled
   std::int64_t first_offset = 8;         // of the first corner's vertex record
   std::int32_t record_length = 40;       // of every vertex record of this mesh
 };

@@ -88,7 +88,9 @@ bool write_vertex_palette(const LX_IndexedPolygons_Struct* mesh, FLT_Mesh_Record
   record.first_offset = flt_state.vertex_offset;
   record.record_length = length;
   record.corners.assign(static_cast<std::size_t>(mesh->polygons), 0);
-  if (mesh->surfaces) record.surfaces.assign(mesh->surfaces, mesh->surfaces + mesh->polygons);
+  // Read now, while the surface in force is this instance's; the weld may
+  // have left the list compressed.
+  record.surfaces = LX_IP_Polygon_Surfaces(mesh);
   if (stats) stats->polygons += mesh->polygons;
 
   const float flip = flt_out.flip_all_normals ? -1.0f : 1.0f;
@@ -97,7 +99,7 @@ bool write_vertex_palette(const LX_IndexedPolygons_Struct* mesh, FLT_Mesh_Record
   std::int64_t at = 0;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (interrupted_at(p, mesh->polygons)) return false;
-    const Surface_Type* surface = mesh->surfaces ? mesh->surfaces[p] : nullptr;
+    const Surface_Type* surface = record.surfaces[static_cast<std::size_t>(p)];
     if (textures && (p == 0 || surface != mapped_surface)) {
       mapping = mapping_of(surface);
       mapped_surface = surface;
@@ -251,7 +253,6 @@ void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int
   } owned{mesh};
   if (mesh->polygons > 2000) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kFltCallback, "FLT");
   if (flt_out.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
-  expand_ip_surface_list(mesh);
   // Points closer than 1e-5 become one, so neighbouring faces meet exactly.
   const int merged = LX_Combine_Coordinates_FrontEnd(&owned.m, Lt_VERTEX, 1e-5f);
   if (merged == -999 || !owned.m) {  // nothing was left to write

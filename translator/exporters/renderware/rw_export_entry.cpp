@@ -128,7 +128,7 @@ void LX_RW_Read_Options(const char** names, void** values) {
 int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* stats) {
   Export_Stats local{};
   if (!stats) stats = &local;
-  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), 396, 1, 1, 1);
+  if (curr_scene->active_camera) setup_eye(LX_Camera_Of(curr_scene->active_camera), LX_PLACE_HIERARCHY, 1, 1, 1);
   reset_run_state();
   LX_RW_Read_Options(names, values);
   if (rw.options.filename.empty()) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/hierarchy.h"
@@ -217,6 +218,7 @@ int LX_RW_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, Export_Stats*, Surfac
     out.Put(" faces\n\n");
   }
   const Surface_Type* last = nullptr;
+  LX_IP_Settled_Surfaces settled(mesh);
   std::vector<std::int32_t> kept;
   std::int64_t entry = 0;
   std::int64_t face = 0;
@@ -227,7 +229,7 @@ int LX_RW_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, Export_Stats*, Surfac
     const int corners = n > 0 ? LX_RW_Count_Corners(n, vi + entry, kept.data()) : 0;
     entry += n > 0 ? n : 0;
     if (corners < 3) continue;
-    Surface_Type* surface = mesh->surfaces ? mesh->surfaces[p] : nullptr;
+    Surface_Type* surface = mesh->surfaces ? settled.At(p) : nullptr;
     if (surface && surface != last) {
       LX_RW_Write_Material(surface);
       last = surface;

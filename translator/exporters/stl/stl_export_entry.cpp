@@ -3,7 +3,6 @@
 // triangles in world coordinates, and the solid of all instances when one
 // object is asked for.
 #include <cstring>
-#include <sys/stat.h>
 
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
@@ -14,7 +13,6 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
-#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/bdf_names.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
@@ -69,34 +67,6 @@ const char* read_options(const char** names, void** values) {
     }
   }
   return filename;
-}
-
-// An existing target that is no regular file (a device such as /dev/null
-// or /dev/full, a pipe) is written in place: a temporary file renamed over
-// it would replace the device itself.
-bool open_output(Export_IO_File& out, FILE*& device, const char* path, const char* label) {
-  struct stat st {};
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    device = REMOTE_FOPEN(path, "wb");
-    if (!device) {
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kEntryName, path, std::strerror(errno));
-      return false;
-    }
-    out.Attach(device, path, kEntryName);
-    return true;
-  }
-  (void)label;
-  return out.Open(path, kEntryName);
-}
-
-// Puts the file in place (reporting a failed write) or drops it.
-bool finish_output(Export_IO_File& out, FILE* device, bool success) {
-  if (device) {
-    const bool finished = out.Finish();
-    REMOTE_FCLOSE(device);
-    return success && finished;
-  }
-  return out.Close(success);
 }
 
 void start_collection() {
@@ -223,7 +193,6 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
   const Export_Stats before = *stats;
   const char* filename = read_options(names, values);
   LX_BDF_TranslateNameInit();
-  const char* label = stl_slp.output_stl_file ? "STL" : "SLP";
   if (!filename || !*filename) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kEntryName, "", "no file name given");
     return 1;
@@ -232,8 +201,7 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
   if (setup_walk_tree(&walk) != 0) return 1;
 
   Export_IO_File out;
-  FILE* device = nullptr;
-  if (!open_output(out, device, filename, label)) {
+  if (!out.Open(filename, kEntryName)) {
     finish_walk_tree(&walk);
     return 1;
   }
@@ -262,12 +230,12 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
   }
   LX_CollectPolygonData_Cleanup();
   LX_BDF_TranslateNameInit();
-  if (stopped && !walk_failed && device == nullptr) {
+  if (stopped && !walk_failed) {
     out.Interrupted();
     stl_slp_out = nullptr;
     return 1;
   }
-  const bool written = finish_output(out, device, !failed);
+  const bool written = out.Close(!failed);
   stl_slp_out = nullptr;
   return written ? 0 : 1;
 }

@@ -223,6 +223,8 @@ int write_text(const LX_IndexedPolygons_Struct* mesh, const LX_IndexedPolygons_S
   const std::int32_t* normal_indices = own ? LX_IP_Effective_Indices(own, LX_IP_NORMALS) : nullptr;
   const bool corner_normals = !stl && own && own->normals.count > 0 && normal_indices;
   const bool colours = !stl && own && own->surfaces;
+  // Each block reads its polygons' surfaces, and the one before its first.
+  const std::vector<Surface_Type*> surfaces = colours ? LX_IP_Polygon_Surfaces(own) : std::vector<Surface_Type*>();
   const bool finished =
       !mesh ||
       Export_IO_Write_Blocks(
@@ -230,13 +232,13 @@ int write_text(const LX_IndexedPolygons_Struct* mesh, const LX_IndexedPolygons_S
           [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
             const std::size_t at = static_cast<std::size_t>(first / kPolygonsPerBlock);
             const std::int32_t before = starts.previous[at];
-            const Surface_Type* previous = colours && before >= 0 ? own->surfaces[before] : nullptr;
+            const Surface_Type* previous = colours && before >= 0 ? surfaces[before] : nullptr;
             bool first_facet = before < 0;
             walk(first, last, starts.entry[at], [&](std::int32_t p, const Facet& f) {
               if (stl) {
                 put_vector_line(block, "  facet normal", stl_axes(f.normal));
               } else {
-                const Surface_Type* surface = colours ? own->surfaces[p] : nullptr;
+                const Surface_Type* surface = colours ? surfaces[p] : nullptr;
                 if (colours && (first_facet || surface != previous)) {
                   const LdColor colour = surface ? LdColor{surface->colour.r, surface->colour.g, surface->colour.b}
                                                  : LdColor{1.0f, 1.0f, 1.0f};

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
@@ -16,7 +15,6 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
-#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
@@ -82,22 +80,6 @@ VRML_Options read_vrml_options(const char** names, void** values) {
     }
   }
   return o;
-}
-
-// A device or pipe named as the target is written in place: a temporary
-// file renamed over it would replace the device itself.
-bool open_vrml_output(Export_IO_File& out, FILE*& device, const char* path) {
-  struct stat st {};
-  if (::stat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    device = REMOTE_FOPEN(path, "wb");
-    if (!device) {
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kVRMLEntryName, path, std::strerror(errno));
-      return false;
-    }
-    out.Attach(device, path, kVRMLEntryName);
-    return true;
-  }
-  return out.Open(path, kVRMLEntryName);
 }
 
 void put_vrml_number_line(Export_IO_File& out, const char* prefix, double value) {
@@ -250,11 +232,11 @@ void vrml_stop(LX_Walk_State* state, bool failure) {
 // user interrupt.
 int vrml_mesh_has_texture(LX_IndexedPolygons_Struct* mesh) {
   if (!mesh->surfaces) return 0;
-  expand_ip_surface_list(mesh);
+  LX_IP_Settled_Surfaces settled(mesh);
   const Surface_Type* seen = nullptr;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (p % 250 == 0 && LX_Check_For_User_Interrupt_With_Stats(p, mesh->polygons)) return -1;
-    const Surface_Type* s = mesh->surfaces[p];
+    const Surface_Type* s = settled.At(p);
     if (s == seen) continue;
     seen = s;
     if (LX_VRML_Usable_Layer(s)) return 1;
@@ -379,8 +361,7 @@ int LX_Export_VRML_File(const char** names, void** values, Export_Stats* stats) 
   if (setup_walk_tree(&walk) != 0) return 1;
 
   Export_IO_File out;
-  FILE* device = nullptr;
-  if (!open_vrml_output(out, device, o.filename)) {
+  if (!out.Open(o.filename, kVRMLEntryName)) {
     finish_walk_tree(&walk);
     return 1;
   }
@@ -427,11 +408,6 @@ int LX_Export_VRML_File(const char** names, void** values, Export_Stats* stats) 
   vrml_out = nullptr;
   vrml_instance_name = "";
 
-  if (device) {
-    const bool finished = out.Finish();
-    REMOTE_FCLOSE(device);
-    return finished && !stopped ? 0 : 1;
-  }
   if (stopped) {
     if (vrml_walk_failed && out.Failed()) {
       out.Commit();  // reports the failed write; nothing is put in place

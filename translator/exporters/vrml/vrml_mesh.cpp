@@ -173,11 +173,9 @@ std::int16_t LX_VRML_V1_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, std::in
   out.Put(" Separator {\n");
   const LdSurfTxtr* layer = context.has_texture && surface ? LX_VRML_Usable_Layer(surface) : nullptr;
   const bool textured = layer && mesh->textures.count > 0;
+  LX_IP_Settled_Surfaces settled(mesh);
   const Surface_Type* current = surface;
-  if (!current) {
-    expand_ip_surface_list(mesh);
-    current = mesh->surfaces && mesh->polygons > 0 ? mesh->surfaces[0] : nullptr;
-  }
+  if (!current) current = mesh->surfaces && mesh->polygons > 0 ? settled.At(0) : nullptr;
 
   out.Put("\tCoordinate3 {\n\t\tpoint [    # ");
   out.Put_Int(mesh->vertices.count);
@@ -212,7 +210,7 @@ std::int16_t LX_VRML_V1_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, std::in
   std::int32_t covered = 0;     // first polygon not yet in the attribute lists
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
     if (vrml_interrupted(p, mesh->polygons, 250)) return 1;
-    const Surface_Type* s = mesh->surfaces ? mesh->surfaces[p] : nullptr;
+    const Surface_Type* s = mesh->surfaces ? settled.At(p) : nullptr;
     if (!surface && mesh->surfaces && s != current) {
       current = s;
       out.Put("\t\t]\n");
@@ -236,10 +234,7 @@ std::int16_t LX_VRML_V2_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, std::in
   Export_IO_File& out = *vrml_out;
   const auto& context = *reinterpret_cast<const LX_VRML_Context*>(context_word);
   auto* stats = reinterpret_cast<Export_Stats*>(stats_word);
-  if (!surface) {
-    expand_ip_surface_list(mesh);
-    surface = mesh->surfaces && mesh->polygons > 0 ? mesh->surfaces[0] : LX_Default_Surface();
-  }
+  if (!surface) surface = mesh->surfaces && mesh->polygons > 0 ? LX_IP_Settled_Surfaces(mesh).At(0) : LX_Default_Surface();
   out.Put("\t\tShape {\n");
   const LdSurfTxtr* layer = context.has_texture && surface ? LX_VRML_Usable_Layer(surface) : nullptr;
   const bool textured = layer && mesh->textures.count > 0;

@@ -55,9 +55,10 @@ struct Wavefront_Index_Offsets {
 // The OBJ file being written.
 extern Export_IO_File* wave_obj;
 
-// The MTL path of an OBJ path: the file name lower-cased, blanks, tabs and
-// commas made '_' (the "mtllib" line names it as one word), its extension
-// replaced by ".mtl" (appended without one); the directory is kept.
+// The MTL path of an OBJ path: the file name lower-cased, blanks, commas
+// and control characters made '_' (the "mtllib" line names it as one word
+// on one line), its extension replaced by ".mtl" (appended without one);
+// the directory is kept.
 std::string LX_Wavefront_MTL_Path(const std::string& obj_path);
 
 // The material name a surface is written under in both files: letters and

@@ -194,7 +194,7 @@ void LX_Wavefront_Write_Map_Statements(Export_IO_File& mtl, const std::vector<Wa
         case kAmbient: mtl.Put("\tmap_Ka "); break;
         case kBump:
           mtl.Put("\tmap_bump -bm ");
-          mtl.Put_G(layer.bump_multiplier * 0.25);
+          mtl.Put_G(LX_Bump_To_File(layer.bump_multiplier));
           mtl.Put(' ');
           break;
         default: mtl.Put("\tmap_d "); break;

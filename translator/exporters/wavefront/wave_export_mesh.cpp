@@ -306,10 +306,10 @@ int LX_Wavefront_Write_Mesh_Data(LX_IndexedPolygons_Struct** mesh_slot, const ch
   b.nn = wave_out.output_vertex_normals ? mesh->normals.count : 0;
   b.normals = mesh->normals.values;
   b.ni = b.nn > 0 ? LX_IP_Effective_Indices(mesh, LX_IP_NORMALS) : nullptr;
-  expand_ip_surface_list(mesh);
-  Surface_Type* const* surfaces = mesh->surfaces;
+  LX_IP_Settled_Surfaces settled(mesh);
   return write_block(
-      b, [&](std::int32_t p) -> const Surface_Type* { return surfaces ? surfaces[p] : nullptr; }, name, offsets);
+      b, [&](std::int32_t p) -> const Surface_Type* { return mesh->surfaces ? settled.At(p) : nullptr; }, name,
+      offsets);
 }
 
 int LX_Wavefront_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix,

@@ -8,6 +8,7 @@
 
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "translator/exporters/wavefront/wave_export.h"
@@ -56,9 +57,10 @@ void LX_Wavefront_Forget_Material_Names() {
 std::string LX_Wavefront_MTL_Path(const std::string& obj_path) {
   const std::size_t slash = obj_path.find_last_of("/\\");
   const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
-  std::string name = obj_path.substr(start);
-  // "mtllib" names are separated by blanks (and, for some readers, commas):
-  // the name written must be one word, exactly the file's name.
+  // "mtllib" names are separated by blanks (and, for some readers, commas)
+  // and end at the line's end: the name written must be one word on one
+  // line, exactly the file's name.
+  std::string name = LX_One_Line_Name(std::string_view(obj_path).substr(start));
   for (char& c : name) {
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     if (c == ' ' || c == '\t' || c == ',') c = '_';

@@ -5,6 +5,7 @@
 // edge falloff and the shading level.
 #include <cmath>
 
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/importers/3ds/tds_import.h"
 
 namespace {
@@ -83,7 +84,7 @@ void modulating_map(const TDS_Material& m, Layer_Counter& layers, LdToken wrap, 
   float us = 1.0f / map.map.u_scale, vs = 1.0f / map.map.v_scale;
   float uo = map.map.u_offset, vo = map.map.v_offset;
   if (target == Lt_BUMP) {
-    float amount = 4.0f * map.percentage;
+    float amount = LX_Bump_From_File(map.percentage);
     Lx_Surface(m.name.c_str(), Lt_TEXTURE, layer.c_str(), Lt_TEXTURELINK, texture.c_str(), Lt_ENABLED, Lt_ON,
                Lt_USCALE, &us, Lt_VSCALE, &vs, Lt_UOFFSET, &uo, Lt_VOFFSET, &vo, Lt_MODULATE, Lt_COLOR, Lt_ENABLED,
                Lt_OFF, Lt_MODULATE, Lt_BUMP, Lt_ENABLED, Lt_ON, Lt_MULTIPLIER, Lt_BUMPU, &amount, Lt_MULTIPLIER,

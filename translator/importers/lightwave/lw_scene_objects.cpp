@@ -258,8 +258,9 @@ void LWS_Reader::Apply_Light() {
     Lx_Vector_Normalize(&d);
     const float distance = Look_Distance(position);
     LdVector at{position.x + d.x * distance, position.y + d.y * distance, position.z + d.z * distance};
-    Lx_Light(name, Lt_SHINEFROM, &position, Lt_CMDEND);
-    Lx_Light(name, Lt_SHINEAT, &at, Lt_CMDEND);
+    // One call: the light check between two would reset a spot whose
+    // place equals the target it had before (a spot at the origin).
+    Lx_Light(name, Lt_SHINEFROM, &position, Lt_CMDSEP, Lt_SHINEAT, &at, Lt_CMDEND);
   } else {
     Lx_Light(name, Lt_SHINEFROM, &position, Lt_CMDEND);
   }

@@ -65,7 +65,6 @@ struct SLP_Solid {
   std::vector<SLP_Facet> facets;  // completed facets
   long vertices = 0;              // vertex lines kept
   long normals = 0;               // normal lines kept
-  long surfaces_created = 0;
   long short_facets = 0;  // dropped: fewer than three corners
 
   void Start(std::string solid_name);
@@ -74,7 +73,6 @@ struct SLP_Solid {
 // Reads the whole file, building every solid under the root instance.
 void SLP_Read(LX_File_Reader& file, const std::string& root, SLP_Colours& colours);
 
-// Builds the object and instance of a solid with its completed facets;
-// `current_surface` is the surface current at its end.
-void SLP_Build_Solid(const SLP_Solid& solid, const SLP_Colours& colours, int current_surface,
-                     const std::string& root);
+// Builds the object and instance of a solid with its completed facets,
+// each showing the surface of its colour.
+void SLP_Build_Solid(const SLP_Solid& solid, const SLP_Colours& colours, const std::string& root);

@@ -149,7 +149,6 @@ class SLP_Reader {
       Lx_Surface(surface.c_str(), Lt_COLOR, Lt_RGB, rgb, Lt_CMDEND);
       entry = colours_.Add(rgb, surface);
       ++slp_counts.surfaces;
-      ++solid_.surfaces_created;
     }
     surface_ = entry;
   }
@@ -209,7 +208,7 @@ class SLP_Reader {
       Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %ld facets of solid '%s' have fewer than 3 vertices and were "
                                                    "dropped.\n",
                                                    kSlpEntryName, solid_.short_facets, solid_.name.c_str()));
-    if (!solid_.facets.empty()) SLP_Build_Solid(solid_, colours_, surface_, root_);
+    if (!solid_.facets.empty()) SLP_Build_Solid(solid_, colours_, root_);
     solid_.facets.clear();
   }
 
@@ -233,7 +232,7 @@ class SLP_Reader {
 void SLP_Solid::Start(std::string solid_name) {
   name = std::move(solid_name);
   facets.clear();
-  vertices = normals = surfaces_created = short_facets = 0;
+  vertices = normals = short_facets = 0;
 }
 
 void SLP_Read(LX_File_Reader& file, const std::string& root, SLP_Colours& colours) {

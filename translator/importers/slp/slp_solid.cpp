@@ -1,6 +1,9 @@
 // One SLP solid into the scene: its facets as one indexed-polygon object
 // with an instance under the root instance, its surface, then the
 // optional welding, normal combining, reversal and split by surface.
+#include <algorithm>
+#include <vector>
+
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/slp/slp_import.h"
 
@@ -51,9 +54,14 @@ void fill_record(const SLP_Solid& solid, const SLP_Colours& colours, bool per_po
 
 }  // namespace
 
-void SLP_Build_Solid(const SLP_Solid& solid, const SLP_Colours& colours, int current_surface,
-                     const std::string& root) {
-  fill_record(solid, colours, solid.surfaces_created > 1);
+void SLP_Build_Solid(const SLP_Solid& solid, const SLP_Colours& colours, const std::string& root) {
+  // The surfaces the facets show, each once, whether this solid made them
+  // or an earlier one did: more than one go on the polygons, one on the
+  // instance.
+  std::vector<int> shown;
+  for (const SLP_Facet& f : solid.facets)
+    if (f.surface >= 0 && std::find(shown.begin(), shown.end(), f.surface) == shown.end()) shown.push_back(f.surface);
+  fill_record(solid, colours, shown.size() > 1);
   const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, solid.name.c_str());
   Lx_Object_Define(object.c_str(), Lt_CMDEND);
   const int refused = Import_IO_Simple_Output_Indexedpolygons();
@@ -64,10 +72,8 @@ void SLP_Build_Solid(const SLP_Solid& solid, const SLP_Colours& colours, int cur
   const std::string instance = Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, solid.name.c_str());
   Lx_Add_Instance(Lt_INSTANCE, instance.c_str(), Lt_OBJECT, object.c_str(), Lt_CMDEND);
   Lx_Attach(Lt_INSTANCE, instance.c_str(), Lt_INSTANCE, root.c_str(), Lt_CMDEND);
-  // A solid whose colours all matched earlier surfaces made none of its
-  // own and gets no link.
-  if (solid.surfaces_created == 1 && current_surface >= 0)
-    Lx_Surfacelink(Lt_SURFACE, colours.Surface(current_surface).c_str(), Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
+  if (shown.size() == 1)
+    Lx_Surfacelink(Lt_SURFACE, colours.Surface(shown.front()).c_str(), Lt_INSTANCE, instance.c_str(), Lt_CMDEND);
 
   if (slp_weld_vertices_enable) {
     Import_IO_Display_Info_Text("Welding vertices together.");

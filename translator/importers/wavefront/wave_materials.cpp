@@ -21,6 +21,7 @@
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_line_reader.h"
@@ -292,7 +293,7 @@ void define_layer(const char* surface, const WAVE_Material& m, int slot, int* la
   const char* t = texture.c_str();
 
   const WAVE_Layer_Placement p = WAVE_Texture_Layer_Placement(map);
-  const float bump = WAVE_Scene_Bump_Multiplier(map.bump_multiplier);
+  const float bump = LX_Bump_From_File(map.bump_multiplier);
   Lx_Surface(surface, Lt_TEXTURE, l, Lt_TEXTURELINK, t, Lt_USCALE, &p.u_scale, Lt_VSCALE, &p.v_scale, Lt_UOFFSET,
              &p.u_offset, Lt_VOFFSET, &p.v_offset, Lt_CMDEND);
   if (slot == WAVE_MAP_BUMP)
@@ -446,7 +447,6 @@ void WAVE_Split_Colour(const double* triple, float scale, float* colour, float* 
   }
 }
 
-float WAVE_Scene_Bump_Multiplier(float bm) { return bm * 4.0f; }
 
 WAVE_Layer_Placement WAVE_Texture_Layer_Placement(const WAVE_Texture_Map& map) {
   auto inverse = [](float s) { return std::fabs(s) > 0.01f ? 1.0f / s : 1.0f; };

@@ -57,10 +57,6 @@ struct WAVE_Layer_Placement {
   float u_scale, v_scale, u_offset, v_offset;
 };
 WAVE_Layer_Placement WAVE_Texture_Layer_Placement(const WAVE_Texture_Map& map);
-// The scene's bump multiplier of a map's "-bm": four times it, the unit
-// the other formats' readers give the scene and every writer takes back
-// (the OBJ and LightWave writers write a quarter of it).
-float WAVE_Scene_Bump_Multiplier(float bm);
 
 // Defines (or reuses) the image texture of a map file; its scene name.
 std::string WAVE_Define_Image_Texture(const std::string& file, const std::string& folder, bool make_unique);

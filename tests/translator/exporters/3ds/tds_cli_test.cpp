@@ -179,15 +179,14 @@ TEST_F(TdsProgram, DxfDrawingsMadeByEzdxfKeepTheirBoxes) {
 }
 
 TEST_F(TdsProgram, AFileTooLargeForTheLimitIsNotLeftBehind) {
-  std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
-                                    "-o=3ds", "box.obj"};
   // A box is small: write a larger scene so the limit (512 bytes) is met.
   std::string obj;
   for (int i = 0; i < 400; ++i) obj += "v " + std::to_string(i) + " 0 0\nv " + std::to_string(i) + " 1 0\n";
   for (int i = 0; i + 1 < 400; ++i)
     obj += "f " + std::to_string(2 * i + 1) + " " + std::to_string(2 * i + 3) + " " + std::to_string(2 * i + 2) + "\n";
   Write_File(dir / "box.obj", obj);
-  auto r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  auto r = vx_test_support::Run_Vx_With_File_Limit({"-o=3ds", "box.obj"}, dir.path, 512,
+                                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_NE(r.status, 0) << r.out;
   for (const auto& entry : fs::directory_iterator(dir.path))
     EXPECT_EQ(entry.path().extension().string().find(".3ds"), std::string::npos) << entry.path();

@@ -36,17 +36,7 @@ using exporter_test::define_object;
 
 using Lines = std::multimap<std::string, std::string>;
 
-Lines walk(const std::string& path) {
-  const auto r = vx_test_support::Run_Program("/usr/bin/python3", {VX_WALKER, path}, ".");
-  Lines lines;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t space = line.find(' ');
-    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
-  }
-  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
-  return lines;
-}
+Lines walk(const std::string& path) { return exporter_test::key_value_lines(VX_WALKER, path); }
 
 std::string one(const Lines& lines, const std::string& key) {
   const auto found = lines.find(key);
@@ -198,19 +188,21 @@ TEST_F(C4dExport, TurnedPlacementsKeepTheBox) {
   for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], 2e-3) << i << " " << one(lines, "box");
 }
 
+LdMatrix matrix_of(std::initializer_list<float> rows) {
+  LdMatrix m;
+  Lx_Matrix_Identity(&m);
+  auto v = rows.begin();
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 3; ++c) m.m[r][c] = *v++;
+  return m;
+}
+
 // Nulls whose matrices an object's placement (position, rotation, scale)
 // cannot hold: one that shears, one that mirrors, one that flattens y
 // (turned, with a turned child between it and its box). The walker,
 // applying the placements, finds each box where the scene has it.
 TEST_F(C4dExport, ShearedMirroredAndFlatParentsKeepTheBox) {
-  const auto matrix = [](std::initializer_list<float> rows) {
-    LdMatrix m;
-    Lx_Matrix_Identity(&m);
-    auto v = rows.begin();
-    for (int r = 0; r < 4; ++r)
-      for (int c = 0; c < 3; ++c) m.m[r][c] = *v++;
-    return m;
-  };
+  const auto matrix = matrix_of;
   struct Case {
     const char* name;
     LdMatrix holder;
@@ -251,6 +243,127 @@ TEST_F(C4dExport, ShearedMirroredAndFlatParentsKeepTheBox) {
     ++compared;
   }
   EXPECT_EQ(compared, 3);
+}
+
+// The walker's box of the file, and the scene's (z negated).
+void expect_box_of_scene(const Lines& lines, float tolerance, const std::string& what) {
+  LdVector lo, hi;
+  ASSERT_EQ(Lx_Compute_Worldspace_Extents(&lo, &hi, Lt_CMDEND), 0);
+  std::istringstream box(one(lines, "box"));
+  float b[6];
+  for (float& v : b) box >> v;
+  ASSERT_FALSE(box.fail()) << what << ": " << one(lines, "box");
+  const float expected[6] = {lo.x, lo.y, -hi.z, hi.x, hi.y, -lo.z};
+  for (int i = 0; i < 6; ++i) EXPECT_NEAR(b[i], expected[i], tolerance) << what << " " << i << " " << one(lines, "box");
+}
+
+// A spot or distant light's +Z runs along the light, as the file's camera
+// looks along its own: a spot at (0, 5, 0) aimed at the origin has +Z =
+// (0, -1, 0), and so has a distant light there (which shines towards the
+// origin); in the file's axes z is negated.
+TEST_F(C4dExport, SpotAndDistantLightsAimAlongTheirZ) {
+  struct Case {
+    const char* name;
+    LdToken model;
+    LdVector from, at;
+    float z[3];  // the +Z axis expected, in the file's axes
+  };
+  const Case cases[] = {
+      {"spot_down", Lt_SPOT, {0, 5, 0}, {0, 0, 0}, {0, -1, 0}},
+      {"spot_left", Lt_SPOT, {3, 0, 0}, {0, 0, 0}, {-1, 0, 0}},
+      {"spot_back", Lt_SPOT, {0, 0, 5}, {0, 0, 0}, {0, 0, 1}},
+      {"sun_down", Lt_DIRECTION, {0, 5, 0}, {0, 0, 0}, {0, -1, 0}},
+      {"sun_side", Lt_DIRECTION, {0, 0, -4}, {0, 0, 0}, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_EQ(Lx_Light(c.name, Lt_MODEL, c.model, Lt_CMDSEP, Lt_SHINEFROM, &c.from, Lt_CMDSEP, Lt_SHINEAT, &c.at,
+                       Lt_CMDEND),
+              0);
+  }
+  ASSERT_EQ(export_c4d("lights.c4d", {{"create_export_directory", nullptr}}), 0);
+  const auto lines = walk(file("lights.c4d"));
+  ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+  int checked = 0;
+  for (const std::string& axes : all(lines, "axes")) {
+    std::istringstream in(axes);
+    std::string name;
+    float m[9];
+    in >> name;
+    for (float& v : m) in >> v;
+    for (const Case& c : cases) {
+      if (name != c.name) continue;
+      const float length = std::sqrt(m[6] * m[6] + m[7] * m[7] + m[8] * m[8]);
+      ASSERT_GT(length, 0.0f) << name;
+      for (int k = 0; k < 3; ++k) EXPECT_NEAR(m[6 + k] / length, c.z[k], 1e-4) << name << " " << axes;
+      ++checked;
+    }
+  }
+  EXPECT_EQ(checked, 5);
+}
+
+// A null that flattens a cube to a line, and one that scales by 1e-30:
+// every number the file holds is finite and the boxes are where the
+// scene has them.
+TEST_F(C4dExport, FlattenedAndTinyParentsWriteNoNonFiniteNumber) {
+  struct Case {
+    const char* name;
+    LdMatrix holder;
+  };
+  const Case cases[] = {
+      {"line", matrix_of({1, 0, 0, 0, 1e-25f, 0, 0, 0, 0, 5, 0, 0})},
+      {"tiny", matrix_of({1e-30f, 0, 0, 0, 1e-30f, 0, 0, 0, 1e-30f, 5, 0, 0})},
+  };
+  for (const Case& c : cases) {
+    for (const bool animation : {false, true}) {
+      Lx_Reset();
+      Lx_Initialize(nullptr, nullptr);
+      Register_Export_Converters();
+      define_object("box", box());
+      ASSERT_NE(create_null_instance("holder"), nullptr);
+      ASSERT_EQ(Lx_Attach(Lt_INSTANCE, "holder", Lt_INSTANCE, "world", Lt_CMDEND), 0);
+      add_instance("b", "box", "holder");
+      ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "holder", Lt_MATRIX, &c.holder, Lt_CMDEND), 0);
+      curr_scene->background.enabled = 0;
+      const std::string name = std::string(c.name) + (animation ? "_a" : "") + ".c4d";
+      ASSERT_EQ(export_c4d(name, {{"create_export_directory", nullptr}, {"enable_animation", word(animation)}}), 0);
+      const auto lines = walk(file(name));
+      ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+      EXPECT_EQ(one(lines, "nonfinite"), "0") << name;
+      // A box flattened so leaves no triangle to place.
+      if (!animation && lines.count("box")) expect_box_of_scene(lines, 2e-3f, name);
+    }
+  }
+}
+
+// A sheared null over a chain of identity nulls with one turn half-way
+// and a box at the bottom: each null is written with what it holds itself,
+// so the box stays where the scene has it at any depth.
+TEST_F(C4dExport, ABoxBelowAShearedNullDownALongChainStaysInPlace) {
+  const LdMatrix shear = matrix_of({1, 5e-4f, 0, 0, 1, 0, 0, -1.398f, 1, 0, 0, 0});
+  const LdMatrix turn = matrix_of({0.8660254f, 0.5f, 0, -0.5f, 0.8660254f, 0, 0, 0, 1, 0, 1, 0});
+  for (const int depth : {8, 100, 1000}) {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    Register_Export_Converters();
+    define_object("box", box());
+    std::string parent = "world";
+    for (int level = 0; level < depth; ++level) {
+      const std::string name = "n" + std::to_string(level);
+      ASSERT_NE(create_null_instance(name.c_str()), nullptr);
+      ASSERT_EQ(Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, parent.c_str(), Lt_CMDEND), 0);
+      if (level == 0) ASSERT_EQ(Lx_Transform(Lt_INSTANCE, name.c_str(), Lt_MATRIX, &shear, Lt_CMDEND), 0);
+      if (level == depth / 2) ASSERT_EQ(Lx_Transform(Lt_INSTANCE, name.c_str(), Lt_MATRIX, &turn, Lt_CMDEND), 0);
+      parent = name;
+    }
+    add_instance("b", "box", parent.c_str());
+    curr_scene->background.enabled = 0;
+    const std::string name = "chain" + std::to_string(depth) + ".c4d";
+    ASSERT_EQ(export_c4d(name, {{"create_export_directory", nullptr}}), 0);
+    const auto lines = walk(file(name));
+    ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+    EXPECT_EQ(one(lines, "nonfinite"), "0") << name;
+    expect_box_of_scene(lines, 2e-3f, name);
+  }
 }
 
 // Transparency and texture names: Wood.TGA stays wood.tga when the format

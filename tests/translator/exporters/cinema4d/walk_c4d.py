@@ -200,12 +200,17 @@ def main(path):
         tags = " ".join(materials[t - 1][0] if 0 < t <= len(materials) else "#%d" % t for t in o["tags"])
         print("object", o["kind"], level, o["name"], "tags", tags or "-", "triangles", len(o["polygons"]),
               "edges", o["edges"], "uv", o["uv"], "tracks", *("%d:%d" % t for t in o["tracks"]))
+        # The placement's axes, each row scaled: x, y and z.
+        print("axes", o["name"], *("%.4f" % v for v in o["matrix"][3:12]))
         triangles += len(o["polygons"])
         for x in o["points"]:
             w = apply(world, x)
             for c in range(3):
                 lo[c], hi[c] = min(lo[c], w[c]), max(hi[c], w[c])
     print("triangles", triangles)
+    # Numbers of placements and points that are no finite number.
+    print("nonfinite", sum(1 for o in objects for v in list(o["matrix"]) + [c for x in o["points"] for c in x]
+                           if v != v or v in (float("inf"), float("-inf"))))
     if triangles:
         print("box", *("%.4f" % v for v in lo + hi))
     print("ok")

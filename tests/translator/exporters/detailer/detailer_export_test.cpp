@@ -27,15 +27,7 @@ using exporter_test::define_object;
 
 // The reader's "key value..." lines; key "error" when it refused the file.
 std::multimap<std::string, std::string> read_back(const std::string& path) {
-  const auto r = vx_test_support::Run_Program("/usr/bin/python3", {VX_READER, path}, ".");
-  std::multimap<std::string, std::string> lines;
-  std::istringstream in(r.out);
-  for (std::string line; std::getline(in, line);) {
-    const std::size_t space = line.find(' ');
-    lines.emplace(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
-  }
-  if (r.status != 0 && !lines.count("error")) lines.emplace("error", r.err);
-  return lines;
+  return exporter_test::key_value_lines(VX_READER, path);
 }
 
 std::string one(const std::multimap<std::string, std::string>& lines, const std::string& key) {

@@ -19,6 +19,9 @@
 namespace {
 
 using exporter_test::expect_box;
+using exporter_test::expect_point;
+using exporter_test::numbers_after;
+using exporter_test::numbers_in;
 using exporter_test::obj_box;
 using exporter_test::run_tool;
 using vx_test_support::Read_File;
@@ -54,40 +57,6 @@ std::string attached_scene() {
          "light lamp (model = point, shinefrom = (2, 3, 1));\nattach (light = lamp, parentinstance = g1);\n"
          "light spot1 (model = spot, shinefrom = (1, 4, 0), shineat = (0, 0, 0));\n"
          "attach (light = spot1, parentinstance = g1);\n";
-}
-
-// The numbers of a text ("(1, 2, 3)" gives three), words that are no
-// numbers left out.
-std::vector<double> numbers_in(std::string text) {
-  for (char& c : text)
-    if (c == '(' || c == ')' || c == ',') c = ' ';
-  std::vector<double> out;
-  std::istringstream in(text);
-  for (std::string word; in >> word;) {
-    try {
-      std::size_t used = 0;
-      const double v = std::stod(word, &used);
-      if (used == word.size()) out.push_back(v);
-    } catch (...) {
-    }
-  }
-  return out;
-}
-
-// The numbers on the first line of `text` after `label` that starts
-// `after` (or the text) on.
-std::vector<double> numbers_after(const std::string& text, const std::string& label, const std::string& after = "") {
-  std::size_t at = after.empty() ? 0 : text.find(after);
-  if (at == std::string::npos) return {};
-  at = text.find(label, at);
-  if (at == std::string::npos) return {};
-  at += label.size();
-  return numbers_in(text.substr(at, text.find('\n', at) - at));
-}
-
-void expect_point(const std::vector<double>& got, const std::vector<double>& want, const std::string& what) {
-  ASSERT_GE(got.size(), want.size()) << what;
-  for (std::size_t k = 0; k < want.size(); ++k) EXPECT_NEAR(got[k], want[k], 1e-3) << what << " (value " << k << ")";
 }
 
 class Placement : public exporter_test::Vx_Folder_Test {

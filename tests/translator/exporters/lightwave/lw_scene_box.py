@@ -9,8 +9,9 @@ parent named by ParentObject, as LightWave places items: scale, then bank
 about z, pitch about x and heading about y, then the position, in
 LightWave's left-handed axes (z into the screen).
 
-Output: "x0 x1 y0 y1 z0 z1" with %.4f.
-Usage: lw_scene_box.py SCENE.lws
+Output: "x0 x1 y0 y1 z0 z1" with %.4f; with --obj, also the placed faces
+(in osgconv's corner order) as an OBJ file.
+Usage: lw_scene_box.py SCENE.lws [--obj OUT.obj]
 """
 import math
 import os
@@ -70,36 +71,53 @@ def place(point, items, number):
 
 
 def object_points(lwo, scratch):
+    """The object's points and its faces (lists of 0-based point numbers)."""
     converted = os.path.join(scratch, "%d.obj" % len(os.listdir(scratch)))
     result = subprocess.run(["osgconv", lwo, converted], capture_output=True, text=True)
     if result.returncode != 0 or not os.path.exists(converted):
         fail("osgconv cannot read %s:\n%s" % (lwo, result.stderr[-1000:]))
-    points = []
+    points, faces = [], []
     with open(converted) as f:
         for line in f:
             if line.startswith("v "):
                 x, y, z = (float(v) for v in line.split()[1:4])
                 points.append([x, z, y])  # osgconv turns LightWave's y-up axes to z-up
-    return points
+            elif line.startswith("f "):
+                faces.append([int(c.split("/")[0]) - 1 for c in line.split()[1:]])
+    return points, faces
 
 
 def main():
-    if len(sys.argv) != 2:
-        fail("usage: lw_scene_box.py SCENE.lws")
-    items = read_items(sys.argv[1])
+    arguments = sys.argv[1:]
+    obj = None
+    if len(arguments) == 3 and arguments[1] == "--obj":
+        obj = arguments[2]
+        arguments = arguments[:1]
+    if len(arguments) != 1:
+        fail("usage: lw_scene_box.py SCENE.lws [--obj OUT.obj]")
+    items = read_items(arguments[0])
     lo, hi = [math.inf] * 3, [-math.inf] * 3
+    placed, faces = [], []
     with tempfile.TemporaryDirectory() as scratch:
         for number, item in enumerate(items, 1):
             if not item["file"]:
                 continue
-            for p in object_points(item["file"], scratch):
+            points, own_faces = object_points(item["file"], scratch)
+            first = len(placed)
+            for p in points:
                 w = place(p, items, number)
                 w = [w[0], w[1], -w[2]]  # back to the scene's right-handed axes
+                placed.append(w)
                 for k in range(3):
                     lo[k], hi[k] = min(lo[k], w[k]), max(hi[k], w[k])
+            faces += [[first + c for c in f] for f in own_faces]
     if lo[0] > hi[0]:
         fail("no points")
     print(" ".join("%.4f %.4f" % (lo[k], hi[k]) for k in range(3)))
+    if obj:
+        with open(obj, "w") as f:
+            f.writelines("v %.6f %.6f %.6f\n" % tuple(p) for p in placed)
+            f.writelines("f %s\n" % " ".join(str(c + 1) for c in face) for face in faces)
 
 
 if __name__ == "__main__":

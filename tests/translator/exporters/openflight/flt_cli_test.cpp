@@ -3,7 +3,8 @@
 // its box and a material per used surface. Texture images are converted
 // into the export directory (sgitopnm reads them) with an attribute file
 // each, never beside the source; output that cannot be written leaves
-// nothing behind.
+// nothing behind. Faces keep their materials and mapping through the
+// writer's weld.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <sstream>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "tests/translator/exporters/obj_read_back.h"
 
 namespace fs = std::filesystem;
 
@@ -77,6 +79,48 @@ TEST_F(FltProgram, OsgconvReadsTheInputsTrianglesBoxAndMaterials) {
   auto sgi = vx_test_support::Run_Program("/usr/bin/sgitopnm", {"wood.rgb"}, dir.path);
   EXPECT_EQ(sgi.status, 0) << sgi.err;
   EXPECT_EQ(sgi.out.rfind("P6\n16 8\n255\n", 0), 0u);
+}
+
+// The weld of the writer takes out a sliver whose corners lie 1e-6 apart
+// and so leaves the polygons' surface list compressed: every face still
+// shows its own material as osgconv reads it (the red quads, the blue
+// faces with their map), and the blue faces' texture coordinates keep the
+// map's scale (2, 4) and offset (0.5, 0.25): (u - 0.5) * 2, (v - 0.25) * 4.
+TEST_F(FltProgram, FacesKeepTheirMaterialAndMappingAfterTheWeld) {
+  Write_File(dir / "sliver.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nmap_Kd -s 2 4 1 -o 0.5 0.25 0 Wood.TGA\n");
+  Write_File(dir / "sliver.obj",
+             "mtllib sliver.mtl\n"
+             "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 2 0 0\nv 2 1 0\nv 3 0 0\nv 3.000001 0 0\nv 3 1 0\n"
+             "v 4 0 0\nv 4 1 0\nv 5 0 0\nv 5 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
+             "usemtl red\nf 1 2 3 4\nf 2 5 6 3\nf 7 8 9\n"
+             "usemtl blue\nf 10/1 12/2 13/3 11/4\nf 10/1 11/4 9/3\n");
+  for (const char* version : {"14.2", "15.5"}) {
+    SCOPED_TRACE(version);
+    const Run_Result r = vx({"-out-flt-file-format-version", "=", version, "-o=flt", "-od=out", "sliver.obj"});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const Run_Result conv =
+        vx_test_support::Run_Program("/usr/bin/osgconv", {"out/sliver.flt", "out/sliver_back.obj"}, dir.path);
+    ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
+    // osgconv's points are OpenFlight's: the OBJ's (x, y) is its (x, z).
+    const std::vector<obj_read_back::Face> faces = obj_read_back::read_faces(dir / "out/sliver_back.obj");
+    ASSERT_EQ(faces.size(), 7u);
+    int blue = 0;
+    for (const obj_read_back::Face& f : faces) {
+      const bool left = obj_read_back::centre(f)[0] < 2.5;
+      const std::array<double, 3> want = left ? std::array<double, 3>{1, 0, 0} : std::array<double, 3>{0, 0, 1};
+      EXPECT_EQ(f.look.diffuse, want) << "face at x " << obj_read_back::centre(f)[0];
+      if (left) continue;
+      ++blue;
+      EXPECT_TRUE(contains(f.look.map, "wood.rgb")) << f.look.map;
+      for (const obj_read_back::Corner& c : f.corners) {
+        ASSERT_TRUE(c.has_uv);
+        const double u = c.at[0] == 3 ? 1 : c.at[0] - 4, v = c.at[2];  // the OBJ's texture vertex
+        EXPECT_NEAR(c.uv[0], (u - 0.5) * 2, 1e-5) << c.at[0] << " " << c.at[2];
+        EXPECT_NEAR(c.uv[1], (v - 0.25) * 4, 1e-5) << c.at[0] << " " << c.at[2];
+      }
+    }
+    EXPECT_EQ(blue, 3);
+  }
 }
 
 // A shininess beyond the field's 0 to 128 (an MTL "Ns 400") is written at
@@ -174,9 +218,8 @@ TEST_F(FltProgram, APngTextureIsReportedOnceForWhatItIs) {
 }
 
 TEST_F(FltProgram, OutputThatCannotBeWrittenLeavesNoFile) {
-  std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
-                                    "-o=flt", "-od=full", "scene.obj"};
-  auto r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  auto r = vx_test_support::Run_Vx_With_File_Limit({"-o=flt", "-od=full", "scene.obj"}, dir.path, 512,
+                                                   {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.err, "writing the output file")) << r.err;
   for (const auto& e : fs::directory_iterator(dir / "full")) ADD_FAILURE() << "left behind: " << e.path();

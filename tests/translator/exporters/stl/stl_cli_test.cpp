@@ -30,12 +30,10 @@ class StlProgram : public ::testing::Test {
   Run_Result vx(const std::vector<std::string>& arguments) {
     return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   }
-  // vx with writes beyond `blocks` * 512 bytes failing, as on a full disk.
-  Run_Result vx_on_full_disk(const std::vector<std::string>& arguments, int blocks) {
-    std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f " + std::to_string(blocks) + "; exec \"$0\" \"$@\"",
-                                      vx_test_support::Vx_Program()};
-    shell.insert(shell.end(), arguments.begin(), arguments.end());
-    return vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  // vx with writes beyond 1 KB failing, as on a full disk.
+  Run_Result vx_on_full_disk(const std::vector<std::string>& arguments) {
+    return vx_test_support::Run_Vx_With_File_Limit(arguments, dir.path, 1024,
+                                                  {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   }
   Run_Result admesh(const std::string& file) { return vx_test_support::Run_Program("/usr/bin/admesh", {file}, dir.path); }
   Run_Result assimp_info(const std::string& file) {
@@ -131,7 +129,7 @@ TEST_F(StlProgram, OutputThatCannotBeWrittenFailsInEveryForm) {
 
     args = form;
     args.insert(args.end(), {"-od=full", "many.stl"});
-    r = vx_on_full_disk(args, 2);
+    r = vx_on_full_disk(args);
     EXPECT_EQ(r.status, 1) << form.back() << r.out << r.err;
     EXPECT_TRUE(contains(r.err, "writing the output file")) << form.back() << r.err;
     EXPECT_FALSE(fs::exists(dir / "full/many.stl"));

@@ -109,9 +109,8 @@ TEST_F(VRMLProgram, BothVersionsReadBackWithTheInputsTrianglesBoxAndMaterials) {
 TEST_F(VRMLProgram, OutputThatCannotBeWrittenLeavesNoFile) {
   auto r = vx({"-o=vrml", "-od=/proc", "scene.obj"});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
-  std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
-                                    "-o=vrml", "-od=full", "scene.obj"};
-  r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  r = vx_test_support::Run_Vx_With_File_Limit({"-o=vrml", "-od=full", "scene.obj"}, dir.path, 512,
+                                              {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.err, "writing the output file")) << r.err;
   for (const auto& e : fs::directory_iterator(dir / "full")) ADD_FAILURE() << "left behind: " << e.path();

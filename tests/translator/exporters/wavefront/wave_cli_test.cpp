@@ -102,9 +102,8 @@ TEST_F(WaveProgram, OutputThatCannotBeWrittenFails) {
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.err, "cannot open the output file")) << r.err;
 
-  std::vector<std::string> shell = {"-c", "trap '' XFSZ; ulimit -f 1; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
-                                    "-o=wave", "-od=full", "part.stl"};
-  r = vx_test_support::Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  r = vx_test_support::Run_Vx_With_File_Limit({"-o=wave", "-od=full", "part.stl"}, dir.path, 512,
+                                              {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   EXPECT_TRUE(contains(r.err, "writing the output file")) << r.err;
   for (const auto& e : fs::directory_iterator(dir / "full")) ADD_FAILURE() << "left behind: " << e.path();

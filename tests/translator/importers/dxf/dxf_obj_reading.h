@@ -15,6 +15,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/translator/exporters/obj_read_back.h"
+
 namespace dxf_obj {
 
 struct Point {
@@ -27,46 +29,13 @@ struct Face {
   std::vector<Point> corners;
 };
 
-inline std::map<std::string, std::array<double, 3>> read_diffuse(const std::filesystem::path& mtl) {
-  std::map<std::string, std::array<double, 3>> kd;
-  std::ifstream in(mtl);
-  std::string current;
-  for (std::string line; std::getline(in, line);) {
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "newmtl") words >> current;
-    if (word == "Kd") words >> kd[current][0] >> kd[current][1] >> kd[current][2];
-  }
-  return kd;
-}
-
 // The faces of name.obj and the diffuse colours of name.mtl beside it.
 inline std::vector<Face> read_faces(const std::filesystem::path& obj) {
-  const auto kd = read_diffuse(std::filesystem::path(obj).replace_extension(".mtl"));
-  std::vector<Point> points;
   std::vector<Face> faces;
-  std::string object, material;
-  std::ifstream in(obj);
-  for (std::string line, more; std::getline(in, line);) {
-    // A long face goes on after a backslash.
-    while (!line.empty() && line.back() == '\\' && std::getline(in, more)) line.back() = ' ', line += more;
-    std::istringstream words(line);
-    std::string word;
-    words >> word;
-    if (word == "v") {
-      double x, y, z;
-      words >> x >> y >> z;
-      points.push_back({x, -z, y});
-    } else if (word == "g") {
-      words >> object;
-    } else if (word == "usemtl") {
-      words >> material;
-    } else if (word == "f") {
-      Face f{object, material, kd.count(material) ? kd.at(material) : std::array<double, 3>{}, {}};
-      for (std::string corner; words >> corner;) f.corners.push_back(points.at(std::stoul(corner) - 1));
-      faces.push_back(f);
-    }
+  for (const obj_read_back::Face& read : obj_read_back::read_faces(obj)) {
+    Face f{read.object, read.material, read.look.diffuse, {}};
+    for (const obj_read_back::Corner& c : read.corners) f.corners.push_back({c.at[0], -c.at[2], c.at[1]});
+    faces.push_back(f);
   }
   return faces;
 }

@@ -55,6 +55,42 @@ TEST_F(LwScene, LightsFromTheirSettingsAndFirstKey) {
   EXPECT_EQ(sun_map->enabled, 1);
 }
 
+// A spot keeps the place and aim of its first key wherever it stands: one
+// at the origin (where a spot's target starts) stays there. LightWave's z
+// turns over into the scene's; heading 90 aims along x, pitch 90 down.
+TEST_F(LwScene, ASpotKeepsThePlaceAndAimOfItsFile) {
+  const struct {
+    const char* key;  // position, heading, pitch, bank
+    LdVector place, aim;
+  } cases[] = {{"0 0 0 90 0 0", {0, 0, 0}, {1, 0, 0}},
+               {"0 0 0 0 90 0", {0, 0, 0}, {0, -1, 0}},
+               {"0 0 0 0 0 0", {0, 0, 0}, {0, 0, -1}},
+               {"2 3 4 90 0 0", {2, 3, -4}, {1, 0, 0}}};
+  vx_test_support::Scratch_Dir dir;
+  int number = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    const std::string name = "Spot" + std::to_string(++number);
+    vx_test_support::Write_File(dir / "spot.lws", "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\nAddLight\n"
+                                                  "LightName " + name + "\nLightMotion (unnamed)\n9\n1\n" + c.key +
+                                                  " 1 1 1\n0 0 0 0 0\nEndBehavior 1\nLightType 2\nConeAngle 30\n");
+    ASSERT_EQ(import_path((dir / "spot.lws").string()), 0) << out;
+    const LX_Light_Struct* spot = light_record(name.c_str());
+    ASSERT_NE(spot, nullptr);
+    EXPECT_EQ(spot->type, Lt_SPOT);
+    EXPECT_NEAR(spot->location.x, c.place.x, 1e-5);
+    EXPECT_NEAR(spot->location.y, c.place.y, 1e-5);
+    EXPECT_NEAR(spot->location.z, c.place.z, 1e-5);
+    LdVector aim{spot->shine_at.x - spot->location.x, spot->shine_at.y - spot->location.y,
+                 spot->shine_at.z - spot->location.z};
+    const float length = std::sqrt(aim.x * aim.x + aim.y * aim.y + aim.z * aim.z);
+    ASSERT_GT(length, 0.0f);
+    EXPECT_NEAR(aim.x / length, c.aim.x, 1e-5);
+    EXPECT_NEAR(aim.y / length, c.aim.y, 1e-5);
+    EXPECT_NEAR(aim.z / length, c.aim.z, 1e-5);
+  }
+}
+
 TEST_F(LwScene, TheCameraLightwaveAtItsFirstKey) {
   ASSERT_EQ(import("two_cubes.lws"), 0) << out;
   Comm_Type* node = find_camera("lightwave");

@@ -53,7 +53,9 @@ TEST(SlpColours, ComponentsWithinOneHundredthShareTheNewestEntry) {
   EXPECT_EQ(colours.Find(above), 2);
 }
 
-TEST_F(SlpImport, CloseColoursShareASurfaceAndTheSecondSolidGetsNoLink) {
+// The second solid's colour is the first's within 0.01: it makes no
+// surface of its own and shows the first's.
+TEST_F(SlpImport, CloseColoursShareASurfaceThatBothSolidsShow) {
   ASSERT_EQ(import_fixture("close_colours.slp"), 0);
   EXPECT_EQ(objects(), 2);
   EXPECT_EQ(surfaces(), 1);
@@ -61,10 +63,25 @@ TEST_F(SlpImport, CloseColoursShareASurfaceAndTheSecondSolidGetsNoLink) {
   const LX_RGBA c = colour_of("first surface");
   EXPECT_FLOAT_EQ(c.r, 0.5f);
   EXPECT_EQ(instance_surface("first"), "first surface");
-  EXPECT_EQ(instance_surface("second"), "");
+  EXPECT_EQ(instance_surface("second"), "first surface");
   EXPECT_EQ(parent_of("first"), "close_colours");
   EXPECT_EQ(parent_of("second"), "close_colours");
   EXPECT_TRUE(messages_contain("\tMaterials created   = 1\n"));
+}
+
+// A solid whose facets show an earlier solid's colour and a new one names
+// both on its polygons, though it made only one of the two surfaces.
+TEST_F(SlpImport, ASolidShowingAnEarlierColourAndANewOneNamesBoth) {
+  Write_File(dir / "again.slp",
+             "solid red\n  color 1 0 0\n  facet\n    outer loop\n      vertex 0 0 0\n      vertex 1 0 0\n"
+             "      vertex 0 1 0\n    endloop\n  endfacet\nendsolid red\n"
+             "solid both\n  facet\n    outer loop\n      vertex 0 0 1\n      vertex 1 0 1\n      vertex 0 1 1\n"
+             "    endloop\n  endfacet\n  color 0 0 1\n  facet\n    outer loop\n      vertex 0 0 2\n"
+             "      vertex 1 0 2\n      vertex 0 1 2\n    endloop\n  endfacet\nendsolid both\n");
+  ASSERT_EQ(import((dir / "again.slp").string()), 0);
+  EXPECT_EQ(surfaces(), 2);
+  EXPECT_EQ(instance_surface("red"), "red surface");
+  EXPECT_EQ(polygon_surfaces("both"), (std::vector<std::string>{"red surface", "both surface"}));
 }
 
 TEST_F(SlpImport, TwoNewColoursNamePolygonsAndExplodeSplitsThem) {

@@ -62,8 +62,9 @@ TEST_F(Wave_Libraries, BumpMultipliersComeBackAsWritten) {
                                "usemtl rough\nf 1/1 2/2 3/3\nusemtl fine\nf 1/1 3/3 2/2\n");
   Write_File(dir / "bump.mtl", "newmtl rough\nKd 1 1 1\nmap_Bump -bm 2 bump.tga\n"
                                "newmtl fine\nKd 1 1 1\nmap_bump -bm 0.3 bump.tga\n");
-  // A 1 x 1 Targa image, so that the map's file is found.
-  Write_File(dir / "bump.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0\0\0\xff", 21));
+  // A 2 x 2 Targa image, so that the map's file is found (and can be
+  // converted for 3D Studio below).
+  Write_File(dir / "bump.tga", std::string("\0\0\2\0\0\0\0\0\0\0\0\0\2\0\2\0\x18\0", 18) + std::string(12, '\x7f'));
   Run_Result r = vx({"-o=wave", "-od=once", "bump.obj"});
   ASSERT_EQ(r.status, 0) << r.out << r.err;
   const std::string once = Read_File(dir / "once/bump.mtl");
@@ -75,6 +76,18 @@ TEST_F(Wave_Libraries, BumpMultipliersComeBackAsWritten) {
   const std::string twice = Read_File(dir / "twice/bump.mtl");
   EXPECT_EQ(exporter_test::occurrences(twice, "map_bump -bm 2 "), 1) << twice;
   EXPECT_EQ(exporter_test::occurrences(twice, "map_bump -bm 0.3 "), 1) << twice;
+
+  // Through 3D Studio, whose bump percentage is the same unit (up to 1):
+  // lib3ds reads 0.3, and the OBJ written from that file says it again.
+  r = vx({"-o=3ds", "-od=tds", "bump.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Run_Result dump = exporter_test::run_tool("/usr/bin/3dsdump", {"-m", "tds/bump.3ds"}, dir.path);
+  ASSERT_EQ(dump.status, 0) << dump.err;
+  EXPECT_TRUE(std::regex_search(dump.out, std::regex("bump_map:\n.*\n.*\n +percent: +0.300000\n"))) << dump.out;
+  r = vx({"-o=wave", "-od=back", "tds/bump.3ds"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string back = Read_File(dir / "back/bump.mtl");
+  EXPECT_EQ(exporter_test::occurrences(back, "map_bump -bm 0.3 "), 1) << back;
 }
 
 // A library that is a device would be read for ever, a named pipe would
