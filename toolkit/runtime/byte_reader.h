@@ -151,6 +151,29 @@ class LX_File_Reader {
     Close();
     stream_ = LX_Open_Named_File(path, "rb");
     if (!stream_) return false;
+    start();
+    return true;
+  }
+  // Reads a stream the caller opened and closes: from its start, up to its
+  // size now.
+  void Borrow(FILE* stream) {
+    Close();
+    stream_ = stream;
+    borrowed_ = stream != nullptr;
+    if (stream_) start();
+  }
+  void Close() {
+    if (stream_ && !borrowed_) REMOTE_FCLOSE(stream_);
+    stream_ = nullptr;
+    borrowed_ = false;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    begin_ = end_ = 0;
+  }
+  bool Is_Open() const { return stream_ != nullptr; }
+
+ private:
+  void start() {
     size_ = 0;
     if (REMOTE_FSEEK(stream_, 0, SEEK_END) == 0) {
       long end = REMOTE_FTELL(stream_);
@@ -160,17 +183,9 @@ class LX_File_Reader {
     consumed_ = 0;
     begin_ = end_ = 0;
     error_ = false;
-    return true;
   }
-  void Close() {
-    if (stream_) REMOTE_FCLOSE(stream_);
-    stream_ = nullptr;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    begin_ = end_ = 0;
-  }
-  bool Is_Open() const { return stream_ != nullptr; }
 
+ public:
   // Size of the file when opened.
   std::uint64_t Size() const { return size_; }
   // Bytes handed out so far.
@@ -266,6 +281,7 @@ class LX_File_Reader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   bool error_ = false;
+  bool borrowed_ = false;
 };
 
 // Lines of any length from an LX_File_Reader. A line ends at a line feed,
