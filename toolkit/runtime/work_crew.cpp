@@ -33,6 +33,14 @@ struct Board {
     signal.fetch_add(1, std::memory_order_acq_rel);
     signal.notify_all();
   }
+  // A new job needs one helper: waking them all would have the others
+  // find nothing and spin back to sleep, on every job, while the calling
+  // thread is the one that limits the run. The caller does any job it
+  // waits for itself, so no job waits on a helper that was not woken.
+  void wake_one_helper() {
+    signal.fetch_add(1, std::memory_order_acq_rel);
+    signal.notify_one();
+  }
 
   // Does one started job nobody has claimed; false when there is none.
   bool run_one() {
@@ -122,7 +130,7 @@ void LX_Run_Ordered(std::size_t window, const std::function<bool(std::uint64_t, 
         break;
       }
       board.started.store(++started, std::memory_order_release);
-      board.wake_helpers();
+      board.wake_one_helper();
     }
     if (finished == started) break;
     const std::size_t slot = finished % window;
