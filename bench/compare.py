@@ -348,6 +348,16 @@ def count_instructions(argv, cwd, output):
     return int(found.group(1)), 0.0
 
 
+def make_input(name, work, triangles, made):
+    """The input `name` in `work` (made once, with the inputs it is made
+    from, `made` keeping their paths): its path."""
+    if name not in made:
+        for need in INPUTS[name][3]:
+            make_input(need, work, triangles, made)
+        made[name] = INPUTS[name][1](work, triangles)
+    return made[name]
+
+
 def timed(argv, cwd, cpus=""):
     """One run under /usr/bin/time -v, pinned to the CPUs when given: the
     finished process, its wall and CPU (user + system) seconds and its peak

@@ -101,13 +101,6 @@ def main():
         compare.VX_PROGRAM = vx
         made = {}
 
-        def make(name):
-            if name not in made:
-                for need in compare.INPUTS[name][3]:
-                    make(need)
-                made[name] = compare.INPUTS[name][1](work, args.triangles)
-            return made[name]
-
         print("%s; %d triangles, median of %d runs, in turn; load average %.1f at the start, %s" % (
             machine(), args.triangles, args.runs, os.getloadavg()[0], time.strftime("%Y-%m-%d %H:%M")))
         print()
@@ -115,7 +108,7 @@ def main():
               "| assimp MiB | cp s | x faster than assimp | memory share | vx / cp |")
         print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
         for label, input_name, options, assimp_format, extension in ROWS:
-            src = make(input_name)
+            src = compare.make_input(input_name, work, args.triangles, made)
             out = os.path.join(work, "out")
             samples = {"vx": [], "one": [], "assimp": [], "cp": []}
             for _ in range(args.runs):
