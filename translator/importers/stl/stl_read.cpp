@@ -151,7 +151,7 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
 }
 
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
-  LX_Line_Reader lines(file);
+  LX_Line_Reader lines(file, "Stereo Lithography");
   STL_Solid solid;
   std::vector<LdVector> facet;  // corners of the facet being read
   bool inside = false;
