@@ -68,10 +68,7 @@ int read_header(LdImage* image, const char* variable, va_list ap) {
   const LX_Image_Type& type = LX_Image_Type_Of(state->type);
   std::string why;
   if (!LX_Open_Image_File(state->path.c_str(), state->type, &state->input, &why)) {
-    if (why.empty())
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kLoadCaller, type.texture_text, name);
-    else
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kLoadCaller, type.texture_text, name, why.c_str());
+    LX_Report_File_Not_Read(kLoadCaller, type.texture_text, name, why);
     return 1;
   }
   int width = 0, height = 0, channels = 0, flip = 0;

@@ -45,6 +45,9 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = 
 // is left (LX_Abort, which an importer's frame catches and which removes
 // what the import made). `kind` names the file's format ("Wavefront").
 [[noreturn]] void LX_Read_Failed(const char* kind, const char* path, int error);
+// Reports a file that is not read: that it cannot be opened, or, when
+// `why` says more (a device, a read that failed), why.
+void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why);
 // The test alone: true when `path` names a regular file.
 bool LX_Is_Regular_File(const char* path, std::string* why = nullptr);
 // 1 when the client refused to have the existing file overwritten.

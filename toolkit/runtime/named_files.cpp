@@ -28,7 +28,8 @@ struct Kernel_File_System {
   const char* name;
 };
 
-// The file systems of the kernel's own files, mounted under /proc and /sys.
+// The file systems of the kernel's own files, mounted under /proc and /sys
+// (configfs's number is not in <linux/magic.h>).
 constexpr Kernel_File_System kKernelFileSystems[] = {
     {PROC_SUPER_MAGIC, "proc"},      {SYSFS_MAGIC, "sysfs"},         {DEBUGFS_MAGIC, "debugfs"},
     {TRACEFS_MAGIC, "tracefs"},      {SECURITYFS_MAGIC, "securityfs"}, {CGROUP_SUPER_MAGIC, "cgroup"},

@@ -9,6 +9,13 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 
+void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why) {
+  if (why.empty())
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, kind, name);
+  else
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, kind, name, why.c_str());
+}
+
 void LX_Read_Failed(const char* kind, const char* path, int error) {
   const char* cause = std::strerror(error ? error : EIO);
   Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "LX_Read_Failed()", kind, path, cause);

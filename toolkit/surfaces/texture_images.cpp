@@ -228,10 +228,7 @@ int Load_Texture_Image(LdTextureImageInfo* info, int header_only) {
     } else {
       std::string why;
       if (!LX_Open_Image_File(path.c_str(), n->image_type, &load.input, &why)) {
-        if (why.empty())
-          Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", n->file_name);
-        else
-          Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, "texture image", n->file_name, why.c_str());
+        LX_Report_File_Not_Read(caller, "texture image", n->file_name, why);
         return fail();
       }
       load.reader_open = true;

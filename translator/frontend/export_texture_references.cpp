@@ -110,10 +110,7 @@ bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& 
   std::string why;
   FILE* in = LX_Open_Named_File(source.c_str(), "rb", &why, LX_IMAGE_FILE_BOUND);
   if (!in) {
-    if (errno == ENOENT)
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", source.c_str());
-    else
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, "texture image", source.c_str(), why.c_str());
+    LX_Report_File_Not_Read(caller, "texture image", source.c_str(), errno == ENOENT ? std::string() : why);
     return false;
   }
   LX_Output_File out;

@@ -376,10 +376,7 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
   std::string opened, why;
   std::unique_ptr<FILE, Stream_Closer> file(open_library(library, obj_path, &opened, &why));
   if (!file) {
-    if (why.empty())
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReporter, "Wavefront material", library);
-    else
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kReporter, "Wavefront material", library, why.c_str());
+    LX_Report_File_Not_Read(kReporter, "Wavefront material", library, why);
     return;
   }
   const std::string folder = folder_of(opened);
