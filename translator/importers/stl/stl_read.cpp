@@ -195,7 +195,7 @@ void end_cut_solid(const std::string& root, STL_Solid& solid, STL_Open_Facet& fa
 
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
   LX_Skip_Byte_Order_Mark(file);
-  LX_Line_Reader lines(file);
+  LX_Line_Reader lines(file, "Stereo Lithography");
   STL_Solid solid;
   STL_Open_Facet facet;
   bool inside = false;

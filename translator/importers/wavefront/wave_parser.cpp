@@ -573,10 +573,10 @@ int WAVE_Parse_File(const char* path) {
   d.num_curves = 0;
   d.file_length = measure(obj_infile);
 
-  Wave_Line_Reader file_reader(obj_infile);
+  const std::string obj_path = path ? path : "";
+  Wave_Line_Reader file_reader(obj_infile, Wave_Line_Reader::kBlock, "Wavefront", obj_path.c_str());
   reader = &file_reader;
   at_file_start = true;
-  const std::string obj_path = path ? path : "";
   const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&obj_path] {
     Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");
     Import_IO_MakeSaveAndAttachRootInstance(obj_path.c_str(), nullptr);
