@@ -111,7 +111,9 @@ time_case() {
       $1 == b { if (!w || $2 < w) w = $2; if (!c || $3 < c) c = $3; if ($4 > k) k = $4 }
       END { if (w) print w, c, k }' case.txt | head -1)"
     line="$label $build $row"
-    if [ "$build" = base ] && [ -d out-this ] && [ -d out-base ]; then line="$line $(same_outputs out-this out-base)"; fi
+    case "$row" in failed*) ;; *)
+      if [ "$build" = base ] && [ -d out-this ] && [ -d out-base ]; then line="$line $(same_outputs out-this out-base)"; fi ;;
+    esac
     echo "$line" >>results.txt
     echo "$line"
   done
@@ -122,3 +124,40 @@ cpu_of() { awk -v l="$1" -v b="$2" '$1 == l && $2 == b && $3 != "failed" { print
 
 # ratio A B: A / B to two places, or "-".
 ratio() { echo "$1 $2" | awk '{ if (NF == 2 && $2 > 0) printf "%.2fx", $1 / $2; else print "-" }'; }
+
+# The builds timed: this one, and the base build when there is one.
+builds() { if [ -n "$base_vx" ]; then echo "this base"; else echo "this"; fi; }
+
+# growth_table SMALL LARGE case...: for each build and case (labelled
+# case-SMALL and case-LARGE in results.txt), the CPU seconds at LARGE as a
+# multiple of those at SMALL.
+growth_table() {
+  small="$1"
+  large="$2"
+  shift 2
+  echo "build  case         cpu $large / $small"
+  for build in $(builds); do
+    for name in "$@"; do
+      echo "$build $name $(ratio "$(cpu_of "$name-$large" "$build")" "$(cpu_of "$name-$small" "$build")")" |
+        awk '{ printf "%-6s %-12s %16s\n", $1, $2, $3 }'
+    done
+  done
+}
+
+# peer_table PEER SMALL LARGE case...: the same, with each case's CPU
+# seconds as a multiple of the PEER case's at both sizes before.
+peer_table() {
+  peer="$1"
+  small="$2"
+  large="$3"
+  shift 3
+  echo "build  case     cpu / $peer ($small)   cpu / $peer ($large)   $large / $small"
+  for build in $(builds); do
+    for name in "$peer" "$@"; do
+      echo "$build $name $(ratio "$(cpu_of "$name-$small" "$build")" "$(cpu_of "$peer-$small" "$build")") \
+$(ratio "$(cpu_of "$name-$large" "$build")" "$(cpu_of "$peer-$large" "$build")") \
+$(ratio "$(cpu_of "$name-$large" "$build")" "$(cpu_of "$name-$small" "$build")")" |
+        awk '{ printf "%-6s %-6s %18s %20s %14s\n", $1, $2, $3, $4, $5 }'
+    done
+  done
+}

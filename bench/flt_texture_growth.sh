@@ -43,13 +43,4 @@ for n in "$small" "$large"; do
   time_case "flt-$n" "textures$n.obj" -o=flt
 done
 echo
-echo "build  writer   cpu / obj ($small)   cpu / obj ($large)   $large / $small"
-for build in this base; do
-  [ "$build" = base ] && [ -z "$base_vx" ] && continue
-  for w in obj flt; do
-    echo "$build $w $(ratio "$(cpu_of "$w-$small" "$build")" "$(cpu_of "obj-$small" "$build")") \
-$(ratio "$(cpu_of "$w-$large" "$build")" "$(cpu_of "obj-$large" "$build")") \
-$(ratio "$(cpu_of "$w-$large" "$build")" "$(cpu_of "$w-$small" "$build")")" |
-      awk '{ printf "%-6s %-6s %18s %20s %14s\n", $1, $2, $3, $4, $5 }'
-  done
-done
+peer_table obj "$small" "$large" flt

@@ -33,11 +33,4 @@ for n in "$small" "$large"; do
   time_case "materials-$n" "materials$n.obj" -o=stl -out-stl-binary-output=on
 done
 echo
-echo "build  input       cpu $large / $small"
-for build in this base; do
-  [ "$build" = base ] && [ -z "$base_vx" ] && continue
-  for f in groups materials; do
-    echo "$build $f $(ratio "$(cpu_of "$f-$large" "$build")" "$(cpu_of "$f-$small" "$build")")" |
-      awk '{ printf "%-6s %-11s %14s\n", $1, $2, $3 }'
-  done
-done
+growth_table "$small" "$large" groups materials

@@ -30,13 +30,4 @@ for n in "$small" "$large"; do
   time_case "lw-$n" "onekey$n.3ds" -o=lw -out-lw-enable-animation-data=on
 done
 echo
-echo "build  writer   cpu / stl ($small)   cpu / stl ($large)   $large / $small"
-for build in this base; do
-  [ "$build" = base ] && [ -z "$base_vx" ] && continue
-  for w in stl 3ds lw; do
-    echo "$build $w $(ratio "$(cpu_of "$w-$small" "$build")" "$(cpu_of "stl-$small" "$build")") \
-$(ratio "$(cpu_of "$w-$large" "$build")" "$(cpu_of "stl-$large" "$build")") \
-$(ratio "$(cpu_of "$w-$large" "$build")" "$(cpu_of "$w-$small" "$build")")" |
-      awk '{ printf "%-6s %-6s %18s %20s %14s\n", $1, $2, $3, $4, $5 }'
-  done
-done
+peer_table stl "$small" "$large" 3ds lw

@@ -30,11 +30,4 @@ for k in "$small" "$large"; do
   time_case "climbs-$k" "climbs$k.obj" -o=wave
 done
 echo
-echo "build  name     cpu $large / $small"
-for build in this base; do
-  [ "$build" = base ] && [ -z "$base_vx" ] && continue
-  for kind in dots climbs; do
-    echo "$build $kind $(ratio "$(cpu_of "$kind-$large" "$build")" "$(cpu_of "$kind-$small" "$build")")" |
-      awk '{ printf "%-6s %-8s %12s\n", $1, $2, $3 }'
-  done
-done
+growth_table "$small" "$large" dots climbs
