@@ -65,6 +65,18 @@ void BM_ReduceKeys(benchmark::State& state) {
 }
 BENCHMARK(BM_ReduceKeys)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
 
+// Resamples the controller's single values, the lists freed untimed.
+void time_resampling(benchmark::State& state, LX_AnimController_Struct* c) {
+  for (auto _ : state) {
+    LX_AnimKeyframe_Node* keys = nullptr;
+    LX_ResampleSingleFloatKeyframes(c, &keys);
+    state.PauseTiming();
+    benchmark::DoNotOptimize(keys);
+    LX_Delete_All_AnimKeyframe_Nodes(&keys);
+    state.ResumeTiming();
+  }
+}
+
 // A TCB controller of n keys, one every 4 frames, resampled to one key a
 // frame (4n keys) without reduction.
 void BM_ResampleSingleFloat(benchmark::State& state) {
@@ -80,14 +92,7 @@ void BM_ResampleSingleFloat(benchmark::State& state) {
   }
   curr_scene->export_resample_mode = Lt_KEYLISTEXTENTS;
   curr_scene->export_reduce_keys = 0;
-  for (auto _ : state) {
-    LX_AnimKeyframe_Node* keys = nullptr;
-    LX_ResampleSingleFloatKeyframes(c, &keys);
-    state.PauseTiming();
-    benchmark::DoNotOptimize(keys);
-    LX_Delete_All_AnimKeyframe_Nodes(&keys);
-    state.ResumeTiming();
-  }
+  time_resampling(state, c);
   Lx_Reset();
   per_key(state, n);
 }
@@ -107,14 +112,7 @@ void BM_ResampleOneKeyTrack(benchmark::State& state) {
   curr_scene->anim_end = (frames - 1) * kFrame;
   curr_scene->export_reduce_keys = 1;
   lx_anim_resample_steady_tracks = state.range(1) != 0;
-  for (auto _ : state) {
-    LX_AnimKeyframe_Node* keys = nullptr;
-    LX_ResampleSingleFloatKeyframes(c, &keys);
-    state.PauseTiming();
-    benchmark::DoNotOptimize(keys);
-    LX_Delete_All_AnimKeyframe_Nodes(&keys);
-    state.ResumeTiming();
-  }
+  time_resampling(state, c);
   lx_anim_resample_steady_tracks = true;
   Lx_Reset();
 }
