@@ -11,6 +11,9 @@
 
 FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,
                           std::string* found_path);
+// What the searches for reading have asked of the file system: each open
+// tried and each folder listed (read by the tests of a search's cost).
+extern long lx_search_questions;
 // LX_Search_Open_File, then, for reading, the same search again taking in
 // each folder the one file whose name differs only in case ("TEST.PNG"
 // named beside test.png); *found_path is the file's real name.
