@@ -190,7 +190,17 @@ DK_Model* DK_modelReadAscii(DK_Stream* s, DK_Model* parent) {
   if (!root || !s) return root;
   root->parent = parent;
   masc_AsciiReader r{s, {}};
-  if (!r.next() || r.word != "{") return root;
+  // The file ends inside a block: it is cut short, and no part of it says
+  // it could stand without the rest.
+  auto cut_short = [s] {
+    DK_streamNoteReadFailure(kDK_CutShort);
+    dk_fail(s);
+  };
+  if (!r.next()) {
+    cut_short();
+    return root;
+  }
+  if (r.word != "{") return root;
   struct Frame {
     DK_Model* node;
     DK_Model* lastChild;
@@ -198,7 +208,10 @@ DK_Model* DK_modelReadAscii(DK_Stream* s, DK_Model* parent) {
   std::vector<Frame> stack = {{root, nullptr}};
   bool have = false;  // a word is waiting in r.word
   while (!stack.empty()) {
-    if (!have && !r.next()) break;  // the end of the file ends every block
+    if (!have && !r.next()) {
+      cut_short();
+      break;
+    }
     have = false;
     Frame& f = stack.back();
     if (r.word == "}") {

@@ -56,6 +56,12 @@ DK_Model* DK_fdmodelReadBinaryFile(DK_Stream* s) {
   DK_Model* root = nullptr;
   if (tag == DK_tag("HRCH") && !dk_ended(s)) root = DK_modelReadBinary(s, nullptr, proto);
   DK_prototypeDispose(&proto);
+  // Nor is one whose file ends before its last node does: nothing says
+  // which part of it could stand without the rest.
+  if (root && !s->failed && s->hitEnd) {
+    DK_streamNoteReadFailure(kDK_CutShort);
+    DK_modelDispose(&root);
+  }
   return mf_checked(s, root);
 }
 

@@ -9,8 +9,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <fcntl.h>
 #include <sys/mman.h>
@@ -150,8 +148,15 @@ class Guarded_Map {
   File_Stamp stamp_;
 };
 
-// Whether the last file loaded or mapped changed while it was read.
+// Whether the last file loaded or mapped changed while it was read, and
+// why the last file read gave no usable data, when that is known.
 bool last_read_changed = false;
+std::string last_read_failure;
+
+void note_changed() {
+  last_read_changed = true;
+  last_read_failure = "it changed while it was read";
+}
 
 enum class Mapped_Load { not_mapped, loaded, changed };
 
@@ -202,6 +207,7 @@ struct DK_StreamMap::Mapping {
 
 DK_StreamMap::DK_StreamMap(const char* path) {
   last_read_changed = false;
+  last_read_failure.clear();
   if (!path) return;
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
@@ -225,47 +231,83 @@ DK_StreamMap::~DK_StreamMap() = default;
 
 bool DK_StreamMap::changed() const {
   const bool changed = mapping_ && mapping_->map.changed();
-  if (changed) last_read_changed = true;
+  if (changed) note_changed();
   return changed;
 }
 
 bool DK_streamChangedWhileRead() { return last_read_changed; }
 
+const std::string& DK_streamReadFailure() { return last_read_failure; }
+
+void DK_streamNoteReadFailure(const char* why) { last_read_failure = why ? why : ""; }
+
+namespace {
+
+// Reads the whole of an open file of `size` bytes (one that can't be
+// mapped); false, with the cause noted, when a read fails or the file holds
+// more than its size says (a file of the kernel's, which may never end).
+bool dk_read_whole(int fd, std::size_t size, DK_Stream* stream) {
+  stream->bytes.resize(size + 1);
+  std::size_t have = 0;
+  while (have <= size) {
+    const ssize_t got = read(fd, stream->bytes.data() + have, size + 1 - have);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      last_read_failure = std::strerror(errno);
+      stream->bytes.clear();
+      return false;
+    }
+    if (got == 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  if (have > size) {
+    last_read_failure = "it holds more than its size says; it is not a regular file";
+    stream->bytes.clear();
+    return false;
+  }
+  stream->bytes.resize(have);
+  return true;
+}
+
+}  // namespace
+
 bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
+  last_read_changed = false;
+  last_read_failure.clear();
   // Element and database files that a scene names are read only when they
   // are regular files: a device would never end, a named pipe never open.
   struct stat st {};
-  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+  if (stat(path, &st) != 0) {
+    last_read_failure = std::strerror(errno);
+    return false;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    last_read_failure = S_ISDIR(st.st_mode) ? std::strerror(EISDIR) : "it is not a regular file";
+    return false;
+  }
   stream->pos = 0;
   stream->hitEnd = stream->failed = false;
-  last_read_changed = false;
   switch (dk_load_mapped(path, stream)) {
     case Mapped_Load::loaded:
       return dk_loaded(stream, true);
     case Mapped_Load::changed:
       stream->bytes.clear();
-      last_read_changed = true;
+      note_changed();
       return false;
     case Mapped_Load::not_mapped:
       break;
   }
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  // One read of the whole file where its size is known (an empty file, or
-  // one that could not be mapped); byte by byte otherwise.
-  in.seekg(0, std::ios::end);
-  const std::streamoff size = in.tellg();
-  in.seekg(0, std::ios::beg);
-  if (size >= 0 && in) {
-    stream->bytes.resize(static_cast<std::size_t>(size));
-    if (size > 0) in.read(reinterpret_cast<char*>(stream->bytes.data()), size);
-    stream->bytes.resize(static_cast<std::size_t>(in.gcount() > 0 ? in.gcount() : 0));
-  } else {
-    in.clear();
-    stream->bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // What can't be mapped (an empty file, no mapping left) is read; a read
+  // that fails is no end of the file.
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
+    last_read_failure = std::strerror(errno);
+    return false;
   }
-  return dk_loaded(stream, !in.bad());
+  const bool read = dk_read_whole(fd, static_cast<std::size_t>(st.st_size), stream);
+  close(fd);
+  return dk_loaded(stream, read);
 }
 
 namespace {

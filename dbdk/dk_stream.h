@@ -115,6 +115,14 @@ class DK_StreamMap {
 // True when the last DK_streamLoad or DK_StreamMap failed because its file
 // changed while it was read.
 bool DK_streamChangedWhileRead();
+// Why the last file loaded or mapped gave no data that can be used (the
+// system's reason for a read that failed, "it changed while it was read",
+// or what a reader noted); empty when nothing is known.
+const std::string& DK_streamReadFailure();
+// Notes why the file being read gives no usable data (a reader that found
+// it cut short: kDK_CutShort).
+void DK_streamNoteReadFailure(const char* why);
+inline constexpr char kDK_CutShort[] = "it ends before the data it declares";
 
 // The stream's bytes, wherever they are held, and how many there are.
 inline const unsigned char* dk_data(const DK_Stream* s) { return s->view ? s->view : s->bytes.data(); }

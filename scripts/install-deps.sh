@@ -70,6 +70,7 @@ occt-draw
 gmsh
 file
 binutils
+strace
 "
 # make fuzz: clang with libFuzzer and the sanitizer runtimes, llvm's coverage tools.
 FUZZ_PACKAGES="

@@ -115,5 +115,11 @@ void SI_elemdictReadChannelSetup(const char*) {}
 void SI_elemdictReadParticleSetup(const char*) {}
 
 void SI_elemdictReplaceMissingElement(SI_DbInfo*, SI_ElemDict*, std::int32_t, SI_Elem* elem, std::int32_t) {
-  if (elem && !elem->data) std::fprintf(stderr, "ERROR - DKIT: Couldn't read file %s\n", SI_dBWorkFnameExt.c_str());
+  if (!elem || elem->data) return;
+  // The cause, when the read of the element's file says one.
+  const std::string& why = DK_streamReadFailure();
+  if (why.empty())
+    std::fprintf(stderr, "ERROR - DKIT: Couldn't read file %s\n", SI_dBWorkFnameExt.c_str());
+  else
+    std::fprintf(stderr, "ERROR - DKIT: Couldn't read file %s: %s\n", SI_dBWorkFnameExt.c_str(), why.c_str());
 }

@@ -154,6 +154,7 @@ SI_Hieranim* si_elemdictReadHierAnimFile(SI_ElemDict* dict, const char* name, in
 }
 
 int si_elemdictReadElement(SI_DbInfo* db, SI_ElemDict* dict, std::int32_t chapter, SI_Elem* elem, std::int32_t index) {
+  DK_streamNoteReadFailure(nullptr);  // a cause said from here on is this element's
   SI_ElemList* list = &dict->lists[chapter];
   const bool nsel = cr_named(list, "NSELECTIONS");
   if (!nsel) {

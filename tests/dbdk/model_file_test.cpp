@@ -457,12 +457,45 @@ TEST_F(ModelFile, DamagedNodes) {
   EXPECT_EQ(m->type, DK_MODEL_NULL);
   EXPECT_EQ(m->definition, nullptr);
   DK_modelDispose(&m);
-  // The end of the file inside an ASCII block returns what was read.
+  // The end of the file inside an ASCII block: the file is cut short.
   m = read(std::string("HRCH: v3.70\nmodel { name \"a\" model { name \"b\" actor_data physical_properties density"));
-  ASSERT_NE(m, nullptr);
-  ASSERT_NE(m->child, nullptr);
-  EXPECT_NE(m->child->physical, nullptr);
-  DK_modelDispose(&m);
+  EXPECT_EQ(m, nullptr);
+}
+
+// A file that ends before its tree does gives no tree, in either form: no
+// rule says which part of it could stand without the rest. The reader
+// notes why, for the message that names the file.
+TEST_F(ModelFile, AFileCutShortGivesNoTree) {
+  DK_VERSION = 7;
+  DK_Model* tree = full_tree();
+  const std::vector<unsigned char> bytes = binary(tree);
+  const std::string text = ascii(tree);
+  DK_modelDispose(&tree);
+  DK_streamNoteReadFailure(nullptr);
+  DK_Model* whole = read(bytes);
+  ASSERT_NE(whole, nullptr);
+  DK_modelDispose(&whole);
+  EXPECT_EQ(DK_streamReadFailure(), "");
+  int noted = 0;
+  for (std::size_t cut = 0; cut < bytes.size(); ++cut) {
+    DK_streamNoteReadFailure(nullptr);
+    DK_Model* m = read(std::vector<unsigned char>(bytes.begin(), bytes.begin() + static_cast<long>(cut)));
+    EXPECT_EQ(m, nullptr) << cut << " of " << bytes.size();
+    DK_modelDispose(&m);
+    noted += DK_streamReadFailure() == "it ends before the data it declares";
+  }
+  // Cut anywhere in the tree, the reader says so.
+  EXPECT_GT(noted, static_cast<int>(bytes.size()) / 2);
+  const std::size_t closed = text.rfind('}') + 1;
+  for (std::size_t cut = 0; cut < closed; ++cut) {
+    DK_Model* m = read(text.substr(0, cut));
+    EXPECT_EQ(m, nullptr) << cut << " of " << text.size();
+    DK_modelDispose(&m);
+  }
+  // Only what follows the last brace may go.
+  whole = read(text.substr(0, closed));
+  EXPECT_NE(whole, nullptr);
+  DK_modelDispose(&whole);
 }
 
 TEST_F(ModelFile, DisposalFreesEveryRootAndRecord) {

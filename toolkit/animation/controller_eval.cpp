@@ -4,8 +4,10 @@
 #include "toolkit/animation/controller_eval.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "toolkit/animation/bezier_keys.h"
 #include "toolkit/animation/tcb_keys.h"
@@ -88,6 +90,23 @@ void derive_rotations(LX_AnimKeyframe_Node* first) {
 }
 
 }  // namespace
+
+bool lx_anim_controller_is_steady(const LX_AnimController_Struct* controller, bool rotation) {
+  if (!controller) return true;
+  if (controller->type == Lt_NOISE) return false;
+  const LX_AnimKeyframe_Node* first = controller->first_key;
+  if (!first || !first->next) return true;
+  if (rotation || (controller->type != Lt_KFCONSTANT && controller->type != Lt_KFLINEAR)) return false;
+  // Linear interpolation between equal finite values gives the value back
+  // exactly (the sum is taken in double); with an infinite one it gives NaN.
+  const int c = written_components(LX_KeyframeGetNumValueComponents(first));
+  for (int i = 0; i < c; ++i)
+    if (!std::isfinite(first->value[i])) return false;
+  for (const LX_AnimKeyframe_Node* key = first->next; key; key = key->next)
+    if (key->value_kind != first->value_kind || std::memcmp(key->value, first->value, c * sizeof(float)) != 0)
+      return false;
+  return true;
+}
 
 std::int32_t lx_anim_extrapolate_time(LX_AnimController_Struct* controller, std::int32_t time) {
   if (!controller || !controller->first_key) return time;

@@ -22,6 +22,14 @@ int lx_anim_evaluate_single_from(float default_value, LX_AnimController_Struct* 
                                  LX_AnimKeyframe_Node** hint, std::int32_t time, float* out);
 int lx_anim_evaluate_quaternion_from(LX_AnimController_Struct* controller, LX_AnimKeyframe_Node** hint,
                                      std::int32_t time, LdQuaternion* out);
+// True when the controller gives the same value, to the bit, at every time:
+// it has no keys or one key (and is no noise controller), or, for a single
+// value or vector controller of constant or linear interpolation, keys
+// that all hold one finite value. Keys of one value on a spline are not
+// steady: their curve is evaluated with rounding. With `rotation` only no
+// key or one key counts, as rotations between keys are interpolated. A
+// null controller is steady.
+bool lx_anim_controller_is_steady(const LX_AnimController_Struct* controller, bool rotation);
 // Tangents, rotation forms and absolute rotations of every key, for 1, 3 or
 // 4 components; nothing while they are current.
 void LX_ComputeKeyFrameDerivatives(LX_AnimController_Struct* controller, int components);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -222,17 +223,31 @@ void LX_FindKeyframeListTimeExtents(const LX_AnimKeyframe_Node* first, std::int1
   }
 }
 
-void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t end, std::int32_t step,
-                   std::int16_t angle_flag) {
-  if (!head || !*head || !curr_scene) return;
+namespace {
+
+struct Tolerances {
+  double distance;
+  double angle;  // degrees
+};
+
+Tolerances tolerances() {
   double distance = curr_scene->export_reduce_distance;
   if (distance < 1e-5) distance = 0.5;
   double angle = curr_scene->export_reduce_angle;
   if (angle < 1e-5) angle = 5.0;
+  return {distance, angle};
+}
+
+// With `flat` (lx_anim_reduce_flat_keys) every trial removal holds: the
+// curve is neither sampled nor evaluated, and no interrupt is asked for.
+void reduce(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t end, std::int32_t step,
+            std::int16_t angle_flag, bool flat) {
+  if (!head || !*head || !curr_scene) return;
+  const Tolerances tolerance = tolerances();
   const int total = lx_anim_count_keyframes(*head);
   if (total < 3) return;
-  const std::int64_t samples = lx_anim_sample_count(start, end, step);
-  if (samples < 1 || samples > kMostSamples) return;
+  const std::int64_t samples = flat ? 0 : lx_anim_sample_count(start, end, step);
+  if (!flat && (samples < 1 || samples > kMostSamples)) return;
 
   const std::string name = LX_MakeHandleNameUnique(Lt_ANIMCTRLR, "temp_dummy");
   Comm_Type* node = LX_Alloc_AnimController_Node(name.c_str());
@@ -244,8 +259,8 @@ void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t
   LX_ComputeKeyFrameDerivatives(c, components);
   LX_UpdateLastKeyframePointer(c);
 
-  Key_Reducer reducer(c, start, step, samples, components, angle_flag != 0, distance, angle);
-  reducer.sample();
+  Key_Reducer reducer(c, start, step, samples, components, angle_flag != 0, tolerance.distance, tolerance.angle);
+  if (!flat) reducer.sample();
 
   const bool rotation = components == 4;
   const bool angles = angle_flag != 0 && components == 1;
@@ -255,7 +270,7 @@ void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t
   for (LX_AnimKeyframe_Node* key = (*head)->next; key && key != last;) {
     LX_AnimKeyframe_Node* next = key->next;
     ++tested;
-    if (total > kInterruptEvery && tested % kInterruptEvery == 0 &&
+    if (!flat && total > kInterruptEvery && tested % kInterruptEvery == 0 &&
         LX_Check_For_User_Interrupt_With_Stats(tested - 1, total))
       break;
     LX_AnimKeyframe_Node* previous = key->previous;
@@ -270,7 +285,7 @@ void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t
     previous->next = next;
     next->previous = previous;
     lx_anim_prepare_key_removal(c, previous, key, next);
-    if (!reducer.window_holds(key)) {
+    if (!flat && !reducer.window_holds(key)) {
       previous->next = key;
       next->previous = key;
       saved.restore(previous, next, rotation);
@@ -286,4 +301,72 @@ void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t
   c->last_key = nullptr;
   c->tail_valid = 0;
   LX_Delete_AnimController_Node(node);
+}
+
+struct Spline_Settings {
+  float values[5];
+  explicit Spline_Settings(const LX_AnimKeyframe_Node* k)
+      : values{k->tension, k->continuity, k->bias, k->ease_from, k->ease_to} {}
+};
+
+bool same_settings(const LX_AnimKeyframe_Node* a, const LX_AnimKeyframe_Node* b) {
+  const Spline_Settings sa(a), sb(b);
+  return a->value_kind == b->value_kind && a->rotation_forms == b->rotation_forms &&
+         a->in_tangent_type == b->in_tangent_type && a->out_tangent_type == b->out_tangent_type &&
+         a->flags == b->flags && std::memcmp(sa.values, sb.values, sizeof sa.values) == 0;
+}
+
+}  // namespace
+
+void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t end, std::int32_t step,
+                   std::int16_t angle_flag) {
+  reduce(head, start, end, step, angle_flag, false);
+}
+
+void lx_anim_reduce_flat_keys(LX_AnimKeyframe_Node** head, std::int16_t angle_flag) {
+  reduce(head, 0, 0, 1, angle_flag, true);
+}
+
+bool lx_anim_flat_keys_reduce_alike(const LX_AnimKeyframe_Node* first, std::int16_t angle_flag) {
+  if (!first || !first->next || !curr_scene) return false;
+  // Spline weights of finite settings, and an ease that stays within the
+  // segment, keep the curve through equal values at that value but for
+  // rounding, with tangents of zero.
+  for (float f : Spline_Settings(first).values)
+    if (!std::isfinite(f)) return false;
+  if (first->ease_from < 0.0f || first->ease_to < 0.0f) return false;
+  const LX_AnimKeyframe_Node* second = first->next;
+  for (const LX_AnimKeyframe_Node* key = second; key; key = key->next)
+    if (!same_settings(key, first)) return false;
+  const Tolerances tolerance = tolerances();
+  const int components = LX_KeyframeGetNumValueComponents(first);
+  if (components == 4) {
+    for (const LX_AnimKeyframe_Node* key = second; key; key = key->next)
+      if (std::memcmp(&key->absolute_rotation, &first->absolute_rotation, sizeof(LdQuaternion)) != 0 ||
+          std::memcmp(&key->rotation, &second->rotation, sizeof(LdQuaternion)) != 0)
+        return false;
+    // The relative rotations must come out of their angle-axis form as the
+    // identity itself: products of them then stay the identity, and the
+    // curve's samples agree to far within a thousandth of a degree.
+    if (!(second->rotation_forms & LX_KF_QUAT_SET) || (second->rotation_forms & LX_KF_ANGLEAXIS_SET)) return false;
+    LdQuaternion relative = second->rotation;
+    LdVector axis;
+    double angle = 0.0;
+    Lx_Q2AngleAxis(&relative, &axis, &angle);
+    const LdQuaternion identity = {0.0, 0.0, 0.0, 1.0};
+    return std::memcmp(&relative, &identity, sizeof identity) == 0 && tolerance.angle >= 1e-3;
+  }
+  const int c = components == 3 ? 3 : 1;
+  double largest = 0.0;
+  for (int i = 0; i < c; ++i) {
+    if (!std::isfinite(first->value[i])) return false;
+    largest = std::max(largest, std::fabs(static_cast<double>(first->value[i])));
+  }
+  for (const LX_AnimKeyframe_Node* key = second; key; key = key->next)
+    if (std::memcmp(key->value, first->value, c * sizeof(float)) != 0) return false;
+  // A sample of the curve through equal values v lies within 2.4e-7 |v| of
+  // v; two of them differ by less than twice 1e-6 |v|.
+  const double apart = 2.0 * 1e-6 * largest * (c == 3 ? std::sqrt(3.0) : 1.0);
+  if (angle_flag && c == 1) return apart * kDegreesPerRadian <= tolerance.angle;
+  return apart <= tolerance.distance;
 }

@@ -17,6 +17,21 @@ inline constexpr std::int32_t LX_ANIM_NO_LATEST = -999999;
 void LX_ReduceKeys(LX_AnimKeyframe_Node** head, std::int32_t start, std::int32_t end, std::int32_t step,
                    std::int16_t angle_flag);
 
+// A list whose keys all hold one value (resampled from a track that cannot
+// change) reduces the same way whatever its length: of n keys the first and
+// the last three stay, or, when the first key turns by half a revolution,
+// the first two and the last two; and they end with the same rotations and
+// tangents. True when the list is such a list (its keys alike but for their
+// times and the first key's own rotation) and the rounding of its curve
+// lies far inside the scene's tolerances, so that no trial removal fails:
+// then the first two and the last four of the n keys, reduced by
+// lx_anim_reduce_flat_keys, end as the whole list would.
+bool lx_anim_flat_keys_reduce_alike(const LX_AnimKeyframe_Node* first, std::int16_t angle_flag);
+// LX_ReduceKeys of such a list, every trial removal taken as holding: no
+// samples, no window evaluations, and no interrupt checks (nothing long
+// runs).
+void lx_anim_reduce_flat_keys(LX_AnimKeyframe_Node** head, std::int16_t angle_flag);
+
 // Widens [*earliest, *latest] by the key times of the list; with reset set
 // the pair starts as LX_ANIM_NO_EARLIEST, LX_ANIM_NO_LATEST.
 void LX_FindKeyframeListTimeExtents(const LX_AnimKeyframe_Node* first, std::int16_t reset, std::int32_t* earliest,

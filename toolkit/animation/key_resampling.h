@@ -59,3 +59,13 @@ void lx_unwrap_resampled_angles(LX_AnimKeyframe_Node* first);
 
 // The resampling step of the scene's frame rate in ticks, at least 1.
 std::int32_t lx_anim_resample_step();
+
+// Set (the default), a track that cannot change over the range (its
+// controllers steady, lx_anim_controller_is_steady) is evaluated once, and
+// when its lists are reduced only the keys the reduction can keep are
+// made, with the lists every frame's evaluation and reduction would give.
+// Cleared, every frame is evaluated and reduced (for the tests that
+// compare the two).
+extern bool lx_anim_resample_steady_tracks;
+// How many resamplings made only the keys their reduction can keep.
+extern long lx_anim_steady_resamplings;

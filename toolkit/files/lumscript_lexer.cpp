@@ -6,6 +6,7 @@
 #include "toolkit/files/lumscript_lexer.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -60,10 +61,19 @@ bool read_piece(Script_Level& level, std::string& piece) {
   piece.clear();
   while (piece.size() < LX_SCRIPT_PIECE) {
     if (level.block_at == level.block_end) {
+      if (level.read_failed) break;
       const bool file_start = level.block.empty();
       if (file_start) level.block.resize(kBlock);
+      errno = 0;
       const std::size_t n = REMOTE_FREAD(level.block.data(), 1, level.block.size(), level.file);
-      if (n == 0) break;
+      const int error = errno;
+      // A read that fails ends the file, as an error of the script.
+      if (REMOTE_FERROR(level.file) && !level.read_failed) {
+        level.read_failed = true;
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kLumscriptCaller, "Lumscript", level.path.c_str(),
+                        std::strerror(error ? error : EIO));
+      }
+      if (n == 0 || level.read_failed) break;
       // A byte-order mark before the first line is no character of the script.
       level.block_at = file_start ? LX_Byte_Order_Mark_Length(std::string_view(level.block.data(), n)) : 0;
       level.block_end = n;

@@ -110,7 +110,7 @@ std::size_t LX_Lumscript_Input_Size() {
   if (LX_Script_State* state = LX_Script_Current_State()) {
     for (const auto& level : state->levels) {
       struct stat st {};
-      if (level && level->file && fstat(fileno(level->file), &st) == 0 && st.st_size > 0)
+      if (level && level->file && stat(level->path.c_str(), &st) == 0 && st.st_size > 0)
         total += static_cast<std::size_t>(st.st_size);
     }
   }

@@ -19,6 +19,8 @@
 namespace {
 
 const char kOpenCaller[] = "LX_Open_Script_File()";
+// No real script comes near this size.
+constexpr std::uint64_t kScriptBound = std::uint64_t{4} << 30;
 
 void delete_state(LX_Script_State* state) {
   if (!state) return;
@@ -113,6 +115,16 @@ int LX_Open_Script_File(const char* name) {
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_SCRIPTS", &found);
   if (!file) file = Lx_Search_And_Open_File(name, "r", 0, "LM_SEARCHPATH_MASTERS", &found);
   if (!file) return Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRPOPEN", kOpenCaller, name);
+  // Read within the bound of a script, for a file system that reports
+  // sizes it does not hold.
+  if (!Lv_Remote_Services_Handler && !found.empty()) {
+    REMOTE_FCLOSE(file);
+    std::string why;
+    file = LX_Open_Named_File(found.c_str(), "r", &why, kScriptBound);
+    if (!file)
+      return Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kOpenCaller, "Lumscript", found.c_str(),
+                             why.c_str());
+  }
   auto level = std::make_unique<Script_Level>();
   level->file = file;
   level->name = name;

@@ -31,6 +31,7 @@ struct Script_Level {
   std::int32_t end_line = 1, end_column = 1;  // just after the last finished line
   std::vector<char> block;      // read buffer
   std::size_t block_at = 0, block_end = 0;
+  bool read_failed = false;     // a read failed: the file ends there
 };
 
 inline constexpr int LX_SCRIPT_MAX_DEPTH = 5;

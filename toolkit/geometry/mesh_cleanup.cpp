@@ -36,7 +36,7 @@ int LX_Remove_Double_Sided_Polygons(LX_IndexedPolygons_Struct** mesh_ptr, float 
   const std::int32_t count = mesh->vertices.count;
   std::vector<unsigned char> marked;
   int removed = 0;
-  try {
+  {
     const std::vector<std::int64_t> starts = LX_IP_Polygon_Starts(mesh);
     // Matching polygons have centroids within the tolerance: a spatial hash
     // of the centroids finds the candidates of each polygon.
@@ -105,8 +105,6 @@ int LX_Remove_Double_Sided_Polygons(LX_IndexedPolygons_Struct** mesh_ptr, float 
       });
     }
     if (stop) return -2;
-  } catch (const std::bad_alloc&) {
-    return 0;
   }
   if (removed == 0) return 0;
   if (LX_Delete_Selected_IndexedPolygons(mesh_ptr, marked.data()) == 0) return 0;
@@ -145,7 +143,7 @@ int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** me
 
   // Variants: one per distinct combination of attribute values at a vertex.
   std::vector<std::int32_t> head, next, vertex, attr, corner, number;
-  try {
+  {
     head.assign(static_cast<std::size_t>(mesh->vertices.count), -1);
     corner.assign(static_cast<std::size_t>(mesh->indices), -1);
     next.reserve(static_cast<std::size_t>(mesh->vertices.count));
@@ -187,8 +185,6 @@ int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** me
       first = end;
     }
     number.resize(vertex.size());
-  } catch (const std::bad_alloc&) {
-    return -1;
   }
 
   const auto variants = static_cast<std::int32_t>(vertex.size());

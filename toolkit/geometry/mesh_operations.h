@@ -81,6 +81,28 @@ void LX_Copy_IndexedPolygon_Elements(const LX_IP_Element_Marks* marks, const LdM
                                      int slot, LX_IP_Attribute* target, std::int32_t first_value,
                                      std::int64_t first_entry);
 
+// A split of one mesh into many subsets, one copy of flagged polygons each
+// (a file's groups into objects of their own). Finding the flagged polygons
+// of a copy walks the flags of the whole mesh, and the index entries before
+// them are counted from the first polygon, so that each copy costs the
+// whole mesh: while a run is open, the entries before each polygon of the
+// source mesh are counted once, and each copy may be told where its flagged
+// polygons lie (Expect), so that it costs the polygons it spans. The mesh
+// copied from must not change while the run is open. A run opened inside
+// another does nothing.
+class LX_IP_Subset_Run {
+ public:
+  LX_IP_Subset_Run();
+  ~LX_IP_Subset_Run();
+  LX_IP_Subset_Run(const LX_IP_Subset_Run&) = delete;
+  LX_IP_Subset_Run& operator=(const LX_IP_Subset_Run&) = delete;
+  // Every polygon the next copy's flags mark lies in [first, end).
+  void Expect(std::int32_t first, std::int32_t end);
+
+ private:
+  bool open_ = false;
+};
+
 // Copies the flagged polygons into the object named target (merging with its
 // first mesh primitive); the number of polygons copied.
 int LX_Copy_Flagged_IndexedPolygons(Comm_Type* source_object, LX_Prim_Node* source, const char* target,

@@ -187,15 +187,13 @@ int LX_Reorient_Polygons(LX_IndexedPolygons_Struct* mesh) {
   if (!mesh || mesh->polygons <= 0) return 0;
   const bool had_shared_normals = mesh->normals.count > 0 && mesh->normals.shared;
   Reorient r;
-  try {
+  {
     r.mesh = mesh;
     r.starts = LX_IP_Polygon_Starts(mesh);
     r.corners.build(mesh, r.starts);
     r.done.assign(static_cast<std::size_t>(mesh->polygons), 0);
     r.queued.assign(static_cast<std::size_t>(mesh->polygons), 0);
     r.queue.reserve(static_cast<std::size_t>(mesh->polygons));
-  } catch (const std::bad_alloc&) {
-    return -1;
   }
   if (mesh->normals.count > 0) {
     const std::int64_t room = static_cast<std::int64_t>(mesh->normals.count) + mesh->indices;

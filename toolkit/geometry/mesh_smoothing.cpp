@@ -173,11 +173,9 @@ int compute(LX_IndexedPolygons_Struct* mesh, std::int32_t** result, bool walk_on
   s.normal_index = LX_IP_Effective_Indices(mesh, LX_IP_NORMALS);
   LX_IP_Vertex_Smoothing by_vertex;
   bool shortcut = false;
-  try {
+  {
     shortcut = !walk_only && by_vertex.prepare(mesh, s.normal_index);
     if (!shortcut) s.build();
-  } catch (const std::bad_alloc&) {
-    return 0;
   }
   if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP3", kCaller);
   s.masks = static_cast<std::uint32_t*>(Lx_Alloc_Memory(0, 1, static_cast<std::int64_t>(polygons) * 4));

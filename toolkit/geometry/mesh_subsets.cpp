@@ -3,6 +3,7 @@
 // (merging with its first mesh primitive), and deleting flagged polygons
 // from a mesh or a mesh primitive. Surface references move with the
 // polygons and are counted exactly.
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -24,12 +25,68 @@ namespace {
 
 bool flagged(const unsigned char* flags, std::int32_t p) { return !flags || flags[p] != 0; }
 
+// The open subset run (LX_IP_Subset_Run): the mesh its counts are for, the
+// entries before each of its polygons, the surface in force at each (the
+// last set entry of its list at or before it), and the span the next copy
+// was told of.
+struct Subset_Run {
+  const LX_IndexedPolygons_Struct* mesh = nullptr;
+  const std::int16_t* sizes = nullptr;
+  std::int32_t polygons = -1;
+  std::vector<std::int64_t> starts = {0};
+  Surface_Type* const* list = nullptr;
+  std::vector<Surface_Type*> in_force;
+  bool expected = false;
+  std::int32_t first = 0, end = 0;
+
+  bool counted(const LX_IndexedPolygons_Struct* m) const {
+    return m == mesh && m->vertices_per_polygon == sizes && m->polygons == polygons;
+  }
+  // A copy empties only entries that repeat the surface before them, and
+  // fills only empty ones with it, so the surface in force stays.
+  Surface_Type* in_force_at(const LX_IndexedPolygons_Struct* m, std::int32_t p) {
+    if (m->surfaces != list) {
+      list = m->surfaces;
+      in_force.assign(static_cast<std::size_t>(m->polygons), nullptr);
+      Surface_Type* current = nullptr;
+      for (std::int32_t q = 0; q < m->polygons; ++q) in_force[static_cast<std::size_t>(q)] = current = list[q] ? list[q] : current;
+    }
+    return in_force[static_cast<std::size_t>(p)];
+  }
+
+  // The entries before each polygon of mesh, counted once for it (again
+  // when the mesh is not the one counted).
+  const std::vector<std::int64_t>& starts_of(const LX_IndexedPolygons_Struct* m) {
+    if (!counted(m) || starts.back() != m->indices) {
+      mesh = m;
+      sizes = m->vertices_per_polygon;
+      polygons = m->polygons;
+      list = nullptr;
+      starts.resize(static_cast<std::size_t>(m->polygons) + 1);
+      std::int64_t entries = 0;
+      for (std::int32_t p = 0; p < m->polygons; ++p) {
+        starts[static_cast<std::size_t>(p)] = entries;
+        entries += m->vertices_per_polygon[p];
+      }
+      starts.back() = entries;
+    }
+    return starts;
+  }
+};
+Subset_Run* open_run = nullptr;
+
 // The span of the flagged polygons: [*first, *end), the entries before
-// *first in *first_entry. Flags are scanned a word at a time, since a
-// split calls this once for each of possibly thousands of parts.
+// *first in *first_entry. Flags are scanned a word at a time, within the
+// span an open run was told of for this copy when there is one.
 void flagged_span(const LX_IndexedPolygons_Struct* mesh, const unsigned char* flags, std::int32_t* first,
                   std::int32_t* end, std::int64_t* first_entry) {
   std::int32_t p0 = 0, p1 = mesh->polygons;
+  const bool told = flags && open_run && open_run->expected;
+  if (told) {
+    open_run->expected = false;
+    p0 = std::clamp(open_run->first, 0, mesh->polygons);
+    p1 = std::clamp(open_run->end, p0, mesh->polygons);
+  }
   if (flags) {
     auto zero_word = [flags](std::int32_t at) {
       std::uint64_t w;
@@ -42,10 +99,24 @@ void flagged_span(const LX_IndexedPolygons_Struct* mesh, const unsigned char* fl
     while (p1 > p0 && !flags[p1 - 1]) --p1;
   }
   std::int64_t entries = 0;
-  for (std::int32_t p = 0; p < p0; ++p) entries += mesh->vertices_per_polygon[p];
+  if (told) {
+    entries = open_run->starts_of(mesh)[static_cast<std::size_t>(p0)];
+  } else {
+    for (std::int32_t p = 0; p < p0; ++p) entries += mesh->vertices_per_polygon[p];
+  }
   *first = p0;
   *end = p1;
   *first_entry = entries;
+}
+
+// The surface of the last set entry of the mesh's list at or before polygon
+// p; null when there is none.
+Surface_Type* surface_in_force(const LX_IndexedPolygons_Struct* mesh, std::int32_t p) {
+  if (p < 0) return nullptr;
+  if (open_run && open_run->counted(mesh)) return open_run->in_force_at(mesh, p);
+  for (std::int32_t q = p; q >= 0; --q)
+    if (mesh->surfaces[q]) return mesh->surfaces[q];
+  return nullptr;
 }
 
 // Flagged polygons and their entries within a span.
@@ -144,12 +215,8 @@ void compress_span(LX_IndexedPolygons_Struct* mesh, std::int32_t p0, std::int32_
   while (p < p1 && !list[p]) ++p;
   if (p == p1) return;
   // The inherited surface stands for an empty first entry.
-  Surface_Type* previous = lookup_surface(LX_INHERITED_SURFACE_MARKER);
-  for (std::int32_t q = p - 1; q >= 0; --q)
-    if (list[q]) {
-      previous = list[q];
-      break;
-    }
+  Surface_Type* previous = surface_in_force(mesh, p - 1);
+  if (!previous) previous = lookup_surface(LX_INHERITED_SURFACE_MARKER);
   for (; p < p1; ++p) {
     Surface_Type* here = list[p];
     if (!here) continue;
@@ -214,13 +281,8 @@ void copy_parts(LX_IndexedPolygons_Struct* target, Part* const* parts, int count
     // before, an empty first entry inherits.
     Surface_Type** list = part.mesh->surfaces;
     Surface_Type* current = marker;
-    if (list && target->surfaces) {
-      for (std::int32_t q = part.first_polygon; q >= 0; --q)
-        if (list[q]) {
-          current = list[q];
-          break;
-        }
-    }
+    if (list && target->surfaces)
+      if (Surface_Type* in_force = surface_in_force(part.mesh, part.first_polygon)) current = in_force;
     for (std::int32_t p = part.first_polygon; p < part.end_polygon; ++p) {
       if (list && list[p]) current = list[p];
       if (!flagged(part.flags, p)) continue;
@@ -281,6 +343,25 @@ void remove_primitive(Comm_Type* object, LX_Prim_Node* prim) {
 }  // namespace
 
 // --- element marks and copies ---------------------------------------------------
+
+LX_IP_Subset_Run::LX_IP_Subset_Run() {
+  if (open_run) return;
+  open_run = new Subset_Run;
+  open_ = true;
+}
+
+LX_IP_Subset_Run::~LX_IP_Subset_Run() {
+  if (!open_) return;
+  delete open_run;
+  open_run = nullptr;
+}
+
+void LX_IP_Subset_Run::Expect(std::int32_t first, std::int32_t end) {
+  if (!open_) return;
+  open_run->expected = true;
+  open_run->first = first;
+  open_run->end = end;
+}
 
 void LX_Flag_Elements(LX_IP_Element_Marks* marks, const LX_IndexedPolygons_Struct* source,
                       const unsigned char* flags, int slot) {

@@ -3,21 +3,35 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/environment.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/scene_access.h"
 
+namespace {
+
+// A mesh operation out of memory leaves the work in hand: the shortage
+// unwinds to the entry that says so (an import's frame, the program's main)
+// rather than fail the operation without a word.
+void* mesh_block(void* block) {
+  if (!block) throw std::bad_alloc();
+  return block;
+}
+
+}  // namespace
+
 std::int32_t* LX_IP_Alloc_Ints(const char* caller, std::int64_t n, bool clear) {
   if (n <= 0) return nullptr;
   return static_cast<std::int32_t*>(
-      LX_Alloc_Mem(caller, clear ? 1 : 0, 1, n * static_cast<std::int64_t>(sizeof(std::int32_t))));
+      mesh_block(LX_Alloc_Mem(caller, clear ? 1 : 0, 1, n * static_cast<std::int64_t>(sizeof(std::int32_t)))));
 }
 
 LdVector* LX_IP_Alloc_Values(const char* caller, std::int64_t n) {
   if (n <= 0) return nullptr;
-  return static_cast<LdVector*>(LX_Alloc_Mem(caller, 0, 1, n * static_cast<std::int64_t>(sizeof(LdVector))));
+  return static_cast<LdVector*>(
+      mesh_block(LX_Alloc_Mem(caller, 0, 1, n * static_cast<std::int64_t>(sizeof(LdVector)))));
 }
 
 std::int32_t* LX_IP_Copy_Ints(const char* caller, const std::int32_t* from, std::int64_t n) {

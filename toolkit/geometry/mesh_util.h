@@ -6,11 +6,12 @@
 
 #include "toolkit/geometry/indexed_polygons.h"
 
-// Uncleared (or cleared) mesh arrays through the toolkit allocator, null on
-// a shortage (no report). Sizes of 0 give null.
+// Uncleared (or cleared) mesh arrays through the toolkit allocator; a
+// shortage throws std::bad_alloc, which the entry that can clean up reports.
+// Sizes of 0 give null.
 std::int32_t* LX_IP_Alloc_Ints(const char* caller, std::int64_t n, bool clear = false);
 LdVector* LX_IP_Alloc_Values(const char* caller, std::int64_t n);
-// Copies of arrays; null when n is 0 or on a shortage.
+// Copies of arrays; null when n is 0.
 std::int32_t* LX_IP_Copy_Ints(const char* caller, const std::int32_t* from, std::int64_t n);
 LdVector* LX_IP_Copy_Values(const char* caller, const LdVector* from, std::int64_t n);
 

@@ -72,7 +72,7 @@ int LX_IP_Weld_Attribute(const LdVector* values, std::int32_t n, const std::int3
   Pending pending;
   std::int32_t groups = 0;
   std::vector<std::int32_t> group;
-  try {
+  {
     group.resize(static_cast<std::size_t>(n));
     std::vector<std::int32_t> leaders;
     LX_Value_Grid grid(values, tolerance, static_cast<std::size_t>(n));
@@ -115,8 +115,6 @@ int LX_IP_Weld_Attribute(const LdVector* values, std::int32_t n, const std::int3
     pending.values = LX_IP_Alloc_Values(kCaller, groups);
     if (!pending.values) return -1;
     for (std::int32_t g = 0; g < groups; ++g) pending.values[g] = values[leaders[g]];
-  } catch (const std::bad_alloc&) {
-    return -1;
   }
 
   // The rewritten index array: a copy of the one read, else a new one (0

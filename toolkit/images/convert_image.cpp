@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -355,6 +356,8 @@ int LX_Convert_Image_File_Format(const char* source, const char* base_name, cons
                                  std::int16_t height, std::int16_t quantize) {
   try {
     return convert(source, base_name, directory, type, extension, options, rewrite, width, height, quantize);
+  } catch (const std::bad_alloc&) {
+    throw;  // no fault of this image: the run is short of memory
   } catch (const std::exception& e) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_FAILED", kConvertCaller, source ? source : "", e.what());
     return 0;

@@ -66,8 +66,9 @@ int read_header(LdImage* image, const char* variable, va_list ap) {
   state->type = Convert_ImageFileType_To_Short(type_token);
   state->path = locate(name, variable);
   const LX_Image_Type& type = LX_Image_Type_Of(state->type);
-  if (!LX_Open_Image_File(state->path.c_str(), state->type, &state->input)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kLoadCaller, type.texture_text, name);
+  std::string why;
+  if (!LX_Open_Image_File(state->path.c_str(), state->type, &state->input, &why)) {
+    LX_Report_File_Not_Read(kLoadCaller, type.texture_text, name, why);
     return 1;
   }
   int width = 0, height = 0, channels = 0, flip = 0;

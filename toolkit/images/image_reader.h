@@ -17,6 +17,9 @@
 
 // Sizes any reader accepts: the image fields of the toolkit are 16-bit.
 inline constexpr int LX_IMAGE_MAX_SIDE = 65535;
+// No texture image file a reader here takes is larger (stb_image decodes
+// no more than 2 GB of pixels): the bound of a read of one.
+inline constexpr std::uint64_t LX_IMAGE_FILE_BOUND = std::uint64_t{4} << 30;
 
 struct LX_Image_Header {
   int width = 0;
@@ -63,8 +66,9 @@ const LX_Image_Reader* LX_Image_Reader_Of(std::int16_t type);
 
 // Opens an image file for its type's reader: the whole file is read into
 // memory, except for TIFF, which reads the file by its path as it goes.
-// False when the file cannot be opened or read.
-bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* input);
+// False when the file cannot be opened or read, with *why (when given)
+// saying why where more is known than that it cannot be opened.
+bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* input, std::string* why = nullptr);
 // The same over bytes the caller keeps alive while the input is open.
 void LX_Open_Image_Memory(std::span<const unsigned char> bytes, std::int16_t type, const char* name,
                           LX_Image_Input* input);

@@ -2,6 +2,7 @@
 // with its messages.
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -100,28 +101,38 @@ const LX_Image_Reader* LX_Image_Reader_Of(std::int16_t type) {
   return &kRleReader;
 }
 
-bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* input) {
+bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* input, std::string* why) {
   *input = LX_Image_Input{};
   input->type = type;
   input->path = path ? path : "";
+  std::string cause;
+  if (!why) why = &cause;
   // An image read is one of the run's inputs: no output may replace it.
   LX_Note_Run_Side_Input(input->path);
   // Only a regular file: a device would never end, a pipe never open.
+  // A missing file is said to be one by the caller.
+  auto refused = [why] {
+    if (errno == ENOENT) why->clear();
+    return false;
+  };
   if (type == LX_IMAGE_TIFF) {
     input->by_path = true;
-    return Lv_Remote_Services_Handler || LX_Is_Regular_File(input->path.c_str());
+    return Lv_Remote_Services_Handler || LX_Is_Regular_File(input->path.c_str(), why) || refused();
   }
-  FILE* f = LX_Open_Named_File(input->path.c_str(), "rb");
-  if (!f) return false;
+  FILE* f = LX_Open_Named_File(input->path.c_str(), "rb", why, LX_IMAGE_FILE_BOUND);
+  if (!f) return refused();
   bool ok = true;
   constexpr std::size_t kBlock = std::size_t{1} << 20;
   std::size_t have = 0;
   for (;;) {
     input->owned.resize(have + kBlock);
+    errno = 0;
     const std::size_t got = REMOTE_FREAD(input->owned.data() + have, 1, kBlock, f);
+    const int error = errno;
     have += got;
     if (got < kBlock) {
       ok = REMOTE_FERROR(f) == 0;
+      if (!ok) *why = std::strerror(error ? error : EIO);
       break;
     }
   }

@@ -20,6 +20,8 @@ int lx_stb_info(struct lx_stb_source* source, int* width, int* height, int* comp
  * when it does not decode or was cut short; free with lx_stb_free. */
 unsigned char* lx_stb_load(struct lx_stb_source* source, int channels, int* width, int* height);
 void lx_stb_free(unsigned char* pixels);
+/* 1 when the last load failed for want of memory. */
+int lx_stb_out_of_memory(void);
 
 #ifdef __cplusplus
 }

@@ -16,6 +16,8 @@
 
 #include "toolkit/images/stb_decode.h"
 
+#include <string.h>
+
 /* The callbacks see a read asked for after the last byte, or a skip past
  * it: the image is cut short. */
 static int lx_stb_read(void* user, char* data, int size) {
@@ -71,3 +73,8 @@ unsigned char* lx_stb_load(struct lx_stb_source* source, int channels, int* widt
 }
 
 void lx_stb_free(unsigned char* pixels) { stbi_image_free(pixels); }
+
+int lx_stb_out_of_memory(void) {
+  const char* reason = stbi_failure_reason();
+  return reason && strcmp(reason, "outofmem") == 0;
+}

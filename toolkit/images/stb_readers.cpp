@@ -2,6 +2,7 @@
 // header reader only looks at the header; the image is decoded whole when
 // its first row is asked for, and rows are handed out from that.
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "toolkit/images/readers.h"
@@ -143,6 +144,8 @@ bool stb_scanline(LX_Image_Input& in, const LX_Image_Rows& rows) {
   if (!s->pixels) {
     int dw = 0, dh = 0;
     s->pixels = lx_stb_load(&s->source, s->decode_channels, &dw, &dh);
+    // Out of memory is no fault of the file.
+    if (!s->pixels && lx_stb_out_of_memory()) throw std::bad_alloc();
     if (!s->pixels || dw != w || dh != in.header.height) {
       s->failed = true;
       return false;

@@ -13,6 +13,7 @@
 //   LX_Line_Reader: lines of any length from an LX_File_Reader.
 #pragma once
 #include <bit>
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -151,15 +152,17 @@ class LX_File_Reader {
     Close();
     stream_ = LX_Open_Named_File(path, "rb");
     if (!stream_) return false;
+    path_ = path;
     start();
     return true;
   }
-  // Reads a stream the caller opened and closes: from its start, up to its
-  // size now.
-  void Borrow(FILE* stream) {
+  // Reads a stream the caller opened (by `path`) and closes: from its
+  // start, up to its size now.
+  void Borrow(FILE* stream, const char* path) {
     Close();
     stream_ = stream;
     borrowed_ = stream != nullptr;
+    path_ = path ? path : "";
     if (stream_) start();
   }
   void Close() {
@@ -182,7 +185,7 @@ class LX_File_Reader {
     REMOTE_FSEEK(stream_, 0, SEEK_SET);
     consumed_ = 0;
     begin_ = end_ = 0;
-    error_ = false;
+    error_ = 0;
   }
 
  public:
@@ -193,7 +196,11 @@ class LX_File_Reader {
   // Bytes of the file not yet handed out (by its size when opened).
   std::uint64_t Remaining() const { return consumed_ < size_ ? size_ - consumed_ : 0; }
   // True after a read error of the stream (not at a mere end of file).
-  bool Error() const { return error_; }
+  bool Error() const { return error_ != 0; }
+  // The errno of the read that failed, 0 while none did.
+  int Error_Number() const { return error_; }
+  // The path the file was opened by.
+  const std::string& Path() const { return path_; }
   bool At_End() { return begin_ == end_ && !fill(1); }
 
   // A cursor over exactly the next n bytes; false, and nothing consumed,
@@ -225,10 +232,12 @@ class LX_File_Reader {
     if (done) std::memcpy(to, buffer_.data() + begin_, done);
     begin_ += done;
     while (done < n && stream_ && !error_) {
+      errno = 0;
       const std::size_t got = REMOTE_FREAD(to + done, 1, n - done, stream_);
+      const int error = errno;
       done += got;
       if (got == 0) {
-        if (REMOTE_FERROR(stream_)) error_ = true;
+        if (REMOTE_FERROR(stream_)) error_ = error ? error : EIO;
         break;
       }
     }
@@ -264,10 +273,12 @@ class LX_File_Reader {
     }
     if (buffer_.size() < want) buffer_.resize(want);
     while (end_ < need) {
+      errno = 0;
       std::size_t got = REMOTE_FREAD(buffer_.data() + end_, 1, buffer_.size() - end_, stream_);
+      const int error = errno;
       end_ += got;
       if (got == 0) {
-        if (REMOTE_FERROR(stream_)) error_ = true;
+        if (REMOTE_FERROR(stream_)) error_ = error ? error : EIO;
         break;
       }
     }
@@ -275,21 +286,23 @@ class LX_File_Reader {
   }
 
   FILE* stream_ = nullptr;
+  std::string path_;
   std::uint64_t size_ = 0;
   std::uint64_t consumed_ = 0;
   std::vector<unsigned char> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
-  bool error_ = false;
+  int error_ = 0;
   bool borrowed_ = false;
 };
 
 // Lines of any length from an LX_File_Reader. A line ends at a line feed,
 // a carriage return, or a carriage return and line feed; the last line of
-// a file counts also without a line break.
+// a file counts also without a line break. A read that fails is no end of
+// the file: LX_Read_Failed reports it (`kind` names the file's format).
 class LX_Line_Reader {
  public:
-  explicit LX_Line_Reader(LX_File_Reader& file) : file_(file) {}
+  explicit LX_Line_Reader(LX_File_Reader& file, const char* kind = "input") : file_(file), kind_(kind) {}
 
   // The next line without its line break; false at the end of the file.
   // The view stays valid until the next call.
@@ -299,6 +312,7 @@ class LX_Line_Reader {
     for (;;) {
       if (chunk_.At_End()) {
         if (!file_.Read_Some(LX_File_Reader::kBlockSize, &chunk_)) {
+          if (file_.Error()) LX_Read_Failed(kind_, file_.Path().c_str(), file_.Error_Number());
           if (!pieces) return false;
           ++line_number_;
           *line = long_line_;
@@ -345,6 +359,7 @@ class LX_Line_Reader {
 
  private:
   LX_File_Reader& file_;
+  const char* kind_;
   LX_Byte_Cursor chunk_;
   std::string long_line_;
   bool skip_lf_ = false;

@@ -316,8 +316,9 @@ int Lx_Report_Error(int type, const char* key, ...) {
   }
   if (type == LX_FLUSH_REPORTS) return 1;
 
+  // Errors count against a running script file; a warning is no failure.
   LX_Script_Error_State* script = LX_Scene_Script_Error_State();
-  if (script && type != LX_INFO && type != LX_DEBUG && type != LX_FATAL) {
+  if (script && type == LX_RECOVERABLE) {
     if (script->file_running) {
       if (++script->error_count >= script->error_limit) {
         type = LX_FATAL;

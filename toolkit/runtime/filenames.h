@@ -11,6 +11,9 @@
 
 FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,
                           std::string* found_path);
+// What the searches for reading have asked of the file system: each open
+// tried and each folder listed (read by the tests of a search's cost).
+extern long lx_search_questions;
 // LX_Search_Open_File, then, for reading, the same search again taking in
 // each folder the one file whose name differs only in case ("TEST.PNG"
 // named beside test.png); *found_path is the file's real name.
@@ -30,12 +33,24 @@ FILE* LX_Open_File(const char* name, const char* mode, const char* directory, in
 
 // A file that an input names (a material library, a texture image, an
 // included or referenced file) is read only when it is a regular file: a
-// device or a pipe is refused without being opened, as a missing file is,
-// and the open cannot wait on a pipe. LX_Open_Named_File opens it for
-// reading ("r" or "rb"); null when it is not there, not a regular file or
-// cannot be opened, with *why (when given) saying which, and errno set.
-// With remote services installed the client's handler opens the file.
-FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = nullptr);
+// device, a pipe or a file of the kernel's (/proc, /sys) is refused without
+// being read, as a missing file is, and the open cannot wait on a pipe.
+// LX_Open_Named_File opens it for reading ("r" or "rb"); null when it is
+// not there, not a regular file or cannot be opened, with *why (when
+// given) saying which, and errno set. A `bound` (bytes; 0 for none) is the
+// size no real file of the reader's kind reaches: a larger file is
+// refused (EFBIG), and a read past it fails (EFBIG), so that a file system
+// that reports sizes it does not hold cannot keep a reader going. With
+// remote services installed the client's handler opens the file.
+FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = nullptr, std::uint64_t bound = 0);
+// A read of a file that failed (errno `error`) is no end of the file: the
+// failure is reported, naming the file and the cause, and the work in hand
+// is left (LX_Abort, which an importer's frame catches and which removes
+// what the import made). `kind` names the file's format ("Wavefront").
+[[noreturn]] void LX_Read_Failed(const char* kind, const char* path, int error);
+// Reports a file that is not read: that it cannot be opened, or, when
+// `why` says more (a device, a read that failed), why.
+void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why);
 // The test alone: true when `path` names a regular file.
 bool LX_Is_Regular_File(const char* path, std::string* why = nullptr);
 // 1 when the client refused to have the existing file overwritten.

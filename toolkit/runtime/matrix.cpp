@@ -191,6 +191,15 @@ float Calc_Adjoint(const LdMatrix* src, LdMatrix* dst) {
   return s[0][0] * d[0][0] + s[0][1] * d[1][0] + s[0][2] * d[2][0];
 }
 
+double LX_Determinant_3x3(const LdMatrix& m) {
+  const auto& s = m.m;
+  const auto at = [&](int i, int j) { return static_cast<double>(s[i][j]); };
+  return at(0, 0) * (at(1, 1) * at(2, 2) - at(2, 1) * at(1, 2)) - at(0, 1) * (at(1, 0) * at(2, 2) - at(2, 0) * at(1, 2)) +
+         at(0, 2) * (at(1, 0) * at(2, 1) - at(2, 0) * at(1, 1));
+}
+
+bool LX_Mirrors(const LdMatrix& m) { return LX_Determinant_3x3(m) < 0.0; }
+
 std::int16_t InvertMatrix(const LdMatrix* src, LdMatrix* dst) {
   const float det = Calc_Adjoint(src, dst);
   if (det > -1e-30f && det < 1e-30f) return -1;

@@ -40,6 +40,11 @@ int create_3d_rot_matrix(float degrees, const float* p, const float* q, LdMatrix
 std::int16_t InvertMatrix(const LdMatrix* src, LdMatrix* dst);
 // Adjoint of the 3x3 part padded to an affine matrix; returns the determinant.
 float Calc_Adjoint(const LdMatrix* src, LdMatrix* dst);
+// The determinant of the 3x3 part, worked out in double so that tiny
+// scales keep their sign.
+double LX_Determinant_3x3(const LdMatrix& m);
+// Whether the 3x3 part mirrors (its determinant is below 0).
+bool LX_Mirrors(const LdMatrix& m);
 // out[i][j] = a[j] b[i] factor for i, j < 3; identity elsewhere.
 void MatrixTensorProduct(const float* a, const float* b, float factor, LdMatrix* out);
 void TransposeMatrix(const LdMatrix* src, LdMatrix* dst);

@@ -21,6 +21,8 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
+long lx_output_names_made_whole = 0;
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -106,6 +108,15 @@ class Folder_Locks {
  private:
   std::vector<int> fds_;
 };
+
+// A name however it is spelt, relative or whole, with "." or "..": whole
+// and normal.
+std::string whole_name(const std::string& path) {
+  ++lx_output_names_made_whole;
+  std::error_code ec;
+  const fs::path whole = fs::absolute(path, ec);
+  return ec ? path : whole.lexically_normal().string();
+}
 
 }  // namespace
 
@@ -271,8 +282,8 @@ bool LX_Replacement::Place(const char* caller, const std::string& shown) {
     errno = EBADF;
     return false;
   }
-  innermost->held_.push_back(
-      {std::move(temporary_), asked_, target_, std::move(guard_), caller ? caller : "LX_Replacement()", shown});
+  innermost->held_.push_back({std::move(temporary_), asked_, target_, std::move(guard_),
+                              caller ? caller : "LX_Replacement()", shown, whole_name(asked_), whole_name(target_)});
   temporary_.clear();
   return true;
 }
@@ -360,16 +371,10 @@ void LX_Output_Batch::Drop() {
 }
 
 LX_Output_Batch::Held* LX_Output_Batch::find(const std::string& path, LX_Output_Batch** owner) {
-  // However the name is spelt: relative or whole, with "." or "..".
-  auto plain = [](const std::string& p) {
-    std::error_code ec;
-    const fs::path whole = fs::absolute(p, ec);
-    return ec ? p : whole.lexically_normal().string();
-  };
-  const std::string wanted = plain(path);
+  const std::string wanted = whole_name(path);
   for (LX_Output_Batch* batch = innermost; batch; batch = batch->outer_) {
     for (auto h = batch->held_.rbegin(); h != batch->held_.rend(); ++h)
-      if (h->asked == path || h->target == path || plain(h->asked) == wanted || plain(h->target) == wanted) {
+      if (h->asked == path || h->target == path || h->whole_asked == wanted || h->whole_target == wanted) {
         *owner = batch;
         return &*h;
       }

@@ -139,6 +139,10 @@ class LX_Output_Batch {
     LX_Unfinished_File guard;
     const char* caller;
     std::string shown;
+    // asked and target made whole and normal once, when the file is held
+    // (a lookup compares them with every file held).
+    std::string whole_asked;
+    std::string whole_target;
   };
 
  private:
@@ -153,3 +157,7 @@ class LX_Output_Batch {
 // Where the new content of `target` is until it is put in place: its
 // temporary file while a batch holds it, else `target` itself.
 std::string LX_Output_Content(const std::string& target);
+
+// How many names of files held or looked up have been made whole (each asks
+// the system for the current folder); read by the tests of a lookup's cost.
+extern long lx_output_names_made_whole;

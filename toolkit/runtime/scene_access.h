@@ -64,7 +64,7 @@ bool LX_Scene_Inside_Object_Definition();
 struct LX_Script_Error_State {
   std::int16_t file_running;   // a script file is being executed
   std::int16_t parser_active;  // the script parser is working
-  std::int16_t error_count;    // warnings and errors while the file runs
+  std::int16_t error_count;    // errors (not warnings) while the file runs
   std::int16_t error_limit;    // 100 in a new scene
   long line_number;
   const char* file_name;  // of the current nesting level, or null

@@ -25,6 +25,8 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/text_format.h"
 
+long lx_search_questions = 0;
+
 namespace {
 
 constexpr std::size_t kMaxMacroName = 50;
@@ -53,6 +55,7 @@ std::unordered_map<std::string, Folder_Listing>* case_folding = nullptr;
 const Folder_Listing& listing_of(const std::string& folder) {
   auto [it, added] = case_folding->try_emplace(folder);
   if (!added) return it->second;
+  ++lx_search_questions;
   std::error_code ec;
   for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, ec), end; !ec && entry != end;
        entry.increment(ec)) {
@@ -186,21 +189,53 @@ bool for_each_search_folder(std::string_view list, Visit visit) {
   });
 }
 
-// Tries one search list; true when the search is over (found or refused).
-// Set while LX_Search_Open_File reads: for each search folder and first
-// folder of a name sought in it ("maps" of "maps/wood.tga"), whether that
-// folder is there. A name whose first folder is missing is not tried: the
-// parts of a long name that share their first folder cost one question in
-// each search folder, not one open each.
-std::unordered_map<std::string, bool>* first_folders = nullptr;
+// What LX_Search_Open_File learns of the search folders while it reads.
+struct Search_Memo {
+  // For each search folder and first folder of a name sought in it ("maps"
+  // of "maps/wood.tga"), whether that folder is there. A name whose first
+  // folder is missing is not tried: the parts of a long name that share
+  // their first folder cost one question in each search folder, not one
+  // open each.
+  std::unordered_map<std::string, bool> first_folders;
+  // How many folders below the root each search folder lies, as the system
+  // resolves it (links followed); -1 when it cannot be resolved.
+  std::unordered_map<std::string, int> depths;
+  // The ".." with which the trailing part being sought begins ("." apart).
+  int climbs = 0;
+};
+Search_Memo* memo = nullptr;
+
+int depth_of(const std::string& dir) {
+  const auto [it, added] = memo->depths.try_emplace(dir, -1);
+  if (added) {
+    // The folder as LX_Build_File_Path puts it before a name.
+    std::string folder = dir.empty() ? std::string(".") : dir;
+    Lx_Convert_Pathname(folder);
+    if (char* real = ::realpath(folder.c_str(), nullptr)) {
+      int depth = 0;
+      for (const char* c = real; *c; ++c)
+        if (*c == '/' && c[1] && c[1] != '/') ++depth;
+      it->second = depth;
+      std::free(real);
+    }
+  }
+  return it->second;
+}
 
 bool may_hold(const std::string& dir, const char* name) {
-  if (!first_folders || Lv_Remote_Services_Handler) return true;
+  if (!memo || Lv_Remote_Services_Handler) return true;
+  // Climbing above the root stays at the root: a part that climbs further
+  // than the folder lies deep names the file the part with just enough
+  // ".." named, which was sought before it.
+  if (memo->climbs > 0) {
+    const int depth = depth_of(dir);
+    if (depth >= 0 && memo->climbs > depth) return false;
+  }
   const char* slash = std::strchr(name, '/');
   if (!slash || slash == name) return true;
   std::string folder = dir.empty() ? std::string() : dir + "/";
   folder.append(name, static_cast<std::size_t>(slash - name));
-  const auto [it, added] = first_folders->try_emplace(std::move(folder), false);
+  const auto [it, added] = memo->first_folders.try_emplace(std::move(folder), false);
   if (added) {
     std::error_code ec;
     it->second = std::filesystem::is_directory(it->first, ec);
@@ -208,6 +243,7 @@ bool may_hold(const std::string& dir, const char* name) {
   return it->second;
 }
 
+// Tries one search list; true when the search is over (found or refused).
 bool try_list(std::string_view list, const char* name, const char* mode, int confirm, int* declined,
               std::string* found_path, FILE** stream) {
   return for_each_search_folder(list, [&](const std::string& dir) {
@@ -258,6 +294,7 @@ FILE* LX_Open_File(const char* name, const char* mode, const char* directory, in
     return nullptr;
   }
   if (is_write_mode(mode)) return REMOTE_FOPEN(built.c_str(), mode);
+  ++lx_search_questions;
   // The second pass of a search that ignores case has tried each exact
   // name in the first.
   if (!case_folding || Lv_Remote_Services_Handler) return LX_Open_Named_File(built.c_str(), mode);
@@ -315,12 +352,12 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
                           std::string* found_path) {
   if (found_path) found_path->clear();
   if (!name || !*name || !mode) return nullptr;
-  std::unordered_map<std::string, bool> folders;
+  Search_Memo learnt;
   struct Asked {
-    std::unordered_map<std::string, bool>* outer;
-    explicit Asked(std::unordered_map<std::string, bool>* mine) : outer(first_folders) { first_folders = mine; }
-    ~Asked() { first_folders = outer; }
-  } asked(&folders);
+    Search_Memo* outer;
+    explicit Asked(Search_Memo* mine) : outer(memo) { memo = mine; }
+    ~Asked() { memo = outer; }
+  } asked(&learnt);
   int declined = 0;
   const bool relative = !LX_Check_Filename_Abs_Rel(name);
   if (is_write_mode(mode) || !relative || !variable) {
@@ -333,22 +370,34 @@ FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const
   // Not found as named: the trailing parts of the name after each run of
   // separators, shortest first. A part longer than a path may be, or
   // holding a component longer than a file name may be, names no file, and
-  // no longer part does either: the search ends there, so that its work
-  // grows with the name's length no more than linearly.
+  // no longer part does either: the search ends there. A part that begins
+  // with "." names the file the part after it named, which was sought just
+  // before, and one that climbs above a search folder's root no other file
+  // than one that climbed less (may_hold): neither is sought again, so that
+  // the search's work grows with the name's length no more than linearly
+  // whatever its parts.
   const std::string_view n(name);
   std::size_t longest_component = 0;
+  int climbs = 0;
   for (std::size_t end = n.size(); end > 0;) {
     const std::size_t sep = n.find_last_of("/\\", end - 1);
     if (sep == std::string_view::npos) break;
-    longest_component = std::max(longest_component, end - sep - 1);
+    const std::string_view component = n.substr(sep + 1, end - sep - 1);
+    longest_component = std::max(longest_component, component.size());
+    if (component == "..")
+      ++climbs;
+    else if (component != ".")
+      climbs = 0;
     std::size_t run = sep;
     while (run > 0 && (n[run - 1] == '/' || n[run - 1] == '\\')) --run;
     end = run;
     const std::string_view tail = n.substr(sep + 1);
     if (tail.size() >= kLongestPath || longest_component > kLongestFileName) break;
-    if (tail.empty()) continue;
+    if (tail.empty() || component == ".") continue;
     const std::string part(tail);
+    memo->climbs = climbs;
     FILE* stream = LX_Search_Open_Relative_File(part.c_str(), mode, confirm, &declined, variable, found_path);
+    memo->climbs = 0;
     if (stream || declined) return stream;
   }
   return nullptr;

@@ -56,8 +56,9 @@ bool LX_Text_Chunk_Reader::Next(LX_Text_Chunk& chunk) {
     const std::size_t got = file_.Read_Into(chunk.bytes.get() + size, asked);
     size += got;
     if (got < asked) {
-      // The end of the file: the rest is the last chunk.
-      cut = size;
+      // The end of the file: the rest is the last chunk. After a failed
+      // read the line it cut is no line of the file.
+      cut = file_.Error() ? find_cut(std::string_view(chunk.bytes.get(), size), first_) : size;
       break;
     }
     cut = find_cut(std::string_view(chunk.bytes.get(), size), first_);

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/work_crew.h"
 
 // The bytes a chunk takes at least (its lines are whole, so it may take
@@ -46,7 +47,8 @@ class LX_Text_Chunk_Reader {
   LX_Text_Chunk_Reader(LX_File_Reader& file, std::size_t chunk_bytes, LX_Text_Cut_Rule rule = nullptr)
       : file_(file), chunk_bytes_(chunk_bytes ? chunk_bytes : 1), rule_(rule) {}
   // The next chunk, from where the file reader is; false at the end of the
-  // file (or after a read error: the file reader tells).
+  // file. After a read error only whole lines are handed out, then false
+  // (the file reader tells the error).
   bool Next(LX_Text_Chunk& chunk);
 
  private:
@@ -89,9 +91,12 @@ inline bool LX_Next_Chunk_Line(const char*& p, const char* end, std::string_view
 // Reads the rest of `file` in chunks: parse(chunk, result) on any worker,
 // then take(chunk, result) on the calling thread, chunk after chunk in the
 // file's order. Result is the caller's record of what one chunk holds; one
-// is kept per slot and reused.
+// is kept per slot and reused. A read that fails is no end of the file:
+// the whole lines before it are taken, then LX_Read_Failed reports it
+// (`kind` names the file's format).
 template <class Result, class Parse, class Take>
-void LX_Parse_Text_Chunks(LX_File_Reader& file, Parse&& parse, Take&& take, LX_Text_Cut_Rule rule = nullptr) {
+void LX_Parse_Text_Chunks(LX_File_Reader& file, const char* kind, Parse&& parse, Take&& take,
+                          LX_Text_Cut_Rule rule = nullptr) {
   LX_Text_Chunk_Reader reader(file, LX_Text_Chunk_Bytes(), rule);
   const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
   std::vector<LX_Text_Chunk> chunks(window);
@@ -100,4 +105,5 @@ void LX_Parse_Text_Chunks(LX_File_Reader& file, Parse&& parse, Take&& take, LX_T
       window, [&](std::uint64_t, std::size_t slot) { return reader.Next(chunks[slot]); },
       [&](std::uint64_t, std::size_t slot) { parse(chunks[slot], results[slot]); },
       [&](std::uint64_t, std::size_t slot) { take(chunks[slot], results[slot]); });
+  if (file.Error()) LX_Read_Failed(kind, file.Path().c_str(), file.Error_Number());
 }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -69,6 +70,10 @@ extern "C" void end_after_removing_unfinished_files(int signal_number) {
 }  // namespace
 
 LX_Unfinished_File::LX_Unfinished_File(const std::string& path) {
+  // A program that ends by exit() while a file is unfinished (a fatal
+  // report) leaves it behind no more than one a signal ends.
+  static const bool at_exit = std::atexit(LX_Remove_Unfinished_Files) == 0;
+  static_cast<void>(at_exit);
   char* copy = new char[path.size() + 1];
   std::memcpy(copy, path.c_str(), path.size() + 1);
   const std::lock_guard<std::mutex> hold(lock);

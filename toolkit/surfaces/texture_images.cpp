@@ -226,8 +226,9 @@ int Load_Texture_Image(LdTextureImageInfo* info, int header_only) {
         return fail();
       }
     } else {
-      if (!LX_Open_Image_File(path.c_str(), n->image_type, &load.input)) {
-        Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", n->file_name);
+      std::string why;
+      if (!LX_Open_Image_File(path.c_str(), n->image_type, &load.input, &why)) {
+        LX_Report_File_Not_Read(caller, "texture image", n->file_name, why);
         return fail();
       }
       load.reader_open = true;

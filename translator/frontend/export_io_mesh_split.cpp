@@ -40,8 +40,12 @@ std::int16_t LX_OutputIndexedPolygonsBySurfaceAssignment(LX_IndexedPolygons_Stru
 
   std::vector<unsigned char> selected(static_cast<std::size_t>(n), 0);
   std::int16_t result = 0;
-  for (std::int32_t head : heads) {
+  // Each group's copy costs the polygons from its first to its last.
+  LX_IP_Subset_Run run;
+  for (std::size_t g = 0; g < heads.size(); ++g) {
+    const std::int32_t head = heads[g];
     for (std::int32_t p = head; p >= 0; p = next[static_cast<std::size_t>(p)]) selected[static_cast<std::size_t>(p)] = 1;
+    run.Expect(head, tails[g] + 1);
     LX_IndexedPolygons_Struct* part = nullptr;
     LX_Copy_Flagged_IndexedPolygons_Variation2(mesh, &part, selected.data(), 0, 0);
     for (std::int32_t p = head; p >= 0; p = next[static_cast<std::size_t>(p)]) selected[static_cast<std::size_t>(p)] = 0;

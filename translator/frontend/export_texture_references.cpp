@@ -107,9 +107,10 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (same_file(source, target)) return true;
-  FILE* in = LX_Open_Named_File(source.c_str(), "rb");
+  std::string why;
+  FILE* in = LX_Open_Named_File(source.c_str(), "rb", &why, LX_IMAGE_FILE_BOUND);
   if (!in) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", source.c_str());
+    LX_Report_File_Not_Read(caller, "texture image", source.c_str(), errno == ENOENT ? std::string() : why);
     return false;
   }
   LX_Output_File out;
@@ -118,18 +119,21 @@ bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& 
     return false;
   }
   char buffer[1 << 16];
-  bool read_failed = false;
+  int read_error = 0;
   for (;;) {
+    errno = 0;
     const std::size_t n = REMOTE_FREAD(buffer, 1, sizeof buffer, in);
+    const int error = errno;
     if (n > 0 && REMOTE_FWRITE(buffer, 1, n, out.Stream()) != n) break;
     if (n < sizeof buffer) {
-      read_failed = REMOTE_FERROR(in) != 0;
+      if (REMOTE_FERROR(in)) read_error = error ? error : EIO;
       break;
     }
   }
   REMOTE_FCLOSE(in);
-  if (read_failed) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, "texture image", source.c_str());
+  if (read_error) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, "texture image", source.c_str(),
+                    std::strerror(read_error));
     out.Discard();
     return false;
   }

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <new>
 #include <span>
 #include <string>
 
@@ -304,6 +305,10 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   // they would be hidden files named by their extension alone.
   if (output_filename && Import_IO_ExtractBaseFileName(output_filename).empty())
     stop(1, LX_Format("The output file name '%s' given with '-of' has no base name.\n", output_filename));
+  // A writer this build lacks is refused before any input is read.
+  if (out_file_format != FORMAT_NONE && converters.can_export && !converters.can_export(out_file_format))
+    stop(1, LX_Format("The output file format '%s' of the -o option is not available in this build.\n",
+                      out_file_format_word.c_str()));
   if (!quiet) {
     Print_Front_End_Banner();
     std::fputs("\n", stdout);
@@ -341,6 +346,12 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
     status = run(std::span<const char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0), converters);
   } catch (const Front_End_Exit_Request& request) {
     status = request.status;
+  } catch (const std::bad_alloc&) {
+    // Unwound this far, every unfinished output has been removed and the
+    // files it was to replace are as they were.
+    std::fflush(stdout);
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEMORY", "vx");
+    status = 1;
   }
   // A run that ended before its inputs were known leaves an old log alone.
   Release_Error_Log();

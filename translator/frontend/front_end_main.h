@@ -19,6 +19,8 @@ struct Front_End_Converters {
   int (*run_script)(const char* path);
   // Describes a DXF file without importing it.
   void (*scan_dxf)(const char* path);
+  // Whether this build writes the output format; none: every format.
+  bool (*can_export)(Format_Code format) = nullptr;
 };
 
 // The converters of this build.

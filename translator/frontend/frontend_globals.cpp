@@ -36,6 +36,7 @@ char* cwd_directory = nullptr;
 char* program_directory = nullptr;
 
 Format_Code out_file_format = FORMAT_NONE;
+std::string out_file_format_word;
 Format_Code in_file_format = FORMAT_NONE;
 std::int32_t quiet = 0;
 std::int16_t confirm_overwrites = 1;
@@ -78,6 +79,7 @@ void Set_Front_End_Defaults() {
   Set_Front_End_Text(&program_directory, nullptr);
 
   out_file_format = FORMAT_NONE;
+  out_file_format_word.clear();
   in_file_format = FORMAT_NONE;
   quiet = 0;
   confirm_overwrites = 1;

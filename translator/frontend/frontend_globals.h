@@ -3,6 +3,7 @@
 // Set_Front_End_Defaults before the option files and the command line run.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "translator/frontend/format_keywords.h"
 
@@ -43,6 +44,7 @@ extern char* cwd_directory;      // directory at start; restored after every imp
 extern char* program_directory;  // directory part of the program's name, with its '/'
 
 extern Format_Code out_file_format;  // "-o"; -1 none
+extern std::string out_file_format_word;  // the word "-o" was given as, as typed
 extern Format_Code in_file_format;   // "-i"; -1 detect per file
 extern std::int32_t quiet;
 extern std::int16_t confirm_overwrites;

@@ -15,6 +15,7 @@
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/format_keywords.h"
 #include "translator/frontend/front_end_exit.h"
+#include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/toolkit_options.h"
 #include "translator/frontend/usage_text.h"
@@ -296,12 +297,15 @@ void read_format(const Option_Row& row, Argument_Vector& tokens, std::size_t& po
     else
       *row.target.i16 = code;
   } else {
+    const std::string typed = value;
     string_to_lowercase(value);
     Format_Code code = Find_Format_Keyword(kExportFormatKeywords, value.c_str());
-    if (code == FORMAT_NONE)
+    if (code == FORMAT_NONE) {
       Print_Option_Message(LX_Format("Unknown output file format for -o command: '%s'", value.c_str()), source);
-    else
+    } else {
       *row.target.i16 = code;
+      out_file_format_word = typed;
+    }
   }
 }
 

@@ -357,9 +357,9 @@ int softimage_read_file(const char* path) {
   Model_Owner owner;
   owner.model = DK_modelReadFile(path);
   if (!owner.model) {
-    if (DK_streamChangedWhileRead())
+    if (!DK_streamReadFailure().empty())
       Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "softimage_read_file()", "SoftImage", path,
-                      "it changed while it was read");
+                      DK_streamReadFailure().c_str());
     else
       Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", "softimage_read_file()", "SoftImage", path);
     return 1;

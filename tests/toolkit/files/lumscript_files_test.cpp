@@ -125,12 +125,17 @@ TEST_F(Files, TheHundredthErrorIsFatal) {
   EXPECT_EQ(count("FATAL_SCR_2MNY"), 1);
 }
 
-TEST_F(Files, WarningsCountAsErrors) {
-  write("w.scr", "printf(!nothing);\nprintf(2);\n");
-  EXPECT_EQ(read("w.scr"), LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_FILE_OPENED);
-  // Quit after an error still says so.
-  write("wq.scr", "printf(!nothing);\nquit;\n");
-  EXPECT_EQ(read("wq.scr"), LX_SCRIPT_QUIT | LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_FILE_OPENED);
+TEST_F(Files, WarningsAreNoErrors) {
+  // A surface that is not defined is a warning: said, and no error.
+  write("w.scr", "define object a {\n  surface = nosuch;\n  polygon vertex 0 0 0 vertex 1 0 0 vertex 1 1 0 end\n}\n");
+  EXPECT_EQ(read("w.scr"), LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_FILE_OPENED);
+  EXPECT_TRUE(contains(report_texts(), "'nosuch'")) << report_texts();
+  // An error is one (a variable that is not defined), and a quit after it
+  // still says so.
+  write("e.scr", "printf(!nothing);\nprintf(2);\n");
+  EXPECT_EQ(read("e.scr"), LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_FILE_OPENED);
+  write("eq.scr", "printf(!nothing);\nquit;\n");
+  EXPECT_EQ(read("eq.scr"), LX_SCRIPT_QUIT | LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_FILE_OPENED);
 }
 
 TEST_F(Files, Comments) {

@@ -200,20 +200,22 @@ class ScriptErrors : public rt_test::WithScene {
 TEST_F(ScriptErrors, CountingAndPrefix) {
   Capture capture;
   *state_ = {1, 1, 0, 100, 12, "scene.scr"};
-  Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "Caller()");
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_0_LEN", "Caller()");
   Lx_Report_Error(LX_INFO, "ERR_ENV_0_LEN", "Caller()");
+  // A warning is no error of the script.
+  Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "Caller()");
   EXPECT_EQ(state_->error_count, 1);
   EXPECT_EQ(capture.all()[0].text, std::string("found near line 12 of script file 'scene.scr'. Cause:\n--> ") +
                                        builtin_text("ERR_ENV_0_LEN", "Caller()"));
   state_->file_name = nullptr;
   Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_0_LEN", "Caller()");
-  EXPECT_EQ(capture.all()[2].text.rfind("found near line 12. Cause:\n--> ", 0), 0u);
+  EXPECT_EQ(capture.all()[3].text.rfind("found near line 12. Cause:\n--> ", 0), 0u);
   EXPECT_EQ(state_->error_count, 2);
-  // A report made while no script file runs starts the count again.
+  // An error made while no script file runs starts the count again.
   *state_ = {0, 0, 50, 100, 0, nullptr};
-  Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "Caller()");
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_0_LEN", "Caller()");
   EXPECT_EQ(state_->error_count, 0);
-  EXPECT_EQ(capture.all()[3].text, builtin_text("ERR_ENV_0_LEN", "Caller()"));
+  EXPECT_EQ(capture.all()[4].text, builtin_text("ERR_ENV_0_LEN", "Caller()"));
 }
 
 void print_fatal_only(LdErrorReport* r) {
@@ -223,17 +225,19 @@ void print_fatal_only(LdErrorReport* r) {
 void hundred_script_errors(LX_Script_Error_State* state) {
   Lv_Error_Handler = print_fatal_only;
   *state = {1, 0, 0, 100, 1, "s.scr"};
-  for (int i = 0; i < 99; ++i) Lx_Report_Error(i % 2 ? LX_WARNING : LX_RECOVERABLE, "ERR_ENV_0_LEN", "C()");
+  for (int i = 0; i < 99; ++i) Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_0_LEN", "C()");
+  // Neither information nor warnings count.
   for (int i = 0; i < 50; ++i) Lx_Report_Error(LX_INFO, "ERR_ENV_0_LEN", "C()");
+  for (int i = 0; i < 150; ++i) Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "C()");
   std::fprintf(stderr, "still running after 99\n");
-  Lx_Report_Error(LX_WARNING, "ERR_ENV_0_LEN", "C()");
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_ENV_0_LEN", "C()");
   std::fprintf(stderr, "not reached\n");
 }
 
 TEST_F(ScriptErrors, HundredthErrorIsFatal) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(hundred_script_errors(state_), ::testing::ExitedWithCode(1),
-              "still running after 99\nfatal FATAL_SCR_2MNY: .*too many warnings");
+              "still running after 99\nfatal FATAL_SCR_2MNY: .*too many errors");
 }
 
 // Message files: written into a temporary folder and named by full path.

@@ -95,4 +95,61 @@ TEST_F(NamedFiles, TheSearchPassesOverWhatIsNoRegularFile) {
   EXPECT_EQ(LX_Search_Open_File(at("pipe.mtl").c_str(), "r", 0, nullptr, &found), nullptr);
 }
 
+// The kernel's files say they are regular and may never end: they are
+// refused as a device is, by the open, the test and the bounded reader.
+TEST_F(NamedFiles, KernelFilesAreRefused) {
+  std::string why;
+  errno = 0;
+  EXPECT_EQ(LX_Open_Named_File("/proc/self/pagemap", "rb", &why), nullptr);
+  EXPECT_EQ(errno, EINVAL);
+  EXPECT_EQ(why, "it is a file of the kernel (proc), not a regular file");
+  EXPECT_FALSE(LX_Is_Regular_File("/proc/self/pagemap", &why));
+  EXPECT_EQ(why, "it is a file of the kernel (proc), not a regular file");
+  LX_File_Reader reader;
+  EXPECT_FALSE(reader.Open("/proc/cpuinfo"));
+  // Through a link too.
+  ASSERT_EQ(::symlink("/proc/self/pagemap", at("pm.mtl").c_str()), 0);
+  EXPECT_EQ(LX_Open_Named_File(at("pm.mtl").c_str(), "r", &why), nullptr);
+  EXPECT_EQ(why, "it is a file of the kernel (proc), not a regular file");
+}
+
+// A bound is the size no real file of the reader's kind reaches: a larger
+// file is refused, and one that reads on past its bound (a file system
+// that reports sizes it does not hold; here a file that grows after it
+// was opened) fails the read there. A file of the bound's size reads whole.
+TEST_F(NamedFiles, ReadsStopAtTheBound) {
+  std::string why;
+  errno = 0;
+  EXPECT_EQ(LX_Open_Named_File(regular.c_str(), "r", &why, 8), nullptr);
+  EXPECT_EQ(errno, EFBIG);
+  EXPECT_EQ(why, "it holds 9 bytes, more than any file of its kind");
+
+  FILE* whole = LX_Open_Named_File(regular.c_str(), "r", &why, 9);
+  ASSERT_NE(whole, nullptr) << why;
+  char text[32] = {};
+  EXPECT_EQ(std::fread(text, 1, sizeof text, whole), 9u);
+  EXPECT_EQ(std::ferror(whole), 0);
+  EXPECT_STREQ(text, "newmtl a\n");
+  // Seeks move the bound's count with them.
+  EXPECT_EQ(std::fseek(whole, 0, SEEK_END), 0);
+  EXPECT_EQ(std::ftell(whole), 9);
+  EXPECT_EQ(std::fseek(whole, 7, SEEK_SET), 0);
+  EXPECT_EQ(std::fread(text, 1, sizeof text, whole), 2u);
+  std::fclose(whole);
+
+  const std::string growing = tmp.write("growing.mtl", "newmtl a\n");
+  FILE* f = LX_Open_Named_File(growing.c_str(), "r", &why, 16);
+  ASSERT_NE(f, nullptr) << why;
+  {
+    std::ofstream more(growing, std::ios::app);
+    more << std::string(100, 'x');
+  }
+  errno = 0;
+  const std::size_t got = std::fread(text, 1, sizeof text, f);
+  EXPECT_LE(got, 16u);
+  EXPECT_NE(std::ferror(f), 0);
+  EXPECT_EQ(errno, EFBIG);
+  std::fclose(f);
+}
+
 }  // namespace

@@ -133,6 +133,25 @@ TEST(OutputBatch, FilesGoInPlaceTogetherOrNotAtAll) {
   EXPECT_TRUE(LX_Is_Run_Output(obj));
 }
 
+// A held file is known by its name however it is spelt, and each held
+// name is made whole once, however often the files held are looked up.
+TEST(OutputBatch, HeldFilesAreFoundByAnySpellingAndNamedWholeOnce) {
+  rt_test::TempDir dir;
+  rt_test::ScopedCwd in(dir.path());
+  fs::create_directories("out");
+  LX_Output_Batch held;
+  const long before = lx_output_names_made_whole;
+  constexpr int kFiles = 50;
+  for (int i = 0; i < kFiles; ++i) ASSERT_TRUE(replace("out/" + std::to_string(i) + ".rgb", std::to_string(i)));
+  for (int i = 0; i < kFiles; ++i)
+    EXPECT_EQ(read(LX_Output_Content((dir.path() / "out" / (std::to_string(i) + ".rgb")).string())), std::to_string(i));
+  EXPECT_LE(lx_output_names_made_whole - before, 3 * kFiles);
+  EXPECT_EQ(read(LX_Output_Content("./out/../out/7.rgb")), "7");
+  EXPECT_EQ(read(LX_Output_Content("out/7.rgb")), "7");
+  EXPECT_EQ(LX_Output_Content("out/none.rgb"), "out/none.rgb");
+  held.Drop();
+}
+
 // SIGINT every 100 microseconds while batches of files are put in place:
 // each delivery finds all of a batch's files in place or none of them
 // (they go in order: the first there and the last not is half).

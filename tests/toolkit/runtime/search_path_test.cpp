@@ -193,6 +193,48 @@ TEST_F(SearchPath, TrailingPartsCostAtMostLinearWork) {
   EXPECT_EQ(few.opens, 3 * whole.opens);
 }
 
+// What a search asks of the file system (opens tried, folders listed) for
+// a name, in both its passes.
+long questions(const std::string& name) {
+  const long before = lx_search_questions;
+  std::string found;
+  if (FILE* f = LX_Search_Open_File_Any_Case(name.c_str(), "rb", 0, "LM_SEARCHPATH_T", &found)) std::fclose(f);
+  return lx_search_questions - before;
+}
+
+std::string repeated(const char* part, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += part;
+  return out;
+}
+
+// A part of a name that begins with "." names what the part after it
+// named, and one that climbs above a search folder's root names what a
+// part that climbed less named: however many of them a name holds, its
+// search asks the file system no more, and what such parts lead to is
+// still found, under the name it was found by before.
+TEST_F(SearchPath, DotsAndClimbsCostNoMoreThanTheFoldersSearched) {
+  fs::create_directories(tmp.path() / "a" / "b");
+  fs::create_directories(tmp.path() / "elsewhere");
+  ScopedCwd cwd(tmp.path() / "elsewhere");
+  Lx_Set_Environment("LM_SEARCHPATH_T", (tmp.str() + "/a/b").c_str());
+  ScopedEnv path("PATH", (tmp.str() + "/bin").c_str());
+  ScopedEnv lower_path("path", nullptr);
+  for (const char* part : {"./", "../", ".\\", "./../", "..//./"}) {
+    const long few = questions("t" + repeated(part, 100) + "x.png");
+    const long many = questions("t" + repeated(part, 400) + "x.png");
+    EXPECT_GT(few, 0) << part;
+    EXPECT_EQ(many, few) << part;
+  }
+  const std::string near = tmp.write("a/b/near.png");
+  const std::string up = tmp.write("up.png");
+  EXPECT_EQ(find(("t" + repeated("./", 300) + "near.png").c_str(), "LM_SEARCHPATH_T"), near);
+  // One climb from the current folder (searched after the list) reaches it.
+  EXPECT_EQ(find(("t/" + repeated("../", 300) + "up.png").c_str(), "LM_SEARCHPATH_T"), "../up.png");
+  const std::string high = tmp.write("a/high.png");
+  EXPECT_EQ(find(("t" + repeated("/..", 300) + "/high.png").c_str(), "LM_SEARCHPATH_T"), tmp.str() + "/a/b/../high.png");
+}
+
 TEST_F(SearchPath, WritesOpenExactlyTheGivenPath) {
   tmp.write("searched/keep.txt", "old");
   Lx_Set_Environment("LM_SEARCHPATH_W", (tmp.str() + "/searched").c_str());

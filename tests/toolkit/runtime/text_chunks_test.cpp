@@ -160,7 +160,7 @@ TEST_F(TextChunkWorkers, ResultsAreTakenInTheFilesOrder) {
     std::vector<std::string> taken;
     std::set<std::thread::id> workers;
     LX_Parse_Text_Chunks<Counted>(
-        file,
+        file, "test",
         [](const LX_Text_Chunk& chunk, Counted& out) {
           out.lines.clear();
           out.worker = std::this_thread::get_id();

@@ -220,7 +220,7 @@ TEST_F(VxChecks, AForcedFormatWithTheWrongExtensionEndsWithOne) {
       {"wave", "Filename 'a.txt' does not end with the file extensions '.obj' or '.wav'. Aborting.\n"},
   };
   for (const Case& c : cases) {
-    auto r = run({"-o", "dxf", "-i", c.format, "a.txt", "b.dxf"});
+    auto r = run({"-o", "stl", "-i", c.format, "a.txt", "b.dxf"});
     EXPECT_EQ(r.status, 1) << c.format;
     EXPECT_TRUE(r.err.ends_with(c.message)) << r.err;
     EXPECT_EQ(r.err.find("b.dxf"), std::string::npos);  // the run stopped there
@@ -229,14 +229,14 @@ TEST_F(VxChecks, AForcedFormatWithTheWrongExtensionEndsWithOne) {
 
 TEST_F(VxChecks, UndetectableAndUnavailableFormats) {
   Write_File(dir / "t.3dmf", "x");
-  auto undetected = run({"-o", "dxf", "t.3dmf"});
+  auto undetected = run({"-o", "stl", "t.3dmf"});
   EXPECT_EQ(undetected.status, 1);
   EXPECT_TRUE(undetected.err.ends_with(
       "The file format for geometry file 't.3dmf' could not be automatically\ndetermined. Please run this program "
       "again and explicitly specify the\nfile's format using the '-i' option.\n"));
 
   // Forced, the metafile importer reads the file and refuses it.
-  auto forced = run({"-o", "dxf", "-i", "3dmf", "t.3dmf"});
+  auto forced = run({"-o", "stl", "-i", "3dmf", "t.3dmf"});
   EXPECT_EQ(forced.status, 1);
   EXPECT_NE(forced.out.find("Input file is not in the Apple QuickDraw 3D format. Aborting.\n"), std::string::npos)
       << forced.out;

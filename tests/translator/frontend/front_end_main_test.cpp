@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 
 #include "frontend_test_support.h"
+#include "toolkit/export/output_file.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
@@ -244,6 +247,49 @@ TEST_F(FrontEndMain, NoFileNamesPrintTheUsage) {
             std::string::npos);
   EXPECT_EQ(run({}), 0);
   EXPECT_NE(out.find("\"list_of_input_files\" is one or more geometry files"), std::string::npos);
+}
+
+// Exports whose memory runs out while their file is written: a shortage
+// met by the C++ allocator unwinds, one the toolkit's allocator reports is
+// fatal there and then.
+int export_short_of_memory(const char* path) {
+  LX_Output_File out;
+  if (!out.Open(std::string(path) + ".x", "export_short_of_memory()")) return 1;
+  REMOTE_FPUTS("half an output", out.Stream());
+  throw std::bad_alloc();
+}
+
+int export_fatally_short_of_memory(const char* path) {
+  LX_Output_File out;
+  if (!out.Open(std::string(path) + ".x", "export_fatally_short_of_memory()")) return 1;
+  REMOTE_FPUTS("half an output", out.Stream());
+  Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "export_fatally_short_of_memory()", 1LL << 40);
+  return 1;
+}
+
+void export_good_dxf(const Front_End_Converters& converters) {
+  const char* argv[] = {"vx", "-o", "dxf", "good.dxf"};
+  Front_End_Main(4, argv, converters);
+}
+
+TEST_F(FrontEndMain, OutOfMemorySaysSoAndLeavesNoUnfinishedFile) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  Write_File(dir / "good.dxf", "x");
+  struct Case {
+    const char* what;
+    int (*export_scene)(const char*);
+    const char* said;
+  } cases[] = {{"unwound", export_short_of_memory, "\\[FATAL ERROR\\]:\n--> vx: out of memory"},
+               {"reported", export_fatally_short_of_memory, "out of memory allocating 1099511627776 bytes"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write_File(dir / "good.dxf.x", "old output\n");
+    const Front_End_Converters converters{fake_detect, fake_import, c.export_scene, fake_bdf, fake_script, fake_scan};
+    EXPECT_EXIT(export_good_dxf(converters), ::testing::ExitedWithCode(1), c.said);
+    EXPECT_EQ(vx_test_support::Read_File(dir / "good.dxf.x"), "old output\n");
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+      EXPECT_EQ(entry.path().filename().string().find(".vxtmp"), std::string::npos) << entry.path();
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // the exit status.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "frontend_test_support.h"
@@ -43,12 +44,12 @@ TEST_F(VxProgram, AFileWithoutAnExportFormat) {
 }
 
 TEST_F(VxProgram, OptionErrors) {
-  auto no_equals = run({"-quiet", "on", "-o", "dxf", "a.dxf"});
+  auto no_equals = run({"-quiet", "on", "-o", "stl", "a.dxf"});
   EXPECT_EQ(no_equals.status, 1);
   EXPECT_TRUE(contains(no_equals.err, "Expecting '=' after the 'quiet' option.\n"));
   EXPECT_EQ(run({"-quiet"}).status, 1);
 
-  auto unknown = run({"-bogus", "=", "1", "-o", "dxf", "a.dxf"});
+  auto unknown = run({"-bogus", "=", "1", "-o", "stl", "a.dxf"});
   EXPECT_TRUE(contains(unknown.err, "Unknown option argument: '-bogus'.\n"));
   EXPECT_EQ(unknown.status, 1);  // the "=" is then taken for a file name
 
@@ -68,7 +69,7 @@ TEST_F(VxProgram, OptionErrors) {
 }
 
 TEST_F(VxProgram, NameValueArgumentsSplit) {
-  auto r = run({"-o=dxf", "-i=dxf", "-quiet=yes", "missing.dxf"});
+  auto r = run({"-o=stl", "-i=dxf", "-quiet=yes", "missing.dxf"});
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(contains(r.err, "Unknown option"));
   EXPECT_FALSE(contains(r.out, "Command line interface"));  // quiet: no banner
@@ -79,7 +80,7 @@ TEST_F(VxProgram, NameValueArgumentsSplit) {
 TEST_F(VxProgram, ResponseFiles) {
   std::string long_name = std::string(1100, 'L') + ".dxf";
   Write_File(dir / "cmd.txt",
-             "# translate\n-o = dxf ; comment\n-i \"dxf\"\n" + std::string(1000, ' ') + long_name +
+             "# translate\n-o = stl ; comment\n-i \"dxf\"\n" + std::string(1000, ' ') + long_name +
                  "\n\"my file.dxf\"\n");
   auto r = run({"@cmd.txt", "@missing.txt"});
   EXPECT_EQ(r.status, 1);
@@ -156,7 +157,7 @@ TEST_F(VxProgram, NameValueArgumentsBesideAResponseFile) {
 }
 
 TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
-  Write_File(dir / "conf" / "setup.sgi", "-o = dxf\n-i = dxf\n");
+  Write_File(dir / "conf" / "setup.sgi", "-o = stl\n-i = dxf\n");
   Write_File(dir / "conf" / "setup.ini", "-quiet = on\n");  // not read: setup.sgi comes first
   // Two settings of one variable: the later holds. The long comment line
   // must not spill into a second line.
@@ -173,7 +174,7 @@ TEST_F(VxProgram, OptionFilesAlongTheDefaultSearchPath) {
   // Found in the second directory, then handed to the (absent) importer.
   EXPECT_TRUE(contains(r.err, "Error reading from input file '" + (dir / "models" / "part.dxf").string() + "'.\n"));
 
-  auto missing = run({"-o", "dxf"});
+  auto missing = run({"-o", "stl"});
   EXPECT_TRUE(contains(missing.out, "Initialization error: Could not find files 'setup.sgi' or 'setup.ini'."));
   EXPECT_TRUE(contains(missing.out, "Initialization error: Could not find file 'envvar.ini'."));
 }
@@ -183,7 +184,7 @@ TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
   Write_File(dir / "a.igs", "x");
   Write_File(dir / "b.igs", "x");
   // IGES 4.0 has no importer in this build.
-  auto r = run({"-o", "dxf", "-i", "iges40", "a.igs", "b.igs"}, {"LM_SEARCHPATH_OBJECTS=."});
+  auto r = run({"-o", "stl", "-i", "iges40", "a.igs", "b.igs"}, {"LM_SEARCHPATH_OBJECTS=."});
   EXPECT_EQ(r.status, 1);  // neither file could be imported, both were tried
   EXPECT_TRUE(contains(r.err, "Error reading from input file 'a.igs'.\n"));
   EXPECT_TRUE(contains(r.err, "Error reading from input file 'b.igs'.\n"));
@@ -259,6 +260,40 @@ TEST_F(VxProgram, DebugListingsGoToTheProgramsFolder) {
     EXPECT_FALSE(contains(r.out + r.err, "Could not open verbose information output file")) << r.out << r.err;
     EXPECT_TRUE(std::filesystem::exists(dir / "bin/debugdxf.txt")) << r.out << r.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "in/debugdxf.txt"));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// A writer this build lacks is refused with the options, by the word the
+// user typed, before any input is read: the input named (missing here) is
+// not looked for, and nothing is written.
+TEST_F(VxProgram, WritersThisBuildLacksAreRefusedWithTheOptions) {
+  for (const char* word : {"rib", "3dmf", "iges", "dxf", "true", "lslp", "alias", "opengl", "povray", "cad3d", "RIB",
+                           "PovRay"}) {
+    SCOPED_TRACE(word);
+    const auto r = run({"-o", word, "-quiet=on", "missing.obj"});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.err, std::string("The output file format '") + word +
+                         "' of the -o option is not available in this build.\n");
+  }
+  // From an option file too, unless the command line names another writer.
+  Write_File(dir / "setup.ini", "-o = rib\n");
+  Write_File(dir / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  EXPECT_EQ(run({"part.obj"}).err, "The output file format 'rib' of the -o option is not available in this build.\n");
+  const auto chosen = run({"-o=stl", "part.obj"}, {"LM_SEARCHPATH_OBJECTS=."});
+  EXPECT_EQ(chosen.status, 0) << chosen.err;
+  std::vector<std::string> parts;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+    if (entry.path().stem() == "part") parts.push_back(entry.path().filename().string());
+  std::sort(parts.begin(), parts.end());
+  EXPECT_EQ(parts, (std::vector<std::string>{"part.obj", "part.stl"}));
+  // Every writer this build has passes the check.
+  for (const char* word : {"3ds", "flt", "lw", "lm_bdf", "rw", "slp", "soft", "stl", "wave", "xof", "vrml"}) {
+    SCOPED_TRACE(word);
+    EXPECT_FALSE(contains(run({"-o", word, "-quiet=on", "missing.obj"}).err, "not available"));
   }
 }
 

@@ -237,3 +237,31 @@ TEST_F(VxScript, PolygonsBeforeTheFirstSurfaceSwitchKeepTheDefault) {
   EXPECT_EQ(face_surfaces(Read_File(dir / "s.obj")),
             (std::vector<std::string>{"default", "red", "blue", "blue", "default", "default"}));
 }
+
+namespace {
+
+// A warning is said and is no failure: the script is read and exported with
+// status 0; an error beside it makes the run fail.
+TEST_F(VxScript, WarningsAreNoFailures) {
+  const std::string object =
+      "define object a {\n"
+      "  surface = nosuch;\n"
+      "  polygon vertex 0 0 0 vertex 1 0 0 vertex 1 1 0 end\n"
+      "}\n"
+      "add instance (ia, a);\nattach (childinstance = ia);\n";
+  Write_File(dir / "w.scr", object);
+  const auto warned = run({"-i=lm_scr", "-o=stl", "w.scr"});
+  EXPECT_EQ(warned.status, 0) << warned.err;
+  EXPECT_TRUE(contains(warned.err, "[WARNING]:")) << warned.err;
+  EXPECT_TRUE(contains(warned.err, "'nosuch'")) << warned.err;
+  EXPECT_FALSE(contains(warned.err, "read with errors")) << warned.err;
+  EXPECT_TRUE(contains(warned.out, "Script file 'w.scr' loaded successfully.\n"));
+  EXPECT_TRUE(contains(Read_File(dir / "w.stl"), "facet normal"));
+
+  Write_File(dir / "e.scr", object + "printf(1 2);\n");
+  const auto failed = run({"-i=lm_scr", "-o=stl", "e.scr"});
+  EXPECT_EQ(failed.status, 1) << failed.err;
+  EXPECT_TRUE(contains(failed.err, "Script file 'e.scr' was read with errors.\n")) << failed.err;
+}
+
+}  // namespace

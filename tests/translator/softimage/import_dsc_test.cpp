@@ -243,6 +243,30 @@ TEST_F(Soft_Scene, FailuresAreReportedAndLeaveNothing) {
   }
 }
 
+// An element file whose read fails (EIO, strace's fault injection; its
+// mapping refused too, so that it is read and not mapped, and its seeks,
+// which an earlier reader needed) is named with the cause, and the scene
+// is loaded without it: the triangle comes through, the box does not.
+TEST_F(Soft_Scene, AnElementThatFailsWhileReadIsPassedOver) {
+  ASSERT_TRUE(fs::exists("/usr/bin/strace")) << "strace is needed (scripts/install-deps.sh)";
+  fs::path box;
+  for (const auto& entry : fs::directory_iterator(db / "MODELS"))
+    if (entry.path().filename().string().find("box") != std::string::npos) box = entry.path();
+  ASSERT_FALSE(box.empty());
+  const Run_Result r = vx_test_support::Run_Program(
+      "/usr/bin/strace",
+      {"-f", "-o", "/dev/null", "-P", box.string(), "-e", "inject=mmap:error=ENOMEM", "-e", "inject=read:error=EIO",
+       "-e", "inject=lseek:error=EIO", "-E", "ASAN_OPTIONS=detect_leaks=0", vx_test_support::Vx_Program(),
+       "-i=soft", "-in-soft-resource-dir-path=dbdk/data", "-o=wave", "-od=out", "db/SCENES/x.1-0.dsc"},
+      dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("Couldn't read file " + box.string() + ": Input/output error"), std::string::npos) << r.err;
+  const std::string obj = vx_test_support::Read_File(dir / "out/x.obj");
+  int faces = 0;
+  for (std::size_t at = obj.find("\nf "); at != std::string::npos; at = obj.find("\nf ", at + 1)) ++faces;
+  EXPECT_EQ(faces, 1) << obj;
+}
+
 std::int32_t scene_stop_node = 0;
 int stop_scene_walk(Import_Progress_Record* record) { return record->bytes_read == scene_stop_node; }
 

@@ -247,4 +247,21 @@ TEST_F(Soft_Program, AFileShortenedWhileReadFailsWithAMessage) {
   EXPECT_FALSE(fs::exists(dir / "grid.stl"));
 }
 
+// A model file cut short, binary or ASCII, is a failed input with a
+// message and status 1: none of its model is taken, and the old output
+// stays as it was.
+TEST_F(Soft_Program, AFileCutShortFailsWithAMessage) {
+  make_hrc("box.obj", "b");
+  for (const char* form : {"b.hrc", "b_text.hrc"}) {
+    SCOPED_TRACE(form);
+    const std::string whole = Read_File(dir / form);
+    Write_File(dir / "cut.hrc", whole.substr(0, whole.size() * 6 / 10));
+    Write_File(dir / "cut.stl", "old output\n");
+    const Run_Result r = vx({"-o=stl", "-of=cut.stl", "cut.hrc"});
+    EXPECT_EQ(r.status, 1) << r.out << r.err;
+    EXPECT_NE(r.err.find("cut.hrc' failed: it ends before the data it declares."), std::string::npos) << r.err;
+    EXPECT_EQ(Read_File(dir / "cut.stl"), "old output\n");
+  }
+}
+
 }  // namespace

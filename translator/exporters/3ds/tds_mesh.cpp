@@ -139,6 +139,31 @@ int write_mesh_surfaces(const Mesh_View& v, const Piece& piece) {
   return 0;
 }
 
+// The points of a mesh whose mesh matrix M mirrors, as the file holds
+// them: its readers turn such a mesh's own x axis over (they take the
+// points through M^-1, negate x, then place them by the nodes), so the
+// points are written through M^-1, that turn, and M, which the readers
+// undo.
+class Mirrored_Points {
+ public:
+  explicit Mirrored_Points(const LdMatrix& mesh_matrix) {
+    LdMatrix inverse;
+    if (!LX_Mirrors(mesh_matrix) || !LX_Invertible(mesh_matrix, &inverse)) return;
+    LdMatrix turn;
+    Lx_Matrix_Identity(&turn);
+    turn.m[0][0] = -1.0f;
+    LdMatrix half;
+    matrix_mult_2(&inverse, &turn, &half);
+    matrix_mult_2(&half, &mesh_matrix, &through_);
+    on_ = true;
+  }
+  LdVector Of(const LdVector& p) const { return on_ ? LX_IP_Transform_Point(through_, p) : p; }
+
+ private:
+  bool on_ = false;
+  LdMatrix through_{};
+};
+
 std::int32_t vertex_of(const Piece& piece, std::int32_t index) {
   return piece.remap ? (*piece.remap)[static_cast<std::size_t>(index - 1)] : index - 1;
 }
@@ -153,6 +178,11 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
   const std::uint64_t object = tds_file.Open(0x4000);
   tds_file.String(object_name);
   const std::uint64_t trimesh = tds_file.Open(0x4100);
+
+  // The mesh matrix is where the file's nodes place the mesh.
+  LdMatrix converted;
+  lx_3ds_convert_matrix(record ? &record->placed : world, &converted);
+  const Mirrored_Points mirrored(converted);
 
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_WRVERT", kObjectWriter, instance_name, count);
   tds_file.Head(0x4110, static_cast<std::uint32_t>(12 * count + 8));
@@ -171,7 +201,8 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
     }
     std::uint8_t* out = tds_file.Reserve(12);
     if (!out) break;
-    const float xyz[3] = {p.x, -p.z, p.y};
+    const LdVector at = mirrored.Of({p.x, -p.z, p.y});
+    const float xyz[3] = {at.x, at.y, at.z};
     for (int k = 0; k < 3; ++k) {
       std::uint32_t bits;
       std::memcpy(&bits, &xyz[k], 4);
@@ -203,8 +234,6 @@ int write_object(const Mesh_View& v, const Piece& piece, const char* object_name
     }
   }
 
-  LdMatrix converted;
-  lx_3ds_convert_matrix(record ? &record->placed : world, &converted);
   tds_file.Head(0x4160, 54);
   for (int row = 0; row < 4; ++row)
     for (int k = 0; k < 3; ++k) tds_file.Float(converted.m[row][k]);

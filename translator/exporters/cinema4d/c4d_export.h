@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
 
@@ -108,6 +109,9 @@ struct C4D_Export_State {
   std::string directory;  // the output file's directory
   bool names_cut_reported = false;
   bool stopped = false;  // the walk or a writer asked the export to fail
+  // The scene's animation statistics, gathered once at the start of the
+  // export: each asking walks every channel.
+  LX_AnimStatistics animation{};
 };
 extern C4D_Export_State c4d;
 

@@ -116,8 +116,7 @@ void read_options(const char** names, void** values) {
 // The key statistics in whole seconds; a scene without keys gives 0 for
 // both rather than its sentinel times.
 void key_seconds(float* start, float* end) {
-  LX_AnimStatistics s{};
-  LX_AnimRetrieveStatistics(&s);
+  const LX_AnimStatistics& s = c4d.animation;
   if (s.total <= 0 || s.earliest > s.latest) {
     *start = *end = 0.0f;
     return;
@@ -220,6 +219,7 @@ void reset_state() {
   c4d.directory.clear();
   c4d.names_cut_reported = false;
   c4d.stopped = false;
+  LX_AnimRetrieveStatistics(&c4d.animation);
 }
 
 }  // namespace

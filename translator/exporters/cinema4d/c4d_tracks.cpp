@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "toolkit/animation/anim_records.h"
-#include "toolkit/animation/anim_statistics.h"
 #include "toolkit/animation/controller_eval.h"
 #include "toolkit/animation/key_reduction.h"
 #include "toolkit/animation/key_resampling.h"
@@ -171,8 +170,7 @@ bool write_track(std::uint32_t kind, std::uint32_t key_id, const Slots& slots, f
 
 int LX_C4D_Output_Instance_Animation_Data(Comm_Type* node) {
   if (!c4d.options.enable_animation || !node) return 0;
-  LX_AnimStatistics stats{};
-  LX_AnimRetrieveStatistics(&stats);
+  const LX_AnimStatistics& stats = c4d.animation;
   if (stats.total <= 0) return 0;
   std::int32_t earliest = stats.earliest, latest = stats.latest;
   const LX_Instance_Struct* instance = LX_Instance_Of(node);
@@ -269,8 +267,7 @@ int LX_C4D_Output_Instance_Animation_Data(Comm_Type* node) {
 
 int LX_C4D_Output_Camera_Animation_Data(Comm_Type* node) {
   if (!c4d.options.enable_animation || !node) return 0;
-  LX_AnimStatistics stats{};
-  LX_AnimRetrieveStatistics(&stats);
+  const LX_AnimStatistics& stats = c4d.animation;
   if (stats.total <= 0) return 0;
   const Camera_Type* camera = LX_Camera_Of(node);
   Comm_Type* chain = camera ? camera->anim_channels : nullptr;

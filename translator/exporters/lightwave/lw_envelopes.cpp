@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "toolkit/animation/anim_records.h"
-#include "toolkit/animation/anim_statistics.h"
 #include "toolkit/animation/controller_eval.h"
 #include "toolkit/animation/key_resampling.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -85,9 +84,7 @@ struct Mark {
 // The key times of the tracks on their frame slots, in slot order; where
 // two keys share a slot, the one marked later.
 std::vector<std::int32_t> slot_times(const std::vector<Track*>& tracks, std::int32_t rate) {
-  LX_AnimStatistics statistics{};
-  LX_AnimRetrieveStatistics(&statistics);
-  std::int64_t earliest = statistics.earliest;
+  std::int64_t earliest = lw_export_state.animation.earliest;
   for (const Track* t : tracks)
     for (const LX_AnimKeyframe_Node* k = t->keys(); k; k = k->next) earliest = std::min<std::int64_t>(earliest, k->time);
   const auto step = static_cast<std::int64_t>(std::max(1.0f, std::trunc(4800.0f / static_cast<float>(rate))));
@@ -174,9 +171,7 @@ long LX_LW_Frame_Of(std::int64_t ticks, std::int32_t rate) {
 
 bool LX_LW_Output_Instance_Animation_Data(Comm_Type* instance) {
   if (!lw_out.enable_animation || !instance || instance->state == -1) return false;
-  LX_AnimStatistics statistics{};
-  LX_AnimRetrieveStatistics(&statistics);
-  if (statistics.total == 0) return false;
+  if (lw_export_state.animation.total == 0) return false;
   Comm_Type* chain = LX_Instance_Of(instance)->anim_channels;
   if (!chain) return false;
 
@@ -259,9 +254,7 @@ bool LX_LW_Output_Instance_Animation_Data(Comm_Type* instance) {
 bool LX_LW_Output_Camera_Animation_Data(Comm_Type* camera, bool* zoom_written) {
   *zoom_written = false;
   if (!lw_out.enable_animation || !camera) return false;
-  LX_AnimStatistics statistics{};
-  LX_AnimRetrieveStatistics(&statistics);
-  if (statistics.total == 0) return false;
+  if (lw_export_state.animation.total == 0) return false;
   const Camera_Type* c = LX_Camera_Of(camera);
   Comm_Type* chain = c ? c->anim_channels : nullptr;
   if (!chain) return false;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
 #include "toolkit/runtime/replaced_files.h"
@@ -112,6 +113,9 @@ struct LW_State {
   std::unique_ptr<LX_Output_Batch> held;
   bool failed = false;
   bool rate_reported = false;
+  // The scene's animation statistics, gathered once at the start of an
+  // export with animation data: each asking walks every channel.
+  LX_AnimStatistics animation{};
 };
 extern LW_State lw_export_state;
 

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "toolkit/animation/anim_statistics.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/direct_export.h"
@@ -394,6 +395,7 @@ void LX_LW_Reset_State(bool remove_held) {
   lw_export_state.failed = false;
   lw_export_state.rate_reported = false;
   lw_export_state.current_file.clear();
+  lw_export_state.animation = {};
   LX_LW_Free_Bitmaps();
 }
 
@@ -410,6 +412,7 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
   }
   if (lw_out.output_single_object_file) lw_out.enable_animation = lw_out.enable_hierarchy = 0;
   if (!lw_out.enable_hierarchy) lw_out.enable_animation = 0;
+  if (lw_out.enable_animation) LX_AnimRetrieveStatistics(&lw_export_state.animation);
   place_outputs(filename);
 
   std::string scene_path;

@@ -8,6 +8,7 @@
 
 #include "translator/importers/3ds/tds_chunk_ids.h"
 #include "translator/importers/3ds/tds_import.h"
+#include "toolkit/runtime/matrix.h"
 
 std::vector<TDS_Imported_Object> tds_imported_objects;
 std::vector<TDS_Mesh_Matrix> tds_mesh_matrices;
@@ -449,10 +450,7 @@ bool tds_convert_mesh_matrix(const float rows[12], bool fix_parity, LdMatrix* ou
   *flipped = false;
   for (int i = 0; i < 12; ++i)
     if (!std::isfinite(rows[i])) return false;
-  const double a[3] = {m[0][0], m[0][1], m[0][2]}, b[3] = {m[1][0], m[1][1], m[1][2]},
-               c[3] = {m[2][0], m[2][1], m[2][2]};
-  const double det = (a[1] * b[2] - a[2] * b[1]) * c[0] + (a[2] * b[0] - a[0] * b[2]) * c[1] +
-                     (a[0] * b[1] - a[1] * b[0]) * c[2];
+  const double det = LX_Determinant_3x3(m);
   if (!std::isfinite(det) || std::fabs(det) < 1e-12) return false;
   *flipped = det < 0 && fix_parity;
   LdAffineParts parts;

@@ -70,10 +70,7 @@ class Alias_Reader {
     Import_IO_Report_Error(LX_RECOVERABLE, std::string(kAliasEntryName) + ": " + why);
     Import_IO_Abort_Import("bad file");
   }
-  [[noreturn]] void read_error() {
-    Import_IO_Report_Error(LX_RECOVERABLE, "File read error encountered while reading from Alias file.\n");
-    Import_IO_Abort_Import("read error");
-  }
+  [[noreturn]] void read_error() { LX_Read_Failed("Alias", file_.Path().c_str(), file_.Error_Number()); }
 
   // A name ended by a zero byte, at most 255 characters.
   std::string name(const char* what) {

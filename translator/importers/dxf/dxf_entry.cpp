@@ -211,10 +211,7 @@ int read_file(const char* path) {
       }
   }
   const int loaded = dxfLoad(&file, path);
-  if (file.Error()) {
-    DXF_Report(LX_RECOVERABLE, LX_Format("%s: reading '%s' failed.\n", kDxfEntryName, path));
-    return 1;
-  }
+  if (file.Error()) LX_Read_Failed("DXF", path, file.Error_Number());
   return loaded == 1 ? 0 : 1;
 }
 

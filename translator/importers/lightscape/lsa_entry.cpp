@@ -20,11 +20,9 @@ int read_and_send(const char* path) {
   LSA_Data data;
   // A file that does not read to its end leaves nothing behind: its
   // polygons are not sent.
-  if (!LSA_Read(file, data)) return 1;
-  if (file.Error()) {
-    Import_IO_Report_Error(LX_RECOVERABLE, std::string(kLsaConvertName) + ": reading '" + path + "' failed.\n");
-    return 1;
-  }
+  const bool read = LSA_Read(file, data);
+  if (file.Error()) LX_Read_Failed("Lightscape", path, file.Error_Number());
+  if (!read) return 1;
   file.Close();
   Import_IO_Display_Info_Text("Sending data to renderer");
   LSA_Send(data);

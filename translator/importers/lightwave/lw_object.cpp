@@ -228,8 +228,8 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   lw.file_offset = file.Position();
   LW_Debug(kLwReadingObject, path);
   if (place.from_scene) Import_IO_Display_Info_Text(LX_Format(kLwProcessingObject, r.base.c_str()).c_str());
-  auto refuse = [&](const std::string& text, int severity = LX_RECOVERABLE) {
-    Import_IO_Report_Error(severity, text);
+  auto refuse = [&](const std::string& text) {
+    Import_IO_Report_Error(LX_RECOVERABLE, text);
     return 1;
   };
   LX_Byte_Cursor header;
@@ -281,8 +281,9 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   }
 
   r.finish_mesh();
-  if (r.mesh.counts.empty()) return refuse(LX_Format(kLwNoPolygons, r.base.c_str()), LX_WARNING);
-  if (r.mesh.vertices.size() < 3) return refuse(LX_Format(kLwNoVertices, r.base.c_str()), LX_WARNING);
+  // An object that is not read is an error, not a warning: it fails.
+  if (r.mesh.counts.empty()) return refuse(LX_Format(kLwNoPolygons, r.base.c_str()));
+  if (r.mesh.vertices.size() < 3) return refuse(LX_Format(kLwNoVertices, r.base.c_str()));
   r.check_uview();
   lw.counts.polygons += static_cast<long>(r.mesh.counts.size());
   lw.counts.vertex_indices += static_cast<long>(r.mesh.indices.size());

@@ -9,7 +9,7 @@
 
 class LW_Text {
  public:
-  explicit LW_Text(LX_File_Reader& file) : lines_(file) {}
+  explicit LW_Text(LX_File_Reader& file) : lines_(file, "LightWave") {}
 
   // Moves to the next line that holds more than its line end; false at the
   // end of the file. Lines read (empty ones not counted) are in Lines().

@@ -30,10 +30,7 @@ int read_file(const char* path) {
   NFF_Counters counters;
   Import_Missing_Calls missing;
   NFF_Read(file, root.c_str(), polygons, counters, missing);
-  if (file.Error()) {
-    Import_IO_Report_Error(LX_RECOVERABLE, std::string(kNffEntryName) + ": reading '" + path + "' failed.\n");
-    Import_IO_Abort_Import("read error");
-  }
+  if (file.Error()) LX_Read_Failed("NFF", path, file.Error_Number());
   file.Close();
   NFF_Send_Polygons(polygons);
   return 0;

@@ -48,10 +48,7 @@ int read_file(const char* path, SLP_Colours& colours) {
   std::string root;
   Import_IO_MakeSaveAndAttachRootInstance(path, &root);
   SLP_Read(file, root, colours);
-  if (file.Error()) {
-    Import_IO_Report_Error(LX_RECOVERABLE, LX_Format("%s: reading '%s' failed.\n", kSlpEntryName, path));
-    Import_IO_Abort_Import("read error");
-  }
+  if (file.Error()) LX_Read_Failed("SLP", path, file.Error_Number());
   if (slp_report_stats) print_statistics();
   return 0;
 }

@@ -75,7 +75,7 @@ std::string solid_name(std::string_view rest) {
 class SLP_Reader {
  public:
   SLP_Reader(LX_File_Reader& file, const std::string& root, SLP_Colours& colours)
-      : file_(file), lines_(file), root_(root), colours_(colours) {}
+      : file_(file), lines_(file, "SLP"), root_(root), colours_(colours) {}
 
   void Run() {
     std::string_view raw;

@@ -64,10 +64,7 @@ int read_file(const char* path) {
     STL_Read_Binary(file, root);
   else
     STL_Read_ASCII(file, root);
-  if (file.Error()) {
-    Import_IO_Report_Error(LX_RECOVERABLE, LX_Format("%s: reading '%s' failed.\n", kStlEntryName, path));
-    Import_IO_Abort_Import("read error");
-  }
+  if (file.Error()) LX_Read_Failed("Stereo Lithography", path, file.Error_Number());
   if (stl_report_stats) print_statistics();
   return 0;
 }

@@ -303,7 +303,7 @@ class STL_Text_Solids {
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
   LX_Skip_Byte_Order_Mark(file);
   STL_Text_Solids solids(file, root);
-  LX_Parse_Text_Chunks<STL_Chunk_Lines>(file, sort_chunk,
+  LX_Parse_Text_Chunks<STL_Chunk_Lines>(file, "Stereo Lithography", sort_chunk,
                                         [&](const LX_Text_Chunk&, const STL_Chunk_Lines& lines) { solids.Take(lines); });
   solids.Finish();
 }

@@ -37,7 +37,7 @@ bool read_in_pass(COB_Chunk_Kind kind, int pass) {
 }
 
 void read_failed(LX_File_Reader& file, const char* path) {
-  if (file.Error()) fatal(LX_Format(kCobReadError, kCobEntryName, path));
+  if (file.Error()) LX_Read_Failed("trueSpace", path, file.Error_Number());
 }
 
 COB_Chunk_Header read_chunk_header(LX_File_Reader& file, const char* path) {

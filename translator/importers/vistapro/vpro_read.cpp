@@ -126,7 +126,7 @@ int read_file(const char* path) {
   t.spacing = static_cast<float>(t.skip) * 30.0f;
   t.grid.assign(static_cast<std::size_t>(t.cols) * static_cast<std::size_t>(t.rows), 0);
   read_lines(file, t, counters);
-  if (file.Error()) fail(LX_Format("reading '%s' failed.\n", path));
+  if (file.Error()) LX_Read_Failed("VistaPro", path, file.Error_Number());
   file.Close();
 
   const std::int32_t px = vpro_output_one_object_only ? t.cols + 1 : vpro_grid_size;

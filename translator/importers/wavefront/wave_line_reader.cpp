@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 
 void Wave_Line_Reader::Read_Text(char* text, std::size_t size) {
@@ -37,8 +38,9 @@ bool Wave_Line_Reader::refill() {
   }
   errno = 0;
   const std::size_t got = file_ ? REMOTE_FREAD(data_ + end_, 1, capacity_ - end_, file_) : 0;
+  const int error = errno;
+  if (file_ && REMOTE_FERROR(file_)) LX_Read_Failed(kind_, name_, error);
   if (got == 0) {
-    if (file_ && REMOTE_FERROR(file_)) read_error_ = errno ? errno : EIO;
     file_done_ = true;
     return false;
   }

@@ -2,6 +2,7 @@
 // that grows for a long line, so lines of any length come whole and none
 // is copied. LF, CR and CR LF all end a line; empty lines are passed over.
 // OBJ statements continued over several lines are joined on request.
+// A read that fails is no end of the file (LX_Read_Failed).
 #pragma once
 #include <cstddef>
 #include <cstdio>
@@ -21,7 +22,11 @@ class Wave_Line_Reader {
   static constexpr std::size_t kSmallBlock = std::size_t{1} << 16;
 #endif
 
-  explicit Wave_Line_Reader(FILE* file, std::size_t block = kBlock) : file_(file), block_(block ? block : 1) {}
+  // `kind` and `name` say which file a failed read was of ("Wavefront
+  // material", "lib.mtl").
+  explicit Wave_Line_Reader(FILE* file, std::size_t block = kBlock, const char* kind = "Wavefront",
+                            const char* name = "")
+      : file_(file), block_(block ? block : 1), kind_(kind), name_(name) {}
   Wave_Line_Reader(const Wave_Line_Reader&) = delete;
   Wave_Line_Reader& operator=(const Wave_Line_Reader&) = delete;
 
@@ -31,8 +36,7 @@ class Wave_Line_Reader {
   void Read_Text(char* text, std::size_t size);
 
   // The next line that is not empty, without its line end and ended by a
-  // NUL, writable until the next call; null at the end of the file. A read
-  // error counts as the end of the file (Read_Error tells it apart).
+  // NUL, writable until the next call; null at the end of the file.
   char* Next_Line();
   // The same with the lines a trailing backslash continues joined to it
   // (the OBJ form of a long statement): the backslash and the blanks
@@ -40,9 +44,6 @@ class Wave_Line_Reader {
   char* Next_Joined_Line();
   // How many lines the last Next_Joined_Line joined to its first.
   int Continued_Lines() const { return continued_; }
-  // The errno of a read that failed (a folder read as a file: EISDIR), 0
-  // when every read succeeded.
-  int Read_Error() const { return read_error_; }
   // The NUL that ends the line Next_Line or Next_Joined_Line gave last.
   char* Line_End() const { return line_end_; }
   // Set once the file has no more lines.
@@ -55,6 +56,8 @@ class Wave_Line_Reader {
 
   FILE* file_;
   std::size_t block_;
+  const char* kind_;
+  const char* name_;
   std::unique_ptr<char[]> buffer_;
   char* data_ = nullptr;      // buffer_, or the text given to Read_Text
   std::size_t capacity_ = 0;  // usable bytes; one more is kept for the final NUL
@@ -66,6 +69,5 @@ class Wave_Line_Reader {
   int continued_ = 0;
   bool file_done_ = false;
   bool ended_ = false;
-  int read_error_ = 0;
   long long bytes_read_ = 0;
 };

@@ -31,6 +31,8 @@
 namespace {
 
 const char kReporter[] = "Parse_Material_Library()";
+// No real material library comes near this size.
+constexpr std::uint64_t kLibraryBound = std::uint64_t{256} << 20;
 
 struct Texture_Made {
   std::string file;
@@ -44,6 +46,9 @@ std::unordered_map<std::string, Texture_Made> textures_made;
 // Materials the faces use that no library defined, in the order met.
 std::vector<std::string> undefined_materials;
 std::unordered_set<std::string> undefined_seen;
+// Libraries named so far, as written: each is read, or said missing, once
+// (the first definition of a material wins, so a second read adds nothing).
+std::unordered_set<std::string> libraries_named;
 // Named one by one up to this many; the rest are counted.
 constexpr std::size_t kUndefinedNamed = 10;
 
@@ -91,13 +96,13 @@ FILE* open_library(const char* library, const char* obj_path, std::string* opene
   const std::string name = library;
   std::string path = from_folder(folder, name);
   std::string cause;
-  FILE* file = LX_Open_Named_File(path.c_str(), "r", &cause);
+  FILE* file = LX_Open_Named_File(path.c_str(), "r", &cause, kLibraryBound);
   if (!file) {
     if (errno != ENOENT) *why = cause;
     const std::string base = Import_IO_ExtractBaseFileName(name);
     if (base.empty()) return nullptr;
     path = from_folder(folder, base + ".mtl");
-    file = LX_Open_Named_File(path.c_str(), "r");
+    file = LX_Open_Named_File(path.c_str(), "r", nullptr, kLibraryBound);
     if (!file) return nullptr;
   }
   // A library read is one of the run's inputs: no output may replace it.
@@ -353,6 +358,7 @@ bool WAVE_Material_List_Empty() { return materials.empty(); }
 
 void WAVE_Free_Material_List() {
   materials.clear();
+  libraries_named.clear();
   textures_made.clear();
   undefined_materials.clear();
   undefined_seen.clear();
@@ -370,18 +376,15 @@ void WAVE_Report_Undefined_Materials() {
 }
 
 void Parse_Material_Library(const char* library, const char* obj_path) {
-  if (!library || !*library) return;
+  if (!library || !*library || !libraries_named.insert(library).second) return;
   std::string opened, why;
   std::unique_ptr<FILE, Stream_Closer> file(open_library(library, obj_path, &opened, &why));
   if (!file) {
-    if (why.empty())
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReporter, "Wavefront material", library);
-    else
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kReporter, "Wavefront material", library, why.c_str());
+    LX_Report_File_Not_Read(kReporter, "Wavefront material", library, why);
     return;
   }
   const std::string folder = folder_of(opened);
-  Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock);
+  Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock, "Wavefront material", opened.c_str());
   WAVE_Material* current = nullptr;
   bool illum_zero = false;
   bool first_line = true;
@@ -390,13 +393,6 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
     first_line = false;
     if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
     library_statement(line, folder, current, &illum_zero);
-  }
-  // A library that opens but cannot be read (a folder) is reported as a
-  // missing one is, with the cause.
-  if (const int error = reader.Read_Error()) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kReporter, "Wavefront material", opened.c_str(),
-                    std::strerror(error));
-    return;
   }
   if (illum_zero)
     Import_IO_printf(

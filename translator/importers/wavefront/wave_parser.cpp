@@ -612,17 +612,17 @@ int WAVE_Parse_File(const char* path) {
   d.num_curves = 0;
   d.file_length = measure(obj_infile);
 
+  const std::string obj_path = path ? path : "";
   LX_File_Reader file;
-  file.Borrow(obj_infile);
+  file.Borrow(obj_infile, obj_path.c_str());
   Wave_Line_Reader chunk_lines(nullptr);
   reader = &chunk_lines;
   at_file_start = true;
-  const std::string obj_path = path ? path : "";
   const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&] {
     Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");
     Import_IO_MakeSaveAndAttachRootInstance(obj_path.c_str(), nullptr);
     LX_Parse_Text_Chunks<Wave_Chunk_Points>(
-        file, Wave_Read_Chunk_Points,
+        file, "Wavefront", Wave_Read_Chunk_Points,
         [&](LX_Text_Chunk& chunk, const Wave_Chunk_Points& points) {
           chunk_lines.Read_Text(chunk.Data(), chunk.size);
           points_ahead = &points;

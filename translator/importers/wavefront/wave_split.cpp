@@ -2,8 +2,10 @@
 // object, material, mapping name or smoothing number move into an object
 // of their own with an instance under the import's root; faces that match
 // no name stay in the object named after the file.
+#include <optional>
 #include <unordered_map>
 
+#include "toolkit/geometry/mesh_operations.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
@@ -111,6 +113,9 @@ void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::stri
   std::vector<unsigned char> selected(faces, 0), taken(faces, 0);
   long split = 0;
   std::size_t taken_count = 0;
+  // Each name's faces lie between its first and its last: a copy costs
+  // those, not the whole object.
+  std::optional<LX_IP_Subset_Run> run(std::in_place);
   for (std::size_t j = 0; j < labels.size(); ++j) {
     Import_Progress_Record progress{20, clamp32(static_cast<long long>(j)), clamp32(static_cast<long long>(labels.size())),
                                     clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
@@ -129,6 +134,7 @@ void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::stri
     }
     for (std::uint32_t m = start[j]; m < start[j + 1]; ++m) selected[members[m]] = 1;
     const std::string part = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, labels[j].c_str());
+    run->Expect(static_cast<std::int32_t>(members[start[j]]), static_cast<std::int32_t>(members[start[j + 1] - 1]) + 1);
     if (Lx_Manipulate_IndexedPolygons(object.c_str(), 0, Lt_COPYSUBSET, part.c_str(), selected.data(), Lt_CMDEND) > 0) {
       ++split;
       ++d.split_objects;
@@ -141,6 +147,7 @@ void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::stri
     }
     for (std::uint32_t m = start[j]; m < start[j + 1]; ++m) selected[members[m]] = 0;
   }
+  run.reset();
   if (split == 0) return;
   if (taken_count == faces) {
     Lx_Detach(Lt_INSTANCE, instance.c_str(), Lt_CMDEND);

@@ -1,8 +1,9 @@
 // The key-frame section the 3D Studio exporter writes, read back by lib3ds:
 // node ids, flags and parents of a still scene, the frame count, the
 // ambient node, keys taken from animation channels (frames, TCB values,
-// rotation axes), long animations, the first-key-only option and the
-// pivot dummy of an animated instance whose local axes turn.
+// rotation axes), long animations, the first-key-only option, the
+// pivot dummy of an animated instance whose local axes turn, and tracks
+// that cannot change, resampled.
 #include <gtest/gtest.h>
 #include <lib3ds/camera.h>
 #include <lib3ds/file.h>
@@ -21,6 +22,7 @@
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "toolkit/animation/anim_records.h"
+#include "toolkit/animation/key_resampling.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_scene.h"
@@ -60,6 +62,10 @@ class TdsKeyframeExport : public exporter_test::Exporter_Test {
   void SetUp() override {
     Exporter_Test::SetUp();
     curr_scene->export_resample = 0;
+  }
+  void TearDown() override {
+    lx_anim_resample_steady_tracks = true;
+    Exporter_Test::TearDown();
   }
   int export_3ds(const std::string& name, const std::vector<exporter_test::Option>& options = {}) {
     return exporter_test::run_exporter(LX_Export_3D_Studio_File, file(name), options, nullptr);
@@ -188,6 +194,46 @@ TEST_F(TdsKeyframeExport, AFiveMinuteAnimationKeepsBothKeys) {
   const Lib3dsLin3Key* k = box->data.object.pos_track.keyL;
   ASSERT_EQ(key_count(k), 2);
   EXPECT_EQ(k->next->tcb.frame, 9000);
+}
+
+// A track of one key, or of keys of one value under linear interpolation,
+// is written as resampling and reducing every frame writes it: the first
+// frame and the last three, each with the one value.
+TEST_F(TdsKeyframeExport, TracksThatCannotChangeAreWrittenAsEveryFrameGivesThem) {
+  curr_scene->export_resample = 1;
+  define_object("tri", exporter_test::triangle());
+  add_instance("still", "tri");
+  key("still", Lt_XTRANSLATE, 160, 2.0f);
+  rotation_key("still", 0, {{0, 1, 0}, 0.75});
+  key("still", Lt_XSCALE, 0, 1.5f);
+  add_instance("level", "tri");
+  key("level", Lt_YTRANSLATE, 0, -1.0f);
+  key("level", Lt_YTRANSLATE, 4800, -1.0f);
+  key("level", Lt_YTRANSLATE, 9600, -1.0f);
+  controller("level", Lt_YTRANSLATE)->type = Lt_KFLINEAR;
+  lx_anim_resample_steady_tracks = false;
+  ASSERT_EQ(export_3ds("every.3ds"), 0);
+  lx_anim_resample_steady_tracks = true;
+  ASSERT_EQ(export_3ds("steady.3ds"), 0);
+  EXPECT_EQ(read("every.3ds"), read("steady.3ds"));
+
+  Lib3ds_File f(file("steady.3ds"));
+  ASSERT_NE(f.file, nullptr);
+  for (const char* name : {"still", "level"}) {
+    Lib3dsNode* node = f.node(name, LIB3DS_OBJECT_NODE);
+    ASSERT_NE(node, nullptr) << name;
+    std::string frames;
+    for (const Lib3dsLin3Key* k = node->data.object.pos_track.keyL; k; k = k->next) {
+      frames += std::to_string(k->tcb.frame) + " ";
+      EXPECT_FLOAT_EQ(name[0] == 's' ? k->value[0] : k->value[2], name[0] == 's' ? 2.0f : -1.0f) << name;
+    }
+    EXPECT_EQ(frames, "0 98 99 100 ") << name;
+  }
+  Lib3dsNode* still = f.node("still", LIB3DS_OBJECT_NODE);
+  EXPECT_EQ(key_count(still->data.object.rot_track.keyL), 4);
+  ASSERT_NE(still->data.object.rot_track.keyL, nullptr);
+  EXPECT_FLOAT_EQ(still->data.object.rot_track.keyL->angle, 0.75f);
+  EXPECT_FLOAT_EQ(still->data.object.scl_track.keyL->value[0], 1.5f);
 }
 
 TEST_F(TdsKeyframeExport, FrameNumbersSaturate) {

@@ -17,6 +17,7 @@
 
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/animation/anim_records.h"
+#include "toolkit/animation/key_resampling.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_object.h"
@@ -100,6 +101,10 @@ std::multimap<std::string, std::string> surf_subchunks(const std::string& data) 
 
 class LwExport : public exporter_test::Exporter_Test {
  protected:
+  void TearDown() override {
+    lx_anim_resample_steady_tracks = true;
+    Exporter_Test::TearDown();
+  }
   int export_lw(std::vector<Option> options = {}, const std::string& name = "scene.c") {
     options.push_back({"create_export_directory", 0});
     return exporter_test::run_exporter(LX_Export_Lightwave_File, file(name), options, &stats);
@@ -341,6 +346,35 @@ TEST_F(LwExport, EnvelopesPlaceKeysOnFramesAndDropRepeats) {
     Lx_Remove(Lt_INSTANCE, "moving", Lt_CMDEND);
     Lx_Remove(Lt_OBJECT, "tri", Lt_CMDEND);
   }
+}
+
+// Tracks of one key (and of keys of one value under linear interpolation)
+// on many items: their envelopes are those every frame's resampling gives.
+TEST_F(LwExport, TracksThatCannotChangeGiveTheEnvelopesEveryFrameGives) {
+  define_object("tri", exporter_test::triangle());
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = "item" + std::to_string(i);
+    add_instance(name.c_str(), "tri");
+    key(name.c_str(), Lt_XTRANSLATE, 160 * i, 0.5f * i);
+    void* turn = exporter_test::key_controller(name.c_str(), Lt_QUATROTATE);
+    ASSERT_NE(turn, nullptr);
+    LdInt found = 0, time = 0;
+    void* made = nullptr;
+    LdAngleAxis aa = {{0, 1, 0}, 0.25 * i};
+    ASSERT_EQ(Lx_AnimController(&found, Lt_CTRLRID, turn, Lt_KEYFRAME, &made, Lt_TIME, &time, Lt_ADD,
+                                Lt_ANGLEAXISVALUE, &aa, Lt_CMDEND),
+              0);
+    key(name.c_str(), Lt_ZSCALE, 320, 1.0f + i);
+  }
+  key("item2", Lt_XTRANSLATE, 4800, 1.0f);
+  LX_Controller_Of(static_cast<Comm_Type*>(exporter_test::key_controller("item2", Lt_XTRANSLATE)))->type = Lt_KFLINEAR;
+  lx_anim_resample_steady_tracks = false;
+  ASSERT_EQ(export_lw({{"enable_animation", 1}}), 0);
+  const std::string every = scene();
+  lx_anim_resample_steady_tracks = true;
+  ASSERT_EQ(export_lw({{"enable_animation", 1}}), 0);
+  EXPECT_EQ(scene(), every);
+  EXPECT_EQ(exporter_test::occurrences(every, "ObjectMotion (unnamed)\n  9\n  1 "), 3) << every;
 }
 
 TEST_F(LwExport, FrameRatesThatCannotNumberFramesFallBackToThirty) {

@@ -99,11 +99,16 @@ TEST_F(Wave_Libraries, DevicesAndPipesAreRefusedAsLibraries) {
   struct Case {
     const char* library;
     const char* said;
-  } cases[] = {{"/dev/zero", "a character device"}, {"/dev/urandom", "a character device"},
-               {"pipe.mtl", "a named pipe"}};
+  } cases[] = {{"/dev/zero", "a character device"},
+               {"/dev/urandom", "a character device"},
+               {"pipe.mtl", "a named pipe"},
+               // The kernel's files say they are regular and may never end.
+               {"/proc/self/pagemap", "a file of the kernel (proc)"},
+               {"/sys/kernel/mm/transparent_hugepage/enabled", "a file of the kernel (sysfs)"}};
   int checked = 0;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.library);
+    if (!fs::exists(c.library) && c.library[0] == '/') continue;
     Write_File(dir / "dev.obj", std::string("mtllib ") + c.library + "\n" + kTwoTriangles + "usemtl m\nf 1 2 3\n");
     fs::remove_all(dir / "out");
     const Run_Result r = vx_test_support::Run_Program(
@@ -115,7 +120,36 @@ TEST_F(Wave_Libraries, DevicesAndPipesAreRefusedAsLibraries) {
     EXPECT_EQ(exporter_test::occurrences(Read_File(dir / "out/dev.stl"), "endfacet"), 1);
     ++checked;
   }
-  EXPECT_EQ(checked, 3);
+  EXPECT_GE(checked, 4);
+}
+
+// A library larger than any real one is refused as a device is; the
+// import goes on without it.
+TEST_F(Wave_Libraries, ALibraryLargerThanAnyIsRefused) {
+  vx_test_support::Write_Empty_Option_Files(dir);
+  Write_File(dir / "huge.mtl", "newmtl m\nKd 1 0 0\n");
+  fs::resize_file(dir / "huge.mtl", (std::uintmax_t{256} << 20) + 1);  // sparse: no disk is taken
+  Write_File(dir / "big.obj", std::string("mtllib huge.mtl\n") + kTwoTriangles + "usemtl m\nf 1 2 3\n");
+  const Run_Result r = vx({"-o=stl", "-od=out", "big.obj"});
+  EXPECT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_NE(r.err.find("material file 'huge.mtl' failed: it holds 268435457 bytes, more than any file of its kind"),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(exporter_test::occurrences(Read_File(dir / "out/big.stl"), "endfacet"), 1);
+}
+
+// One missing library, named again and again (a line of a megabyte), is
+// said to be missing once.
+TEST_F(Wave_Libraries, AMissingLibraryIsSaidOnce) {
+  std::string names;
+  while (names.size() < (1u << 20)) names += " gone.mtl";
+  Write_File(dir / "many.obj", "mtllib" + names + "\nmtllib gone.mtl a.mtl\n" + kTwoTriangles + "usemtl red\nf 1 2 3\n");
+  Write_File(dir / "a.mtl", "newmtl red\nKd 1 0 0\n");
+  const Run_Result r = vx({"-o=wave", "-od=out", "many.obj"});
+  ASSERT_EQ(r.status, 0) << r.err.substr(0, 2000);
+  EXPECT_EQ(exporter_test::occurrences(r.out + r.err, "gone.mtl"), 1) << r.err.substr(0, 2000);
+  EXPECT_LT(r.err.size(), 2000u);
+  EXPECT_EQ(exporter_test::assimp_mesh_materials("out/many.obj", dir.path), "0 1 0 0 | red\n");
 }
 
 }  // namespace

@@ -1,0 +1,23 @@
+// The end of a read that failed: every reader that meets one says so, with
+// the file and the cause, and leaves its work, rather than take what it
+// read so far for the whole file.
+#include <cerrno>
+#include <cstring>
+
+#include "toolkit/runtime/abort.h"
+#include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/text_format.h"
+
+void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why) {
+  if (why.empty())
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", caller, kind, name);
+  else
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, kind, name, why.c_str());
+}
+
+void LX_Read_Failed(const char* kind, const char* path, int error) {
+  const char* cause = std::strerror(error ? error : EIO);
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "LX_Read_Failed()", kind, path, cause);
+  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, cause));
+}
