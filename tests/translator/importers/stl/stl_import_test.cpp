@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/thread_services.h"
+#include "tests/support/chunked_runs.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "tests/translator/frontend/import_io_test_support.h"
 #include "tests/translator/importers/stl/stl_test_files.h"
@@ -444,28 +444,18 @@ TEST_F(StlImport, TextReadInChunksOnManyWorkersBuildsWhatOneThreadBuilds) {
   for (const Case& c : cases) {
     Write_File(dir / "chunked.stl", c.text);
     for (const int weld : {0, 1}) {
-      std::string one_thread;
-      const struct Run {
-        int processors;
-        std::size_t chunk_bytes;
-      } runs[] = {{1, 0}, {1, 5}, {4, 1}, {4, 7}, {3, 64}, {8, 200}};
-      for (const Run& run : runs) {
-        Lx_Reset();
-        Lx_Initialize(nullptr, nullptr);
-        import_io_test::messages().clear();
-        import_io_test::toolkit_reports().clear();
-        test_threads::install(run.processors);
-        LX_Set_Text_Chunk_Bytes(run.chunk_bytes);
-        EXPECT_EQ(import("chunked.stl", {{"weld_vertices", weld, nullptr}, {"flip_axes", 1, nullptr}}), 0);
-        LX_Set_Text_Chunk_Bytes(0);
-        test_threads::uninstall();
-        const std::string result = scene_and_messages();
-        if (one_thread.empty())
-          one_thread = result;
-        else
-          EXPECT_EQ(result, one_thread) << c.what << ", weld " << weld << ", " << run.processors << " workers, chunks of "
-                                        << run.chunk_bytes << " bytes";
-      }
+      const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+          std::string(c.what) + ", weld " + std::to_string(weld),
+          [] {
+            Lx_Reset();
+            Lx_Initialize(nullptr, nullptr);
+            import_io_test::messages().clear();
+            import_io_test::toolkit_reports().clear();
+          },
+          [&] {
+            EXPECT_EQ(import("chunked.stl", {{"weld_vertices", weld, nullptr}, {"flip_axes", 1, nullptr}}), 0);
+            return scene_and_messages();
+          });
       EXPECT_NE(one_thread.find("object "), std::string::npos) << c.what;
     }
   }

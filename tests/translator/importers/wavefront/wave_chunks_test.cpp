@@ -4,7 +4,7 @@
 // borders fall.
 #include <cstdio>
 
-#include "tests/support/thread_services.h"
+#include "tests/support/chunked_runs.h"
 #include "tests/translator/importers/wavefront/wave_test_support.h"
 #include "toolkit/runtime/text_chunks.h"
 #include "translator/importers/wavefront/wave_point_lines.h"
@@ -124,30 +124,20 @@ TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
       {"a backslash on the last line", "v 1 2 3\nv 4 5 \\"},
   };
   for (const Case& c : cases) {
-    std::string one_thread;
-    const struct Run {
-      int processors;
-      std::size_t chunk_bytes;
-    } runs[] = {{1, 0}, {1, 5}, {4, 1}, {4, 7}, {3, 64}, {8, 200}};
-    for (const Run& run : runs) {
-      // Each run in a toolkit of its own, so that no name is taken.
-      TearDown();
-      SetUp();
-      toolkit_reports().clear();
-      obj_print_warnings = 1;
-      obj_print_statistics = 1;
-      test_threads::install(run.processors);
-      LX_Set_Text_Chunk_Bytes(run.chunk_bytes);
-      EXPECT_EQ(import("chunked.obj", c.text), 0) << c.what;
-      LX_Set_Text_Chunk_Bytes(0);
-      test_threads::uninstall();
-      const std::string result = tables_and_messages();
-      if (one_thread.empty())
-        one_thread = result;
-      else
-        EXPECT_EQ(result, one_thread) << c.what << ", " << run.processors << " workers, chunks of " << run.chunk_bytes
-                                      << " bytes";
-    }
+    const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+        c.what,
+        [&] {
+          // Each run in a toolkit of its own, so that no name is taken.
+          TearDown();
+          SetUp();
+          toolkit_reports().clear();
+          obj_print_warnings = 1;
+          obj_print_statistics = 1;
+        },
+        [&] {
+          EXPECT_EQ(import("chunked.obj", c.text), 0) << c.what;
+          return tables_and_messages();
+        });
     EXPECT_NE(one_thread.find("lines "), std::string::npos) << c.what;
   }
 }
