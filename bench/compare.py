@@ -348,17 +348,46 @@ def count_instructions(argv, cwd, output):
     return int(found.group(1)), 0.0
 
 
+def make_input(name, work, triangles, made):
+    """The input `name` in `work` (made once, with the inputs it is made
+    from, `made` keeping their paths): its path."""
+    if name not in made:
+        for need in INPUTS[name][3]:
+            make_input(need, work, triangles, made)
+        made[name] = INPUTS[name][1](work, triangles)
+    return made[name]
+
+
+def timed(argv, cwd, cpus=""):
+    """One run under /usr/bin/time -v, pinned to the CPUs when given: the
+    finished process, its wall and CPU (user + system) seconds and its peak
+    MiB."""
+    prefix = ["taskset", "-c", cpus] if cpus else []
+    result = subprocess.run(["/usr/bin/time", "-v"] + prefix + argv, cwd=cwd, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.PIPE, text=True)
+    found = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", result.stderr)
+    wall = 0.0
+    for part in (found.group(1) if found else "0").split(":"):
+        wall = wall * 60 + float(part)
+    cpu = sum(float(m.group(1)) for m in re.finditer(r"(?:User|System) time \(seconds\): (\S+)", result.stderr))
+    peak = re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr)
+    return result, wall, cpu, (int(peak.group(1)) if peak else 0) / 1024.0
+
+
+def wrote_output(output):
+    """Whether a run left its output: a file, or a folder with a file in it."""
+    if os.path.isdir(output):
+        return any(os.path.getsize(os.path.join(output, f)) > 0 for f in os.listdir(output))
+    return os.path.isfile(output) and os.path.getsize(output) > 0
+
+
 def measure(argv, cwd, cpus, output, read_only=False):
     """One run under /usr/bin/time -v: (seconds, peak MiB), or None when the
     program failed or left no output (a file, or a folder with a file in it).
     A read-only run writes nothing, and vx ends it with status 1 (the file is
     read and not translated); a crash still fails it."""
-    prefix = ["taskset", "-c", cpus] if cpus else []
-    result = subprocess.run(["/usr/bin/time", "-v"] + prefix + argv, cwd=cwd, stdout=subprocess.DEVNULL,
-                            stderr=subprocess.PIPE, text=True)
-    wrote = os.path.isfile(output) and os.path.getsize(output) > 0
-    if os.path.isdir(output):
-        wrote = any(os.path.getsize(os.path.join(output, f)) > 0 for f in os.listdir(output))
+    result, wall, cpu, peak = timed(argv, cwd, cpus)
+    wrote = wrote_output(output)
     if read_only:
         wrote = True
         if result.returncode == 1 and "Sanitizer" not in result.stderr:
@@ -367,15 +396,7 @@ def measure(argv, cwd, cpus, output, read_only=False):
         sys.stderr.write("  failed (status %d%s): %s\n%s\n" % (result.returncode, "" if wrote else ", no output",
                                                               " ".join(argv), result.stderr[-1500:]))
         return None
-    wall = re.search(r"Elapsed \(wall clock\) time \(h:mm:ss or m:ss\): (\S+)", result.stderr).group(1)
-    seconds = 0.0
-    for part in wall.split(":"):
-        seconds = seconds * 60 + float(part)
-    if TIME_KIND == "cpu":
-        seconds = sum(float(re.search(r"%s time \(seconds\): (\S+)" % kind, result.stderr).group(1))
-                      for kind in ("User", "System"))
-    peak_kib = int(re.search(r"Maximum resident set size \(kbytes\): (\d+)", result.stderr).group(1))
-    return seconds, peak_kib / 1024.0
+    return (cpu if TIME_KIND == "cpu" else wall), peak
 
 
 def output_bytes(output):

@@ -53,18 +53,11 @@ def run(vx, work):
     compare.VX_PROGRAM = vx
     made = {}
 
-    def make(name):
-        if name not in made:
-            for need in compare.INPUTS[name][3]:
-                make(need)
-            made[name] = compare.INPUTS[name][1](work, TRIANGLES)
-        return made[name]
-
     results = {}
     for input_name, output, extra, label in compare.TRANSLATIONS:
         if not own_input(input_name) or compare.OUTPUTS[output][0] == "read":
             continue
-        src = make(input_name)
+        src = compare.make_input(input_name, work, TRIANGLES, made)
         key = "%s -> %s%s" % (input_name, output, (" (%s)" % label) if label else "")
         out = os.path.join(work, "out_%d" % len(results))
         os.makedirs(out)

@@ -153,6 +153,30 @@ class LX_File_Reader {
     stream_ = LX_Open_Named_File(path, "rb");
     if (!stream_) return false;
     path_ = path;
+    start();
+    return true;
+  }
+  // Reads a stream the caller opened (by `path`) and closes: from its
+  // start, up to its size now.
+  void Borrow(FILE* stream, const char* path) {
+    Close();
+    stream_ = stream;
+    borrowed_ = stream != nullptr;
+    path_ = path ? path : "";
+    if (stream_) start();
+  }
+  void Close() {
+    if (stream_ && !borrowed_) REMOTE_FCLOSE(stream_);
+    stream_ = nullptr;
+    borrowed_ = false;
+    buffer_.clear();
+    buffer_.shrink_to_fit();
+    begin_ = end_ = 0;
+  }
+  bool Is_Open() const { return stream_ != nullptr; }
+
+ private:
+  void start() {
     size_ = 0;
     if (REMOTE_FSEEK(stream_, 0, SEEK_END) == 0) {
       long end = REMOTE_FTELL(stream_);
@@ -162,17 +186,9 @@ class LX_File_Reader {
     consumed_ = 0;
     begin_ = end_ = 0;
     error_ = 0;
-    return true;
   }
-  void Close() {
-    if (stream_) REMOTE_FCLOSE(stream_);
-    stream_ = nullptr;
-    buffer_.clear();
-    buffer_.shrink_to_fit();
-    begin_ = end_ = 0;
-  }
-  bool Is_Open() const { return stream_ != nullptr; }
 
+ public:
   // Size of the file when opened.
   std::uint64_t Size() const { return size_; }
   // Bytes handed out so far.
@@ -206,6 +222,27 @@ class LX_File_Reader {
     begin_ += n;
     consumed_ += n;
     return true;
+  }
+  // Copies the next n bytes into `out` (those already read first, the rest
+  // straight from the file, without the block buffer); fewer only at the
+  // end of the file or after a read error (Error). The count copied.
+  std::size_t Read_Into(void* out, std::size_t n) {
+    auto* to = static_cast<unsigned char*>(out);
+    std::size_t done = end_ - begin_ < n ? end_ - begin_ : n;
+    if (done) std::memcpy(to, buffer_.data() + begin_, done);
+    begin_ += done;
+    while (done < n && stream_ && !error_) {
+      errno = 0;
+      const std::size_t got = REMOTE_FREAD(to + done, 1, n - done, stream_);
+      const int error = errno;
+      done += got;
+      if (got == 0) {
+        if (REMOTE_FERROR(stream_)) error_ = error ? error : EIO;
+        break;
+      }
+    }
+    consumed_ += done;
+    return done;
   }
   // Reads up to n bytes from where the file is at (the first block of a
   // file, for a form test) without consuming them.
@@ -256,6 +293,7 @@ class LX_File_Reader {
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   int error_ = 0;
+  bool borrowed_ = false;
 };
 
 // Lines of any length from an LX_File_Reader. A line ends at a line feed,

@@ -8,12 +8,6 @@
 
 namespace {
 
-// Magnitudes below this are written as zero, so that rounding noise of the
-// transforms does not show up as 1e-08 in the files.
-constexpr float kZero = 1e-6f;
-
-float flush_small(float v) { return std::fabs(v) < kZero ? 0.0f : v; }
-
 bool is_legal_name_char(unsigned char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
@@ -34,25 +28,6 @@ char* direct_line(Export_IO_File& file, const char* prefix, std::size_t room) {
   char* p = file.Room(length + room);
   if (length) std::memcpy(p, prefix, length);
   return p + length;
-}
-
-// "0.0 ", "1.0 ", "-1.0 " or the value as "%f" and a blank.
-char* put_short_f(char* p, float v) {
-  if (v == 0.0f) {
-    std::memcpy(p, "0.0 ", 4);
-    return p + 4;
-  }
-  if (v == 1.0f) {
-    std::memcpy(p, "1.0 ", 4);
-    return p + 4;
-  }
-  if (v == -1.0f) {
-    std::memcpy(p, "-1.0 ", 5);
-    return p + 5;
-  }
-  p = Export_Format_F(p, v);
-  *p = ' ';
-  return p + 1;
 }
 
 }  // namespace
@@ -79,56 +54,45 @@ std::int16_t Export_IO_Line_Ending_Code(std::string_view name) {
 
 void Export_IO_Output_ASCII_Color(Export_IO_File& file, const char* prefix, const LdColor& color, float scale,
                                   std::int16_t newline) {
-  const float scaled[3] = {color.r * scale, color.g * scale, color.b * scale};
-  if (char* p = direct_line(file, prefix, 3 * (1 + kExportGRoom) + 1)) {
-    for (float c : scaled) {
-      *p++ = ' ';
-      p = Export_Format_G(p, c);
-    }
+  if (char* p = direct_line(file, prefix, kExportVectorGRoom + 1)) {
+    p = Export_Format_G3(p, color.r * scale, color.g * scale, color.b * scale);
     if (newline) *p++ = '\n';
     file.Advance(p);
     return;
   }
   put_prefix(file, prefix);
-  for (float c : scaled) {
-    file.Put(' ');
-    file.Put_G(c);
-  }
+  char text[kExportVectorGRoom];
+  file.Put(std::string_view(text, Export_Format_G3(text, color.r * scale, color.g * scale, color.b * scale) - text));
   if (newline) file.Newline();
 }
 
 void Export_IO_Output_ASCII_Vector(Export_IO_File& file, const char* prefix, const LdVector& vector,
                                    std::int16_t newline) {
-  if (char* p = direct_line(file, prefix, 3 * (1 + kExportGRoom) + 1)) {
-    for (int i = 0; i < 3; ++i) {
-      *p++ = ' ';
-      p = Export_Format_G(p, flush_small(vector[i]));
-    }
+  if (char* p = direct_line(file, prefix, kExportVectorGRoom + 1)) {
+    p = Export_Format_Vector_G(p, vector);
     if (newline) *p++ = '\n';
     file.Advance(p);
     return;
   }
   put_prefix(file, prefix);
-  for (int i = 0; i < 3; ++i) {
-    file.Put(' ');
-    file.Put_G(flush_small(vector[i]));
-  }
+  char text[kExportVectorGRoom];
+  file.Put(std::string_view(text, Export_Format_Vector_G(text, vector) - text));
   if (newline) file.Newline();
 }
 
 void Export_IO_Output_ASCII_Vector_2(Export_IO_File& file, const char* prefix, const LdVector& vector,
                                      std::int16_t newline) {
-  if (char* p = direct_line(file, prefix, 1 + 3 * (kExportNumberRoom + 1) + 1)) {
+  if (char* p = direct_line(file, prefix, 1 + kExportVectorFRoom + 1)) {
     *p++ = ' ';
-    for (int i = 0; i < 3; ++i) p = put_short_f(p, flush_small(vector[i]));
+    p = Export_Format_Vector_Short_F(p, vector);
     if (newline) *p++ = '\n';
     file.Advance(p);
     return;
   }
   put_prefix(file, prefix);
   file.Put(' ');
-  char number[kExportNumberRoom + 1];
-  for (int i = 0; i < 3; ++i) file.Put(std::string_view(number, put_short_f(number, flush_small(vector[i])) - number));
+  char text[kExportVectorFRoom];
+  file.Put(std::string_view(text, Export_Format_Vector_Short_F(text, vector) - text));
   if (newline) file.Newline();
 }
 
@@ -152,7 +116,7 @@ void Export_IO_ShowMatrixToFile(Export_IO_File& file, const LdMatrix& matrix, st
     Export_IO_Put_Tabs(file, tabs);
     for (int column = 0; column < 4; ++column) {
       const float v = matrix[row][column];
-      if (std::fabs(v) < kZero) {
+      if (std::fabs(v) < kExportZero) {
         file.Put("0.0 ");
       } else {
         file.Put_G(v);

@@ -11,12 +11,18 @@
 // pairs. Everything else (doubles that are no float, very large or very
 // small magnitudes, NaN and infinities) goes through std::to_chars, which
 // formats as printf does too, only several times more slowly.
+//
+// The vector forms at the end are the lines of the OBJ and ASCII STL
+// writers (and the other text writers'): pure functions of their numbers,
+// so that blocks of lines can be made on any thread.
 #pragma once
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+
+#include "toolkit/runtime/api/lx_types.h"
 
 inline constexpr std::size_t kExportNumberRoom = 400;  // "%f" of the largest double, with sign
 inline constexpr std::size_t kExportGRoom = 32;        // "%g": "-1.23457e-308" and scratch
@@ -193,4 +199,53 @@ inline char* Export_Format_G(char* p, double value) {
     return p;
   }
   return g_by_to_chars(p, value);
+}
+
+// Magnitudes below this are written as zero, so that rounding noise of the
+// transforms does not show up as 1e-08 in the files.
+inline constexpr float kExportZero = 1e-6f;
+inline float Export_Flush_Small(float v) { return std::fabs(v) < kExportZero ? 0.0f : v; }
+
+// "0.0 ", "1.0 ", "-1.0 ", or the value as "%f" and a blank.
+inline char* Export_Format_Short_F(char* p, float v) {
+  if (v == 0.0f) {
+    std::memcpy(p, "0.0 ", 4);
+    return p + 4;
+  }
+  if (v == 1.0f) {
+    std::memcpy(p, "1.0 ", 4);
+    return p + 4;
+  }
+  if (v == -1.0f) {
+    std::memcpy(p, "-1.0 ", 5);
+    return p + 5;
+  }
+  p = Export_Format_F(p, v);
+  *p = ' ';
+  return p + 1;
+}
+
+// The room of the two vector forms.
+inline constexpr std::size_t kExportVectorGRoom = 3 * (1 + kExportGRoom);
+inline constexpr std::size_t kExportVectorFRoom = 3 * (kExportNumberRoom + 1);
+
+// " %g %g %g".
+inline char* Export_Format_G3(char* p, float a, float b, float c) {
+  for (const float v : {a, b, c}) {
+    *p++ = ' ';
+    p = Export_Format_G(p, v);
+  }
+  return p;
+}
+
+// " %g %g %g" of a vector, magnitudes below kExportZero as 0.
+inline char* Export_Format_Vector_G(char* p, const LdVector& v) {
+  return Export_Format_G3(p, Export_Flush_Small(v.x), Export_Flush_Small(v.y), Export_Flush_Small(v.z));
+}
+
+// Export_Format_Short_F of each coordinate, magnitudes below kExportZero
+// as 0.
+inline char* Export_Format_Vector_Short_F(char* p, const LdVector& v) {
+  for (int i = 0; i < 3; ++i) p = Export_Format_Short_F(p, Export_Flush_Small(v[i]));
+  return p;
 }

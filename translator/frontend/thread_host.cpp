@@ -4,6 +4,7 @@
 #include "translator/frontend/thread_host.h"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <condition_variable>
@@ -27,8 +28,9 @@ struct Event {
   bool set = false;
 };
 
-// The toolkit's threads are ray-tracing workers, and their stacks are far
-// smaller than the 8 MB default: the deepest worker stack measured was
+// The toolkit's threads are ray-tracing workers and the workers that parse
+// and format text (which need little), and their stacks are far smaller
+// than the 8 MB default: the deepest worker stack measured was
 // 46 KB (the ray tree at its fixed ceiling between facing mirrors, with
 // refraction, textures and sub-grid builds at every depth), under 256 KB
 // in the sanitizer build. glibc keeps up to 40 MB of freed stacks for new
@@ -112,9 +114,14 @@ T* as(std::intptr_t handle) {
   return reinterpret_cast<T*>(handle);
 }
 
+// The processors this process may run on (taskset and cgroups narrow the
+// machine's), at most 8.
 int processors() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return static_cast<int>(std::clamp(n, 1u, 8u));
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (n < 1) n = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, 8);
 }
 
 void services(LX_T_Services_Request* r) {

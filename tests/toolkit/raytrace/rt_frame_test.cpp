@@ -7,7 +7,7 @@
 #include <numbers>
 
 #include "tests/toolkit/raytrace/rt_test_support.h"
-#include "tests/toolkit/raytrace/thread_host.h"
+#include "tests/support/thread_services.h"
 #include "toolkit/raytrace/rt_frame.h"
 #include "toolkit/raytrace/rt_sampling.h"
 #include "toolkit/render/output_device.h"
@@ -55,7 +55,7 @@ class Frame : public RayTest {
   }
   void TearDown() override {
     LX_Remove_Device_Driver(&driver_);
-    thread_host::uninstall();
+    test_threads::uninstall();
     RayTest::TearDown();
   }
 
@@ -122,7 +122,7 @@ TEST_F(Frame, APixelIsCoveredWhereTheSphereIs) {
 }
 
 TEST_F(Frame, FourWorkersCoverTheSamePixels) {
-  thread_host::install(4);
+  test_threads::install(4);
   ASSERT_EQ(raytrace_world(nullptr), 0);
   EXPECT_EQ(Lv_RayTrace_Num_Threads, 4);
   expect_sphere_coverage(kSize, kSize, kSize, kSize, "four workers");
@@ -142,17 +142,17 @@ TEST_F(Frame, AFrameIsTheSameOnOneTwoAndEightWorkers) {
   LX_Default_Surface()->diffuse = 0.8f;
   for (const Case& c : cases) {
     curr_scene->rt_params->max_aa_recursion = c.max_aa;
-    thread_host::uninstall();
+    test_threads::uninstall();
     g_rows.clear();
     LX_RT_Reset_Random_Seeds();  // each frame's jitter continues the last one's
     ASSERT_EQ(raytrace_world(nullptr), 0);
     const std::map<int, std::vector<float>> one = g_rows;
     for (int workers : {1, 2, 8}) {
-      thread_host::install(workers);
+      test_threads::install(workers);
       g_rows.clear();
       LX_RT_Reset_Random_Seeds();
       ASSERT_EQ(raytrace_world(nullptr), 0);
-      thread_host::uninstall();
+      test_threads::uninstall();
       ASSERT_EQ(Lv_RayTrace_Num_Threads, workers) << c.what;
       ASSERT_EQ(g_rows.size(), one.size()) << c.what;
       int differ = 0;
@@ -177,11 +177,11 @@ TEST_F(Frame, ADepthOfFieldFrameIsTheSameInEveryRunAndOnOneTwoAndEightWorkers) {
     float aperture;
   } cases[] = {{"thin lens", true, 0}, {"aperture", false, 0.3f}};
   const auto frame = [](int workers) {
-    if (workers) thread_host::install(workers);
+    if (workers) test_threads::install(workers);
     g_rows.clear();
     LX_RT_Reset_Random_Seeds();  // each frame's tables continue the last one's
     EXPECT_EQ(raytrace_world(nullptr), 0);
-    thread_host::uninstall();
+    test_threads::uninstall();
     return g_rows;
   };
   // Pixels the sphere (red 1, in front of the focus) covers only in part.
@@ -233,7 +233,7 @@ TEST_F(Frame, AFrameTallerThanItsRingComesOutAsOnOneThread) {
   ASSERT_EQ(static_cast<int>(order.size()), height);
   g_rows.clear();
   g_order.clear();
-  thread_host::install(kWorkers);
+  test_threads::install(kWorkers);
   LX_RT_Reset_Random_Seeds();
   ASSERT_EQ(raytrace_world(nullptr), 0);
   ASSERT_EQ(Lv_RayTrace_Num_Threads, kWorkers);
@@ -276,10 +276,10 @@ TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
     for (int threads : {1, 3, 8}) {
       g_rows.clear();
       g_order.clear();
-      if (threads > 1) thread_host::install(threads);
+      if (threads > 1) test_threads::install(threads);
       LX_RT_Reset_Random_Seeds();
       ASSERT_EQ(raytrace_world(&request), 0);
-      thread_host::uninstall();
+      test_threads::uninstall();
       // Workers run ahead of the output, across bands too: the rows still
       // come out in the order and with the pixels of one thread's frame.
       if (threads == 1) {
@@ -310,10 +310,10 @@ TEST_F(Frame, SubScanlineRequestsOutputEveryRowOnce) {
 namespace {
 
 TEST_F(Frame, AFrameFinishesWhenNoWorkerThreadCanStart) {
-  thread_host::install(4);
-  thread_host::refuse_threads = true;
+  test_threads::install(4);
+  test_threads::refuse_threads = true;
   ASSERT_EQ(raytrace_world(nullptr), 0);
-  thread_host::refuse_threads = false;
+  test_threads::refuse_threads = false;
   expect_sphere_coverage(kSize, kSize, kSize, kSize, "no worker thread");
   EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
 }
@@ -327,18 +327,18 @@ void first_thread_only(LX_T_Services_Request* r) {
     r->arg1 = 0;
     return;
   }
-  thread_host::services(r);
+  test_threads::services(r);
 }
 
 TEST_F(Frame, AFrameFinishesWhenOnlyTheFirstWorkerStarts) {
   for (int frame = 0; frame < 3; ++frame) {
-    thread_host::install(4);
+    test_threads::install(4);
     if (LX_Thread_Services* s = LX_Scene_Thread_Services()) s->callback = first_thread_only;
     g_starts = 0;
     g_rows.clear();
     g_order.clear();
     ASSERT_EQ(raytrace_world(nullptr), 0);
-    thread_host::uninstall();
+    test_threads::uninstall();
     EXPECT_EQ(g_starts.load(), 3) << "the first worker thread asks for the other two (the frame loop is the fourth)";
     expect_sphere_coverage(kSize, kSize, kSize, kSize, "one worker of four");
     EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
@@ -347,11 +347,11 @@ TEST_F(Frame, AFrameFinishesWhenOnlyTheFirstWorkerStarts) {
 
 // One worker is the frame loop itself: no thread is started.
 TEST_F(Frame, AFrameOfOneWorkerStartsNoThread) {
-  thread_host::install(1);
+  test_threads::install(1);
   if (LX_Thread_Services* s = LX_Scene_Thread_Services()) s->callback = first_thread_only;
   g_starts = 0;
   ASSERT_EQ(raytrace_world(nullptr), 0);
-  thread_host::uninstall();
+  test_threads::uninstall();
   EXPECT_EQ(g_starts.load(), 0);
   expect_sphere_coverage(kSize, kSize, kSize, kSize, "the frame loop alone");
   EXPECT_EQ(g_order.size(), std::size_t(kSize)) << "each device row once";
@@ -361,7 +361,7 @@ TEST_F(Frame, MoreWorkersThanPixelsStillFinish) {
   const std::int32_t tiny[2] = {2, 2};
   ASSERT_EQ(Lx_Camera("default", Lt_RESOLUTIONOVERRIDE, tiny, Lt_CMDEND), 0);
   curr_scene->fast_preview = 1;
-  thread_host::install(4);
+  test_threads::install(4);
   ASSERT_EQ(raytrace_world(nullptr), 0);
   EXPECT_EQ(Lv_RayTrace_Num_Threads, 1) << "one pixel, one worker";
   EXPECT_EQ(g_order.size(), 2u) << "each device row once";

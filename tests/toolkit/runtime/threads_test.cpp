@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "tests/support/thread_services.h"
 #include "tests/toolkit/runtime/report_capture.h"
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/error_report.h"
@@ -20,58 +21,10 @@ namespace {
 
 using rt_test::Capture;
 
-// A condition in the sense of the thread layer: a flag that stays set
-// until cleared, so a wake-up is never lost.
-struct Event {
-  std::mutex m;
-  std::condition_variable cv;
-  bool set = false;
-};
-
-int g_processors = 4;
-
-void std_thread_services(LX_T_Services_Request* r) {
-  switch (r->operation) {
-    case LX_T_OP_NUM_PROCESSORS: r->arg1 = g_processors; break;
-    case LX_T_OP_CREATE:
-      r->arg1 = reinterpret_cast<std::intptr_t>(
-          new std::thread(reinterpret_cast<LX_T_Function>(r->arg1), reinterpret_cast<void*>(r->arg2)));
-      break;
-    case LX_T_OP_JOIN: {
-      auto* t = reinterpret_cast<std::thread*>(r->arg1);
-      t->join();
-      delete t;
-      break;
-    }
-    case LX_T_OP_CREATE_MUTEX: r->arg1 = reinterpret_cast<std::intptr_t>(new std::mutex); break;
-    case LX_T_OP_DESTROY_MUTEX: delete reinterpret_cast<std::mutex*>(r->arg1); break;
-    case LX_T_OP_LOCK_MUTEX: reinterpret_cast<std::mutex*>(r->arg1)->lock(); break;
-    case LX_T_OP_UNLOCK_MUTEX: reinterpret_cast<std::mutex*>(r->arg1)->unlock(); break;
-    case LX_T_OP_TRY_MUTEX: r->arg1 = reinterpret_cast<std::mutex*>(r->arg1)->try_lock() ? 1 : 0; break;
-    case LX_T_OP_CREATE_CONDITION: r->arg1 = reinterpret_cast<std::intptr_t>(new Event); break;
-    case LX_T_OP_DESTROY_CONDITION: delete reinterpret_cast<Event*>(r->arg1); break;
-    case LX_T_OP_SLEEP_ON: {
-      auto* e = reinterpret_cast<Event*>(r->arg1);
-      std::unique_lock lock(e->m);
-      e->cv.wait(lock, [e] { return e->set; });
-      break;
-    }
-    case LX_T_OP_AWAKEN_ON: {
-      auto* e = reinterpret_cast<Event*>(r->arg1);
-      std::lock_guard lock(e->m);
-      e->set = true;
-      e->cv.notify_all();
-      break;
-    }
-    case LX_T_OP_UNAWAKEN_ON: {
-      auto* e = reinterpret_cast<Event*>(r->arg1);
-      std::lock_guard lock(e->m);
-      e->set = false;
-      break;
-    }
-    default: break;
-  }
-}
+// Threads, mutexes and conditions of std::thread, answering as many
+// processors as test_threads::processors.
+constexpr LX_T_Services_Callback std_thread_services = test_threads::services;
+int& g_processors = test_threads::processors;
 
 void install(LX_T_Services_Callback callback) {
   LX_Thread_Services* s = LX_Scene_Thread_Services();

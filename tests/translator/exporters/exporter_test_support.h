@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -149,6 +150,37 @@ inline Mesh mixed_shapes() {
           {},
           {},
           {}};
+}
+
+// A wavy grid of columns x rows squares, every third one cut into two
+// triangles, with texture coordinates and normals at every vertex and the
+// surfaces "red", none and "blue" in runs of 700 polygons: large enough
+// that the writers make it in many blocks, whose borders fall inside the
+// runs. The surfaces must be defined before the mesh.
+inline Mesh large_grid(int columns, int rows) {
+  Mesh m;
+  for (int r = 0; r <= rows; ++r)
+    for (int c = 0; c <= columns; ++c) {
+      const float x = 0.37f * static_cast<float>(c), y = -0.29f * static_cast<float>(r);
+      const float z = 0.125f * std::sin(0.3f * x) * std::cos(0.7f * y) + (c % 7 == 0 ? -0.0f : 1e-7f * c);
+      m.vertices.push_back({x, y, z});
+      m.textures.push_back({static_cast<float>(c) / static_cast<float>(columns), 1e-6f * static_cast<float>(r), 0});
+      m.normals.push_back({0.1f * std::cos(x), 0.1f * std::sin(y), 1.0f});
+    }
+  const char* const runs[3] = {"red", nullptr, "blue"};
+  auto at = [columns](int c, int r) { return r * (columns + 1) + c + 1; };
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c) {
+      const int a = at(c, r), b = at(c + 1, r), d = at(c + 1, r + 1), e = at(c, r + 1);
+      if ((r * columns + c) % 3 == 0) {
+        m.polygons.push_back({a, b, d});
+        m.polygons.push_back({a, d, e});
+      } else {
+        m.polygons.push_back({a, b, d, e});
+      }
+    }
+  for (std::size_t p = 0; p < m.polygons.size(); ++p) m.surfaces.push_back(runs[(p / 700) % 3]);
+  return m;
 }
 
 // A turn about an oblique axis, a stretch and a move; no entry is zero, so

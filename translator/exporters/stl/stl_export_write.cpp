@@ -4,6 +4,8 @@
 // STL has the scene's y axis as its z axis: points go out as (x, -z, y).
 #include <cmath>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
@@ -14,12 +16,12 @@
 #include "toolkit/scene/surface_record.h"
 #include "translator/exporters/stl/stl_export.h"
 #include "translator/frontend/export_io.h"
+#include "translator/frontend/export_io_blocks.h"
 #include "translator/frontend/export_names.h"
 
 namespace {
 
 constexpr std::int32_t kAnnounceAbove = 2000;
-constexpr std::int32_t kPollEvery = 4000;
 
 LdVector stl_axes(const LdVector& v) { return {v.x, -v.z, v.y}; }
 
@@ -46,33 +48,71 @@ const LdVector& vertex_at(const LX_IndexedPolygons_Struct* mesh, std::int64_t en
   return mesh->vertices.values[mesh->vertices.indices[entry] - 1];
 }
 
-bool poll(std::int64_t done, std::int64_t facets) {
-  return done % kPollEvery == 0 &&
-         LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(done), static_cast<int>(facets));
+// Polygons per block made on a worker: some 64 KB of binary facets.
+constexpr std::int64_t kPolygonsPerBlock = 1024;
+
+// Asked before each block: true when the user wants to stop.
+bool interrupted(std::int64_t done, std::int64_t facets) {
+  return LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(done), static_cast<int>(facets)) != 0;
 }
 
-// Calls write(polygon, facet) for every triangle of every polygon (a fan
-// when a polygon has more than three corners); false when asked to stop.
-template <typename Write>
-bool for_each_facet(const LX_IndexedPolygons_Struct* mesh, std::int64_t facets, Write&& write) {
+// Where each block of polygons starts: its first index entry, the facets
+// written before it, and (for the colours of SLP) the polygon of the last
+// facet written before it, -1 for none.
+struct Block_Starts {
+  std::vector<std::int64_t> entry;
+  std::vector<std::int64_t> done;
+  std::vector<std::int32_t> previous;
+};
+
+// Corners up to a hole marker, whose facets are written; holes are not.
+std::int16_t outer_corners(const LX_IndexedPolygons_Struct* mesh, std::int32_t p, std::int64_t entry) {
+  const std::int16_t n = mesh->vertices_per_polygon[p];
+  std::int16_t outer = 0;
+  while (outer < n && mesh->vertices.indices[entry + outer] != LX_IP_HOLE) ++outer;
+  return outer;
+}
+
+// A lent mesh's polygons have no hole and at least three corners.
+Block_Starts block_starts(const LX_IndexedPolygons_Struct* mesh, bool lent) {
+  Block_Starts starts;
   std::int64_t entry = 0, done = 0;
+  std::int32_t previous = -1;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (p % kPolygonsPerBlock == 0) {
+      starts.entry.push_back(entry);
+      starts.done.push_back(done);
+      starts.previous.push_back(previous);
+    }
+    const std::int16_t outer = lent ? mesh->vertices_per_polygon[p] : outer_corners(mesh, p, entry);
+    if (outer >= 3) {
+      done += outer - 2;
+      previous = p;
+    }
+    entry += mesh->vertices_per_polygon[p];
+  }
+  return starts;
+}
+
+// Calls write(polygon, facet) for every triangle of the polygons [first,
+// last) (a fan when a polygon has more than three corners); `entry` is
+// the first polygon's first index entry.
+template <typename Write>
+void facets_of(const LX_IndexedPolygons_Struct* mesh, std::int64_t first, std::int64_t last, std::int64_t entry,
+               Write&& write) {
+  for (std::int64_t p = first; p < last; ++p) {
     const std::int16_t n = mesh->vertices_per_polygon[p];
-    // Corners up to a hole marker; holes are not written.
-    std::int16_t outer = 0;
-    while (outer < n && mesh->vertices.indices[entry + outer] != LX_IP_HOLE) ++outer;
+    const std::int16_t outer = outer_corners(mesh, static_cast<std::int32_t>(p), entry);
     const LdVector normal =
         facet_normal(mesh->vertices.values, mesh->vertices.indices + entry, outer, mesh->vertices.count);
-    for (std::int16_t k = 1; k + 1 < outer; ++k, ++done) {
-      if (poll(done, facets)) return false;
+    for (std::int16_t k = 1; k + 1 < outer; ++k) {
       Facet f{{entry, entry + k, entry + k + 1}, {}, normal};
       if (stl_slp.reverse_poly_orientation) std::swap(f.corner[0], f.corner[2]);
       for (int c = 0; c < 3; ++c) f.at[c] = vertex_at(mesh, f.corner[c]);
-      write(p, f);
+      write(static_cast<std::int32_t>(p), f);
     }
     entry += n;
   }
-  return true;
 }
 
 // The same for a mesh of the scene read in place: every polygon is the fan
@@ -80,49 +120,48 @@ bool for_each_facet(const LX_IndexedPolygons_Struct* mesh, std::int64_t facets, 
 // its own normal, the points moved by the matrix on the way, as the
 // hand-over's fanned copy in the coordinate space would give them.
 template <typename Write>
-bool for_each_lent_facet(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, std::int64_t facets,
-                         Write&& write) {
+void lent_facets_of(const LX_IndexedPolygons_Struct* mesh, const LdMatrix& matrix, std::int64_t first,
+                    std::int64_t last, std::int64_t entry, Write&& write) {
   static constexpr std::int32_t kTriangle[3] = {1, 2, 3};
   const LdVector* values = mesh->vertices.values;
-  const std::int32_t* e = mesh->vertices.indices;
-  std::int64_t done = 0;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+  const std::int32_t* e = mesh->vertices.indices + entry;
+  for (std::int64_t p = first; p < last; ++p) {
     const std::int16_t n = mesh->vertices_per_polygon[p];
-    const LdVector first = LX_IP_Transform_Point(matrix, values[e[0] - 1]);
+    const LdVector head = LX_IP_Transform_Point(matrix, values[e[0] - 1]);
     LdVector next = LX_IP_Transform_Point(matrix, values[e[1] - 1]);
-    for (std::int16_t k = 1; k + 1 < n; ++k, ++done) {
-      if (poll(done, facets)) return false;
-      Facet f{{}, {first, next, LX_IP_Transform_Point(matrix, values[e[k + 1] - 1])}, {}};
+    for (std::int16_t k = 1; k + 1 < n; ++k) {
+      Facet f{{}, {head, next, LX_IP_Transform_Point(matrix, values[e[k + 1] - 1])}, {}};
       next = f.at[2];
       f.normal = facet_normal(f.at, kTriangle, 3, 3);
       if (stl_slp.reverse_poly_orientation) std::swap(f.at[0], f.at[2]);
-      write(p, f);
+      write(static_cast<std::int32_t>(p), f);
     }
     e += n;
   }
-  return true;
 }
 
 std::int64_t count_facets(const LX_IndexedPolygons_Struct* mesh) {
   std::int64_t facets = 0, entry = 0;
   for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-    const std::int16_t n = mesh->vertices_per_polygon[p];
-    std::int16_t outer = 0;
-    while (outer < n && mesh->vertices.indices[entry + outer] != LX_IP_HOLE) ++outer;
+    const std::int16_t outer = outer_corners(mesh, p, entry);
     if (outer >= 3) facets += outer - 2;
-    entry += n;
+    entry += mesh->vertices_per_polygon[p];
   }
   return facets;
 }
 
-void put_float(char*& at, float f) {
+char* put_float(char* at, float f) {
   std::uint32_t bits;
   std::memcpy(&bits, &f, 4);
   for (int i = 0; i < 4; ++i) *at++ = static_cast<char>((bits >> (8 * i)) & 0xFF);
+  return at;
 }
 
+// A walk gives the facets of the polygons of one block: walk(first, last,
+// entry, write).
 template <typename Walk>
-int write_binary(const char* name, std::int64_t facets, Walk&& walk) {
+int write_binary(const LX_IndexedPolygons_Struct* mesh, const Block_Starts& starts, const char* name,
+                 std::int64_t facets, Walk&& walk) {
   Export_IO_File& out = *stl_slp_out;
   char header[80];
   LX_STL_Make_Binary_Header(header);
@@ -133,26 +172,45 @@ int write_binary(const char* name, std::int64_t facets, Walk&& walk) {
   const char count_bytes[4] = {static_cast<char>(count & 0xFF), static_cast<char>((count >> 8) & 0xFF),
                                static_cast<char>((count >> 16) & 0xFF), static_cast<char>((count >> 24) & 0xFF)};
   out.Put_Bytes(count_bytes, 4);
-  const bool finished = walk([&](std::int32_t, const Facet& f) {
-    char record[50];
-    char* at = record;
-    const LdVector n = stl_axes(f.normal);
-    put_float(at, n.x), put_float(at, n.y), put_float(at, n.z);
-    for (const LdVector& corner : f.at) {
-      const LdVector v = stl_axes(corner);
-      put_float(at, v.x), put_float(at, v.y), put_float(at, v.z);
-    }
-    *at++ = 0;
-    *at++ = 0;
-    out.Put_Bytes(record, sizeof record);
-  });
+  if (!mesh) return 0;
+  const bool finished = Export_IO_Write_Blocks(
+      out, mesh->polygons, kPolygonsPerBlock,
+      [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
+        walk(first, last, starts.entry[static_cast<std::size_t>(first / kPolygonsPerBlock)],
+             [&](std::int32_t, const Facet& f) {
+               char* at = block.Room(50);
+               const LdVector n = stl_axes(f.normal);
+               at = put_float(at, n.x), at = put_float(at, n.y), at = put_float(at, n.z);
+               for (const LdVector& corner : f.at) {
+                 const LdVector v = stl_axes(corner);
+                 at = put_float(at, v.x), at = put_float(at, v.y), at = put_float(at, v.z);
+               }
+               *at++ = 0;
+               *at++ = 0;
+               block.Advance(at);
+             });
+      },
+      [&](std::int64_t first) {
+        return interrupted(starts.done[static_cast<std::size_t>(first / kPolygonsPerBlock)], facets);
+      },
+      true);
   return finished ? 0 : 1;
 }
 
+// "<prefix> %g %g %g\n" of a vector, small magnitudes as 0.
+void put_vector_line(Export_IO_Block& block, std::string_view prefix, const LdVector& v) {
+  char* p = block.Room(prefix.size() + kExportVectorGRoom + 1);
+  std::memcpy(p, prefix.data(), prefix.size());
+  p = Export_Format_Vector_G(p + prefix.size(), v);
+  *p++ = '\n';
+  block.Advance(p);
+}
+
 // ASCII STL, or SLP (whose corner normals and colours only a mesh of its
-// own has: `mesh` is null for a lent one, written as STL only).
+// own has: `own` is null for a lent one, written as STL only).
 template <typename Walk>
-int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int64_t facets, Walk&& walk) {
+int write_text(const LX_IndexedPolygons_Struct* mesh, const LX_IndexedPolygons_Struct* own,
+               const Block_Starts& starts, const char* name, std::int64_t facets, Walk&& walk) {
   Export_IO_File& out = *stl_slp_out;
   const bool stl = stl_slp.output_stl_file != 0;
   std::string unique = LX_STL_SLP_Make_Solid_Name(Export_IO_Legal_Name(name ? name : ""));
@@ -162,38 +220,54 @@ int write_text(const LX_IndexedPolygons_Struct* mesh, const char* name, std::int
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRFACE", "LX_STL_SLP_Write_Mesh_Data_SubEntryPoint()",
                   unique.c_str(), static_cast<int>(facets));
 
-  const std::int32_t* normal_indices = mesh ? LX_IP_Effective_Indices(mesh, LX_IP_NORMALS) : nullptr;
-  const bool corner_normals = !stl && mesh && mesh->normals.count > 0 && normal_indices;
-  const bool colours = !stl && mesh && mesh->surfaces;
-  LX_IP_Settled_Surfaces settled(mesh);
-  const Surface_Type* previous = nullptr;
-  bool first = true;
-  const bool finished = walk([&](std::int32_t p, const Facet& f) {
-    if (stl) {
-      Export_IO_Output_ASCII_Vector(out, "  facet normal", stl_axes(f.normal), 1);
-    } else {
-      const Surface_Type* surface = colours ? settled.At(p) : nullptr;
-      if (colours && (first || surface != previous)) {
-        const LdColor colour = surface ? LdColor{surface->colour.r, surface->colour.g, surface->colour.b}
-                                       : LdColor{1.0f, 1.0f, 1.0f};
-        Export_IO_Output_ASCII_Color(out, "  color", colour, 1.0f, 1);
-      }
-      previous = surface;
-      first = false;
-      out.Put("  facet\n");
-      if (corner_normals) {
-        for (std::int64_t c : f.corner) {
-          const std::int32_t k = normal_indices[c];
-          LdVector n = k >= 1 && k <= mesh->normals.count ? mesh->normals.values[k - 1] : f.normal;
-          if (stl_slp.flip_normals) n = {-n.x, -n.y, -n.z};
-          Export_IO_Output_ASCII_Vector(out, "      normal", n, 1);
-        }
-      }
-    }
-    out.Put("    outer loop\n");
-    for (const LdVector& v : f.at) Export_IO_Output_ASCII_Vector(out, "      vertex", stl ? stl_axes(v) : v, 1);
-    out.Put("    endloop\n  endfacet\n");
-  });
+  const std::int32_t* normal_indices = own ? LX_IP_Effective_Indices(own, LX_IP_NORMALS) : nullptr;
+  const bool corner_normals = !stl && own && own->normals.count > 0 && normal_indices;
+  const bool colours = !stl && own && own->surfaces;
+  // Each block reads its polygons' surfaces, and the one before its first.
+  const std::vector<Surface_Type*> surfaces = colours ? LX_IP_Polygon_Surfaces(own) : std::vector<Surface_Type*>();
+  const bool finished =
+      !mesh ||
+      Export_IO_Write_Blocks(
+          out, mesh->polygons, kPolygonsPerBlock,
+          [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
+            const std::size_t at = static_cast<std::size_t>(first / kPolygonsPerBlock);
+            const std::int32_t before = starts.previous[at];
+            const Surface_Type* previous = colours && before >= 0 ? surfaces[before] : nullptr;
+            bool first_facet = before < 0;
+            walk(first, last, starts.entry[at], [&](std::int32_t p, const Facet& f) {
+              if (stl) {
+                put_vector_line(block, "  facet normal", stl_axes(f.normal));
+              } else {
+                const Surface_Type* surface = colours ? surfaces[p] : nullptr;
+                if (colours && (first_facet || surface != previous)) {
+                  const LdColor colour = surface ? LdColor{surface->colour.r, surface->colour.g, surface->colour.b}
+                                                 : LdColor{1.0f, 1.0f, 1.0f};
+                  char* q = block.Room(7 + kExportVectorGRoom + 1);
+                  std::memcpy(q, "  color", 7);
+                  q = Export_Format_G3(q + 7, colour.r, colour.g, colour.b);
+                  *q++ = '\n';
+                  block.Advance(q);
+                }
+                previous = surface;
+                first_facet = false;
+                block.Put("  facet\n");
+                if (corner_normals) {
+                  for (std::int64_t c : f.corner) {
+                    const std::int32_t k = normal_indices[c];
+                    LdVector n = k >= 1 && k <= own->normals.count ? own->normals.values[k - 1] : f.normal;
+                    if (stl_slp.flip_normals) n = {-n.x, -n.y, -n.z};
+                    put_vector_line(block, "      normal", n);
+                  }
+                }
+              }
+              block.Put("    outer loop\n");
+              for (const LdVector& v : f.at) put_vector_line(block, "      vertex", stl ? stl_axes(v) : v);
+              block.Put("    endloop\n  endfacet\n");
+            });
+          },
+          [&](std::int64_t first) {
+            return interrupted(starts.done[static_cast<std::size_t>(first / kPolygonsPerBlock)], facets);
+          });
   if (!finished) return 1;
   out.Put("endsolid ");
   Export_IO_Output_ASCII_String(out, unique.c_str(), 1, 0);
@@ -224,15 +298,20 @@ int LX_STL_SLP_Write_Mesh_Data_SubEntryPoint(LX_IndexedPolygons_Struct* mesh, co
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", "LX_STL_SLP_Write_Mesh_Data_SubEntryPoint()",
                   name ? name : "", static_cast<int>(mesh->vertices.count));
   const std::int64_t facets = count_facets(mesh);
-  auto walk = [&](auto&& write) { return for_each_facet(mesh, facets, write); };
-  if (stl_slp.binary_output && stl_slp.output_stl_file) return write_binary(name ? name : "", facets, walk);
-  return write_text(mesh, name ? name : "", facets, walk);
+  const Block_Starts starts = block_starts(mesh, false);
+  auto walk = [&](std::int64_t first, std::int64_t last, std::int64_t entry, auto&& write) {
+    facets_of(mesh, first, last, entry, write);
+  };
+  if (stl_slp.binary_output && stl_slp.output_stl_file)
+    return write_binary(mesh, starts, name ? name : "", facets, walk);
+  return write_text(mesh, mesh, starts, name ? name : "", facets, walk);
 }
 
 int LX_STL_SLP_Write_Empty_Solid(const char* name) {
-  auto walk = [](auto&&) { return true; };
-  if (stl_slp.binary_output && stl_slp.output_stl_file) return write_binary(name, 0, walk);
-  return write_text(nullptr, name, 0, walk);
+  auto walk = [](std::int64_t, std::int64_t, std::int64_t, auto&&) {};
+  const Block_Starts none;
+  if (stl_slp.binary_output && stl_slp.output_stl_file) return write_binary(nullptr, none, name, 0, walk);
+  return write_text(nullptr, nullptr, none, name, 0, walk);
 }
 
 int LX_STL_SLP_Write_Mesh_Data(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats) {
@@ -253,9 +332,12 @@ int LX_STL_Write_Lent_Mesh(const LX_IndexedPolygons_Struct* mesh, const LdMatrix
   LX_Check_For_User_Interrupt_With_Stats(0, 100);
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", "LX_STL_SLP_Write_Mesh_Data_SubEntryPoint()",
                   name ? name : "", static_cast<int>(mesh->vertices.count));
-  auto walk = [&](auto&& write) { return for_each_lent_facet(mesh, matrix, facets, write); };
-  const int result = stl_slp.binary_output ? write_binary(name ? name : "", facets, walk)
-                                           : write_text(nullptr, name ? name : "", facets, walk);
+  const Block_Starts starts = block_starts(mesh, true);
+  auto walk = [&](std::int64_t first, std::int64_t last, std::int64_t entry, auto&& write) {
+    lent_facets_of(mesh, matrix, first, last, entry, write);
+  };
+  const int result = stl_slp.binary_output ? write_binary(mesh, starts, name ? name : "", facets, walk)
+                                           : write_text(mesh, nullptr, starts, name ? name : "", facets, walk);
   if (stats) {
     ++stats->objects;
     if (result == 0) stats->polygons += facets;

@@ -3,6 +3,9 @@
 // vertex, texture and normal numbers that continue the file's running
 // numbering, wrapped at the line length.
 #include <cmath>
+#include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "toolkit/geometry/direct_export.h"
 #include "toolkit/geometry/indexed_polygons.h"
@@ -13,6 +16,7 @@
 #include "toolkit/scene/surface_record.h"
 #include "translator/exporters/wavefront/wave_export.h"
 #include "translator/frontend/export_io.h"
+#include "translator/frontend/export_io_blocks.h"
 
 namespace {
 
@@ -29,21 +33,39 @@ void put_count_comment(Export_IO_File& out, std::int64_t count, const char* what
   out.Put(what);
 }
 
-bool interrupted(std::int64_t i, std::int64_t count, std::int64_t every) {
-  return i % every == 0 && LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(count));
+// Asked before each block of lines: true when the user wants to stop.
+bool interrupted(std::int64_t i, std::int64_t count) {
+  return LX_Check_For_User_Interrupt_With_Stats(static_cast<int>(i), static_cast<int>(count)) != 0;
 }
+
+// Lines per block made on a worker: some 64 KB of text, so that the
+// blocks under way stay in the processors' caches.
+constexpr std::int64_t kPointsPerBlock = 2048;
+constexpr std::int64_t kFacesPerBlock = 4096;
 
 const char* surface_name(const Surface_Type* s) {
   return LX_Wavefront_Material_Name(s && s->name ? s->name : "default").c_str();
 }
 
-void put_texture_number(Export_IO_File& out, float v) {
+char* put_texture_number(char* p, float v) {
   if (std::fabs(v) < kTextureZero) {
-    out.Put("0.0 ");
-  } else {
-    out.Put_F(v);
-    out.Put(' ');
+    std::memcpy(p, "0.0 ", 4);
+    return p + 4;
   }
+  p = Export_Format_F(p, v);
+  *p = ' ';
+  return p + 1;
+}
+
+// "<prefix> x y z \n" in the short "%f" form.
+void put_point_line(Export_IO_Block& block, std::string_view prefix, const LdVector& v) {
+  char* p = block.Room(prefix.size() + 1 + kExportVectorFRoom + 1);
+  std::memcpy(p, prefix.data(), prefix.size());
+  p += prefix.size();
+  *p++ = ' ';
+  p = Export_Format_Vector_Short_F(p, v);
+  *p++ = '\n';
+  block.Advance(p);
 }
 
 // Writes one corner element into buf; returns its length.
@@ -63,6 +85,38 @@ std::size_t corner_element(char* buf, std::int64_t vertex, std::int64_t texture,
     p = Export_Format_Int(p, normal);
   }
   return static_cast<std::size_t>(p - buf);
+}
+
+// What the blocks of "f" lines start from: for each block of polygons its
+// first entry in the index arrays and its first surface change, and every
+// change of surface with the material name written for it.
+struct Face_Plan {
+  struct Change {
+    std::int64_t polygon;
+    const char* name;
+  };
+  std::vector<std::int64_t> entry;
+  std::vector<std::size_t> change;
+  std::vector<Change> changes;
+};
+
+template <typename SurfaceOf>
+Face_Plan plan_faces(const LX_IndexedPolygons_Struct* mesh, SurfaceOf&& surface_of, const Surface_Type* current) {
+  Face_Plan plan;
+  std::int64_t entry = 0;
+  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+    if (p % kFacesPerBlock == 0) {
+      plan.entry.push_back(entry);
+      plan.change.push_back(plan.changes.size());
+    }
+    const Surface_Type* surface = surface_of(p);
+    if (surface != current) {
+      plan.changes.push_back({p, surface_name(surface)});
+      current = surface;
+    }
+    entry += mesh->vertices_per_polygon[p];
+  }
+  return plan;
 }
 
 // What one mesh block is written from: the polygons, their vertex indices
@@ -95,35 +149,51 @@ int write_block(const Block& b, SurfaceOf&& surface_of, const char* name, Wavefr
     out.Put(name);
     out.Put("'\n");
   }
-  for (std::int64_t i = 0; i < nv; ++i) {
-    if (interrupted(i, nv, 1000)) return 1;
-    const LdVector& v = mesh->vertices.values[i];
-    Export_IO_Output_ASCII_Vector_2(out, "v ", b.matrix ? LX_IP_Transform_Point(*b.matrix, v) : v, 1);
-  }
+  const LdVector* points = mesh->vertices.values;
+  if (!Export_IO_Write_Blocks(
+          out, nv, kPointsPerBlock,
+          [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
+            for (std::int64_t i = first; i < last; ++i)
+              put_point_line(block, "v ", b.matrix ? LX_IP_Transform_Point(*b.matrix, points[i]) : points[i]);
+          },
+          [&](std::int64_t i) { return interrupted(i, nv); }))
+    return 1;
   if (comments) put_count_comment(out, nv, " vertices\n");
 
   // Texture vertices.
   if (wave_out.output_texture_coords) {
     out.Newline();
-    for (std::int64_t i = 0; i < nt; ++i) {
-      if (interrupted(i, nt, 1000)) return 1;
-      out.Put("vt ");
-      put_texture_number(out, b.textures[i].x);
-      put_texture_number(out, b.textures[i].y);
-      out.Put("0.0\n");
-    }
+    if (!Export_IO_Write_Blocks(
+            out, nt, kPointsPerBlock,
+            [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
+              for (std::int64_t i = first; i < last; ++i) {
+                char* p = block.Room(3 + 2 * (kExportNumberRoom + 1) + 4);
+                std::memcpy(p, "vt ", 3);
+                p = put_texture_number(p + 3, b.textures[i].x);
+                p = put_texture_number(p, b.textures[i].y);
+                std::memcpy(p, "0.0\n", 4);
+                block.Advance(p + 4);
+              }
+            },
+            [&](std::int64_t i) { return interrupted(i, nt); }))
+      return 1;
     if (comments) put_count_comment(out, nt, " texture vertices\n");
   }
 
   // Normals.
   if (wave_out.output_vertex_normals) {
     out.Newline();
-    for (std::int64_t i = 0; i < nn; ++i) {
-      if (interrupted(i, nn, 1000)) return 1;
-      LdVector n = b.normals[i];
-      if (wave_out.flip_all_normals) n = {-n.x, -n.y, -n.z};
-      Export_IO_Output_ASCII_Vector_2(out, "vn ", n, 1);
-    }
+    const bool flip = wave_out.flip_all_normals != 0;
+    if (!Export_IO_Write_Blocks(
+            out, nn, kPointsPerBlock,
+            [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
+              for (std::int64_t i = first; i < last; ++i) {
+                const LdVector& n = b.normals[i];
+                put_point_line(block, "vn ", flip ? LdVector{-n.x, -n.y, -n.z} : n);
+              }
+            },
+            [&](std::int64_t i) { return interrupted(i, nn); }))
+      return 1;
     if (comments) put_count_comment(out, nn, " normals\n");
   }
 
@@ -145,46 +215,55 @@ int write_block(const Block& b, SurfaceOf&& surface_of, const char* name, Wavefr
   }
   out.Put("\ns off\n");
 
-  // Polygons.
+  // Polygons. The surfaces are settled and the material names given out
+  // in the polygons' order first, here; the blocks then only read them.
+  const Face_Plan plan = plan_faces(mesh, surface_of, current);
   const std::int32_t* vi = mesh->vertices.indices;
   const std::int32_t* ti = nt > 0 ? b.ti : nullptr;
   const std::int32_t* ni = nn > 0 ? b.ni : nullptr;
   const std::int32_t line_length = wave_out.line_length;
-  char element[80];
-  std::int64_t entry = 0;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
-    if (interrupted(p, mesh->polygons, 250)) return 1;
-    const Surface_Type* surface = surface_of(p);
-    if (surface != current) {
-      out.Put("usemtl ");
-      out.Put(surface_name(surface));
-      out.Newline();
-      current = surface;
-    }
-    out.Put("f ");
-    std::int32_t column = 2;
-    const std::int16_t n = mesh->vertices_per_polygon[p];
-    for (std::int16_t k = 0; k < n; ++k, ++entry) {
-      const std::int32_t v = vi[entry];
-      if (v == LX_IP_HOLE) continue;  // holes are not written
-      const std::int32_t t = ti ? ti[entry] : -1;
-      const std::int32_t m = ni ? ni[entry] : -1;
-      // With both attributes, a corner missing either gets neither.
-      const bool both = ti && ni;
-      const std::int64_t texture = (t >= 1 && (!both || m >= 1)) ? t + offsets->textures : 0;
-      const std::int64_t normal = (m >= 1 && (!both || t >= 1)) ? m + offsets->normals : 0;
-      const std::size_t length = corner_element(element, v + offsets->vertices, texture, normal);
-      if (column + static_cast<std::int32_t>(length) > line_length) {
-        out.Put(" \\\n    ");
-        column = 4;
-      } else {
-        if (k > 0) out.Put(' ');
-        column += static_cast<std::int32_t>(length);
-      }
-      out.Put(std::string_view(element, length));
-    }
-    out.Newline();
-  }
+  const Wavefront_Index_Offsets base = *offsets;
+  if (!Export_IO_Write_Blocks(
+          out, mesh->polygons, kFacesPerBlock,
+          [&](std::int64_t first, std::int64_t last, Export_IO_Block& block) {
+            const std::size_t at_block = static_cast<std::size_t>(first / kFacesPerBlock);
+            std::int64_t entry = plan.entry[at_block];
+            std::size_t change = plan.change[at_block];
+            char element[80];
+            for (std::int64_t p = first; p < last; ++p) {
+              if (change < plan.changes.size() && plan.changes[change].polygon == p) {
+                block.Put("usemtl ");
+                block.Put(plan.changes[change].name);
+                block.Put('\n');
+                ++change;
+              }
+              block.Put("f ");
+              std::int32_t column = 2;
+              const std::int16_t n = mesh->vertices_per_polygon[p];
+              for (std::int16_t k = 0; k < n; ++k, ++entry) {
+                const std::int32_t v = vi[entry];
+                if (v == LX_IP_HOLE) continue;  // holes are not written
+                const std::int32_t t = ti ? ti[entry] : -1;
+                const std::int32_t m = ni ? ni[entry] : -1;
+                // With both attributes, a corner missing either gets neither.
+                const bool both = ti && ni;
+                const std::int64_t texture = (t >= 1 && (!both || m >= 1)) ? t + base.textures : 0;
+                const std::int64_t normal = (m >= 1 && (!both || t >= 1)) ? m + base.normals : 0;
+                const std::size_t length = corner_element(element, v + base.vertices, texture, normal);
+                if (column + static_cast<std::int32_t>(length) > line_length) {
+                  block.Put(" \\\n    ");
+                  column = 4;
+                } else {
+                  if (k > 0) block.Put(' ');
+                  column += static_cast<std::int32_t>(length);
+                }
+                block.Put(std::string_view(element, length));
+              }
+              block.Put('\n');
+            }
+          },
+          [&](std::int64_t p) { return interrupted(p, mesh->polygons); }))
+    return 1;
   if (comments) put_count_comment(out, mesh->polygons, " polygons\n");
 
   offsets->vertices += nv;

@@ -131,6 +131,9 @@ class STL_Solid {
   // Adds one facet. Facets of fewer than 3 or more than 32767 corners, or
   // with a coordinate that is no number, are left out (and counted).
   void Add_Facet(const LdVector* corners, std::uint64_t count);
+  // Adds `facets` triangles, corners three by three, as Add_Facet adds
+  // each (binary solids and runs of whole text facets).
+  void Add_Triangles(const LdVector* corners, std::size_t facets);
   bool Empty() const { return per_polygon.size == 0; }
   // Facets added so far.
   std::size_t Facets() const { return per_polygon.size; }
@@ -143,6 +146,10 @@ class STL_Solid {
   long long not_finite = 0;
 
  private:
+  // Whether a facet of `count` corners joins the solid; a facet left out
+  // is counted.
+  bool keep(const LdVector* corners, std::uint64_t count);
+
   STL_Array<LdVector> vertices;
   STL_Array<std::int32_t> indices;  // 1-based
   STL_Array<std::uint32_t> per_polygon;
@@ -165,8 +172,8 @@ bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size)
 void STL_Read_Binary(LX_File_Reader& file, const std::string& root);
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root);
 
-// Asks the client whether to abort (every 500th facet or line); leaves the
-// import when it does.
+// Asks the client whether to abort (every 500th binary facet, every chunk
+// of text); leaves the import when it does.
 void STL_Poll_Progress(const LX_File_Reader& file);
 
 // Builds the object and instance of one solid and releases the solid.

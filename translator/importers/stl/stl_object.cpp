@@ -124,19 +124,24 @@ bool STL_Solid::Start_In_Reserved_Record(std::string solid_name, std::uint64_t b
   return true;
 }
 
-void STL_Solid::Add_Facet(const LdVector* corners, std::uint64_t count) {
-  if (count < 3) return;
+bool STL_Solid::keep(const LdVector* corners, std::uint64_t count) {
+  if (count < 3) return false;
   if (count > static_cast<std::uint64_t>(LX_IP_MAX_POLYGON_ENTRIES) ||
       indices.size + count > static_cast<std::size_t>(INT32_MAX)) {
     ++too_many;
-    return;
+    return false;
   }
   for (std::uint64_t k = 0; k < count; ++k) {
     if (!finite(corners[k])) {
       ++not_finite;
-      return;
+      return false;
     }
   }
+  return true;
+}
+
+void STL_Solid::Add_Facet(const LdVector* corners, std::uint64_t count) {
+  if (!keep(corners, count)) return;
   per_polygon.Reserve_More(1);
   indices.Reserve_More(count);
   vertices.Reserve_More(count);
@@ -148,6 +153,27 @@ void STL_Solid::Add_Facet(const LdVector* corners, std::uint64_t count) {
       indices.Push(table_.Find_Or_Add(v, vertices) + 1);
     } else {
       vertices.Push(v);
+      indices.Push(static_cast<std::int32_t>(vertices.size));
+    }
+  }
+}
+
+void STL_Solid::Add_Triangles(const LdVector* corners, std::size_t facets) {
+  if (weld_) {
+    for (std::size_t f = 0; f < facets; ++f) Add_Facet(corners + 3 * f, 3);
+    return;
+  }
+  // Without welding every corner is a vertex of its own: the arrays grow
+  // once and are filled in one pass.
+  per_polygon.Reserve_More(facets);
+  indices.Reserve_More(3 * facets);
+  vertices.Reserve_More(3 * facets);
+  for (std::size_t f = 0; f < facets; ++f) {
+    const LdVector* c = corners + 3 * f;
+    if (!keep(c, 3)) continue;
+    per_polygon.Push(3);
+    for (int k = 0; k < 3; ++k) {
+      vertices.Push(flip_ ? LdVector{c[k].x, c[k].z, -c[k].y} : c[k]);
       indices.Push(static_cast<std::int32_t>(vertices.size));
     }
   }

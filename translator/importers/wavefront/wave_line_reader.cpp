@@ -8,11 +8,22 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 
+void Wave_Line_Reader::Read_Text(char* text, std::size_t size) {
+  file_ = nullptr;
+  file_done_ = true;
+  ended_ = false;
+  data_ = text;
+  begin_ = scan_ = 0;
+  end_ = capacity_ = size;
+  continued_ = 0;
+  bytes_read_ += static_cast<long long>(size);
+}
+
 bool Wave_Line_Reader::refill() {
   if (file_done_) return false;
   // The unfinished line moves to the front; a buffer it fills doubles.
   if (begin_ > 0) {
-    std::memmove(buffer_.get(), buffer_.get() + begin_, end_ - begin_);
+    std::memmove(data_, data_ + begin_, end_ - begin_);
     end_ -= begin_;
     scan_ -= begin_;
     begin_ = 0;
@@ -22,10 +33,11 @@ bool Wave_Line_Reader::refill() {
     std::unique_ptr<char[]> bigger(new char[capacity + 1]);
     if (end_) std::memcpy(bigger.get(), buffer_.get(), end_);
     buffer_ = std::move(bigger);
+    data_ = buffer_.get();
     capacity_ = capacity;
   }
   errno = 0;
-  const std::size_t got = file_ ? REMOTE_FREAD(buffer_.get() + end_, 1, capacity_ - end_, file_) : 0;
+  const std::size_t got = file_ ? REMOTE_FREAD(data_ + end_, 1, capacity_ - end_, file_) : 0;
   const int error = errno;
   if (file_ && REMOTE_FERROR(file_)) LX_Read_Failed(kind_, name_, error);
   if (got == 0) {
@@ -40,7 +52,7 @@ bool Wave_Line_Reader::refill() {
 char* Wave_Line_Reader::Next_Line() {
   for (;;) {
     if (ended_) return nullptr;
-    char* data = buffer_.get();
+    char* data = data_;
     std::size_t i = scan_;
     // Eight bytes at a time until a word holds a CR or an LF.
     constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
@@ -68,9 +80,9 @@ char* Wave_Line_Reader::Next_Line() {
       ended_ = true;
       return nullptr;
     }
-    char* line = buffer_.get() + begin_;
-    buffer_[end_] = '\0';
-    line_end_ = buffer_.get() + end_;
+    char* line = data_ + begin_;
+    data_[end_] = '\0';
+    line_end_ = data_ + end_;
     begin_ = scan_ = end_;
     return line;
   }

@@ -30,6 +30,11 @@ class Wave_Line_Reader {
   Wave_Line_Reader(const Wave_Line_Reader&) = delete;
   Wave_Line_Reader& operator=(const Wave_Line_Reader&) = delete;
 
+  // From now on the lines of `text` (a chunk of whole lines read from the
+  // file, with one writable byte after it for the NUL) in place of the
+  // file's; its bytes count as read.
+  void Read_Text(char* text, std::size_t size);
+
   // The next line that is not empty, without its line end and ended by a
   // NUL, writable until the next call; null at the end of the file.
   char* Next_Line();
@@ -54,6 +59,7 @@ class Wave_Line_Reader {
   const char* kind_;
   const char* name_;
   std::unique_ptr<char[]> buffer_;
+  char* data_ = nullptr;      // buffer_, or the text given to Read_Text
   std::size_t capacity_ = 0;  // usable bytes; one more is kept for the final NUL
   std::size_t begin_ = 0;     // first byte not yet handed out
   std::size_t end_ = 0;       // end of the data read

@@ -2,6 +2,9 @@
 // each statement by its first characters and fills the parsed-data tables,
 // the current names and the free-form records; material libraries are read
 // when the file names them, and the scene is built after the last line.
+// The file comes in chunks of whole lines whose point lines were read
+// ahead on every worker (wave_point_lines.h); the lines are taken here in
+// the file's order, as from one pass over the file.
 #include <cstring>
 
 #include "toolkit/runtime/remote_io.h"
@@ -11,6 +14,7 @@
 #include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_line_reader.h"
 #include "translator/importers/wavefront/wave_numbers.h"
+#include "translator/importers/wavefront/wave_point_lines.h"
 
 namespace {
 
@@ -21,6 +25,12 @@ bool at_file_start = false;          // no line of it was read yet
 char* line_start = nullptr;          // the line being parsed
 const char* line_end = nullptr;      // its closing NUL
 char empty_text[1] = "";
+
+// The point lines read ahead in the chunk being taken, the next of them
+// not yet reached, and the lines read before the chunk.
+const Wave_Chunk_Points* points_ahead = nullptr;
+std::size_t next_point = 0;
+long lines_before_chunk = 0;
 
 // Bad-index messages printed in full before they are only counted.
 constexpr long kIndexReportLimit = 100;
@@ -482,6 +492,35 @@ void parse_statement(char* s, const char* path) {
   skipped_line();
 }
 
+// Adds the point of the line just read when it was read ahead: true, and
+// the line is done.
+bool take_point_ahead() {
+  if (!points_ahead || reader->Continued_Lines() != 0) return false;
+  const auto at = static_cast<std::size_t>(wave.line_number - lines_before_chunk - 1);
+  const std::vector<Wave_Point_Line>& points = points_ahead->points;
+  // Lines a statement before took as its own are passed over.
+  while (next_point < points.size() && points[next_point].line < at) ++next_point;
+  if (next_point == points.size() || points[next_point].line != at) return false;
+  const Wave_Point_Line& point = points[next_point++];
+  const float* v = point.values;
+  if (point.kind == 'v')
+    WAVE_Add_Vertex(v[0], v[1], v[2], point.count == 4 ? v[3] : kWaveNoWeight);
+  else if (point.kind == 't')
+    WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
+  else
+    WAVE_Add_Normal(v[0], v[1], v[2]);
+  return true;
+}
+
+void parse_lines(const char* path) {
+  char* cursor = nullptr;
+  while (WAVE_Get_Next_Line(&cursor)) {
+    if (take_point_ahead()) continue;
+    if (!WAVE_Skip_White_Space(&cursor) || *cursor == '#') continue;
+    parse_statement(cursor, path);
+  }
+}
+
 std::int32_t clamp32(long long value) { return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value); }
 
 long long measure(FILE* file) {
@@ -574,17 +613,25 @@ int WAVE_Parse_File(const char* path) {
   d.file_length = measure(obj_infile);
 
   const std::string obj_path = path ? path : "";
-  Wave_Line_Reader file_reader(obj_infile, Wave_Line_Reader::kBlock, "Wavefront", obj_path.c_str());
-  reader = &file_reader;
+  LX_File_Reader file;
+  file.Borrow(obj_infile, obj_path.c_str());
+  Wave_Line_Reader chunk_lines(nullptr);
+  reader = &chunk_lines;
   at_file_start = true;
-  const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&obj_path] {
+  const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&] {
     Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");
     Import_IO_MakeSaveAndAttachRootInstance(obj_path.c_str(), nullptr);
-    char* cursor = nullptr;
-    while (WAVE_Get_Next_Line(&cursor)) {
-      if (!WAVE_Skip_White_Space(&cursor) || *cursor == '#') continue;
-      parse_statement(cursor, obj_path.c_str());
-    }
+    LX_Parse_Text_Chunks<Wave_Chunk_Points>(
+        file, "Wavefront", Wave_Read_Chunk_Points,
+        [&](LX_Text_Chunk& chunk, const Wave_Chunk_Points& points) {
+          chunk_lines.Read_Text(chunk.Data(), chunk.size);
+          points_ahead = &points;
+          next_point = 0;
+          lines_before_chunk = wave.line_number;
+          parse_lines(obj_path.c_str());
+        },
+        Wave_Chunk_Cut);
+    points_ahead = nullptr;
     WAVE_Data& data = wave;
     read_implicit_library(obj_path.c_str());
     if (WAVE_Parsed_Data_Hook) WAVE_Parsed_Data_Hook();
@@ -595,6 +642,7 @@ int WAVE_Parse_File(const char* path) {
     return 0;
   });
   reader = nullptr;
+  points_ahead = nullptr;
   line_start = nullptr;
   free_run_data();
   return result;

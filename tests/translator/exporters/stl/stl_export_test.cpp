@@ -14,17 +14,13 @@
 
 namespace {
 
+using exporter_test::occurrences;
 using exporter_test::add_instance;
 using exporter_test::define_object;
 using exporter_test::Option;
 using exporter_test::reported;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-int occurrences(const std::string& text, const std::string& part) {
-  int n = 0;
-  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
 
 class StlExport : public exporter_test::Exporter_Test {
  protected:

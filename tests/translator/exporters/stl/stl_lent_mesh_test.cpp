@@ -4,9 +4,11 @@
 // transform.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
+#include "tests/support/thread_services.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
@@ -107,6 +109,63 @@ TEST_F(StlLentMesh, SameBytesAsTheHandedOverCopy) {
     const std::size_t from = c.binary ? 80 : 0;
     EXPECT_EQ(lent.compare(from, std::string::npos, copy, from, std::string::npos), 0);
   }
+}
+
+// A mesh written in many blocks, made on several workers, is what one
+// thread writes, byte for byte: ASCII and binary STL of the scene's mesh
+// read in place and of the hand-over's copy, and SLP with its colour lines
+// where the runs of surfaces change, in every line ending.
+TEST_F(StlLentMesh, BlocksMadeOnManyWorkersAreWhatOneThreadWrites) {
+  const float red[3] = {1, 0, 0}, blue[3] = {0, 0, 1};
+  ASSERT_EQ(Lx_Surface("red", Lt_COLOR, Lt_RGB, red, Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Surface("blue", Lt_COLOR, Lt_RGB, blue, Lt_CMDEND), 0);
+  exporter_test::define_object("grid", exporter_test::large_grid(90, 70));
+  exporter_test::add_instance("grid", "grid");
+  LdMatrix moved = exporter_test::oblique_move();
+  ASSERT_EQ(Lx_Transform(Lt_INSTANCE, "grid", Lt_MATRIX, &moved, Lt_CMDEND), 0);
+  struct Case {
+    const char* what;
+    bool stl, binary;
+    std::int16_t ending;
+  };
+  const Case cases[] = {{"ASCII", true, false, 1}, {"ASCII, CR LF", true, false, 2}, {"binary", true, true, 1},
+                        {"SLP", false, false, 1},  {"SLP, CR", false, false, 0}};
+  for (const Case& c : cases) {
+    std::string lent_one, copy_one;
+    for (const int processors : {1, 4, 8}) {
+      SCOPED_TRACE(testing::Message() << c.what << ", " << processors << " workers");
+      test_threads::install(processors);
+      Export_IO_SetupLineEndingType(c.ending);
+      STL_SLP_Options options;
+      options.output_stl_file = c.stl;
+      options.binary_output = c.binary;
+      std::string lent;
+      if (c.stl) {
+        LX_Export_MakeNameUnique_Shutdown();
+        ASSERT_EQ(exporter_test::run_exporter(
+                      LX_Export_STL_SLP_File, file("lent.stl"),
+                      {{"output_stl_file", 1}, {"binary_output", c.binary}, {"line_ending_type", 0, c.ending == 2 ? "crlf" : "lf"}}),
+                  0);
+        lent = read("lent.stl");
+      }
+      LX_Export_MakeNameUnique_Shutdown();
+      Export_IO_SetupLineEndingType(c.ending);
+      Export_Stats stats{};
+      const std::string copy = copied("grid", moved, options, &stats);
+      test_threads::uninstall();
+      // A binary solid's header carries the time of writing.
+      const std::size_t from = c.binary ? 80 : 0;
+      if (processors == 1) {
+        lent_one = lent, copy_one = copy;
+        if (!c.stl) EXPECT_GT(std::count(copy.begin(), copy.end(), 'c'), 10);  // colour lines
+      } else {
+        EXPECT_TRUE(lent.compare(std::min(from, lent.size()), std::string::npos, lent_one,
+                                 std::min(from, lent_one.size()), std::string::npos) == 0);
+        EXPECT_TRUE(copy.compare(from, std::string::npos, copy_one, from, std::string::npos) == 0);
+      }
+    }
+  }
+  Export_IO_SetupLineEndingType(1);
 }
 
 }  // namespace

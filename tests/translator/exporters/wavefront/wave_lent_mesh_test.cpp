@@ -5,9 +5,11 @@
 // and flipped, empty and inherited surface entries, running numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
+#include "tests/support/thread_services.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
@@ -19,6 +21,8 @@
 #include "translator/exporters/wavefront/wave_export.h"
 
 namespace {
+
+using exporter_test::occurrences;
 
 // Triangles, a quad and a pentagon (all convex), with negative zeros;
 // texture vertices and normals on index arrays of their own, two of each
@@ -185,6 +189,43 @@ TEST_F(WaveLentMesh, TheExporterWritesTheCopysBlock) {
   ASSERT_GT(whole.size(), block.size());
   EXPECT_EQ(whole.substr(whole.size() - block.size()), block);
   EXPECT_EQ(whole.substr(0, whole.size() - block.size()).find("\nv "), std::string::npos);
+}
+
+// A mesh written in many blocks, made on several workers, is what one
+// thread writes, byte for byte, read in place or copied, with the material
+// changes and the running numbers, in every line ending.
+TEST_F(WaveLentMesh, BlocksMadeOnManyWorkersAreWhatOneThreadWrites) {
+  ASSERT_EQ(Lx_Surface("red", Lt_CMDEND), 0);
+  ASSERT_EQ(Lx_Surface("blue", Lt_CMDEND), 0);
+  exporter_test::define_object("grid", exporter_test::large_grid(90, 70));
+  exporter_test::add_instance("grid", "grid");
+  const LdMatrix moved = exporter_test::oblique_move();
+  for (const std::int16_t ending : {1, 2}) {
+    Export_IO_SetupLineEndingType(ending);
+    for (const bool weld : {false, true}) {
+      std::string one_thread;
+      for (const int processors : {1, 4, 8}) {
+        SCOPED_TRACE(testing::Message() << "line ending " << ending << " weld " << weld << " workers " << processors);
+        test_threads::install(processors);
+        wave_out = {};
+        wave_out.optimize_texture_coords = wave_out.optimize_normals = weld;
+        Wavefront_Index_Offsets lent_offsets{7, 3, 5}, copy_offsets{7, 3, 5};
+        const std::string from_lent = lent("grid", moved, &lent_offsets);
+        const std::string from_copy = copied("grid", moved, &copy_offsets);
+        test_threads::uninstall();
+        EXPECT_EQ(from_lent, from_copy);
+        if (one_thread.empty()) {
+          one_thread = from_lent;
+          // Many blocks of points and faces, and runs of materials.
+          EXPECT_EQ(lent_offsets.vertices, 7 + 6461);
+          EXPECT_GT(occurrences(one_thread, "usemtl "), 5);
+        } else {
+          EXPECT_TRUE(from_lent == one_thread);
+        }
+      }
+    }
+  }
+  Export_IO_SetupLineEndingType(1);
 }
 
 }  // namespace

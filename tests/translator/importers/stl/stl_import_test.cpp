@@ -5,13 +5,16 @@
 
 #include <cmath>
 #include <cstring>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/chunked_runs.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "tests/translator/frontend/import_io_test_support.h"
 #include "tests/translator/importers/stl/stl_test_files.h"
+#include "toolkit/runtime/text_chunks.h"
 #include "translator/importers/stl/stl_import.h"
 
 namespace {
@@ -379,6 +382,83 @@ TEST_F(StlImport, AnAbortAskedForDuringTheReadLeavesNoSceneItem) {
   EXPECT_GE(polls, 3);
   EXPECT_EQ(objects(), 0);
   EXPECT_EQ(instances(), 0);
+}
+
+// What an import left: every object with its mesh to the last bit of each
+// number, then every message in its order.
+std::string scene_and_messages() {
+  std::string out;
+  char number[32];
+  for (const Comm_Type* node = curr_scene->objects.head; node; node = node->next) {
+    out += std::string("object ") + node->name + "\n";
+    const LX_IndexedPolygons_Struct* mesh = import_io_test::mesh_of(node->name);
+    if (!mesh) continue;
+    for (std::int32_t p = 0; p < mesh->polygons; ++p) out += std::to_string(mesh->vertices_per_polygon[p]) + ",";
+    out += "\n";
+    for (std::int32_t i = 0; i < mesh->vertices.count; ++i)
+      for (int k = 0; k < 3; ++k) {
+        std::snprintf(number, sizeof number, "%a ", mesh->vertices.values[i][k]);
+        out += number;
+      }
+    out += "\n";
+    std::int64_t indices = 0;
+    for (std::int32_t p = 0; p < mesh->polygons; ++p) indices += mesh->vertices_per_polygon[p];
+    for (std::int64_t i = 0; i < indices; ++i) out += std::to_string(mesh->vertices.indices[i]) + ",";
+    out += "\n";
+  }
+  for (const std::string& m : import_io_test::messages()) out += "message " + m;
+  for (const auto& r : import_io_test::toolkit_reports()) out += "report " + r.key + " " + r.text + "\n";
+  return out;
+}
+
+// A text read in chunks on several workers builds what one thread reading
+// it line by line builds: the same objects and meshes, and the same
+// messages in the same order with the same line numbers, wherever the
+// chunks' borders fall (between a CR and an LF, inside a facet, a name or
+// a number's line, before a last line without its end).
+TEST_F(StlImport, TextReadInChunksOnManyWorkersBuildsWhatOneThreadBuilds) {
+  const std::vector<Tri> tris = cube();
+  std::string quad_and_strays = ascii_solid("strays", tris);
+  quad_and_strays.insert(quad_and_strays.find("  facet"),
+                         "vertex 9 9 9\n# a comment\n  facet normal 0 0 1\n  outer loop\n  vertex 0 0 0\n"
+                         "  vertex 1 0 0\n  vertex 1 1 0\n  vertex 0 1 0\n  endloop\n  endfacet\n"
+                         "  facet normal 0 0 1\n vertex 1 2\n vertex 3 4 5\n vertex 6 7 8\n endfacet\n");
+  std::string cut_facet = ascii_solid("whole", tris) + ascii_solid("cut", tris, "\r\n");
+  cut_facet.resize(cut_facet.rfind("    endloop"));
+  std::string no_last_end = ascii_solid("last", tris);
+  no_last_end.pop_back();
+  const struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"LF", ascii_solid("Lf", tris)},
+      {"CR LF", ascii_solid("CrLf", tris, "\r\n")},
+      {"CR", ascii_solid("Cr", tris, "\r")},
+      {"byte-order mark", "\xEF\xBB\xBF" + ascii_solid("Marked", tris, "\r\n")},
+      {"two solids and text between", ascii_solid("one", tris) + "between\n" + ascii_solid("two", tris, "\r\n")},
+      {"a quad, stray and short lines", quad_and_strays},
+      {"cut inside a facet", cut_facet},
+      {"last line without its end", no_last_end},
+      {"not a number", ascii_solid("nan", {{{1e39f, 0, 0}, {1, 0, 0}, {0, 1, 0}}, tris[0]})},
+  };
+  for (const Case& c : cases) {
+    Write_File(dir / "chunked.stl", c.text);
+    for (const int weld : {0, 1}) {
+      const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+          std::string(c.what) + ", weld " + std::to_string(weld),
+          [] {
+            Lx_Reset();
+            Lx_Initialize(nullptr, nullptr);
+            import_io_test::messages().clear();
+            import_io_test::toolkit_reports().clear();
+          },
+          [&] {
+            EXPECT_EQ(import("chunked.stl", {{"weld_vertices", weld, nullptr}, {"flip_axes", 1, nullptr}}), 0);
+            return scene_and_messages();
+          });
+      EXPECT_NE(one_thread.find("object "), std::string::npos) << c.what;
+    }
+  }
 }
 
 TEST_F(StlImport, OptionFileSavedAndRestored) {

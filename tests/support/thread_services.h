@@ -1,5 +1,6 @@
 // A client's thread services made of std::thread, as a program installs
-// them with Lx_Option(Lt_MULTIPROCESSOR).
+// them with Lx_Option(Lt_MULTIPROCESSOR), answering as many processors as
+// a test asks for, whatever the machine has.
 #pragma once
 #include <condition_variable>
 #include <cstdint>
@@ -9,7 +10,7 @@
 #include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/threads.h"
 
-namespace thread_host {
+namespace test_threads {
 
 struct Event {
   std::mutex m;
@@ -83,4 +84,4 @@ inline void uninstall() {
   if (LX_Thread_Services* s = LX_Scene_Thread_Services()) *s = {nullptr, 0, 0};
 }
 
-}  // namespace thread_host
+}  // namespace test_threads

@@ -1,0 +1,171 @@
+// OBJ text read in chunks of whole lines whose point lines are read ahead
+// on several workers: the tables, the line numbers and the messages are
+// those of one thread reading the file line by line, wherever the chunks'
+// borders fall.
+#include <cstdio>
+
+#include "tests/support/chunked_runs.h"
+#include "tests/translator/importers/wavefront/wave_test_support.h"
+#include "toolkit/runtime/text_chunks.h"
+#include "translator/importers/wavefront/wave_point_lines.h"
+
+namespace wave_test {
+namespace {
+
+class Wave_Chunks : public Wave_Test {};
+
+std::string bits(float f) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%a ", static_cast<double>(f));
+  return text;
+}
+
+template <class List>
+std::string numbers(const List& list) {
+  std::string out;
+  for (const auto& row : list) {
+    for (const auto value : row) out += bits(static_cast<float>(value));
+    out += "\n";
+  }
+  return out;
+}
+
+std::string ints(const std::vector<std::int32_t>& list) {
+  std::string out;
+  for (const std::int32_t i : list) out += std::to_string(i) + ",";
+  return out + "\n";
+}
+
+// The tables the parse left and every message, in one text.
+std::string tables_and_messages() {
+  const Parsed& p = parsed();
+  std::string out = numbers(p.vertices) + numbers(p.normals) + numbers(p.texture_vertices) +
+                    numbers(p.parameter_vertices) + ints(p.vertex_indices) + ints(p.texture_indices) +
+                    ints(p.normal_indices);
+  for (const Parsed::Face& f : p.faces)
+    out += ints(f.v) + ints(f.t) + ints(f.n) + f.material + "|" + f.mapping + "|" + f.group + "|" + f.object + "|" +
+           std::to_string(f.smoothing) + "|" + std::to_string(f.flags) + "\n";
+  for (const auto& [kind, text] : p.names) out += std::to_string(kind) + " " + text + "\n";
+  out += "lines " + std::to_string(p.line_number) + ", polygons " + std::to_string(p.polygons_read) + "\n";
+  for (const std::string& m : messages()) out += "message " + m;
+  for (const auto& r : toolkit_reports()) out += "report " + r.key + " " + r.text + "\n";
+  return out;
+}
+
+std::string with_line_ends(const std::string& text, const char* end) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string(end) : std::string(1, c);
+  return out;
+}
+
+const char kPoints[] =
+    "# points\n"
+    "v 0 0 0\n"
+    "v 1 0 0 0.5\n"
+    "\n"
+    "  \t v\t1 1 0\n"
+    "v 0 1 0\n"
+    "vt 0.5\n"
+    "vt 1 2 3 4\n"
+    "vn 0 0 1\n"
+    "vn 1e39 -1e-50 2.5e+3\n"
+    "vp 0.25\n"
+    "g wall left\n"
+    "usemtl red\n"
+    "s 2\n"
+    "f 1/1/1 2//1 3\n"
+    "f -1 -2 -3 -4\n"
+    "bogus line\n"
+    "v 1 2\n"
+    "vn 1 2\n"
+    "vt\n"
+    "v\n"
+    "v    \n"
+    "vx 1 2 3\n"
+    "v 1 2 x\n"
+    "v +1 -.5 2.\n"
+    "f 1 2 9\n";
+
+const char kBackslashes[] =
+    "v 0 0 0\n"
+    "v 1 0 \\\n"
+    "  0\n"
+    "v 1 1 0\n"
+    "f 1 2 \\\n"
+    "3\n"
+    "f 3\\2 ignored\n"
+    "\n"
+    "v 7 7 7\n"
+    "v 0 1 0\n"
+    "# a comment \\\n"
+    "v 2 2 2\n"
+    "v 1 2 \\ 3 \\\n"
+    "v 5 5 5\n"
+    "v 6 6 6\n"
+    "f 1 2 3 4\n";
+
+TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
+  std::string no_last_end = kPoints;
+  no_last_end.pop_back();
+  std::string nul_inside = kPoints;
+  nul_inside.insert(nul_inside.find("v 0 1 0") + 5, 1, '\0');
+  const struct Case {
+    const char* what;
+    std::string text;
+  } cases[] = {
+      {"LF", kPoints},
+      {"CR LF", with_line_ends(kPoints, "\r\n")},
+      {"CR", with_line_ends(kPoints, "\r")},
+      {"byte-order mark", "\xEF\xBB\xBFv 9 9 9\n" + std::string(kPoints)},
+      {"last line without its end", no_last_end},
+      {"a NUL inside a point line", nul_inside},
+      {"backslashes", kBackslashes},
+      {"backslashes, CR LF", with_line_ends(kBackslashes, "\r\n")},
+      {"a backslash on the last line", "v 1 2 3\nv 4 5 \\"},
+  };
+  for (const Case& c : cases) {
+    const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+        c.what,
+        [&] {
+          // Each run in a toolkit of its own, so that no name is taken.
+          TearDown();
+          SetUp();
+          toolkit_reports().clear();
+          obj_print_warnings = 1;
+          obj_print_statistics = 1;
+        },
+        [&] {
+          EXPECT_EQ(import("chunked.obj", c.text), 0) << c.what;
+          return tables_and_messages();
+        });
+    EXPECT_NE(one_thread.find("lines "), std::string::npos) << c.what;
+  }
+}
+
+// A chunk ends only after a line without a backslash (empty lines aside),
+// and the lines read ahead are the point lines the parser would accept.
+TEST_F(Wave_Chunks, ChunksEndAfterLinesWithoutBackslashesAndPointLinesAreReadAhead) {
+  const struct Cut {
+    std::string text;
+    bool may;
+  } cuts[] = {
+      {"v 1 2 3\n", true},    {"f 1 2 \\\n", false}, {"f 1 \\ 2\n\n\r\n", false},
+      {"# x \\\n", false},    {"\n\n", true},        {"f 1 \\\nf 2 3\r\n", true},
+  };
+  for (const Cut& c : cuts) EXPECT_EQ(Wave_Chunk_Cut(c.text, c.text.size(), false), c.may) << c.text;
+
+  const std::string text = "v 1 2 3\n\n  vt 0.5\r\nvn 1 2\nvp 1\nf 1 \\ 2\nvn 0 0 1\nv 1 2 3 4";
+  LX_Text_Chunk chunk;
+  chunk.capacity = chunk.size = text.size();
+  chunk.bytes.reset(new char[text.size() + 1]);
+  std::memcpy(chunk.bytes.get(), text.data(), text.size());
+  Wave_Chunk_Points points;
+  Wave_Read_Chunk_Points(chunk, points);
+  std::string read;
+  for (const Wave_Point_Line& p : points.points)
+    read += std::to_string(p.line) + p.kind + std::to_string(p.count) + " ";
+  EXPECT_EQ(read, "0v3 1t1 5n3 6v4 ");
+}
+
+}  // namespace
+}  // namespace wave_test

@@ -1,0 +1,56 @@
+// OBJ point lines read ahead on any worker (wave_point_lines.h).
+#include "translator/importers/wavefront/wave_point_lines.h"
+
+#include <cstring>
+
+#include "translator/importers/wavefront/wave_numbers.h"
+
+namespace {
+
+bool is_line_end(char c) { return c == '\n' || c == '\r'; }
+// The blanks the parser skips before a statement and after its keyword.
+bool is_statement_blank(char c) { return c == ' ' || c == '\t'; }
+
+}  // namespace
+
+bool Wave_Chunk_Cut(std::string_view text, std::size_t cut, bool) {
+  // The last line before the cut that is not empty (the parser never sees
+  // empty lines); none in this chunk: the chunk before ended where it may.
+  std::size_t end = cut;
+  while (end > 0 && is_line_end(text[end - 1])) --end;
+  std::size_t start = end;
+  while (start > 0 && !is_line_end(text[start - 1])) --start;
+  return std::memchr(text.data() + start, '\\', end - start) == nullptr;
+}
+
+void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) {
+  out.points.clear();
+  const char* p = chunk.bytes.get();
+  const char* const end = p + chunk.size;
+  std::string_view line;
+  std::size_t index = 0;
+  while (LX_Next_Chunk_Line(p, end, line)) {
+    if (line.empty()) continue;
+    const std::size_t at = index++;
+    if (std::memchr(line.data(), '\\', line.size())) continue;
+    // The statement's keyword after the blanks the parser skips, then a
+    // blank: "v", "vt" or "vn".
+    std::size_t i = 0;
+    while (i < line.size() && is_statement_blank(line[i])) ++i;
+    if (line.size() - i < 3 || line[i] != 'v') continue;
+    char kind = 'v';
+    std::size_t value = i + 2;
+    if (!is_statement_blank(line[i + 1])) {
+      kind = line[i + 1];
+      if ((kind != 't' && kind != 'n') || !is_statement_blank(line[i + 2])) continue;
+      value = i + 3;
+    }
+    // The parser reads the numbers up to the line's end, a NUL after it.
+    out.text.assign(line.substr(value));
+    Wave_Point_Line point{at, kind, 0, {0.0f, 0.0f, 0.0f, 0.0f}};
+    point.count = wave_numbers::scan_reals(out.text.c_str(), point.values, kind == 'v' ? 4 : 3,
+                                           out.text.c_str() + out.text.size());
+    const bool whole = kind == 'v' ? point.count >= 3 : kind == 'n' ? point.count == 3 : point.count > 0;
+    if (whole) out.points.push_back(point);
+  }
+}
