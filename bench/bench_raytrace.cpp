@@ -10,7 +10,7 @@
 #include <string>
 
 #include "bench/raytrace_scene.h"
-#include "tests/toolkit/raytrace/thread_host.h"
+#include "tests/support/thread_services.h"
 #include "toolkit/raytrace/rt_frame.h"
 #include "toolkit/raytrace/rt_lifecycle.h"
 #include "toolkit/raytrace/rt_trace.h"
@@ -149,9 +149,9 @@ void BM_RT_Frame(benchmark::State& state) {
   curr_scene->render_level = LX_RENDER_RAYTRACE;
   curr_scene->output_device = LX_DEVICE_USERDEFINED;
   curr_scene->rt_params->max_aa_recursion = 0;
-  if (workers > 1) thread_host::install(workers);
+  if (workers > 1) test_threads::install(workers);
   for (auto _ : state) raytrace_world(nullptr);
-  thread_host::uninstall();
+  test_threads::uninstall();
 }
 
 }  // namespace
