@@ -114,19 +114,9 @@ T* as(std::intptr_t handle) {
   return reinterpret_cast<T*>(handle);
 }
 
-// The processors this process may run on (taskset and cgroups narrow the
-// machine's), at most 8.
-int processors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
-  if (n < 1) n = static_cast<int>(std::thread::hardware_concurrency());
-  return std::clamp(n, 1, 8);
-}
-
 void services(LX_T_Services_Request* r) {
   switch (r->operation) {
-    case LX_T_OP_NUM_PROCESSORS: r->arg1 = processors(); break;
+    case LX_T_OP_NUM_PROCESSORS: r->arg1 = Thread_Host_Processors(); break;
     case LX_T_OP_CREATE: {
       auto t = std::make_unique<Thread>();
       const auto function = reinterpret_cast<LX_T_Function>(r->arg1);
@@ -174,6 +164,14 @@ void services(LX_T_Services_Request* r) {
 }
 
 }  // namespace
+
+int Thread_Host_Processors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  int n = sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+  if (n < 1) n = static_cast<int>(std::thread::hardware_concurrency());
+  return std::clamp(n, 1, 8);
+}
 
 void Install_Thread_Host() {
   Lx_Option(Lt_MULTIPROCESSOR, Lt_CBPTR, reinterpret_cast<void*>(&services), Lt_CMDEND);

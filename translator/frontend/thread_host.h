@@ -6,3 +6,6 @@
 
 // Installs the services into the current scene (Lx_Option MULTIPROCESSOR).
 void Install_Thread_Host();
+// The processors this process may run on (taskset and cgroups narrow the
+// machine's), at most 8: the workers vx starts.
+int Thread_Host_Processors();

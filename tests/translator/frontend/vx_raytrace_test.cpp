@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "frontend_test_support.h"
+#include "translator/frontend/thread_host.h"
 
 namespace {
 
@@ -261,7 +262,8 @@ TEST(VxRaytrace, TheDebugListAndMaxprocessorsReachTheFrame) {
   }
   const Channels single = count_channels(dir.path, "single.tif");
   EXPECT_EQ(single.red_only, 160 * 120);
-  if (std::thread::hardware_concurrency() < 2) GTEST_SKIP() << "one processor: no second worker";
+  // vx starts a worker for each processor it may run on (taskset narrows them).
+  if (Thread_Host_Processors() < 2) GTEST_SKIP() << "one processor: no second worker";
   const Channels many = count_channels(dir.path, "many.tif");
   EXPECT_EQ(many.other, 0);
   EXPECT_GT(many.green_or_blue, 0);
