@@ -72,6 +72,14 @@ bool refuse(const struct stat& st, std::string* why) {
   return true;
 }
 
+// What is no regular file, or a file of the kernel's (`fs`, when known,
+// tells), is refused: true, with errno and *why set.
+bool refuse_file(const struct stat& st, const struct statfs* fs, std::string* why) {
+  if (refuse(st, why)) return true;
+  const char* kernel = fs ? kernel_file_system(*fs) : nullptr;
+  return kernel && refuse_kernel_file(kernel, why);
+}
+
 bool failed(std::string* why) {
   if (why) *why = std::strerror(errno);
   return false;
@@ -132,11 +140,8 @@ bool LX_Is_Regular_File(const char* path, std::string* why) {
   }
   struct stat st {};
   if (::stat(path, &st) != 0) return failed(why);
-  if (refuse(st, why)) return false;
   struct statfs fs {};
-  if (::statfs(path, &fs) == 0)
-    if (const char* kernel = kernel_file_system(fs)) return !refuse_kernel_file(kernel, why);
-  return true;
+  return !refuse_file(st, ::statfs(path, &fs) == 0 ? &fs : nullptr, why);
 }
 
 FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why, std::uint64_t bound) {
@@ -151,16 +156,10 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why, s
   }
   struct stat st {};
   struct statfs fs {};
-  const char* kernel = nullptr;
-  bool refused = false;
-  if (::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0)
-    refused = !failed(why);
-  else if (refuse(st, why))
-    refused = true;
-  else if ((kernel = kernel_file_system(fs)))
-    refused = refuse_kernel_file(kernel, why);
-  else
-    refused = refuse_larger(static_cast<unsigned long long>(st.st_size), bound, why);
+  const bool refused = ::fstat(fd, &st) != 0 || ::fstatfs(fd, &fs) != 0
+                           ? !failed(why)
+                           : refuse_file(st, &fs, why) ||
+                                 refuse_larger(static_cast<unsigned long long>(st.st_size), bound, why);
   if (refused) {
     const int error = errno;
     ::close(fd);

@@ -2,15 +2,12 @@
 // form), the file start, the material block, and the walk of the instance
 // tree that writes every mesh inside frames nesting as the tree does (or
 // the whole scene as one mesh).
-#include <cerrno>
 #include <cstring>
-#include <sys/stat.h>
 
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/runtime/lumora.h"
-#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/walk.h"
@@ -40,32 +37,6 @@ void write_text_start(Export_IO_File& out) {
   out.Put("Header {\n\t1; // Major version\n\t0; // Minor version\n\t1; // Flags\n}\n");
 }
 
-// An existing target that is no regular file (a device, a pipe) is written
-// in place: a temporary file renamed over it would replace the device.
-bool open_output(Export_IO_File& out, FILE*& device, const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    device = REMOTE_FOPEN(path.c_str(), "wb");
-    if (!device) {
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", kXofEntry, path.c_str(), std::strerror(errno));
-      return false;
-    }
-    out.Attach(device, path, kXofEntry);
-    return true;
-  }
-  return out.Open(path, kXofEntry);
-}
-
-bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
-  if (device) {
-    const bool finished = out.Finish();
-    REMOTE_FCLOSE(device);
-    device = nullptr;
-    return success && finished;
-  }
-  return out.Close(success);
-}
-
 }  // namespace
 
 int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stats) {
@@ -83,8 +54,7 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   if (setup_walk_tree(&walk) != 0) return 1;
   xof.full_path = xof.options.filename;
   Export_IO_File out;
-  FILE* device = nullptr;
-  if (!open_output(out, device, xof.full_path)) {
+  if (!out.Open(xof.full_path, kXofEntry)) {
     finish_walk_tree(&walk);
     free_lists();
     return 1;
@@ -122,7 +92,7 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   if (xof.options.output_animation_data) LX_XOF_Write_AnimationSet();
 
   const bool ok = !failed && !out.Failed();
-  const bool written = finish_output(out, device, ok);
+  const bool written = out.Close(ok);
   xof.out = nullptr;
   LX_Export_MakeNameUnique_Shutdown();
   // A file written whole stays when one of its images fails, but the

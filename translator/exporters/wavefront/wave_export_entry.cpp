@@ -1,10 +1,8 @@
 // The Wavefront exporter's entry: its options, the OBJ and MTL files, and
 // the walk of the instance tree that appends every visible instance's
 // polygons to the OBJ file as one mesh block in world coordinates.
-#include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sys/stat.h>
 
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
@@ -15,7 +13,6 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
-#include "toolkit/runtime/remote_io.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -113,33 +110,6 @@ const char* read_options(const char** names, void** values) {
   }
   if (wave_out.line_length < 40) wave_out.line_length = 78;
   return filename;
-}
-
-// An existing target that is no regular file (a device, a pipe) is written
-// in place: a temporary file renamed over it would replace the device.
-bool open_output(Export_IO_File& out, FILE*& device, const std::string& path, const char* caller) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
-    device = REMOTE_FOPEN(path.c_str(), "wb");
-    if (!device) {
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, path.c_str(), std::strerror(errno));
-      return false;
-    }
-    out.Attach(device, path, caller);
-    return true;
-  }
-  return out.Open(path, caller);
-}
-
-// Puts a file in place (a failed write reported) or drops it.
-bool finish_output(Export_IO_File& out, FILE*& device, bool success) {
-  if (device) {
-    const bool finished = out.Finish();
-    REMOTE_FCLOSE(device);
-    device = nullptr;
-    return success && finished;
-  }
-  return out.Close(success);
 }
 
 // Whether the mesh primitive can be written in place (2), must be
@@ -267,8 +237,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   // together, or none of them.
   LX_Output_Batch together;
   Export_IO_File obj;
-  FILE* obj_device = nullptr;
-  if (!open_output(obj, obj_device, obj_path, kEntryName)) {
+  if (!obj.Open(obj_path, kEntryName)) {
     finish_walk_tree(&walk);
     return 1;
   }
@@ -277,12 +246,11 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
 
   // The MTL file is written first.
   Export_IO_File mtl;
-  FILE* mtl_device = nullptr;
   bool failed = false;
   const std::string mtl_path = LX_Wavefront_MTL_Path(obj_path);
   if (wave_out.output_material_file) {
     if (wave_out.backup_files) Lx_Handle_File_Backup(mtl_path.c_str(), "LM_WORKING_DIR", nullptr);
-    if (!open_output(mtl, mtl_device, mtl_path, "LX_Wavefront_Write_Surfaces()"))
+    if (!mtl.Open(mtl_path, "LX_Wavefront_Write_Surfaces()"))
       failed = true;
     else
       failed = LX_Wavefront_Write_Materials(mtl, mtl_path, stats) != 0;
@@ -314,8 +282,8 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   LX_Wavefront_Forget_Material_Names();
 
   const bool ok = !failed && !stopped && !obj.Failed() && !mtl.Failed();
-  bool written = finish_output(obj, obj_device, ok);
-  if (wave_out.output_material_file) written = finish_output(mtl, mtl_device, written) && written;
+  bool written = obj.Close(ok);
+  if (wave_out.output_material_file) written = mtl.Close(written) && written;
   if (written)
     written = together.Publish();
   else
