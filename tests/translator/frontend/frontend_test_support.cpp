@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <optional>
 #include <sstream>
 
 #include "tests/support/unprivileged.h"
@@ -108,19 +109,46 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
   return Run_Program(Vx_Program(), arguments, directory, environment);
 }
 
+namespace {
+
+// vx as that user can run it: where it was built, or, when a folder above
+// it is closed to that user (a checkout in a private `mktemp -d` folder), a
+// copy with its run-time data in a folder of that user's, made once for
+// the test program and removed at its end. Empty when neither can run.
+std::string unprivileged_vx() {
+  if (vx_test::Unprivileged_May({"-x", Vx_Program()})) return Vx_Program();
+  static std::optional<vx_test::Unprivileged_Folder> copy;
+  if (!copy) {
+    copy.emplace();
+    if (copy->path.empty()) return {};
+    const std::filesystem::path built(Vx_Program());
+    std::error_code ec;
+    std::filesystem::copy_file(built, copy->path / "vx", ec);
+    if (!ec)
+      std::filesystem::copy(built.parent_path() / "runtime", copy->path / "runtime",
+                            std::filesystem::copy_options::recursive, ec);
+    vx_test::Hand_Over(copy->path);
+  }
+  const std::string vx = (copy->path / "vx").string();
+  return !copy->path.empty() && vx_test::Unprivileged_May({"-x", vx}) ? vx : std::string();
+}
+
+}  // namespace
+
 Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                const std::vector<std::string>& environment) {
   vx_test::Hand_Over(directory);
   std::string cannot;
-  if (!vx_test::Unprivileged_May({"-x", Vx_Program()}))
-    cannot = "cannot run '" + Vx_Program() + "' (a folder above it is closed to that user)";
+  const std::string vx = unprivileged_vx();
+  if (vx.empty())
+    cannot = "cannot run '" + Vx_Program() + "' (a folder above it is closed to that user) nor a copy of it";
   else if (!vx_test::Unprivileged_May({"-w", directory.string(), "-a", "-x", directory.string()}))
     cannot = "cannot work in '" + directory.string() + "' (make it a vx_test::Unprivileged_Folder)";
   if (!cannot.empty()) {
     ADD_FAILURE() << "vx cannot run as " << vx_test::Unprivileged_User() << ": that user " << cannot << ".";
     return {-1, "", cannot};
   }
-  std::vector<std::string> command = {Vx_Program()};
+  std::vector<std::string> command = {vx};
   command.insert(command.end(), arguments.begin(), arguments.end());
   command = vx_test::Unprivileged(command);
   return Run_Program(command.front(), {command.begin() + 1, command.end()}, directory, environment);

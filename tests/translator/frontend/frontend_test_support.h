@@ -73,8 +73,10 @@ Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesyst
 // Runs vx as Run_Vx does, as a user whom file modes bind
 // (tests/support/unprivileged.h): as "nobody" when this process is root,
 // in `directory` (a vx_test::Unprivileged_Folder) handed over to that user
-// first with all it holds. A run that user cannot make (vx or the folder
-// out of its reach) fails the test, saying why.
+// first with all it holds. Where a folder above vx is closed to that user,
+// a copy of vx in a folder it reaches runs. A run that user cannot make
+// (no such copy, or the folder out of its reach) fails the test, saying
+// why.
 Run_Result Run_Vx_Unprivileged(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                const std::vector<std::string>& environment = {});
 // Runs vx as Run_Vx does, with every file it writes limited to `bytes`: a
