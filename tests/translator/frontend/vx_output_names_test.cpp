@@ -28,10 +28,12 @@ bool contains(const std::string& text, const std::string& part) { return text.fi
 
 class OutputNames : public ::testing::Test {
  protected:
-  void SetUp() override {
-    vx_test_support::Write_Empty_Option_Files(dir);
-    Write_File(dir / "a.obj", "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
-    Write_File(dir / "a.mtl", "newmtl red\nKd 1 0 0\n");
+  void SetUp() override { write_inputs(dir.path); }
+  // The option files and a one-triangle OBJ with its material library.
+  static void write_inputs(const fs::path& folder) {
+    vx_test_support::Write_Empty_Option_Files(folder);
+    Write_File(folder / "a.obj", "mtllib a.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n");
+    Write_File(folder / "a.mtl", "newmtl red\nKd 1 0 0\n");
   }
   Run_Result vx(std::vector<std::string> arguments) {
     arguments.emplace_back("a.obj");
@@ -117,18 +119,20 @@ TEST_F(OutputNames, TextDirectXAndRenderWareNamedWithControlCharactersKeepTheirH
 // extension alone (".obj", ".mtl"): refused before anything is read. Run
 // as a user who may not write "/", should the refusal ever go.
 TEST_F(OutputNames, AnOutputNameWithNoBaseNameIsRefused) {
-  fs::create_directories(dir / "adir");
-  vx_test::Hand_Over(dir.path);
+  const vx_test::Unprivileged_Folder home;
+  ASSERT_EQ(home.problem, "");
+  write_inputs(home.path);
+  fs::create_directories(home / "adir");
   for (const char* name : {"adir/", ".", "/", "adir/..", ".obj"}) {
     SCOPED_TRACE(name);
-    const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o", "wave", "-of", "=", name, "a.obj"}, dir.path,
-                                                               {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o", "wave", "-of", "=", name, "a.obj"}, home.path,
+                                                               {"LM_SEARCHPATH_DEFAULT=" + home.path.string()});
     EXPECT_EQ(r.status, 1) << r.err;
     EXPECT_TRUE(contains(r.err, std::string("The output file name '") + name + "' given with '-of' has no base name."))
         << r.err;
     EXPECT_FALSE(contains(r.out, "Reading Wavefront")) << r.out;
   }
-  for (const fs::path& folder : {dir.path, dir / "adir"})
+  for (const fs::path& folder : {home.path, home / "adir"})
     for (const auto& e : fs::directory_iterator(folder))
       EXPECT_NE(e.path().filename().string()[0], '.') << "written: " << e.path();
 }

@@ -295,19 +295,22 @@ TEST_F(VxReplacedOutputs, ADeviceTakesImagesAndFramesAndStaysADevice) {
 // would lose the old content to a failed write or a signal. Another link
 // to a replaced file keeps the old content: the replacement is a new file.
 TEST_F(VxReplacedOutputs, AFileWhoseFolderTakesNoNewFileIsRefusedNamingTheFolder) {
-  fs::create_directories(dir / "shut");
-  Write_File(dir / "shut" / "out.stl", "old");
-  ASSERT_EQ(::chmod((dir / "shut" / "out.stl").c_str(), 0666), 0);
-  ASSERT_EQ(::chmod((dir / "shut").c_str(), 0555), 0);
-  vx_test::Hand_Over(dir.path);
-  const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o=stl", "-of=shut/out.stl", "part.stl"}, dir.path,
-                                                            environment());
-  ASSERT_EQ(::chmod((dir / "shut").c_str(), 0755), 0);
+  const vx_test::Unprivileged_Folder home;
+  ASSERT_EQ(home.problem, "");
+  vx_test_support::Write_Empty_Option_Files(home.path);
+  Write_File(home / "part.stl", kStl);
+  fs::create_directories(home / "shut");
+  Write_File(home / "shut" / "out.stl", "old");
+  ASSERT_EQ(::chmod((home / "shut" / "out.stl").c_str(), 0666), 0);
+  ASSERT_EQ(::chmod((home / "shut").c_str(), 0555), 0);
+  const Run_Result r = vx_test_support::Run_Vx_Unprivileged({"-o=stl", "-of=shut/out.stl", "part.stl"}, home.path,
+                                                            vx_test::Vx_Environment(home.path));
+  ASSERT_EQ(::chmod((home / "shut").c_str(), 0755), 0);
   EXPECT_EQ(r.status, 1) << r.err;
   EXPECT_TRUE(contains(r.err, "/shut/out.stl' is kept as it was: its folder '"));
   EXPECT_TRUE(contains(r.err, "/shut/' takes no new file (" + std::string(std::strerror(EACCES)) + ")")) << r.err;
-  EXPECT_EQ(Read_File(dir / "shut" / "out.stl"), "old");
-  EXPECT_TRUE(temporaries_in(dir / "shut").empty());
+  EXPECT_EQ(Read_File(home / "shut" / "out.stl"), "old");
+  EXPECT_TRUE(temporaries_in(home / "shut").empty());
 
   Write_File(dir / "linked.stl", "old");
   fs::create_hard_link(dir / "linked.stl", dir / "second.stl");
