@@ -8,9 +8,11 @@
 # half the 18 a run of vx loaded. Linked from the archives, a program takes
 # only the members it calls, and `vx -h` runs in about two thirds of the
 # time. The price: a security update of one of these libraries reaches vx
-# only when it is built again. The sanitizer and fuzz builds keep the
-# shared objects (their many test programs link faster).
-if(VX_SANITIZE OR VX_FUZZ OR VX_FUZZ_COVERAGE)
+# only when it is built again. The sanitizer build links them so too: the
+# command-line tests start its vx thousands of times, and each shared
+# object's data is also scanned by the leak check at every exit. The fuzz
+# builds keep the shared objects.
+if(VX_FUZZ OR VX_FUZZ_COVERAGE)
   set(_vx_static_default OFF)
 else()
   set(_vx_static_default ON)
