@@ -1,8 +1,10 @@
 // Mesh records: allocation, freeing, unsharing of index arrays and the
 // per-polygon flags.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
 #include "toolkit/geometry/mesh_operations.h"
@@ -10,6 +12,7 @@
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/work_crew.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 
@@ -185,15 +188,12 @@ bool outer_contour_concave(const LX_IndexedPolygons_Struct* mesh, const std::int
 
 }  // namespace
 
-void update_indexedpolygon_poly_flags(LX_IndexedPolygons_Struct* mesh) {
-  if (!mesh || mesh->polygons <= 0) return;
-  Lx_Free_Memory(mesh->flags);
-  mesh->flags = static_cast<unsigned char*>(
-      LX_Alloc_Mem("update_indexedpolygon_poly_flags()", 1, 1, mesh->polygons));
-  if (!mesh->flags) return;
+namespace {
+
+// Flags of polygons [from, to), whose entries begin at `first`.
+void set_poly_flags(LX_IndexedPolygons_Struct* mesh, std::int32_t from, std::int32_t to, std::int64_t first) {
   const std::int32_t* entries = mesh->vertices.indices;
-  std::int64_t first = 0;
-  for (std::int32_t p = 0; p < mesh->polygons; ++p) {
+  for (std::int32_t p = from; p < to; ++p) {
     const std::int32_t n = mesh->vertices_per_polygon[p];
     const std::int32_t* e = entries + first;
     first += n;
@@ -207,4 +207,41 @@ void update_indexedpolygon_poly_flags(LX_IndexedPolygons_Struct* mesh) {
     if (outer_contour_concave(mesh, e, n)) f |= LX_IP_FLAG_CONCAVE;
     mesh->flags[p] = f;
   }
+}
+
+}  // namespace
+
+void update_indexedpolygon_poly_flags(LX_IndexedPolygons_Struct* mesh) {
+  if (!mesh || mesh->polygons <= 0) return;
+  Lx_Free_Memory(mesh->flags);
+  mesh->flags = static_cast<unsigned char*>(
+      LX_Alloc_Mem("update_indexedpolygon_poly_flags()", 1, 1, mesh->polygons));
+  if (!mesh->flags) return;
+  // A large mesh's polygons are taken in blocks on every worker: each
+  // polygon's flags are its own.
+  constexpr std::int32_t kBlock = 1 << 14;
+  const int crew = mesh->polygons >= 2 * kBlock ? LX_Work_Crew_Size() : 1;
+  if (crew <= 1) {
+    set_poly_flags(mesh, 0, mesh->polygons, 0);
+    return;
+  }
+  const std::size_t window = LX_Work_Window(crew);
+  std::vector<std::int64_t> firsts(window);
+  std::int32_t next = 0;
+  std::int64_t first = 0;
+  LX_Run_Ordered(
+      window,
+      [&](std::uint64_t, std::size_t slot) {
+        if (next >= mesh->polygons) return false;
+        firsts[slot] = first;
+        const std::int32_t end = mesh->polygons - next > kBlock ? next + kBlock : mesh->polygons;
+        for (; next < end; ++next) first += mesh->vertices_per_polygon[next];
+        return true;
+      },
+      [&](std::uint64_t job, std::size_t slot) {
+        const auto from = static_cast<std::int32_t>(job * kBlock);
+        const std::int32_t to = mesh->polygons - from > kBlock ? from + kBlock : mesh->polygons;
+        set_poly_flags(mesh, from, to, firsts[slot]);
+      },
+      [](std::uint64_t, std::size_t) {});
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "mesh_test_support.h"
+#include "tests/support/thread_services.h"
 #include "toolkit/runtime/lifecycle.h"
 
 using namespace mesh_test;
@@ -338,4 +339,41 @@ TEST_F(MeshTest, OfferedAttributeArraysBecomeTheMeshsOwnAfterTheirCorrections) {
   }
   // An offer holds for one construction only.
   EXPECT_FALSE(LX_IP_Offer_Result().slot_values[LX_IP_NORMALS]);
+}
+
+// A large mesh's polygon flags are set in blocks on every worker: each
+// polygon's flags are those one thread sets, across the blocks' borders.
+TEST_F(MeshTest, PolygonFlagsOfALargeMeshAreOneThreadsOnEveryWorker) {
+  // Repeating rows of a convex quad, a concave quad (an arrowhead), a
+  // triangle, a quad with a hole and a pentagon, 41,000 polygons: more
+  // than two blocks, and a last block that is not full.
+  Spec s;
+  s.vertices = {{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {1, 0.5f, 0}, {0.5f, 0.5f, 0}, {1.5f, 0.5f, 0},
+                {1, 1.5f, 0}, {3, 1, 0}};
+  const std::vector<std::vector<std::int32_t>> shapes = {
+      {1, 2, 3, 4}, {1, 2, 3, 5}, {1, 2, 3}, {1, 2, 3, 4, -999, 6, 7, 8}, {1, 2, 9, 3, 4}};
+  for (int p = 0; p < 41000; ++p) {
+    const std::vector<std::int32_t>& shape = shapes[static_cast<std::size_t>(p) % shapes.size()];
+    s.vpp.push_back(static_cast<std::int32_t>(shape.size()));
+    s.indices.insert(s.indices.end(), shape.begin(), shape.end());
+  }
+  auto flags_of = [](const LX_IndexedPolygons_Struct* m) {
+    return std::vector<unsigned char>(m->flags, m->flags + m->polygons);
+  };
+  Spec one = s;
+  LX_IndexedPolygons_Struct* m = build(one, "one");
+  ASSERT_NE(m, nullptr);
+  const std::vector<unsigned char> one_thread = flags_of(m);
+  EXPECT_EQ(one_thread[0], 0);
+  EXPECT_EQ(one_thread[1], LX_IP_FLAG_CONCAVE);
+  EXPECT_EQ(one_thread[3], LX_IP_FLAG_HOLES);
+  EXPECT_EQ(one_thread[40999 - 40999 % 5 + 1], LX_IP_FLAG_CONCAVE);
+
+  test_threads::install(4);
+  Spec many = s;
+  LX_IndexedPolygons_Struct* on_workers = build(many, "many");
+  test_threads::uninstall();
+  ASSERT_NE(on_workers, nullptr);
+  EXPECT_EQ(flags_of(on_workers), one_thread);
+  EXPECT_EQ(problems(), "");
 }

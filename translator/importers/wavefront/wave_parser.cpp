@@ -11,6 +11,7 @@
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io.h"
+#include "translator/importers/wavefront/wave_corners.h"
 #include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_line_reader.h"
 #include "translator/importers/wavefront/wave_numbers.h"
@@ -30,6 +31,7 @@ char empty_text[1] = "";
 // not yet reached, and the lines read before the chunk.
 const Wave_Chunk_Points* points_ahead = nullptr;
 std::size_t next_point = 0;
+std::size_t next_face = 0;
 long lines_before_chunk = 0;
 
 // Bad-index messages printed in full before they are only counted.
@@ -47,7 +49,6 @@ bool starts(const char* text, const char (&keyword)[N]) {
 bool word_end(char c) {
   return c == '\0' || c == ' ' || c == '\t' || c == '\\' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
-bool token_end(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\\'; }
 
 std::string_view next_word(char*& cursor) {
   char* start = cursor;
@@ -67,10 +68,7 @@ void invalidate_state() { wave.current_state = -1; }
 
 // --- faces -------------------------------------------------------------------------
 
-struct Corner {
-  long long v = 0, t = 0, n = 0;
-  bool has_t = false, has_n = false;
-};
+using Corner = Wave_Corner;
 
 // An integer right at p (no blanks skipped: a corner is one token).
 bool integer_here(const char*& p, long long& out) {
@@ -98,181 +96,162 @@ bool parse_corner(const char* p, Corner& c) {
   return true;
 }
 
-// The common corner forms, made of digits and slashes only and ending at
-// the token's end, read in one pass; false (nothing decided) for anything
-// else, which parse_corner then reads. Each number has at most 18 digits,
-// so none can overflow.
-bool read_digits(const char*& p, long long& out) {
-  if (*p < '0' || *p > '9') return false;
-  long long value = 0;
-  for (int n = 0; *p >= '0' && *p <= '9'; ++p) {
-    if (++n > 18) return false;
-    value = value * 10 + (*p - '0');
-  }
-  out = value;
-  return true;
-}
-
-bool plain_corner(const char*& p, Corner& c) {
-  const char* q = p;
-  if (!read_digits(q, c.v)) return false;
-  if (*q == '/') {
-    ++q;
-    if (*q == '/') {
-      ++q;
-      if (*q >= '0' && *q <= '9') {
-        if (!read_digits(q, c.n)) return false;
-        c.has_n = true;
-      }
-    } else if (*q >= '0' && *q <= '9') {
-      if (!read_digits(q, c.t)) return false;
-      c.has_t = true;
-      if (*q == '/') {
-        ++q;
-        if (*q >= '0' && *q <= '9') {
-          if (!read_digits(q, c.n)) return false;
-          c.has_n = true;
-        }
-      }
-    }
-  }
-  if (!token_end(*q)) return false;
-  p = q;
-  return true;
-}
-
 // A relative (negative) number counts back from the end of its table; the
 // result is 0 or below when the number names nothing.
 long long resolve(long long number, long long count) { return number < 0 ? number + count + 1 : number; }
 bool usable(long long index) { return index >= 1 && index <= INT32_MAX; }
 
+// One face as its corners come: each corner's numbers resolved against the
+// tables read so far and added, the face kept or left out at its end. The
+// parser feeds it the corners it reads from the line, the read-ahead those
+// a worker read.
+class Face_Builder {
+ public:
+  Face_Builder()
+      : d_(wave),
+        state_(WAVE_Current_Polygon_State()),
+        implicit_textures_(!d_.current_mapping.empty() && d_.current_mapping != "off" &&
+                           !d_.texture_vertices.empty()),
+        first_(d_.vertex_indices.size()),
+        texture_first_(d_.texture_indices.size()),
+        normal_first_(d_.normal_indices.size()),
+        vertex_count_(static_cast<long long>(d_.vertices.size())),
+        texture_count_(static_cast<long long>(d_.texture_vertices.size())),
+        normal_count_(static_cast<long long>(d_.normals.size())) {}
+
+  void add(const Corner& c) {
+    long long v = resolve(c.v, vertex_count_);
+    if (!usable(v)) {
+      if (!bad_vertex_) bad_number_ = c.v;
+      bad_vertex_ = true;
+      v = 1;
+    }
+    d_.vertex_indices.push_back(static_cast<std::int32_t>(v));
+    if (c.has_t || implicit_textures_) {
+      long long t = resolve(c.has_t ? c.t : v, texture_count_);
+      if (!usable(t)) {
+        if (!bad_texture_) bad_texture_number_ = c.has_t ? c.t : v;
+        bad_texture_ = true;
+        t = 1;
+      }
+      d_.texture_indices.push_back(static_cast<std::int32_t>(t));
+      ++textures_;
+    }
+    if (c.has_n) {
+      long long n = resolve(c.n, normal_count_);
+      if (!usable(n)) {
+        if (!bad_normal_) bad_normal_number_ = c.n;
+        bad_normal_ = true;
+        n = 1;
+      }
+      d_.normal_indices.push_back(static_cast<std::int32_t>(n));
+      ++normals_;
+    }
+    ++k_;
+  }
+
+  void finish() {
+    WAVE_Data& d = d_;
+    const long k = k_;
+    if (k == 0) {
+      WAVE_Parse_Error("Polygon face indice list is empty");
+      return;
+    }
+    if (bad_vertex_ || k > kWaveMaxCorners || d.vertex_indices.size() > static_cast<std::size_t>(INT32_MAX)) {
+      d.vertex_indices.truncate(first_);
+      d.texture_indices.truncate(texture_first_);
+      d.normal_indices.truncate(normal_first_);
+      ++d.faces_dropped;
+      if (bad_vertex_)
+        WAVE_Report_Bad_Index(LX_Format("Vertex index %lld names no vertex (%lld read so far); the face is left out.",
+                                        bad_number_, vertex_count_),
+                              true);
+      else
+        WAVE_Report_Bad_Index(LX_Format("Polygon face has %ld corners (at most %ld are allowed); the face is left out.",
+                                        k, kWaveMaxCorners),
+                              true);
+      return;
+    }
+
+    ++d.polygons_read;
+    std::uint8_t flags = 0;
+    if (textures_ > 0) {
+      flags |= WAVE_POLYGON_TEXTURES;
+      if (textures_ < k) {
+        if (obj_print_warnings)
+          WAVE_Warn(LX_Format("Warning: Polygon # %ld does not have an equal number of vertex and texture indices (%d "
+                              "expected, %d found). Padding out texture indice list.",
+                              d.polygons_read, static_cast<int>(k), static_cast<int>(textures_)));
+        for (long i = textures_; i < k; ++i) d.texture_indices.push_back(1);
+      }
+      if (bad_texture_) {
+        flags |= WAVE_POLYGON_BAD_TEXTURES;
+        WAVE_Report_Bad_Index(LX_Format("Texture index %lld names no texture vertex (%lld read so far); the face "
+                                        "keeps no texture coordinates.",
+                                        bad_texture_number_, texture_count_),
+                              true);
+      }
+    }
+    if (normals_ > 0) {
+      flags |= WAVE_POLYGON_NORMALS;
+      if (normals_ < k) {
+        if (obj_print_warnings)
+          WAVE_Warn(LX_Format("Warning: Polygon # %ld does not have an equal number of vertex and normal indices (%d "
+                              "expected, %d found). Padding out normal indice list.\n",
+                              d.polygons_read, static_cast<int>(k), static_cast<int>(normals_)));
+        for (long i = normals_; i < k; ++i) d.normal_indices.push_back(1);
+      }
+      if (bad_normal_) {
+        flags |= WAVE_POLYGON_BAD_NORMALS;
+        WAVE_Report_Bad_Index(LX_Format("Normal index %lld names no normal (%lld read so far); the face keeps no "
+                                        "normals of its own.",
+                                        bad_normal_number_, normal_count_),
+                              true);
+      }
+    }
+    d.texture_index_count += textures_;
+    d.normal_index_count += normals_;
+    d.polygons.push_back({static_cast<std::uint32_t>(first_), state_, static_cast<std::uint16_t>(k), flags});
+    if (k > d.largest_polygon) d.largest_polygon = k;
+  }
+
+ private:
+  WAVE_Data& d_;
+  const std::uint32_t state_;
+  const bool implicit_textures_;
+  const std::size_t first_, texture_first_, normal_first_;
+  const long long vertex_count_, texture_count_, normal_count_;
+  long k_ = 0, textures_ = 0, normals_ = 0;
+  bool bad_vertex_ = false, bad_texture_ = false, bad_normal_ = false;
+  long long bad_number_ = 0, bad_texture_number_ = 0, bad_normal_number_ = 0;
+};
+
 void parse_face(char* cursor, bool outline) {
-  WAVE_Data& d = wave;
   if (!WAVE_Skip_White_Space(&cursor)) {
     WAVE_Parse_Error(outline ? "Premature end of line while parsing a polygon outline face ('fo')"
                              : "Premature end of line while parsing a polygon face ('f')");
     return;
   }
-  const std::uint32_t state = WAVE_Current_Polygon_State();
-  const bool implicit_textures =
-      !d.current_mapping.empty() && d.current_mapping != "off" && !d.texture_vertices.empty();
-  const std::size_t first = d.vertex_indices.size();
-  const std::size_t texture_first = d.texture_indices.size();
-  const std::size_t normal_first = d.normal_indices.size();
-  const auto vertex_count = static_cast<long long>(d.vertices.size());
-  const auto texture_count = static_cast<long long>(d.texture_vertices.size());
-  const auto normal_count = static_cast<long long>(d.normals.size());
-  long k = 0, textures = 0, normals = 0;
-  bool bad_vertex = false, bad_texture = false, bad_normal = false;
-  long long bad_number = 0;
-  long long bad_texture_number = 0, bad_normal_number = 0;
-
+  Face_Builder face;
   for (;;) {
     while (*cursor == ' ' || *cursor == '\t') ++cursor;
     if (*cursor == '\\' && !WAVE_Skip_White_Space(&cursor)) break;
     if (*cursor == '\0' || *cursor == '#' || *cursor == '!') break;
     const char* token = cursor;
     Corner c;
-    if (plain_corner(token, c)) {
+    if (Wave_Plain_Corner(token, c)) {
       cursor += token - cursor;
     } else {
       c = Corner();
-      while (!token_end(*cursor)) ++cursor;
+      while (!Wave_Token_End(*cursor)) ++cursor;
       if (!parse_corner(token, c)) {
         WAVE_Parse_Error("Polygon face requires 1, 2, or 3 indices");
         continue;
       }
     }
-    long long v = resolve(c.v, vertex_count);
-    if (!usable(v)) {
-      if (!bad_vertex) bad_number = c.v;
-      bad_vertex = true;
-      v = 1;
-    }
-    d.vertex_indices.push_back(static_cast<std::int32_t>(v));
-    if (c.has_t || implicit_textures) {
-      long long t = resolve(c.has_t ? c.t : v, texture_count);
-      if (!usable(t)) {
-        if (!bad_texture) bad_texture_number = c.has_t ? c.t : v;
-        bad_texture = true;
-        t = 1;
-      }
-      d.texture_indices.push_back(static_cast<std::int32_t>(t));
-      ++textures;
-    }
-    if (c.has_n) {
-      long long n = resolve(c.n, normal_count);
-      if (!usable(n)) {
-        if (!bad_normal) bad_normal_number = c.n;
-        bad_normal = true;
-        n = 1;
-      }
-      d.normal_indices.push_back(static_cast<std::int32_t>(n));
-      ++normals;
-    }
-    ++k;
+    face.add(c);
   }
-
-  if (k == 0) {
-    WAVE_Parse_Error("Polygon face indice list is empty");
-    return;
-  }
-  if (bad_vertex || k > kWaveMaxCorners || d.vertex_indices.size() > static_cast<std::size_t>(INT32_MAX)) {
-    d.vertex_indices.truncate(first);
-    d.texture_indices.truncate(texture_first);
-    d.normal_indices.truncate(normal_first);
-    ++d.faces_dropped;
-    if (bad_vertex)
-      WAVE_Report_Bad_Index(LX_Format("Vertex index %lld names no vertex (%lld read so far); the face is left out.",
-                                      bad_number, vertex_count),
-                            true);
-    else
-      WAVE_Report_Bad_Index(LX_Format("Polygon face has %ld corners (at most %ld are allowed); the face is left out.",
-                                      k, kWaveMaxCorners),
-                            true);
-    return;
-  }
-
-  ++d.polygons_read;
-  std::uint8_t flags = 0;
-  if (textures > 0) {
-    flags |= WAVE_POLYGON_TEXTURES;
-    if (textures < k) {
-      if (obj_print_warnings)
-        WAVE_Warn(LX_Format("Warning: Polygon # %ld does not have an equal number of vertex and texture indices (%d "
-                            "expected, %d found). Padding out texture indice list.",
-                            d.polygons_read, static_cast<int>(k), static_cast<int>(textures)));
-      for (long i = textures; i < k; ++i) d.texture_indices.push_back(1);
-    }
-    if (bad_texture) {
-      flags |= WAVE_POLYGON_BAD_TEXTURES;
-      WAVE_Report_Bad_Index(LX_Format("Texture index %lld names no texture vertex (%lld read so far); the face "
-                                      "keeps no texture coordinates.",
-                                      bad_texture_number, texture_count),
-                            true);
-    }
-  }
-  if (normals > 0) {
-    flags |= WAVE_POLYGON_NORMALS;
-    if (normals < k) {
-      if (obj_print_warnings)
-        WAVE_Warn(LX_Format("Warning: Polygon # %ld does not have an equal number of vertex and normal indices (%d "
-                            "expected, %d found). Padding out normal indice list.\n",
-                            d.polygons_read, static_cast<int>(k), static_cast<int>(normals)));
-      for (long i = normals; i < k; ++i) d.normal_indices.push_back(1);
-    }
-    if (bad_normal) {
-      flags |= WAVE_POLYGON_BAD_NORMALS;
-      WAVE_Report_Bad_Index(LX_Format("Normal index %lld names no normal (%lld read so far); the face keeps no "
-                                      "normals of its own.",
-                                      bad_normal_number, normal_count),
-                            true);
-    }
-  }
-  d.texture_index_count += textures;
-  d.normal_index_count += normals;
-  d.polygons.push_back({static_cast<std::uint32_t>(first), state, static_cast<std::uint16_t>(k), flags});
-  if (k > d.largest_polygon) d.largest_polygon = k;
+  face.finish();
 }
 
 // --- names ---------------------------------------------------------------------------
@@ -492,30 +471,49 @@ void parse_statement(char* s, const char* path) {
   skipped_line();
 }
 
-// Adds the point of the line just read when it was read ahead: true, and
-// the line is done.
-bool take_point_ahead() {
+// Adds the point or the face of the line just read when it was read
+// ahead: true, and the line is done.
+bool take_line_ahead() {
   if (!points_ahead || reader->Continued_Lines() != 0) return false;
   const auto at = static_cast<std::size_t>(wave.line_number - lines_before_chunk - 1);
   const std::vector<Wave_Point_Line>& points = points_ahead->points;
   // Lines a statement before took as its own are passed over.
   while (next_point < points.size() && points[next_point].line < at) ++next_point;
-  if (next_point == points.size() || points[next_point].line != at) return false;
-  const Wave_Point_Line& point = points[next_point++];
-  const float* v = point.values;
-  if (point.kind == 'v')
-    WAVE_Add_Vertex(v[0], v[1], v[2], point.count == 4 ? v[3] : kWaveNoWeight);
-  else if (point.kind == 't')
-    WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
-  else
-    WAVE_Add_Normal(v[0], v[1], v[2]);
+  if (next_point < points.size() && points[next_point].line == at) {
+    const Wave_Point_Line& point = points[next_point++];
+    const float* v = point.values;
+    if (point.kind == 'v')
+      WAVE_Add_Vertex(v[0], v[1], v[2], point.count == 4 ? v[3] : kWaveNoWeight);
+    else if (point.kind == 't')
+      WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
+    else
+      WAVE_Add_Normal(v[0], v[1], v[2]);
+    return true;
+  }
+  const std::vector<Wave_Face_Line>& faces = points_ahead->faces;
+  while (next_face < faces.size() && faces[next_face].line < at) ++next_face;
+  if (next_face == faces.size() || faces[next_face].line != at) return false;
+  const Wave_Face_Line& line = faces[next_face++];
+  Face_Builder face;
+  const Wave_Ahead_Corner* corners = points_ahead->corners.data() + line.first;
+  for (std::uint32_t i = 0; i < line.count; ++i) {
+    const Wave_Ahead_Corner& a = corners[i];
+    Corner c;
+    c.v = a.v;
+    c.t = a.t;
+    c.n = a.n;
+    c.has_t = a.has_t;
+    c.has_n = a.has_n;
+    face.add(c);
+  }
+  face.finish();
   return true;
 }
 
 void parse_lines(const char* path) {
   char* cursor = nullptr;
   while (WAVE_Get_Next_Line(&cursor)) {
-    if (take_point_ahead()) continue;
+    if (take_line_ahead()) continue;
     if (!WAVE_Skip_White_Space(&cursor) || *cursor == '#') continue;
     parse_statement(cursor, path);
   }
@@ -627,6 +625,7 @@ int WAVE_Parse_File(const char* path) {
           chunk_lines.Read_Text(chunk.Data(), chunk.size);
           points_ahead = &points;
           next_point = 0;
+          next_face = 0;
           lines_before_chunk = wave.line_number;
           parse_lines(obj_path.c_str());
         },

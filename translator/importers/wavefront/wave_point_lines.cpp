@@ -1,8 +1,10 @@
 // OBJ point lines read ahead on any worker (wave_point_lines.h).
 #include "translator/importers/wavefront/wave_point_lines.h"
 
+#include <cstdint>
 #include <cstring>
 
+#include "translator/importers/wavefront/wave_corners.h"
 #include "translator/importers/wavefront/wave_numbers.h"
 
 namespace {
@@ -10,6 +12,29 @@ namespace {
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 // The blanks the parser skips before a statement and after its keyword.
 bool is_statement_blank(char c) { return c == ' ' || c == '\t'; }
+
+// The corners after "f" as the parser reads them: each after its blanks,
+// up to the line's end or a comment; false when one is not in the plain
+// form, has a number above int32, or there is none (the parser reports
+// that).
+bool read_face(std::string_view text, Wave_Chunk_Points& out) {
+  const std::size_t first = out.corners.size();
+  out.text.assign(text);
+  const char* p = out.text.c_str();
+  for (;;) {
+    while (*p == ' ' || *p == '\t') ++p;
+    if (*p == '\0' || *p == '#' || *p == '!') break;
+    Wave_Corner c;
+    if (!Wave_Plain_Corner(p, c) || c.v > INT32_MAX || c.t > INT32_MAX || c.n > INT32_MAX) {
+      out.corners.resize(first);
+      return false;
+    }
+    out.corners.push_back({static_cast<std::int32_t>(c.v), static_cast<std::int32_t>(c.t),
+                           static_cast<std::int32_t>(c.n), c.has_t, c.has_n});
+  }
+  if (out.corners.size() == first) return false;
+  return true;
+}
 
 }  // namespace
 
@@ -25,6 +50,8 @@ bool Wave_Chunk_Cut(std::string_view text, std::size_t cut, bool) {
 
 void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) {
   out.points.clear();
+  out.faces.clear();
+  out.corners.clear();
   const char* p = chunk.bytes.get();
   const char* const end = p + chunk.size;
   std::string_view line;
@@ -37,6 +64,13 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
     // blank: "v", "vt" or "vn".
     std::size_t i = 0;
     while (i < line.size() && is_statement_blank(line[i])) ++i;
+    // "f" and a blank, then the corners.
+    if (line.size() - i >= 2 && line[i] == 'f' && is_statement_blank(line[i + 1])) {
+      const std::size_t first = out.corners.size();
+      if (read_face(line.substr(i + 2), out))
+        out.faces.push_back({at, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(out.corners.size() - first)});
+      continue;
+    }
     if (line.size() - i < 3 || line[i] != 'v') continue;
     char kind = 'v';
     std::size_t value = i + 2;

@@ -6,13 +6,17 @@
 // it. No object of the whole file is built and copied from: the import
 // holds the tables and the finished objects only, hands each object's
 // arrays to its mesh, and gives back the tables' blocks as the names that
-// read them are done.
+// read them are done. The objects' arrays are filled on every worker, one
+// name a job; the objects are made in the names' order on the calling
+// thread, so that names, messages and the scene are one thread's.
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/runtime/work_crew.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 
@@ -66,14 +70,6 @@ class Value_Numbers {
   std::vector<std::int32_t> number_;
 };
 
-// A name's faces: polygons [first, end) of the table, the kept ones, and
-// the lowest vertex, normal and texture numbers they use.
-struct Run {
-  std::size_t first = 0, end = 0;
-  std::size_t faces = 0, corners = 0;
-  std::int32_t lowest[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
-};
-
 // Where the index tables are read: the polygon reached and the entries of
 // the normal and texture tables before it.
 struct Cursor {
@@ -84,6 +80,25 @@ struct Cursor {
     ++polygon;
   }
 };
+
+// A name's faces: polygons [first, end) of the table, the kept ones, the
+// lowest vertex, normal and texture numbers they use, the cursor at its
+// first face and the surface the faces before it left.
+struct Run {
+  std::size_t first = 0, end = 0;
+  std::size_t faces = 0, corners = 0;
+  std::int32_t lowest[3] = {INT32_MAX, INT32_MAX, INT32_MAX};
+  Cursor start;
+  const char* surface_before = nullptr;
+};
+
+// The surface of the faces so far, as the face list gives it: a face's
+// state with a surface of another name changes it; true when it changed.
+bool surface_step(const char*& surface, const char* s) {
+  if (!s || (surface && std::strcmp(s, surface) == 0)) return false;
+  surface = s;
+  return true;
+}
 
 // Calls f(poly, normal entry, texture entry) for the kept faces of a run,
 // from a cursor at its first polygon, which it leaves past the run.
@@ -99,7 +114,8 @@ void each_face(const Run& run, Cursor& at, F&& f) {
 
 // One object's arrays, from the toolkit's allocator, which its mesh keeps
 // instead of copying them (the toolkit's offer); what it does not take is
-// freed here.
+// freed here. They are filled on a worker: an allocation that fails is
+// kept (`failed_bytes`) and said by report() on the calling thread.
 struct Part_Arrays {
   std::int32_t polygons, entries, vertex_count, normal_count, texture_count;
   LdVector* vertices = nullptr;
@@ -110,6 +126,7 @@ struct Part_Arrays {
   std::int32_t* texture_indices = nullptr;
   std::int32_t* vertices_per_polygon = nullptr;
   char** surface_names = nullptr;  // not owned: the translated names
+  std::int64_t failed_bytes = 0;
 
   Part_Arrays(std::size_t faces, std::size_t corners, std::int32_t v, std::int32_t n, std::int32_t t,
               bool with_surfaces)
@@ -123,38 +140,44 @@ struct Part_Arrays {
     textures = values(t);
     vertex_indices = ints(corners);
     vertices_per_polygon = ints(faces);
-    if (with_surfaces)
-      surface_names = static_cast<char**>(Lx_Alloc_Memory(1, 1, static_cast<std::int64_t>(faces * sizeof(char*))));
-    if (!vertices || (n && !normals) || (t && !textures) || !vertex_indices || !vertices_per_polygon ||
-        (with_surfaces && !surface_names))
-      out_of_memory();
+    if (with_surfaces) surface_names = static_cast<char**>(alloc(1, static_cast<std::int64_t>(faces * sizeof(char*))));
   }
-  static void out_of_memory() {
+  bool ok() const { return failed_bytes == 0; }
+  // What the allocator and the importer say of a failed allocation (the
+  // import ends there).
+  void report() const {
+    if (ok()) return;
+    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "Lx_Alloc_Memory()", static_cast<long long>(failed_bytes));
     Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
   }
   // Stores an attribute's index of entry `at`, whose vertex index is
   // written: while every entry repeats the vertex index the attribute has
   // no array (the mesh shares the vertex indices, as it would after
-  // comparing them).
-  void put_index(std::int32_t*& array, std::size_t at, std::int32_t index) {
+  // comparing them). False when its array could not be had.
+  bool put_index(std::int32_t*& array, std::size_t at, std::int32_t index) {
     if (!array) {
-      if (index == vertex_indices[at]) return;
+      if (index == vertex_indices[at]) return true;
       array = ints(static_cast<std::size_t>(entries));
-      if (!array) out_of_memory();
+      if (!array) return false;
       std::memcpy(array, vertex_indices, at * sizeof(std::int32_t));
     }
     array[at] = index;
+    return true;
   }
   Part_Arrays(const Part_Arrays&) = delete;
   Part_Arrays& operator=(const Part_Arrays&) = delete;
   ~Part_Arrays() { free_untaken(); }
 
-  static LdVector* values(std::int32_t n) {
-    return n ? static_cast<LdVector*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n) * sizeof(LdVector)))
-             : nullptr;
+  void* alloc(std::int16_t clear, std::int64_t bytes) {
+    void* p = bytes > 0 ? Lx_Alloc_Memory(0, clear, bytes) : nullptr;
+    if (!p && failed_bytes == 0) failed_bytes = bytes > 0 ? bytes : 1;
+    return p;
   }
-  static std::int32_t* ints(std::size_t n) {
-    return static_cast<std::int32_t*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n * sizeof(std::int32_t))));
+  LdVector* values(std::int32_t n) {
+    return n ? static_cast<LdVector*>(alloc(0, static_cast<std::int64_t>(n) * sizeof(LdVector))) : nullptr;
+  }
+  std::int32_t* ints(std::size_t n) {
+    return static_cast<std::int32_t*>(alloc(0, static_cast<std::int64_t>(n * sizeof(std::int32_t))));
   }
 
   // The mesh primitive of the object being defined; 0 made, 1 refused.
@@ -178,6 +201,122 @@ struct Part_Arrays {
 
 void put_vector(LdVector* out, float x, float y, float z) { *out = {x, y, z}; }
 
+// A name's object as a worker fills it: the values its faces use, numbered
+// in the tables' order, its arrays and box, whether one surface serves every
+// face, the surface its faces leave and the cursor past its last face.
+struct Part {
+  Value_Numbers vertices, normals, textures;
+  std::unique_ptr<Part_Arrays> arrays;
+  float box[6] = {0, 0, 0, 0, 0, 0};
+  bool one_surface = true;
+  const char* surface_after = nullptr;
+  Cursor end;
+};
+
+// Reads the tables only (their blocks of the runs still to come stay while
+// it runs); writes nothing but `p`.
+void fill_part(const Run& run, const std::vector<const char*>& state_surface, Part& p) {
+  const WAVE_Data& d = wave;
+  Cursor cursor = run.start;
+  const char* surface = run.surface_before;
+
+  // The values the faces use, and whether they change surface.
+  p.vertices.reset();
+  p.normals.reset();
+  p.textures.reset();
+  p.one_surface = true;
+  bool first = true;
+  each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
+    if (surface_step(surface, state_surface[poly.state]) && !first) p.one_surface = false;
+    first = false;
+    for (std::uint32_t c = 0; c < poly.corners; ++c) p.vertices.note(d.vertex_indices[poly.first + c]);
+    if (keeps_own_normals(poly))
+      for (std::uint32_t c = 0; c < poly.corners; ++c) p.normals.note(d.normal_indices[n + c]);
+    if (keeps_own_texture(poly))
+      for (std::uint32_t c = 0; c < poly.corners; ++c) p.textures.note(d.texture_indices[t + c]);
+  });
+  p.vertices.open();
+  p.normals.open();
+  p.textures.open();
+  cursor = run.start;
+  each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
+    for (std::uint32_t c = 0; c < poly.corners; ++c) p.vertices.mark(d.vertex_indices[poly.first + c]);
+    if (keeps_own_normals(poly))
+      for (std::uint32_t c = 0; c < poly.corners; ++c) p.normals.mark(d.normal_indices[n + c]);
+    if (keeps_own_texture(poly))
+      for (std::uint32_t c = 0; c < poly.corners; ++c) p.textures.mark(d.texture_indices[t + c]);
+  });
+  p.vertices.number();
+  p.normals.number();
+  p.textures.number();
+
+  p.arrays = std::make_unique<Part_Arrays>(run.faces, run.corners, p.vertices.count(), p.normals.count(),
+                                           p.textures.count(), !p.one_surface);
+  Part_Arrays& r = *p.arrays;
+  p.end = run.start;
+  p.surface_after = surface;
+  if (!r.ok()) return;
+  float* box = p.box;
+  {
+    // The box as the toolkit measures the values in order.
+    LdVector* out = r.vertices;
+    bool first_value = true;
+    p.vertices.each([&](std::int32_t v) {
+      const WAVE_Vertex& pt = d.vertices[static_cast<std::size_t>(v - 1)];
+      const float point[3] = {pt.x, pt.y, pt.z};
+      put_vector(out++, pt.x, pt.y, pt.z);
+      for (int i = 0; i < 3; ++i) {
+        if (first_value) {
+          box[i] = box[3 + i] = point[i];
+          continue;
+        }
+        if (point[i] > box[3 + i]) box[3 + i] = point[i];
+        if (point[i] < box[i]) box[i] = point[i];
+      }
+      first_value = false;
+    });
+  }
+  if (r.normals) {
+    LdVector* out = r.normals;
+    p.normals.each([&](std::int32_t v) {
+      const WAVE_Normal& n = d.normals[static_cast<std::size_t>(v - 1)];
+      put_vector(out++, n.x, n.y, n.z);
+    });
+  }
+  if (r.textures) {
+    LdVector* out = r.textures;
+    p.textures.each([&](std::int32_t v) {
+      const WAVE_Texture_Vertex& t = d.texture_vertices[static_cast<std::size_t>(v - 1)];
+      put_vector(out++, t.u, t.v, t.w);
+    });
+  }
+  std::size_t face = 0, corner = 0;
+  surface = run.surface_before;
+  cursor = run.start;
+  bool arrays_had = true;
+  each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
+    // The first face names its surface even when it inherits it.
+    if ((surface_step(surface, state_surface[poly.state]) || face == 0) && r.surface_names)
+      r.surface_names[face] = const_cast<char*>(surface);
+    r.vertices_per_polygon[face++] = poly.corners;
+    for (std::uint32_t c = 0; c < poly.corners; ++c)
+      r.vertex_indices[corner + c] = p.vertices.index_of(d.vertex_indices[poly.first + c]);
+    if (r.normal_count && arrays_had) {
+      const bool own = keeps_own_normals(poly);
+      for (std::uint32_t c = 0; c < poly.corners && arrays_had; ++c)
+        arrays_had = r.put_index(r.normal_indices, corner + c, own ? p.normals.index_of(d.normal_indices[n + c]) : -1);
+    }
+    if (r.texture_count && arrays_had) {
+      const bool own = keeps_own_texture(poly);
+      for (std::uint32_t c = 0; c < poly.corners && arrays_had; ++c)
+        arrays_had =
+            r.put_index(r.texture_indices, corner + c, own ? p.textures.index_of(d.texture_indices[t + c]) : -1);
+    }
+    corner += poly.corners;
+  });
+  p.end = cursor;
+}
+
 }  // namespace
 
 bool WAVE_Output_Split_Objects(const char* path) {
@@ -194,6 +333,7 @@ bool WAVE_Output_Split_Objects(const char* path) {
   std::size_t faces = 0;
   std::int32_t last = 0;
   Cursor scan;
+  const char* scan_surface = nullptr;
   while (scan.polygon < d.polygons.size()) {
     const WAVE_Polygon& poly = d.polygons[scan.polygon];
     if (poly.flags & WAVE_POLYGON_DROPPED) {
@@ -206,7 +346,12 @@ bool WAVE_Output_Split_Objects(const char* path) {
     if (faces == 0 && !state_surface[poly.state]) return false;
     last = label;
     Run& run = runs[static_cast<std::size_t>(label)];
-    if (run.faces == 0) run.first = scan.polygon;
+    if (run.faces == 0) {
+      run.first = scan.polygon;
+      run.start = scan;
+      run.surface_before = scan_surface;
+    }
+    surface_step(scan_surface, state_surface[poly.state]);
     run.end = scan.polygon + 1;
     ++run.faces;
     run.corners += poly.corners;
@@ -238,150 +383,70 @@ bool WAVE_Output_Split_Objects(const char* path) {
   Import_IO_Attach_Object_To_World(base.c_str(), object.c_str(), &instance, nullptr, nullptr);
   Import_IO_Display_Info_Text("Separating Polygons Into Different Objects");
 
-  Value_Numbers vertices, normals, textures;
-  Cursor cursor;
-  const char* surface = nullptr;  // the surface of the last face, as the face list gives it
-  for (std::size_t j = 0; j < labels.size(); ++j) {
-    Import_Progress_Record progress{20, clamp32(static_cast<long long>(j)), clamp32(static_cast<long long>(labels.size())),
-                                    clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
-    if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
-    const Run& run = runs[j];
-    if (run.faces == 0) continue;
-    while (cursor.polygon < run.first) cursor.pass(d.polygons[cursor.polygon]);
-    const Cursor start = cursor;
-    const char* const surface_before = surface;
+  // One name a job: its arrays filled on any worker, its object made on
+  // this thread in the names' order.
+  const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
+  std::vector<Part> parts(window);
+  LX_Run_Ordered(
+      window,
+      [&](std::uint64_t j, std::size_t) {
+        if (j >= labels.size()) return false;
+        Import_Progress_Record progress{20, clamp32(static_cast<long long>(j)),
+                                        clamp32(static_cast<long long>(labels.size())), clamp32(d.split_objects + 1),
+                                        clamp32(d.polygons_read)};
+        if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
+        return true;
+      },
+      [&](std::uint64_t j, std::size_t slot) {
+        const Run& run = runs[static_cast<std::size_t>(j)];
+        if (run.faces > 0) fill_part(run, state_surface, parts[slot]);
+      },
+      [&](std::uint64_t j, std::size_t slot) {
+        const Run& run = runs[static_cast<std::size_t>(j)];
+        if (run.faces == 0) return;
+        Part& part_data = parts[slot];
+        Part_Arrays& r = *part_data.arrays;
+        const std::string part = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, labels[j].c_str());
+        r.report();
+        const Cursor& cursor = part_data.end;
 
-    // The values the faces use, and whether they change surface.
-    vertices.reset();
-    normals.reset();
-    textures.reset();
-    bool one_surface = true;
-    auto surface_step = [&](const WAVE_Polygon& poly, bool first) {
-      const char* s = state_surface[poly.state];
-      if (!s || (surface && std::strcmp(s, surface) == 0)) return false;
-      surface = s;
-      if (!first) one_surface = false;
-      return true;
-    };
-    bool first = true;
-    each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
-      surface_step(poly, first);
-      first = false;
-      for (std::uint32_t c = 0; c < poly.corners; ++c) vertices.note(d.vertex_indices[poly.first + c]);
-      if (keeps_own_normals(poly))
-        for (std::uint32_t c = 0; c < poly.corners; ++c) normals.note(d.normal_indices[n + c]);
-      if (keeps_own_texture(poly))
-        for (std::uint32_t c = 0; c < poly.corners; ++c) textures.note(d.texture_indices[t + c]);
-    });
-    vertices.open();
-    normals.open();
-    textures.open();
-    cursor = start;
-    each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
-      for (std::uint32_t c = 0; c < poly.corners; ++c) vertices.mark(d.vertex_indices[poly.first + c]);
-      if (keeps_own_normals(poly))
-        for (std::uint32_t c = 0; c < poly.corners; ++c) normals.mark(d.normal_indices[n + c]);
-      if (keeps_own_texture(poly))
-        for (std::uint32_t c = 0; c < poly.corners; ++c) textures.mark(d.texture_indices[t + c]);
-    });
-    vertices.number();
-    normals.number();
-    textures.number();
+        // What the faces before the next name used goes back before the
+        // object is made from the record.
+        const std::size_t entries_used =
+            run.end < d.polygons.size() ? d.polygons[run.end].first : d.vertex_indices.size();
+        // Index tables that repeat the vertex indices are read from them.
+        std::size_t vertex_entries_used = entries_used;
+        if (d.normal_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.normal);
+        if (d.texture_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.texture);
+        auto values_used = [&](int k, std::size_t count) {
+          const std::int32_t low = later_lowest[j + 1][k];
+          return low == INT32_MAX ? count : static_cast<std::size_t>(low - 1);
+        };
+        d.polygons.release_before(run.end);
+        d.vertex_indices.release_before(vertex_entries_used);
+        d.normal_indices.release_before(cursor.normal);
+        d.texture_indices.release_before(cursor.texture);
+        d.vertices.release_before(values_used(0, d.vertices.size()));
+        d.normals.release_before(values_used(1, d.normals.size()));
+        d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
 
-    const std::string part = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, labels[j].c_str());
-    Part_Arrays r(run.faces, run.corners, vertices.count(), normals.count(), textures.count(), !one_surface);
-    float box[6] = {0, 0, 0, 0, 0, 0};
-    {
-      // The box as the toolkit measures the values in order.
-      LdVector* out = r.vertices;
-      bool first_value = true;
-      vertices.each([&](std::int32_t v) {
-        const WAVE_Vertex& p = d.vertices[static_cast<std::size_t>(v - 1)];
-        const float point[3] = {p.x, p.y, p.z};
-        put_vector(out++, p.x, p.y, p.z);
-        for (int i = 0; i < 3; ++i) {
-          if (first_value) {
-            box[i] = box[3 + i] = point[i];
-            continue;
-          }
-          if (point[i] > box[3 + i]) box[3 + i] = point[i];
-          if (point[i] < box[i]) box[i] = point[i];
-        }
-        first_value = false;
+        Lx_Object_Define(part.c_str(), Lt_CMDEND);
+        const int failed = r.send(part_data.box);
+        Lx_Object_End(Lt_CMDEND);
+        part_data.arrays.reset();
+        if (failed) return;
+        // A copied object's local axes are left to be computed when asked for.
+        LdAxes axes{};
+        for (int i = 0; i < 4; ++i) axes.axes.m[i][i] = 1.0f;
+        axes.scale = 1.0f;
+        axes.aligned_to_global = 1;
+        Lx_Object(part.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
+        // One surface for every face is the object's, not a list.
+        if (part_data.one_surface)
+          Lx_Surfacelink(Lt_SURFACE, part_data.surface_after, Lt_OBJECT, part.c_str(), Lt_CMDEND);
+        ++d.split_objects;
+        Import_IO_Attach_Object_To_World(labels[j].c_str(), part.c_str(), nullptr, nullptr, nullptr);
       });
-    }
-    if (r.normals) {
-      LdVector* out = r.normals;
-      normals.each([&](std::int32_t v) {
-        const WAVE_Normal& n = d.normals[static_cast<std::size_t>(v - 1)];
-        put_vector(out++, n.x, n.y, n.z);
-      });
-    }
-    if (r.textures) {
-      LdVector* out = r.textures;
-      textures.each([&](std::int32_t v) {
-        const WAVE_Texture_Vertex& t = d.texture_vertices[static_cast<std::size_t>(v - 1)];
-        put_vector(out++, t.u, t.v, t.w);
-      });
-    }
-    std::size_t face = 0, corner = 0;
-    surface = surface_before;
-    cursor = start;
-    each_face(run, cursor, [&](const WAVE_Polygon& poly, std::size_t n, std::size_t t) {
-      // The first face names its surface even when it inherits it.
-      if ((surface_step(poly, face == 0) || face == 0) && r.surface_names)
-        r.surface_names[face] = const_cast<char*>(surface);
-      r.vertices_per_polygon[face++] = poly.corners;
-      for (std::uint32_t c = 0; c < poly.corners; ++c)
-        r.vertex_indices[corner + c] = vertices.index_of(d.vertex_indices[poly.first + c]);
-      if (r.normal_count) {
-        const bool own = keeps_own_normals(poly);
-        for (std::uint32_t c = 0; c < poly.corners; ++c)
-          r.put_index(r.normal_indices, corner + c, own ? normals.index_of(d.normal_indices[n + c]) : -1);
-      }
-      if (r.texture_count) {
-        const bool own = keeps_own_texture(poly);
-        for (std::uint32_t c = 0; c < poly.corners; ++c)
-          r.put_index(r.texture_indices, corner + c, own ? textures.index_of(d.texture_indices[t + c]) : -1);
-      }
-      corner += poly.corners;
-    });
-
-    // What the faces before the next name used goes back before the object
-    // is made from the record.
-    const std::size_t entries_used = run.end < d.polygons.size() ? d.polygons[run.end].first : d.vertex_indices.size();
-    // Index tables that repeat the vertex indices are read from them.
-    std::size_t vertex_entries_used = entries_used;
-    if (d.normal_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.normal);
-    if (d.texture_indices.following()) vertex_entries_used = std::min(vertex_entries_used, cursor.texture);
-    auto values_used = [&](int k, std::size_t count) {
-      const std::int32_t low = later_lowest[j + 1][k];
-      return low == INT32_MAX ? count : static_cast<std::size_t>(low - 1);
-    };
-    d.polygons.release_before(run.end);
-    d.vertex_indices.release_before(vertex_entries_used);
-    d.normal_indices.release_before(cursor.normal);
-    d.texture_indices.release_before(cursor.texture);
-    d.vertices.release_before(values_used(0, d.vertices.size()));
-    d.normals.release_before(values_used(1, d.normals.size()));
-    d.texture_vertices.release_before(values_used(2, d.texture_vertices.size()));
-
-    Lx_Object_Define(part.c_str(), Lt_CMDEND);
-    const int failed = r.send(box);
-    Lx_Object_End(Lt_CMDEND);
-    r.free_untaken();
-    if (failed) continue;
-    // A copied object's local axes are left to be computed when asked for.
-    LdAxes axes{};
-    for (int i = 0; i < 4; ++i) axes.axes.m[i][i] = 1.0f;
-    axes.scale = 1.0f;
-    axes.aligned_to_global = 1;
-    Lx_Object(part.c_str(), Lt_LOCALAXES, &axes, Lt_CMDEND);
-    // One surface for every face is the object's, not a list.
-    if (one_surface) Lx_Surfacelink(Lt_SURFACE, surface, Lt_OBJECT, part.c_str(), Lt_CMDEND);
-    ++d.split_objects;
-    Import_IO_Attach_Object_To_World(labels[j].c_str(), part.c_str(), nullptr, nullptr, nullptr);
-  }
   // As the whole object's output leaves them: the faces go with the run data.
   d.vertices.clear();
   d.vertex_indices.clear();

@@ -1,5 +1,5 @@
-// OBJ text read in chunks of whole lines whose point lines are read ahead
-// on several workers: the tables, the line numbers and the messages are
+// OBJ text read in chunks of whole lines whose point and face lines are
+// read ahead on several workers: the tables, the line numbers and the messages are
 // those of one thread reading the file line by line, wherever the chunks'
 // borders fall.
 #include <cstdio>
@@ -104,6 +104,42 @@ const char kBackslashes[] =
     "v 6 6 6\n"
     "f 1 2 3 4\n";
 
+// Face lines read ahead and faces the parser reads itself, side by side:
+// every corner form, numbers past int32 and past 18 digits, comments,
+// bad and relative indices, padding, implicit texture indices.
+const char kFaces[] =
+    "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\n"
+    "vt 0 0\nvt 1 0\nvt 1 1\n"
+    "vn 0 0 1\nvn 0 1 0\n"
+    "f 1/1/1 2/2/1 3/3/1 4/1/2\n"
+    "f 1//1 2//1 3//2\n"
+    "f\t1/1\t2/2 3/3   \n"
+    "  f 1 2 3 # a comment\n"
+    "f 1 2 3! a comment\n"
+    "f 1 2 3#x\n"
+    "f 1/1/1 2 3/3\n"
+    "f 1//1 2 3//2\n"
+    "f 1 2 5\n"
+    "f 1/9 2/1 3/1\n"
+    "f 1//7 2//1 3//1\n"
+    "f 2147483648 1 2\n"
+    "f 1 2 3/2147483648\n"
+    "f 1234567890123456789 1 2\n"
+    "f -1 -2 -3\n"
+    "f 1 2 +3\n"
+    "f 1 2 3\v\n"
+    "f\n"
+    "f \n"
+    "f #\n"
+    "fo 1 2 3\n"
+    "f1 2 3\n"
+    "f 1\n"
+    "usemap grid\n"
+    "f 1 2 3\n"
+    "f 1/2 2 3\n"
+    "usemap off\n"
+    "f 1 2 3 4\n";
+
 TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
   std::string no_last_end = kPoints;
   no_last_end.pop_back();
@@ -122,6 +158,8 @@ TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
       {"backslashes", kBackslashes},
       {"backslashes, CR LF", with_line_ends(kBackslashes, "\r\n")},
       {"a backslash on the last line", "v 1 2 3\nv 4 5 \\"},
+      {"faces", kFaces},
+      {"faces, CR LF", with_line_ends(kFaces, "\r\n")},
   };
   for (const Case& c : cases) {
     const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
@@ -165,6 +203,23 @@ TEST_F(Wave_Chunks, ChunksEndAfterLinesWithoutBackslashesAndPointLinesAreReadAhe
   for (const Wave_Point_Line& p : points.points)
     read += std::to_string(p.line) + p.kind + std::to_string(p.count) + " ";
   EXPECT_EQ(read, "0v3 1t1 5n3 6v4 ");
+
+  // Faces: only those whose corners all read plainly, numbers within int32.
+  const std::string faces_text = "f 1/2/3 4//5 6\n f\t7/8 9/10 # c\nf 1 -2 3\nf 1 2 3#x\nf\nf 2147483648\nfo 1 2\nf 1 2 3";
+  chunk.capacity = chunk.size = faces_text.size();
+  chunk.bytes.reset(new char[faces_text.size() + 1]);
+  std::memcpy(chunk.bytes.get(), faces_text.data(), faces_text.size());
+  Wave_Read_Chunk_Points(chunk, points);
+  read.clear();
+  for (const Wave_Face_Line& f : points.faces) {
+    read += std::to_string(f.line) + ":";
+    for (std::uint32_t i = 0; i < f.count; ++i) {
+      const Wave_Ahead_Corner& c = points.corners[f.first + i];
+      read += std::to_string(c.v) + "/" + (c.has_t ? std::to_string(c.t) : "") + "/" +
+              (c.has_n ? std::to_string(c.n) : "") + " ";
+    }
+  }
+  EXPECT_EQ(read, "0:1/2/3 4//5 6// 1:7/8/ 9/10/ 7:1// 2// 3// ");
 }
 
 }  // namespace

@@ -2,12 +2,14 @@
 // the split that copies each name's faces out of the whole file's object:
 // every object with its mesh (values, effective indices, corner counts,
 // surface list, polygon flags, box), surface and local axes, and every
-// instance with its object, parent and surface, in list order. Without a
+// instance with its object, parent and surface, in list order, whether
+// one worker or several fill the objects. Without a
 // split, the whole file's object made from the tables is the one copied
 // through the Import I/O record.
 #include <cstdio>
 #include <sstream>
 
+#include "tests/support/thread_services.h"
 #include "tests/translator/importers/wavefront/wave_test_support.h"
 
 namespace wave_test {
@@ -77,7 +79,7 @@ class Wave_Split : public Wave_Test {
   // The scene of each split, in a fresh toolkit each, and whether the
   // tables' split ran.
   struct Scenes {
-    std::string copied, from_tables;
+    std::string copied, from_tables, on_workers;
     bool took_tables;
   };
   Scenes both(const std::string& name, const std::string& text, const char* method) {
@@ -92,6 +94,13 @@ class Wave_Split : public Wave_Test {
     EXPECT_EQ(import(name, text, {{"splitting_method", method}}), 0);
     s.from_tables = scene_text();
     s.took_tables = wave_splits_from_tables > before;
+    // The names' objects filled on several workers, one name a job.
+    Wave_Test::TearDown();
+    Wave_Test::SetUp();
+    test_threads::install(4);
+    EXPECT_EQ(import(name, text, {{"splitting_method", method}}), 0);
+    s.on_workers = scene_text();
+    test_threads::uninstall();
     return s;
   }
 };
@@ -139,6 +148,7 @@ TEST_F(Wave_Split, FromTheTablesAsFromTheCopies) {
   for (const Case& c : cases) {
     const Scenes s = both("grid.obj", std::string(kGrid) + c.faces, c.method);
     EXPECT_EQ(s.from_tables, s.copied) << c.what;
+    EXPECT_EQ(s.on_workers, s.copied) << c.what;
     EXPECT_EQ(s.took_tables, c.from_tables) << c.what;
     EXPECT_NE(s.copied.find("instance"), std::string::npos) << c.what;
     Wave_Test::TearDown();
