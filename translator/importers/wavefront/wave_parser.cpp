@@ -34,6 +34,18 @@ std::size_t next_point = 0;
 std::size_t next_face = 0;
 long lines_before_chunk = 0;
 
+std::int32_t clamp32(long long value) { return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value); }
+
+// Every tenth line asks whether the user stopped the import.
+void poll_progress() {
+  WAVE_Data& d = wave;
+  if (++d.progress_tick < 10) return;
+  d.progress_tick = 0;
+  Import_Progress_Record progress{20, clamp32(reader ? reader->Bytes_Read() : 0), clamp32(d.file_length),
+                                  clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
+  if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
+}
+
 // Bad-index messages printed in full before they are only counted.
 constexpr long kIndexReportLimit = 100;
 // Longest part of a line a warning quotes.
@@ -471,29 +483,17 @@ void parse_statement(char* s, const char* path) {
   skipped_line();
 }
 
-// Adds the point or the face of the line just read when it was read
-// ahead: true, and the line is done.
-bool take_line_ahead() {
-  if (!points_ahead || reader->Continued_Lines() != 0) return false;
-  const auto at = static_cast<std::size_t>(wave.line_number - lines_before_chunk - 1);
-  const std::vector<Wave_Point_Line>& points = points_ahead->points;
-  // Lines a statement before took as its own are passed over.
-  while (next_point < points.size() && points[next_point].line < at) ++next_point;
-  if (next_point < points.size() && points[next_point].line == at) {
-    const Wave_Point_Line& point = points[next_point++];
-    const float* v = point.values;
-    if (point.kind == 'v')
-      WAVE_Add_Vertex(v[0], v[1], v[2], point.count == 4 ? v[3] : kWaveNoWeight);
-    else if (point.kind == 't')
-      WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
-    else
-      WAVE_Add_Normal(v[0], v[1], v[2]);
-    return true;
-  }
-  const std::vector<Wave_Face_Line>& faces = points_ahead->faces;
-  while (next_face < faces.size() && faces[next_face].line < at) ++next_face;
-  if (next_face == faces.size() || faces[next_face].line != at) return false;
-  const Wave_Face_Line& line = faces[next_face++];
+void add_point(const Wave_Point_Line& point) {
+  const float* v = point.values;
+  if (point.kind == 'v')
+    WAVE_Add_Vertex(v[0], v[1], v[2], point.count == 4 ? v[3] : kWaveNoWeight);
+  else if (point.kind == 't')
+    WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
+  else
+    WAVE_Add_Normal(v[0], v[1], v[2]);
+}
+
+void add_face(const Wave_Face_Line& line) {
   Face_Builder face;
   const Wave_Ahead_Corner* corners = points_ahead->corners.data() + line.first;
   for (std::uint32_t i = 0; i < line.count; ++i) {
@@ -507,7 +507,44 @@ bool take_line_ahead() {
     face.add(c);
   }
   face.finish();
+}
+
+// Adds the point or the face of the line just read when it was read
+// ahead: true, and the line is done.
+bool take_line_ahead() {
+  if (!points_ahead || reader->Continued_Lines() != 0) return false;
+  const auto at = static_cast<std::size_t>(wave.line_number - lines_before_chunk - 1);
+  const std::vector<Wave_Point_Line>& points = points_ahead->points;
+  // Lines a statement before took as its own are passed over.
+  while (next_point < points.size() && points[next_point].line < at) ++next_point;
+  if (next_point < points.size() && points[next_point].line == at) {
+    add_point(points[next_point++]);
+    return true;
+  }
+  const std::vector<Wave_Face_Line>& faces = points_ahead->faces;
+  while (next_face < faces.size() && faces[next_face].line < at) ++next_face;
+  if (next_face == faces.size() || faces[next_face].line != at) return false;
+  add_face(faces[next_face++]);
   return true;
+}
+
+// A chunk whose every line was read ahead: its points and faces in the
+// lines' order, each line counted and polled for as the line reader would.
+void take_chunk_ahead() {
+  const std::vector<Wave_Point_Line>& points = points_ahead->points;
+  const std::vector<Wave_Face_Line>& faces = points_ahead->faces;
+  at_file_start = false;  // a first line read ahead has no byte-order mark
+  std::size_t p = 0, f = 0;
+  while (p < points.size() || f < faces.size()) {
+    poll_progress();
+    ++wave.line_number;
+    if (f == faces.size() || (p < points.size() && points[p].line < faces[f].line))
+      add_point(points[p++]);
+    else
+      add_face(faces[f++]);
+  }
+  poll_progress();  // as the line reader's call that finds the chunk's end
+  line_start = nullptr;
 }
 
 void parse_lines(const char* path) {
@@ -518,8 +555,6 @@ void parse_lines(const char* path) {
     parse_statement(cursor, path);
   }
 }
-
-std::int32_t clamp32(long long value) { return value > INT32_MAX ? INT32_MAX : static_cast<std::int32_t>(value); }
 
 long long measure(FILE* file) {
   if (!file || REMOTE_FSEEK(file, 0, SEEK_END) != 0) return 0;
@@ -559,12 +594,7 @@ void WAVE_Report_Bad_Index(const std::string& message, bool at_line) {
 
 bool WAVE_Get_Next_Line(char** cursor) {
   WAVE_Data& d = wave;
-  if (++d.progress_tick >= 10) {
-    d.progress_tick = 0;
-    Import_Progress_Record progress{20, clamp32(reader ? reader->Bytes_Read() : 0), clamp32(d.file_length),
-                                    clamp32(d.split_objects + 1), clamp32(d.polygons_read)};
-    if (Import_IO_Check_For_Abort(&progress)) Import_IO_Abort_Import("");
-  }
+  poll_progress();
   char* line = reader && !reader->At_End() ? reader->Next_Joined_Line() : nullptr;
   if (!line) {
     line_start = nullptr;
@@ -627,9 +657,13 @@ int WAVE_Parse_File(const char* path) {
           next_point = 0;
           next_face = 0;
           lines_before_chunk = wave.line_number;
-          parse_lines(obj_path.c_str());
+          if (points.all_ahead)
+            take_chunk_ahead();
+          else
+            parse_lines(obj_path.c_str());
         },
         Wave_Chunk_Cut);
+    wave_table::Free_Ready_Blocks();
     points_ahead = nullptr;
     WAVE_Data& data = wave;
     read_implicit_library(obj_path.c_str());

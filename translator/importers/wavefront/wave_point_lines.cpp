@@ -6,8 +6,11 @@
 
 #include "translator/importers/wavefront/wave_corners.h"
 #include "translator/importers/wavefront/wave_numbers.h"
+#include "translator/importers/wavefront/wave_table.h"
 
 namespace {
+
+constexpr std::uint64_t kLargeFileBytes = std::uint64_t{8} << 20;
 
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 // The blanks the parser skips before a statement and after its keyword.
@@ -52,6 +55,8 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
   out.points.clear();
   out.faces.clear();
   out.corners.clear();
+  out.all_ahead = false;
+  bool backslash = false;
   const char* p = chunk.bytes.get();
   const char* const end = p + chunk.size;
   std::string_view line;
@@ -59,7 +64,10 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
   while (LX_Next_Chunk_Line(p, end, line)) {
     if (line.empty()) continue;
     const std::size_t at = index++;
-    if (std::memchr(line.data(), '\\', line.size())) continue;
+    if (std::memchr(line.data(), '\\', line.size())) {
+      backslash = true;
+      continue;
+    }
     // The statement's keyword after the blanks the parser skips, then a
     // blank: "v", "vt" or "vn".
     std::size_t i = 0;
@@ -87,4 +95,8 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
     const bool whole = kind == 'v' ? point.count >= 3 : kind == 'n' ? point.count == 3 : point.count > 0;
     if (whole) out.points.push_back(point);
   }
+  out.all_ahead = !backslash && out.points.size() + out.faces.size() == index;
+  // Past the first megabytes the file is a large one: its tables will grow
+  // by whole blocks.
+  if (chunk.offset >= kLargeFileBytes) wave_table::Ready_Blocks();
 }

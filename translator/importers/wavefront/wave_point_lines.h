@@ -37,6 +37,9 @@ struct Wave_Chunk_Points {
   std::vector<Wave_Point_Line> points;
   std::vector<Wave_Face_Line> faces;
   std::vector<Wave_Ahead_Corner> corners;
+  // Every line of the chunk that is not empty was read ahead, and none
+  // holds a backslash: the parser need not read its lines again.
+  bool all_ahead = false;
   std::string text;  // the line being read, ended by a NUL as the parser reads it
 };
 

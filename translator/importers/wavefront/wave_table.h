@@ -25,6 +25,18 @@ inline constexpr std::size_t kBlockBytes = 256;
 inline constexpr std::size_t kBlockBytes = kHugePage;
 #endif
 
+// Blocks of a large import made ready ahead of the tables' growth: a
+// worker allocates them and touches their pages, so that the thread that
+// fills the tables (the one all the others wait for) does not stop at each
+// first touch of new memory, which costs far more than the work on it.
+// Only whole blocks of a huge page serve; a table takes one only for its
+// second block on, as it asks for huge pages only from there.
+void* Take_Ready_Block();
+// Tops the ready blocks up to a few (any thread).
+void Ready_Blocks();
+// Frees the blocks no table took.
+void Free_Ready_Blocks();
+
 }  // namespace wave_table
 
 // A block holds as many elements as fill it (not a power of two for 12-byte
@@ -86,9 +98,13 @@ class Wave_Table {
   void grow() {
     constexpr std::size_t align = wave_table::kBlockBytes;
     const std::size_t bytes = (kBlock * sizeof(T) + align - 1) & ~(align - 1);
-    void* p = std::aligned_alloc(align, bytes);
-    if (!p) throw std::bad_alloc();
-    if (!blocks_.empty() && align == wave_table::kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+    const bool huge = !blocks_.empty() && align == wave_table::kHugePage;
+    void* p = huge && bytes == wave_table::kHugePage ? wave_table::Take_Ready_Block() : nullptr;
+    if (!p) {
+      p = std::aligned_alloc(align, bytes);
+      if (!p) throw std::bad_alloc();
+      if (huge) madvise(p, bytes, MADV_HUGEPAGE);
+    }
     blocks_.emplace_back(static_cast<T*>(p));
     capacity_ += kBlock;
   }

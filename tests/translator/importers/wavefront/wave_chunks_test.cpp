@@ -220,6 +220,25 @@ TEST_F(Wave_Chunks, ChunksEndAfterLinesWithoutBackslashesAndPointLinesAreReadAhe
     }
   }
   EXPECT_EQ(read, "0:1/2/3 4//5 6// 1:7/8/ 9/10/ 7:1// 2// 3// ");
+
+  // A chunk of nothing but lines read ahead (empty lines aside) is taken
+  // without the parser reading its lines.
+  const struct Whole {
+    std::string text;
+    bool all_ahead;
+  } wholes[] = {{"v 1 2 3\n\r\nvt 1\nf 1 2 3\n", true},
+                {"v 1 2 3\n# c\nf 1 2 3\n", false},
+                {"v 1 2 3\nf 1 2 3 \\\n", false},
+                {"v 1 2\n", false},
+                {"f -1 -2 -3\n", false},
+                {"\n", true}};
+  for (const Whole& w : wholes) {
+    chunk.capacity = chunk.size = w.text.size();
+    chunk.bytes.reset(new char[w.text.size() + 1]);
+    std::memcpy(chunk.bytes.get(), w.text.data(), w.text.size());
+    Wave_Read_Chunk_Points(chunk, points);
+    EXPECT_EQ(points.all_ahead, w.all_ahead) << w.text;
+  }
 }
 
 }  // namespace

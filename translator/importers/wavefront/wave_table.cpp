@@ -1,0 +1,50 @@
+// The ready blocks of the Wavefront importer's tables (wave_table.h).
+#include "translator/importers/wavefront/wave_table.h"
+
+#include <mutex>
+
+#include "toolkit/runtime/memory.h"
+
+namespace wave_table {
+namespace {
+
+// A few blocks: the tables of a chunk's lines take far less than one.
+constexpr std::size_t kReadyBlocks = 4;
+
+std::mutex ready_mutex;
+std::vector<void*> ready;
+
+}  // namespace
+
+void* Take_Ready_Block() {
+  std::lock_guard lock(ready_mutex);
+  if (ready.empty()) return nullptr;
+  void* block = ready.back();
+  ready.pop_back();
+  return block;
+}
+
+void Ready_Blocks() {
+  if (kBlockBytes != kHugePage) return;
+  for (;;) {
+    {
+      std::lock_guard lock(ready_mutex);
+      if (ready.size() >= kReadyBlocks) return;
+    }
+    void* block = std::aligned_alloc(kHugePage, kHugePage);
+    if (!block) return;
+    madvise(block, kHugePage, MADV_HUGEPAGE);
+    LX_Populate_Pages(block, kHugePage);
+    std::lock_guard lock(ready_mutex);
+    ready.push_back(block);
+  }
+}
+
+void Free_Ready_Blocks() {
+  std::lock_guard lock(ready_mutex);
+  for (void* block : ready) std::free(block);
+  ready.clear();
+  ready.shrink_to_fit();
+}
+
+}  // namespace wave_table
