@@ -137,8 +137,10 @@ class LX_File_Reader {
   // Fuzz builds read a few bytes at a time, so that the small inputs of a
   // fuzzer cross block boundaries as a large file does.
   static constexpr std::size_t kBlockSize = 64;
+  static constexpr std::size_t kFirstBlockSize = 16;
 #else
   static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
+  static constexpr std::size_t kFirstBlockSize = std::size_t{1} << 16;
 #endif
 
   LX_File_Reader() = default;
@@ -172,6 +174,7 @@ class LX_File_Reader {
     buffer_.clear();
     buffer_.shrink_to_fit();
     begin_ = end_ = 0;
+    filled_ = false;
   }
   bool Is_Open() const { return stream_ != nullptr; }
 
@@ -261,7 +264,11 @@ class LX_File_Reader {
     if (have && begin_) std::memmove(buffer_.data(), buffer_.data() + begin_, have);
     begin_ = 0;
     end_ = have;
-    std::size_t want = need > kBlockSize ? need : kBlockSize;
+    // The first block is a small one: many readers only test a file's
+    // first bytes to learn its form.
+    const std::size_t block = filled_ ? kBlockSize : kFirstBlockSize;
+    filled_ = true;
+    std::size_t want = need > block ? need : block;
     // A file smaller than a block gets a buffer of its own size: importing
     // many small files should not clear a whole block for each. A file
     // that grew since it was opened is still read to its end.
@@ -289,11 +296,22 @@ class LX_File_Reader {
   std::string path_;
   std::uint64_t size_ = 0;
   std::uint64_t consumed_ = 0;
-  std::vector<unsigned char> buffer_;
+  // Grown without clearing: only the bytes read into it are ever looked at,
+  // and a form test of a large file would otherwise clear a whole block.
+  struct Uncleared : std::allocator<unsigned char> {
+    template <class U>
+    struct rebind {
+      using other = Uncleared;
+    };
+    void construct(unsigned char* p) { ::new (static_cast<void*>(p)) unsigned char; }
+    void construct(unsigned char* p, unsigned char v) { ::new (static_cast<void*>(p)) unsigned char(v); }
+  };
+  std::vector<unsigned char, Uncleared> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   int error_ = 0;
   bool borrowed_ = false;
+  bool filled_ = false;
 };
 
 // Lines of any length from an LX_File_Reader. A line ends at a line feed,

@@ -48,6 +48,8 @@ void poll_progress() {
 
 // Bad-index messages printed in full before they are only counted.
 constexpr long kIndexReportLimit = 100;
+// A file this large has tables of many blocks each.
+constexpr long long kLargeFileBytes = 8ll << 20;
 // Longest part of a line a warning quotes.
 constexpr std::size_t kQuotedLine = 200;
 
@@ -639,6 +641,8 @@ int WAVE_Parse_File(const char* path) {
   d.curves.emplace_back();
   d.num_curves = 0;
   d.file_length = measure(obj_infile);
+  // Its tables will grow by many whole blocks.
+  wave_table::Set_Large_Import(d.file_length >= kLargeFileBytes);
 
   const std::string obj_path = path ? path : "";
   LX_File_Reader file;
@@ -663,6 +667,7 @@ int WAVE_Parse_File(const char* path) {
             parse_lines(obj_path.c_str());
         },
         Wave_Chunk_Cut);
+    wave_table::Set_Large_Import(false);
     wave_table::Free_Ready_Blocks();
     points_ahead = nullptr;
     WAVE_Data& data = wave;

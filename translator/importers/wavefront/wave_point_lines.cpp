@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint64_t kLargeFileBytes = std::uint64_t{8} << 20;
-
 bool is_line_end(char c) { return c == '\n' || c == '\r'; }
 // The blanks the parser skips before a statement and after its keyword.
 bool is_statement_blank(char c) { return c == ' ' || c == '\t'; }
@@ -96,7 +94,5 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
     if (whole) out.points.push_back(point);
   }
   out.all_ahead = !backslash && out.points.size() + out.faces.size() == index;
-  // Past the first megabytes the file is a large one: its tables will grow
-  // by whole blocks.
-  if (chunk.offset >= kLargeFileBytes) wave_table::Ready_Blocks();
+  wave_table::Ready_Blocks();
 }

@@ -95,7 +95,7 @@ struct Run {
 // The surface of the faces so far, as the face list gives it: a face's
 // state with a surface of another name changes it; true when it changed.
 bool surface_step(const char*& surface, const char* s) {
-  if (!s || (surface && std::strcmp(s, surface) == 0)) return false;
+  if (!s || s == surface || (surface && std::strcmp(s, surface) == 0)) return false;
   surface = s;
   return true;
 }

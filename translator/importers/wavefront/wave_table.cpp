@@ -1,6 +1,7 @@
 // The ready blocks of the Wavefront importer's tables (wave_table.h).
 #include "translator/importers/wavefront/wave_table.h"
 
+#include <atomic>
 #include <mutex>
 
 #include "toolkit/runtime/memory.h"
@@ -11,6 +12,7 @@ namespace {
 // A few blocks: the tables of a chunk's lines take far less than one.
 constexpr std::size_t kReadyBlocks = 4;
 
+std::atomic<bool> large_import{false};
 std::mutex ready_mutex;
 std::vector<void*> ready;
 
@@ -24,8 +26,11 @@ void* Take_Ready_Block() {
   return block;
 }
 
+void Set_Large_Import(bool large) { large_import.store(large, std::memory_order_relaxed); }
+bool Large_Import() { return large_import.load(std::memory_order_relaxed); }
+
 void Ready_Blocks() {
-  if (kBlockBytes != kHugePage) return;
+  if (kBlockBytes != kHugePage || !Large_Import()) return;
   for (;;) {
     {
       std::lock_guard lock(ready_mutex);

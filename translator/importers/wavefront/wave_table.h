@@ -1,9 +1,9 @@
 // A growing table of plain records for the Wavefront importer's parsed
 // data: storage comes a block at a time, so elements never move and a
 // large file never pays for copying a table to a bigger one. Blocks are
-// about 2 MB; from the second block on they ask for huge pages, which
-// spares a large import most of its page faults while a small file only
-// touches the pages it fills.
+// about 2 MB; from the second block on (from the first in a large import)
+// they ask for huge pages, which spares a large import most of its page
+// faults while a small file only touches the pages it fills.
 #pragma once
 #include <sys/mman.h>
 
@@ -29,10 +29,14 @@ inline constexpr std::size_t kBlockBytes = kHugePage;
 // worker allocates them and touches their pages, so that the thread that
 // fills the tables (the one all the others wait for) does not stop at each
 // first touch of new memory, which costs far more than the work on it.
-// Only whole blocks of a huge page serve; a table takes one only for its
-// second block on, as it asks for huge pages only from there.
+// Only whole blocks of a huge page serve; a table takes one only where it
+// asks for huge pages: from its second block on, or from its first in a
+// large import.
 void* Take_Ready_Block();
-// Tops the ready blocks up to a few (any thread).
+// Whether the file being read is a large one (set before its tables grow).
+void Set_Large_Import(bool large);
+bool Large_Import();
+// Tops the ready blocks up to a few (any thread) during a large import.
 void Ready_Blocks();
 // Frees the blocks no table took.
 void Free_Ready_Blocks();
@@ -98,7 +102,7 @@ class Wave_Table {
   void grow() {
     constexpr std::size_t align = wave_table::kBlockBytes;
     const std::size_t bytes = (kBlock * sizeof(T) + align - 1) & ~(align - 1);
-    const bool huge = !blocks_.empty() && align == wave_table::kHugePage;
+    const bool huge = (!blocks_.empty() || wave_table::Large_Import()) && align == wave_table::kHugePage;
     void* p = huge && bytes == wave_table::kHugePage ? wave_table::Take_Ready_Block() : nullptr;
     if (!p) {
       p = std::aligned_alloc(align, bytes);
