@@ -1,0 +1,88 @@
+// The chunked word source: words with their numbers, lines and byte
+// positions as the word reader gives them, and records that run past the
+// words at hand read again, whole, once the next chunk is in.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/translator/frontend/frontend_test_support.h"
+#include "toolkit/runtime/text_rules.h"
+#include "translator/importers/common/chunk_words.h"
+#include "translator/importers/common/word_reader.h"
+
+namespace {
+
+using vx_test_support::Write_File;
+
+// Every record read, one a line: each word as its first byte, its line,
+// where it ends, the bytes after it, its number in the file and the
+// numbers it reads as. A record is `record_words` words (fewer at the
+// end); a word starting with '#' ends it and skips the rest of its line.
+std::string read_records(const std::string& text, std::size_t chunk_bytes, std::size_t record_words) {
+  vx_test_support::Scratch_Dir dir;
+  Write_File(dir / "words.txt", text);
+  LX_File_Reader file;
+  EXPECT_TRUE(file.Open((dir / "words.txt").string().c_str()));
+  LX_Skip_Byte_Order_Mark(file);
+  Import_Word_Source source(file.Position(), file.Size());
+  LX_Set_Text_Chunk_Bytes(chunk_bytes);
+  std::string out;
+  Import_Read_Chunk_Words(file, "test", source, [&] {
+    std::string record;
+    for (std::size_t i = 0; i < record_words; ++i) {
+      const Import_Word* w = source.Next();
+      if (!w) break;
+      if (w->first == '#') {
+        source.Skip_Line();
+        break;
+      }
+      record += std::string(1, w->first) + "@" + std::to_string(source.Line()) + ":" +
+                std::to_string(source.Position()) + "+" + std::to_string(source.Remaining()) + "#" +
+                std::to_string(source.Index());
+      if (w->forms & Import_Word::kFinite) record += " f" + std::to_string(w->number);
+      if (w->forms & Import_Word::kWhole) record += " i" + std::to_string(w->integer);
+      record += ", ";
+    }
+    if (!source.Waiting()) out += record + "\n";
+  });
+  LX_Set_Text_Chunk_Bytes(0);
+  return out;
+}
+
+TEST(ChunkWords, WordsLinesPositionsAndNumbers) {
+  // CR, LF and CR LF end lines; \v and \f are blanks; a byte-order mark
+  // counts in the positions but holds no word.
+  const std::string text = "\xEF\xBB\xBFp +3\r\n1e39 -7\v2.5\fx\r\r# skipped 1 2\n\ninf 9";
+  const std::string expected =
+      "p@1:4+40#0, +@1:7+37#1 f3.000000 i3, \n"
+      "1@2:13+31#2, -@2:16+28#3 f-7.000000 i-7, \n"
+      "2@2:20+24#4 f2.500000, x@2:22+22#5, \n"
+      "\n"
+      "i@6:42+2#10, 9@6:44+0#11 f9.000000 i9, \n";
+  for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
+    SCOPED_TRACE(chunk);
+    EXPECT_EQ(read_records(text, chunk, 2), expected);
+  }
+}
+
+TEST(ChunkWords, RecordsRunOverChunksAndSkipTheRestOfALine) {
+  const std::string text = "a b c\nd\ne # f g\nh i\nj";
+  const std::string expected = read_records(text, 0, 3);
+  EXPECT_EQ(expected.substr(0, 6), "a@1:1+") << expected;
+  for (const std::size_t chunk : {std::size_t{1}, std::size_t{2}, std::size_t{5}})
+    EXPECT_EQ(read_records(text, chunk, 3), expected) << chunk;
+  // The comment ends its record and passes over the rest of its line.
+  EXPECT_NE(expected.find("h@4:"), std::string::npos) << expected;
+  EXPECT_EQ(expected.find("f@"), std::string::npos) << expected;
+}
+
+TEST(ChunkWords, BlanksAreTheWordReadersBlanks) {
+  for (int c = 0; c < 256; ++c) {
+    const std::string text = std::string("a") + static_cast<char>(c) + "b";
+    const bool blank = read_records(text, 0, 1).find("b@") != std::string::npos;
+    EXPECT_EQ(blank, Import_Is_Space(static_cast<unsigned char>(c))) << c;
+  }
+}
+
+}  // namespace
