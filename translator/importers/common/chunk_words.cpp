@@ -1,15 +1,29 @@
 // The chunked word source of chunk_words.h.
 #include "translator/importers/common/chunk_words.h"
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string_view>
 
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/common/word_reader.h"
 
+namespace {
+
+// The largest whole number a float holds exactly, with all below it.
+constexpr std::int64_t kExactInFloat = std::int64_t{1} << 24;
+
+}  // namespace
+
 void Import_Split_Chunk_Words(const LX_Text_Chunk& chunk, Import_Chunk_Words& out) {
   out.words.clear();
+  out.large.clear();
+  out.wide.clear();
   const std::string_view text = chunk.Text();
+  const bool wide = text.size() > std::numeric_limits<std::uint32_t>::max();
+  // Room at once for the words of a usual chunk, of a few bytes each.
+  out.words.reserve(std::min<std::size_t>(text.size() / 4, std::size_t{1} << 14));
   const char* const begin = text.data();
   const char* const end = begin + text.size();
   const char* p = begin;
@@ -25,14 +39,23 @@ void Import_Split_Chunk_Words(const LX_Text_Chunk& chunk, Import_Chunk_Words& ou
       while (q < stop && !Import_Is_Space(static_cast<unsigned char>(*q))) ++q;
       const std::string_view word(w, static_cast<std::size_t>(q - w));
       Import_Word& out_word = out.words.emplace_back();
-      out_word.end = static_cast<std::uint64_t>(q - begin);
-      out_word.line = lines;
+      const auto end_at = static_cast<std::uint64_t>(q - begin);
+      out_word.end = static_cast<std::uint32_t>(end_at);
+      out_word.line = static_cast<std::uint32_t>(lines);
+      if (wide) out.wide.emplace_back(end_at, static_cast<std::uint64_t>(lines));
       out_word.first = word[0];
       out_word.second = word.size() > 1 ? word[1] : '\0';
       out_word.forms = 0;
       if (Import_Parse_Float(word, &out_word.number) && std::isfinite(out_word.number))
         out_word.forms |= Import_Word::kFinite;
-      if (Import_Parse_Integer(word, &out_word.integer)) out_word.forms |= Import_Word::kWhole;
+      std::int64_t whole = 0;
+      if (Import_Parse_Integer(word, &whole)) {
+        out_word.forms |= Import_Word::kWhole;
+        if (whole > kExactInFloat || whole < -kExactInFloat) {
+          out_word.forms |= Import_Word::kLarge;
+          out.large.emplace_back(out.words.size() - 1, whole);
+        }
+      }
     }
     ++lines;
   }
@@ -45,7 +68,8 @@ void Import_Word_Source::Add(const LX_Text_Chunk& chunk, Import_Chunk_Words& wor
   if (words.words.empty()) return;
   const std::uint64_t first_word = next_word_;
   next_word_ += words.words.size();
-  segments_.push_back({std::move(words.words), first_line, start_ + chunk.offset, first_word});
+  segments_.push_back({std::move(words.words), std::move(words.large), std::move(words.wide), first_line,
+                       start_ + chunk.offset, first_word});
   if (!spare_.empty()) {
     words.words = std::move(spare_.back());
     spare_.pop_back();
@@ -70,26 +94,31 @@ bool Import_Word_Source::At_Hand() {
   return false;
 }
 
-const Import_Word* Import_Word_Source::Next() {
-  while (here_.segment < segments_.size() && here_.word == segments_[here_.segment].words.size()) {
-    if (here_.segment + 1 == segments_.size()) break;
-    ++here_.segment;
-    here_.word = 0;
-  }
-  if (here_.segment == segments_.size() || here_.word == segments_[here_.segment].words.size()) {
+const Import_Word* Import_Word_Source::next_segment() {
+  // Segments hold a word at least.
+  if (here_.segment + 1 >= segments_.size()) {
     waiting_ = !finished_;
     return nullptr;
   }
-  last_ = here_;
-  return &segments_[here_.segment].words[here_.word++];
+  ++here_.segment;
+  here_.word = 0;
+  return Next();
+}
+
+std::int64_t Import_Word_Source::Whole() const {
+  const Import_Word& word = last();
+  if (!(word.forms & Import_Word::kLarge)) return static_cast<std::int64_t>(word.number);
+  const auto& large = segments_[last_.segment].large;
+  const auto at = std::lower_bound(large.begin(), large.end(), std::make_pair(last_.word, std::int64_t{INT64_MIN}));
+  return at->second;
 }
 
 void Import_Word_Source::Skip_Line() {
   // A line never runs into the next chunk.
   here_ = last_;
-  const std::vector<Import_Word>& words = segments_[here_.segment].words;
-  const long long line = words[here_.word].line;
-  while (++here_.word < words.size() && words[here_.word].line == line) {
+  const Segment& segment = segments_[here_.segment];
+  const std::uint64_t line = line_of(segment, here_.word);
+  while (++here_.word < segment.words.size() && line_of(segment, here_.word) == line) {
   }
 }
 
@@ -103,8 +132,16 @@ bool Import_Word_Source::Need(std::size_t n) {
   return false;
 }
 
-long long Import_Word_Source::Line() const { return segments_[last_.segment].first_line + last().line; }
+std::uint64_t Import_Word_Source::line_of(const Segment& segment, std::size_t word) {
+  return segment.wide.empty() ? segment.words[word].line : segment.wide[word].second;
+}
 
-std::uint64_t Import_Word_Source::Position() const { return segments_[last_.segment].offset + last().end; }
+long long Import_Word_Source::Line() const {
+  const Segment& segment = segments_[last_.segment];
+  return segment.first_line + static_cast<long long>(line_of(segment, last_.word));
+}
 
-std::uint64_t Import_Word_Source::Index() const { return segments_[last_.segment].first_word + last_.word; }
+std::uint64_t Import_Word_Source::Position() const {
+  const Segment& segment = segments_[last_.segment];
+  return segment.offset + (segment.wide.empty() ? last().end : segment.wide[last_.word].first);
+}

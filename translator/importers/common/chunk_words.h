@@ -13,25 +13,32 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <utility>
 #include <vector>
 
 #include "toolkit/runtime/text_chunks.h"
 
+// 16 bytes a word: a chunk's words are written on one core and read on
+// another, and most of a file's bytes are words.
 struct Import_Word {
   static constexpr std::uint8_t kFinite = 1;  // a finite float ("%f")
   static constexpr std::uint8_t kWhole = 2;   // a whole number ("%d")
+  static constexpr std::uint8_t kLarge = 4;   // whole, beyond 2^24: in the chunk's `large`
 
-  std::uint64_t end;     // the byte just past the word, from the chunk's start
-  long long line;        // of the chunk's lines, from 0
-  std::int64_t integer;  // when kWhole
-  float number;          // when kFinite
-  char first, second;    // the word's first two bytes, '\0' past its end
+  float number;        // when kFinite; a whole number up to 2^24 is exact here
+  std::uint32_t end;   // the byte just past the word, from the chunk's start
+  std::uint32_t line;  // of the chunk's lines, from 0
+  char first, second;  // the word's first two bytes, '\0' past its end
   std::uint8_t forms;
 };
 
 // What one chunk holds: its words, in order, and its lines.
 struct Import_Chunk_Words {
   std::vector<Import_Word> words;
+  std::vector<std::pair<std::size_t, std::int64_t>> large;  // word, its whole number
+  // A chunk of 4 GiB or more (one huge line) has each word's end and line
+  // here instead.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> wide;
   long long lines = 0;
 };
 
@@ -71,7 +78,18 @@ class Import_Word_Source {
 
   // The next word; nullptr at the end of the file, or at the end of the
   // words at hand (Waiting). Valid while the record is read.
-  const Import_Word* Next();
+  const Import_Word* Next() {
+    if (here_.segment < segments_.size()) {
+      const std::vector<Import_Word>& words = segments_[here_.segment].words;
+      if (here_.word < words.size()) {
+        last_ = here_;
+        return &words[here_.word++];
+      }
+    }
+    return next_segment();
+  }
+  // The whole number of the last word returned (kWhole).
+  std::int64_t Whole() const;
   // The last word returned comes again with the next call.
   void Unread() { here_ = last_; }
   // Passes over the rest of the last word's line.
@@ -89,11 +107,13 @@ class Import_Word_Source {
   // Bytes of the file after the last word returned.
   std::uint64_t Remaining() const { return size_ > Position() ? size_ - Position() : 0; }
   // Number of the last word returned in the file, from 0.
-  std::uint64_t Index() const;
+  std::uint64_t Index() const { return segments_[last_.segment].first_word + last_.word; }
 
  private:
   struct Segment {
     std::vector<Import_Word> words;
+    std::vector<std::pair<std::size_t, std::int64_t>> large;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> wide;
     long long first_line;  // of its line 0
     std::uint64_t offset;  // of its byte 0 in the file
     std::uint64_t first_word;
@@ -104,6 +124,8 @@ class Import_Word_Source {
   };
 
   bool At_Hand();
+  const Import_Word* next_segment();
+  static std::uint64_t line_of(const Segment& segment, std::size_t word);
   // Lets go of the chunks read to their end.
   void release_read();
   const Import_Word& last() const { return segments_[last_.segment].words[last_.word]; }

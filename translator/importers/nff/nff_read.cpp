@@ -107,7 +107,7 @@ class NFF_Reader {
     const Import_Word* word = words_.Next();
     if (!word) return false;
     if (word->forms & Import_Word::kWhole) {
-      *out = word->integer;
+      *out = words_.Whole();
       return true;
     }
     words_.Unread();

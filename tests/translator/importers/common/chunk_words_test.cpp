@@ -41,7 +41,7 @@ std::string read_records(const std::string& text, std::size_t chunk_bytes, std::
                 std::to_string(source.Position()) + "+" + std::to_string(source.Remaining()) + "#" +
                 std::to_string(source.Index());
       if (w->forms & Import_Word::kFinite) record += " f" + std::to_string(w->number);
-      if (w->forms & Import_Word::kWhole) record += " i" + std::to_string(w->integer);
+      if (w->forms & Import_Word::kWhole) record += " i" + std::to_string(source.Whole());
       record += ", ";
     }
     if (!source.Waiting()) out += record + "\n";
@@ -63,6 +63,28 @@ TEST(ChunkWords, WordsLinesPositionsAndNumbers) {
   for (const std::size_t chunk : {std::size_t{0}, std::size_t{1}, std::size_t{7}}) {
     SCOPED_TRACE(chunk);
     EXPECT_EQ(read_records(text, chunk, 2), expected);
+  }
+}
+
+// Whole numbers beyond what a float holds exactly keep every digit.
+TEST(ChunkWords, WholeNumbersOfAnySize) {
+  const struct {
+    const char* word;
+    const char* numbers;
+  } cases[] = {
+      {"16777216", " f16777216.000000 i16777216"},
+      {"-16777217", " f-16777216.000000 i-16777217"},
+      {"9223372036854775807", " f9223372036854775808.000000 i9223372036854775807"},
+      {"-9223372036854775808", " f-9223372036854775808.000000 i-9223372036854775808"},
+      {"9223372036854775808", " f9223372036854775808.000000"},
+      {"1e3", " f1000.000000"},
+      {"-0", " f-0.000000 i0"},
+  };
+  for (const auto& c : cases) {
+    const std::string out = read_records(std::string("1 ") + c.word + " 2", 0, 3);
+    const std::size_t at = out.find(", ") + 2;
+    const std::size_t numbers = out.find(' ', at);
+    EXPECT_EQ(out.substr(numbers, out.find(',', numbers) - numbers), c.numbers) << c.word << ": " << out;
   }
 }
 
