@@ -40,7 +40,9 @@ std::string bits(const float* values, int n) {
 std::string scene_and_messages() {
   std::string out;
   for (const Comm_Type* node = curr_scene->objects.head; node; node = node->next) {
-    out += std::string("object ") + node->name + "\n";
+    float low[3] = {}, high[3] = {};
+    Lx_Inquire_Object(node->name, Lt_BOUNDINGBOX, low, high, Lt_CMDEND);
+    out += std::string("object ") + node->name + " " + bits(low, 3) + bits(high, 3) + "\n";
     const LX_IndexedPolygons_Struct* mesh = mesh_of(node->name);
     if (!mesh) continue;
     std::int64_t corners = 0;
@@ -141,10 +143,16 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
     if (blanks[i] == ' ') blanks[i] = i % 2 ? '\v' : '\f';
   std::string cut = kRecords;
   cut.resize(cut.rfind("2 2 2"));
+  // Blocks of corners numbered on several workers, whose boxes are
+  // joined: the lowest and highest values (0 and -0 alike) in several.
+  std::string large = "p 3 -0 0 0 0 -0 0 0 0 -0\n";
+  for (int i = 0; i < 50000; ++i) large += "p 3 1 2 3 2 1 3 3 2 1\n";
+  large += "p 3 0 -0 0 -0 0 0 -5 0 7\n";
   const std::string long_word = "p 3 0 0 0 1 0 0 " + std::string(300, '0') + "1 1 0\n";
   const struct Case {
     const char* what;
     std::string text;
+    const char* first_line = nullptr;  // the object and its box, where it matters
   } cases[] = {
       {"LF", kRecords},
       {"CR LF", with_line_ends(kRecords, "\r\n")},
@@ -155,6 +163,8 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
       {"a count beyond the bytes left", many + "p 30000\n0 0 0\n1 1 1\n"},
       {"a patch count beyond the bytes left", std::string(kRecords) + "pp 4\n0 0 0 0 0 1\n0 0 0 0 0 1\n1 1 1 0 0 1\n"},
       {"many polygons, polled", many + kRecords},
+      {"more corners than a block", large,
+       "object single polygons -0x1.4p+2 0x0p+0 0x0p+0 0x1.8p+1 0x1p+1 0x1.cp+2 "},
       {"long words", long_word + "# " + std::string(500, 'x') + "\n" + long_word},
   };
   vx_test_support::Scratch_Dir dir;
@@ -177,6 +187,8 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
           return scene_and_messages();
         });
     EXPECT_NE(one_thread.find("object "), std::string::npos) << c.what << "\n" << one_thread;
+    if (c.first_line)
+      EXPECT_EQ(one_thread.substr(0, one_thread.find('\n')), c.first_line) << c.what;
   }
 }
 
