@@ -88,6 +88,22 @@ class Import_Word_Source {
     }
     return next_segment();
   }
+  // The next n (1 or more) words side by side, when the words at hand hold
+  // them so, without taking them; else nullptr.
+  const Import_Word* Peek(std::size_t n) {
+    if (here_.segment < segments_.size() && here_.word == segments_[here_.segment].words.size() &&
+        here_.segment + 1 < segments_.size()) {
+      ++here_.segment;
+      here_.word = 0;
+    }
+    if (here_.segment == segments_.size() || segments_[here_.segment].words.size() - here_.word < n) return nullptr;
+    return &segments_[here_.segment].words[here_.word];
+  }
+  // Takes the n words Peek gave, as n calls of Next would.
+  void Skip(std::size_t n) {
+    here_.word += n;
+    last_ = {here_.segment, here_.word - 1};
+  }
   // The whole number of the last word returned (kWhole).
   std::int64_t Whole() const;
   // The last word returned comes again with the next call.

@@ -225,7 +225,18 @@ class NFF_Reader {
     const std::uint64_t least = static_cast<std::uint64_t>(n) * kMinVertexBytes * (patch ? 2 : 1) - 1;
     if (least > words_.Remaining()) return drop(record, line, "has more vertices than the rest of the file holds");
     // Its numbers, all at hand before any is taken.
-    if (!words_.Need(static_cast<std::size_t>(n) * (patch ? 6 : 3))) return;
+    const std::size_t count = static_cast<std::size_t>(n) * (patch ? 6 : 3);
+    if (!words_.Need(count)) return;
+    // Nearly always every one of them is a number, side by side in one
+    // chunk: they are then read straight from there.
+    const Import_Word* run = words_.Peek(count);
+    for (std::size_t i = 0; run && i < count; ++i)
+      if (!(run[i].forms & Import_Word::kFinite)) run = nullptr;
+    auto three = [&](float* v) {
+      if (!run) return numbers(v, 3);
+      for (int k = 0; k < 3; ++k) v[k] = (run++)->number;
+      return true;
+    };
 
     auto& positions = polygons_.positions;
     if (positions.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(INT32_MAX)) {
@@ -238,13 +249,13 @@ class NFF_Reader {
     bool any_normal = false;
     for (std::int64_t i = 0; i < n; ++i) {
       float v[3];
-      if (!numbers(v, 3)) {
+      if (!three(v)) {
         positions.resize(first);
         return drop(record, line);
       }
       positions.push_back({v[0], v[1], v[2]});
       if (!patch) continue;
-      if (!numbers(v, 3)) {
+      if (!three(v)) {
         positions.resize(first);
         return drop(record, line);
       }
@@ -253,6 +264,7 @@ class NFF_Reader {
       any_normal |= !none;
       patch_normals_.push_back({none ? std::numeric_limits<float>::quiet_NaN() : v[0], v[1], v[2]});
     }
+    if (run) words_.Skip(count);
     polygons_.corners.push_back(static_cast<std::uint32_t>(n));
     std::vector<std::int32_t>& indices = polygons_.normal_indices;
     // Normal indices are kept from the first normal of the file on, for

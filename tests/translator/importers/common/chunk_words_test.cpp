@@ -1,14 +1,18 @@
 // The chunked word source: words with their numbers, lines and byte
 // positions as the word reader gives them, and records that run past the
-// words at hand read again, whole, once the next chunk is in.
+// words at hand read again, whole, once the next chunk is in; and the
+// number words every text importer shares.
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <charconv>
 #include <string>
 #include <vector>
 
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/chunk_words.h"
+#include "translator/importers/common/import_numbers.h"
 #include "translator/importers/common/word_reader.h"
 
 namespace {
@@ -104,6 +108,43 @@ TEST(ChunkWords, BlanksAreTheWordReadersBlanks) {
     const std::string text = std::string("a") + static_cast<char>(c) + "b";
     const bool blank = read_records(text, 0, 1).find("b@") != std::string::npos;
     EXPECT_EQ(blank, Import_Is_Space(static_cast<unsigned char>(c))) << c;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Decimal words of every shape, read by the fast path or by from_chars:
+// the same float to the bit as from_chars gives, and no number where it
+// gives none.
+TEST(NumberWords, FloatsAreFromCharsFloatsToTheBit) {
+  std::uint64_t state = 12345;
+  auto next = [&] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<unsigned>(state >> 33);
+  };
+  const char* const signs[] = {"", "-", "+"};
+  const char* const exponents[] = {"", "e", "E+", "e-", "e+0", "e-4"};
+  for (int i = 0; i < 200000; ++i) {
+    std::string word = signs[next() % 3];
+    const unsigned before = next() % 12, after = next() % 12;
+    for (unsigned k = 0; k < before; ++k) word += static_cast<char>('0' + next() % 10);
+    if (next() % 4) word += '.';
+    for (unsigned k = 0; k < after; ++k) word += static_cast<char>('0' + next() % 10);
+    if (next() % 3 == 0) {
+      word += exponents[next() % 6];
+      if (next() % 4) word += std::to_string(next() % 40);
+    }
+    std::string_view text = word;
+    if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+    float expected = 0.0f;
+    const auto [stop, error] = std::from_chars(text.data(), text.data() + text.size(), expected);
+    if (error == std::errc::result_out_of_range) continue;  // the scanner's own rule, tested with the NFF words
+    const bool number = !text.empty() && text[0] != '+' && error == std::errc() && stop == text.data() + text.size();
+    float value = 0.0f;
+    ASSERT_EQ(Import_Parse_Float(word, &value), number) << word;
+    if (number) ASSERT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected)) << word;
   }
 }
 
