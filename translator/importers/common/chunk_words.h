@@ -122,6 +122,8 @@ class Import_Word_Source {
   std::uint64_t Position() const;
   // Bytes of the file after the last word returned.
   std::uint64_t Remaining() const { return size_ > Position() ? size_ - Position() : 0; }
+  // Where the chunks begin in the file.
+  std::uint64_t Start() const { return start_; }
   // Number of the last word returned in the file, from 0.
   std::uint64_t Index() const { return segments_[last_.segment].first_word + last_.word; }
 
@@ -159,11 +161,18 @@ class Import_Word_Source {
 // Reads the rest of `file` (from `start`; `kind` names the format in a
 // read failure) in chunks on every worker and runs record() over its
 // words on the calling thread, in the file's order, as Read_Records runs
-// it, the last time with the file's end known.
-template <class Record>
-void Import_Read_Chunk_Words(LX_File_Reader& file, const char* kind, Import_Word_Source& source, Record&& record) {
+// it, the last time with the file's end known. ahead(chunk) runs on the
+// chunk's worker first: a reader may ready there the memory the chunk's
+// records will fill.
+template <class Record, class Ahead>
+void Import_Read_Chunk_Words(LX_File_Reader& file, const char* kind, Import_Word_Source& source, Record&& record,
+                             Ahead&& ahead) {
   LX_Parse_Text_Chunks<Import_Chunk_Words>(
-      file, kind, [](const LX_Text_Chunk& chunk, Import_Chunk_Words& out) { Import_Split_Chunk_Words(chunk, out); },
+      file, kind,
+      [&](const LX_Text_Chunk& chunk, Import_Chunk_Words& out) {
+        ahead(chunk);
+        Import_Split_Chunk_Words(chunk, out);
+      },
       [&](const LX_Text_Chunk& chunk, Import_Chunk_Words& words) {
         source.Add(chunk, words);
         source.Read_Records(record);

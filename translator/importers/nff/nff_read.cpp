@@ -10,11 +10,13 @@
 // background needs a toolkit call this build does not have, and is
 // reported once.
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/chunk_words.h"
@@ -52,7 +54,16 @@ class NFF_Reader {
     const std::uint64_t size = file_.Size();
     polygons_.positions.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX)));
     polygons_.corners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinPolygonBytes, INT32_MAX)));
-    Import_Read_Chunk_Words(file_, "NFF", words_, [this] { record(); });
+    positions_base_ = polygons_.positions.data();
+    positions_room_ = static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX));
+    Import_Read_Chunk_Words(
+        file_, "NFF", words_,
+        [this] {
+          record();
+          read_bytes_.store(words_.Position(), std::memory_order_relaxed);
+          read_vertices_.store(polygons_.positions.size(), std::memory_order_relaxed);
+        },
+        [this](const LX_Text_Chunk& chunk) { map_positions(chunk); });
     if (counters_.dropped > kNamedDrops)
       Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld broken records were dropped in all.\n", kNffEntryName,
                                                    counters_.dropped));
@@ -80,6 +91,25 @@ class NFF_Reader {
       case 'v': viewpoint(); break;
       default: words_.Skip_Line(); break;
     }
+  }
+
+  // On the chunk's worker: the pages its positions will likely fill,
+  // from the positions per byte read so far, mapped there rather than on
+  // the calling thread as it writes them. A guess: a wrong one only maps
+  // pages early or leaves them to the writes.
+  void map_positions(const LX_Text_Chunk& chunk) const {
+    const std::uint64_t bytes = read_bytes_.load(std::memory_order_relaxed);
+    const std::uint64_t vertices = read_vertices_.load(std::memory_order_relaxed);
+    if (bytes == 0 || vertices == 0) return;
+    const double per_byte = static_cast<double>(vertices) / static_cast<double>(bytes);
+    const std::uint64_t start = words_.Start();
+    auto at = [&](std::uint64_t offset) {
+      offset += start;
+      const double guess = offset <= bytes ? 0.0 : static_cast<double>(offset - bytes) * per_byte;
+      return std::min<std::uint64_t>(vertices + static_cast<std::uint64_t>(guess), positions_room_);
+    };
+    const std::uint64_t from = at(chunk.offset), to = at(chunk.offset + chunk.size);
+    if (to > from) LX_Populate_Pages(positions_base_ + from, static_cast<std::size_t>(to - from) * sizeof(LdVector));
   }
 
   void poll() {
@@ -284,6 +314,12 @@ class NFF_Reader {
   LX_File_Reader& file_;
   Import_Word_Source words_;
   std::uint64_t counted_ = 0;  // record words polled for: those before this one
+  // For map_positions: the reserved positions, and how far the records
+  // have read.
+  LdVector* positions_base_ = nullptr;
+  std::size_t positions_room_ = 0;
+  std::atomic<std::uint64_t> read_bytes_{0};
+  std::atomic<std::uint64_t> read_vertices_{0};
   const char* root_;
   NFF_Polygons& polygons_;
   NFF_Counters& counters_;

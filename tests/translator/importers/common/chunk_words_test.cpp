@@ -49,7 +49,7 @@ std::string read_records(const std::string& text, std::size_t chunk_bytes, std::
       record += ", ";
     }
     if (!source.Waiting()) out += record + "\n";
-  });
+  }, [](const LX_Text_Chunk&) {});
   LX_Set_Text_Chunk_Bytes(0);
   return out;
 }
