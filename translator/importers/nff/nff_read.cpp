@@ -122,26 +122,25 @@ class NFF_Reader {
   // The next word as a finite number. False when the file ends, or when the
   // word is no such number: it is then read again as the next record word.
   bool number(float* out) {
-    const Import_Word* word = words_.Next();
-    if (!word) return false;
-    if (word->forms & Import_Word::kFinite) {
-      *out = word->number;
-      return true;
-    }
-    words_.Unread();
-    return false;
+    const Import_Word* word = next_of(Import_Word::kFinite);
+    if (word) *out = word->number;
+    return word != nullptr;
   }
 
   // The next word as a whole number, as number() reads a float.
   bool integer(std::int64_t* out) {
+    if (!next_of(Import_Word::kWhole)) return false;
+    *out = words_.Whole();
+    return true;
+  }
+
+  // The next word when it reads as `form`; else null, and a word that does
+  // not is read again next.
+  const Import_Word* next_of(std::uint8_t form) {
     const Import_Word* word = words_.Next();
-    if (!word) return false;
-    if (word->forms & Import_Word::kWhole) {
-      *out = words_.Whole();
-      return true;
-    }
+    if (!word || (word->forms & form)) return word;
     words_.Unread();
-    return false;
+    return nullptr;
   }
 
   bool numbers(float* out, int n) {

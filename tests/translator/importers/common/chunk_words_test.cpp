@@ -144,7 +144,9 @@ TEST(NumberWords, FloatsAreFromCharsFloatsToTheBit) {
     const bool number = !text.empty() && text[0] != '+' && error == std::errc() && stop == text.data() + text.size();
     float value = 0.0f;
     ASSERT_EQ(Import_Parse_Float(word, &value), number) << word;
-    if (number) ASSERT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected)) << word;
+    if (number) {
+      ASSERT_EQ(std::bit_cast<std::uint32_t>(value), std::bit_cast<std::uint32_t>(expected)) << word;
+    }
   }
 }
 

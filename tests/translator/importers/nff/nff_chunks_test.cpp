@@ -78,12 +78,6 @@ std::string scene_and_messages() {
   return out;
 }
 
-std::string with_line_ends(const std::string& text, const char* end) {
-  std::string out;
-  for (const char c : text) out += c == '\n' ? std::string(end) : std::string(1, c);
-  return out;
-}
-
 // Records over several lines, a comment, a cone skipped with its lines, a
 // fill, a stray word read again as a record word, broken records dropped
 // with their lines.
@@ -155,9 +149,9 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
     const char* first_line = nullptr;  // the object and its box, where it matters
   } cases[] = {
       {"LF", kRecords},
-      {"CR LF", with_line_ends(kRecords, "\r\n")},
-      {"CR", with_line_ends(kRecords, "\r")},
-      {"byte-order mark", "\xEF\xBB\xBF" + with_line_ends(kRecords, "\r\n")},
+      {"CR LF", test_threads::With_Line_Ends(kRecords, "\r\n")},
+      {"CR", test_threads::With_Line_Ends(kRecords, "\r")},
+      {"byte-order mark", "\xEF\xBB\xBF" + test_threads::With_Line_Ends(kRecords, "\r\n")},
       {"vertical tabs and form feeds as blanks", blanks},
       {"cut inside a record", cut},
       {"a count beyond the bytes left", many + "p 30000\n0 0 0\n1 1 1\n"},
@@ -187,8 +181,9 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
           return scene_and_messages();
         });
     EXPECT_NE(one_thread.find("object "), std::string::npos) << c.what << "\n" << one_thread;
-    if (c.first_line)
+    if (c.first_line) {
       EXPECT_EQ(one_thread.substr(0, one_thread.find('\n')), c.first_line) << c.what;
+    }
   }
 }
 
