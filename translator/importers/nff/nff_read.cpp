@@ -52,10 +52,10 @@ class NFF_Reader {
     // that the lists never move while they grow; pages are only touched
     // as they fill.
     const std::uint64_t size = file_.Size();
-    polygons_.positions.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX)));
+    positions_room_ = static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX));
+    polygons_.positions.reserve(positions_room_);
     polygons_.corners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinPolygonBytes, INT32_MAX)));
     positions_base_ = polygons_.positions.data();
-    positions_room_ = static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX));
     Import_Read_Chunk_Words(
         file_, "NFF", words_,
         [this] {
