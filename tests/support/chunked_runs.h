@@ -38,4 +38,11 @@ std::string Expect_Same_On_Every_Crew(const std::string& what, Prepare&& prepare
   return one_thread;
 }
 
+// The text with each LF made `end` (CR LF, CR).
+inline std::string With_Line_Ends(const std::string& text, const char* end) {
+  std::string out;
+  for (const char c : text) out += c == '\n' ? std::string(end) : std::string(1, c);
+  return out;
+}
+
 }  // namespace test_threads

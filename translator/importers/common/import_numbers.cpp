@@ -5,6 +5,8 @@
 #include <cmath>
 #include <limits>
 
+#include "translator/frontend/import_decimal.h"
+
 bool Import_Parse_Double(std::string_view word, double* out) {
   const char* p = word.data();
   const char* end = p + word.size();
@@ -41,6 +43,17 @@ bool Import_Parse_Float(std::string_view word, float* out) {
     if (p < end && *p == '-') return false;
   }
   if (p == end) return false;
+  {
+    // Plain decimals, nearly every number of a file, by the exact fast
+    // path; the rest (and what it refuses) by from_chars.
+    const bool negative = *p == '-';
+    const char* stop = nullptr;
+    float value = 0.0f;
+    if (Import_Fast_Decimal(negative ? p + 1 : p, end, value, stop) && stop == end) {
+      *out = negative ? -value : value;
+      return true;
+    }
+  }
   float value = 0.0f;
   auto [stop, error] = std::from_chars(p, end, value);
   if (stop != end) return false;

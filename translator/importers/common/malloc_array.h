@@ -44,6 +44,12 @@ class Import_Malloc_Array {
     for (std::size_t i = size_; i < n; ++i) data_[i] = value;
     size_ = n;
   }
+  // Grows without writing (the caller fills the new elements, perhaps on
+  // other threads, before any is read), or shrinks.
+  void resize_for_overwrite(std::size_t n) {
+    reserve(n);
+    size_ = n;
+  }
   T* data() { return data_; }
   const T* data() const { return data_; }
   std::size_t size() const { return size_; }

@@ -2,20 +2,24 @@
 // first character of its word and its fields read as the numbers that
 // follow, whatever lines they stand on. A word that starts no record skips
 // the rest of its line (comments, cones and cylinders, stray numbers).
+// Words never cross a line, so the file is read in chunks of whole lines
+// whose words are turned into numbers on every worker (chunk_words.h); the
+// records are read from them here, in the file's order.
 // Polygons are collected for one object at the end; spheres go to the
 // scene at once, as do the lights and the viewpoint's camera; the
 // background needs a toolkit call this build does not have, and is
 // reported once.
 #include <algorithm>
+#include <atomic>
 #include <cinttypes>
 #include <cmath>
 #include <limits>
 #include <string>
 
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
-#include "translator/importers/common/import_numbers.h"
-#include "translator/importers/common/word_reader.h"
+#include "translator/importers/common/chunk_words.h"
 #include "translator/importers/nff/nff_import.h"
 
 namespace {
@@ -36,28 +40,30 @@ class NFF_Reader {
  public:
   NFF_Reader(LX_File_Reader& file, const char* root, NFF_Polygons& polygons, NFF_Counters& counters,
              Import_Missing_Calls& missing)
-      : file_(file), words_(file), root_(root), polygons_(polygons), counters_(counters), missing_(missing) {}
+      : file_(file),
+        words_(file.Position(), file.Size()),
+        root_(root),
+        polygons_(polygons),
+        counters_(counters),
+        missing_(missing) {}
 
   void Run() {
     // Room for as many corners and polygons as the file could hold, so
     // that the lists never move while they grow; pages are only touched
     // as they fill.
     const std::uint64_t size = file_.Size();
-    polygons_.positions.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX)));
+    positions_room_ = static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinVertexBytes, INT32_MAX));
+    polygons_.positions.reserve(positions_room_);
     polygons_.corners.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(size / kMinPolygonBytes, INT32_MAX)));
-    std::string_view word;
-    while (words_.Next(&word)) {
-      if (++counters_.words % 100 == 0) poll();
-      switch (word[0]) {
-        case 'b': background(); break;
-        case 'f': fill(); break;
-        case 'l': light(); break;
-        case 'p': polygon(word.size() > 1 && word[1] == 'p'); break;
-        case 's': sphere(); break;
-        case 'v': viewpoint(); break;
-        default: words_.Skip_Line(); break;
-      }
-    }
+    positions_base_ = polygons_.positions.data();
+    Import_Read_Chunk_Words(
+        file_, "NFF", words_,
+        [this] {
+          record();
+          read_bytes_.store(words_.Position(), std::memory_order_relaxed);
+          read_vertices_.store(polygons_.positions.size(), std::memory_order_relaxed);
+        },
+        [this](const LX_Text_Chunk& chunk) { map_positions(chunk); });
     if (counters_.dropped > kNamedDrops)
       Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld broken records were dropped in all.\n", kNffEntryName,
                                                    counters_.dropped));
@@ -67,6 +73,45 @@ class NFF_Reader {
   }
 
  private:
+  // One record from its word on. A record read again, once the words it
+  // ran out of are in, polls only the first time.
+  void record() {
+    const Import_Word* word = words_.Next();
+    if (!word) return;
+    if (words_.Index() >= counted_) {
+      counted_ = words_.Index() + 1;
+      if (++counters_.words % 100 == 0) poll();
+    }
+    switch (word->first) {
+      case 'b': background(); break;
+      case 'f': fill(); break;
+      case 'l': light(); break;
+      case 'p': polygon(word->second == 'p'); break;
+      case 's': sphere(); break;
+      case 'v': viewpoint(); break;
+      default: words_.Skip_Line(); break;
+    }
+  }
+
+  // On the chunk's worker: the pages its positions will likely fill,
+  // from the positions per byte read so far, mapped there rather than on
+  // the calling thread as it writes them. A guess: a wrong one only maps
+  // pages early or leaves them to the writes.
+  void map_positions(const LX_Text_Chunk& chunk) const {
+    const std::uint64_t bytes = read_bytes_.load(std::memory_order_relaxed);
+    const std::uint64_t vertices = read_vertices_.load(std::memory_order_relaxed);
+    if (bytes == 0 || vertices == 0) return;
+    const double per_byte = static_cast<double>(vertices) / static_cast<double>(bytes);
+    const std::uint64_t start = words_.Start();
+    auto at = [&](std::uint64_t offset) {
+      offset += start;
+      const double guess = offset <= bytes ? 0.0 : static_cast<double>(offset - bytes) * per_byte;
+      return std::min<std::uint64_t>(vertices + static_cast<std::uint64_t>(guess), positions_room_);
+    };
+    const std::uint64_t from = at(chunk.offset), to = at(chunk.offset + chunk.size);
+    if (to > from) LX_Populate_Pages(positions_base_ + from, static_cast<std::size_t>(to - from) * sizeof(LdVector));
+  }
+
   void poll() {
     auto clamp = [](std::uint64_t v) { return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v); };
     Import_Progress_Record record{20, clamp(words_.Position()), clamp(file_.Size()), 1,
@@ -77,11 +122,25 @@ class NFF_Reader {
   // The next word as a finite number. False when the file ends, or when the
   // word is no such number: it is then read again as the next record word.
   bool number(float* out) {
-    std::string_view word;
-    if (!words_.Next(&word)) return false;
-    if (Import_Parse_Float(word, out) && std::isfinite(*out)) return true;
+    const Import_Word* word = next_of(Import_Word::kFinite);
+    if (word) *out = word->number;
+    return word != nullptr;
+  }
+
+  // The next word as a whole number, as number() reads a float.
+  bool integer(std::int64_t* out) {
+    if (!next_of(Import_Word::kWhole)) return false;
+    *out = words_.Whole();
+    return true;
+  }
+
+  // The next word when it reads as `form`; else null, and a word that does
+  // not is read again next.
+  const Import_Word* next_of(std::uint8_t form) {
+    const Import_Word* word = words_.Next();
+    if (!word || (word->forms & form)) return word;
     words_.Unread();
-    return false;
+    return nullptr;
   }
 
   bool numbers(float* out, int n) {
@@ -91,12 +150,12 @@ class NFF_Reader {
   }
 
   // Any word, as "%s" reads the labels of the viewpoint; false at the end.
-  bool label() {
-    std::string_view word;
-    return words_.Next(&word);
-  }
+  bool label() { return words_.Next() != nullptr; }
 
+  // A record that ran out of the words at hand is read again later, not
+  // dropped.
   void drop(const char* record, long long line, const char* why = "is cut off or has a missing or malformed number") {
+    if (words_.Waiting()) return;
     if (++counters_.dropped <= kNamedDrops)
       Import_IO_Report_Error(LX_WARNING, LX_Format("%s: the %s record on line %lld %s; it is dropped.\n",
                                                    kNffEntryName, record, line, why));
@@ -170,16 +229,8 @@ class NFF_Reader {
     if (!label() || !numbers(from, 3) || !label() || !numbers(at, 3) || !label() || !numbers(up, 3) || !label() ||
         !number(&angle) || !label() || !number(&hither))
       return drop("viewpoint", line);
-    std::string_view word;
     std::int64_t resolution;
-    if (!label()) return drop("viewpoint", line);
-    for (int i = 0; i < 2; ++i) {
-      if (!words_.Next(&word)) return drop("viewpoint", line);
-      if (!Import_Parse_Integer(word, &resolution)) {
-        words_.Unread();
-        return drop("viewpoint", line);
-      }
-    }
+    if (!label() || !integer(&resolution) || !integer(&resolution)) return drop("viewpoint", line);
     // The camera "default" keeps its name, so that a second viewpoint (or a
     // camera of that name already there) is changed, not duplicated. Hither
     // and resolution are not used.
@@ -195,18 +246,26 @@ class NFF_Reader {
   void polygon(bool patch) {
     const long long line = words_.Line();
     const char* record = patch ? "polygonal patch" : "polygon";
-    std::string_view word;
     std::int64_t n = 0;
-    if (!words_.Next(&word)) return drop(record, line);
-    if (!Import_Parse_Integer(word, &n)) {
-      words_.Unread();
-      return drop(record, line);
-    }
+    if (!integer(&n)) return drop(record, line);
     if (n == 0) return;
     if (n < 0 || n > kMaxCorners)
       return drop(record, line, LX_Format("has %" PRId64 " vertices (1 to %" PRId64 " allowed)", n, kMaxCorners).c_str());
     const std::uint64_t least = static_cast<std::uint64_t>(n) * kMinVertexBytes * (patch ? 2 : 1) - 1;
     if (least > words_.Remaining()) return drop(record, line, "has more vertices than the rest of the file holds");
+    // Its numbers, all at hand before any is taken.
+    const std::size_t count = static_cast<std::size_t>(n) * (patch ? 6 : 3);
+    if (!words_.Need(count)) return;
+    // Nearly always every one of them is a number, side by side in one
+    // chunk: they are then read straight from there.
+    const Import_Word* run = words_.Peek(count);
+    for (std::size_t i = 0; run && i < count; ++i)
+      if (!(run[i].forms & Import_Word::kFinite)) run = nullptr;
+    auto three = [&](float* v) {
+      if (!run) return numbers(v, 3);
+      for (int k = 0; k < 3; ++k) v[k] = (run++)->number;
+      return true;
+    };
 
     auto& positions = polygons_.positions;
     if (positions.size() + static_cast<std::size_t>(n) > static_cast<std::size_t>(INT32_MAX)) {
@@ -219,13 +278,13 @@ class NFF_Reader {
     bool any_normal = false;
     for (std::int64_t i = 0; i < n; ++i) {
       float v[3];
-      if (!numbers(v, 3)) {
+      if (!three(v)) {
         positions.resize(first);
         return drop(record, line);
       }
       positions.push_back({v[0], v[1], v[2]});
       if (!patch) continue;
-      if (!numbers(v, 3)) {
+      if (!three(v)) {
         positions.resize(first);
         return drop(record, line);
       }
@@ -234,6 +293,7 @@ class NFF_Reader {
       any_normal |= !none;
       patch_normals_.push_back({none ? std::numeric_limits<float>::quiet_NaN() : v[0], v[1], v[2]});
     }
+    if (run) words_.Skip(count);
     polygons_.corners.push_back(static_cast<std::uint32_t>(n));
     std::vector<std::int32_t>& indices = polygons_.normal_indices;
     // Normal indices are kept from the first normal of the file on, for
@@ -251,7 +311,14 @@ class NFF_Reader {
   }
 
   LX_File_Reader& file_;
-  Import_Word_Reader words_;
+  Import_Word_Source words_;
+  std::uint64_t counted_ = 0;  // record words polled for: those before this one
+  // For map_positions: the reserved positions, and how far the records
+  // have read.
+  LdVector* positions_base_ = nullptr;
+  std::size_t positions_room_ = 0;
+  std::atomic<std::uint64_t> read_bytes_{0};
+  std::atomic<std::uint64_t> read_vertices_{0};
   const char* root_;
   NFF_Polygons& polygons_;
   NFF_Counters& counters_;

@@ -5,14 +5,57 @@
 // positions and their indices: a million-polygon file would otherwise be
 // copied once more for nothing.
 #include <algorithm>
-#include <numeric>
+#include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/runtime/work_crew.h"
 #include "translator/importers/nff/nff_import.h"
 
 namespace {
 
 constexpr char kName[] = "single polygons";
+
+struct Box {
+  LdVector low, high;
+};
+
+LdVector lowest(const LdVector& a, const LdVector& b) {
+  return {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
+}
+
+LdVector highest(const LdVector& a, const LdVector& b) {
+  return {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
+}
+
+// The corners' indices 0, 1, 2, ... and the box of the positions, a block
+// at a time on every worker (a fresh array takes its pages on each core);
+// the blocks' boxes are joined in order, so that of equal values (0 and
+// -0) the first is kept, as one pass keeps it.
+Box number_corners(const Import_Malloc_Array<LdVector>& positions, std::int32_t* indices) {
+  constexpr std::size_t kBlock = std::size_t{1} << 16;
+  const std::size_t n = positions.size();
+  const std::size_t blocks = (n + kBlock - 1) / kBlock;
+  const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
+  std::vector<Box> boxes(window);
+  Box all{positions[0], positions[0]};
+  LX_Run_Ordered(
+      window, [&](std::uint64_t job, std::size_t) { return job < blocks; },
+      [&](std::uint64_t job, std::size_t slot) {
+        const std::size_t begin = static_cast<std::size_t>(job) * kBlock, end = std::min(n, begin + kBlock);
+        Box box{positions[begin], positions[begin]};
+        for (std::size_t i = begin; i < end; ++i) {
+          indices[i] = static_cast<std::int32_t>(i);
+          box.low = lowest(box.low, positions[i]);
+          box.high = highest(box.high, positions[i]);
+        }
+        boxes[slot] = box;
+      },
+      [&](std::uint64_t, std::size_t slot) {
+        all.low = lowest(all.low, boxes[slot].low);
+        all.high = highest(all.high, boxes[slot].high);
+      });
+  return all;
+}
 
 }  // namespace
 
@@ -24,13 +67,9 @@ void NFF_Send_Polygons(NFF_Polygons& p) {
   std::int32_t normals = static_cast<std::int32_t>(p.normals.size());
   std::int32_t offset = 1;  // the indices count from 0
   Import_Malloc_Array<std::int32_t> indices;
-  indices.reserve(p.positions.size());
-  for (std::int32_t i = 0; i < vertices; ++i) indices.push_back(i);
-  LdVector low = p.positions[0], high = p.positions[0];
-  for (const LdVector& v : p.positions) {
-    low = {std::min(low.x, v.x), std::min(low.y, v.y), std::min(low.z, v.z)};
-    high = {std::max(high.x, v.x), std::max(high.y, v.y), std::max(high.z, v.z)};
-  }
+  indices.resize_for_overwrite(p.positions.size());
+  const Box box = number_corners(p.positions, indices.data());
+  LdVector low = box.low, high = box.high;
   auto* per_polygon = reinterpret_cast<std::int32_t*>(p.corners.data());
 
   const std::string object = Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, kName);

@@ -52,12 +52,6 @@ std::string tables_and_messages() {
   return out;
 }
 
-std::string with_line_ends(const std::string& text, const char* end) {
-  std::string out;
-  for (const char c : text) out += c == '\n' ? std::string(end) : std::string(1, c);
-  return out;
-}
-
 const char kPoints[] =
     "# points\n"
     "v 0 0 0\n"
@@ -150,13 +144,13 @@ TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
     std::string text;
   } cases[] = {
       {"LF", kPoints},
-      {"CR LF", with_line_ends(kPoints, "\r\n")},
-      {"CR", with_line_ends(kPoints, "\r")},
+      {"CR LF", test_threads::With_Line_Ends(kPoints, "\r\n")},
+      {"CR", test_threads::With_Line_Ends(kPoints, "\r")},
       {"byte-order mark", "\xEF\xBB\xBFv 9 9 9\n" + std::string(kPoints)},
       {"last line without its end", no_last_end},
       {"a NUL inside a point line", nul_inside},
       {"backslashes", kBackslashes},
-      {"backslashes, CR LF", with_line_ends(kBackslashes, "\r\n")},
+      {"backslashes, CR LF", test_threads::With_Line_Ends(kBackslashes, "\r\n")},
       {"a backslash on the last line", "v 1 2 3\nv 4 5 \\"},
       {"faces", kFaces},
       {"faces, CR LF", with_line_ends(kFaces, "\r\n")},
