@@ -153,7 +153,7 @@ TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
       {"backslashes, CR LF", test_threads::With_Line_Ends(kBackslashes, "\r\n")},
       {"a backslash on the last line", "v 1 2 3\nv 4 5 \\"},
       {"faces", kFaces},
-      {"faces, CR LF", with_line_ends(kFaces, "\r\n")},
+      {"faces, CR LF", test_threads::With_Line_Ends(kFaces, "\r\n")},
   };
   for (const Case& c : cases) {
     const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
