@@ -10,6 +10,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
+#include "toolkit/runtime/work_crew.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_corners.h"
 #include "translator/importers/wavefront/wave_import.h"
@@ -642,7 +643,9 @@ int WAVE_Parse_File(const char* path) {
   d.num_curves = 0;
   d.file_length = measure(obj_infile);
   // Its tables will grow by many whole blocks.
-  wave_table::Set_Large_Import(d.file_length >= kLargeFileBytes);
+  const bool many_workers = LX_Work_Crew_Size() > 1;
+  wave_table::Set_Large_Import(d.file_length >= kLargeFileBytes, many_workers);
+  wave_faces_ahead = many_workers;
 
   const std::string obj_path = path ? path : "";
   LX_File_Reader file;
@@ -667,8 +670,9 @@ int WAVE_Parse_File(const char* path) {
             parse_lines(obj_path.c_str());
         },
         Wave_Chunk_Cut);
-    wave_table::Set_Large_Import(false);
+    wave_table::Set_Large_Import(false, false);
     wave_table::Free_Ready_Blocks();
+    wave_faces_ahead = true;
     points_ahead = nullptr;
     WAVE_Data& data = wave;
     read_implicit_library(obj_path.c_str());

@@ -39,6 +39,8 @@ bool read_face(std::string_view text, Wave_Chunk_Points& out) {
 
 }  // namespace
 
+bool wave_faces_ahead = true;
+
 bool Wave_Chunk_Cut(std::string_view text, std::size_t cut, bool) {
   // The last line before the cut that is not empty (the parser never sees
   // empty lines); none in this chunk: the chunk before ended where it may.
@@ -71,7 +73,7 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
     std::size_t i = 0;
     while (i < line.size() && is_statement_blank(line[i])) ++i;
     // "f" and a blank, then the corners.
-    if (line.size() - i >= 2 && line[i] == 'f' && is_statement_blank(line[i + 1])) {
+    if (wave_faces_ahead && line.size() - i >= 2 && line[i] == 'f' && is_statement_blank(line[i + 1])) {
       const std::size_t first = out.corners.size();
       if (read_face(line.substr(i + 2), out))
         out.faces.push_back({at, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(out.corners.size() - first)});

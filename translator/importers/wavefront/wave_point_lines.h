@@ -49,6 +49,10 @@ struct Wave_Chunk_Points {
 // chunk.
 bool Wave_Chunk_Cut(std::string_view text, std::size_t cut, bool first);
 
+// Whether faces are read ahead too: with one worker, that would only read
+// each face line twice.
+extern bool wave_faces_ahead;
+
 // Reads the chunk's point and face lines as the parser would read them. A
 // line with a backslash, or one whose numbers the parser would refuse or
 // report, is left to it.

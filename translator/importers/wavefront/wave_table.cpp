@@ -13,6 +13,7 @@ namespace {
 constexpr std::size_t kReadyBlocks = 4;
 
 std::atomic<bool> large_import{false};
+std::atomic<bool> ready_blocks{false};
 std::mutex ready_mutex;
 std::vector<void*> ready;
 
@@ -26,11 +27,14 @@ void* Take_Ready_Block() {
   return block;
 }
 
-void Set_Large_Import(bool large) { large_import.store(large, std::memory_order_relaxed); }
+void Set_Large_Import(bool large, bool ready) {
+  large_import.store(large, std::memory_order_relaxed);
+  ready_blocks.store(large && ready, std::memory_order_relaxed);
+}
 bool Large_Import() { return large_import.load(std::memory_order_relaxed); }
 
 void Ready_Blocks() {
-  if (kBlockBytes != kHugePage || !Large_Import()) return;
+  if (kBlockBytes != kHugePage || !ready_blocks.load(std::memory_order_relaxed)) return;
   for (;;) {
     {
       std::lock_guard lock(ready_mutex);

@@ -33,10 +33,13 @@ inline constexpr std::size_t kBlockBytes = kHugePage;
 // asks for huge pages: from its second block on, or from its first in a
 // large import.
 void* Take_Ready_Block();
-// Whether the file being read is a large one (set before its tables grow).
-void Set_Large_Import(bool large);
+// Whether the file being read is a large one, and whether workers ready
+// its blocks (set before its tables grow; with one thread that would only
+// touch the same pages sooner).
+void Set_Large_Import(bool large, bool ready);
 bool Large_Import();
-// Tops the ready blocks up to a few (any thread) during a large import.
+// Tops the ready blocks up to a few (any thread) during a large import
+// read by several workers.
 void Ready_Blocks();
 // Frees the blocks no table took.
 void Free_Ready_Blocks();

@@ -42,7 +42,7 @@ void WAVE_Clear_Tables() {
 
 void WAVE_Free_Tables() {
   WAVE_Data& d = wave;
-  wave_table::Set_Large_Import(false);
+  wave_table::Set_Large_Import(false, false);
   wave_table::Free_Ready_Blocks();
   d.vertices.clear();
   d.normals.clear();
