@@ -2,6 +2,7 @@
 // them with Lx_Option(Lt_MULTIPROCESSOR), answering as many processors as
 // a test asks for, whatever the machine has.
 #pragma once
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -19,6 +20,8 @@ struct Event {
 };
 
 inline int processors = 4;
+// Threads made since a test last set it to 0.
+inline std::atomic<int> created{0};
 // A client that cannot start threads answers every creation with 0.
 inline bool refuse_threads = false;
 
@@ -30,6 +33,7 @@ inline void services(LX_T_Services_Request* r) {
         r->arg1 = 0;
         break;
       }
+      ++created;
       r->arg1 = reinterpret_cast<std::intptr_t>(
           new std::thread(reinterpret_cast<LX_T_Function>(r->arg1), reinterpret_cast<void*>(r->arg2)));
       break;

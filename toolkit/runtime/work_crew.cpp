@@ -72,13 +72,22 @@ void helper(void* argument) {
   }
 }
 
-// The helper threads of one run; they are told to end and joined however
-// the run ends.
+// The helper threads of one run, made as jobs come (a run of one job, a
+// small file's, makes none); they are told to end and joined however the
+// run ends.
 class Helpers {
  public:
-  Helpers(Board& board, int count) : board_(board) {
-    for (int i = 0; i < count; ++i)
-      if (const std::intptr_t thread = LX_T_Create(helper, &board)) threads_.push_back(thread);
+  Helpers(Board& board, int most) : board_(board), most_(most) {}
+  // One more helper, while there are fewer than the run may have; false
+  // when none was made.
+  bool add() {
+    if (static_cast<int>(threads_.size()) + failed_ >= most_) return false;
+    if (const std::intptr_t thread = LX_T_Create(helper, &board_)) {
+      threads_.push_back(thread);
+      return true;
+    }
+    ++failed_;
+    return false;
   }
   ~Helpers() {
     board_.ended.store(true, std::memory_order_release);
@@ -90,6 +99,8 @@ class Helpers {
 
  private:
   Board& board_;
+  const int most_;
+  int failed_ = 0;
   std::vector<std::intptr_t> threads_;
 };
 
@@ -130,7 +141,9 @@ void LX_Run_Ordered(std::size_t window, const std::function<bool(std::uint64_t, 
         break;
       }
       board.started.store(++started, std::memory_order_release);
-      board.wake_one_helper();
+      // The first job waits for this thread; each later one gets a helper
+      // of its own until the run has all it may have, then wakes one.
+      if (started == 1 || !helpers.add()) board.wake_one_helper();
     }
     if (finished == started) break;
     const std::size_t slot = finished % window;

@@ -147,3 +147,27 @@ TEST_F(WorkCrew, AClientThatStartsNoThreadLeavesTheCallerAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+// Helpers come as jobs come: a run of one job (a small file's) makes no
+// thread, a run of many makes no more than the crew allows.
+TEST_F(WorkCrew, HelpersAreMadeOnlyForJobsBeyondTheFirst) {
+  test_threads::install(4);
+  const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
+  struct Case {
+    std::uint64_t jobs;
+    int most_threads;
+  } cases[] = {{0, 0}, {1, 0}, {2, 1}, {40, 3}};
+  for (const Case& c : cases) {
+    test_threads::created = 0;
+    Trace trace;
+    std::vector<std::uint64_t> results;
+    run_jobs(trace, c.jobs, window, results);
+    if (c.most_threads == 0) EXPECT_EQ(test_threads::created, 0) << c.jobs << " jobs";
+    EXPECT_LE(test_threads::created, c.most_threads) << c.jobs << " jobs";
+    if (c.jobs > 1) EXPECT_GE(test_threads::created, 1) << c.jobs << " jobs";
+  }
+}
+
+}  // namespace
