@@ -20,9 +20,11 @@ demo:
 	@cmake --build build/release -j $(JOBS)
 	@./scripts/demo.sh build/release
 
+# The system libraries come from their archives (cmake/system_libraries.cmake)
+# also in a build/test configured when the sanitizer build used shared ones.
 test:
 	@./scripts/install-deps.sh test
-	@$(CMAKE_GEN) -B build/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON >/dev/null
+	@$(CMAKE_GEN) -B build/test -DCMAKE_BUILD_TYPE=Debug -DVX_SANITIZE=ON -DVX_TESTS=ON -DVX_STATIC_SYSTEM_LIBS=ON >/dev/null
 	@cmake --build build/test -j $(JOBS)
 	@cd build/test && ctest --output-on-failure -j $(JOBS)
 
