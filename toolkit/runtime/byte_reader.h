@@ -21,6 +21,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "toolkit/runtime/filenames.h"
@@ -298,15 +299,22 @@ class LX_File_Reader {
   std::uint64_t consumed_ = 0;
   // Grown without clearing: only the bytes read into it are ever looked at,
   // and a form test of a large file would otherwise clear a whole block.
-  struct Uncleared : std::allocator<unsigned char> {
+  template <class T>
+  struct Uncleared : std::allocator<T> {
+    Uncleared() = default;
+    template <class U>
+    Uncleared(const Uncleared<U>&) noexcept {}
     template <class U>
     struct rebind {
-      using other = Uncleared;
+      using other = Uncleared<U>;
     };
-    void construct(unsigned char* p) { ::new (static_cast<void*>(p)) unsigned char; }
-    void construct(unsigned char* p, unsigned char v) { ::new (static_cast<void*>(p)) unsigned char(v); }
+    void construct(T* p) { ::new (static_cast<void*>(p)) T; }
+    template <class... A>
+    void construct(T* p, A&&... a) {
+      ::new (static_cast<void*>(p)) T(std::forward<A>(a)...);
+    }
   };
-  std::vector<unsigned char, Uncleared> buffer_;
+  std::vector<unsigned char, Uncleared<unsigned char>> buffer_;
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   int error_ = 0;

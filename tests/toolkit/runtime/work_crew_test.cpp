@@ -164,9 +164,13 @@ TEST_F(WorkCrew, HelpersAreMadeOnlyForJobsBeyondTheFirst) {
     Trace trace;
     std::vector<std::uint64_t> results;
     run_jobs(trace, c.jobs, window, results);
-    if (c.most_threads == 0) EXPECT_EQ(test_threads::created, 0) << c.jobs << " jobs";
+    if (c.most_threads == 0) {
+      EXPECT_EQ(test_threads::created, 0) << c.jobs << " jobs";
+    }
     EXPECT_LE(test_threads::created, c.most_threads) << c.jobs << " jobs";
-    if (c.jobs > 1) EXPECT_GE(test_threads::created, 1) << c.jobs << " jobs";
+    if (c.jobs > 1) {
+      EXPECT_GE(test_threads::created, 1) << c.jobs << " jobs";
+    }
   }
 }
 

@@ -12,6 +12,14 @@ struct Wave_Corner {
 // continues the statement on the next line).
 inline bool Wave_Token_End(char c) { return c == '\0' || c == ' ' || c == '\t' || c == '\\'; }
 
+// The blanks before a corner are passed over; the corners end at the
+// line's end or a comment.
+template <class Char>
+inline void Wave_Skip_Corner_Blanks(Char*& p) {
+  while (*p == ' ' || *p == '\t') ++p;
+}
+inline bool Wave_Corners_End(char c) { return c == '\0' || c == '#' || c == '!'; }
+
 // Each number has at most 18 digits, so none can overflow.
 inline bool Wave_Read_Digits(const char*& p, long long& out) {
   if (*p < '0' || *p > '9') return false;

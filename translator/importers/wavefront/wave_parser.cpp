@@ -249,9 +249,9 @@ void parse_face(char* cursor, bool outline) {
   }
   Face_Builder face;
   for (;;) {
-    while (*cursor == ' ' || *cursor == '\t') ++cursor;
+    Wave_Skip_Corner_Blanks(cursor);
     if (*cursor == '\\' && !WAVE_Skip_White_Space(&cursor)) break;
-    if (*cursor == '\0' || *cursor == '#' || *cursor == '!') break;
+    if (Wave_Corners_End(*cursor)) break;
     const char* token = cursor;
     Corner c;
     if (Wave_Plain_Corner(token, c)) {

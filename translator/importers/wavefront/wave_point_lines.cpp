@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "translator/importers/wavefront/wave_corners.h"
+#include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_numbers.h"
 #include "translator/importers/wavefront/wave_table.h"
 
@@ -16,17 +17,20 @@ bool is_statement_blank(char c) { return c == ' ' || c == '\t'; }
 
 // The corners after "f" as the parser reads them: each after its blanks,
 // up to the line's end or a comment; false when one is not in the plain
-// form, has a number above int32, or there is none (the parser reports
-// that).
+// form, has a number above int32, or there is none or more than a face may
+// have (the parser reports those), or the chunk's corners would pass what
+// its list counts.
 bool read_face(std::string_view text, Wave_Chunk_Points& out) {
   const std::size_t first = out.corners.size();
   out.text.assign(text);
   const char* p = out.text.c_str();
   for (;;) {
-    while (*p == ' ' || *p == '\t') ++p;
-    if (*p == '\0' || *p == '#' || *p == '!') break;
+    Wave_Skip_Corner_Blanks(p);
+    if (Wave_Corners_End(*p)) break;
     Wave_Corner c;
-    if (!Wave_Plain_Corner(p, c) || c.v > INT32_MAX || c.t > INT32_MAX || c.n > INT32_MAX) {
+    if (!Wave_Plain_Corner(p, c) || c.v > INT32_MAX || c.t > INT32_MAX || c.n > INT32_MAX ||
+        out.corners.size() - first >= static_cast<std::size_t>(kWaveMaxCorners) ||
+        out.corners.size() >= UINT32_MAX) {
       out.corners.resize(first);
       return false;
     }
