@@ -13,6 +13,7 @@
 #include "metafile3d/reader/references.h"
 #include "metafile3d/reader/shading_records.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/file_identity.h"
 
 MF3DReferenceTracker gMF3D_referenceTracker{};
 
@@ -34,11 +35,7 @@ void swap_tables(MF3DFile* a, MF3DFile* b) {
   std::swap(a->userTypes, b->userTypes);
 }
 
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code error;
-  if (std::filesystem::equivalent(a, b, error)) return true;
-  return a == b;
-}
+bool same_file(const std::string& a, const std::string& b) { return LX_Same_File(a, b) || a == b; }
 
 }  // namespace
 

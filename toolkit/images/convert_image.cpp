@@ -23,6 +23,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_parsers.h"
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
@@ -200,8 +201,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   std::string found;
   if (!LX_Find_Texture_Image(source, directory, &found, LX_RECOVERABLE)) return 0;
   LX_Note_Run_Side_Input(found);
-  std::error_code same_error;
-  if (std::filesystem::equivalent(found, target, same_error)) {
+  if (LX_Same_File(found, target)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_SAME", kConvertCaller, found.c_str());
     LX_Count_Refused_Output();
     return 0;

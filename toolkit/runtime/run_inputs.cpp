@@ -13,12 +13,13 @@
 #include <unordered_map>
 
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/file_identity.h"
 
 namespace {
 
-// Device, inode and the inode's change time: an inode freed and given to
-// a new file is another file.
-using File_Id = std::tuple<dev_t, ino_t, time_t, long>;
+// The file and the inode's change time: an inode freed and given to a new
+// file is another file.
+using File_Id = std::tuple<LX_File_Identity, time_t, long>;
 
 std::mutex inputs_lock;
 std::set<File_Id> inputs;
@@ -38,8 +39,14 @@ std::map<File_Id, std::size_t> output_by_file;
 
 bool identify(const std::string& path, File_Id* id) {
   struct stat st {};
-  if (path.empty() || ::stat(path.c_str(), &st) != 0) return false;
-  *id = {st.st_dev, st.st_ino, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  LX_File_Identity file;
+  if (!LX_Identify_File(path, &file, &st)) return false;
+  // A pipe's change time moves with every write through it: it is known
+  // by the file alone.
+  if (S_ISREG(st.st_mode))
+    *id = {file, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
+  else
+    *id = {file, 0, 0};
   return true;
 }
 

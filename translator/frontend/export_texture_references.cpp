@@ -11,6 +11,7 @@
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
@@ -37,11 +38,6 @@ fs::path resolved(const std::string& path) {
 // A written file with no name stands in the working folder.
 std::string written_path(const std::string& written_file) {
   return written_file.empty() ? std::string("./-") : written_file;
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return !a.empty() && !b.empty() && fs::equivalent(a, b, ec) && !ec;
 }
 
 }  // namespace
@@ -82,15 +78,15 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
     std::string as_given = name;
     for (char& c : as_given)
       if (c == '\\') c = '/';
-    return absolute_name(name) && same_file(as_given, found) ? name : Export_IO_Path_From(written_file, found, form);
+    return absolute_name(name) && LX_Same_File(as_given, found) ? name : Export_IO_Path_From(written_file, found, form);
   };
   if (target.empty()) {
     r.reference = source_reference();
     return r;
   }
-  if (same_file(found, target) ||
+  if (LX_Same_File(found, target) ||
       (target_type && LX_Image_Writer_Available(target_type) && LX_Texture_Image_Decodes(found))) {
-    r.convert = !same_file(found, target);
+    r.convert = !LX_Same_File(found, target);
     r.reference = Export_IO_Path_From(written_file, target, form);
     return r;
   }
@@ -106,7 +102,7 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
 }
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
-  if (same_file(source, target)) return true;
+  if (LX_Same_File(source, target)) return true;
   std::string why;
   FILE* in = LX_Open_Named_File(source.c_str(), "rb", &why, LX_IMAGE_FILE_BOUND);
   if (!in) {

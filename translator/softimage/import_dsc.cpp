@@ -11,6 +11,7 @@
 
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/dk_scene.h"
+#include "toolkit/runtime/file_identity.h"
 #include "translator/softimage/import_animation.h"
 #include "translator/softimage/import_dsc.h"
 #include "translator/softimage/import_material.h"
@@ -87,9 +88,8 @@ int soft_read_scene_file(const char* path) {
   if (!db) scene_fatal(LX_Format("Could not open database located at directory location '%s'.", database.c_str()));
   // The database reads the description by name from its own SCENES
   // folder: a file elsewhere would have another file read in its place.
-  std::error_code error;
   const fs::path named = fs::path(database) / "SCENES" / (name + ".dsc");
-  if (!fs::equivalent(named, path, error))
+  if (!LX_Same_File(named.string(), path))
     scene_fatal(LX_Format("Could not open scene '%s' which is assumed to be part of the SoftImage database located at "
                     "directory '%s'.",
                     name.c_str(), database.c_str()));

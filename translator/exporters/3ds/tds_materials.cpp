@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <filesystem>
 
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -284,10 +284,7 @@ std::string lx_3ds_map_name(const char* image_path) {
       Lx_Determine_Image_File_Type(candidate.c_str(), &type);
       Lx_Determine_Image_File_Type(file.c_str(), &own_type);
       const std::string written = lx_3ds_written_map_name(candidate);
-      std::error_code ec;
-      const bool in_place =
-          exists && std::filesystem::equivalent(found, (directory.empty() ? "." : directory) + "/" + written, ec) &&
-          !ec;
+      const bool in_place = exists && LX_Same_File(found, (directory.empty() ? "." : directory) + "/" + written);
       LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
       if (!exists) {
         Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", kSurfaces, image_path ? image_path : "",

@@ -14,6 +14,7 @@
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/surfaces/image_nodes.h"
@@ -26,11 +27,6 @@ constexpr char kFltAttrWriter[] = "LX_FLT_Write_TextureAttrFile()";
 std::string directory_of(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
-}
-
-bool same_file(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  return !a.empty() && std::filesystem::equivalent(a, b, ec) && !ec;
 }
 
 // The width and height of the image file `name`, read at `path` (where
@@ -70,7 +66,7 @@ bool lx_flt_convert_textures() {
   const bool mapped = depth >= 1 && depth <= 8;
   bool written_all = true;
   for (const FLT_Texture_Entry& e : lx_flt_textures()) {
-    if (!e.convert || same_file(e.found, e.file)) continue;
+    if (!e.convert || LX_Same_File(e.found, e.file)) continue;
     const std::string directory = directory_of(e.file);
     if (!directory.empty()) {
       std::error_code ec;
@@ -97,7 +93,7 @@ bool LX_FLT_Write_TextureAttrFiles() {
     const std::string written = e.file.empty() ? std::string() : LX_Output_Content(e.file);
     std::error_code ec;
     if (written.empty() || !std::filesystem::exists(written, ec)) continue;
-    if (!e.convert && !same_file(directory.empty() ? "." : directory, lx_flt_texture_directory().empty()
+    if (!e.convert && !LX_Same_File(directory.empty() ? "." : directory, lx_flt_texture_directory().empty()
                                                                           ? std::string(".")
                                                                           : lx_flt_texture_directory()))
       continue;
