@@ -16,8 +16,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <utility>
 
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
@@ -73,26 +75,42 @@ void remove_quietly(const std::string& path) {
   if (!path.empty()) ::unlink(path.c_str());
 }
 
-// The folders of a batch's files, each locked while it lives. Taken in
-// name order, so two runs that lock the same folders never wait on each
+// The folders of a batch's files, each locked while it lives: each once,
+// known by what it is however its files spell it (a second lock on one
+// folder would wait on the first for ever). Taken in the order of their
+// identities, so two runs that lock the same folders never wait on each
 // other crosswise; a folder that cannot be locked (a file system without
-// locks) is passed over.
+// locks) is passed over. The wait for a lock another program holds is one
+// an ending signal ends: the signal guard removes the batch's temporary
+// files and the old files stay.
 class Folder_Locks {
  public:
   explicit Folder_Locks(const std::vector<LX_Output_Batch::Held>& files) {
-    std::vector<std::string> folders;
+    std::vector<std::string> names;
     for (const LX_Output_Batch::Held& h : files) {
       const std::string folder = folder_of(h.target);
-      folders.push_back(folder.empty() ? "." : folder);
+      names.push_back(folder.empty() ? "." : folder);
+    }
+    std::sort(names.begin(), names.end());
+    names.erase(std::unique(names.begin(), names.end()), names.end());
+    std::vector<std::pair<LX_File_Identity, int>> folders;
+    for (const std::string& name : names) {
+      const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+      if (fd < 0) continue;
+      LX_File_Identity folder;
+      if (LX_Identify_Open_File(fd, &folder))
+        folders.emplace_back(folder, fd);
+      else
+        ::close(fd);
     }
     std::sort(folders.begin(), folders.end());
-    folders.erase(std::unique(folders.begin(), folders.end()), folders.end());
-    for (const std::string& folder : folders) {
-      const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) continue;
-      int locked;
-      do locked = ::flock(fd, LOCK_EX);
-      while (locked != 0 && errno == EINTR);
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      const int fd = folders[i].second;
+      int locked = -1;
+      if (i == 0 || folders[i].first != folders[i - 1].first) {
+        do locked = ::flock(fd, LOCK_EX);
+        while (locked != 0 && errno == EINTR);
+      }
       if (locked == 0)
         fds_.push_back(fd);
       else
@@ -108,6 +126,24 @@ class Folder_Locks {
  private:
   std::vector<int> fds_;
 };
+
+// Creates `name`, a file that did not exist, and makes it known to the
+// signal guard only once it is ours: a name that was taken is another
+// program's file, which a signal must not remove. No signal comes between
+// the two, so none leaves the file behind.
+int create_guarded(const std::string& name, mode_t mode, LX_Unfinished_File* guard) {
+  const LX_Ending_Signals_Held held;
+  const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+  if (fd < 0) return -1;
+  try {
+    *guard = LX_Unfinished_File(name);
+  } catch (...) {
+    ::close(fd);
+    ::unlink(name.c_str());
+    throw;
+  }
+  return fd;
+}
 
 // A name however it is spelt, relative or whole, with "." or "..": whole
 // and normal.
@@ -189,15 +225,10 @@ int LX_Replacement::make_temporary() {
   std::string temporary;
   // Made new, never an existing file or link; private until its mode is
   // set, so a private file's replacement is never readable by others.
-  // Known to the signal guard before it is made: a signal right after
-  // leaves nothing.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
     temporary = LX_Replacement_Temporary_Name(target_);
-    guard_ = LX_Unfinished_File(temporary);
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, replacing ? 0600 : 0666);
-    if (fd >= 0) break;
+    if ((fd = create_guarded(temporary, replacing ? 0600 : 0666, &guard_)) >= 0) break;
     const int error = errno;
-    guard_.Forget();  // not ours
     if (replacing && (error == EACCES || error == EPERM)) {
       // The file may be written (LX_Replacement_Target asked); its folder
       // takes no new file.
@@ -344,8 +375,10 @@ bool LX_Output_Batch::Publish() {
     held_.clear();
     return true;
   }
-  const LX_Ending_Signals_Held held;
+  // The locks first, with the ending signals free to end the wait; then
+  // the renames, with them held until the last file is in place.
   const Folder_Locks locks(held_);
+  const LX_Ending_Signals_Held held;
   bool all = true;
   for (Held& h : held_) {
     if (::rename(h.temporary.c_str(), h.target.c_str()) != 0) {

@@ -123,11 +123,13 @@ class LX_Output_Batch {
   ~LX_Output_Batch();  // drops what was not put in place
 
   // Hands the files held to the enclosing batch, or puts them in place in
-  // the order they were placed, with the ending signals held off and the
-  // folders of the files locked (flock, in name order) until the last is
+  // the order they were placed, with the folders of the files locked
+  // (flock, each folder once however its files spell it) until the last is
   // renamed: of two runs putting the same files in place, one's whole set
-  // is what stays. False when a rename failed: that one is reported and
-  // its temporary removed; the others still go.
+  // is what stays. An ending signal ends the wait for a lock another
+  // program holds; it is held off only while the files are renamed. False
+  // when a rename failed: that one is reported and its temporary removed;
+  // the others still go.
   bool Publish();
   // Removes every file held; their targets stay as they were.
   void Drop();

@@ -1,11 +1,17 @@
 // Files that replace others: the names a signal removes (however many),
-// temporary names within the folder's limit, devices and pipes written
-// into, and batches of files put in place together, a signal held until
-// the last of them is in place and another run's batch of the same files
-// never mixed in.
+// and only once they are ours; temporary names within the folder's limit,
+// devices and pipes written into, and batches of files put in place
+// together, a signal held until the last of them is in place, another
+// run's batch of the same files never mixed in, and each folder locked
+// once however its files spell it.
 #include <fcntl.h>
+#include <linux/audit.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <signal.h>
 #include <sys/mman.h>
+#include <sys/prctl.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
@@ -14,6 +20,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,6 +157,114 @@ TEST(OutputBatch, HeldFilesAreFoundByAnySpellingAndNamedWholeOnce) {
   EXPECT_EQ(read(LX_Output_Content("out/7.rgb")), "7");
   EXPECT_EQ(LX_Output_Content("out/none.rgb"), "out/none.rgb");
   held.Drop();
+}
+
+#if defined(__x86_64__)
+// Traps every exclusive create of a new file's temporary (mode 0666): just
+// before it, another program makes a file at that name, and a signal's
+// handler removes every name known; the create then fails as it would. A
+// later create is made for real (mode 0600, which passes the trap).
+std::atomic<int> creates_trapped{0}, others_removed{0};
+
+void before_exclusive_create(int, siginfo_t*, void* context) {
+  greg_t* registers = static_cast<ucontext_t*>(context)->uc_mcontext.gregs;
+  const auto* name = reinterpret_cast<const char*>(registers[REG_RSI]);
+  if (creates_trapped++ > 0) {
+    registers[REG_RAX] = ::syscall(SYS_openat, registers[REG_RDI], name, registers[REG_RDX], 0600);
+    if (registers[REG_RAX] < 0) registers[REG_RAX] = -errno;
+    return;
+  }
+  const int other = ::open(name, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  if (other >= 0) ::close(other);
+  LX_Remove_Unfinished_Files();
+  if (::access(name, F_OK) != 0) others_removed.store(1);
+  registers[REG_RAX] = -EEXIST;
+}
+
+bool trap_exclusive_creates() {
+  struct sigaction action {};
+  action.sa_sigaction = before_exclusive_create;
+  action.sa_flags = SA_SIGINFO;
+  if (::sigaction(SIGSYS, &action, nullptr) != 0) return false;
+  sock_filter filter[] = {
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, arch)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, AUDIT_ARCH_X86_64, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, __NR_openat, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[2])),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_EXCL, 1, 0),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, args[3])),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, 0666, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_TRAP),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  };
+  sock_fprog program{static_cast<unsigned short>(std::size(filter)), filter};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &program) == 0;
+}
+#endif
+
+// A temporary's name is known to the signal guard only once the exclusive
+// create has made the file ours: a signal that comes while the name is
+// another program's file must leave that file alone.
+TEST(ReplacedFiles, ASignalNeverRemovesAFileThatIsNotYetOurs) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the create is trapped on x86-64 only";
+#else
+  rt_test::TempDir dir;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    if (!trap_exclusive_creates()) ::_exit(7);
+    LX_Replacement file;
+    const int fd = file.Create(dir.str() + "/new.stl");
+    if (fd < 0) ::_exit(3);
+    ::close(fd);
+    ::_exit(others_removed.load() ? 1 : creates_trapped.load() == 2 && file.Place_Now() ? 0 : 4);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  if (WEXITSTATUS(status) == 7) {
+    GTEST_SKIP() << "no seccomp filter here";
+  }
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: a signal removed another program's file";
+  int files = 0;
+  for (const auto& e : fs::directory_iterator(dir.path())) files += e.path().filename() == "new.stl" ? 1 : 10;
+  EXPECT_EQ(files, 11) << "the new file and the other program's";
+#endif
+}
+
+// One folder however the batch's files spell it (relative, whole, with
+// "//", "." or "..", through a link): locked once, so that publishing
+// ends, with every file in place. Run in a child that an alarm ends,
+// should the second lock wait on the first.
+TEST(OutputBatch, OneFolderUnderManySpellingsIsLockedOnce) {
+  rt_test::TempDir dir;
+  fs::create_directories(dir.path() / "out");
+  fs::create_directory_symlink("out", dir.path() / "via");
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::alarm(60);
+    rt_test::ScopedCwd in(dir.path());
+    const std::string whole = dir.str() + "/out";
+    const std::vector<std::string> names = {"out/a", "./out/b", whole + "/c", whole + "//d", whole + "/../out/e",
+                                            "via/f", "out/./g"};
+    LX_Output_Batch together;
+    for (const std::string& name : names)
+      if (!replace(name, name)) ::_exit(3);
+    if (!together.Publish()) ::_exit(4);
+    for (const std::string& name : names)
+      if (read(name) != name) ::_exit(5);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << (WIFSIGNALED(status) ? "publishing never ended" : "status " + std::to_string(status));
 }
 
 // SIGINT every 100 microseconds while batches of files are put in place:
