@@ -7,6 +7,7 @@
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/scene_access.h"
+#include "toolkit/runtime/unfinished_files.h"
 
 std::int16_t Lv_Multithreading_Enabled = 0;
 LX_Global_Locks Lv_Global_Locks = {{0, 0, 0}, 0};
@@ -60,6 +61,11 @@ int LX_T_Num_Processors() {
 
 std::intptr_t LX_T_Create(LX_T_Function function, void* argument) {
   if (!LX_T_Active()) return 0;
+  // Whoever's services make it, the thread starts with the ending signals
+  // held for good: they come to the threads of the run itself, so that the
+  // handler never runs on a helper while the caller forgets a name it
+  // would remove.
+  const LX_Ending_Signals_Held held;
   return send(LX_T_OP_CREATE, reinterpret_cast<std::intptr_t>(function), reinterpret_cast<std::intptr_t>(argument));
 }
 

@@ -16,7 +16,6 @@
 #include <variant>
 
 #include "toolkit/runtime/lumora.h"
-#include "toolkit/runtime/unfinished_files.h"
 
 namespace {
 
@@ -67,9 +66,6 @@ bool start_thread(Thread& t, LX_T_Function function, void* argument) {
     delete start;
     return false;
   }
-  // The thread starts with the ending signals held for good: they come to
-  // the run's own thread, which holds them while it puts files in place.
-  const LX_Ending_Signals_Held held;
   const bool made = pthread_attr_setstacksize(&attr, kStackSize) == 0 && pthread_create(&t.id, &attr, run, start) == 0;
   pthread_attr_destroy(&attr);
   if (!made) delete start;

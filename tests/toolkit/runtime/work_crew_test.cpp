@@ -1,7 +1,8 @@
 // Ordered jobs on the thread layer's workers: made and finished in order on
 // the calling thread whatever the workers, at most a window of them under
-// way, a failure of one job coming out of the run, and a single thread
-// doing everything without thread services.
+// way, a failure of one job coming out of the run, a single thread doing
+// everything without thread services, and helpers that never take the
+// signals that end a run.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +15,7 @@
 
 #include "tests/support/thread_services.h"
 #include "tests/toolkit/runtime/report_capture.h"
+#include "toolkit/runtime/unfinished_files.h"
 #include "toolkit/runtime/work_crew.h"
 
 namespace {
@@ -172,6 +174,36 @@ TEST_F(WorkCrew, HelpersAreMadeOnlyForJobsBeyondTheFirst) {
       EXPECT_GE(test_threads::created, 1) << c.jobs << " jobs";
     }
   }
+}
+
+// Whatever the client's services (these start plain std::threads), every
+// helper starts with the ending signals held: they come to the calling
+// thread, so that their handler never runs on a helper while the caller
+// forgets a name the handler would remove.
+TEST_F(WorkCrew, HelpersNeverTakeTheSignalsThatEndARun) {
+  test_threads::install(4);
+  const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
+  const std::thread::id caller = std::this_thread::get_id();
+  std::mutex lock;
+  int helpers = 0, taking = 0;
+  LX_Run_Ordered(
+      window, [&](std::uint64_t job, std::size_t) { return job < 200; },
+      [&](std::uint64_t job, std::size_t) {
+        std::this_thread::sleep_for(std::chrono::microseconds(20 * (job % 5)));
+        if (std::this_thread::get_id() == caller) return;
+        sigset_t held;
+        ::pthread_sigmask(SIG_BLOCK, nullptr, &held);
+        std::lock_guard hold(lock);
+        ++helpers;
+        for (const int signal_number : kLX_Ending_Signals)
+          if (sigismember(&held, signal_number) != 1) ++taking;
+      },
+      [](std::uint64_t, std::size_t) {});
+  EXPECT_GT(helpers, 0) << "no job ran on a helper";
+  EXPECT_EQ(taking, 0) << "ending signals a helper would take";
+  sigset_t here;
+  ::pthread_sigmask(SIG_BLOCK, nullptr, &here);
+  EXPECT_EQ(sigismember(&here, SIGINT), 0) << "the calling thread takes them";
 }
 
 }  // namespace
