@@ -262,14 +262,7 @@ Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const
   run.wrote = ::poll(&created, 1, 60000) == 1;
   for (const int signal_number : signals) ::kill(pid, signal_number);
   ::close(watch);
-  for (int tries = 0; tries < 30000 && !run.ended; ++tries) {
-    run.ended = ::waitpid(pid, &run.wait_status, WNOHANG) == pid;
-    if (!run.ended) ::usleep(1000);
-  }
-  if (!run.ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &run.wait_status, 0);
-  }
+  run.ended = Wait_Within(pid, 30, &run.wait_status);
   return run;
 }
 
@@ -294,6 +287,16 @@ Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, co
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment) {
   return run_program(program, arguments, directory, environment, -1);
+}
+
+bool Wait_Within(int pid, int seconds, int* wait_status) {
+  for (long waited = 0; waited < seconds * 1000L; ++waited) {
+    if (::waitpid(pid, wait_status, WNOHANG) == pid) return true;
+    ::usleep(1000);
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, wait_status, 0);
+  return false;
 }
 
 Run_Result Run_Vx_Piped(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

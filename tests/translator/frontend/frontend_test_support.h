@@ -70,6 +70,10 @@ inline void Write_Empty_Option_Files(const Scratch_Dir& dir) { Write_Empty_Optio
 // place of the variables of those names (vx_test::Program_Environment).
 Run_Result Run_Vx(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                   const std::vector<std::string>& environment = {});
+// Waits for the process `pid` to end, killing it (SIGKILL) should it not
+// end within `seconds`, so that a run that hangs fails its test instead of
+// blocking it: whether it ended by itself. `wait_status` is waitpid's.
+bool Wait_Within(int pid, int seconds, int* wait_status);
 // Runs vx as Run_Vx does, as a user whom file modes bind
 // (tests/support/unprivileged.h): as "nobody" when this process is root,
 // in `directory` (a vx_test::Unprivileged_Folder) handed over to that user

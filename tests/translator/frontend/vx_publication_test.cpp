@@ -1,0 +1,239 @@
+// A run of vx always ends, whatever its files meet when they are put in
+// place: every writer of this build with every kind of texture map (one
+// it converts, one copied as it stands, one that cannot be decoded) into
+// every kind of output place; a folder another program holds locked, which
+// Ctrl-C or SIGTERM still ends; and an output that is one of the run's
+// inputs, refused whatever that input is (a file, a named pipe, a link).
+// Every run is killed should it not end, so that a hang fails its test.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "frontend_test_support.h"
+#include "translator/frontend/format_keywords.h"
+
+namespace fs = std::filesystem;
+
+using vx_test_support::Read_File;
+using vx_test_support::Run_Result;
+using vx_test_support::Scratch_Dir;
+using vx_test_support::Write_File;
+
+namespace {
+
+// A run that takes more than this has hung (a run here takes well under a
+// second, also in the sanitizer build on a busy machine).
+constexpr int kHung = 60;
+
+bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// The temporary files left anywhere under `folder`.
+std::vector<std::string> temporaries_under(const fs::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& e : fs::recursive_directory_iterator(folder))
+    if (contains(e.path().filename().string(), ".vxtmp-")) left.push_back(e.path().string());
+  return left;
+}
+
+// Whether `folder` holds a file named `stem` with some extension.
+bool holds_stem(const fs::path& folder, const std::string& stem) {
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.path().stem() == stem) return true;
+  return false;
+}
+
+class VxPublication : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    fs::create_directories(dir / "maps");
+    const Run_Result made =
+        vx_test_support::Run_Program("/usr/bin/python3", {MAKE_MAPPED_QUADS, (dir / "maps").string()}, dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+  }
+  // A folder of its own for vx to run in, with no option files to read.
+  fs::path home(const std::string& name) {
+    const fs::path folder = dir / name;
+    fs::create_directories(folder);
+    vx_test_support::Write_Empty_Option_Files(folder);
+    return folder;
+  }
+  Scratch_Dir dir;
+};
+
+// The scene maps a Targa image (converted), a TIFF and a PNG image (copied
+// as they stand by the writers that keep the type) and two images that
+// cannot be decoded (random bytes, a Targa cut short); each writer writes
+// it into the working folder, into -od folders spelt plainly, absolutely
+// and with a closing slash, and as an -of name with a folder. Each run
+// ends with its files in place and no temporary file anywhere.
+TEST_F(VxPublication, EveryWriterWithEveryKindOfMapIntoEveryPlaceEnds) {
+  struct Place {
+    const char* what;
+    std::string option;  // "" for none; "@" stands for the run's folder
+    const char* folder;
+    const char* stem;
+  };
+  const Place places[] = {
+      {"the working folder", "", ".", "quads"},
+      {"-od = out", "-od=out", "out", "quads"},
+      {"-od = /absolute/out", "-od=@/abs", "abs", "quads"},
+      {"-od = out/", "-od=slash/", "slash", "quads"},
+      {"-of = dir/x", "-of=dir/x", "dir", "x"},
+  };
+  // Each run in a folder of its own.
+  const auto start = [&](const std::string& writer, std::size_t place) {
+    const fs::path folder = home(writer + "/" + std::to_string(place));
+    std::vector<std::string> arguments = {"-o=" + writer};
+    if (std::string option = places[place].option; !option.empty()) {
+      if (const std::size_t at = option.find('@'); at != std::string::npos) option.replace(at, 1, folder.string());
+      arguments.push_back(option);
+    }
+    arguments.push_back("../../maps/quads.obj");
+    return vx_test_support::Start_Vx(arguments, folder, vx_test::Vx_Environment(folder), (folder / "err").string());
+  };
+  // False when the writer is not in this build: vx refuses it before it
+  // reads anything.
+  const auto check = [&](const std::string& writer, std::size_t place, int pid) {
+    const Place& p = places[place];
+    const fs::path folder = dir / writer / std::to_string(place);
+    SCOPED_TRACE(writer + " into " + p.what);
+    int status = -1;
+    const bool ended = pid > 0 && vx_test_support::Wait_Within(pid, kHung, &status);
+    const std::string err = Read_File(folder / "err");
+    EXPECT_TRUE(ended) << "the run did not end\n" << err;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && contains(err, "option is not available in this build"))
+      return false;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << err;
+    EXPECT_TRUE(holds_stem(folder / p.folder, p.stem)) << err;
+    return true;
+  };
+  int writers = 0;
+  for (const Format_Keyword& format : kExportFormatKeywords) {
+    const std::string writer = format.keyword;
+    if (!check(writer, 0, start(writer, 0))) continue;
+    ++writers;
+    for (std::size_t place = 1; place < std::size(places); ++place)
+      EXPECT_TRUE(check(writer, place, start(writer, place)));
+    EXPECT_EQ(temporaries_under(dir / writer), std::vector<std::string>()) << writer;
+  }
+  EXPECT_EQ(temporaries_under(dir / "maps"), std::vector<std::string>());
+  EXPECT_GE(writers, 10) << "the writers of this build";
+}
+
+// Whether `pid` waits for a lock it asked for (/proc/locks shows the
+// waiting request with "->").
+bool waits_for_lock(int pid) {
+  std::ifstream locks("/proc/locks");
+  const std::string owner = " " + std::to_string(pid) + " ";
+  for (std::string line; std::getline(locks, line);)
+    if (contains(line, "->") && contains(line, owner)) return true;
+  return false;
+}
+
+// Another program holds the output folder locked (as `flock out sleep 30`
+// does): the run waits for it, and Ctrl-C or SIGTERM ends the wait and the
+// run as they end a run anywhere else, the old files kept and no temporary
+// file left.
+TEST_F(VxPublication, ARunWhoseFolderAnotherProgramHoldsEndsOnASignal) {
+  const fs::path folder = home("held");
+  int checked = 0;
+  for (const int signal_number : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal_number);
+    fs::remove_all(folder / "out");
+    Write_File(folder / "out" / "quads.obj", "old obj");
+    Write_File(folder / "out" / "quads.mtl", "old mtl");
+    const int held = ::open((folder / "out").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    const int pid = vx_test_support::Start_Vx({"-o=wave", "-od=out", "../maps/quads.obj"}, folder,
+                                              vx_test::Vx_Environment(folder));
+    ASSERT_GT(pid, 0);
+    int status = 0;
+    bool ended = false;
+    // Until vx waits for the lock (or has ended some other way).
+    for (long tries = 0; tries < kHung * 1000L && !ended && !waits_for_lock(pid); ++tries) {
+      ended = ::waitpid(pid, &status, WNOHANG) == pid;
+      if (!ended) ::usleep(1000);
+    }
+    ASSERT_FALSE(ended) << "vx ended before it waited for the folder, status " << status;
+    ASSERT_TRUE(waits_for_lock(pid));
+    ::kill(pid, signal_number);
+    ended = vx_test_support::Wait_Within(pid, kHung, &status);
+    ::close(held);
+    EXPECT_TRUE(ended) << "the signal did not end the wait";
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal_number) << "status " << status;
+    EXPECT_EQ(Read_File(folder / "out" / "quads.obj"), "old obj");
+    EXPECT_EQ(Read_File(folder / "out" / "quads.mtl"), "old mtl");
+    EXPECT_EQ(temporaries_under(folder), std::vector<std::string>());
+    ++checked;
+  }
+  EXPECT_EQ(checked, 2);
+}
+
+const std::string kTriangle = "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n";
+
+// Feeds `text` to the named pipe `pipe` once `pid` opens it for reading;
+// false when `pid` ended first or never opened it.
+bool feed_pipe(const fs::path& pipe, const std::string& text, int pid) {
+  for (long tries = 0; tries < kHung * 1000L; ++tries) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+      ::close(fd);
+      return written;
+    }
+    int status = 0;
+    if (errno != ENXIO || ::waitpid(pid, &status, WNOHANG) == pid) return false;
+    ::usleep(1000);
+  }
+  return false;
+}
+
+// An output named as one of the run's inputs is refused, whatever that
+// input is: a file, a link to it, a named pipe (read into a private copy,
+// which must not hide it), a link to a named pipe. The run ends with
+// status 1 and the input stays as it was.
+TEST_F(VxPublication, AnOutputThatIsAnInputIsRefusedWhateverTheInputIs) {
+  const fs::path folder = home("inputs");
+  Write_File(folder / "tri.obj", kTriangle);
+  ASSERT_EQ(::mkfifo((folder / "p.obj").c_str(), 0600), 0);
+  ASSERT_EQ(::mkfifo((folder / "q.obj").c_str(), 0600), 0);
+  fs::create_symlink("tri.obj", folder / "link.obj");
+  fs::create_symlink("q.obj", folder / "pipelink.obj");
+  struct Case {
+    const char* input;
+    const char* pipe;  // the named pipe the input reads, or null
+  };
+  const Case cases[] = {{"tri.obj", nullptr}, {"link.obj", nullptr}, {"p.obj", "p.obj"}, {"pipelink.obj", "q.obj"}};
+  int checked = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const std::string err = (dir / "err").string();
+    const int pid = vx_test_support::Start_Vx({"-i=wave", "-o=wave", c.input}, folder, vx_test::Vx_Environment(folder), err);
+    ASSERT_GT(pid, 0);
+    if (c.pipe) {
+      EXPECT_TRUE(feed_pipe(folder / c.pipe, kTriangle, pid)) << "vx did not read the pipe";
+    }
+    int status = 0;
+    EXPECT_TRUE(vx_test_support::Wait_Within(pid, kHung, &status)) << "vx did not end";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << "status " << status;
+    EXPECT_TRUE(contains(Read_File(err), "is one of the input files of this run")) << Read_File(err);
+    EXPECT_EQ(Read_File(folder / "tri.obj"), kTriangle);
+    EXPECT_EQ(fs::status(folder / c.input).type(), c.pipe ? fs::file_type::fifo : fs::file_type::regular);
+    ++checked;
+  }
+  EXPECT_EQ(checked, 4);
+  EXPECT_EQ(temporaries_under(folder), std::vector<std::string>());
+}
+
+}  // namespace
