@@ -183,6 +183,26 @@ TEST_F(Iges_Surfaces, AnEntityReachedThroughAnotherKeepsItsOwnMatrix) {
   const char right_10[] = "124,1.,0.,0.,10.,0.,1.,0.,0.,0.,0.,1.,0.;";
   const char up_10[] = "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,10.;";
   const char loop[] = "106,2,5,0.1,0.1,0.,0.9,0.1,0.,0.9,0.9,0.,0.1,0.9,0.,0.1,0.1,0.;";
+  // A 144 moved right by 10 on a unit square scaled by 2, its outer loop
+  // in (u, v); with a hole, the 142 at 13 (given in model space only).
+  auto square = [&](const char* trimmed) {
+    return std::vector<Entity>{{144, trimmed, 0, "00000000", 0, 0, -1, 11},
+                               {128, unit_square, 0, "00010000", 0, 0, -1, 9},
+                               {142, "142,0,3,7,0,1;", 0, "00010500"},
+                               {106, loop, 12, "00010500"},
+                               {124, twice},
+                               {124, right_10},
+                               {142, "142,0,3,0,15,1;", 0, "00010500"},
+                               {110, "110,0.,0.,0.,1.,1.,0.;", 0, "00010000"}};
+  };
+  // A 144 on the plane z = 0 moved up by 10, bounded by the 142 at 7.
+  auto plane = [&](const char* on_surface, const char* circle) {
+    return std::vector<Entity>{{144, "144,3,1,0,7;"},
+                               {108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", 0, "00010000", 0, 0, -1, 5},
+                               {124, up_10},
+                               {142, on_surface, 0, "00010500"},
+                               {100, circle, 0, "00010000"}};
+  };
   const struct Case {
     const char* what;
     std::vector<Entity> file;
@@ -190,37 +210,13 @@ TEST_F(Iges_Surfaces, AnEntityReachedThroughAnotherKeepsItsOwnMatrix) {
     int loops;
     double lo[3], hi[3];
   } cases[] = {
-      {"a 128 scaled by 2 under a 144 moved right by 10",
-       {{144, "144,3,1,0,5;", 0, "00000000", 0, 0, -1, 11},
-        {128, unit_square, 0, "00010000", 0, 0, -1, 9},
-        {142, "142,0,3,7,0,1;", 0, "00010500"},
-        {106, loop, 12, "00010500"},
-        {124, twice},
-        {124, right_10}},
-       "nurb patch (trimmed) (1)", 1, {10, 0, 0}, {12, 2, 0}},
-      {"the same with a hole that cannot be read: the untrimmed base",
-       {{144, "144,3,1,1,5,13;", 0, "00000000", 0, 0, -1, 11},
-        {128, unit_square, 0, "00010000", 0, 0, -1, 9},
-        {142, "142,0,3,7,0,1;", 0, "00010500"},
-        {106, loop, 12, "00010500"},
-        {124, twice},
-        {124, right_10},
-        {142, "142,0,3,0,15,1;", 0, "00010500"},
-        {110, "110,0.,0.,0.,1.,1.,0.;", 0, "00010000"}},
-       "nurb patch (1)", 0, {10, 0, 0}, {12, 2, 0}},
-      {"a plane moved up by 10 under a 144, bounded by a circle in model space",
-       {{144, "144,3,1,0,7;"},
-        {108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", 0, "00010000", 0, 0, -1, 5},
-        {124, up_10},
-        {142, "142,0,3,0,9,2;", 0, "00010500"},
-        {100, "100,10.,0.,0.,1.,0.,1.,0.;", 0, "00010000"}},
+      {"a 128 scaled by 2 under a 144 moved right by 10", square("144,3,1,0,5;"), "nurb patch (trimmed) (1)", 1,
+       {10, 0, 0}, {12, 2, 0}},
+      {"the same with a hole that cannot be read: the untrimmed base", square("144,3,1,1,5,13;"), "nurb patch (1)", 0,
+       {10, 0, 0}, {12, 2, 0}},
+      {"a plane bounded by a circle in model space", plane("142,0,3,0,9,2;", "100,10.,0.,0.,1.,0.,1.,0.;"),
        "trimmed plane (trimmed) (1)", 1, {-1, -1, 10}, {1, 1, 10}},
-      {"the same bounded by a circle in the plane's own coordinates",
-       {{144, "144,3,1,0,7;"},
-        {108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", 0, "00010000", 0, 0, -1, 5},
-        {124, up_10},
-        {142, "142,0,3,9,0,2;", 0, "00010500"},
-        {100, "100,0.,0.,0.,1.,0.,1.,0.;", 0, "00010500"}},
+      {"a plane bounded by a circle in its own coordinates", plane("142,0,3,9,0,2;", "100,0.,0.,0.,1.,0.,1.,0.;"),
        "trimmed plane (trimmed) (1)", 1, {-1, -1, 10}, {1, 1, 10}},
       {"a surface of revolution whose axis is moved right by 5",
        {{120, "120,3,5,0.,6.283185307;"},
