@@ -100,13 +100,13 @@ std::span<const char* const> demanded_extensions(Format_Code format) {
 // What became of a Lumscript input.
 enum class Script_Run { not_run, with_errors, ran };
 
-// Says why an input could not be found or opened.
 // The end of an input that was not read, whatever said why before.
 void report_input_not_read(const std::string& shown) {
   std::fflush(stdout);
   std::fprintf(stderr, "Error reading from input file '%s'.\n", shown.c_str());
 }
 
+// Says why an input could not be found or opened.
 void report_unreadable_input(const std::string& path) {
   const int cause = Input_Unreadable_Cause(path);
   std::fflush(stdout);
