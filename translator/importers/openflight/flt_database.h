@@ -5,9 +5,11 @@
 // colour, material, texture and light-source palettes.
 //
 // A database is read whole into memory and checked once: a record shorter
-// than its own header or running past the end of the file, a first record
-// that is no header, or push levels nested deeper than kFltMaxDepth refuse
-// the database. A stray pop or missing final pops end the tree there.
+// than its own header or running past the end of the file, or a first
+// record that is no header refuse the database. Push levels nest as deep as
+// the file holds them (any depth our writer writes): the reader and the
+// walk keep stacks of their own, never the call stack. A stray pop or
+// missing final pops end the tree there.
 // Every field is read through the bounded cursor and only within its
 // record's length: a field past it is absent. Vertex-list entries that do
 // not name a vertex record inside the vertex palette are dropped; an
@@ -77,9 +79,6 @@ inline std::int32_t fltData(int static_code) { return FltDataCodeMap[static_cast
 inline std::int32_t fltRecord(int static_code) {
   return FltRecordCodeMap[static_cast<std::size_t>(static_code - 256)];
 }
-
-// Push levels (subface levels included) a database may nest.
-inline constexpr int kFltMaxDepth = 1000;
 
 // A node of the open database (a header, group, object, polygon, vertex,
 // light source or palette entry); valid until mgCloseDb.

@@ -112,6 +112,15 @@ TEST_F(Flt_Import, HeaderGroupObjectChainInYUpAxes) {
   expect_vector(moved->normals.values[0], 0, 1, 0, "moved normal");
 }
 
+// Push levels nest as deep as the file holds them.
+TEST_F(Flt_Import, AChainOfTenThousandLevelsIsReadWhole) {
+  ASSERT_EQ(import("deep.flt"), 0) << out;
+  ASSERT_NE(mesh_of("leaf"), nullptr);
+  EXPECT_EQ(parent_of("leaf"), "g9999");
+  EXPECT_EQ(parent_of("g5000"), "g4999");
+  EXPECT_EQ(parent_of("g0"), "db");
+}
+
 TEST_F(Flt_Import, PolygonsRightUnderTheHeaderMakeAMeshThere) {
   ASSERT_EQ(import("osg_like.flt"), 0) << out;
   const auto polygons = polygons_of("db");
@@ -348,7 +357,6 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(Damaged{"truncated.flt", 1, "Error reading file"},
                     Damaged{"zero_length.flt", 1, "shorter than its header"},
                     Damaged{"long_length.flt", 1, "runs past the end"},
-                    Damaged{"deep.flt", 1, "nest too deep"},
                     Damaged{"replicate_65535.flt", 0, "is cut from 65536 to 1024 copies"}));
 
 TEST_F(Flt_Import, AStrayPopEndsTheTree) {
