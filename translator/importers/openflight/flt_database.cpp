@@ -144,6 +144,7 @@ struct Database {
   std::unordered_map<std::int32_t, std::uint32_t> textures;    // pattern index -> palette entry
   std::uint32_t colour_palette = 0, colour_palette_length = 0;  // 0: none
   std::int32_t revision = 0;
+  FltFileEnd end;
 };
 
 std::unique_ptr<Database> db_;
@@ -204,11 +205,17 @@ class Reader {
     levels_.push_back({0, false});
     reserve();
     while (pos < b.size()) {
-      if (b.size() - pos < 4) return fail(why, "a record is shorter than its header");
+      // A record the end of the file cuts off: the file is cut short there.
+      const bool cut = b.size() - pos < 4 || static_cast<std::size_t>(b[pos + 2] << 8 | b[pos + 3]) > b.size() - pos;
+      if (cut) {
+        if (pos == 0 || d_.nodes.size() <= 1)
+          return fail(why, "a record runs past the end of the file, and nothing whole comes before it");
+        d_.end.cut_record = pos;
+        break;
+      }
       const std::uint16_t op = static_cast<std::uint16_t>(b[pos] << 8 | b[pos + 1]);
       const std::uint16_t length = static_cast<std::uint16_t>(b[pos + 2] << 8 | b[pos + 3]);
       if (length < 4) return fail(why, "a record is shorter than its header");
-      if (length > b.size() - pos) return fail(why, "a record runs past the end of the file");
       const auto at = static_cast<std::uint32_t>(pos);
       pos += length;
       if (skipping_) {
@@ -216,8 +223,12 @@ class Reader {
         if (op == kOpPopExtension || op == kOpPopAttribute) --skipping_;
         continue;
       }
-      if (!record(op, at, length)) break;  // a stray pop ends the tree
+      if (!record(op, at, length)) {
+        stray_pop_ = true;  // it ends the tree
+        break;
+      }
     }
+    if (!stray_pop_) d_.end.open_levels = static_cast<std::uint32_t>(levels_.size() - 1) + skipping_;
     finish();
     return true;
   }
@@ -552,7 +563,8 @@ class Reader {
   std::vector<Reference> references_;
   std::unordered_set<std::int32_t> taken_;  // nodes a reference made an instance
   std::uint32_t palette_start_ = 0, palette_end_ = 0;
-  int skipping_ = 0;
+  std::uint32_t skipping_ = 0;
+  bool stray_pop_ = false;
 };
 
 mgrec* node_at(std::int32_t i) {
@@ -731,6 +743,8 @@ mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::strin
 }
 
 void mgCloseDb(mgrec*) { db_.reset(); }
+
+FltFileEnd mgFileEnd() { return db_ ? db_->end : FltFileEnd{}; }
 
 int mgWalk(mgrec* start, mgwalkfunc pre, mgwalkfunc, void* user_data, unsigned flags) {
   if (!db_ || !start || !pre) return 0;
