@@ -1,7 +1,8 @@
 // Inputs whose reads fail, through the real vx program under strace's fault
 // injection (EIO from a given read of the file on): a read error is no end
-// of the file for any reader that reads by lines. The run names the file
-// and the cause, ends with status 1 and leaves the old output as it was.
+// of the file for any reader that reads by lines, nor for OpenFlight's
+// reader of whole files. The run names the file and the cause, ends with
+// status 1 and leaves the old output as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,6 +58,8 @@ TEST(VxReadErrors, AFailedReadIsNoEndOfTheFile) {
   for (int i = 0; i < 300000; ++i) padding += "ShadowOptions 0\n";
   Write_File(dir / "scene.lws", "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\n" + padding);
   Write_File(dir / "big.stl", ascii_stl(40000));
+  // An OpenFlight header record of 324 bytes, read whole at once.
+  Write_File(dir / "db.flt", std::string("\0\1\x01\x44", 4) + std::string(320, '\0'));
   struct Case {
     const char* what;
     const char* input;
@@ -70,6 +73,7 @@ TEST(VxReadErrors, AFailedReadIsNoEndOfTheFile) {
       {"its material library", "lib.obj", "lib.mtl", "wave", 1, "Wavefront material"},
       {"LightWave scene", "scene.lws", "scene.lws", "lw", 3, "LightWave"},
       {"ASCII STL", "big.stl", "big.stl", "stl", 3, "Stereo Lithography"},
+      {"OpenFlight", "db.flt", "db.flt", "flt", 1, "OpenFlight"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 
 namespace {
 
@@ -724,9 +725,13 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
     std::memcpy(db_->bytes.data() + got, c.Here(), c.Size());
     got += c.Size();
   }
-  if (got != size || file.Error()) {
+  if (file.Error()) {
     db_.reset();
-    if (why) *why = "the file cannot be read";
+    LX_Read_Failed("OpenFlight", path, file.Error_Number());
+  }
+  if (got != size) {
+    db_.reset();
+    if (why) *why = "the file ended before its size while it was read";
     return nullptr;
   }
   return open_bytes(why);

@@ -94,7 +94,9 @@ inline constexpr unsigned MWALK_NORDONLY = 8;
 
 void mgInit(int* argc, char** argv);
 // The header node of the database, or null when the file cannot be read
-// (why, when given, receives the reason).
+// (why, when given, receives the reason). A read that fails is no end of
+// the file: it is reported with its cause and ends the import
+// (LX_Read_Failed).
 mgrec* mgOpenDb(const char* path, std::string* why = nullptr);
 // The same for bytes in memory (the name serves the messages).
 mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::string* why = nullptr);
