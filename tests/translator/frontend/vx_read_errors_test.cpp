@@ -1,8 +1,9 @@
 // Inputs whose reads fail, through the real vx program under strace's fault
 // injection (EIO from a given read of the file on): a read error is no end
-// of the file for any reader that reads by lines or by blocks, nor for the
-// probes that find a file's format. The run names the file and the cause,
-// ends with status 1 and leaves the old output as it was.
+// of the file for any reader that reads by lines or by blocks, nor for
+// OpenFlight's reader of whole files, nor for the probes that find a file's
+// format. The run names the file and the cause, ends with status 1 and
+// leaves the old output as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -67,6 +68,8 @@ TEST(VxReadErrors, AFailedReadIsNoEndOfTheFile) {
                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()})
                 .status,
             0);
+  // An OpenFlight header record of 324 bytes, read whole at once.
+  Write_File(dir / "db.flt", std::string("\0\1\x01\x44", 4) + std::string(320, '\0'));
   struct Case {
     const char* what;
     const char* input;
@@ -88,6 +91,7 @@ TEST(VxReadErrors, AFailedReadIsNoEndOfTheFile) {
       // No format given: the probes cannot read it.
       {"DXF to be detected", "drawing_lf.dxf", "drawing_lf.dxf", nullptr, 1, "input"},
       {"binary scene file to be detected", "lib.bdf", "lib.bdf", nullptr, 1, "input"},
+      {"OpenFlight", "db.flt", "db.flt", "flt", 1, "OpenFlight"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
