@@ -279,8 +279,8 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   }
   finish_walk_tree(&walk);
   wave_obj = nullptr;
-  // The files stay when an image fails: whole, but naming an image that is
-  // missing, so the export fails.
+  // An image that fails fails the export: the files, which name it, are
+  // not put in place either.
   const bool images = failed || stopped || LX_Wavefront_Bitmap_Count() == 0 || LX_Wavefront_Convert_Bitmaps();
   LX_Wavefront_Free_Bitmap_List();
   LX_Wavefront_Forget_Material_Names();
@@ -288,7 +288,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   const bool ok = !failed && !stopped && !obj.Failed() && !mtl.Failed();
   bool written = obj.Close(ok);
   if (wave_out.output_material_file) written = mtl.Close(written) && written;
-  if (written)
+  if (written && images)
     written = together.Publish();
   else
     together.Drop();
