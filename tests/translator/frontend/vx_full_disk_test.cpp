@@ -104,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", true}),
     [](const ::testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.name); });
 
+// A rendered frame and a shadow map written to its file: each failure
+// names the file and the cause, as a scene file's does, and leaves no
+// file.
+TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
+  Write_File(dir / "lit.scr",
+             "camera cam (lookfrom = (0, 6, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+             "define object ground { polygon vertex -4 0 4 4 0 4 4 0 -4 -4 0 -4 end }\n"
+             "define object tri { polygon vertex -1 1 0 1 1 0 0 2 0 end }\n"
+             "add instance (g1, ground);\nattach (childinstance = g1);\n"
+             "add instance (t1, tri);\nattach (childinstance = t1);\n"
+             "light lamp (model = spot, shinefrom = (-3, 6, 3), shineat = (0, 0, 0), cutoff = 40, delta = 5, "
+             "intensity = 0.8, shadowtype = shadowmap, shadowmap default (enabled = on, shadowmapsize = 2048, "
+             "useglobalvalues = off, shadowmapfilename = \"lamp.shd\"));\n"
+             "outputdriver w (file = (tiff, \"frame.tif\"));\n"
+             "option (confirm (shadowmaps = off));\n"
+             "option (renderlevel = zbuffer, resolution = (320, 240));\nshow;\n"
+             "flush (shadowmaps, light = lamp);\nquit;\n");
+  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-i=lm_scr", "-o=stl", "lit.scr"}, dir.path,
+                                                               kFileLimit,
+                                                               {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_NE(r.status, 0);
+  for (const char* file : {"frame.tif", "lamp.shd"}) {
+    EXPECT_NE(r.err.find(std::string("'") + file + "' failed: " + std::strerror(EFBIG)), std::string::npos)
+        << file << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir / file)) << file;
+  }
+}
+
 struct Image_Case {
   const char* name;
   const char* keyword;
