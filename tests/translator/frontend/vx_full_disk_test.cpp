@@ -152,20 +152,6 @@ std::string tiny_targa() {
   return tga + std::string(12, '\x40');
 }
 
-// An OBJ of n by n quads mapped with wood.tga.
-std::string textured_grid(int n) {
-  std::string obj = "mtllib box.mtl\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl wood\n";
-  for (int j = 0; j <= n; ++j)
-    for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const int a = j * (n + 1) + i + 1;
-      obj += "f " + std::to_string(a) + "/1 " + std::to_string(a + 1) + "/2 " + std::to_string(a + n + 2) + "/3 " +
-             std::to_string(a + n + 1) + "/4\n";
-    }
-  return obj;
-}
-
 // A run's files go in place all together or not at all: where the
 // converted image cannot be written the scene file (which fits) is not
 // written either, and where the scene file cannot be the image (which
@@ -186,7 +172,7 @@ TEST_P(FullDiskImage, NoFileOfAFailedExportIsPutInPlace) {
     SCOPED_TRACE(part.what);
     fs::remove_all(dir / "out");
     Write_File(dir / "out" / c.image, "old image");
-    Write_File(dir / "box.obj", textured_grid(part.quads));
+    Write_File(dir / "box.obj", "mtllib box.mtl\nusemtl wood\n" + vx_test_support::Grid_Obj(part.quads, true));
     Write_File(dir / "wood.tga", part.image);
     const Run_Result r = vx(c.keyword, c.options, "box.obj");
     EXPECT_EQ(r.status, 1) << r.err;
