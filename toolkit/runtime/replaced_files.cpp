@@ -157,9 +157,12 @@ int put_in_place(const std::string& temporary, const std::string& target, bool k
       ::unlink(backup.c_str());
       return error;
     }
-    if (errno == EEXIST && attempt < 10) continue;  // taken since it was looked for
-    if (::rename(target.c_str(), backup.c_str()) != 0) {
-      const int error = errno;
+    const int link_error = errno;
+    if (link_error == EEXIST && attempt < 10) continue;  // taken since it was looked for
+    // A file system without links: moved aside, then replaced.
+    const bool moved = link_error != EEXIST && ::rename(target.c_str(), backup.c_str()) == 0;
+    if (!moved) {
+      const int error = link_error == EEXIST ? EEXIST : errno;
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_RENAME", caller, target.c_str(), backup.c_str(),
                       std::strerror(error));
       *backup_failed = true;

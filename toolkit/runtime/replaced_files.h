@@ -160,9 +160,9 @@ class LX_Output_Batch {
 // replaces under the first free backup name beside it (LX_Free_Backup_Name:
 // ".bak", ".bk1" ...), moved there in the step that puts the new file in
 // place (when its batch is put in place): a run that fails, or writes
-// nothing at `path`, leaves the file under its own name. A file made new, and a device
-// written into, have none. A backup that cannot be made is reported, and
-// the file is then not replaced.
+// nothing at `path`, leaves the file under its own name. A file made new,
+// and a device written into, have none. A backup that cannot be made is
+// reported, and the file is then not replaced.
 class LX_Backup_When_Replaced {
  public:
   explicit LX_Backup_When_Replaced(const std::string& path);
