@@ -25,6 +25,7 @@
 #include "dbdk/dk_host.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
+#include "dbdk/dk_stream.h"
 #include "dbdk/dk_tokens.h"
 
 namespace {
@@ -44,27 +45,23 @@ void freshDictionary(SI_ElemDict* dict) {
 
 int si_dbSceneSaveDictionary(SI_ElemDict* dict, SI_DbInfo* db, SI_Elem* scene, int overwrite) {
   if (!dict || !db || !scene || !scene->fileName) return 0;
+  // With the cause when a file could not be written (a full disk).
+  auto notSaved = [&](const char* at, int cause) {
+    std::fprintf(stderr, "DK_dbSceneSave - ERROR: couldn't save scene %s at %s%s%s\n",
+                 scene->fileName->fullName ? scene->fileName->fullName : "", at ? at : "", cause ? ": " : "",
+                 cause ? std::strerror(cause) : "");
+    return 0;
+  };
   std::int16_t ask = 1;
   const int checked = SI_dbCheckWriteDescriptionFile(db, dict, &SI_RD, SIDK_GlbScn, static_cast<std::int16_t>(overwrite), &ask);
-  if (!checked || !si_elemdictSafeSubDir(scene->fileName->subDir)) {
-    std::fprintf(stderr, "DK_dbSceneSave - ERROR: couldn't save scene %s at %s\n",
-                 scene->fileName->fullName ? scene->fileName->fullName : "",
-                 db->currentChapterPath ? db->currentChapterPath : "");
-    return 0;
-  }
+  if (!checked || !si_elemdictSafeSubDir(scene->fileName->subDir)) return notSaved(db->currentChapterPath, 0);
   SI_elemdictChangeDscName(dict, 0, scene->fileName->name, 1, 0, nullptr);
   si_elemdictCheckSetupElem(dict);
   // The description names every element: it is written only once they all are.
-  if (!SI_elemdictSaveElements(dict, db, 0, 1, -1, &ask)) {
-    std::fprintf(stderr, "DK_dbSceneSave - ERROR: couldn't save scene %s at %s\n", scene->fileName->fullName,
-                 db->path ? db->path : "");
-    return 0;
-  }
-  if (!SI_dbWriteDescriptionFile(db, dict, &SI_RD, SIDK_GlbScn, 0, 0)) {
-    std::fprintf(stderr, "DK_dbSceneSave - ERROR: couldn't save scene %s at %s\n", scene->fileName->fullName,
-                 db->currentChapterPath ? db->currentChapterPath : "");
-    return 0;
-  }
+  if (!SI_elemdictSaveElements(dict, db, 0, 1, -1, &ask)) return notSaved(db->path, 0);
+  DK_streamClearSaveError();
+  if (!SI_dbWriteDescriptionFile(db, dict, &SI_RD, SIDK_GlbScn, 0, 0))
+    return notSaved(db->currentChapterPath, DK_streamSaveError());
   return 1;
 }
 

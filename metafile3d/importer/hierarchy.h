@@ -20,3 +20,5 @@ void QD3D_Begin_Group(std::int32_t group_tag, std::int32_t depth);
 void QD3D_End_Group(std::int32_t depth);
 // Levels in use.
 std::uint16_t QD3D_StackDepth();
+// BeginGroups read whose EndGroup has not come yet.
+std::size_t QD3D_OpenGroups();

@@ -210,6 +210,12 @@ int read_metafile(const char* path) {
   code = object_loop(file_length);
   if (code == kMF3D_NoMoreObjects) code = 0;
   if (code == 0 && qd3d_objectHolder) OutputObject(qd3d_objectHolder, qd3d_indent_level);
+  // Groups the file never ends: it is cut short (what it holds is kept).
+  if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open)
+    Import_IO_Report_Error(LX_WARNING, LX_Format("3DMF file '%s' is cut short: it ends inside %zu group%s, without "
+                                                 "%s EndGroup%s; what it holds is read.\n",
+                                                 path, open, open == 1 ? "" : "s", open == 1 ? "its" : "their",
+                                                 open == 1 ? "" : "s"));
   if (qd3d_print_statistics) qd3d_print_parse_statistics();
   const std::int32_t closed = close_stream();
   if (closed != 0) {

@@ -122,6 +122,8 @@ QD3D_Hier_Element* QD3D_GetStackTop() { return qd3d_hier_stack.empty() ? nullptr
 
 std::uint16_t QD3D_StackDepth() { return static_cast<std::uint16_t>(qd3d_hier_stack.size()); }
 
+std::size_t QD3D_OpenGroups() { return qd3d_open_groups.size(); }
+
 void QD3D_FreeHierarchyStack() {
   while (QD3D_PopStack()) {
   }

@@ -100,10 +100,11 @@ struct Export_Run {
     {
       // Every file the export puts in place (a scene and its material
       // library, objects, converted images) goes in place together at the
-      // end, with no signal between two of them.
+      // end, with no signal between two of them, and only when the whole
+      // export succeeded: a failed one leaves every old file as it was.
       LX_Output_Batch together;
       result = lx_export_dispatch(format, names, values, &own);
-      if (!together.Publish()) result = 1;
+      if (result == 0 && !together.Publish()) result = 1;
     }
     if (result == 0) {
       stats.objects += own.objects;

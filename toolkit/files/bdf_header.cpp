@@ -75,6 +75,7 @@ int LX_BDF_Verify_Header(LX_BDF_Reader* file) {
 
 int LX_BDF_Read_Header(LX_BDF_Reader* file, const char* path) {
   const std::span<const unsigned char> head = file->Peek(LX_BDF_PREFIX_SIZE + LX_BDF_HEADER_SIZE);
+  file->Check_Read_Error();
   for (const std::size_t at : {std::size_t{0}, LX_BDF_PREFIX_SIZE}) {
     Fields f{};
     if (!parse(head, at, &f)) {

@@ -121,17 +121,19 @@ int read_file(const char* file_name, const LX_BDF_Options& options) {
   if (options.verify_header) return LX_BDF_Verify_Header(&file);
 
   int failed = 1;
+  bool said = false;  // a read that failed, named with its cause
   try {
     failed = LX_BDF_Read_Header(&file, path.c_str());
     if (!failed) failed = read_blocks(file, path.c_str(), options, session);
-  } catch (const LX_Abort&) {
+  } catch (const LX_Abort& abort) {
     // A fatal report whose handler leaves by exception ends this read only.
     failed = 1;
+    said = abort.key() == "ERR_FILE_READ_CAUSE";
   } catch (const std::bad_alloc&) {
     failed = 1;
   }
   // A file that is no binary scene file has been reported as such.
-  if (failed == 1) Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_READ", kCaller, path.c_str());
+  if (failed == 1 && !said) Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_READ", kCaller, path.c_str());
   return failed ? 1 : 0;
 }
 

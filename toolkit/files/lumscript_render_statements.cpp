@@ -419,9 +419,17 @@ void ls_outputdriver_file(float type) {
     case lx_code::TIFFIMG: token = Lt_TIFF; break;
     case lx_code::IFFIMG: token = Lt_IFF; break;
     case lx_code::EI_IMG: token = Lt_EIIMG; break;
+    case lx_code::RASTER:
+    case lx_code::SUNRASTER:
+    case lx_code::IRISIMG:
+      // No writer of these older raster formats is built: said now, as for
+      // a file type without a writer, rather than frames that write nothing.
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_CONVERTER_NOT_AVAILABLE", kLumscriptCaller, token_to_word(code_of(type)),
+                      "output driver");
+      return;
     default: {
       // Devices kept in the scene's output settings (line drawings,
-      // PostScript, the older raster formats).
+      // PostScript).
       curr_scene->output_device = code_of(type);
       std::snprintf(curr_scene->output_file_name, sizeof curr_scene->output_file_name, "%s", path.c_str());
       return;

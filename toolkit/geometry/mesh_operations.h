@@ -24,14 +24,21 @@ struct Comm_Type;
 int make_indexed_normal(const LdVector* vertices, const std::int32_t* indices, std::int16_t count,
                         float* normal, std::int32_t vertex_count = -1);
 
+// What a vertex weld does with the polygons left without a normal (a line
+// or a point): removed, or kept for a writer that keeps every polygon as
+// the other writers do.
+enum class LX_Flat_Polygons { remove, keep };
+
 // Welds the values of one attribute (Lt_ALL: all seven in turn) within the
 // tolerance: the number of values removed; -999 when a vertex weld left no
 // polygon (the mesh is freed, *mesh null); -2 on failure or interrupt.
-int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken attribute, float tolerance);
+int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken attribute, float tolerance,
+                                    LX_Flat_Polygons flat = LX_Flat_Polygons::remove);
 // One attribute: values removed; -999 as above (vertices only); -1 on
 // failure or interrupt.
 int LX_IndexedPolygons_Combine_Coordinates(LdToken attribute, LX_IndexedPolygons_Struct** mesh,
-                                           LX_IP_Attribute* slot, float tolerance);
+                                           LX_IP_Attribute* slot, float tolerance,
+                                           LX_Flat_Polygons flat = LX_Flat_Polygons::remove);
 // The weld of one attribute's n values built aside, as the above makes it:
 // the group leaders in *new_values (*groups of them) and an index array of
 // `corners` entries where each entry of `read` (walked polygon by polygon)

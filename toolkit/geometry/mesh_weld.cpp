@@ -143,7 +143,7 @@ int LX_IP_Weld_Attribute(const LdVector* values, std::int32_t n, const std::int3
 }
 
 int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPolygons_Struct** mesh_ptr,
-                                           LX_IP_Attribute* slot, float tolerance) {
+                                           LX_IP_Attribute* slot, float tolerance, LX_Flat_Polygons flat) {
   LX_IndexedPolygons_Struct* mesh = mesh_ptr ? *mesh_ptr : nullptr;
   if (!mesh || !slot) return -1;
   const int s = slot_number(mesh, slot);
@@ -183,7 +183,7 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
   // Polygon flags (holes, concave outlines) depend on the vertices alone:
   // they are made again only when a vertex weld moved or removed some.
   bool reshaped = vertex && groups != n;
-  if (vertex) {
+  if (vertex && flat == LX_Flat_Polygons::remove) {
     // Polygons that welding flattened to a line or a point go.
     std::vector<unsigned char> flags(static_cast<std::size_t>(mesh->polygons), 0);
     bool any = false;
@@ -208,7 +208,8 @@ int LX_IndexedPolygons_Combine_Coordinates(LdToken /*attribute*/, LX_IndexedPoly
   return n - groups;
 }
 
-int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken attribute, float tolerance) {
+int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken attribute, float tolerance,
+                                    LX_Flat_Polygons flat) {
   if (!mesh || !*mesh) return -2;
   int first = -1, last = -1;
   if (attribute == Lt_ALL) {
@@ -221,7 +222,8 @@ int LX_Combine_Coordinates_FrontEnd(LX_IndexedPolygons_Struct** mesh, LdToken at
   if (first < 0) return -2;
   int removed = 0;
   for (int s = first; s <= last; ++s) {
-    const int r = LX_IndexedPolygons_Combine_Coordinates(LX_IP_Slot_Token(s), mesh, LX_IP_Slot_Of(*mesh, s), tolerance);
+    const int r =
+        LX_IndexedPolygons_Combine_Coordinates(LX_IP_Slot_Token(s), mesh, LX_IP_Slot_Of(*mesh, s), tolerance, flat);
     if (r == -999) return -999;
     if (r < 0) return -2;
     removed += r;

@@ -6,6 +6,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,7 @@ struct Stream_Place {
   FILE* stream = nullptr;
   off_t at = 0;   // where the stream is
   off_t end = 0;  // the file's length, written bytes included
+  int error = 0;  // why the first write or seek failed (an errno value)
 };
 
 Stream_Place& place_of(thandle_t handle) { return *static_cast<Stream_Place*>(handle); }
@@ -65,10 +67,13 @@ tmsize_t stream_read(thandle_t handle, void* out, tmsize_t size) {
 tmsize_t stream_write(thandle_t handle, void* data, tmsize_t size) {
   Stream_Place& p = place_of(handle);
   if (size <= 0) return 0;
+  errno = 0;
   const std::size_t n = std::fwrite(data, 1, static_cast<std::size_t>(size), p.stream);
   p.at += static_cast<off_t>(n);
   p.end = std::max(p.end, p.at);
-  return n == static_cast<std::size_t>(size) ? size : -1;
+  if (n == static_cast<std::size_t>(size)) return size;
+  if (!p.error) p.error = errno ? errno : EIO;
+  return -1;
 }
 
 toff_t stream_seek(thandle_t handle, toff_t offset, int whence) {
@@ -78,7 +83,10 @@ toff_t stream_seek(thandle_t handle, toff_t offset, int whence) {
   if (whence == SEEK_SET || whence == SEEK_CUR || whence == SEEK_END) {
     if (base + static_cast<off_t>(offset) == p.at) return static_cast<toff_t>(p.at);
   }
-  if (::fseeko(p.stream, static_cast<off_t>(offset), whence) != 0) return static_cast<toff_t>(-1);
+  if (::fseeko(p.stream, static_cast<off_t>(offset), whence) != 0) {
+    if (!p.error) p.error = errno ? errno : EIO;
+    return static_cast<toff_t>(-1);
+  }
   p.at = ::ftello(p.stream);
   return p.at < 0 ? static_cast<toff_t>(-1) : static_cast<toff_t>(p.at);
 }
@@ -142,8 +150,13 @@ class TIFF_Writer final : public LX_Image_Writer {
     } else {
       for (int x = 0; x < settings_.width; ++x, rgba += 4) *out++ = rgba[0];
     }
-    if (TIFFWriteScanline(tif_, row_.data(), static_cast<std::uint32_t>(next_++), 0) < 0 || errors_.failed)
-      return report();
+    if (TIFFWriteScanline(tif_, row_.data(), static_cast<std::uint32_t>(next_++), 0) < 0 || errors_.failed) {
+      if (!place_.error) return report();
+      // libtiff's words ("Write error at scanline 72") leave out the cause.
+      TIFFClose(tif_);  // before its stream goes
+      tif_ = nullptr;
+      return file_.Fail_Write(place_.error);
+    }
     return true;
   }
 
@@ -152,6 +165,7 @@ class TIFF_Writer final : public LX_Image_Writer {
     tif_ = nullptr;
     const bool flushed = TIFFFlush(tif) == 1;
     TIFFClose(tif);
+    if (place_.error) return file_.Fail_Write(place_.error);
     if (!flushed || errors_.failed) {
       report();
       file_.Discard();

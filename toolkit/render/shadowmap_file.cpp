@@ -91,14 +91,17 @@ void sm_put_face(SM_Out& o, const LX_Shadowmap_Face& f, int index) {
   o.f32(f.max_depth), o.f32(f.min_depth);
 }
 
-bool sm_write_all(int fd, const std::vector<unsigned char>& data) {
+// 0, or why the write failed (an errno value).
+int sm_write_all(int fd, const std::vector<unsigned char>& data) {
   std::size_t done = 0;
   while (done < data.size()) {
     const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n <= 0) return false;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return EIO;
     done += static_cast<std::size_t>(n);
   }
-  return true;
+  return 0;
 }
 
 // Reads values in the file's byte order from cursors of the file reader.
@@ -232,11 +235,15 @@ int Write_Shadowmap_Images(LX_Shadowmap_Node* node) {
     file.Report_Failure(kWrite, name, errno);
     return 1;
   }
-  const bool ok = sm_write_all(fd, o.data);
-  const bool closed = ::close(fd) == 0;
-  if (!ok || !closed || !file.Place(kWrite, name)) {
+  int error = sm_write_all(fd, o.data);
+  if (::close(fd) != 0 && !error) error = errno ? errno : EIO;
+  if (error) {
     file.Discard();
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kWrite, name, "shadow map data");
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kWrite, name, std::strerror(error));
+    return 1;
+  }
+  if (!file.Place(kWrite, name)) {
+    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", kWrite, name, std::strerror(errno ? errno : EIO));
     return 1;
   }
   return 0;

@@ -9,6 +9,7 @@
 #include <limits>
 
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
@@ -93,6 +94,10 @@ int LX_BDF_Reader::Fail() {
   return 1;
 }
 
+void LX_BDF_Reader::Check_Read_Error() const {
+  if (!in_memory_ && file_.Error()) LX_Read_Failed("binary scene", path_.c_str(), file_.Error_Number());
+}
+
 std::span<const unsigned char> LX_BDF_Reader::Peek(std::size_t n) {
   if (!open_ || failed_) return {};
   if (in_memory_) {
@@ -120,6 +125,7 @@ const unsigned char* LX_BDF_Reader::Take(std::size_t n) {
   } else {
     LX_Byte_Cursor piece;
     if (!file_.Read(n, &piece)) {
+      Check_Read_Error();
       // The file is shorter than when it was opened.
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_PREEOF", "LX_BDF_Reader()", path_.c_str());
       Fail();
@@ -147,6 +153,7 @@ bool LX_BDF_Reader::Skip(std::uint64_t n) {
     } else {
       LX_Byte_Cursor got;
       if (!file_.Read_Some(piece, &got)) {
+        Check_Read_Error();
         Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_PREEOF", "LX_BDF_Reader()", path_.c_str());
         Fail();
         return false;

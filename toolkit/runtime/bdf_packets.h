@@ -100,6 +100,9 @@ class LX_BDF_Reader {
   bool Skip(std::uint64_t n);
   // Marks the reader failed (sticky) and returns 1.
   int Fail();
+  // A read of the file that failed (not its end) is said, naming the file
+  // and the cause, and leaves the reading (LX_Read_Failed).
+  void Check_Read_Error() const;
 
   // Used by the header read: ends the current data packet, so that the
   // header is read outside it, then starts the packet the header opens

@@ -56,6 +56,11 @@ bool LX_Is_Regular_File(const char* path, std::string* why = nullptr);
 // 1 when the client refused to have the existing file overwritten.
 int LX_Confirm_File_Overwrite(const char* path, const char* name, const char* mode, const char* directory);
 
+// The first backup name of `path` that names no file: its extension made
+// ".bak", else ".bk1" to ".bk9", ".b10" to ".b99", ".100" to ".999".
+// Empty, after ERR_BACKUP_NAMES_TAKEN naming `caller`, when all are taken.
+std::string LX_Free_Backup_Name(const std::string& path, const char* caller);
+
 // Appends the expansion of one search-path entry's $(NAME) macros to out;
 // 1 when the expansion was stopped by an error, else 0.
 int LX_Expand_Searchpath_Macros(const char* text, std::string& out);

@@ -20,6 +20,7 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 
@@ -152,6 +153,62 @@ std::string whole_name(const std::string& path) {
   std::error_code ec;
   const fs::path whole = fs::absolute(path, ec);
   return ec ? path : whole.lexically_normal().string();
+}
+
+// The files to keep under a backup name when they are replaced
+// (LX_Backup_When_Replaced), whole and normal.
+std::vector<std::string>& backups_wanted() {
+  static std::vector<std::string> names;
+  return names;
+}
+
+bool backup_wanted(const std::string& whole_asked, const std::string& whole_target) {
+  for (const std::string& name : backups_wanted())
+    if (name == whole_asked || name == whole_target) return true;
+  return false;
+}
+
+// Renames `temporary` onto `target`. With `keep_old`, an existing file
+// there is kept under its backup name by the same step: linked there
+// first, so that the rename replacing it leaves it under that name alone
+// (moved there where the file system has no links, and back when the
+// rename then fails). 0 or the errno of the failure; *backup_failed is set
+// when the backup could not be made (reported, naming `caller`), and the
+// target is then as it was.
+int put_in_place(const std::string& temporary, const std::string& target, bool keep_old, const char* caller,
+                 bool* backup_failed) {
+  *backup_failed = false;
+  struct stat old {};
+  if (!keep_old || ::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
+    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
+  for (int attempt = 0;; ++attempt) {
+    const std::string backup = LX_Free_Backup_Name(target, caller);
+    if (backup.empty()) {
+      *backup_failed = true;
+      return EEXIST;
+    }
+    if (::link(target.c_str(), backup.c_str()) == 0) {
+      if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+      const int error = errno;
+      ::unlink(backup.c_str());
+      return error;
+    }
+    const int link_error = errno;
+    if (link_error == EEXIST && attempt < 10) continue;  // taken since it was looked for
+    // A file system without links: moved aside, then replaced.
+    const bool moved = link_error != EEXIST && ::rename(target.c_str(), backup.c_str()) == 0;
+    if (!moved) {
+      const int error = link_error == EEXIST ? EEXIST : errno;
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_RENAME", caller, target.c_str(), backup.c_str(),
+                      std::strerror(error));
+      *backup_failed = true;
+      return error;
+    }
+    if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
+    const int error = errno;
+    ::rename(backup.c_str(), target.c_str());
+    return error;
+  }
 }
 
 }  // namespace
@@ -308,18 +365,23 @@ FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links)
 }
 
 bool LX_Replacement::Place(const char* caller, const std::string& shown) {
-  if (!innermost || direct_) return Place_Now();
+  if (!innermost || direct_) return place_now(caller ? caller : "LX_Replacement()");
   if (temporary_.empty()) {
     errno = EBADF;
     return false;
   }
+  std::string whole_asked = whole_name(asked_), whole_target = whole_name(target_);
+  const bool keep_old = backup_wanted(whole_asked, whole_target);
   innermost->held_.push_back({std::move(temporary_), asked_, target_, std::move(guard_),
-                              caller ? caller : "LX_Replacement()", shown, whole_name(asked_), whole_name(target_)});
+                              caller ? caller : "LX_Replacement()", shown, std::move(whole_asked),
+                              std::move(whole_target), keep_old});
   temporary_.clear();
   return true;
 }
 
-bool LX_Replacement::Place_Now() {
+bool LX_Replacement::Place_Now() { return place_now("LX_Replacement()"); }
+
+bool LX_Replacement::place_now(const char* caller) {
   if (direct_) {
     direct_ = false;  // written into where it is
     return true;
@@ -328,8 +390,9 @@ bool LX_Replacement::Place_Now() {
     errno = EBADF;
     return false;
   }
-  if (::rename(temporary_.c_str(), target_.c_str()) != 0) {
-    const int error = errno;
+  const bool keep_old = !backups_wanted().empty() && backup_wanted(whole_name(asked_), whole_name(target_));
+  bool backup_failed = false;
+  if (const int error = put_in_place(temporary_, target_, keep_old, caller, &backup_failed)) {
     Discard();
     errno = error;
     return false;
@@ -381,10 +444,11 @@ bool LX_Output_Batch::Publish() {
   const LX_Ending_Signals_Held held;
   bool all = true;
   for (Held& h : held_) {
-    if (::rename(h.temporary.c_str(), h.target.c_str()) != 0) {
-      const int error = errno;
+    bool backup_failed = false;
+    if (const int error = put_in_place(h.temporary, h.target, h.keep_old, h.caller, &backup_failed)) {
       remove_quietly(h.temporary);
-      Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", h.caller, h.shown.c_str(), std::strerror(error));
+      if (!backup_failed)
+        Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", h.caller, h.shown.c_str(), std::strerror(error));
       all = false;
     } else {
       LX_Note_Run_Output(h.target);
@@ -419,4 +483,14 @@ std::string LX_Output_Content(const std::string& target) {
   LX_Output_Batch* owner = nullptr;
   const LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
   return held ? held->temporary : target;
+}
+
+LX_Backup_When_Replaced::LX_Backup_When_Replaced(const std::string& path) : whole_(whole_name(path)) {
+  backups_wanted().push_back(whole_);
+}
+
+LX_Backup_When_Replaced::~LX_Backup_When_Replaced() {
+  std::vector<std::string>& names = backups_wanted();
+  const auto at = std::find(names.begin(), names.end(), whole_);
+  if (at != names.end()) names.erase(at);
 }

@@ -105,6 +105,7 @@ class LX_Replacement {
   int prepare(const std::string& path, bool through_links);
   int make_temporary();
   int open_file();  // the temporary, or the device itself
+  bool place_now(const char* caller);
   std::string asked_;  // the path given to Create
   std::string target_;
   std::string temporary_;
@@ -145,6 +146,7 @@ class LX_Output_Batch {
     // (a lookup compares them with every file held).
     std::string whole_asked;
     std::string whole_target;
+    bool keep_old;  // kept under a backup name when replaced (LX_Backup_When_Replaced)
   };
 
  private:
@@ -154,6 +156,24 @@ class LX_Output_Batch {
   static Held* find(const std::string& path, LX_Output_Batch** owner);
   std::vector<Held> held_;
   LX_Output_Batch* outer_;
+};
+
+// While it lives, a file written for `path` keeps the existing file it
+// replaces under the first free backup name beside it (LX_Free_Backup_Name:
+// ".bak", ".bk1" ...), moved there in the step that puts the new file in
+// place (when its batch is put in place): a run that fails, or writes
+// nothing at `path`, leaves the file under its own name. A file made new,
+// and a device written into, have none. A backup that cannot be made is
+// reported, and the file is then not replaced.
+class LX_Backup_When_Replaced {
+ public:
+  explicit LX_Backup_When_Replaced(const std::string& path);
+  ~LX_Backup_When_Replaced();
+  LX_Backup_When_Replaced(const LX_Backup_When_Replaced&) = delete;
+  LX_Backup_When_Replaced& operator=(const LX_Backup_When_Replaced&) = delete;
+
+ private:
+  std::string whole_;
 };
 
 // Where the new content of `target` is until it is put in place: its

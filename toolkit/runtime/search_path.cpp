@@ -446,6 +446,22 @@ long long Lx_Filesize(const char* name, const char* directory, long long* size) 
   return result;
 }
 
+std::string LX_Free_Backup_Name(const std::string& path, const char* caller) {
+  std::string candidate;
+  Lx_Check_File_Extension(path.c_str(), candidate, ".bak");
+  for (int number = 1; REMOTE_FILE_EXISTS(candidate.c_str()); ++number) {
+    if (number > 999) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_NAMES_TAKEN", caller, path.c_str(), candidate.c_str());
+      return std::string();
+    }
+    const std::string digits = std::to_string(number);
+    std::string extension = ".bk1";
+    extension.replace(extension.size() - digits.size(), digits.size(), digits);
+    Lx_Check_File_Extension(path.c_str(), candidate, extension.c_str());
+  }
+  return candidate;
+}
+
 int Lx_Handle_File_Backup(const char* name, const char* variable, std::string* new_name) {
   const char* caller = "Lx_Handle_File_Backup()";
   std::string found;
@@ -456,18 +472,8 @@ int Lx_Handle_File_Backup(const char* name, const char* variable, std::string* n
   // write over it, as it does without backups.
   if (LX_Is_Run_Input(found)) return 0;
   // Candidates sit beside the file found, where the rename puts them.
-  std::string candidate;
-  Lx_Check_File_Extension(found.c_str(), candidate, ".bak");
-  for (int number = 1; REMOTE_FILE_EXISTS(candidate.c_str()); ++number) {
-    if (number > 999) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_NAMES_TAKEN", caller, found.c_str(), candidate.c_str());
-      return 0;
-    }
-    const std::string digits = std::to_string(number);
-    std::string extension = ".bk1";
-    extension.replace(extension.size() - digits.size(), digits.size(), digits);
-    Lx_Check_File_Extension(found.c_str(), candidate, extension.c_str());
-  }
+  const std::string candidate = LX_Free_Backup_Name(found, caller);
+  if (candidate.empty()) return 0;
   std::error_code error;
   std::filesystem::rename(found, candidate, error);
   if (error) {

@@ -10,10 +10,12 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
@@ -265,7 +267,10 @@ int SetupAndCallExportConverter(const char* source) {
     report_no_polygons(output, first_output);
     return 0;
   }
-  if (export_backup_files) Lx_Handle_File_Backup(output.c_str(), "LM_WORKING_DIR", nullptr);
+  // The old file goes to its backup name only as the new one takes its
+  // place: a failed export leaves it where it was.
+  std::optional<LX_Backup_When_Replaced> backup;
+  if (export_backup_files) backup.emplace(output);
   values[0] = output.data();
 
   int status = 1;

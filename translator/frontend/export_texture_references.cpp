@@ -15,6 +15,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -56,9 +57,19 @@ std::string Export_IO_Path_From(const std::string& written_file, const std::stri
   return relative.empty() ? image.generic_string() : relative.generic_string();
 }
 
-Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
-                                                     const std::string& target, LdToken target_type,
-                                                     Texture_Path_Form form, const char* caller) {
+namespace {
+
+// The target with its last component said on one line, as the reference
+// names it: the converted image is made under that name.
+std::string one_line_target(const std::string& target) {
+  const std::size_t slash = target.find_last_of('/');
+  const std::size_t start = slash == std::string::npos ? 0 : slash + 1;
+  return target.substr(0, start) + LX_One_Line_Name(std::string_view(target).substr(start));
+}
+
+Export_Texture_Reference reference_of(const char* image, const std::string& written_file,
+                                      const std::string& target, LdToken target_type, Texture_Path_Form form,
+                                      const char* caller) {
   Export_Texture_Reference r;
   const std::string name = image ? image : "";
   std::string found;
@@ -87,7 +98,8 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   if (LX_Same_File(found, target) ||
       (target_type && LX_Image_Writer_Available(target_type) && LX_Texture_Image_Decodes(found))) {
     r.convert = !LX_Same_File(found, target);
-    r.reference = Export_IO_Path_From(written_file, target, form);
+    r.target = one_line_target(target);
+    r.reference = Export_IO_Path_From(written_file, r.convert ? r.target : target, form);
     return r;
   }
   r.reference = source_reference();
@@ -98,6 +110,18 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   else
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
                     written_file.c_str(), r.reference.c_str());
+  return r;
+}
+
+}  // namespace
+
+Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
+                                                     const std::string& target, LdToken target_type,
+                                                     Texture_Path_Form form, const char* caller) {
+  Export_Texture_Reference r = reference_of(image, written_file, target, target_type, form, caller);
+  // A name read from a binary file may hold a line break: written as it
+  // stands it would end the line, or the comment, that names it.
+  r.reference = LX_One_Line_Name(r.reference);
   return r;
 }
 

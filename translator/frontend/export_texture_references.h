@@ -18,6 +18,7 @@ struct Export_Texture_Reference {
   std::string reference;  // the path to write, with '/' separators
   std::string source;     // where the source image is; empty when nowhere
   bool convert = false;   // the exporter is to write `target` from `source`
+  std::string target;     // the file to convert into: the target asked for, named as `reference` names it
 };
 
 // The reference for the scene's image `image` in the file `written_file`.
@@ -27,7 +28,10 @@ struct Export_Texture_Reference {
 // decodes and the type can be written; else the source when found (a
 // warning when a conversion was wanted); else `image` as given, after a
 // warning that names the texture and the reference. `caller` names the
-// exporter in the warnings.
+// exporter in the warnings. A control character (a line break in a name
+// read from a binary file) is written as '_' in the reference, as in every
+// name a written file holds, and the converted image is made under that
+// name (`target`).
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
                                                      const std::string& target, LdToken target_type,
                                                      Texture_Path_Form form, const char* caller);

@@ -1,6 +1,10 @@
 // Input format detection by probing every importer in the fixed order.
 #include "translator/frontend/format_detection.h"
 
+#include "toolkit/runtime/abort.h"
+#include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
+
 namespace {
 
 std::int32_t probe(const Import_Converter& converter, const char* path) {
@@ -38,4 +42,19 @@ Format_Code Probe_Input_File_Format(const char* path, int pass, const Import_Reg
 Format_Code Determine_Input_File_Format(const char* path, const Import_Registry& registry) {
   Format_Code code = Probe_Input_File_Format(path, 0, registry);
   return code != FORMAT_NONE ? code : Probe_Input_File_Format(path, 1, registry);
+}
+
+bool Input_Read_Fails(const char* path, const char* shown) {
+  // More than any probe reads of a file's head.
+  constexpr std::size_t kProbedBytes = std::size_t{1} << 16;
+  LX_File_Reader file;
+  if (!path || !file.Open(path)) return false;
+  file.Peek(kProbedBytes);
+  if (!file.Error()) return false;
+  try {
+    LX_Read_Failed("input", shown ? shown : path, file.Error_Number());
+  } catch (const LX_Abort&) {
+    // Said; the file loop goes on to the next input.
+  }
+  return true;
 }

@@ -19,6 +19,7 @@
 #include "translator/frontend/argument_expansion.h"
 #include "translator/frontend/export_converters.h"
 #include "translator/frontend/export_driver.h"
+#include "translator/frontend/format_detection.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/frontend_globals.h"
@@ -99,6 +100,12 @@ std::span<const char* const> demanded_extensions(Format_Code format) {
 // What became of a Lumscript input.
 enum class Script_Run { not_run, with_errors, ran };
 
+// The end of an input that was not read, whatever said why before.
+void report_input_not_read(const std::string& shown) {
+  std::fflush(stdout);
+  std::fprintf(stderr, "Error reading from input file '%s'.\n", shown.c_str());
+}
+
 // Says why an input could not be found or opened.
 void report_unreadable_input(const std::string& path) {
   const int cause = Input_Unreadable_Cause(path);
@@ -174,8 +181,7 @@ struct File_Loop {
       std::filesystem::current_path(directory, ec);
       if (ec) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_CHANGE_DIRECTORY", "main()", directory.c_str(), found.c_str());
-        std::fflush(stdout);
-        std::fprintf(stderr, "Error reading from input file '%s'.\n", (shown.empty() ? found : shown).c_str());
+        report_input_not_read(shown.empty() ? found : shown);
         return false;
       }
       // An importer that takes a full path gets the path as found, which the
@@ -190,8 +196,7 @@ struct File_Loop {
       std::filesystem::current_path(cwd_directory, ec);
     }
     if (status != 0) {
-      std::fflush(stdout);
-      std::fprintf(stderr, "Error reading from input file '%s'.\n", (shown.empty() ? found : shown).c_str());
+      report_input_not_read(shown.empty() ? found : shown);
       return false;
     }
     Evaluate_Scene_At_Time_Zero();
@@ -214,6 +219,11 @@ struct File_Loop {
     }
     const std::string read_as = copy.Made() ? copy.Path() : named;
     Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(read_as.c_str());
+    if (format == FORMAT_NONE && Input_Read_Fails(read_as.c_str(), named.c_str())) {
+      report_input_not_read(named);
+      failed = true;
+      return;
+    }
     if (format == FORMAT_NONE)
       stop(1, LX_Format("The file format for geometry file '%s' could not be automatically\ndetermined. Please run "
                         "this program again and explicitly specify the\nfile's format using the '-i' option.\n",
@@ -234,8 +244,9 @@ struct File_Loop {
       if (!quiet) std::printf("Loading from BDF scene file '%s'\n", named.c_str());
       LX_Note_Run_Input(path);
       LX_Note_Input_Folder(path);
+      // The reader has said why.
       if (converters.load_bdf(path.c_str()) != 0)
-        stop(1, LX_Format("Could not open file '%s' for reading.\n", named.c_str()));
+        stop(1, LX_Format("Error reading from input file '%s'.\n", named.c_str()));
       if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", named.c_str());
     } else if (format == FORMAT_LM_SCR) {
       check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);

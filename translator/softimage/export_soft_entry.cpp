@@ -218,7 +218,9 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
       }
     }
   }
-  // A picture that cannot be written fails the export; the model file stays.
+  // A picture that cannot be written fails the export: the model file is
+  // then not put in place either (Lx_Export puts a run's files in place
+  // only when the whole export succeeded).
   if (!failed && o.convert_texture_images && !lx_si_convert_texture_images()) result = 1;
   free_state();
   LX_Export_MakeNameUnique_Shutdown();

@@ -16,6 +16,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -354,14 +355,21 @@ std::string picture_name(const std::string& path) {
   return w;
 }
 
+// The base name of the picture an image is converted into, said on one
+// line as the texture names it.
+std::string picture_base(const std::string& picture) {
+  std::string base;
+  LastName(picture.c_str(), base, 1);
+  return LX_One_Line_Name(base);
+}
+
 }  // namespace
 
 std::string lx_si_texture_image_name(const char* path) {
   const SI_Export_Options& o = si.options;
   const std::string original = path ? path : "";
   std::string w = picture_name(original);
-  std::string base;
-  LastName(w.c_str(), base, 1);
+  const std::string base = picture_base(w);
   const bool is_picture = w.size() >= 4 && w.compare(w.size() - 4, 4, ".pic") == 0;
   // A texture name without extension names a Softimage picture: an image
   // that is not converted into one is named by its own whole name (a
@@ -414,8 +422,7 @@ bool lx_si_convert_texture_images() {
   const std::string directory = picture_directory();
   bool written_all = true;
   for (const std::string& image : si.images) {
-    std::string base;
-    LastName(picture_name(image).c_str(), base, 1);
+    const std::string base = picture_base(picture_name(image));
     if (LX_Convert_Image_File_Format(image.c_str(), base.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
                                      "compression = on", 1, si.options.texture_x_res, si.options.texture_y_yres,
                                      0) == 0)

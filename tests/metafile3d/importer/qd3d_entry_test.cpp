@@ -142,6 +142,42 @@ TEST_F(QD3D_Entry, ShortObjectEndsTheReadButKeepsWhatCameBefore) {
   EXPECT_NE(instance("short"), nullptr);  // made before the failure, kept
 }
 
+// A file that ends inside a group (its EndGroup records cut off) keeps
+// what it holds and says it was cut short; a whole one says nothing.
+TEST_F(QD3D_Entry, AFileEndingInsideAGroupIsSaidToBeCut) {
+  const std::string grouped = header() + begin_group("grop") + cntr(box());
+  const std::string text = "3DMetafile ( 1 6 Normal > )\nBeginGroup ( Group ( ) )\nContainer ( Box ( 1 0 0 0 1 0 0 0 1 0 0 0 ) )\n";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* said;  // null: nothing
+  };
+  const Case cases[] = {
+      {"whole.3dmf", grouped + end_group(), nullptr},
+      {"cut1.3dmf", grouped, "cut1.3dmf' is cut short: it ends inside 1 group, without its EndGroup;"},
+      {"cut2.3dmf", header() + begin_group("dspg") + grouped + end_group(),
+       "cut2.3dmf' is cut short: it ends inside 1 group, without its EndGroup;"},
+      {"cut3.3dmf", header() + begin_group("dspg") + grouped,
+       "cut3.3dmf' is cut short: it ends inside 2 groups, without their EndGroups;"},
+      {"cuttext.3dmf", text, "cuttext.3dmf' is cut short: it ends inside 1 group, without its EndGroup;"},
+      {"wholetext.3dmf", text + "EndGroup ( )\n", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages().clear();
+    vx_reports::reports().clear();
+    const int before = objects();
+    ASSERT_EQ(import(write(c.name, c.bytes)), 0) << printed();
+    EXPECT_GT(objects(), before);
+    std::string said = printed();
+    for (const auto& r : vx_reports::reports()) said += r.text;
+    if (c.said)
+      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+    else
+      EXPECT_EQ(said.find("is cut short"), std::string::npos) << said;
+  }
+}
+
 TEST_F(QD3D_Entry, NotAMetafileIsRefused) {
   const std::string path = write("x.3dmf", "x");
   EXPECT_EQ(import(path), 1);

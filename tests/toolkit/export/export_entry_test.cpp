@@ -1,7 +1,10 @@
 // Lx_Export: the resampling group stored in the scene, export commands run
 // through the registry with their arrays, summed statistics of the exports
-// that succeeded (and what a failed one left), the begin and end notices,
-// and the list errors that end the call with status 1.
+// that succeeded (and what a failed one left: none of the files it held),
+// the begin and end notices, and the list errors that end the call with
+// status 1.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -9,6 +12,7 @@
 #include "export_test_support.h"
 #include "tests/support/scratch_folder.h"
 #include "toolkit/export/output_file.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/scene/scene_record.h"
 
 namespace {
@@ -49,13 +53,21 @@ int lights_only_exporter(const char** names, void** values, Export_Stats* stats)
   return 0;
 }
 
-// Puts one file in place, then fails.
-std::string left_file;
+// Commits one file, puts another in place at once (as a database puts
+// each file it reads back), then fails.
+std::string held_file, left_file;
 int leaves_a_file_exporter(const char**, void**, Export_Stats* stats) {
   LX_Output_File out;
-  if (out.Open(left_file, "leaves_a_file_exporter()")) {
-    std::fputs("kept", out.Stream());
+  if (out.Open(held_file, "leaves_a_file_exporter()")) {
+    std::fputs("new", out.Stream());
     out.Commit();
+  }
+  LX_Replacement now;
+  const int fd = now.Create(left_file);
+  if (fd >= 0) {
+    if (::write(fd, "kept", 4) != 4) ADD_FAILURE() << "write";
+    ::close(fd);
+    now.Place_Now();
   }
   stats->objects += 1;
   return 1;
@@ -176,14 +188,29 @@ TEST_F(LxExport, AFailureNeverReadsAsSuccess) {
   EXPECT_EQ(status, 1);
 }
 
-TEST_F(LxExport, AFailedExportNamesTheFilesItLeft) {
+// A failed export puts none of the files it committed in place (the old
+// one stays); the summary names the file it put in place itself.
+TEST_F(LxExport, AFailedExportPutsNothingInPlaceAndNamesTheFilesItLeft) {
   vx_test::Scratch_Folder folder("lx_export_left_");
+  held_file = (folder.path / "scene.obj").string();
   left_file = (folder.path / "kept.mtl").string();
+  {
+    std::FILE* old = std::fopen(held_file.c_str(), "w");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+  }
   LX_Register_Exporter(Lt_WAVEFRONT, leaves_a_file_exporter);
   int status = -1;
   Lx_Export(&status, Lt_WAVEFRONT, Lt_CMDEND);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(find("INFO_EXPORT_STATS"), nullptr);
+  char held[8] = "";
+  std::FILE* in = std::fopen(held_file.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(std::fread(held, 1, sizeof held - 1, in), 3u);
+  std::fclose(in);
+  EXPECT_STREQ(held, "old");
   const auto* left = find("INFO_EXPORT_PARTLY_WRITTEN");
   ASSERT_NE(left, nullptr);
   EXPECT_EQ(left->text, "Lx_Export(): the export failed after writing '" + left_file + "'.\n");

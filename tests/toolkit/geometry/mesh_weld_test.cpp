@@ -90,6 +90,23 @@ TEST_F(MeshTest, VertexWeldRemovesOnlyPolygonsItFlattens) {
   primitive("mesh")->data = m;
 }
 
+// Asked to keep them, a vertex weld leaves every polygon: the one it
+// flattens and one that had no area before (three points on a line).
+TEST_F(MeshTest, VertexWeldKeepsFlatPolygonsWhenAsked) {
+  Spec s;
+  s.vertices = {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {1, 1.00005f, 0}, {0, 1, 0}, {2, 0, 0}};
+  s.vpp = {4, 3, 3, 3};
+  s.indices = {1, 2, 3, 4,  2, 3, 4,  1, 3, 5,  1, 2, 6};
+  LX_IndexedPolygons_Struct* m = build(s);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(LX_Combine_Coordinates_FrontEnd(&m, Lt_VERTEX, 1e-4f, LX_Flat_Polygons::keep), 1);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->polygons, 4);
+  EXPECT_EQ(vertex_indices(m), (std::vector<std::int32_t>{1, 2, 3, 3, 2, 3, 3, 1, 3, 4, 1, 2, 5}));
+  EXPECT_VALID_MESH(m);
+  primitive("mesh")->data = m;
+}
+
 // A weld that takes out a polygon leaves the surface list compressed (an
 // empty entry repeats the polygon before): every polygon still reads its
 // own surface, whatever surface is in force; an empty first entry and the

@@ -1,9 +1,9 @@
 // Files that replace others: the names a signal removes (however many),
 // and only once they are ours; temporary names within the folder's limit,
-// devices and pipes written into, and batches of files put in place
-// together, a signal held until the last of them is in place, another
-// run's batch of the same files never mixed in, and each folder locked
-// once however its files spell it.
+// devices and pipes written into, batches of files put in place together,
+// a signal held until the last of them is in place, another run's batch of
+// the same files never mixed in, each folder locked once however its files
+// spell it, and the old file kept as a backup as it is replaced.
 #include <fcntl.h>
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -138,6 +138,53 @@ TEST(OutputBatch, FilesGoInPlaceTogetherOrNotAtAll) {
   for (const auto& e : fs::directory_iterator(dir.path())) files += e.path().filename().string()[0] == '.' ? 100 : 1;
   EXPECT_EQ(files, 2) << "no temporary left";
   EXPECT_TRUE(LX_Is_Run_Output(obj));
+}
+
+// A file asked to keep the file it replaces keeps it under the first
+// free backup name as it is put in place, batch or not: nothing when it
+// is dropped, when nothing was there, or when the request had ended
+// before the file was placed; and when every backup name is taken the
+// old file stays and the new one is not put in place.
+TEST(OutputBatch, TheOldFileGoesToItsBackupNameAsTheNewOneTakesItsPlace) {
+  rt_test::TempDir dir;
+  const std::string obj = dir.write("a.obj", "old");
+  const std::string fresh = dir.str() + "/b.obj";
+  {
+    const LX_Backup_When_Replaced keep(obj), keep_fresh(fresh);
+    {
+      LX_Output_Batch dropped;
+      ASSERT_TRUE(replace(obj, "dropped"));
+    }
+    EXPECT_FALSE(fs::exists(dir.path() / "a.bak"));
+    {
+      LX_Output_Batch together;
+      ASSERT_TRUE(replace(obj, "first"));
+      ASSERT_TRUE(replace(fresh, "fresh"));
+      EXPECT_FALSE(fs::exists(dir.path() / "a.bak")) << "not before the file is put in place";
+      EXPECT_TRUE(together.Publish());
+    }
+    EXPECT_EQ(read(obj), "first");
+    EXPECT_EQ(read(dir.str() + "/a.bak"), "old");
+    EXPECT_FALSE(fs::exists(dir.path() / "b.bak"));
+    ASSERT_TRUE(replace(obj, "second"));  // no batch: at once
+    EXPECT_EQ(read(dir.str() + "/a.bk1"), "first");
+  }
+  ASSERT_TRUE(replace(obj, "third"));
+  EXPECT_FALSE(fs::exists(dir.path() / "a.bk2"));
+
+  for (int i = 2; i <= 999; ++i) {
+    std::string extension = ".bk1";
+    const std::string digits = std::to_string(i);
+    extension.replace(extension.size() - digits.size(), digits.size(), digits);
+    dir.write("a" + extension);
+  }
+  rt_test::Capture capture;
+  const LX_Backup_When_Replaced keep(obj);
+  LX_Output_Batch together;
+  ASSERT_TRUE(replace(obj, "fourth"));
+  EXPECT_FALSE(together.Publish());
+  EXPECT_EQ(capture.count("ERR_BACKUP_NAMES_TAKEN"), 1);
+  EXPECT_EQ(read(obj), "third");
 }
 
 // A held file is known by its name however it is spelt, and each held

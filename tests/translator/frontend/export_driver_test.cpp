@@ -184,6 +184,38 @@ TEST_F(ExportDriver, BackupOfAnOldFile) {
   EXPECT_EQ(listing(dir.path), "scene.bak scene.bk1 scene.obj");
 }
 
+// The old file is kept under its backup name where it is, and only as the
+// new one takes its place: a file of the output's name in the current
+// folder (where a search along the working folder finds a name first)
+// stays as it is when the output goes elsewhere, and a failed export
+// leaves the old output under its own name.
+TEST_F(ExportDriver, ABackupIsOfTheFileReplacedAsItIsReplaced) {
+  fake_converters::Register_Fake_Exporter();
+  vx_test_support::Current_Directory here(dir.path);
+  export_backup_files = 1;
+  out_file_format = 8;
+  vx_test_support::Write_File(dir / "scene.obj", "here");
+  Set_Front_End_Text(&output_directory, (dir / "out").c_str());
+  EXPECT_EQ(SetupAndCallExportConverter((dir / "scene.dxf").c_str()), 0);
+  EXPECT_EQ(listing(dir.path), "out scene.obj");
+  EXPECT_EQ(vx_test_support::Read_File(dir / "scene.obj"), "here");
+  EXPECT_EQ(listing(dir / "out"), "scene.obj");
+
+  LX_Forget_Run_Inputs();
+  vx_test_support::Write_File(dir / "out/scene.obj", "old");
+  for (auto behaviour : {fake_converters::Export_Behaviour::fail_open, fake_converters::Export_Behaviour::user_abort}) {
+    fake_converters::behaviour = behaviour;
+    EXPECT_EQ(SetupAndCallExportConverter((dir / "scene.dxf").c_str()), 1);
+    EXPECT_EQ(listing(dir / "out"), "scene.obj");
+    EXPECT_EQ(vx_test_support::Read_File(dir / "out/scene.obj"), "old");
+  }
+  fake_converters::behaviour = fake_converters::Export_Behaviour::write;
+  EXPECT_EQ(SetupAndCallExportConverter((dir / "scene.dxf").c_str()), 0);
+  EXPECT_EQ(listing(dir / "out"), "scene.bak scene.obj");
+  EXPECT_EQ(vx_test_support::Read_File(dir / "out/scene.bak"), "old");
+  EXPECT_EQ(vx_test_support::Read_File(dir / "scene.obj"), "here");
+}
+
 TEST_F(ExportDriver, FormatsWithoutAnExporter) {
   out_file_format = 1;  // cad3d: read, never written
   EXPECT_EQ(SetupAndCallExportConverter("scene.dxf"), 1);

@@ -91,15 +91,19 @@ std::string Vx_Program() {
 #endif
 }
 
-std::string Grid_Obj(int n) {
-  std::string obj;
+std::string Grid_Obj(int n, bool mapped) {
+  std::string obj = mapped ? "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n" : "";
   for (int j = 0; j <= n; ++j)
     for (int i = 0; i <= n; ++i) obj += "v " + std::to_string(i) + " " + std::to_string(j) + " 0\n";
+  // Each quad's corners take the four texture vertices in turn.
+  const auto corner = [mapped](int v, int t) {
+    return std::to_string(v) + (mapped ? "/" + std::to_string(t) : std::string());
+  };
   for (int j = 0; j < n; ++j)
     for (int i = 0; i < n; ++i) {
       const int a = j * (n + 1) + i + 1;
-      obj += "f " + std::to_string(a) + " " + std::to_string(a + 1) + " " + std::to_string(a + n + 2) + " " +
-             std::to_string(a + n + 1) + "\n";
+      obj += "f " + corner(a, 1) + " " + corner(a + 1, 2) + " " + corner(a + n + 2, 3) + " " + corner(a + n + 1, 4) +
+             "\n";
     }
   return obj;
 }

@@ -22,8 +22,8 @@ struct Scratch_Dir {
 
 void Write_File(const std::filesystem::path& path, const std::string& content);
 // An OBJ of a flat grid of n by n quads, for a file of some size in any
-// output format.
-std::string Grid_Obj(int n);
+// output format; `mapped`, each quad with texture coordinates from 0 to 1.
+std::string Grid_Obj(int n, bool mapped = false);
 std::string Read_File(const std::filesystem::path& path);
 
 // Makes `directory` current for the lifetime of the object.

@@ -3,7 +3,7 @@
 // cannot be written, and a texture image converted at export that cannot
 // be written, each give status 1 and a message naming the file the user
 // asked for (never a temporary name) and the cause; nothing half-written
-// is left.
+// is left, and no file of the failed export replaces an older one.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -104,6 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", true}),
     [](const ::testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.name); });
 
+// A rendered frame and a shadow map written to its file: each failure
+// names the file and the cause, as a scene file's does, and leaves no
+// file.
+TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
+  Write_File(dir / "lit.scr",
+             "camera cam (lookfrom = (0, 6, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+             "define object ground { polygon vertex -4 0 4 4 0 4 4 0 -4 -4 0 -4 end }\n"
+             "define object tri { polygon vertex -1 1 0 1 1 0 0 2 0 end }\n"
+             "add instance (g1, ground);\nattach (childinstance = g1);\n"
+             "add instance (t1, tri);\nattach (childinstance = t1);\n"
+             "light lamp (model = spot, shinefrom = (-3, 6, 3), shineat = (0, 0, 0), cutoff = 40, delta = 5, "
+             "intensity = 0.8, shadowtype = shadowmap, shadowmap default (enabled = on, shadowmapsize = 2048, "
+             "useglobalvalues = off, shadowmapfilename = \"lamp.shd\"));\n"
+             "outputdriver w (file = (tiff, \"frame.tif\"));\n"
+             "option (confirm (shadowmaps = off));\n"
+             "option (renderlevel = zbuffer, resolution = (320, 240));\nshow;\n"
+             "flush (shadowmaps, light = lamp);\nquit;\n");
+  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-i=lm_scr", "-o=stl", "lit.scr"}, dir.path,
+                                                               kFileLimit,
+                                                               {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_NE(r.status, 0);
+  for (const char* file : {"frame.tif", "lamp.shd"}) {
+    EXPECT_NE(r.err.find(std::string("'") + file + "' failed: " + std::strerror(EFBIG)), std::string::npos)
+        << file << "\n" << r.err;
+    EXPECT_FALSE(fs::exists(dir / file)) << file;
+  }
+}
+
 struct Image_Case {
   const char* name;
   const char* keyword;
@@ -115,21 +143,46 @@ void PrintTo(const Image_Case& c, std::ostream* out) { *out << c.name; }
 
 class FullDiskImage : public FullDisk, public ::testing::WithParamInterface<Image_Case> {};
 
-// The scene file fits; its converted image does not. A source image that
-// is merely missing stays a warning: this is a file the run writes.
-TEST_P(FullDiskImage, FailsTheRunNamingTheImage) {
+// An uncompressed Targa of 2 by 2 pixels: small in any image type.
+std::string tiny_targa() {
+  std::string tga(18, '\0');
+  tga[2] = 2;
+  tga[12] = tga[14] = 2;
+  tga[16] = 24;
+  return tga + std::string(12, '\x40');
+}
+
+// A run's files go in place all together or not at all: where the
+// converted image cannot be written the scene file (which fits) is not
+// written either, and where the scene file cannot be the image (which
+// fits) is not. Either way the older image in out/ stays as it was, and
+// the summary says nothing was written. A source image that is merely
+// missing stays a warning: this is a file the run writes.
+TEST_P(FullDiskImage, NoFileOfAFailedExportIsPutInPlace) {
   const Image_Case& c = GetParam();
-  Write_File(dir / "box.obj",
-             "mtllib box.mtl\nv 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n"
-             "usemtl wood\nf 1/1 2/2 3/3 4/4\n");
+  const struct {
+    const char* what;
+    int quads;          // a side of the grid
+    std::string image;  // wood.tga
+    bool image_named;   // the failure names the image
+  } parts[] = {{"the image does not fit", 1, noise_targa(), true},
+               {"the scene file does not fit", 40, tiny_targa(), false}};
   Write_File(dir / "box.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd wood.tga\n");
-  Write_File(dir / "wood.tga", noise_targa());
-  const Run_Result r = vx(c.keyword, c.options, "box.obj");
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_NE(r.err.find(std::string("'out/") + c.image + "'"), std::string::npos) << r.err;
-  EXPECT_FALSE(fs::exists(dir / "out" / c.image));
-  // The scene file, whole, stays, and the summary says so.
-  EXPECT_NE(r.out.find("the export failed after writing 'out/box"), std::string::npos) << r.out;
+  for (const auto& part : parts) {
+    SCOPED_TRACE(part.what);
+    fs::remove_all(dir / "out");
+    Write_File(dir / "out" / c.image, "old image");
+    Write_File(dir / "box.obj", "mtllib box.mtl\nusemtl wood\n" + vx_test_support::Grid_Obj(part.quads, true));
+    Write_File(dir / "wood.tga", part.image);
+    const Run_Result r = vx(c.keyword, c.options, "box.obj");
+    EXPECT_EQ(r.status, 1) << r.err;
+    if (part.image_named) {
+      EXPECT_NE(r.err.find(std::string("'out/") + c.image + "'"), std::string::npos) << r.err;
+    }
+    EXPECT_EQ(vx_test_support::Read_File(dir / "out" / c.image), "old image");
+    EXPECT_EQ(left_in_out(), std::vector<std::string>{c.image});
+    EXPECT_NE(r.out.find("the export failed; nothing was written"), std::string::npos) << r.out;
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(

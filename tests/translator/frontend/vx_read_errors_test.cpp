@@ -1,7 +1,9 @@
 // Inputs whose reads fail, through the real vx program under strace's fault
 // injection (EIO from a given read of the file on): a read error is no end
-// of the file for any reader that reads by lines. The run names the file
-// and the cause, ends with status 1 and leaves the old output as it was.
+// of the file for any reader that reads by lines or by blocks, nor for
+// OpenFlight's reader of whole files, nor for the probes that find a file's
+// format. The run names the file and the cause, ends with status 1 and
+// leaves the old output as it was.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -57,6 +59,17 @@ TEST(VxReadErrors, AFailedReadIsNoEndOfTheFile) {
   for (int i = 0; i < 300000; ++i) padding += "ShadowOptions 0\n";
   Write_File(dir / "scene.lws", "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\n" + padding);
   Write_File(dir / "big.stl", ascii_stl(40000));
+  // A binary STL of 40000 facets (at the origin).
+  Write_File(dir / "binary.stl",
+             std::string(80, '\0') + std::string("\x40\x9c\0\0", 4) + std::string(40000 * 50, '\0'));
+  for (const char* dxf : {"drawing_r2000.dxf", "drawing_lf.dxf"})
+    fs::copy_file(std::string(VX_FIXTURES_DIR) + "/dxf/" + dxf, dir / dxf);
+  ASSERT_EQ(Run_Program(vx_test_support::Vx_Program(), {"-o=lm_bdf", "lib.obj"}, dir.path,
+                        {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()})
+                .status,
+            0);
+  // An OpenFlight header record of 324 bytes, read whole at once.
+  Write_File(dir / "db.flt", std::string("\0\1\x01\x44", 4) + std::string(320, '\0'));
   struct Case {
     const char* what;
     const char* input;
@@ -70,17 +83,31 @@ TEST(VxReadErrors, AFailedReadIsNoEndOfTheFile) {
       {"its material library", "lib.obj", "lib.mtl", "wave", 1, "Wavefront material"},
       {"LightWave scene", "scene.lws", "scene.lws", "lw", 3, "LightWave"},
       {"ASCII STL", "big.stl", "big.stl", "stl", 3, "Stereo Lithography"},
+      {"binary STL", "binary.stl", "binary.stl", "stl", 3, "Stereo Lithography"},
+      // Binary DXF, where its form is told, and ASCII DXF as it is parsed.
+      {"binary DXF", "drawing_r2000.dxf", "drawing_r2000.dxf", "dxf", 1, "DXF"},
+      {"ASCII DXF", "drawing_lf.dxf", "drawing_lf.dxf", "dxf", 3, "DXF"},
+      {"binary scene file", "lib.bdf", "lib.bdf", "lm_bdf", 1, "binary scene"},
+      // No format given: the probes cannot read it.
+      {"DXF to be detected", "drawing_lf.dxf", "drawing_lf.dxf", nullptr, 1, "input"},
+      {"binary scene file to be detected", "lib.bdf", "lib.bdf", nullptr, 1, "input"},
+      {"OpenFlight", "db.flt", "db.flt", "flt", 1, "OpenFlight"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write_File(dir / "out.stl", "old output\n");
-    const Run_Result r = vx_with_failing_reads(dir, c.traced, c.first_failing_read,
-                                               {std::string("-i=") + c.format, "-o=stl", "-of=out.stl", c.input});
+    std::vector<std::string> arguments = {"-o=stl", "-of=out.stl", c.input};
+    if (c.format) arguments.insert(arguments.begin(), std::string("-i=") + c.format);
+    const Run_Result r = vx_with_failing_reads(dir, c.traced, c.first_failing_read, arguments);
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find(std::string("reading the ") + c.kind + " file '" + c.traced +
-                         "' failed: Input/output error."),
+    const std::string said = r.out + r.err;
+    EXPECT_NE(said.find(std::string("reading the ") + c.kind + " file '" + c.traced + "' failed: Input/output error."),
               std::string::npos)
-        << r.err;
+        << said;
+    // Nor is the failure taken for something else.
+    for (const char* other :
+         {"Premature end-of-file", "ends too early", "could not be automatically", "Could not open"})
+      EXPECT_EQ(said.find(other), std::string::npos) << said;
     EXPECT_EQ(Read_File(dir / "out.stl"), "old output\n");
     for (const auto& entry : fs::directory_iterator(dir.path))
       EXPECT_EQ(entry.path().filename().string().find(".vxtmp"), std::string::npos) << entry.path();

@@ -4,7 +4,7 @@
 // pixel, to the picture tests/fixtures/render/make_cube_scene.py draws on
 // its own; Z-scanline frames whose pixels,
 // read back by ImageMagick, follow from the lighting by hand, also under a
-// camera whose up vector is huge.
+// camera whose up vector is huge; output drivers this build lacks named.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -56,6 +56,28 @@ TEST(VxRender, AFrameThatCannotBeWrittenLeavesNoFile) {
                                          {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_TRUE(contains(r.out + r.err, "9000 x 10")) << r.out << r.err;
   EXPECT_FALSE(std::filesystem::exists(dir / "big.tif"));
+}
+
+// An output driver of a format this build does not write is refused,
+// naming it, and the run ends with status 1: no frame is drawn for
+// nothing.
+TEST(VxRender, AnOutputDriverThisBuildDoesNotHaveIsNamed) {
+  vx_test_support::Scratch_Dir dir;
+  const char* const drivers[] = {"raster", "sunraster", "irisimg"};
+  std::string script = "define object tri { polygon vertex 0 0 0 1 0 0 0 1 0 end }\n"
+                       "add instance (t1, tri);\nattach (childinstance = t1);\n"
+                       "option (resolution = (16, 16));\n";
+  for (const char* driver : drivers)
+    script += std::string("outputdriver w (file = (") + driver + ", \"" + driver + ".img\"));\nwire;\nshow;\n";
+  vx_test_support::Write_File(dir / "old.scr", script + "quit;\n");
+  const auto r = vx_test_support::Run_Vx({"-i=lm_scr", "-o=stl", "old.scr"}, dir.path,
+                                         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  for (const char* driver : drivers) {
+    EXPECT_TRUE(contains(r.err, std::string("the ") + driver + " output driver is not available in this build"))
+        << r.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / (std::string(driver) + ".img")));
+  }
 }
 
 // The pixels of an image as ImageMagick reads them: r, g, b bytes, rows

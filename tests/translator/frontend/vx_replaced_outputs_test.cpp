@@ -182,21 +182,32 @@ TEST_F(VxReplacedOutputs, ANameAsLongAsTheFolderTakesIsWritten) {
 }
 
 // A write past the file size limit, with SIGXFSZ as the shell leaves it:
-// "File too large", status 1, the older OBJ and MTL kept, and neither
-// temporary file left.
+// "File too large", status 1, the older OBJ and MTL kept under their own
+// names (with backups asked for too: a backup is made only as a new file
+// takes the old one's place), and no temporary file left.
 TEST_F(VxReplacedOutputs, AFileSizeLimitEndsAsAFailedWrite) {
   Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(40));
-  Write_File(dir / "out.obj", "old obj");
-  Write_File(dir / "out.mtl", "old mtl");
-  const Run_Result r = Run_Program("/bin/sh",
-                                   {"-c", "ulimit -f 16; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(), "-o=wave",
-                                    "-of=out.obj", "grid.obj"},
-                                   dir.path, environment());
-  EXPECT_EQ(r.status, 1) << r.err;
-  EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
-  EXPECT_EQ(Read_File(dir / "out.obj"), "old obj");
-  EXPECT_EQ(Read_File(dir / "out.mtl"), "old mtl");
-  EXPECT_TRUE(temporaries_in(dir.path).empty());
+  for (const char* backups : {"-backupfiles=off", "-backupfiles=on"}) {
+    SCOPED_TRACE(backups);
+    Write_File(dir / "out.obj", "old obj");
+    Write_File(dir / "out.mtl", "old mtl");
+    const Run_Result r = Run_Program("/bin/sh",
+                                     {"-c", "ulimit -f 16; exec \"$0\" \"$@\"", vx_test_support::Vx_Program(),
+                                      "-o=wave", backups, "-of=out.obj", "grid.obj"},
+                                     dir.path, environment());
+    EXPECT_EQ(r.status, 1) << r.err;
+    EXPECT_TRUE(contains(r.err, "File too large")) << r.err;
+    EXPECT_EQ(Read_File(dir / "out.obj"), "old obj");
+    EXPECT_EQ(Read_File(dir / "out.mtl"), "old mtl");
+    EXPECT_FALSE(fs::exists(dir / "out.bak"));
+    EXPECT_TRUE(temporaries_in(dir.path).empty());
+  }
+  // Written, the old OBJ and MTL are kept beside the new ones.
+  const Run_Result r = run({"-o=wave", "-backupfiles=on", "-of=out.obj", "grid.obj"});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(Read_File(dir / "out.bak"), "old obj");
+  EXPECT_EQ(Read_File(dir / "out.bk1"), "old mtl");
+  EXPECT_TRUE(contains(Read_File(dir / "out.obj"), "mtllib out.mtl"));
 }
 
 // `vx ... | head -1`: standard output into a pipe whose reader has gone.

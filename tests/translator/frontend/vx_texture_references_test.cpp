@@ -7,7 +7,7 @@
 // a map) translated from another folder into a relative output folder two
 // levels down, with its image converted, kept as it is, or missing. The
 // reference must name an image that exists, from the written file's folder
-// or whole.
+// or whole, and a name holding a control character is written on one line.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/translator/importers/3ds/tds_test_files.h"
 
 namespace {
 
@@ -170,6 +171,57 @@ TEST_P(TextureReferences, NameAnImageThatExists) {
         const Run_Result id = Run_Program("/usr/bin/identify", {"-format", "%m %wx%h", image.string()}, dir.path);
         EXPECT_EQ(id.out, std::string(f.converted_type) + " 8x4") << id.err;
       }
+    }
+  }
+}
+
+// A texture name read from a file may hold a control character: a line
+// break in a 3D Studio map name, an escape or a ^A in an OBJ material
+// library's map. Every text writer names the image with each of them
+// written as '_', so that the name stays on its line, and an image
+// converted for it is made under that name.
+TEST(TextureNames, AControlCharacterInATextureNameIsWrittenAsAnUnderscore) {
+  using namespace tds_test_files;
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  Write_File(dir / "a.3ds",
+             scene(material("m3", map(0xA200, 100, "AB\nDE.TIF")) +
+                   named_object("quad", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
+                                             uvs({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+                                             faces({{0, 1, 2}, {0, 2, 3}}, face_material("m3", {0, 1}))))));
+  Write_File(dir / "b.obj",
+             "mtllib b.mtl\nv 2 0 0\nv 3 0 0\nv 3 1 0\nv 4 0 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
+             "usemtl esc\nf 1/1 2/2 3/3\nusemtl found\nf 2/1 4/2 3/3\n");
+  Write_File(dir / "b.mtl", "newmtl esc\nKd 1 0 0\nmap_Kd e\x1bsc.tga\nnewmtl found\nKd 0 1 0\nmap_Kd t\x01x.jpg\n");
+  const Run_Result made = Run_Program("/usr/bin/convert", {"-size", "8x4", "xc:firebrick", "t.jpg"}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  fs::rename(dir / "t.jpg", dir / "t\x01x.jpg");
+  const struct {
+    const char* keyword;
+    std::vector<std::string> options;
+    const char* written;    // the file naming the images
+    const char* converted;  // the image made for t^Ax.jpg ("" none)
+  } cases[] = {
+      {"wave", {"-out-wave-convert-texture-bitmaps=on"}, "out.mtl", "t_x.tif"},
+      {"xof", {"-out-xof-binary-output=off", "-out-xof-convert-texture-bitmaps=on"}, "out.x", "t_x.bmp"},
+      {"rw", {}, "out.rwx", "t_x.bmp"},
+      {"vrml", {"-out-vrml-output-texture-data=on"}, "out.wrl", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.keyword);
+    fs::remove_all(dir / "out");
+    std::vector<std::string> arguments{"-o=" + std::string(c.keyword), "-od=out", "-of=out"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    arguments.insert(arguments.end(), {"a.3ds", "b.obj"});
+    const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string text = Read_File(dir / "out" / c.written);
+    for (const char* name : {"AB_DE", "e_sc", "t_x"}) EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    for (const char* raw : {"AB\nDE", "\x1b", "\x01"}) EXPECT_EQ(text.find(raw), std::string::npos) << text;
+    if (*c.converted) EXPECT_TRUE(fs::is_regular_file(dir / "out" / c.converted));
+    for (const auto& e : fs::directory_iterator(dir / "out")) {
+      const std::string file = e.path().filename().string();
+      EXPECT_EQ(file.find_first_of("\n\x01\x1b"), std::string::npos) << file;
     }
   }
 }

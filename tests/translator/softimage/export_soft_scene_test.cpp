@@ -397,9 +397,10 @@ TEST(SoftSceneProgram, CarIsSavedAsASceneWithItsFacesAndBox) {
 }
 
 // A save that cannot write an element file says which file and why: only
-// a full disk is "insufficient disk space". The MODELS chapter is mounted
-// read-only, or on a file system of 8 KB, for vx alone in a user and mount
-// namespace of its own.
+// a full disk is "insufficient disk space"; one that cannot write the
+// scene's description says why too. The MODELS chapter is mounted
+// read-only, or on a file system of 8 KB, or the SCENES chapter on a full
+// one, for vx alone in a user and mount namespace of its own.
 TEST(SoftSceneProgram, AFailedWriteNamesTheFileAndItsCause) {
   if (vx_test_support::Run_Program("/usr/bin/unshare", {"-rm", "/bin/true"}, fs::temp_directory_path()).status != 0)
     GTEST_SKIP() << "user namespaces are not available: no file system of our own can be mounted";
@@ -427,6 +428,10 @@ TEST(SoftSceneProgram, AFailedWriteNamesTheFileAndItsCause) {
       {"full", "cp db/MODELS/Chapter.rsrc rsrc && mount -t tmpfs -o size=8k none db/MODELS && "
                "cp rsrc db/MODELS/ && ",
        "Insufficient disk space, " + file + std::strerror(ENOSPC) + ". Save aborted.\n"},
+      // The elements fit; the scene's description, written last, does not.
+      {"scenes full", "cp db/SCENES/Chapter.rsrc rsrc && mount -t tmpfs -o size=8k none db/SCENES && "
+                      "cp rsrc db/SCENES/ && (cat /dev/zero > db/SCENES/filler 2>/dev/null; true) && ",
+       "couldn't save scene grid.1-0 at db/SCENES/: " + std::string(std::strerror(ENOSPC)) + "\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

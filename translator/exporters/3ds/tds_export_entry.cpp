@@ -277,8 +277,9 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   const std::uint64_t end = tds_file.Position();
   tds_file.Patch_Long(18, static_cast<std::uint32_t>(end - 16));
   if (!stopped) LX_3DS_Write_Keyframes(camera_name);
-  // The file stays when an image fails: whole, but naming an image that
-  // is missing, so the export fails.
+  // An image that fails fails the export, and the file, which names it,
+  // is then not put in place either (Lx_Export puts a run's files in place
+  // only when the whole export succeeded).
   const bool images = stopped || lx_3ds_convert_texture_bitmaps(tds_out.filename);
   free_lists();
   tds_file.Patch_Long(2, static_cast<std::uint32_t>(tds_file.Position()));

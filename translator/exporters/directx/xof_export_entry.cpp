@@ -95,8 +95,9 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   const bool written = out.Close(ok);
   xof.out = nullptr;
   LX_Export_MakeNameUnique_Shutdown();
-  // A file written whole stays when one of its images fails, but the
-  // export fails: the file names an image that is missing.
+  // An image that fails fails the export, and the file, which names it,
+  // is then not put in place either (Lx_Export puts a run's files in place
+  // only when the whole export succeeded).
   const bool images = !xof.options.convert_texture_images || LX_XOF_Convert_Texture_Images();
   free_lists();
   return ok && written && images ? 0 : 1;

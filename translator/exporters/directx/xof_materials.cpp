@@ -11,6 +11,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -196,6 +197,8 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
   const std::string name = image ? image : "";
   std::string base;
   LastName(name.c_str(), base, 1);
+  // Named on one line, as the reference names it (the converted image too).
+  base = LX_One_Line_Name(base);
   std::string lower = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   const std::size_t dot = lower.rfind('.');

@@ -471,8 +471,9 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
     LX_LW_Reset_State(true);
     return 1;
   }
-  // The files stay when an image fails, but the export fails: they name an
-  // image that is missing.
+  // An image that fails fails the export, and the files, which name it,
+  // are then not put in place either (Lx_Export puts a run's files in
+  // place only when the whole export succeeded).
   const bool images = LX_LW_Bitmap_Count() == 0 || LX_LW_Convert_Bitmaps();
   LX_BDF_TranslateNameInit();
   LX_LW_Reset_State(false);

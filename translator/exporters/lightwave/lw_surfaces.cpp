@@ -296,7 +296,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   const Export_Texture_Reference r = Export_IO_Texture_Reference(
       given.c_str(), written, target, type,
       lw_out.use_absolute_file_paths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative, kSurfaceWriter);
-  if (r.convert) conversions.push_back({key, r.source, target, type});
+  if (r.convert) conversions.push_back({key, r.source, r.target, type});
   std::string result = r.reference;
   if (lw_out.strip_filepaths) result = lw_file_part(result);
   if (const char* prefix = lw_out.prepend_filenames_with_specific_path_string; prefix && *prefix) {

@@ -397,8 +397,9 @@ int LX_Export_MultiGen_FLT_File(const char** names, void** values, Export_Stats*
     return 1;
   }
   if (!out.Commit()) return 1;
-  // The database stays when an image or its attributes fail, but the
-  // export fails: it names a texture that is missing.
+  // An image or its attributes that fail fail the export, and the
+  // database, which names them, is then not put in place either (Lx_Export
+  // puts a run's files in place only when the whole export succeeded).
   bool textures = true;
   if (flt_out.enable_polygon_materials && flt_out.enable_bitmap_references && flt_out.convert_texture_images) {
     textures = lx_flt_convert_textures();

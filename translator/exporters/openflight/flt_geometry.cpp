@@ -253,8 +253,9 @@ void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int
   } owned{mesh};
   if (mesh->polygons > 2000) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kFltCallback, "FLT");
   if (flt_out.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
-  // Points closer than 1e-5 become one, so neighbouring faces meet exactly.
-  const int merged = LX_Combine_Coordinates_FrontEnd(&owned.m, Lt_VERTEX, 1e-5f);
+  // Points closer than 1e-5 become one, so neighbouring faces meet exactly;
+  // a face of no area stays, as every other writer keeps it.
+  const int merged = LX_Combine_Coordinates_FrontEnd(&owned.m, Lt_VERTEX, 1e-5f, LX_Flat_Polygons::keep);
   if (merged == -999 || !owned.m) {  // nothing was left to write
     LX_CollectPolygonData_Cleanup();
     return;

@@ -145,7 +145,7 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
     e.written = r.reference;
     e.found = r.source;
     e.convert = r.convert;
-    e.file = r.convert ? target : r.source;
+    e.file = r.convert ? r.target : r.source;
   }
   if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
   if (!e.convert || !type) Lx_Determine_Image_File_Type(e.source.c_str(), &type);

@@ -178,8 +178,9 @@ int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* s
   out.Put("ModelEnd\n");
   rw.out = nullptr;
   const bool ok = out.Close(!stopped);
-  // The file stays when an image fails, but the export fails: it names an
-  // image that is missing.
+  // An image that fails fails the export, and the file, which names it,
+  // is then not put in place either (Lx_Export puts a run's files in place
+  // only when the whole export succeeded).
   const bool images = !ok || LX_RW_Convert_Bitmaps();
   if (ok && rw.texture_refs_written) more_printf("%s", kBitmapNote);
   reset_run_state();

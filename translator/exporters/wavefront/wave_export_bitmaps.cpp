@@ -133,7 +133,7 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
                                   "LX_Wavefront_Write_Surfaces()");
-  if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, target, type);
+  if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, r.target, type);
   return references[key] = apply_path_options(r.reference);
 }
 

@@ -3,6 +3,7 @@
 // polygons to the OBJ file as one mesh block in world coordinates.
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/geometry/collect_polygons.h"
@@ -13,6 +14,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -244,12 +246,14 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   wave_obj = &obj;
   if (wave_out.output_comments) Export_IO_OutputFileHeader(obj, "#", "Wavefront OBJ", obj_path.c_str());
 
-  // The MTL file is written first.
-  Export_IO_File mtl;
+  // The MTL file is written first; an old one is kept as its backup when
+  // the new one takes its place.
   bool failed = false;
   const std::string mtl_path = LX_Wavefront_MTL_Path(obj_path);
+  std::optional<LX_Backup_When_Replaced> mtl_backup;
+  if (wave_out.output_material_file && wave_out.backup_files) mtl_backup.emplace(mtl_path);
+  Export_IO_File mtl;
   if (wave_out.output_material_file) {
-    if (wave_out.backup_files) Lx_Handle_File_Backup(mtl_path.c_str(), "LM_WORKING_DIR", nullptr);
     if (!mtl.Open(mtl_path, "LX_Wavefront_Write_Surfaces()"))
       failed = true;
     else
@@ -275,8 +279,8 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   }
   finish_walk_tree(&walk);
   wave_obj = nullptr;
-  // The files stay when an image fails: whole, but naming an image that is
-  // missing, so the export fails.
+  // An image that fails fails the export: the files, which name it, are
+  // not put in place either.
   const bool images = failed || stopped || LX_Wavefront_Bitmap_Count() == 0 || LX_Wavefront_Convert_Bitmaps();
   LX_Wavefront_Free_Bitmap_List();
   LX_Wavefront_Forget_Material_Names();
@@ -284,7 +288,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   const bool ok = !failed && !stopped && !obj.Failed() && !mtl.Failed();
   bool written = obj.Close(ok);
   if (wave_out.output_material_file) written = mtl.Close(written) && written;
-  if (written)
+  if (written && images)
     written = together.Publish();
   else
     together.Drop();

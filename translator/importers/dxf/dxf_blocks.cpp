@@ -1,13 +1,15 @@
 // DXF blocks, focus points and layers: the BLOCKS section reader, which
 // makes a model block of every BLOCK definition and hands its entities to
 // the entity reader while the block stack says which block is being
-// defined; focus blocks (names beginning "FOC_"), whose definitions are
-// dropped and whose INSERTs record focus points; and the LAYER table.
+// defined (the model's own block hands them to the model); focus blocks
+// (names beginning "FOC_"), whose definitions are dropped and whose
+// INSERTs record focus points; and the LAYER table.
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/dxf/dxf_import.h"
 
 DxfBlockFrame* currentDxfBlock = nullptr;
 DxfBlock* currentBlock = nullptr;
+bool dxf_release_12 = true;
 
 namespace {
 
@@ -78,14 +80,29 @@ void reset_dxf_block_code() {
 
 int dxfBlockIsSpecial(std::string_view name) { return name.substr(0, 4) == "FOC_" ? 1 : 0; }
 
-bool DXF_Is_Paper_Space_Block(std::string_view name) {
-  if (name.size() < 12 || DXF_Lower(name.substr(1, 11)) != "paper_space") return false;
-  const std::string_view number = name.substr(12);
-  if (name[0] == '$') return number.empty();
-  return name[0] == '*' && number.find_first_not_of("0123456789") == std::string_view::npos;
+DXF_Block_Space DXF_Space_Of_Block(std::string_view name, bool release_12) {
+  if (name.empty() || (name[0] != '*' && !(name[0] == '$' && release_12))) return DXF_Block_Space::Placed;
+  const std::string lower = DXF_Lower(name.substr(1));
+  if (lower == "model_space") return DXF_Block_Space::Model;
+  if (!lower.starts_with("paper_space")) return DXF_Block_Space::Placed;
+  const std::string_view number = std::string_view(lower).substr(11);
+  if (name[0] == '$') return number.empty() ? DXF_Block_Space::Paper : DXF_Block_Space::Placed;
+  return number.find_first_not_of("0123456789") == std::string_view::npos ? DXF_Block_Space::Paper
+                                                                          : DXF_Block_Space::Placed;
 }
 
-bool DXF_In_Block_Definition() { return depth > 0; }
+bool DXF_Is_Release_12_Version(std::string_view acadver) {
+  while (!acadver.empty() && (acadver.front() == ' ' || acadver.front() == '\t')) acadver.remove_prefix(1);
+  if (acadver.size() < 3 || DXF_Lower(acadver.substr(0, 2)) != "ac") return true;
+  long number = 0;
+  for (char c : acadver.substr(2)) {
+    if (c < '0' || c > '9') break;
+    if (number < 100000) number = number * 10 + (c - '0');
+  }
+  return number <= 1009;
+}
+
+bool DXF_In_Block_Definition() { return depth > 0 && !(frames[1].flags & DXF_FRAME_MODEL_SPACE); }
 
 void dxfHandleSpecialBlock(const std::string& name, const std::string& layer, const DxfVector& point) {
   if (dxfBlockIsSpecial(name)) dxfAddFocusPoint(name, layer, point);
@@ -110,9 +127,16 @@ DxfBlockFrame* blockPush(DxfBlock* block, std::string_view name) {
   frames[1] = DxfBlockFrame{};
   frames[1].block = block;
   if (!block) frames[1].flags = DXF_FRAME_FOCUS_BLOCK;
-  if (DXF_Is_Paper_Space_Block(name)) frames[1].flags |= DXF_FRAME_PAPER_SPACE;
+  const DXF_Block_Space space = DXF_Space_Of_Block(name, dxf_release_12);
+  if (space == DXF_Block_Space::Paper) frames[1].flags |= DXF_FRAME_PAPER_SPACE;
   currentDxfBlock = &frames[1];
   currentBlock = block;
+  // The model's own block: what it holds is the model's, as the ENTITIES
+  // section's entities are.
+  if (space == DXF_Block_Space::Model) {
+    frames[1].flags |= DXF_FRAME_MODEL_SPACE;
+    currentBlock = nullptr;
+  }
   return currentDxfBlock;
 }
 

@@ -161,6 +161,8 @@ Sniff sniff(const char* path) {
   if (!file.Open(path)) return s;
   s.opened = true;
   const std::span<const unsigned char> head = file.Peek(24);
+  // A read that fails tells nothing of the form.
+  if (file.Error()) LX_Read_Failed("DXF", path, file.Error_Number());
   if (head.size() >= 18 && std::memcmp(head.data(), "AutoCAD Binary DXF", 18) == 0) {
     auto byte = [&](std::size_t i) { return i < head.size() ? head[i] : 0xFFu; };
     s.binary = byte(18) == 13 || byte(19) == 10 || byte(20) == 26 || byte(21) == 0;

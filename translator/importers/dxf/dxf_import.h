@@ -449,6 +449,7 @@ inline constexpr std::uint16_t DXF_FRAME_FOCUS = 0x01;
 inline constexpr std::uint16_t DXF_FRAME_FOCUS_OUT = 0x02;
 inline constexpr std::uint16_t DXF_FRAME_FOCUS_BLOCK = 0x08;
 inline constexpr std::uint16_t DXF_FRAME_PAPER_SPACE = 0x10;  // a layout's block ("*Paper_Space0")
+inline constexpr std::uint16_t DXF_FRAME_MODEL_SPACE = 0x20;  // the model's own block ("*Model_Space")
 
 struct DxfBlockFrame {
   std::uint16_t flags = 0;
@@ -470,11 +471,20 @@ void layers();
 DxfLayer* dxfAddLayer(std::string_view name, int colour_number, int frozen);
 inline bool DXF_In_Focus_Block() { return currentDxfBlock && (currentDxfBlock->flags & DXF_FRAME_FOCUS_BLOCK); }
 inline bool DXF_In_Paper_Space_Block() { return currentDxfBlock && (currentDxfBlock->flags & DXF_FRAME_PAPER_SPACE); }
-// True for the name of a block that holds a layout's entities: "*Paper_Space",
-// "*Paper_Space0" ... and Release 12's "$PAPER_SPACE" (any case); not for a
-// block of the user's whose name merely begins so ("$PAPER_SPACE_FRAME").
-bool DXF_Is_Paper_Space_Block(std::string_view name);
-// True while a block definition is being read.
+// The space a block's own name gives its entities, in any case: the
+// model's ("*Model_Space"), a layout's ("*Paper_Space", "*Paper_Space0" ...),
+// or none (the space of the INSERT that places it). Release 12 named them
+// "$MODEL_SPACE" and "$PAPER_SPACE"; from Release 13 on those are names a
+// user may give a block, as is one that merely begins so
+// ("$PAPER_SPACE_FRAME").
+enum class DXF_Block_Space { Placed, Model, Paper };
+DXF_Block_Space DXF_Space_Of_Block(std::string_view name, bool release_12);
+// Whether the file being read is of Release 12 or older: its header's
+// $ACADVER says so ("AC1009" and below), or it has none.
+extern bool dxf_release_12;
+bool DXF_Is_Release_12_Version(std::string_view acadver);
+// True while a block definition is being read (not the model's own block,
+// whose entities are the model's).
 bool DXF_In_Block_Definition();
 
 // Set while the entity being read belongs to paper space (a layout, not

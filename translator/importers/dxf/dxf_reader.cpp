@@ -15,6 +15,7 @@
 #include <limits>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/dxf/dxf_import.h"
@@ -110,8 +111,12 @@ Reader reader;
 
 constexpr std::size_t kChunk = LX_File_Reader::kBlockSize;
 
+// The next block of the file; false at its end. A read that fails is no
+// end of the data.
 bool refill() {
   if (!reader.file || !reader.file->Read_Some(kChunk, &reader.chunk)) {
+    if (reader.file && reader.file->Error())
+      LX_Read_Failed("DXF", reader.file->Path().c_str(), reader.file->Error_Number());
     reader.at_end = true;
     return false;
   }

@@ -1,8 +1,8 @@
 // The DXF file walk: one parse of an open file. It prepares the model and
-// the reader, walks the sections (HEADER skipped, TABLES read for layers
-// and views, BLOCKS and ENTITIES handed to their readers), then builds the
-// scene or, when scanning, writes the report of the names found; it prints
-// statistics and name listings on request. Whatever the parse leaves is
+// the reader, walks the sections (HEADER for the release, TABLES for
+// layers and views, BLOCKS and ENTITIES handed to their readers), then
+// builds the scene or, when scanning, writes the report of the names
+// found; it prints statistics and name listings on request. Whatever the parse leaves is
 // released on every way out.
 #include <cstring>
 
@@ -20,15 +20,20 @@ std::string dxf_root_instance;
 
 namespace {
 
-// Reads the HEADER section up to its ENDSEC; no variable is interpreted.
+// Reads the HEADER section up to its ENDSEC; of its variables only the
+// release ($ACADVER) is taken, which tells what the blocks' names mean.
 void header() {
+  bool release_next = false;
   for (;;) {
     const char* code = get_tag();
     if (!code) return;
     const bool zero = std::strcmp(code, "0") == 0;
+    const bool variable = std::strcmp(code, "9") == 0;
     const char* value = get_tag();
     if (!value) return;
     if (zero && std::strcmp(value, "ENDSEC") == 0) return;
+    if (release_next) dxf_release_12 = DXF_Is_Release_12_Version(value);
+    release_next = variable && std::strcmp(value, "$ACADVER") == 0;
   }
 }
 
@@ -274,6 +279,7 @@ int dxfLoad(LX_File_Reader* file, const char* path) {
   printInput = dxf_verbose;
   std::memset(cmap_colors_used, 0, sizeof cmap_colors_used);
   reset_dxf_block_code();
+  dxf_release_12 = true;
   DXF_Reader_Attach(file, dxf_file_is_binary, dxf_uses_2byte_group_codes);
   if (dxf_specific_layer_name) {
     const std::string lower = DXF_Lower(dxf_specific_layer_name);

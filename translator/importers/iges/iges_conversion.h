@@ -32,11 +32,15 @@ struct iges_assembly_state_record {
 };
 extern iges_assembly_state_record iges_assembly_state;
 
-// Kit curves of a trimmed surface's loops, in the base surface's (u, v).
+// What a trimmed surface hands the builder of its base surface: the kit
+// curves of its loops, in the base surface's (u, v), and the base surface's
+// own entry (a directory index, -1 for none), whose matrices place the patch
+// before the trimmed surface's do.
 struct Iges_Trim_Loops {
   NL_Curve* outer = nullptr;
   int inner_count = 0;
   NL_Curve** inner = nullptr;
+  std::int32_t base_index = -1;
 };
 
 // --- directory entries -------------------------------------------------------------------
@@ -82,6 +86,8 @@ void iges_check_abort(std::int32_t done, std::int32_t total);
 
 int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform,
                        bool clear_no_z);
+// Carries a kit curve by a 4x4 matrix of the row-vector convention.
+void iges_transform_curve(NL_Curve* cur, const double m[4][4]);
 int iges_check_degenerate_curve(const NL_Curve* cur);
 void iges_describe_curve(int depth, std::int32_t directory_index);
 void iges_print_indent(int count);

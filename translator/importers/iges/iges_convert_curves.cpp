@@ -177,18 +177,21 @@ int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool
     for (int i = 0; i <= cur->n; ++i)
       if (cur->Pw[i].z == NL_NOZ) cur->Pw[i].z = 0.0;
   double m[4][4];
-  if (apply_transform && iges_get_entity_matrix_double(true, iges_index_of(e), m)) {
-    NL_Memory matrix_memory;
-    N_inurbs(&matrix_memory);
-    double** k = S_getrma(3, 3, &matrix_memory);
-    if (k) {
-      for (int i = 0; i < 4; ++i)
-        for (int j = 0; j < 4; ++j) k[i][j] = m[j][i];
-      N_curtra(cur, k, cur);
-    }
-    N_enurbs(&matrix_memory);
-  }
+  if (apply_transform && iges_get_entity_matrix_double(true, iges_index_of(e), m)) iges_transform_curve(cur, m);
   return 0;
+}
+
+void iges_transform_curve(NL_Curve* cur, const double m[4][4]) {
+  NL_Memory matrix_memory;
+  N_inurbs(&matrix_memory);
+  // The kit's matrices carry column vectors.
+  double** k = S_getrma(3, 3, &matrix_memory);
+  if (k) {
+    for (int i = 0; i < 4; ++i)
+      for (int j = 0; j < 4; ++j) k[i][j] = m[j][i];
+    N_curtra(cur, k, cur);
+  }
+  N_enurbs(&matrix_memory);
 }
 
 int iges_check_degenerate_curve(const NL_Curve* cur) {

@@ -77,6 +77,47 @@ bool shift_loop_by_turns(NL_Curve* loop) {
   return false;
 }
 
+// The matrices of the entity a pointer names, composed; false when it has none.
+bool matrix_of_entity(std::int32_t pointer, double m[4][4]) {
+  iges_dir_entry* e = iges_dir_entry_of(curr_file_info, pointer);
+  return e && iges_get_entity_matrix_double(true, iges_index_of(e), m);
+}
+
+void transform_point(const double m[4][4], NL_Point3* p) {
+  const double x = p->x, y = p->y, z = p->z;
+  p->x = x * m[0][0] + y * m[1][0] + z * m[2][0] + m[3][0];
+  p->y = x * m[0][1] + y * m[1][1] + z * m[2][1] + m[3][1];
+  p->z = x * m[0][2] + y * m[1][2] + z * m[2][2] + m[3][2];
+}
+
+// The plane Ax + By + Cz = D carried by m: three of its points carried and
+// the plane through them, so that no inverse is needed. False when m
+// flattens it.
+bool transform_plane(const double m[4][4], double* a, double* b, double* c, double* d) {
+  const NL_Point3 n{*a, *b, *c};
+  const double nn = A_dotcpt(&n, &n);
+  if (!(nn > 0) || !std::isfinite(nn)) return false;
+  // Two directions in the plane: n crossed with the axis it leans on least.
+  const double ax = std::fabs(n.x), ay = std::fabs(n.y), az = std::fabs(n.z);
+  const NL_Point3 axis = ax <= ay && ax <= az ? NL_Point3{1, 0, 0} : ay <= az ? NL_Point3{0, 1, 0} : NL_Point3{0, 0, 1};
+  NL_Point3 t1, t2;
+  A_crocpo(&n, &axis, &t1);
+  A_crocpo(&n, &t1, &t2);
+  NL_Point3 p0{n.x * *d / nn, n.y * *d / nn, n.z * *d / nn};
+  NL_Point3 p1{p0.x + t1.x, p0.y + t1.y, p0.z + t1.z}, p2{p0.x + t2.x, p0.y + t2.y, p0.z + t2.z};
+  transform_point(m, &p0);
+  transform_point(m, &p1);
+  transform_point(m, &p2);
+  const NL_Point3 e1{p1.x - p0.x, p1.y - p0.y, p1.z - p0.z}, e2{p2.x - p0.x, p2.y - p0.y, p2.z - p0.z};
+  NL_Point3 normal;
+  A_crocpo(&e1, &e2, &normal);  // t1 x t2 runs along n: the side stays
+  const double length = A_magcpt(&normal);
+  if (!(length > 0) || !std::isfinite(length)) return false;
+  *a = normal.x / length, *b = normal.y / length, *c = normal.z / length;
+  *d = (*a) * p0.x + (*b) * p0.y + (*c) * p0.z;
+  return true;
+}
+
 int convert_spline_surface(const iges_spline_surface& s, NL_Surface* sur, NL_Memory* mem) {
   if (s.m < 1 || s.n < 1 || s.breakpoints.size() < static_cast<std::size_t>(s.m) + s.n + 2 ||
       s.coefficients.size() < static_cast<std::size_t>(s.m) * s.n * 48) {
@@ -296,6 +337,9 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
       NL_Point3 s0, s1;
       A_getpoi(axis->start[0], axis->start[1], axis->start[2], &s0);
       A_getpoi(axis->end[0], axis->end[1], axis->end[2], &s1);
+      // The axis is placed by its own matrices, as the generatrix is.
+      double m[4][4];
+      if (matrix_of_entity(r.l, m)) transform_point(m, &s0), transform_point(m, &s1);
       failed = N_igs120(&s0, &s1, &generatrix, r.sa * 180.0 / std::numbers::pi, r.ta * 180.0 / std::numbers::pi, &sur,
                         &work.mem) ||
                U_swapuv(&sur);
@@ -355,15 +399,19 @@ bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* me
   return true;
 }
 
-// A boundary of a trimmed plane in model space: the 142's model-space
-// curve, else its parameter-space one (a plane's parameters are its
-// coordinates); the plane face maps either into its own square.
-bool convert_plane_boundary(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem) {
+// A boundary of a trimmed plane in the trimmed surface's space: the 142's
+// model-space curve, which lies there already, else its parameter-space one
+// (a plane's parameters are its own coordinates), carried by the plane's
+// matrices (`plane_matrix`, null for none); the plane face maps either into
+// its own square.
+bool convert_plane_boundary(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, const double (*plane_matrix)[4]) {
   auto* on = pointer ? iges_record_at<iges_curve_on_surface>(pointer) : nullptr;
   if (!on) return false;
   if (on->cptr != 0 && iges_convert_curve(on->cptr, cur, mem, true, true) == 0) return true;
-  return on->bptr != 0 && iges_convert_curve(on->bptr, cur, mem, true, true) == 0 &&
-         iges_check_degenerate_curve(cur) == 0;
+  if (on->bptr == 0 || iges_convert_curve(on->bptr, cur, mem, true, true) != 0 || iges_check_degenerate_curve(cur) != 0)
+    return false;
+  if (plane_matrix) iges_transform_curve(cur, plane_matrix);
+  return true;
 }
 
 }  // namespace
@@ -381,8 +429,15 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
   }
   Work_Memory work;
   const bool plane = type == 108;
+  const std::int32_t base_index = iges_index_of(base_entry);
+  // A trimmed plane is built where its model-space boundaries lie: the
+  // plane's own matrices carry the plane there. Any other base surface keeps
+  // its own matrices for its patch.
+  double plane_matrix[4][4];
+  const bool plane_moved = plane && iges_get_entity_matrix_double(true, base_index, plane_matrix);
   auto boundary = [&](std::int32_t pointer, NL_Curve* cur) {
-    return plane ? convert_plane_boundary(pointer, cur, &work.mem) : convert_curve_on_surface(pointer, cur, &work.mem);
+    return plane ? convert_plane_boundary(pointer, cur, &work.mem, plane_moved ? plane_matrix : nullptr)
+                 : convert_curve_on_surface(pointer, cur, &work.mem);
   };
   NL_Curve* outer = S_getcus(&work.mem);
   if (outer && !boundary(surface->pto, outer)) outer = nullptr;
@@ -396,7 +451,7 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
       usable = inner[i] && boundary(surface->inner[static_cast<std::size_t>(i)], inner[i]);
     }
     if (!usable && !plane) {
-      iges_convert_entity(parent_kind, parent_name, base, directory_index);
+      iges_convert_entity(parent_kind, parent_name, base, directory_index, Iges_Trim_Loops{.base_index = base_index});
       return;
     }
     // A plane has no boundary of its own to fall back on: its outer loop
@@ -410,11 +465,14 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
                        iges_sequence_of(directory_index));
       return;
     }
+    double a = p->a, b = p->b, c = p->c, d = p->d;
+    if (plane_moved && !transform_plane(plane_matrix, &a, &b, &c, &d)) return;
     const std::string name = iges_get_entity_name(surface, "trimmed plane");
-    iges_make_planar_face(directory_index, parent_kind, parent_name, outer, p->a, p->b, p->c, p->d, name.c_str(),
-                          inner_count, inner);
+    iges_make_planar_face(directory_index, parent_kind, parent_name, outer, a, b, c, d, name.c_str(), inner_count,
+                          inner);
   } else {
-    iges_convert_entity(parent_kind, parent_name, base, directory_index, Iges_Trim_Loops{outer, inner_count, inner});
+    iges_convert_entity(parent_kind, parent_name, base, directory_index,
+                        Iges_Trim_Loops{outer, inner_count, inner, base_index});
   }
   if (iges_debug && iges_debug_fp) {
     iges_debug_text("Trimmed NURB # 144, instance name = '%s'\n", iges_counters.last_instance_name.c_str());

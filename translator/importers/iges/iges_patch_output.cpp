@@ -182,8 +182,11 @@ int iges_output_nurb_patch(std::int32_t directory_index, LdToken parent_kind, co
       directory_index < curr_file_info->num_dir_entries()) {
     const iges_dir_entry& e = curr_file_info->dir_entries[static_cast<std::size_t>(directory_index)];
     iges_assign_material(instance.c_str(), e.color);
+    // A trimmed surface's base surface is placed by its own matrices, then
+    // by the trimmed surface's.
     LdMatrix matrix;
-    iges_get_entity_matrix(true, directory_index, &matrix);
+    iges_get_entity_matrix(true, loops.base_index, &matrix);
+    iges_get_entity_matrix(false, directory_index, &matrix);
     if (parent_kind == Lt_INSTANCE && iges_subordinate_char(e) == '2') {
       LdMatrix parent, inverse;
       Lx_Inquire_Instance(parent_name, Lt_MATRIX, &parent, Lt_CMDEND);

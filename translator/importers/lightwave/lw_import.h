@@ -150,7 +150,8 @@ struct LW_Object_Place {
 // of the object is made then).
 int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW_Object_Place& place);
 
-// The body of a "SURF" chunk after its name; info may be null.
+// The body of a "SURF" chunk after its name; name is the surface's name in
+// the scene, info may be null.
 void lw_read_surface(LX_Byte_Cursor& data, const std::string& name, std::int16_t text_mode, LW_Surface_Info* info,
                      const std::string& uview_image);
 

@@ -244,8 +244,9 @@ void reflection_map(const std::string& name, const Surface_Values& v) {
 void lw_read_surface(LX_Byte_Cursor& data, const std::string& surface_name, std::int16_t text_mode,
                      LW_Surface_Info* info, const std::string& uview_image) {
   LW_Debug("\tSURF chunk: Parsing surface definition '%s'\n", surface_name.c_str());
-  std::string name = surface_name;
-  if (const char* known = Import_IO_TranslateName(Lt_SURFACE, name.c_str())) name = known;
+  // The caller has turned the file's name into the scene's: translating it
+  // again would take it for another object's surface of that file name.
+  const std::string& name = surface_name;
   Surface_Values v;
   v.smoothing_angle = lw_smoothing_angle;
   while (data.Remaining() >= 6) {

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 
 namespace {
 
@@ -144,6 +145,7 @@ struct Database {
   std::unordered_map<std::int32_t, std::uint32_t> textures;    // pattern index -> palette entry
   std::uint32_t colour_palette = 0, colour_palette_length = 0;  // 0: none
   std::int32_t revision = 0;
+  FltFileEnd end;
 };
 
 std::unique_ptr<Database> db_;
@@ -204,11 +206,17 @@ class Reader {
     levels_.push_back({0, false});
     reserve();
     while (pos < b.size()) {
-      if (b.size() - pos < 4) return fail(why, "a record is shorter than its header");
+      // A record the end of the file cuts off: the file is cut short there.
+      const bool cut = b.size() - pos < 4 || static_cast<std::size_t>(b[pos + 2] << 8 | b[pos + 3]) > b.size() - pos;
+      if (cut) {
+        if (pos == 0 || d_.nodes.size() <= 1)
+          return fail(why, "a record runs past the end of the file, and nothing whole comes before it");
+        d_.end.cut_record = pos;
+        break;
+      }
       const std::uint16_t op = static_cast<std::uint16_t>(b[pos] << 8 | b[pos + 1]);
       const std::uint16_t length = static_cast<std::uint16_t>(b[pos + 2] << 8 | b[pos + 3]);
       if (length < 4) return fail(why, "a record is shorter than its header");
-      if (length > b.size() - pos) return fail(why, "a record runs past the end of the file");
       const auto at = static_cast<std::uint32_t>(pos);
       pos += length;
       if (skipping_) {
@@ -216,10 +224,12 @@ class Reader {
         if (op == kOpPopExtension || op == kOpPopAttribute) --skipping_;
         continue;
       }
-      int r = record(op, at, length);
-      if (r < 0) return fail(why, "push levels nest too deep");
-      if (r == 0) break;  // a stray pop ends the tree
+      if (!record(op, at, length)) {
+        stray_pop_ = true;  // it ends the tree
+        break;
+      }
     }
+    if (!stray_pop_) d_.end.open_levels = static_cast<std::uint32_t>(levels_.size() - 1) + skipping_;
     finish();
     return true;
   }
@@ -290,15 +300,15 @@ class Reader {
     return g;
   }
 
-  bool open_level(std::int32_t owner, bool nested) {
-    if (static_cast<int>(levels_.size()) > kFltMaxDepth) return false;
+  // A level costs its file a push record of 4 bytes: the stack grows no
+  // faster than the file.
+  void open_level(std::int32_t owner, bool nested) {
     levels_.push_back({owner, nested});
     last_primary_ = -1;
-    return true;
   }
 
-  // 1 to go on, 0 to end the tree here, -1 to refuse the database.
-  int record(std::uint16_t op, std::uint32_t at, std::uint16_t length) {
+  // False to end the tree here.
+  bool record(std::uint16_t op, std::uint32_t at, std::uint16_t length) {
     if (at == 0) {
       d_.nodes.clear();
       add_node(0, length, op, fltHeader, -1, false);
@@ -306,7 +316,7 @@ class Reader {
       const mgrec& h = d_.nodes[0];
       std::uint32_t revision = 0;
       if (be_u32(h, 12, &revision)) d_.revision = static_cast<std::int32_t>(revision);
-      return 1;
+      return true;
     }
     const Level level = levels_.back();
     switch (op) {
@@ -316,7 +326,8 @@ class Reader {
                                                       : level.owner;
         if (pending_definition_ >= 0) definitions_open_.push_back(pending_definition_);
         pending_definition_ = -1;
-        return open_level(owner, false) ? 1 : -1;
+        open_level(owner, false);
+        return true;
       }
       case kOpPushSubface: {
         std::int32_t owner = level.owner;
@@ -327,28 +338,29 @@ class Reader {
           nested = true;
         }
         pending_definition_ = -1;
-        return open_level(owner, nested) ? 1 : -1;
+        open_level(owner, nested);
+        return true;
       }
       case kOpPop:
       case kOpPopSubface: {
-        if (levels_.size() <= 1) return 0;
+        if (levels_.size() <= 1) return false;
         const std::int32_t owner = levels_.back().owner;
         levels_.pop_back();
         if (!definitions_open_.empty() && definitions_open_.back() == owner) definitions_open_.pop_back();
         last_primary_ = owner >= 0 && node(owner).code != kDefinitionCode ? owner : -1;
         pending_definition_ = -1;
-        return 1;
+        return true;
       }
       case kOpPushExtension:
       case kOpPushAttribute:
         skipping_ = 1;
-        return 1;
+        return true;
       case kOpLongId:
         if (last_primary_ >= 0) node(last_primary_).long_id = at;
-        return 1;
+        return true;
       case kOpMatrix:
         if (last_primary_ >= 0 && length >= 68) node(last_primary_).matrix = at;
-        return 1;
+        return true;
       case kOpReplicate:
         if (last_primary_ >= 0 && length >= 6) {
           const mgrec r{.offset = at, .length = length};
@@ -356,22 +368,22 @@ class Reader {
           be_u16(r, 4, &count);
           node(last_primary_).replicate = count;
         }
-        return 1;
+        return true;
       case kOpInstanceDef: {
         const mgrec r{.offset = at, .length = length};
         std::uint16_t number = 0;
-        if (!be_u16(r, 6, &number)) return 1;
+        if (!be_u16(r, 6, &number)) return true;
         const std::int32_t container = add_node(at, length, op, kDefinitionCode, -1, false);
         if (definitions_.emplace(static_cast<std::int16_t>(number), container).second)
           definition_order_.push_back(container);
         pending_definition_ = container;
         last_primary_ = -1;
-        return 1;
+        return true;
       }
       case kOpInstanceRef: {
         const mgrec r{.offset = at, .length = length};
         std::uint16_t number = 0;
-        if (!be_u16(r, 6, &number)) return 1;
+        if (!be_u16(r, 6, &number)) return true;
         pending_definition_ = -1;
         std::int32_t instance = level.owner;
         if (instance < 0 || node(instance).code == kDefinitionCode || node(instance).code == fltPolygon ||
@@ -383,47 +395,47 @@ class Reader {
         taken_.insert(instance);
         references_.push_back({instance, static_cast<std::int16_t>(number),
                                 definitions_open_.empty() ? -1 : definitions_open_.back()});
-        return 1;
+        return true;
       }
       case kOpVertexPalette:
         palette_start_ = at;
         palette_end_ = at + length;
-        return 1;
+        return true;
       case kOpVertexList:
         vertex_list(at, length, level);
-        return 1;
+        return true;
       case kOpColorPalette:
         if (!d_.colour_palette) d_.colour_palette = at, d_.colour_palette_length = length;
-        return 1;
+        return true;
       case kOpTexturePalette: {
         const mgrec r{.offset = at, .length = length};
         std::uint32_t index = 0;
-        if (!be_u32(r, 204, &index)) return 1;
+        if (!be_u32(r, 204, &index)) return true;
         d_.palette_entries.push_back(r);
         d_.textures.emplace(static_cast<std::int32_t>(index), static_cast<std::uint32_t>(d_.palette_entries.size() - 1));
-        return 1;
+        return true;
       }
       case kOpMaterial: {
         const mgrec r{.offset = at, .length = length, .opcode = op};
         std::uint32_t index = 0;
-        if (!be_u32(r, 4, &index)) return 1;
+        if (!be_u32(r, 4, &index)) return true;
         d_.palette_entries.push_back(r);
         d_.materials.emplace(static_cast<std::int32_t>(index), static_cast<std::uint32_t>(d_.palette_entries.size() - 1));
-        return 1;
+        return true;
       }
       case kOpOldMaterialPalette:
         for (std::uint32_t i = 0; i < 64 && 4 + (i + 1) * 184u <= length; ++i) {
           d_.palette_entries.push_back(mgrec{.offset = at + 4 + i * 184, .length = 184, .opcode = op});
           d_.materials.emplace(static_cast<std::int32_t>(i), static_cast<std::uint32_t>(d_.palette_entries.size() - 1));
         }
-        return 1;
+        return true;
       case kOpLightPalette: {
         const mgrec r{.offset = at, .length = length, .opcode = op};
         std::uint32_t index = 0;
-        if (!be_u32(r, 4, &index)) return 1;
+        if (!be_u32(r, 4, &index)) return true;
         d_.palette_entries.push_back(r);
         d_.lights.emplace(static_cast<std::int32_t>(index), static_cast<std::uint32_t>(d_.palette_entries.size() - 1));
-        return 1;
+        return true;
       }
       default:
         break;
@@ -431,14 +443,14 @@ class Reader {
     if (is_vertex_op(op)) {
       // The palette's extent is that of its records, whatever it declares.
       if (palette_start_ && at == palette_end_) palette_end_ = at + length;
-      return 1;
+      return true;
     }
-    if (op == kOpHeader) return 1;
+    if (op == kOpHeader) return true;
     const int code = static_code_of(op);
-    if (code == 0) return 1;
+    if (code == 0) return true;
     if (pending_definition_ >= 0) pending_definition_ = -1;
     last_primary_ = add_node(at, length, op, static_cast<std::uint16_t>(code), level.owner, level.nested);
-    return 1;
+    return true;
   }
 
   void vertex_list(std::uint32_t at, std::uint16_t length, const Level& level) {
@@ -552,7 +564,8 @@ class Reader {
   std::vector<Reference> references_;
   std::unordered_set<std::int32_t> taken_;  // nodes a reference made an instance
   std::uint32_t palette_start_ = 0, palette_end_ = 0;
-  int skipping_ = 0;
+  std::uint32_t skipping_ = 0;
+  bool stray_pop_ = false;
 };
 
 mgrec* node_at(std::int32_t i) {
@@ -712,9 +725,13 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
     std::memcpy(db_->bytes.data() + got, c.Here(), c.Size());
     got += c.Size();
   }
-  if (got != size || file.Error()) {
+  if (file.Error()) {
     db_.reset();
-    if (why) *why = "the file cannot be read";
+    LX_Read_Failed("OpenFlight", path, file.Error_Number());
+  }
+  if (got != size) {
+    db_.reset();
+    if (why) *why = "the file ended before its size while it was read";
     return nullptr;
   }
   return open_bytes(why);
@@ -731,6 +748,8 @@ mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::strin
 }
 
 void mgCloseDb(mgrec*) { db_.reset(); }
+
+FltFileEnd mgFileEnd() { return db_ ? db_->end : FltFileEnd{}; }
 
 int mgWalk(mgrec* start, mgwalkfunc pre, mgwalkfunc, void* user_data, unsigned flags) {
   if (!db_ || !start || !pre) return 0;

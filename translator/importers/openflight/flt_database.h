@@ -5,9 +5,13 @@
 // colour, material, texture and light-source palettes.
 //
 // A database is read whole into memory and checked once: a record shorter
-// than its own header or running past the end of the file, a first record
-// that is no header, or push levels nested deeper than kFltMaxDepth refuse
-// the database. A stray pop or missing final pops end the tree there.
+// than its own header, a first record that is no header, or a file whose
+// end cuts off a record with nothing whole before it refuse the database.
+// A file cut short after whole records (or before its final pops) is read
+// up to the cut, and the cut is told (mgFileEnd). Push levels nest as deep
+// as the file holds them (any depth our writer writes): the reader and the
+// walk keep stacks of their own, never the call stack. A stray pop ends
+// the tree there.
 // Every field is read through the bounded cursor and only within its
 // record's length: a field past it is absent. Vertex-list entries that do
 // not name a vertex record inside the vertex palette are dropped; an
@@ -78,9 +82,6 @@ inline std::int32_t fltRecord(int static_code) {
   return FltRecordCodeMap[static_cast<std::size_t>(static_code - 256)];
 }
 
-// Push levels (subface levels included) a database may nest.
-inline constexpr int kFltMaxDepth = 1000;
-
 // A node of the open database (a header, group, object, polygon, vertex,
 // light source or palette entry); valid until mgCloseDb.
 struct mgrec;
@@ -93,11 +94,22 @@ inline constexpr unsigned MWALK_NORDONLY = 8;
 
 void mgInit(int* argc, char** argv);
 // The header node of the database, or null when the file cannot be read
-// (why, when given, receives the reason).
+// (why, when given, receives the reason). A read that fails is no end of
+// the file: it is reported with its cause and ends the import
+// (LX_Read_Failed).
 mgrec* mgOpenDb(const char* path, std::string* why = nullptr);
 // The same for bytes in memory (the name serves the messages).
 mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::string* why = nullptr);
 void mgCloseDb(mgrec* db);
+
+// How the open database's file ends: whole, or cut short inside a record
+// (the records before it are read) or with push levels it never pops.
+struct FltFileEnd {
+  std::uint64_t cut_record = 0;  // offset of the record cut off; 0: none
+  std::uint32_t open_levels = 0;
+  bool Cut() const { return cut_record != 0 || open_levels != 0; }
+};
+FltFileEnd mgFileEnd();
 
 // Calls pre for the start node and, in file order, each node's children,
 // its subfaces and the master it instances (the master only under the

@@ -133,6 +133,21 @@ int openflight_walk_database(mgrec* db) {
   return 0;
 }
 
+// A file cut short is read up to the cut, and said.
+void report_cut(const char* path, const FltFileEnd& end) {
+  if (end.cut_record)
+    Import_IO_Report_Error(LX_WARNING,
+                           LX_Format("OpenFlight file '%s' is cut short: it ends inside the record at byte %llu; the "
+                                     "records before it are read.\n",
+                                     path, static_cast<unsigned long long>(end.cut_record)));
+  else if (end.open_levels)
+    Import_IO_Report_Error(LX_WARNING,
+                           LX_Format("OpenFlight file '%s' is cut short: it ends inside %u push level%s, without %s "
+                                     "pop record%s; what it holds is read.\n",
+                                     path, end.open_levels, end.open_levels == 1 ? "" : "s",
+                                     end.open_levels == 1 ? "its" : "their", end.open_levels == 1 ? "" : "s"));
+}
+
 int read_database(const char* path, std::uint64_t length) {
   Import_IO_Display_Info_Text("Reading OpenFlight Geometry Data Into Memory");
   openflight_abort_data = {20, 0, static_cast<std::int32_t>(length > INT32_MAX ? INT32_MAX : length), -1, -1};
@@ -149,6 +164,7 @@ int read_database(const char* path, std::uint64_t length) {
     Import_IO_printf("Error reading file %s.\n", path);
     if (!why.empty()) Import_IO_printf("\t(%s)\n", why.c_str());
   } else {
+    report_cut(path, mgFileEnd());
     status = openflight_walk_database(db);
     mgCloseDb(db);
   }

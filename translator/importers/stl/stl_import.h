@@ -166,9 +166,8 @@ class STL_Solid {
 bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size);
 
 // The readers: every solid of the file becomes one object under the root
-// instance. A binary file that ends inside a facet is reported and leaves
-// the import (Import_IO_Abort_Import); a text file that ends inside a
-// solid keeps its whole facets, with a warning.
+// instance. A file that ends inside a solid keeps the solid's whole
+// facets, with a warning; bytes after the last solid are said.
 void STL_Read_Binary(LX_File_Reader& file, const std::string& root);
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root);
 

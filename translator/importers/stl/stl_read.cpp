@@ -1,7 +1,8 @@
 // The binary form of an STL file and the form test: solids of an 80-byte
 // header, a facet count and 50-byte facets. Everything is read through the
 // bounded file reader; a count from the file is checked against the bytes
-// that remain before it sizes anything.
+// that remain before it sizes anything, and a solid the file ends inside
+// keeps the facets it holds whole.
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/stl/stl_import.h"
 
@@ -12,15 +13,39 @@ constexpr std::size_t kFacetBytes = 50;
 // Facets decoded per block read.
 constexpr std::size_t kFacetsPerBlock = 4096;
 
-[[noreturn]] void truncated(const std::string& text) {
-  Import_IO_Report_Error(LX_RECOVERABLE, std::string(kStlEntryName) + ": " + text);
-  Import_IO_Abort_Import("truncated file");
-}
-
 Import_Progress_Record progress_record(const LX_File_Reader& file) {
   auto clamp = [](std::uint64_t v) { return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v); };
   return {20, clamp(file.Position()), clamp(file.Size()), static_cast<std::int32_t>(stl_counts.solids),
           static_cast<std::int32_t>(stl_counts.facets)};
+}
+
+// The next n bytes, false at the end of the file; a read that fails is no
+// end of the file.
+bool read_bytes(LX_File_Reader& file, std::size_t n, LX_Byte_Cursor* out) {
+  if (file.Read(n, out)) return true;
+  if (file.Error()) LX_Read_Failed("Stereo Lithography", file.Path().c_str(), file.Error_Number());
+  return false;
+}
+
+void report_unread(const LX_File_Reader& file, std::uint64_t from) {
+  const std::uint64_t left = file.Size() > from ? file.Size() - from : 0;
+  if (left > 0)
+    Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld bytes after the last solid were not read.\n", kStlEntryName,
+                                                 static_cast<long long>(left)));
+}
+
+// A solid the file ends inside keeps its whole facets.
+void report_cut_solid(std::uint64_t announced, std::uint64_t kept, std::uint64_t cut_bytes) {
+  Import_IO_Report_Error(
+      LX_WARNING,
+      LX_Format("%s: the file ends inside solid %ld, which announces %lld facets: %lld whole facet%s of the solid "
+                "%s kept%s.\n",
+                kStlEntryName, stl_counts.solids, static_cast<long long>(announced), static_cast<long long>(kept),
+                kept == 1 ? "" : "s", kept == 1 ? "is" : "are",
+                cut_bytes ? LX_Format(", the %lld bytes of the facet cut off there are left out",
+                                      static_cast<long long>(cut_bytes))
+                                .c_str()
+                          : ""));
 }
 
 }  // namespace
@@ -54,25 +79,32 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
   STL_Solid solid;
   std::vector<LdVector> corners(3 * kFacetsPerBlock);
   for (;;) {
+    // Bytes from here on that make no solid with a whole facet are said.
+    const std::uint64_t solid_start = file.Position();
     LX_Byte_Cursor header;
-    if (!file.Read(kHeaderBytes, &header)) break;
+    if (!read_bytes(file, kHeaderBytes, &header)) {
+      report_unread(file, solid_start);
+      break;
+    }
     header.Skip(80);
     const std::int32_t count = header.I32_LE();
-    if (count <= 0) break;
-    const std::uint64_t facets = static_cast<std::uint64_t>(count);
-    if (!LX_Count_Fits(facets, kFacetBytes, file.Remaining()))
-      truncated(LX_Format("solid %ld announces %lld facets, but the file holds only %lld more.\n",
-                          stl_counts.solids + 1, static_cast<long long>(facets),
-                          static_cast<long long>(file.Remaining() / kFacetBytes)));
+    const std::uint64_t whole = file.Remaining() / kFacetBytes;
+    if (count <= 0 || whole == 0) {
+      // An empty solid at the very end is one; bytes that begin another
+      // without a whole facet are not.
+      if (count != 0 || file.Remaining() > 0) report_unread(file, solid_start);
+      break;
+    }
+    const std::uint64_t announced = static_cast<std::uint64_t>(count);
+    const std::uint64_t facets = announced < whole ? announced : whole;
     ++stl_counts.solids;
     solid.Start_In_Record("stl object", facets);
     std::uint64_t done = 0;
     while (done < facets) {
       const std::uint64_t block = facets - done < kFacetsPerBlock ? facets - done : kFacetsPerBlock;
       LX_Byte_Cursor data;
-      if (!file.Read(block * kFacetBytes, &data))
-        truncated(LX_Format("the file ends inside facet %lld of solid %ld.\n", static_cast<long long>(done + 1),
-                            stl_counts.solids));
+      // A file that shrank while read ends here.
+      if (!read_bytes(file, block * kFacetBytes, &data)) break;
       for (std::uint64_t f = 0; f < block; ++f) {
         if ((done + f) % 500 == 0) STL_Poll_Progress(file);
         data.Skip(12);  // the facet normal is not used
@@ -82,12 +114,10 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
       solid.Add_Triangles(corners.data(), block);
       done += block;
     }
-    stl_counts.facets += static_cast<long>(facets);
-    stl_counts.vertices += static_cast<long>(3 * facets);
+    stl_counts.facets += static_cast<long>(done);
+    stl_counts.vertices += static_cast<long>(3 * done);
+    if (done < announced) report_cut_solid(announced, done, done == facets ? file.Remaining() : 0);
     stl_output_object(root, solid);
+    if (done < announced) break;
   }
-  if (std::uint64_t left = file.Remaining(); left > 0 && !file.Error())
-    Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld bytes after the last solid were not read.\n", kStlEntryName,
-                                                 static_cast<long long>(left)));
 }
-

@@ -329,6 +329,9 @@ bool WAVE_Material_List_Empty();
 
 void WAVE_Update_Bounding_Box(const float* vertex, bool first);
 void WAVE_Output_Parsed_Data(const char* path);
+// An object's arrays could not be had (`bytes` the first that failed): said
+// once, and the import ends.
+[[noreturn]] void WAVE_Out_Of_Memory_For_Polygons(std::int64_t bytes);
 void WAVE_Split_Polygons_Into_Objects(const std::string& object, const std::string& instance);
 // The names the split method gives objects, in file order, and the name
 // each polygon state's faces go to (-1: none; they stay in the file's object).

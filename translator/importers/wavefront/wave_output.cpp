@@ -288,6 +288,7 @@ struct Direct_Arrays {
   };
   std::unique_ptr<std::uint32_t[], Free> per_polygon;
   std::unique_ptr<char*[], Free> surface_names;  // the translated names themselves
+  std::int64_t failed_bytes = 0;
 
   Direct_Arrays(std::size_t kept, std::size_t corners, const Face_Summary& faces)
       : polygons(to32(kept)),
@@ -308,10 +309,11 @@ struct Direct_Arrays {
         texture_count && !(faces.all_kept && faces.all_own_textures && d.texture_indices.following());
     if (own_normal_indices) normal_indices = ints(corners);
     if (own_texture_indices) texture_indices = ints(corners);
-    if (!per_polygon || !surface_names || !vertices || (normal_count && !normals) || (texture_count && !textures) || !vertex_indices ||
-        (own_normal_indices && !normal_indices) || (own_texture_indices && !texture_indices)) {
+    if (!per_polygon && failed_bytes == 0) failed_bytes = static_cast<std::int64_t>(kept * sizeof(std::uint32_t));
+    if (!surface_names && failed_bytes == 0) failed_bytes = static_cast<std::int64_t>(kept * sizeof(char*));
+    if (failed_bytes) {
       release();
-      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+      WAVE_Out_Of_Memory_For_Polygons(failed_bytes);
     }
   }
   Direct_Arrays(const Direct_Arrays&) = delete;
@@ -325,12 +327,17 @@ struct Direct_Arrays {
     vertices = normals = textures = nullptr;
     vertex_indices = normal_indices = texture_indices = nullptr;
   }
-  static LdVector* values(std::int32_t n) {
-    return n ? static_cast<LdVector*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n) * sizeof(LdVector)))
-             : nullptr;
+  // Allocations that fail are said once, by the first one's size.
+  void* alloc(std::int64_t bytes) {
+    void* p = Lx_Alloc_Memory(0, 0, bytes);
+    if (!p && failed_bytes == 0) failed_bytes = bytes;
+    return p;
   }
-  static std::int32_t* ints(std::size_t n) {
-    return static_cast<std::int32_t*>(Lx_Alloc_Memory(1, 0, static_cast<std::int64_t>(n * sizeof(std::int32_t))));
+  LdVector* values(std::int32_t n) {
+    return n ? static_cast<LdVector*>(alloc(static_cast<std::int64_t>(n) * sizeof(LdVector))) : nullptr;
+  }
+  std::int32_t* ints(std::size_t n) {
+    return static_cast<std::int32_t*>(alloc(static_cast<std::int64_t>(n * sizeof(std::int32_t))));
   }
   Record_Arrays targets() {
     return {vertices, vertex_indices, per_polygon.get(), surface_names.get(), false, normals, normal_indices,
@@ -442,6 +449,12 @@ void WAVE_Check_Polygon_Indices() {
   }
 }
 
+void WAVE_Out_Of_Memory_For_Polygons(std::int64_t bytes) {
+  Import_IO_Report_Error(LX_FATAL, LX_Format("Out of memory while allocating %lld bytes for the polygon data.\n",
+                                             static_cast<long long>(bytes)));
+  Import_IO_Abort_Import("out of memory");  // not reached: the report leaves
+}
+
 void WAVE_Output_Parsed_Data(const char* path) {
   WAVE_Data& d = wave;
   if (d.vertices.empty() || d.polygons.empty() || d.vertex_indices.empty()) {
@@ -476,9 +489,10 @@ void WAVE_Output_Parsed_Data(const char* path) {
     fill_record(false, faces, direct->targets());
   } else {
     const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
+    // The record's allocation says what it could not have.
     if (!Import_IO_Alloc_Indexedpolygons(to32(kept), to32(kept_corners), to32(d.vertices.size()), to32(normals), 0,
                                          to32(d.texture_vertices.size()), 0, 0, 0, 0, 0, 0, 1))
-      Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+      Import_IO_Abort_Import("no memory for the polygon record");
     Import_Polygons_Record& r = *IPI;
     fill_record(smoothed, faces,
                 {r.vertices, r.vertex_indices, r.vertices_per_polygon, r.surface_names, true, r.normals,

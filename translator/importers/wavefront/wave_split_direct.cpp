@@ -143,12 +143,9 @@ struct Part_Arrays {
     if (with_surfaces) surface_names = static_cast<char**>(alloc(1, static_cast<std::int64_t>(faces * sizeof(char*))));
   }
   bool ok() const { return failed_bytes == 0; }
-  // What the allocator and the importer say of a failed allocation (the
-  // import ends there).
+  // Says a failed allocation (the import ends there).
   void report() const {
-    if (ok()) return;
-    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "Lx_Alloc_Memory()", static_cast<long long>(failed_bytes));
-    Import_IO_Report_Error(LX_FATAL, "Out of memory while allocating space for the polygon data.\n");
+    if (!ok()) WAVE_Out_Of_Memory_For_Polygons(failed_bytes);
   }
   // Stores an attribute's index of entry `at`, whose vertex index is
   // written: while every entry repeats the vertex index the attribute has

@@ -81,11 +81,11 @@ TEST_F(FltProgram, OsgconvReadsTheInputsTrianglesBoxAndMaterials) {
   EXPECT_EQ(sgi.out.rfind("P6\n16 8\n255\n", 0), 0u);
 }
 
-// The weld of the writer takes out a sliver whose corners lie 1e-6 apart
-// and so leaves the polygons' surface list compressed: every face still
-// shows its own material as osgconv reads it (the red quads, the blue
-// faces with their map), and the blue faces' texture coordinates keep the
-// map's scale (2, 4) and offset (0.5, 0.25): (u - 0.5) * 2, (v - 0.25) * 4.
+// The weld of the writer joins two corners of a sliver that lie 1e-6
+// apart and keeps the sliver: every face shows its own material as osgconv
+// reads it (the red quads and sliver, the blue faces with their map), and
+// the blue faces' texture coordinates keep the map's scale (2, 4) and
+// offset (0.5, 0.25): (u - 0.5) * 2, (v - 0.25) * 4.
 TEST_F(FltProgram, FacesKeepTheirMaterialAndMappingAfterTheWeld) {
   Write_File(dir / "sliver.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 0 1\nmap_Kd -s 2 4 1 -o 0.5 0.25 0 Wood.TGA\n");
   Write_File(dir / "sliver.obj",
@@ -103,10 +103,10 @@ TEST_F(FltProgram, FacesKeepTheirMaterialAndMappingAfterTheWeld) {
     ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
     // osgconv's points are OpenFlight's: the OBJ's (x, y) is its (x, z).
     const std::vector<obj_read_back::Face> faces = obj_read_back::read_faces(dir / "out/sliver_back.obj");
-    ASSERT_EQ(faces.size(), 7u);
+    ASSERT_EQ(faces.size(), 8u);
     int blue = 0;
     for (const obj_read_back::Face& f : faces) {
-      const bool left = obj_read_back::centre(f)[0] < 2.5;
+      const bool left = obj_read_back::centre(f)[0] < 3.5;
       const std::array<double, 3> want = left ? std::array<double, 3>{1, 0, 0} : std::array<double, 3>{0, 0, 1};
       EXPECT_EQ(f.look.diffuse, want) << "face at x " << obj_read_back::centre(f)[0];
       if (left) continue;
@@ -121,6 +121,21 @@ TEST_F(FltProgram, FacesKeepTheirMaterialAndMappingAfterTheWeld) {
     }
     EXPECT_EQ(blue, 3);
   }
+}
+
+// Faces of no area, one on three points of a line and one whose corners
+// the weld joins, are written as every other writer keeps them: osgconv
+// and our reader both read the three faces back.
+TEST_F(FltProgram, FacesOfNoAreaAreKept) {
+  Write_File(dir / "flat.obj", "v 0 0 0\nv 1 0 0\nv 2 0 0\nv 0 1 0\nv 0 1.000001 0\nf 1 2 3\nf 1 2 4\nf 2 4 5\n");
+  Run_Result r = vx({"-o=flt", "-od=out", "flat.obj"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const Run_Result conv = vx_test_support::Run_Program("/usr/bin/osgconv", {"out/flat.flt", "osg.obj"}, dir.path);
+  ASSERT_EQ(conv.status, 0) << conv.out << conv.err;
+  EXPECT_EQ(listed_number(assimp("osg.obj"), "Faces:"), 3);
+  r = vx({"-o=wave", "-od=back", "out/flat.flt"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(obj_read_back::read_faces(dir / "back/flat.obj").size(), 3u);
 }
 
 // A shininess beyond the field's 0 to 128 (an MTL "Ns 400") is written at

@@ -435,10 +435,13 @@ TEST_F(Dxf_Program, PaperSpaceIsNotPartOfTheModel) {
 // nothing of a block only a layout places, or none does), the entities of
 // the layouts, the INSERTs skipped where blocks nest more than 64 deep or
 // that would place a block inside itself; and the model's faces are as
-// many as ezdxf's, a block named "$PAPER_SPACE_FRAME" among them.
+// many as ezdxf's, a block named "$PAPER_SPACE_FRAME" among them, and
+// those of the model's own block (an R2000 block of the user's named
+// "$PAPER_SPACE" too).
 TEST_F(Dxf_Program, WhatTheModelHoldsIsCountedAsEzdxfCounts) {
   for (const std::string name : {"passed_over", "lwpolylines", "paper_space_r12", "paper_space_r2000",
-                                 "blocks_space_r12", "blocks_space_r2000", "cycles", "deep_blocks", "deep_only"}) {
+                                 "blocks_space_r12", "blocks_space_r2000", "cycles", "deep_blocks", "deep_only",
+                                 "model_space_block_r12", "model_space_block_r2000"}) {
     SCOPED_TRACE(name);
     copy(name + ".dxf");
     const Run_Result r = vx({"-o=wave", "-od=out", name + ".dxf"});

@@ -403,15 +403,70 @@ TEST_F(Dxf_Test, PaperSpaceMakesNothingAndIsCounted) {
   EXPECT_EQ(said.find("Unable"), std::string::npos) << said;
 }
 
-// Only the layouts' own block names are paper space, in any case; a block
-// of the user's whose name begins alike is not.
-TEST(DxfBlockNames, LayoutsAreThePaperSpaceBlocks) {
-  for (const char* name : {"*Paper_Space", "*PAPER_SPACE", "*Paper_Space0", "*Paper_Space12", "$PAPER_SPACE",
-                           "$Paper_Space"})
-    EXPECT_TRUE(DXF_Is_Paper_Space_Block(name)) << name;
-  for (const char* name : {"$PAPER_SPACE_FRAME", "$PAPER_SPACE0", "*Paper_Space_1", "*Paper_SpaceX", "Paper_Space",
-                           "*Model_Space", "$MODEL_SPACE", "*Paper_Spac"})
-    EXPECT_FALSE(DXF_Is_Paper_Space_Block(name)) << name;
+// The model's own block holds model space as the ENTITIES section does (two
+// runs of the model's entities, each kept once). Release 12 names it
+// "$MODEL_SPACE" and a layout's block "$PAPER_SPACE"; from Release 13 on
+// those are blocks of the user's, placed by their INSERTs.
+TEST_F(Dxf_Test, TheModelsOwnBlockIsModelSpace) {
+  auto block = [](const std::string& name, const std::string& body) {
+    return "0\nBLOCK\n8\n0\n2\n" + name + "\n70\n0\n10\n0\n20\n0\n30\n0\n" + body + "0\nENDBLK\n";
+  };
+  auto face_at = [](double z) { return face3d("m", {{{0, 0, z}, {1, 0, z}, {1, 1, z}, {0, 1, z}}}); };
+  struct Case {
+    const char* acadver;  // none: no header
+    const char* model_block;
+    std::size_t model_faces;
+    std::size_t placed_faces;  // "$PAPER_SPACE"'s, placed by its INSERT on layer "u"
+  } cases[] = {
+      {"AC1015", "*Model_Space", 2, 1}, {"AC1015", "$MODEL_SPACE", 1, 1}, {"AC1009", "$MODEL_SPACE", 2, 0},
+      {nullptr, "$Model_Space", 2, 0},  {nullptr, "*MODEL_SPACE", 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.acadver ? c.acadver : "no header") + ", " + c.model_block);
+    const std::string header =
+        c.acadver ? pairs({{0, "SECTION"}, {2, "HEADER"}, {9, "$ACADVER"}, {1, c.acadver}, {0, "ENDSEC"}}) : "";
+    const std::string text = header + "0\nSECTION\n2\nBLOCKS\n" +
+                             block(c.model_block, face_at(0) + pairs({{0, "TEXT"}, {8, "m"}, {1, "note"}})) +
+                             block("$PAPER_SPACE", face3d("0", {{{0, 0, 5}, {1, 0, 5}, {1, 1, 5}, {0, 1, 5}}})) +
+                             "0\nENDSEC\n" +
+                             entities(face_at(1) + pairs({{0, "INSERT"}, {8, "u"}, {2, "$PAPER_SPACE"}}));
+    fresh_scene();
+    import_io_test::messages().clear();
+    ASSERT_EQ(import("model.dxf", text), 0) << all_messages();
+    const std::string said = all_messages();
+    EXPECT_EQ(polygons_of("m").size(), c.model_faces) << said;
+    EXPECT_EQ(polygons_of("u").size(), c.placed_faces) << said;
+    EXPECT_EQ(said.find("1 TEXT") != std::string::npos, c.model_faces == 2) << said;
+    EXPECT_EQ(said.find("1 entity of paper space") != std::string::npos, c.placed_faces == 0) << said;
+  }
+}
+
+// Only the layouts' own block names are paper space, and the model's own
+// block the model's, in any case; Release 12's names are a user's from
+// Release 13 on, and a block of the user's whose name begins alike is
+// placed by its INSERTs.
+TEST(DxfBlockNames, TheModelsAndTheLayoutsBlocksByRelease) {
+  using enum DXF_Block_Space;
+  const struct {
+    const char* name;
+    DXF_Block_Space release_12, later;
+  } cases[] = {
+      {"*Paper_Space", Paper, Paper},     {"*PAPER_SPACE", Paper, Paper},     {"*Paper_Space0", Paper, Paper},
+      {"*Paper_Space12", Paper, Paper},   {"$PAPER_SPACE", Paper, Placed},    {"$Paper_Space", Paper, Placed},
+      {"*Model_Space", Model, Model},     {"*MODEL_SPACE", Model, Model},     {"$MODEL_SPACE", Model, Placed},
+      {"$Model_Space", Model, Placed},    {"$PAPER_SPACE_FRAME", Placed, Placed}, {"$PAPER_SPACE0", Placed, Placed},
+      {"*Paper_Space_1", Placed, Placed}, {"*Paper_SpaceX", Placed, Placed},  {"Paper_Space", Placed, Placed},
+      {"*Model_Space0", Placed, Placed},  {"Model_Space", Placed, Placed},    {"*Paper_Spac", Placed, Placed},
+      {"", Placed, Placed},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DXF_Space_Of_Block(c.name, true), c.release_12) << c.name;
+    EXPECT_EQ(DXF_Space_Of_Block(c.name, false), c.later) << c.name;
+  }
+  for (const char* version : {"AC1009", "AC1006", "AC2.10", "", "R12", " AC1009"})
+    EXPECT_TRUE(DXF_Is_Release_12_Version(version)) << version;
+  for (const char* version : {"AC1012", "AC1015", "AC1032", "ac1018"})
+    EXPECT_FALSE(DXF_Is_Release_12_Version(version)) << version;
 }
 
 TEST_F(Dxf_Test, AnonymousBlocksGiveUnderscoredNames) {

@@ -1,8 +1,9 @@
 // IGES files through the real vx program: a file OCCT wrote is read,
 // detected without "-i" and converted; the box, cylinder and sphere OCCT
-// wrote (as trimmed planes and surfaces of revolution, and as B-spline
-// surfaces after nurbsconvert) come out of the STL writer with the area
-// and the box of the mesh gmsh makes of the same file.
+// wrote, and a cylinder and a cone it moved (as trimmed planes and surfaces
+// of revolution, and as B-spline surfaces after nurbsconvert), come out of
+// the STL writer with the area and the box of the mesh gmsh makes of the
+// same file.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -75,9 +76,15 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
   const double pi = std::numbers::pi;
   const struct {
     const char* name;
-    double exact_area;  // box 10 x 20 x 30, cylinder r 2 h 6, sphere r 5
+    double exact_area;  // box 10 x 20 x 30, cylinder r 2 h 6, sphere r 5, cone
     const char* clmax;  // gmsh's longest edge: 1/10 of the curved faces' radius
-  } solids[] = {{"box", 2200.0, "2"}, {"cylinder", 32 * pi, "0.2"}, {"sphere", 100 * pi, "0.5"}};
+  } solids[] = {{"box", 2200.0, "2"},
+                {"cylinder", 32 * pi, "0.2"},
+                {"sphere", 100 * pi, "0.5"},
+                // Moved by (-5, 3, 1): the side's surface of revolution has a
+                // matrix of its own under its trimmed surface.
+                {"cylinder_moved", 32 * pi, "0.2"},
+                {"cone_moved", (3 * std::sqrt(37.0) + 5) * pi, "0.1"}};  // radii 2 and 1, height 6
   // One vx run a flip setting translates every file.
   std::vector<std::string> files;
   Mesh_Measure refs[std::size(solids)];

@@ -151,6 +151,105 @@ TEST_F(Iges_Surfaces, ASurfaceOfRevolutionTakesItsAnglesInOrder) {
   EXPECT_EQ(p->loop_count, 0);
 }
 
+// The box of a patch's control points placed by its instance's matrix.
+struct Placed_Box {
+  double lo[3] = {1e300, 1e300, 1e300}, hi[3] = {-1e300, -1e300, -1e300};
+};
+Placed_Box placed_box(const char* instance) {
+  Placed_Box box;
+  const LX_NurbPatch_Struct* p = patch_of(instance);
+  if (!p) return box;
+  const LdMatrix m = matrix_of(instance);
+  const int size = LX_Nurb_Point_Size(p->rational);
+  for (int k = 0; k < p->nu * p->nv; ++k) {
+    const double* point = p->points + size * k;
+    for (int j = 0; j < 3; ++j) {
+      const double placed = point[0] * m[0][j] + point[1] * m[1][j] + point[2] * m[2][j] + m[3][j];
+      box.lo[j] = std::min(box.lo[j], placed);
+      box.hi[j] = std::max(box.hi[j], placed);
+    }
+  }
+  return box;
+}
+
+// A surface reached through another entity (the base surface of a trimmed
+// surface, the axis of a surface of revolution) keeps the matrix of its
+// own entry: it is placed by that first, then by the entity's that reached
+// it. The parameter-space trim curves stay in the base surface's (u, v).
+// The places are those OCCT's reader (DRAW, igesbrep) gives these files.
+TEST_F(Iges_Surfaces, AnEntityReachedThroughAnotherKeepsItsOwnMatrix) {
+  const std::string unit_square = bilinear_patch(0);
+  const char twice[] = "124,2.,0.,0.,0.,0.,2.,0.,0.,0.,0.,2.,0.;";
+  const char right_10[] = "124,1.,0.,0.,10.,0.,1.,0.,0.,0.,0.,1.,0.;";
+  const char up_10[] = "124,1.,0.,0.,0.,0.,1.,0.,0.,0.,0.,1.,10.;";
+  const char loop[] = "106,2,5,0.1,0.1,0.,0.9,0.1,0.,0.9,0.9,0.,0.1,0.9,0.,0.1,0.1,0.;";
+  // A 144 moved right by 10 on a unit square scaled by 2, its outer loop
+  // in (u, v); with a hole, the 142 at 13 (given in model space only).
+  auto square = [&](const char* trimmed) {
+    return std::vector<Entity>{{144, trimmed, 0, "00000000", 0, 0, -1, 11},
+                               {128, unit_square, 0, "00010000", 0, 0, -1, 9},
+                               {142, "142,0,3,7,0,1;", 0, "00010500"},
+                               {106, loop, 12, "00010500"},
+                               {124, twice},
+                               {124, right_10},
+                               {142, "142,0,3,0,15,1;", 0, "00010500"},
+                               {110, "110,0.,0.,0.,1.,1.,0.;", 0, "00010000"}};
+  };
+  // A 144 on the plane z = 0 moved up by 10, bounded by the 142 at 7.
+  auto plane = [&](const char* on_surface, const char* circle) {
+    return std::vector<Entity>{{144, "144,3,1,0,7;"},
+                               {108, "108,0.,0.,1.,0.,0,0.,0.,0.,0.;", 0, "00010000", 0, 0, -1, 5},
+                               {124, up_10},
+                               {142, on_surface, 0, "00010500"},
+                               {100, circle, 0, "00010000"}};
+  };
+  const struct Case {
+    const char* what;
+    std::vector<Entity> file;
+    const char* instance;
+    int loops;
+    double lo[3], hi[3];
+  } cases[] = {
+      {"a 128 scaled by 2 under a 144 moved right by 10", square("144,3,1,0,5;"), "nurb patch (trimmed) (1)", 1,
+       {10, 0, 0}, {12, 2, 0}},
+      {"the same with a hole that cannot be read: the untrimmed base", square("144,3,1,1,5,13;"), "nurb patch (1)", 0,
+       {10, 0, 0}, {12, 2, 0}},
+      {"a plane bounded by a circle in model space", plane("142,0,3,0,9,2;", "100,10.,0.,0.,1.,0.,1.,0.;"),
+       "trimmed plane (trimmed) (1)", 1, {-1, -1, 10}, {1, 1, 10}},
+      {"a plane bounded by a circle in its own coordinates", plane("142,0,3,9,0,2;", "100,0.,0.,0.,1.,0.,1.,0.;"),
+       "trimmed plane (trimmed) (1)", 1, {-1, -1, 10}, {1, 1, 10}},
+      {"a surface of revolution whose axis is moved right by 5",
+       {{120, "120,3,5,0.,6.283185307;"},
+        {110, "110,0.,0.,0.,0.,0.,1.;", 0, "00010000", 0, 0, -1, 7},
+        {110, "110,1.,0.,0.,1.,0.,1.;", 0, "00010000"},
+        {124, "124,1.,0.,0.,5.,0.,1.,0.,0.,0.,0.,1.,0.;"}},
+       "surf of rev (1)", 0, {1, -4, 0}, {9, 4, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_EQ(import(write("placed.igs", iges_file(c.file)), {{"flip_axes", 0}}), 0) << all_text();
+    const LX_NurbPatch_Struct* p = patch_of(c.instance);
+    ASSERT_NE(p, nullptr) << all_text();
+    EXPECT_EQ(p->loop_count, c.loops);
+    const Placed_Box box = placed_box(c.instance);
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(box.lo[j], c.lo[j], 1e-4) << j;
+      EXPECT_NEAR(box.hi[j], c.hi[j], 1e-4) << j;
+    }
+    // A loop in (u, v) stays where the file put it, not moved with the patch.
+    if (c.loops && c.file[1].number == 128) {
+      const LX_NurbCurve_Struct* loop = p->loops[0];
+      const int size = LX_Nurb_Point_Size(loop->rational);
+      for (int i = 0; i < loop->count; ++i)
+        for (int j = 0; j < 2; ++j) {
+          EXPECT_GE(loop->points[size * i + j], 0.1 - 1e-9);
+          EXPECT_LE(loop->points[size * i + j], 0.9 + 1e-9);
+        }
+    }
+    remove_import();
+  }
+}
+
 TEST_F(Iges_Surfaces, CirclesAndClosedCurvesBecomePlanarFaces) {
   const std::vector<Entity> file = {
       {100, "100,0.,0.,0.,0.00005,0.,0.00005,0.;"},  // below the smallest radius

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <sstream>
 
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 
@@ -75,6 +76,44 @@ TEST_F(LwProgram, ASceneOfOneCubeLoadedTwice) {
   }
 }
 
+// Seven objects of the surfaces "red" and "blue" become the scene's "red",
+// "red #2" ... "red #7"; our writer names each object file's surface so,
+// and reading its scene back loads them in an order where a file's name is
+// the scene's name of another: every surface keeps its own colour.
+TEST_F(LwProgram, SurfacesWrittenByOurWriterReadBackInTheirColours) {
+  std::string scene = "LWSC\n1\n\n";
+  for (int k = 1; k <= 7; ++k) {
+    const std::string name = "pair" + std::to_string(k) + ".lwo";
+    fs::copy_file(fixture("lightwave", "pair.lwo"), dir / name);
+    scene += "LoadObject " + name + "\n";
+  }
+  vx_test_support::Write_File(dir / "seven.lws", scene);
+  const auto written = vx({"-o=lw", "-od=lw", "seven.lws"});
+  ASSERT_EQ(written.status, 0) << written.out << written.err;
+  const auto back = vx({"-o=wave", "-od=back", "lw/seven.lws"});
+  ASSERT_EQ(back.status, 0) << back.out << back.err;
+
+  std::istringstream mtl(vx_test_support::Read_File(dir / "back/seven.mtl"));
+  std::string line, material;
+  int reds = 0, blues = 0;
+  while (std::getline(mtl, line)) {
+    std::istringstream words(line);
+    std::string key;
+    words >> key;
+    if (key == "newmtl") words >> material;
+    if (key != "Kd" || material == "default") continue;
+    double rgb[3] = {-1, -1, -1};
+    words >> rgb[0] >> rgb[1] >> rgb[2];
+    const bool red = material.rfind("red", 0) == 0;
+    (red ? reds : blues)++;
+    EXPECT_EQ(rgb[0], red ? 1 : 0) << material;
+    EXPECT_EQ(rgb[1], 0) << material;
+    EXPECT_EQ(rgb[2], red ? 0 : 1) << material;
+  }
+  EXPECT_EQ(reds, 7);
+  EXPECT_EQ(blues, 7);
+}
+
 TEST_F(LwProgram, ADamagedObjectFailsWithItsMessage) {
   copy_fixture("lightwave", "huge_chunk.lwo");
   const auto r = vx({"-o=wave", "-od=out", "huge_chunk.lwo"});
@@ -95,8 +134,9 @@ TEST_F(LwProgram, ASceneThatReadNoObjectFails) {
     const auto failed = vx({"-o=wave", "-od=out", scene});
     EXPECT_EQ(failed.status, 1);
     const std::string said = failed.out + failed.err;
-    if (std::string(scene) == "unread.lws")
+    if (std::string(scene) == "unread.lws") {
       EXPECT_NE(said.find("File 'lwo2.lwo' is not in the Lighwave LWOB format"), std::string::npos) << said;
+    }
     EXPECT_NE(said.find("Could not locate Lightwave object file 'missing.lwo'"), std::string::npos) << said;
     EXPECT_NE(said.find("None of the object files of scene file '" + std::string(scene) + "' could be read."),
               std::string::npos)

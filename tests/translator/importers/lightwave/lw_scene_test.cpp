@@ -35,6 +35,26 @@ TEST_F(LwScene, AFileLoadedTwiceIsOneObjectWithTwoInstances) {
   EXPECT_FLOAT_EQ(p.z, -5);
 }
 
+// A surface named "red #2" in its file and one named "red", loaded in
+// either order: each object shows the colour its own file gives.
+class LwSceneColours : public LW_Import, public testing::WithParamInterface<const char*> {};
+
+TEST_P(LwSceneColours, EverySurfaceKeepsTheColourOfItsFile) {
+  ASSERT_EQ(import(GetParam()), 0) << out;
+  const std::pair<const char*, float> objects[] = {{"red", 200.0f / 255}, {"red_2", 1.0f}};
+  for (const auto& [name, red] : objects) {
+    SCOPED_TRACE(name);
+    const std::string surface = object_surface(name);
+    ASSERT_FALSE(surface.empty());
+    const LX_RGBA c = colour_of(surface.c_str());
+    EXPECT_NEAR(c.r, red, 1e-5);
+    EXPECT_NEAR(c.g, 0, 1e-5);
+    EXPECT_NEAR(c.b, 0, 1e-5);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothOrders, LwSceneColours, testing::Values("red_then_red.lws", "red_after_red.lws"));
+
 TEST_F(LwScene, LightsFromTheirSettingsAndFirstKey) {
   ASSERT_EQ(import("two_cubes.lws"), 0) << out;
   LX_Light_Struct* sun = light_record("Sun");

@@ -118,6 +118,23 @@ TEST_F(FltImportProgram, WhatVxWritesComesBackWithItsFacesAndBox) {
   }
 }
 
+// A cube under a chain of 1,000 null objects (a LightWave scene): what vx
+// writes of it, vx and osgconv both read back whole.
+TEST_F(FltImportProgram, ADeepChainWrittenByVxReadsBack) {
+  fs::copy_file(importer_test::fixture("lightwave", "cube.lwo"), dir / "cube.lwo");
+  std::string scene = "LWSC\n1\n\n";
+  for (int i = 1; i <= 1000; ++i)
+    scene += "AddNullObject N" + std::to_string(i) + "\n" + (i > 1 ? "ParentObject " + std::to_string(i - 1) + "\n" : "");
+  Write_File(dir / "chain.lws", scene + "LoadObject cube.lwo\nParentObject 1000\n");
+  auto r = vx({"-o=flt", "chain.lws"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  r = vx({"-o=wave", "-od=back", "chain.flt"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  EXPECT_EQ(listed_number(assimp("back/chain.obj"), "Faces:"), 12);
+  osgconv("chain.flt", "osg.obj");
+  EXPECT_EQ(listed_number(assimp("osg.obj"), "Faces:"), 12);
+}
+
 // One triangle (1, 2, 3), (2, 2, 3), (2, 3, 3) with normals (0, 0, 1), in
 // a geode of an OpenSceneGraph text scene.
 std::string geode(int id) {

@@ -112,6 +112,15 @@ TEST_F(Flt_Import, HeaderGroupObjectChainInYUpAxes) {
   expect_vector(moved->normals.values[0], 0, 1, 0, "moved normal");
 }
 
+// Push levels nest as deep as the file holds them.
+TEST_F(Flt_Import, AChainOfTenThousandLevelsIsReadWhole) {
+  ASSERT_EQ(import("deep.flt"), 0) << out;
+  ASSERT_NE(mesh_of("leaf"), nullptr);
+  EXPECT_EQ(parent_of("leaf"), "g9999");
+  EXPECT_EQ(parent_of("g5000"), "g4999");
+  EXPECT_EQ(parent_of("g0"), "db");
+}
+
 TEST_F(Flt_Import, PolygonsRightUnderTheHeaderMakeAMeshThere) {
   ASSERT_EQ(import("osg_like.flt"), 0) << out;
   const auto polygons = polygons_of("db");
@@ -340,15 +349,20 @@ TEST_P(Flt_Damaged, EndsWithItsMessage) {
   EXPECT_TRUE(said(GetParam().message)) << out;
   if (GetParam().status) {
     EXPECT_EQ(objects(), before);
+  } else {
+    EXPECT_GT(objects(), before);
   }
 }
 
+// A file cut short keeps its whole records and says where it was cut; one
+// with nothing whole before the cut fails.
 INSTANTIATE_TEST_SUITE_P(
     Files, Flt_Damaged,
-    testing::Values(Damaged{"truncated.flt", 1, "Error reading file"},
+    testing::Values(Damaged{"truncated.flt", 0, "truncated.flt' is cut short: it ends inside the record at byte 1180"},
+                    Damaged{"cut_pop.flt", 0, "cut_pop.flt' is cut short: it ends inside 1 push level, without its pop record;"},
+                    Damaged{"cut_pops.flt", 0, "cut_pops.flt' is cut short: it ends inside 2 push levels, without their pop records;"},
                     Damaged{"zero_length.flt", 1, "shorter than its header"},
                     Damaged{"long_length.flt", 1, "runs past the end"},
-                    Damaged{"deep.flt", 1, "nest too deep"},
                     Damaged{"replicate_65535.flt", 0, "is cut from 65536 to 1024 copies"}));
 
 TEST_F(Flt_Import, AStrayPopEndsTheTree) {

@@ -1,10 +1,14 @@
-// ASCII STL files through the real vx program, held against Debian's
-// readers of the same file: a file cut off before its last "endsolid"
-// keeps the facets assimp and admesh read of it, and vx's STL of it
-// holds them; a byte-order mark changes nothing for any of the three.
+// STL files through the real vx program, held against Debian's readers of
+// the same file: a text file cut off before its last "endsolid" keeps the
+// facets assimp and admesh read of it, and vx's STL of it holds them; a
+// byte-order mark changes nothing for any of the three. A binary solid
+// that announces more facets than it holds keeps those admesh reads.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <filesystem>
+#include <sstream>
+#include <vector>
 
 #include "tests/translator/importers/importer_test_support.h"
 #include "tests/translator/importers/stl/stl_test_files.h"
@@ -34,6 +38,19 @@ class StlProgram : public Vx_Run {
     const auto r = vx({"-o=stl", "-od=out", "-out-stl-output-single-entity=on", file});
     if (r.status != 0) return -1;
     return assimp_faces("out/" + fs::path(file).filename().string());
+  }
+  // The corners of each facet of an ASCII STL, in the file's order.
+  std::vector<std::array<float, 9>> facet_corners(const std::string& file) {
+    std::istringstream text(vx_test_support::Read_File(dir / file));
+    std::vector<std::array<float, 9>> facets;
+    std::size_t corner = 0;
+    for (std::string word; text >> word;) {
+      if (word != "vertex") continue;
+      if (corner % 3 == 0) facets.push_back({});
+      float* xyz = facets.back().data() + 3 * (corner++ % 3);
+      text >> xyz[0] >> xyz[1] >> xyz[2];
+    }
+    return facets;
   }
 };
 
@@ -65,6 +82,22 @@ TEST_F(StlProgram, ACutFileKeepsTheFacetsAssimpAndAdmeshRead) {
                        "solid is kept.\n"),
             std::string::npos)
       << r.out << r.err;
+}
+
+// admesh reads a binary solid by the file's size when its count says more
+// (and refuses a file that ends inside a facet, as assimp refuses both).
+TEST_F(StlProgram, ABinarySolidCutShortKeepsTheFacetsAdmeshReads) {
+  ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
+  Write_File(dir / "cut.stl", binary_solid(cube(), 20));
+  const auto theirs = run("/usr/bin/admesh", {"-c", "--write-ascii-stl=admesh.stl", "cut.stl"});
+  ASSERT_EQ(theirs.status, 0) << theirs.out << theirs.err;
+  const auto ours = vx({"-o=stl", "-od=out", "cut.stl"});
+  EXPECT_EQ(ours.status, 0) << ours.out << ours.err;
+  EXPECT_NE(ours.out.find("announces 20 facets: 12 whole facets of the solid are kept.\n"), std::string::npos)
+      << ours.out;
+  const auto admesh_read = facet_corners("admesh.stl");
+  EXPECT_EQ(admesh_read.size(), 12u);
+  EXPECT_EQ(facet_corners("out/cut.stl"), admesh_read);
 }
 
 }  // namespace

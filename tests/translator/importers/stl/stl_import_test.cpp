@@ -248,32 +248,49 @@ TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
   EXPECT_TRUE(messages_contain("coordinates that are not numbers"));
 }
 
-// Damaged files: each is reported, the import fails, and nothing of it
-// stays in the scene (not even the root instance).
-TEST_F(StlImport, DamagedFilesAreReportedAndLeaveNothing) {
+// A binary solid that announces more facets than the file holds keeps its
+// whole facets, and the solids before it stay; a warning names the solid.
+// Bytes after the last solid that make no whole facet are counted, from
+// where the solid they do not make would begin.
+TEST_F(StlImport, ABinaryFileCutInsideASolidKeepsItsWholeFacets) {
   std::string one_and_a_half = binary_solid({cube()[0], cube()[1]});
   one_and_a_half.resize(84 + 75);
+  const std::vector<Tri> three = {cube()[0], cube()[1], cube()[2]};
   struct Case {
     const char* what;
     std::string content;
+    std::vector<int> facets;  // of each object built
     const char* message;
   };
   const Case cases[] = {
-      {"facet count above the file's size", binary_solid(cube(), 1000000000), "announces 1000000000 facets"},
-      {"facet count of 2^31 - 1", binary_solid(cube(), 0x7fffffff), "announces 2147483647 facets"},
-      {"truncated facet", one_and_a_half, "holds only 1 more"},
-      {"second solid truncated", binary_solid(cube()) + binary_solid(cube(), 13), "announces 13 facets"},
+      {"second solid holds 2 of 5", binary_solid(cube()) + binary_solid({cube()[0], cube()[1]}, 5), {12, 2},
+       "the file ends inside solid 2, which announces 5 facets: 2 whole facets of the solid are kept.\n"},
+      {"a facet cut off", one_and_a_half, {1},
+       "solid 1, which announces 2 facets: 1 whole facet of the solid is kept, the 25 bytes of the facet cut off "
+       "there are left out.\n"},
+      {"facet count above the file's size", binary_solid(cube(), 1000000000), {12}, "announces 1000000000 facets"},
+      {"facet count of 2^31 - 1", binary_solid(cube(), 0x7fffffff), {12}, "announces 2147483647 facets"},
+      {"second solid without a whole facet", binary_solid(cube()) + binary_solid({}, 13) + std::string(49, 'x'), {12},
+       "133 bytes after the last solid were not read.\n"},
+      {"two facets after a solid of one", binary_solid(three, 1), {1},
+       "100 bytes after the last solid were not read.\n"},
   };
   for (const Case& c : cases) {
     Lx_Reset();
     Lx_Initialize(nullptr, nullptr);
     import_io_test::messages().clear();
-    Write_File(dir / "bad.stl", c.content);
-    EXPECT_EQ(import("bad.stl"), 1) << c.what;
+    Write_File(dir / "cut.stl", c.content);
+    EXPECT_EQ(import("cut.stl"), 0) << c.what;
     EXPECT_TRUE(messages_contain(c.message)) << c.what;
-    EXPECT_EQ(objects(), 0) << c.what;
-    EXPECT_EQ(instances(), 0) << c.what;
+    ASSERT_EQ(objects(), static_cast<int>(c.facets.size())) << c.what;
+    for (std::size_t i = 0; i < c.facets.size(); ++i) {
+      const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
+      const LX_IndexedPolygons_Struct* mesh = mesh_of(name.c_str());
+      EXPECT_EQ(mesh ? mesh->polygons : 0, c.facets[i]) << c.what << ", " << name;
+    }
   }
+  // The statistics count what was kept.
+  EXPECT_TRUE(messages_contain("Polygons            = 1\n"));
 }
 
 // A text file cut off inside a solid keeps what it read whole of it: each
