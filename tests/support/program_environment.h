@@ -4,6 +4,7 @@
 // TMPDIR must not win over the folder a test names.
 #pragma once
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <initializer_list>
 #include <string>
@@ -35,6 +36,16 @@ inline std::vector<std::string> Program_Environment(const std::vector<std::strin
       entries.push_back(setting);
   }
   return entries;
+}
+
+// "ASAN_OPTIONS=..." for a program a test starts with some options of its
+// own (`more`): the caller's options (`inherited`, this process's
+// ASAN_OPTIONS by default) come first, so a test that sets some keeps the
+// others, and a flag of `more` wins over the caller's of that name.
+inline std::string Asan_Options(std::string_view more, const char* inherited = std::getenv("ASAN_OPTIONS")) {
+  std::string options = inherited ? inherited : "";
+  if (!options.empty() && !more.empty()) options += ':';
+  return "ASAN_OPTIONS=" + options.append(more);
 }
 
 // The settings of a vx run whose option files (setup.ini, envvar.ini) and

@@ -41,6 +41,22 @@ TEST(ProgramEnvironment, TheTestsSettingsReplaceTheInheritedOnes) {
   }
 }
 
+// A test's own sanitizer options go after the caller's, which it keeps.
+TEST(ProgramEnvironment, ATestsSanitizerOptionsFollowTheCallers) {
+  struct Case {
+    const char* inherited;
+    const char* expected;
+  } cases[] = {
+      {nullptr, "ASAN_OPTIONS=detect_leaks=0"},
+      {"", "ASAN_OPTIONS=detect_leaks=0"},
+      {"abort_on_error=1:detect_leaks=1", "ASAN_OPTIONS=abort_on_error=1:detect_leaks=1:detect_leaks=0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.inherited ? c.inherited : "no ASAN_OPTIONS");
+    EXPECT_EQ(vx_test::Asan_Options("detect_leaks=0", c.inherited), c.expected);
+  }
+}
+
 // What a started program sees: the TMPDIR the test names, once, whatever
 // the caller's.
 TEST(ProgramEnvironment, AStartedProgramSeesTheTestsVariable) {

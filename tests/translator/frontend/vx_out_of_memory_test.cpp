@@ -1,9 +1,9 @@
-// vx out of memory, its address space held with "ulimit -v": wherever the
-// memory runs out, the run says so in one message, ends with status 1,
-// leaves the old outputs as they were and no temporary file behind. A vx
-// built with AddressSanitizer cannot start so held; it runs with the
-// sanitizer's own allocation limit instead (an allocation above it fails),
-// which the cases that run there are chosen for.
+// vx out of memory, its heap held to a budget (heap_budget_preload.cpp):
+// wherever the memory runs out, the run says so in one message, ends with
+// status 1, leaves the old outputs as they were and no temporary file
+// behind. The budget holds a vx built with AddressSanitizer too, which
+// "ulimit -v" cannot (its shadow memory alone is more), and the sanitizer
+// watches the blocks of the runs that fail.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -16,7 +16,6 @@
 namespace fs = std::filesystem;
 
 using vx_test_support::Read_File;
-using vx_test_support::Run_Program;
 using vx_test_support::Run_Result;
 using vx_test_support::Scratch_Dir;
 using vx_test_support::Write_File;
@@ -25,33 +24,13 @@ namespace {
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-bool sanitizer_cannot_start(const Run_Result& r) {
-  return contains(r.err, "ReserveShadowMemoryRange") || contains(r.err, "AddressSanitizer failed to allocate");
-}
-
-// vx in `dir` run by the shell `command` ("$0" is vx, "$@" the arguments).
-Run_Result vx_in_shell(const Scratch_Dir& dir, const std::string& command, const std::vector<std::string>& arguments) {
-  std::vector<std::string> shell = {"-c", command + "; exec \"$0\" \"$@\"", vx_test_support::Vx_Program()};
-  shell.insert(shell.end(), arguments.begin(), arguments.end());
-  return Run_Program("/bin/sh", shell, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
-}
-
-Run_Result vx_held_to(const Scratch_Dir& dir, long kilobytes, const std::vector<std::string>& arguments) {
-  return vx_in_shell(dir, "ulimit -v " + std::to_string(kilobytes), arguments);
-}
-
-bool vx_is_sanitized(const Scratch_Dir& dir) { return sanitizer_cannot_start(vx_held_to(dir, 200000, {})); }
-
-// vx in `dir` with at most `kilobytes` of address space; under the
-// sanitizer, allocations above `sanitizer_megabytes` fail instead.
-Run_Result vx_short_of_memory(const Scratch_Dir& dir, long kilobytes, int sanitizer_megabytes,
-                              const std::vector<std::string>& arguments) {
-  const Run_Result r = vx_held_to(dir, kilobytes, arguments);
-  if (!sanitizer_cannot_start(r)) return r;
-  return vx_in_shell(dir,
-                     "export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=0:max_allocation_size_mb=" +
-                         std::to_string(sanitizer_megabytes),
-                     arguments);
+// vx in `dir` with at most `kilobytes` of heap in use. The preloaded budget
+// comes before the sanitizer's runtime, which allows it.
+Run_Result vx_with_heap(const Scratch_Dir& dir, long kilobytes, const std::vector<std::string>& arguments) {
+  return vx_test_support::Run_Vx(arguments, dir.path,
+                                 {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LD_PRELOAD=" VX_HEAP_BUDGET_PRELOAD,
+                                  "VX_HEAP_BUDGET=" + std::to_string(kilobytes * 1000),
+                                  vx_test::Asan_Options("verify_asan_link_order=0")});
 }
 
 // A run-length coded Targa of one colour: a small file of a large image.
@@ -91,30 +70,29 @@ TEST(VxOutOfMemory, ATextureTooLargeForMemory) {
   Write_File(dir / "t.obj", "mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl m\n"
                             "f 1/1 2/2 3/3\n");
   Write_File(dir / "out/t.3ds", "old output\n");
-  const Run_Result r = vx_short_of_memory(dir, 150000, 64, {"-o=3ds", "-od=out", "t.obj"});
+  const Run_Result r = vx_with_heap(dir, 150000, {"-o=3ds", "-od=out", "t.obj"});
   expect_out_of_memory(r, dir / "out", "t.3ds");
 }
 
 // Memory that runs out anywhere along a translation (the import, the weld
 // of the export, the writer) is said and fails the run; a run that has
-// memory enough writes its file. Only where "ulimit -v" holds vx.
+// memory enough writes its file.
 TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
-  if (vx_is_sanitized(dir)) GTEST_SKIP() << "vx is built with AddressSanitizer, which \"ulimit -v\" stops";
   Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(300));
-  // The least address space vx starts in.
-  long start = 10000;
-  while (start < 400000 && vx_held_to(dir, start, {}).status != 0) start += 10000;
+  // The least heap vx starts with.
+  long start = 1000;
+  while (start < 100000 && vx_with_heap(dir, start, {}).status != 0) start += 1000;
   for (const char* format : {"xof", "3ds", "stl", "vrml", "lw", "flt"}) {
     SCOPED_TRACE(format);
     int short_runs = 0;
     bool written = false;
-    for (long limit = start; !written && limit < start + 400000; limit += 4000) {
+    for (long limit = start; !written && limit < start + 400000; limit += 6000) {
       SCOPED_TRACE(limit);
       fs::remove_all(dir / "out");
       Write_File(dir / "out/keep", "old output\n");
-      const Run_Result r = vx_held_to(dir, limit, {std::string("-o=") + format, "-od=out", "grid.obj"});
+      const Run_Result r = vx_with_heap(dir, limit, {std::string("-o=") + format, "-od=out", "grid.obj"});
       if (r.status == 0) {
         written = true;
         continue;

@@ -31,7 +31,7 @@ Run_Result vx_with_failing_reads(const Scratch_Dir& dir, const std::string& trac
   std::vector<std::string> command = {"-f", "-o", "/dev/null", "-P", traced,
                                       "-e", "inject=read:error=EIO:when=" + std::to_string(first) + "+",
                                       // LeakSanitizer cannot run under a tracer.
-                                      "-E", "ASAN_OPTIONS=detect_leaks=0", vx_test_support::Vx_Program()};
+                                      "-E", vx_test::Asan_Options("detect_leaks=0"), vx_test_support::Vx_Program()};
   command.insert(command.end(), arguments.begin(), arguments.end());
   return Run_Program(kStrace, command, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
 }

@@ -256,7 +256,7 @@ TEST_F(Soft_Scene, AnElementThatFailsWhileReadIsPassedOver) {
   const Run_Result r = vx_test_support::Run_Program(
       "/usr/bin/strace",
       {"-f", "-o", "/dev/null", "-P", box.string(), "-e", "inject=mmap:error=ENOMEM", "-e", "inject=read:error=EIO",
-       "-e", "inject=lseek:error=EIO", "-E", "ASAN_OPTIONS=detect_leaks=0", vx_test_support::Vx_Program(),
+       "-e", "inject=lseek:error=EIO", "-E", vx_test::Asan_Options("detect_leaks=0"), vx_test_support::Vx_Program(),
        "-i=soft", "-in-soft-resource-dir-path=dbdk/data", "-o=wave", "-od=out", "db/SCENES/x.1-0.dsc"},
       dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LM_SEARCHPATH_OBJECTS=."});
   EXPECT_EQ(r.status, 0) << r.out << r.err;
