@@ -15,6 +15,8 @@
 
 namespace {
 
+std::int64_t shortages = 0;
+
 void count(std::int64_t delta_current, std::int64_t delta_total) {
   LX_Memory_Stats* s = LX_Scene_Memory_Stats();
   if (!s) return;
@@ -77,6 +79,9 @@ void LX_Populate_Pages(void* from, std::size_t bytes) {
 
 void LX_Return_Free_Memory() { malloc_trim(0); }
 
+void LX_Note_Memory_Shortage() { ++shortages; }
+std::int64_t LX_Memory_Shortages() { return shortages; }
+
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
   if (size <= 0) {
     Lx_Report_Error(LX_FATAL, "FATAL_ALLOC_BAD", caller, static_cast<long long>(size));
@@ -84,6 +89,7 @@ void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal
   }
   void* block = allocate(clear, size);
   if (!block) {
+    LX_Note_Memory_Shortage();
     if (!no_fatal) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", caller, static_cast<long long>(size));
     return nullptr;
   }
@@ -99,6 +105,7 @@ void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std
   }
   void* moved = reallocate(block, new_size);
   if (!moved) {
+    LX_Note_Memory_Shortage();
     if (!no_fatal)
       Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM2", caller, static_cast<long long>(new_size));
     return nullptr;
@@ -119,6 +126,7 @@ void* Lx_Alloc_Memory(std::int16_t report, std::int16_t clear, std::int64_t size
     return nullptr;
   }
   void* block = allocate(clear, size);
+  if (!block) LX_Note_Memory_Shortage();
   if (!block && report)
     Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "Lx_Alloc_Memory()", static_cast<long long>(size));
   return block;
@@ -131,6 +139,7 @@ void* Lx_Realloc_Memory(std::int16_t report, void* block, std::int64_t size) {
     return nullptr;
   }
   void* moved = reallocate(block, size);
+  if (!moved) LX_Note_Memory_Shortage();
   if (!moved && report)
     Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM2", "Lx_Realloc_Memory()", static_cast<long long>(size));
   return moved;

@@ -46,6 +46,13 @@ void LX_Populate_Pages(void* from, std::size_t bytes);
 // need: otherwise the freed pages still count in the peak beside the new.
 void LX_Return_Free_Memory();
 
+// Memory that ran out, counted: the allocators count each shortage they
+// report, and so does any code that reports its own. A caller that compares
+// the count before and after a step knows whether the step's failure was a
+// shortage already said (and says nothing more of it).
+void LX_Note_Memory_Shortage();
+std::int64_t LX_Memory_Shortages();
+
 // Replaces the slot's text with a heap copy of text (which may be the slot's own).
 void LX_Repoint_String(char** slot, const char* text);
 void LX_Free_String(char** slot);

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
@@ -190,13 +191,16 @@ struct File_Loop {
       const Import_Format* row = Find_Import_Format(format);
       if (!row || !row->full_path_filename) name = found.substr(slash + 1);
     }
+    const std::int64_t shortages = LX_Memory_Shortages();
     int status = converters.import_file(format, name.c_str());
     if (can_return) {
       std::error_code ec;
       std::filesystem::current_path(cwd_directory, ec);
     }
     if (status != 0) {
-      report_input_not_read(shown.empty() ? found : shown);
+      // Memory that ran out was said in one message; the file was not
+      // misread, so nothing is added to it.
+      if (LX_Memory_Shortages() == shortages) report_input_not_read(shown.empty() ? found : shown);
       return false;
     }
     Evaluate_Scene_At_Time_Zero();

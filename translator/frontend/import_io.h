@@ -117,6 +117,11 @@ void Import_IO_Standard_Message_Callback(LdErrorReport* report);
 // Leaves the running import (a user abort, a read error already reported).
 [[noreturn]] void Import_IO_Abort_Import(const char* why);
 
+// Reports that memory ran out, as a fatal report that leaves the import,
+// and counts the shortage (LX_Note_Memory_Shortage): the front end then adds
+// nothing of its own to the one message.
+[[noreturn]] void Import_IO_Report_Shortage(const std::string& text);
+
 // The frame of an importer's entry: starts the import of path with the
 // importer's message callback, runs parse, and when the parse is abandoned
 // (LX_Abort from a fatal report or an abort request, or a shortage of

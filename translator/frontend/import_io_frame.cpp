@@ -40,7 +40,7 @@ int Import_IO_Run_Import(const char* path, LX_Error_Handler callback, const std:
   }
   if (aborted) {
     try {
-      if (shortage) Import_IO_Report_Error(LX_FATAL, "Fatal error: Out of memory while reading the input data.\n");
+      if (shortage) Import_IO_Report_Shortage("Fatal error: Out of memory while reading the input data.\n");
     } catch (const LX_Abort&) {
       // The report itself leaves the import, which is being left already.
     }

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io_state.h"
 
@@ -106,6 +107,12 @@ void Import_IO_Report_Error(int severity, const std::string& text) {
   // A fatal report never returns to its caller, even when the callback
   // did not leave the import itself.
   if (severity >= LX_FATAL) throw Import_IO_Fatal_Error(text);
+}
+
+void Import_IO_Report_Shortage(const std::string& text) {
+  LX_Note_Memory_Shortage();
+  Import_IO_Report_Error(LX_FATAL, text);
+  throw Import_IO_Fatal_Error(text);  // not reached: the fatal report leaves
 }
 
 int Import_IO_Check_For_Abort(Import_Progress_Record* progress) {

@@ -131,9 +131,9 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     return;
   }
   const auto out_of_memory = [&] {
-    Import_IO_Report_Error(LX_FATAL, LX_Format("Out of memory while allocating data structures for %ld polygons "
-                                               "and %ld vertices.",
-                                               long{polygon_count}, long{vertex_count}));
+    Import_IO_Report_Shortage(LX_Format("Out of memory while allocating data structures for %ld polygons "
+                                        "and %ld vertices.",
+                                        long{polygon_count}, long{vertex_count}));
   };
   if (nodes > std::numeric_limits<std::int32_t>::max()) out_of_memory();
   const auto N = static_cast<std::int32_t>(nodes);

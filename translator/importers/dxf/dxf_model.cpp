@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/dxf/dxf_import.h"
 
@@ -29,6 +30,7 @@ bool line_break_first(std::string_view name) { return !name.empty() && (name[0] 
 }  // namespace
 
 void DXF_Out_Of_Memory(std::size_t count, std::size_t size) {
+  LX_Note_Memory_Shortage();
   DXF_Report(LX_FATAL, LX_Format("Fatal error: Out of memory while allocating %ld array elements of size %ld for input "
                                  "data.\n",
                                  static_cast<long>(count), static_cast<long>(size)));

@@ -450,9 +450,8 @@ void WAVE_Check_Polygon_Indices() {
 }
 
 void WAVE_Out_Of_Memory_For_Polygons(std::int64_t bytes) {
-  Import_IO_Report_Error(LX_FATAL, LX_Format("Out of memory while allocating %lld bytes for the polygon data.\n",
-                                             static_cast<long long>(bytes)));
-  Import_IO_Abort_Import("out of memory");  // not reached: the report leaves
+  Import_IO_Report_Shortage(
+      LX_Format("Out of memory while allocating %lld bytes for the polygon data.\n", static_cast<long long>(bytes)));
 }
 
 void WAVE_Output_Parsed_Data(const char* path) {
