@@ -1,5 +1,7 @@
 // Relation resource files: header and format choice, the RELATIONS rows,
 // chapter and group columns, files cut short.
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -107,7 +109,7 @@ TEST_F(RsrcRelations, ChaptersAndGroups) {
 }
 
 TEST_F(RsrcRelations, FilesOnDisk) {
-  const std::string path = ::testing::TempDir() + "rsrc_relations_test.rsrc";
+  const std::string path = ::testing::TempDir() + "rsrc_relations_test_" + std::to_string(::getpid()) + ".rsrc";
   std::FILE* f = std::fopen(path.c_str(), "w");
   ASSERT_TRUE(f);
   std::fputs("SREL 3.0\nRELATIONS\n15004 anim SCENES ANIMATION PARAM PARAM 1 1 0 0 0 0\nEndOfRELATIONS\n", f);

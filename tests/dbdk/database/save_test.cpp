@@ -3,6 +3,7 @@
 // that must stop a save, hierarchy animation files, scene save, scene
 // names and scene deletion. Each test lays out its own database.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -312,7 +313,7 @@ TEST_F(Save, OldVersionsPrunedOnlyWhenNoSceneUsesThem) {
 TEST_F(Save, FailuresStopTheSave) {
   Records r;
   SIDK_GlbScn = r.scene;
-  const fs::path source = fs::path(::testing::TempDir()) / "vx_save_src.shd";
+  const fs::path source = fs::path(::testing::TempDir()) / ("vx_save_src_" + std::to_string(::getpid()) + ".shd");
   put(source, "shader text");
   struct Remove {
     const fs::path& p;

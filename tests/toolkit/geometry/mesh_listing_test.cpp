@@ -1,9 +1,12 @@
 // The listing of a mesh primitive and the Lumscript text of an object's
 // meshes, whole, for a small mesh with a hole, own and shared attribute
 // indices and surfaces.
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
 
 #include "mesh_test_support.h"
 #include "toolkit/geometry/primitive_records.h"
@@ -67,7 +70,7 @@ TEST_F(MeshTest, TheLumscriptTextOfAnObjectWithOneMesh) {
   surface("red");
   Spec s = listed_mesh();
   ASSERT_NE(build(s, "scripted"), nullptr) << problems();
-  const std::string path = ::testing::TempDir() + "vx-mesh-listing.lum";
+  const std::string path = ::testing::TempDir() + "vx-mesh-listing-" + std::to_string(::getpid()) + ".lum";
   list_indexedpolygons_to_file(path.c_str());
   std::ifstream in(path);
   const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

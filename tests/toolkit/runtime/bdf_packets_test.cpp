@@ -5,6 +5,8 @@
 // nesting, reads past a packet) with a report, failing from then on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -476,7 +478,7 @@ TEST(BdfReader, CheckForOpcode) {
 }
 
 TEST(BdfReader, ReadsAFileInPiecesAndSkipsLargePacketsWithoutHoldingThem) {
-  const std::string path = ::testing::TempDir() + "bdf-reader-large.bin";
+  const std::string path = ::testing::TempDir() + "bdf-reader-large-" + std::to_string(::getpid()) + ".bin";
   {
     std::vector<unsigned char> bytes;
     LX_BDF_Writer w(&bytes);

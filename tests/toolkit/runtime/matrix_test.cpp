@@ -2,6 +2,8 @@
 // classification, special frames, spline bases and matrix text.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -368,7 +370,7 @@ struct SceneMatrices {
 
 TEST(Text, MatrixListing) {
   SceneMatrices seam;
-  const std::string path = testing::TempDir() + "matrix_listing.txt";
+  const std::string path = testing::TempDir() + "matrix_listing_" + std::to_string(::getpid()) + ".txt";
   std::remove(path.c_str());
   g_have_scene = false;
   list_matrices(path.c_str());  // no scene: nothing to list
