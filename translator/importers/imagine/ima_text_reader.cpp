@@ -281,7 +281,7 @@ std::uint16_t ima_story_flags(Ima_Text& text) {
 }
 
 std::unique_ptr<TDDD_World> read_TTDDD(LX_File_Reader& file) {
-  LX_Skip_Byte_Order_Mark(file);
+  LX_Start_Text(file, "Imagine");
   auto world = std::make_unique<TDDD_World>();
   Ima_Text text(file, *world);
   while (text.Read_Line()) {

@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kStlKind[] = "Stereo Lithography";
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
@@ -96,7 +98,29 @@ struct STL_Chunk_Lines {
   std::vector<std::string> names;
   std::vector<std::size_t> runs;
   long long lines = 0;
+  // The chunk's first vertex line with a number the scene cannot hold
+  // (from 1; 0 for none), and that number as written.
+  long long not_held_line = 0;
+  std::string not_held;
 };
+
+// Notes the first number of a vertex line's `text` that the scene cannot
+// hold, unless the chunk has one already.
+[[gnu::cold, gnu::noinline]] void note_not_held(std::string_view text, STL_Chunk_Lines& out) {
+  if (out.not_held_line) return;
+  out.not_held_line = out.lines;
+  for (std::size_t at = 0; at < text.size();) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !is_blank(text[end])) ++end;
+    float value[3];
+    if (read_numbers(text.substr(at, end - at), value) > 0 && !LX_Number_Held(value[0])) {
+      out.not_held.assign(text.substr(at, end - at));
+      return;
+    }
+    at = end;
+  }
+}
 
 void sort_line(std::string_view line, STL_Chunk_Lines& out) {
   line = trim(line);
@@ -125,6 +149,8 @@ void sort_line(std::string_view line, STL_Chunk_Lines& out) {
       if (starts_with(line, "vertex")) {
         float xyz[3];
         out.kinds.push_back(read_numbers(line.substr(6), xyz) < 3 ? kShortVertex : kVertex);
+        if (!(LX_Number_Held(xyz[0]) & LX_Number_Held(xyz[1]) & LX_Number_Held(xyz[2]))) [[unlikely]]
+          note_not_held(line.substr(6), out);
         out.corners.push_back({xyz[0], xyz[1], xyz[2]});
       }
       return;
@@ -167,6 +193,7 @@ void sort_chunk(const LX_Text_Chunk& chunk, STL_Chunk_Lines& out) {
   out.names.clear();
   out.runs.clear();
   out.lines = 0;
+  out.not_held_line = 0;
   const char* p = chunk.bytes.get();
   const char* end = p + chunk.size;
   std::string_view line;
@@ -219,6 +246,8 @@ class STL_Text_Solids {
   STL_Text_Solids(LX_File_Reader& file, const std::string& root) : file_(file), root_(root) {}
 
   void Take(const STL_Chunk_Lines& chunk) {
+    if (chunk.not_held_line)
+      LX_Refuse_Number(kStlKind, file_.Path().c_str(), lines_ + chunk.not_held_line, chunk.not_held);
     std::size_t corner = 0, name = 0, run = 0;
     for (const std::uint8_t kind : chunk.kinds) {
       if (kind == kFacetRun) {
@@ -301,9 +330,9 @@ class STL_Text_Solids {
 }  // namespace
 
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
-  LX_Skip_Byte_Order_Mark(file);
+  LX_Start_Text(file, kStlKind);
   STL_Text_Solids solids(file, root);
-  LX_Parse_Text_Chunks<STL_Chunk_Lines>(file, "Stereo Lithography", sort_chunk,
+  LX_Parse_Text_Chunks<STL_Chunk_Lines>(file, kStlKind, sort_chunk,
                                         [&](const LX_Text_Chunk&, const STL_Chunk_Lines& lines) { solids.Take(lines); });
   solids.Finish();
 }

@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
+
+#include "toolkit/runtime/text_rules.h"
 
 #include "translator/frontend/import_decimal.h"
 
@@ -98,6 +101,18 @@ inline int scan_reals(const char* p, Real* out, int count, const char* end = nul
   int read = 0;
   while (read < count && scan_real(p, out[read], end)) ++read;
   return read;
+}
+
+// The first of the numbers at p that the scene cannot hold
+// (LX_Number_Held), as written; empty when there is none.
+template <class Real>
+std::string_view first_number_not_held(const char* p, const char* end = nullptr) {
+  for (;;) {
+    const char* word = skip_spaces(p);
+    Real value{};
+    if (!scan_real(p, value, end)) return {};
+    if (!LX_Number_Held(value)) return {word, static_cast<std::size_t>(p - word)};
+  }
 }
 
 // atoi: the leading integer, 0 when there is none; kept within int.
