@@ -80,7 +80,8 @@ bool read_piece(Script_Level& level, std::string& piece) {
       const std::string_view head(level.block.data(), n);
       if (file_start && LX_Is_UTF16_Text(head)) {
         level.read_failed = true;
-        LX_Report_UTF16_Text(LX_RECOVERABLE, "Lumscript", level.path.c_str());
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kLumscriptCaller, "Lumscript", level.path.c_str(),
+                        kLX_UTF16_Cause);
         break;
       }
       level.block_at = file_start ? LX_Byte_Order_Mark_Length(head) : 0;

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "toolkit/runtime/abort.h"
-#include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 
 std::size_t LX_Byte_Order_Mark_Length(std::string_view text) {
@@ -28,13 +28,9 @@ void LX_Start_Text(LX_File_Reader& file, const char* kind) {
 
 bool LX_Is_UTF16_Text(std::string_view head) { return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"); }
 
-void LX_Report_UTF16_Text(int severity, const char* kind, const char* path) {
-  Lx_Report_Error(severity, "ERR_FILE_UTF16_TEXT", "LX_Report_UTF16_Text()", kind, path);
-}
-
 void LX_Refuse_UTF16_Text(const char* kind, const char* path) {
-  LX_Report_UTF16_Text(LX_RECOVERABLE, kind, path);
-  throw LX_Abort("ERR_FILE_UTF16_TEXT", LX_Format("the %s file '%s' is UTF-16 text.", kind, path));
+  LX_Report_File_Not_Read("LX_Refuse_UTF16_Text()", kind, path, kLX_UTF16_Cause);
+  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, kLX_UTF16_Cause));
 }
 
 std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* path) {
@@ -42,19 +38,20 @@ std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* p
   return LX_Byte_Order_Mark_Length(head);
 }
 
-void LX_Report_Number_Not_Held(int severity, const char* kind, const char* path, long long line,
-                               std::string_view word) {
-  // A word of any length could be read as a number; the message shows its start.
+std::string LX_Number_Not_Held_Cause(long long line, std::string_view word) {
+  // A word of any length could be read as a number; the cause shows its start.
   constexpr std::size_t kShown = 40;
   std::string shown(word.substr(0, kShown));
   if (word.size() > kShown) shown += "...";
-  Lx_Report_Error(severity, "ERR_FILE_NUMBER_NOT_HELD", "LX_Report_Number_Not_Held()", line, kind, path,
-                  shown.c_str());
+  const std::string where = line > 0 ? LX_Format("line %lld", line) : std::string("it");
+  return LX_Format("%s holds the number '%s', which is not finite or lies beyond single precision (3.4e38)",
+                   where.c_str(), shown.c_str());
 }
 
 void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word) {
-  LX_Report_Number_Not_Held(LX_RECOVERABLE, kind, path, line, word);
-  throw LX_Abort("ERR_FILE_NUMBER_NOT_HELD", LX_Format("line %lld of the %s file '%s' holds a number the scene cannot hold.", line, kind, path));
+  const std::string cause = LX_Number_Not_Held_Cause(line, word);
+  LX_Report_File_Not_Read("LX_Refuse_Number()", kind, path, cause);
+  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, cause.c_str()));
 }
 
 bool LX_Is_Name_Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 class LX_File_Reader;
@@ -31,11 +32,12 @@ bool LX_Is_UTF16_Text(std::string_view head);
 inline bool LX_Is_UTF16_Text(std::span<const unsigned char> bytes) {
   return LX_Is_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
-// Says that the `kind` file `path` is UTF-16 text, which is not read (a
-// material library's reader goes on without it).
-void LX_Report_UTF16_Text(int severity, const char* kind, const char* path);
-// Says so and leaves the work in hand (LX_Abort, which an importer's
-// frame catches), as a read that failed does.
+// Why such a file is not read, as a read that fails gives its cause.
+inline constexpr char kLX_UTF16_Cause[] = "it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)";
+// Says that the `kind` file `path` is UTF-16 text, which is not read: the
+// work in hand is left (LX_Abort, which an importer's frame catches), as
+// after a read that failed. A reader of a file the input names (a material
+// library) says so with LX_Report_File_Not_Read and goes on without it.
 [[noreturn]] void LX_Refuse_UTF16_Text(const char* kind, const char* path);
 // Where a reader starts on a text file: after a UTF-8 byte-order mark,
 // which it passes over at the reader's position (the file's start); a
@@ -51,12 +53,11 @@ std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* p
 // finite ones into NaN wherever a matrix places it (0 times infinity).
 inline bool LX_Number_Held(float value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
 inline bool LX_Number_Held(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
-// Says that line `line` of the `kind` file `path` holds `word`, a number
-// the scene cannot hold (not finite, or beyond single precision), so that
-// the file is not read.
-void LX_Report_Number_Not_Held(int severity, const char* kind, const char* path, long long line,
-                               std::string_view word);
-// Says so and leaves the work in hand (LX_Abort): the file is refused.
+// Why a file holding `word`, a number the scene cannot hold, is not read:
+// "line 4 holds the number 'inf', which ..." (line 0 when none is known).
+std::string LX_Number_Not_Held_Cause(long long line, std::string_view word);
+// Refuses the `kind` file `path` for such a number on `line`: said as a
+// read that fails is, and the work in hand is left (LX_Abort).
 [[noreturn]] void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word);
 
 // The blanks a name ends at: space, tab, vertical tab, form feed, carriage

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_rules.h"
 
 class DEM_Input {
@@ -31,7 +32,7 @@ class DEM_Input {
     if (!Open(path)) return false;
     if (LX_Is_UTF16_Text(file_.Peek(2))) {
       utf16_ = true;
-      LX_Report_UTF16_Text(LX_RECOVERABLE, kind, path);
+      LX_Report_File_Not_Read("DEM_Input::Open_Text()", kind, path, kLX_UTF16_Cause);
       Close();
       return false;
     }

@@ -4,6 +4,7 @@
 // is reserved for them.
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
@@ -111,7 +112,8 @@ class Uview_Parser {
   // A number the scene cannot hold: the file is not read, as one that
   // fails is not, and the object goes on without it.
   bool not_held(std::string_view word) {
-    LX_Report_Number_Not_Held(LX_RECOVERABLE, "UVIEW .uv", data_.path.c_str(), text_.Line_Number(), word);
+    LX_Report_File_Not_Read("LW_UVIEW_File_Parser()", "UVIEW .uv", data_.path.c_str(),
+                            LX_Number_Not_Held_Cause(text_.Line_Number(), word));
     return false;
   }
 
@@ -136,7 +138,7 @@ bool LW_UVIEW_File_Parser(const char* object_path, LW_UVIEW_Data& data) {
   }
   // A side file that cannot be read is said, and the object goes on without it.
   if (LX_Is_UTF16_Text(file.Peek(2))) {
-    LX_Report_UTF16_Text(LX_RECOVERABLE, "UVIEW .uv", path.c_str());
+    LX_Report_File_Not_Read("LW_UVIEW_File_Parser()", "UVIEW .uv", path.c_str(), kLX_UTF16_Cause);
     return false;
   }
   data.path = path;

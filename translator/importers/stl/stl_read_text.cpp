@@ -85,6 +85,7 @@ enum STL_Line : std::uint8_t {
   kFacetLine,    // "facet"
   kVertex,       // "vertex" with its three numbers in `corners`
   kShortVertex,  // "vertex" with fewer, the missing ones 0 in `corners`
+  kNotHeld,      // "vertex" with a number the scene cannot hold; no corner
   // Whole triangles one after the other, a count in `runs`: each a "facet"
   // line, three vertex lines of three numbers and one or more end lines.
   // Nearly every facet of a file; taken a run at a time.
@@ -98,15 +99,16 @@ struct STL_Chunk_Lines {
   std::vector<std::string> names;
   std::vector<std::size_t> runs;
   long long lines = 0;
-  // The chunk's first vertex line with a number the scene cannot hold
-  // (from 1; 0 for none), and that number as written.
+  // The chunk's first kNotHeld line (from 1; 0 for none), and the number
+  // as written.
   long long not_held_line = 0;
   std::string not_held;
 };
 
-// Notes the first number of a vertex line's `text` that the scene cannot
-// hold, unless the chunk has one already.
+// A vertex line whose `text` holds a number the scene cannot hold: its
+// kind, the first such line of the chunk noted with that number.
 [[gnu::cold, gnu::noinline]] void note_not_held(std::string_view text, STL_Chunk_Lines& out) {
+  out.kinds.push_back(kNotHeld);
   if (out.not_held_line) return;
   out.not_held_line = out.lines;
   for (std::size_t at = 0; at < text.size();) {
@@ -148,9 +150,10 @@ void sort_line(std::string_view line, STL_Chunk_Lines& out) {
     case 'v':
       if (starts_with(line, "vertex")) {
         float xyz[3];
-        out.kinds.push_back(read_numbers(line.substr(6), xyz) < 3 ? kShortVertex : kVertex);
+        const int n = read_numbers(line.substr(6), xyz);
         if (!(LX_Number_Held(xyz[0]) & LX_Number_Held(xyz[1]) & LX_Number_Held(xyz[2]))) [[unlikely]]
-          note_not_held(line.substr(6), out);
+          return note_not_held(line.substr(6), out);
+        out.kinds.push_back(n < 3 ? kShortVertex : kVertex);
         out.corners.push_back({xyz[0], xyz[1], xyz[2]});
       }
       return;
@@ -246,10 +249,10 @@ class STL_Text_Solids {
   STL_Text_Solids(LX_File_Reader& file, const std::string& root) : file_(file), root_(root) {}
 
   void Take(const STL_Chunk_Lines& chunk) {
-    if (chunk.not_held_line)
-      LX_Refuse_Number(kStlKind, file_.Path().c_str(), lines_ + chunk.not_held_line, chunk.not_held);
     std::size_t corner = 0, name = 0, run = 0;
     for (const std::uint8_t kind : chunk.kinds) {
+      // Refused where the line stands, in or out of a solid.
+      if (kind == kNotHeld) LX_Refuse_Number(kStlKind, file_.Path().c_str(), lines_ + chunk.not_held_line, chunk.not_held);
       if (kind == kFacetRun) {
         const std::size_t count = chunk.runs[run++];
         if (inside_) take_run(&chunk.corners[corner], count);

@@ -425,7 +425,7 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
       if (first_line) {
         // Text it cannot read is said, and the import goes on without it.
         if (LX_Is_UTF16_Text(std::string_view(line, static_cast<std::size_t>(reader.Line_End() - line)))) {
-          LX_Report_UTF16_Text(LX_RECOVERABLE, kLibraryKind, opened.c_str());
+          LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(), kLX_UTF16_Cause);
           return;
         }
         line += LX_Byte_Order_Mark_Length(line);
@@ -437,7 +437,7 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
   } catch (const Number_Not_Held& refused) {
     for (const std::string& name : library_materials) materials.erase(name);
     library_materials.clear();
-    LX_Report_Number_Not_Held(LX_RECOVERABLE, kLibraryKind, opened.c_str(), line_number, refused.word);
+    LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(), LX_Number_Not_Held_Cause(line_number, refused.word));
     return;
   }
   library_materials.clear();
