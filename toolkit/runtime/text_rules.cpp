@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
@@ -29,8 +28,7 @@ void LX_Start_Text(LX_File_Reader& file, const char* kind) {
 bool LX_Is_UTF16_Text(std::string_view head) { return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"); }
 
 void LX_Refuse_UTF16_Text(const char* kind, const char* path) {
-  LX_Report_File_Not_Read("LX_Refuse_UTF16_Text()", kind, path, kLX_UTF16_Cause);
-  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, kLX_UTF16_Cause));
+  LX_Leave_File_Unread("LX_Refuse_UTF16_Text()", kind, path, kLX_UTF16_Cause);
 }
 
 std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* path) {
@@ -49,9 +47,7 @@ std::string LX_Number_Not_Held_Cause(long long line, std::string_view word) {
 }
 
 void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word) {
-  const std::string cause = LX_Number_Not_Held_Cause(line, word);
-  LX_Report_File_Not_Read("LX_Refuse_Number()", kind, path, cause);
-  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, cause.c_str()));
+  LX_Leave_File_Unread("LX_Refuse_Number()", kind, path, LX_Number_Not_Held_Cause(line, word));
 }
 
 bool LX_Is_Name_Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -252,7 +252,8 @@ class STL_Text_Solids {
     std::size_t corner = 0, name = 0, run = 0;
     for (const std::uint8_t kind : chunk.kinds) {
       // Refused where the line stands, in or out of a solid.
-      if (kind == kNotHeld) LX_Refuse_Number(kStlKind, file_.Path().c_str(), lines_ + chunk.not_held_line, chunk.not_held);
+      if (kind == kNotHeld)
+        LX_Refuse_Number(kStlKind, file_.Path().c_str(), lines_ + chunk.not_held_line, chunk.not_held);
       if (kind == kFacetRun) {
         const std::size_t count = chunk.runs[run++];
         if (inside_) take_run(&chunk.corners[corner], count);

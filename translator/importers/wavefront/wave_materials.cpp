@@ -437,7 +437,8 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
   } catch (const Number_Not_Held& refused) {
     for (const std::string& name : library_materials) materials.erase(name);
     library_materials.clear();
-    LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(), LX_Number_Not_Held_Cause(line_number, refused.word));
+    LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(),
+                            LX_Number_Not_Held_Cause(line_number, refused.word));
     return;
   }
   library_materials.clear();
