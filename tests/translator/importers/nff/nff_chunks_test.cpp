@@ -127,6 +127,18 @@ const char kRecords[] =
 
 class NffChunks : public Import_IO_Test {};
 
+// A toolkit of its own for each run, whose reports and messages are kept.
+void fresh_run() {
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  vx_reports::start_capture(import_io_test::keep_toolkit_report);
+  messages().clear();
+  toolkit_reports().clear();
+  polls().clear();
+  Import_IO_Callbacks callbacks{24, nullptr, nullptr, keep_poll, nullptr, keep_message};
+  Import_IO_Set_Callbacks(&callbacks);
+}
+
 TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
   std::string many;
   for (int i = 0; i < 80; ++i)
@@ -167,15 +179,7 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
     const std::string path = (dir / "chunked.nff").string();
     const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
         c.what,
-        [] {
-          Lx_Reset();
-          Lx_Initialize(nullptr, nullptr);
-          messages().clear();
-          toolkit_reports().clear();
-          polls().clear();
-          Import_IO_Callbacks callbacks{24, nullptr, nullptr, keep_poll, nullptr, keep_message};
-          Import_IO_Set_Callbacks(&callbacks);
-        },
+        fresh_run,
         [&] {
           EXPECT_EQ(run_entry(ImportConverter_Haines_NFF, path), 0);
           return scene_and_messages();
@@ -198,16 +202,7 @@ TEST_F(NffChunks, ANumberTheSceneCannotHoldRefusesTheFileOnEveryCrew) {
     const std::string path = (dir / "chunked.nff").string();
     const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
         bad,
-        [] {
-          Lx_Reset();
-          Lx_Initialize(nullptr, nullptr);
-          vx_reports::start_capture(import_io_test::keep_toolkit_report);
-          messages().clear();
-          toolkit_reports().clear();
-          polls().clear();
-          Import_IO_Callbacks callbacks{24, nullptr, nullptr, keep_poll, nullptr, keep_message};
-          Import_IO_Set_Callbacks(&callbacks);
-        },
+        fresh_run,
         [&] {
           EXPECT_EQ(run_entry(ImportConverter_Haines_NFF, path), 1);
           return scene_and_messages();
