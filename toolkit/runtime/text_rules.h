@@ -53,6 +53,14 @@ std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* p
 // finite ones into NaN wherever a matrix places it (0 times infinity).
 inline bool LX_Number_Held(float value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
 inline bool LX_Number_Held(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+// The same test of n floats at once, for a reader's inner loop: a float
+// beyond the range is an infinity, and x - x is 0 for a finite x and NaN
+// for any other.
+inline bool LX_Numbers_Held(const float* values, std::size_t n) {
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) sum += values[i] - values[i];
+  return sum == 0.0f;
+}
 // Why a file holding `word`, a number the scene cannot hold, is not read:
 // "line 4 holds the number 'inf', which ..." (line 0 when none is known).
 std::string LX_Number_Not_Held_Cause(long long line, std::string_view word);

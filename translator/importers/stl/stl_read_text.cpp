@@ -111,13 +111,18 @@ struct STL_Chunk_Lines {
   out.kinds.push_back(kNotHeld);
   if (out.not_held_line) return;
   out.not_held_line = out.lines;
+  // Each word read by from_chars alone, so that the line loop's inlined
+  // read_numbers has no other caller.
   for (std::size_t at = 0; at < text.size();) {
     while (at < text.size() && is_blank(text[at])) ++at;
     std::size_t end = at;
     while (end < text.size() && !is_blank(text[end])) ++end;
-    float value[3];
-    if (read_numbers(text.substr(at, end - at), value) > 0 && !LX_Number_Held(value[0])) {
-      out.not_held.assign(text.substr(at, end - at));
+    const std::string_view word = text.substr(at, end - at);
+    float value = 0.0f;
+    const char* first = word.data() + (word.starts_with('+') ? 1 : 0);
+    const auto [stop, ec] = std::from_chars(first, word.data() + word.size(), value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value))) {
+      out.not_held.assign(word);
       return;
     }
     at = end;
@@ -151,7 +156,7 @@ void sort_line(std::string_view line, STL_Chunk_Lines& out) {
       if (starts_with(line, "vertex")) {
         float xyz[3];
         const int n = read_numbers(line.substr(6), xyz);
-        if (!(LX_Number_Held(xyz[0]) & LX_Number_Held(xyz[1]) & LX_Number_Held(xyz[2]))) [[unlikely]]
+        if (!LX_Numbers_Held(xyz, 3)) [[unlikely]]
           return note_not_held(line.substr(6), out);
         out.kinds.push_back(n < 3 ? kShortVertex : kVertex);
         out.corners.push_back({xyz[0], xyz[1], xyz[2]});

@@ -103,15 +103,21 @@ inline int scan_reals(const char* p, Real* out, int count, const char* end = nul
   return read;
 }
 
-// The first of the numbers at p that the scene cannot hold
-// (LX_Number_Held), as written; empty when there is none.
+// The first of the blank-separated words at p (up to `end` or the NUL)
+// whose number the scene cannot hold (LX_Number_Held), as written; empty
+// when there is none. For the message of a refusal: read by from_chars
+// alone, so that the parser's inlined scan has no other caller.
 template <class Real>
 std::string_view first_number_not_held(const char* p, const char* end = nullptr) {
   for (;;) {
-    const char* word = skip_spaces(p);
+    while ((!end || p < end) && is_space(*p)) ++p;
+    const char* word = p;
+    while ((!end || p < end) && *p && !is_space(*p)) ++p;
+    if (p == word) return {};
     Real value{};
-    if (!scan_real(p, value, end)) return {};
-    if (!LX_Number_Held(value)) return {word, static_cast<std::size_t>(p - word)};
+    const auto [stop, ec] = std::from_chars(word + (*word == '+'), p, value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value)))
+      return {word, static_cast<std::size_t>(p - word)};
   }
 }
 

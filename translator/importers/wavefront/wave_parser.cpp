@@ -620,6 +620,18 @@ void WAVE_Report_Bad_Index(const std::string& message, bool at_line) {
     Import_IO_printf("%s\n", message.c_str());
 }
 
+namespace {
+
+// The file's first line, after a UTF-8 byte-order mark; UTF-16 text is
+// refused. Out of the line loop, which it would only slow.
+[[gnu::cold, gnu::noinline]] char* start_of_file(char* line) {
+  at_file_start = false;
+  return line + LX_Start_Text(std::string_view(line, static_cast<std::size_t>(reader->Line_End() - line)), kWaveKind,
+                              obj_file_name);
+}
+
+}  // namespace
+
 bool WAVE_Get_Next_Line(char** cursor) {
   WAVE_Data& d = wave;
   poll_progress();
@@ -630,11 +642,8 @@ bool WAVE_Get_Next_Line(char** cursor) {
     return false;
   }
   d.line_number += 1 + reader->Continued_Lines();
-  if (at_file_start) {
-    at_file_start = false;
-    line += LX_Start_Text(std::string_view(line, static_cast<std::size_t>(reader->Line_End() - line)), kWaveKind,
-                          obj_file_name);
-  }
+  if (at_file_start) [[unlikely]]
+    line = start_of_file(line);
   line_start = line;
   line_end = reader->Line_End();
   *cursor = line;

@@ -99,9 +99,7 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
                                            out.text.c_str() + out.text.size());
     const bool whole = kind == 'v' ? point.count >= 3 : kind == 'n' ? point.count == 3 : point.count > 0;
     // A number the scene cannot hold is left to the parser, which refuses it.
-    const float* v = point.values;
-    const bool held = LX_Number_Held(v[0]) & LX_Number_Held(v[1]) & LX_Number_Held(v[2]) & LX_Number_Held(v[3]);
-    if (whole && held) out.points.push_back(point);
+    if (whole && LX_Numbers_Held(point.values, 4)) out.points.push_back(point);
   }
   out.all_ahead = !backslash && out.points.size() + out.faces.size() == index;
   wave_table::Ready_Blocks();
