@@ -6,6 +6,7 @@
 #include "dbdk/dk_header.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_model_file.h"
+#include "toolkit/runtime/text_rules.h"
 
 std::string DK_modelFilePath(const char* path) {
   std::string p = path ? path : "";
@@ -70,6 +71,8 @@ DK_Model* DK_modelReadStream(DK_Stream* s) {
   const std::uint32_t magic = mf_first_word(s);
   if (magic == static_cast<std::uint32_t>(DK_tag("HRCH"))) return DK_modelReadAsciiStream(s);
   if (magic == DK_MAGIC_HRCH) return DK_fdmodelReadBinaryFile(s);
+  if (LX_Is_UTF16_Text(std::span<const unsigned char>(dk_data(s) + s->pos, dk_left(s))))
+    DK_streamNoteReadFailure(kLX_UTF16_Cause);
   return nullptr;
 }
 
@@ -77,17 +80,24 @@ namespace {
 
 // Reads the file in place through its mapping, or loaded when it can't be
 // mapped; null when it can't be read.
+// A tree that holds a number the scene cannot hold is none either.
+DK_Model* mf_held(DK_Model* root) {
+  if (DK_streamTakeNumberNotHeld()) DK_modelDispose(&root);
+  return root;
+}
+
 DK_Model* mf_read(const std::string& path, DK_Model* (*read)(DK_Stream*)) {
+  DK_streamTakeNumberNotHeld();
   DK_StreamMap map(path.c_str());
   if (map.mapped()) {
-    DK_Model* root = read(map.stream());
+    DK_Model* root = mf_held(read(map.stream()));
     // A file that changed under the reader gave no tree of its own.
     if (map.changed()) DK_modelDispose(&root);
     return mf_with_path(root, path);
   }
   DK_Stream s;
   if (!DK_streamLoad(path.c_str(), &s)) return nullptr;
-  return mf_with_path(read(&s), path);
+  return mf_with_path(mf_held(read(&s)), path);
 }
 
 }  // namespace

@@ -242,6 +242,22 @@ const std::string& DK_streamReadFailure() { return last_read_failure; }
 void DK_streamNoteReadFailure(const char* why) { last_read_failure = why ? why : ""; }
 
 namespace {
+bool number_not_held = false;
+}  // namespace
+
+void DK_streamNoteNumberNotHeld(const char* word) {
+  if (number_not_held) return;
+  number_not_held = true;
+  last_read_failure = LX_Number_Not_Held_Cause(0, word ? word : "");
+}
+
+bool DK_streamTakeNumberNotHeld() {
+  const bool noted = number_not_held;
+  number_not_held = false;
+  return noted;
+}
+
+namespace {
 
 // Reads the whole of an open file of `size` bytes (one that can't be
 // mapped); false, with the cause noted, when a read fails or the file holds

@@ -123,6 +123,11 @@ const std::string& DK_streamReadFailure();
 // it cut short: kDK_CutShort).
 void DK_streamNoteReadFailure(const char* why);
 inline constexpr char kDK_CutShort[] = "it ends before the data it declares";
+// Notes the first number (as written) of the file being read that the
+// scene cannot hold (LX_Number_Held): the file gives no usable data.
+void DK_streamNoteNumberNotHeld(const char* word);
+// True, once, when such a number was noted since the last call.
+bool DK_streamTakeNumberNotHeld();
 
 // The stream's bytes, wherever they are held, and how many there are.
 inline const unsigned char* dk_data(const DK_Stream* s) { return s->view ? s->view : s->bytes.data(); }

@@ -10,13 +10,21 @@
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
 #include "dbdk/dk_memory.h"
+#include "dbdk/dk_stream.h"
+#include "toolkit/runtime/text_rules.h"
 
 int dk_atoi(const char* text) {
   const long v = std::strtol(text, nullptr, 10);
   return v > INT_MAX ? INT_MAX : v < INT_MIN ? INT_MIN : static_cast<int>(v);
 }
 
-float dk_atof(const char* text) { return static_cast<float>(std::strtod(text, nullptr)); }
+float dk_atof(const char* text) {
+  const double value = std::strtod(text, nullptr);
+  // A number the scene cannot hold: the file it comes from is not read.
+  if (!LX_Number_Held(value)) [[unlikely]]
+    DK_streamNoteNumberNotHeld(text);
+  return static_cast<float>(value);
+}
 
 namespace {
 

@@ -39,6 +39,8 @@ std::int16_t qd3d_override_default_surface;
 namespace {
 
 constexpr char kEntryName[] = "ImportConverter_QD3D()";
+// The file's format, as messages name it.
+constexpr char kQd3dKind[] = "QD3D";
 constexpr Format_Code kQD3DFormat = 23;
 constexpr char kDebugFileName[] = "debug_qd.txt";
 
@@ -106,6 +108,15 @@ void check_for_abort(std::int32_t count, std::int32_t file_length) {
   if (Import_IO_Check_For_Abort(&qd3d_abort_data)) Import_IO_Abort_Import("user abort");
 }
 
+// A number the scene cannot hold refuses the file, naming its line.
+[[noreturn]] void refuse_number() {
+  std::string word;
+  std::uint64_t line = 0;
+  const char* path = qd3d_curr_input_filename ? qd3d_curr_input_filename : "";
+  if (MF3DNumberNotHeld(qd3d_stream, &word, &line) != 0) line = 0;
+  LX_Refuse_Number(kQd3dKind, path, static_cast<long long>(line), word);
+}
+
 // Reads every object of the stream; the code that ended the loop (12000 at
 // the clean end).
 std::int32_t object_loop(std::int32_t file_length) {
@@ -118,6 +129,7 @@ std::int32_t object_loop(std::int32_t file_length) {
     code = MF3DReadAnObject(qd3d_stream, &object);
     ++count;
     if (code != 0) {
+      if (code == kMF3D_NumberNotHeld) refuse_number();
       if (code != kMF3D_NoMoreObjects) {
         Import_IO_printf("Read failed for object #%d. Error = %ld.\n", count, static_cast<long>(code));
         qd3d_print_reader_error(code);
@@ -174,6 +186,10 @@ std::int32_t object_loop(std::int32_t file_length) {
 // Steps of one import after the file was found to be a metafile.
 int read_metafile(const char* path) {
   Import_IO_Display_Info_Text("Pre-Scanning Apple Quickdraw 3D Data. Please wait.");
+  {
+    LX_File_Reader head;
+    if (head.Open(path) && LX_Is_UTF16_Text(head.Peek(2))) LX_Refuse_UTF16_Text(kQd3dKind, path);
+  }
   if (qd3d_auto_detect_filetype(path) != 1) {
     Import_IO_Report_Error(LX_RECOVERABLE, "Input file is not in the Apple QuickDraw 3D format. Aborting.\n");
     return 1;
@@ -182,7 +198,7 @@ int read_metafile(const char* path) {
   {
     LX_File_Reader measure;
     if (!measure.Open(path)) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kEntryName, "QD3D", path);
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kEntryName, kQd3dKind, path);
       return 1;
     }
     file_length = static_cast<std::int32_t>(measure.Size());

@@ -28,8 +28,9 @@ std::int32_t ReadOptionalData(MF3DFile* s, void** object, int vectors, int extra
   auto* r = New<Obj>();
   if (!r) return kMF3D_OutOfMemory;
   float first[3];
-  if (MF3D_Vector3DRead(s, first) != kMF3D_NoErr) {
-    return Finish(SkipRest(s), r, object, [](void* o) {
+  if (std::int32_t code = MF3D_Vector3DRead(s, first)) {
+    // A number the scene cannot hold is no missing vector.
+    return Finish(code == kMF3D_NumberNotHeld ? code : SkipRest(s), r, object, [](void* o) {
       MF3D_Free(o);
       return std::int32_t{0};
     });

@@ -1,5 +1,6 @@
 // Opening a 3DMF stream (what the file holds, behind a MacBinary header or
 // not), reading its objects one at a time, disposing them and closing.
+#include <algorithm>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -297,6 +298,27 @@ std::int32_t MF3DClose(MF3DFile* s) {
   if (!result) result = closed;
   delete s;
   return result;
+}
+
+std::int32_t MF3DNumberNotHeld(MF3DFile* s, std::string* word, std::uint64_t* line) {
+  if (!s || !word || !line) return kMF3D_NullParameter;
+  *word = s->notHeldWord;
+  *line = 1;
+  drop_data(s);
+  if (std::int32_t code = MF3D_SeekData(s, 0)) return code;
+  std::vector<unsigned char> block(std::size_t{1} << 16);
+  bool after_cr = false;
+  for (std::uint64_t at = 0; at < s->notHeldAt;) {
+    const std::uint64_t n = std::min<std::uint64_t>(block.size(), s->notHeldAt - at);
+    if (std::int32_t code = s->hooks.read(s->handle, n, block.data())) return code;
+    for (std::uint64_t k = 0; k < n; ++k) {
+      const unsigned char c = block[k];
+      if (c == '\r' || (c == '\n' && !after_cr)) ++*line;
+      after_cr = c == '\r';
+    }
+    at += n;
+  }
+  return kMF3D_NoErr;
 }
 
 std::int32_t MF3DTellPosition(MF3DFile* s, MF3DPosition* position) {

@@ -278,6 +278,7 @@ std::int32_t MF3D_TextBeginRead(MF3DFile* s, const MF3DObjStuff** row, std::uint
     }
     s->nextTextObject = static_cast<std::size_t>(it - index.begin()) + (it->position == at ? 1 : 0);
     if (std::int32_t code = MF3D_LoadTopLevel(s, stop - at, true)) return code;
+    s->textObjectAt = at;
     MF3D_SkipWhitespace(s);
     if (*refID != 0) {
       // The label in front of the object: one character, then everything

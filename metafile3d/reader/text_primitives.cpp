@@ -13,6 +13,7 @@
 #include "metafile3d/reader/forms.h"
 #include "metafile3d/reader/primitives.h"
 #include "metafile3d/reader/text_form.h"
+#include "toolkit/runtime/text_rules.h"
 
 namespace {
 
@@ -21,6 +22,14 @@ inline bool is_alnum(unsigned char c) { return std::isalnum(c) != 0; }
 
 const unsigned char* here(const MF3DFile* s) { return s->data + s->position; }
 unsigned char peek(const MF3DFile* s) { return s->position < s->end ? s->data[s->position] : 0; }
+
+// A number the scene cannot hold (LX_Number_Held) at data[at], `length`
+// bytes: noted, and the read ends.
+std::int32_t not_held(MF3DFile* s, std::uint64_t at, std::uint64_t length) {
+  s->notHeldWord.assign(reinterpret_cast<const char*>(s->data + at), static_cast<std::size_t>(length));
+  s->notHeldAt = s->textObjectAt + at;
+  return kMF3D_NumberNotHeld;
+}
 
 std::int32_t finish(MF3DFile* s, std::uint64_t consumed) {
   s->position += consumed;
@@ -132,6 +141,7 @@ std::int32_t t_float32(MF3DFile* s, float* v) {
   int state = 0;
   std::uint64_t i = s->position;
   while (i < s->end && (s->data[i] == ' ' || s->data[i] == '\t' || s->data[i] == '\n')) ++i;
+  const std::uint64_t start = i;
   for (; i < s->end && n < 128; ++i) {
     const unsigned char c = s->data[i];
     int next = -1;
@@ -154,7 +164,9 @@ std::int32_t t_float32(MF3DFile* s, float* v) {
   }
   if (n == 0) return kMF3D_ParseError;
   token[n] = '\0';
-  *v = static_cast<float>(std::strtod(token, nullptr));
+  const double value = std::strtod(token, nullptr);
+  if (!LX_Number_Held(value)) return not_held(s, start, n);
+  *v = static_cast<float>(value);
   return finish(s, i - s->position);
 }
 
@@ -164,6 +176,12 @@ std::int32_t t_float64(MF3DFile* s, double* v) {
   char* stop = nullptr;
   const double d = std::strtod(start, &stop);
   if (stop == start) return kMF3D_ParseError;
+  if (!LX_Number_Held(d)) {
+    // The word after the blanks strtod passed over.
+    std::uint64_t at = s->position;
+    while (at < s->end && MF3D_IsTextSpace(s->data[at])) ++at;
+    return not_held(s, at, s->position + static_cast<std::uint64_t>(stop - start) - at);
+  }
   *v = d;
   return finish(s, static_cast<std::uint64_t>(stop - start));
 }

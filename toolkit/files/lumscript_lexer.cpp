@@ -74,8 +74,17 @@ bool read_piece(Script_Level& level, std::string& piece) {
                         std::strerror(error ? error : EIO));
       }
       if (n == 0 || level.read_failed) break;
-      // A byte-order mark before the first line is no character of the script.
-      level.block_at = file_start ? LX_Byte_Order_Mark_Length(std::string_view(level.block.data(), n)) : 0;
+      // A byte-order mark before the first line is no character of the
+      // script; UTF-16 text is none the script reads, and ends the file as
+      // a read that fails does.
+      const std::string_view head(level.block.data(), n);
+      if (file_start && LX_Is_UTF16_Text(head)) {
+        level.read_failed = true;
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kLumscriptCaller, "Lumscript", level.path.c_str(),
+                        kLX_UTF16_Cause);
+        break;
+      }
+      level.block_at = file_start ? LX_Byte_Order_Mark_Length(head) : 0;
       level.block_end = n;
       continue;
     }
@@ -224,6 +233,18 @@ void set_text_buf(std::string_view text) {
 int refuse_long(const LumscriptPosition& at) {
   Lx_Report_Error(LX_RECOVERABLE, "LEX_WORD_TOO_LONG", kLumscriptCaller, LX_LUMSCRIPT_MAX_WORD,
                   static_cast<long>(at.line), at.column);
+  LX_Lumscript_Note_Lexical_Error();
+  return LX_LUMSCRIPT_LEX_ERROR;
+}
+
+// The number just taken: a number the scene cannot hold (LX_Number_Held),
+// such as one beyond a float, is a lexical error.
+int number_token(float* yylval, const LumscriptPosition& at) {
+  *yylval = LX_Lumscript_Number(yytext);
+  if (LX_Number_Held(*yylval)) [[likely]]
+    return lx_code::FLOAT_ARG;
+  Lx_Report_Error(LX_RECOVERABLE, "LEX_NUMBER_NOT_HELD", kLumscriptCaller, yytext.c_str(), static_cast<long>(at.line),
+                  at.column);
   LX_Lumscript_Note_Lexical_Error();
   return LX_LUMSCRIPT_LEX_ERROR;
 }
@@ -484,8 +505,7 @@ int fast_token(Script_Level& level, float* yylval, LumscriptLocation* yylloc) {
     if (outside || q == 0) return kFastSlow;
     yytext.assign(s.substr(0, q));
     fast_advance_in_line(level, q);
-    *yylval = LX_Lumscript_Number(yytext);
-    token = lx_code::FLOAT_ARG;
+    token = number_token(yylval, begin);
   } else if (is_letter(c)) {
     std::size_t q = 1;
     bool letters_only = true;
@@ -612,8 +632,7 @@ int yylex(float* yylval, LumscriptLocation* yylloc) {
       take(peek(k) == '\n' ? k + 1 : 1);
     } else if (const std::size_t n = (c == '-' || c == '.' || is_digit(c)) ? number_length() : 0; n > 0) {
       take(n);
-      *yylval = LX_Lumscript_Number(yytext);
-      token = lx_code::FLOAT_ARG;
+      token = number_token(yylval, at);
     } else if (c == '"') {
       token = scan_string(at);
     } else if (is_letter(c)) {

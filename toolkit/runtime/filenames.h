@@ -48,6 +48,9 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = 
 // is left (LX_Abort, which an importer's frame catches and which removes
 // what the import made). `kind` names the file's format ("Wavefront").
 [[noreturn]] void LX_Read_Failed(const char* kind, const char* path, int error);
+// The same for a file left unread for the cause `why` (text the reader
+// cannot take): said as a read that failed, and the work in hand left.
+[[noreturn]] void LX_Leave_File_Unread(const char* caller, const char* kind, const char* path, const std::string& why);
 // Reports a file that is not read: that it cannot be opened, or, when
 // `why` says more (a device, a read that failed), why.
 void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why);

@@ -16,8 +16,11 @@ void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* n
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, kind, name, why.c_str());
 }
 
+void LX_Leave_File_Unread(const char* caller, const char* kind, const char* path, const std::string& why) {
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", caller, kind, path, why.c_str());
+  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, why.c_str()));
+}
+
 void LX_Read_Failed(const char* kind, const char* path, int error) {
-  const char* cause = std::strerror(error ? error : EIO);
-  Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "LX_Read_Failed()", kind, path, cause);
-  throw LX_Abort("ERR_FILE_READ_CAUSE", LX_Format("reading the %s file '%s' failed: %s.", kind, path, cause));
+  LX_Leave_File_Unread("LX_Read_Failed()", kind, path, std::strerror(error ? error : EIO));
 }

@@ -1,7 +1,11 @@
 // The shared rules of text readers (text_rules.h).
 #include "toolkit/runtime/text_rules.h"
 
+#include <string>
+
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/text_format.h"
 
 std::size_t LX_Byte_Order_Mark_Length(std::string_view text) {
   return text.starts_with(kLX_Byte_Order_Mark) ? kLX_Byte_Order_Mark.size() : 0;
@@ -11,6 +15,39 @@ bool LX_Skip_Byte_Order_Mark(LX_File_Reader& file) {
   const std::size_t mark = LX_Byte_Order_Mark_Length(file.Peek(kLX_Byte_Order_Mark.size()));
   LX_Byte_Cursor skipped;
   return mark > 0 && file.Read(mark, &skipped);
+}
+
+void LX_Start_Text(LX_File_Reader& file, const char* kind) {
+  const auto head = file.Peek(kLX_Byte_Order_Mark.size());
+  const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
+  const std::size_t mark = LX_Start_Text(text, kind, file.Path().c_str());
+  LX_Byte_Cursor skipped;
+  if (mark > 0) file.Read(mark, &skipped);
+}
+
+bool LX_Is_UTF16_Text(std::string_view head) { return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"); }
+
+void LX_Refuse_UTF16_Text(const char* kind, const char* path) {
+  LX_Leave_File_Unread("LX_Refuse_UTF16_Text()", kind, path, kLX_UTF16_Cause);
+}
+
+std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* path) {
+  if (LX_Is_UTF16_Text(head)) LX_Refuse_UTF16_Text(kind, path);
+  return LX_Byte_Order_Mark_Length(head);
+}
+
+std::string LX_Number_Not_Held_Cause(long long line, std::string_view word) {
+  // A word of any length could be read as a number; the cause shows its start.
+  constexpr std::size_t kShown = 40;
+  std::string shown(word.substr(0, kShown));
+  if (word.size() > kShown) shown += "...";
+  const std::string where = line > 0 ? LX_Format("line %lld", line) : std::string("it");
+  return LX_Format("%s holds the number '%s', which is not finite or lies beyond single precision (3.4e38)",
+                   where.c_str(), shown.c_str());
+}
+
+void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word) {
+  LX_Leave_File_Unread("LX_Refuse_Number()", kind, path, LX_Number_Not_Held_Cause(line, word));
 }
 
 bool LX_Is_Name_Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -1,10 +1,14 @@
 // What every reader of a text file does the same way, so that a file reads
 // alike whatever reads it: a UTF-8 byte-order mark (which some editors put
-// before the first line) is passed over, and a name read from a line is
-// trimmed of the same blanks at both of its ends.
+// before the first line) is passed over, a file saved as UTF-16 is refused
+// by name, a name read from a line is trimmed of the same blanks at both of
+// its ends, and a number the scene cannot hold refuses the file.
 #pragma once
+#include <cmath>
 #include <cstddef>
+#include <limits>
 #include <span>
+#include <string>
 #include <string_view>
 
 class LX_File_Reader;
@@ -19,8 +23,50 @@ inline std::size_t LX_Byte_Order_Mark_Length(std::span<const unsigned char> byte
   return LX_Byte_Order_Mark_Length(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 // Passes over a byte-order mark at the reader's position (the start of
-// the file); true when there was one.
+// the file); true when there was one. For a probe: it refuses nothing.
 bool LX_Skip_Byte_Order_Mark(LX_File_Reader& file);
+
+// UTF-16 text starts with its byte-order mark, FF FE or FE FF. Every other
+// byte of it is a NUL (in ASCII's range), so no text reader can take it.
+bool LX_Is_UTF16_Text(std::string_view head);
+inline bool LX_Is_UTF16_Text(std::span<const unsigned char> bytes) {
+  return LX_Is_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+// Why such a file is not read, as a read that fails gives its cause.
+inline constexpr char kLX_UTF16_Cause[] = "it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)";
+// Says that the `kind` file `path` is UTF-16 text, which is not read: the
+// work in hand is left (LX_Abort, which an importer's frame catches), as
+// after a read that failed. A reader of a file the input names (a material
+// library) says so with LX_Report_File_Not_Read and goes on without it.
+[[noreturn]] void LX_Refuse_UTF16_Text(const char* kind, const char* path);
+// Where a reader starts on a text file: after a UTF-8 byte-order mark,
+// which it passes over at the reader's position (the file's start); a
+// UTF-16 file is refused (`kind` names the file's format, "Wavefront").
+void LX_Start_Text(LX_File_Reader& file, const char* kind);
+// The same for a text read by lines: the length of the mark before the
+// first line (or the file's first bytes), which is refused when UTF-16.
+std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* path);
+
+// A number read from text that the scene holds: finite and within single
+// precision, in which the scene keeps coordinates. A larger one would be
+// an infinity there, and a point with an infinite coordinate turns its
+// finite ones into NaN wherever a matrix places it (0 times infinity).
+inline bool LX_Number_Held(float value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+inline bool LX_Number_Held(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
+// The same test of n floats at once, for a reader's inner loop: a float
+// beyond the range is an infinity, and x - x is 0 for a finite x and NaN
+// for any other.
+inline bool LX_Numbers_Held(const float* values, std::size_t n) {
+  float sum = 0.0f;
+  for (std::size_t i = 0; i < n; ++i) sum += values[i] - values[i];
+  return sum == 0.0f;
+}
+// Why a file holding `word`, a number the scene cannot hold, is not read:
+// "line 4 holds the number 'inf', which ..." (line 0 when none is known).
+std::string LX_Number_Not_Held_Cause(long long line, std::string_view word);
+// Refuses the `kind` file `path` for such a number on `line`: said as a
+// read that fails is, and the work in hand is left (LX_Abort).
+[[noreturn]] void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word);
 
 // The blanks a name ends at: space, tab, vertical tab, form feed, carriage
 // return and line feed (the C locale's white space).

@@ -4,6 +4,7 @@
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/text_rules.h"
 
 namespace {
 
@@ -21,6 +22,11 @@ bool carries_extension(const char* path, std::span<const char* const> extensions
   return false;
 }
 
+bool utf16_text(const char* path) {
+  LX_File_Reader file;
+  return file.Open(path) && LX_Is_UTF16_Text(file.Peek(2));
+}
+
 }  // namespace
 
 Format_Code Probe_Input_File_Format(const char* path, int pass, const Import_Registry& registry) {
@@ -28,13 +34,17 @@ Format_Code Probe_Input_File_Format(const char* path, int pass, const Import_Reg
   if (compare_filename_extension(path, ".bdf", nullptr, nullptr) && registry.verify_bdf_header &&
       registry.verify_bdf_header(path) == 0)
     return FORMAT_LM_BDF;
+  // UTF-16 text is none a probe reads: the lenient pass gives it to the
+  // first text reader of its extension, which says why it is not read.
+  const bool utf16 = pass == 1 && utf16_text(path);
   for (Format_Code code : Import_Probe_Order()) {
     const Import_Converter* converter = registry.find(code);
     const Import_Format* format = Find_Import_Format(code);
     if (!converter || !converter->entry || !format) continue;
     std::int32_t status = probe(*converter, path);
     if (status > 0) return code;
-    if (pass == 1 && status == 0 && carries_extension(path, Detection_Extensions(*format))) return code;
+    const bool maybe = status == 0 || (utf16 && Import_Format_Reads_Text(code));
+    if (pass == 1 && maybe && carries_extension(path, Detection_Extensions(*format))) return code;
   }
   return FORMAT_NONE;
 }

@@ -53,6 +53,10 @@ constexpr Import_Format kImportFormats[] = {
 // Lumscript files and QuickDraw 3D metafiles are never detected.
 constexpr Format_Code kProbeOrder[] = {0, 1, 2, 13, 3, 4, 5, 6, 27, 8, 15, 16, 17, 25, 21, 18, 19, 20};
 
+// DXF, IGES, Lightscape, LightWave, Wavefront, USGS DEM, NFF, SLP, STL,
+// QuickDraw 3D and SoftImage.
+constexpr Format_Code kTextFormats[] = {2, 3, 5, 6, 8, 13, 16, 17, 18, 23, 25};
+
 std::span<const char* const> given(const std::array<const char*, 3>& list) {
   std::size_t n = 0;
   while (n < list.size() && list[n]) ++n;
@@ -76,6 +80,12 @@ const char* Import_Format_Keyword(Format_Code code) {
 }
 
 std::span<const Format_Code> Import_Probe_Order() { return kProbeOrder; }
+
+bool Import_Format_Reads_Text(Format_Code code) {
+  for (Format_Code text : kTextFormats)
+    if (text == code) return true;
+  return false;
+}
 
 std::span<const char* const> Required_Extensions(const Import_Format& format) { return given(format.extensions); }
 

@@ -34,6 +34,11 @@ const char* Import_Format_Keyword(Format_Code code);
 // Detection probes the importers in this order.
 std::span<const Format_Code> Import_Probe_Order();
 
+// True for a format whose importer reads text (a text form, at least): a
+// file of its extension saved as UTF-16, which no probe can read, goes to
+// it to be refused by name.
+bool Import_Format_Reads_Text(Format_Code code);
+
 // The extensions the importer of a format requires; none when it checks none.
 std::span<const char* const> Required_Extensions(const Import_Format& format);
 

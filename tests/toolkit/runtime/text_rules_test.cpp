@@ -5,6 +5,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
+#include <limits>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +36,34 @@ TEST(TextRules, AByteOrderMarkCountsOnlyWholeAndAtTheStart) {
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(rest.data()), rest.size()), c.text.substr(c.mark));
     std::filesystem::remove(path);
   }
+}
+
+TEST(TextRules, UTF16TextIsKnownByItsMark) {
+  using namespace std::string_view_literals;
+  for (std::string_view text : {"\xFF\xFEv\0"sv, "\xFE\xFF\0v"sv, "\xFF\xFE"sv}) EXPECT_TRUE(LX_Is_UTF16_Text(text));
+  for (std::string_view text : {"\xEF\xBB\xBFv", "v 1", "\xFF", "\xFE", "", " \xFF\xFE"})
+    EXPECT_FALSE(LX_Is_UTF16_Text(text)) << text;
+}
+
+TEST(TextRules, ANumberIsHeldWhenFiniteWithinSinglePrecision) {
+  const float big = std::numeric_limits<float>::max(), inf = std::numeric_limits<float>::infinity();
+  const struct {
+    double value;
+    bool held;
+  } cases[] = {{0.0, true}, {-1e-300, true}, {big, true}, {-double(big), true}, {3.5e38, false}, {1e39, false},
+               {-1e300, false}, {inf, false}, {-inf, false}, {std::nan(""), false}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(LX_Number_Held(c.value), c.held) << c.value;
+    const float f = static_cast<float>(std::fabs(c.value) > big && !std::isinf(c.value) ? inf : c.value);
+    EXPECT_EQ(LX_Number_Held(f), c.held) << c.value;
+    const float four[4] = {1.0f, -2.0f, f, 0.0f};
+    EXPECT_EQ(LX_Numbers_Held(four, 4), c.held) << c.value;
+  }
+  EXPECT_EQ(LX_Number_Not_Held_Cause(7, "1e39"),
+            "line 7 holds the number '1e39', which is not finite or lies beyond single precision (3.4e38)");
+  EXPECT_EQ(LX_Number_Not_Held_Cause(0, std::string(50, '9')),
+            "it holds the number '" + std::string(40, '9') +
+                "...', which is not finite or lies beyond single precision (3.4e38)");
 }
 
 TEST(TextRules, NamesLoseTheSameBlanksAtBothEnds) {

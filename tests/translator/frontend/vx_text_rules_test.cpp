@@ -2,6 +2,9 @@
 // byte-order mark before its first line and without one: the two imports
 // write the same OBJ and MTL (comments aside) with the same messages, and
 // no mark shows in what the program prints (a script's echo included).
+// Saved as UTF-16 instead, each is refused by name: an input with status 1
+// and no output, a file an input names (a material library, an Imagine
+// object) with the input read without it.
 // vx finds each format by its contents or its extension, but for 3DMF and
 // Lumscript, which are named with "-i".
 #include <gtest/gtest.h>
@@ -125,6 +128,70 @@ TEST(VxTextRules, EveryTextFormatReadsAlikeWithAByteOrderMark) {
     EXPECT_EQ(marked.mtl, plain.mtl);
     EXPECT_EQ(marked.run.err, plain.run.err);
     EXPECT_EQ(marked.run.out.find(kMark), std::string::npos) << marked.run.out;
+  }
+}
+
+// The text as UTF-16 with its byte-order mark, each byte a code unit.
+std::string utf16(const std::string& text, bool big_endian) {
+  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
+  for (const char c : text) {
+    if (big_endian) out += '\0';
+    out += c;
+    if (!big_endian) out += '\0';
+  }
+  return out;
+}
+
+TEST(VxTextRules, EveryTextReaderRefusesUTF16ByName) {
+  const std::string said = "' failed: it is UTF-16 text, which is not read (save it as UTF-8 or ASCII).";
+  vx_test_support::Scratch_Dir dir;
+  for (const Text_Case& c : text_cases()) {
+    // Option and response files are the command line's, no input's.
+    const std::string format = c.format;
+    if (format == "option file" || format == "response file") continue;
+    SCOPED_TRACE(format);
+    const bool input = c.marked == c.files.front().first;
+    // A grid cannot be read without its header; an OBJ or an Imagine
+    // object goes on without its library or a part.
+    const bool fails = input || format == "GTOPO30 header";
+    // An input in both byte orders in one run; a file an input names, one run each.
+    for (const bool big_endian : input ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
+      const fs::path folder = dir / (std::string(c.format) + (big_endian ? "/be" : "/le"));
+      fs::create_directories(folder);
+      vx_test_support::Write_Empty_Option_Files(folder);
+      std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end() - 1);
+      std::vector<std::string> refused;
+      for (const auto& [name, content] : c.files) {
+        if (name != c.marked) {
+          Write_File(folder / name, content);
+        } else if (!input) {
+          Write_File(folder / name, utf16(content, big_endian));
+          refused.push_back(name);
+        } else {
+          for (const bool be : {false, true}) {
+            const std::string copy = (be ? "be_" : "le_") + name;
+            Write_File(folder / copy, utf16(content, be));
+            arguments.push_back(copy);
+            refused.push_back(copy);
+          }
+        }
+      }
+      if (!input) arguments.push_back(c.arguments.back());
+      const auto run = vx_test_support::Run_Vx(
+          arguments, folder, {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_OBJECTS=."});
+      const std::string printed = run.out + run.err;
+      for (const std::string& name : refused)
+        EXPECT_NE(printed.find(name + said), std::string::npos) << name << "\n" << printed;
+      if (fails) {
+        EXPECT_EQ(run.status, 1) << printed;
+        // A script with errors is a failed input whose scene is still written.
+        if (format != "Lumscript") EXPECT_FALSE(fs::exists(folder / "out")) << printed;
+      } else {
+        EXPECT_EQ(run.status, 0) << printed;
+        const std::string stem = fs::path(c.files.front().first).stem().string();
+        EXPECT_TRUE(fs::exists(folder / "out" / (stem + ".obj"))) << printed;
+      }
+    }
   }
 }
 

@@ -98,6 +98,30 @@ TEST_F(Soft_Program, AssimpObjAsHrcKeepsFacesAndBox) {
   }
 }
 
+// Text the reader cannot take refuses the file by name: saved as UTF-16, or
+// holding a number the scene cannot hold.
+TEST_F(Soft_Program, TextItCannotTakeIsRefusedByName) {
+  make_hrc("box.obj", "b");
+  const std::string text = Read_File(dir / "b_text.hrc");
+  std::string utf16 = "\xFF\xFE";
+  for (const char c : text) utf16 += std::string(1, c) + '\0';
+  Write_File(dir / "u.hrc", utf16);
+  std::string huge = text;
+  const std::size_t at = huge.find("position") + std::string("position").size();
+  ASSERT_NE(at, std::string::npos) << text;
+  huge.insert(at, "  1e39");
+  Write_File(dir / "n.hrc", huge);
+  const Run_Result r = vx({"-o=wave", "-od=out", "u.hrc", "n.hrc"});
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  const std::string printed = r.out + r.err;
+  EXPECT_NE(printed.find("u.hrc' failed: it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)."),
+            std::string::npos)
+      << printed;
+  EXPECT_NE(printed.find("n.hrc' failed: it holds the number '1e39', which is not finite"), std::string::npos)
+      << printed;
+  EXPECT_FALSE(fs::exists(dir / "out")) << printed;
+}
+
 TEST_F(Soft_Program, AdmeshStlAsHrcKeepsFacetsAndSize) {
   ASSERT_TRUE(fs::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
   ASSERT_EQ(run("/usr/bin/assimp", {"export", "box.obj", "t.stl"}).status, 0);

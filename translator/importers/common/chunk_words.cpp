@@ -6,6 +6,7 @@
 #include <limits>
 #include <string_view>
 
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
 #include "translator/importers/common/word_reader.h"
 
@@ -20,6 +21,7 @@ void Import_Split_Chunk_Words(const LX_Text_Chunk& chunk, Import_Chunk_Words& ou
   out.words.clear();
   out.large.clear();
   out.wide.clear();
+  out.not_held.clear();
   const std::string_view text = chunk.Text();
   const bool wide = text.size() > std::numeric_limits<std::uint32_t>::max();
   // Room at once for the words of a usual chunk, of a few bytes each.
@@ -46,8 +48,14 @@ void Import_Split_Chunk_Words(const LX_Text_Chunk& chunk, Import_Chunk_Words& ou
       out_word.first = word[0];
       out_word.second = word.size() > 1 ? word[1] : '\0';
       out_word.forms = 0;
-      if (Import_Parse_Float(word, &out_word.number) && std::isfinite(out_word.number))
-        out_word.forms |= Import_Word::kFinite;
+      if (Import_Parse_Float(word, &out_word.number)) {
+        if (LX_Number_Held(out_word.number)) [[likely]] {
+          out_word.forms |= Import_Word::kFinite;
+        } else {
+          out_word.forms |= Import_Word::kNotHeld;
+          out.not_held.emplace_back(out.words.size() - 1, word);
+        }
+      }
       std::int64_t whole = 0;
       if (Import_Parse_Integer(word, &whole)) {
         out_word.forms |= Import_Word::kWhole;
@@ -68,8 +76,8 @@ void Import_Word_Source::Add(const LX_Text_Chunk& chunk, Import_Chunk_Words& wor
   if (words.words.empty()) return;
   const std::uint64_t first_word = next_word_;
   next_word_ += words.words.size();
-  segments_.push_back({std::move(words.words), std::move(words.large), std::move(words.wide), first_line,
-                       start_ + chunk.offset, first_word});
+  segments_.push_back({std::move(words.words), std::move(words.large), std::move(words.wide),
+                       std::move(words.not_held), first_line, start_ + chunk.offset, first_word});
   if (!spare_.empty()) {
     words.words = std::move(spare_.back());
     spare_.pop_back();
@@ -111,6 +119,13 @@ std::int64_t Import_Word_Source::Whole() const {
   const auto& large = segments_[last_.segment].large;
   const auto at = std::lower_bound(large.begin(), large.end(), std::make_pair(last_.word, std::int64_t{INT64_MIN}));
   return at->second;
+}
+
+std::string_view Import_Word_Source::Not_Held() const {
+  const auto& not_held = segments_[last_.segment].not_held;
+  for (const auto& [word, text] : not_held)
+    if (word == last_.word) return text;
+  return {};
 }
 
 void Import_Word_Source::Skip_Line() {

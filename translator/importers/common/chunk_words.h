@@ -13,6 +13,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -24,6 +26,9 @@ struct Import_Word {
   static constexpr std::uint8_t kFinite = 1;  // a finite float ("%f")
   static constexpr std::uint8_t kWhole = 2;   // a whole number ("%d")
   static constexpr std::uint8_t kLarge = 4;   // whole, beyond 2^24: in the chunk's `large`
+  // A number the scene cannot hold (LX_Number_Held: infinite, NaN, beyond
+  // a float), kept as written in the chunk's `not_held`.
+  static constexpr std::uint8_t kNotHeld = 8;
 
   float number;        // when kFinite; a whole number up to 2^24 is exact here
   std::uint32_t end;   // the byte just past the word, from the chunk's start
@@ -36,6 +41,7 @@ struct Import_Word {
 struct Import_Chunk_Words {
   std::vector<Import_Word> words;
   std::vector<std::pair<std::size_t, std::int64_t>> large;  // word, its whole number
+  std::vector<std::pair<std::size_t, std::string>> not_held;  // word, as written
   // A chunk of 4 GiB or more (one huge line) has each word's end and line
   // here instead.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> wide;
@@ -106,6 +112,8 @@ class Import_Word_Source {
   }
   // The whole number of the last word returned (kWhole).
   std::int64_t Whole() const;
+  // The last word returned as written, when it is kNotHeld.
+  std::string_view Not_Held() const;
   // The last word returned comes again with the next call.
   void Unread() { here_ = last_; }
   // Passes over the rest of the last word's line.
@@ -132,6 +140,7 @@ class Import_Word_Source {
     std::vector<Import_Word> words;
     std::vector<std::pair<std::size_t, std::int64_t>> large;
     std::vector<std::pair<std::uint64_t, std::uint64_t>> wide;
+    std::vector<std::pair<std::size_t, std::string>> not_held;
     long long first_line;  // of its line 0
     std::uint64_t offset;  // of its byte 0 in the file
     std::uint64_t first_word;

@@ -20,13 +20,13 @@ bool Import_Parse_Double(std::string_view word, double* out) {
   auto [stop, error] = std::from_chars(p, end, value);
   if (stop != end) return false;
   if (error == std::errc::result_out_of_range) {
-    // Too small for a double: the scanner gives (signed) zero; too large it
-    // gives an infinity, which is no number we keep.
+    // Too small for a double: the scanner gives (signed) zero; too large, an
+    // infinity.
     bool tiny = false;
     for (const char* c = p; c < end; ++c)
       if (*c == 'e' || *c == 'E') tiny = c + 1 < end && c[1] == '-';
-    if (!tiny) return false;
-    value = *p == '-' ? -0.0 : 0.0;
+    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
+    value = *p == '-' ? -magnitude : magnitude;
   } else if (error != std::errc()) {
     return false;
   }
@@ -58,10 +58,11 @@ bool Import_Parse_Float(std::string_view word, float* out) {
   auto [stop, error] = std::from_chars(p, end, value);
   if (stop != end) return false;
   if (error == std::errc::result_out_of_range) {
-    // Too small for a float gives (signed) zero; too large is no number.
+    // Too small for a float gives (signed) zero; too large, an infinity.
     double wide = 0.0;
-    if (!Import_Parse_Double(word, &wide) || std::fabs(wide) > 1.0) return false;
-    value = std::signbit(wide) ? -0.0f : 0.0f;
+    if (!Import_Parse_Double(word, &wide)) return false;
+    const float magnitude = std::fabs(wide) > 1.0 ? std::numeric_limits<float>::infinity() : 0.0f;
+    value = std::signbit(wide) ? -magnitude : magnitude;
   } else if (error != std::errc()) {
     return false;
   }

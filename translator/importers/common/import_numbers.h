@@ -5,10 +5,10 @@
 #include <cstdint>
 #include <string_view>
 
-// A real that fits a float: false for no number, or one beyond the float
-// range (underflow gives 0 or the nearest small value, as the scanner does).
-// Infinities and NaN are numbers here; callers that need finite values
-// check them.
+// A real as a float: false for no number. As the scanner does, one beyond
+// the float range gives an infinity and underflow 0 or the nearest small
+// value. Infinities and NaN are numbers here: a reader refuses what the
+// scene cannot hold by the one rule, LX_Number_Held (text_rules.h).
 bool Import_Parse_Float(std::string_view word, float* out);
 bool Import_Parse_Double(std::string_view word, double* out);
 // A whole number of 64 bits with an optional sign.

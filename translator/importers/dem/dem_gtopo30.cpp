@@ -54,8 +54,8 @@ std::string side_file(const std::string& path, const char* lower) {
 }
 
 bool open_side(DEM_Input& in, const std::string& name, const char* kind) {
-  if (!name.empty() && in.Open_Text(name.c_str())) return true;
-  report(LX_Format("Error encountered in USGS DEM %s file: Could not open file.\n", kind));
+  if (!name.empty() && in.Open_Text(name.c_str(), (std::string("GTOPO30 ") + kind).c_str())) return true;
+  if (!in.Was_UTF16()) report(LX_Format("Error encountered in USGS DEM %s file: Could not open file.\n", kind));
   return false;
 }
 
@@ -110,7 +110,12 @@ bool read_statistics(const std::string& name, double* minimum, double* maximum) 
   DEM_Input in;
   if (!open_side(in, name, "Statistics")) return false;
   double first = 0.0;
-  return DEM_Read_Real(in, &first) && DEM_Read_Real(in, minimum) && DEM_Read_Real(in, maximum);
+  if (!DEM_Read_Real(in, &first) || !DEM_Read_Real(in, minimum) || !DEM_Read_Real(in, maximum)) return false;
+  if (LX_Number_Held(*minimum) && LX_Number_Held(*maximum)) return true;
+  report(LX_Format("Error encountered in USGS DEM Statistics file '%s': an elevation that is not finite or lies "
+                   "beyond single precision (3.4e38).\n",
+                   name.c_str()));
+  return false;
 }
 
 bool read_projection(const std::string& name, Gtopo_Projection* p) {
@@ -153,10 +158,10 @@ bool check_header(const Gtopo_Header& h, std::uint64_t file_size, const std::str
     why = "NROWS and NCOLS must be 1 or more";
   else if (h.bits != 8 && h.bits != 16)
     why = "NBITS must be 8 or 16";
-  else if (!(h.xdim > 0.0) || !(h.ydim > 0.0) || !std::isfinite(h.xdim) || !std::isfinite(h.ydim))
+  else if (!(h.xdim > 0.0) || !(h.ydim > 0.0))
     why = "XDIM and YDIM must be above 0";
-  else if (!std::isfinite(h.ulx) || !std::isfinite(h.uly))
-    why = "ULXMAP and ULYMAP must be numbers";
+  else if (!LX_Number_Held(h.xdim) || !LX_Number_Held(h.ydim) || !LX_Number_Held(h.ulx) || !LX_Number_Held(h.uly))
+    why = "XDIM, YDIM, ULXMAP and ULYMAP must be finite numbers within single precision (3.4e38)";
   else if (!LX_Count_Fits(static_cast<std::uint64_t>(h.rows),
                           static_cast<std::uint64_t>(h.columns) * static_cast<std::uint64_t>(h.bits / 8), file_size))
     why = "the grid it describes is larger than the grid file";

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_rules.h"
 
 class DEM_Input {
@@ -24,11 +25,21 @@ class DEM_Input {
   }
   // Opens a text file (a USGS DEM, a side file of GTOPO30): its data start
   // after a byte-order mark, so that the fixed fields keep their offsets.
-  bool Open_Text(const char* path) {
+  // False when it cannot be opened, or when it is UTF-16 text, which is
+  // said (`kind` names the file) and then Was_UTF16.
+  bool Open_Text(const char* path, const char* kind) {
+    utf16_ = false;
     if (!Open(path)) return false;
+    if (LX_Is_UTF16_Text(file_.Peek(2))) {
+      utf16_ = true;
+      LX_Report_File_Not_Read("DEM_Input::Open_Text()", kind, path, kLX_UTF16_Cause);
+      Close();
+      return false;
+    }
     LX_Skip_Byte_Order_Mark(file_);
     return true;
   }
+  bool Was_UTF16() const { return utf16_; }
   void Close() { file_.Close(); }
   std::uint64_t Size() const { return file_.Size(); }
   bool Read_Error() const { return file_.Error(); }
@@ -67,6 +78,7 @@ class DEM_Input {
   LX_Byte_Cursor chunk_;
   int pushed_ = -1;
   bool ended_ = false;
+  bool utf16_ = false;
 };
 
 // A line of at most size - 1 characters, ending early after a CR or LF,

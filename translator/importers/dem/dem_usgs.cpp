@@ -68,11 +68,15 @@ void read_record_a(Usgs_Run& run) {
 // above south, profiles and rows the file can hold.
 void check_record_a(Usgs_Run& run) {
   const Usgs_Header& h = run.header;
+  // Numbers the scene cannot hold (LX_Number_Held) refuse the file.
   for (double c : h.corners)
-    if (!std::isfinite(c)) refuse("record A gives a corner that is not a number.");
-  if (!(h.x_resolution > 0.0) || !(h.y_resolution > 0.0) || !std::isfinite(h.x_resolution) ||
-      !std::isfinite(h.y_resolution))
-    refuse("record A gives a resolution of 0 or less.");
+    if (!LX_Number_Held(c))
+      refuse("record A gives a corner that is not finite or lies beyond single precision (3.4e38).");
+  if (!LX_Number_Held(h.minimum) || !LX_Number_Held(h.maximum))
+    refuse("record A gives an elevation that is not finite or lies beyond single precision (3.4e38).");
+  if (!(h.x_resolution > 0.0) || !(h.y_resolution > 0.0)) refuse("record A gives a resolution of 0 or less.");
+  if (!LX_Number_Held(h.x_resolution) || !LX_Number_Held(h.y_resolution))
+    refuse("record A gives a resolution that is not finite or lies beyond single precision (3.4e38).");
   run.south = std::min(h.corners[1], h.corners[7]);
   run.north = std::max(h.corners[3], h.corners[5]);
   if (!(run.north > run.south)) refuse("record A puts the north edge of the grid south of its south edge.");
@@ -124,8 +128,8 @@ bool read_profile(Usgs_Run& run, std::int32_t column) {
 int parse(const char* path) {
   Usgs_Run run;
   Import_IO_Display_Info_Text(kDemReadingText);
-  if (!run.in.Open_Text(path)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReader, "USGS .DEM", path);
+  if (!run.in.Open_Text(path, "USGS .DEM")) {
+    if (!run.in.Was_UTF16()) Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kReader, "USGS .DEM", path);
     return 1;
   }
   dem_counts.file_length = run.in.Size();

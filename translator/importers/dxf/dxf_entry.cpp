@@ -205,6 +205,7 @@ int read_file(const char* path) {
     }
   }
   dxf_total_file_length = static_cast<long long>(file.Size());
+  if (!s.binary) LX_Start_Text(file, "DXF");
   if (s.binary) {
     // Past the sentinel; a file too short to hold it has nothing after it.
     LX_Byte_Cursor sentinel;

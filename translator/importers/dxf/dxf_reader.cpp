@@ -444,8 +444,8 @@ bool plain_decimal(std::string_view text, double* out) {
 }
 
 // atof: leading white space, an optional sign, then as much of a number as
-// there is; 0 without one.
-double parse_double(std::string_view text) {
+// there is; 0 without one. An infinity or NaN as written.
+double read_double(std::string_view text) {
   text = strip_leading(text, kAllBlanks);
   bool negative = false;
   if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -465,8 +465,10 @@ double parse_double(std::string_view text) {
   } else if (ec != std::errc()) {
     value = 0.0;
   }
-  return finite_number(negative ? -value : value);
+  return negative ? -value : value;
 }
+
+double parse_double(std::string_view text) { return finite_number(read_double(text)); }
 
 // atoi cut to 16 bits.
 std::int16_t parse_int16(std::string_view text) {
@@ -744,7 +746,12 @@ double get_double() {
     }
   }
   count_tag();
-  return parse_double(ascii_line(508));
+  const std::string_view text = ascii_line(508);
+  const double value = read_double(text);
+  // A number the scene cannot hold refuses the drawing.
+  if (!LX_Number_Held(value)) [[unlikely]]
+    LX_Refuse_Number("DXF", reader.file ? reader.file->Path().c_str() : "", dxfLine, LX_First_Word(text));
+  return value;
 }
 
 std::int16_t get_int() {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/importers/iges/iges_import.h"
 
@@ -300,6 +301,9 @@ int get_ff_real_or(double* destination, double fallback) {
   }
   text[n] = '\0';
   *destination = n ? text_to_double(text, n) : fallback;
+  // A number the scene cannot hold refuses the file.
+  if (!LX_Number_Held(*destination)) [[unlikely]]
+    LX_Refuse_Number("IGES", curr_file_info->file_name.c_str(), curr_file_info->line_number, text);
   if (iges_debug_fp) iges_debug_text(" Real: %g, ascii = %s\n", *destination, text);
   return end_of_field(c);
 }

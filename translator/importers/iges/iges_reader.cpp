@@ -433,7 +433,7 @@ int parse_IGES_file(const char* path, int) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", "parse_IGES_file()", "IGES", path ? path : "");
     return 1;
   }
-  LX_Skip_Byte_Order_Mark(*reader);
+  LX_Start_Text(*reader, "IGES");
   iges_file_info_list.push_back(std::make_unique<iges_file_info>());
   iges_file_info* f = iges_file_info_list.back().get();
   curr_file_info = f;

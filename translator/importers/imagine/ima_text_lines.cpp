@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/imagine/ima_text.h"
 
 namespace {
@@ -117,6 +118,7 @@ long long Ima_Text::Int() {
 
 double Ima_Text::Float() {
   skip_spaces();
+  const std::size_t start = pos_;
   std::size_t at = pos_;
   const bool negative = at < line_.size() && line_[at] == '-';
   if (negative) ++at;
@@ -141,6 +143,7 @@ double Ima_Text::Float() {
       if (exponent < 100000) exponent = exponent * 10 + (line_[at] - '0');
     if (down) exponent = -exponent;
   }
+  const std::size_t end = at;
   pos_ = at;
   skip_spaces();
   float_parsed_ = true;
@@ -148,10 +151,9 @@ double Ima_Text::Float() {
   if (mantissa.find_first_of("0123456789") != std::string::npos) {
     const std::string text = mantissa + "e" + std::to_string(exponent);
     value = std::strtod(text.c_str(), nullptr);
-    if (!std::isfinite(value)) {
-      Warn("The number %s%s is too large; 0 is used.\n", negative ? "-" : "", text.c_str());
-      value = 0;
-    }
+    // A number the scene cannot hold refuses the file.
+    if (!LX_Number_Held(value))
+      LX_Refuse_Number("Imagine", file_.Path().c_str(), Line(), std::string_view(line_).substr(start, end - start));
   }
   return negative ? -value : value;
 }

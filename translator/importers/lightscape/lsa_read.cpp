@@ -115,10 +115,12 @@ class LSA_Reader {
       LSA_Vertex v{};
       std::string_view word;
       float* xyz[3] = {&v.x, &v.y, &v.z};
-      for (float* c : xyz)
-        if (!words_.Next(&word) || !Import_Parse_Float(word, c) || !std::isfinite(*c))
+      for (float* c : xyz) {
+        if (!words_.Next(&word) || !Import_Parse_Float(word, c))
           return fail(LX_Format("vertex %" PRId64 " of the %s record on line %lld is missing or not a number.\n",
                                 i + 1, record, line));
+        if (!LX_Number_Held(*c)) LX_Refuse_Number("Lightscape", file_.Path().c_str(), words_.Line(), word);
+      }
       std::int64_t colour = 0;
       if (!words_.Next(&word) || !Import_Parse_Integer(word, &colour))
         return fail(LX_Format("the colour of vertex %" PRId64 " of the %s record on line %lld is missing or not a "
@@ -178,7 +180,7 @@ class LSA_Reader {
 }  // namespace
 
 bool LSA_Read(LX_File_Reader& file, LSA_Data& data) {
-  LX_Skip_Byte_Order_Mark(file);
+  LX_Start_Text(file, "Lightscape");
   LSA_Reader reader(file, data);
   return reader.Run();
 }

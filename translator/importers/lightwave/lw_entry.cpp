@@ -148,7 +148,7 @@ int lw_convert_lw_file(const char* path, std::int16_t text_mode) {
       path, lw_message_callback,
       [&] {
         Import_IO_Display_Info_Text(kLwReadingText);
-        LX_Skip_Byte_Order_Mark(file);
+        LX_Start_Text(file, "LightWave");
         const std::span<const unsigned char> head = file.Peek(4);
         if (starts_with(head, "LWSC")) {
           if (!LW_Read_Scene_File(file, path, text_mode)) Import_IO_Abort_Import("scene");

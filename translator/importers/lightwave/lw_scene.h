@@ -91,6 +91,8 @@ struct LWS_Reader {
   // Values; each false after its message (the read then fails).
   [[noreturn]] void Syntax_Error(const char* message);
   void Syntax_Warning(const char* message);
+  // A number the scene cannot hold refuses the scene file.
+  [[noreturn]] void Refuse_Number(std::string_view word);
   float Real();
   std::int32_t Integer();
   std::int16_t Short() { return static_cast<std::int16_t>(Integer()); }

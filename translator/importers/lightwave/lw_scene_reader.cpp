@@ -100,6 +100,10 @@ void LWS_Reader::Syntax_Error(const char* message) {
   Import_IO_Abort_Import(message);
 }
 
+void LWS_Reader::Refuse_Number(std::string_view word) {
+  LX_Refuse_Number("LightWave", path.c_str(), text.Line_Number(), word);
+}
+
 void LWS_Reader::Syntax_Warning(const char* message) {
   Import_IO_Report_Error(LX_WARNING, LX_Format(kLwSyntax, message, int(text.Lines() - 1), last_keyword.c_str()));
 }
@@ -114,8 +118,9 @@ float LWS_Reader::Real() {
   }
   float value = 0;
   const char c = word.empty() ? 0 : word[0];
-  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == 'e') || !Import_Parse_Float(word, &value))
-    Syntax_Error(kLwFloat);
+  const bool number = Import_Parse_Float(word, &value);
+  if (number && !LX_Number_Held(value)) Refuse_Number(word);
+  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == 'e') || !number) Syntax_Error(kLwFloat);
   return value;
 }
 
@@ -323,11 +328,13 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
         if (value == kEnvelopeWord) {
           r.Envelope(&s.zoom_envelope);
           s.zoom_factor = s.zoom_envelope.keys.empty() ? 0.0f : s.zoom_envelope.keys.front().position.x;
-        } else if ((std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == 'e') &&
-                   Import_Parse_Float(value, &zoom)) {
-          s.zoom_factor = zoom;
         } else {
-          r.Syntax_Warning(kLwFloat);
+          const bool number = Import_Parse_Float(value, &zoom);
+          if (number && !LX_Number_Held(zoom)) r.Refuse_Number(value);
+          if (number && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == 'e'))
+            s.zoom_factor = zoom;
+          else
+            r.Syntax_Warning(kLwFloat);
         }
         break;
       }

@@ -63,6 +63,8 @@ class LW_Text {
   }
   bool Ended() const { return ended_; }
   long long Lines() const { return lines_read_; }
+  // The file's line the cursor is on, empty ones counted, from 1.
+  long long Line_Number() const { return lines_.Line_Number(); }
 
  private:
   LX_Line_Reader lines_;

@@ -4,6 +4,7 @@
 // is reserved for them.
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
@@ -67,9 +68,10 @@ class Uview_Parser {
       for (std::int64_t k = 0; k < n; ++k) {
         float u = 0, v = 0;
         std::string_view word;
-        if (!text_.Next_Word(&word) || !Import_Parse_Float(word, &u) || !text_.Word_On_Line(&word) ||
-            !Import_Parse_Float(word, &v))
-          return fail(kLwUviewCoords);
+        if (!text_.Next_Word(&word) || !Import_Parse_Float(word, &u)) return fail(kLwUviewCoords);
+        if (!LX_Number_Held(u)) return not_held(word);
+        if (!text_.Word_On_Line(&word) || !Import_Parse_Float(word, &v)) return fail(kLwUviewCoords);
+        if (!LX_Number_Held(v)) return not_held(word);
         std::string_view extra;
         std::string_view keep_line;
         (void)keep_line;
@@ -107,6 +109,13 @@ class Uview_Parser {
     Import_IO_printf(message, line_, data_.path.c_str());
     return false;
   }
+  // A number the scene cannot hold: the file is not read, as one that
+  // fails is not, and the object goes on without it.
+  bool not_held(std::string_view word) {
+    LX_Report_File_Not_Read("LW_UVIEW_File_Parser()", "UVIEW .uv", data_.path.c_str(),
+                            LX_Number_Not_Held_Cause(text_.Line_Number(), word));
+    return false;
+  }
 
   LW_Text text_;
   LW_UVIEW_Data& data_;
@@ -125,6 +134,11 @@ bool LW_UVIEW_File_Parser(const char* object_path, LW_UVIEW_Data& data) {
   LX_File_Reader file;
   if (!file.Open(path.c_str())) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", "LW_UVIEW_File_Parser()", "UVIEW .uv", path.c_str());
+    return false;
+  }
+  // A side file that cannot be read is said, and the object goes on without it.
+  if (LX_Is_UTF16_Text(file.Peek(2))) {
+    LX_Report_File_Not_Read("LW_UVIEW_File_Parser()", "UVIEW .uv", path.c_str(), kLX_UTF16_Cause);
     return false;
   }
   data.path = path;

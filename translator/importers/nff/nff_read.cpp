@@ -121,10 +121,17 @@ class NFF_Reader {
 
   // The next word as a finite number. False when the file ends, or when the
   // word is no such number: it is then read again as the next record word.
+  // A number the scene cannot hold refuses the file.
   bool number(float* out) {
-    const Import_Word* word = next_of(Import_Word::kFinite);
-    if (word) *out = word->number;
-    return word != nullptr;
+    const Import_Word* word = words_.Next();
+    if (word && (word->forms & Import_Word::kFinite)) [[likely]] {
+      *out = word->number;
+      return true;
+    }
+    if (word && (word->forms & Import_Word::kNotHeld))
+      LX_Refuse_Number("NFF", file_.Path().c_str(), words_.Line(), words_.Not_Held());
+    if (word) words_.Unread();
+    return false;
   }
 
   // The next word as a whole number, as number() reads a float.
@@ -331,7 +338,7 @@ class NFF_Reader {
 
 void NFF_Read(LX_File_Reader& file, const char* root, NFF_Polygons& polygons, NFF_Counters& counters,
               Import_Missing_Calls& missing) {
-  LX_Skip_Byte_Order_Mark(file);
+  LX_Start_Text(file, "NFF");
   NFF_Reader reader(file, root, polygons, counters, missing);
   reader.Run();
 }

@@ -30,11 +30,16 @@ std::string_view next_word(std::string_view& rest) {
   return word;
 }
 
-// Three finite numbers after the keyword; false when the line has fewer.
-bool read_triple(std::string_view rest, float out[3]) {
+// Three numbers after the keyword; false when the line has fewer, or when
+// one of them is a number the scene cannot hold, which *not_held then is.
+bool read_triple(std::string_view rest, float out[3], std::string_view* not_held) {
   for (int i = 0; i < 3; ++i) {
     const std::string_view word = next_word(rest);
-    if (!Import_Parse_Float(word, &out[i]) || !std::isfinite(out[i])) return false;
+    if (!Import_Parse_Float(word, &out[i])) return false;
+    if (!LX_Number_Held(out[i])) [[unlikely]] {
+      *not_held = word;
+      return false;
+    }
   }
   return true;
 }
@@ -125,6 +130,15 @@ class SLP_Reader {
     if (bad_lines_++ == 0) first_bad_line_ = lines_.Line_Number();
   }
 
+  // The line's three numbers; false for a line that lacks them. One the
+  // scene cannot hold refuses the file.
+  bool triple(std::string_view rest, float out[3]) {
+    std::string_view not_held;
+    if (read_triple(rest, out, &not_held)) return true;
+    if (!not_held.empty()) LX_Refuse_Number("SLP", file_.Path().c_str(), lines_.Line_Number(), not_held);
+    return false;
+  }
+
   void start_solid(std::string_view rest) {
     solid_.Start(solid_name(rest));
     ++slp_counts.solids;
@@ -134,7 +148,7 @@ class SLP_Reader {
 
   void colour(std::string_view rest) {
     float rgb[3];
-    if (!read_triple(rest, rgb)) {
+    if (!triple(rest, rgb)) {
       bad_line();
       return;
     }
@@ -162,7 +176,7 @@ class SLP_Reader {
   void vertex(std::string_view rest) {
     if (!in_facet_) return;
     LdVector v;
-    if (!read_triple(rest, &v.x)) {
+    if (!triple(rest, &v.x)) {
       bad_line();
       return;
     }
@@ -175,7 +189,7 @@ class SLP_Reader {
   void normal(std::string_view rest) {
     if (!in_facet_) return;
     LdVector n;
-    if (!read_triple(rest, &n.x)) {
+    if (!triple(rest, &n.x)) {
       bad_line();
       return;
     }
@@ -236,7 +250,7 @@ void SLP_Solid::Start(std::string solid_name) {
 }
 
 void SLP_Read(LX_File_Reader& file, const std::string& root, SLP_Colours& colours) {
-  LX_Skip_Byte_Order_Mark(file);
+  LX_Start_Text(file, "SLP");
   SLP_Reader reader(file, root, colours);
   reader.Run();
 }

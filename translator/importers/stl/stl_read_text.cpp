@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr char kStlKind[] = "Stereo Lithography";
+
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
@@ -83,6 +85,7 @@ enum STL_Line : std::uint8_t {
   kFacetLine,    // "facet"
   kVertex,       // "vertex" with its three numbers in `corners`
   kShortVertex,  // "vertex" with fewer, the missing ones 0 in `corners`
+  kNotHeld,      // "vertex" with a number the scene cannot hold; no corner
   // Whole triangles one after the other, a count in `runs`: each a "facet"
   // line, three vertex lines of three numbers and one or more end lines.
   // Nearly every facet of a file; taken a run at a time.
@@ -96,7 +99,35 @@ struct STL_Chunk_Lines {
   std::vector<std::string> names;
   std::vector<std::size_t> runs;
   long long lines = 0;
+  // The chunk's first kNotHeld line (from 1; 0 for none), and the number
+  // as written.
+  long long not_held_line = 0;
+  std::string not_held;
 };
+
+// A vertex line whose `text` holds a number the scene cannot hold: its
+// kind, the first such line of the chunk noted with that number.
+[[gnu::cold, gnu::noinline]] void note_not_held(std::string_view text, STL_Chunk_Lines& out) {
+  out.kinds.push_back(kNotHeld);
+  if (out.not_held_line) return;
+  out.not_held_line = out.lines;
+  // Each word read by from_chars alone, so that the line loop's inlined
+  // read_numbers has no other caller.
+  for (std::size_t at = 0; at < text.size();) {
+    while (at < text.size() && is_blank(text[at])) ++at;
+    std::size_t end = at;
+    while (end < text.size() && !is_blank(text[end])) ++end;
+    const std::string_view word = text.substr(at, end - at);
+    float value = 0.0f;
+    const char* first = word.data() + (word.starts_with('+') ? 1 : 0);
+    const auto [stop, ec] = std::from_chars(first, word.data() + word.size(), value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value))) {
+      out.not_held.assign(word);
+      return;
+    }
+    at = end;
+  }
+}
 
 void sort_line(std::string_view line, STL_Chunk_Lines& out) {
   line = trim(line);
@@ -124,7 +155,10 @@ void sort_line(std::string_view line, STL_Chunk_Lines& out) {
     case 'v':
       if (starts_with(line, "vertex")) {
         float xyz[3];
-        out.kinds.push_back(read_numbers(line.substr(6), xyz) < 3 ? kShortVertex : kVertex);
+        const int n = read_numbers(line.substr(6), xyz);
+        if (!LX_Numbers_Held(xyz, 3)) [[unlikely]]
+          return note_not_held(line.substr(6), out);
+        out.kinds.push_back(n < 3 ? kShortVertex : kVertex);
         out.corners.push_back({xyz[0], xyz[1], xyz[2]});
       }
       return;
@@ -167,6 +201,7 @@ void sort_chunk(const LX_Text_Chunk& chunk, STL_Chunk_Lines& out) {
   out.names.clear();
   out.runs.clear();
   out.lines = 0;
+  out.not_held_line = 0;
   const char* p = chunk.bytes.get();
   const char* end = p + chunk.size;
   std::string_view line;
@@ -221,6 +256,9 @@ class STL_Text_Solids {
   void Take(const STL_Chunk_Lines& chunk) {
     std::size_t corner = 0, name = 0, run = 0;
     for (const std::uint8_t kind : chunk.kinds) {
+      // Refused where the line stands, in or out of a solid.
+      if (kind == kNotHeld)
+        LX_Refuse_Number(kStlKind, file_.Path().c_str(), lines_ + chunk.not_held_line, chunk.not_held);
       if (kind == kFacetRun) {
         const std::size_t count = chunk.runs[run++];
         if (inside_) take_run(&chunk.corners[corner], count);
@@ -301,9 +339,9 @@ class STL_Text_Solids {
 }  // namespace
 
 void STL_Read_ASCII(LX_File_Reader& file, const std::string& root) {
-  LX_Skip_Byte_Order_Mark(file);
+  LX_Start_Text(file, kStlKind);
   STL_Text_Solids solids(file, root);
-  LX_Parse_Text_Chunks<STL_Chunk_Lines>(file, "Stereo Lithography", sort_chunk,
+  LX_Parse_Text_Chunks<STL_Chunk_Lines>(file, kStlKind, sort_chunk,
                                         [&](const LX_Text_Chunk&, const STL_Chunk_Lines& lines) { solids.Take(lines); });
   solids.Finish();
 }

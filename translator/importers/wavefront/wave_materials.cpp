@@ -51,6 +51,25 @@ std::unordered_set<std::string> undefined_seen;
 std::unordered_set<std::string> libraries_named;
 // Named one by one up to this many; the rest are counted.
 constexpr std::size_t kUndefinedNamed = 10;
+// The materials the library being read defined, which go again when it
+// turns out to be one that is not read.
+std::vector<std::string> library_materials;
+
+constexpr char kLibraryKind[] = "Wavefront material";
+
+// A number of a library that the scene cannot hold (LX_Number_Held): the
+// library is not read, as one that cannot be opened is not.
+struct Number_Not_Held {
+  std::string word;
+};
+
+// Numbers just read from `text`, of which each must be held.
+template <class Real>
+void check_library_held(const char* text, const Real* values, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!LX_Number_Held(values[i])) [[unlikely]]
+      throw Number_Not_Held{std::string(wave_numbers::first_number_not_held<Real>(text))};
+}
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -114,6 +133,7 @@ FILE* open_library(const char* library, const char* obj_path, std::string* opene
 WAVE_Material* new_material(const std::string& name, const std::string& folder) {
   auto [it, added] = materials.try_emplace(name);
   if (!added) return nullptr;
+  library_materials.push_back(name);
   it->second = std::make_unique<WAVE_Material>();
   it->second->name = name;
   it->second->folder = folder;
@@ -124,7 +144,9 @@ WAVE_Material* new_material(const std::string& name, const std::string& folder) 
 void read_colour(const char* value, double* out, bool* given) {
   if (WAVE_Keyword_Match(value, "spectral", 8) == 0 || WAVE_Keyword_Match(value, "xyz ", 4) == 0) return;
   double v[3];
-  if (wave_numbers::scan_reals(value, v, 3) != 3) return;
+  const int n = wave_numbers::scan_reals(value, v, 3);
+  check_library_held(value, v, n);
+  if (n != 3) return;
   for (int i = 0; i < 3; ++i) out[i] = v[i];
   *given = true;
 }
@@ -136,7 +158,11 @@ bool read_integer(const char* value, long* out) {
   return true;
 }
 
-bool read_real(const char* value, double* out) { return wave_numbers::scan_real(value, *out); }
+bool read_real(const char* value, double* out) {
+  if (!wave_numbers::scan_real(value, *out)) return false;
+  check_library_held(value, out, 1);
+  return true;
+}
 
 struct Map_Keyword {
   const char* keyword;
@@ -247,7 +273,10 @@ bool option_value(Map_Value kind, std::string_view word, float* number) {
     case Map_Value::Number: {
       // The whole word: a file named "2.tga" is no scale.
       const char* q = word.data();
-      return wave_numbers::scan_real(q, *number, word.data() + word.size()) && q == word.data() + word.size();
+      if (!wave_numbers::scan_real(q, *number, word.data() + word.size()) || q != word.data() + word.size())
+        return false;
+      check_library_held(word.data(), number, 1);
+      return true;
     }
     case Map_Value::Channel:
       return word.size() == 1;
@@ -384,16 +413,35 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
     return;
   }
   const std::string folder = folder_of(opened);
-  Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock, "Wavefront material", opened.c_str());
+  Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock, kLibraryKind, opened.c_str());
   WAVE_Material* current = nullptr;
   bool illum_zero = false;
   bool first_line = true;
-  while (char* line = reader.Next_Line()) {
-    if (first_line) line += LX_Byte_Order_Mark_Length(line);
-    first_line = false;
-    if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
-    library_statement(line, folder, current, &illum_zero);
+  long long line_number = 0;
+  library_materials.clear();
+  try {
+    while (char* line = reader.Next_Line()) {
+      ++line_number;
+      if (first_line) {
+        // Text it cannot read is said, and the import goes on without it.
+        if (LX_Is_UTF16_Text(std::string_view(line, static_cast<std::size_t>(reader.Line_End() - line)))) {
+          LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(), kLX_UTF16_Cause);
+          return;
+        }
+        line += LX_Byte_Order_Mark_Length(line);
+      }
+      first_line = false;
+      if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
+      library_statement(line, folder, current, &illum_zero);
+    }
+  } catch (const Number_Not_Held& refused) {
+    for (const std::string& name : library_materials) materials.erase(name);
+    library_materials.clear();
+    LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(),
+                            LX_Number_Not_Held_Cause(line_number, refused.word));
+    return;
   }
+  library_materials.clear();
   if (illum_zero)
     Import_IO_printf(
         "Warning: Wavefront material file '%s' uses 'illum 0' which will cause all shading to be disabled. You may "

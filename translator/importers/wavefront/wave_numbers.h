@@ -6,6 +6,9 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <string_view>
+
+#include "toolkit/runtime/text_rules.h"
 
 #include "translator/frontend/import_decimal.h"
 
@@ -98,6 +101,24 @@ inline int scan_reals(const char* p, Real* out, int count, const char* end = nul
   int read = 0;
   while (read < count && scan_real(p, out[read], end)) ++read;
   return read;
+}
+
+// The first of the blank-separated words at p (up to `end` or the NUL)
+// whose number the scene cannot hold (LX_Number_Held), as written; empty
+// when there is none. For the message of a refusal: read by from_chars
+// alone, so that the parser's inlined scan has no other caller.
+template <class Real>
+std::string_view first_number_not_held(const char* p, const char* end = nullptr) {
+  for (;;) {
+    while ((!end || p < end) && is_space(*p)) ++p;
+    const char* word = p;
+    while ((!end || p < end) && *p && !is_space(*p)) ++p;
+    if (p == word) return {};
+    Real value{};
+    const auto [stop, ec] = std::from_chars(word + (*word == '+'), p, value);
+    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value)))
+      return {word, static_cast<std::size_t>(p - word)};
+  }
 }
 
 // atoi: the leading integer, 0 when there is none; kept within int.

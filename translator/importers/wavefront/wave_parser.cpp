@@ -23,6 +23,9 @@ namespace {
 using wave_numbers::scan_reals;
 
 Wave_Line_Reader* reader = nullptr;  // the OBJ file of the running import
+const char* obj_file_name = "";      // its name
+// The file's format, as messages name it.
+constexpr char kWaveKind[] = "Wavefront";
 bool at_file_start = false;          // no line of it was read yet
 char* line_start = nullptr;          // the line being parsed
 const char* line_end = nullptr;      // its closing NUL
@@ -378,6 +381,21 @@ void parse_libraries(char* cursor, const char* path) {
 
 // --- points -----------------------------------------------------------------------------
 
+// A point line whose numbers include one the scene cannot hold (rare)
+// refuses the file, naming the line and the first such number.
+template <class Real>
+[[noreturn, gnu::cold, gnu::noinline]] void refuse_number(const char* cursor) {
+  LX_Refuse_Number(kWaveKind, obj_file_name, wave.line_number,
+                   wave_numbers::first_number_not_held<Real>(cursor, line_end));
+}
+
+template <class Real>
+void check_point_held(const char* cursor, const Real* v, int n) {
+  for (int i = 0; i < n; ++i)
+    if (!LX_Number_Held(v[i])) [[unlikely]]
+      refuse_number<Real>(cursor);
+}
+
 void parse_vertex(char* cursor) {
   if (!WAVE_Skip_White_Space(&cursor)) {
     WAVE_Parse_Error("Premature end of line while parsing a vertex coordinate ('v')");
@@ -385,6 +403,7 @@ void parse_vertex(char* cursor) {
   }
   float v[4];
   const int n = scan_reals(cursor, v, 4, line_end);
+  check_point_held(cursor, v, n);
   if (n == 4)
     WAVE_Add_Vertex(v[0], v[1], v[2], v[3]);
   else if (n == 3)
@@ -399,7 +418,9 @@ void parse_parameter_vertex(char* cursor) {
     return;
   }
   double v[3] = {0.0, 0.0, 1.0};
-  if (scan_reals(cursor, v, 3, line_end) == 0)
+  const int n = scan_reals(cursor, v, 3, line_end);
+  check_point_held(cursor, v, n);
+  if (n == 0)
     WAVE_Parse_Error("Patch control point ('vp') requires 1, 2 or 3 values");
   else
     WAVE_Add_Parameter_Vertex(v[0], v[1], v[2]);
@@ -411,7 +432,9 @@ void parse_texture_vertex(char* cursor) {
     return;
   }
   float v[3] = {0.0f, 0.0f, 0.0f};
-  if (scan_reals(cursor, v, 3, line_end) == 0)
+  const int n = scan_reals(cursor, v, 3, line_end);
+  check_point_held(cursor, v, n);
+  if (n == 0)
     WAVE_Parse_Error("Vertex texture coordinate ('vt') requires 1, 2 or 3 values");
   else
     WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
@@ -423,7 +446,9 @@ void parse_normal(char* cursor) {
     return;
   }
   float v[3];
-  if (scan_reals(cursor, v, 3, line_end) == 3)
+  const int n = scan_reals(cursor, v, 3, line_end);
+  check_point_held(cursor, v, n);
+  if (n == 3)
     WAVE_Add_Normal(v[0], v[1], v[2]);
   else
     WAVE_Parse_Error("Vertex normal ('vn') requires 3 values");
@@ -595,6 +620,18 @@ void WAVE_Report_Bad_Index(const std::string& message, bool at_line) {
     Import_IO_printf("%s\n", message.c_str());
 }
 
+namespace {
+
+// The file's first line, after a UTF-8 byte-order mark; UTF-16 text is
+// refused. Out of the line loop, which it would only slow.
+[[gnu::cold, gnu::noinline]] char* start_of_file(char* line) {
+  at_file_start = false;
+  return line + LX_Start_Text(std::string_view(line, static_cast<std::size_t>(reader->Line_End() - line)), kWaveKind,
+                              obj_file_name);
+}
+
+}  // namespace
+
 bool WAVE_Get_Next_Line(char** cursor) {
   WAVE_Data& d = wave;
   poll_progress();
@@ -605,10 +642,8 @@ bool WAVE_Get_Next_Line(char** cursor) {
     return false;
   }
   d.line_number += 1 + reader->Continued_Lines();
-  if (at_file_start) {
-    at_file_start = false;
-    line += LX_Byte_Order_Mark_Length(line);
-  }
+  if (at_file_start) [[unlikely]]
+    line = start_of_file(line);
   line_start = line;
   line_end = reader->Line_End();
   *cursor = line;
@@ -653,11 +688,12 @@ int WAVE_Parse_File(const char* path) {
   Wave_Line_Reader chunk_lines(nullptr);
   reader = &chunk_lines;
   at_file_start = true;
+  obj_file_name = obj_path.c_str();
   const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&] {
     Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");
     Import_IO_MakeSaveAndAttachRootInstance(obj_path.c_str(), nullptr);
     LX_Parse_Text_Chunks<Wave_Chunk_Points>(
-        file, "Wavefront", Wave_Read_Chunk_Points,
+        file, kWaveKind, Wave_Read_Chunk_Points,
         [&](LX_Text_Chunk& chunk, const Wave_Chunk_Points& points) {
           chunk_lines.Read_Text(chunk.Data(), chunk.size);
           points_ahead = &points;
@@ -684,6 +720,7 @@ int WAVE_Parse_File(const char* path) {
     return 0;
   });
   reader = nullptr;
+  obj_file_name = "";
   points_ahead = nullptr;
   line_start = nullptr;
   free_run_data();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/wavefront/wave_corners.h"
 #include "translator/importers/wavefront/wave_import.h"
 #include "translator/importers/wavefront/wave_numbers.h"
@@ -97,7 +98,8 @@ void Wave_Read_Chunk_Points(const LX_Text_Chunk& chunk, Wave_Chunk_Points& out) 
     point.count = wave_numbers::scan_reals(out.text.c_str(), point.values, kind == 'v' ? 4 : 3,
                                            out.text.c_str() + out.text.size());
     const bool whole = kind == 'v' ? point.count >= 3 : kind == 'n' ? point.count == 3 : point.count > 0;
-    if (whole) out.points.push_back(point);
+    // A number the scene cannot hold is left to the parser, which refuses it.
+    if (whole && LX_Numbers_Held(point.values, 4)) out.points.push_back(point);
   }
   out.all_ahead = !backslash && out.points.size() + out.faces.size() == index;
   wave_table::Ready_Blocks();

@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "tests/translator/importers/dxf/dxf_test_support.h"
+#include "toolkit/runtime/abort.h"
 
 namespace {
 
@@ -265,7 +266,7 @@ TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
       {"-0.0", -0.0}, {"1e3", 1000.0}, {"2.5E-3", 0.0025}, {"1.5e", 1.5}, {"3.25abc", 3.25},
       {"0.1234567890123456789", 0.1234567890123456789}, {"9007199254740993", 9007199254740993.0},
       {"12345678901234567890.5", 12345678901234567890.5}, {"0.00000000000000000000001", 1e-23},
-      {"1e400", 1.7976931348623157e308}, {"-", -0.0}, {".", 0.0}, {"x1", 0.0}, {"--1", 0.0}};
+      {"-", -0.0}, {".", 0.0}, {"x1", 0.0}, {"--1", 0.0}};
   for (const char* eol : {"\n", "\r\n"}) {
     std::string text;
     for (const auto& c : cases) text += std::string(c.first) + eol;
@@ -275,6 +276,13 @@ TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
       EXPECT_EQ(std::memcmp(&v, &c.second, sizeof v), 0) << "'" << c.first << "' read as " << v;
     }
     EXPECT_EQ(DXF_Next_Token(), DXF_GC_0);
+    DXF_Reader_Detach();
+    reader_.Close();
+  }
+  // A number the scene cannot hold leaves the import.
+  for (const char* word : {"1e400", "-1e39", "nan", "inf"}) {
+    open_bytes(std::string(word) + "\n", false, false);
+    EXPECT_THROW(get_double(), LX_Abort) << word;
     DXF_Reader_Detach();
     reader_.Close();
   }

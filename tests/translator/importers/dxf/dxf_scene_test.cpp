@@ -298,8 +298,17 @@ TEST_F(Dxf_Test, ExpansionsBeyondTheLimitsFail) {
   EXPECT_TRUE(names_of(curr_scene->objects).empty());
 }
 
+// Binary values beyond range are taken in; text refuses them as every text
+// reader does, naming the line.
 TEST_F(Dxf_Test, ValuesBeyondRangeBringNoNaNIntoTheScene) {
-  for (const char* name : {"nan_huge.dxf", "nan_huge_bin.dxf"}) {
+  ASSERT_EQ(import_path(fixture("nan_huge.dxf")), 1);
+  bool said = false;
+  for (const auto& r : import_io_test::toolkit_reports())
+    said |= r.text.find("reading the DXF file") != std::string::npos &&
+            r.text.find("' failed: line 1240 holds the number 'nan', which is not finite") != std::string::npos;
+  EXPECT_TRUE(said) << all_messages();
+  EXPECT_TRUE(names_of(curr_scene->objects).empty());
+  for (const char* name : {"nan_huge_bin.dxf"}) {
     fresh_scene();
     for (const char* mode : {"by_layer", "by_block"}) {
       ASSERT_EQ(import_path(fixture(name), {{"object_creation_mode", mode}}), 0) << name << all_messages();

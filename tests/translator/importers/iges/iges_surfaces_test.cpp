@@ -144,7 +144,7 @@ TEST_F(Iges_Surfaces, ASurfaceOfRevolutionTakesItsAnglesInOrder) {
   remove_import();
 
   // A loop no turn can move is dropped.
-  file[5].params = "106,2,4,0.2,1.E300,0.,0.8,1.E300,0.,0.8,-1.E300,0.,0.2,1.E300,0.;";
+  file[5].params = "106,2,4,0.2,1.E10,0.,0.8,1.E10,0.,0.8,-1.E10,0.,0.2,1.E10,0.;";
   ASSERT_EQ(import(write("rev_huge.igs", iges_file(file))), 0) << all_text();
   p = patch_of("surf of rev (1)");
   ASSERT_NE(p, nullptr) << all_text();

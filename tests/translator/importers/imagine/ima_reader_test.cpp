@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "tests/translator/importers/imagine/ima_test_support.h"
+#include "toolkit/runtime/abort.h"
 #include "translator/importers/imagine/ima_chunks.h"
 
 namespace {
@@ -162,12 +163,13 @@ TEST_F(ImaReader, OddFilesReadWithAMessage) {
   EXPECT_TRUE(said("claims 60000 entries"));
   EXPECT_STREQ(big->objects->desc->name, std::string(18, 'x').c_str());
 
+  // A number the scene cannot hold refuses the file.
   messages().clear();
-  auto huge = read("huge_exponent.tdd");
-  ASSERT_TRUE(huge);
-  EXPECT_TRUE(said("too large"));
-  EXPECT_DOUBLE_EQ(huge->objects->desc->position->x, 0);
-  EXPECT_DOUBLE_EQ(huge->objects->desc->position->y, 2);
+  EXPECT_THROW(read("huge_exponent.tdd"), LX_Abort);
+  bool reported = false;
+  for (const auto& r : import_io_test::toolkit_reports())
+    reported |= r.text.find("line 3 holds the number '1e999999999', which is not finite") != std::string::npos;
+  EXPECT_TRUE(reported);
 }
 
 TEST_F(ImaReader, AFifthTextureReplacesTheFourthAndLongNamesAreCut) {

@@ -120,12 +120,24 @@ const char kRecords[] =
     "p 0\n"
     "p -1\n"
     "pp three\n"
-    "l 1 2 1e39\n"
+    "l 1 2 1e3x\n"
     "v from 1 2 3 at 0 0 0 up 0 0 1 angle 30 hither 0 resolution 1 x\n"
     "p 3 1 1 1 2 2 2\n"
     "3 3 3\n";
 
 class NffChunks : public Import_IO_Test {};
+
+// A toolkit of its own for each run, whose reports and messages are kept.
+void fresh_run() {
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  vx_reports::start_capture(import_io_test::keep_toolkit_report);
+  messages().clear();
+  toolkit_reports().clear();
+  polls().clear();
+  Import_IO_Callbacks callbacks{24, nullptr, nullptr, keep_poll, nullptr, keep_message};
+  Import_IO_Set_Callbacks(&callbacks);
+}
 
 TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
   std::string many;
@@ -167,15 +179,7 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
     const std::string path = (dir / "chunked.nff").string();
     const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
         c.what,
-        [] {
-          Lx_Reset();
-          Lx_Initialize(nullptr, nullptr);
-          messages().clear();
-          toolkit_reports().clear();
-          polls().clear();
-          Import_IO_Callbacks callbacks{24, nullptr, nullptr, keep_poll, nullptr, keep_message};
-          Import_IO_Set_Callbacks(&callbacks);
-        },
+        fresh_run,
         [&] {
           EXPECT_EQ(run_entry(ImportConverter_Haines_NFF, path), 0);
           return scene_and_messages();
@@ -184,6 +188,28 @@ TEST_F(NffChunks, ReadInChunksOnManyWorkersGivesWhatOneThreadGives) {
     if (c.first_line) {
       EXPECT_EQ(one_thread.substr(0, one_thread.find('\n')), c.first_line) << c.what;
     }
+  }
+}
+
+// A number the scene cannot hold refuses the file on every crew with the
+// same message, naming its line and the number.
+TEST_F(NffChunks, ANumberTheSceneCannotHoldRefusesTheFileOnEveryCrew) {
+  std::string many;
+  for (int i = 0; i < 40; ++i) many += "p 3\n" + std::to_string(i) + " 0 0\n1 1 0\n0 1 0\n";
+  vx_test_support::Scratch_Dir dir;
+  for (const char* bad : {"inf", "-1e39", "nan"}) {
+    Write_File(dir / "chunked.nff", many + "p 3 0 0 0 1 0 0\n0 " + bad + " 0\n" + many);
+    const std::string path = (dir / "chunked.nff").string();
+    const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+        bad,
+        fresh_run,
+        [&] {
+          EXPECT_EQ(run_entry(ImportConverter_Haines_NFF, path), 1);
+          return scene_and_messages();
+        });
+    EXPECT_NE(one_thread.find("' failed: line 162 holds the number '" + std::string(bad) + "'"), std::string::npos)
+        << one_thread;
+    EXPECT_EQ(one_thread.find("object "), std::string::npos) << one_thread;
   }
 }
 

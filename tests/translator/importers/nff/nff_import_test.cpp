@@ -48,7 +48,7 @@ TEST(NumberWords, FloatsAsTheScannerReadsThem) {
     float value;
   } cases[] = {
       {"1.5", true, 1.5f},   {"+2", true, 2.0f},     {"-0.25e1", true, -2.5f}, {"1e-50", true, 0.0f},
-      {"-1e-50", true, -0.0f}, {"1e39", false, 0.0f}, {"1.2.3", false, 0.0f}, {"+-1", false, 0.0f},
+      {"-1e-50", true, -0.0f}, {"1e39", true, INFINITY}, {"1.2.3", false, 0.0f}, {"+-1", false, 0.0f},
       {"", false, 0.0f},     {"0.1", true, 0.1f},    {"inf", true, INFINITY},
   };
   for (const Case& c : cases) {

@@ -168,7 +168,7 @@ TEST_F(SlpImport, AFileEndingInsideAFacetKeepsTheCompletedFacets) {
 
 TEST_F(SlpImport, LinesWithMissingNumbersAreLeftOutWithAWarning) {
   Write_File(dir / "bad.slp",
-             "solid bad\ncolor 0.1 x 0.3\nfacet\nvertex 0 0 0\nvertex 1 0 nan\nvertex 1 0 0\nvertex 0 1 0\n"
+             "solid bad\ncolor 0.1 x 0.3\nfacet\nvertex 0 0 0\nvertex 1 0 n4\nvertex 1 0 0\nvertex 0 1 0\n"
              "endfacet\nendsolid\n");
   ASSERT_EQ(import((dir / "bad.slp").string()), 0);
   ASSERT_NE(mesh_of("bad"), nullptr);

@@ -238,13 +238,14 @@ TEST_F(StlImport, AFacetOfSeventyThousandVerticesIsLeftOutAndTheRestKept) {
   EXPECT_TRUE(messages_contain("1 facets of solid 'big' have more than 32767 vertices"));
 }
 
+// A binary facet whose floats are not finite is left out; text refuses
+// such a number as every text reader does.
 TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
-  std::string text = ascii_solid("n", cube());
-  text.insert(text.find("endsolid"),
-              "facet normal 0 0 1\nouter loop\nvertex nan 0 0\nvertex 1 0 0\nvertex 0 1 0\nendloop\nendfacet\n");
-  Write_File(dir / "n.stl", text);
+  std::vector<Tri> tris = cube();
+  tris.push_back({{std::nanf(""), 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  Write_File(dir / "n.stl", binary_solid(tris));
   ASSERT_EQ(import("n.stl"), 0);
-  EXPECT_EQ(mesh_of("n")->polygons, 12);
+  EXPECT_EQ(mesh_of("stl object")->polygons, 12);
   EXPECT_TRUE(messages_contain("coordinates that are not numbers"));
 }
 
@@ -456,7 +457,6 @@ TEST_F(StlImport, TextReadInChunksOnManyWorkersBuildsWhatOneThreadBuilds) {
       {"a quad, stray and short lines", quad_and_strays},
       {"cut inside a facet", cut_facet},
       {"last line without its end", no_last_end},
-      {"not a number", ascii_solid("nan", {{{1e39f, 0, 0}, {1, 0, 0}, {0, 1, 0}}, tris[0]})},
   };
   for (const Case& c : cases) {
     Write_File(dir / "chunked.stl", c.text);
@@ -475,6 +475,35 @@ TEST_F(StlImport, TextReadInChunksOnManyWorkersBuildsWhatOneThreadBuilds) {
           });
       EXPECT_NE(one_thread.find("object "), std::string::npos) << c.what;
     }
+  }
+}
+
+// A number the scene cannot hold refuses the file on every crew with the
+// same message, naming its line and the number.
+TEST_F(StlImport, ANumberTheSceneCannotHoldRefusesTheFileOnEveryCrew) {
+  for (const char* bad : {"1e39", "-inf", "nan"}) {
+    std::string text = ascii_solid("one", cube()) + ascii_solid("two", cube());
+    const std::size_t at = text.rfind("vertex ") + 7;
+    text.insert(at, std::string(bad) + " ");
+    const long long line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n');
+    Write_File(dir / "chunked.stl", text);
+    const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+        bad,
+        [] {
+          Lx_Reset();
+          Lx_Initialize(nullptr, nullptr);
+          vx_reports::start_capture(import_io_test::keep_toolkit_report);
+          import_io_test::messages().clear();
+          import_io_test::toolkit_reports().clear();
+        },
+        [&] {
+          EXPECT_EQ(import("chunked.stl"), 1);
+          return scene_and_messages();
+        });
+    EXPECT_NE(one_thread.find("' failed: line " + std::to_string(line) + " holds the number '" + bad + "'"),
+              std::string::npos)
+        << one_thread;
+    EXPECT_EQ(one_thread.find("object "), std::string::npos) << one_thread;
   }
 }
 

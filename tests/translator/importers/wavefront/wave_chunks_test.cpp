@@ -62,7 +62,7 @@ const char kPoints[] =
     "vt 0.5\n"
     "vt 1 2 3 4\n"
     "vn 0 0 1\n"
-    "vn 1e39 -1e-50 2.5e+3\n"
+    "vn 1e38 -1e-50 2.5e+3\n"
     "vp 0.25\n"
     "g wall left\n"
     "usemtl red\n"
@@ -171,6 +171,36 @@ TEST_F(Wave_Chunks, TextReadInChunksOnManyWorkersParsesWhatOneThreadParses) {
           return tables_and_messages();
         });
     EXPECT_NE(one_thread.find("lines "), std::string::npos) << c.what;
+  }
+}
+
+// A number the scene cannot hold, in a point line read ahead or one the
+// parser reads, refuses the file on every crew with the same message.
+TEST_F(Wave_Chunks, ANumberTheSceneCannotHoldRefusesTheFileOnEveryCrew) {
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "v " + std::to_string(i) + " 0 0\nf 1 2 3\n";
+  // A line joined to the next counts as the last of them.
+  const struct {
+    const char* line;
+    const char* said;
+  } cases[] = {{"v 1 inf 0", "line 81 holds the number 'inf'"},
+               {"vt 0.5 -1e39", "line 81 holds the number '-1e39'"},
+               {"vn nan 0 1", "line 81 holds the number 'nan'"},
+               {"v 1 2 \\\n 1e40", "line 82 holds the number '1e40'"}};
+  for (const auto& [bad, said] : cases) {
+    const std::string text = lines + bad + "\n" + lines;
+    const std::string one_thread = test_threads::Expect_Same_On_Every_Crew(
+        bad,
+        [&] {
+          TearDown();
+          SetUp();
+          toolkit_reports().clear();
+        },
+        [&] {
+          EXPECT_EQ(import("chunked.obj", text), 1) << bad;
+          return tables_and_messages();
+        });
+    EXPECT_NE(one_thread.find(std::string("' failed: ") + said), std::string::npos) << bad << one_thread;
   }
 }
 
