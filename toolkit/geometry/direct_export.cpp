@@ -116,7 +116,13 @@ LX_IndexedPolygons_Struct* copy_whole_mesh(const LX_IndexedPolygons_Struct* m, s
   }
   if (m->flags) {
     copy->flags = static_cast<unsigned char*>(LX_Alloc_Mem(kCaller, 0, 1, m->polygons));
-    if (copy->flags) std::memcpy(copy->flags, m->flags, static_cast<std::size_t>(m->polygons));
+    // Without its flags the copy would lose which polygons are concave or
+    // have holes: the collection does the work instead.
+    if (!copy->flags) {
+      LX_Free_IndexedPolygons_Record(copy);
+      return nullptr;
+    }
+    std::memcpy(copy->flags, m->flags, static_cast<std::size_t>(m->polygons));
   }
   return copy;
 }
@@ -322,10 +328,14 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
   const int check = LX_IP_Direct_Export_Check(mesh, options, holes_allowed, &fans);
   if (check != 2) return check;
 
+  const std::int64_t shortages = LX_Memory_Shortages();
   LX_IndexedPolygons_Struct* copy = copy_whole_mesh(mesh, wanted);
   if (!copy) return 0;
+  // The pieces below ask for their memory quietly: a failure for want of
+  // it is said here, once, as every other shortage of an export is.
   auto fail = [&]() {
     LX_Free_IndexedPolygons_Record(copy);
+    if (LX_Memory_Shortages() != shortages) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEMORY", kCaller);
     return 1;
   };
   if ((wanted & LX_COLLECT_NORMALS) && facet_normals && copy->normals.count == 0 && !add_facet_normals(copy))

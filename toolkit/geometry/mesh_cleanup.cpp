@@ -194,7 +194,11 @@ int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** me
   LX_IndexedPolygons_Struct* single =
       alloc_indexedpolygons(polygons, mesh->indices, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
                             counts[6], 0, 0x3f, 0, 0);
-  if (!single) return -1;
+  if (!single) {
+    // Its callers fail the export on -1 without a word of their own.
+    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEMORY", caller);
+    return -1;
+  }
   std::memcpy(single->vertices_per_polygon, mesh->vertices_per_polygon,
               static_cast<std::size_t>(polygons) * sizeof(std::int16_t));
 

@@ -177,5 +177,5 @@ int LX_ComputeSmoothingGroups(LX_IndexedPolygons_Struct* mesh, std::int32_t** ma
 // the tolerance: the number removed, -2 on interrupt.
 int LX_Remove_Double_Sided_Polygons(LX_IndexedPolygons_Struct** mesh, float tolerance);
 // Rewrites the mesh so that every attribute shares the vertex indices: 0,
-// -1 on interrupt (mesh unchanged).
+// -1 on interrupt or, after a report, when memory ran out (mesh unchanged).
 int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** mesh);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/processor_affinity.h"
 
 namespace fs = std::filesystem;
 
@@ -76,8 +77,12 @@ TEST(VxOutOfMemory, ATextureTooLargeForMemory) {
 
 // Memory that runs out anywhere along a translation (the import, the weld
 // of the export, the writer) is said and fails the run; a run that has
-// memory enough writes its file.
+// memory enough writes its file. Each writer is also run just short of the
+// least memory it needs, where its largest block is the one refused. On two
+// processors, as on a small machine: with more workers the import needs
+// more than any writer, which would then never run short.
 TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
+  const vx_test::Processor_Affinity two_processors(2);
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
   Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(300));
@@ -88,20 +93,30 @@ TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
     SCOPED_TRACE(format);
     int short_runs = 0;
     bool written = false;
-    for (long limit = start; !written && limit < start + 400000; limit += 6000) {
+    // Whether the translation fits in `limit` kilobytes; a run that does not
+    // must end as one short of memory does.
+    const auto fits = [&](long limit) {
       SCOPED_TRACE(limit);
       fs::remove_all(dir / "out");
       Write_File(dir / "out/keep", "old output\n");
       const Run_Result r = vx_with_heap(dir, limit, {std::string("-o=") + format, "-od=out", "grid.obj"});
-      if (r.status == 0) {
-        written = true;
-        continue;
-      }
+      if (r.status == 0) return true;
       expect_out_of_memory(r, dir / "out", "keep");
       ++short_runs;
+      return false;
+    };
+    long limit = start;
+    while (!written && limit < start + 400000) {
+      written = fits(limit);
+      if (!written) limit += 6000;
     }
     EXPECT_TRUE(written);
     EXPECT_GT(short_runs, 0);
+    // Down to within 100 KB of the least that fits.
+    for (long short_of = limit - 6000; written && short_runs > 0 && limit - short_of > 100;) {
+      const long middle = (short_of + limit) / 2;
+      (fits(middle) ? limit : short_of) = middle;
+    }
   }
 }
 
