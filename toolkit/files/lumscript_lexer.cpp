@@ -78,10 +78,8 @@ bool read_piece(Script_Level& level, std::string& piece) {
       // script; UTF-16 text is none the script reads, and ends the file as
       // a read that fails does.
       const std::string_view head(level.block.data(), n);
-      if (file_start && LX_Is_UTF16_Text(head)) {
+      if (file_start && LX_Pass_Over_UTF16_Text(head, kLumscriptCaller, "Lumscript", level.path.c_str())) {
         level.read_failed = true;
-        Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kLumscriptCaller, "Lumscript", level.path.c_str(),
-                        kLX_UTF16_Cause);
         break;
       }
       level.block_at = file_start ? LX_Byte_Order_Mark_Length(head) : 0;

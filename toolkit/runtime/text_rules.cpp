@@ -36,6 +36,21 @@ std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* p
   return LX_Byte_Order_Mark_Length(head);
 }
 
+bool LX_Pass_Over_UTF16_Text(std::string_view head, const char* caller, const char* kind, const char* path) {
+  if (!LX_Is_UTF16_Text(head)) return false;
+  LX_Report_File_Not_Read(caller, kind, path, kLX_UTF16_Cause);
+  return true;
+}
+
+bool LX_Start_Named_Text(LX_File_Reader& file, const char* caller, const char* kind, const char* path) {
+  const auto head = file.Peek(2);
+  if (LX_Pass_Over_UTF16_Text(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()), caller, kind,
+                              path))
+    return false;
+  LX_Skip_Byte_Order_Mark(file);
+  return true;
+}
+
 std::string LX_Number_Not_Held_Cause(long long line, std::string_view word) {
   // A word of any length could be read as a number; the cause shows its start.
   constexpr std::size_t kShown = 40;

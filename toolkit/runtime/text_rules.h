@@ -46,6 +46,13 @@ void LX_Start_Text(LX_File_Reader& file, const char* kind);
 // The same for a text read by lines: the length of the mark before the
 // first line (or the file's first bytes), which is refused when UTF-16.
 std::size_t LX_Start_Text(std::string_view head, const char* kind, const char* path);
+// For a file an input names (a material library, a side file), which is
+// passed over instead: true, after LX_Report_File_Not_Read naming
+// `caller`, when `head` (its first bytes) is UTF-16 text.
+bool LX_Pass_Over_UTF16_Text(std::string_view head, const char* caller, const char* kind, const char* path);
+// Where a reader starts on such a file: after a UTF-8 byte-order mark;
+// false, after the report, for UTF-16 text, which is not read.
+bool LX_Start_Named_Text(LX_File_Reader& file, const char* caller, const char* kind, const char* path);
 
 // A number read from text that the scene holds: finite and within single
 // precision, in which the scene keeps coordinates. A larger one would be

@@ -30,14 +30,10 @@ class DEM_Input {
   bool Open_Text(const char* path, const char* kind) {
     utf16_ = false;
     if (!Open(path)) return false;
-    if (LX_Is_UTF16_Text(file_.Peek(2))) {
-      utf16_ = true;
-      LX_Report_File_Not_Read("DEM_Input::Open_Text()", kind, path, kLX_UTF16_Cause);
-      Close();
-      return false;
-    }
-    LX_Skip_Byte_Order_Mark(file_);
-    return true;
+    if (LX_Start_Named_Text(file_, "DEM_Input::Open_Text()", kind, path)) return true;
+    utf16_ = true;
+    Close();
+    return false;
   }
   bool Was_UTF16() const { return utf16_; }
   void Close() { file_.Close(); }

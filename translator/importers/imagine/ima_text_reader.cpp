@@ -283,11 +283,7 @@ std::uint16_t ima_story_flags(Ima_Text& text) {
 std::unique_ptr<TDDD_World> read_TTDDD(LX_File_Reader& file) {
   // Text the reader cannot take is said, and the object is not loaded, as
   // one that cannot be opened is not.
-  if (LX_Is_UTF16_Text(file.Peek(2))) {
-    LX_Report_File_Not_Read("read_TTDDD()", "Imagine", file.Path().c_str(), kLX_UTF16_Cause);
-    return nullptr;
-  }
-  LX_Skip_Byte_Order_Mark(file);
+  if (!LX_Start_Named_Text(file, "read_TTDDD()", "Imagine", file.Path().c_str())) return nullptr;
   auto world = std::make_unique<TDDD_World>();
   Ima_Text text(file, *world);
   while (text.Read_Line()) {

@@ -91,8 +91,10 @@ struct LWS_Reader {
   // Values; each false after its message (the read then fails).
   [[noreturn]] void Syntax_Error(const char* message);
   void Syntax_Warning(const char* message);
-  // A number the scene cannot hold refuses the scene file.
-  [[noreturn]] void Refuse_Number(std::string_view word);
+  // Whether `word` is a real as a scene writes one (a digit, '-' or 'e'
+  // first), in *value; a number the scene cannot hold refuses the scene
+  // file.
+  bool Real_Word(std::string_view word, float* value);
   float Real();
   std::int32_t Integer();
   std::int16_t Short() { return static_cast<std::int16_t>(Integer()); }

@@ -100,8 +100,11 @@ void LWS_Reader::Syntax_Error(const char* message) {
   Import_IO_Abort_Import(message);
 }
 
-void LWS_Reader::Refuse_Number(std::string_view word) {
-  LX_Refuse_Number("LightWave", path.c_str(), text.Line_Number(), word);
+bool LWS_Reader::Real_Word(std::string_view word, float* value) {
+  if (!Import_Parse_Float(word, value)) return false;
+  if (!LX_Number_Held(*value)) LX_Refuse_Number("LightWave", path.c_str(), text.Line_Number(), word);
+  const char c = word[0];
+  return std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == 'e';
 }
 
 void LWS_Reader::Syntax_Warning(const char* message) {
@@ -117,10 +120,7 @@ float LWS_Reader::Real() {
     return envelope.keys.empty() ? 0.0f : envelope.keys.front().position.x;
   }
   float value = 0;
-  const char c = word.empty() ? 0 : word[0];
-  const bool number = Import_Parse_Float(word, &value);
-  if (number && !LX_Number_Held(value)) Refuse_Number(word);
-  if (!(std::isdigit(static_cast<unsigned char>(c)) || c == '-' || c == 'e') || !number) Syntax_Error(kLwFloat);
+  if (!Real_Word(word, &value)) Syntax_Error(kLwFloat);
   return value;
 }
 
@@ -329,9 +329,7 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
           r.Envelope(&s.zoom_envelope);
           s.zoom_factor = s.zoom_envelope.keys.empty() ? 0.0f : s.zoom_envelope.keys.front().position.x;
         } else {
-          const bool number = Import_Parse_Float(value, &zoom);
-          if (number && !LX_Number_Held(zoom)) r.Refuse_Number(value);
-          if (number && (std::isdigit(static_cast<unsigned char>(value[0])) || value[0] == '-' || value[0] == 'e'))
+          if (r.Real_Word(value, &zoom))
             s.zoom_factor = zoom;
           else
             r.Syntax_Warning(kLwFloat);

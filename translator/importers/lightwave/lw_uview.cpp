@@ -137,12 +137,8 @@ bool LW_UVIEW_File_Parser(const char* object_path, LW_UVIEW_Data& data) {
     return false;
   }
   // A side file that cannot be read is said, and the object goes on without it.
-  if (LX_Is_UTF16_Text(file.Peek(2))) {
-    LX_Report_File_Not_Read("LW_UVIEW_File_Parser()", "UVIEW .uv", path.c_str(), kLX_UTF16_Cause);
-    return false;
-  }
+  if (!LX_Start_Named_Text(file, "LW_UVIEW_File_Parser()", "UVIEW .uv", path.c_str())) return false;
   data.path = path;
-  LX_Skip_Byte_Order_Mark(file);
   Uview_Parser parser(file, data);
   parser.object_path_ = object_path;
   if (parser.Parse()) return true;

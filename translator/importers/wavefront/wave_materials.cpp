@@ -424,10 +424,9 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
       ++line_number;
       if (first_line) {
         // Text it cannot read is said, and the import goes on without it.
-        if (LX_Is_UTF16_Text(std::string_view(line, static_cast<std::size_t>(reader.Line_End() - line)))) {
-          LX_Report_File_Not_Read(kReporter, kLibraryKind, opened.c_str(), kLX_UTF16_Cause);
+        if (LX_Pass_Over_UTF16_Text(std::string_view(line, static_cast<std::size_t>(reader.Line_End() - line)),
+                                    kReporter, kLibraryKind, opened.c_str()))
           return;
-        }
         line += LX_Byte_Order_Mark_Length(line);
       }
       first_line = false;
