@@ -1,0 +1,57 @@
+// Runs started together: every job runs once, its result in its place,
+// the programs a job starts on processors no other job's programs use, and
+// a job's failure reaches the test.
+#include "tests/support/run_together.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <stdexcept>
+#include <string>
+
+#include "tests/translator/frontend/frontend_test_support.h"
+
+namespace {
+
+// The processors the program started says it may use.
+std::string Processors_Of_A_Started_Program() {
+  const vx_test_support::Scratch_Dir dir;
+  const auto run = vx_test_support::Run_Program("/bin/grep", {"Cpus_allowed_list", "/proc/self/status"}, dir.path);
+  return run.out;
+}
+
+TEST(RunTogether, EveryJobRunsOnceOnProcessorsOfItsOwn) {
+  const std::size_t processors = vx_test::Allowed_Processors().size();
+  const std::size_t count = 2 * processors + 3;  // more jobs than lanes
+  const auto results = vx_test::Run_Together(count, [](std::size_t i) {
+    return std::make_pair(i * i, Processors_Of_A_Started_Program());
+  });
+  ASSERT_EQ(results.size(), count);
+  std::set<std::string> lanes;
+  for (std::size_t i = 0; i < count; ++i) {
+    EXPECT_EQ(results[i].first, i * i);
+    EXPECT_EQ(results[i].second.find_first_of(",-"), std::string::npos) << "one processor each: " << results[i].second;
+    lanes.insert(results[i].second);
+  }
+  EXPECT_EQ(lanes.size(), processors) << "every processor this test may use takes jobs";
+
+  const auto pairs = vx_test::Run_Together(
+      3, [](std::size_t) { return Processors_Of_A_Started_Program(); }, 2);
+  if (processors >= 4) {
+    for (const std::string& allowed : pairs) EXPECT_NE(allowed.find_first_of(",-"), std::string::npos) << allowed;
+  }
+}
+
+TEST(RunTogether, AJobsFailureReachesTheTestAfterEveryJobEnded) {
+  std::atomic<int> ended{0};
+  EXPECT_THROW(vx_test::Run_Together(9,
+                                     [&](std::size_t i) {
+                                       ++ended;
+                                       if (i == 4) throw std::runtime_error("job 4");
+                                       return static_cast<int>(i);
+                                     }),
+               std::runtime_error);
+  EXPECT_EQ(ended.load(), 9);
+}
+
+}  // namespace
