@@ -188,7 +188,7 @@ int read_metafile(const char* path) {
   Import_IO_Display_Info_Text("Pre-Scanning Apple Quickdraw 3D Data. Please wait.");
   {
     LX_File_Reader head;
-    if (head.Open(path) && LX_Is_UTF16_Text(head.Peek(2))) LX_Refuse_UTF16_Text(kQd3dKind, path);
+    if (head.Open(path) && LX_Is_UTF16_Text(head.Peek(kLX_UTF16_Head))) LX_Refuse_UTF16_Text(kQd3dKind, path);
   }
   if (qd3d_auto_detect_filetype(path) != 1) {
     Import_IO_Report_Error(LX_RECOVERABLE, "Input file is not in the Apple QuickDraw 3D format. Aborting.\n");

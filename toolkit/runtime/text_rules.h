@@ -26,12 +26,23 @@ inline std::size_t LX_Byte_Order_Mark_Length(std::span<const unsigned char> byte
 // the file); true when there was one. For a probe: it refuses nothing.
 bool LX_Skip_Byte_Order_Mark(LX_File_Reader& file);
 
-// UTF-16 text starts with its byte-order mark, FF FE or FE FF. Every other
-// byte of it is a NUL (in ASCII's range), so no text reader can take it.
+// UTF-16 text starts with its byte-order mark, FF FE or FE FF, or, saved
+// without one, shows itself by its first characters: in ASCII's range each
+// is one byte beside a NUL. No text reader can take it.
 bool LX_Is_UTF16_Text(std::string_view head);
 inline bool LX_Is_UTF16_Text(std::span<const unsigned char> bytes) {
   return LX_Is_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
+// Where a binary form may begin with the same two bytes (an STL solid's
+// header, a GTOPO30 grid's first sample), a mark is no proof: UTF-16 only
+// when the characters after it (if any), or without one, show it as above.
+bool LX_Shows_UTF16_Text(std::string_view head);
+inline bool LX_Shows_UTF16_Text(std::span<const unsigned char> bytes) {
+  return LX_Shows_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+// The bytes of a file's start the two tests look at: a mark and four
+// characters.
+inline constexpr std::size_t kLX_UTF16_Head = 10;
 // Why such a file is not read, as a read that fails gives its cause.
 inline constexpr char kLX_UTF16_Cause[] = "it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)";
 // Says that the `kind` file `path` is UTF-16 text, which is not read: the

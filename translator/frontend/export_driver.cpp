@@ -17,6 +17,7 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
@@ -143,13 +144,13 @@ void report_no_polygons(const std::string& output, std::size_t first_output) {
 
 // The binary scene file goes through its own writer.
 void write_bdf_file(const std::string& path) {
-  if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", path.c_str());
+  if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", LX_Shown_Text(path).c_str());
   if (Export_Write_BDF_File(path.c_str()) != 0) {
     std::fflush(stdout);
-    std::fprintf(stderr, "Error writing to Lumora BDF file '%s'.\n", path.c_str());
+    std::fprintf(stderr, "Error writing to Lumora BDF file '%s'.\n", LX_Shown_Text(path).c_str());
     Front_End_Exit(1);
   }
-  if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", path.c_str());
+  if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", LX_Shown_Text(path).c_str());
 }
 
 // Two inputs of one base name would write one output: the later export is

@@ -511,6 +511,9 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
 
   std::string name = Import_IO_ExtractBaseFileName(file);
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
+  // A first character no name may begin with (a control character, a
+  // byte above ASCII) is replaced by the rule of every handle name.
+  Import_IO_Validate_Handle_Name(name);
   int exists = 0;
   Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_TEXTURE, Lt_CMDEND);
   if (exists) {

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/chunked_runs.h"
+#include "tests/support/utf16_text.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "tests/translator/frontend/import_io_test_support.h"
 #include "tests/translator/importers/stl/stl_test_files.h"
@@ -71,6 +72,20 @@ class StlImport : public import_io_test::Import_IO_Test {
     for (const auto& r : import_io_test::toolkit_reports())
       if (r.key == key) return true;
     return false;
+  }
+  // Whether the import said it, through the Import I/O layer or the toolkit.
+  bool said(const std::string& part) const {
+    for (const auto& r : import_io_test::toolkit_reports())
+      if (r.text.find(part) != std::string::npos) return true;
+    return messages_contain(part);
+  }
+  // A fresh scene, its reports kept.
+  static void fresh_scene() {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    vx_reports::start_capture(import_io_test::keep_toolkit_report);
+    import_io_test::messages().clear();
+    import_io_test::toolkit_reports().clear();
   }
 
   vx_test_support::Scratch_Dir dir;
@@ -206,7 +221,13 @@ TEST_F(StlImport, TheFormIsToldByExactBinarySizeNulBytesOrHighBitBytes) {
                         {plain, plain.size() + 1, true},  // its NUL bytes tell
                         {std::string("solid x\n") + '\0', 9, true},
                         // A byte-order mark is text, however short the file.
-                        {"\xEF\xBB\xBFsolid x\nendsolid x\n", 0, false}};
+                        {"\xEF\xBB\xBFsolid x\nendsolid x\n", 0, false},
+                        // UTF-16 text is given to the text reader, which refuses it,
+                        {std::string("s\0o\0l\0i\0d\0", 10), 0, false},
+                        {std::string("\xFE\xFF\0s\0o\0l\0i", 10), 0, false},
+                        // but a mark before no text is a binary header's start.
+                        {std::string("\xFF\xFE\0\0\0\0\0\0\0\0", 10), 0, true},
+                        {"\xFF\xFE" + plain.substr(2), plain.size() + 2, true}};
   for (const Case& c : cases) {
     std::span<const unsigned char> head(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size());
     EXPECT_EQ(STL_Is_Binary(head, c.size ? c.size : c.head.size()), c.binary) << c.head.substr(0, 20);
@@ -352,6 +373,61 @@ TEST_F(StlImport, AByteOrderMarkBeforeTheFirstSolidIsPassedOver) {
     ASSERT_NE(mesh_of("marked"), nullptr) << eol;
     EXPECT_EQ(mesh_of("marked")->polygons, 12);
   }
+}
+
+// UTF-16 text, with its byte-order mark or without one (every other byte
+// a NUL), is refused by name, as every text reader refuses it.
+TEST_F(StlImport, UTF16TextIsRefusedByNameWithOrWithoutAMark) {
+  for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms) {
+    SCOPED_TRACE(form.name);
+    fresh_scene();
+    Write_File(dir / "wide.stl", vx_test::UTF16(ascii_solid("wide", cube()), form));
+    EXPECT_EQ(import("wide.stl"), 1);
+    EXPECT_TRUE(said("wide.stl' failed: it is UTF-16 text, which is not read"));
+    EXPECT_EQ(objects(), 0);
+  }
+}
+
+// A binary solid whose 80-byte header begins like a UTF-16 mark (FF FE or
+// FE FF) is read as binary in every layout the reader takes, as under any
+// other header: its size need not match its count. The UTF-16 rule is for
+// text, which shows itself by its characters.
+TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
+  const std::vector<Tri> two = {cube()[0], cube()[1]}, three = {cube()[2], cube()[3], cube()[4]};
+  for (const char* mark : {"\xFF\xFE", "\xFE\xFF"})
+    for (const bool blank_header : {false, true}) {
+      // The header: the mark, then the test's own words and NULs, or blanks.
+      const auto marked = [&](std::string solid) {
+        if (blank_header) solid.replace(0, 80, std::string(80, ' '));
+        return solid.replace(0, 2, mark);
+      };
+      const struct {
+        const char* layout;
+        std::string content;
+        std::vector<int> facets;
+        const char* message;  // a warning said, or ""
+      } cases[] = {
+          {"size matching its count", marked(binary_solid(two)), {2}, ""},
+          {"two stray bytes at its end", marked(binary_solid(two)) + "\r\n", {2}, "2 bytes after the last solid"},
+          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends inside solid 1"},
+          {"two solids", marked(binary_solid(two)) + marked(binary_solid(three)), {2, 3}, ""},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + (blank_header ? ", blank header " : ", header ") +
+                     (mark[0] == '\xFF' ? "FF FE" : "FE FF"));
+        fresh_scene();
+        Write_File(dir / "marked.stl", c.content);
+        EXPECT_EQ(import("marked.stl"), 0);
+        EXPECT_FALSE(said("UTF-16"));
+        if (*c.message) EXPECT_TRUE(said(c.message));
+        ASSERT_EQ(objects(), static_cast<int>(c.facets.size()));
+        for (std::size_t i = 0; i < c.facets.size(); ++i) {
+          const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
+          const LX_IndexedPolygons_Struct* mesh = mesh_of(name.c_str());
+          EXPECT_EQ(mesh ? mesh->polygons : 0, c.facets[i]) << name;
+        }
+      }
+    }
 }
 
 TEST_F(StlImport, ACountOfZeroEndsTheReadingQuietly) {

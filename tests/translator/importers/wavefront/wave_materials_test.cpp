@@ -1,6 +1,9 @@
 // The Wavefront material library reader: statements into materials,
 // materials into surfaces (colours split into colour and coefficient),
 // texture map options, and how library and image paths are found.
+#include <set>
+#include <string>
+
 #include "tests/translator/importers/wavefront/wave_test_support.h"
 #include "translator/importers/wavefront/wave_materials.h"
 
@@ -155,6 +158,42 @@ TEST_F(Wave_Materials, DiffuseMapsMakeATextureAndALinkedLayer) {
       EXPECT_EQ(vx_reports::count(c.warning), 1) << c.warning;
     }
   }
+}
+
+// A map whose file name begins with a character no name may begin with (a
+// control character, an escape sequence, a letter beyond ASCII), or holds
+// a double quote, keeps its map: the texture is named by the rule of every
+// handle name, its file stays as written, and the toolkit refuses nothing.
+// Files whose names clean to one name are textures of their own.
+TEST_F(Wave_Materials, MapsOfFilesThatCannotNameATextureAsTheyStandAreKept) {
+  const struct {
+    const char* material;
+    const char* file;
+  } maps[] = {{"ctrl", "\x01.tga"},   {"ctrl2", "\x02.tga"},  {"plain", "A.tga"},
+              {"escape", "\x1b[31mred.tga"}, {"del", "a\x7f.tga"}, {"quote", "a\"b.tga"},
+              {"accent", "\xc3\xa9t\xc3\xa9.tga"}};
+  std::string mtl, obj = std::string("mtllib m.mtl\n") + kTriangle;
+  for (const auto& m : maps) {
+    mtl += std::string("newmtl ") + m.material + "\nKd 1 1 1\nmap_Kd " + m.file + "\n";
+    obj += std::string("usemtl ") + m.material + "\nf 1 2 3\n";
+  }
+  write_file(file("m.mtl"), mtl);
+  ASSERT_EQ(import("m.obj", obj, {{"splitting_method", "dont_split"}}), 0);
+  std::set<std::string> textures;
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.material);
+    const char* link = nullptr;
+    ASSERT_EQ(Lx_Inquire_Surface(m.material, Lt_TEXTURE, "layer 0", Lt_TEXTURELINK, &link, Lt_CMDEND), 0);
+    ASSERT_NE(link, nullptr);
+    textures.insert(link);
+    LdToken kind = nullptr, type = nullptr;
+    const char* image = nullptr;
+    ASSERT_EQ(Lx_Inquire_Texture(link, &kind, Lt_TEXTUREIMAGE, &type, &image, Lt_CMDEND), 0) << link;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image), m.file);
+  }
+  EXPECT_EQ(textures.size(), std::size(maps));
+  EXPECT_EQ(vx_reports::count("ERR_BAD_NAME2") + vx_reports::count("ERR_BAD_NAME3"), 0);
 }
 
 TEST_F(Wave_Materials, DefinedTexturesRecordTheirFileAsWritten) {
