@@ -43,6 +43,8 @@ def stl_seeds():
         "binary-solid-header.stl": binary_block(tri, header=b"solid looks like text") + b"tail",
         "binary-not-numbers.stl": binary_block([((float("nan"), 0, 0), (float("inf"), 1, 0), (0, 1, 0))] + tri),
         "binary-count-too-large.stl": binary_block(tri, count=1000),
+        # A count of 2^31 or more is unsigned.
+        "binary-count-2-31.stl": binary_block(tri + tri, count=0x80000000),
         "ascii-forms.stl": (
             "  SOLID Mixed Case Name\r\n"
             "\tFacet Normal 0 0 1\r\n\tOUTER LOOP\r\n"
