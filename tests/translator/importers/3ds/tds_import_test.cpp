@@ -257,9 +257,7 @@ TEST_F(TdsImport, DamagedFiles) {
     reset();
     EXPECT_EQ(import(c.bytes), c.status);
     if (*c.message) {
-      bool said = messages_contain(c.message);
-      for (const auto& r : vx_reports::reports()) said = said || r.text.find(c.message) != std::string::npos;
-      EXPECT_TRUE(said) << testing::PrintToString(import_io_test::messages());
+      EXPECT_TRUE(import_io_test::said(c.message)) << testing::PrintToString(import_io_test::messages());
     }
     EXPECT_EQ(objects(), c.objects);
   }

@@ -127,9 +127,7 @@ TEST_F(Cad3dImport, DamagedFilesFailAndLeaveNothing) {
     messages().clear();
     vx_reports::reports().clear();
     EXPECT_EQ(import(c.file), 1);
-    bool said = messages_contain(c.message);
-    for (const auto& r : vx_reports::reports()) said = said || r.text.find(c.message) != std::string::npos;
-    EXPECT_TRUE(said) << c.message;
+    EXPECT_TRUE(said(c.message)) << c.message;
     EXPECT_EQ(objects(), 0);
     EXPECT_EQ(instances(), 0);
     EXPECT_EQ(surfaces(), 0);

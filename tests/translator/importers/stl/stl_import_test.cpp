@@ -22,6 +22,7 @@
 namespace {
 
 using import_io_test::messages_contain;
+using import_io_test::said;
 using import_io_test::mesh_of;
 using vx_test_support::Read_File;
 using vx_test_support::Write_File;
@@ -69,12 +70,6 @@ class StlImport : public import_io_test::Import_IO_Test {
     Lv_Error_Handler = import_io_test::keep_toolkit_report;
     vx_reports::reports().clear();
     import_io_test::messages().clear();
-  }
-  // A message of the importer or a toolkit report holds `part`.
-  static bool said(const std::string& part) {
-    for (const auto& r : vx_reports::reports())
-      if (r.text.find(part) != std::string::npos) return true;
-    return import_io_test::messages_contain(part);
   }
   // Instances besides "world".
   int instances() const { return count(curr_scene->instances.head) - 1; }

@@ -84,9 +84,7 @@ TEST_F(CobReader, DamagedFilesNameTheirChunkAndLeaveNothing) {
     messages().clear();
     vx_reports::reports().clear();
     EXPECT_EQ(import(c.file), 1) << c.file;
-    bool said = messages_contain(c.message);
-    for (const auto& r : vx_reports::reports()) said = said || r.text.find(c.message) != std::string::npos;
-    EXPECT_TRUE(said) << c.file;
+    EXPECT_TRUE(import_io_test::said(c.message)) << c.file;
     EXPECT_TRUE(scene_is_empty()) << c.file;
   }
 }
