@@ -11,6 +11,7 @@
 #include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/qd3d_import.h"
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
@@ -228,10 +229,10 @@ int read_metafile(const char* path) {
   if (code == 0 && qd3d_objectHolder) OutputObject(qd3d_objectHolder, qd3d_indent_level);
   // Groups the file never ends: it is cut short (what it holds is kept).
   if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open)
-    Import_IO_Report_Error(LX_WARNING, LX_Format("3DMF file '%s' is cut short: it ends inside %zu group%s, without "
-                                                 "%s EndGroup%s; what it holds is read.\n",
-                                                 path, open, open == 1 ? "" : "s", open == 1 ? "its" : "their",
-                                                 open == 1 ? "" : "s"));
+    LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
+                       LX_Format("inside %zu group%s, without %s EndGroup%s", open, open == 1 ? "" : "s",
+                                 open == 1 ? "its" : "their", open == 1 ? "" : "s"),
+                       "what it holds is read");
   if (qd3d_print_statistics) qd3d_print_parse_statistics();
   const std::int32_t closed = close_stream();
   if (closed != 0) {

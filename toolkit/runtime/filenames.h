@@ -51,6 +51,23 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = 
 // The same for a file left unread for the cause `why` (text the reader
 // cannot take): said as a read that failed, and the work in hand left.
 [[noreturn]] void LX_Leave_File_Unread(const char* caller, const char* kind, const char* path, const std::string& why);
+// A file that ends before the data it declares (a copy cut short), said
+// the same way by every reader: the file, where it ends (`place`, such as
+// LX_Byte_Place(812) or "line 40"), what it ends inside and what of it is
+// kept. With `kept` saying what was read whole before the cut, a warning:
+// the reader goes on with that. With `kept` empty nothing could be read:
+// an error, and the work in hand is left (LX_Abort, as after a read that
+// fails).
+void LX_Report_Cut_File(const char* caller, const char* kind, const char* path, const std::string& place,
+                        const std::string& inside, const std::string& kept);
+// A record of a kind the reader does not know, or one that has no place
+// where it stands (`what`: "a record of the unknown opcode 0, 56 bytes
+// long"), said the same way by every reader that passes over it and reads
+// what follows.
+void LX_Report_Record_Passed_Over(const char* caller, const char* kind, const char* path, const std::string& place,
+                                  const std::string& what);
+// A place in a binary file for those messages: "byte 812".
+std::string LX_Byte_Place(unsigned long long offset);
 // Reports a file that is not read: that it cannot be opened, or, when
 // `why` says more (a device, a read that failed), why.
 void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why);

@@ -23,7 +23,6 @@
 long dxfLine = 0;
 std::int16_t expecting_group_code = 1;
 std::int32_t last_group_code = 0;
-std::int16_t dxf_binary_eof = 0;
 
 namespace {
 
@@ -230,13 +229,10 @@ inline bool next_line(std::string_view* out) {
   return true;
 }
 
-[[noreturn]] void premature_end(const char* suffix = "") {
-  DXF_Report(LX_FATAL,
-             LX_Format("Fatal error: Premature end-of-file found while parsing DXF file at line %ld%s.", dxfLine, suffix));
-  Import_IO_Abort_Import("premature end of file");  // not reached: the report leaves
-}
+// The data end before the drawing's EOF group: the file is cut short.
+[[noreturn]] void premature_end() { throw DXF_File_Cut{}; }
 
-// The next ASCII line, or the premature-end report.
+// The next ASCII line; the end of the file is a cut.
 [[gnu::noinline, gnu::cold]] void line_too_long(std::size_t limit) {
   DXF_Report(LX_RECOVERABLE, LX_Format("Warning error: Line length exceeded %d byte maximum length at line %ld.",
                                        static_cast<int>(limit + 3), dxfLine));
@@ -288,15 +284,9 @@ void read_binary_value(Binary_Value* value) {
   unsigned char bytes[8];
   switch (value->type) {
     case DXF_Value_Type::String: {
-      int b = next_byte();
-      if (b < 0) {
-        value->ended = true;
-        break;
-      }
-      while (b > 0) {
-        value->text.push_back(static_cast<char>(b));
-        b = next_byte();
-      }
+      int b;
+      while ((b = next_byte()) > 0) value->text.push_back(static_cast<char>(b));
+      value->ended = b < 0;  // no zero byte ends it
       break;
     }
     case DXF_Value_Type::Chunk: {
@@ -349,15 +339,15 @@ void read_binary_value(Binary_Value* value) {
     case DXF_Value_Type::None:
       break;
   }
-  if (value->ended) dxf_binary_eof = 1;
+  if (value->ended) premature_end();
 }
 
-// Reads a binary group code; false at the end of the data.
-bool read_binary_code() {
+// Reads a binary group code; the end of the data is a cut.
+void read_binary_code() {
   int code;
   if (reader.two_byte) {
     unsigned char b[2];
-    if (!next_bytes(b, 2)) return false;
+    if (!next_bytes(b, 2)) premature_end();
     code = static_cast<std::int16_t>(b[0] | (b[1] << 8));
     if (code < 0 || DXF_Binary_Value_Type(code) == DXF_Value_Type::None) {
       DXF_Report(LX_FATAL, LX_Format("Fatal error: Unknown binary group code '%lx' found at file offset %lx. This is "
@@ -367,10 +357,10 @@ bool read_binary_code() {
     }
   } else {
     int b = next_byte();
-    if (b < 0) return false;
+    if (b < 0) premature_end();
     if (b == 255) {
       unsigned char e[2];
-      if (!next_bytes(e, 2)) return false;
+      if (!next_bytes(e, 2)) premature_end();
       code = e[0] | (e[1] << 8);
       if (code < 999 || DXF_Binary_Value_Type(code) == DXF_Value_Type::None) {
         DXF_Report(LX_FATAL,
@@ -389,7 +379,6 @@ bool read_binary_code() {
   }
   last_group_code = code;
   expecting_group_code = 0;
-  return true;
 }
 
 Binary_Value binary_value;
@@ -553,7 +542,6 @@ void DXF_Reader_Attach(LX_File_Reader* file, bool binary, bool two_byte_codes) {
   reader.pending_lf = reader.pending_cr = false;
   expecting_group_code = 1;
   last_group_code = 0;
-  dxf_binary_eof = 0;
   // dxfLine is the file offset of the next byte + 1 in binary files.
   dxfLine = binary ? static_cast<long>(file ? file->Position() : 0) + 1 : 0;
 }
@@ -652,21 +640,14 @@ const char* get_tag() {
     return reader.tag_str.c_str();
   }
   count_tag();
-  if (reader.binary) {
-    if (expecting_group_code) {
-      if (!read_binary_code()) {
-        dxf_binary_eof = 1;
-        return nullptr;
-      }
-      reader.tag_str = std::to_string(last_group_code);
-      return reader.tag_str.c_str();
-    }
-    read_binary_value(&binary_value);
-    if (binary_value.ended) return nullptr;
-    value_text(binary_value, &reader.tag_str);
+  if (expecting_group_code) {
+    read_binary_code();
+    reader.tag_str = std::to_string(last_group_code);
     return reader.tag_str.c_str();
   }
-  return nullptr;  // not reached: ASCII tags are read above
+  read_binary_value(&binary_value);
+  value_text(binary_value, &reader.tag_str);
+  return reader.tag_str.c_str();
 }
 
 int get_tag_token(const char* text) {
@@ -703,12 +684,10 @@ void destroyHashTable() {
 }
 
 void skip_next_entry() {
-  if (expecting_group_code) {
-    if (!read_binary_code()) premature_end("h");
-    return;
-  }
-  read_binary_value(&binary_value);
-  if (binary_value.ended) premature_end("h");
+  if (expecting_group_code)
+    read_binary_code();
+  else
+    read_binary_value(&binary_value);
 }
 
 void DXF_Skip_Value() {

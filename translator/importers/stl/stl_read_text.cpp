@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_chunks.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_decimal.h"
@@ -228,9 +229,10 @@ void close_facet(STL_Solid& solid, STL_Open_Facet& facet) {
 }
 
 // A file cut off inside a solid (no "endsolid" line) keeps the solid's
-// whole facets; a facet cut off is left out. A warning says where the
-// file ends.
-void end_cut_solid(const std::string& root, STL_Solid& solid, STL_Open_Facet& facet, long long last_line) {
+// whole facets; a facet cut off is left out. The cut is said, and a file
+// with nothing whole before it is not read.
+void end_cut_solid(const std::string& root, const std::string& path, STL_Solid& solid, STL_Open_Facet& facet,
+                   long long last_line) {
   const bool cut_facet = facet.open && !facet.whole;
   if (cut_facet) {
     // Its corners are not all there: not a facet of the solid.
@@ -240,11 +242,15 @@ void end_cut_solid(const std::string& root, STL_Solid& solid, STL_Open_Facet& fa
   }
   close_facet(solid, facet);
   const long long kept = static_cast<long long>(solid.Facets());
-  Import_IO_Report_Error(LX_WARNING,
-                         LX_Format("%s: the file ends inside solid '%s' after line %lld, without its \"endsolid\" "
-                                   "line: %lld whole facet%s of the solid %s kept%s.\n",
-                                   kStlEntryName, solid.name.c_str(), last_line, kept, kept == 1 ? "" : "s",
-                                   kept == 1 ? "is" : "are", cut_facet ? ", the facet cut off there is left out" : ""));
+  const long long before = stl_counts.solids - 1;  // this one is counted
+  std::string what;
+  if (kept > 0)
+    what = LX_Format("%lld whole facet%s of the solid %s kept", kept, kept == 1 ? "" : "s", kept == 1 ? "is" : "are");
+  else if (before > 0)
+    what = LX_Format("the %lld solid%s before it %s kept", before, before == 1 ? "" : "s", before == 1 ? "is" : "are");
+  if (!what.empty() && cut_facet) what += ", the facet cut off there is left out";
+  LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", path.c_str(), LX_Format("line %lld", last_line),
+                     LX_Format("inside solid '%s', without its \"endsolid\" line", solid.name.c_str()), what);
   stl_output_object(root, solid);
 }
 
@@ -304,7 +310,7 @@ class STL_Text_Solids {
       Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld vertex lines held fewer than three numbers; the missing "
                                                    "ones were taken as 0.\n",
                                                    kStlEntryName, bad_vertex_lines_));
-    if (inside_) end_cut_solid(root_, solid_, facet_, lines_);
+    if (inside_) end_cut_solid(root_, file_.Path(), solid_, facet_, lines_);
   }
 
  private:

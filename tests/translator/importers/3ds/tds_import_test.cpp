@@ -236,7 +236,7 @@ TEST_F(TdsImport, DamagedFiles) {
                                            faces({{0, 1, 2}, {0, 2, 1}}, chunk(0x4150, u32(1)))))),
        1, "smoothing group", 0},
       {"chunk past the end of the file", scene(ok) + chunk_claiming(0x3D3D, 5000, ""), 0, "", 1},
-      {"file cut inside a chunk", scene(ok).substr(0, scene(ok).size() - 5), 1, "premature end", 0},
+      {"file cut inside a chunk", scene(ok).substr(0, scene(ok).size() - 5), 1, "is cut short: it ends at byte ", 0},
       {"chunk past its parent",
        scene(named_object("cut", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + faces({{0, 1, 2}}) +
                                       chunk_claiming(0x4111, 400, "")))),
@@ -257,7 +257,7 @@ TEST_F(TdsImport, DamagedFiles) {
     reset();
     EXPECT_EQ(import(c.bytes), c.status);
     if (*c.message) {
-      EXPECT_TRUE(messages_contain(c.message)) << testing::PrintToString(import_io_test::messages());
+      EXPECT_TRUE(import_io_test::said(c.message)) << testing::PrintToString(import_io_test::messages());
     }
     EXPECT_EQ(objects(), c.objects);
   }

@@ -6,7 +6,9 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +23,7 @@
 namespace {
 
 using import_io_test::messages_contain;
+using import_io_test::said;
 using import_io_test::mesh_of;
 using vx_test_support::Read_File;
 using vx_test_support::Write_File;
@@ -61,6 +64,14 @@ class StlImport : public import_io_test::Import_IO_Test {
     return status;
   }
   int objects() const { return count(curr_scene->objects.head); }
+  // An empty scene whose reports are kept, as at the test's start.
+  static void fresh_scene() {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    Lv_Error_Handler = import_io_test::keep_toolkit_report;
+    vx_reports::reports().clear();
+    import_io_test::messages().clear();
+  }
   // Instances besides "world".
   int instances() const { return count(curr_scene->instances.head) - 1; }
   static int count(const Comm_Type* node) {
@@ -286,24 +297,29 @@ TEST_F(StlImport, ABinaryFileCutInsideASolidKeepsItsWholeFacets) {
   };
   const Case cases[] = {
       {"second solid holds 2 of 5", binary_solid(cube()) + binary_solid({cube()[0], cube()[1]}, 5), {12, 2},
-       "the file ends inside solid 2, which announces 5 facets: 2 whole facets of the solid are kept.\n"},
+       "inside solid 2, which announces 5 facets; 2 whole facets of the solid are kept.\n"},
       {"a facet cut off", one_and_a_half, {1},
-       "solid 1, which announces 2 facets: 1 whole facet of the solid is kept, the 25 bytes of the facet cut off "
+       "solid 1, which announces 2 facets; 1 whole facet of the solid is kept, the 25 bytes of the facet cut off "
        "there are left out.\n"},
       {"facet count above the file's size", binary_solid(cube(), 1000000000), {12}, "announces 1000000000 facets"},
       {"facet count of 2^31 - 1", binary_solid(cube(), 0x7fffffff), {12}, "announces 2147483647 facets"},
+      // The count is unsigned.
+      {"facet count of 2^31", binary_solid({cube()[0], cube()[1]}, 0x80000000), {2},
+       "announces 2147483648 facets; 2 whole facets of the solid are kept.\n"},
+      {"facet count of 2^32 - 1", binary_solid(cube(), 0xffffffff), {12}, "announces 4294967295 facets"},
       {"second solid without a whole facet", binary_solid(cube()) + binary_solid({}, 13) + std::string(49, 'x'), {12},
-       "133 bytes after the last solid were not read.\n"},
+       "inside solid 2, which announces 13 facets; the 1 solid before it is kept, the 49 bytes of the facet cut off "
+       "there are left out.\n"},
+      {"bytes too few for another solid", binary_solid(cube()) + std::string(83, 'x'), {12},
+       "83 bytes after the last solid were not read.\n"},
       {"two facets after a solid of one", binary_solid(three, 1), {1},
        "100 bytes after the last solid were not read.\n"},
   };
   for (const Case& c : cases) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    import_io_test::messages().clear();
+    fresh_scene();
     Write_File(dir / "cut.stl", c.content);
     EXPECT_EQ(import("cut.stl"), 0) << c.what;
-    EXPECT_TRUE(messages_contain(c.message)) << c.what;
+    EXPECT_TRUE(said(c.message)) << c.what;
     ASSERT_EQ(objects(), static_cast<int>(c.facets.size())) << c.what;
     for (std::size_t i = 0; i < c.facets.size(); ++i) {
       const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
@@ -332,28 +348,26 @@ TEST_F(StlImport, ATextFileCutInsideASolidKeepsItsWholeFacets) {
     const char* message;
   };
   const Case cases[] = {
-      {"after a whole solid", whole + cut, 3, "ends inside solid 'b' after line 38, without its \"endsolid\" line: 3 "
+      {"after a whole solid", whole + cut, 3, "ends at line 38, inside solid 'b', without its \"endsolid\" line; 3 "
                                               "whole facets of the solid are kept.\n"},
-      {"the only solid", cut, 3, "ends inside solid 'b' after line 22"},
+      {"the only solid", cut, 3, "ends at line 22, inside solid 'b'"},
       {"inside a facet", whole + cut + open_facet, 3,
        "3 whole facets of the solid are kept, the facet cut off there is left out.\n"},
       {"after a facet's endloop", no_endfacet, 3, "3 whole facets of the solid are kept.\n"},
-      {"without a line break", cut.substr(0, cut.size() - 1), 3, "after line 22"},
-      {"right after the solid line", "solid b\n", 0, "0 whole facets of the solid are kept"},
+      {"without a line break", cut.substr(0, cut.size() - 1), 3, "ends at line 22"},
+      {"right after a whole solid's", whole + "solid b\n", 0, "the 1 solid before it is kept.\n"},
   };
   for (const Case& c : cases) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    import_io_test::messages().clear();
+    fresh_scene();
     Write_File(dir / "cut.stl", c.content);
     EXPECT_EQ(import("cut.stl"), 0) << c.what;
-    EXPECT_TRUE(messages_contain(c.message)) << c.what;
+    EXPECT_TRUE(said(c.message)) << c.what;
     const LX_IndexedPolygons_Struct* b = mesh_of("b");
     EXPECT_EQ(b ? b->polygons : 0, c.facets_of_b) << c.what;
     EXPECT_EQ(objects(), (c.facets_of_b > 0) + (c.content.starts_with("solid a") ? 1 : 0)) << c.what;
   }
   // The statistics count what was kept.
-  EXPECT_TRUE(messages_contain("Polygons            = 0\n"));
+  EXPECT_TRUE(messages_contain("Polygons            = 2\n"));
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);
   import_io_test::messages().clear();
@@ -361,6 +375,77 @@ TEST_F(StlImport, ATextFileCutInsideASolidKeepsItsWholeFacets) {
   ASSERT_EQ(import("cut.stl"), 0);
   EXPECT_TRUE(messages_contain("Polygons            = 5\n"));
   EXPECT_TRUE(messages_contain("Vertex coordinates  = 15\n"));
+}
+
+// A file that ends before any whole facet (one solid cut before its
+// first, or inside its header) has nothing to keep: it is not read.
+TEST_F(StlImport, AFileCutBeforeItsFirstFacetIsNotRead) {
+  const std::string two = binary_solid({cube()[0], cube()[1]});
+  const struct {
+    const char* what;
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"inside the first facet", two.substr(0, 100),
+       "it ends at byte 100, inside solid 1, which announces 2 facets; nothing before it is whole"},
+      {"right after the count", two.substr(0, 84), "it ends at byte 84, inside solid 1, which announces 2 facets;"},
+      {"inside the header", two.substr(0, 50), "it ends at byte 50, inside the 84-byte header of its first solid;"},
+      {"a text solid without facets", "solid b\n",
+       "it ends at line 1, inside solid 'b', without its \"endsolid\" line; nothing before it is whole"},
+  };
+  for (const auto& c : cases) {
+    fresh_scene();
+    Write_File(dir / "cut.stl", c.content);
+    EXPECT_EQ(import("cut.stl"), 1) << c.what;
+    EXPECT_TRUE(said(c.message)) << c.what;
+    EXPECT_EQ(vx_reports::severity_of("ERR_FILE_CUT_SHORT"), LX_RECOVERABLE) << c.what;
+    EXPECT_EQ(objects(), 0) << c.what;
+  }
+}
+
+// Every cut of a binary cube (twelve facets; admesh takes no file of
+// fewer than 284 bytes): from the first byte that makes it binary, each
+// cut is said with the byte it ends at, and the facets kept are the whole
+// ones before it, as admesh reads them from the whole file; with none
+// whole the file is not read.
+TEST_F(StlImport, EveryCutOfABinaryFileIsSaidAndKeepsItsWholeFacets) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
+  const std::string two = binary_solid(cube());
+  Write_File(dir / "two.stl", two);
+  const auto r = vx_test_support::Run_Program("/usr/bin/admesh", {"--write-ascii-stl=admesh.stl", "two.stl"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<LdVector> theirs;
+  {
+    std::istringstream text(Read_File(dir / "admesh.stl"));
+    std::string word;
+    LdVector v;
+    while (text >> word)
+      if (word == "vertex" && text >> v.x >> v.y >> v.z) theirs.push_back(v);
+  }
+  ASSERT_EQ(theirs.size(), 36u);
+  // Written once and cut shorter in place.
+  Write_File(dir / "cut.stl", two);
+  for (std::size_t length = two.size(); length > std::strlen("binary header"); --length) {
+    fresh_scene();
+    std::filesystem::resize_file(dir / "cut.stl", length);
+    const std::size_t whole = length < 84 ? 0 : (length - 84) / 50;
+    EXPECT_EQ(import("cut.stl"), whole ? 0 : 1) << "cut at " << length;
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length == two.size()) {
+      EXPECT_EQ(cut, nullptr);
+    } else {
+      ASSERT_NE(cut, nullptr) << "cut at " << length;
+      EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    }
+    const LX_IndexedPolygons_Struct* mesh = mesh_of("stl object");
+    ASSERT_EQ(mesh ? static_cast<std::size_t>(mesh->polygons) : 0u, whole) << "cut at " << length;
+    for (std::size_t k = 0; k < 3 * whole; ++k) {
+      const LdVector& v = mesh->vertices.values[mesh->vertices.indices[k] - 1];
+      EXPECT_EQ(v.x, theirs[k].x) << length;
+      EXPECT_EQ(v.y, theirs[k].y) << length;
+      EXPECT_EQ(v.z, theirs[k].z) << length;
+    }
+  }
 }
 
 // A UTF-8 byte-order mark before "solid" is no part of the text.
