@@ -5,7 +5,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "tests/support/report_capture.h"
@@ -42,11 +46,49 @@ inline bool messages_contain(const std::string& part) {
 }
 
 // A message of the importer or a report of the toolkit (where the readers'
-// shared reports go, a cut file's among them) holds `part`.
-inline bool said(const std::string& part) {
+// shared reports go, a cut file's among them) holds `part`, or is of that
+// key; so does one of `printed` (what a run of vx wrote), when given.
+inline bool said(const std::string& part, std::initializer_list<std::string_view> printed = {}) {
   for (const auto& r : vx_reports::reports())
-    if (r.text.find(part) != std::string::npos) return true;
+    if (r.text.find(part) != std::string::npos || r.key == part) return true;
+  for (std::string_view text : printed)
+    if (text.find(part) != std::string_view::npos) return true;
   return messages_contain(part);
+}
+
+// An empty scene whose reports and messages are kept from now on, as at a
+// test's start.
+inline void fresh_scene() {
+  Lx_Reset();
+  Lx_Initialize(nullptr, nullptr);
+  vx_reports::start_capture(keep_toolkit_report);
+  messages().clear();
+}
+
+// Nothing of an import stays: no object, no instance but "world".
+inline bool nothing_imported() {
+  int instances = 0;
+  for (const Comm_Type* n = curr_scene->instances.head; n; n = n->next) ++instances;
+  return curr_scene->objects.head == nullptr && instances == 1;
+}
+
+// `bytes` written to `path` once and cut shorter in place, a byte at a
+// time: for every length from the whole file's down to `shortest`, a
+// fresh scene and then check(length). A check that imports the file and
+// sees its status 1 should also see nothing_imported().
+template <typename Check>
+void every_cut(const std::filesystem::path& path, const std::string& bytes, std::size_t shortest, Check&& check) {
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    ASSERT_TRUE(out.good()) << path;
+  }
+  for (std::size_t length = bytes.size() + 1; length-- > shortest;) {
+    fresh_scene();
+    std::filesystem::resize_file(path, length);
+    check(length);
+    if (::testing::Test::HasFatalFailure()) return;
+  }
 }
 
 class Import_IO_Test : public vx_reports::Toolkit_Test {

@@ -30,11 +30,7 @@ class NffImport : public Import_IO_Test {
     err = testing::internal::GetCapturedStderr();
     return status;
   }
-  bool said(const std::string& part) const {
-    for (const auto& r : vx_reports::reports())
-      if (r.text.find(part) != std::string::npos) return true;
-    return messages_contain(part) || out.find(part) != std::string::npos || err.find(part) != std::string::npos;
-  }
+  bool said(const std::string& part) const { return import_io_test::said(part, {out, err}); }
   std::string out, err;
 };
 

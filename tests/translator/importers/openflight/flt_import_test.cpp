@@ -51,11 +51,7 @@ class Flt_Import : public Import_IO_Test {
     out = testing::internal::GetCapturedStdout();
     return status;
   }
-  bool said(const std::string& part) const {
-    for (const auto& r : vx_reports::reports())
-      if (r.text.find(part) != std::string::npos || r.key.find(part) != std::string::npos) return true;
-    return messages_contain(part) || out.find(part) != std::string::npos;
-  }
+  bool said(const std::string& part) const { return import_io_test::said(part, {out}); }
   // The debug listing of an import with "write_debug" on.
   std::string listing(const std::string& name, int* status = nullptr) {
     const int s = import(name, {{"write_debug", 1}});

@@ -24,6 +24,7 @@ namespace {
 
 using import_io_test::messages_contain;
 using import_io_test::said;
+using import_io_test::fresh_scene;
 using import_io_test::mesh_of;
 using vx_test_support::Read_File;
 using vx_test_support::Write_File;
@@ -64,14 +65,6 @@ class StlImport : public import_io_test::Import_IO_Test {
     return status;
   }
   int objects() const { return count(curr_scene->objects.head); }
-  // An empty scene whose reports are kept, as at the test's start.
-  static void fresh_scene() {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    Lv_Error_Handler = import_io_test::keep_toolkit_report;
-    vx_reports::reports().clear();
-    import_io_test::messages().clear();
-  }
   // Instances besides "world".
   int instances() const { return count(curr_scene->instances.head) - 1; }
   static int count(const Comm_Type* node) {
@@ -83,20 +76,6 @@ class StlImport : public import_io_test::Import_IO_Test {
     for (const auto& r : import_io_test::toolkit_reports())
       if (r.key == key) return true;
     return false;
-  }
-  // Whether the import said it, through the Import I/O layer or the toolkit.
-  bool said(const std::string& part) const {
-    for (const auto& r : import_io_test::toolkit_reports())
-      if (r.text.find(part) != std::string::npos) return true;
-    return messages_contain(part);
-  }
-  // A fresh scene, its reports kept.
-  static void fresh_scene() {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    vx_reports::start_capture(import_io_test::keep_toolkit_report);
-    import_io_test::messages().clear();
-    import_io_test::toolkit_reports().clear();
   }
 
   vx_test_support::Scratch_Dir dir;
@@ -494,7 +473,7 @@ TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
       } cases[] = {
           {"size matching its count", marked(binary_solid(two)), {2}, ""},
           {"two stray bytes at its end", marked(binary_solid(two)) + "\r\n", {2}, "2 bytes after the last solid"},
-          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends inside solid 1"},
+          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends at byte 159, inside solid 1"},
           {"two solids", marked(binary_solid(two)) + marked(binary_solid(three)), {2, 3}, ""},
       };
       for (const auto& c : cases) {

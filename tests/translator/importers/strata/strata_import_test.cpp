@@ -31,11 +31,7 @@ class Strata_Import : public Import_IO_Test {
     out = testing::internal::GetCapturedStdout();
     return status;
   }
-  bool said(const std::string& part) const {
-    for (const auto& r : vx_reports::reports())
-      if (r.text.find(part) != std::string::npos) return true;
-    return messages_contain(part) || out.find(part) != std::string::npos;
-  }
+  bool said(const std::string& part) const { return import_io_test::said(part, {out}); }
 
  public:
   std::string out;
