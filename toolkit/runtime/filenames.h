@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <cstdio>
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -68,6 +69,16 @@ void LX_Report_Record_Passed_Over(const char* caller, const char* kind, const ch
                                   const std::string& what);
 // A place in a binary file for those messages: "byte 812".
 std::string LX_Byte_Place(unsigned long long offset);
+// What a reader keeps of a file cut short, as `kept` of LX_Report_Cut_File:
+// {{2, "object", "objects"}, {1, "light", "lights"}} gives "the 2 objects
+// and 1 light read whole before it are kept"; counts of 0 are left out,
+// and with every count 0 the text is empty: nothing is kept.
+struct LX_Kept_Count {
+  long long count;
+  const char* one;
+  const char* many;
+};
+std::string LX_Kept_Before_Cut(std::initializer_list<LX_Kept_Count> counts);
 // Reports a file that is not read: that it cannot be opened, or, when
 // `why` says more (a device, a read that failed), why.
 void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why);

@@ -4,6 +4,8 @@
 // reader passes over, each said by one message whatever reads the file.
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -27,6 +29,20 @@ void LX_Read_Failed(const char* kind, const char* path, int error) {
 }
 
 std::string LX_Byte_Place(unsigned long long offset) { return LX_Format("byte %llu", offset); }
+
+std::string LX_Kept_Before_Cut(std::initializer_list<LX_Kept_Count> counts) {
+  std::vector<std::string> parts;
+  long long total = 0;
+  for (const LX_Kept_Count& c : counts) {
+    if (c.count <= 0) continue;
+    parts.push_back(LX_Format("%lld %s", c.count, c.count == 1 ? c.one : c.many));
+    total += c.count;
+  }
+  if (parts.empty()) return {};
+  std::string list = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) list += (i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  return "the " + list + " read whole before it " + (total == 1 ? "is" : "are") + " kept";
+}
 
 void LX_Report_Cut_File(const char* caller, const char* kind, const char* path, const std::string& place,
                         const std::string& inside, const std::string& kept) {

@@ -87,7 +87,11 @@ int convert_3d_studio_file(const char* path) {
     tds_counts = {};
     tds_cleanup_lists();
     tds_parsing_begin();
-    tds_read_file();
+    try {
+      tds_read_file();
+    } catch (const TDS_File_Cut& cut) {
+      tds_file_cut(cut);
+    }
     tds_parsing_end();
     if (tds_print_statistics) print_statistics();
     return 0;

@@ -71,19 +71,31 @@ struct TDS_Chunk {
   std::uint64_t end = 0;
 };
 
+// A file cut short: thrown by the reader at the first read past its end,
+// with what it ends inside, and caught where the import keeps what it
+// read whole before the cut.
+struct TDS_File_Cut {
+  std::string where;
+};
+
 // Every byte of the file goes through this reader. Offsets count from the
 // first chunk's head (byte 0, or byte 128 of a file with a header before
-// it). A read past the end of the file is a cut that ends the import.
+// it). A chunk may claim more bytes than the file holds: its chunks are
+// read up to the first read past the end, which is a cut (TDS_File_Cut).
 class TDS_Reader {
  public:
-  bool Open(const char* path) { return file_.Open(path); }
+  bool Open(const char* path) {
+    cut_chunk_.clear();
+    return file_.Open(path);
+  }
   void Close() { file_.Close(); }
   bool Is_Open() const { return file_.Is_Open(); }
   // Makes the current position offset 0.
   void Rebase() { base_ = file_.Position(); }
   std::uint64_t Offset() const { return file_.Position() - base_; }
-  // Bytes of the file from offset 0.
+  // Bytes of the file from offset 0, and in all.
   std::uint64_t Length() const { return file_.Size() > base_ ? file_.Size() - base_ : 0; }
+  std::uint64_t File_Size() const { return file_.Size(); }
   std::uint64_t Left_In(const TDS_Chunk& c) const { return c.end > Offset() ? c.end - Offset() : 0; }
 
   std::uint8_t Byte() { return take(1).U8(); }
@@ -102,8 +114,12 @@ class TDS_Reader {
 
   // The next chunk head within `parent` (null: the file). A length below 6
   // counts as 6; a chunk running past its parent is cut there (warned); one
-  // running past the file is a cut that ends the import.
+  // running past the file is read up to the file's end.
   TDS_Chunk Head(const TDS_Chunk* parent);
+  // True when `count` entries of `each` bytes fit in what is left of the
+  // chunk; false when they do not (a bad count, for the caller to report).
+  // A count that fits the chunk but not the file is a cut.
+  bool Count_Fits(std::uint64_t count, std::uint64_t each, const TDS_Chunk& c);
   // Consumes the rest of the chunk; with warn, reports the skip (when the
   // warnings are printed) and lists it in the debug file.
   void Skip(const TDS_Chunk& c, bool warn, const char* context);
@@ -112,8 +128,9 @@ class TDS_Reader {
   // Drops bytes before the first chunk (the 128-byte header case).
   bool Discard(std::size_t n);
 
-  // The file ends inside `where` ("inside a string"): said as a cut with
-  // nothing kept (a read that failed is said as such); the import is left.
+  // The file ends inside `where` ("inside a string"), or inside the
+  // innermost chunk that claims more than the file holds: TDS_File_Cut (a
+  // read that failed is said as such, and the import left).
   [[noreturn]] void Premature_End(const std::string& where);
 
  private:
@@ -125,9 +142,15 @@ class TDS_Reader {
   }
   LX_File_Reader file_;
   std::uint64_t base_ = 0;
+  std::string cut_chunk_;  // the innermost chunk that runs past the file's end
 };
 
 extern TDS_Reader tds_reader;
+
+// The import of a file cut short keeps the objects, lights, cameras and
+// materials read whole before the cut, with a warning; with none of them
+// the cut is an error and the import is left.
+void tds_file_cut(const TDS_File_Cut& cut);
 
 // Polls for a user abort (progress record kind 20); leaves the import when
 // one is asked for.

@@ -58,7 +58,7 @@ void read_track(const TDS_Chunk& c, Key_Value kind, TDS_Track* track) {
   const std::uint16_t flags = head.U16_LE();
   head.Skip(8);
   const std::uint32_t count = head.U32_LE();
-  if (!LX_Count_Fits(count, kSmallestKey, tds_reader.Left_In(c))) track_too_large(c, count);
+  if (!tds_reader.Count_Fits(count, kSmallestKey, c)) track_too_large(c, count);
   TDS_Track scratch;
   TDS_Track& t = track ? *track : scratch;
   t.flags = flags;

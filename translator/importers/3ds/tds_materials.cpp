@@ -232,7 +232,6 @@ void tds_read_material_definition(const TDS_Chunk& block) {
       std::string name = tds_reader.String();
       tds_fix_name(name);
       m = tds_add_material_name(name);
-      m->defined = true;
     } else if (!m) {
       // Nothing to apply it to yet.
       tds_reader.Skip(c, false, "material definition");
@@ -241,6 +240,9 @@ void tds_read_material_definition(const TDS_Chunk& block) {
       read_property(c, *m);
     }
   }
+  // Only a whole entry defines its material: one cut short by the end of
+  // the file is not read.
+  if (m) m->defined = true;
   if (before_name)
     Import_IO_Report_Error(LX_WARNING, LX_Format("The material entry at offset %llx has %ld chunks before its name; "
                                                  "they were skipped.",

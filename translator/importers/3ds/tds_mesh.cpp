@@ -74,7 +74,7 @@ float finite_or_zero(float v, long* bad) {
 bool read_vertices(const TDS_Chunk& c) {
   const std::uint16_t n = tds_reader.Short();
   if (n == 0) return false;
-  if (!LX_Count_Fits(n, 12, tds_reader.Left_In(c))) count_too_large("vertex", n, 12, c);
+  if (!tds_reader.Count_Fits(n, 12, c)) count_too_large("vertex", n, 12, c);
   LX_Byte_Cursor block = tds_reader.Block(std::size_t{n} * 12);
   mesh.vertices.resize(n);
   for (std::uint16_t i = 0; i < n; ++i) {
@@ -90,7 +90,7 @@ bool read_vertices(const TDS_Chunk& c) {
 bool read_texture_coordinates(const TDS_Chunk& c) {
   const std::uint16_t n = tds_reader.Short();
   if (n == 0) return false;
-  if (!LX_Count_Fits(n, 8, tds_reader.Left_In(c))) count_too_large("texture coordinate", n, 8, c);
+  if (!tds_reader.Count_Fits(n, 8, c)) count_too_large("texture coordinate", n, 8, c);
   LX_Byte_Cursor block = tds_reader.Block(std::size_t{n} * 8);
   mesh.uvs.resize(n);
   for (std::uint16_t i = 0; i < n; ++i) {
@@ -112,14 +112,14 @@ void read_face_groups(const TDS_Chunk& faces) {
       tds_debug("\tMaterial: %s\n", name.c_str());
       const std::int32_t number = tds_add_material_name(name)->number;
       const std::uint16_t n = tds_reader.Short();
-      if (!LX_Count_Fits(n, 2, tds_reader.Left_In(c))) count_too_large("face material", n, 2, c);
+      if (!tds_reader.Count_Fits(n, 2, c)) count_too_large("face material", n, 2, c);
       LX_Byte_Cursor block = tds_reader.Block(std::size_t{n} * 2);
       for (std::uint16_t i = 0; i < n; ++i) {
         const std::uint16_t face = block.U16_LE();
         if (face < count) mesh.materials[face] = number;
       }
     } else if (c.id == tds::kSmoothingGroups) {
-      if (!LX_Count_Fits(static_cast<std::uint64_t>(count), 4, tds_reader.Left_In(c)))
+      if (!tds_reader.Count_Fits(static_cast<std::uint64_t>(count), 4, c))
         count_too_large("smoothing group", static_cast<std::uint64_t>(count), 4, c);
       LX_Byte_Cursor block = tds_reader.Block(static_cast<std::size_t>(count) * 4);
       mesh.masks.resize(static_cast<std::size_t>(count));
@@ -133,7 +133,7 @@ void read_face_groups(const TDS_Chunk& faces) {
 bool read_faces(const TDS_Chunk& c) {
   const std::uint16_t n = tds_reader.Short();
   if (n == 0) return false;
-  if (!LX_Count_Fits(n, 8, tds_reader.Left_In(c))) count_too_large("face", n, 8, c);
+  if (!tds_reader.Count_Fits(n, 8, c)) count_too_large("face", n, 8, c);
   LX_Byte_Cursor block = tds_reader.Block(std::size_t{n} * 8);
   mesh.indices.resize(std::size_t{n} * 3);
   for (std::uint16_t f = 0; f < n; ++f) {

@@ -61,8 +61,28 @@ bool TDS_Reader::Discard(std::size_t n) {
 
 void TDS_Reader::Premature_End(const std::string& where) {
   if (file_.Error()) LX_Read_Failed("3D Studio", file_.Path().c_str(), file_.Error_Number());
-  LX_Report_Cut_File(kTdsEntryName, "3D Studio", file_.Path().c_str(), LX_Byte_Place(file_.Size()), where, "");
-  throw Import_IO_Fatal_Error("premature end of file");  // not reached: the report leaves
+  throw TDS_File_Cut{cut_chunk_.empty() ? where : cut_chunk_};
+}
+
+bool TDS_Reader::Count_Fits(std::uint64_t count, std::uint64_t each, const TDS_Chunk& c) {
+  if (!LX_Count_Fits(count, each, Left_In(c))) return false;
+  if (!LX_Count_Fits(count, each, Length() - Offset()))
+    Premature_End(LX_Format("inside the %llu entries of chunk %x at byte %llu", static_cast<unsigned long long>(count),
+                            c.id, static_cast<unsigned long long>(c.start + base_)));
+  return true;
+}
+
+void tds_file_cut(const TDS_File_Cut& cut) {
+  Import_IO_Free_Indexedpolygons();
+  long materials = 0;
+  if (tds_import_select_flag & TDS_SELECT_MATERIALS)
+    for (const auto& m : tds_materials.items) materials += m->defined;
+  const std::string kept = LX_Kept_Before_Cut({{tds_counts.objects, "object", "objects"},
+                                               {tds_counts.lights, "light", "lights"},
+                                               {tds_counts.cameras, "camera", "cameras"},
+                                               {materials, "material", "materials"}});
+  LX_Report_Cut_File(kTdsEntryName, "3D Studio", tds_input_path.c_str(),
+                     LX_Byte_Place(tds_reader.File_Size()), cut.where, kept);
 }
 
 TDS_Chunk TDS_Reader::Head(const TDS_Chunk* parent) {
@@ -85,8 +105,8 @@ TDS_Chunk TDS_Reader::Head(const TDS_Chunk* parent) {
     c.end = cut;
   }
   if (c.end > Length())
-    Premature_End(LX_Format("inside chunk %x at byte %llu, which claims %lu bytes", c.id,
-                            static_cast<unsigned long long>(c.start + base_), static_cast<unsigned long>(c.length)));
+    cut_chunk_ = LX_Format("inside chunk %x at byte %llu, which claims %lu bytes", c.id,
+                           static_cast<unsigned long long>(c.start + base_), static_cast<unsigned long>(c.length));
   return c;
 }
 

@@ -1,7 +1,8 @@
 // The CAD-3D 2.0 reader: the 256-byte header (lights, which are only
 // printed, and the 16-colour palette, which becomes 16 surfaces), then one
 // polygon object per object record. Every word comes through the bounded
-// reader, so a file cut short is reported instead of read past its end.
+// reader, so a file cut short is reported instead of read past its end,
+// and the objects before the cut are kept.
 #include <vector>
 
 #include "toolkit/runtime/filenames.h"
@@ -12,13 +13,16 @@ namespace {
 
 constexpr int kPaletteSize = 16;
 
-// The file ends inside what the reader takes from `at` on: cut short, with
-// nothing whole to keep (a read that failed is said as such).
+// The file ends inside what the reader takes from `at` on: thrown to the
+// file's read, which keeps the objects read whole before the cut (a read
+// that failed is said as such).
+struct Cut_Short {
+  std::uint64_t at;
+};
+
 [[noreturn]] void premature_end(const LX_File_Reader& file, std::uint64_t at) {
   if (file.Error()) LX_Read_Failed("CAD-3D", file.Path().c_str(), file.Error_Number());
-  LX_Report_Cut_File(kCad3dEntryName, "CAD-3D", file.Path().c_str(), LX_Byte_Place(file.Size()),
-                     LX_Format("inside the data that begins at byte %llu", static_cast<unsigned long long>(at)), "");
-  Import_IO_Abort_Import("premature end");  // not reached: the report leaves
+  throw Cut_Short{at};
 }
 
 [[noreturn]] void refuse(const std::string& text) {
@@ -130,6 +134,8 @@ void read_object(CAD3D_Words& words, const char* path, int number, Palette& pale
     IPI->vertices[k] = {w[0] / 100.0f, w[2] / 100.0f, w[1] / 100.0f};
   }
   int last = -1;
+  // Colours count as used once the object is made: not for one cut short.
+  bool used[kPaletteSize] = {};
   for (std::int32_t p = 0; p < f; ++p) {
     std::int16_t face[4];
     words.Words(face, 4);
@@ -143,13 +149,14 @@ void read_object(CAD3D_Words& words, const char* path, int number, Palette& pale
       Import_IO_Copy_String(&IPI->surface_names[p], palette.names[entry].c_str());
       last = entry;
     }
-    palette.used[entry] = true;
+    used[entry] = true;
   }
   Import_IO_Compute_BoundingBox(IPI->num_vertices, IPI->vertices);
   // A face that names a vertex the object does not have is reported and the
   // object left out.
   Import_IO_Output_Indexedpolygons(1, name.c_str(), cad3d_calcnormals, cad3d_smoothing_angle);
   Import_IO_Free_Indexedpolygons();
+  for (int i = 0; i < kPaletteSize; ++i) palette.used[i] = palette.used[i] || used[i];
 }
 
 }  // namespace
@@ -191,17 +198,31 @@ int CAD3D_Read_File(LX_File_Reader& file, const char* path) {
   CAD3D_Words words(file);
   Palette palette;
   std::int16_t count = 0;
-  read_header(words, palette, &count);
-  if (count < 0) refuse(LX_Format("%s: the file gives %d objects.\n", kCad3dEntryName, count));
+  int made = 0;
+  std::string inside = "inside its header";
+  try {
+    read_header(words, palette, &count);
+    if (count < 0) refuse(LX_Format("%s: the file gives %d objects.\n", kCad3dEntryName, count));
 
-  if (cad3d_list_objects) {
-    list_objects(words, path, count);
-    for (const std::string& name : palette.names) Import_IO_Remove(Lt_SURFACE, name.c_str());
-    return 1;  // nothing is imported in this mode
+    if (cad3d_list_objects) {
+      inside = "inside its objects";
+      list_objects(words, path, count);
+      for (const std::string& name : palette.names) Import_IO_Remove(Lt_SURFACE, name.c_str());
+      return 1;  // nothing is imported in this mode
+    }
+    long face_total = 0;
+    std::vector<std::int16_t> buffer;
+    for (; made < count; ++made) {
+      inside = LX_Format("inside object %d of the %d it announces", made + 1, count);
+      read_object(words, path, made + 1, palette, &face_total, buffer);
+    }
+  } catch (const Cut_Short& cut) {
+    Import_IO_Free_Indexedpolygons();
+    LX_Report_Cut_File(kCad3dEntryName, "CAD-3D", path, LX_Byte_Place(words.Size()),
+                       LX_Format("%s, in the data that begins at byte %llu", inside.c_str(),
+                                 static_cast<unsigned long long>(cut.at)),
+                       LX_Kept_Before_Cut({{made, "object", "objects"}}));
   }
-  long face_total = 0;
-  std::vector<std::int16_t> buffer;
-  for (int k = 0; k < count; ++k) read_object(words, path, k + 1, palette, &face_total, buffer);
   for (int i = 0; i < kPaletteSize; ++i)
     if (!palette.used[i]) Import_IO_Remove(Lt_SURFACE, palette.names[i].c_str());
   return 0;

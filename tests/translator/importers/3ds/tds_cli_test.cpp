@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_together.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "tests/translator/importers/3ds/tds_test_files.h"
 
@@ -76,17 +77,30 @@ TEST_F(Tds_Program, AssimpAndLib3dsFilesKeepFacesAndBox) {
   check_translation("copy.3ds");
 }
 
-TEST_F(Tds_Program, TruncatedFileFailsAndWritesNothing) {
+// A file cut short writes what was read whole before the cut, with the
+// cut said; one cut inside its first material entry fails and writes
+// nothing.
+TEST_F(Tds_Program, ATruncatedFileWritesWhatWasWholeOrNothing) {
   ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
   ASSERT_EQ(vx_test_support::Run_Program("/usr/bin/assimp", {"export", "held.obj", "x.3ds"}, dir.path).status, 0);
   const std::string bytes = vx_test_support::Read_File(dir / "x.3ds");
-  Write_File(dir / "cut.3ds", bytes.substr(0, bytes.size() / 2));
-  const Run_Result r = vx({"-o=wave", "-od=out", "cut.3ds"});
-  EXPECT_NE(r.status, 0);
-  EXPECT_NE((r.out + r.err).find("cut.3ds' is cut short: it ends at byte " + std::to_string(bytes.size() / 2) + ", "),
-            std::string::npos)
-      << r.out << r.err;
-  EXPECT_FALSE(fs::exists(dir / "out/cut.obj"));
+  const std::size_t lengths[] = {bytes.size() / 2, 100};
+  Write_File(dir / "half.3ds", bytes.substr(0, lengths[0]));
+  Write_File(dir / "early.3ds", bytes.substr(0, lengths[1]));
+  const char* const names[] = {"half", "early"};
+  const auto runs = vx_test::Run_Together(2, [&](std::size_t i) {
+    return vx({"-o=wave", "-od=" + std::string(names[i]), std::string(names[i]) + ".3ds"});
+  });
+  for (std::size_t i = 0; i < 2; ++i) {
+    SCOPED_TRACE(names[i]);
+    const Run_Result& r = runs[i];
+    EXPECT_NE((r.out + r.err).find(std::string(names[i]) + ".3ds' is cut short: it ends at byte " +
+                                   std::to_string(lengths[i]) + ", "),
+              std::string::npos)
+        << r.out << r.err;
+    EXPECT_EQ(r.status, i == 0 ? 0 : 1) << r.out << r.err;
+    EXPECT_EQ(fs::exists(dir / names[i] / (std::string(names[i]) + ".obj")), i == 0);
+  }
 }
 
 // Faces without a material, and faces of a material no block defines, keep

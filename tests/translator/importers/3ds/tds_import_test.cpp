@@ -339,26 +339,6 @@ TEST_F(TdsImport, NamesAreKeptAsTheImporterReadsThem) {
   EXPECT_EQ(lookup_surface("wood")->shininess, 21);  // the second entry added to the first
 }
 
-TEST_F(TdsImport, EveryTruncationEndsCleanly) {
-  const std::string file =
-      scene(material("Red", chunk(0xA020, color_24(255, 0, 0)) + chunk(0xA040, percent(50))) +
-            named_object("box", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
-                                     faces({{0, 1, 2}, {0, 2, 3}}, face_material("Red", {0, 1}) + smoothing({1, 1})) +
-                                     uvs({{0, 0}, {1, 0}, {1, 1}, {0, 1}}))) +
-            chunk(0x2100, color_f(0.2f, 0.2f, 0.2f)));
-  for (std::size_t n = 0; n < file.size(); ++n) {
-    reset();
-    const int status = import(file.substr(0, n));
-    ASSERT_TRUE(status == 0 || status == 1) << n;
-    if (status == 1) {
-      ASSERT_EQ(objects(), 0) << n;
-    }
-  }
-  reset();
-  EXPECT_EQ(import(file), 0);
-  EXPECT_EQ(objects(), 1);
-}
-
 TEST_F(TdsImport, MaterialsBecomeSurfaces) {
   const std::string file = scene(
       chunk(0xA000, str("early")) +  // a name chunk outside an entry is skipped

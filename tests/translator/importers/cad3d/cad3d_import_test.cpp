@@ -120,7 +120,6 @@ TEST_F(Cad3dImport, DamagedFilesFailAndLeaveNothing) {
     const char* message;
   } cases[] = {{"bad_name.3d2", "Bad object name found in CAD-3D file"},
                {"negative.3d2", "object 'neg' gives -2 faces"},
-               {"cut.3d2", "cut.3d2' is cut short: it ends at byte "},
                {"no_faces.3d2", "object 'lone' has 1 vertices and 0 faces"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -132,6 +131,54 @@ TEST_F(Cad3dImport, DamagedFilesFailAndLeaveNothing) {
     EXPECT_EQ(instances(), 0);
     EXPECT_EQ(surfaces(), 0);
   }
+}
+
+// Every cut of a file of two objects is said with the byte it ends at;
+// the objects read whole before it are kept as the whole file gives them,
+// with the palette surfaces their faces show, and one with none fails and
+// leaves nothing (the fixture cut.3d2 ends inside the second object).
+TEST_F(Cad3dImport, EveryCutIsSaidAndKeepsTheObjectsReadWhole) {
+  // The corners of an object's polygons, coordinate by coordinate.
+  const auto corners = [](const char* object) {
+    std::vector<float> out;
+    for (const auto& polygon : polygons_of(object))
+      for (const LdVector& v : polygon) out.insert(out.end(), {v.x, v.y, v.z});
+    return out;
+  };
+  ASSERT_EQ(import("palette.3d2"), 0);
+  const std::vector<float> whole_one = corners("one");
+  const std::string bytes = Read_File(fixture("cad3d", "palette.3d2"));
+  constexpr std::size_t kHeader = 256, kFirstEnd = kHeader + 9 + 2 + 4 * 6 + 2 + 3 * 8;
+  ASSERT_EQ(bytes.size(), kFirstEnd + 9 + 2 + 3 * 6 + 2 + 8);
+  ASSERT_EQ(Read_File(fixture("cad3d", "cut.3d2")), bytes.substr(0, bytes.size() - 4));
+  vx_test_support::Scratch_Dir dir;
+  every_cut(dir / "cut.3d2", bytes, 0, [&](std::size_t length) {
+    const int status = run_entry(ImportConverter_CAD3D, (dir / "cut.3d2").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length == bytes.size() || length < 2) {  // whole, or not a CAD-3D file
+      EXPECT_EQ(cut, nullptr) << length;
+      EXPECT_EQ(status, length < 2 ? 1 : 0) << length;
+      return;
+    }
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("cut.3d2' is cut short: it ends at byte " + std::to_string(length) + ", inside "),
+              std::string::npos)
+        << cut->text;
+    if (length < kFirstEnd) {
+      EXPECT_EQ(status, 1) << cut->text;
+      EXPECT_TRUE(nothing_imported()) << length;
+      EXPECT_EQ(surfaces(), 0) << length;
+      return;
+    }
+    EXPECT_EQ(status, 0) << cut->text;
+    EXPECT_NE(cut->text.find("inside object 2 of the 2 it announces, in the data that begins at byte "),
+              std::string::npos)
+        << cut->text;
+    EXPECT_NE(cut->text.find("; the 1 object read whole before it is kept.\n"), std::string::npos) << cut->text;
+    EXPECT_EQ(names_of(curr_scene->objects), std::vector<std::string>{"one"}) << length;
+    EXPECT_EQ(corners("one"), whole_one) << length;
+    EXPECT_EQ(surfaces(), 2) << length;  // the colours of its faces
+  });
 }
 
 TEST_F(Cad3dImport, ProbeByTheMagicWordAndAWrongOneRefused) {
