@@ -147,4 +147,22 @@ inline std::string parent_of(const char* name) {
   return p ? p->name : "";
 }
 
+// What the scene holds, as text to compare two imports by: each object
+// with the polygons of its first mesh, each instance with its parent, each
+// light and camera, in the order of their lists.
+inline std::string scene_summary() {
+  std::string out;
+  for (const Comm_Type* n = curr_scene->objects.head; n; n = n->next) {
+    const LX_IndexedPolygons_Struct* mesh = mesh_of(n->name);
+    out += "object " + std::string(n->name) + " " + std::to_string(mesh ? mesh->polygons : 0) + "\n";
+  }
+  for (const Comm_Type* n = curr_scene->instances.head; n; n = n->next) {
+    const Comm_Type* parent = search_for_parent(const_cast<Comm_Type*>(n));
+    out += "instance " + std::string(n->name) + " in " + (parent ? parent->name : "") + "\n";
+  }
+  for (const Comm_Type* n = curr_scene->lights.head; n; n = n->next) out += "light " + std::string(n->name) + "\n";
+  for (const Comm_Type* n = curr_scene->cameras.head; n; n = n->next) out += "camera " + std::string(n->name) + "\n";
+  return out;
+}
+
 }  // namespace import_io_test

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/alias/alias_import.h"
 #include "translator/importers/common/colour_list.h"
@@ -39,16 +40,27 @@ class Alias_Reader {
   Alias_Reader(LX_File_Reader& file, const char* root) : file_(file) { levels_[0].instance = root; }
 
   void Run() {
-    LX_Byte_Cursor word;
-    while (file_.Read(4, &word)) {
-      bytes_ += 4;
-      const float value = word.F32_BE();
-      if (value == kAliasStartWord)
-        object_record();
-      else if (value == kAliasEndWord)
-        close_level();
+    try {
+      LX_Byte_Cursor word;
+      while (file_.Read(4, &word)) {
+        bytes_ += 4;
+        const float value = word.F32_BE();
+        if (value == kAliasStartWord)
+          object_record();
+        else if (value == kAliasEndWord)
+          close_level();
+      }
+      if (file_.Error()) read_error();
+      if (file_.Remaining() > 0) cut_short(LX_Format("inside a word at byte %llu", static_cast<unsigned long long>(bytes_)));
+      if (level_ > 0)
+        cut_short(LX_Format("inside object '%s', without its end record", levels_[level_].name.c_str()));
+    } catch (const Cut& cut) {
+      // The objects read whole before the cut are kept; with none the file
+      // is not read.
+      Import_IO_Free_Indexedpolygons();
+      LX_Report_Cut_File(kAliasEntryName, "Alias", file_.Path().c_str(), LX_Byte_Place(file_.Size()), cut.where,
+                         LX_Kept_Before_Cut({{made_, "object", "objects"}}));
     }
-    if (file_.Error()) read_error();
   }
 
  private:
@@ -71,17 +83,23 @@ class Alias_Reader {
     Import_IO_Abort_Import("bad file");
   }
   [[noreturn]] void read_error() { LX_Read_Failed("Alias", file_.Path().c_str(), file_.Error_Number()); }
+  // The file ends inside `where`: thrown to Run, which keeps what was read
+  // whole (a read that failed is said as such).
+  struct Cut {
+    std::string where;
+  };
+  [[noreturn]] void cut_short(const std::string& where) {
+    if (file_.Error()) read_error();
+    throw Cut{where};
+  }
 
   // A name ended by a zero byte, at most 255 characters.
   std::string name(const char* what) {
     std::string text;
     for (;;) {
       LX_Byte_Cursor byte;
-      if (!file_.Read(1, &byte)) {
-        if (file_.Error()) read_error();
-        fail(LX_Format("the %s at byte %llu is cut off by the end of the file.\n", what,
-                       static_cast<unsigned long long>(file_.Position())));
-      }
+      if (!file_.Read(1, &byte))
+        cut_short(LX_Format("inside the %s at byte %llu", what, static_cast<unsigned long long>(file_.Position() - text.size())));
       const char c = static_cast<char>(byte.U8());
       if (c == '\0') return text;
       if (text.size() == kAliasLongestName)
@@ -100,18 +118,14 @@ class Alias_Reader {
   void object_record() {
     const std::string object_name = name("object name");
     LX_Byte_Cursor count;
-    if (!file_.Read(4, &count)) {
-      if (file_.Error()) read_error();
-      fail(LX_Format("the triangle count of object '%s' is cut off by the end of the file.\n", object_name.c_str()));
-    }
+    if (!file_.Read(4, &count)) cut_short(LX_Format("inside the triangle count of object '%s'", object_name.c_str()));
     bytes_ += 4;
     const std::int32_t n = count.I32_BE();
     if (n < 0) fail(LX_Format("object '%s' has a negative triangle count (%d).\n", object_name.c_str(), n));
     // The texture name takes at least its zero byte.
     if (n > 0 && static_cast<std::uint64_t>(n) > (file_.Remaining() - std::min<std::uint64_t>(file_.Remaining(), 1)) /
                                                       kTriangleBytes)
-      fail(LX_Format("object '%s' announces %d triangles, more than the rest of the file holds.\n",
-                     object_name.c_str(), n));
+      cut_short(LX_Format("inside object '%s', which announces %d triangles", object_name.c_str(), n));
     if (level_ + 1 > kAliasMostLevels)
       fail(LX_Format("object '%s' is nested deeper than %d levels.\n", object_name.c_str(), kAliasMostLevels));
     if (n != 0 && (alias_verbose || alias_list_objects)) {
@@ -178,10 +192,8 @@ class Alias_Reader {
     averages_.resize(static_cast<std::size_t>(n));
     for (std::int32_t t = 0; t < n; ++t) {
       LX_Byte_Cursor record;
-      if (!file_.Read(kTriangleBytes, &record)) {
-        if (file_.Error()) read_error();
-        fail(LX_Format("the triangles of object '%s' are cut off by the end of the file.\n", object_name.c_str()));
-      }
+      if (!file_.Read(kTriangleBytes, &record))
+        cut_short(LX_Format("inside the triangles of object '%s'", object_name.c_str()));
       bytes_ += kTriangleBytes;
       float f[33];
       for (float& v : f) v = record.F32_BE();
@@ -220,6 +232,7 @@ class Alias_Reader {
     level.has_object = true;
     Lx_Add_Instance(Lt_INSTANCE, level.instance.c_str(), Lt_OBJECT, object.c_str(), Lt_CMDEND);
     attach(level.instance);
+    ++made_;
   }
 
   // Objects in a row that name one texture file share its surface; a
@@ -264,6 +277,7 @@ class Alias_Reader {
   std::uint64_t bytes_ = 4;  // the magic number
   std::uint64_t triangles_ = 0;
   std::int64_t objects_ = 0;
+  long long made_ = 0;  // objects with triangles made
   std::vector<std::array<float, 3>> averages_;
   std::vector<Texture_Entry> textures_;  // since the last colour surface
   Import_Colour_List colours_;

@@ -61,8 +61,9 @@ struct LW_Layer_Request {
 struct LW_Run {
   FILE* debug = nullptr;  // "debuglw.txt" when asked for
   LW_Counters counts;
-  std::uint64_t file_offset = 0;  // of the object file being read, for progress
+  std::uint64_t file_offset = 0;  // of the object file's chunk being read
   std::uint64_t file_size = 0;
+  std::string object_path;  // the object file being read
   std::vector<LW_Layer_Request> layers;
   int depth = 0;  // envelope nesting of the scene reader
 };

@@ -14,7 +14,6 @@ inline constexpr const char* kLwStatistics[] = {
     "\tVertex coordinates  = %ld\n",            "\tVertex indices      = %ld\n",
     "\tSurface definitions = %ld\n",
 };
-inline constexpr char kLwUnknownChunk[] = "Unknown %s sub-chunk found in Lightwave file: name = '%s', size = %lu\n";
 
 // --- object reader --------------------------------------------------------------------
 inline constexpr char kLwReadingObject[] = "\nReading from Lightwave object file '%s'.\n";
@@ -59,12 +58,13 @@ inline constexpr char kLwSceneVersion[] =
     "Scene file '%s' is a LightWave scene of version %ld (LightWave 6 or later), which is not read: only scenes of "
     "version 1 and 2 (LightWave 5 and before) are read.";
 inline constexpr char kLwSyntax[] = "%s Line number = %d. Last token parsed = '%s'\n";
-inline constexpr char kLwFloatEof[] = "Expecting a floating point number but premature End-of-file reached instead.";
 inline constexpr char kLwFloat[] = "Syntax error. Expecting a floating point number.";
-inline constexpr char kLwIntEof[] = "Expecting an integer but premature End-of-file reached instead.";
 inline constexpr char kLwInt[] = "Syntax error. Expecting an integer number.";
 inline constexpr char kLwEndBehavior[] = "Expecting token 'EndBehavior' after motion curve data";
-inline constexpr char kLwNameEof[] = "Premature End-of-file reached while reading a name.";
+// Where a scene file cut short ends (before ", after its 'Keyword' keyword").
+inline constexpr char kLwCutNumber[] = "where a number is due";
+inline constexpr char kLwCutName[] = "where a name is due";
+inline constexpr char kLwCutEndBehavior[] = "where the 'EndBehavior' that closes a motion is due";
 inline constexpr char kLwEnvelopeDepth[] = "Envelopes nested too deeply.";
 inline constexpr char kLwFpsRefused[] = "Frames per second must be above 0.";
 inline constexpr char kLwNotLocated[] =

@@ -1,10 +1,13 @@
 // The LightWave object reader: an IFF "FORM" of type "LWOB" read chunk by
 // chunk through the bounded file reader. Every chunk is checked against
 // the bytes left in its FORM and in the file before it is read; polygons
-// naming a vertex the file does not have are left out.
+// naming a vertex the file does not have are left out. A file cut short
+// before the end its FORM declares keeps the polygons read whole.
 #include <cctype>
 #include <cstring>
 
+#include "toolkit/runtime/abort.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_import.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -68,6 +71,15 @@ struct Object_Reader {
     infos.resize(surfaces.size());
   }
 
+  // True when the polygon at the cursor is there whole: its count, its
+  // corners and its surface number. Only a chunk cut short by the end of
+  // the file holds one that is not.
+  static bool whole_polygon(const LX_Byte_Cursor& data) {
+    if (!data.Has(2)) return false;
+    const auto count = static_cast<std::int16_t>(data.Here()[0] << 8 | data.Here()[1]);
+    return data.Has(2 + 2 * static_cast<std::size_t>(count > 0 ? count : 0) + 2);
+  }
+
   // One polygon; false when it is dropped. `surface` gets the surface
   // number as read (signed).
   bool polygon(LX_Byte_Cursor& data, std::int32_t* surface) {
@@ -93,19 +105,23 @@ struct Object_Reader {
     return kept;
   }
 
-  void polygons(LX_Byte_Cursor& data) {
+  // The polygons of a POLS chunk; of one cut short (`cut`), those before
+  // the first that is not whole.
+  void polygons(LX_Byte_Cursor& data, bool cut) {
     // A quad is ten bytes: reserve for quads, the common case.
     mesh.counts.reserve(mesh.counts.size() + data.Size() / 12);
     mesh.indices.reserve(mesh.indices.size() + data.Size() * 2 / 5);
     mesh.surface_of.reserve(mesh.counts.capacity());
     const std::size_t before = mesh.counts.size();
     while (data.Has(2)) {
+      if (cut && !whole_polygon(data)) break;
       std::int32_t surface = 1;
       if (polygon(data, &surface)) mesh.surface_of.push_back(surface < 0 ? -surface : surface);
       if (surface >= 0 || !data.Has(2)) continue;
       const std::uint16_t details = data.U16_BE();
       if (lw_print_warnings) Import_IO_printf(kLwDetail, path, int(details));
       for (std::uint16_t d = 0; d < details && data.Has(2); ++d) {
+        if (cut && !whole_polygon(data)) break;
         std::int32_t own = 1;
         if (polygon(data, &own)) mesh.surface_of.push_back(own < 0 ? -own : own);
       }
@@ -226,6 +242,7 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   Object_Reader r{path, lower(Import_IO_ExtractBaseFileName(path)), text_mode, {}, {}, {}, {}};
   lw.file_size = file.Size();
   lw.file_offset = file.Position();
+  lw.object_path = path;
   LW_Debug(kLwReadingObject, path);
   if (place.from_scene) Import_IO_Display_Info_Text(LX_Format(kLwProcessingObject, r.base.c_str()).c_str());
   auto refuse = [&](const std::string& text) {
@@ -242,35 +259,56 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   std::uint64_t remaining = length - 4;
   if (lw_import_uview_txtr_coords) LW_UVIEW_File_Parser(path, r.uview);
 
-  while (remaining != 0) {
+  // What the file ends inside, when it is cut short before the end its
+  // FORM declares: the chunks before the cut are read.
+  std::string cut;
+  while (remaining != 0 && cut.empty()) {
     lw.file_offset = file.Position();
     Import_Progress_Record progress{20, static_cast<std::int32_t>(lw.file_offset),
                                     static_cast<std::int32_t>(lw.file_size), static_cast<std::int32_t>(lw.counts.objects),
                                     static_cast<std::int32_t>(lw.counts.polygons)};
     if (Import_IO_Check_For_Abort(&progress)) return 1;
+    if (remaining < 8) return refuse(LX_Format(kLwCorrupt, path, static_cast<unsigned long long>(file.Position())));
     LX_Byte_Cursor head;
-    if (remaining < 8 || !file.Read(8, &head))
-      return refuse(LX_Format(kLwCorrupt, path, static_cast<unsigned long long>(file.Position())));
+    if (!file.Read(8, &head)) {
+      if (file.Error()) LX_Read_Failed("LightWave", path, file.Error_Number());
+      cut = LX_Format("inside a chunk header at byte %llu", static_cast<unsigned long long>(lw.file_offset));
+      break;
+    }
     const std::uint32_t tag = head.U32_BE();
     const std::uint32_t size = head.U32_BE();
     remaining -= 8;
-    if (!tag_is_text(tag) || size > remaining || size > file.Remaining())
+    if (!tag_is_text(tag) || size > remaining)
       return refuse(LX_Format(kLwCorrupt, path, static_cast<unsigned long long>(file.Position())));
+    char id[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
     LX_Byte_Cursor data;
-    if (!file.Read(size, &data))
+    if (size > file.Remaining()) {
+      // The chunk is cut short: only its whole polygons are of use.
+      cut = LX_Format("inside its %s chunk at byte %llu, which declares %lu bytes", id,
+                      static_cast<unsigned long long>(lw.file_offset), static_cast<unsigned long>(size));
+      if (tag == lw_tag("POLS") && file.Read(static_cast<std::size_t>(file.Remaining()), &data)) r.polygons(data, true);
+      if (file.Error()) LX_Read_Failed("LightWave", path, file.Error_Number());
+      break;
+    }
+    if (!file.Read(size, &data)) {
+      if (file.Error()) LX_Read_Failed("LightWave", path, file.Error_Number());
       return refuse(LX_Format(kLwCorrupt, path, static_cast<unsigned long long>(file.Position())));
+    }
     remaining -= size;
     if (tag == lw_tag("PNTS")) {
       r.points(data);
     } else if (tag == lw_tag("SRFS")) {
       r.surface_names(data);
     } else if (tag == lw_tag("POLS")) {
-      r.polygons(data);
+      r.polygons(data, false);
     } else if (tag == lw_tag("SURF")) {
       r.surface(data);
     } else {
-      char id[5] = {char(tag >> 24), char(tag >> 16), char(tag >> 8), char(tag), 0};
-      if (lw_print_warnings) Import_IO_Report_Error(LX_WARNING, LX_Format(kLwUnknownChunk, "", id, (unsigned long)size));
+      // Passed over by its length, as IFF readers do; said when warnings are.
+      if (lw_print_warnings)
+        LX_Report_Record_Passed_Over(kLwEntryName, "LightWave", path, LX_Byte_Place(lw.file_offset),
+                                     LX_Format("a chunk of the unknown kind '%s', %lu bytes long", id,
+                                               static_cast<unsigned long>(size)));
       LW_Debug("\t\tUnrecognized chunk name!\n");
     }
     // The pad byte of an odd size, when the FORM holds it.
@@ -281,6 +319,16 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   }
 
   r.finish_mesh();
+  if (!cut.empty()) {
+    // Cut short: the polygons read whole are kept; with none the object is
+    // not read, which in a scene leaves the scene to go on without it.
+    const std::string kept = LX_Kept_Before_Cut({{static_cast<long long>(r.mesh.counts.size()), "polygon", "polygons"}});
+    try {
+      LX_Report_Cut_File(kLwEntryName, "LightWave", path, LX_Byte_Place(file.Size()), cut, kept);
+    } catch (const LX_Abort&) {
+      return 1;
+    }
+  }
   // An object that is not read is an error, not a warning: it fails.
   if (r.mesh.counts.empty()) return refuse(LX_Format(kLwNoPolygons, r.base.c_str()));
   if (r.mesh.vertices.size() < 3) return refuse(LX_Format(kLwNoVertices, r.base.c_str()));

@@ -90,6 +90,9 @@ struct LWS_Reader {
 
   // Values; each false after its message (the read then fails).
   [[noreturn]] void Syntax_Error(const char* message);
+  // The file ends `where` (kLwCutNumber...): said as a file cut short, and
+  // the import left.
+  [[noreturn]] void Cut_Short(const char* where);
   void Syntax_Warning(const char* message);
   // Whether `word` is a real as a scene writes one (a digit, '-' or 'e'
   // first), in *value; a number the scene cannot hold refuses the scene

@@ -202,10 +202,10 @@ void LWS_Reader::Start_Light() {
   if (mode == 0 && scn.light_pending) Apply_Light();
   scn.light_motion.Clear();
   const std::string_view word = Next_Keyword();
-  if (word.empty()) Syntax_Error(kLwNameEof);
+  if (word.empty()) Cut_Short(kLwCutName);
   if (word != "LightName") return;
   std::string_view name;
-  if (!text.Next_Word(&name)) Syntax_Error(kLwNameEof);
+  if (!text.Next_Word(&name)) Cut_Short(kLwCutName);
   const std::string base(name);
   Import_IO_MakeAndSaveUniqueName(Lt_LIGHT, base.c_str(), &scn.light);
   Lx_Light(scn.light.c_str(), Lt_MODEL, Lt_DIRECTION, Lt_CMDEND);

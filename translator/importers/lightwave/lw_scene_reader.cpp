@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
@@ -100,6 +101,14 @@ void LWS_Reader::Syntax_Error(const char* message) {
   Import_IO_Abort_Import(message);
 }
 
+void LWS_Reader::Cut_Short(const char* where) {
+  LX_Report_Cut_File(kLwEntryName, "LightWave", path.c_str(), LX_Format("line %lld", text.Line_Number()),
+                     last_keyword.empty() ? std::string(where)
+                                          : LX_Format("%s, after its '%s' keyword", where, last_keyword.c_str()),
+                     "");
+  Import_IO_Abort_Import(where);  // not reached: the report leaves
+}
+
 bool LWS_Reader::Real_Word(std::string_view word, float* value) {
   if (!Import_Parse_Float(word, value)) return false;
   if (!LX_Number_Held(*value)) LX_Refuse_Number("LightWave", path.c_str(), text.Line_Number(), word);
@@ -113,7 +122,7 @@ void LWS_Reader::Syntax_Warning(const char* message) {
 
 float LWS_Reader::Real() {
   std::string_view word;
-  if (!text.Next_Word(&word)) Syntax_Error(kLwFloatEof);
+  if (!text.Next_Word(&word)) Cut_Short(kLwCutNumber);
   if (word == kEnvelopeWord) {
     LWS_Motion envelope;
     Envelope(&envelope);
@@ -126,7 +135,7 @@ float LWS_Reader::Real() {
 
 std::int32_t LWS_Reader::Integer() {
   std::string_view word;
-  if (!text.Next_Word(&word)) Syntax_Error(kLwIntEof);
+  if (!text.Next_Word(&word)) Cut_Short(kLwCutNumber);
   if (word == kEnvelopeWord) {
     LWS_Motion envelope;
     Envelope(&envelope);
@@ -157,7 +166,7 @@ LdVector LWS_Reader::Colour() {
 }
 
 std::string LWS_Reader::Name() {
-  if (!text.Skip_Blanks()) Syntax_Error(kLwNameEof);
+  if (!text.Skip_Blanks()) Cut_Short(kLwCutName);
   std::string_view rest = text.Rest_Of_Line();
   const std::size_t tab = rest.find('\t');
   if (tab != std::string_view::npos) rest = rest.substr(0, tab);
@@ -177,7 +186,7 @@ std::string_view LWS_Reader::Next_Keyword() {
 namespace {
 void end_behaviour(LWS_Reader& r, LWS_Motion& motion) {
   const std::string_view word = r.Next_Keyword();
-  if (word.empty()) r.Syntax_Error(kLwEndBehavior);
+  if (word.empty()) r.Cut_Short(kLwCutEndBehavior);
   if (word != "EndBehavior") {
     r.Syntax_Warning(kLwEndBehavior);
     return;
@@ -190,7 +199,7 @@ void end_behaviour(LWS_Reader& r, LWS_Motion& motion) {
 void LWS_Reader::Motion(LWS_Motion& motion) {
   motion.Clear();
   std::string_view name;
-  if (!text.Next_Word(&name)) Syntax_Error(kLwIntEof);
+  if (!text.Next_Word(&name)) Cut_Short(kLwCutNumber);
   Integer();  // channel count: the layout is fixed at nine channels
   const std::int16_t n = Short();
   if (n <= 0) return;
@@ -363,7 +372,7 @@ int LW_Read_Scene_File(LX_File_Reader& file, const char* path, std::int16_t mode
       case Kw::NadirColor: s.nadir = r.Colour(); break;
       case Kw::BGImage: {
         std::string_view name;
-        if (!r.text.Next_Word(&name)) r.Syntax_Error(kLwNameEof);
+        if (!r.text.Next_Word(&name)) r.Cut_Short(kLwCutName);
         s.background_image.assign(name);
         convert_lw_filename(s.background_image, 0, true);
         break;

@@ -4,6 +4,7 @@
 // (and, for textures, to the layer builder).
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_import.h"
 #include "translator/importers/lightwave/lw_messages.h"
@@ -250,6 +251,7 @@ void lw_read_surface(LX_Byte_Cursor& data, const std::string& surface_name, std:
   Surface_Values v;
   v.smoothing_angle = lw_smoothing_angle;
   while (data.Remaining() >= 6) {
+    const std::size_t at = data.Size() - data.Remaining();  // within the SURF chunk's data
     const std::uint32_t tag = data.U32_BE();
     const std::uint16_t size = data.U16_BE();
     const std::size_t padded = std::size_t(size) + (size & 1);
@@ -276,7 +278,13 @@ void lw_read_surface(LX_Byte_Cursor& data, const std::string& surface_name, std:
       if (!v.textures.empty()) texture_sub_chunk(tag, d, v.textures.back(), uview_image, v);
       continue;
     }
-    if (lw_print_warnings) Import_IO_Report_Error(LX_WARNING, LX_Format(kLwUnknownChunk, "", id, (unsigned long)size));
+    // Passed over by its length, as IFF readers do; said when warnings are.
+    if (lw_print_warnings)
+      LX_Report_Record_Passed_Over(
+          kLwEntryName, "LightWave", lw.object_path.c_str(),
+          LX_Byte_Place(lw.file_offset + 8 + at),
+          LX_Format("a sub-chunk of the unknown kind '%s' in surface '%s', %lu bytes long", id, name.c_str(),
+                    static_cast<unsigned long>(size)));
     LW_Debug("\t\tUnrecognized sub-Chunk name: '%s', size = %lu\n", id, (unsigned long)size);
   }
   // The UView image goes to the first colour texture, or to one of its own.

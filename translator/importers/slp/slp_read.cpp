@@ -4,6 +4,7 @@
 // reader; a facet joins its solid only at its "endfacet" line.
 #include <cmath>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/common/import_numbers.h"
@@ -100,15 +101,22 @@ class SLP_Reader {
         case Line_Kind::Vertex: vertex(rest); break;
         case Line_Kind::Normal: normal(rest); break;
         case Line_Kind::Endfacet: end_facet(); break;
-        case Line_Kind::Endsolid: end_solid(); break;
+        case Line_Kind::Endsolid:
+          end_solid();
+          ++whole_solids_;
+          break;
         default: break;  // "outer", "endloop", a "solid" inside a solid, anything else
       }
     }
     if (inside_) {
-      // Whatever facets were completed are kept; an unfinished one is not.
-      Import_IO_Report_Error(LX_RECOVERABLE,
-                             "Premature end of file encountered while reading SLP data. Only partial data file has "
-                             "been loaded.\n");
+      // Cut short: the facets completed are kept, an unfinished one is not;
+      // with no whole solid or facet the file is not read.
+      const std::string one = "facet of solid '" + solid_.name + "'", many = "facets of solid '" + solid_.name + "'";
+      LX_Report_Cut_File(kSlpEntryName, "SLP", file_.Path().c_str(), LX_Format("line %lld", lines_.Line_Number()),
+                         LX_Format("inside solid '%s'%s, without its \"endsolid\" line", solid_.name.c_str(),
+                                   in_facet_ ? " and one of its facets" : ""),
+                         LX_Kept_Before_Cut({{whole_solids_, "solid", "solids"},
+                                             {static_cast<long long>(solid_.facets.size()), one.c_str(), many.c_str()}}));
       end_solid();
     }
     if (bad_lines_)
@@ -237,6 +245,7 @@ class SLP_Reader {
   int surface_ = -1;
   bool inside_ = false;
   bool in_facet_ = false;
+  long long whole_solids_ = 0;  // ended by their "endsolid" lines
   long bad_lines_ = 0;
   long long first_bad_line_ = 0;
 };

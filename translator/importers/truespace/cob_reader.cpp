@@ -3,6 +3,7 @@
 // (and lists lights and viewports in the debug file); the second makes the
 // scene items. Every chunk's data is checked against the bytes the file
 // holds before it is read, and handlers see only their own chunk's bytes.
+// In a file cut short the second pass reads the chunks before the cut.
 #include <cstring>
 
 #include "toolkit/runtime/filenames.h"
@@ -41,24 +42,14 @@ void read_failed(LX_File_Reader& file, const char* path) {
   if (file.Error()) LX_Read_Failed("trueSpace", path, file.Error_Number());
 }
 
-// The file ends inside `where`: said as every cut file is, and kept in the
-// debug file as a fatal message is; nothing of the import stays.
-[[noreturn]] void cut_short(const LX_File_Reader& file, const char* path, const std::string& where) {
-  COB_Debug("The file is cut short: it ends at byte %llu, %s.\n", static_cast<unsigned long long>(file.Size()),
-            where.c_str());
-  LX_Report_Cut_File(kCobEntryName, "trueSpace", path, LX_Byte_Place(file.Size()), where, "");
-  Import_IO_Abort_Import("cut short");  // not reached: the report leaves
-}
-
-COB_Chunk_Header read_chunk_header(LX_File_Reader& file, const char* path) {
-  COB_Chunk_Header h{};
+// The header of the next chunk into h; false when the file ends inside it.
+bool read_chunk_header(LX_File_Reader& file, const char* path, COB_Chunk_Header& h) {
+  h = {};
   h.offset = file.Position();
   LX_Byte_Cursor c;
   if (!file.Read(kCobChunkHeaderBytes, &c)) {
     read_failed(file, path);
-    cut_short(file, path,
-              LX_Format("before its \"END \" chunk, inside the chunk header at byte %llu",
-                        static_cast<unsigned long long>(h.offset)));
+    return false;
   }
   h.tag = c.U32_BE();
   h.major = c.U16_LE();
@@ -68,7 +59,7 @@ COB_Chunk_Header read_chunk_header(LX_File_Reader& file, const char* path) {
   h.length = c.I32_LE();
   COB_Debug(kCobDebugChunk, static_cast<unsigned>(h.offset), COB_Tag_Text(h.tag).c_str(), static_cast<long>(h.length));
   COB_Debug(kCobDebugParent, static_cast<long>(h.parent), static_cast<long>(h.id), static_cast<int>(h.minor));
-  return h;
+  return true;
 }
 
 void skip_report(const COB_Chunk_Header& h, const char* noun) {
@@ -139,16 +130,32 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
   cob_clear_materials();
   cob_hierarchy.clear();
   cob.pass = 1;
+  // A file cut short: what it ends inside, and where the chunks before the
+  // cut end, which the second pass reads up to.
+  std::string cut;
+  std::uint64_t whole_end = 0;
+  const auto second_pass = [&] {
+    cob.pass = 2;
+    if (!file.Open(path)) fatal(LX_Format(kCobReadError, kCobEntryName, path));
+    read_signature(file, path);
+    if (cob_remove_redundant_materials) cob_link_duplicate_materials();
+  };
   for (;;) {
-    const COB_Chunk_Header h = read_chunk_header(file, path);
+    if (cob.pass == 2 && !cut.empty() && file.Position() >= whole_end) break;
+    COB_Chunk_Header h;
+    if (!read_chunk_header(file, path, h)) {
+      if (cob.pass == 2) fatal(LX_Format(kCobReadError, kCobEntryName, path));  // the file shrank
+      cut = LX_Format("before its \"END \" chunk, inside the chunk header at byte %llu",
+                      static_cast<unsigned long long>(h.offset));
+      whole_end = h.offset;
+      second_pass();
+      continue;
+    }
     cob.offset = file.Position();
     if (h.tag == kCobEndTag) {
       if (cob.pass == 2) break;
       // The second pass reads the file again from its first chunk.
-      cob.pass = 2;
-      if (!file.Open(path)) fatal(LX_Format(kCobReadError, kCobEntryName, path));
-      read_signature(file, path);
-      if (cob_remove_redundant_materials) cob_link_duplicate_materials();
+      second_pass();
       continue;
     }
     const COB_Chunk_Row* row = find_row(h.tag);
@@ -158,11 +165,15 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
     if (!handled) skip_report(h, noun);
     if (h.length < 0) fatal(LX_Format(kCobUnknownSize, COB_Tag_Text(h.tag).c_str()));
     const auto length = static_cast<std::uint64_t>(h.length);
-    if (length > file.Remaining())
-      cut_short(file, path,
-                LX_Format("inside chunk '%s' (%s) at byte %llu, which declares %ld bytes of data",
-                          COB_Tag_Text(h.tag).c_str(), noun, static_cast<unsigned long long>(h.offset),
-                          static_cast<long>(h.length)));
+    if (length > file.Remaining()) {
+      if (cob.pass == 2) fatal(LX_Format(kCobReadError, kCobEntryName, path));
+      cut = LX_Format("inside chunk '%s' (%s) at byte %llu, which declares %ld bytes of data",
+                      COB_Tag_Text(h.tag).c_str(), noun, static_cast<unsigned long long>(h.offset),
+                      static_cast<long>(h.length));
+      whole_end = h.offset;
+      second_pass();
+      continue;
+    }
     if (!handled || !read_in_pass(row->kind, cob.pass)) {
       pass_over(file, length, path);
       continue;
@@ -177,4 +188,13 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
   }
   read_failed(file, path);
   cob_resolve_hierarchy();
+  if (cut.empty()) return;
+  // The objects, lights and cameras of the chunks before the cut are kept;
+  // with none, nothing is.
+  COB_Debug("The file is cut short: it ends at byte %llu, %s.\n", static_cast<unsigned long long>(file.Size()),
+            cut.c_str());
+  LX_Report_Cut_File(kCobEntryName, "trueSpace", path, LX_Byte_Place(file.Size()), cut,
+                     LX_Kept_Before_Cut({{cob.counts.objects, "object", "objects"},
+                                         {cob.counts.lights, "light", "lights"},
+                                         {cob.counts.cameras, "camera", "cameras"}}));
 }

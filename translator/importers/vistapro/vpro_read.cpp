@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/common/terrain.h"
 #include "translator/importers/common/unavailable_calls.h"
@@ -22,6 +23,13 @@ void fail(const std::string& why) {
   Import_IO_Abort_Import("bad file");
 }
 
+// The file ends inside `where`: a terrain cut short is not read.
+[[noreturn]] void cut_short(const LX_File_Reader& file, const std::string& where) {
+  if (file.Error()) LX_Read_Failed("VistaPro", file.Path().c_str(), file.Error_Number());
+  LX_Report_Cut_File(kVproReaderName, "VistaPro", file.Path().c_str(), LX_Byte_Place(file.Size()), where, "");
+  Import_IO_Abort_Import("cut short");  // not reached: the report leaves
+}
+
 void check_abort(const LX_File_Reader& file, const VPro_Counters& counters) {
   auto clamp = [](std::uint64_t v) { return static_cast<std::int32_t>(v > INT32_MAX ? INT32_MAX : v); };
   Import_Progress_Record record{20, clamp(file.Position()), clamp(file.Size()), VPro_Clamp(counters.patches),
@@ -31,7 +39,7 @@ void check_abort(const LX_File_Reader& file, const VPro_Counters& counters) {
 
 void read_header(LX_File_Reader& file, VPro_Terrain& t) {
   LX_Byte_Cursor header;
-  if (!file.Read(kVproLinesStart, &header)) fail("the file ends inside its 2048-byte header.\n");
+  if (!file.Read(kVproLinesStart, &header)) cut_short(file, "inside its 2048-byte header");
   // The signature must end with its zero byte.
   if (std::memcmp(header.Here(), kVproSignature, sizeof kVproSignature) != 0) {
     Import_IO_Report_Error(LX_RECOVERABLE, "It is not a valid Vistapro-DEM file.\n");
@@ -56,7 +64,9 @@ void check_size(const LX_File_Reader& file, const VPro_Terrain& t) {
   const std::uint64_t most_samples = body * kMostExpansion + 2;
   if (std::uint64_t(t.height) * 2 > body || std::uint64_t(t.width) > most_samples ||
       std::uint64_t(t.width) * std::uint64_t(t.height) > body * kMostExpansion + std::uint64_t(t.height))
-    fail(LX_Format("the header gives %d lines of %d samples, more than the file holds.\n", t.height, t.width));
+    cut_short(file, LX_Format("inside its elevation lines: its header gives %d lines of %d samples, more than the "
+                              "%llu bytes after it can hold",
+                              t.height, t.width, static_cast<unsigned long long>(body)));
 }
 
 void check_options(const VPro_Terrain& t) {
@@ -85,8 +95,10 @@ void read_lines(LX_File_Reader& file, VPro_Terrain& t, const VPro_Counters& coun
   std::int32_t kept = 0;
   for (std::int32_t i = 0; i < t.height; ++i) {
     LX_Byte_Cursor count_bytes, line;
+    const std::uint64_t at = file.Position();
     if (!file.Read(2, &count_bytes) || !file.Read(count_bytes.U16_BE(), &line))
-      fail(LX_Format("elevation line %d of %d is cut off by the end of the file.\n", i + 1, t.height));
+      cut_short(file, LX_Format("inside elevation line %d of %d at byte %llu", i + 1, t.height,
+                                static_cast<unsigned long long>(at)));
     check_abort(file, counters);
     if (i % t.skip != 0) continue;
     VPro_Run_Length_Decode({line.Here(), line.Size()}, most, decoded);

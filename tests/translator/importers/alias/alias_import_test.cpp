@@ -5,6 +5,8 @@
 // corpus is replayed by fuzz_corpus_alias.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "tests/translator/importers/importer_test_support.h"
 #include "translator/importers/alias/alias_import.h"
 
@@ -20,9 +22,12 @@ class AliasImport : public Import_IO_Test {
     Import_IO_Test::TearDown();
   }
   int import(const std::string& name, std::vector<Option> options = {}) {
+    return import_path(fixture("alias", name), std::move(options));
+  }
+  int import_path(const std::string& path, std::vector<Option> options = {}) {
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const int status = run_entry(ImportConverter_Alias, fixture("alias", name), options);
+    const int status = run_entry(ImportConverter_Alias, path, options);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
     return status;
@@ -106,9 +111,7 @@ TEST_F(AliasImport, BrokenFilesFailAndLeaveNothing) {
       {"bad_magic.tri", "File must be in Alias Triangle format (with separators). Aborting."},
       {"end_at_zero.tri", "an end word at byte 4 closes no object"},
       {"long_name.tri", "is longer than 255 characters"},
-      {"cut_name.tri", "the object name at byte 160 is cut off by the end of the file"},
       {"negative.tri", "object 'neg' has a negative triangle count (-3)"},
-      {"oversized.tri", "object 'big' announces 1000000 triangles, more than the rest of the file holds"},
       {"too_deep.tri", "object 'g0' is nested deeper than 255 levels"},
   };
   for (const Case& c : cases) {
@@ -120,6 +123,58 @@ TEST_F(AliasImport, BrokenFilesFailAndLeaveNothing) {
     EXPECT_EQ(instances(), 0);
     EXPECT_EQ(surfaces(), 0);
   }
+}
+
+// Cut short: the objects read whole before the cut are kept with the cut
+// said, or with none the file fails and leaves nothing.
+TEST_F(AliasImport, CutFilesKeepTheObjectsReadWhole) {
+  const struct {
+    const char* file;
+    const char* message;
+    int objects;
+  } cases[] = {
+      {"cut_name.tri", "it ends at byte 160, inside the object name at byte 157; the 1 object read whole before it is kept",
+       1},
+      {"oversized.tri", "inside object 'big', which announces 1000000 triangles; nothing before it is whole", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.file);
+    import_io_test::fresh_scene();
+    EXPECT_EQ(import(c.file), c.objects ? 0 : 1);
+    EXPECT_TRUE(said(c.message)) << out << err;
+    EXPECT_EQ(objects(), c.objects);
+    if (!c.objects) EXPECT_EQ(instances(), 0);
+  }
+}
+
+// Every cut of a file of nested objects: each said with the byte it ends
+// at, but between whole words outside any record (words there are passed
+// over, so nothing tells such a cut); what is kept is objects of the whole file, as many or fewer the
+// shorter the cut, each with all its triangles.
+TEST_F(AliasImport, EveryCutKeepsWholeObjectsOrNothing) {
+  const std::string whole = Read_File(fixture("alias", "hierarchy.tri"));
+  ASSERT_EQ(import("hierarchy.tri"), 0);
+  std::map<std::string, int> polygons;
+  for (const Comm_Type* n = curr_scene->objects.head; n; n = n->next) polygons[n->name] = mesh_of(n->name)->polygons;
+  vx_test_support::Scratch_Dir dir;
+  int most = objects();
+  import_io_test::every_cut(dir / "cut.tri", whole, 4, [&](std::size_t length) {
+    const int status = import_path((dir / "cut.tri").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    // Records run from byte 8 to 4 bytes before the end.
+    if (length % 4 == 0 && (length <= 8 || length >= whole.size() - 4)) {
+      EXPECT_EQ(cut, nullptr) << length;
+      return;
+    }
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    EXPECT_EQ(status, objects() ? 0 : 1) << cut->text;
+    if (status) EXPECT_EQ(instances(), 0) << length;
+    EXPECT_LE(objects(), most) << length;
+    most = objects();
+    for (const Comm_Type* n = curr_scene->objects.head; n; n = n->next)
+      EXPECT_EQ(mesh_of(n->name)->polygons, polygons[n->name]) << length << " " << n->name;
+  });
 }
 
 TEST_F(AliasImport, ProbeAndOptionFile) {

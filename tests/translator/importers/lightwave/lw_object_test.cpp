@@ -218,7 +218,8 @@ TEST_F(LwObject, DamagedFilesFailAndLeaveNothing) {
   const struct {
     const char* file;
     const char* said;
-  } cases[] = {{"cut.lwo", "corrupt at file offset"},     {"huge_chunk.lwo", "corrupt at file offset 0x14"},
+  } cases[] = {{"cut.lwo", "it ends at byte 60, inside its PNTS chunk at byte 12, which declares 96 bytes; nothing"},
+               {"huge_chunk.lwo", "corrupt at file offset 0x14"},
                {"bad_id.lwo", "corrupt at file offset"},  {"zero_form.lwo", "Bad FORM length"},
                {"lwo2.lwo", "not in the Lighwave LWOB"},  {"not_iff.lwo", "not in the IFF format"}};
   for (const auto& c : cases) {
@@ -226,6 +227,57 @@ TEST_F(LwObject, DamagedFilesFailAndLeaveNothing) {
     EXPECT_TRUE(said(c.said)) << c.file << out;
     EXPECT_TRUE(scene_is_empty()) << c.file;
     EXPECT_FALSE(has_surface("Cube")) << c.file;
+  }
+}
+
+// Every cut of a cube after its FORM header: said with the byte it ends
+// at; the polygons read whole are kept (as many or fewer the shorter the
+// cut), or with none the object fails and leaves nothing.
+TEST_F(LwObject, EveryCutKeepsThePolygonsReadWhole) {
+  const std::string whole = vx_test_support::Read_File(lw_fixture("cube.lwo"));
+  vx_test_support::Scratch_Dir dir;
+  int most = 6;
+  import_io_test::every_cut(dir / "cube.lwo", whole, 12, [&](std::size_t length) {
+    const int status = import_path((dir / "cube.lwo").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    const int kept = mesh_of("cube") ? mesh_of("cube")->polygons : 0;
+    if (length == whole.size()) {
+      EXPECT_EQ(cut, nullptr);
+      EXPECT_EQ(kept, 6);
+      return;
+    }
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    EXPECT_EQ(status, kept ? 0 : 1) << cut->text;
+    if (!kept) EXPECT_TRUE(scene_is_empty()) << length;
+    EXPECT_LE(kept, most) << length;
+    most = kept;
+  });
+}
+
+// A chunk of an unknown kind at each chunk boundary of a cube is passed
+// over by its length, said where it stands when warnings are asked for,
+// and the cube is read whole.
+TEST_F(LwObject, AnUnknownChunkAtEachBoundaryIsPassedOver) {
+  const std::string whole = vx_test_support::Read_File(lw_fixture("cube.lwo"));
+  const std::string unknown("ZZZZ\0\0\0\4abcd", 12);
+  vx_test_support::Scratch_Dir dir;
+  for (std::size_t at = 12; at < whole.size();) {
+    std::string bytes = whole.substr(0, at) + unknown + whole.substr(at);
+    const std::uint32_t form = static_cast<std::uint32_t>(bytes.size() - 8);
+    for (int i = 0; i < 4; ++i) bytes[4 + i] = static_cast<char>(form >> (24 - 8 * i));
+    vx_test_support::Write_File(dir / "cube.lwo", bytes);
+    import_io_test::fresh_scene();
+    ASSERT_EQ(import_path((dir / "cube.lwo").string(), {{"print_warnings", 1}}), 0) << at;
+    ASSERT_NE(mesh_of("cube"), nullptr) << at;
+    EXPECT_EQ(mesh_of("cube")->polygons, 6) << at;
+    const vx_reports::Report* passed = vx_reports::find("ERR_FILE_RECORD_PASSED_OVER");
+    ASSERT_NE(passed, nullptr) << at;
+    EXPECT_NE(passed->text.find("'ZZZZ', 4 bytes long at byte " + std::to_string(at) + ";"), std::string::npos)
+        << passed->text;
+    std::uint32_t size = 0;
+    for (int i = 0; i < 4; ++i) size = size << 8 | static_cast<unsigned char>(whole[at + 4 + i]);
+    at += 8 + size + (size & 1);
   }
 }
 

@@ -157,7 +157,8 @@ TEST_F(SlpImport, AFileEndingInsideAFacetKeepsTheCompletedFacets) {
   ASSERT_EQ(import_fixture("premature_end.slp"), 0);
   ASSERT_NE(mesh_of("cut"), nullptr);
   EXPECT_EQ(mesh_of("cut")->polygons, 2);
-  EXPECT_TRUE(messages_contain("Premature end of file encountered while reading SLP data."));
+  EXPECT_TRUE(import_io_test::said("inside solid 'cut' and one of its facets, without its \"endsolid\" line; the 2 "
+                                   "facets of solid 'cut' read whole before it are kept"));
 
   // Ending after a completed facet, before "endsolid", keeps it as well.
   Write_File(dir / "open.slp", "solid open\nfacet\nvertex 0 0 0\nvertex 1 0 0\nvertex 0 1 0\nendfacet\n");

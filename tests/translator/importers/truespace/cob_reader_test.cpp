@@ -67,12 +67,7 @@ TEST_F(CobReader, DamagedFilesNameTheirChunkAndLeaveNothing) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"no_end.cob", "no_end.cob' is cut short: it ends at byte 551, before its \"END \" chunk, inside the chunk "
-                     "header at byte 551; nothing before it is whole"},
       {"negative_length.cob", "Tried to skip over block 'Zzzz' which has an unknown block size. Aborting."},
-      {"chunk_past_file.cob",
-       "is cut short: it ends at byte 631, inside chunk 'PolH' (polygon chunk) at byte 551, which declares 400 bytes "
-       "of data; nothing before it is whole"},
       {"vertex_count_past_chunk.cob",
        "Chunk 'PolH' (polygon chunk) at file offset 227h: its vertex count (100000) does not fit in the 390 bytes "
        "left of the chunk"},
@@ -81,22 +76,87 @@ TEST_F(CobReader, DamagedFilesNameTheirChunkAndLeaveNothing) {
                               "bytes of data"},
   };
   for (const auto& c : cases) {
-    messages().clear();
-    vx_reports::reports().clear();
+    import_io_test::fresh_scene();
     EXPECT_EQ(import(c.file), 1) << c.file;
     EXPECT_TRUE(import_io_test::said(c.message)) << c.file;
     EXPECT_TRUE(scene_is_empty()) << c.file;
   }
 }
 
-TEST_F(CobReader, EveryCutOfASceneFailsCleanly) {
-  // Cut anywhere, the file has no "END " chunk: the first pass ends it
-  // before anything is made.
+// Files cut short, which have no "END " chunk: the chunks before the cut
+// are read, and said to be kept, or the file fails with nothing whole.
+TEST_F(CobReader, FilesCutShortKeepTheChunksReadWhole) {
+  const struct {
+    const char* file;
+    const char* message;
+    int status;
+  } cases[] = {
+      {"no_end.cob", "no_end.cob' is cut short: it ends at byte 551, before its \"END \" chunk, inside the chunk "
+                     "header at byte 551; the 1 object read whole before it is kept", 0},
+      {"chunk_past_file.cob",
+       "is cut short: it ends at byte 631, inside chunk 'PolH' (polygon chunk) at byte 551, which declares 400 bytes "
+       "of data; the 1 object read whole before it is kept", 0},
+  };
+  for (const auto& c : cases) {
+    import_io_test::fresh_scene();
+    EXPECT_EQ(import(c.file), c.status) << c.file;
+    EXPECT_TRUE(import_io_test::said(c.message)) << c.file;
+  }
+}
+
+// Cuts of a scene, each said with the byte it ends at: what is kept
+// is what the chunks whole before the cut make, as in a file of those
+// chunks and the "END " chunk; with nothing made the file fails and
+// leaves nothing.
+TEST_F(CobReader, CutsKeepWhatTheirWholeChunksMake) {
   const std::string scene = bytes_of(fixture("scene.cob"));
-  for (std::size_t cut = 0; cut + 20 < scene.size(); cut += 31) {
-    Write_File(dir / "cut.cob", scene.substr(0, cut));
-    ASSERT_EQ(import_path((dir / "cut.cob").string()), 1) << cut;
-    ASSERT_TRUE(scene_is_empty()) << cut;
+  // Where each chunk ends, up to the "END " chunk, which the file ends with.
+  std::vector<std::size_t> ends;
+  for (std::size_t at = kCobHeaderBytes; at + kCobChunkHeaderBytes <= scene.size();) {
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(scene[at + 16 + i]);
+    if (scene.compare(at, 4, "END ") == 0) break;
+    at += kCobChunkHeaderBytes + length;
+    ends.push_back(at);
+  }
+  ASSERT_EQ(ends.back() + kCobChunkHeaderBytes, scene.size());
+  const std::string end_chunk = scene.substr(ends.back());
+  // What the first n chunks make, from a file of them ended by "END ".
+  std::vector<std::string> made;
+  for (std::size_t n = 0; n <= ends.size(); ++n) {
+    const std::filesystem::path folder = dir / "first" / std::to_string(n);
+    std::filesystem::create_directories(folder);
+    Write_File(folder / "cut.cob", scene.substr(0, n ? ends[n - 1] : kCobHeaderBytes) + end_chunk);
+    import_io_test::fresh_scene();
+    EXPECT_EQ(import_path((folder / "cut.cob").string()), 0) << n;
+    made.push_back(import_io_test::scene_summary());
+  }
+  // A scene import costs a texture search: the cuts are those at each chunk
+  // boundary, inside the header after it and in the data before it, not
+  // every length.
+  std::vector<std::size_t> lengths{0, kCobHeaderBytes - 1};
+  for (std::size_t end : ends) lengths.insert(lengths.end(), {end - 1, end, end + kCobChunkHeaderBytes / 2});
+  for (std::size_t length : lengths) {
+    Write_File(dir / "cut.cob", scene.substr(0, length));
+    import_io_test::fresh_scene();
+    const int status = import_path((dir / "cut.cob").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length < kCobHeaderBytes) {  // no trueSpace file
+      EXPECT_EQ(status, 1) << length;
+      EXPECT_EQ(cut, nullptr) << length;
+      continue;
+    }
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    std::size_t whole = 0;
+    while (whole < ends.size() && ends[whole] <= length) ++whole;
+    if (made[whole] == made[0]) {  // nothing but the import's root
+      EXPECT_EQ(status, 1) << cut->text;
+      EXPECT_TRUE(scene_is_empty()) << length;
+      continue;
+    }
+    EXPECT_EQ(status, 0) << cut->text;
+    EXPECT_EQ(import_io_test::scene_summary(), made[whole]) << length;
   }
 }
 
@@ -150,8 +210,8 @@ TEST_F(CobReader, DebugFileGoesToTheWorkingFolder) {
     ++skips;
   EXPECT_EQ(skips, 2u);
 
-  // A fatal message is kept there too.
-  ASSERT_EQ(import("no_end.cob", {{"output_debug_info", 1}}), 1);
+  // A cut is kept there too.
+  ASSERT_EQ(import("no_end.cob", {{"output_debug_info", 1}}), 0);
   EXPECT_NE(Read_File(dir / "debugcob.txt").find("before its \"END \" chunk"), std::string::npos);
 
   // Without the variable the file is made in the current folder.

@@ -65,6 +65,9 @@ class VproImport : public Import_IO_Test {
     vpro_init_import_variables();
   }
   int import(const std::string& name, std::vector<Option> options = {}) {
+    return import_path(fixture("vistapro", name), std::move(options));
+  }
+  int import_path(const std::string& path, std::vector<Option> options = {}) {
     // The front end passes every option; these are the ones a test leaves.
     const std::vector<Option> base = {
         {"print_statistics", 0},   {"add_default_camera", 0},          {"skip_factor", 1},
@@ -77,7 +80,7 @@ class VproImport : public Import_IO_Test {
         if (std::string(b.name) == o.name) b = o;
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
-    const int status = run_entry(ImportConverter_VistaPro_DEM, fixture("vistapro", name), all);
+    const int status = run_entry(ImportConverter_VistaPro_DEM, path, all);
     out = testing::internal::GetCapturedStdout();
     err = testing::internal::GetCapturedStderr();
     return status;
@@ -215,10 +218,10 @@ TEST_F(VproImport, BrokenFilesFailAndLeaveNothing) {
     const char* message;
   } cases[] = {
       {"no_zero.dem", "It is not a valid Vistapro-DEM file."},
-      {"cut_line.dem", "elevation line 4 of 4 is cut off by the end of the file"},
+      {"cut_line.dem", "it ends at byte 2063, inside elevation line 4 of 4 at byte"},
       {"zero_width.dem", "the header gives a width of 0 and a height of 4 samples"},
-      {"huge.dem", "the header gives 2000000000 lines of 2000000000 samples, more than the file holds"},
-      {"short_header.dem", "the file ends inside its 2048-byte header"},
+      {"huge.dem", "its header gives 2000000000 lines of 2000000000 samples, more than the 16 bytes after it can hold"},
+      {"short_header.dem", "it ends at byte 100, inside its 2048-byte header; nothing before it is whole"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
@@ -228,6 +231,26 @@ TEST_F(VproImport, BrokenFilesFailAndLeaveNothing) {
     EXPECT_EQ(objects(), 0);
     EXPECT_EQ(instances(), 0);
   }
+}
+
+// Every cut of a terrain's elevation lines (a cut header is one case
+// above): said with the byte it ends at, and nothing of it is left.
+TEST_F(VproImport, EveryCutOfTheLinesFailsAndSaysWhere) {
+  const std::string whole = Read_File(fixture("vistapro", "grid4.dem"));
+  vx_test_support::Scratch_Dir dir;
+  import_io_test::every_cut(dir / "cut.dem", whole, 2048, [&](std::size_t length) {
+    const int status = import_path((dir / "cut.dem").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length == whole.size()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(cut, nullptr);
+      return;
+    }
+    EXPECT_EQ(status, 1) << length;
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    EXPECT_EQ(objects(), 0) << length;
+  });
 }
 
 TEST_F(VproImport, LinesThatOverrunStayWithinTheirBytesAndRow) {
