@@ -167,7 +167,9 @@ int read_file(Strata_Stream& s, const char* path) {
     stra.progress.count1 = n + 1;
     if (n % 2000 == 0) Strata_Check_Abort();
     LX_Byte_Cursor id_bytes;
-    if (!s.file.Read(2, &id_bytes)) Strata_Early_End();
+    if (!s.file.Read(2, &id_bytes))
+      Strata_Early_End(s.file, LX_Format("before the class id of object %d of %d at byte %llu", n, stra.total_num_obj,
+                                         static_cast<unsigned long long>(s.Offset())));
     const std::uint16_t id = id_bytes.U16_BE();
     const char* class_name = id >= 1 && id <= class_count ? dictionary[id].c_str() : nullptr;
     if (stra.debug) {

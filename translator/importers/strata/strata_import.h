@@ -65,7 +65,9 @@ struct Strata_Stream {
   std::uint64_t Offset() const { return file.Position(); }
 };
 
-[[noreturn]] void Strata_Early_End();
+// The file ends inside `where`: said as a file cut short, and the import
+// left with nothing of it.
+[[noreturn]] void Strata_Early_End(const LX_File_Reader& file, const std::string& where);
 [[noreturn]] void Strata_Fail(const std::string& text);
 // Reads one version byte; a mismatch ends the import with its message.
 void Check_Class_Version(Strata_Stream& s, int expected, const char* name);

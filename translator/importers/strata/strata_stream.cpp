@@ -3,12 +3,12 @@
 // readers of the compound field types many classes share.
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/strata/strata_import.h"
 
 namespace {
 
-constexpr char kEarlyEnd[] = "Bad file format (early end of file reached). Aborting.\n";
 constexpr std::size_t kSkipChunk = std::size_t{1} << 20;
 
 }  // namespace
@@ -18,11 +18,17 @@ void Strata_Fail(const std::string& text) {
   Import_IO_Abort_Import(text.c_str());
 }
 
-void Strata_Early_End() { Strata_Fail(kEarlyEnd); }
+void Strata_Early_End(const LX_File_Reader& file, const std::string& where) {
+  if (file.Error()) LX_Read_Failed("Strata StudioPro", file.Path().c_str(), file.Error_Number());
+  LX_Report_Cut_File(kStrataEntryName, "Strata StudioPro", file.Path().c_str(), LX_Byte_Place(file.Size()), where, "");
+  Import_IO_Abort_Import("cut short");  // not reached: the report leaves
+}
 
 LX_Byte_Cursor Strata_Stream::Bytes(std::size_t n) {
   LX_Byte_Cursor c;
-  if (!file.Read(n, &c)) Strata_Early_End();
+  const std::uint64_t at = file.Position();
+  if (!file.Read(n, &c))
+    Strata_Early_End(file, LX_Format("inside the %zu bytes of a field at byte %llu", n, static_cast<unsigned long long>(at)));
   return c;
 }
 
@@ -32,7 +38,10 @@ std::uint32_t Strata_Stream::U32() { return Bytes(4).U32_BE(); }
 float Strata_Stream::F32() { return Bytes(4).F32_BE(); }
 
 void Strata_Stream::Need(std::uint64_t count, std::uint64_t size) {
-  if (!LX_Count_Fits(count, size, file.Remaining())) Strata_Early_End();
+  if (!LX_Count_Fits(count, size, file.Remaining()))
+    Strata_Early_End(file, LX_Format("inside %llu items of %llu bytes at byte %llu", static_cast<unsigned long long>(count),
+                                     static_cast<unsigned long long>(size),
+                                     static_cast<unsigned long long>(file.Position())));
 }
 
 void Strata_Stream::Skip(std::int64_t n) {

@@ -22,12 +22,15 @@ std::string vis(const std::string& name) { return fixture("strata", name); }
 class Strata_Import : public Import_IO_Test {
  protected:
   int import(const std::string& name, std::int32_t select = 210, int debug = 0) {
+    return import_path(vis(name), select, debug);
+  }
+  int import_path(const std::string& path, std::int32_t select = 210, int debug = 0) {
     std::vector<Option> options = {{"select_flags", select},     {"report_stats", 0},
                                    {"output_debug_info", debug}, {"texture_dest_directory_type", 0,
                                                                   "use_specific_directory"},
                                    {"texture_dest_directory", 0, dir.path.c_str()}};
     testing::internal::CaptureStdout();
-    const int status = run_entry(ImportConverter_Strata, vis(name), options);
+    const int status = run_entry(ImportConverter_Strata, path, options);
     out = testing::internal::GetCapturedStdout();
     return status;
   }
@@ -115,11 +118,31 @@ TEST_P(Strata_Damaged, EndsWithItsMessageAndLeavesNothing) {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, Strata_Damaged,
-    testing::Values(Damaged{"huge_count.vis", "early end of file"}, Damaged{"bad_member.vis", "group member"},
+    testing::Values(Damaged{"huge_count.vis", "is cut short: it ends at byte"}, Damaged{"bad_member.vis", "group member"},
                     Damaged{"cycle.vis", "Aborting"}, Damaged{"bad_face.vis", "TMesh face 0 names point 5 of 3"},
                     Damaged{"version_high.vis", "TCone class version Incorrect. StudioPro versions later"},
                     Damaged{"version_low.vis", "TMesh class version Incorrect. Expecting 2, found 1."},
                     Damaged{"not_strata.vis", "File must be in Strata StudioPro format."}));
+
+// Every cut of a file of one cone, past its header: said with the byte it
+// ends at, and nothing of it is left.
+TEST_F(Strata_Import, EveryCutIsSaidAndLeavesNothing) {
+  const std::string whole = vx_test_support::Read_File(vis("cone.vis"));
+  vx_test_support::Scratch_Dir cuts;
+  import_io_test::every_cut(cuts / "cone.vis", whole, 16, [&](std::size_t length) {
+    const int status = import_path((cuts / "cone.vis").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length == whole.size()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(cut, nullptr);
+      return;
+    }
+    EXPECT_EQ(status, 1) << length;
+    ASSERT_NE(cut, nullptr) << length << out;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    EXPECT_EQ(objects(), 0) << length;
+  });
+}
 
 TEST_F(Strata_Import, DebugListingHoldsEveryRecordAndTheTrailer) {
   setenv("LM_WORKING_DIR", dir.path.c_str(), 1);
