@@ -192,8 +192,9 @@ void read_to_end() {
 }
 
 // A drawing cut short keeps what was read whole before the cut; one with
-// nothing whole is not read.
+// nothing whole is not read. A file of no bytes was never cut: it is empty.
 void report_cut(const char* path, const DxfModel& model) {
+  if (DXF_File_Length() == 0) LX_Leave_File_Unread(kDxfEntryName, "DXF", path, "it is empty, 0 bytes long");
   const std::string place = dxf_file_is_binary ? LX_Byte_Place(static_cast<unsigned long long>(DXF_File_Length()))
                                                : LX_Format("line %ld", dxfLine);
   const std::string where = section.empty() ? "between its sections" : "inside its " + section + " section";

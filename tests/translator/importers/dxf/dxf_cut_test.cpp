@@ -99,7 +99,7 @@ TEST_F(Dxf_Cut, EveryCutOfABinaryDrawingIsSaidAndKeepsTheFacesReadWhole) {
     ASSERT_NE(second, std::string::npos);
     ASSERT_NE(endsec, std::string::npos);
     std::filesystem::remove(file("cut.dxf"));
-    for (std::size_t length = bytes.size() + 1; length-- > 0;) {
+    for (std::size_t length = bytes.size() + 1; length-- > 1;) {  // 0 bytes: an empty file, tried below
       if (!every && length >= 64 && (length + 40 < first || length > endsec + 40) && length % 97 != 0 &&
           length != bytes.size())
         continue;
@@ -111,7 +111,7 @@ TEST_F(Dxf_Cut, EveryCutOfABinaryDrawingIsSaidAndKeepsTheFacesReadWhole) {
       } else {
         ASSERT_NE(o.cut, nullptr) << "cut at " << length;
         // Before its first 18 bytes the file is no binary drawing yet.
-        const std::string place = length == 0 ? "line 0" : length < 18 ? "line 1" : "byte " + std::to_string(length);
+        const std::string place = length < 18 ? "line 1" : "byte " + std::to_string(length);
         EXPECT_NE(o.cut->text.find("is cut short: it ends at " + place + ", "), std::string::npos) << o.cut->text;
         EXPECT_EQ(o.cut->type, whole ? LX_WARNING : LX_RECOVERABLE) << "cut at " << length;
         EXPECT_EQ(o.status, whole ? 0 : 1) << "cut at " << length << ": " << o.cut->text;
@@ -146,6 +146,16 @@ TEST_F(Dxf_Cut, TheSectionACutFallsInIsNamed) {
   const Outcome o = import_cut(bytes, endsec + 7);
   ASSERT_NE(o.cut, nullptr);
   EXPECT_NE(o.cut->text.find("between its sections; nothing before it is whole"), std::string::npos) << o.cut->text;
+}
+
+// A file of no bytes is not a drawing cut short: it is said to be empty.
+TEST_F(Dxf_Cut, AnEmptyFileIsSaidEmpty) {
+  const Outcome o = import_cut("", 0);
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.cut, nullptr);
+  const vx_reports::Report* empty = vx_reports::find("ERR_FILE_READ_CAUSE");
+  ASSERT_NE(empty, nullptr);
+  EXPECT_NE(empty->text.find("cut.dxf' failed: it is empty, 0 bytes long."), std::string::npos) << empty->text;
 }
 
 // ASCII is cut as binary is: said with the line the file ends at, the
