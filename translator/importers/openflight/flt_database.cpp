@@ -253,6 +253,10 @@ class Reader {
       d_.end.cut_palette = static_cast<std::int64_t>(palette_start_);
       d_.end.palette_end = palette_declared_end_;
     }
+    // Vertices are only for the faces of a hierarchy after them: a file
+    // that ends after a vertex palette of vertices without one is cut.
+    if (!d_.end.Cut() && palette_start_ && palette_declared_end_ > palette_start_ + 8 && !pushed_)
+      d_.end.cut_hierarchy = static_cast<std::int64_t>(b.size());
     d_.end.nothing_whole = d_.nodes.size() <= 1 || d_.end.cut_palette >= 0;
     finish();
     return true;
@@ -336,6 +340,7 @@ class Reader {
   void open_level(std::int32_t owner, bool nested) {
     levels_.push_back({owner, nested});
     last_primary_ = -1;
+    pushed_ = true;
   }
 
   // False for a pop with no level open, which is passed over.
@@ -601,6 +606,7 @@ class Reader {
   std::unordered_set<std::int32_t> taken_;  // nodes a reference made an instance
   std::uint32_t palette_start_ = 0, palette_end_ = 0;
   std::uint64_t palette_declared_end_ = 0;
+  bool pushed_ = false;  // a push record opened a level of the hierarchy
   std::uint32_t skipping_ = 0;
 };
 

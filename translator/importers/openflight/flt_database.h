@@ -108,14 +108,16 @@ void mgCloseDb(mgrec* db);
 
 // How the open database's file ends: whole, or cut short inside a record
 // (the records before it are read), inside the vertex palette its palette
-// record declares, or with push levels it never pops.
+// record declares, with push levels it never pops, or after a vertex
+// palette with no hierarchy for its vertices.
 struct FltFileEnd {
   std::int64_t cut_record = -1;   // offset of the record cut off; -1: none
   std::int64_t cut_palette = -1;  // offset of the palette record the end cuts into; -1: none
   std::uint64_t palette_end = 0;  // where that palette says it ends
   std::uint32_t open_levels = 0;
+  std::int64_t cut_hierarchy = -1;  // where a file of vertices but no hierarchy ends; -1: not so
   bool nothing_whole = false;     // no node before the cut (the polygons follow the palette)
-  bool Cut() const { return cut_record >= 0 || cut_palette >= 0 || open_levels != 0; }
+  bool Cut() const { return cut_record >= 0 || cut_palette >= 0 || open_levels != 0 || cut_hierarchy >= 0; }
 };
 // The end of the database opened last, also of one that could not be
 // opened because its header record is cut off.

@@ -146,6 +146,8 @@ void report_damage(const char* path, const FltFileEnd& end, std::uint64_t size) 
                       static_cast<long long>(end.cut_palette), static_cast<unsigned long long>(end.palette_end));
   else if (end.cut_record >= 0)
     where = LX_Format("inside the record at byte %lld", static_cast<long long>(end.cut_record));
+  else if (end.cut_hierarchy >= 0)
+    where = "after its vertex palette, before any push record of the hierarchy its vertices are for";
   else
     where = LX_Format("inside %u push level%s, without %s pop record%s", end.open_levels,
                       end.open_levels == 1 ? "" : "s", end.open_levels == 1 ? "its" : "their",

@@ -523,8 +523,9 @@ class Flt_Osgconv_Cube : public Flt_Import {
 // Every cut: one inside a record, inside the vertex palette the palette
 // record declares, or inside a push level is said with the byte it ends
 // at; the polygons whose vertex lists are whole are kept, and a cut
-// before the first polygon fails. Only a cut between whole records before
-// the vertex palette, or right after it, holds nothing to tell it by.
+// before the first polygon fails; so does a cut right after the vertex
+// palette, whose vertices no hierarchy uses. Only a cut between whole
+// records before the vertex palette holds nothing to tell it by.
 TEST_F(Flt_Osgconv_Cube, EveryCutIsSaidAndKeepsThePolygonsReadWhole) {
   std::size_t palette_end = 0, first_face_end = 0;
   for (const Flt_Record& r : records) {
@@ -540,9 +541,9 @@ TEST_F(Flt_Osgconv_Cube, EveryCutIsSaidAndKeepsThePolygonsReadWhole) {
       whole_lists += r.op == 72 && r.at + r.length <= length;
       boundary = boundary || r.at + r.length == length;
     }
-    // Between whole records before the vertex palette or right after it,
-    // nothing is open to tell the cut by.
-    if (length == bytes.size() || (boundary && (length <= palette.at || length == palette_end)) || length < 2) {
+    // Between whole records before the vertex palette nothing is open to
+    // tell the cut by.
+    if (length == bytes.size() || (boundary && length <= palette.at) || length < 2) {
       EXPECT_EQ(cut, nullptr) << "cut at " << length << ": " << cut->text;
     } else {
       ASSERT_NE(cut, nullptr) << "cut at " << length;
@@ -551,6 +552,7 @@ TEST_F(Flt_Osgconv_Cube, EveryCutIsSaidAndKeepsThePolygonsReadWhole) {
       if (length >= palette.at + 8 && length < palette_end) {
         EXPECT_NE(cut->text.find("inside its vertex palette"), std::string::npos) << cut->text;
       }
+      if (length == palette_end) EXPECT_NE(cut->text.find("after its vertex palette, before any push"), std::string::npos);
     }
     EXPECT_EQ(polygons_in_scene(), status ? 0 : whole_lists) << "cut at " << length;
   }
