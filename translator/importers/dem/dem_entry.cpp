@@ -7,10 +7,12 @@
 #include <filesystem>
 
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/converter_setting_values.h"
 #include "translator/importers/dem/dem_import.h"
+#include "translator/importers/dem/dem_input.h"
 
 std::uint8_t dem_translate_data;
 std::uint8_t dem_print_statistics;
@@ -198,6 +200,11 @@ void DEM_Check_For_Abort(std::uint64_t position) {
 void DEM_Refuse(const std::string& text) {
   Import_IO_Report_Error(LX_RECOVERABLE, text);
   Import_IO_Abort_Import("file refused");
+}
+
+void DEM_Cut_Short(const DEM_Input& in, const char* kind, const std::string& where) {
+  LX_Report_Cut_File(kDemEntryName, kind, in.Path().c_str(), LX_Byte_Place(in.Size()), where, "");
+  Import_IO_Abort_Import("cut short");  // not reached: the report leaves
 }
 
 void DEM_Check_Window_Size(std::int64_t lines, std::int64_t length, std::int64_t g, std::uint64_t file_size) {

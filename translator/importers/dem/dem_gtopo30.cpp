@@ -176,8 +176,7 @@ bool read_row(Gtopo_Run& run, std::int32_t line) {
       for (int b = 0; b < bytes; ++b) {
         const int c = run.in.Get();
         if (c < 0)
-          DEM_Refuse(LX_Format("Error encountered in GTOPO30 grid: the data ends inside row %lld.\n",
-                               static_cast<long long>(run.counter)));
+          DEM_Cut_Short(run.in, "GTOPO30", LX_Format("inside row %lld", static_cast<long long>(run.counter)));
         value = static_cast<std::uint16_t>((value << 8) | c);
       }
       if (i % run.skip != 0 && i != last) continue;

@@ -86,6 +86,10 @@ void DEM_Check_For_Abort(std::uint64_t position);
 // Refuses the file: the text is reported and the import left, so that
 // nothing of it stays in the scene.
 [[noreturn]] void DEM_Refuse(const std::string& text);
+// The file ends inside `where`: said as every cut file is; a terrain cut
+// short is not read.
+class DEM_Input;
+[[noreturn]] void DEM_Cut_Short(const DEM_Input& in, const char* kind, const std::string& where);
 
 // --- patches ---------------------------------------------------------------
 

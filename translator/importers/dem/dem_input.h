@@ -38,6 +38,7 @@ class DEM_Input {
   bool Was_UTF16() const { return utf16_; }
   void Close() { file_.Close(); }
   std::uint64_t Size() const { return file_.Size(); }
+  const std::string& Path() const { return file_.Path(); }
   bool Read_Error() const { return file_.Error(); }
 
   // Keeps the first `bytes` of the file (fewer when the file is shorter)

@@ -37,8 +37,8 @@ struct Usgs_Run {
 
 [[noreturn]] void refuse(const char* what) { DEM_Refuse(std::string(kFileError) + what + "\n"); }
 
-void need(bool read, const char* where) {
-  if (!read) refuse(LX_Format("the data ends inside %s.", where).c_str());
+void need(const DEM_Input& in, bool read, const char* where) {
+  if (!read) DEM_Cut_Short(in, "USGS DEM", LX_Format("inside %s", where));
 }
 
 void read_record_a(Usgs_Run& run) {
@@ -46,16 +46,16 @@ void read_record_a(Usgs_Run& run) {
   Usgs_Header& h = run.header;
   in.Load_Head(1024);
   const char* where = "record A";
-  need(in.Seek_Head(0) && DEM_Read_Line(in, 40, &h.description), where);
-  need(in.Seek_Head(157) && DEM_Read_Integer(in, &h.planimetric), where);
-  need(in.Seek_Head(529) && DEM_Read_Integer(in, &h.ground_unit), where);
-  need(in.Seek_Head(535) && DEM_Read_Integer(in, &h.elevation_unit), where);
-  need(in.Seek_Head(546), where);
-  for (double& c : h.corners) need(DEM_Read_Fixed_Real(in, &c), where);
-  need(DEM_Read_Fixed_Real(in, &h.minimum) && DEM_Read_Fixed_Real(in, &h.maximum), where);
-  need(in.Seek_Head(816) && DEM_Read_Short_Real(in, &h.x_resolution), where);
-  need(in.Seek_Head(828) && DEM_Read_Short_Real(in, &h.y_resolution), where);
-  need(in.Seek_Head(852) && DEM_Read_Integer(in, &h.rows) && DEM_Read_Integer(in, &h.profiles), where);
+  need(in, in.Seek_Head(0) && DEM_Read_Line(in, 40, &h.description), where);
+  need(in, in.Seek_Head(157) && DEM_Read_Integer(in, &h.planimetric), where);
+  need(in, in.Seek_Head(529) && DEM_Read_Integer(in, &h.ground_unit), where);
+  need(in, in.Seek_Head(535) && DEM_Read_Integer(in, &h.elevation_unit), where);
+  need(in, in.Seek_Head(546), where);
+  for (double& c : h.corners) need(in, DEM_Read_Fixed_Real(in, &c), where);
+  need(in, DEM_Read_Fixed_Real(in, &h.minimum) && DEM_Read_Fixed_Real(in, &h.maximum), where);
+  need(in, in.Seek_Head(816) && DEM_Read_Short_Real(in, &h.x_resolution), where);
+  need(in, in.Seek_Head(828) && DEM_Read_Short_Real(in, &h.y_resolution), where);
+  need(in, in.Seek_Head(852) && DEM_Read_Integer(in, &h.rows) && DEM_Read_Integer(in, &h.profiles), where);
   // Record B starts after the line end that closes record A, or where a
   // record A without one ends.
   for (int taken = 0; taken < 160; ++taken) {
@@ -99,23 +99,23 @@ bool read_profile(Usgs_Run& run, std::int32_t column) {
     DEM_Check_For_Abort(run.in.Position());
     const std::string where = LX_Format("profile %lld", static_cast<long long>(run.counter));
     long row = 0, number = 0, m = 0, columns = 0;
-    need(DEM_Read_Integer(run.in, &row) && DEM_Read_Integer(run.in, &number) && DEM_Read_Integer(run.in, &m) &&
+    need(run.in, DEM_Read_Integer(run.in, &row) && DEM_Read_Integer(run.in, &number) && DEM_Read_Integer(run.in, &m) &&
              DEM_Read_Integer(run.in, &columns),
          where.c_str());
     if (number != run.counter) refuse("invalid profile number.");
     double x = 0.0, y = 0.0, datum = 0.0, low = 0.0, high = 0.0;
-    need(DEM_Read_Fixed_Real(run.in, &x) && DEM_Read_Fixed_Real(run.in, &y), where.c_str());
+    need(run.in, DEM_Read_Fixed_Real(run.in, &x) && DEM_Read_Fixed_Real(run.in, &y), where.c_str());
     const double first = std::trunc(std::trunc(y - run.south) / run.divisor);
     if (!std::isfinite(first) || first < 0.0 || m < 0 || first + static_cast<double>(m / run.skip) > double(L))
       refuse("The index of a sampling point is outside of the grid's extent.");
     const auto c = static_cast<std::int64_t>(first);
-    need(DEM_Read_Fixed_Real(run.in, &datum) && DEM_Read_Fixed_Real(run.in, &low) &&
+    need(run.in, DEM_Read_Fixed_Real(run.in, &datum) && DEM_Read_Fixed_Real(run.in, &low) &&
              DEM_Read_Fixed_Real(run.in, &high),
          where.c_str());
     std::int64_t k = c;
     for (long e = 0; e < m; ++e) {
       long value = 0;
-      need(DEM_Read_Integer(run.in, &value), where.c_str());
+      need(run.in, DEM_Read_Integer(run.in, &value), where.c_str());
       if (e % run.skip != 0) continue;
       // A last kept sample past the column's end lies beyond the grid.
       if (k < L) line[k] = static_cast<std::int16_t>(value);

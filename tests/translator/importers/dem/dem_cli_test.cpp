@@ -98,7 +98,7 @@ TEST_F(Dem_Program, RefusedFileExitsWithAnErrorAndWritesNothing) {
   Write_File(dir / "cut.dem", std::string(600, '0'));
   const Run_Result r = vx({"-i", "dem", "-o=wave", "-od=out", "cut.dem"});
   EXPECT_NE(r.status, 0) << r.out;
-  EXPECT_NE((r.out + r.err).find("the data ends inside record A"), std::string::npos) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("is cut short: it ends at byte 600, inside record A"), std::string::npos) << r.out << r.err;
   EXPECT_FALSE(fs::exists(dir / "out/cut.obj"));
 }
 

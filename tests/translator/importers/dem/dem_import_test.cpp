@@ -294,9 +294,9 @@ TEST_F(DemImport, DamagedOrImpossibleUsgsFilesAreRefusedAndLeaveNothing) {
     };
   };
   const Case cases[] = {
-      {"ends inside record A", [] { return Usgs_Dem().text().substr(0, 800); }, "the data ends inside record A"},
+      {"ends inside record A", [] { return Usgs_Dem().text().substr(0, 800); }, "is cut short: it ends at byte 800, inside record A; nothing"},
       {"ends inside a profile", [] { const std::string t = Usgs_Dem().text(); return t.substr(0, 3 * 1024 + 160); },
-       "the data ends inside profile 3"},
+       "is cut short: it ends at byte 3232, inside profile 3; nothing"},
       {"zero resolution", with([](Usgs_Dem& d) { d.resolution = "0.000000E+00"; }), "resolution of 0 or less"},
       {"negative resolution", with([](Usgs_Dem& d) { d.resolution = "-.300000E+02"; }), "resolution of 0 or less"},
       {"north below south", with([](Usgs_Dem& d) { d.rows = -3; }), "north edge"},
