@@ -119,8 +119,9 @@ void check_for_abort(std::int32_t count, std::int32_t file_length) {
 }
 
 // Reads every object of the stream; the code that ended the loop (12000 at
-// the clean end).
-std::int32_t object_loop(std::int32_t file_length) {
+// the clean end, or at a cut, which is said here: the objects before it are
+// kept, and *cut set).
+std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) {
   std::int32_t code = 0;
   std::int32_t count = 0;
   bool after_container = false;
@@ -131,6 +132,13 @@ std::int32_t object_loop(std::int32_t file_length) {
     ++count;
     if (code != 0) {
       if (code == kMF3D_NumberNotHeld) refuse_number();
+      if (code == kMF3D_EndOfFile) {
+        *cut = true;
+        LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
+                           LX_Format("inside object #%d", count),
+                           LX_Kept_Before_Cut({{count - 1, "object", "objects"}}));
+        return kMF3D_NoMoreObjects;
+      }
       if (code != kMF3D_NoMoreObjects) {
         Import_IO_printf("Read failed for object #%d. Error = %ld.\n", count, static_cast<long>(code));
         qd3d_print_reader_error(code);
@@ -224,11 +232,12 @@ int read_metafile(const char* path) {
   QD3D_DeleteStackElement(base);
   if (!pushed) Import_IO_Abort_Import("no memory for the hierarchy");
 
-  code = object_loop(file_length);
+  bool cut = false;
+  code = object_loop(path, file_length, &cut);
   if (code == kMF3D_NoMoreObjects) code = 0;
   if (code == 0 && qd3d_objectHolder) OutputObject(qd3d_objectHolder, qd3d_indent_level);
   // Groups the file never ends: it is cut short (what it holds is kept).
-  if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open)
+  if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open && !cut)
     LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
                        LX_Format("inside %zu group%s, without %s EndGroup%s", open, open == 1 ? "" : "s",
                                  open == 1 ? "its" : "their", open == 1 ? "" : "s"),

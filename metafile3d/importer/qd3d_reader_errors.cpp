@@ -49,7 +49,6 @@ constexpr Reader_Error_Text kReaderErrors[] = {
     {12036, "Failed to open file\n"},
     {12037, "Read failed, EOF found\n"},
     {12038, "Read failed\n"},
-    {12039, "Premature EOF reached\n"},
     {12040, "Partial file read\n"},
     {12041, "Write failed end-of-file\n"},
     {12042, "Write failed\n"},

@@ -75,7 +75,7 @@ TEST_F(QD3D_Entry, ReaderCodesPrintTheirTextsAsWritten) {
   EXPECT_EQ(qd3d_reader_error_text(0), nullptr);
   int with_text = 0;
   for (std::int32_t code = 11990; code < 12060; ++code) with_text += qd3d_reader_error_text(code) != nullptr;
-  EXPECT_EQ(with_text, 53);  // 12000 to 12053 but 12052
+  EXPECT_EQ(with_text, 52);  // 12000 to 12053 but 12039 (a cut is said as every cut file is) and 12052
 }
 
 TEST_F(QD3D_Entry, OptionFileRoundTripAndRestoreRules) {
@@ -179,6 +179,26 @@ TEST_F(QD3D_Entry, AFileEndingInsideAGroupIsSaidToBeCut) {
     else
       EXPECT_EQ(said.find("is cut short"), std::string::npos) << said;
   }
+}
+
+// Every cut of a group of a box after the header: said with the byte it
+// ends at, inside an object (the objects before it kept) or inside the
+// group; the import goes on with what was read.
+TEST_F(QD3D_Entry, EveryCutInsideAnObjectOrAGroupIsSaid) {
+  const std::string whole = header() + begin_group("grop") + cntr(box()) + end_group();
+  const std::filesystem::path path = scratch_dir() / "cut.3dmf";
+  import_io_test::every_cut(path, whole, header().size() + 1, [&](std::size_t length) {
+    messages().clear();
+    EXPECT_EQ(import(path.string()), 0) << length;
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length == whole.size()) {
+      EXPECT_EQ(cut, nullptr);
+      return;
+    }
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", inside "), std::string::npos)
+        << cut->text;
+  });
 }
 
 TEST_F(QD3D_Entry, NotAMetafileIsRefused) {
