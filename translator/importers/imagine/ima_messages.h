@@ -18,8 +18,6 @@ inline constexpr char kImaCantLoadExtr[] = "Can't load in EXTR object: '%s'.\n";
 inline constexpr char kImaEnterFileName[] = "Enter filneame (or CR to abort): ";
 inline constexpr char kImaAlreadyReading[] = "The file '%s' is already being read: an object cannot contain itself; ignored.\n";
 inline constexpr char kImaTooDeep[] = "The file '%s' is nested more than %d files deep; ignored.\n";
-inline constexpr char kImaCutForm[] =
-    "Imagine file is damaged: its FORM claims %lu bytes, but only %lu follow. Import aborted.\n";
 inline constexpr char kImaChunkPastParent[] =
     "Imagine file is damaged: chunk '%s' of %lu bytes runs past its %s (%lu bytes left). Import aborted.\n";
 inline constexpr char kImaChunkTooShort[] = "Imagine chunk '%s' of %lu bytes is too short for its data (%lu bytes); skipped.\n";

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/imagine/ima_chunks.h"
 #include "translator/importers/imagine/ima_messages.h"
@@ -133,8 +134,13 @@ std::unique_ptr<TDDD_World> read_ISTG(LX_File_Reader& file, std::uint32_t length
   if (length == 0) ima_fail(kImaBadFormLength);
   const std::uint64_t count = length >= 4 ? length - 4u : 0;
   LX_Byte_Cursor data;
-  if (length < 4 || count > file.Remaining() || !file.Read(static_cast<std::size_t>(count), &data))
-    ima_fail(LX_Format(kImaCutForm, static_cast<unsigned long>(length), static_cast<unsigned long>(file.Remaining() + 4)));
+  if (length < 4) ima_fail(LX_Format(kImaChunkPastParent, "FORM", static_cast<unsigned long>(length), "file", 4UL));
+  // A staging file is read whole or not at all.
+  if (count > file.Remaining() || !file.Read(static_cast<std::size_t>(count), &data)) {
+    if (file.Error()) LX_Read_Failed("Imagine", file.Path().c_str(), file.Error_Number());
+    LX_Report_Cut_File(kImaEntryName, "Imagine", file.Path().c_str(), LX_Byte_Place(file.Size()),
+                       LX_Format("inside its FORM, which claims %lu bytes", static_cast<unsigned long>(length)), "");
+  }
   auto world = std::make_unique<TDDD_World>();
   world->staging = std::make_unique<TDDD_Staging>();
   Ima_Chunk ch;

@@ -6,6 +6,7 @@
 // anything is allocated for them.
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/imagine/ima_chunks.h"
 #include "translator/importers/imagine/ima_import.h"
@@ -377,33 +378,54 @@ bool starts_with(std::span<const unsigned char> head, std::size_t at, const char
 std::unique_ptr<TDDD_World> read_TDDD(LX_File_Reader& file, std::uint32_t length) {
   auto world = std::make_unique<TDDD_World>();
   const std::uint64_t count = length >= 4 ? length - 4u : 0;
-  if (length < 4 || count > file.Remaining())
-    ima_fail(LX_Format(kImaCutForm, static_cast<unsigned long>(length), static_cast<unsigned long>(file.Remaining() + 4)));
+  if (length < 4) ima_fail(LX_Format(kImaChunkPastParent, "FORM", static_cast<unsigned long>(length), "file", 4UL));
+  // A FORM that claims more than the file holds is a file cut short: the
+  // objects of the chunks before the cut are kept.
+  std::string cut;
+  long long whole_objects = 0;
   std::uint64_t left = count;
   while (left > 0) {
     if (abort_asked(file)) return nullptr;
     LX_Byte_Cursor header;
-    if (left < 8 || !file.Read(8, &header))
+    const std::uint64_t at = file.Position();
+    if (left < 8)
       ima_fail(LX_Format(kImaChunkPastParent, "(header)", 8UL, "FORM", static_cast<unsigned long>(left)));
+    if (!file.Read(8, &header)) {
+      cut = LX_Format("inside the chunk header at byte %llu", static_cast<unsigned long long>(at));
+      break;
+    }
     char id[5] = {};
     std::memcpy(id, header.Here(), 4);
     const std::uint32_t tag = header.U32_BE();
     const std::uint32_t size = header.U32_BE();
     left -= 8;
     LX_Byte_Cursor data;
-    if (size > left || !file.Read(size, &data))
+    if (size > left)
       ima_fail(LX_Format(kImaChunkPastParent, id, static_cast<unsigned long>(size), "FORM",
                          static_cast<unsigned long>(left)));
+    if (!file.Read(size, &data)) {
+      for (char& c : id)
+        if (c && (static_cast<unsigned char>(c) < 32 || static_cast<unsigned char>(c) > 126)) c = '?';
+      cut = LX_Format("inside chunk '%s' at byte %llu, which declares %lu bytes", id, static_cast<unsigned long long>(at),
+                      static_cast<unsigned long>(size));
+      break;
+    }
     left -= size;
     if (tag == ima_tag("INFO")) {
       read_info(data, *world);
     } else if (tag == ima_tag("OBJ ")) {
       if (!read_obj(data, *world, file)) return nullptr;
+      ++whole_objects;
     }
     if ((size & 1) && left > 0) {
       LX_Byte_Cursor pad;
       if (file.Read(1, &pad)) --left;
     }
+  }
+  if (!cut.empty()) {
+    if (file.Error()) LX_Read_Failed("Imagine", file.Path().c_str(), file.Error_Number());
+    LX_Report_Cut_File(kImaEntryName, "Imagine", file.Path().c_str(), LX_Byte_Place(file.Size()), cut,
+                       LX_Kept_Before_Cut({{whole_objects, "object", "objects"}}));
   }
   return world;
 }

@@ -126,7 +126,6 @@ TEST_F(ImaReader, DamagedFilesFailTheReadWithTheirMessage) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"cut.iob", "FORM claims"},
       {"info2.iob", "More than one INFO chunk"},
       {"clst5.iob", "values inconsistant"},
       {"overrun.iob", "runs past its DESC"},

@@ -88,6 +88,32 @@ TEST_F(ImaScene, AxesSharedSurfacesLampsAndHierarchy) {
   EXPECT_NE(find_texture("imagine_sph_env_map_texture"), nullptr);
 }
 
+// Every cut of a file of objects after its FORM header: said with the
+// byte it ends at; the objects of the OBJ chunks before the cut are kept
+// (as many or fewer the shorter the cut), or with none the file fails and
+// leaves nothing.
+TEST_F(ImaScene, EveryCutKeepsTheObjectsOfItsWholeChunks) {
+  const std::string whole = vx_test_support::Read_File(std::string(VX_FIXTURES_DIR) + "/imagine/tree.iob");
+  vx_test_support::Scratch_Dir dir;
+  int most = -1;
+  import_io_test::every_cut(dir / "tree.iob", whole, 12, [&](std::size_t length) {
+    const int status = import((dir / "tree.iob").string());
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (most < 0) most = objects();
+    if (length == whole.size()) {
+      EXPECT_EQ(status, 0);
+      EXPECT_EQ(cut, nullptr);
+      return;
+    }
+    ASSERT_NE(cut, nullptr) << length;
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    EXPECT_EQ(status, objects() ? 0 : 1) << cut->text;
+    if (status) EXPECT_TRUE(scene_is_empty()) << length;
+    EXPECT_LE(objects(), most) << length;
+    most = objects();
+  });
+}
+
 TEST_F(ImaScene, AFailedImportLeavesNothingAndTheNextFileGoesOn) {
   for (const char* file : {"cut.iob", "info2.iob", "clst5.iob", "overrun.iob", "extr_comment_first.iob",
                            "info_type.iob", "istg_top.iob"}) {
