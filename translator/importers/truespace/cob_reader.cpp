@@ -62,10 +62,17 @@ bool read_chunk_header(LX_File_Reader& file, const char* path, COB_Chunk_Header&
   return true;
 }
 
-void skip_report(const COB_Chunk_Header& h, const char* noun) {
+// A chunk passed over: in the debug file; with warnings asked for, a
+// refused one in the importer's words, one of an unknown kind (once, in
+// the first pass) as every reader says a record it passes over.
+void skip_report(const COB_Chunk_Header& h, const char* noun, bool known, const char* path) {
   const std::string line =
       LX_Format(kCobSkipping, static_cast<unsigned>(h.offset), noun, COB_Tag_Text(h.tag).c_str());
-  if (cob_print_warnings && h.tag != kCobEndTag) Import_IO_Report_Error(LX_RECOVERABLE, line);
+  if (cob_print_warnings && known) Import_IO_Report_Error(LX_RECOVERABLE, line);
+  if (cob_print_warnings && !known && cob.pass == 1)
+    LX_Report_Record_Passed_Over(kCobEntryName, "trueSpace", path, LX_Byte_Place(h.offset),
+                                 LX_Format("a chunk of the unknown kind '%s', %ld bytes long",
+                                           COB_Tag_Text(h.tag).c_str(), static_cast<long>(h.length)));
   COB_Debug("%s\n", line.c_str());
 }
 
@@ -162,7 +169,7 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
     const bool handled = row && accepted(*row, h);
     const char* noun = row ? row->noun : kCobUnknownNoun;
     if (row && !handled) Import_IO_Report_Error(LX_RECOVERABLE, LX_Format(row->refused, h.major, h.minor));
-    if (!handled) skip_report(h, noun);
+    if (!handled) skip_report(h, noun, row != nullptr, path);
     if (h.length < 0) fatal(LX_Format(kCobUnknownSize, COB_Tag_Text(h.tag).c_str()));
     const auto length = static_cast<std::uint64_t>(h.length);
     if (length > file.Remaining()) {

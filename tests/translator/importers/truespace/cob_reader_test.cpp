@@ -170,7 +170,10 @@ TEST_F(CobReader, RefusedVersionsAndUnknownChunksAreSkipped) {
   EXPECT_FALSE(messages_contain("Skipping unknown main level opcode 'Unit'"));
 
   ASSERT_EQ(import("versions.cob", {{"print_warnings", 1}}), 0);
-  EXPECT_TRUE(messages_contain("Offset 42e. Skipping unknown main level opcode 'Unit'.\n"));
+  // An unknown chunk is said once, as a record passed over.
+  EXPECT_TRUE(import_io_test::said("holds a chunk of the unknown kind 'Unit', 2 bytes long at byte 1070; it is "
+                                   "passed over"));
+  EXPECT_EQ(vx_reports::count("ERR_FILE_RECORD_PASSED_OVER"), 1);
   EXPECT_TRUE(messages_contain("Offset 227. Skipping polygon chunk opcode 'PolH'.\n"));
 }
 
