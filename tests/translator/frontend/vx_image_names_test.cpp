@@ -104,8 +104,6 @@ struct Writer_Case {
   const char* extension;  // of the written file
 };
 
-void PrintTo(const Writer_Case& w, std::ostream* out) { *out << w.name; }
-
 // --- the references of each format: material -> the file it names (an
 // absolute path, or "#RRGGBB" for an image embedded by its pixels) --------
 
@@ -122,14 +120,28 @@ std::string trimmed(std::string s) {
   return s;
 }
 
+// The lines of a text file, without their blanks at both ends.
+std::vector<std::string> lines_of(const fs::path& file) {
+  std::vector<std::string> lines;
+  std::istringstream in(Read_File(file));
+  for (std::string line; std::getline(in, line);) lines.push_back(trimmed(line));
+  return lines;
+}
+
+// What follows `head` on a line that begins with it, up to the last
+// `closer` (to the end without one); nullopt on another line.
+std::optional<std::string> after(const std::string& line, const std::string& head, char closer = '\0') {
+  if (line.rfind(head, 0) != 0) return std::nullopt;
+  const std::size_t end = closer ? line.rfind(closer) : std::string::npos;
+  return line.substr(head.size(), end == std::string::npos || end < head.size() ? std::string::npos : end - head.size());
+}
+
 References read_mtl(const fs::path& file) {
   References refs;
-  std::istringstream in(Read_File(file));
-  std::string line, material;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.rfind("newmtl ", 0) == 0) material = line.substr(7);
-    if (line.rfind("map_Kd ", 0) == 0) refs[material] = whole(file.parent_path(), line.substr(7));
+  std::string material;
+  for (const std::string& line : lines_of(file)) {
+    if (auto name = after(line, "newmtl ")) material = *name;
+    if (auto map = after(line, "map_Kd ")) refs[material] = whole(file.parent_path(), *map);
   }
   return refs;
 }
@@ -138,24 +150,18 @@ References read_mtl(const fs::path& file) {
 // "\\" (escaped) or '/'.
 References read_x_text(const fs::path& file) {
   References refs;
-  std::istringstream in(Read_File(file));
-  std::string line, material;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.rfind("Material ", 0) == 0) material = trimmed(line.substr(9, line.find('{') - 9));
-    if (line.rfind("TextureFilename {", 0) == 0 && std::getline(in, line)) {
-      line = trimmed(line);
-      std::string name = line.substr(1, line.rfind('"') - 1), plain;
-      for (std::size_t i = 0; i < name.size(); ++i) {
-        if (name[i] == '\\') {
-          plain += '/';
-          if (i + 1 < name.size() && name[i + 1] == '\\') ++i;
-        } else {
-          plain += name[i];
-        }
-      }
-      refs[material] = whole(file.parent_path(), plain);
+  const std::vector<std::string> lines = lines_of(file);
+  std::string material;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    if (auto name = after(lines[i], "Material ", '{')) material = trimmed(*name);
+    if (lines[i] != "TextureFilename {") continue;
+    const std::string name = after(lines[i + 1], "\"", '"').value_or("");
+    std::string plain;
+    for (std::size_t k = 0; k < name.size(); ++k) {
+      plain += name[k] == '\\' ? '/' : name[k];
+      if (name[k] == '\\' && k + 1 < name.size() && name[k + 1] == '\\') ++k;
     }
+    refs[material] = whole(file.parent_path(), plain);
   }
   return refs;
 }
@@ -221,11 +227,10 @@ References read_flt(const fs::path& file) {
 // LightWave: the objects the scene loads, each surface's first image.
 References read_lw(const fs::path& scene) {
   References refs;
-  std::istringstream in(Read_File(scene));
-  std::string line;
-  while (std::getline(in, line)) {
-    if (line.rfind("LoadObject ", 0) != 0) continue;
-    const std::string d = Read_File(whole(scene.parent_path(), trimmed(line.substr(11))));
+  for (const std::string& line : lines_of(scene)) {
+    const auto object = after(line, "LoadObject ");
+    if (!object) continue;
+    const std::string d = Read_File(whole(scene.parent_path(), *object));
     for (std::size_t at = 12; at + 8 <= d.size();) {
       const std::uint32_t length = be(d, at + 4, 4);
       if (d.compare(at, 4, "SURF") == 0) {
@@ -245,13 +250,10 @@ References read_lw(const fs::path& scene) {
 // RenderWare: each material's comment, then its Texture line.
 References read_rwx(const fs::path& file) {
   References refs;
-  std::istringstream in(Read_File(file));
-  std::string line, material;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.rfind("# Material name '", 0) == 0) material = line.substr(17, line.rfind('\'') - 17);
-    if (line.rfind("Texture ", 0) == 0 && line != "Texture NULL")
-      refs[material] = whole(file.parent_path(), line.substr(8));
+  std::string material;
+  for (const std::string& line : lines_of(file)) {
+    if (auto name = after(line, "# Material name '", '\'')) material = *name;
+    if (auto map = after(line, "Texture "); map && *map != "NULL") refs[material] = whole(file.parent_path(), *map);
   }
   return refs;
 }
@@ -259,14 +261,12 @@ References read_rwx(const fs::path& file) {
 // VRML 1.0: each object's Texture2, a file name or pixels (the first).
 References read_vrml(const fs::path& file) {
   References refs;
-  std::istringstream in(Read_File(file));
-  std::string line, object;
-  while (std::getline(in, line)) {
-    line = trimmed(line);
-    if (line.rfind("# Data for object '", 0) == 0) object = line.substr(19, line.rfind('\'') - 19);
-    if (line.rfind("filename \"", 0) == 0)
-      refs[object] = whole(file.parent_path(), line.substr(10, line.rfind('"') - 10));
-    if (line.rfind("image ", 0) == 0 && std::getline(in, line)) refs[object] = "#" + trimmed(line).substr(2, 6);
+  const std::vector<std::string> lines = lines_of(file);
+  std::string object;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (auto name = after(lines[i], "# Data for object '", '\'')) object = *name;
+    if (auto map = after(lines[i], "filename \"", '"')) refs[object] = whole(file.parent_path(), *map);
+    if (after(lines[i], "image ") && i + 1 < lines.size()) refs[object] = "#" + lines[i + 1].substr(2, 6);
   }
   return refs;
 }
@@ -308,10 +308,7 @@ const Writer_Case kWriters[] = {
     {"3ds_converted", "3ds", {}, Reader::Tds, ".3ds"},
     {"flt_converted", "flt", {}, Reader::Flt, ".flt"},
     {"flt_as_they_are", "flt", {"-out-flt-convert-texture-images=off"}, Reader::Flt, ".flt"},
-    {"lw_converted",
-     "lw",
-     {"-out-lw-convert-texture-bitmaps=on", "-out-lw-autoconvert-bitmap-format=.tif"},
-     Reader::Lw,
+    {"lw_converted", "lw", {"-out-lw-convert-texture-bitmaps=on", "-out-lw-autoconvert-bitmap-format=.tif"}, Reader::Lw,
      ".lws"},
     {"lw_as_they_are", "lw", {}, Reader::Lw, ".lws"},
     // RenderWare makes every map under a name a viewer takes: converted
@@ -320,10 +317,7 @@ const Writer_Case kWriters[] = {
     {"rw_copied", "rw", {"-out-rw-bitmap-file-extention=.tga"}, Reader::Rwx, ".rwx"},
     {"soft_converted", "soft", {}, Reader::Soft, ".hrc"},
     {"soft_as_they_are", "soft", {"-out-soft-convert-texture-images=off"}, Reader::Soft, ".hrc"},
-    {"vrml_embedded",
-     "vrml",
-     {"-out-vrml-output-texture-data=on", "-out-vrml-embed-texture-images=on"},
-     Reader::Vrml,
+    {"vrml_embedded", "vrml", {"-out-vrml-output-texture-data=on", "-out-vrml-embed-texture-images=on"}, Reader::Vrml,
      ".wrl"},
     {"vrml_as_they_are", "vrml", {"-out-vrml-output-texture-data=on"}, Reader::Vrml, ".wrl"},
 };
@@ -394,7 +388,8 @@ TEST_F(ImageNames, EveryMaterialNamesAnImageOfItsOwnColour) {
 // A name vx makes where a pipe, a device or a folder stands: the run ends
 // at once with status 1, naming it, and puts none of the export's files in
 // place. A pipe at each kind of name vx makes (a converted image, a
-// material library, an object file); a device and a folder at one each.
+// material library, an object file, an image's attribute file); a device
+// and a folder at one each.
 TEST_F(ImageNames, ANameVxMakesWhereAPipeDeviceOrFolderStandsIsRefused) {
   vx_test_support::Write_Empty_Option_Files(dir);
   write_inputs(dir.path);
@@ -409,15 +404,19 @@ TEST_F(ImageNames, ANameVxMakesWhereAPipeDeviceOrFolderStandsIsRefused) {
       {"image", "flt", "tex2.rgb", "named pipe", "s.flt"},
       {"library", "wave", "s.mtl", "named pipe", "s.obj"},
       {"object", "lw", "m1.lwo", "named pipe", "s.lws"},
+      {"attributes", "flt", "tex2.rgb.attr", "named pipe", "s.flt"},
       {"image_folder", "flt", "tex2.rgb", "folder", "s.flt"},
       {"library_device", "wave", "s.mtl", "device", "s.obj"},
   };
   for (const Case& c : cases) {
     const fs::path made = dir / c.folder / c.made;
     fs::create_directories(made.parent_path());
-    if (std::string(c.kind) == "named pipe") ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0);
-    if (std::string(c.kind) == "folder") fs::create_directory(made);
-    if (std::string(c.kind) == "device") fs::create_symlink("/dev/null", made);
+    const std::string kind = c.kind;
+    if (kind == "folder") fs::create_directory(made);
+    if (kind == "device") fs::create_symlink("/dev/null", made);
+    if (kind == "named pipe") {
+      ASSERT_EQ(::mkfifo(made.c_str(), 0600), 0);
+    }
   }
   const std::vector<std::string> environment = vx_test::Vx_Environment(dir.path);
   const auto runs = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {

@@ -294,9 +294,10 @@ TEST_F(VxReplacedOutputs, ADeviceTakesImagesAndFramesAndStaysADevice) {
       fs::create_symlink("../dev1", named);
     const Run_Result r = run(c.arguments);
     EXPECT_EQ(r.status, c.refused ? 1 : 0) << r.err;
-    if (c.refused)
+    if (c.refused) {
       EXPECT_NE(r.err.find("out/" + std::string(c.written) + "' is not written: a device stands"), std::string::npos)
           << r.err;
+    }
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir / "dev1")));
     EXPECT_TRUE(c.node ? fs::is_character_file(fs::symlink_status(named)) : fs::is_symlink(named));
     EXPECT_TRUE(temporaries_in(dir / "out").empty());

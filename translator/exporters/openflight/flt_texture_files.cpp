@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "translator/exporters/openflight/flt_export.h"
@@ -126,6 +127,15 @@ bool LX_FLT_Write_TextureAttrFiles() {
     put32(p, 0);
     put32(p, flt_out.revision);
 
+    // A name made here, as the image's is: never written into a pipe or
+    // device, nor onto another file of the run.
+    std::string claimed;
+    auto only = [&](unsigned n) { return n == 0 ? path : std::string(); };
+    if (!LX_Claim_First_Free(LX_Claim_Owner_Of_Output(e.file), only, "texture attribute file", kFltAttrWriter,
+                             &claimed)) {
+      written_all = false;
+      continue;
+    }
     LX_Output_File out;
     if (!out.Open(path, kFltAttrWriter)) {
       written_all = false;
