@@ -41,6 +41,13 @@ inline bool messages_contain(const std::string& part) {
   return false;
 }
 
+// True when the text of a kept toolkit report holds `part`.
+inline bool reports_contain(const std::string& part) {
+  for (const auto& r : toolkit_reports())
+    if (r.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
 class Import_IO_Test : public vx_reports::Toolkit_Test {
  protected:
   Import_IO_Test() : Toolkit_Test(keep_toolkit_report) {}
