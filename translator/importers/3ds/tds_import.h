@@ -39,6 +39,8 @@ void tds_init_import_variables();
 std::span<const Converter_Setting> TDS_Option_Settings();
 
 inline constexpr char kTdsEntryName[] = "ImportConverter_3D_Studio()";
+// The format's name where a message names the file.
+inline constexpr char kTdsKind[] = "3D Studio";
 
 // The debug listing "debug3ds.txt", or null.
 extern std::FILE* tds_debug_fp;
@@ -76,7 +78,13 @@ struct TDS_Chunk {
 // it). A read past the end of the file is a cut that ends the import.
 class TDS_Reader {
  public:
-  bool Open(const char* path) { return file_.Open(path); }
+  // Opens the file; a float in it that the scene cannot hold refuses it,
+  // naming its byte.
+  bool Open(const char* path) {
+    if (!file_.Open(path)) return false;
+    file_.Refuse_Numbers_Not_Held(kTdsKind);
+    return true;
+  }
   void Close() { file_.Close(); }
   bool Is_Open() const { return file_.Is_Open(); }
   // Makes the current position offset 0.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -270,15 +271,24 @@ TEST_F(StlImport, AFacetOfSeventyThousandVerticesIsLeftOutAndTheRestKept) {
   EXPECT_TRUE(messages_contain("1 facets of solid 'big' have more than 32767 vertices"));
 }
 
-// A binary facet whose floats are not finite is left out; text refuses
-// such a number as every text reader does.
-TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
+// A binary corner whose float the scene cannot hold refuses the file,
+// naming its byte, as text refuses such a number by its line; a normal
+// (which is not read) may hold anything.
+TEST_F(StlImport, CornersThatAreNoNumbersRefuseTheFile) {
   std::vector<Tri> tris = cube();
-  tris.push_back({{std::nanf(""), 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  tris.push_back({{1, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0}, {0, 1, 0}});
   Write_File(dir / "n.stl", binary_solid(tris));
-  ASSERT_EQ(import("n.stl"), 0);
-  EXPECT_EQ(mesh_of("stl object")->polygons, 12);
-  EXPECT_TRUE(messages_contain("coordinates that are not numbers"));
+  EXPECT_EQ(import("n.stl"), 1);
+  // Facet 12's second corner: its y after the normal and the first corner.
+  const std::string byte = std::to_string(84 + 12 * 50 + 12 + 12 + 4);
+  EXPECT_TRUE(reported("ERR_FILE_READ_CAUSE"));
+  EXPECT_TRUE(import_io_test::reports_contain("n.stl' failed: byte " + byte + " holds the number 'inf'"));
+  EXPECT_EQ(objects(), 0);
+  std::string normal = binary_solid(cube());
+  const float nan = std::nanf("");
+  std::memcpy(normal.data() + 84, &nan, 4);
+  Write_File(dir / "normal.stl", normal);
+  EXPECT_EQ(import("normal.stl"), 0);
 }
 
 // A binary solid that announces more facets than the file holds keeps its
