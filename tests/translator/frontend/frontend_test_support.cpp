@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -119,8 +120,11 @@ namespace {
 // it is closed to that user (a checkout in a private `mktemp -d` folder), a
 // copy with its run-time data in a folder of that user's, made once for
 // the test program and removed at its end. Empty when neither can run.
+// Runs started together ask at once: the copy is made once.
 std::string unprivileged_vx() {
   if (vx_test::Unprivileged_May({"-x", Vx_Program()})) return Vx_Program();
+  static std::mutex making;
+  const std::lock_guard<std::mutex> one_at_a_time(making);
   static std::optional<vx_test::Unprivileged_Folder> copy;
   if (!copy) {
     copy.emplace();
