@@ -24,6 +24,7 @@
 #include <thread>
 #include <vector>
 
+#include "replacement_support.h"
 #include "report_capture.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/set_publication.h"
@@ -32,20 +33,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string contents(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes `text` as the replacement of `path` and places it.
-bool written_as(const std::string& path, const std::string& text) {
-  LX_Replacement file;
-  const int fd = file.Create(path);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  return written && file.Place("test()", path);
-}
+using rt_test::read;
+using rt_test::replace;
 
 // The names in `folder`, sorted, joined by blanks.
 std::string names_in(const fs::path& folder) {
@@ -75,10 +64,10 @@ TEST(SetPublication, ABackupNameHeldByALinkToNothingIsPassedOver) {
   rt_test::Capture capture;
   const LX_Backup_When_Replaced keep(obj);
   LX_Output_Batch together;
-  ASSERT_TRUE(written_as(obj, "new"));
+  ASSERT_TRUE(replace(obj, "new"));
   EXPECT_TRUE(together.Publish());
-  EXPECT_EQ(contents(obj), "new");
-  EXPECT_EQ(contents(dir.str() + "/a.bk1"), "old");
+  EXPECT_EQ(read(obj), "new");
+  EXPECT_EQ(read(dir.str() + "/a.bk1"), "old");
   EXPECT_EQ(fs::read_symlink(dir.path() / "a.bak"), "nowhere");
   EXPECT_EQ(rt_test::reports().size(), 0u);
 }
@@ -95,21 +84,21 @@ TEST(SetPublication, OneBackupNameIsNeverGivenToTwoFilesOfASet) {
   {
     rt_test::Capture capture;
     LX_Output_Batch together;
-    ASSERT_TRUE(written_as(obj, "new obj"));
-    ASSERT_TRUE(written_as(mtl, "new mtl"));
+    ASSERT_TRUE(replace(obj, "new obj"));
+    ASSERT_TRUE(replace(mtl, "new mtl"));
     EXPECT_FALSE(together.Publish());
     EXPECT_EQ(capture.count("ERR_BACKUP_NAMES_TAKEN"), 1);
   }
-  EXPECT_EQ(contents(obj), "old obj");
-  EXPECT_EQ(contents(mtl), "old mtl");
+  EXPECT_EQ(read(obj), "old obj");
+  EXPECT_EQ(read(mtl), "old mtl");
   EXPECT_FALSE(fs::exists(dir.path() / "a.bak"));
   fs::remove(dir.path() / "a.bk1");
   LX_Output_Batch together;
-  ASSERT_TRUE(written_as(obj, "new obj"));
-  ASSERT_TRUE(written_as(mtl, "new mtl"));
+  ASSERT_TRUE(replace(obj, "new obj"));
+  ASSERT_TRUE(replace(mtl, "new mtl"));
   EXPECT_TRUE(together.Publish());
-  EXPECT_EQ(contents(dir.str() + "/a.bak"), "old obj");
-  EXPECT_EQ(contents(dir.str() + "/a.bk1"), "old mtl");
+  EXPECT_EQ(read(dir.str() + "/a.bak"), "old obj");
+  EXPECT_EQ(read(dir.str() + "/a.bk1"), "old mtl");
 }
 
 // A backup is wished for the file, however its name is spelt when the
@@ -132,9 +121,9 @@ TEST(SetPublication, ABackupIsWishedForTheFileHoweverItsNameIsSpelt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.placed);
     const LX_Backup_When_Replaced keep(c.wished);
-    ASSERT_TRUE(written_as(c.placed, "new"));
-    EXPECT_EQ(contents("out/a.obj"), "new");
-    EXPECT_EQ(contents("out/a.bak"), "old");
+    ASSERT_TRUE(replace(c.placed, "new"));
+    EXPECT_EQ(read("out/a.obj"), "new");
+    EXPECT_EQ(read("out/a.bak"), "old");
     EXPECT_EQ(names_in("elsewhere"), "link.obj");
     fs::remove("out/a.bak");
     std::ofstream("out/a.obj") << "old";
@@ -157,8 +146,8 @@ TEST(SetPublication, SomethingOtherThanAFileAtATargetLeavesTheSetOut) {
     {
       const LX_Backup_When_Replaced every;
       LX_Output_Batch together;
-      ASSERT_TRUE(written_as(first, "new"));
-      ASSERT_TRUE(written_as(second, "new b"));
+      ASSERT_TRUE(replace(first, "new"));
+      ASSERT_TRUE(replace(second, "new b"));
       fs::remove(second);
       ASSERT_EQ(pipe ? ::mkfifo(second.c_str(), 0600) : ::mkdir(second.c_str(), 0700), 0);
       EXPECT_FALSE(together.Publish());
@@ -168,7 +157,7 @@ TEST(SetPublication, SomethingOtherThanAFileAtATargetLeavesTheSetOut) {
     ASSERT_NE(said, nullptr);
     EXPECT_NE(said->text.find(pipe ? "a pipe or device stands at that name" : "Is a directory"), std::string::npos)
         << said->text;
-    EXPECT_EQ(contents(first), "old");
+    EXPECT_EQ(read(first), "old");
     EXPECT_EQ(names_in(dir.path()), "a.rgb b.rgb") << "no backup, no temporary";
     fs::remove(second);
   }
@@ -197,7 +186,7 @@ TEST(SetPublication, ARenameThatFailsPutsBackWhatWasReplaced) {
       std::optional<LX_Backup_When_Replaced> every;
       if (backups) every.emplace();
       LX_Output_Batch together;
-      if (!written_as(image, "new a") || !written_as(fresh, "new b") || !written_as(model, "new m")) ::_exit(13);
+      if (!replace(image, "new a") || !replace(fresh, "new b") || !replace(model, "new m")) ::_exit(13);
       if (together.Publish()) ::_exit(14);
       ::_exit(errno == EBUSY ? 0 : 15);
     }
@@ -208,8 +197,8 @@ TEST(SetPublication, ARenameThatFailsPutsBackWhatWasReplaced) {
       GTEST_SKIP() << "no mount namespace of its own, or no bind mount, for this process (step "
                    << WEXITSTATUS(status) - 10 << ")";
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(contents(image), "old a");
-    EXPECT_EQ(contents(model), "old m");
+    EXPECT_EQ(read(image), "old a");
+    EXPECT_EQ(read(model), "old m");
     EXPECT_EQ(names_in(dir.path() / "out"), "a.rgb m.flt");
     fs::remove_all(dir.path() / "out");
   }
@@ -232,22 +221,22 @@ TEST(SetPublication, AFileForOneOfOurDescriptorsGoesWhereTheStreamStands) {
     // The set stays out (a folder at its other file's name): nothing goes in.
     rt_test::Capture capture;
     LX_Output_Batch together;
-    ASSERT_TRUE(written_as(out, "solid dropped\n"));
+    ASSERT_TRUE(replace(out, "solid dropped\n"));
     const std::string other = dir.str() + "/o.mtl";
-    ASSERT_TRUE(written_as(other, "mtl"));
+    ASSERT_TRUE(replace(other, "mtl"));
     ASSERT_EQ(::mkdir(other.c_str(), 0700), 0);
     EXPECT_FALSE(together.Publish());
     fs::remove(other);
   }
-  EXPECT_EQ(contents(log), "earlier\n");
+  EXPECT_EQ(read(log), "earlier\n");
   {
     LX_Output_Batch together;
-    ASSERT_TRUE(written_as(out, "solid s\n"));
-    EXPECT_EQ(contents(log), "earlier\n");
+    ASSERT_TRUE(replace(out, "solid s\n"));
+    EXPECT_EQ(read(log), "earlier\n");
     EXPECT_TRUE(together.Publish());
   }
-  ASSERT_TRUE(written_as(out, "solid t\n"));  // no batch: at once
-  EXPECT_EQ(contents(log), "earlier\nsolid s\nsolid t\n");
+  ASSERT_TRUE(replace(out, "solid t\n"));  // no batch: at once
+  EXPECT_EQ(read(log), "earlier\nsolid s\nsolid t\n");
   EXPECT_TRUE(fs::is_symlink(out));
   EXPECT_EQ(names_in(dir.path()), "build.log o.stl") << "no temporary left";
   ::close(appending);
@@ -256,7 +245,7 @@ TEST(SetPublication, AFileForOneOfOurDescriptorsGoesWhereTheStreamStands) {
   ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
   fs::remove(out);
   fs::create_symlink("/proc/self/fd/" + std::to_string(ends[1]), out);
-  ASSERT_TRUE(written_as(out, "piped"));
+  ASSERT_TRUE(replace(out, "piped"));
   ::close(ends[1]);
   char got[16] = {};
   EXPECT_EQ(::read(ends[0], got, sizeof got), 5);
@@ -291,7 +280,7 @@ TEST(SetPublication, AWaitForAFolderHeldElsewhereIsSaidOnce) {
   rt_test::Capture capture;
   {
     LX_Output_Batch together;
-    for (const char* name : {"a.rgb", "b.rgb", "c.obj"}) ASSERT_TRUE(written_as(dir.str() + "/" + name, name));
+    for (const char* name : {"a.rgb", "b.rgb", "c.obj"}) ASSERT_TRUE(replace(dir.str() + "/" + name, name));
     EXPECT_TRUE(together.Publish());
   }
   holder.join();
@@ -300,10 +289,10 @@ TEST(SetPublication, AWaitForAFolderHeldElsewhereIsSaidOnce) {
   const vx_reports::Report* said = vx_reports::find("INFO_OUTPUT_FOLDER_HELD");
   ASSERT_NE(said, nullptr);
   EXPECT_NE(said->text.find(dir.str()), std::string::npos) << said->text;
-  EXPECT_EQ(contents(dir.str() + "/c.obj"), "c.obj");
+  EXPECT_EQ(read(dir.str() + "/c.obj"), "c.obj");
   {
     LX_Output_Batch together;
-    ASSERT_TRUE(written_as(dir.str() + "/a.rgb", "again"));
+    ASSERT_TRUE(replace(dir.str() + "/a.rgb", "again"));
     EXPECT_TRUE(together.Publish());
   }
   EXPECT_EQ(capture.count("INFO_OUTPUT_FOLDER_HELD"), 1);

@@ -274,6 +274,19 @@ Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const
   return run;
 }
 
+int Open_Pipe_When_Read(const std::filesystem::path& pipe, int seconds) {
+  for (long tries = 0; tries < seconds * 500L; ++tries) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      if (::fcntl(fd, F_SETFL, 0) == 0) return fd;
+      ::close(fd);
+      return -1;
+    }
+    ::usleep(2000);
+  }
+  return -1;
+}
+
 Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,
                                    const std::vector<std::string>& environment) {
   Scratch_Dir capture;

@@ -91,16 +91,8 @@ TEST_F(VxStreams, ASignalDuringTheImportOfAPipedInputRemovesItsCopyUnderARelativ
   const int pid = vx_test_support::Start_Vx({"-o", "stl", "-i", "wave", "box.obj"}, dir.path,
                                             vx_test::Vx_Environment(dir.path, {"TMPDIR=tmp"}));
   ASSERT_GT(pid, 0);
-  using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
-  // The pipe opens for writing once vx waits to read it.
-  int pipe_end = -1;
-  while (pipe_end < 0 && Clock::now() < deadline) {
-    pipe_end = ::open((dir / "box.obj").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (pipe_end < 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  }
+  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", 60);
   ASSERT_GE(pipe_end, 0);
-  ASSERT_EQ(::fcntl(pipe_end, F_SETFL, 0), 0);
   // Large enough that its import takes a while.
   const std::string text = vx_test_support::Grid_Obj(200);
   for (std::size_t put = 0; put < text.size();) {
@@ -110,6 +102,8 @@ TEST_F(VxStreams, ASignalDuringTheImportOfAPipedInputRemovesItsCopyUnderARelativ
   }
   ::close(pipe_end);
   const std::string copies = fs::canonical(dir / "tmp").string() + "/";
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::seconds(60);
   bool importing = false;
   while (!importing && Clock::now() < deadline) {
     const std::string here = folder_of_process(pid);

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "mapped_quads.h"
 #include "tests/support/run_together.h"
 #include "tests/support/unprivileged.h"
 
@@ -104,9 +105,7 @@ void take_backup_names(const fs::path& folder, const std::string& model, int fro
 class VxWholeSets : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(dir / "maps");
-    const Run_Result made =
-        vx_test_support::Run_Program("/usr/bin/python3", {MAKE_MAPPED_QUADS, (dir / "maps").string()}, dir.path);
+    const Run_Result made = vx_test_support::Make_Mapped_Quads(dir.path);
     ASSERT_EQ(made.status, 0) << made.err;
   }
   // A folder of its own for vx to run in, with no option files to read.
