@@ -243,9 +243,9 @@ void take_back(Step& step) {
   step.second.clear();
 }
 
-// Writes the whole temporary into the descriptor where it stands.
+// Writes the whole temporary into the descriptor where it stands (a
+// file: no write there waits on another program).
 int give_to_descriptor(const LX_Held_File& h) {
-  std::fflush(nullptr);  // what the run printed there comes first
   const int from = ::open(h.temporary.c_str(), O_RDONLY | O_CLOEXEC);
   if (from < 0) return errno;
   char block[65536];
@@ -311,6 +311,10 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
       break;
     }
   if (!failing) {
+    // What the run printed to standard output comes before a file given
+    // to it (flushed here: a stream may wait, and no wait holds signals).
+    for (const Step& step : steps)
+      if (step.file->descriptor == STDOUT_FILENO) std::fflush(stdout);
     // No signal until the set is in place or every file is back.
     const LX_Ending_Signals_Held held;
     for (Step& step : steps) {
