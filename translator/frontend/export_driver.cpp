@@ -268,10 +268,11 @@ int SetupAndCallExportConverter(const char* source) {
     report_no_polygons(output, first_output);
     return 0;
   }
-  // The old file goes to its backup name only as the new one takes its
-  // place: a failed export leaves it where it was.
+  // Every file the export replaces (the model, and what it names: a
+  // material library, objects, images) goes to its backup name only as
+  // the new one takes its place: a failed export leaves it where it was.
   std::optional<LX_Backup_When_Replaced> backup;
-  if (export_backup_files) backup.emplace(output);
+  if (export_backup_files) backup.emplace();
   values[0] = output.data();
 
   int status = 1;

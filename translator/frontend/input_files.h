@@ -30,8 +30,9 @@ std::string Input_Device_Along_Search_Path(const std::string& path);
 // The message that refuses such an input.
 std::string Input_Device_Message(const std::string& shown);
 
-// The folder for temporary files: $TMPDIR when it is set and not empty,
-// else /tmp.
+// The folder for temporary files, whole: $TMPDIR when it is set and not
+// empty (a relative one made whole from the current folder), else
+// /tmp.
 std::string Temporary_Folder();
 
 // An input that is a pipe (a named pipe, a process substitution's /dev/fd

@@ -203,12 +203,7 @@ TEST_F(VxInputFiles, ASignalRemovesTheCopyAndItsFolder) {
   ASSERT_GT(pid, 0);
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  // The pipe opens for writing once vx waits to read it.
-  int pipe_end = -1;
-  while (pipe_end < 0 && Clock::now() < deadline) {
-    pipe_end = ::open((dir / "box.obj").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (pipe_end < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", 20);
   ASSERT_GE(pipe_end, 0);
   ASSERT_EQ(::write(pipe_end, kTriangle, sizeof kTriangle - 1), static_cast<ssize_t>(sizeof kTriangle - 1));
   // The copy holds what was written: vx waits for the rest.

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "mapped_quads.h"
 #include "translator/frontend/format_keywords.h"
 
 namespace fs = std::filesystem;
@@ -55,9 +56,7 @@ bool holds_stem(const fs::path& folder, const std::string& stem) {
 class VxPublication : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(dir / "maps");
-    const Run_Result made =
-        vx_test_support::Run_Program("/usr/bin/python3", {MAKE_MAPPED_QUADS, (dir / "maps").string()}, dir.path);
+    const Run_Result made = vx_test_support::Make_Mapped_Quads(dir.path);
     ASSERT_EQ(made.status, 0) << made.err;
   }
   // A folder of its own for vx to run in, with no option files to read.
