@@ -65,14 +65,6 @@ class StlImport : public import_io_test::Import_IO_Test {
     return status;
   }
   int objects() const { return count(curr_scene->objects.head); }
-  // An empty scene whose reports are kept, as at the test's start.
-  static void fresh_scene() {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    Lv_Error_Handler = import_io_test::keep_toolkit_report;
-    vx_reports::reports().clear();
-    import_io_test::messages().clear();
-  }
   // Instances besides "world".
   int instances() const { return count(curr_scene->instances.head) - 1; }
   static int count(const Comm_Type* node) {
@@ -85,12 +77,7 @@ class StlImport : public import_io_test::Import_IO_Test {
       if (r.key == key) return true;
     return false;
   }
-  // Whether the import said it, through the Import I/O layer or the toolkit.
-  bool said(const std::string& part) const {
-    for (const auto& r : import_io_test::toolkit_reports())
-      if (r.text.find(part) != std::string::npos) return true;
-    return messages_contain(part);
-  }
+  static bool said(const std::string& part) { return import_io_test::said(part); }
   // A fresh scene, its reports kept.
   static void fresh_scene() {
     Lx_Reset();
@@ -514,7 +501,9 @@ TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
         Write_File(dir / "marked.stl", c.content);
         EXPECT_EQ(import("marked.stl"), 0);
         EXPECT_FALSE(said("UTF-16"));
-        if (*c.message) EXPECT_TRUE(said(c.message));
+        if (*c.message) {
+          EXPECT_TRUE(said(c.message));
+        }
         ASSERT_EQ(objects(), static_cast<int>(c.facets.size()));
         for (std::size_t i = 0; i < c.facets.size(); ++i) {
           const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
