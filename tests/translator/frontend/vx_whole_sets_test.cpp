@@ -71,7 +71,7 @@ const char* cause_of(Failure f) {
     case Failure::link_to_nothing_at_backup: return "";
     case Failure::sticky_folder: return "its folder is sticky: only that user may replace it";
     case Failure::mount_point: return "Device or resource busy";
-    case Failure::folder_at_derived_name: return "Is a directory";
+    case Failure::folder_at_derived_name: return "a folder stands at that name";
   }
   return "";
 }

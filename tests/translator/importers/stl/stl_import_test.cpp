@@ -491,7 +491,7 @@ TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
       } cases[] = {
           {"size matching its count", marked(binary_solid(two)), {2}, ""},
           {"two stray bytes at its end", marked(binary_solid(two)) + "\r\n", {2}, "2 bytes after the last solid"},
-          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends inside solid 1"},
+          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends at byte 159, inside solid 1"},
           {"two solids", marked(binary_solid(two)) + marked(binary_solid(three)), {2, 3}, ""},
       };
       for (const auto& c : cases) {
