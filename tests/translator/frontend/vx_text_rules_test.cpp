@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 #include "tests/translator/importers/dem/dem_test_files.h"
 
 namespace {
@@ -117,10 +118,19 @@ std::vector<Text_Case> text_cases() {
 
 TEST(VxTextRules, EveryTextFormatReadsAlikeWithAByteOrderMark) {
   vx_test_support::Scratch_Dir dir;
-  for (const Text_Case& c : text_cases()) {
+  const std::vector<Text_Case> cases = text_cases();
+  // Every import in a folder of its own, all started together: the plain
+  // file of each case, then the marked one.
+  const std::vector<Imported> imports = vx_test::Run_Together(2 * cases.size(), [&](std::size_t i) {
+    const Text_Case& c = cases[i / 2];
+    const bool mark = i % 2 == 1;
+    return import_in(dir / (std::string(c.format) + (mark ? "/marked" : "/plain")), c, mark);
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Text_Case& c = cases[i];
     SCOPED_TRACE(c.format);
-    const Imported plain = import_in(dir / (std::string(c.format) + "/plain"), c, false);
-    const Imported marked = import_in(dir / (std::string(c.format) + "/marked"), c, true);
+    const Imported& plain = imports[2 * i];
+    const Imported& marked = imports[2 * i + 1];
     ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
     ASSERT_NE(plain.obj.find("\nf "), std::string::npos) << plain.obj;
     EXPECT_EQ(marked.run.status, 0) << marked.run.out << marked.run.err;
@@ -145,52 +155,75 @@ std::string utf16(const std::string& text, bool big_endian) {
 TEST(VxTextRules, EveryTextReaderRefusesUTF16ByName) {
   const std::string said = "' failed: it is UTF-16 text, which is not read (save it as UTF-8 or ASCII).";
   vx_test_support::Scratch_Dir dir;
-  for (const Text_Case& c : text_cases()) {
+  const std::vector<Text_Case> cases = text_cases();
+  struct Job {
+    const Text_Case* c;
+    bool input;  // the marked file is the input itself
+    bool big_endian;
+  };
+  std::vector<Job> jobs;
+  for (const Text_Case& c : cases) {
     // Option and response files are the command line's, no input's.
     const std::string format = c.format;
     if (format == "option file" || format == "response file") continue;
-    SCOPED_TRACE(format);
     const bool input = c.marked == c.files.front().first;
-    // A grid cannot be read without its header; an OBJ or an Imagine
-    // object goes on without its library or a part.
-    const bool fails = input || format == "GTOPO30 header";
     // An input in both byte orders in one run; a file an input names, one run each.
-    for (const bool big_endian : input ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
-      const fs::path folder = dir / (std::string(c.format) + (big_endian ? "/be" : "/le"));
-      fs::create_directories(folder);
-      vx_test_support::Write_Empty_Option_Files(folder);
-      std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end() - 1);
-      std::vector<std::string> refused;
-      for (const auto& [name, content] : c.files) {
-        if (name != c.marked) {
-          Write_File(folder / name, content);
-        } else if (!input) {
-          Write_File(folder / name, utf16(content, big_endian));
-          refused.push_back(name);
-        } else {
-          for (const bool be : {false, true}) {
-            const std::string copy = (be ? "be_" : "le_") + name;
-            Write_File(folder / copy, utf16(content, be));
-            arguments.push_back(copy);
-            refused.push_back(copy);
-          }
+    for (const bool big_endian : input ? std::vector<bool>{false} : std::vector<bool>{false, true})
+      jobs.push_back({&c, input, big_endian});
+  }
+  struct Refusal {
+    vx_test_support::Run_Result run;
+    std::vector<std::string> refused;
+  };
+  // Each run in a folder of its own, all started together.
+  const std::vector<Refusal> runs = vx_test::Run_Together(jobs.size(), [&](std::size_t i) {
+    const Job& job = jobs[i];
+    const Text_Case& c = *job.c;
+    const fs::path folder = dir / (std::string(c.format) + (job.big_endian ? "/be" : "/le"));
+    fs::create_directories(folder);
+    vx_test_support::Write_Empty_Option_Files(folder);
+    std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end() - 1);
+    Refusal got;
+    for (const auto& [name, content] : c.files) {
+      if (name != c.marked) {
+        Write_File(folder / name, content);
+      } else if (!job.input) {
+        Write_File(folder / name, utf16(content, job.big_endian));
+        got.refused.push_back(name);
+      } else {
+        for (const bool be : {false, true}) {
+          const std::string copy = (be ? "be_" : "le_") + name;
+          Write_File(folder / copy, utf16(content, be));
+          arguments.push_back(copy);
+          got.refused.push_back(copy);
         }
       }
-      if (!input) arguments.push_back(c.arguments.back());
-      const auto run = vx_test_support::Run_Vx(
-          arguments, folder, {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_OBJECTS=."});
-      const std::string printed = run.out + run.err;
-      for (const std::string& name : refused)
-        EXPECT_NE(printed.find(name + said), std::string::npos) << name << "\n" << printed;
-      if (fails) {
-        EXPECT_EQ(run.status, 1) << printed;
-        // A script with errors is a failed input whose scene is still written.
-        if (format != "Lumscript") EXPECT_FALSE(fs::exists(folder / "out")) << printed;
-      } else {
-        EXPECT_EQ(run.status, 0) << printed;
-        const std::string stem = fs::path(c.files.front().first).stem().string();
-        EXPECT_TRUE(fs::exists(folder / "out" / (stem + ".obj"))) << printed;
-      }
+    }
+    if (!job.input) arguments.push_back(c.arguments.back());
+    got.run = vx_test_support::Run_Vx(arguments, folder,
+                                      {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_OBJECTS=."});
+    return got;
+  });
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    const Text_Case& c = *jobs[i].c;
+    const std::string format = c.format;
+    SCOPED_TRACE(format + (jobs[i].big_endian ? ", big-endian" : ""));
+    const fs::path folder = dir / (format + (jobs[i].big_endian ? "/be" : "/le"));
+    // A grid cannot be read without its header; an OBJ or an Imagine
+    // object goes on without its library or a part.
+    const bool fails = jobs[i].input || format == "GTOPO30 header";
+    const auto& run = runs[i].run;
+    const std::string printed = run.out + run.err;
+    for (const std::string& name : runs[i].refused)
+      EXPECT_NE(printed.find(name + said), std::string::npos) << name << "\n" << printed;
+    if (fails) {
+      EXPECT_EQ(run.status, 1) << printed;
+      // A script with errors is a failed input whose scene is still written.
+      if (format != "Lumscript") EXPECT_FALSE(fs::exists(folder / "out")) << printed;
+    } else {
+      EXPECT_EQ(run.status, 0) << printed;
+      const std::string stem = fs::path(c.files.front().first).stem().string();
+      EXPECT_TRUE(fs::exists(folder / "out" / (stem + ".obj"))) << printed;
     }
   }
 }
