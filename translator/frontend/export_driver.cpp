@@ -18,6 +18,7 @@
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
+#include "translator/frontend/export_converters.h"
 #include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
@@ -197,6 +198,11 @@ const Export_Format* Find_Export_Format(Format_Code code) {
   for (const Export_Format& format : kExportFormats)
     if (format.code == code) return &format;
   return nullptr;
+}
+
+bool Export_Format_In_Build(Format_Code code) {
+  const Export_Format* format = Find_Export_Format(code);
+  return format && (!format->token || Export_Converter_Named(format->token));
 }
 
 const char* Export_Format_Extension(const Export_Format& format) {

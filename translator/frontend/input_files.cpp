@@ -14,6 +14,7 @@
 
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/frontend_globals.h"
@@ -139,6 +140,15 @@ std::string Input_Device_Along_Search_Path(const std::string& path) {
 
 std::string Input_Device_Message(const std::string& shown) {
   return LX_Format("Could not read input file '%s': it is a device, not a file vx can read.", shown.c_str());
+}
+
+bool Input_Is_Folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void Report_Input_Folder(const std::string& shown) {
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_INPUT_IS_FOLDER", "main()", shown.c_str());
 }
 
 std::string Temporary_Folder() {
