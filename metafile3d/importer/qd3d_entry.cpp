@@ -109,13 +109,31 @@ void check_for_abort(std::int32_t count, std::int32_t file_length) {
   if (Import_IO_Check_For_Abort(&qd3d_abort_data)) Import_IO_Abort_Import("user abort");
 }
 
-// A number the scene cannot hold refuses the file, naming its line.
-[[noreturn]] void refuse_number() {
-  std::string word;
+// The word a text read stopped at, and its line (0 when it cannot be
+// found again).
+long long refused_word(std::string* word) {
   std::uint64_t line = 0;
+  if (MF3DNumberNotHeld(qd3d_stream, word, &line) != 0) line = 0;
+  return static_cast<long long>(line);
+}
+
+// A number the scene cannot hold refuses the file, naming its line (text)
+// or its byte (binary).
+[[noreturn]] void refuse_number() {
   const char* path = qd3d_curr_input_filename ? qd3d_curr_input_filename : "";
-  if (MF3DNumberNotHeld(qd3d_stream, &word, &line) != 0) line = 0;
-  LX_Refuse_Number(kQd3dKind, path, static_cast<long long>(line), word);
+  double value = 0.0;
+  std::uint64_t byte = 0;
+  if (MF3DNumberNotHeldAt(qd3d_stream, &value, &byte) == 0) LX_Refuse_Number_At_Byte(kQd3dKind, path, byte, value);
+  std::string word;
+  const long long line = refused_word(&word);
+  LX_Refuse_Number(kQd3dKind, path, line, word);
+}
+
+// So does a word that begins as a number and is none.
+[[noreturn]] void refuse_malformed_number() {
+  std::string word;
+  const long long line = refused_word(&word);
+  LX_Refuse_Malformed_Number(kQd3dKind, qd3d_curr_input_filename ? qd3d_curr_input_filename : "", line, word);
 }
 
 // Reads every object of the stream; the code that ended the loop (12000 at
@@ -132,6 +150,7 @@ std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) 
     ++count;
     if (code != 0) {
       if (code == kMF3D_NumberNotHeld) refuse_number();
+      if (code == kMF3D_MalformedNumber) refuse_malformed_number();
       if (code == kMF3D_EndOfFile) {
         *cut = true;
         LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),

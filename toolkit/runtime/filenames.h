@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -87,10 +88,13 @@ bool LX_Is_Regular_File(const char* path, std::string* why = nullptr);
 // 1 when the client refused to have the existing file overwritten.
 int LX_Confirm_File_Overwrite(const char* path, const char* name, const char* mode, const char* directory);
 
-// The first backup name of `path` that names no file: its extension made
+// The first backup name of `path` that names nothing (a link that leads
+// nowhere is a name taken) and is none of `taken` (the names, whole and
+// normal, that other files of one set will take): its extension made
 // ".bak", else ".bk1" to ".bk9", ".b10" to ".b99", ".100" to ".999".
 // Empty, after ERR_BACKUP_NAMES_TAKEN naming `caller`, when all are taken.
-std::string LX_Free_Backup_Name(const std::string& path, const char* caller);
+std::string LX_Free_Backup_Name(const std::string& path, const char* caller,
+                                const std::unordered_set<std::string>& taken = {});
 
 // Appends the expansion of one search-path entry's $(NAME) macros to out;
 // 1 when the expansion was stopped by an error, else 0.
@@ -100,6 +104,9 @@ inline constexpr int LX_MAX_MACRO_DEPTH = 16;
 inline constexpr int LX_MAX_SEARCHPATH_EXPANSION = 65536;
 
 void LX_Build_File_Path(const char* name, const char* directory, std::string& out);
+// A name however it is spelt, relative or whole, with "." or "..": whole
+// (from the current folder) and normal; as it stands when that fails.
+std::string LX_Whole_Name(const std::string& path);
 // 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
 int LX_Check_Filename_Abs_Rel(const char* name);
 // Replaces a leading "~" or "~user" with that home directory.

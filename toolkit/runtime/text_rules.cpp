@@ -6,7 +6,6 @@
 
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
-#include "toolkit/runtime/text_format.h"
 
 std::size_t LX_Byte_Order_Mark_Length(std::string_view text) {
   return text.starts_with(kLX_Byte_Order_Mark) ? kLX_Byte_Order_Mark.size() : 0;
@@ -77,20 +76,6 @@ bool LX_Start_Named_Text(LX_File_Reader& file, const char* caller, const char* k
     return false;
   LX_Skip_Byte_Order_Mark(file);
   return true;
-}
-
-std::string LX_Number_Not_Held_Cause(long long line, std::string_view word) {
-  // A word of any length could be read as a number; the cause shows its start.
-  constexpr std::size_t kShown = 40;
-  std::string shown(word.substr(0, kShown));
-  if (word.size() > kShown) shown += "...";
-  const std::string where = line > 0 ? LX_Format("line %lld", line) : std::string("it");
-  return LX_Format("%s holds the number '%s', which is not finite or lies beyond single precision (3.4e38)",
-                   where.c_str(), shown.c_str());
-}
-
-void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word) {
-  LX_Leave_File_Unread("LX_Refuse_Number()", kind, path, LX_Number_Not_Held_Cause(line, word));
 }
 
 bool LX_Is_Name_Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

@@ -18,6 +18,7 @@
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
+#include "translator/frontend/export_converters.h"
 #include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
@@ -199,6 +200,11 @@ const Export_Format* Find_Export_Format(Format_Code code) {
   return nullptr;
 }
 
+bool Export_Format_In_Build(Format_Code code) {
+  const Export_Format* format = Find_Export_Format(code);
+  return format && (!format->token || Export_Converter_Named(format->token));
+}
+
 const char* Export_Format_Extension(const Export_Format& format) {
   if (format.code == 19) return export_truespace_file_format ? ".scn" : ".cob";
   return format.extension;
@@ -268,10 +274,11 @@ int SetupAndCallExportConverter(const char* source) {
     report_no_polygons(output, first_output);
     return 0;
   }
-  // The old file goes to its backup name only as the new one takes its
-  // place: a failed export leaves it where it was.
+  // Every file the export replaces (the model, and what it names: a
+  // material library, objects, images) goes to its backup name only as
+  // the new one takes its place: a failed export leaves it where it was.
   std::optional<LX_Backup_When_Replaced> backup;
-  if (export_backup_files) backup.emplace(output);
+  if (export_backup_files) backup.emplace();
   values[0] = output.data();
 
   int status = 1;

@@ -214,6 +214,13 @@ struct File_Loop {
 
   void read_file(const std::string& argument) {
     const std::string named = Input_Path(argument);
+    // A folder holds no scene: said as such, not as a file of no known
+    // format or without its format's extension.
+    if (Input_Is_Folder(named)) {
+      Report_Input_Folder(named);
+      failed = true;
+      return;
+    }
     // A pipe is read once, into a copy that detection and the import read.
     Input_Copy copy;
     std::string message;

@@ -247,7 +247,7 @@ TEST_F(QD3D_Entry, HostileFilesEndCleanly) {
   nested += cntr(box());
   std::string nested_named = header();
   for (int i = 0; i < 20000; ++i) nested_named += begin_group("grop");
-  const std::string huge_mesh = header() + obj("mesh", words({3, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0}));
+  const std::string huge_mesh = header() + obj("mesh", words({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0}));
   const std::string huge_grid = header() + cntr(obj("trig", words({65536, 65536}) + floats({0, 0, 0})));
   struct Case {
     const char* name;

@@ -45,6 +45,13 @@ inline bool messages_contain(const std::string& part) {
   return false;
 }
 
+// True when the text of a kept toolkit report holds `part`.
+inline bool reports_contain(const std::string& part) {
+  for (const auto& r : toolkit_reports())
+    if (r.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
 // A message of the importer or a report of the toolkit (where the readers'
 // shared reports go, a cut file's among them) holds `part`, or is of that
 // key; so does one of `printed` (what a run of vx wrote), when given.

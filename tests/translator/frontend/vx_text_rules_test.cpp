@@ -119,10 +119,19 @@ std::vector<Text_Case> text_cases() {
 
 TEST(VxTextRules, EveryTextFormatReadsAlikeWithAByteOrderMark) {
   vx_test_support::Scratch_Dir dir;
-  for (const Text_Case& c : text_cases()) {
+  const std::vector<Text_Case> cases = text_cases();
+  // Every import in a folder of its own, all started together: the plain
+  // file of each case, then the marked one.
+  const std::vector<Imported> imports = vx_test::Run_Together(2 * cases.size(), [&](std::size_t i) {
+    const Text_Case& c = cases[i / 2];
+    const bool mark = i % 2 == 1;
+    return import_in(dir / (std::string(c.format) + (mark ? "/marked" : "/plain")), c, mark);
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Text_Case& c = cases[i];
     SCOPED_TRACE(c.format);
-    const Imported plain = import_in(dir / (std::string(c.format) + "/plain"), c, false);
-    const Imported marked = import_in(dir / (std::string(c.format) + "/marked"), c, true);
+    const Imported& plain = imports[2 * i];
+    const Imported& marked = imports[2 * i + 1];
     ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
     ASSERT_NE(plain.obj.find("\nf "), std::string::npos) << plain.obj;
     EXPECT_EQ(marked.run.status, 0) << marked.run.out << marked.run.err;

@@ -39,6 +39,8 @@ void tds_init_import_variables();
 std::span<const Converter_Setting> TDS_Option_Settings();
 
 inline constexpr char kTdsEntryName[] = "ImportConverter_3D_Studio()";
+// The format's name where a message names the file.
+inline constexpr char kTdsKind[] = "3D Studio";
 
 // The debug listing "debug3ds.txt", or null.
 extern std::FILE* tds_debug_fp;
@@ -84,9 +86,13 @@ struct TDS_File_Cut {
 // read up to the first read past the end, which is a cut (TDS_File_Cut).
 class TDS_Reader {
  public:
+  // Opens the file; a float in it that the scene cannot hold refuses it,
+  // naming its byte.
   bool Open(const char* path) {
     cut_chunk_.clear();
-    return file_.Open(path);
+    if (!file_.Open(path)) return false;
+    file_.Refuse_Numbers_Not_Held(kTdsKind);
+    return true;
   }
   void Close() { file_.Close(); }
   bool Is_Open() const { return file_.Is_Open(); }

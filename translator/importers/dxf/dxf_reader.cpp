@@ -273,10 +273,12 @@ struct Binary_Value {
   double number = 0;
   long long integer = 0;
   bool ended = false;  // the data ended inside the value
+  long start = 0;      // the file offset of its first byte
 };
 
 // Reads the value of last_group_code into value; flips to a group code.
 void read_binary_value(Binary_Value* value) {
+  value->start = dxfLine - 1;
   expecting_group_code = 1;
   value->type = DXF_Binary_Value_Type(last_group_code);
   value->ended = false;
@@ -414,8 +416,9 @@ double finite_number(double value) {
 // when it fits the exact case: at most 19 digits whose integer is below
 // 2^53 and at most 22 of them after the point. Both the integer and the
 // power of ten are exact doubles, so the one division rounds as
-// from_chars does. False for anything else.
-bool plain_decimal(std::string_view text, double* out) {
+// from_chars does. False for anything else; *used (when asked) says how
+// much of the text it took.
+bool plain_decimal(std::string_view text, double* out, std::size_t* used = nullptr) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   std::uint64_t mantissa = 0;
@@ -429,6 +432,7 @@ bool plain_decimal(std::string_view text, double* out) {
   if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (std::uint64_t{1} << 53)) return false;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) return false;
   *out = static_cast<double>(mantissa) / kPowers[fraction];
+  if (used) *used = i;
   return true;
 }
 
@@ -444,20 +448,33 @@ double read_double(std::string_view text) {
   }
   double value = 0.0;
   if (plain_decimal(text, &value)) return negative ? -value : value;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large (or too small): the sign of the exponent tells which.
-    std::string_view digits(text.data(), static_cast<std::size_t>(end - text.data()));
-    std::size_t e = digits.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
-    value = 0.0;
-  }
+  // Too large (an infinity) or too small (0).
+  if (LX_Read_Real(text.data(), text.data() + text.size(), value).ec != std::errc()) value = 0.0;
   return negative ? -value : value;
 }
 
-double parse_double(std::string_view text) { return finite_number(read_double(text)); }
+// The value of an ASCII real group: its first word read whole by the
+// number rule (the common plain decimal by the exact path). A number the
+// scene cannot hold, or a word that begins as a number and is none (1e,
+// 0x1p3, 1.2.3), refuses the drawing; a word that is no number at all
+// reads as atof reads it.
+double text_real(std::string_view text) {
+  const std::string_view word = LX_First_Word(text);
+  std::string_view digits = word;
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+  double value = 0.0;
+  std::size_t used = 0;
+  if (plain_decimal(digits, &value, &used) && used == digits.size()) return negative ? -value : value;
+  const char* path = reader.file ? reader.file->Path().c_str() : "";
+  switch (LX_Read_Number_Word(word, &value)) {
+    case LX_Number_Word::Number: return value;
+    case LX_Number_Word::Not_Held: LX_Refuse_Number("DXF", path, dxfLine, word);
+    case LX_Number_Word::Malformed: LX_Refuse_Malformed_Number("DXF", path, dxfLine, word);
+    case LX_Number_Word::None: break;
+  }
+  return read_double(text);
+}
 
 // atoi cut to 16 bits.
 std::int16_t parse_int16(std::string_view text) {
@@ -714,23 +731,26 @@ void get_string(std::string* out) {
 double get_double() {
   if (reader.binary) {
     read_binary_value(&binary_value);
+    double value = 0.0;
     switch (binary_value.type) {
       case DXF_Value_Type::Double:
-        return finite_number(binary_value.number);
+        value = binary_value.number;
+        break;
       case DXF_Value_Type::String:
       case DXF_Value_Type::Chunk:
-        return parse_double(binary_value.text);
+        value = read_double(binary_value.text);
+        break;
       default:
         return static_cast<double>(binary_value.integer);
     }
+    // A number the scene cannot hold refuses the drawing, by its byte.
+    if (!LX_Number_Held(value)) [[unlikely]]
+      LX_Refuse_Number_At_Byte("DXF", reader.file ? reader.file->Path().c_str() : "",
+                               static_cast<std::uint64_t>(binary_value.start), value);
+    return value;
   }
   count_tag();
-  const std::string_view text = ascii_line(508);
-  const double value = read_double(text);
-  // A number the scene cannot hold refuses the drawing.
-  if (!LX_Number_Held(value)) [[unlikely]]
-    LX_Refuse_Number("DXF", reader.file ? reader.file->Path().c_str() : "", dxfLine, LX_First_Word(text));
-  return value;
+  return text_real(ascii_line(508));
 }
 
 std::int16_t get_int() {

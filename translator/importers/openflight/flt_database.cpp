@@ -159,12 +159,19 @@ struct Database {
   std::int32_t revision = 0;
   FltFileEnd end;
   std::vector<FltPassedOver> passed_over;
+  std::string path;  // for messages; empty for bytes read from memory
 };
 
 std::unique_ptr<Database> db_;
 
+constexpr char kFltKind[] = "OpenFlight";
+
+// A float or double of a record that the scene cannot hold refuses the
+// file, naming its byte.
 LX_Byte_Cursor record_cursor(const mgrec& n) {
-  return LX_Byte_Cursor(db_->bytes.data() + n.offset, n.length);
+  LX_Byte_Cursor c(db_->bytes.data() + n.offset, n.length);
+  c.Refuse_Numbers_Not_Held(kFltKind, db_->path.c_str(), n.offset);
+  return c;
 }
 
 // Field readers within a record: false when the field lies past its length.
@@ -189,9 +196,7 @@ bool be_f32(const mgrec& n, std::size_t at, float* v) {
 bool be_f64(const mgrec& n, std::size_t at, double* v) {
   LX_Byte_Cursor c = record_cursor(n);
   if (!c.Skip(at) || !c.Has(8)) return false;
-  const std::uint64_t hi = c.U32_BE(), lo = c.U32_BE();
-  const std::uint64_t bits = hi << 32 | lo;
-  std::memcpy(v, &bits, sizeof *v);
+  *v = c.F64_BE();
   return true;
 }
 
@@ -760,6 +765,7 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
     return nullptr;
   }
   db_ = std::make_unique<Database>();
+  db_->path = path;
   if (!db_->bytes.Allocate(static_cast<std::size_t>(size))) {
     db_.reset();
     if (why) *why = "the file does not fit in memory";
@@ -773,7 +779,7 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
   }
   if (file.Error()) {
     db_.reset();
-    LX_Read_Failed("OpenFlight", path, file.Error_Number());
+    LX_Read_Failed(kFltKind, path, file.Error_Number());
   }
   if (got != size) {
     db_.reset();

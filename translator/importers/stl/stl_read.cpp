@@ -24,7 +24,7 @@ Import_Progress_Record progress_record(const LX_File_Reader& file) {
 // end of the file.
 bool read_bytes(LX_File_Reader& file, std::size_t n, LX_Byte_Cursor* out) {
   if (file.Read(n, out)) return true;
-  if (file.Error()) LX_Read_Failed("Stereo Lithography", file.Path().c_str(), file.Error_Number());
+  if (file.Error()) LX_Read_Failed(kStlKind, file.Path().c_str(), file.Error_Number());
   return false;
 }
 
@@ -87,6 +87,9 @@ bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size)
 }
 
 void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
+  // A corner the scene cannot hold refuses the file; the normals, which
+  // are not read, do not.
+  file.Refuse_Numbers_Not_Held(kStlKind);
   STL_Solid solid;
   std::vector<LdVector> corners(3 * kFacetsPerBlock);
   for (;;) {

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr char kStlKind[] = "Stereo Lithography";
-
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
 std::string_view trim(std::string_view s) {
@@ -60,16 +58,10 @@ int read_numbers(std::string_view text, float out[3]) {
         continue;
       }
     }
-    auto [next, ec] = std::from_chars(p, end, out[n]);
-    if (ec == std::errc::result_out_of_range) {
-      // Beyond single precision: as large or as small as a float goes.
-      double wide = 0;
-      std::from_chars(p, end, wide);
-      out[n] = static_cast<float>(wide);
-      while (next < end && !is_blank(*next)) ++next;
-    } else if (ec != std::errc()) {
-      break;
-    }
+    // Beyond the float range: an infinity, which the line's check refuses,
+    // or 0.
+    auto [next, ec] = LX_Read_Real(p, end, out[n]);
+    if (ec != std::errc()) break;
     p = next;
     ++n;
   }
@@ -112,22 +104,7 @@ struct STL_Chunk_Lines {
   out.kinds.push_back(kNotHeld);
   if (out.not_held_line) return;
   out.not_held_line = out.lines;
-  // Each word read by from_chars alone, so that the line loop's inlined
-  // read_numbers has no other caller.
-  for (std::size_t at = 0; at < text.size();) {
-    while (at < text.size() && is_blank(text[at])) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !is_blank(text[end])) ++end;
-    const std::string_view word = text.substr(at, end - at);
-    float value = 0.0f;
-    const char* first = word.data() + (word.starts_with('+') ? 1 : 0);
-    const auto [stop, ec] = std::from_chars(first, word.data() + word.size(), value);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value))) {
-      out.not_held.assign(word);
-      return;
-    }
-    at = end;
-  }
+  out.not_held.assign(LX_First_Number_Not_Held(text, true));
 }
 
 void sort_line(std::string_view line, STL_Chunk_Lines& out) {

@@ -38,8 +38,10 @@ bool read_in_pass(COB_Chunk_Kind kind, int pass) {
   return cob.debug && (kind == COB_Chunk_Kind::Light || kind == COB_Chunk_Kind::Viewports);
 }
 
+constexpr char kCobKind[] = "trueSpace";
+
 void read_failed(LX_File_Reader& file, const char* path) {
-  if (file.Error()) LX_Read_Failed("trueSpace", path, file.Error_Number());
+  if (file.Error()) LX_Read_Failed(kCobKind, path, file.Error_Number());
 }
 
 // The header of the next chunk into h; false when the file ends inside it.
@@ -89,7 +91,10 @@ void pass_over(LX_File_Reader& file, std::uint64_t n, const char* path) {
   }
 }
 
+// The file's first bytes, where each pass starts: from there on a float
+// the scene cannot hold refuses the file, naming its byte.
 void read_signature(LX_File_Reader& file, const char* path) {
+  file.Refuse_Numbers_Not_Held(kCobKind);
   LX_Byte_Cursor head;
   const std::size_t n = std::strlen(kCobBinarySignature);
   if (!file.Read(kCobHeaderBytes, &head)) {

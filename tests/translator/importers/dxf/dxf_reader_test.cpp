@@ -276,7 +276,7 @@ TEST_F(Reader_Test, GroupCodesAreKnownOnlyInTheirOwnDigits) {
 TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
   const std::vector<std::pair<const char*, double>> cases = {
       {"0.025", 0.025}, {" -1.5", -1.5}, {"+7", 7.0}, {"007.250", 7.25}, {".5", 0.5}, {"5.", 5.0},
-      {"-0.0", -0.0}, {"1e3", 1000.0}, {"2.5E-3", 0.0025}, {"1.5e", 1.5}, {"3.25abc", 3.25},
+      {"-0.0", -0.0}, {"1e3", 1000.0}, {"2.5E-3", 0.0025}, {"1e-400", 0.0}, {"3.25 and more", 3.25},
       {"0.1234567890123456789", 0.1234567890123456789}, {"9007199254740993", 9007199254740993.0},
       {"12345678901234567890.5", 12345678901234567890.5}, {"0.00000000000000000000001", 1e-23},
       {"-", -0.0}, {".", 0.0}, {"x1", 0.0}, {"--1", 0.0}};
@@ -292,8 +292,9 @@ TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
     DXF_Reader_Detach();
     reader_.Close();
   }
-  // A number the scene cannot hold leaves the import.
-  for (const char* word : {"1e400", "-1e39", "nan", "inf"}) {
+  // A number the scene cannot hold leaves the import, and so does a word
+  // that begins as a number and is none.
+  for (const char* word : {"1e400", "-1e39", "nan", "inf", "1.5e", "1e+", "3.25abc", "0x1p3", "1.2.3"}) {
     open_bytes(std::string(word) + "\n", false, false);
     EXPECT_THROW(get_double(), LX_Abort) << word;
     DXF_Reader_Detach();

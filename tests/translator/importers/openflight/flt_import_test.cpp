@@ -428,10 +428,15 @@ TEST_F(Flt_Import, SelfReferencesAreSkippedAndBadVerticesDropped) {
   EXPECT_EQ(mesh_of("badv")->vertices_per_polygon[0], 3);
 }
 
-TEST_F(Flt_Import, APositionThatIsNoNumberDropsItsPolygon) {
-  ASSERT_EQ(import("nonfinite.flt"), 0) << out;
-  ASSERT_NE(mesh_of("nan"), nullptr);
-  EXPECT_EQ(mesh_of("nan")->polygons, 1);
+// A position the scene cannot hold refuses the file, naming its byte (the
+// infinity of the vertex palette's first entry).
+TEST_F(Flt_Import, APositionThatIsNoNumberRefusesTheFile) {
+  EXPECT_EQ(import("nonfinite.flt"), 1) << out;
+  const std::string bytes = Read_File(flt("nonfinite.flt"));
+  const std::size_t at = bytes.find(std::string("\x7F\xF0\0\0\0\0\0\0", 8));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(said("nonfinite.flt' failed: byte " + std::to_string(at) + " holds the number 'inf'")) << out;
+  EXPECT_EQ(mesh_of("nan"), nullptr);
 }
 
 // The records of a database: offset, opcode, length.

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -249,15 +250,24 @@ TEST_F(StlImport, AFacetOfSeventyThousandVerticesIsLeftOutAndTheRestKept) {
   EXPECT_TRUE(messages_contain("1 facets of solid 'big' have more than 32767 vertices"));
 }
 
-// A binary facet whose floats are not finite is left out; text refuses
-// such a number as every text reader does.
-TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
+// A binary corner whose float the scene cannot hold refuses the file,
+// naming its byte, as text refuses such a number by its line; a normal
+// (which is not read) may hold anything.
+TEST_F(StlImport, CornersThatAreNoNumbersRefuseTheFile) {
   std::vector<Tri> tris = cube();
-  tris.push_back({{std::nanf(""), 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  tris.push_back({{1, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0}, {0, 1, 0}});
   Write_File(dir / "n.stl", binary_solid(tris));
-  ASSERT_EQ(import("n.stl"), 0);
-  EXPECT_EQ(mesh_of("stl object")->polygons, 12);
-  EXPECT_TRUE(messages_contain("coordinates that are not numbers"));
+  EXPECT_EQ(import("n.stl"), 1);
+  // Facet 12's second corner: its y after the normal and the first corner.
+  const std::string byte = std::to_string(84 + 12 * 50 + 12 + 12 + 4);
+  EXPECT_TRUE(reported("ERR_FILE_READ_CAUSE"));
+  EXPECT_TRUE(import_io_test::reports_contain("n.stl' failed: byte " + byte + " holds the number 'inf'"));
+  EXPECT_EQ(objects(), 0);
+  std::string normal = binary_solid(cube());
+  const float nan = std::nanf("");
+  std::memcpy(normal.data() + 84, &nan, 4);
+  Write_File(dir / "normal.stl", normal);
+  EXPECT_EQ(import("normal.stl"), 0);
 }
 
 // A binary solid that announces more facets than the file holds keeps its
@@ -483,7 +493,9 @@ TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
         Write_File(dir / "marked.stl", c.content);
         EXPECT_EQ(import("marked.stl"), 0);
         EXPECT_FALSE(said("UTF-16"));
-        if (*c.message) EXPECT_TRUE(said(c.message));
+        if (*c.message) {
+          EXPECT_TRUE(said(c.message));
+        }
         ASSERT_EQ(objects(), static_cast<int>(c.facets.size()));
         for (std::size_t i = 0; i < c.facets.size(); ++i) {
           const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);

@@ -319,6 +319,26 @@ TEST_F(Wave_Materials, WithoutALibraryTheOneNamedLikeTheFileIsTriedOnce) {
   EXPECT_TRUE(toolkit_reports().empty());
 }
 
+// A value that does not parse keeps its default and is said by its line
+// and library, as the OBJ's own lines are; the rest of the library reads.
+TEST_F(Wave_Materials, ValuesThatDoNotParseAreSaidByTheirLine) {
+  write_file(file("p.mtl"),
+             "newmtl p\nKd 1e 0.25 0.75\nKa 0x1p3 0 0\nKs 1 1\nNs x\nillum -\nd .\nd -halo z\n"
+             "newmtl q\nKd 0.5 0.25 0\n");
+  ASSERT_EQ(import("p.obj", std::string("mtllib p.mtl\n") + kTriangle + "usemtl p\nf 1 2 3\nusemtl q\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  const std::string said = all_messages();
+  for (const char* line : {"on line 2 of '", "on line 3 of '", "on line 4 of '", "on line 5 of '", "on line 6 of '",
+                           "on line 7 of '", "on line 8 of '"})
+    EXPECT_NE(said.find(std::string("Parse error ") + line), std::string::npos) << line << said;
+  EXPECT_NE(said.find("p.mtl': Diffuse colour ('Kd') requires 3 values"), std::string::npos) << said;
+  ASSERT_NE(surface("p"), nullptr);
+  EXPECT_FLOAT_EQ(surface("p")->colour.r, 1.0f);  // the default
+  ASSERT_NE(surface("q"), nullptr);
+  EXPECT_FLOAT_EQ(surface("q")->colour.g, 0.5f);
+}
+
 TEST_F(Wave_Materials, IllumZeroWarnsOncePerLibrary) {
   write_file(file("z.mtl"), "newmtl a\nillum 0\nnewmtl b\nillum 0\n");
   ASSERT_EQ(import("z.obj", std::string("mtllib z.mtl\n") + kTriangle + "usemtl a\nf 1 2 3\n"), 0);
