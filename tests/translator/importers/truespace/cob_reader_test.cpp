@@ -21,6 +21,19 @@ std::string bytes_of(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
+// Where each chunk of a file ends, up to its "END " chunk.
+std::vector<std::size_t> chunk_ends(const std::string& file) {
+  std::vector<std::size_t> ends;
+  for (std::size_t at = kCobHeaderBytes; at + kCobChunkHeaderBytes <= file.size();) {
+    std::uint32_t length = 0;
+    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(file[at + 16 + i]);
+    if (file.compare(at, 4, "END ") == 0) break;
+    at += kCobChunkHeaderBytes + length;
+    ends.push_back(at);
+  }
+  return ends;
+}
+
 class CobReader : public Cob_Import {
  protected:
   vx_test_support::Scratch_Dir dir;
@@ -110,15 +123,7 @@ TEST_F(CobReader, FilesCutShortKeepTheChunksReadWhole) {
 // leaves nothing.
 TEST_F(CobReader, CutsKeepWhatTheirWholeChunksMake) {
   const std::string scene = bytes_of(fixture("scene.cob"));
-  // Where each chunk ends, up to the "END " chunk, which the file ends with.
-  std::vector<std::size_t> ends;
-  for (std::size_t at = kCobHeaderBytes; at + kCobChunkHeaderBytes <= scene.size();) {
-    std::uint32_t length = 0;
-    for (int i = 3; i >= 0; --i) length = length << 8 | static_cast<unsigned char>(scene[at + 16 + i]);
-    if (scene.compare(at, 4, "END ") == 0) break;
-    at += kCobChunkHeaderBytes + length;
-    ends.push_back(at);
-  }
+  const std::vector<std::size_t> ends = chunk_ends(scene);
   ASSERT_EQ(ends.back() + kCobChunkHeaderBytes, scene.size());
   const std::string end_chunk = scene.substr(ends.back());
   // What the first n chunks make, from a file of them ended by "END ".
@@ -157,6 +162,32 @@ TEST_F(CobReader, CutsKeepWhatTheirWholeChunksMake) {
     }
     EXPECT_EQ(status, 0) << cut->text;
     EXPECT_EQ(import_io_test::scene_summary(), made[whole]) << length;
+  }
+}
+
+// A chunk of an unknown kind at each chunk boundary of a scene is passed
+// over by its length, said once where it stands, and the scene is read
+// as without it.
+TEST_F(CobReader, AnUnknownChunkAtEachBoundaryIsPassedOver) {
+  const std::string scene = bytes_of(fixture("scene.cob"));
+  ASSERT_EQ(import_path(fixture("scene.cob"), {{"print_warnings", 1}}), 0);
+  const std::string whole = import_io_test::scene_summary();
+  const int passed_over = vx_reports::count("ERR_FILE_RECORD_PASSED_OVER");  // the scene's own 'Zzzz'
+  std::filesystem::create_directory(dir / "unknown");
+  const std::filesystem::path file = dir / "unknown" / "scene.cob";  // the root instance is named by the file
+  // "Qqqq" 1.0, id 9999, no parent, 4 bytes of data.
+  const std::string unknown = std::string("Qqqq\1\0\0\0\x0f\x27\0\0\0\0\0\0\4\0\0\0abcd", 24);
+  std::vector<std::size_t> at = chunk_ends(scene);
+  at.insert(at.begin(), kCobHeaderBytes);
+  for (std::size_t b : at) {
+    Write_File(file, scene.substr(0, b) + unknown + scene.substr(b));
+    import_io_test::fresh_scene();
+    ASSERT_EQ(import_path(file.string(), {{"print_warnings", 1}}), 0) << b;
+    EXPECT_EQ(import_io_test::scene_summary(), whole) << b;
+    EXPECT_EQ(vx_reports::count("ERR_FILE_RECORD_PASSED_OVER"), passed_over + 1) << b;
+    EXPECT_TRUE(import_io_test::said("holds a chunk of the unknown kind 'Qqqq', 4 bytes long at byte " +
+                                     std::to_string(b) + ";"))
+        << b;
   }
 }
 
