@@ -274,6 +274,30 @@ TEST_F(LwScene, BadValuesFailTheImportAndLeaveNothing) {
   }
 }
 
+// A scene that ends where a value is due is said cut short, with the
+// line and the keyword before, and fails.
+TEST_F(LwScene, AValueCutOffByTheEndIsSaidCutShort) {
+  const std::string head = "LWSC\n1\n\nFirstFrame 1\nLastFrame 60\nFrameStep 1\n";
+  const struct {
+    const char* name;
+    std::string text;
+    const char* said;
+  } cases[] = {
+      {"number.lws", "LWSC\n1\n\nFirstFrame", "where a number is due, after its 'FirstFrame' keyword; nothing"},
+      {"name.lws", head + "BGImage", "where a name is due, after its 'BGImage' keyword; nothing"},
+      {"motion.lws", head + "CameraMotion (unnamed)\n9\n1\n0 0 -5 0 0 0 1 1 1\n0 0 0 0 0\n",
+       "where the 'EndBehavior' that closes a motion is due"},
+  };
+  vx_test_support::Scratch_Dir dir;
+  for (const auto& c : cases) {
+    vx_test_support::Write_File(dir / c.name, c.text);
+    EXPECT_EQ(import_path((dir / c.name).string()), 1) << c.name;
+    EXPECT_TRUE(said(std::string(c.name) + "' is cut short: it ends at line ")) << c.name << out;
+    EXPECT_TRUE(said(c.said)) << c.name << out;
+    EXPECT_TRUE(scene_is_empty()) << c.name;
+  }
+}
+
 TEST_F(LwScene, ValuesReportedAndPassedOver) {
   const struct {
     const char* file;
