@@ -27,8 +27,7 @@ constexpr long kMaxField = 65535;  // element size and block length are 16-bit q
 constexpr long long kBlockHeaderBytes = 32;
 
 [[noreturn]] void out_of_memory(long count, long size) {
-  Import_IO_Report_Shortage(LX_Format(
-      "Fatal error: Out of memory while allocating %ld array elements of size %ld for input data.\n", count, size));
+  Import_IO_Report_Shortage("Import_IO_Get_Element()", static_cast<long long>(count) * size);
 }
 
 }  // namespace
