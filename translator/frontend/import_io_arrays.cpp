@@ -33,8 +33,11 @@ constexpr long long kBlockHeaderBytes = 32;
 }  // namespace
 
 void* Import_IO_Get_Element(Import_Element_Array** head, long element_size, long per_block) {
+  // Sizes no array can have are the importer's fault, not a shortage.
   if (element_size <= 0 || per_block <= 0 || element_size > kMaxField || per_block > kMaxField)
-    out_of_memory(per_block, element_size);
+    Import_IO_Report_Error(LX_FATAL, LX_Format("Internal error! An element array was asked for %ld elements of %ld "
+                                               "bytes a block.\n",
+                                               per_block, element_size));
   Import_Element_Array* a = *head;
   if (a && (static_cast<std::size_t>(element_size) != a->element_size ||
             static_cast<std::size_t>(per_block) != a->per_block)) {

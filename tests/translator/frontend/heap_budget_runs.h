@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 
 namespace vx_heap {
 
@@ -57,6 +58,24 @@ inline Heap_Run Run_With_Heap(const fs::path& folder, Heap_Limit limit, const st
   numbers >> run.peak >> run.allocations;
   fs::remove(report, ec);
   return run;
+}
+
+// A run held to a limit: which of a test's translations it is, how it is
+// held, and the folder of its own it runs in.
+struct Held_Run {
+  std::size_t index;
+  Heap_Limit limit;
+  fs::path folder;
+};
+
+// The held runs together (vx_test::Run_Together, `processors_each` each),
+// run k with arguments(held[k].index).
+template <class Arguments>
+std::vector<Heap_Run> Run_Held(const std::vector<Held_Run>& held, Arguments&& arguments, int processors_each = 1) {
+  return vx_test::Run_Together(
+      held.size(),
+      [&](std::size_t k) { return Run_With_Heap(held[k].folder, held[k].limit, arguments(held[k].index)); },
+      processors_each);
 }
 
 // Points spread over [low, high) by halves: the middle, then the middles of

@@ -90,23 +90,17 @@ TEST(VxOutOfMemory, AnImportShortOfMemoryKeepsNothingAndSaysSo) {
   const auto whole = vx_test::Run_Together(inputs.size(), [&](std::size_t i) {
     return vx_heap::Run_With_Heap(whole_folders[i], {}, {"-o=stl", "-od=out", inputs[i].second});
   });
-  struct Held {
-    std::size_t input;
-    long long budget;
-    fs::path folder;
-  };
-  std::vector<Held> held;
+  std::vector<vx_heap::Held_Run> held;
   for (std::size_t i = 0; i < inputs.size(); ++i) {
     ASSERT_EQ(whole[i].result.status, 0) << whole[i].result.err;
     for (long long budget : vx_heap::By_Halves(floor, whole[i].peak, 3))
-      held.push_back({i, budget, folder(inputs[i].second)});
+      held.push_back({i, {budget, 0}, folder(inputs[i].second)});
   }
-  const auto runs = vx_test::Run_Together(held.size(), [&](std::size_t k) {
-    return vx_heap::Run_With_Heap(held[k].folder, {held[k].budget}, {"-o=stl", "-od=out", inputs[held[k].input].second});
-  });
+  const auto runs = vx_heap::Run_Held(
+      held, [&](std::size_t i) { return std::vector<std::string>{"-o=stl", "-od=out", inputs[i].second}; });
   for (std::size_t k = 0; k < held.size(); ++k) {
-    const std::size_t i = held[k].input;
-    SCOPED_TRACE(inputs[i].second + " held to " + std::to_string(held[k].budget) + " bytes");
+    const std::size_t i = held[k].index;
+    SCOPED_TRACE(inputs[i].second + " held to " + std::to_string(held[k].limit.bytes) + " bytes");
     EXPECT_EQ(runs[k].result.status, 1) << runs[k].result.out << runs[k].result.err;
     vx_heap::Expect_Short_Or_Whole(runs[k].result, whole[i].result, held[k].folder / "out",
                                    {{"grid.stl", "old output\n"}}, vx_heap::Files_Of(whole_folders[i] / "out"));
@@ -152,12 +146,7 @@ TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
   const long long start = whole.back().allocations;
   ASSERT_GT(start, 0) << "the heap budget's report was not written";
 
-  struct Held {
-    std::size_t format;
-    vx_heap::Heap_Limit limit;
-    fs::path folder;
-  };
-  std::vector<Held> held;
+  std::vector<vx_heap::Held_Run> held;
   for (std::size_t i = 0; i < formats.size(); ++i) {
     SCOPED_TRACE(formats[i]);
     const vx_heap::Heap_Run& w = whole[i];
@@ -168,16 +157,11 @@ TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
     for (long long from : vx_heap::By_Halves(start, w.allocations, 3)) held.push_back({i, {0, from}, folder()});
     held.push_back({i, {w.peak - 1024, 0}, folder()});
   }
-  const auto runs = vx_test::Run_Together(
-      held.size(),
-      [&](std::size_t k) {
-        return vx_heap::Run_With_Heap(held[k].folder, held[k].limit, arguments(formats[held[k].format]));
-      },
-      2);
+  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments(formats[i]); }, 2);
   const std::map<std::string, std::string> kept = {{"keep", "old output\n"}};
   std::vector<int> short_runs(formats.size());
   for (std::size_t k = 0; k < held.size(); ++k) {
-    const std::size_t i = held[k].format;
+    const std::size_t i = held[k].index;
     SCOPED_TRACE(formats[i] + " held to " + std::to_string(held[k].limit.bytes) + " bytes, out of memory at allocation " +
                  std::to_string(held[k].limit.from));
     vx_heap::Expect_Short_Or_Whole(runs[k].result, whole[i].result, held[k].folder / "out", kept,

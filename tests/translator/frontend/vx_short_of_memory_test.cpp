@@ -117,12 +117,7 @@ void cross(const std::vector<Path>& paths) {
   const long long start = whole.back().allocations;
   ASSERT_GT(start, 0) << "the heap budget's report was not written";
 
-  struct Held {
-    std::size_t path;
-    vx_heap::Heap_Limit limit;
-    fs::path folder;
-  };
-  std::vector<Held> held;
+  std::vector<vx_heap::Held_Run> held;
   std::vector<std::map<std::string, std::string>> written;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     SCOPED_TRACE(paths[i].name);
@@ -134,12 +129,10 @@ void cross(const std::vector<Path>& paths) {
       make_folder(held.back().folder, paths[i]);
     }
   }
-  const auto runs = vx_test::Run_Together(held.size(), [&](std::size_t k) {
-    return vx_heap::Run_With_Heap(held[k].folder, held[k].limit, arguments_of(paths[held[k].path]));
-  });
+  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
   std::vector<int> short_runs(paths.size());
   for (std::size_t k = 0; k < held.size(); ++k) {
-    const std::size_t i = held[k].path;
+    const std::size_t i = held[k].index;
     SCOPED_TRACE(paths[i].name + " out of memory at allocation " + std::to_string(held[k].limit.from));
     expect_short_or_whole(runs[k].result, whole[i].result, held[k].folder / "out", written[i]);
     short_runs[i] += runs[k].result.status != 0;
