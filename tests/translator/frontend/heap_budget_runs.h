@@ -88,6 +88,18 @@ inline std::vector<long long> By_Halves(long long low, long long high, int count
   return points;
 }
 
+// Points that close on `high` by halves from `low`: the middle of
+// [low, high), then the middle of what is left above it, and so on, the
+// first `skip` of them passed over, `count` of them given.
+inline std::vector<long long> Toward_The_End(long long low, long long high, int skip, int count) {
+  std::vector<long long> points;
+  for (int k = 0; k < skip + count && high - low >= 2; ++k) {
+    low += (high - low) / 2;
+    if (k >= skip) points.push_back(low);
+  }
+  return points;
+}
+
 // The reports of a run (on its error stream, each a "[...]:" line and the
 // "--> " lines of its text) and the lines of its standard output that tell
 // of an error or of memory, as a count of each.
@@ -137,7 +149,7 @@ inline std::map<std::string, std::string> Timeless(std::map<std::string, std::st
 // of the files, not their contents (an output may be megabytes).
 inline testing::AssertionResult Same_Files(const std::map<std::string, std::string>& actual,
                                            const std::map<std::string, std::string>& expected) {
-  if (Timeless(actual) == Timeless(expected)) return testing::AssertionSuccess();
+  if (actual == expected || Timeless(actual) == Timeless(expected)) return testing::AssertionSuccess();
   const auto list = [](const std::map<std::string, std::string>& files) {
     std::string text;
     for (const auto& [name, content] : files) text += " " + name + " (" + std::to_string(content.size()) + " bytes)";

@@ -147,28 +147,38 @@ TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
   ASSERT_GT(start, 0) << "the heap budget's report was not written";
 
   std::vector<vx_heap::Held_Run> held;
+  std::vector<std::map<std::string, std::string>> written;
   for (std::size_t i = 0; i < formats.size(); ++i) {
     SCOPED_TRACE(formats[i]);
     const vx_heap::Heap_Run& w = whole[i];
     ASSERT_EQ(w.result.status, 0) << w.result.out << w.result.err;
-    ASSERT_GT(vx_heap::Files_Of(whole_folders[i] / "out").size(), 1u);
-    // The memory run out at allocations by halves along the translation,
-    // and a budget just short of the most it held.
-    for (long long from : vx_heap::By_Halves(start, w.allocations, 3)) held.push_back({i, {0, from}, folder()});
+    written.push_back(vx_heap::Files_Of(whole_folders[i] / "out"));
+    ASSERT_GT(written.back().size(), 1u);
+    // The import is the same whatever the writer: its memory is run out
+    // once, in the middle of the first translation. Every writer's is run
+    // out nearer and nearer its end by halves (where the export runs), and
+    // its budget held just short of the most it held.
+    for (long long from : vx_heap::Toward_The_End(start, w.allocations, i == 0 ? 0 : 2, i == 0 ? 4 : 2))
+      held.push_back({i, {0, from}, folder()});
     held.push_back({i, {w.peak - 1024, 0}, folder()});
   }
   const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments(formats[i]); }, 2);
   const std::map<std::string, std::string> kept = {{"keep", "old output\n"}};
-  std::vector<int> short_runs(formats.size());
+  std::vector<int> short_runs(formats.size()), writers_short(formats.size());
   for (std::size_t k = 0; k < held.size(); ++k) {
     const std::size_t i = held[k].index;
     SCOPED_TRACE(formats[i] + " held to " + std::to_string(held[k].limit.bytes) + " bytes, out of memory at allocation " +
                  std::to_string(held[k].limit.from));
-    vx_heap::Expect_Short_Or_Whole(runs[k].result, whole[i].result, held[k].folder / "out", kept,
-                                   vx_heap::Files_Of(whole_folders[i] / "out"));
+    vx_heap::Expect_Short_Or_Whole(runs[k].result, whole[i].result, held[k].folder / "out", kept, written[i]);
     if (runs[k].result.status != 0) ++short_runs[i];
+    // Ran short once the import had said what it read: in the export.
+    if (runs[k].result.status != 0 && runs[k].result.out.find("import parsing statistics") != std::string::npos)
+      ++writers_short[i];
   }
-  for (std::size_t i = 0; i < formats.size(); ++i) EXPECT_GT(short_runs[i], 0) << formats[i];
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    EXPECT_GT(short_runs[i], 0) << formats[i];
+    EXPECT_GT(writers_short[i], 0) << formats[i] << " never ran short after its import";
+  }
 }
 
 }  // namespace
