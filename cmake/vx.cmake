@@ -130,15 +130,67 @@ function(_vx_test_pch)
   target_link_libraries(vx_test_frontend_support PUBLIC lx_scene)
 endfunction()
 
+# The measured costs of the tests (tests/test_costs.txt): the seconds a
+# binary's cases take, and the cases long enough to be CTest tests of their
+# own. Read once; a change to the file configures again.
+set(VX_TEST_COSTS ${PROJECT_SOURCE_DIR}/tests/test_costs.txt)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${VX_TEST_COSTS})
+file(STRINGS ${VX_TEST_COSTS} _vx_test_cost_lines REGEX "^[^#]")
+
+# The measured lines of one binary: `rest` the seconds of its cases but its
+# own ones (empty when not measured), `own` its long cases and `own_costs`
+# their seconds, in the same order.
+function(_vx_test_costs name rest own own_costs)
+  set(rest_seconds "")
+  set(cases "")
+  set(seconds "")
+  foreach(line IN LISTS _vx_test_cost_lines)
+    string(REGEX REPLACE "[ \t]+" ";" fields "${line}")
+    list(LENGTH fields count)
+    list(GET fields 0 binary)
+    if(NOT binary STREQUAL name)
+      continue()
+    endif()
+    if(count EQUAL 2)
+      list(GET fields 1 rest_seconds)
+    elseif(count EQUAL 3)
+      list(GET fields 1 case)
+      list(GET fields 2 case_seconds)
+      list(APPEND cases ${case})
+      list(APPEND seconds ${case_seconds})
+    else()
+      message(FATAL_ERROR "tests/test_costs.txt: '${line}' is neither '<binary> <seconds>' nor '<binary> <Suite.Case> <seconds>'")
+    endif()
+  endforeach()
+  set(${rest} "${rest_seconds}" PARENT_SCOPE)
+  set(${own} "${cases}" PARENT_SCOPE)
+  set(${own_costs} "${seconds}" PARENT_SCOPE)
+endfunction()
+
+# vx_measured_cost(<test>...): tests added with add_test take the COST
+# tests/test_costs.txt gives them ("<test> <seconds>").
+function(vx_measured_cost)
+  foreach(test IN LISTS ARGN)
+    _vx_test_costs(${test} seconds own own_costs)
+    if(NOT seconds STREQUAL "")
+      set_tests_properties(${test} PROPERTIES COST ${seconds})
+    endif()
+  endforeach()
+endfunction()
+
 # vx_test(<name> SOURCES ... LIBS ... [NO_UNITY <source>...] [SHARDS <n>] [LONG])
 # One GoogleTest binary per library, registered with CTest. LIBS names the
 # libraries under test; their own dependencies come with them, so a test
-# builds without the parts of the tree it does not use. SHARDS splits a
-# binary that runs far longer than the others into n CTest tests, each
-# running every n-th case (GoogleTest's sharding), started before the rest:
-# on two cores one long binary would otherwise run on alone at the end.
-# LONG starts a binary of ten seconds or more before the short ones too: a
-# fresh build has no timings of earlier runs for CTest to order by.
+# builds without the parts of the tree it does not use.
+#
+# How it runs is cut by measured cost (tests/test_costs.txt, made by
+# scripts/measure_test_costs.py): a case listed there as long is a CTest
+# test of its own, <name>.<Suite.Case>, and the rest of the binary runs
+# without it. SHARDS splits that rest into n CTest tests, each running every
+# n-th case (GoogleTest's sharding over the cases left). Each test's COST is
+# its measured seconds, so CTest starts the longest first (a fresh build
+# has no timings of earlier runs to order by); a binary not measured yet
+# starts early when LONG (ten seconds or more) or sharded.
 function(vx_test name)
   cmake_parse_arguments(A "LONG" "SHARDS" "SOURCES;LIBS;NO_UNITY" ${ARGN})
   _vx_test_pch()
@@ -150,24 +202,40 @@ function(vx_test name)
   # A test that also calls vx_link_all is registered with every library then.
   cmake_language(EVAL CODE
     "cmake_language(DEFER DIRECTORY [[${PROJECT_SOURCE_DIR}]] CALL _vx_test_registration [[${name}]] ${A_LIBS})")
-  # One CTest test per binary: a process per test case costs more than most
-  # cases (a failure still names its case in the output). Run one case with
-  # <binary> --gtest_filter=Suite.Case.
+  # One CTest test per binary, or per shard, but for the long cases: a
+  # process per test case costs more than most cases (a failure still names
+  # its case in the output). Run one case with <binary> --gtest_filter=Suite.Case.
+  _vx_test_costs(${name} rest own own_costs)
+  set(environment "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
+  foreach(case seconds IN ZIP_LISTS own own_costs)
+    add_test(NAME ${name}.${case} COMMAND ${name} --gtest_filter=${case} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    set_tests_properties(${name}.${case} PROPERTIES COST ${seconds} ENVIRONMENT "${environment}")
+  endforeach()
+  if(own)
+    list(JOIN own ":" others)
+    list(APPEND environment "GTEST_FILTER=-${others}")
+  endif()
   if(NOT A_SHARDS)
     add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT "VX_BINARY_DIR=${PROJECT_BINARY_DIR}")
-    if(A_LONG)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
+    if(NOT rest STREQUAL "")
+      set_tests_properties(${name} PROPERTIES COST ${rest})
+    elseif(A_LONG)
       set_tests_properties(${name} PROPERTIES COST 500)
     endif()
     return()
+  endif()
+  set(cost 1000)
+  if(NOT rest STREQUAL "")
+    math(EXPR cost "(${rest} + ${A_SHARDS} - 1) / ${A_SHARDS}")
   endif()
   math(EXPR last "${A_SHARDS} - 1")
   foreach(shard RANGE ${last})
     math(EXPR number "${shard} + 1")
     set(test ${name}_${number}_of_${A_SHARDS})
     add_test(NAME ${test} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
-    set_tests_properties(${test} PROPERTIES COST 1000 ENVIRONMENT
-      "VX_BINARY_DIR=${PROJECT_BINARY_DIR};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
+    set_tests_properties(${test} PROPERTIES COST ${cost} ENVIRONMENT
+      "${environment};GTEST_TOTAL_SHARDS=${A_SHARDS};GTEST_SHARD_INDEX=${shard}")
   endforeach()
 endfunction()
 
@@ -235,6 +303,7 @@ function(vx_fuzz_harness name)
     add_test(NAME fuzz_corpus_${name} COMMAND fuzz_replay ${name} ${dir}/corpus/${name})
     # A hang shows as a test that never ends.
     set_tests_properties(fuzz_corpus_${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
+    vx_measured_cost(fuzz_corpus_${name})
   endif()
 endfunction()
 

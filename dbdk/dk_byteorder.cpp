@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/runtime/number_rule.h"
+
 namespace {
 
 constexpr bool kLittle = std::endian::native == std::endian::little;
@@ -25,12 +27,35 @@ void swap_fields(void* buffer, std::size_t n, std::size_t field) {
 
 std::size_t field_of(std::size_t size) { return size == 2 || size == 4 || size == 8 ? size : 1; }
 
-std::size_t read_items(void* buffer, std::size_t size, std::size_t count, DK_Stream* stream, std::size_t field) {
+// The first of the floats (`field` 4) or doubles (8) in n bytes read from
+// the stream's byte `at` on that the scene cannot hold is noted.
+void check_numbers(const void* buffer, std::size_t n, std::size_t field, std::size_t at) {
+  const auto* p = static_cast<const unsigned char*>(buffer);
+  for (std::size_t k = 0; k + field <= n; k += field) {
+    double value = 0.0;
+    if (field == 8) {
+      std::memcpy(&value, p + k, 8);
+    } else {
+      float f;
+      std::memcpy(&f, p + k, 4);
+      value = f;
+    }
+    if (!LX_Number_Held(value)) [[unlikely]] {
+      dk_heldNumber(at + k, value);
+      return;
+    }
+  }
+}
+
+std::size_t read_items(void* buffer, std::size_t size, std::size_t count, DK_Stream* stream, std::size_t field,
+                       bool reals = false) {
   if (!stream || size == 0 || count == 0) return 0;
   if (count > SIZE_MAX / size) return 0;
+  const std::size_t at = dk_tell(stream);
   const std::size_t got = dk_read(stream, buffer, size * count);
   const std::size_t items = got / size;
   swap_fields(buffer, items * size, field);
+  if (reals) check_numbers(buffer, items * size, field, at);
   return items;
 }
 
@@ -69,6 +94,12 @@ long descriptor_read(int fd, void* buffer, std::size_t size, std::size_t count, 
 
 }  // namespace
 
+double dk_heldNumber(std::size_t at, double value) {
+  if (!LX_Number_Held(value)) [[unlikely]]
+    DK_streamNoteNumberNotHeldAt(at, value);
+  return value;
+}
+
 void SI_swap2byte(void* p) { reverse(static_cast<unsigned char*>(p), 2); }
 void SI_swap4byte(void* p) { reverse(static_cast<unsigned char*>(p), 4); }
 void SI_swap8byte(void* p) { reverse(static_cast<unsigned char*>(p), 8); }
@@ -80,14 +111,14 @@ std::size_t SI_byteswap_fwrite(const void* b, std::size_t size, std::size_t coun
   return write_items(b, size, count, s, field_of(size));
 }
 std::size_t SI_float_fread(void* b, std::size_t size, std::size_t count, DK_Stream* s) {
-  return read_items(b, size, count, s, 4);
+  return read_items(b, size, count, s, 4, true);
 }
 std::size_t SI_double_fread(void* b, std::size_t size, std::size_t count, DK_Stream* s) {
-  return read_items(b, size, count, s, 8);
+  return read_items(b, size, count, s, 8, true);
 }
 #define DK_FLOAT_ITEMS(name, field)                                                           \
   std::size_t name##_fread(void* b, std::size_t size, std::size_t count, DK_Stream* s) {      \
-    return read_items(b, size, count, s, field);                                              \
+    return read_items(b, size, count, s, field, true);                                        \
   }                                                                                           \
   std::size_t name##_fwrite(const void* b, std::size_t size, std::size_t count, DK_Stream* s) { \
     return write_items(b, size, count, s, field);                                             \

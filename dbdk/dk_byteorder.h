@@ -17,7 +17,9 @@ void SI_swap8byte(void* p);
 std::size_t SI_byteswap_fread(void* buffer, std::size_t size, std::size_t count, DK_Stream* stream);
 std::size_t SI_byteswap_fwrite(const void* buffer, std::size_t size, std::size_t count, DK_Stream* stream);
 
-// Typed items: each field of 4 (or 8) bytes is converted.
+// Typed items: each field of 4 (or 8) bytes is converted, and the first
+// float or double of them that the scene cannot hold is noted
+// (dk_heldNumber).
 std::size_t SI_float_fread(void* buffer, std::size_t size, std::size_t count, DK_Stream* stream);
 std::size_t SI_double_fread(void* buffer, std::size_t size, std::size_t count, DK_Stream* stream);
 std::size_t SI_Vector_fread(void* buffer, std::size_t size, std::size_t count, DK_Stream* stream);
@@ -49,6 +51,11 @@ void SI_fix_SI_FileChunk(SI_FileChunk* chunk);
 long SI_byteswap_read(int fd, void* buffer, std::size_t size, std::size_t count);
 long SI_float_read(int fd, void* buffer, std::size_t size, std::size_t count);
 long SI_double_read(int fd, void* buffer, std::size_t size, std::size_t count);
+
+// A float or double read from the stream's byte `at`, as it stands; one
+// the scene cannot hold is noted, naming that byte: the file gives no
+// usable data (DK_streamNoteNumberNotHeldAt).
+double dk_heldNumber(std::size_t at, double value);
 
 // Shorthands of the element readers and writers: true when the whole value moved.
 bool dk_readI16(DK_Stream* s, std::int16_t* v);

@@ -350,7 +350,11 @@ inline std::uint32_t be32(const unsigned char* b) {
   return (std::uint32_t{b[0]} << 24) | (std::uint32_t{b[1]} << 16) | (std::uint32_t{b[2]} << 8) | b[3];
 }
 inline std::int16_t be16(const unsigned char* b) { return static_cast<std::int16_t>((b[0] << 8) | b[1]); }
-inline float bef(const unsigned char* b) { return std::bit_cast<float>(be32(b)); }
+// A float of the stream's bytes at b, checked as every float read is.
+inline float bef(const DK_Stream* s, const unsigned char* b) {
+  return static_cast<float>(
+      dk_heldNumber(static_cast<std::size_t>(b - dk_data(s)), std::bit_cast<float>(be32(b))));
+}
 
 // The listed fields of a record kind whose every field has a known size:
 // such a record is read from its bytes in one step. Empty for a tagged
@@ -485,7 +489,7 @@ struct Reader {
       if (const unsigned char* b = dk_take(s, fixed_vertex.bytes)) {
         for (std::int16_t id : fixed_vertex.ids) {
           if (id == 1) {
-            for (float& x : v.position) x = bef(b), b += 4;
+            for (float& x : v.position) x = bef(s, b), b += 4;
           } else {
             v.flag = be16(b), b += 2;
           }
@@ -507,10 +511,10 @@ struct Reader {
           switch (id) {
             case 1: n.vertex = be16(b), b += 2; break;
             case 2:
-              for (float& x : n.normal) x = bef(b), b += 4;
+              for (float& x : n.normal) x = bef(s, b), b += 4;
               break;
             case 3: n.vertex = static_cast<std::int32_t>(be32(b)), b += 4; break;
-            default: n.uTxt = bef(b), n.vTxt = bef(b + 4), b += 8;
+            default: n.uTxt = bef(s, b), n.vTxt = bef(s, b + 4), b += 8;
           }
         }
         return;

@@ -251,6 +251,12 @@ void DK_streamNoteNumberNotHeld(const char* word) {
   last_read_failure = LX_Number_Not_Held_Cause(0, word ? word : "");
 }
 
+void DK_streamNoteNumberNotHeldAt(std::size_t offset, double value) {
+  if (number_not_held) return;
+  number_not_held = true;
+  last_read_failure = LX_Number_Not_Held_At_Byte_Cause(offset, value);
+}
+
 bool DK_streamTakeNumberNotHeld() {
   const bool noted = number_not_held;
   number_not_held = false;

@@ -126,6 +126,8 @@ inline constexpr char kDK_CutShort[] = "it ends before the data it declares";
 // Notes the first number (as written) of the file being read that the
 // scene cannot hold (LX_Number_Held): the file gives no usable data.
 void DK_streamNoteNumberNotHeld(const char* word);
+// The same for a float or double of a binary file, at its byte `offset`.
+void DK_streamNoteNumberNotHeldAt(std::size_t offset, double value);
 // True, once, when such a number was noted since the last call.
 bool DK_streamTakeNumberNotHeld();
 

@@ -11,6 +11,7 @@
 #include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/qd3d_import.h"
 #include "toolkit/runtime/byte_reader.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
@@ -108,13 +109,31 @@ void check_for_abort(std::int32_t count, std::int32_t file_length) {
   if (Import_IO_Check_For_Abort(&qd3d_abort_data)) Import_IO_Abort_Import("user abort");
 }
 
-// A number the scene cannot hold refuses the file, naming its line.
-[[noreturn]] void refuse_number() {
-  std::string word;
+// The word a text read stopped at, and its line (0 when it cannot be
+// found again).
+long long refused_word(std::string* word) {
   std::uint64_t line = 0;
+  if (MF3DNumberNotHeld(qd3d_stream, word, &line) != 0) line = 0;
+  return static_cast<long long>(line);
+}
+
+// A number the scene cannot hold refuses the file, naming its line (text)
+// or its byte (binary).
+[[noreturn]] void refuse_number() {
   const char* path = qd3d_curr_input_filename ? qd3d_curr_input_filename : "";
-  if (MF3DNumberNotHeld(qd3d_stream, &word, &line) != 0) line = 0;
-  LX_Refuse_Number(kQd3dKind, path, static_cast<long long>(line), word);
+  double value = 0.0;
+  std::uint64_t byte = 0;
+  if (MF3DNumberNotHeldAt(qd3d_stream, &value, &byte) == 0) LX_Refuse_Number_At_Byte(kQd3dKind, path, byte, value);
+  std::string word;
+  const long long line = refused_word(&word);
+  LX_Refuse_Number(kQd3dKind, path, line, word);
+}
+
+// So does a word that begins as a number and is none.
+[[noreturn]] void refuse_malformed_number() {
+  std::string word;
+  const long long line = refused_word(&word);
+  LX_Refuse_Malformed_Number(kQd3dKind, qd3d_curr_input_filename ? qd3d_curr_input_filename : "", line, word);
 }
 
 // Reads every object of the stream; the code that ended the loop (12000 at
@@ -131,6 +150,7 @@ std::int32_t object_loop(std::int32_t file_length) {
     qd3d_leave_if_short(code, "MF3DReadAnObject()");
     if (code != 0) {
       if (code == kMF3D_NumberNotHeld) refuse_number();
+      if (code == kMF3D_MalformedNumber) refuse_malformed_number();
       if (code != kMF3D_NoMoreObjects) {
         Import_IO_printf("Read failed for object #%d. Error = %ld.\n", count, static_cast<long>(code));
         qd3d_print_reader_error(code);
@@ -192,7 +212,7 @@ int read_metafile(const char* path) {
   Import_IO_Display_Info_Text("Pre-Scanning Apple Quickdraw 3D Data. Please wait.");
   {
     LX_File_Reader head;
-    if (head.Open(path) && LX_Is_UTF16_Text(head.Peek(2))) LX_Refuse_UTF16_Text(kQd3dKind, path);
+    if (head.Open(path) && LX_Is_UTF16_Text(head.Peek(kLX_UTF16_Head))) LX_Refuse_UTF16_Text(kQd3dKind, path);
   }
   if (qd3d_auto_detect_filetype(path) != 1) {
     Import_IO_Report_Error(LX_RECOVERABLE, "Input file is not in the Apple QuickDraw 3D format. Aborting.\n");
@@ -232,10 +252,10 @@ int read_metafile(const char* path) {
   if (code == 0 && qd3d_objectHolder) OutputObject(qd3d_objectHolder, qd3d_indent_level);
   // Groups the file never ends: it is cut short (what it holds is kept).
   if (const std::size_t open = QD3D_OpenGroups(); code == 0 && open)
-    Import_IO_Report_Error(LX_WARNING, LX_Format("3DMF file '%s' is cut short: it ends inside %zu group%s, without "
-                                                 "%s EndGroup%s; what it holds is read.\n",
-                                                 path, open, open == 1 ? "" : "s", open == 1 ? "its" : "their",
-                                                 open == 1 ? "" : "s"));
+    LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
+                       LX_Format("inside %zu group%s, without %s EndGroup%s", open, open == 1 ? "" : "s",
+                                 open == 1 ? "its" : "their", open == 1 ? "" : "s"),
+                       "what it holds is read");
   if (qd3d_print_statistics) qd3d_print_parse_statistics();
   const std::int32_t closed = close_stream();
   if (closed != 0) {

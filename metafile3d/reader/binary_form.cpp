@@ -7,6 +7,7 @@
 #include "metafile3d/reader/file_access.h"
 #include "metafile3d/reader/forms.h"
 #include "metafile3d/reader/primitives.h"
+#include "toolkit/runtime/number_rule.h"
 
 namespace {
 
@@ -53,19 +54,33 @@ std::int32_t read_i32(MF3DFile* s, std::int32_t* v) { return read_int<kSwap>(s, 
 template <bool kSwap>
 std::int32_t read_i64(MF3DFile* s, std::int64_t* v) { return read_int<kSwap>(s, v); }
 
+// A number the scene cannot hold (LX_Number_Held), read from data[at]:
+// noted with the byte of the file it stands at, and the read ends.
+std::int32_t not_held(MF3DFile* s, std::uint64_t at, double value) {
+  s->notHeldValue = value;
+  s->notHeldAt = s->dataOffset + s->dataFilePosition + at;
+  return kMF3D_NumberNotHeld;
+}
+
 template <bool kSwap>
 std::int32_t read_f32(MF3DFile* s, float* v) {
+  const std::uint64_t at = s->position;
   std::uint32_t bits;
   if (std::int32_t code = read_u32<kSwap>(s, &bits)) return code;
   std::memcpy(v, &bits, 4);
+  if (!LX_Number_Held(*v)) [[unlikely]]
+    return not_held(s, at, *v);
   return kMF3D_NoErr;
 }
 
 template <bool kSwap>
 std::int32_t read_f64(MF3DFile* s, double* v) {
+  const std::uint64_t at = s->position;
   std::uint64_t bits;
   if (std::int32_t code = read_u64<kSwap>(s, &bits)) return code;
   std::memcpy(v, &bits, 8);
+  if (!LX_Number_Held(*v)) [[unlikely]]
+    return not_held(s, at, *v);
   return kMF3D_NoErr;
 }
 

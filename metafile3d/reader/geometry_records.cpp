@@ -29,8 +29,9 @@ std::int32_t ReadOptionalData(MF3DFile* s, void** object, int vectors, int extra
   if (!r) return kMF3D_OutOfMemory;
   float first[3];
   if (std::int32_t code = MF3D_Vector3DRead(s, first)) {
-    // A number the scene cannot hold is no missing vector.
-    return Finish(code == kMF3D_NumberNotHeld ? code : SkipRest(s), r, object, [](void* o) {
+    // A number the scene cannot hold, or a malformed one, is no missing vector.
+    const bool refused = code == kMF3D_NumberNotHeld || code == kMF3D_MalformedNumber;
+    return Finish(refused ? code : SkipRest(s), r, object, [](void* o) {
       MF3D_Free(o);
       return std::int32_t{0};
     });

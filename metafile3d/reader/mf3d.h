@@ -46,9 +46,12 @@ enum MF3D_Code : std::int32_t {
   kMF3D_CloseFailed = 12048,
   kMF3D_VersionTooOld = 12051,
   kMF3D_VersionTooNew = 12053,
-  // A text number the scene cannot hold (LX_Number_Held): MF3DNumberNotHeld
-  // says which and where.
+  // A number the scene cannot hold (LX_Number_Held): MF3DNumberNotHeld
+  // (text) or MF3DNumberNotHeldAt (binary) says which and where.
   kMF3D_NumberNotHeld = 12054,
+  // A text word that begins as a number and is none (1e, 1e+, 0x1p3):
+  // MF3DNumberNotHeld says which and where.
+  kMF3D_MalformedNumber = 12055,
 };
 
 // Four tag characters packed big-endian.
@@ -173,8 +176,10 @@ struct MF3DFile {
   bool inBeginGroup = false;
   std::string unknownTypeName;        // the last name the type table lacked
   std::uint64_t textObjectAt = 0;     // data position of data[0] (text form)
-  std::string notHeldWord;            // kMF3D_NumberNotHeld: the number as written
-  std::uint64_t notHeldAt = 0;        // and its data position
+  std::string notHeldWord;            // kMF3D_NumberNotHeld: the number as written (text)
+  std::uint64_t notHeldAt = 0;        // and its data position (text) or file byte (binary)
+  double notHeldValue = 0;            // the number read (binary forms)
+  std::uint64_t dataOffset = 0;       // file byte of the 3DMF data's first byte
 
   // Reference resolution: the file's path, the kind of resolution this
   // stream reads (1 an object of its parent's file, 2 an external file),
@@ -262,10 +267,13 @@ std::int32_t MF3DClose(MF3DFile* stream);
 std::int32_t MF3DTellPosition(MF3DFile* stream, MF3DPosition* position);
 std::int32_t MF3DSeekPosition(MF3DFile* stream, std::uint32_t high, std::uint32_t low);
 std::int32_t MF3DResolveReference(MF3DFile* stream, MF3DObjHeader* reference, MF3DObjHeader* storage);
-// After kMF3D_NumberNotHeld: the number as written and its line in the
+// After kMF3D_NumberNotHeld or kMF3D_MalformedNumber: the word as written and its line in the
 // text (from 1; line breaks LF, CR LF or CR), read again from the start.
 // The stream reads nothing more after it.
 std::int32_t MF3DNumberNotHeld(MF3DFile* stream, std::string* word, std::uint64_t* line);
+// The same in the binary forms: the number read and the byte of the file
+// it stands at; kMF3D_BadForm for a text stream.
+std::int32_t MF3DNumberNotHeldAt(MF3DFile* stream, double* value, std::uint64_t* byte);
 std::int32_t MF3D_IntReadObject(MF3DFile* stream, MF3DObjHeader** object);
 
 // Group marks.

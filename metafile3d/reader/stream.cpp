@@ -131,6 +131,7 @@ std::int32_t MF3DOpenInput(const MF3DFileSpec* spec, const MF3DIOHooks* hooks, M
   s->handle = handle;
   s->path = spec->path ? spec->path : "";
   s->form = form;
+  s->dataOffset = dataSpec.dataOffset;
   s->hooks = *hooks;
   s->accessors = accessors;
   s->dataLength = UINT64_MAX;
@@ -328,6 +329,14 @@ std::int32_t MF3DNumberNotHeld(MF3DFile* s, std::string* word, std::uint64_t* li
     }
     at += n;
   }
+  return kMF3D_NoErr;
+}
+
+std::int32_t MF3DNumberNotHeldAt(MF3DFile* s, double* value, std::uint64_t* byte) {
+  if (!s || !value || !byte) return kMF3D_NullParameter;
+  if (s->form == kMF3D_Text) return kMF3D_BadForm;
+  *value = s->notHeldValue;
+  *byte = s->notHeldAt;
   return kMF3D_NoErr;
 }
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +30,12 @@ std::int32_t not_held(MF3DFile* s, std::uint64_t at, std::uint64_t length) {
   s->notHeldWord.assign(reinterpret_cast<const char*>(s->data + at), static_cast<std::size_t>(length));
   s->notHeldAt = s->textObjectAt + at;
   return kMF3D_NumberNotHeld;
+}
+
+// A word at data[at] that begins as a number and is none: noted as above.
+std::int32_t malformed(MF3DFile* s, std::uint64_t at, std::uint64_t length) {
+  not_held(s, at, length);
+  return kMF3D_MalformedNumber;
 }
 
 std::int32_t finish(MF3DFile* s, std::uint64_t consumed) {
@@ -132,59 +139,51 @@ std::int32_t t_int64(MF3DFile* s, std::int64_t* v) {
   return kMF3D_NoErr;
 }
 
-// The float scanner: sign, digits, '.', digits, exponent, as a state
-// machine over at most 128 characters.
-std::int32_t t_float32(MF3DFile* s, float* v) {
+// A character of a word where a number stands: a word is read whole, so
+// that 0x1p3 or 1.5e3e2 is no number followed by more.
+inline bool word_goes_on(unsigned char c) { return is_alnum(c) || c == '.' || c == '_' || c == '+' || c == '-'; }
+
+// The real scanner of both widths: the word at the position, read whole
+// by the number rule (LX_Read_Number_Word). A word that is no number at
+// all is a parse error, and the position stays; a number the scene cannot
+// hold and a malformed number end the read.
+std::int32_t scan_real(MF3DFile* s, double* v) {
   if (!s->data) return kMF3D_ParseError;
-  char token[129];
-  std::size_t n = 0;
-  int state = 0;
   std::uint64_t i = s->position;
   while (i < s->end && (s->data[i] == ' ' || s->data[i] == '\t' || s->data[i] == '\n')) ++i;
   const std::uint64_t start = i;
-  for (; i < s->end && n < 128; ++i) {
-    const unsigned char c = s->data[i];
-    int next = -1;
-    if (c == '+' || c == '-') {
-      if (state == 0) next = 1;
-      else if (state == 6) next = 7;
-    } else if (c == '.') {
-      if (state == 0 || state == 1) next = 2;
-      else if (state == 3) next = 4;
-    } else if (is_digit(c)) {
-      if (state == 2 || state == 4 || state == 5) next = 5;
-      else if (state == 6 || state == 7) next = 7;
-      else if (state == 0 || state == 1 || state == 3) next = 3;
-    } else if (c == 'e' || c == 'E') {
-      if (state == 3 || state == 4 || state == 5) next = 6;
-    }
-    if (next < 0) break;
-    token[n++] = static_cast<char>(c);
-    state = next;
+  while (i < s->end && word_goes_on(s->data[i])) ++i;
+  // "nan(chars)" takes its parentheses.
+  if (i < s->end && s->data[i] == '(') {
+    const std::uint64_t close = i + 1;
+    std::uint64_t k = close;
+    while (k < s->end && (is_alnum(s->data[k]) || s->data[k] == '_')) ++k;
+    const std::string_view name(reinterpret_cast<const char*>(s->data + start), i - start);
+    double nan = 0.0;
+    if (k < s->end && s->data[k] == ')' &&
+        LX_Read_Number_Word(std::string(name) + "()", &nan) == LX_Number_Word::Not_Held)
+      i = k + 1;
   }
-  if (n == 0) return kMF3D_ParseError;
-  token[n] = '\0';
-  const double value = std::strtod(token, nullptr);
-  if (!LX_Number_Held(value)) return not_held(s, start, n);
-  *v = static_cast<float>(value);
+  const std::string_view word(reinterpret_cast<const char*>(s->data + start), i - start);
+  double value = 0.0;
+  switch (LX_Read_Number_Word(word, &value)) {
+    case LX_Number_Word::None: return kMF3D_ParseError;
+    case LX_Number_Word::Malformed: return malformed(s, start, i - start);
+    case LX_Number_Word::Not_Held: return not_held(s, start, i - start);
+    case LX_Number_Word::Number: break;
+  }
+  *v = value;
   return finish(s, i - s->position);
 }
 
-std::int32_t t_float64(MF3DFile* s, double* v) {
-  if (!s->data) return kMF3D_ParseError;
-  const char* start = reinterpret_cast<const char*>(here(s));
-  char* stop = nullptr;
-  const double d = std::strtod(start, &stop);
-  if (stop == start) return kMF3D_ParseError;
-  if (!LX_Number_Held(d)) {
-    // The word after the blanks strtod passed over.
-    std::uint64_t at = s->position;
-    while (at < s->end && MF3D_IsTextSpace(s->data[at])) ++at;
-    return not_held(s, at, s->position + static_cast<std::uint64_t>(stop - start) - at);
-  }
-  *v = d;
-  return finish(s, static_cast<std::uint64_t>(stop - start));
+std::int32_t t_float32(MF3DFile* s, float* v) {
+  double value = 0.0;
+  if (std::int32_t code = scan_real(s, &value)) return code;
+  *v = static_cast<float>(value);
+  return kMF3D_NoErr;
 }
+
+std::int32_t t_float64(MF3DFile* s, double* v) { return scan_real(s, v); }
 
 std::int32_t t_cstring(MF3DFile* s, char** out) {
   if (!s->data) return kMF3D_ParseError;

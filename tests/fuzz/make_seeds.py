@@ -43,6 +43,13 @@ def stl_seeds():
         "binary-solid-header.stl": binary_block(tri, header=b"solid looks like text") + b"tail",
         "binary-not-numbers.stl": binary_block([((float("nan"), 0, 0), (float("inf"), 1, 0), (0, 1, 0))] + tri),
         "binary-count-too-large.stl": binary_block(tri, count=1000),
+        # A header that begins like a UTF-16 mark, two stray bytes after the
+        # block: still binary.
+        "binary-mark-header.stl": binary_block(tri, header=b"\xff\xfe vx fuzz seed") + b"\r\n",
+        # Text saved as UTF-16 without a mark: refused by name.
+        "ascii-utf16-no-mark.stl": sample.ascii_solid("wide", house[:2]).encode("utf-16-le"),
+        # A count of 2^31 or more is unsigned.
+        "binary-count-2-31.stl": binary_block(tri + tri, count=0x80000000),
         "ascii-forms.stl": (
             "  SOLID Mixed Case Name\r\n"
             "\tFacet Normal 0 0 1\r\n\tOUTER LOOP\r\n"

@@ -19,6 +19,7 @@ import re
 import shutil
 import sys
 import tempfile
+from concurrent.futures import ThreadPoolExecutor
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(os.path.dirname(HERE))
@@ -53,16 +54,23 @@ def run(vx, work):
     compare.VX_PROGRAM = vx
     made = {}
 
-    results = {}
+    # The inputs first (some are made by vx from others), then every
+    # translation, each into a folder of its own: they are independent and
+    # run together, as many at once as this process has processors.
+    runs = []
     for input_name, output, extra, label in compare.TRANSLATIONS:
         if not own_input(input_name) or compare.OUTPUTS[output][0] == "read":
             continue
         src = compare.make_input(input_name, work, TRIANGLES, made)
         key = "%s -> %s%s" % (input_name, output, (" (%s)" % label) if label else "")
-        out = os.path.join(work, "out_%d" % len(results))
+        out = os.path.join(work, "out_%d" % len(runs))
         os.makedirs(out)
-        argv = [vx, "-quiet=on"] + compare.OUTPUTS[output][2] + extra + ["-od=" + out, src]
-        compare.run_quietly(argv, cwd=work)
+        runs.append((key, out, [vx, "-quiet=on"] + compare.OUTPUTS[output][2] + extra + ["-od=" + out, src]))
+    with ThreadPoolExecutor(max_workers=len(os.sched_getaffinity(0))) as pool:
+        list(pool.map(lambda r: compare.run_quietly(r[2], cwd=work), runs))
+
+    results = {}
+    for key, out, _ in runs:
         for name in sorted(os.listdir(out)):
             results["%s: %s" % (key, name)] = digest(os.path.join(out, name))
     return results

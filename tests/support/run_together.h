@@ -18,22 +18,13 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/processor_claims.h"
+
 namespace vx_test {
 
-// The processors this process may use, in order.
-inline std::vector<int> Allowed_Processors() {
-  std::vector<int> cpus;
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  if (sched_getaffinity(0, sizeof set, &set) == 0)
-    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
-      if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  if (cpus.empty()) cpus.push_back(0);
-  return cpus;
-}
-
 // Runs job(0) ... job(count - 1), each on `processors_each` processors of
-// its own (fewer jobs at once when the process has fewer processors), and
+// its own (fewer jobs at once when the process has fewer processors),
+// claimed so that another test running at once prefers others, and
 // gives their results in the order of their index. The first exception a
 // job throws is thrown again once every job has ended.
 template <class Job>
@@ -43,6 +34,8 @@ auto Run_Together(std::size_t count, Job&& job, int processors_each = 1) {
   const std::size_t each = static_cast<std::size_t>(std::clamp<int>(processors_each, 1, static_cast<int>(cpus.size())));
   const std::size_t lanes = std::max<std::size_t>(1, std::min(count, cpus.size() / each));
 
+  const Processor_Claims claims(lanes, each, cpus);
+
   std::vector<std::optional<Result>> done(count);
   std::atomic<std::size_t> next{0};
   std::mutex failure_lock;
@@ -50,9 +43,7 @@ auto Run_Together(std::size_t count, Job&& job, int processors_each = 1) {
   std::vector<std::thread> workers;
   for (std::size_t lane = 0; lane < lanes; ++lane)
     workers.emplace_back([&, lane] {
-      cpu_set_t own;
-      CPU_ZERO(&own);
-      for (std::size_t k = 0; k < each; ++k) CPU_SET(cpus[lane * each + k], &own);
+      const cpu_set_t own = Processor_Set(claims.Set(lane));
       pthread_setaffinity_np(pthread_self(), sizeof own, &own);
       for (std::size_t i; (i = next++) < count;) try {
           done[i].emplace(job(i));

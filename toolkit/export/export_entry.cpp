@@ -103,7 +103,11 @@ struct Export_Run {
       // end, with no signal between two of them, and only when the whole
       // export succeeded: a failed one leaves every old file as it was.
       LX_Output_Batch together;
+      const int refused = LX_Refused_Outputs();
       result = lx_export_dispatch(format, names, values, &own);
+      // A file of the set refused on the way (a name vx made where a pipe
+      // stands, an image that would replace an input) fails the set.
+      if (result == 0 && LX_Refused_Outputs() != refused) result = 1;
       if (result == 0 && !together.Publish()) result = 1;
     }
     if (result == 0) {

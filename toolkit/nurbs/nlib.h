@@ -164,6 +164,22 @@ int N_tesbat(const int* triangles, int last_triangle, int last_vertex, int** fir
 int N_tesptc(const NL_Surface* sur, const NL_Curve* cur, double epc, double** u, double** v, int* last,
              NL_Memory* mem);
 
+// ---- chaining pieces by their ends -----------------------------------------
+// The two ends of a piece of a curve in the plane (parameter space).
+struct NL_Chain_Ends {
+  double at[2][2];  // start (u, v), end (u, v)
+};
+// A piece of the chain and whether it is taken backwards.
+struct NL_Chain_Link {
+  int piece;
+  bool reversed;
+};
+// The order in which pieces listed out of chain order join end to end:
+// from the first (as it stands, else turned), each next the unused piece
+// with an end nearest the chain's end, turned when that is its end. False
+// when a piece meets none within tol (a gap in any order).
+bool N_chain_by_ends(const std::vector<NL_Chain_Ends>& ends, double tol, std::vector<NL_Chain_Link>* order);
+
 // ---- text form ------------------------------------------------------------
 int U_outsur(const NL_Surface* sur, const char* file_name);
 int U_outcua(NL_Curve* const* curves, int n, const char* file_name);

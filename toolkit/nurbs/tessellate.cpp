@@ -46,7 +46,8 @@ const char* const kRoutine = "N_TESSUR";
 struct Flattener {
   const NL_Surface& sur;
   double epc;
-  std::size_t budget = kMaxLoopPoints;
+  std::size_t budget = kMaxLoopPoints;  // of all the points it makes
+  std::size_t made = 0;
   bool exhausted = false;
 
   void uv_of(const Spline& c, double t, UV& out) const {
@@ -81,11 +82,12 @@ struct Flattener {
       split(c, tm, m, xm, tb, b, xb, depth + 1, out);
       return;
     }
-    if (out.size() >= budget) {
+    if (made >= budget) {
       exhausted = true;
       return;
     }
     out.push_back(b);
+    ++made;
   }
 
   bool flatten(const NL_Curve& cur, std::vector<UV>& out) {
@@ -98,6 +100,7 @@ struct Flattener {
     double xa[3];
     xyz_of(a, xa);
     out.push_back(a);
+    ++made;
     for (int k = c.p; k <= c.last(); ++k) {
       const double t0 = std::max(c.U[k], lo), t1 = std::min(c.U[k + 1], hi);
       if (!(t1 > t0)) continue;
@@ -123,27 +126,65 @@ struct Flattener {
 
 double dist(const UV& a, const UV& b) { return std::hypot(a[0] - b[0], a[1] - b[1]); }
 
-// One closed loop from a chain of curves. Gaps up to gap_tol are closed.
-bool build_loop(Flattener& fl, NL_Curve* const* curves, int last, double gap_tol, std::vector<UV>& loop) {
-  if (!curves || last < 0) return false;
-  for (int i = 0; i <= last; ++i) {
-    if (!curves[i]) return false;
-    std::vector<UV> pts;
-    if (!fl.flatten(*curves[i], pts)) return false;
-    if (!loop.empty()) {
-      // A curve given backwards in the chain is taken the other way.
-      if (dist(loop.back(), pts.front()) > gap_tol && dist(loop.back(), pts.back()) <= gap_tol)
-        std::reverse(pts.begin(), pts.end());
-      if (dist(loop.back(), pts.front()) > gap_tol) return false;
-      loop.pop_back();
-    }
-    loop.insert(loop.end(), pts.begin(), pts.end());
-  }
-  if (loop.size() < 3 || dist(loop.front(), loop.back()) > gap_tol) return false;
-  loop.pop_back();
-  // Repeated points add nothing.
+// Repeated points of a closed loop add nothing.
+void drop_repeats(std::vector<UV>& loop) {
   loop.erase(std::unique(loop.begin(), loop.end()), loop.end());
   while (loop.size() > 1 && loop.front() == loop.back()) loop.pop_back();
+}
+
+// Appends a piece to the loop, taken backwards when its end, not its
+// start, meets the loop's end; false when neither meets it.
+bool append_piece(std::vector<UV>& loop, std::vector<UV> piece, double gap_tol) {
+  if (!loop.empty()) {
+    if (dist(loop.back(), piece.front()) > gap_tol && dist(loop.back(), piece.back()) <= gap_tol)
+      std::reverse(piece.begin(), piece.end());
+    if (dist(loop.back(), piece.front()) > gap_tol) return false;
+    loop.pop_back();
+  }
+  loop.insert(loop.end(), piece.begin(), piece.end());
+  return true;
+}
+
+// The pieces in the order given.
+bool chain_in_order(const std::vector<std::vector<UV>>& pieces, double gap_tol, std::vector<UV>& loop) {
+  loop.clear();
+  for (const auto& piece : pieces)
+    if (!append_piece(loop, piece, gap_tol)) return false;
+  return true;
+}
+
+// The pieces of a loop that lists them out of chain order, chained by
+// their ends.
+bool chain_by_ends(const std::vector<std::vector<UV>>& pieces, double gap_tol, std::vector<UV>& loop) {
+  loop.clear();
+  std::vector<NL_Chain_Ends> ends;
+  for (const auto& piece : pieces) {
+    if (piece.empty()) return false;
+    ends.push_back({{{piece.front()[0], piece.front()[1]}, {piece.back()[0], piece.back()[1]}}});
+  }
+  std::vector<NL_Chain_Link> order;
+  if (!N_chain_by_ends(ends, gap_tol, &order)) return false;
+  for (const NL_Chain_Link& link : order) {
+    std::vector<UV> piece = pieces[static_cast<std::size_t>(link.piece)];
+    if (link.reversed) std::reverse(piece.begin(), piece.end());
+    if (!append_piece(loop, std::move(piece), gap_tol)) return false;
+  }
+  return true;
+}
+
+// One closed loop from a chain of curves. Gaps up to gap_tol are closed.
+// Curves given backwards are turned, and a loop whose curves meet end to
+// end in another order than listed is chained by their ends.
+bool build_loop(Flattener& fl, NL_Curve* const* curves, int last, double gap_tol, std::vector<UV>& loop) {
+  if (!curves || last < 0) return false;
+  std::vector<std::vector<UV>> pieces(static_cast<std::size_t>(last) + 1);
+  for (int i = 0; i <= last; ++i)
+    if (!curves[i] || !fl.flatten(*curves[i], pieces[static_cast<std::size_t>(i)])) return false;
+  auto closed = [&] { return loop.size() >= 3 && dist(loop.front(), loop.back()) <= gap_tol; };
+  if (!(chain_in_order(pieces, gap_tol, loop) && closed()) && !(chain_by_ends(pieces, gap_tol, loop) && closed()))
+    return false;
+  loop.pop_back();
+  drop_repeats(loop);
   return loop.size() >= 3;
 }
 
@@ -437,7 +478,12 @@ int tessellate(const Request& rq, bool lenient, double** u_out, double** v_out, 
   auto add_loop = [&](NL_Curve* const* curves, int last) {
     std::vector<UV> loop;
     if (!build_loop(fl, curves, last, gap_tol, loop)) return false;
+    // A loop that runs a little past the domain (a trim curve on a surface
+    // of revolution off the kit's quarter-turn knots) is pressed onto its
+    // edge; the points that then repeat add nothing.
     for (UV& q : loop) q = {std::clamp(q[0], u0, u1), std::clamp(q[1], v0, v1)};
+    drop_repeats(loop);
+    if (loop.size() < 3) return false;
     loops.push_back(std::move(loop));
     return true;
   };

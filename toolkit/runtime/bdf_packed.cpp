@@ -14,6 +14,7 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/bdf_packets.h"
+#include "toolkit/runtime/number_rule.h"
 
 namespace {
 
@@ -97,20 +98,24 @@ int read_control(LX_BDF_Reader* file, int* control) {
   return 0;
 }
 
-// One value of a vertex plane: a float, or a double for any other precision.
-float coordinate(const LX_BDF_Reader* file, const unsigned char* bytes, bool doubles) {
+// One value of a vertex plane, at byte `offset`: a float, or a double for
+// any other precision. One the scene cannot hold refuses the file.
+float coordinate(const LX_BDF_Reader* file, const unsigned char* bytes, bool doubles, std::uint64_t offset) {
   unsigned char copy[8];
   const std::size_t width = doubles ? 8 : 4;
   std::memcpy(copy, bytes, width);
   if (file->Swapping()) std::reverse(copy, copy + width);
+  double value;
   if (doubles) {
-    double d;
-    std::memcpy(&d, copy, 8);
-    return static_cast<float>(d);
+    std::memcpy(&value, copy, 8);
+  } else {
+    float f;
+    std::memcpy(&f, copy, 4);
+    value = f;
   }
-  float f;
-  std::memcpy(&f, copy, 4);
-  return f;
+  if (!LX_Number_Held(value)) [[unlikely]]
+    LX_BDF_Refuse_Number(file, offset, value);
+  return static_cast<float>(value);
 }
 
 }  // namespace
@@ -222,11 +227,13 @@ int LX_FileRead_CompressedVertexArray(LX_BDF_Reader* file, std::vector<float>* o
       const std::size_t stored = control >= 0 ? static_cast<std::size_t>(run) : 1;
       const unsigned char* bytes = file->Take(stored * width);
       if (!bytes) return 1;
+      const std::uint64_t at = file->Offset() - stored * width;
       float* target = out->data() + 3 * index + plane;
       if (control >= 0) {
-        for (std::size_t i = 0; i < stored; ++i, target += 3) *target = coordinate(file, bytes + i * width, doubles);
+        for (std::size_t i = 0; i < stored; ++i, target += 3)
+          *target = coordinate(file, bytes + i * width, doubles, at + i * width);
       } else {
-        const float value = coordinate(file, bytes, doubles);
+        const float value = coordinate(file, bytes, doubles, at);
         for (int i = 0; i < run; ++i, target += 3) *target = value;
       }
       index += run;

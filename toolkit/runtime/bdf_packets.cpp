@@ -12,6 +12,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/number_rule.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_output.h"
 
@@ -42,6 +43,15 @@ int read_values(LX_BDF_Reader* file, std::int32_t count, std::size_t width, void
 }
 
 unsigned trace_offset(const LX_BDF_Reader* file) { return static_cast<unsigned>(file->Offset()); }
+
+// The count floats or doubles just read, which end at the reader's
+// offset: one the scene cannot hold refuses the file, naming its byte.
+template <class Real>
+void check_held(const LX_BDF_Reader* file, const Real* values, std::size_t count) {
+  for (std::size_t i = 0; i < count; ++i)
+    if (!LX_Number_Held(values[i])) [[unlikely]]
+      LX_BDF_Refuse_Number(file, file->Offset() - (count - i) * sizeof(Real), values[i]);
+}
 
 }  // namespace
 
@@ -360,14 +370,20 @@ int LX_FileRead_Long(LX_BDF_Reader* file, std::int32_t count, std::int32_t* out)
   return 0;
 }
 
+void LX_BDF_Refuse_Number(const LX_BDF_Reader* file, std::uint64_t offset, double value) {
+  LX_Refuse_Number_At_Byte("binary scene", file->Path(), offset, value);
+}
+
 int LX_FileRead_Float(LX_BDF_Reader* file, std::int32_t count, float* out) {
   if (read_values(file, count, 4, out)) return 1;
+  check_held(file, out, static_cast<std::size_t>(count));
   if (file->trace && count > 0) more_printf("\tOffset %x, Float: %g\n", trace_offset(file), out[0]);
   return 0;
 }
 
 int LX_FileRead_Double(LX_BDF_Reader* file, std::int32_t count, double* out) {
   if (read_values(file, count, 8, out)) return 1;
+  check_held(file, out, static_cast<std::size_t>(count));
   if (file->trace && count > 0) more_printf("\tOffset %x, Double: %g\n", trace_offset(file), out[0]);
   return 0;
 }
@@ -377,6 +393,7 @@ int LX_FileRead_Quaternion(LX_BDF_Reader* file, std::int32_t count, LdQuaternion
   static_assert(sizeof(LdQuaternion) == 4 * sizeof(double));
   if (count < 0 || count > std::numeric_limits<std::int32_t>::max() / 4) return file->Fail();
   if (read_values(file, 4 * count, 8, out)) return 1;
+  check_held(file, reinterpret_cast<const double*>(out), 4 * static_cast<std::size_t>(count));
   if (file->trace && count > 0) more_printf("\tOffset %x, Double: %g\n", trace_offset(file), out[0].x);
   return 0;
 }
@@ -385,6 +402,7 @@ int LX_FileRead_Color(LX_BDF_Reader* file, std::int32_t count, LX_RGBA* out) {
   static_assert(sizeof(LX_RGBA) == 4 * sizeof(float));
   if (count < 0 || count > std::numeric_limits<std::int32_t>::max() / 4) return file->Fail();
   if (read_values(file, 4 * count, 4, out)) return 1;
+  check_held(file, reinterpret_cast<const float*>(out), 4 * static_cast<std::size_t>(count));
   if (file->trace && count > 0) more_printf("\tOffset %x, Float: %g\n", trace_offset(file), out[0].r);
   return 0;
 }

@@ -184,6 +184,9 @@ int LX_Check_For_Opcode(LX_BDF_Reader* file, const char* path, std::uint16_t exp
 
 int LX_FileRead_Short(LX_BDF_Reader* file, std::int32_t count, std::int16_t* out);
 int LX_FileRead_Long(LX_BDF_Reader* file, std::int32_t count, std::int32_t* out);
+// Every typed read of floats and doubles (these, the vertices, matrices,
+// colours, quaternions and packed arrays) refuses the file for a value the
+// scene cannot hold, naming its byte (LX_BDF_Refuse_Number).
 int LX_FileRead_Float(LX_BDF_Reader* file, std::int32_t count, float* out);
 int LX_FileRead_Double(LX_BDF_Reader* file, std::int32_t count, double* out);
 int LX_FileRead_Quaternion(LX_BDF_Reader* file, std::int32_t count, LdQuaternion* out);
@@ -207,6 +210,9 @@ int LX_FileRead_BBox(LX_BDF_Reader* file, float** box);
 // (ERR_BDF_UNCSHORT) or, for vertices, fails the read (ERR_BDF_UNCVERTEX2).
 int LX_FileRead_CompressedShortArray(LX_BDF_Reader* file, std::vector<std::int16_t>* out, std::int32_t* count);
 int LX_FileRead_CompressedVertexArray(LX_BDF_Reader* file, std::vector<float>* out, std::int32_t* count);
+// Refuses the file for a value at byte `offset` that the scene cannot hold:
+// said as a read that fails, and the reading left (LX_Refuse_Number_At_Byte).
+[[noreturn]] void LX_BDF_Refuse_Number(const LX_BDF_Reader* file, std::uint64_t offset, double value);
 
 // Results of a block reader's packet handler.
 inline constexpr int LX_BDF_PACKET_READ = 0;      // read; its byte count is checked

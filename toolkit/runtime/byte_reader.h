@@ -4,7 +4,9 @@
 //
 //   LX_Byte_Cursor: a cursor over a span of bytes. Every read checks the
 //     bytes left; a read past the end yields 0 and marks the cursor failed
-//     (sticky), so a run of reads can be checked once at its end.
+//     (sticky), so a run of reads can be checked once at its end. A binary
+//     reader's cursors also refuse its file for a float or double the
+//     scene cannot hold (number_rule.h), naming the byte it stands at.
 //   LX_File_Reader: a file opened through the REMOTE_ wrappers and read in
 //     large blocks; hands out cursors over exactly the bytes asked for, or
 //     nothing when the file has fewer. It knows the file's size, so a count
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/number_rule.h"
 #include "toolkit/runtime/remote_io.h"
 
 // True when count items of `size` bytes each fit in `available` bytes,
@@ -77,6 +80,26 @@ class LX_Byte_Cursor {
     return true;
   }
 
+  // From here on a float or double read that the scene cannot hold (NaN,
+  // infinite, beyond single precision) refuses the `kind` file `path`
+  // (LX_Refuse_Number_At_Byte), naming its byte: `origin` is the file
+  // offset of the cursor's first byte. The strings must outlive the
+  // cursor. A file reader hands out its cursors so when asked
+  // (LX_File_Reader::Refuse_Numbers_Not_Held).
+  void Refuse_Numbers_Not_Held(const char* kind, const char* path, std::uint64_t origin) {
+    number_kind_ = kind;
+    number_path_ = path;
+    origin_ = origin;
+  }
+  // A cursor over the next n bytes that refuses numbers as this one does
+  // (empty and failed, as Take, when fewer are left).
+  LX_Byte_Cursor Sub(std::size_t n) {
+    const std::uint64_t at = origin_ + pos_;
+    LX_Byte_Cursor sub(Take(n));
+    if (number_kind_) sub.Refuse_Numbers_Not_Held(number_kind_, number_path_, at);
+    return sub;
+  }
+
   std::uint8_t U8() { return static_cast<std::uint8_t>(le(1)); }
   std::uint16_t U16_LE() { return static_cast<std::uint16_t>(le(2)); }
   std::uint32_t U32_LE() { return static_cast<std::uint32_t>(le(4)); }
@@ -84,18 +107,23 @@ class LX_Byte_Cursor {
   std::uint16_t U16_BE() { return static_cast<std::uint16_t>(be(2)); }
   std::uint32_t U32_BE() { return static_cast<std::uint32_t>(be(4)); }
   std::int32_t I32_BE() { return static_cast<std::int32_t>(U32_BE()); }
-  float F32_LE() { return bits_to_float(U32_LE()); }
-  float F32_BE() { return bits_to_float(U32_BE()); }
+  float F32_LE() { return held(bits_to_float(U32_LE())); }
+  float F32_BE() { return held(bits_to_float(U32_BE())); }
+  double F64_LE() { return held(std::bit_cast<double>(le(8))); }
+  double F64_BE() { return held(std::bit_cast<double>(be(8))); }
   // n little-endian floats into out; false (out untouched) when fewer
   // bytes are left.
   bool F32_LE_Array(float* out, std::size_t n) {
     if (n > (size_ - pos_) / 4) return claim(size_ - pos_ + 1);
+    const std::size_t first = pos_;
     if constexpr (std::endian::native == std::endian::little) {
       std::memcpy(out, data_ + pos_, 4 * n);
       pos_ += 4 * n;
     } else {
-      for (std::size_t i = 0; i < n; ++i) out[i] = F32_LE();
+      for (std::size_t i = 0; i < n; ++i) out[i] = bits_to_float(U32_LE());
     }
+    if (number_kind_ && !LX_Numbers_Held(out, n)) [[unlikely]]
+      refuse_first(out, n, first);
     return true;
   }
 
@@ -125,11 +153,30 @@ class LX_Byte_Cursor {
     std::memcpy(&f, &bits, sizeof f);
     return f;
   }
+  template <class Real>
+  Real held(Real value) {
+    if (number_kind_ && !LX_Number_Held(value)) [[unlikely]]
+      refuse(value, pos_ - sizeof(Real));
+    return value;
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void refuse(double value, std::size_t at) const {
+    LX_Refuse_Number_At_Byte(number_kind_, number_path_, origin_ + at, value);
+  }
+  [[noreturn, gnu::cold, gnu::noinline]] void refuse_first(const float* values, std::size_t n,
+                                                          std::size_t first) const {
+    std::size_t i = 0;
+    while (i + 1 < n && LX_Number_Held(values[i])) ++i;
+    refuse(values[i], first + 4 * i);
+  }
 
   const unsigned char* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t pos_ = 0;
   bool failed_ = false;
+  // Set by Refuse_Numbers_Not_Held; null: numbers are not tested.
+  const char* number_kind_ = nullptr;
+  const char* number_path_ = nullptr;
+  std::uint64_t origin_ = 0;
 };
 
 class LX_File_Reader {
@@ -172,6 +219,7 @@ class LX_File_Reader {
     if (stream_ && !borrowed_) REMOTE_FCLOSE(stream_);
     stream_ = nullptr;
     borrowed_ = false;
+    number_kind_ = nullptr;
     buffer_.clear();
     buffer_.shrink_to_fit();
     begin_ = end_ = 0;
@@ -206,25 +254,25 @@ class LX_File_Reader {
   // The path the file was opened by.
   const std::string& Path() const { return path_; }
   bool At_End() { return begin_ == end_ && !fill(1); }
+  // Every cursor Read and Read_Some hand out from here on (until Close)
+  // refuses the `kind` file for a float or double the scene cannot hold,
+  // naming its byte (LX_Byte_Cursor::Refuse_Numbers_Not_Held): what a
+  // binary reader asks for once it has opened its file.
+  void Refuse_Numbers_Not_Held(const char* kind) { number_kind_ = kind; }
 
   // A cursor over exactly the next n bytes; false, and nothing consumed,
   // when the file has fewer left. The cursor stays valid until the next
   // call of a reading function.
   bool Read(std::size_t n, LX_Byte_Cursor* out) {
     if (end_ - begin_ < n && !fill(n)) return false;
-    *out = LX_Byte_Cursor(buffer_.data() + begin_, n);
-    begin_ += n;
-    consumed_ += n;
+    hand_out(n, out);
     return true;
   }
   // A cursor over the next 1 to `most` bytes (as many as are at hand
   // without another read, refilling only when none are); false at the end.
   bool Read_Some(std::size_t most, LX_Byte_Cursor* out) {
     if (begin_ == end_ && !fill(1)) return false;
-    std::size_t n = end_ - begin_ < most ? end_ - begin_ : most;
-    *out = LX_Byte_Cursor(buffer_.data() + begin_, n);
-    begin_ += n;
-    consumed_ += n;
+    hand_out(end_ - begin_ < most ? end_ - begin_ : most, out);
     return true;
   }
   // Copies the next n bytes into `out` (those already read first, the rest
@@ -257,6 +305,12 @@ class LX_File_Reader {
   }
 
  private:
+  void hand_out(std::size_t n, LX_Byte_Cursor* out) {
+    *out = LX_Byte_Cursor(buffer_.data() + begin_, n);
+    if (number_kind_) out->Refuse_Numbers_Not_Held(number_kind_, path_.c_str(), consumed_);
+    begin_ += n;
+    consumed_ += n;
+  }
   // Makes at least `need` bytes available unless the file ends first; the
   // buffer grows only to hold a single request larger than a block.
   bool fill(std::size_t need) {
@@ -320,6 +374,7 @@ class LX_File_Reader {
   int error_ = 0;
   bool borrowed_ = false;
   bool filled_ = false;
+  const char* number_kind_ = nullptr;
 };
 
 // Lines of any length from an LX_File_Reader. A line ends at a line feed,

@@ -24,3 +24,12 @@ bool LX_Identify_File(const std::string& path, LX_File_Identity* identity, struc
 bool LX_Identify_Open_File(int fd, LX_File_Identity* identity);
 // True when both names name one existing file.
 bool LX_Same_File(const std::string& a, const std::string& b);
+
+// The descriptor N of this process that the link `link` is, as
+// /proc/<pid>/fd/N (however the folder is spelt: /dev/fd/N,
+// /proc/self/fd/N), or -1. Opening such a link opens the file afresh;
+// writing into the descriptor itself keeps its place and its append mode.
+int LX_Own_Descriptor_Link(const std::string& link);
+// The descriptor of this process that `path` stands for through its links
+// (/dev/stdin, /dev/stdout, /dev/fd/N, a link to one of them), or -1.
+int LX_Own_Descriptor_Named(const std::string& path);

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -236,4 +237,10 @@ int LX_Check_Confined_Name(const char* caller, std::string_view name) {
   const std::string shown(name.substr(0, name.find('\0')));
   Lx_Report_Error(LX_RECOVERABLE, "ERR_UNSAFE_FILE_NAME", caller, shown.c_str());
   return 1;
+}
+
+std::string LX_Whole_Name(const std::string& path) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(path, ec);
+  return ec ? path : whole.lexically_normal().string();
 }

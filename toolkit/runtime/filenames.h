@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -51,6 +52,23 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why = 
 // The same for a file left unread for the cause `why` (text the reader
 // cannot take): said as a read that failed, and the work in hand left.
 [[noreturn]] void LX_Leave_File_Unread(const char* caller, const char* kind, const char* path, const std::string& why);
+// A file that ends before the data it declares (a copy cut short), said
+// the same way by every reader: the file, where it ends (`place`, such as
+// LX_Byte_Place(812) or "line 40"), what it ends inside and what of it is
+// kept. With `kept` saying what was read whole before the cut, a warning:
+// the reader goes on with that. With `kept` empty nothing could be read:
+// an error, and the work in hand is left (LX_Abort, as after a read that
+// fails).
+void LX_Report_Cut_File(const char* caller, const char* kind, const char* path, const std::string& place,
+                        const std::string& inside, const std::string& kept);
+// A record of a kind the reader does not know, or one that has no place
+// where it stands (`what`: "a record of the unknown opcode 0, 56 bytes
+// long"), said the same way by every reader that passes over it and reads
+// what follows.
+void LX_Report_Record_Passed_Over(const char* caller, const char* kind, const char* path, const std::string& place,
+                                  const std::string& what);
+// A place in a binary file for those messages: "byte 812".
+std::string LX_Byte_Place(unsigned long long offset);
 // Reports a file that is not read: that it cannot be opened, or, when
 // `why` says more (a device, a read that failed), why.
 void LX_Report_File_Not_Read(const char* caller, const char* kind, const char* name, const std::string& why);
@@ -59,10 +77,13 @@ bool LX_Is_Regular_File(const char* path, std::string* why = nullptr);
 // 1 when the client refused to have the existing file overwritten.
 int LX_Confirm_File_Overwrite(const char* path, const char* name, const char* mode, const char* directory);
 
-// The first backup name of `path` that names no file: its extension made
+// The first backup name of `path` that names nothing (a link that leads
+// nowhere is a name taken) and is none of `taken` (the names, whole and
+// normal, that other files of one set will take): its extension made
 // ".bak", else ".bk1" to ".bk9", ".b10" to ".b99", ".100" to ".999".
 // Empty, after ERR_BACKUP_NAMES_TAKEN naming `caller`, when all are taken.
-std::string LX_Free_Backup_Name(const std::string& path, const char* caller);
+std::string LX_Free_Backup_Name(const std::string& path, const char* caller,
+                                const std::unordered_set<std::string>& taken = {});
 
 // Appends the expansion of one search-path entry's $(NAME) macros to out;
 // 1 when the expansion was stopped by an error, else 0.
@@ -72,6 +93,9 @@ inline constexpr int LX_MAX_MACRO_DEPTH = 16;
 inline constexpr int LX_MAX_SEARCHPATH_EXPANSION = 65536;
 
 void LX_Build_File_Path(const char* name, const char* directory, std::string& out);
+// A name however it is spelt, relative or whole, with "." or "..": whole
+// (from the current folder) and normal; as it stands when that fails.
+std::string LX_Whole_Name(const std::string& path);
 // 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
 int LX_Check_Filename_Abs_Rel(const char* name);
 // Replaces a leading "~" or "~user" with that home directory.

@@ -1,11 +1,11 @@
 // Files that replace others (replaced_files.h): the target through links,
 // the checks opening it for writing would make, a device written into, the
-// temporary name within the folder's limit, the old file's mode, and the
-// batches of files put in place together.
+// temporary name within the folder's limit, the old file's mode, the
+// batches that hold files until their set is put in place
+// (set_publication.cpp), and the wishes for backups.
 #include "toolkit/runtime/replaced_files.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -23,6 +23,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/set_publication.h"
 
 long lx_output_names_made_whole = 0;
 
@@ -76,58 +77,6 @@ void remove_quietly(const std::string& path) {
   if (!path.empty()) ::unlink(path.c_str());
 }
 
-// The folders of a batch's files, each locked while it lives: each once,
-// known by what it is however its files spell it (a second lock on one
-// folder would wait on the first for ever). Taken in the order of their
-// identities, so two runs that lock the same folders never wait on each
-// other crosswise; a folder that cannot be locked (a file system without
-// locks) is passed over. The wait for a lock another program holds is one
-// an ending signal ends: the signal guard removes the batch's temporary
-// files and the old files stay.
-class Folder_Locks {
- public:
-  explicit Folder_Locks(const std::vector<LX_Output_Batch::Held>& files) {
-    std::vector<std::string> names;
-    for (const LX_Output_Batch::Held& h : files) {
-      const std::string folder = folder_of(h.target);
-      names.push_back(folder.empty() ? "." : folder);
-    }
-    std::sort(names.begin(), names.end());
-    names.erase(std::unique(names.begin(), names.end()), names.end());
-    std::vector<std::pair<LX_File_Identity, int>> folders;
-    for (const std::string& name : names) {
-      const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-      if (fd < 0) continue;
-      LX_File_Identity folder;
-      if (LX_Identify_Open_File(fd, &folder))
-        folders.emplace_back(folder, fd);
-      else
-        ::close(fd);
-    }
-    std::sort(folders.begin(), folders.end());
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      const int fd = folders[i].second;
-      int locked = -1;
-      if (i == 0 || folders[i].first != folders[i - 1].first) {
-        do locked = ::flock(fd, LOCK_EX);
-        while (locked != 0 && errno == EINTR);
-      }
-      if (locked == 0)
-        fds_.push_back(fd);
-      else
-        ::close(fd);
-    }
-  }
-  ~Folder_Locks() {
-    for (const int fd : fds_) ::close(fd);  // closing lets the lock go
-  }
-  Folder_Locks(const Folder_Locks&) = delete;
-  Folder_Locks& operator=(const Folder_Locks&) = delete;
-
- private:
-  std::vector<int> fds_;
-};
-
 // Creates `name`, a file that did not exist, and makes it known to the
 // signal guard only once it is ours: a name that was taken is another
 // program's file, which a signal must not remove. No signal comes between
@@ -150,65 +99,7 @@ int create_guarded(const std::string& name, mode_t mode, LX_Unfinished_File* gua
 // and normal.
 std::string whole_name(const std::string& path) {
   ++lx_output_names_made_whole;
-  std::error_code ec;
-  const fs::path whole = fs::absolute(path, ec);
-  return ec ? path : whole.lexically_normal().string();
-}
-
-// The files to keep under a backup name when they are replaced
-// (LX_Backup_When_Replaced), whole and normal.
-std::vector<std::string>& backups_wanted() {
-  static std::vector<std::string> names;
-  return names;
-}
-
-bool backup_wanted(const std::string& whole_asked, const std::string& whole_target) {
-  for (const std::string& name : backups_wanted())
-    if (name == whole_asked || name == whole_target) return true;
-  return false;
-}
-
-// Renames `temporary` onto `target`. With `keep_old`, an existing file
-// there is kept under its backup name by the same step: linked there
-// first, so that the rename replacing it leaves it under that name alone
-// (moved there where the file system has no links, and back when the
-// rename then fails). 0 or the errno of the failure; *backup_failed is set
-// when the backup could not be made (reported, naming `caller`), and the
-// target is then as it was.
-int put_in_place(const std::string& temporary, const std::string& target, bool keep_old, const char* caller,
-                 bool* backup_failed) {
-  *backup_failed = false;
-  struct stat old {};
-  if (!keep_old || ::lstat(target.c_str(), &old) != 0 || !S_ISREG(old.st_mode))
-    return ::rename(temporary.c_str(), target.c_str()) == 0 ? 0 : errno;
-  for (int attempt = 0;; ++attempt) {
-    const std::string backup = LX_Free_Backup_Name(target, caller);
-    if (backup.empty()) {
-      *backup_failed = true;
-      return EEXIST;
-    }
-    if (::link(target.c_str(), backup.c_str()) == 0) {
-      if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-      const int error = errno;
-      ::unlink(backup.c_str());
-      return error;
-    }
-    const int link_error = errno;
-    if (link_error == EEXIST && attempt < 10) continue;  // taken since it was looked for
-    // A file system without links: moved aside, then replaced.
-    const bool moved = link_error != EEXIST && ::rename(target.c_str(), backup.c_str()) == 0;
-    if (!moved) {
-      const int error = link_error == EEXIST ? EEXIST : errno;
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_RENAME", caller, target.c_str(), backup.c_str(),
-                      std::strerror(error));
-      *backup_failed = true;
-      return error;
-    }
-    if (::rename(temporary.c_str(), target.c_str()) == 0) return 0;
-    const int error = errno;
-    ::rename(backup.c_str(), target.c_str());
-    return error;
-  }
+  return LX_Whole_Name(path);
 }
 
 }  // namespace
@@ -225,6 +116,9 @@ int LX_Replacement_Target(const std::string& path, std::string* target, bool thr
     if (S_ISLNK(st.st_mode)) {
       if (hops == kMostLinks) return ELOOP;
       if (guarded_link(at, st)) return EACCES;
+      // One of our descriptors is written into, not replaced by name:
+      // /dev/stdout sent to a log with ">>" is a link to the log.
+      if (LX_Own_Descriptor_Link(at) >= 0) break;
       // A link that ends at a device or pipe is opened through, as the
       // kernel follows it: /dev/stdout names a pipe no path names.
       struct stat end {};
@@ -266,9 +160,14 @@ int LX_Replacement::prepare(const std::string& path, bool through_links) {
   std::string target;
   if (const int error = LX_Replacement_Target(path, &target, through_links)) return error;
   struct stat st {};
+  descriptor_ = through_links ? LX_Own_Descriptor_Named(target) : -1;
   // A device or pipe (/dev/null, a named pipe) is written into: a file
-  // renamed over it would take the device's place.
-  const int found = through_links ? ::stat(target.c_str(), &st) : ::lstat(target.c_str(), &st);
+  // renamed over it would take the device's place. So is a descriptor of
+  // ours that is not a file; one that is takes the whole file at the end.
+  const int found = descriptor_ >= 0 ? ::fstat(descriptor_, &st)
+                    : through_links  ? ::stat(target.c_str(), &st)
+                                     : ::lstat(target.c_str(), &st);
+  if (found != 0 && descriptor_ >= 0) return errno;
   direct_ = found == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode) && !S_ISLNK(st.st_mode);
   asked_ = path;
   target_ = target;
@@ -276,14 +175,17 @@ int LX_Replacement::prepare(const std::string& path, bool through_links) {
 }
 
 int LX_Replacement::make_temporary() {
+  // A file given to a descriptor at the end is made beside the name asked
+  // for, where the output was asked to go.
+  const std::string& beside = descriptor_ >= 0 ? asked_ : target_;
   struct stat old {};
-  const bool replacing = ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+  const bool replacing = descriptor_ < 0 && ::lstat(target_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
   int fd = -1;
   std::string temporary;
   // Made new, never an existing file or link; private until its mode is
   // set, so a private file's replacement is never readable by others.
   for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = LX_Replacement_Temporary_Name(target_);
+    temporary = LX_Replacement_Temporary_Name(beside);
     if ((fd = create_guarded(temporary, replacing ? 0600 : 0666, &guard_)) >= 0) break;
     const int error = errno;
     if (replacing && (error == EACCES || error == EPERM)) {
@@ -314,7 +216,10 @@ int LX_Replacement::make_temporary() {
 
 int LX_Replacement::open_file() {
   if (!direct_) return make_temporary();
-  const int fd = ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+  // Our own descriptor is shared, not opened afresh: the output goes in
+  // where the stream stands (after what a log holds).
+  const int fd = descriptor_ >= 0 ? ::fcntl(descriptor_, F_DUPFD_CLOEXEC, 0)
+                                  : ::open(target_.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) {
     const int error = errno;
     direct_ = false;
@@ -364,24 +269,28 @@ FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links)
   return stream;
 }
 
+LX_Held_File LX_Replacement::held(const char* caller, const std::string& shown, bool every_backup) {
+  std::string whole_asked = whole_name(asked_), whole_target = whole_name(target_);
+  const bool keep_old = descriptor_ < 0 && LX_Backup_When_Replaced::Wanted(target_, every_backup);
+  LX_Held_File file{std::move(temporary_), asked_,  target_, std::move(guard_), caller ? caller : "LX_Replacement()",
+                             shown,  std::move(whole_asked), std::move(whole_target), keep_old, descriptor_};
+  temporary_.clear();
+  return file;
+}
+
 bool LX_Replacement::Place(const char* caller, const std::string& shown) {
-  if (!innermost || direct_) return place_now(caller ? caller : "LX_Replacement()");
+  if (!innermost || direct_) return place_now(caller ? caller : "LX_Replacement()", shown, true);
   if (temporary_.empty()) {
     errno = EBADF;
     return false;
   }
-  std::string whole_asked = whole_name(asked_), whole_target = whole_name(target_);
-  const bool keep_old = backup_wanted(whole_asked, whole_target);
-  innermost->held_.push_back({std::move(temporary_), asked_, target_, std::move(guard_),
-                              caller ? caller : "LX_Replacement()", shown, std::move(whole_asked),
-                              std::move(whole_target), keep_old});
-  temporary_.clear();
+  innermost->held_.push_back(held(caller, shown, true));
   return true;
 }
 
-bool LX_Replacement::Place_Now() { return place_now("LX_Replacement()"); }
+bool LX_Replacement::Place_Now() { return place_now("LX_Replacement()", asked_, false); }
 
-bool LX_Replacement::place_now(const char* caller) {
+bool LX_Replacement::place_now(const char* caller, const std::string& shown, bool every_backup) {
   if (direct_) {
     direct_ = false;  // written into where it is
     return true;
@@ -390,23 +299,17 @@ bool LX_Replacement::place_now(const char* caller) {
     errno = EBADF;
     return false;
   }
-  const bool keep_old = !backups_wanted().empty() && backup_wanted(whole_name(asked_), whole_name(target_));
-  bool backup_failed = false;
-  if (const int error = put_in_place(temporary_, target_, keep_old, caller, &backup_failed)) {
-    Discard();
-    errno = error;
-    return false;
-  }
-  guard_.Forget();
-  temporary_.clear();
-  LX_Note_Run_Output(target_);
-  return true;
+  // A set of one, put in place at once; the caller reports a failure.
+  std::vector<LX_Held_File> one;
+  one.push_back(held(caller, shown, every_backup));
+  return LX_Publish_Set(one, LX_Set_Options{.lock_folders = false, .report_failure = false});
 }
 
 void LX_Replacement::Discard() {
   remove_quietly(temporary_);
   temporary_.clear();
   direct_ = false;
+  descriptor_ = -1;
   guard_.Forget();
 }
 
@@ -438,25 +341,9 @@ bool LX_Output_Batch::Publish() {
     held_.clear();
     return true;
   }
-  // The locks first, with the ending signals free to end the wait; then
-  // the renames, with them held until the last file is in place.
-  const Folder_Locks locks(held_);
-  const LX_Ending_Signals_Held held;
-  bool all = true;
-  for (Held& h : held_) {
-    bool backup_failed = false;
-    if (const int error = put_in_place(h.temporary, h.target, h.keep_old, h.caller, &backup_failed)) {
-      remove_quietly(h.temporary);
-      if (!backup_failed)
-        Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_COMMIT", h.caller, h.shown.c_str(), std::strerror(error));
-      all = false;
-    } else {
-      LX_Note_Run_Output(h.target);
-    }
-    h.guard.Forget();
-  }
+  const bool placed = LX_Publish_Set(held_, LX_Set_Options{.lock_folders = true, .report_failure = true});
   held_.clear();
-  return all;
+  return placed;
 }
 
 void LX_Output_Batch::Drop() {
@@ -483,14 +370,4 @@ std::string LX_Output_Content(const std::string& target) {
   LX_Output_Batch* owner = nullptr;
   const LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
   return held ? held->temporary : target;
-}
-
-LX_Backup_When_Replaced::LX_Backup_When_Replaced(const std::string& path) : whole_(whole_name(path)) {
-  backups_wanted().push_back(whole_);
-}
-
-LX_Backup_When_Replaced::~LX_Backup_When_Replaced() {
-  std::vector<std::string>& names = backups_wanted();
-  const auto at = std::find(names.begin(), names.end(), whole_);
-  if (at != names.end()) names.erase(at);
 }

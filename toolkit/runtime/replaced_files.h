@@ -4,25 +4,28 @@
 // replacement is what writing into the old file would have given: a link
 // is written through to the file it names, a file this user may not write
 // is refused, a device or pipe is written into (a file renamed over it
-// would replace the device), and the new file keeps the old one's mode
-// (and owner and group where this user may give them). A file whose
+// would replace the device), as is one of the process's own descriptors
+// named through a link (/dev/stdout), and the new file keeps the old one's
+// mode (and owner and group where this user may give them). A file whose
 // folder takes no new file is refused, naming the folder: writing into it
 // instead would lose the old content to a failed write or a signal.
 // Another link to the old file keeps the old content. Files that belong
 // together (a scene and its material library, its objects, its converted
-// images) are held by an LX_Output_Batch and put in place one right after
-// the other, with the signals that end the process held off and their
-// folders locked against another run doing the same.
+// images) are held by an LX_Output_Batch and put in place as one set
+// (set_publication.h): all of them, or none.
 #pragma once
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/unfinished_files.h"
 
 // Where a file written for `path` goes: `path`, or the file a link there
-// names, through every link (a link that ends at a device or pipe, such as
-// /dev/stdout, stays the target: it is opened through). 0, or the errno with which opening `path` for
+// names, through every link (a link that ends at a device or pipe stays
+// the target: it is opened through; so does one that is a descriptor of
+// this process, as /dev/stdout leads to: LX_Own_Descriptor_Link). 0, or
+// the errno with which opening `path` for
 // writing would fail: EACCES for an existing file this user may not write
 // (root may), EISDIR for a folder, ENAMETOOLONG for a name longer than its
 // folder allows, ELOOP for a loop of links. Without `through_links` a link
@@ -34,6 +37,23 @@ int LX_Replacement_Target(const std::string& path, std::string* target, bool thr
 // count, and within the folder's name limit (the target's own name is
 // shortened in it when the whole would not fit).
 std::string LX_Replacement_Temporary_Name(const std::string& target);
+
+// A finished file waiting under its temporary name for its set to be put
+// in place.
+struct LX_Held_File {
+  std::string temporary;
+  std::string asked;
+  std::string target;
+  LX_Unfinished_File guard;
+  const char* caller;
+  std::string shown;
+  // asked and target made whole and normal once, when the file is held
+  // (a lookup compares them with every file held).
+  std::string whole_asked;
+  std::string whole_target;
+  bool keep_old;   // kept under a backup name when replaced (LX_Backup_When_Replaced)
+  int descriptor;  // >= 0: given to this descriptor of ours instead of renamed
+};
 
 // One file being replaced (or made).
 class LX_Replacement {
@@ -55,8 +75,12 @@ class LX_Replacement {
   // beside its target, known to the signal guard: with the mode of the file
   // it replaces, and its owner and group where this user may give them; a
   // new file takes its mode from the umask. An existing device or pipe is
-  // opened as it is instead. The descriptor, open for writing (the caller
-  // closes it), or -1 with errno set (Report_Failure says why).
+  // opened as it is instead, and a descriptor of this process that is not
+  // a file is written into. One that is a file (standard output sent to a
+  // file, named as /dev/stdout) takes the whole output at its place once it
+  // is put in place, from a temporary beside the name asked for. The
+  // descriptor, open for writing (the caller closes it), or -1 with errno
+  // set (Report_Failure says why).
   int Create(const std::string& path, bool through_links = true);
   // Create, with the file opened as a stream of the stream layer
   // (remote_io.h: REMOTE_FWRITE and the rest, closed with REMOTE_FCLOSE).
@@ -99,18 +123,25 @@ class LX_Replacement {
     refused_folder_ = std::move(other.refused_folder_);
     direct_ = other.direct_;
     other.direct_ = false;
+    descriptor_ = other.descriptor_;
+    other.descriptor_ = -1;
     guard_ = std::move(other.guard_);
   }
   // Resolves `path` into target_ and says whether it is written into.
   int prepare(const std::string& path, bool through_links);
   int make_temporary();
   int open_file();  // the temporary, or the device itself
-  bool place_now(const char* caller);
+  // A set of one, put in place now; `every_backup` when a backup wish
+  // without a path counts for it.
+  bool place_now(const char* caller, const std::string& shown, bool every_backup);
+  // The file, as a set holds it; the temporary is then the set's.
+  LX_Held_File held(const char* caller, const std::string& shown, bool every_backup);
   std::string asked_;  // the path given to Create
   std::string target_;
   std::string temporary_;
   std::string refused_folder_;  // set when only the folder refused the temporary
   bool direct_ = false;         // a device or pipe, written into
+  int descriptor_ = -1;         // a descriptor of ours the target is (written into, or given the file at the end)
   LX_Unfinished_File guard_;
 };
 
@@ -123,31 +154,14 @@ class LX_Output_Batch {
   LX_Output_Batch& operator=(const LX_Output_Batch&) = delete;
   ~LX_Output_Batch();  // drops what was not put in place
 
-  // Hands the files held to the enclosing batch, or puts them in place in
-  // the order they were placed, with the folders of the files locked
-  // (flock, each folder once however its files spell it) until the last is
-  // renamed: of two runs putting the same files in place, one's whole set
-  // is what stays. An ending signal ends the wait for a lock another
-  // program holds; it is held off only while the files are renamed. False
-  // when a rename failed: that one is reported and its temporary removed;
-  // the others still go.
+  // Hands the files held to the enclosing batch, or puts them in place as
+  // one set (LX_Publish_Set): every file, or, after a report, none. False
+  // when the set stayed out; every temporary is gone either way.
   bool Publish();
   // Removes every file held; their targets stay as they were.
   void Drop();
 
-  struct Held {
-    std::string temporary;
-    std::string asked;
-    std::string target;
-    LX_Unfinished_File guard;
-    const char* caller;
-    std::string shown;
-    // asked and target made whole and normal once, when the file is held
-    // (a lookup compares them with every file held).
-    std::string whole_asked;
-    std::string whole_target;
-    bool keep_old;  // kept under a backup name when replaced (LX_Backup_When_Replaced)
-  };
+  using Held = LX_Held_File;
 
  private:
   friend class LX_Replacement;
@@ -158,22 +172,33 @@ class LX_Output_Batch {
   LX_Output_Batch* outer_;
 };
 
-// While it lives, a file written for `path` keeps the existing file it
-// replaces under the first free backup name beside it (LX_Free_Backup_Name:
-// ".bak", ".bk1" ...), moved there in the step that puts the new file in
-// place (when its batch is put in place): a run that fails, or writes
-// nothing at `path`, leaves the file under its own name. A file made new,
-// and a device written into, have none. A backup that cannot be made is
-// reported, and the file is then not replaced.
+// While it lives, a file written for `path` (known by its folder's device
+// and inode and its name there, through links as the replacement goes)
+// keeps the existing file it replaces under the first free backup name
+// beside it (LX_Free_Backup_Name: ".bak", ".bk1" ...), linked there in the
+// step that puts the new file in place (when its set is put in place): a
+// run that fails, or writes nothing at `path`, leaves the file under its
+// own name and makes no backup. A file made new, and a device written
+// into, have none. Made without a path, it asks the same for every file
+// placed while it lives (Place; not Place_Now, whose writer keeps its own).
+// A backup that cannot be made is reported, and the set then stays out.
 class LX_Backup_When_Replaced {
  public:
+  LX_Backup_When_Replaced();
   explicit LX_Backup_When_Replaced(const std::string& path);
   ~LX_Backup_When_Replaced();
   LX_Backup_When_Replaced(const LX_Backup_When_Replaced&) = delete;
   LX_Backup_When_Replaced& operator=(const LX_Backup_When_Replaced&) = delete;
 
+  // Whether a file placed at `target` keeps the file it replaces; `every`
+  // when a wish without a path counts.
+  static bool Wanted(const std::string& target, bool every);
+
  private:
-  std::string whole_;
+  bool every_ = false;
+  bool known_ = false;  // the folder of `path` was found
+  LX_File_Identity folder_;
+  std::string name_;
 };
 
 // Where the new content of `target` is until it is put in place: its

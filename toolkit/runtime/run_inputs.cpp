@@ -14,6 +14,7 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
+#include "toolkit/runtime/name_claims.h"
 
 namespace {
 
@@ -153,6 +154,7 @@ void LX_Count_Refused_Output() { refused.fetch_add(1); }
 int LX_Refused_Outputs() { return refused.load(); }
 
 void LX_Forget_Run_Inputs() {
+  LX_Forget_Name_Claims();
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
   outputs.clear();

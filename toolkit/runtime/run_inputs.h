@@ -43,8 +43,8 @@ bool LX_Refuse_Run_Input_As_Output(const std::string& path, const char* caller);
 void LX_Count_Refused_Output();
 // The outputs refused since the start of the run.
 int LX_Refused_Outputs();
-// Forgets every noted input and output and the refusals (the start of a
-// run).
+// Forgets every noted input and output, the refusals and the names the
+// run claimed (the start of a run).
 void LX_Forget_Run_Inputs();
 
 // The folders of the files read into the scene (absolute, each once, in

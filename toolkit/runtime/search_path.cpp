@@ -2,6 +2,7 @@
 // $(NAME) macros, the overwrite question, existence and size tests, and
 // backups of files about to be replaced. Only reads search: a write opens
 // exactly the path its caller resolved.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -442,10 +443,28 @@ long long Lx_Filesize(const char* name, const char* directory, long long* size) 
   return result;
 }
 
-std::string LX_Free_Backup_Name(const std::string& path, const char* caller) {
+namespace {
+
+// Whether a backup could not be made at `name`: something stands there,
+// a link that leads nowhere too, or one of the set's other files takes it.
+bool backup_name_taken(const std::string& name, const std::unordered_set<std::string>& taken) {
+  if (Lv_Remote_Services_Handler) {
+    if (REMOTE_FILE_EXISTS(name.c_str())) return true;
+  } else {
+    struct stat st {};
+    if (::lstat(name.c_str(), &st) == 0 || errno != ENOENT) return true;
+  }
+  if (taken.empty()) return false;
+  return taken.contains(LX_Whole_Name(name));
+}
+
+}  // namespace
+
+std::string LX_Free_Backup_Name(const std::string& path, const char* caller,
+                                const std::unordered_set<std::string>& taken) {
   std::string candidate;
   Lx_Check_File_Extension(path.c_str(), candidate, ".bak");
-  for (int number = 1; REMOTE_FILE_EXISTS(candidate.c_str()); ++number) {
+  for (int number = 1; backup_name_taken(candidate, taken); ++number) {
     if (number > 999) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BACKUP_NAMES_TAKEN", caller, path.c_str(), candidate.c_str());
       return std::string();

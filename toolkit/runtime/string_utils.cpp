@@ -65,3 +65,18 @@ std::string LX_One_Line_Name(std::string_view name) {
     if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '_';
   return line;
 }
+
+std::string LX_Shown_Text(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if ((byte >= 0x20 && byte != 0x7F) || c == '\n' || c == '\t') {
+      shown += c;
+    } else {
+      shown += '^';
+      shown += static_cast<char>(byte ^ 0x40);
+    }
+  }
+  return shown;
+}

@@ -33,3 +33,10 @@ int strip_whitespace(char* text);
 // of objects would otherwise end the line, or the comment, and the rest of
 // the name would be read as the file's content.
 std::string LX_One_Line_Name(std::string_view name);
+
+// The text as a terminal shows it: each control character but the line
+// feed and the tab is written as a caret and a character, as `cat -v`
+// writes it ("^[" for an escape, "^A", "^M" for a carriage return, "^?"
+// for DEL). A message that names a file, or a name read from one, would
+// otherwise hand the terminal an escape sequence to run.
+std::string LX_Shown_Text(std::string_view text);

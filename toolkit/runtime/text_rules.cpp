@@ -1,11 +1,11 @@
 // The shared rules of text readers (text_rules.h).
 #include "toolkit/runtime/text_rules.h"
 
+#include <algorithm>
 #include <string>
 
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
-#include "toolkit/runtime/text_format.h"
 
 std::size_t LX_Byte_Order_Mark_Length(std::string_view text) {
   return text.starts_with(kLX_Byte_Order_Mark) ? kLX_Byte_Order_Mark.size() : 0;
@@ -18,14 +18,41 @@ bool LX_Skip_Byte_Order_Mark(LX_File_Reader& file) {
 }
 
 void LX_Start_Text(LX_File_Reader& file, const char* kind) {
-  const auto head = file.Peek(kLX_Byte_Order_Mark.size());
+  const auto head = file.Peek(kLX_UTF16_Head);
   const std::string_view text(reinterpret_cast<const char*>(head.data()), head.size());
   const std::size_t mark = LX_Start_Text(text, kind, file.Path().c_str());
   LX_Byte_Cursor skipped;
   if (mark > 0) file.Read(mark, &skipped);
 }
 
-bool LX_Is_UTF16_Text(std::string_view head) { return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"); }
+namespace {
+
+// Whether the characters of `text` (up to the four a head holds, at least
+// `least`) are each an ASCII byte beside a NUL, the NUL first in big-endian
+// order. Text in one byte never has a NUL.
+bool ascii_characters(std::string_view text, bool big_endian, std::size_t least) {
+  const std::size_t characters = std::min(text.size() / 2, (kLX_UTF16_Head - 2) / 2);
+  if (characters < least) return false;
+  for (std::size_t i = 0; i < characters; ++i) {
+    const auto high = static_cast<unsigned char>(text[2 * i + (big_endian ? 0 : 1)]);
+    const auto low = static_cast<unsigned char>(text[2 * i + (big_endian ? 1 : 0)]);
+    if (high != 0 || low == 0 || low >= 0x80) return false;
+  }
+  return true;
+}
+
+bool has_utf16_mark(std::string_view head) { return head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF"); }
+
+}  // namespace
+
+bool LX_Shows_UTF16_Text(std::string_view head) {
+  if (has_utf16_mark(head)) return ascii_characters(head.substr(2), head[0] == '\xFE', 0);
+  // Without a mark, two characters at least: one byte beside a NUL may be
+  // anything's.
+  return ascii_characters(head, false, 2) || ascii_characters(head, true, 2);
+}
+
+bool LX_Is_UTF16_Text(std::string_view head) { return has_utf16_mark(head) || LX_Shows_UTF16_Text(head); }
 
 void LX_Refuse_UTF16_Text(const char* kind, const char* path) {
   LX_Leave_File_Unread("LX_Refuse_UTF16_Text()", kind, path, kLX_UTF16_Cause);
@@ -43,26 +70,12 @@ bool LX_Pass_Over_UTF16_Text(std::string_view head, const char* caller, const ch
 }
 
 bool LX_Start_Named_Text(LX_File_Reader& file, const char* caller, const char* kind, const char* path) {
-  const auto head = file.Peek(2);
+  const auto head = file.Peek(kLX_UTF16_Head);
   if (LX_Pass_Over_UTF16_Text(std::string_view(reinterpret_cast<const char*>(head.data()), head.size()), caller, kind,
                               path))
     return false;
   LX_Skip_Byte_Order_Mark(file);
   return true;
-}
-
-std::string LX_Number_Not_Held_Cause(long long line, std::string_view word) {
-  // A word of any length could be read as a number; the cause shows its start.
-  constexpr std::size_t kShown = 40;
-  std::string shown(word.substr(0, kShown));
-  if (word.size() > kShown) shown += "...";
-  const std::string where = line > 0 ? LX_Format("line %lld", line) : std::string("it");
-  return LX_Format("%s holds the number '%s', which is not finite or lies beyond single precision (3.4e38)",
-                   where.c_str(), shown.c_str());
-}
-
-void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word) {
-  LX_Leave_File_Unread("LX_Refuse_Number()", kind, path, LX_Number_Not_Held_Cause(line, word));
 }
 
 bool LX_Is_Name_Blank(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }

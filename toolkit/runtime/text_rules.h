@@ -2,14 +2,15 @@
 // alike whatever reads it: a UTF-8 byte-order mark (which some editors put
 // before the first line) is passed over, a file saved as UTF-16 is refused
 // by name, a name read from a line is trimmed of the same blanks at both of
-// its ends, and a number the scene cannot hold refuses the file.
+// its ends, and a number the scene cannot hold refuses the file (the rule
+// binary readers share, number_rule.h).
 #pragma once
-#include <cmath>
 #include <cstddef>
-#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
+
+#include "toolkit/runtime/number_rule.h"
 
 class LX_File_Reader;
 
@@ -26,12 +27,23 @@ inline std::size_t LX_Byte_Order_Mark_Length(std::span<const unsigned char> byte
 // the file); true when there was one. For a probe: it refuses nothing.
 bool LX_Skip_Byte_Order_Mark(LX_File_Reader& file);
 
-// UTF-16 text starts with its byte-order mark, FF FE or FE FF. Every other
-// byte of it is a NUL (in ASCII's range), so no text reader can take it.
+// UTF-16 text starts with its byte-order mark, FF FE or FE FF, or, saved
+// without one, shows itself by its first characters: in ASCII's range each
+// is one byte beside a NUL. No text reader can take it.
 bool LX_Is_UTF16_Text(std::string_view head);
 inline bool LX_Is_UTF16_Text(std::span<const unsigned char> bytes) {
   return LX_Is_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
+// Where a binary form may begin with the same two bytes (an STL solid's
+// header, a GTOPO30 grid's first sample), a mark is no proof: UTF-16 only
+// when the characters after it (if any), or without one, show it as above.
+bool LX_Shows_UTF16_Text(std::string_view head);
+inline bool LX_Shows_UTF16_Text(std::span<const unsigned char> bytes) {
+  return LX_Shows_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+}
+// The bytes of a file's start the two tests look at: a mark and four
+// characters.
+inline constexpr std::size_t kLX_UTF16_Head = 10;
 // Why such a file is not read, as a read that fails gives its cause.
 inline constexpr char kLX_UTF16_Cause[] = "it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)";
 // Says that the `kind` file `path` is UTF-16 text, which is not read: the
@@ -53,27 +65,6 @@ bool LX_Pass_Over_UTF16_Text(std::string_view head, const char* caller, const ch
 // Where a reader starts on such a file: after a UTF-8 byte-order mark;
 // false, after the report, for UTF-16 text, which is not read.
 bool LX_Start_Named_Text(LX_File_Reader& file, const char* caller, const char* kind, const char* path);
-
-// A number read from text that the scene holds: finite and within single
-// precision, in which the scene keeps coordinates. A larger one would be
-// an infinity there, and a point with an infinite coordinate turns its
-// finite ones into NaN wherever a matrix places it (0 times infinity).
-inline bool LX_Number_Held(float value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
-inline bool LX_Number_Held(double value) { return std::fabs(value) <= std::numeric_limits<float>::max(); }
-// The same test of n floats at once, for a reader's inner loop: a float
-// beyond the range is an infinity, and x - x is 0 for a finite x and NaN
-// for any other.
-inline bool LX_Numbers_Held(const float* values, std::size_t n) {
-  float sum = 0.0f;
-  for (std::size_t i = 0; i < n; ++i) sum += values[i] - values[i];
-  return sum == 0.0f;
-}
-// Why a file holding `word`, a number the scene cannot hold, is not read:
-// "line 4 holds the number 'inf', which ..." (line 0 when none is known).
-std::string LX_Number_Not_Held_Cause(long long line, std::string_view word);
-// Refuses the `kind` file `path` for such a number on `line`: said as a
-// read that fails is, and the work in hand is left (LX_Abort).
-[[noreturn]] void LX_Refuse_Number(const char* kind, const char* path, long long line, std::string_view word);
 
 // The blanks a name ends at: space, tab, vertical tab, form feed, carriage
 // return and line feed (the C locale's white space).

@@ -131,8 +131,7 @@ int LX_Check_Name(const char* caller, const char* text, int file_name) {
     return 0;
   }
   if (!file_name) {
-    const auto first = static_cast<unsigned char>(text[0]);
-    if (first < '!' || first > '~' || first == '"') {
+    if (!LX_Can_Begin_Name(static_cast<unsigned char>(text[0]))) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_NAME2", caller, text);
       return 0;
     }

@@ -38,6 +38,9 @@ void LX_Reset_Unique_Name_Cache(LX_Unique_Name_Cache& cache);
 // 1 when text is a valid handle name (file_name 0) or file name (1); else
 // the reason is reported and 0 returned.
 int LX_Check_Name(const char* caller, const char* text, int file_name);
+// Whether a handle name may begin with the byte: printable ASCII but the
+// blank and the double quote.
+inline bool LX_Can_Begin_Name(unsigned char c) { return c >= '!' && c <= '~' && c != '"'; }
 
 // Tells whether a node of the kind already has the name.
 using LX_Name_Taken = bool (*)(LdToken kind, const char* name, void* context);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/read_text_line.h"
@@ -72,7 +73,8 @@ bool append_response_file(const char* argument, Argument_Vector& vector) {
   FILE* file = refused.empty() ? REMOTE_FOPEN(argument + 1, "r") : nullptr;
   if (!file) {
     std::fflush(stdout);
-    std::fprintf(stderr, "Could not open command file '%s' for reading%s.\n", argument + 1, refused.c_str());
+    std::fprintf(stderr, "Could not open command file '%s' for reading%s.\n", LX_Shown_Text(argument + 1).c_str(),
+                 refused.c_str());
     return false;
   }
   std::string line;

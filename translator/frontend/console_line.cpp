@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <string>
 
+#include "toolkit/runtime/string_utils.h"
+
 namespace {
 
 int terminal_mode = -1;
@@ -33,8 +35,10 @@ void Set_Console_Line_Terminal(int terminal) {
   last.clear();
 }
 
-void Console_Line_Show(std::string_view text) {
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+void Console_Line_Show(std::string_view line) {
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  const std::string shown_text = LX_Shown_Text(line);
+  const std::string_view text = shown_text;
   if (!on_terminal()) {
     if (text == last) return;
     last.assign(text);

@@ -2,7 +2,6 @@
 // Lumscript, scene evaluation, and the binary scene file, read by
 // Lx_BDF_Read. Detection, import dispatch and DXF scanning go through the
 // importer registry.
-#include "toolkit/export/export_registry.h"
 #include "toolkit/runtime/lumora.h"
 #include "translator/frontend/dxf_scan.h"
 #include "translator/frontend/export_driver.h"
@@ -31,12 +30,7 @@ int run_script(const char* path) { return Lx_Script_Command(Lt_READ, path, Lt_CM
 
 void scan_dxf(const char* path) { Scan_DXF_File(path); }
 
-// The binary scene file is written by the toolkit itself; every other
-// format needs its exporter linked in.
-bool can_export(Format_Code code) {
-  const Export_Format* format = Find_Export_Format(code);
-  return format && (!format->token || LX_Exporter_Of(Lx_Inquire_Token(format->token)) != nullptr);
-}
+bool can_export(Format_Code code) { return Export_Format_In_Build(code); }
 
 constexpr Front_End_Converters kConverters = {determine_format, import_file, export_scene, load_bdf,
                                               run_script,       scan_dxf,    can_export};

@@ -33,6 +33,12 @@ void VX_Register_Exporter(const char* token, LX_Exporter_Entry entry) {
   registered().push_back({token, entry});
 }
 
+bool Export_Converter_Named(const char* token) {
+  for (const Registered_Exporter& r : registered())
+    if (r.token == token) return r.entry != nullptr;
+  return false;
+}
+
 void Register_Export_Converters() {
   for (const Registered_Exporter& r : registered()) LX_Register_Exporter(Lx_Inquire_Token(r.token.c_str()), r.entry);
 }

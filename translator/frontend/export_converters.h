@@ -7,6 +7,10 @@
 // into the program does so at start-up (converters_of_build.inc).
 void VX_Register_Exporter(const char* token, LX_Exporter_Entry entry);
 
+// Whether an exporter was named for the format token with that keyword:
+// known before the toolkit starts.
+bool Export_Converter_Named(const char* token);
+
 // Registers every exporter named so far with the toolkit's exporter
 // registry (the keyword tokens must exist); the formats without one stay
 // "not available in this build". Safe to call again.

@@ -17,6 +17,8 @@
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
+#include "translator/frontend/export_converters.h"
 #include "translator/frontend/export_io.h"
 #include "translator/frontend/export_option_globals.h"
 #include "translator/frontend/export_option_lists.h"
@@ -143,13 +145,13 @@ void report_no_polygons(const std::string& output, std::size_t first_output) {
 
 // The binary scene file goes through its own writer.
 void write_bdf_file(const std::string& path) {
-  if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", path.c_str());
+  if (!quiet) std::printf("Writing database to BDF scene file '%s'\n", LX_Shown_Text(path).c_str());
   if (Export_Write_BDF_File(path.c_str()) != 0) {
     std::fflush(stdout);
-    std::fprintf(stderr, "Error writing to Lumora BDF file '%s'.\n", path.c_str());
+    std::fprintf(stderr, "Error writing to Lumora BDF file '%s'.\n", LX_Shown_Text(path).c_str());
     Front_End_Exit(1);
   }
-  if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", path.c_str());
+  if (!quiet) std::printf("Lumora BDF scene file '%s' written successfully\n", LX_Shown_Text(path).c_str());
 }
 
 // Two inputs of one base name would write one output: the later export is
@@ -196,6 +198,11 @@ const Export_Format* Find_Export_Format(Format_Code code) {
   for (const Export_Format& format : kExportFormats)
     if (format.code == code) return &format;
   return nullptr;
+}
+
+bool Export_Format_In_Build(Format_Code code) {
+  const Export_Format* format = Find_Export_Format(code);
+  return format && (!format->token || Export_Converter_Named(format->token));
 }
 
 const char* Export_Format_Extension(const Export_Format& format) {
@@ -267,10 +274,11 @@ int SetupAndCallExportConverter(const char* source) {
     report_no_polygons(output, first_output);
     return 0;
   }
-  // The old file goes to its backup name only as the new one takes its
-  // place: a failed export leaves it where it was.
+  // Every file the export replaces (the model, and what it names: a
+  // material library, objects, images) goes to its backup name only as
+  // the new one takes its place: a failed export leaves it where it was.
   std::optional<LX_Backup_When_Replaced> backup;
-  if (export_backup_files) backup.emplace(output);
+  if (export_backup_files) backup.emplace();
   values[0] = output.data();
 
   int status = 1;

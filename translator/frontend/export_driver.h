@@ -28,6 +28,11 @@ inline constexpr Export_Format kExportFormats[] = {
 // The driver's row of an output format, or null (cad3d, none).
 const Export_Format* Find_Export_Format(Format_Code code);
 
+// Whether this build writes the format: the binary scene file is written
+// by the toolkit itself, every other format needs its exporter linked in.
+// Known before the toolkit starts.
+bool Export_Format_In_Build(Format_Code code);
+
 // The extension forced on the output of a format.
 const char* Export_Format_Extension(const Export_Format& format);
 

@@ -31,13 +31,16 @@ long long truncated(const std::string& value, float scale = 1.0f) {
   return std::isfinite(number) ? static_cast<long long>(std::trunc(number)) : 0;
 }
 
+// A version is stored as ten times itself.
+constexpr std::int32_t kVersionScale = 10;
+
 // A version the row takes is stored as ten times itself; any other prints
 // `message` and stores `fallback`.
 void store_version(const Option_Row& row, const std::string& value, const char* message, std::int32_t fallback,
                    const Option_Source& source) {
   const long long version = truncated(value);
   if (Option_Takes(row, version)) {
-    store(row, static_cast<std::int32_t>(version) * 10);
+    store(row, static_cast<std::int32_t>(version) * kVersionScale);
     return;
   }
   Print_Option_Message(message, source);
@@ -59,9 +62,9 @@ void Check_VRML_File_Version(const Option_Row& row, const std::string& value, co
 }
 
 void Check_XOF_File_Version(const Option_Row& row, const std::string& value, const Option_Source& source) {
-  if (truncated(value, 10.0f) != 10)
+  if (truncated(value, kVersionScale) != kVersionScale)
     Print_Option_Message("The 'out-xof-file-version' must either be set to 1.0.", source);
-  store(row, 10);
+  store(row, kVersionScale);
 }
 
 void Check_LW_Max_Vertices(const Option_Row& row, const std::string&, const Option_Source& source) {
@@ -71,6 +74,12 @@ void Check_LW_Max_Vertices(const Option_Row& row, const std::string&, const Opti
                                  static_cast<long>(count)),
                        source);
   store(row, 65535);
+}
+
+long long Option_Written_Whole(const Option_Row& row, long long stored) {
+  const bool version = row.after_store == Check_3DMF_File_Version || row.after_store == Check_POV_File_Version ||
+                       row.after_store == Check_VRML_File_Version || row.after_store == Check_XOF_File_Version;
+  return version ? stored / kVersionScale : stored;
 }
 
 void Check_Taken_Value(const Option_Row& row, const std::string&, const Option_Source& source) {

@@ -17,6 +17,10 @@ void Check_XOF_File_Version(const Option_Row& row, const std::string& value, con
 // "out-lw-max-vertices-per-polygon": 3 to 65535, else 65535.
 void Check_LW_Max_Vertices(const Option_Row& row, const std::string& value, const Option_Source& source);
 
+// The whole number a user writes for `stored`, the value of the row's
+// global: a version row's global holds ten times the version.
+long long Option_Written_Whole(const Option_Row& row, long long stored);
+
 // The row's message when the stored value is not one of the row's values
 // (a bit depth, an IGES entity, units, version or drafting standard); the
 // value stays.

@@ -1,6 +1,7 @@
 // Texture references of written files (export_texture_references.h).
 #include "translator/frontend/export_texture_references.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
@@ -69,7 +71,7 @@ std::string one_line_target(const std::string& target) {
 
 Export_Texture_Reference reference_of(const char* image, const std::string& written_file,
                                       const std::string& target, LdToken target_type, Texture_Path_Form form,
-                                      const char* caller) {
+                                      const char* caller, const LX_Name_Candidate& numbered) {
   Export_Texture_Reference r;
   const std::string name = image ? image : "";
   std::string found;
@@ -99,6 +101,13 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
       (target_type && LX_Image_Writer_Available(target_type) && LX_Texture_Image_Decodes(found))) {
     r.convert = !LX_Same_File(found, target);
     r.target = one_line_target(target);
+    if (r.convert && !Export_IO_Claim_Image_Name(found, r.target, numbered, caller, &r.target)) {
+      // Refused (reported, and the export fails): nothing is made.
+      r.convert = false;
+      r.target.clear();
+      r.reference = source_reference();
+      return r;
+    }
     r.reference = Export_IO_Path_From(written_file, r.convert ? r.target : target, form);
     return r;
   }
@@ -115,15 +124,67 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
 
 }  // namespace
 
+bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
+                                const LX_Name_Candidate& numbered, const char* caller, std::string* claimed) {
+  const std::string owner = LX_Claim_Owner_Of_File(source);
+  const std::string first = one_line_target(wanted);
+  auto candidate = [&](unsigned n) {
+    if (n == 0) return first;
+    return one_line_target(numbered ? numbered(n) : LX_Numbered_Name(first, n));
+  };
+  return LX_Claim_First_Free(owner.empty() ? "image " + source : owner, candidate, "texture image", caller, claimed);
+}
+
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
                                                      const std::string& target, LdToken target_type,
-                                                     Texture_Path_Form form, const char* caller) {
-  Export_Texture_Reference r = reference_of(image, written_file, target, target_type, form, caller);
+                                                     Texture_Path_Form form, const char* caller,
+                                                     const LX_Name_Candidate& numbered) {
+  Export_Texture_Reference r = reference_of(image, written_file, target, target_type, form, caller, numbered);
   // A name read from a binary file may hold a line break: written as it
   // stands it would end the line, or the comment, that names it.
-  r.reference = LX_One_Line_Name(r.reference);
+  const std::string one_line = LX_One_Line_Name(r.reference);
+  if (one_line == r.reference || r.convert || r.source.empty()) {
+    r.reference = one_line;
+    return r;
+  }
+  // Said on one line, the name would name another file, or none: the
+  // image goes beside the written file under the name said.
+  const fs::path source_name = fs::path(r.source).filename();
+  const std::string copy = (resolved(written_path(written_file)).parent_path() / source_name).string();
+  std::string claimed;
+  const int refused = LX_Refused_Outputs();
+  if (!Export_IO_Claim_Image_Name(r.source, copy, {}, caller, &claimed)) {
+    r.reference = one_line;
+    return r;
+  }
+  if (!Export_IO_Copy_Texture_Image(r.source, claimed, caller)) {
+    // Reported; the export of the scene that would name it fails too.
+    if (LX_Refused_Outputs() == refused) LX_Count_Refused_Output();
+    r.reference = one_line;
+    return r;
+  }
+  r.reference = Export_IO_Path_From(written_file, claimed, form);
   return r;
 }
+
+namespace {
+
+std::string folded(std::string name) {
+  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+std::string Export_Image_Names::Key(const std::string& image, const std::string& written_file) const {
+  const auto alike = found_.find(folded(image));
+  if (alike == found_.end() || alike->second == image) return image;
+  std::string found;
+  const std::string written = resolved(written_path(written_file)).string();
+  return LX_Find_Texture_Image(image.c_str(), written.c_str(), &found, 0) ? image : alike->second;
+}
+
+void Export_Image_Names::Found(const std::string& image) { found_.emplace(folded(image), image); }
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (LX_Same_File(source, target)) return true;

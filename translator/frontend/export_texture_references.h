@@ -5,8 +5,10 @@
 // than each making up a path.
 #pragma once
 #include <string>
+#include <unordered_map>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/name_claims.h"
 
 // How a reference reaches its image from the written file's folder.
 enum class Texture_Path_Form {
@@ -21,6 +23,15 @@ struct Export_Texture_Reference {
   std::string target;     // the file to convert into: the target asked for, named as `reference` names it
 };
 
+// Claims for the image at `source` (found, as the process opens it) the
+// name of the file made from it (LX_Claim_First_Free): `wanted`, or, while
+// another image of the run holds that, the first free of numbered(1),
+// numbered(2) ... (LX_Numbered_Name when `numbered` is empty). Each name is
+// said on one line, as a reference names it. False after a report when a
+// pipe, device or folder stands at the name.
+bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
+                                const LX_Name_Candidate& numbered, const char* caller, std::string* claimed);
+
 // The reference for the scene's image `image` in the file `written_file`.
 // `target` is the converted image the exporter would write (its path, as
 // the exporter opens it) and `target_type` its image type, or empty when it
@@ -31,10 +42,33 @@ struct Export_Texture_Reference {
 // exporter in the warnings. A control character (a line break in a name
 // read from a binary file) is written as '_' in the reference, as in every
 // name a written file holds, and the converted image is made under that
-// name (`target`).
+// name (`target`); an image named as it stands whose name holds one is
+// copied beside the written file under that name, which the reference
+// then names. The target (or the copy) is claimed for the source
+// (Export_IO_Claim_Image_Name, with `numbered`): two images that are
+// different files never share one, in this export or another of the run,
+// and `target` in the result is the name claimed.
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
                                                      const std::string& target, LdToken target_type,
-                                                     Texture_Path_Form form, const char* caller);
+                                                     Texture_Path_Form form, const char* caller,
+                                                     const LX_Name_Candidate& numbered = {});
+
+// The images an export names, by the names the scene gives them. Two names
+// that differ only in case are two images when both find one; a name that
+// finds none stands for a name of the export equal but for case that found
+// its image (a scene made where case is not told apart).
+class Export_Image_Names {
+ public:
+  // The name under which the writer keeps `image`: `image`, or the found
+  // name it stands for.
+  std::string Key(const std::string& image, const std::string& written_file) const;
+  // `image` found its image.
+  void Found(const std::string& image);
+  void Clear() { found_.clear(); }
+
+ private:
+  std::unordered_map<std::string, std::string> found_;  // by the name lower-cased
+};
 
 // The path by which the file `written_file` reaches the file `path` (both
 // as the process would open them).

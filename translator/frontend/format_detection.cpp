@@ -24,7 +24,7 @@ bool carries_extension(const char* path, std::span<const char* const> extensions
 
 bool utf16_text(const char* path) {
   LX_File_Reader file;
-  return file.Open(path) && LX_Is_UTF16_Text(file.Peek(2));
+  return file.Open(path) && LX_Is_UTF16_Text(file.Peek(kLX_UTF16_Head));
 }
 
 }  // namespace

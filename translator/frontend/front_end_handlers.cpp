@@ -13,6 +13,7 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "translator/frontend/console_line.h"
 #include "translator/frontend/frontend_globals.h"
 
@@ -43,7 +44,7 @@ std::string log_entry(const LdErrorReport* report) {
     default: Print_Error_Type(report, stderr);  // ends the program
   }
   entry += "\n--> ";
-  entry += report->text ? report->text : "";
+  entry += LX_Shown_Text(report->text ? report->text : "");
   entry += "\n";
   if (report->type == LX_FATAL) entry += "\nAborting program.\n";
   return entry;
@@ -109,7 +110,7 @@ void Print_Error_Type(const LdErrorReport* report, FILE* stream) {
   // The text is never used as a format: it may hold '%'.
   std::fputs(category, stream);
   std::fputs("\n--> ", stream);
-  std::fputs(report->text ? report->text : "", stream);
+  std::fputs(LX_Shown_Text(report->text ? report->text : "").c_str(), stream);
   std::fputs("\n", stream);
 }
 
@@ -186,9 +187,10 @@ void Ask_User_Confirmation(LdConfirmRequest* request, int* answer, bool interact
   switch (request->type) {
     case 1: {
       if (*directory)
-        std::printf("\nFilename '%s' in directory '%s' already exists.\nReplace existing file?", name, directory);
+        std::printf("\nFilename '%s' in directory '%s' already exists.\nReplace existing file?",
+                    LX_Shown_Text(name).c_str(), LX_Shown_Text(directory).c_str());
       else
-        std::printf("\nFilename '%s' already exists.\nReplace existing file?", name);
+        std::printf("\nFilename '%s' already exists.\nReplace existing file?", LX_Shown_Text(name).c_str());
       std::fflush(stdout);
       for (;;) {
         int k = key();

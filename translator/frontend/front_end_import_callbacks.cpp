@@ -3,6 +3,8 @@
 // import is ever asked to stop.
 #include <cstdio>
 
+#include "toolkit/runtime/string_utils.h"
+
 #include "translator/frontend/console_line.h"
 #include "translator/frontend/front_end_handlers.h"
 #include "translator/frontend/front_end_main.h"
@@ -29,7 +31,7 @@ void Import_Message_Text_Callback(const char* text) {
   if (quiet) return;
   std::fflush(stdout);
   Console_Line_Clear();  // a message written over a longer line would leave its tail
-  std::fputs(text, stdout);
+  std::fputs(LX_Shown_Text(text ? text : "").c_str(), stdout);
   std::fflush(stdout);
 }
 

@@ -15,6 +15,7 @@
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/unfinished_files.h"
 #include "translator/frontend/argument_expansion.h"
@@ -54,7 +55,7 @@ namespace {
 
 [[noreturn]] void stop(int status, const std::string& message) {
   Flush_Standard_Output();
-  std::fputs(message.c_str(), stderr);
+  std::fputs(LX_Shown_Text(message).c_str(), stderr);
   Front_End_Exit(status);
 }
 
@@ -84,7 +85,7 @@ void set_start_directories(const char* program) {
 // A line on the error stream, after what standard output holds.
 void say(const std::string& message) {
   std::fflush(stdout);
-  std::fprintf(stderr, "%s\n", message.c_str());
+  std::fprintf(stderr, "%s\n", LX_Shown_Text(message).c_str());
 }
 
 // The extensions an importer demands of its file's name; none for a format
@@ -104,7 +105,7 @@ enum class Script_Run { not_run, with_errors, ran };
 // The end of an input that was not read, whatever said why before.
 void report_input_not_read(const std::string& shown) {
   std::fflush(stdout);
-  std::fprintf(stderr, "Error reading from input file '%s'.\n", shown.c_str());
+  std::fprintf(stderr, "Error reading from input file '%s'.\n", LX_Shown_Text(shown).c_str());
 }
 
 // Says why an input could not be found or opened.
@@ -113,9 +114,9 @@ void report_unreadable_input(const std::string& path) {
   std::fflush(stdout);
   if (cause == ENOENT)
     std::fprintf(stderr, "Could not find input file '%s' in any of the default search directories: %s.\n",
-                 path.c_str(), std::strerror(cause));
+                 LX_Shown_Text(path).c_str(), std::strerror(cause));
   else
-    std::fprintf(stderr, "Could not read input file '%s': %s.\n", path.c_str(), std::strerror(cause));
+    std::fprintf(stderr, "Could not read input file '%s': %s.\n", LX_Shown_Text(path).c_str(), std::strerror(cause));
 }
 
 struct File_Loop {
@@ -130,7 +131,7 @@ struct File_Loop {
     FILE* file = Lx_Search_And_Open_File(path.c_str(), "r", 0, nullptr, &found);
     if (!file) {
       std::fflush(stdout);
-      std::fprintf(stderr, "WARNING: Could not locate or open script file '%s'.\n", path.c_str());
+      std::fprintf(stderr, "WARNING: Could not locate or open script file '%s'.\n", LX_Shown_Text(path).c_str());
       return Script_Run::not_run;
     }
     REMOTE_FCLOSE(file);
@@ -154,10 +155,10 @@ struct File_Loop {
     // what the script did build is still exported.
     if (result & (LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_ABANDONED)) {
       std::fflush(stdout);
-      std::fprintf(stderr, "Script file '%s' was read with errors.\n", found.c_str());
+      std::fprintf(stderr, "Script file '%s' was read with errors.\n", LX_Shown_Text(found).c_str());
       return Script_Run::with_errors;
     }
-    if (!quiet) std::printf("Script file '%s' loaded successfully.\n", found.c_str());
+    if (!quiet) std::printf("Script file '%s' loaded successfully.\n", LX_Shown_Text(found).c_str());
     return Script_Run::ran;
   }
 
@@ -226,6 +227,13 @@ struct File_Loop {
 
   void read_file(const std::string& argument) {
     const std::string named = Input_Path(argument);
+    // A folder holds no scene: said as such, not as a file of no known
+    // format or without its format's extension.
+    if (Input_Is_Folder(named)) {
+      Report_Input_Folder(named);
+      failed = true;
+      return;
+    }
     // A pipe is read once, into a copy that detection and the import read.
     Input_Copy copy;
     std::string message;
@@ -266,7 +274,7 @@ struct File_Loop {
 
     if (format == FORMAT_LM_BDF) {
       check_filename_extension(path.c_str(), ".bdf", nullptr, nullptr);
-      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", named.c_str());
+      if (!quiet) std::printf("Loading from BDF scene file '%s'\n", LX_Shown_Text(named).c_str());
       LX_Note_Run_Input(path);
       LX_Note_Input_Folder(path);
       // The reader has said why; a shortage is all that is said of one
@@ -277,7 +285,7 @@ struct File_Loop {
         shortages.Say(LX_RECOVERABLE, "vx");
         stop(1, "");
       }
-      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", named.c_str());
+      if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", LX_Shown_Text(named).c_str());
     } else if (format == FORMAT_LM_SCR) {
       check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);
       const Script_Run run = read_script_file(path);

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 
+#include "toolkit/runtime/string_utils.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/import_option_slots.h"
 #include "translator/frontend/option_parser.h"
@@ -104,7 +105,8 @@ int compare_filename_extension(const char* name, const char* first, const char* 
 
 int check_filename_extension(const char* name, const char* first, const char* second, const char* third) {
   if (compare_filename_extension(name, first, second, third)) return 1;
-  const char* shown = name ? name : "";
+  const std::string shown_name = LX_Shown_Text(name ? name : "");
+  const char* shown = shown_name.c_str();
   std::fflush(stdout);
   if (first && second && third)
     std::fprintf(stderr, "Filename '%s' does not end with the file extensions '%s', '%s' or '%s'. Aborting.\n", shown,

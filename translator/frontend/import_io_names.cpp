@@ -4,11 +4,10 @@
 #include <cstring>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/unique_name.h"
 #include "translator/frontend/import_io_state.h"
 
 namespace {
-
-bool acceptable_first(unsigned char c) { return c == '!' || (c >= '#' && c <= '~'); }
 
 bool name_taken(LdToken kind, const std::string& name) {
   int exists = 0;
@@ -35,10 +34,10 @@ std::size_t character_length(const unsigned char* p) {
 // for its own format.
 bool repair(std::string& name) {
   bool valid = true;
-  if (!acceptable_first(static_cast<unsigned char>(name[0]))) {
+  if (!LX_Can_Begin_Name(static_cast<unsigned char>(name[0]))) {
     Import_IO_Report_Error(LX_RECOVERABLE,
                            LX_Format("Internal Error: Handle name '%s' must begin with a letter, number or "
-                                     "printable character. Changing first character to 'A'",
+                                     "printable character. Changing first character to 'A'\n",
                                      name.c_str()));
     // A whole UTF-8 character goes, so that no stray continuation byte is left.
     name.replace(0, character_length(reinterpret_cast<const unsigned char*>(name.c_str())), "A");
@@ -93,11 +92,15 @@ std::string Import_IO_MakeNameUnique(LdToken kind, const char* base) {
   Lx_StripSuffixFromBasename(trimmed.c_str(), stem);
   Import_IO_Validate_Handle_Name(stem);
 
+  // A name given out earlier in this import is taken even while no handle
+  // bears it yet: a reader that names a whole list before making it would
+  // otherwise give "red #2" and "red #3" (both cleaned to "red") one name.
   std::string candidate;
   for (;; ++n) {
     candidate = n == 1 ? stem : LX_Format("%s #%lld", stem.c_str(), static_cast<long long>(n));
-    if (!name_taken(kind, candidate)) break;
+    if (!s.given.contains({kind, candidate}) && !name_taken(kind, candidate)) break;
   }
+  s.given.insert({kind, candidate});
   s.translated.push_back({requested, candidate, kind});
   ++num_translated_handle_names;
   // The first unique name of a source name is the one it translates to.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io_state.h"
 
@@ -23,6 +24,7 @@ void Import_IO_Clear_Names(Import_IO_State& s) {
   s.saved_index.clear();
   s.translated.clear();
   s.translation_index.clear();
+  s.given.clear();
   s.last_number.clear();
   num_saved_handle_names = 0;
   num_translated_handle_names = 0;
@@ -112,7 +114,7 @@ void Import_IO_Report_Error(int severity, const std::string& text) {
     s.error_callback(&report);
   } else {
     std::fflush(stdout);
-    std::fputs(text.c_str(), stderr);
+    std::fputs(LX_Shown_Text(text).c_str(), stderr);
   }
   // A fatal report never returns to its caller, even when the callback
   // did not leave the import itself.

@@ -6,6 +6,7 @@
 #include <deque>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "toolkit/runtime/memory.h"
 #include "translator/frontend/import_io.h"
@@ -46,6 +47,9 @@ struct Import_IO_State {
   std::unordered_map<Import_IO_Name_Key, std::size_t, Import_IO_Name_Key_Hash> saved_index;
   std::deque<Import_IO_Translation> translated;
   std::unordered_map<Import_IO_Name_Key, std::size_t, Import_IO_Name_Key_Hash> translation_index;
+  // Every unique name given out, by kind: a name is taken from the moment
+  // it is given, before the handle that bears it is made.
+  std::unordered_set<Import_IO_Name_Key, Import_IO_Name_Key_Hash> given;
   // Last number given to each requested base, by kind: numbering of a
   // repeated base goes on from there instead of testing every name again.
   std::unordered_map<Import_IO_Name_Key, std::int64_t, Import_IO_Name_Key_Hash> last_number;

@@ -54,8 +54,11 @@ int verify_bdf_header(const char* path) {
   return status;
 }
 
+constexpr std::array<Import_Converter, kFormatCodeLimit> kUnavailable =
+    unavailable_converters(std::make_index_sequence<kFormatCodeLimit>());
+
 Import_Registry& registry_of_build() {
-  static Import_Registry registry{unavailable_converters(std::make_index_sequence<kFormatCodeLimit>()), verify_bdf_header};
+  static Import_Registry registry{kUnavailable, verify_bdf_header};
   return registry;
 }
 
@@ -66,6 +69,12 @@ void VX_Register_Importer(Format_Code code, const Import_Converter& converter) {
 }
 
 const Import_Registry& Default_Import_Registry() { return registry_of_build(); }
+
+bool Import_Format_In_Build(Format_Code code) {
+  if (code == FORMAT_LM_BDF || code == FORMAT_LM_SCR) return true;
+  const Import_Converter* converter = registry_of_build().find(code);
+  return converter && converter->entry != kUnavailable[static_cast<std::size_t>(code)].entry;
+}
 
 int Save_Import_Converter_Options(Format_Code format, std::string& path, const Import_Registry& registry) {
   const Import_Converter* converter = registry.find(format);

@@ -26,6 +26,10 @@ struct Import_Registry {
 
 // The importers linked into this program.
 const Import_Registry& Default_Import_Registry();
+// Whether this build reads the format: the binary scene file and Lumscript
+// are read by the toolkit itself, every other format needs its importer
+// linked in.
+bool Import_Format_In_Build(Format_Code code);
 // Binds the importer of a format code; an importer linked into the program
 // does so at start-up (converters_of_build.inc).
 void VX_Register_Importer(Format_Code code, const Import_Converter& converter);

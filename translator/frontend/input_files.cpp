@@ -12,7 +12,9 @@
 #include <set>
 #include <vector>
 
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/frontend_globals.h"
@@ -55,25 +57,12 @@ std::string copy_name(const std::string& path) {
   return name.empty() || name == "." || name == ".." ? std::string("input") : name;
 }
 
-// The descriptor a /dev/stdin, /dev/fd/N or /proc/self/fd/N name stands
-// for, or -1 for any other name.
-int descriptor_named(const std::string& path) {
-  if (path == "/dev/stdin") return 0;
-  for (const char* prefix : {"/dev/fd/", "/proc/self/fd/"}) {
-    if (!path.starts_with(prefix)) continue;
-    const std::string digits = path.substr(std::strlen(prefix));
-    if (digits.empty() || digits.size() > 9 || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
-    return std::stoi(digits);
-  }
-  return -1;
-}
-
 // Opens an input for reading. A socket cannot be opened by name, but one
 // handed to vx as a descriptor (/dev/stdin) is read from that descriptor.
 int open_input(const std::string& path) {
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd >= 0 || errno != ENXIO) return fd;
-  const int named = descriptor_named(path);
+  const int named = LX_Own_Descriptor_Named(path);
   if (named < 0) {
     errno = ENXIO;
     return -1;
@@ -153,9 +142,21 @@ std::string Input_Device_Message(const std::string& shown) {
   return LX_Format("Could not read input file '%s': it is a device, not a file vx can read.", shown.c_str());
 }
 
+bool Input_Is_Folder(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+void Report_Input_Folder(const std::string& shown) {
+  Lx_Report_Error(LX_RECOVERABLE, "ERR_INPUT_IS_FOLDER", "main()", shown.c_str());
+}
+
 std::string Temporary_Folder() {
   const char* folder = std::getenv("TMPDIR");
-  return folder && *folder ? std::string(folder) : std::string("/tmp");
+  if (!folder || !*folder) return "/tmp";
+  // Whole: an import runs in its input's folder, and a signal handler
+  // must still find the copies made there.
+  return LX_Whole_Name(folder);
 }
 
 Input_Copy::~Input_Copy() {
@@ -193,7 +194,7 @@ bool Input_Copy::Make(const std::string& path, std::string* message) {
   if (S_ISREG(st.st_mode)) {
     // Standard input redirected from a file is read where it is, under a
     // name of the private folder that can take the format's extension.
-    if (descriptor_named(path) < 0) return true;
+    if (LX_Own_Descriptor_Named(path) < 0) return true;
     if (!make_folder(path, message)) return false;
     const std::string link = folder_ + "/" + copy_name(path);
     guard_ = LX_Output_Name_Guard(link);

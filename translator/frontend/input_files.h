@@ -1,7 +1,7 @@
 // The input files of a run as the file loop finds them: the path an input
 // name stands for, the inputs noted before the first is read (so that no
 // output replaces one named later), why an input cannot be read (a device
-// is none to read), the temporary folder, and the one reading of a pipe.
+// or a folder is none to read), the temporary folder, and the one reading of a pipe.
 #pragma once
 #include <span>
 #include <string>
@@ -30,8 +30,15 @@ std::string Input_Device_Along_Search_Path(const std::string& path);
 // The message that refuses such an input.
 std::string Input_Device_Message(const std::string& shown);
 
-// The folder for temporary files: $TMPDIR when it is set and not empty,
-// else /tmp.
+// True when `path` names (through any links) a folder, which holds no
+// scene to read; Report_Input_Folder says so through the toolkit's error
+// reporting, naming the input as `shown`.
+bool Input_Is_Folder(const std::string& path);
+void Report_Input_Folder(const std::string& shown);
+
+// The folder for temporary files, whole: $TMPDIR when it is set and not
+// empty (a relative one made whole from the current folder), else
+// /tmp.
 std::string Temporary_Folder();
 
 // An input that is a pipe (a named pipe, a process substitution's /dev/fd

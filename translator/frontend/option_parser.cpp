@@ -12,6 +12,7 @@
 #include <optional>
 
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/number_rule.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/format_keywords.h"
 #include "translator/frontend/front_end_exit.h"
@@ -64,16 +65,9 @@ std::optional<long long> Read_Exact_Integer(const std::string& text) { return ex
 
 double Read_Leading_Number(const std::string& text) {
   const std::size_t i = number_start(text);
+  // atof gives infinity or 0 beyond the range.
   double value = 0.0;
-  auto [end, ec] = std::from_chars(text.data() + i, text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // from_chars leaves the value alone on overflow; atof gives infinity or 0.
-    const bool negative = i < text.size() && text[i] == '-';
-    std::size_t e = text.find_first_of("eE", i);
-    bool tiny = e != std::string::npos && e + 1 < text.size() && text[e + 1] == '-';
-    return tiny ? 0.0 : (negative ? -HUGE_VAL : HUGE_VAL);
-  }
-  return ec == std::errc() ? value : 0.0;
+  return LX_Read_Real(text.data() + i, text.data() + text.size(), value).ec == std::errc() ? value : 0.0;
 }
 
 Whole_Range Option_Whole_Range(const Option_Row& row) {

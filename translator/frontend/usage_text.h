@@ -1,5 +1,6 @@
 // The usage text: five pages on standard output, then the end of the program.
 #pragma once
+#include <string>
 
 // Prints the pages and ends the program with status 0.
 [[noreturn]] void Usage();
@@ -10,3 +11,8 @@ void Usage_Page_Pause();
 
 // The banner: a rule, the title line, the product line and a rule.
 void Print_Front_End_Banner();
+
+// What the usage text says of a format keyword of "-i" (`importing`) or
+// "-o": "Export DirectX v3.2 file (.x)"; empty for a keyword it does not
+// list.
+std::string Usage_Format_Description(bool importing, const char* keyword);

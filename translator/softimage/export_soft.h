@@ -116,12 +116,15 @@ struct SI_Export_State {
   std::vector<std::pair<Comm_Type*, SI_Instance_Entry*>> entry_at_depth;
   // Material names given out, per surface (the first given).
   std::unordered_map<std::string, Surface_Type*> surface_names;
-  // Images to convert: where each source is, once, in order.
-  std::vector<std::string> images;
+  // Images to convert: where each source is and the picture made from it
+  // (its name claimed for the source), each picture once, in order.
+  std::vector<std::pair<std::string, std::string>> images;
   // Whether each image the scene names is converted, and what the textures
-  // name for one that is not.
+  // name: the picture, or the image where it is.
   std::unordered_map<std::string, bool> image_seen;
   std::unordered_map<std::string, std::string> image_kept;
+  // The base name of the picture made for each image the scene names.
+  std::unordered_map<std::string, std::string> image_picture;
   bool animation = false;    // instance animation is written
   bool interrupted = false;  // the user asked to stop
 };

@@ -47,6 +47,7 @@ void free_state() {
   si.images.clear();
   si.image_seen.clear();
   si.image_kept.clear();
+  si.image_picture.clear();
   si.entry_counter = 1;
   si.animation = false;
   si.interrupted = false;

@@ -329,18 +329,28 @@ Texture_Path_Form kept_form() {
 // Queues the image for conversion into a picture, once; *kept receives what
 // the texture names: the picture, or when it is not converted (not found,
 // or not readable; false then) the source image where it is, or the name
-// the scene gave a missing one (with a warning).
-bool queue_conversion(const std::string& image, const std::string& base, std::string* kept) {
+// the scene gave a missing one (with a warning). *base receives the base
+// name of the picture, as claimed for the image.
+bool queue_conversion(const std::string& image, std::string* base, std::string* kept) {
   const auto seen = si.image_seen.find(image);
   if (seen != si.image_seen.end()) {
     *kept = si.image_kept[image];
+    *base = si.image_picture[image];
     return seen->second;
   }
   const Export_Texture_Reference r =
-      Export_IO_Texture_Reference(image.c_str(), model_file(), picture_directory() + "/" + base + ".pic", Lt_SOFTPIC,
+      Export_IO_Texture_Reference(image.c_str(), model_file(), picture_directory() + "/" + *base + ".pic", Lt_SOFTPIC,
                                   kept_form(), "LX_SI_Write_Surfaces()");
   si.image_seen.emplace(image, r.convert);
-  if (r.convert) si.images.push_back(r.source);
+  if (r.convert) {
+    std::string claimed;
+    LastName(r.target.c_str(), claimed, 1);
+    *base = claimed;
+    // One picture named twice (two spellings of one file) is made once.
+    if (std::none_of(si.images.begin(), si.images.end(), [&](const auto& i) { return i.second == r.target; }))
+      si.images.emplace_back(r.source, r.target);
+  }
+  si.image_picture[image] = *base;
   si.image_kept[image] = r.reference;
   *kept = r.reference;
   return r.convert;
@@ -369,7 +379,7 @@ std::string lx_si_texture_image_name(const char* path) {
   const SI_Export_Options& o = si.options;
   const std::string original = path ? path : "";
   std::string w = picture_name(original);
-  const std::string base = picture_base(w);
+  std::string base = picture_base(w);
   const bool is_picture = w.size() >= 4 && w.compare(w.size() - 4, 4, ".pic") == 0;
   // A texture name without extension names a Softimage picture: an image
   // that is not converted into one is named by its own whole name (a
@@ -378,7 +388,7 @@ std::string lx_si_texture_image_name(const char* path) {
   bool converted = false;
   if (o.convert_texture_images && w.size() >= 4 && w[w.size() - 4] == '.' && !is_picture) {
     // The image is read under its own name; only the picture's is lower case.
-    converted = queue_conversion(original, base, &kept);
+    converted = queue_conversion(original, &base, &kept);
   } else {
     const auto known = si.image_kept.find(original);
     if (known != si.image_kept.end()) {
@@ -421,9 +431,8 @@ std::string lx_si_texture_image_name(const char* path) {
 bool lx_si_convert_texture_images() {
   const std::string directory = picture_directory();
   bool written_all = true;
-  for (const std::string& image : si.images) {
-    const std::string base = picture_base(picture_name(image));
-    if (LX_Convert_Image_File_Format(image.c_str(), base.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
+  for (const auto& [image, picture] : si.images) {
+    if (LX_Convert_Image_File_Format(image.c_str(), picture.c_str(), directory.c_str(), Lt_SOFTPIC, ".pic",
                                      "compression = on", 1, si.options.texture_x_res, si.options.texture_y_yres,
                                      0) == 0)
       written_all = false;

@@ -11,6 +11,7 @@
 #include "toolkit/geometry/primitive_blocks.h"
 #include "toolkit/geometry/primitive_records.h"
 #include "toolkit/render/pipeline.h"
+#include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/bdf_packets.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/hierarchy.h"
@@ -29,7 +30,12 @@ LX_Prim_Node* read_block(const std::uint8_t* data, std::size_t size, const char*
   std::int32_t length = 0;
   int status = LX_Read_BDF_PacketHeader(&reader, "fuzz.bdf", &opcode, &length);
   if (status == 0 && length == LX_BDF_BLOCK_LENGTH) {
-    if (LX_BDF_Primitive_Reader read = LX_BDF_Primitive_Reader_Of(opcode)) read(&reader, "fuzz.bdf");
+    // A read that refuses the file (a number the scene cannot hold) leaves
+    // by exception, which the binary scene reader catches.
+    try {
+      if (LX_BDF_Primitive_Reader read = LX_BDF_Primitive_Reader_Of(opcode)) read(&reader, "fuzz.bdf");
+    } catch (const LX_Abort&) {
+    }
   }
   curr_scene->curr_object = nullptr;
   curr_scene->curr_prim = nullptr;

@@ -150,16 +150,16 @@ TEST_F(QD3D_Entry, AFileEndingInsideAGroupIsSaidToBeCut) {
   struct Case {
     const char* name;
     std::string bytes;
-    const char* said;  // null: nothing
+    const char* said;  // after the byte the file ends at; null: nothing
   };
   const Case cases[] = {
       {"whole.3dmf", grouped + end_group(), nullptr},
-      {"cut1.3dmf", grouped, "cut1.3dmf' is cut short: it ends inside 1 group, without its EndGroup;"},
+      {"cut1.3dmf", grouped, ", inside 1 group, without its EndGroup; what it holds is read."},
       {"cut2.3dmf", header() + begin_group("dspg") + grouped + end_group(),
-       "cut2.3dmf' is cut short: it ends inside 1 group, without its EndGroup;"},
+       ", inside 1 group, without its EndGroup;"},
       {"cut3.3dmf", header() + begin_group("dspg") + grouped,
-       "cut3.3dmf' is cut short: it ends inside 2 groups, without their EndGroups;"},
-      {"cuttext.3dmf", text, "cuttext.3dmf' is cut short: it ends inside 1 group, without its EndGroup;"},
+       ", inside 2 groups, without their EndGroups;"},
+      {"cuttext.3dmf", text, ", inside 1 group, without its EndGroup;"},
       {"wholetext.3dmf", text + "EndGroup ( )\n", nullptr},
   };
   for (const Case& c : cases) {
@@ -172,7 +172,10 @@ TEST_F(QD3D_Entry, AFileEndingInsideAGroupIsSaidToBeCut) {
     std::string said = printed();
     for (const auto& r : vx_reports::reports()) said += r.text;
     if (c.said)
-      EXPECT_NE(said.find(c.said), std::string::npos) << said;
+      EXPECT_NE(said.find(std::string(c.name) + "' is cut short: it ends at byte " + std::to_string(c.bytes.size()) +
+                          c.said),
+                std::string::npos)
+          << said;
     else
       EXPECT_EQ(said.find("is cut short"), std::string::npos) << said;
   }
@@ -224,7 +227,7 @@ TEST_F(QD3D_Entry, HostileFilesEndCleanly) {
   nested += cntr(box());
   std::string nested_named = header();
   for (int i = 0; i < 20000; ++i) nested_named += begin_group("grop");
-  const std::string huge_mesh = header() + obj("mesh", words({3, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0}));
+  const std::string huge_mesh = header() + obj("mesh", words({3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFFFFFFFFu, 0}));
   const std::string huge_grid = header() + cntr(obj("trig", words({65536, 65536}) + floats({0, 0, 0})));
   struct Case {
     const char* name;

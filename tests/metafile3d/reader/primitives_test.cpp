@@ -152,16 +152,13 @@ TEST(MF3DPrimitives, TextEnumerationsAndFlags) {
 }
 
 TEST(MF3DPrimitives, TextFloatsAndColours) {
-  Memory_Stream m(kMF3D_Text, "1.5e2 -.25 . 7 # a comment\n 1e 3 0.1 0.2 0.3 0.4 ) 0.5 0.6 0.7 )");
+  Memory_Stream m(kMF3D_Text, "1.5e2 -.25 7. +1e-400 # a comment\n 3 0.1 0.2 0.3 0.4 ) 0.5 0.6 0.7 )");
   float f[4] = {};
-  const float expected[] = {150.0f, -0.25f, 0.0f, 7.0f, 1.0f};
+  const float expected[] = {150.0f, -0.25f, 7.0f, 0.0f, 3.0f};
   for (float e : expected) {
     ASSERT_EQ(MF3D_Float32Read(&m.file, f), 0);
     EXPECT_EQ(f[0], e);
   }
-  // "1e" leaves nothing of the next word: the 3 is a word of its own.
-  ASSERT_EQ(MF3D_Float32Read(&m.file, f), 0);
-  EXPECT_EQ(f[0], 3.0f);
   // A fourth number of a colour before the ')' is dropped.
   ASSERT_EQ(MF3D_RGBColorRead(&m.file, f), 0);
   EXPECT_EQ(f[2], 0.3f);
@@ -170,6 +167,31 @@ TEST(MF3DPrimitives, TextFloatsAndColours) {
   ASSERT_EQ(MF3D_RGBColorRead(&m.file, f), 0);
   EXPECT_EQ(f[0], 0.5f);
   EXPECT_EQ(MF3D_Float32Read(&m.file, f), kMF3D_ParseError);
+}
+
+// A word is read whole where a number stands: one the scene cannot hold
+// and a malformed one are told apart from a word that is no number,
+// which leaves the position where it was.
+TEST(MF3DPrimitives, TextWordsThatAreNoNumbers) {
+  const struct {
+    const char* text;
+    std::int32_t code;
+  } cases[] = {
+      {"inf 1", kMF3D_NumberNotHeld},    {"-inf", kMF3D_NumberNotHeld},  {"Infinity)", kMF3D_NumberNotHeld},
+      {"nan", kMF3D_NumberNotHeld},      {"NaN(123) 2", kMF3D_NumberNotHeld}, {"1e39", kMF3D_NumberNotHeld},
+      {"-1e309", kMF3D_NumberNotHeld},   {"1e 3", kMF3D_MalformedNumber}, {"1e+)", kMF3D_MalformedNumber},
+      {"0x1p3", kMF3D_MalformedNumber},  {"1.5x", kMF3D_MalformedNumber}, {". 7", kMF3D_ParseError},
+      {"Box", kMF3D_ParseError},         {"- 1", kMF3D_ParseError},       {") 1", kMF3D_ParseError},
+  };
+  for (const auto& c : cases) {
+    for (bool wide : {false, true}) {
+      Memory_Stream m(kMF3D_Text, c.text);
+      float f = 0;
+      double d = 0;
+      EXPECT_EQ(wide ? MF3D_Float64Read(&m.file, &d) : MF3D_Float32Read(&m.file, &f), c.code) << c.text;
+      if (c.code == kMF3D_ParseError) EXPECT_EQ(m.file.position, 0u) << c.text;
+    }
+  }
 }
 
 TEST(MF3DPrimitives, ArraysAreCheckedAgainstTheBytesLeft) {

@@ -18,10 +18,14 @@ namespace fs = std::filesystem;
 
 const char kSceneTags[] = "3DMF cntr box  kdif endc cntr bgng trng endg endc ? ? ukbn rfrn";
 
-// `macstream` of macutils wraps a file in a MacBinary header.
+// `macstream` of macutils wraps a file in a MacBinary header. It writes
+// the name it is given as the Mac file name, which holds 63 characters:
+// the file is named from its own folder, wherever the checkout lies.
 std::string wrap(const std::string& path, const std::string& name, bool typed) {
   const std::string out = Scratch(name);
-  const std::string command = std::string("macstream -d ") + (typed ? "-t 3DMF " : "") + "'" + path + "' > '" + out + "'";
+  const fs::path file(path);
+  const std::string command = "cd '" + file.parent_path().string() + "' && macstream -d " + (typed ? "-t 3DMF " : "") +
+                              "'" + file.filename().string() + "' > '" + out + "'";
   EXPECT_EQ(std::system(command.c_str()), 0) << command;
   return out;
 }

@@ -43,7 +43,7 @@ block 1030
   short 20 1 -2 3
   long 21 -70000 305419896
   float 22 1.5 -0.25
-  double 23 3.141592653589793 -1e+300
+  double 23 3.141592653589793 -1e+30
   quat 24 0.1 0.2 0.3 0.9
   color 25 0.25 0.5 0.75 1.0
   vertex 26 1 2 3 4 5 6.5
@@ -123,7 +123,7 @@ TEST_F(BdfContainer, FilesOfBothByteOrdersReadAlike) {
     EXPECT_EQ(search_for_parent(instance("wheel")), instance("car"));
     const bdf_test::Options_Record& got = bdf_test::options_read();
     EXPECT_EQ(got.longs[1], 305419896);
-    EXPECT_EQ(got.doubles[1], -1e300);
+    EXPECT_EQ(got.doubles[1], -1e30);
     EXPECT_EQ(got.quaternion.w, 0.9);
     EXPECT_EQ(got.matrix.m[3][2], 14.0f);
     EXPECT_EQ(got.box[6], 6.0f);

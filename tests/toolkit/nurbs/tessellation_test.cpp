@@ -181,6 +181,56 @@ TEST(Tessellation, FlatPatchWithACircularHole) {
   }
 }
 
+// A line in parameter space.
+NL_Curve uv_line(NL_Memory* mem, double u0, double v0, double u1, double v1) {
+  const NL_Point3 pts[] = {{u0, v0, NL_NOZ}, {u1, v1, NL_NOZ}};
+  const double knots[] = {0, 0, 1, 1}, weights[] = {1, 1}, range[] = {0, 1};
+  NL_Curve c;
+  EXPECT_EQ(N_igs126(1, 1, knots, weights, pts, range, &c, mem), 0);
+  return c;
+}
+
+// An outer loop whose four lines meet end to end in another order than
+// they are listed, one of them also given backwards, is chained by their
+// ends; a loop whose lines leave a gap in any order is still refused; a
+// loop that runs past the domain is pressed onto its edge.
+TEST(Tessellation, ALoopListedOutOfChainOrderIsChainedByItsEnds) {
+  Memory mem;
+  NL_Surface flat;
+  ASSERT_EQ(N_igs108(0, 0, 1, 0, 0, 1, 0, 1, 0, 0, &flat, &mem), 0);
+  NL_Curve right = uv_line(&mem, 1, 0, 1, 1), bottom = uv_line(&mem, 0, 0, 1, 0), left = uv_line(&mem, 0, 1, 0, 0),
+           top = uv_line(&mem, 1, 1, 0, 1), bottom_back = uv_line(&mem, 1, 0, 0, 0),
+           short_top = uv_line(&mem, 1, 1, 0.5, 1), wide_bottom = uv_line(&mem, 0, 0, 1.2, 0),
+           wide_right = uv_line(&mem, 1.2, 0, 1.2, 1), beyond = uv_line(&mem, 1.2, 1, 1.1, 1),
+           back_top = uv_line(&mem, 1.1, 1, 0, 1);
+  NL_Curve hole = circle(&mem, 0.5, 0.5, 0.25);
+  const double want = 1 - std::numbers::pi / 16;
+  const struct {
+    const char* what;
+    std::vector<NL_Curve*> lines;
+    bool closes;
+  } cases[] = {{"out of order", {&right, &bottom, &left, &top}, true},
+               {"out of order, one backwards", {&right, &bottom_back, &left, &top}, true},
+               {"with a gap", {&right, &bottom, &left, &short_top}, false},
+               // Past the domain (as OCCT's torus loop runs on the kit's
+               // surface of revolution): pressed onto the edge, the points
+               // of the piece beyond it repeat and are dropped.
+               {"past the domain", {&wide_bottom, &wide_right, &beyond, &back_top, &left}, true}};
+  for (const auto& c : cases) {
+    Loops loops(&mem, c.lines[0], {&hole});
+    loops.outer[0] = S_getcua(static_cast<int>(c.lines.size()) - 1, &mem);
+    for (std::size_t k = 0; k < c.lines.size(); ++k) loops.outer[0][k] = c.lines[k];
+    loops.outer_counts[0] = static_cast<int>(c.lines.size()) - 1;
+    const Mesh m = tessellate(flat, loops, 0.001, 0.001, &mem);
+    if (!c.closes) {
+      EXPECT_NE(m.result, 0) << c.what;
+      continue;
+    }
+    ASSERT_EQ(m.result, 0) << c.what << ": " << last_error();
+    EXPECT_NEAR(uv_area(m), want, 0.005 * want) << c.what;
+  }
+}
+
 TEST(Tessellation, TrimmedHillFollowsItsToleranceAndGmsh) {
   Memory mem;
   const NL_Surface s = hill(&mem);

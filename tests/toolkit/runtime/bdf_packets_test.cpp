@@ -55,7 +55,7 @@ TEST(BdfPackets, EveryPayloadReadsBackInBothByteOrders) {
     const std::int16_t shorts[] = {1, -2, 32767};
     const std::int32_t longs[] = {-70000, 0x12345678};
     const float floats[] = {1.5f, -0.1f};
-    const double doubles[] = {3.141592653589793, -1e300};
+    const double doubles[] = {3.141592653589793, -1e30};
     const LdQuaternion quats[] = {{0.1, 0.2, 0.3, 0.9}, {-1, 0, 0, 1e-9}};
     const LX_RGBA colours[] = {{0.25f, 0.5f, 0.75f, 1.0f}};
     const float vertices[] = {1, 2, 3, -4, -5, -6.5f};

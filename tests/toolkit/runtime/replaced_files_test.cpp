@@ -27,6 +27,7 @@
 #include <thread>
 #include <vector>
 
+#include "replacement_support.h"
 #include "report_capture.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
@@ -36,20 +37,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// Writes `text` as the replacement of `path` and places it.
-bool replace(const std::string& path, const std::string& text) {
-  LX_Replacement file;
-  const int fd = file.Create(path);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
-  ::close(fd);
-  return written && file.Place("test()", path);
-}
+using rt_test::read;
+using rt_test::replace;
 
 // Every name known is removed, also names taken again after others were
 // given back; giving them back leaves none known.

@@ -49,6 +49,17 @@ TEST(StringUtils, SearchingAndTrimming) {
   EXPECT_EQ(strip_whitespace(newline), 3);  // only blanks and tabs go
 }
 
+// A text for the terminal keeps its line feeds and tabs; every other
+// control character is shown as cat -v shows it, so an escape sequence in a
+// name read from a file is never run by the terminal.
+TEST(StringUtils, ShownTextHandsTheTerminalNoControlCharacter) {
+  EXPECT_EQ(LX_Shown_Text("plain text, tab\tand line\n"), "plain text, tab\tand line\n");
+  EXPECT_EQ(LX_Shown_Text("\x1b[31mred.tga"), "^[[31mred.tga");
+  EXPECT_EQ(LX_Shown_Text(std::string("\x01.tga\r\x7f\0", 8)), "^A.tga^M^?^@");
+  EXPECT_EQ(LX_Shown_Text("caf\xC3\xA9"), "caf\xC3\xA9");  // UTF-8 stays as it is
+  EXPECT_EQ(LX_Shown_Text(""), "");
+}
+
 // Runs fn with more_printf pointed at a temporary file; returns the text.
 template <typename Fn>
 std::string to_file(Fn fn) {

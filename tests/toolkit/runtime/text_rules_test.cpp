@@ -38,11 +38,45 @@ TEST(TextRules, AByteOrderMarkCountsOnlyWholeAndAtTheStart) {
   }
 }
 
-TEST(TextRules, UTF16TextIsKnownByItsMark) {
+// UTF-16 text is known by its mark, or without one by its characters:
+// ASCII each beside a NUL. Where a binary form may begin with the mark's
+// two bytes, only the characters tell.
+TEST(TextRules, UTF16TextIsKnownByItsMarkOrItsCharacters) {
   using namespace std::string_view_literals;
-  for (std::string_view text : {"\xFF\xFEv\0"sv, "\xFE\xFF\0v"sv, "\xFF\xFE"sv}) EXPECT_TRUE(LX_Is_UTF16_Text(text));
-  for (std::string_view text : {"\xEF\xBB\xBFv", "v 1", "\xFF", "\xFE", "", " \xFF\xFE"})
-    EXPECT_FALSE(LX_Is_UTF16_Text(text)) << text;
+  const struct {
+    std::string_view head;
+    bool text;   // LX_Is_UTF16_Text
+    bool shown;  // LX_Shows_UTF16_Text
+  } cases[] = {
+      {"\xFF\xFEv\0 \0001\0"sv, true, true},
+      {"\xFE\xFF\0v\0 \0001"sv, true, true},
+      {"\xFF\xFE"sv, true, true},        // nothing after the mark: empty text
+      {"\xFF\xFEv"sv, true, true},       // no whole character after it
+      {"v\0 \0001\0 \0"sv, true, true},  // no mark, little-endian
+      {"\0v\0 \0001\0 "sv, true, true},  // no mark, big-endian
+      {"s\0o\0"sv, true, true},          // two characters are enough
+      {"s\0"sv, false, false},           // one is not
+      {"\xFF\xFE\0\0\0\0binary"sv, true, false},  // a binary header after the mark
+      {"\xFE\xFF" "binary header"sv, true, false},
+      {"\xFF\xFE\0v\0 "sv, true, false},          // big-endian characters after a little-endian mark
+      {"\xFF\xFE\xE9\0\xE8\0"sv, true, false},   // beyond ASCII: no proof
+      {"v\0 \0\x80\0"sv, false, false},
+      {"v\0 \0\0\0"sv, false, false},             // a NUL character is none of text
+      {"v\0 1\0"sv, false, false},                // every other byte must be the NUL
+      {"\xEF\xBB\xBFv"sv, false, false},
+      {"v 1"sv, false, false},
+      {"\xFF"sv, false, false},
+      {"\xFE"sv, false, false},
+      {""sv, false, false},
+      {" \xFF\xFE"sv, false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LX_Is_UTF16_Text(c.head), c.text) << testing::PrintToString(std::string(c.head));
+    EXPECT_EQ(LX_Shows_UTF16_Text(c.head), c.shown) << testing::PrintToString(std::string(c.head));
+  }
+  // Only the head a reader peeks is looked at: what follows it does not count.
+  EXPECT_TRUE(LX_Shows_UTF16_Text("\xFF\xFEs\0o\0l\0i\0\xE9\xE8"sv));
+  EXPECT_EQ(kLX_UTF16_Head, std::size_t{10});
 }
 
 TEST(TextRules, ANumberIsHeldWhenFiniteWithinSinglePrecision) {

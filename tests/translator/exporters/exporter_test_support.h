@@ -22,6 +22,8 @@
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
+#include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/surface_layers.h"
 #include "translator/frontend/export_io.h"
 #include "translator/frontend/export_names.h"
 #include "translator/frontend/import_io.h"
@@ -96,6 +98,18 @@ inline void define_object(const char* name, const Mesh& m) {
 inline void add_instance(const char* instance, const char* object, const char* parent = "world") {
   ASSERT_EQ(Lx_Add_Instance(Lt_INSTANCE, instance, Lt_OBJECT, object, Lt_CMDEND), 0);
   ASSERT_EQ(Lx_Attach(Lt_INSTANCE, instance, Lt_INSTANCE, parent, Lt_CMDEND), 0);
+}
+
+// A white surface with an image-map layer (a Targa image) modulating the
+// given bits.
+inline void image_surface(const char* surface, const char* texture, const char* image, std::uint16_t modulate) {
+  ASSERT_EQ(Lx_Texture(texture, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, image, Lt_CMDEND), 0);
+  const float white[3] = {1, 1, 1};
+  ASSERT_EQ(Lx_Surface(surface, Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
+  LdSurfTxtr layer{};
+  init_surftxtr_to_default(&layer);
+  layer.modulate = modulate;
+  ASSERT_EQ(alloc_surftxtr("layer", texture, lookup_surface(surface), &layer, 0), 1);
 }
 
 inline void hide(const char* instance) {

@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <fstream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 
@@ -119,8 +120,11 @@ namespace {
 // it is closed to that user (a checkout in a private `mktemp -d` folder), a
 // copy with its run-time data in a folder of that user's, made once for
 // the test program and removed at its end. Empty when neither can run.
+// Runs started together ask at once: the copy is made once.
 std::string unprivileged_vx() {
   if (vx_test::Unprivileged_May({"-x", Vx_Program()})) return Vx_Program();
+  static std::mutex making;
+  const std::lock_guard<std::mutex> one_at_a_time(making);
   static std::optional<vx_test::Unprivileged_Folder> copy;
   if (!copy) {
     copy.emplace();
@@ -268,6 +272,19 @@ Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const
   ::close(watch);
   run.ended = Wait_Within(pid, 30, &run.wait_status);
   return run;
+}
+
+int Open_Pipe_When_Read(const std::filesystem::path& pipe, int seconds) {
+  for (long tries = 0; tries < seconds * 500L; ++tries) {
+    const int fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd >= 0) {
+      if (::fcntl(fd, F_SETFL, 0) == 0) return fd;
+      ::close(fd);
+      return -1;
+    }
+    ::usleep(2000);
+  }
+  return -1;
 }
 
 Run_Result Run_Vx_Into_Closed_Pipe(const std::vector<std::string>& arguments, const std::filesystem::path& directory,

@@ -123,6 +123,10 @@ struct Signalled_Run {
 Signalled_Run Signal_When_Writing(const std::vector<std::string>& command, const std::filesystem::path& directory,
                                   const std::vector<std::string>& environment, const std::filesystem::path& watched,
                                   const std::vector<int>& signals);
+// Opens the named pipe `pipe` for writing once a reader holds it open (vx
+// waiting to read it), trying for up to `seconds`: the descriptor, which
+// blocks on writes, or -1.
+int Open_Pipe_When_Read(const std::filesystem::path& pipe, int seconds);
 // The same for another program of the build.
 Run_Result Run_Program(const std::string& program, const std::vector<std::string>& arguments,
                        const std::filesystem::path& directory, const std::vector<std::string>& environment = {});

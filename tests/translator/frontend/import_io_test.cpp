@@ -45,7 +45,7 @@ TEST_F(ImportIONames, BasesAreTrimmedAndRepaired) {
       {"pin #A #7 ", "pin #A"},
       {"a#1#2", "a#1"},
       {" \t ", "a"},
-      {"", "a"},
+      {"", "a #2"},  // "a" was given out just before
       {"  lid  ", "lid"},
       {"sa\"y\x01it", "sa_y_it"},
       {"\x7f" "del", "Adel"},
@@ -60,6 +60,24 @@ TEST_F(ImportIONames, BasesAreTrimmedAndRepaired) {
   };
   for (const auto& c : cases) EXPECT_EQ(Import_IO_MakeNameUnique(Lt_OBJECT, c.base), c.unique) << c.base;
   EXPECT_TRUE(messages_contain("Changing first character to 'A'"));
+}
+
+// A reader may name a whole list before it makes a handle of it (the
+// surfaces of a LightWave object): a name given out is taken from then on,
+// so names that clean to one ("red #2", "red #3", " a", "a") stay apart.
+// Another kind, or the next import, may have it again.
+TEST_F(ImportIONames, NamesGivenOutBeforeTheirHandlesStayApart) {
+  Import_IO_Initialize("x.lwo", nullptr);
+  std::vector<std::string> names;
+  for (const char* base : {"red #2", "red #3", "red", " a", "a", "a b", "a #9"})
+    names.push_back(Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, base));
+  EXPECT_EQ(names, (std::vector<std::string>{"red", "red #2", "red #3", "a", "a #2", "a b", "a #3"}));
+  EXPECT_STREQ(Import_IO_TranslateName(Lt_SURFACE, "red #3"), "red #2");
+  EXPECT_STREQ(Import_IO_TranslateName(Lt_SURFACE, "a"), "a #2");
+  EXPECT_EQ(Import_IO_MakeNameUnique(Lt_TEXTURE, "red"), "red");
+  Import_IO_Cleanup();
+  Import_IO_Initialize("y.lwo", nullptr);
+  EXPECT_EQ(Import_IO_MakeNameUnique(Lt_SURFACE, "red #2"), "red");
 }
 
 TEST_F(ImportIONames, ValidateRepairsInPlace) {

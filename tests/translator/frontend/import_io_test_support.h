@@ -41,6 +41,17 @@ inline bool messages_contain(const std::string& part) {
   return false;
 }
 
+// True when the text of a kept toolkit report holds `part`.
+inline bool reports_contain(const std::string& part) {
+  for (const auto& r : toolkit_reports())
+    if (r.text.find(part) != std::string::npos) return true;
+  return false;
+}
+
+// A message of the importer or a report of the toolkit (where the readers'
+// shared reports go, a cut file's among them) holds `part`.
+inline bool said(const std::string& part) { return reports_contain(part) || messages_contain(part); }
+
 class Import_IO_Test : public vx_reports::Toolkit_Test {
  protected:
   Import_IO_Test() : Toolkit_Test(keep_toolkit_report) {}

@@ -1,15 +1,25 @@
 // The option and format tables checked against their use: unique names,
-// complete rows, toolkit keywords that exist, and the usage text's lists.
+// complete rows, toolkit keywords that exist, the usage text's lists, and
+// the options reference docs/options.md.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 
+#include "frontend_test_support.h"
 #include "toolkit/runtime/lumora.h"
+#include "translator/frontend/export_converter_options.h"
+#include "translator/frontend/export_driver.h"
 #include "translator/frontend/format_keywords.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/general_options.h"
+#include "translator/frontend/import_option_rows.h"
+#include "translator/frontend/import_registry.h"
+#include "translator/frontend/option_reference.h"
 #include "translator/frontend/option_table.h"
 #include "translator/frontend/usage_text.h"
 
@@ -78,7 +88,9 @@ TEST(FormatKeywords, SameKeywordSameFormatOnBothSides) {
   static_assert(Find_Format_Keyword(kExportFormatKeywords, "lsa") == FORMAT_NONE);
 }
 
-TEST(UsageText, ListsEveryFormatKeywordButTheHiddenOnes) {
+// The usage text offers the formats this build reads and writes, and no
+// other: a writer this build lacks is not listed.
+TEST(UsageText, ListsTheFormatKeywordsOfThisBuildButTheHiddenOnes) {
   testing::internal::CaptureStdout();
   int status = -1;
   try {
@@ -102,15 +114,68 @@ TEST(UsageText, ListsEveryFormatKeywordButTheHiddenOnes) {
     start = end + 1;
   }
   std::set<std::string> expected_in, expected_out;
-  for (const auto& k : kImportFormatKeywords) expected_in.insert(k.keyword);
-  for (const auto& k : kExportFormatKeywords) expected_out.insert(k.keyword);
+  for (const auto& k : kImportFormatKeywords)
+    if (Import_Format_In_Build(k.code)) expected_in.insert(k.keyword);
+  for (const auto& k : kExportFormatKeywords)
+    if (Export_Format_In_Build(k.code)) expected_out.insert(k.keyword);
   expected_in.erase("iges40");
   expected_in.erase("lsa");
   expected_out.erase("cad3d");
   EXPECT_EQ(listed_in, expected_in);
   EXPECT_EQ(listed_out, expected_out);
+  // The writers of this build, and only they.
+  EXPECT_EQ(listed_out, (std::set<std::string>{"3ds", "flt", "lw", "lm_bdf", "rw", "slp", "soft", "stl", "wave", "xof",
+                                               "vrml"}));
+  EXPECT_EQ(listed_in.size(), 20u);
+  EXPECT_NE(text.find("-i lw\t    = Import Lightwave object files (.lw, .lw*, .lwb)\n"
+                      "\t          or Lightwave scene files (.lws*, .scn, .scene, scene*)\n"),
+            std::string::npos);
   EXPECT_EQ(text.find("[Press 'q'"), std::string::npos);  // no pause without a terminal
+  EXPECT_NE(text.find("docs/options.md"), std::string::npos);
   EXPECT_TRUE(text.ends_with("The text messages printed out from the translator are listed in \"lumora1.msg\".\n"));
+}
+
+// docs/options.md is the reference the option tables make, with the
+// defaults of a started toolkit, as vx starts. When the tables change, the
+// test writes the new reference beside itself to be copied.
+class OptionReference : public vx_test_support::Toolkit_Test {};
+
+TEST_F(OptionReference, DocsMatchTheOptionTables) {
+  const std::string made = Option_Reference();
+  std::ifstream file(std::string(VX_SOURCE_DIR) + "/docs/options.md", std::ios::binary);
+  const std::string docs((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (docs != made) {
+    std::ofstream("options.md", std::ios::binary) << made;
+    ADD_FAILURE() << "docs/options.md is not the reference of the option tables: copy "
+                  << std::filesystem::absolute("options.md") << " there";
+  }
+  // Every option of a format is found under it; the general ones under none.
+  for (const Option_Row& row : kImportOptions) EXPECT_NE(Option_Row_Format(row, true), FORMAT_NONE) << row.name;
+  for (const Option_Row& row : kExportConverterOptions)
+    EXPECT_NE(Option_Row_Format(row, false), FORMAT_NONE) << row.name;
+  for (const Option_Row& row : kGeneralOptions) {
+    EXPECT_EQ(Option_Row_Format(row, true), FORMAT_NONE) << row.name;
+    EXPECT_EQ(Option_Row_Format(row, false), FORMAT_NONE) << row.name;
+  }
+  // What a user looks for: the binary STL switch, texture conversion, the
+  // DirectX form, each with its values and default; a writer this build
+  // lacks has no section.
+  for (const char* line : {"| `-out-stl-binary-output` | `on` or `off` (`yes`, `no`) | off |\n",
+                           "| `-out-vrml-file-version` | 1 or 2 | 1 |\n", "| `-i`, `-in` | "})
+    EXPECT_NE(made.find(line), std::string::npos) << line;
+  EXPECT_EQ(made.find("-out-dxf-"), std::string::npos);
+  EXPECT_EQ(made.find("### `-o rib`"), std::string::npos);
+  // Every reader's or writer's option the README names is one.
+  std::ifstream readme(std::string(VX_SOURCE_DIR) + "/README.md");
+  const std::string text((std::istreambuf_iterator<char>(readme)), std::istreambuf_iterator<char>());
+  int named = 0;
+  for (std::size_t at = text.find("`-"); at != std::string::npos; at = text.find("`-", at + 1)) {
+    const std::string name = text.substr(at + 2, text.find_first_of(" =`", at + 2) - at - 2);
+    if ((!name.starts_with("in-") && !name.starts_with("out-")) || name.ends_with("...")) continue;
+    EXPECT_NE(Find_Option(name.c_str()), nullptr) << "README.md names -" << name;
+    ++named;
+  }
+  EXPECT_GE(named, 3);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 
 using vx_test_support::Read_File;
 using vx_test_support::Run_Vx;
@@ -271,30 +272,45 @@ namespace {
 // user typed, before any input is read: the input named (missing here) is
 // not looked for, and nothing is written.
 TEST_F(VxProgram, WritersThisBuildLacksAreRefusedWithTheOptions) {
-  for (const char* word : {"rib", "3dmf", "iges", "dxf", "true", "lslp", "alias", "opengl", "povray", "cad3d", "RIB",
-                           "PovRay"}) {
-    SCOPED_TRACE(word);
-    const auto r = run({"-o", word, "-quiet=on", "missing.obj"});
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, std::string("The output file format '") + word +
-                         "' of the -o option is not available in this build.\n");
+  const std::vector<std::string> lacking = {"rib",    "3dmf",   "iges",  "dxf", "true", "lslp",
+                                            "alias",  "opengl", "povray", "cad3d", "RIB", "PovRay"};
+  const std::vector<std::string> built = {"3ds", "flt", "lw", "lm_bdf", "rw", "slp", "soft", "stl", "wave", "xof", "vrml"};
+  // Each run in a folder of its own, all started together: every word of
+  // both lists, then -o from an option file, and the same file with the
+  // command line naming a writer this build has.
+  const std::size_t from_file = lacking.size() + built.size();
+  const auto runs = vx_test::Run_Together(from_file + 2, [&](std::size_t i) {
+    const std::filesystem::path folder = dir / ("run" + std::to_string(i));
+    std::filesystem::create_directories(folder);
+    const std::vector<std::string> env = {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_OBJECTS=."};
+    if (i < from_file) {
+      const std::string& word = i < lacking.size() ? lacking[i] : built[i - lacking.size()];
+      return Run_Vx({"-o", word, "-quiet=on", "missing.obj"}, folder, env);
+    }
+    Write_File(folder / "setup.ini", "-o = rib\n");
+    Write_File(folder / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+    return Run_Vx(i == from_file ? std::vector<std::string>{"part.obj"} : std::vector<std::string>{"-o=stl", "part.obj"},
+                  folder, env);
+  });
+  for (std::size_t i = 0; i < lacking.size(); ++i) {
+    SCOPED_TRACE(lacking[i]);
+    EXPECT_EQ(runs[i].status, 1);
+    EXPECT_EQ(runs[i].err, "The output file format '" + lacking[i] + "' of the -o option is not available in this build.\n");
+  }
+  // Every writer this build has passes the check.
+  for (std::size_t i = 0; i < built.size(); ++i) {
+    SCOPED_TRACE(built[i]);
+    EXPECT_FALSE(contains(runs[lacking.size() + i].err, "not available"));
   }
   // From an option file too, unless the command line names another writer.
-  Write_File(dir / "setup.ini", "-o = rib\n");
-  Write_File(dir / "part.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
-  EXPECT_EQ(run({"part.obj"}).err, "The output file format 'rib' of the -o option is not available in this build.\n");
-  const auto chosen = run({"-o=stl", "part.obj"}, {"LM_SEARCHPATH_OBJECTS=."});
+  EXPECT_EQ(runs[from_file].err, "The output file format 'rib' of the -o option is not available in this build.\n");
+  const auto& chosen = runs[from_file + 1];
   EXPECT_EQ(chosen.status, 0) << chosen.err;
   std::vector<std::string> parts;
-  for (const auto& entry : std::filesystem::directory_iterator(dir.path))
+  for (const auto& entry : std::filesystem::directory_iterator(dir / ("run" + std::to_string(from_file + 1))))
     if (entry.path().stem() == "part") parts.push_back(entry.path().filename().string());
   std::sort(parts.begin(), parts.end());
   EXPECT_EQ(parts, (std::vector<std::string>{"part.obj", "part.stl"}));
-  // Every writer this build has passes the check.
-  for (const char* word : {"3ds", "flt", "lw", "lm_bdf", "rw", "slp", "soft", "stl", "wave", "xof", "vrml"}) {
-    SCOPED_TRACE(word);
-    EXPECT_FALSE(contains(run({"-o", word, "-quiet=on", "missing.obj"}).err, "not available"));
-  }
 }
 
 }  // namespace

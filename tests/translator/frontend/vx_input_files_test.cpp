@@ -4,7 +4,7 @@
 // when empty), under a name with the extension its importer demands, and
 // standard input redirected from a file is read under such a name too; a
 // copy that fails names the temporary folder and why; and the folder goes,
-// also when a signal ends the run.
+// also when a signal ends the run. A folder is said to be one.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 
 namespace fs = std::filesystem;
 
@@ -99,6 +100,54 @@ TEST_F(VxInputFiles, ADeviceAlongTheSearchPathIsRefused) {
                                   "': it is a device, not a file vx can read.\n"))
       << r.err;
   EXPECT_FALSE(fs::exists(dir / "far.obj"));
+}
+
+// A folder given as an input is said to be one, whether its format is
+// to be detected (with no extension, or with a format's) or named with
+// "-i" (a format whose extension is checked, or not): status 1 for it as
+// for an input that cannot be read, and the run goes on with the next.
+TEST_F(VxInputFiles, AFolderIsSaidToBeOne) {
+  struct Form {
+    std::vector<std::string> options;
+    std::vector<std::string> folders;
+  };
+  const std::vector<Form> forms = {
+      {{}, {"adir", "d.stl", "s.bdf"}},
+      {{"-i", "lm_scr"}, {"adir"}},
+      {{"-i", "lm_bdf"}, {"adir"}},
+      {{"-i", "wave"}, {"d.obj"}},
+  };
+  const auto runs = vx_test::Run_Together(forms.size(), [&](std::size_t i) {
+    const fs::path folder = dir / std::to_string(i);
+    fs::create_directories(folder);
+    vx_test_support::Write_Empty_Option_Files(folder);
+    std::vector<std::string> arguments = forms[i].options;
+    arguments.insert(arguments.end(), {"-o", "stl"});
+    for (const std::string& name : forms[i].folders) {
+      fs::create_directory(folder / name);
+      arguments.push_back(name);
+    }
+    // The next input is read all the same (as what -i names, or detected).
+    const std::string last = i == 1 ? "tri.scr" : i == 2 ? "" : "tri.obj";
+    if (last == "tri.scr")
+      Write_File(folder / last, "define object tri {\n  polygon vertex 0 0 0 1 0 0 0 1 0 end\n}\n"
+                                "add instance (t1, tri);\nattach (childinstance = t1);\n");
+    else if (!last.empty())
+      Write_File(folder / last, kTriangle);
+    if (!last.empty()) arguments.push_back(last);
+    return vx_test_support::Run_Vx(arguments, folder, vx_test::Vx_Environment(folder, {"TMPDIR=" + (dir / "tmp").string()}));
+  });
+  for (std::size_t i = 0; i < forms.size(); ++i) {
+    const Run_Result& r = runs[i];
+    SCOPED_TRACE(i);
+    EXPECT_EQ(r.status, 1) << r.err;
+    for (const std::string& name : forms[i].folders)
+      EXPECT_TRUE(contains(r.err, "the input '" + name + "' is a folder, not a file: nothing was read from it.\n"))
+          << r.err;
+    for (const char* wrong : {"could not be automatically", "does not end with", "Is a directory", "Error reading"})
+      EXPECT_FALSE(contains(r.err, wrong)) << r.err;
+    if (i != 2) EXPECT_EQ(facets_in(dir / std::to_string(i) / "tri.stl"), 1) << r.err;
+  }
 }
 
 // A pipe's name has no extension ("0" of /dev/fd/0): its copy takes the
@@ -203,12 +252,7 @@ TEST_F(VxInputFiles, ASignalRemovesTheCopyAndItsFolder) {
   ASSERT_GT(pid, 0);
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::seconds(20);
-  // The pipe opens for writing once vx waits to read it.
-  int pipe_end = -1;
-  while (pipe_end < 0 && Clock::now() < deadline) {
-    pipe_end = ::open((dir / "box.obj").c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (pipe_end < 0) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
+  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", 20);
   ASSERT_GE(pipe_end, 0);
   ASSERT_EQ(::write(pipe_end, kTriangle, sizeof kTriangle - 1), static_cast<ssize_t>(sizeof kTriangle - 1));
   // The copy holds what was written: vx waits for the rest.

@@ -19,6 +19,9 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "mapped_quads.h"
+#include "tests/support/run_together.h"
+#include "translator/frontend/export_driver.h"
 #include "translator/frontend/format_keywords.h"
 
 namespace fs = std::filesystem;
@@ -55,9 +58,7 @@ bool holds_stem(const fs::path& folder, const std::string& stem) {
 class VxPublication : public ::testing::Test {
  protected:
   void SetUp() override {
-    fs::create_directories(dir / "maps");
-    const Run_Result made =
-        vx_test_support::Run_Program("/usr/bin/python3", {MAKE_MAPPED_QUADS, (dir / "maps").string()}, dir.path);
+    const Run_Result made = vx_test_support::Make_Mapped_Quads(dir.path);
     ASSERT_EQ(made.status, 0) << made.err;
   }
   // A folder of its own for vx to run in, with no option files to read.
@@ -75,7 +76,8 @@ class VxPublication : public ::testing::Test {
 // cannot be decoded (random bytes, a Targa cut short); each writer writes
 // it into the working folder, into -od folders spelt plainly, absolutely
 // and with a closing slash, and as an -of name with a folder. Each run
-// ends with its files in place and no temporary file anywhere.
+// ends with its files in place and no temporary file anywhere. The runs
+// are independent and start together.
 TEST_F(VxPublication, EveryWriterWithEveryKindOfMapIntoEveryPlaceEnds) {
   struct Place {
     const char* what;
@@ -90,44 +92,51 @@ TEST_F(VxPublication, EveryWriterWithEveryKindOfMapIntoEveryPlaceEnds) {
       {"-od = out/", "-od=slash/", "slash", "quads"},
       {"-of = dir/x", "-of=dir/x", "dir", "x"},
   };
-  // Each run in a folder of its own.
-  const auto start = [&](const std::string& writer, std::size_t place) {
-    const fs::path folder = home(writer + "/" + std::to_string(place));
+  // The writers of this build, as vx's registry has them (this test is
+  // linked with every library vx is): vx refuses the others before it reads
+  // anything (VxProgram.WritersThisBuildLacksAreRefusedWithTheOptions).
+  std::vector<std::string> writers;
+  for (const Format_Keyword& format : kExportFormatKeywords)
+    if (Export_Format_In_Build(format.code)) writers.emplace_back(format.keyword);
+  EXPECT_GE(writers.size(), 10u) << "the writers of this build";
+  // Each run in a folder of its own, all started together.
+  struct Outcome {
+    bool ended = false;
+    int status = -1;
+    std::string err;
+    bool written = false;
+  };
+  const std::size_t count = writers.size() * std::size(places);
+  for (std::size_t run = 0; run < count; ++run)
+    home(writers[run / std::size(places)] + "/" + std::to_string(run % std::size(places)));
+  const std::vector<Outcome> outcomes = vx_test::Run_Together(count, [&](std::size_t run) {
+    const std::string& writer = writers[run / std::size(places)];
+    const Place& p = places[run % std::size(places)];
+    const fs::path folder = dir / writer / std::to_string(run % std::size(places));
     std::vector<std::string> arguments = {"-o=" + writer};
-    if (std::string option = places[place].option; !option.empty()) {
+    if (std::string option = p.option; !option.empty()) {
       if (const std::size_t at = option.find('@'); at != std::string::npos) option.replace(at, 1, folder.string());
       arguments.push_back(option);
     }
     arguments.push_back("../../maps/quads.obj");
-    return vx_test_support::Start_Vx(arguments, folder, vx_test::Vx_Environment(folder), (folder / "err").string());
-  };
-  // False when the writer is not in this build: vx refuses it before it
-  // reads anything.
-  const auto check = [&](const std::string& writer, std::size_t place, int pid) {
-    const Place& p = places[place];
-    const fs::path folder = dir / writer / std::to_string(place);
-    SCOPED_TRACE(writer + " into " + p.what);
-    int status = -1;
-    const bool ended = pid > 0 && vx_test_support::Wait_Within(pid, kHung, &status);
-    const std::string err = Read_File(folder / "err");
-    EXPECT_TRUE(ended) << "the run did not end\n" << err;
-    if (WIFEXITED(status) && WEXITSTATUS(status) == 1 && contains(err, "option is not available in this build"))
-      return false;
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status << "\n" << err;
-    EXPECT_TRUE(holds_stem(folder / p.folder, p.stem)) << err;
-    return true;
-  };
-  int writers = 0;
-  for (const Format_Keyword& format : kExportFormatKeywords) {
-    const std::string writer = format.keyword;
-    if (!check(writer, 0, start(writer, 0))) continue;
-    ++writers;
-    for (std::size_t place = 1; place < std::size(places); ++place)
-      EXPECT_TRUE(check(writer, place, start(writer, place)));
-    EXPECT_EQ(temporaries_under(dir / writer), std::vector<std::string>()) << writer;
+    const int pid =
+        vx_test_support::Start_Vx(arguments, folder, vx_test::Vx_Environment(folder), (folder / "err").string());
+    Outcome got;
+    got.ended = pid > 0 && vx_test_support::Wait_Within(pid, kHung, &got.status);
+    got.err = Read_File(folder / "err");
+    got.written = holds_stem(folder / p.folder, p.stem);
+    return got;
+  });
+  for (std::size_t run = 0; run < count; ++run) {
+    const Outcome& got = outcomes[run];
+    SCOPED_TRACE(writers[run / std::size(places)] + " into " + places[run % std::size(places)].what);
+    EXPECT_TRUE(got.ended) << "the run did not end\n" << got.err;
+    EXPECT_TRUE(WIFEXITED(got.status) && WEXITSTATUS(got.status) == 0) << "status " << got.status << "\n" << got.err;
+    EXPECT_TRUE(got.written) << got.err;
   }
+  for (const std::string& writer : writers)
+    EXPECT_EQ(temporaries_under(dir / writer), std::vector<std::string>()) << writer;
   EXPECT_EQ(temporaries_under(dir / "maps"), std::vector<std::string>());
-  EXPECT_GE(writers, 10) << "the writers of this build";
 }
 
 // Whether `pid` waits for a lock it asked for (/proc/locks shows the

@@ -1,8 +1,8 @@
 // What a run of vx does to a file its output replaces: the new file keeps
 // the old one's mode, a file the user may not write is refused as writing
 // into it would be, a link is written through to the file it names (but
-// never to an output the run wrote earlier), a device is written into
-// whatever writes it, a name as long as the folder allows is written, a
+// never to an output the run wrote earlier), a device given as a name is
+// written into whatever writes it (one at a name vx made is refused), a name as long as the folder allows is written, a
 // file whose folder takes no new file is refused naming the folder, and a
 // write that fails (a size limit, standard output into a closed pipe) or
 // a signal that ends the run leaves the older output and no temporary
@@ -248,9 +248,10 @@ std::string tiny_targa() {
   return image;
 }
 
-// A device named as a converted texture image or a rendered frame (through
-// a link, or as the name itself) is written into, as the model file is,
-// and stays a device.
+// A device named as a rendered frame (through a link, or as the name
+// itself) is written into, as the model file is, and stays a device. A
+// device at the name vx makes for a converted texture image is no name
+// the user gave: the export is refused, naming it, and the device stays.
 TEST_F(VxReplacedOutputs, ADeviceTakesImagesAndFramesAndStaysADevice) {
   if (::geteuid() != 0)
     GTEST_SKIP() << "a device node is made with mknod, which needs root (the runtime's test writes into /dev/null "
@@ -270,15 +271,16 @@ TEST_F(VxReplacedOutputs, ADeviceTakesImagesAndFramesAndStaysADevice) {
     const char* what;
     std::vector<std::string> arguments;
     const char* written;
-    bool node;  // a device node at the name itself, else a link to dev1
+    bool node;     // a device node at the name itself, else a link to dev1
+    bool refused;  // a name vx made
   };
   const Case cases[] = {
       {"a DirectX texture image", {"-o=xof", "-od=out", "-out-xof-convert-texture-bitmaps=on", "q.obj"}, "wood.bmp",
-       false},
-      {"a RenderWare texture image", {"-o=rw", "-od=out", "q.obj"}, "wood.bmp", false},
-      {"a Softimage picture", {"-o=soft", "-od=out", "q.obj"}, "wood.pic", false},
-      {"a Lumscript frame", {"-i=lm_scr", "-o=stl", "frame.scr"}, "frame.tga", true},
-      {"a PostScript frame", {"-i=lm_scr", "-o=stl", "lines.scr"}, "lines.ps", false},
+       false, true},
+      {"a RenderWare texture image", {"-o=rw", "-od=out", "q.obj"}, "wood.bmp", false, true},
+      {"a Softimage picture", {"-o=soft", "-od=out", "q.obj"}, "wood.pic", false, true},
+      {"a Lumscript frame", {"-i=lm_scr", "-o=stl", "frame.scr"}, "frame.tga", true, false},
+      {"a PostScript frame", {"-i=lm_scr", "-o=stl", "lines.scr"}, "lines.ps", false, false},
   };
   int checked = 0;
   for (const Case& c : cases) {
@@ -291,7 +293,11 @@ TEST_F(VxReplacedOutputs, ADeviceTakesImagesAndFramesAndStaysADevice) {
     else
       fs::create_symlink("../dev1", named);
     const Run_Result r = run(c.arguments);
-    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.status, c.refused ? 1 : 0) << r.err;
+    if (c.refused) {
+      EXPECT_NE(r.err.find("out/" + std::string(c.written) + "' is not written: a device stands"), std::string::npos)
+          << r.err;
+    }
     EXPECT_TRUE(fs::is_character_file(fs::symlink_status(dir / "dev1")));
     EXPECT_TRUE(c.node ? fs::is_character_file(fs::symlink_status(named)) : fs::is_symlink(named));
     EXPECT_TRUE(temporaries_in(dir / "out").empty());

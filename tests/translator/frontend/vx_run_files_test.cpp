@@ -188,7 +188,7 @@ TEST_F(VxRunFiles, AnUnreadableInputSaysWhy) {
   } cases[] = {
       {"missing.obj",
        "Could not find input file 'missing.obj' in any of the default search directories: No such file or directory."},
-      {"folder.obj", "Could not read input file 'folder.obj': Is a directory."},
+      {"folder.obj", "the input 'folder.obj' is a folder, not a file: nothing was read from it."},
       {"loop1.obj", "Could not read input file 'loop1.obj': Too many levels of symbolic links."},
       {"locked.obj", "Could not read input file 'locked.obj': Permission denied."},
   };

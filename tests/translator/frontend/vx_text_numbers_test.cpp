@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "number_marks.h"
 #include "tests/translator/importers/dem/dem_test_files.h"
 
 namespace {
@@ -23,22 +24,12 @@ namespace fs = std::filesystem;
 using vx_test_support::Read_File;
 using vx_test_support::Write_File;
 
-std::string fixture(const std::string& name) { return Read_File(fs::path(VX_FIXTURES_DIR) / name); }
-
-// The text with the first `what` after `after` made `with`.
-std::string replaced(std::string text, const std::string& after, const std::string& what, const std::string& with) {
-  const std::size_t at = text.find(what, text.find(after));
-  EXPECT_NE(at, std::string::npos) << what;
-  return at == std::string::npos ? text : text.replace(at, what.size(), with);
-}
+using namespace number_marks;
 
 std::string failed(const std::string& file, long line, const std::string& word) {
   return file + "' failed: line " + std::to_string(line) + " holds the number '" + word +
          "', which is not finite or lies beyond single precision (3.4e38).";
 }
-
-// Where the number stands in a case's text (no fixture holds it).
-const std::string kMark = "%N%";
 
 struct Number_Case {
   const char* format;
@@ -52,27 +43,6 @@ struct Number_Case {
   std::vector<std::string> options = {};                          // "-i=..."
   std::string input = {};  // the input, when `name` is a file it names
 };
-
-// The line of the text on which the mark stands.
-long line_of(const std::string& text) {
-  return 1 + static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(text.find(kMark)), '\n'));
-}
-
-// The text with the word in the place of each mark. On an IGES line (80
-// columns, the sequence from column 65 on) the data keeps its 64 columns.
-std::string with(std::string text, const std::string& word) {
-  for (std::size_t at; (at = text.find(kMark)) != std::string::npos;) {
-    const std::size_t start = text.rfind('\n', at) + 1, end = text.find('\n', at);
-    text.replace(at, kMark.size(), word);
-    if (end - start != 80) continue;
-    const std::size_t after = text.find(';', at) + 1;
-    if (word.size() > kMark.size())
-      text.erase(after, word.size() - kMark.size());
-    else
-      text.insert(after, kMark.size() - word.size(), ' ');
-  }
-  return text;
-}
 
 std::vector<Number_Case> number_cases() {
   const std::string obj = "v 0 0 0\nv 1 0 0\nv 1 1 0\nv %N% 1 0\nv 2 0 0\nf 1 2 3 4\nf 2 5 3\n";

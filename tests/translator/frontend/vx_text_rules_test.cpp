@@ -2,9 +2,9 @@
 // byte-order mark before its first line and without one: the two imports
 // write the same OBJ and MTL (comments aside) with the same messages, and
 // no mark shows in what the program prints (a script's echo included).
-// Saved as UTF-16 instead, each is refused by name: an input with status 1
-// and no output, a file an input names (a material library, an Imagine
-// object) with the input read without it.
+// Saved as UTF-16 instead, with or without its mark, each is refused by
+// name: an input with status 1 and no output, a file an input names (a
+// material library, an Imagine object) with the input read without it.
 // vx finds each format by its contents or its extension, but for 3DMF and
 // Lumscript, which are named with "-i".
 #include <gtest/gtest.h>
@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
+#include "tests/support/utf16_text.h"
 #include "tests/translator/importers/dem/dem_test_files.h"
 
 namespace {
@@ -117,10 +119,19 @@ std::vector<Text_Case> text_cases() {
 
 TEST(VxTextRules, EveryTextFormatReadsAlikeWithAByteOrderMark) {
   vx_test_support::Scratch_Dir dir;
-  for (const Text_Case& c : text_cases()) {
+  const std::vector<Text_Case> cases = text_cases();
+  // Every import in a folder of its own, all started together: the plain
+  // file of each case, then the marked one.
+  const std::vector<Imported> imports = vx_test::Run_Together(2 * cases.size(), [&](std::size_t i) {
+    const Text_Case& c = cases[i / 2];
+    const bool mark = i % 2 == 1;
+    return import_in(dir / (std::string(c.format) + (mark ? "/marked" : "/plain")), c, mark);
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Text_Case& c = cases[i];
     SCOPED_TRACE(c.format);
-    const Imported plain = import_in(dir / (std::string(c.format) + "/plain"), c, false);
-    const Imported marked = import_in(dir / (std::string(c.format) + "/marked"), c, true);
+    const Imported& plain = imports[2 * i];
+    const Imported& marked = imports[2 * i + 1];
     ASSERT_EQ(plain.run.status, 0) << plain.run.out << plain.run.err;
     ASSERT_NE(plain.obj.find("\nf "), std::string::npos) << plain.obj;
     EXPECT_EQ(marked.run.status, 0) << marked.run.out << marked.run.err;
@@ -131,66 +142,72 @@ TEST(VxTextRules, EveryTextFormatReadsAlikeWithAByteOrderMark) {
   }
 }
 
-// The text as UTF-16 with its byte-order mark, each byte a code unit.
-std::string utf16(const std::string& text, bool big_endian) {
-  std::string out = big_endian ? "\xFE\xFF" : "\xFF\xFE";
-  for (const char c : text) {
-    if (big_endian) out += '\0';
-    out += c;
-    if (!big_endian) out += '\0';
-  }
-  return out;
-}
-
+// Saved as UTF-16, with its byte-order mark or without one (little- and
+// big-endian), every text file is refused by name: an input fails with no
+// output, a file an input names is passed over. Detection gives each input
+// to its reader by its extension; the runs start together.
 TEST(VxTextRules, EveryTextReaderRefusesUTF16ByName) {
   const std::string said = "' failed: it is UTF-16 text, which is not read (save it as UTF-8 or ASCII).";
   vx_test_support::Scratch_Dir dir;
-  for (const Text_Case& c : text_cases()) {
+  struct Run {
+    const Text_Case* c;
+    bool input;
+    fs::path folder;
+    std::vector<std::string> arguments, refused;
+  };
+  const std::vector<Text_Case> cases = text_cases();
+  std::vector<Run> runs;
+  for (const Text_Case& c : cases) {
     // Option and response files are the command line's, no input's.
     const std::string format = c.format;
     if (format == "option file" || format == "response file") continue;
-    SCOPED_TRACE(format);
     const bool input = c.marked == c.files.front().first;
-    // A grid cannot be read without its header; an OBJ or an Imagine
-    // object goes on without its library or a part.
-    const bool fails = input || format == "GTOPO30 header";
-    // An input in both byte orders in one run; a file an input names, one run each.
-    for (const bool big_endian : input ? std::vector<bool>{false} : std::vector<bool>{false, true}) {
-      const fs::path folder = dir / (std::string(c.format) + (big_endian ? "/be" : "/le"));
-      fs::create_directories(folder);
-      vx_test_support::Write_Empty_Option_Files(folder);
-      std::vector<std::string> arguments(c.arguments.begin(), c.arguments.end() - 1);
-      std::vector<std::string> refused;
+    // An input in every form in one run; a file an input names, one run each.
+    for (const vx_test::UTF16_Form& named : vx_test::kUTF16_Forms) {
+      Run run{&c, input, dir / format / named.name, {c.arguments.begin(), c.arguments.end() - 1}, {}};
+      fs::create_directories(run.folder);
+      vx_test_support::Write_Empty_Option_Files(run.folder);
       for (const auto& [name, content] : c.files) {
         if (name != c.marked) {
-          Write_File(folder / name, content);
+          Write_File(run.folder / name, content);
         } else if (!input) {
-          Write_File(folder / name, utf16(content, big_endian));
-          refused.push_back(name);
+          Write_File(run.folder / name, vx_test::UTF16(content, named));
+          run.refused.push_back(name);
         } else {
-          for (const bool be : {false, true}) {
-            const std::string copy = (be ? "be_" : "le_") + name;
-            Write_File(folder / copy, utf16(content, be));
-            arguments.push_back(copy);
-            refused.push_back(copy);
+          for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms) {
+            const std::string copy = std::string(form.name) + "_" + name;
+            Write_File(run.folder / copy, vx_test::UTF16(content, form));
+            run.arguments.push_back(copy);
+            run.refused.push_back(copy);
           }
         }
       }
-      if (!input) arguments.push_back(c.arguments.back());
-      const auto run = vx_test_support::Run_Vx(
-          arguments, folder, {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_OBJECTS=."});
-      const std::string printed = run.out + run.err;
-      for (const std::string& name : refused)
-        EXPECT_NE(printed.find(name + said), std::string::npos) << name << "\n" << printed;
-      if (fails) {
-        EXPECT_EQ(run.status, 1) << printed;
-        // A script with errors is a failed input whose scene is still written.
-        if (format != "Lumscript") EXPECT_FALSE(fs::exists(folder / "out")) << printed;
-      } else {
-        EXPECT_EQ(run.status, 0) << printed;
-        const std::string stem = fs::path(c.files.front().first).stem().string();
-        EXPECT_TRUE(fs::exists(folder / "out" / (stem + ".obj"))) << printed;
-      }
+      if (!input) run.arguments.push_back(c.arguments.back());
+      runs.push_back(std::move(run));
+      if (input) break;
+    }
+  }
+  const std::vector<vx_test_support::Run_Result> results = vx_test::Run_Together(runs.size(), [&](std::size_t i) {
+    return vx_test_support::Run_Vx(runs[i].arguments, runs[i].folder,
+                                   {"LM_SEARCHPATH_DEFAULT=" + runs[i].folder.string(), "LM_SEARCHPATH_OBJECTS=."});
+  });
+  for (std::size_t i = 0; i < runs.size(); ++i) {
+    const Run& run = runs[i];
+    const std::string format = run.c->format;
+    SCOPED_TRACE(run.folder.string());
+    const std::string printed = results[i].out + results[i].err;
+    for (const std::string& name : run.refused)
+      EXPECT_NE(printed.find(name + said), std::string::npos) << name << "\n" << printed;
+    // A grid cannot be read without its header; an OBJ or an Imagine
+    // object goes on without its library or a part.
+    if (run.input || format == "GTOPO30 header") {
+      EXPECT_EQ(results[i].status, 1) << printed;
+      // A script with errors is a failed input whose scene is still written.
+      if (format != "Lumscript") EXPECT_FALSE(fs::exists(run.folder / "out")) << printed;
+    } else {
+      EXPECT_EQ(results[i].status, 0) << printed;
+      const std::string stem = fs::path(run.c->files.front().first).stem().string();
+      EXPECT_TRUE(fs::exists(run.folder / "out" / (stem + ".obj"))) << printed;
     }
   }
 }

@@ -177,9 +177,12 @@ TEST_P(TextureReferences, NameAnImageThatExists) {
 
 // A texture name read from a file may hold a control character: a line
 // break in a 3D Studio map name, an escape or a ^A in an OBJ material
-// library's map. Every text writer names the image with each of them
-// written as '_', so that the name stays on its line, and an image
-// converted for it is made under that name.
+// library's map, first or later in the name. Each map is kept, and every
+// text writer names the image with each of them written as '_', so that
+// the name stays on its line, and an image converted for it is made under
+// that name. What vx says of such names, and of an input whose own name
+// begins with an escape, reaches the terminal and the error log with no
+// control character but line feeds and tabs.
 TEST(TextureNames, AControlCharacterInATextureNameIsWrittenAsAnUnderscore) {
   using namespace tds_test_files;
   vx_test_support::Scratch_Dir dir;
@@ -189,10 +192,14 @@ TEST(TextureNames, AControlCharacterInATextureNameIsWrittenAsAnUnderscore) {
                    named_object("quad", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0}}) +
                                              uvs({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
                                              faces({{0, 1, 2}, {0, 2, 3}}, face_material("m3", {0, 1}))))));
-  Write_File(dir / "b.obj",
+  const std::string b_obj = "\x1b[7mb.obj";
+  Write_File(dir / b_obj,
              "mtllib b.mtl\nv 2 0 0\nv 3 0 0\nv 3 1 0\nv 4 0 0\nvt 0 0\nvt 1 0\nvt 1 1\n"
-             "usemtl esc\nf 1/1 2/2 3/3\nusemtl found\nf 2/1 4/2 3/3\n");
-  Write_File(dir / "b.mtl", "newmtl esc\nKd 1 0 0\nmap_Kd e\x1bsc.tga\nnewmtl found\nKd 0 1 0\nmap_Kd t\x01x.jpg\n");
+             "usemtl esc\nf 1/1 2/2 3/3\nusemtl found\nf 2/1 4/2 3/3\n"
+             "usemtl lead\nf 1/1 3/2 4/3\nusemtl colour\nf 1/1 4/2 3/3\n");
+  Write_File(dir / "b.mtl",
+             "newmtl esc\nKd 1 0 0\nmap_Kd e\x1bsc.tga\nnewmtl found\nKd 0 1 0\nmap_Kd t\x01x.jpg\n"
+             "newmtl lead\nKd 0 0 1\nmap_Kd \x01lead.tga\nnewmtl colour\nKd 1 1 0\nmap_Kd \x1b[31mred.tga\n");
   const Run_Result made = Run_Program("/usr/bin/convert", {"-size", "8x4", "xc:firebrick", "t.jpg"}, dir.path);
   ASSERT_EQ(made.status, 0) << made.err;
   fs::rename(dir / "t.jpg", dir / "t\x01x.jpg");
@@ -212,11 +219,17 @@ TEST(TextureNames, AControlCharacterInATextureNameIsWrittenAsAnUnderscore) {
     fs::remove_all(dir / "out");
     std::vector<std::string> arguments{"-o=" + std::string(c.keyword), "-od=out", "-of=out"};
     arguments.insert(arguments.end(), c.options.begin(), c.options.end());
-    arguments.insert(arguments.end(), {"a.3ds", "b.obj"});
+    arguments.insert(arguments.end(), {"a.3ds", b_obj});
     const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string text = Read_File(dir / "out" / c.written);
-    for (const char* name : {"AB_DE", "e_sc", "t_x"}) EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    for (const char* name : {"AB_DE", "e_sc", "t_x", "_lead", "_[31mred"})
+      EXPECT_NE(text.find(name), std::string::npos) << name << "\n" << text;
+    for (const std::string& said : {r.out, r.err, Read_File(dir / "errors.log")}) {
+      const std::size_t raw = said.find_first_of(std::string("\x01\x02\x03\x1b\x7f\r\v\f\b\0", 10));
+      EXPECT_EQ(raw, std::string::npos) << said.substr(raw == std::string::npos ? 0 : raw, 80);
+    }
+    EXPECT_NE((r.out + r.err).find("^[[31mred"), std::string::npos) << r.out << r.err;
     for (const char* raw : {"AB\nDE", "\x1b", "\x01"}) EXPECT_EQ(text.find(raw), std::string::npos) << text;
     if (*c.converted) EXPECT_TRUE(fs::is_regular_file(dir / "out" / c.converted));
     for (const auto& e : fs::directory_iterator(dir / "out")) {

@@ -13,12 +13,14 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_model_file.h"
+#include "tests/support/utf16_text.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 
 namespace fs = std::filesystem;
@@ -98,25 +100,31 @@ TEST_F(Soft_Program, AssimpObjAsHrcKeepsFacesAndBox) {
   }
 }
 
-// Text the reader cannot take refuses the file by name: saved as UTF-16, or
-// holding a number the scene cannot hold.
+// Text the reader cannot take refuses the file by name: saved as UTF-16
+// (with its byte-order mark or without one), or holding a number the scene
+// cannot hold.
 TEST_F(Soft_Program, TextItCannotTakeIsRefusedByName) {
   make_hrc("box.obj", "b");
   const std::string text = Read_File(dir / "b_text.hrc");
-  std::string utf16 = "\xFF\xFE";
-  for (const char c : text) utf16 += std::string(1, c) + '\0';
-  Write_File(dir / "u.hrc", utf16);
+  std::vector<std::string> arguments{"-o=wave", "-od=out"};
+  for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms) {
+    Write_File(dir / ("u_" + std::string(form.name) + ".hrc"), vx_test::UTF16(text, form));
+    arguments.push_back("u_" + std::string(form.name) + ".hrc");
+  }
   std::string huge = text;
   const std::size_t at = huge.find("position") + std::string("position").size();
   ASSERT_NE(at, std::string::npos) << text;
   huge.insert(at, "  1e39");
   Write_File(dir / "n.hrc", huge);
-  const Run_Result r = vx({"-o=wave", "-od=out", "u.hrc", "n.hrc"});
+  arguments.push_back("n.hrc");
+  const Run_Result r = vx(arguments);
   EXPECT_EQ(r.status, 1) << r.out << r.err;
   const std::string printed = r.out + r.err;
-  EXPECT_NE(printed.find("u.hrc' failed: it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)."),
-            std::string::npos)
-      << printed;
+  for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms)
+    EXPECT_NE(printed.find("u_" + std::string(form.name) +
+                           ".hrc' failed: it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)."),
+              std::string::npos)
+        << printed;
   EXPECT_NE(printed.find("n.hrc' failed: it holds the number '1e39', which is not finite"), std::string::npos)
       << printed;
   EXPECT_FALSE(fs::exists(dir / "out")) << printed;

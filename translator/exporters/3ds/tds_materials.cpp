@@ -17,6 +17,7 @@
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/3ds/tds_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -276,38 +277,62 @@ std::string lx_3ds_map_name(const char* image_path) {
   const bool convertible = readable && wanted_type && LX_Image_Writer_Available(wanted_type);
   if (exists && !convertible && !extension.empty()) extension_text = "." + extension;
 
-  for (unsigned retry = 0;; ++retry) {
-    clean(base);
-    const std::string candidate = base + extension_text;
-    if (!lx_3ds_texture_target_taken(candidate)) {
-      LdToken type = nullptr, own_type = nullptr;
-      Lx_Determine_Image_File_Type(candidate.c_str(), &type);
-      Lx_Determine_Image_File_Type(file.c_str(), &own_type);
-      const std::string written = lx_3ds_written_map_name(candidate);
-      const bool in_place = exists && LX_Same_File(found, (directory.empty() ? "." : directory) + "/" + written);
-      LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
-      if (!exists) {
-        Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", kSurfaces, image_path ? image_path : "",
-                        LX_Texture_Search_Places(image_path, directory.c_str()).c_str(), tds_out.filename.c_str(),
-                        written.c_str());
-      } else if (in_place) {
-        action = LX_3DS_Image_Action::None;
-      } else if (convertible && type && (type != own_type || (automatic && resized))) {
-        action = LX_3DS_Image_Action::Convert;
-      } else {
-        // Its own bytes under the short name (an image of no extension and
-        // of no type the readers know keeps the extension given it).
-        action = LX_3DS_Image_Action::Copy;
-      }
-      lx_3ds_add_texture_conversion(image_path, candidate, type, found, action);
-      return candidate;
-    }
-    const unsigned n = retry + 1;
-    const std::string suffix = n <= 26 ? std::string(1, static_cast<char>('A' + n - 1)) : std::to_string(n);
+  // The n-th retry of one base: its first 8 characters, then underscores,
+  // cut so that the suffix (A ... Z, then 27, 28 ...) ends the 8.
+  clean(base);
+  auto name_of = [&](unsigned retry) {
+    if (retry == 0) return base + extension_text;
+    const std::string suffix = retry <= 26 ? std::string(1, static_cast<char>('A' + retry - 1)) : std::to_string(retry);
     std::string padded = base.substr(0, 8) + std::string(20, '_');
     padded.resize(suffix.size() < 8 ? 8 - suffix.size() : 0);
-    base = padded + suffix;
+    return padded + suffix + extension_text;
+  };
+  // The first name no other image of this file has; an image made beside
+  // the file also claims it there for its source, as every image of the
+  // run is claimed, and retries while another image holds it.
+  unsigned last_retry = 0;
+  std::vector<std::string> names{name_of(0)};
+  while (lx_3ds_texture_target_taken(names.back())) names.back() = name_of(++last_retry);
+  auto nth = [&](unsigned n) {
+    while (names.size() <= n) {
+      do names.push_back(name_of(++last_retry));
+      while (lx_3ds_texture_target_taken(names.back()));
+    }
+    return names[n];
+  };
+  const std::string folder = directory.empty() ? "." : directory;
+  auto made = [&](const std::string& candidate) { return folder + "/" + lx_3ds_written_map_name(candidate); };
+  std::string candidate = names.front();
+  bool refused = false;
+  if (exists && !LX_Same_File(found, made(candidate))) {
+    std::string claimed;
+    refused = !Export_IO_Claim_Image_Name(found, made(candidate), [&](unsigned n) { return made(nth(n)); }, kSurfaces,
+                                          &claimed);
+    for (const std::string& n : names)
+      if (!refused && made(n) == claimed) candidate = n;
   }
+
+  LdToken type = nullptr, own_type = nullptr;
+  Lx_Determine_Image_File_Type(candidate.c_str(), &type);
+  Lx_Determine_Image_File_Type(file.c_str(), &own_type);
+  const std::string written = lx_3ds_written_map_name(candidate);
+  const bool in_place = exists && LX_Same_File(found, made(candidate));
+  LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
+  if (!exists) {
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", kSurfaces, image_path ? image_path : "",
+                    LX_Texture_Search_Places(image_path, directory.c_str()).c_str(), tds_out.filename.c_str(),
+                    written.c_str());
+  } else if (in_place || refused) {
+    action = LX_3DS_Image_Action::None;  // refused: reported, and the export fails
+  } else if (convertible && type && (type != own_type || (automatic && resized))) {
+    action = LX_3DS_Image_Action::Convert;
+  } else {
+    // Its own bytes under the short name (an image of no extension and
+    // of no type the readers know keeps the extension given it).
+    action = LX_3DS_Image_Action::Copy;
+  }
+  lx_3ds_add_texture_conversion(image_path, candidate, type, found, action);
+  return candidate;
 }
 
 std::string lx_3ds_written_map_name(std::string name) {

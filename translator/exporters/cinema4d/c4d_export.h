@@ -10,6 +10,7 @@
 #include "toolkit/runtime/api/lx_animation.h"
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "translator/frontend/export_texture_references.h"
 
 struct Camera_Type;
 struct Comm_Type;
@@ -106,6 +107,7 @@ struct C4D_Export_State {
   std::int32_t material_counter = 1;
   std::vector<C4D_Material_Entry> materials;
   std::vector<C4D_Texture_Entry> textures;
+  Export_Image_Names image_names;  // the names the textures are kept by
   std::string directory;  // the output file's directory
   bool names_cut_reported = false;
   bool stopped = false;  // the walk or a writer asked the export to fail

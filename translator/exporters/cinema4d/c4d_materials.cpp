@@ -30,6 +30,7 @@
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/cinema4d/c4d_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -284,12 +285,16 @@ int c4dWriteMaterials(std::int32_t* count) {
 
 std::string lx_c4d_texture_file_name(const char* image_file_name) {
   const C4D_Options& o = c4d.options;
-  const std::string given = image_file_name ? image_file_name : "";
+  // By the name as the scene gives it: names that differ only in case may
+  // name two images, each converted under a name of its own
+  // (Export_Image_Names).
+  const std::string given = c4d.image_names.Key(image_file_name ? image_file_name : "",
+                                                  (c4d.directory.empty() ? std::string(".") : c4d.directory) + "/-");
   const std::string key = lower(given);
   std::string result;
   bool listed = false;
   for (const C4D_Texture_Entry& e : c4d.textures)
-    if (e.key == key) {
+    if (e.source == given) {
       result = e.target;
       listed = true;
     }
@@ -323,6 +328,17 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
           result = last_component(result);
         }
         result += format;
+        // Claimed for its source: while another image of the run holds
+        // the name, "_1", "_2" ... go before the extension.
+        std::string found;
+        const std::string folder = directory.empty() ? std::string(".") : directory;
+        if (LX_Find_Texture_Image(given.c_str(), folder.c_str(), &found, 0)) {
+          c4d.image_names.Found(given);
+          const std::string wanted = folder + "/" + last_component(result);
+          std::string claimed = wanted;
+          if (Export_IO_Claim_Image_Name(found, wanted, {}, "lx_c4d_texture_file_name()", &claimed))
+            result = result.substr(0, result.size() - last_component(result).size()) + last_component(claimed);
+        }
         C4D_Texture_Entry entry;
         entry.source = given;
         entry.key = key;

@@ -14,6 +14,7 @@
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/detailer/detailer_export.h"
+#include "translator/frontend/export_texture_references.h"
 
 namespace {
 
@@ -52,20 +53,52 @@ bool target_taken(const std::string& name) {
   return false;
 }
 
-// A short name another source already has: the base is cut further and a
+// The n-th short name of a base (n from 1): the base cut further and a
 // letter (then a number) appended, so it stays within 8 characters.
+std::string numbered_short_name(const std::string& base, const std::string& tail, int counter) {
+  char suffix[16];
+  if (counter <= 26)
+    std::snprintf(suffix, sizeof suffix, "%c", 'A' + counter - 1);
+  else
+    std::snprintf(suffix, sizeof suffix, "%d", counter);
+  const std::string s = lower(suffix);
+  std::string stem = base.substr(0, base.size() + s.size() > 8 ? 8 - s.size() : base.size());
+  return stem + s + tail;
+}
+
+// A short name another source already has: the first numbered one free.
 std::string distinct_short_name(const std::string& base, const std::string& tail) {
   for (int counter = 1;; ++counter) {
-    char suffix[16];
-    if (counter <= 26)
-      std::snprintf(suffix, sizeof suffix, "%c", 'A' + counter - 1);
-    else
-      std::snprintf(suffix, sizeof suffix, "%d", counter);
-    const std::string s = lower(suffix);
-    std::string stem = base.substr(0, base.size() + s.size() > 8 ? 8 - s.size() : base.size());
-    const std::string name = stem + s + tail;
+    const std::string name = numbered_short_name(base, tail, counter);
     if (!target_taken(name)) return name;
   }
+}
+
+// The image made from `source` in the output file's folder (its name's
+// stem, the converted extension) is claimed for its source, as every image
+// the run makes: while another image holds it, the stem is numbered ("_1",
+// "_2" ...) in `*name` too.
+void claim_converted_name(const std::string& source, std::string* name) {
+  const Detailer_Options& o = detailer.options;
+  std::string folder;
+  Lx_ExtractBaseFilePath(o.filename.c_str(), folder);
+  if (folder.empty()) folder = ".";
+  std::string found;
+  const std::string file = last_component(*name);
+  const std::string stem = file.substr(0, file.find('.'));
+  if (stem.empty() || !LX_Find_Texture_Image(source.c_str(), folder.c_str(), &found, 0)) return;
+  const std::string& extension = o.autoconvert_bitmap_format_string;
+  const std::string wanted = folder + "/" + stem + extension;
+  // 8.3 names stay 8.3: numbered as two sources of one export are.
+  auto numbered = [&](unsigned n) {
+    if (!o.truncate_to_83) return LX_Numbered_Name(wanted, n);
+    return folder + "/" + numbered_short_name(stem, extension, static_cast<int>(n));
+  };
+  std::string claimed;
+  if (!Export_IO_Claim_Image_Name(found, wanted, numbered, kMapCaller, &claimed) || claimed == wanted) return;
+  const std::string made = last_component(claimed);
+  *name = name->substr(0, name->size() - file.size()) + made.substr(0, made.size() - extension.size()) +
+          file.substr(stem.size());
 }
 
 }  // namespace
@@ -130,6 +163,7 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     if (o.truncate_to_83 && target_taken(name)) name = distinct_short_name(base, tail);
     // A map entry holds up to 299 characters: map and name records agree.
     if (name.size() > kDetailerMapNameMax) name.resize(kDetailerMapNameMax);
+    if (converting) claim_converted_name(source, &name);
     d.bitmaps.push_back({source, name, type_of(name)});
   }
 

@@ -79,8 +79,9 @@ struct XOF_Open_Frames {
   bool inverse_pivot = false;
 };
 
-// Where the source image is and the file name the TextureFilename refers
-// to (written under that name, beside the file).
+// Where the source image is and the name of the file the TextureFilename
+// refers to (written under that name, beside the file; claimed for the
+// source).
 struct XOF_Texture_Conversion {
   std::string source;
   std::string target;
@@ -95,8 +96,7 @@ struct XOF_Export_State {
   // Frames are on / meshes stay in their own space (derived settings).
   bool frames = false;
   bool object_space = false;
-  // Texture images to convert, each source once (compared without case),
-  // in first-use order.
+  // Texture images to convert, each target once, in first-use order.
   std::vector<XOF_Texture_Conversion> texture_conversions;
   // The reference written for each image name, decided once.
   std::unordered_map<std::string, std::string> texture_references;
@@ -239,7 +239,8 @@ void LX_XOF_Write_TextureFilename(const char* image);
 // (absolute with "output_abs_bitmap_filepaths", else from the file's
 // folder), or the given path joined to the base name and extension. When
 // the image is to be converted, *conversion_source receives where it is
-// and *conversion_target the file name to write.
+// and *conversion_target the name of the file to write, claimed for the
+// source (numbered "_1", "_2" ... while another image holds the name).
 std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_source,
                                      std::string* conversion_target = nullptr);
 // The exported material name of a surface name, or null.

@@ -91,13 +91,14 @@ const std::string* LX_XOF_Lookup_Material_Name(const char* surface_name) {
 }
 
 void LX_XOF_Add_Texture_Conversion(const std::string& source, const std::string& target) {
+  // Each target is claimed for its source, so that no other image has it
+  // in any case: one image named twice is made once.
   auto lower = [](std::string text) {
     for (char& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
     return text;
   };
-  const std::string key = lower(source);
   for (const XOF_Texture_Conversion& c : xof.texture_conversions)
-    if (lower(c.source) == key) return;
+    if (lower(c.target) == lower(target)) return;
   xof.texture_conversions.push_back({source, target});
 }
 
@@ -212,16 +213,21 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
   const std::string target = converting ? base + format : std::string();
   std::string reference;
   if (o.output_abs_bitmap_filepaths && !o.prepend_filenames_with_specific_path_string.empty()) {
-    // The images are where the path given says.
-    Lx_ConcatenatePathAndFilename(0, o.prepend_filenames_with_specific_path_string.c_str(),
-                                  (base + (converting ? std::string(format) : own)).c_str(), reference);
+    // The images are where the path given says, under the names they are
+    // made under here.
+    std::string file = base + (converting ? std::string(format) : own);
     if (converting) {
-      std::string found;
-      if (LX_Find_Texture_Image(name.c_str(), directory.c_str(), &found, LX_WARNING) && conversion_source) {
-        *conversion_source = found;
-        if (conversion_target) *conversion_target = target;
+      std::string found, claimed;
+      if (LX_Find_Texture_Image(name.c_str(), directory.c_str(), &found, LX_WARNING) &&
+          Export_IO_Claim_Image_Name(found, directory + target, {}, "LX_XOF_Write_Material()", &claimed)) {
+        file = claimed.substr(claimed.find_last_of('/') + 1);
+        if (conversion_source) {
+          *conversion_source = found;
+          if (conversion_target) *conversion_target = file;
+        }
       }
     }
+    Lx_ConcatenatePathAndFilename(0, o.prepend_filenames_with_specific_path_string.c_str(), file.c_str(), reference);
   } else {
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
         name.c_str(), xof.full_path, converting ? directory + target : std::string(), o.texture_format_type == 1 ? Lt_PPM : Lt_BMP,
@@ -230,7 +236,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
     reference = r.reference;
     if (r.convert && conversion_source) {
       *conversion_source = r.source;
-      if (conversion_target) *conversion_target = target;
+      if (conversion_target) *conversion_target = r.target.substr(r.target.find_last_of('/') + 1);
     }
   }
   if (xof_binary()) {

@@ -17,6 +17,7 @@
 #include "toolkit/runtime/api/lx_math.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/hierarchy.h"
@@ -84,6 +85,27 @@ void put_text_f(std::string& out, double v) {
   out.append(buffer, static_cast<std::size_t>(Export_Format_F(buffer, v) - buffer));
 }
 
+// Who an object file's names are claimed for: this export's scene and the
+// object.
+std::string object_owner(const std::string& name) {
+  return LX_Claim_Owner_Of_Output(LX_LW_Output_Path(lw_export_state.base_name, ".lws"), name);
+}
+
+// An object's name, issued (LX_LW_Make_Unique_Name) and claimed: another
+// export of the run (an input whose objects are named alike) writes its
+// objects under other names. False after a report when a pipe, device or
+// folder stands at the object file's name.
+bool claim_object_name(const std::string& requested, std::string* name) {
+  for (;;) {
+    *name = LX_LW_Make_Unique_Name(requested.c_str(), true);
+    switch (LX_Claim_Name(object_owner(*name), LX_LW_Output_Path(*name, ".lwo"), "object file", kObjectWriter)) {
+      case LX_Claim_Answer::Claimed: return true;
+      case LX_Claim_Answer::Refused: return false;
+      case LX_Claim_Answer::Taken: break;
+    }
+  }
+}
+
 int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* instance, const char* object_name,
                       std::int32_t points, const char* report_name, LW_Scene_Item* item, Export_Stats* stats,
                       const LdMatrix* world) {
@@ -91,7 +113,8 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
   Lx_Report_Error(LX_INFO, "INFO_EXPORT_GENERIC_WRVERT", kObjectWriter, report_name, points);
   std::string requested = object_name ? object_name : "";
   std::replace(requested.begin(), requested.end(), ':', ' ');
-  const std::string name = LX_LW_Make_Unique_Name(LX_LW_File_Component(requested).c_str(), true);
+  std::string name;
+  if (!claim_object_name(LX_LW_File_Component(requested), &name)) return 1;
   const std::string object_path = LX_LW_Output_Path(name, ".lwo");
   lw_export_state.current_file = object_path;
   const std::string uv_path = LX_LW_Output_Path(name, ".uv");
@@ -302,6 +325,8 @@ int write_object_file(const Mesh_Info& info, const Part_View& part, Comm_Type* i
       text += " 0\n";
     });
     for (std::size_t i = 0; i < lw_export_state.surfaces.size(); ++i) text += "4\n0.0 0.0 0.0\n0.0 0.0 0.0\n0.0 0.0 0.0\n1.0 1.0 1.0\n";
+    // Named like its object, whose name no other owner holds.
+    if (LX_Claim_Name(object_owner(name), uv_path, "UView file", kObjectWriter) != LX_Claim_Answer::Claimed) return 1;
     Export_IO_File uv_file;
     if (!LX_LW_Open_Held(uv_file, uv_path, kObjectWriter)) return 1;
     uv_file.Put_Bytes(text.data(), text.size());

@@ -30,14 +30,16 @@ constexpr char kSurfaceWriter[] = "LX_LW_Write_Surfaces()";
 constexpr double kPi = 3.141592653589793;
 
 struct LW_Bitmap_Conversion {
-  std::string key;     // the source lower-cased
   std::string source;  // where the source image is
-  std::string target;  // the path of the converted image
+  std::string target;  // the path of the converted image, claimed for the source
   LdToken type;
 };
 std::vector<LW_Bitmap_Conversion> conversions;
-// What the files name for each image, by its lower-cased name.
+// What the files name for each image, by its name as the scene gives it
+// (Export_Image_Names: two names that differ only in case are two images
+// when both are found).
 std::unordered_map<std::string, std::string> image_names;
+Export_Image_Names names_given;
 
 std::string lw_lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -257,9 +259,13 @@ bool LX_LW_UView_Layer(const Surface_Type* surface, LW_UView_Layer* out) {
 }
 
 std::string LX_LW_Output_Image_Name(const char* image_file) {
-  const std::string given = image_file ? image_file : "";
-  const std::string key = lw_lower(given);
-  if (const auto known = image_names.find(key); known != image_names.end()) return known->second;
+  // The object and scene files all lie in the output directory.
+  const std::string& out_dir = lw_export_state.output_directory;
+  const std::string written = !lw_export_state.current_file.empty()
+                                  ? lw_export_state.current_file
+                                  : (out_dir.empty() ? std::string(".") : out_dir) + "/" + lw_export_state.base_name + ".lws";
+  const std::string given = names_given.Key(image_file ? image_file : "", written);
+  if (const auto known = image_names.find(given); known != image_names.end()) return known->second;
   // The extension is what follows the file part's last '.'.
   const std::size_t dot = given.rfind('.');
   const std::size_t separator = given.find_last_of("/\\");
@@ -288,15 +294,16 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
       Lx_Convert_Pathname(target);
     }
   }
-  // The object and scene files all lie in the output directory.
-  const std::string& out_dir = lw_export_state.output_directory;
-  const std::string written = !lw_export_state.current_file.empty()
-                                  ? lw_export_state.current_file
-                                  : (out_dir.empty() ? std::string(".") : out_dir) + "/" + lw_export_state.base_name + ".lws";
   const Export_Texture_Reference r = Export_IO_Texture_Reference(
       given.c_str(), written, target, type,
       lw_out.use_absolute_file_paths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative, kSurfaceWriter);
-  if (r.convert) conversions.push_back({key, r.source, r.target, type});
+  // One image named twice (two spellings of one file) is made once: its
+  // name is claimed for it, so no other image has it, in any case.
+  if (r.convert && std::none_of(conversions.begin(), conversions.end(), [&](const LW_Bitmap_Conversion& c) {
+        return lw_lower(c.target) == lw_lower(r.target);
+      }))
+    conversions.push_back({r.source, r.target, type});
+  if (!r.source.empty()) names_given.Found(given);
   std::string result = r.reference;
   if (lw_out.strip_filepaths) result = lw_file_part(result);
   if (const char* prefix = lw_out.prepend_filenames_with_specific_path_string; prefix && *prefix) {
@@ -305,7 +312,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
     result = joined;
   }
   if (lw_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(result);
-  return image_names[key] = result;
+  return image_names[given] = result;
 }
 
 std::size_t LX_LW_Bitmap_Count() { return conversions.size(); }
@@ -313,6 +320,7 @@ std::size_t LX_LW_Bitmap_Count() { return conversions.size(); }
 void LX_LW_Free_Bitmaps() {
   std::vector<LW_Bitmap_Conversion>().swap(conversions);
   image_names.clear();
+  names_given.Clear();
 }
 
 bool LX_LW_Convert_Bitmaps() {

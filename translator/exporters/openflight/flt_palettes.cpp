@@ -33,6 +33,8 @@ constexpr double kDegrees = 180.0 * 0.3183098;
 
 std::unordered_map<std::string, std::int32_t> flt_materials;  // surface name -> index
 std::vector<FLT_Texture_Entry> flt_texture_list;
+// The images of the list, by the names the scene gives them.
+Export_Image_Names flt_image_names;
 const Surface_Type* flt_last_surface = nullptr;  // one-entry cache of the face writer
 std::int32_t flt_last_material = -1;
 
@@ -124,19 +126,17 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   LdToken type = nullptr;
   if (converting && (Lx_Determine_Image_File_Type(("x" + extension).c_str(), &type) != 0 || !type)) converting = false;
 
+  // A converted image's name is claimed for its source: while another
+  // image of the run holds it, "_1", "_2" ... go before the extension.
   const std::string directory = lx_flt_texture_directory();
-  auto taken = [](const std::string& file) {
-    return std::any_of(flt_texture_list.begin(), flt_texture_list.end(),
-                       [&](const FLT_Texture_Entry& other) { return other.convert && other.file == file; });
-  };
-  std::string stem = base;
-  for (int n = 1; converting && taken(directory + stem + extension); ++n) stem = base + "_" + std::to_string(n);
-  const std::string target = converting ? directory + stem + extension : std::string();
+  const std::string target = converting ? directory + base + extension : std::string();
   if (!flt_out.prefix.empty()) {
     // The images are where the prefix says: converted there, or named there.
-    e.written = flt_out.prefix + stem + extension;
-    e.file = directory + stem + extension;
-    if (converting) e.convert = LX_Find_Texture_Image(image->file_name, directory.c_str(), &e.found, LX_WARNING);
+    std::string file = target.empty() ? directory + base + extension : target;
+    if (converting && LX_Find_Texture_Image(image->file_name, directory.c_str(), &e.found, LX_WARNING))
+      e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
+    e.written = flt_out.prefix + file.substr(directory.size());
+    e.file = file;
   } else {
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
         image->file_name, flt_state.output_path, target, type,
@@ -155,10 +155,13 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
 
 void lx_flt_add_texture(const LX_Image_Node* image) {
   if (!image || !image->file_name || !*image->file_name) return;
-  const std::string source = lower(image->file_name);
+  // By the name as the scene gives it, as the faces find their entries:
+  // names that differ only in case may name two images (Export_Image_Names).
+  const std::string key = flt_image_names.Key(image->file_name, flt_state.output_path);
   for (const FLT_Texture_Entry& e : flt_texture_list)
-    if (e.source == source) return;
+    if (key == e.image->file_name) return;
   flt_texture_list.push_back(make_texture_entry(image));
+  if (!flt_texture_list.back().found.empty()) flt_image_names.Found(image->file_name);
 }
 
 struct Light_Angles {
@@ -320,6 +323,7 @@ void LX_FLT_Palettes_Reset() {
   flt_materials.clear();
   flt_texture_list.clear();
   flt_texture_list.shrink_to_fit();
+  flt_image_names.Clear();
   flt_last_surface = nullptr;
   flt_last_material = -1;
 }
@@ -388,8 +392,9 @@ void lx_flt_write_texture_palette(Surface_Type* first) {
 
 std::int32_t lx_flt_find_texture_index(const char* image_file) {
   if (!image_file) return -1;
+  const std::string key = flt_image_names.Key(image_file, flt_state.output_path);
   for (std::size_t i = 0; i < flt_texture_list.size(); ++i)
-    if (std::strcmp(flt_texture_list[i].image->file_name, image_file) == 0) return static_cast<std::int32_t>(i);
+    if (key == flt_texture_list[i].image->file_name) return static_cast<std::int32_t>(i);
   return -1;
 }
 

@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "translator/exporters/openflight/flt_export.h"
@@ -52,6 +53,16 @@ void image_size(const std::string& name, const std::string& path, std::int32_t* 
 
 void put32(std::uint8_t*& p, std::int32_t v) { p = flt_put32(p, v); }
 
+// True when an earlier entry names the same file (two spellings of one
+// image share its converted file): the file is made once.
+bool made_before(const FLT_Texture_Entry& entry) {
+  for (const FLT_Texture_Entry& e : lx_flt_textures()) {
+    if (&e == &entry) return false;
+    if (!e.file.empty() && e.file == entry.file) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string lx_flt_texture_directory() {
@@ -66,7 +77,7 @@ bool lx_flt_convert_textures() {
   const bool mapped = depth >= 1 && depth <= 8;
   bool written_all = true;
   for (const FLT_Texture_Entry& e : lx_flt_textures()) {
-    if (!e.convert || LX_Same_File(e.found, e.file)) continue;
+    if (!e.convert || LX_Same_File(e.found, e.file) || made_before(e)) continue;
     const std::string directory = directory_of(e.file);
     if (!directory.empty()) {
       std::error_code ec;
@@ -87,6 +98,7 @@ bool LX_FLT_Write_TextureAttrFiles() {
     // The attributes lie beside the image, and files are written only into
     // the export (or prefix) directory: an image named where the scene has
     // it gets none, and a missing one none either.
+    if (made_before(e)) continue;
     std::string directory = directory_of(e.file);
     // A converted image is still held back with the database, under its
     // temporary name.
@@ -115,6 +127,15 @@ bool LX_FLT_Write_TextureAttrFiles() {
     put32(p, 0);
     put32(p, flt_out.revision);
 
+    // A name made here, as the image's is: never written into a pipe or
+    // device, nor onto another file of the run.
+    std::string claimed;
+    auto only = [&](unsigned n) { return n == 0 ? path : std::string(); };
+    if (!LX_Claim_First_Free(LX_Claim_Owner_Of_Output(e.file), only, "texture attribute file", kFltAttrWriter,
+                             &claimed)) {
+      written_all = false;
+      continue;
+    }
     LX_Output_File out;
     if (!out.Open(path, kFltAttrWriter)) {
       written_all = false;

@@ -4,6 +4,7 @@
 // under that name in the output file's folder after the walk (converted,
 // or copied when only its name changes), and the file names it there. An
 // image that cannot be made so is named where it is.
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <string>
@@ -41,6 +42,9 @@ std::string rw_last_component(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
+
+// The images named, by the names the scene gives them.
+Export_Image_Names rw_names;
 
 LdToken rw_type_of(const std::string& name) {
   LdToken token = nullptr;
@@ -85,30 +89,43 @@ std::string LX_RW_Make_Txtr_File_Name(const std::string& source_given, int numbe
 }
 
 const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name) {
-  const std::string given = image_name ? image_name : "";
-  const std::string source = rw_lower(given);
+  // By the name as the scene gives it: names that differ only in case may
+  // name two images (Export_Image_Names).
+  const std::string given = rw_names.Key(image_name ? image_name : "", rw.full_path);
   for (const RW_Txtr_File_Name_Node& n : rw.textures)
-    if (n.source == source) return n;
+    if (n.given == given) return n;
   RW_Txtr_File_Name_Node node;
-  node.source = source;
+  node.source = rw_lower(given);
   node.given = given;
-  // The name a viewer accepts, numbered until its file part is free in the
-  // output folder, where the image is made under it.
-  for (int number = 1;; ++number) {
-    node.file = rw_last_component(LX_RW_Make_Txtr_File_Name(given, number));
-    bool taken = false;
-    for (const RW_Txtr_File_Name_Node& n : rw.textures)
-      if (n.file == node.file) taken = true;
-    if (!taken) break;
-  }
+  // The name a viewer accepts, numbered until its file part is free in this
+  // file and, for an image made in the output folder, claimed for its source
+  // there (another image of the run may hold it).
+  auto free_here = [&](int number) {
+    const std::string file = rw_last_component(LX_RW_Make_Txtr_File_Name(given, number));
+    return std::none_of(rw.textures.begin(), rw.textures.end(),
+                        [&](const RW_Txtr_File_Name_Node& n) { return n.file == file; });
+  };
+  int first = 1;
+  while (!free_here(first)) ++first;
+  node.file = rw_last_component(LX_RW_Make_Txtr_File_Name(given, first));
   node.type = rw_type_of(node.file);
   const std::size_t slash = rw.full_path.find_last_of('/');
   const std::string directory = slash == std::string::npos ? std::string(".") : rw.full_path.substr(0, slash);
+  auto numbered = [&](unsigned n) {
+    int number = first;
+    for (unsigned k = 0; k < n; ++k)
+      do ++number;
+      while (!free_here(number));
+    return directory + "/" + rw_last_component(LX_RW_Make_Txtr_File_Name(given, number));
+  };
   // An image whose own file name is the one made needs nothing made.
   const std::string own = rw_last_component(rw_normalise(given));
   const std::string target = own == node.file ? std::string() : directory + "/" + node.file;
-  const Export_Texture_Reference r = Export_IO_Texture_Reference(
-      given.c_str(), rw.full_path, target, node.type, Texture_Path_Form::Relative, "LX_RW_Write_Material()");
+  const Export_Texture_Reference r =
+      Export_IO_Texture_Reference(given.c_str(), rw.full_path, target, node.type, Texture_Path_Form::Relative,
+                                  "LX_RW_Write_Material()", numbered);
+  if (r.convert) node.file = rw_last_component(r.target);
+  if (!r.source.empty()) rw_names.Found(given);
   node.found = r.source;
   node.convert = r.convert;
   node.target = rw.options.strip_filepaths ? rw_last_component(r.reference) : r.reference;
@@ -145,4 +162,7 @@ bool LX_RW_Convert_Bitmaps() {
   return written_all;
 }
 
-void LX_RW_Free_Txtr_List() { std::vector<RW_Txtr_File_Name_Node>().swap(rw.textures); }
+void LX_RW_Free_Txtr_List() {
+  std::vector<RW_Txtr_File_Name_Node>().swap(rw.textures);
+  rw_names.Clear();
+}

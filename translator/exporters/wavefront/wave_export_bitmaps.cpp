@@ -23,17 +23,19 @@
 namespace {
 
 struct Wavefront_Bitmap_Node {
-  std::string key;     // the source lower-cased
   std::string source;  // where the source image is
-  std::string target;  // the path of the converted image
+  std::string target;  // the path of the converted image, claimed for the source
   LdToken type;
 };
 
 std::vector<Wavefront_Bitmap_Node> bitmap_list;
 std::string obj_directory;
 std::string mtl_path;
-// What the MTL file names for each image, by its lower-cased name.
+// What the MTL file names for each image, by its name as the scene gives
+// it (Export_Image_Names: two names that differ only in case are two
+// images when both are found).
 std::unordered_map<std::string, std::string> references;
+Export_Image_Names image_names;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -75,7 +77,11 @@ void LX_Wavefront_Set_OBJ_Directory(const std::string& obj_path) {
 }
 
 void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::string& target, LdToken type) {
-  bitmap_list.push_back({lower(source), source, target, type});
+  // One image named twice (two spellings of one file) is made once: its
+  // name is claimed for it, so no other image has it, in any case.
+  for (const Wavefront_Bitmap_Node& n : bitmap_list)
+    if (lower(n.target) == lower(target)) return;
+  bitmap_list.push_back({source, target, type});
 }
 
 std::size_t LX_Wavefront_Bitmap_Count() { return bitmap_list.size(); }
@@ -83,14 +89,12 @@ std::size_t LX_Wavefront_Bitmap_Count() { return bitmap_list.size(); }
 void LX_Wavefront_Free_Bitmap_List() {
   std::vector<Wavefront_Bitmap_Node>().swap(bitmap_list);
   references.clear();
+  image_names.Clear();
 }
 
 std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
-  // Names are matched without case, but kept as given: on a file system
-  // that minds case, a lower-cased name would name another file.
-  const std::string given = image_name ? image_name : "";
-  const std::string key = lower(given);
-  if (const auto known = references.find(key); known != references.end()) return known->second;
+  const std::string given = image_names.Key(image_name ? image_name : "", mtl_path);
+  if (const auto known = references.find(given); known != references.end()) return known->second;
   // Names without an extension keep the whole name as their base.
   const std::size_t dot = given.rfind('.');
   const std::size_t separator = given.find_last_of("/\\");
@@ -134,7 +138,8 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
       Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
                                   "LX_Wavefront_Write_Surfaces()");
   if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, r.target, type);
-  return references[key] = apply_path_options(r.reference);
+  if (!r.source.empty()) image_names.Found(given);
+  return references[given] = apply_path_options(r.reference);
 }
 
 bool LX_Wavefront_Convert_Bitmaps() {

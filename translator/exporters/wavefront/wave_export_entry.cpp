@@ -13,6 +13,7 @@
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/scene/hierarchy.h"
@@ -250,11 +251,19 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   // The MTL file is written first; an old one is kept as its backup when
   // the new one takes its place.
   bool failed = false;
-  const std::string mtl_path = LX_Wavefront_MTL_Path(obj_path);
+  // Its name is made from the OBJ file's: another output of the run (an
+  // OBJ file named like this one but for case) may hold it already.
+  const std::string wanted_mtl = LX_Wavefront_MTL_Path(obj_path);
+  std::string mtl_path = wanted_mtl;
+  auto numbered = [&](unsigned n) { return LX_Numbered_Name(wanted_mtl, n); };
+  if (wave_out.output_material_file && !LX_Claim_First_Free(LX_Claim_Owner_Of_Output(obj_path), numbered,
+                                                            "material library", "LX_Wavefront_Write_Surfaces()",
+                                                            &mtl_path))
+    failed = true;
   std::optional<LX_Backup_When_Replaced> mtl_backup;
   if (wave_out.output_material_file && wave_out.backup_files) mtl_backup.emplace(mtl_path);
   Export_IO_File mtl;
-  if (wave_out.output_material_file) {
+  if (wave_out.output_material_file && !failed) {
     if (!mtl.Open(mtl_path, "LX_Wavefront_Write_Surfaces()"))
       failed = true;
     else

@@ -133,7 +133,7 @@ void ImportConverter_3D_Studio(const char* const* names, const void* const* valu
   }
   const char* path = request.filename ? request.filename : "";
   if (!*path || !tds_reader.Open(path)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kTdsEntryName, "3D Studio", path);
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kTdsEntryName, kTdsKind, path);
     if (status) *status = 1;
     return;
   }

@@ -39,6 +39,8 @@ void tds_init_import_variables();
 std::span<const Converter_Setting> TDS_Option_Settings();
 
 inline constexpr char kTdsEntryName[] = "ImportConverter_3D_Studio()";
+// The format's name where a message names the file.
+inline constexpr char kTdsKind[] = "3D Studio";
 
 // The debug listing "debug3ds.txt", or null.
 extern std::FILE* tds_debug_fp;
@@ -73,10 +75,16 @@ struct TDS_Chunk {
 
 // Every byte of the file goes through this reader. Offsets count from the
 // first chunk's head (byte 0, or byte 128 of a file with a header before
-// it). A read past the end of the file is the fatal premature-end report.
+// it). A read past the end of the file is a cut that ends the import.
 class TDS_Reader {
  public:
-  bool Open(const char* path) { return file_.Open(path); }
+  // Opens the file; a float in it that the scene cannot hold refuses it,
+  // naming its byte.
+  bool Open(const char* path) {
+    if (!file_.Open(path)) return false;
+    file_.Refuse_Numbers_Not_Held(kTdsKind);
+    return true;
+  }
   void Close() { file_.Close(); }
   bool Is_Open() const { return file_.Is_Open(); }
   // Makes the current position offset 0.
@@ -102,7 +110,7 @@ class TDS_Reader {
 
   // The next chunk head within `parent` (null: the file). A length below 6
   // counts as 6; a chunk running past its parent is cut there (warned); one
-  // running past the file is the fatal premature-end report.
+  // running past the file is a cut that ends the import.
   TDS_Chunk Head(const TDS_Chunk* parent);
   // Consumes the rest of the chunk; with warn, reports the skip (when the
   // warnings are printed) and lists it in the debug file.
@@ -112,12 +120,15 @@ class TDS_Reader {
   // Drops bytes before the first chunk (the 128-byte header case).
   bool Discard(std::size_t n);
 
-  [[noreturn]] void Premature_End(const char* what);
+  // The file ends inside `where` ("inside a string"): said as a cut with
+  // nothing kept (a read that failed is said as such); the import is left.
+  [[noreturn]] void Premature_End(const std::string& where);
 
  private:
   LX_Byte_Cursor take(std::size_t n) {
     LX_Byte_Cursor c;
-    if (!file_.Read(n, &c)) Premature_End("reading");
+    if (!file_.Read(n, &c)) Premature_End(LX_Format("inside the %zu bytes it reads at byte %llu", n,
+                                                    static_cast<unsigned long long>(file_.Position())));
     return c;
   }
   LX_File_Reader file_;

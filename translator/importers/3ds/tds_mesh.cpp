@@ -3,6 +3,7 @@
 // matrix and the mapping icon; the cleaning of faces and texture
 // coordinates, the bump-map tangents, and the object, its surfaces and its
 // instance under the import's root instance.
+#include <bit>
 #include <cmath>
 #include <cstring>
 
@@ -38,7 +39,6 @@ struct TDS_Mesh {
   bool has_matrix = false;
   bool matrix_valid = false;
   LdMatrix matrix{};
-  long not_finite = 0;
 
   void Clear() {
     vertices.clear();
@@ -48,7 +48,6 @@ struct TDS_Mesh {
     masks.clear();
     uv_indices.clear();
     has_faces = has_matrix = matrix_valid = false;
-    not_finite = 0;
   }
   std::int32_t Faces() const { return static_cast<std::int32_t>(indices.size() / 3); }
 };
@@ -65,12 +64,6 @@ TDS_Mesh mesh;
   throw Import_IO_Fatal_Error("count too large");  // not reached
 }
 
-float finite_or_zero(float v, long* bad) {
-  if (std::isfinite(v)) return v;
-  ++*bad;
-  return 0.0f;
-}
-
 bool read_vertices(const TDS_Chunk& c) {
   const std::uint16_t n = tds_reader.Short();
   if (n == 0) return false;
@@ -79,9 +72,9 @@ bool read_vertices(const TDS_Chunk& c) {
   mesh.vertices.resize(n);
   for (std::uint16_t i = 0; i < n; ++i) {
     if (i % kPollEvery == 0) tds_check_for_abort();
-    const float x = finite_or_zero(block.F32_LE(), &mesh.not_finite);
-    const float y = finite_or_zero(block.F32_LE(), &mesh.not_finite);
-    const float z = finite_or_zero(block.F32_LE(), &mesh.not_finite);
+    const float x = block.F32_LE();
+    const float y = block.F32_LE();
+    const float z = block.F32_LE();
     mesh.vertices[i] = {x, z, -y};
   }
   return true;
@@ -95,8 +88,10 @@ bool read_texture_coordinates(const TDS_Chunk& c) {
   mesh.uvs.resize(n);
   for (std::uint16_t i = 0; i < n; ++i) {
     if (i % kPollEvery == 0) tds_check_for_abort();
-    const float u = block.F32_LE();
-    const float v = block.F32_LE();
+    // Taken as they stand: the clean-up after the mesh drops the mapping
+    // of a face whose coordinates are no numbers.
+    const float u = std::bit_cast<float>(block.U32_LE());
+    const float v = std::bit_cast<float>(block.U32_LE());
     mesh.uvs[i] = {u, v, 0.0f};
   }
   return true;
@@ -402,9 +397,6 @@ bool tds_read_trimesh(const TDS_Chunk& chunk) {
       return false;
     }
   }
-  if (mesh.not_finite)
-    Import_IO_Report_Error(LX_WARNING, LX_Format("Object '%s': %ld vertex coordinates were not numbers and became 0.",
-                                                 tds_object.name.c_str(), mesh.not_finite));
   if (mesh.has_faces) drop_faces_outside();
 
   std::vector<LdVector> u_pool, v_pool;

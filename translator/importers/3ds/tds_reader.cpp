@@ -5,6 +5,7 @@
 // end; every head read advances it by at least six bytes, so every loop
 // ends, and nesting is the fixed depth of these loops.
 #include "toolkit/runtime/api/lx_filenames.h"
+#include "toolkit/runtime/filenames.h"
 #include "translator/importers/3ds/tds_chunk_ids.h"
 #include "translator/importers/3ds/tds_import.h"
 
@@ -37,7 +38,7 @@ std::string TDS_Reader::String(std::size_t keep) {
   std::string s;
   for (;;) {
     LX_Byte_Cursor c;
-    if (!file_.Read(1, &c)) Premature_End("reading a string");
+    if (!file_.Read(1, &c)) Premature_End("inside a string");
     const char ch = static_cast<char>(c.U8());
     if (ch == '\0') break;
     if (s.size() < keep) s.push_back(ch);
@@ -58,10 +59,9 @@ bool TDS_Reader::Discard(std::size_t n) {
   return file_.Read(n, &c);
 }
 
-void TDS_Reader::Premature_End(const char* what) {
-  Import_IO_Report_Error(LX_FATAL, LX_Format("Error, premature end of file reached while %s. Current file offset = "
-                                             "%llu.",
-                                             what, static_cast<unsigned long long>(file_.Position())));
+void TDS_Reader::Premature_End(const std::string& where) {
+  if (file_.Error()) LX_Read_Failed("3D Studio", file_.Path().c_str(), file_.Error_Number());
+  LX_Report_Cut_File(kTdsEntryName, "3D Studio", file_.Path().c_str(), LX_Byte_Place(file_.Size()), where, "");
   throw Import_IO_Fatal_Error("premature end of file");  // not reached: the report leaves
 }
 
@@ -84,13 +84,9 @@ TDS_Chunk TDS_Reader::Head(const TDS_Chunk* parent) {
                                      parent->id, static_cast<unsigned long long>(parent->end)));
     c.end = cut;
   }
-  if (c.end > Length()) {
-    Import_IO_Report_Error(LX_FATAL, LX_Format("Error, premature end of file reached: chunk %x at file offset %llu "
-                                               "claims %lu bytes, but the file ends after %llu.",
-                                               c.id, static_cast<unsigned long long>(c.start + base_),
-                                               static_cast<unsigned long>(c.length),
-                                               static_cast<unsigned long long>(Length() - c.start)));
-  }
+  if (c.end > Length())
+    Premature_End(LX_Format("inside chunk %x at byte %llu, which claims %lu bytes", c.id,
+                            static_cast<unsigned long long>(c.start + base_), static_cast<unsigned long>(c.length)));
   return c;
 }
 
@@ -106,11 +102,7 @@ void TDS_Reader::Skip(const TDS_Chunk& c, bool warn, const char* context) {
     const std::size_t n = left > LX_File_Reader::kBlockSize ? LX_File_Reader::kBlockSize : static_cast<std::size_t>(left);
     LX_Byte_Cursor skipped;
     if (!file_.Read(n, &skipped))
-      Import_IO_Report_Error(
-          LX_FATAL, LX_Format("Error, premature end of file reached while skipping block '%s' starting at file "
-                              "offset %llu. Current file offset = %llu.",
-                              context, static_cast<unsigned long long>(c.start + 6),
-                              static_cast<unsigned long long>(file_.Position())));
+      Premature_End(LX_Format("inside block '%s' at byte %llu", context, static_cast<unsigned long long>(c.start + base_)));
     left -= n;
   }
 }

@@ -9,7 +9,7 @@
 // per triangle from its average vertex colour.
 #include <algorithm>
 #include <array>
-#include <cmath>
+#include <bit>
 #include <string>
 #include <vector>
 
@@ -42,7 +42,8 @@ class Alias_Reader {
     LX_Byte_Cursor word;
     while (file_.Read(4, &word)) {
       bytes_ += 4;
-      const float value = word.F32_BE();
+      // A word between records is passed over, whatever its bits.
+      const float value = std::bit_cast<float>(word.U32_BE());
       if (value == kAliasStartWord)
         object_record();
       else if (value == kAliasEndWord)
@@ -189,9 +190,6 @@ class Alias_Reader {
       for (int i = 0; i < 3; ++i) {
         const float* v = f + 11 * i;
         const std::int32_t k = 3 * t + i;
-        if (!std::isfinite(v[3]) || !std::isfinite(v[4]) || !std::isfinite(v[5]))
-          fail(LX_Format("triangle %d of object '%s' has a corner that is no finite point.\n", t + 1,
-                         object_name.c_str()));
         IPI->normals[k] = {v[0], v[1], v[2]};
         IPI->vertices[k] = {v[3], v[4], v[5]};
         IPI->textures[k] = {v[9], v[10], 1.0f};
@@ -273,6 +271,9 @@ class Alias_Reader {
 }  // namespace
 
 void Alias_Read(LX_File_Reader& file, const char* root) {
+  // A float of a triangle that the scene cannot hold refuses the file,
+  // naming its byte.
+  file.Refuse_Numbers_Not_Held("Alias");
   Alias_Reader reader(file, root);
   reader.Run();
 }

@@ -4,6 +4,7 @@
 // reader, so a file cut short is reported instead of read past its end.
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/cad3d/cad3d_import.h"
 
@@ -11,8 +12,12 @@ namespace {
 
 constexpr int kPaletteSize = 16;
 
-[[noreturn]] void premature_end() {
-  Import_IO_Report_Error(LX_FATAL, "Premature EOF reached in CAD-3D file.\n");
+// The file ends inside what the reader takes from `at` on: cut short, with
+// nothing whole to keep (a read that failed is said as such).
+[[noreturn]] void premature_end(const LX_File_Reader& file, std::uint64_t at) {
+  if (file.Error()) LX_Read_Failed("CAD-3D", file.Path().c_str(), file.Error_Number());
+  LX_Report_Cut_File(kCad3dEntryName, "CAD-3D", file.Path().c_str(), LX_Byte_Place(file.Size()),
+                     LX_Format("inside the data that begins at byte %llu", static_cast<unsigned long long>(at)), "");
   Import_IO_Abort_Import("premature end");  // not reached: the report leaves
 }
 
@@ -151,19 +156,22 @@ void read_object(CAD3D_Words& words, const char* path, int number, Palette& pale
 
 std::int16_t CAD3D_Words::Word() {
   LX_Byte_Cursor c;
-  if (!file_.Read(2, &c)) premature_end();
+  const std::uint64_t at = file_.Position();
+  if (!file_.Read(2, &c)) premature_end(file_, at);
   return static_cast<std::int16_t>(c.U16_BE());
 }
 
 void CAD3D_Words::Words(std::int16_t* out, std::size_t n) {
   LX_Byte_Cursor c;
-  if (!file_.Read(2 * n, &c)) premature_end();
+  const std::uint64_t at = file_.Position();
+  if (!file_.Read(2 * n, &c)) premature_end(file_, at);
   for (std::size_t i = 0; i < n; ++i) out[i] = static_cast<std::int16_t>(c.U16_BE());
 }
 
 LX_Byte_Cursor CAD3D_Words::Bytes(std::size_t n) {
   LX_Byte_Cursor c;
-  if (!file_.Read(n, &c)) premature_end();
+  const std::uint64_t at = file_.Position();
+  if (!file_.Read(n, &c)) premature_end(file_, at);
   return c;
 }
 

@@ -2,9 +2,8 @@
 #include "translator/importers/common/import_numbers.h"
 
 #include <charconv>
-#include <cmath>
-#include <limits>
 
+#include "toolkit/runtime/number_rule.h"
 #include "translator/frontend/import_decimal.h"
 
 bool Import_Parse_Double(std::string_view word, double* out) {
@@ -16,20 +15,11 @@ bool Import_Parse_Double(std::string_view word, double* out) {
     if (p < end && *p == '-') return false;
   }
   if (p == end) return false;
+  // Too small for a double: the scanner gives (signed) zero; too large, an
+  // infinity.
   double value = 0.0;
-  auto [stop, error] = std::from_chars(p, end, value);
-  if (stop != end) return false;
-  if (error == std::errc::result_out_of_range) {
-    // Too small for a double: the scanner gives (signed) zero; too large, an
-    // infinity.
-    bool tiny = false;
-    for (const char* c = p; c < end; ++c)
-      if (*c == 'e' || *c == 'E') tiny = c + 1 < end && c[1] == '-';
-    const double magnitude = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-    value = *p == '-' ? -magnitude : magnitude;
-  } else if (error != std::errc()) {
-    return false;
-  }
+  auto [stop, error] = LX_Read_Real(p, end, value);
+  if (stop != end || error != std::errc()) return false;
   *out = value;
   return true;
 }
@@ -54,18 +44,10 @@ bool Import_Parse_Float(std::string_view word, float* out) {
       return true;
     }
   }
+  // Too small for a float gives (signed) zero; too large, an infinity.
   float value = 0.0f;
-  auto [stop, error] = std::from_chars(p, end, value);
-  if (stop != end) return false;
-  if (error == std::errc::result_out_of_range) {
-    // Too small for a float gives (signed) zero; too large, an infinity.
-    double wide = 0.0;
-    if (!Import_Parse_Double(word, &wide)) return false;
-    const float magnitude = std::fabs(wide) > 1.0 ? std::numeric_limits<float>::infinity() : 0.0f;
-    value = std::signbit(wide) ? -magnitude : magnitude;
-  } else if (error != std::errc()) {
-    return false;
-  }
+  auto [stop, error] = LX_Read_Real(p, end, value);
+  if (stop != end || error != std::errc()) return false;
   *out = value;
   return true;
 }

@@ -4,6 +4,7 @@
 // readers print.
 #include <cinttypes>
 #include <cstring>
+#include <filesystem>
 
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/text_format.h"
@@ -166,28 +167,15 @@ void DEM_validate_global_variables() {
   }
 }
 
-namespace {
-
-// UTF-16 text: its mark, then characters of ASCII, each with a NUL byte.
-// A grid whose first samples read so is not met.
-bool utf16_text(std::span<const unsigned char> head) {
-  if (!LX_Is_UTF16_Text(head) || head.size() < 8) return false;
-  const bool big_endian = head[0] == 0xFE;
-  for (std::size_t i = 2; i + 1 < head.size() && i < 64; i += 2) {
-    const unsigned char high = head[big_endian ? i : i + 1], low = head[big_endian ? i + 1 : i];
-    if (high != 0 || low == 0 || low >= 0x80) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
 int DEM_is_GTOPO30(const char* path) {
   LX_File_Reader file;
   if (!path || !file.Open(path)) return 0;
   // A USGS DEM is text, which may begin with a byte-order mark; saved as
   // UTF-16 it is no grid either (the USGS reader says why it is not read).
-  if (utf16_text(file.Peek(64))) return 0;
+  // A grid with its header beside it is one, whatever its first samples.
+  std::error_code ec;
+  const bool grid_header = std::filesystem::exists(DEM_Side_File(path, "hdr"), ec);
+  if (!grid_header && LX_Shows_UTF16_Text(file.Peek(kLX_UTF16_Head))) return 0;
   LX_Skip_Byte_Order_Mark(file);
   const auto head = file.Peek(900);
   int zeros = 0;

@@ -30,29 +30,6 @@ struct Gtopo_Projection {
 
 void report(const std::string& text) { Import_IO_Report_Error(LX_RECOVERABLE, text); }
 
-// The side file: the last three characters of the path replaced by the
-// extension, in the case of the grid's own extension; the other case when
-// no such file exists.
-std::string side_file(const std::string& path, const char* lower) {
-  if (path.size() < 3) return {};
-  std::string tail = path.substr(path.size() - 3);
-  bool upper = false;
-  for (char c : tail)
-    if (c >= 'A' && c <= 'Z') upper = true;
-  auto with_case = [&](bool up) {
-    std::string name = path.substr(0, path.size() - 3);
-    for (const char* c = lower; *c; ++c) name.push_back(up ? static_cast<char>(*c - 'a' + 'A') : *c);
-    return name;
-  };
-  std::string name = with_case(upper);
-  std::error_code ec;
-  if (!std::filesystem::exists(name, ec)) {
-    std::string other = with_case(!upper);
-    if (std::filesystem::exists(other, ec)) return other;
-  }
-  return name;
-}
-
 bool open_side(DEM_Input& in, const std::string& name, const char* kind) {
   if (!name.empty() && in.Open_Text(name.c_str(), (std::string("GTOPO30 ") + kind).c_str())) return true;
   if (!in.Was_UTF16()) report(LX_Format("Error encountered in USGS DEM %s file: Could not open file.\n", kind));
@@ -344,22 +321,42 @@ int parse(const char* path, const Gtopo_Header& header, const Gtopo_Projection& 
 
 }  // namespace
 
+std::string DEM_Side_File(const std::string& path, const char* lower) {
+  if (path.size() < 3) return {};
+  std::string tail = path.substr(path.size() - 3);
+  bool upper = false;
+  for (char c : tail)
+    if (c >= 'A' && c <= 'Z') upper = true;
+  auto with_case = [&](bool up) {
+    std::string name = path.substr(0, path.size() - 3);
+    for (const char* c = lower; *c; ++c) name.push_back(up ? static_cast<char>(*c - 'a' + 'A') : *c);
+    return name;
+  };
+  std::string name = with_case(upper);
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec)) {
+    std::string other = with_case(!upper);
+    if (std::filesystem::exists(other, ec)) return other;
+  }
+  return name;
+}
+
 int ConvertGTOPO30DEMfile(const char* path) {
   dem_counts = {};
   const std::string grid = path ? path : "";
-  const std::string header_name = side_file(grid, "hdr");
+  const std::string header_name = DEM_Side_File(grid, "hdr");
   Gtopo_Header header;
   if (!read_header(header_name, &header)) {
     report(LX_Format("ConvertNewDEMFile(): Invalid header file '%s'\n", header_name.c_str()));
     return 0;
   }
-  const std::string statistics_name = side_file(grid, "stx");
+  const std::string statistics_name = DEM_Side_File(grid, "stx");
   double minimum = 0.0, maximum = 0.0;
   if (!read_statistics(statistics_name, &minimum, &maximum)) {
     report(LX_Format("ConvertNewDEMFile(): Invalid statistics file '%s'\n", statistics_name.c_str()));
     return 0;
   }
-  const std::string projection_name = side_file(grid, "prj");
+  const std::string projection_name = DEM_Side_File(grid, "prj");
   Gtopo_Projection projection;
   if (!read_projection(projection_name, &projection)) {
     report(LX_Format("ConvertNewDEMFile(): Invalid project file '%s'\n", projection_name.c_str()));

@@ -43,6 +43,10 @@ std::span<const Converter_Setting> DEM_File_Settings();
 // 1 when the file is taken for a GTOPO30 grid (binary bytes early on),
 // 0 for a USGS text DEM (its fixed-width numbers are full of zeros).
 int DEM_is_GTOPO30(const char* path);
+// A GTOPO30 grid's side file: the last three characters of the path
+// replaced by `lower` ("hdr"), in the case of the grid's own extension; the
+// other case when no such file exists.
+std::string DEM_Side_File(const std::string& path, const char* lower);
 
 // The readers: 1 for success, 0 for failure (reported; nothing of the
 // file is left in the scene).

@@ -97,6 +97,11 @@ void note_entity(int keyword, bool read, std::string_view skipped_name) {
 // Skips the pairs of an entity up to its next group code 0.
 void skip_body() { parse_ignore(DXF_Next_Token()); }
 
+// Counts an entity of the drawing (not of a block) read up to the next one.
+void count_whole(int keyword) {
+  if (!currentBlock && keyword != DXF_KW_POLYLINE && keyword != DXF_KW_VERTEX) ++dxf_whole_entities;
+}
+
 // Calls the reader of a keyword; false when the keyword has none.
 bool dispatch(int keyword, DxfPolyLine** current) {
   switch (keyword) {
@@ -160,6 +165,7 @@ DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token, std::string_view
     dxf_paper_space_entity = DXF_In_Paper_Space_Block();
     skip_body();
     note_entity(DXF_NO_TOKEN, false, unknown_keyword);
+    count_whole(DXF_NO_TOKEN);
   }
   if (start == DXF_Dispatch_Start::Given_Keyword) {
     if (keyword_token == DXF_KW_ENDSEC) return DXF_Run_End::Endsec;
@@ -168,6 +174,7 @@ DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token, std::string_view
     const bool read = dispatch(keyword_token, &current);
     if (!read) skip_body();
     note_entity(keyword_token, read, DXF_Token_Text(keyword_token));
+    count_whole(keyword_token);
   }
   for (;;) {
     const int token = DXF_Next_Token();
@@ -189,12 +196,13 @@ DXF_Run_End entity(DXF_Dispatch_Start start, int keyword_token, std::string_view
     dxf_paper_space_entity = DXF_In_Paper_Space_Block();
     if (dispatch(token, &current)) {
       note_entity(token, true, {});
+      count_whole(token);
       continue;
     }
-    if (DXF_Buffered_feof()) return DXF_Run_End::End_Of_Data;
     const std::string name(DXF_Last_Tag());
     skip_body();
     note_entity(token, false, name);
+    count_whole(token);
   }
 }
 

@@ -165,7 +165,8 @@ Sniff sniff(const char* path) {
   if (file.Error()) LX_Read_Failed("DXF", path, file.Error_Number());
   if (head.size() >= 18 && std::memcmp(head.data(), "AutoCAD Binary DXF", 18) == 0) {
     auto byte = [&](std::size_t i) { return i < head.size() ? head[i] : 0xFFu; };
-    s.binary = byte(18) == 13 || byte(19) == 10 || byte(20) == 26 || byte(21) == 0;
+    // A file that ends inside the sentinel is a binary drawing cut short.
+    s.binary = head.size() < 22 || byte(18) == 13 || byte(19) == 10 || byte(20) == 26 || byte(21) == 0;
     s.two_byte = s.binary && head.size() >= 24 && byte(22) == 0 && byte(23) == 0;
   }
   return s;

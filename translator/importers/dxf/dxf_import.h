@@ -123,6 +123,8 @@ struct DXF_Polyline_Mem_Info {
 extern DXF_Polyline_Mem_Info polyline_mem_info;
 extern std::int16_t printInput;
 extern int dxf_num_3dsolids_found;
+// Entities of the ENTITIES section read whole (a POLYLINE at its SEQEND).
+extern long long dxf_whole_entities;
 extern unsigned char cmap_colors_used[256];
 
 // --- the model (dxf_model.cpp) ------------------------------------------------------

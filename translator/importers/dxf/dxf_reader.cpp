@@ -23,7 +23,6 @@
 long dxfLine = 0;
 std::int16_t expecting_group_code = 1;
 std::int32_t last_group_code = 0;
-std::int16_t dxf_binary_eof = 0;
 
 namespace {
 
@@ -230,13 +229,10 @@ inline bool next_line(std::string_view* out) {
   return true;
 }
 
-[[noreturn]] void premature_end(const char* suffix = "") {
-  DXF_Report(LX_FATAL,
-             LX_Format("Fatal error: Premature end-of-file found while parsing DXF file at line %ld%s.", dxfLine, suffix));
-  Import_IO_Abort_Import("premature end of file");  // not reached: the report leaves
-}
+// The data end before the drawing's EOF group: the file is cut short.
+[[noreturn]] void premature_end() { throw DXF_File_Cut{}; }
 
-// The next ASCII line, or the premature-end report.
+// The next ASCII line; the end of the file is a cut.
 [[gnu::noinline, gnu::cold]] void line_too_long(std::size_t limit) {
   DXF_Report(LX_RECOVERABLE, LX_Format("Warning error: Line length exceeded %d byte maximum length at line %ld.",
                                        static_cast<int>(limit + 3), dxfLine));
@@ -277,10 +273,12 @@ struct Binary_Value {
   double number = 0;
   long long integer = 0;
   bool ended = false;  // the data ended inside the value
+  long start = 0;      // the file offset of its first byte
 };
 
 // Reads the value of last_group_code into value; flips to a group code.
 void read_binary_value(Binary_Value* value) {
+  value->start = dxfLine - 1;
   expecting_group_code = 1;
   value->type = DXF_Binary_Value_Type(last_group_code);
   value->ended = false;
@@ -288,15 +286,9 @@ void read_binary_value(Binary_Value* value) {
   unsigned char bytes[8];
   switch (value->type) {
     case DXF_Value_Type::String: {
-      int b = next_byte();
-      if (b < 0) {
-        value->ended = true;
-        break;
-      }
-      while (b > 0) {
-        value->text.push_back(static_cast<char>(b));
-        b = next_byte();
-      }
+      int b;
+      while ((b = next_byte()) > 0) value->text.push_back(static_cast<char>(b));
+      value->ended = b < 0;  // no zero byte ends it
       break;
     }
     case DXF_Value_Type::Chunk: {
@@ -349,15 +341,15 @@ void read_binary_value(Binary_Value* value) {
     case DXF_Value_Type::None:
       break;
   }
-  if (value->ended) dxf_binary_eof = 1;
+  if (value->ended) premature_end();
 }
 
-// Reads a binary group code; false at the end of the data.
-bool read_binary_code() {
+// Reads a binary group code; the end of the data is a cut.
+void read_binary_code() {
   int code;
   if (reader.two_byte) {
     unsigned char b[2];
-    if (!next_bytes(b, 2)) return false;
+    if (!next_bytes(b, 2)) premature_end();
     code = static_cast<std::int16_t>(b[0] | (b[1] << 8));
     if (code < 0 || DXF_Binary_Value_Type(code) == DXF_Value_Type::None) {
       DXF_Report(LX_FATAL, LX_Format("Fatal error: Unknown binary group code '%lx' found at file offset %lx. This is "
@@ -367,10 +359,10 @@ bool read_binary_code() {
     }
   } else {
     int b = next_byte();
-    if (b < 0) return false;
+    if (b < 0) premature_end();
     if (b == 255) {
       unsigned char e[2];
-      if (!next_bytes(e, 2)) return false;
+      if (!next_bytes(e, 2)) premature_end();
       code = e[0] | (e[1] << 8);
       if (code < 999 || DXF_Binary_Value_Type(code) == DXF_Value_Type::None) {
         DXF_Report(LX_FATAL,
@@ -389,7 +381,6 @@ bool read_binary_code() {
   }
   last_group_code = code;
   expecting_group_code = 0;
-  return true;
 }
 
 Binary_Value binary_value;
@@ -425,8 +416,9 @@ double finite_number(double value) {
 // when it fits the exact case: at most 19 digits whose integer is below
 // 2^53 and at most 22 of them after the point. Both the integer and the
 // power of ten are exact doubles, so the one division rounds as
-// from_chars does. False for anything else.
-bool plain_decimal(std::string_view text, double* out) {
+// from_chars does. False for anything else; *used (when asked) says how
+// much of the text it took.
+bool plain_decimal(std::string_view text, double* out, std::size_t* used = nullptr) {
   static constexpr double kPowers[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
                                        1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
   std::uint64_t mantissa = 0;
@@ -440,6 +432,7 @@ bool plain_decimal(std::string_view text, double* out) {
   if (digits == 0 || digits > 19 || fraction > 22 || mantissa > (std::uint64_t{1} << 53)) return false;
   if (i < n && (text[i] == 'e' || text[i] == 'E')) return false;
   *out = static_cast<double>(mantissa) / kPowers[fraction];
+  if (used) *used = i;
   return true;
 }
 
@@ -455,20 +448,33 @@ double read_double(std::string_view text) {
   }
   double value = 0.0;
   if (plain_decimal(text, &value)) return negative ? -value : value;
-  auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (ec == std::errc::result_out_of_range) {
-    // Too large (or too small): the sign of the exponent tells which.
-    std::string_view digits(text.data(), static_cast<std::size_t>(end - text.data()));
-    std::size_t e = digits.find_first_of("eE");
-    bool tiny = e != std::string_view::npos && e + 1 < digits.size() && digits[e + 1] == '-';
-    value = tiny ? 0.0 : std::numeric_limits<double>::infinity();
-  } else if (ec != std::errc()) {
-    value = 0.0;
-  }
+  // Too large (an infinity) or too small (0).
+  if (LX_Read_Real(text.data(), text.data() + text.size(), value).ec != std::errc()) value = 0.0;
   return negative ? -value : value;
 }
 
-double parse_double(std::string_view text) { return finite_number(read_double(text)); }
+// The value of an ASCII real group: its first word read whole by the
+// number rule (the common plain decimal by the exact path). A number the
+// scene cannot hold, or a word that begins as a number and is none (1e,
+// 0x1p3, 1.2.3), refuses the drawing; a word that is no number at all
+// reads as atof reads it.
+double text_real(std::string_view text) {
+  const std::string_view word = LX_First_Word(text);
+  std::string_view digits = word;
+  const bool negative = !digits.empty() && digits[0] == '-';
+  if (!digits.empty() && (digits[0] == '-' || digits[0] == '+')) digits.remove_prefix(1);
+  double value = 0.0;
+  std::size_t used = 0;
+  if (plain_decimal(digits, &value, &used) && used == digits.size()) return negative ? -value : value;
+  const char* path = reader.file ? reader.file->Path().c_str() : "";
+  switch (LX_Read_Number_Word(word, &value)) {
+    case LX_Number_Word::Number: return value;
+    case LX_Number_Word::Not_Held: LX_Refuse_Number("DXF", path, dxfLine, word);
+    case LX_Number_Word::Malformed: LX_Refuse_Malformed_Number("DXF", path, dxfLine, word);
+    case LX_Number_Word::None: break;
+  }
+  return read_double(text);
+}
 
 // atoi cut to 16 bits.
 std::int16_t parse_int16(std::string_view text) {
@@ -553,7 +559,6 @@ void DXF_Reader_Attach(LX_File_Reader* file, bool binary, bool two_byte_codes) {
   reader.pending_lf = reader.pending_cr = false;
   expecting_group_code = 1;
   last_group_code = 0;
-  dxf_binary_eof = 0;
   // dxfLine is the file offset of the next byte + 1 in binary files.
   dxfLine = binary ? static_cast<long>(file ? file->Position() : 0) + 1 : 0;
 }
@@ -652,21 +657,14 @@ const char* get_tag() {
     return reader.tag_str.c_str();
   }
   count_tag();
-  if (reader.binary) {
-    if (expecting_group_code) {
-      if (!read_binary_code()) {
-        dxf_binary_eof = 1;
-        return nullptr;
-      }
-      reader.tag_str = std::to_string(last_group_code);
-      return reader.tag_str.c_str();
-    }
-    read_binary_value(&binary_value);
-    if (binary_value.ended) return nullptr;
-    value_text(binary_value, &reader.tag_str);
+  if (expecting_group_code) {
+    read_binary_code();
+    reader.tag_str = std::to_string(last_group_code);
     return reader.tag_str.c_str();
   }
-  return nullptr;  // not reached: ASCII tags are read above
+  read_binary_value(&binary_value);
+  value_text(binary_value, &reader.tag_str);
+  return reader.tag_str.c_str();
 }
 
 int get_tag_token(const char* text) {
@@ -703,12 +701,10 @@ void destroyHashTable() {
 }
 
 void skip_next_entry() {
-  if (expecting_group_code) {
-    if (!read_binary_code()) premature_end("h");
-    return;
-  }
-  read_binary_value(&binary_value);
-  if (binary_value.ended) premature_end("h");
+  if (expecting_group_code)
+    read_binary_code();
+  else
+    read_binary_value(&binary_value);
 }
 
 void DXF_Skip_Value() {
@@ -735,23 +731,26 @@ void get_string(std::string* out) {
 double get_double() {
   if (reader.binary) {
     read_binary_value(&binary_value);
+    double value = 0.0;
     switch (binary_value.type) {
       case DXF_Value_Type::Double:
-        return finite_number(binary_value.number);
+        value = binary_value.number;
+        break;
       case DXF_Value_Type::String:
       case DXF_Value_Type::Chunk:
-        return parse_double(binary_value.text);
+        value = read_double(binary_value.text);
+        break;
       default:
         return static_cast<double>(binary_value.integer);
     }
+    // A number the scene cannot hold refuses the drawing, by its byte.
+    if (!LX_Number_Held(value)) [[unlikely]]
+      LX_Refuse_Number_At_Byte("DXF", reader.file ? reader.file->Path().c_str() : "",
+                               static_cast<std::uint64_t>(binary_value.start), value);
+    return value;
   }
   count_tag();
-  const std::string_view text = ascii_line(508);
-  const double value = read_double(text);
-  // A number the scene cannot hold refuses the drawing.
-  if (!LX_Number_Held(value)) [[unlikely]]
-    LX_Refuse_Number("DXF", reader.file ? reader.file->Path().c_str() : "", dxfLine, LX_First_Word(text));
-  return value;
+  return text_real(ascii_line(508));
 }
 
 std::int16_t get_int() {

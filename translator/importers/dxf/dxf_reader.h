@@ -118,7 +118,11 @@ DXF_Value_Type DXF_Binary_Value_Type(int code);
 extern long dxfLine;  // ASCII: lines read; binary: file offset of the next byte + 1
 extern std::int16_t expecting_group_code;
 extern std::int32_t last_group_code;
-extern std::int16_t dxf_binary_eof;
+
+// Thrown by every read when the data end before the drawing does (a file
+// cut short: its EOF group never came), whether ASCII or binary; the file
+// walk says so and keeps what was read whole.
+struct DXF_File_Cut {};
 
 // Attaches the reader to an open file positioned at its first tag.
 void DXF_Reader_Attach(LX_File_Reader* file, bool binary, bool two_byte_codes);
@@ -131,12 +135,10 @@ bool DXF_Buffered_feof();
 long long DXF_File_Position();
 long long DXF_File_Length();
 
-// The next tag (a group code or a value) as text, or null at the end of
-// binary data; at the end of an ASCII file the parse is abandoned with the
-// premature-end report. The text stays valid until the next read.
+// The next tag (a group code or a value) as text; the end of the data
+// throws DXF_File_Cut. The text stays valid until the next read.
 const char* get_tag();
-// The token of a tag: 1 for null (the end of the data), 0 for an empty or
-// unknown text.
+// The token of a tag: 1 for null, 0 for an empty or unknown text.
 int get_tag_token(const char* text);
 // Reads the tag after a value and gives its token (the next group code):
 // get_tag_token(get_tag()) without keeping the text.

@@ -16,6 +16,7 @@ std::int16_t printInput = 0;
 int dxf_num_3dsolids_found = 0;
 unsigned char cmap_colors_used[256];
 std::string dxf_root_instance;
+long long dxf_whole_entities = 0;
 
 
 namespace {
@@ -95,13 +96,30 @@ void tables() {
   }
 }
 
+// The section the walk is in ("" between sections), for the report of a
+// file cut short.
+std::string section;
+
+// Follows the name of a section: after "0" "SECTION" (naming 1) the group
+// code 2 (naming 2), then the name.
+void follow_section_name(int token, int* naming) {
+  if (*naming == 1) {
+    *naming = token == DXF_GC_2 ? 2 : 0;
+  } else if (*naming == 2) {
+    section.assign(DXF_Last_Tag());
+    *naming = 0;
+  }
+}
+
 // Walks the sections up to the start of ENTITIES: true there, false when
-// the data ended first.
+// the drawing ended first.
 bool to_entities() {
   expecting_group_code = 1;
   int state = 1;
+  int naming = 0;
   for (;;) {
     const int token = DXF_Next_Token();
+    follow_section_name(token, &naming);
     switch (state) {
       case 1:
         if (token == DXF_T_EOF) return false;
@@ -117,7 +135,7 @@ bool to_entities() {
         break;
       case 2:
         state = 1;
-        if (token == DXF_KW_SECTION) state = 3;
+        if (token == DXF_KW_SECTION) state = 3, naming = 1;
         if (token == DXF_T_EOF) return false;
         break;
       case 3:
@@ -149,7 +167,41 @@ bool to_entities() {
         state = 1;
         break;
     }
+    if (state == 1) section.clear();
   }
+}
+
+// After the ENTITIES section, the rest of the drawing up to its EOF group,
+// so that a file cut short there is told too.
+void read_to_end() {
+  int naming = 0;
+  for (;;) {
+    const int code = DXF_Next_Token();
+    follow_section_name(code, &naming);
+    if (code == DXF_GC_0) {
+      const int name = DXF_Next_Token();
+      if (name == DXF_T_EOF) return;
+      if (name == DXF_KW_ENDSEC) section.clear();
+      naming = name == DXF_KW_SECTION ? 1 : 0;
+    } else if (naming == 2) {
+      follow_section_name(DXF_Next_Token(), &naming);
+    } else {
+      DXF_Skip_Value();
+    }
+  }
+}
+
+// A drawing cut short keeps what was read whole before the cut; one with
+// nothing whole is not read.
+void report_cut(const char* path, const DxfModel& model) {
+  const std::string place = dxf_file_is_binary ? LX_Byte_Place(static_cast<unsigned long long>(DXF_File_Length()))
+                                               : LX_Format("line %ld", dxfLine);
+  const std::string where = section.empty() ? "between its sections" : "inside its " + section + " section";
+  std::string kept;
+  if (model.entities.head)
+    kept = LX_Format("the %lld entit%s it holds whole before the cut %s read", dxf_whole_entities,
+                     dxf_whole_entities == 1 ? "y" : "ies", dxf_whole_entities == 1 ? "is" : "are");
+  LX_Report_Cut_File(kDxfEntryName, "DXF", path, place, where, kept);
 }
 
 void print_statistics(const DxfModel& model) {
@@ -302,9 +354,19 @@ int dxfLoad(LX_File_Reader* file, const char* path) {
     Import_IO_MakeSaveAndAttachRootInstance(path, &dxf_root_instance);
   }
 
-  const bool found = to_entities();
-  reset_dxf_block_code();
-  if (found) entity(DXF_Dispatch_Start::Seeking);
+  section.clear();
+  dxf_whole_entities = 0;
+  try {
+    const bool found = to_entities();
+    reset_dxf_block_code();
+    if (found && entity(DXF_Dispatch_Start::Seeking) == DXF_Run_End::Endsec) {
+      section.clear();
+      read_to_end();
+    }
+  } catch (const DXF_File_Cut&) {
+    reset_dxf_block_code();
+    report_cut(path, model);
+  }
   DXF_Free_File_Read_Buffer();
 
   const bool scanning = dxf_scan_mode();

@@ -99,6 +99,32 @@ bool ends_match(const float a[2], const float b[2]) {
 
 int reverse_in_place(NL_Curve* c, NL_Memory* mem) { return N_currev(c, c, mem); }
 
+// Curves of a composite that the listed order leaves apart (as OCCT lists a
+// torus's trim loop) are joined in the order their ends meet, each turned
+// where needed; one whose curves meet in no order is left to fail.
+int chain_out_of_order(std::vector<NL_Curve*>& curves, NL_Memory* mem) {
+  std::vector<NL_Chain_Ends> ends(curves.size());
+  bool apart = false;
+  float previous[2] = {0, 0};
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    float start[2], end[2];
+    curve_ends(curves[i], start, end);
+    ends[i] = {{{start[0], start[1]}, {end[0], end[1]}}};
+    if (i > 0 && !ends_match(previous, start)) apart = true;
+    previous[0] = end[0], previous[1] = end[1];
+  }
+  std::vector<NL_Chain_Link> order;
+  if (!apart || !N_chain_by_ends(ends, 1e-5, &order)) return 0;
+  std::vector<NL_Curve*> chained;
+  for (const NL_Chain_Link& link : order) {
+    NL_Curve* c = curves[static_cast<std::size_t>(link.piece)];
+    if (link.reversed && reverse_in_place(c, mem)) return 1;
+    chained.push_back(c);
+  }
+  curves = chained;
+  return 0;
+}
+
 int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, NL_Curve* cur, NL_Memory* mem) {
   const std::int32_t n = static_cast<std::int32_t>(cc.curves.size());
   if (n < 1) return 1;
@@ -144,6 +170,7 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
     }
     if (!ends_match(pe, cs) && ends_match(pe, ce)) failed = reverse_in_place(c, &work);
   }
+  if (!failed) failed = chain_out_of_order(pointers, &work);
   if (failed) {
     N_enurbs(&work);
     return 1;

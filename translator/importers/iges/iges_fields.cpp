@@ -130,15 +130,9 @@ double text_to_double(const char* text, std::size_t length) {
     ++first;
     if (first < last && (*first == '+' || *first == '-')) return 0.0;
   }
+  // Overflow gives a huge value, underflow zero, as strtod does.
   double value = 0.0;
-  auto result = std::from_chars(first, last, value);
-  if (result.ec == std::errc::invalid_argument) return 0.0;
-  if (result.ec == std::errc::result_out_of_range) {
-    // Overflow gives a huge value, underflow zero, as strtod does.
-    errno = 0;
-    std::string copy(first, last);
-    value = std::strtod(copy.c_str(), nullptr);
-  }
+  if (LX_Read_Real(first, last, value).ec != std::errc()) return 0.0;
   return negative ? -value : value;
 }
 
@@ -300,6 +294,10 @@ int get_ff_real_or(double* destination, double fallback) {
     }
   }
   text[n] = '\0';
+  // A field that begins as a number and is none (1E, 1.0E+, 1.2.3).
+  double whole = 0.0;
+  if (n && LX_Read_Number_Word(std::string_view(text, n), &whole) == LX_Number_Word::Malformed)
+    iges_syntax_error("Syntax error while parsing a floating point real.");
   *destination = n ? text_to_double(text, n) : fallback;
   // A number the scene cannot hold refuses the file.
   if (!LX_Number_Held(*destination)) [[unlikely]]

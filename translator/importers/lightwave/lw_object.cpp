@@ -226,6 +226,9 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   Object_Reader r{path, lower(Import_IO_ExtractBaseFileName(path)), text_mode, {}, {}, {}, {}};
   lw.file_size = file.Size();
   lw.file_offset = file.Position();
+  // A float the scene cannot hold (a point, a surface value) refuses the
+  // object, naming its byte.
+  file.Refuse_Numbers_Not_Held("LightWave");
   LW_Debug(kLwReadingObject, path);
   if (place.from_scene) Import_IO_Display_Info_Text(LX_Format(kLwProcessingObject, r.base.c_str()).c_str());
   auto refuse = [&](const std::string& text) {

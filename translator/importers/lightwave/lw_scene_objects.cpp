@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/runtime/number_rule.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/lightwave/lw_messages.h"
 #include "translator/importers/lightwave/lw_scene.h"
@@ -185,7 +186,13 @@ void LWS_Reader::Load_Object(const std::string& name) {
   LW_Object_Place place;
   place.parent = root_object;
   place.from_scene = true;
-  if (read_LWOB(file, opened.c_str(), mode, place) != 0) {
+  bool read = false;
+  try {
+    read = read_LWOB(file, opened.c_str(), mode, place) == 0;
+  } catch (const LX_Number_Refused&) {
+    // Said; the scene goes on without it, as without an object it cannot read.
+  }
+  if (!read) {
     // What follows for this object has no object to act on.
     current.clear();
     ++objects_unread;

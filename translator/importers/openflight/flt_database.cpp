@@ -18,6 +18,7 @@
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/memory.h"
+#include "toolkit/runtime/text_format.h"
 
 namespace {
 
@@ -96,6 +97,17 @@ int static_code_of(std::uint16_t op) {
 
 bool is_vertex_op(std::uint16_t op) { return op >= kOpVertexColour && op <= kOpVertexUv; }
 
+// The opcodes the format's record table defines, obsolete ones included:
+// 1 to 155 but for the numbers it never used. Any other is a record of an
+// unknown kind.
+bool known_opcode(std::uint16_t op) {
+  constexpr std::uint16_t kUnused[] = {15, 18, 24, 25, 26, 27, 28, 29, 30, 34, 35, 36, 37, 38, 39, 54, 56, 57, 58, 59, 75, 99};
+  if (op < 1 || op > 155) return false;
+  for (std::uint16_t unused : kUnused)
+    if (op == unused) return false;
+  return true;
+}
+
 }  // namespace
 
 const std::array<std::int32_t, kFltDataCodes> FltDataCodeMap = identity_data();
@@ -150,12 +162,20 @@ struct Database {
   std::uint32_t colour_palette = 0, colour_palette_length = 0;  // 0: none
   std::int32_t revision = 0;
   FltFileEnd end;
+  std::vector<FltPassedOver> passed_over;
+  std::string path;  // for messages; empty for bytes read from memory
 };
 
 std::unique_ptr<Database> db_;
 
+constexpr char kFltKind[] = "OpenFlight";
+
+// A float or double of a record that the scene cannot hold refuses the
+// file, naming its byte.
 LX_Byte_Cursor record_cursor(const mgrec& n) {
-  return LX_Byte_Cursor(db_->bytes.data() + n.offset, n.length);
+  LX_Byte_Cursor c(db_->bytes.data() + n.offset, n.length);
+  c.Refuse_Numbers_Not_Held(kFltKind, db_->path.c_str(), n.offset);
+  return c;
 }
 
 // Field readers within a record: false when the field lies past its length.
@@ -180,9 +200,7 @@ bool be_f32(const mgrec& n, std::size_t at, float* v) {
 bool be_f64(const mgrec& n, std::size_t at, double* v) {
   LX_Byte_Cursor c = record_cursor(n);
   if (!c.Skip(at) || !c.Has(8)) return false;
-  const std::uint64_t hi = c.U32_BE(), lo = c.U32_BE();
-  const std::uint64_t bits = hi << 32 | lo;
-  std::memcpy(v, &bits, sizeof *v);
+  *v = c.F64_BE();
   return true;
 }
 
@@ -206,16 +224,18 @@ class Reader {
     const Byte_Block& b = d_.bytes;
     if (b.size() > UINT32_MAX) return fail(why, "the file is too large");
     std::size_t pos = 0;
-    if (b.size() < 4 || (b[0] << 8 | b[1]) != kOpHeader) return fail(why, "the file does not begin with a header record");
+    if (b.size() < 2 || (b[0] << 8 | b[1]) != kOpHeader) return fail(why, "the file does not begin with a header record");
     levels_.push_back({0, false});
     reserve();
     while (pos < b.size()) {
       // A record the end of the file cuts off: the file is cut short there.
       const bool cut = b.size() - pos < 4 || static_cast<std::size_t>(b[pos + 2] << 8 | b[pos + 3]) > b.size() - pos;
       if (cut) {
-        if (pos == 0 || d_.nodes.size() <= 1)
-          return fail(why, "a record runs past the end of the file, and nothing whole comes before it");
-        d_.end.cut_record = pos;
+        d_.end.cut_record = static_cast<std::int64_t>(pos);
+        if (pos == 0) {
+          d_.end.nothing_whole = true;
+          return fail(why, "its header record runs past the end of the file");
+        }
         break;
       }
       const std::uint16_t op = static_cast<std::uint16_t>(b[pos] << 8 | b[pos + 1]);
@@ -228,12 +248,21 @@ class Reader {
         if (op == kOpPopExtension || op == kOpPopAttribute) --skipping_;
         continue;
       }
-      if (!record(op, at, length)) {
-        stray_pop_ = true;  // it ends the tree
-        break;
+      if (!known_opcode(op)) {
+        // Passed over by its length; inside the vertex palette the
+        // palette goes on after it.
+        if (palette_start_ && at == palette_end_) palette_end_ = at + length;
+        pass_over(at, LX_Format("a record of the unknown opcode %u, %u bytes long", unsigned{op}, unsigned{length}));
+        continue;
       }
+      if (!record(op, at, length)) pass_over(at, "a pop record with no push level open");
     }
-    if (!stray_pop_) d_.end.open_levels = static_cast<std::uint32_t>(levels_.size() - 1) + skipping_;
+    d_.end.open_levels = static_cast<std::uint32_t>(levels_.size() - 1) + skipping_;
+    if (palette_start_ && palette_declared_end_ > b.size()) {
+      d_.end.cut_palette = static_cast<std::int64_t>(palette_start_);
+      d_.end.palette_end = palette_declared_end_;
+    }
+    d_.end.nothing_whole = d_.nodes.size() <= 1 || d_.end.cut_palette >= 0;
     finish();
     return true;
   }
@@ -263,6 +292,13 @@ class Reader {
     d_.nodes.reserve(count);
     last_child_.reserve(count);
     last_nested_.reserve(count);
+  }
+
+  // A record read past: the first of each kind is kept for the report.
+  void pass_over(std::uint32_t at, std::string what) {
+    for (const FltPassedOver& p : d_.passed_over)
+      if (p.what == what) return;
+    d_.passed_over.push_back({at, std::move(what)});
   }
 
   static bool fail(std::string* why, const char* text) {
@@ -311,7 +347,7 @@ class Reader {
     last_primary_ = -1;
   }
 
-  // False to end the tree here.
+  // False for a pop with no level open, which is passed over.
   bool record(std::uint16_t op, std::uint32_t at, std::uint16_t length) {
     if (at == 0) {
       d_.nodes.clear();
@@ -401,10 +437,15 @@ class Reader {
                                 definitions_open_.empty() ? -1 : definitions_open_.back()});
         return true;
       }
-      case kOpVertexPalette:
+      case kOpVertexPalette: {
         palette_start_ = at;
         palette_end_ = at + length;
+        // The palette record says how far its vertices run.
+        const mgrec r{.offset = at, .length = length};
+        std::uint32_t declared = 0;
+        if (be_u32(r, 4, &declared)) palette_declared_end_ = static_cast<std::uint64_t>(at) + declared;
         return true;
+      }
       case kOpVertexList:
         vertex_list(at, length, level);
         return true;
@@ -568,8 +609,8 @@ class Reader {
   std::vector<Reference> references_;
   std::unordered_set<std::int32_t> taken_;  // nodes a reference made an instance
   std::uint32_t palette_start_ = 0, palette_end_ = 0;
+  std::uint64_t palette_declared_end_ = 0;
   std::uint32_t skipping_ = 0;
-  bool stray_pop_ = false;
 };
 
 mgrec* node_at(std::int32_t i) {
@@ -692,9 +733,12 @@ int float_record_offset(const mgrec& n, int record) {
   }
 }
 
+FltFileEnd failed_end;  // of a database that could not be opened
+
 mgrec* open_bytes(std::string* why) {
   Reader reader(*db_);
   if (!reader.Read(why)) {
+    failed_end = db_->end;
     db_.reset();
     return nullptr;
   }
@@ -707,6 +751,7 @@ void mgInit(int*, char**) {}
 
 mgrec* mgOpenDb(const char* path, std::string* why) {
   db_.reset();
+  failed_end = {};
   LX_File_Reader file;
   if (!path || !file.Open(path)) {
     if (why) *why = "the file cannot be opened";
@@ -718,6 +763,7 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
     return nullptr;
   }
   db_ = std::make_unique<Database>();
+  db_->path = path;
   if (!db_->bytes.Allocate(static_cast<std::size_t>(size))) {
     db_.reset();
     if (why) *why = "the file does not fit in memory";
@@ -731,7 +777,7 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
   }
   if (file.Error()) {
     db_.reset();
-    LX_Read_Failed("OpenFlight", path, file.Error_Number());
+    LX_Read_Failed(kFltKind, path, file.Error_Number());
   }
   if (got != size) {
     db_.reset();
@@ -742,6 +788,7 @@ mgrec* mgOpenDb(const char* path, std::string* why) {
 }
 
 mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::string* why) {
+  failed_end = {};
   db_ = std::make_unique<Database>();
   if (!db_->bytes.Allocate(size)) {
     db_.reset();
@@ -753,7 +800,9 @@ mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::strin
 
 void mgCloseDb(mgrec*) { db_.reset(); }
 
-FltFileEnd mgFileEnd() { return db_ ? db_->end : FltFileEnd{}; }
+FltFileEnd mgFileEnd() { return db_ ? db_->end : failed_end; }
+
+std::vector<FltPassedOver> mgPassedOver() { return db_ ? db_->passed_over : std::vector<FltPassedOver>{}; }
 
 int mgWalk(mgrec* start, mgwalkfunc pre, mgwalkfunc, void* user_data, unsigned flags) {
   if (!db_ || !start || !pre) return 0;

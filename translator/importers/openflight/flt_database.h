@@ -5,13 +5,16 @@
 // colour, material, texture and light-source palettes.
 //
 // A database is read whole into memory and checked once: a record shorter
-// than its own header, a first record that is no header, or a file whose
-// end cuts off a record with nothing whole before it refuse the database.
-// A file cut short after whole records (or before its final pops) is read
-// up to the cut, and the cut is told (mgFileEnd). Push levels nest as deep
-// as the file holds them (any depth our writer writes): the reader and the
-// walk keep stacks of their own, never the call stack. A stray pop ends
-// the tree there.
+// than its own header or a first record that is no header refuse the
+// database. A file cut short after whole records (or before its final
+// pops) is read up to the cut, and the cut is told (mgFileEnd); one cut
+// inside its header record, or inside the vertex palette its palette
+// record declares (before any polygon), holds nothing whole. Push levels
+// nest as deep as the file holds them (any depth our writer writes): the
+// reader and the walk keep stacks of their own, never the call stack. A
+// record of an opcode the format does not define (also one inside the
+// vertex palette, which goes on after it) and a pop with no level open are
+// passed over by their length, and told (mgPassedOver).
 // Every field is read through the bounded cursor and only within its
 // record's length: a field past it is absent. Vertex-list entries that do
 // not name a vertex record inside the vertex palette are dropped; an
@@ -25,6 +28,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Static record codes of the nodes the importer tells apart.
 inline constexpr int fltDof = 305;
@@ -103,13 +107,26 @@ mgrec* mgOpenDbFromBytes(const unsigned char* data, std::size_t size, std::strin
 void mgCloseDb(mgrec* db);
 
 // How the open database's file ends: whole, or cut short inside a record
-// (the records before it are read) or with push levels it never pops.
+// (the records before it are read), inside the vertex palette its palette
+// record declares, or with push levels it never pops.
 struct FltFileEnd {
-  std::uint64_t cut_record = 0;  // offset of the record cut off; 0: none
+  std::int64_t cut_record = -1;   // offset of the record cut off; -1: none
+  std::int64_t cut_palette = -1;  // offset of the palette record the end cuts into; -1: none
+  std::uint64_t palette_end = 0;  // where that palette says it ends
   std::uint32_t open_levels = 0;
-  bool Cut() const { return cut_record != 0 || open_levels != 0; }
+  bool nothing_whole = false;     // no node before the cut (the polygons follow the palette)
+  bool Cut() const { return cut_record >= 0 || cut_palette >= 0 || open_levels != 0; }
 };
+// The end of the database opened last, also of one that could not be
+// opened because its header record is cut off.
 FltFileEnd mgFileEnd();
+// The records the reader passed over: the first of each unknown opcode,
+// and a pop with no push level open.
+struct FltPassedOver {
+  std::uint64_t offset;
+  std::string what;
+};
+std::vector<FltPassedOver> mgPassedOver();
 
 // Calls pre for the start node and, in file order, each node's children,
 // its subfaces and the master it instances (the master only under the

@@ -7,6 +7,7 @@
 #include <cstdarg>
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/openflight/flt_import.h"
 
@@ -133,19 +134,24 @@ int openflight_walk_database(mgrec* db) {
   return 0;
 }
 
-// A file cut short is read up to the cut, and said.
-void report_cut(const char* path, const FltFileEnd& end) {
-  if (end.cut_record)
-    Import_IO_Report_Error(LX_WARNING,
-                           LX_Format("OpenFlight file '%s' is cut short: it ends inside the record at byte %llu; the "
-                                     "records before it are read.\n",
-                                     path, static_cast<unsigned long long>(end.cut_record)));
-  else if (end.open_levels)
-    Import_IO_Report_Error(LX_WARNING,
-                           LX_Format("OpenFlight file '%s' is cut short: it ends inside %u push level%s, without %s "
-                                     "pop record%s; what it holds is read.\n",
-                                     path, end.open_levels, end.open_levels == 1 ? "" : "s",
-                                     end.open_levels == 1 ? "its" : "their", end.open_levels == 1 ? "" : "s"));
+// A file cut short is read up to the cut, and said; one with nothing whole
+// before the cut is not read (LX_Abort). So is each record passed over.
+void report_damage(const char* path, const FltFileEnd& end, std::uint64_t size) {
+  for (const FltPassedOver& p : mgPassedOver())
+    LX_Report_Record_Passed_Over(kEntryName, "OpenFlight", path, LX_Byte_Place(p.offset), p.what);
+  if (!end.Cut()) return;
+  std::string where;
+  if (end.cut_palette >= 0)
+    where = LX_Format("inside its vertex palette, which the palette record at byte %lld says runs to byte %llu",
+                      static_cast<long long>(end.cut_palette), static_cast<unsigned long long>(end.palette_end));
+  else if (end.cut_record >= 0)
+    where = LX_Format("inside the record at byte %lld", static_cast<long long>(end.cut_record));
+  else
+    where = LX_Format("inside %u push level%s, without %s pop record%s", end.open_levels,
+                      end.open_levels == 1 ? "" : "s", end.open_levels == 1 ? "its" : "their",
+                      end.open_levels == 1 ? "" : "s");
+  LX_Report_Cut_File(kEntryName, "OpenFlight", path, LX_Byte_Place(size), where,
+                     end.nothing_whole ? "" : "the records before it are read");
 }
 
 int read_database(const char* path, std::uint64_t length) {
@@ -163,10 +169,16 @@ int read_database(const char* path, std::uint64_t length) {
   if (!db && Import_IO_Ran_Short()) Import_IO_Report_Shortage("mgOpenDb()");
   if (!db) {
     openflight_debug("Error reading file %s.\n", path);
+    if (mgFileEnd().Cut()) report_damage(path, mgFileEnd(), length);
     Import_IO_printf("Error reading file %s.\n", path);
     if (!why.empty()) Import_IO_printf("\t(%s)\n", why.c_str());
   } else {
-    report_cut(path, mgFileEnd());
+    try {
+      report_damage(path, mgFileEnd(), length);
+    } catch (const LX_Abort&) {
+      mgCloseDb(db);
+      throw;
+    }
     status = openflight_walk_database(db);
     mgCloseDb(db);
   }

@@ -52,7 +52,7 @@ void print_statistics() {
 int read_file(const char* path) {
   LX_File_Reader file;
   if (!file.Open(path)) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kStlEntryName, "Stereo Lithography", path);
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kStlEntryName, kStlKind, path);
     return 1;
   }
   const bool binary = STL_Is_Binary(file.Peek(8192), file.Size());
@@ -64,7 +64,7 @@ int read_file(const char* path) {
     STL_Read_Binary(file, root);
   else
     STL_Read_ASCII(file, root);
-  if (file.Error()) LX_Read_Failed("Stereo Lithography", path, file.Error_Number());
+  if (file.Error()) LX_Read_Failed(kStlKind, path, file.Error_Number());
   if (stl_report_stats) print_statistics();
   return 0;
 }

@@ -34,6 +34,8 @@ std::span<const Converter_Setting> STL_Option_Settings();
 std::span<const Converter_Setting> STL_File_Settings();
 
 inline constexpr char kStlEntryName[] = "ImportConverter_STL()";
+// The format's name where a message names the file.
+inline constexpr char kStlKind[] = "Stereo Lithography";
 
 // Counters of one import run.
 struct STL_Counters {
@@ -128,8 +130,8 @@ class STL_Solid {
   // memory, and the record is cut to size when filled. False (nothing
   // started) when the reserve would be too large; Start then.
   bool Start_In_Reserved_Record(std::string solid_name, std::uint64_t bytes);
-  // Adds one facet. Facets of fewer than 3 or more than 32767 corners, or
-  // with a coordinate that is no number, are left out (and counted).
+  // Adds one facet. Facets of fewer than 3 or more than 32767 corners are
+  // left out (and counted).
   void Add_Facet(const LdVector* corners, std::uint64_t count);
   // Adds `facets` triangles, corners three by three, as Add_Facet adds
   // each (binary solids and runs of whole text facets).
@@ -143,12 +145,11 @@ class STL_Solid {
   void Release();
 
   long long too_many = 0;
-  long long not_finite = 0;
 
  private:
   // Whether a facet of `count` corners joins the solid; a facet left out
   // is counted.
-  bool keep(const LdVector* corners, std::uint64_t count);
+  bool keep(std::uint64_t count);
 
   STL_Array<LdVector> vertices;
   STL_Array<std::int32_t> indices;  // 1-based

@@ -3,7 +3,6 @@
 // instance, and its vertices are welded and its normals computed when the
 // options ask.
 #include <bit>
-#include <cmath>
 #include <cstring>
 
 #include "toolkit/geometry/indexed_polygons.h"
@@ -20,8 +19,6 @@ std::uint32_t hash_of(const LdVector& v) {
   h ^= h >> 15;
   return h;
 }
-
-bool finite(const LdVector& v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 
 // Polls for an abort after the weld: true when the user asked for one.
 bool abort_requested() {
@@ -124,24 +121,18 @@ bool STL_Solid::Start_In_Reserved_Record(std::string solid_name, std::uint64_t b
   return true;
 }
 
-bool STL_Solid::keep(const LdVector* corners, std::uint64_t count) {
+bool STL_Solid::keep(std::uint64_t count) {
   if (count < 3) return false;
   if (count > static_cast<std::uint64_t>(LX_IP_MAX_POLYGON_ENTRIES) ||
       indices.size + count > static_cast<std::size_t>(INT32_MAX)) {
     ++too_many;
     return false;
   }
-  for (std::uint64_t k = 0; k < count; ++k) {
-    if (!finite(corners[k])) {
-      ++not_finite;
-      return false;
-    }
-  }
   return true;
 }
 
 void STL_Solid::Add_Facet(const LdVector* corners, std::uint64_t count) {
-  if (!keep(corners, count)) return;
+  if (!keep(count)) return;
   per_polygon.Reserve_More(1);
   indices.Reserve_More(count);
   vertices.Reserve_More(count);
@@ -170,7 +161,7 @@ void STL_Solid::Add_Triangles(const LdVector* corners, std::size_t facets) {
   vertices.Reserve_More(3 * facets);
   for (std::size_t f = 0; f < facets; ++f) {
     const LdVector* c = corners + 3 * f;
-    if (!keep(c, 3)) continue;
+    if (!keep(3)) continue;
     per_polygon.Push(3);
     for (int k = 0; k < 3; ++k) {
       vertices.Push(flip_ ? LdVector{c[k].x, c[k].z, -c[k].y} : c[k]);
@@ -223,7 +214,7 @@ void STL_Solid::Release() {
   indices.Release();
   per_polygon.Release();
   table_ = STL_Exact_Vertex_Table();
-  too_many = not_finite = 0;
+  too_many = 0;
   in_record_ = false;
   reserved_ = false;
 }
@@ -234,10 +225,6 @@ void stl_output_object(const std::string& root, STL_Solid& solid) {
                                                  "left out.\n",
                                                  kStlEntryName, solid.too_many, solid.name.c_str(),
                                                  static_cast<int>(LX_IP_MAX_POLYGON_ENTRIES)));
-  if (solid.not_finite)
-    Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld facets of solid '%s' have coordinates that are not numbers "
-                                                 "and were left out.\n",
-                                                 kStlEntryName, solid.not_finite, solid.name.c_str()));
   const std::string name = solid.name;
   const bool filled = solid.Fill_Record();
   solid.Release();

@@ -3,6 +3,7 @@
 // bounded file reader; a count from the file is checked against the bytes
 // that remain before it sizes anything, and a solid the file ends inside
 // keeps the facets it holds whole.
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/stl/stl_import.h"
 
@@ -23,7 +24,7 @@ Import_Progress_Record progress_record(const LX_File_Reader& file) {
 // end of the file.
 bool read_bytes(LX_File_Reader& file, std::size_t n, LX_Byte_Cursor* out) {
   if (file.Read(n, out)) return true;
-  if (file.Error()) LX_Read_Failed("Stereo Lithography", file.Path().c_str(), file.Error_Number());
+  if (file.Error()) LX_Read_Failed(kStlKind, file.Path().c_str(), file.Error_Number());
   return false;
 }
 
@@ -34,18 +35,25 @@ void report_unread(const LX_File_Reader& file, std::uint64_t from) {
                                                  static_cast<long long>(left)));
 }
 
-// A solid the file ends inside keeps its whole facets.
-void report_cut_solid(std::uint64_t announced, std::uint64_t kept, std::uint64_t cut_bytes) {
-  Import_IO_Report_Error(
-      LX_WARNING,
-      LX_Format("%s: the file ends inside solid %ld, which announces %lld facets: %lld whole facet%s of the solid "
-                "%s kept%s.\n",
-                kStlEntryName, stl_counts.solids, static_cast<long long>(announced), static_cast<long long>(kept),
-                kept == 1 ? "" : "s", kept == 1 ? "is" : "are",
-                cut_bytes ? LX_Format(", the %lld bytes of the facet cut off there are left out",
-                                      static_cast<long long>(cut_bytes))
-                                .c_str()
-                          : ""));
+// A solid the file ends inside keeps its whole facets; one cut before its
+// first facet, with no solid before it, leaves nothing to read.
+void report_cut_solid(const LX_File_Reader& file, std::uint64_t announced, std::uint64_t kept,
+                      std::uint64_t cut_bytes) {
+  const std::string where =
+      LX_Format("inside solid %ld, which announces %llu facet%s", stl_counts.solids + (kept == 0 ? 1 : 0),
+                static_cast<unsigned long long>(announced), announced == 1 ? "" : "s");
+  std::string what;
+  if (kept > 0)
+    what = LX_Format("%llu whole facet%s of the solid %s kept", static_cast<unsigned long long>(kept),
+                     kept == 1 ? "" : "s", kept == 1 ? "is" : "are");
+  else if (stl_counts.solids > 0)
+    what = LX_Format("the %ld solid%s before it %s kept", stl_counts.solids, stl_counts.solids == 1 ? "" : "s",
+                     stl_counts.solids == 1 ? "is" : "are");
+  if (!what.empty() && cut_bytes)
+    what += LX_Format(", the %llu bytes of the facet cut off there are left out",
+                      static_cast<unsigned long long>(cut_bytes));
+  LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", file.Path().c_str(), LX_Byte_Place(file.Size()), where,
+                     what);
 }
 
 }  // namespace
@@ -64,8 +72,9 @@ bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size)
     if (file_size == kHeaderBytes + kFacetBytes * facets) return true;
   }
   // A byte-order mark starts text: its bytes are not counted. UTF-16 text
-  // (whose every other byte is a NUL) is read as text, which refuses it.
-  if (LX_Is_UTF16_Text(head)) return false;
+  // (whose every other byte is a NUL) is read as text, which refuses it;
+  // a header that only begins like its mark is a binary solid's.
+  if (LX_Shows_UTF16_Text(head)) return false;
   head = head.subspan(LX_Byte_Order_Mark_Length(head));
   // Text has no NUL byte; the header and the count of a binary solid
   // nearly always do.
@@ -78,6 +87,9 @@ bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size)
 }
 
 void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
+  // A corner the scene cannot hold refuses the file; the normals, which
+  // are not read, do not.
+  file.Refuse_Numbers_Not_Held(kStlKind);
   STL_Solid solid;
   std::vector<LdVector> corners(3 * kFacetsPerBlock);
   for (;;) {
@@ -85,19 +97,27 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
     const std::uint64_t solid_start = file.Position();
     LX_Byte_Cursor header;
     if (!read_bytes(file, kHeaderBytes, &header)) {
+      // A file cut inside its first header holds nothing; bytes after a
+      // solid too few for another header are only counted.
+      if (solid_start == 0)
+        LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", file.Path().c_str(), LX_Byte_Place(file.Size()),
+                           "inside the 84-byte header of its first solid", "");
       report_unread(file, solid_start);
       break;
     }
     header.Skip(80);
-    const std::int32_t count = header.I32_LE();
+    const std::uint64_t announced = header.U32_LE();
     const std::uint64_t whole = file.Remaining() / kFacetBytes;
-    if (count <= 0 || whole == 0) {
-      // An empty solid at the very end is one; bytes that begin another
-      // without a whole facet are not.
-      if (count != 0 || file.Remaining() > 0) report_unread(file, solid_start);
+    if (announced == 0) {
+      // An empty solid at the very end is one; bytes after it are not.
+      if (file.Remaining() > 0) report_unread(file, solid_start);
       break;
     }
-    const std::uint64_t announced = static_cast<std::uint64_t>(count);
+    if (whole == 0) {
+      // A solid cut before its first facet.
+      report_cut_solid(file, announced, 0, file.Remaining());
+      break;
+    }
     const std::uint64_t facets = announced < whole ? announced : whole;
     ++stl_counts.solids;
     solid.Start_In_Record("stl object", facets);
@@ -118,7 +138,7 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
     }
     stl_counts.facets += static_cast<long>(done);
     stl_counts.vertices += static_cast<long>(3 * done);
-    if (done < announced) report_cut_solid(announced, done, done == facets ? file.Remaining() : 0);
+    if (done < announced) report_cut_solid(file, announced, done, done == facets ? file.Remaining() : 0);
     stl_output_object(root, solid);
     if (done < announced) break;
   }

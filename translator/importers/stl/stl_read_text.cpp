@@ -9,14 +9,13 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_chunks.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_decimal.h"
 #include "translator/importers/stl/stl_import.h"
 
 namespace {
-
-constexpr char kStlKind[] = "Stereo Lithography";
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
@@ -59,16 +58,10 @@ int read_numbers(std::string_view text, float out[3]) {
         continue;
       }
     }
-    auto [next, ec] = std::from_chars(p, end, out[n]);
-    if (ec == std::errc::result_out_of_range) {
-      // Beyond single precision: as large or as small as a float goes.
-      double wide = 0;
-      std::from_chars(p, end, wide);
-      out[n] = static_cast<float>(wide);
-      while (next < end && !is_blank(*next)) ++next;
-    } else if (ec != std::errc()) {
-      break;
-    }
+    // Beyond the float range: an infinity, which the line's check refuses,
+    // or 0.
+    auto [next, ec] = LX_Read_Real(p, end, out[n]);
+    if (ec != std::errc()) break;
     p = next;
     ++n;
   }
@@ -111,22 +104,7 @@ struct STL_Chunk_Lines {
   out.kinds.push_back(kNotHeld);
   if (out.not_held_line) return;
   out.not_held_line = out.lines;
-  // Each word read by from_chars alone, so that the line loop's inlined
-  // read_numbers has no other caller.
-  for (std::size_t at = 0; at < text.size();) {
-    while (at < text.size() && is_blank(text[at])) ++at;
-    std::size_t end = at;
-    while (end < text.size() && !is_blank(text[end])) ++end;
-    const std::string_view word = text.substr(at, end - at);
-    float value = 0.0f;
-    const char* first = word.data() + (word.starts_with('+') ? 1 : 0);
-    const auto [stop, ec] = std::from_chars(first, word.data() + word.size(), value);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value))) {
-      out.not_held.assign(word);
-      return;
-    }
-    at = end;
-  }
+  out.not_held.assign(LX_First_Number_Not_Held(text, true));
 }
 
 void sort_line(std::string_view line, STL_Chunk_Lines& out) {
@@ -228,9 +206,10 @@ void close_facet(STL_Solid& solid, STL_Open_Facet& facet) {
 }
 
 // A file cut off inside a solid (no "endsolid" line) keeps the solid's
-// whole facets; a facet cut off is left out. A warning says where the
-// file ends.
-void end_cut_solid(const std::string& root, STL_Solid& solid, STL_Open_Facet& facet, long long last_line) {
+// whole facets; a facet cut off is left out. The cut is said, and a file
+// with nothing whole before it is not read.
+void end_cut_solid(const std::string& root, const std::string& path, STL_Solid& solid, STL_Open_Facet& facet,
+                   long long last_line) {
   const bool cut_facet = facet.open && !facet.whole;
   if (cut_facet) {
     // Its corners are not all there: not a facet of the solid.
@@ -240,11 +219,15 @@ void end_cut_solid(const std::string& root, STL_Solid& solid, STL_Open_Facet& fa
   }
   close_facet(solid, facet);
   const long long kept = static_cast<long long>(solid.Facets());
-  Import_IO_Report_Error(LX_WARNING,
-                         LX_Format("%s: the file ends inside solid '%s' after line %lld, without its \"endsolid\" "
-                                   "line: %lld whole facet%s of the solid %s kept%s.\n",
-                                   kStlEntryName, solid.name.c_str(), last_line, kept, kept == 1 ? "" : "s",
-                                   kept == 1 ? "is" : "are", cut_facet ? ", the facet cut off there is left out" : ""));
+  const long long before = stl_counts.solids - 1;  // this one is counted
+  std::string what;
+  if (kept > 0)
+    what = LX_Format("%lld whole facet%s of the solid %s kept", kept, kept == 1 ? "" : "s", kept == 1 ? "is" : "are");
+  else if (before > 0)
+    what = LX_Format("the %lld solid%s before it %s kept", before, before == 1 ? "" : "s", before == 1 ? "is" : "are");
+  if (!what.empty() && cut_facet) what += ", the facet cut off there is left out";
+  LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", path.c_str(), LX_Format("line %lld", last_line),
+                     LX_Format("inside solid '%s', without its \"endsolid\" line", solid.name.c_str()), what);
   stl_output_object(root, solid);
 }
 
@@ -304,7 +287,7 @@ class STL_Text_Solids {
       Import_IO_Report_Error(LX_WARNING, LX_Format("%s: %lld vertex lines held fewer than three numbers; the missing "
                                                    "ones were taken as 0.\n",
                                                    kStlEntryName, bad_vertex_lines_));
-    if (inside_) end_cut_solid(root_, solid_, facet_, lines_);
+    if (inside_) end_cut_solid(root_, file_.Path(), solid_, facet_, lines_);
   }
 
  private:

@@ -247,6 +247,8 @@ int ConvertStrataFile(const char* path) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kStrataEntryName, "Strata", path);
     return 1;
   }
+  // A float the scene cannot hold refuses the file, naming its byte.
+  s.file.Refuse_Numbers_Not_Held("Strata");
   const int result = Import_IO_Run_Import(path, strata_import_message_handler, [&] { return read_file(s, path); });
   // The records still held by the table go with it.
   stra.table.clear();

@@ -4,6 +4,7 @@
 // and polygons. Each class has its reader (parent part first), and its
 // output step: the listing, root class first, and the object it makes.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "toolkit/runtime/text_format.h"
@@ -208,10 +209,11 @@ void Parse_TMesh(Strata_Stream& s) {
       v.x = c.F32_BE();
       v.y = c.F32_BE();
       v.z = c.F32_BE();
+      // A normal is taken as it stands: one that is no number is replaced.
       LdVector n;
-      n.x = c.F32_BE();
-      n.y = c.F32_BE();
-      n.z = c.F32_BE();
+      n.x = std::bit_cast<float>(c.U32_BE());
+      n.y = std::bit_cast<float>(c.U32_BE());
+      n.z = std::bit_cast<float>(c.U32_BE());
       if (std::isnan(n.x) || std::isnan(n.y) || std::isnan(n.z)) n = previous;
       G.normals[i] = n;
       previous = n;

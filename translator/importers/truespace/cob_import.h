@@ -147,6 +147,8 @@ class COB_Chunk_Data {
   void Floats(float* out, std::size_t count, const char* what);
   // The next n bytes (the import ends when fewer are left).
   std::span<const unsigned char> Take(std::size_t n, const char* what);
+  // The same as a cursor, which reads floats as this chunk does.
+  LX_Byte_Cursor Sub(std::size_t n, const char* what);
   // A count (int32) of items of `item_bytes` each, checked against the bytes
   // left; the import ends when it is negative or the items cannot fit.
   std::int32_t Count(const char* what, std::size_t item_bytes);

@@ -52,13 +52,6 @@ inline constexpr char kCobNotCob[] =
     "recognized.";
 inline constexpr char kCobSkipping[] = "Offset %x. Skipping %s opcode '%s'.";
 inline constexpr char kCobUnknownSize[] = "Tried to skip over block '%s' which has an unknown block size. Aborting.";
-inline constexpr char kCobPrematureEnd[] =
-    "Error, premature end of file reached while skipping block '%s' starting at file offset %lxh. Current file "
-    "offset = %lxh.";
-inline constexpr char kCobChunkPastEnd[] =
-    "Chunk '%s' (%s) at file offset %lxh declares %ld bytes of data, but the file holds only %llu more. Aborting.";
-inline constexpr char kCobNoEndChunk[] =
-    "The file ends at offset %llxh before its \"END \" chunk (%llu bytes of a chunk header left). Aborting.";
 inline constexpr char kCobFieldPastEnd[] =
     "Chunk '%s' (%s) at file offset %lxh: its %s runs past the end of its %ld bytes of data. Aborting.";
 inline constexpr char kCobCountPastEnd[] =

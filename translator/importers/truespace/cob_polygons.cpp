@@ -216,10 +216,9 @@ void cob_read_polygon_chunk(COB_Chunk_Data& data) {
   Lx_Matrix_Multiply(1, &local_axes, &inverse, &axes);
 
   const std::int32_t vertices = data.Count("vertex count", kVertexBytes);
-  const std::span<const unsigned char> vertex_bytes = data.Take(std::size_t(vertices) * kVertexBytes, "vertices");
+  LX_Byte_Cursor vertex_data = data.Sub(std::size_t(vertices) * kVertexBytes, "vertices");
   const std::int32_t textures = data.Count("texture-vertex count", kTextureVertexBytes);
-  const std::span<const unsigned char> texture_bytes =
-      data.Take(std::size_t(textures) * kTextureVertexBytes, "texture vertices");
+  LX_Byte_Cursor uv = data.Sub(std::size_t(textures) * kTextureVertexBytes, "texture vertices");
   const std::int32_t faces = data.Count("face count", kSmallestFaceBytes);
 
   const Face_Census census = count_faces(data, faces, vertices, textures);
@@ -237,8 +236,7 @@ void cob_read_polygon_chunk(COB_Chunk_Data& data) {
                                        static_cast<std::int32_t>(census.indices), vertices, 0, 0, textures, 0, 0, 0, 0,
                                        1, 0, 1))
     Import_IO_Report_Shortage("cob_read_polygon_chunk()");
-  LX_Byte_Cursor(vertex_bytes).F32_LE_Array(&IPI->vertices[0].x, std::size_t(vertices) * 3);
-  LX_Byte_Cursor uv(texture_bytes);
+  vertex_data.F32_LE_Array(&IPI->vertices[0].x, std::size_t(vertices) * 3);
   for (std::int32_t t = 0; t < textures; ++t) {
     const float u = uv.F32_LE();
     const float v = uv.F32_LE();

@@ -5,6 +5,7 @@
 // holds before it is read, and handlers see only their own chunk's bytes.
 #include <cstring>
 
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/importers/truespace/cob_messages.h"
@@ -36,8 +37,19 @@ bool read_in_pass(COB_Chunk_Kind kind, int pass) {
   return cob.debug && (kind == COB_Chunk_Kind::Light || kind == COB_Chunk_Kind::Viewports);
 }
 
+constexpr char kCobKind[] = "trueSpace";
+
 void read_failed(LX_File_Reader& file, const char* path) {
-  if (file.Error()) LX_Read_Failed("trueSpace", path, file.Error_Number());
+  if (file.Error()) LX_Read_Failed(kCobKind, path, file.Error_Number());
+}
+
+// The file ends inside `where`: said as every cut file is, and kept in the
+// debug file as a fatal message is; nothing of the import stays.
+[[noreturn]] void cut_short(const LX_File_Reader& file, const char* path, const std::string& where) {
+  COB_Debug("The file is cut short: it ends at byte %llu, %s.\n", static_cast<unsigned long long>(file.Size()),
+            where.c_str());
+  LX_Report_Cut_File(kCobEntryName, "trueSpace", path, LX_Byte_Place(file.Size()), where, "");
+  Import_IO_Abort_Import("cut short");  // not reached: the report leaves
 }
 
 COB_Chunk_Header read_chunk_header(LX_File_Reader& file, const char* path) {
@@ -46,8 +58,9 @@ COB_Chunk_Header read_chunk_header(LX_File_Reader& file, const char* path) {
   LX_Byte_Cursor c;
   if (!file.Read(kCobChunkHeaderBytes, &c)) {
     read_failed(file, path);
-    fatal(LX_Format(kCobNoEndChunk, static_cast<unsigned long long>(h.offset),
-                    static_cast<unsigned long long>(file.Remaining())));
+    cut_short(file, path,
+              LX_Format("before its \"END \" chunk, inside the chunk header at byte %llu",
+                        static_cast<unsigned long long>(h.offset)));
   }
   h.tag = c.U32_BE();
   h.major = c.U16_LE();
@@ -80,7 +93,10 @@ void pass_over(LX_File_Reader& file, std::uint64_t n, const char* path) {
   }
 }
 
+// The file's first bytes, where each pass starts: from there on a float
+// the scene cannot hold refuses the file, naming its byte.
 void read_signature(LX_File_Reader& file, const char* path) {
+  file.Refuse_Numbers_Not_Held(kCobKind);
   LX_Byte_Cursor head;
   const std::size_t n = std::strlen(kCobBinarySignature);
   if (!file.Read(kCobHeaderBytes, &head)) {
@@ -147,13 +163,11 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
     if (!handled) skip_report(h, noun);
     if (h.length < 0) fatal(LX_Format(kCobUnknownSize, COB_Tag_Text(h.tag).c_str()));
     const auto length = static_cast<std::uint64_t>(h.length);
-    if (length > file.Remaining()) {
-      if (!handled)
-        fatal(LX_Format(kCobPrematureEnd, noun, static_cast<unsigned long>(cob.offset),
-                        static_cast<unsigned long>(file.Size())));
-      fatal(LX_Format(kCobChunkPastEnd, COB_Tag_Text(h.tag).c_str(), noun, static_cast<unsigned long>(h.offset),
-                      static_cast<long>(h.length), static_cast<unsigned long long>(file.Remaining())));
-    }
+    if (length > file.Remaining())
+      cut_short(file, path,
+                LX_Format("inside chunk '%s' (%s) at byte %llu, which declares %ld bytes of data",
+                          COB_Tag_Text(h.tag).c_str(), noun, static_cast<unsigned long long>(h.offset),
+                          static_cast<long>(h.length)));
     if (!handled || !read_in_pass(row->kind, cob.pass)) {
       pass_over(file, length, path);
       continue;

@@ -85,6 +85,11 @@ std::span<const unsigned char> COB_Chunk_Data::Take(std::size_t n, const char* w
   return data_.Take(n);
 }
 
+LX_Byte_Cursor COB_Chunk_Data::Sub(std::size_t n, const char* what) {
+  need(n, what);
+  return data_.Sub(n);
+}
+
 std::int32_t COB_Chunk_Data::Count(const char* what, std::size_t item_bytes) {
   const std::int32_t count = Long(what);
   if (count < 0 || !LX_Count_Fits(static_cast<std::uint64_t>(count), item_bytes, data_.Remaining())) {

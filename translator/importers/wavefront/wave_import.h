@@ -284,8 +284,12 @@ int WAVE_Parse_File(const char* path);
 // Called after the last line, before the scene is built (tests look at the
 // tables there); null normally.
 extern void (*WAVE_Parsed_Data_Hook)();
-// "Parse error on line %d: %s\n" through Import_IO_printf.
+// "Parse error on line %d: %s\n" through Import_IO_printf, for the OBJ
+// file's line being read.
 void WAVE_Parse_Error(const std::string& message);
+// The same for `line` of a material library, which the message names:
+// "Parse error on line %d of 'lib.mtl': %s\n".
+void WAVE_Parse_Error_At(long long line, const char* library, const std::string& message);
 // A warning (severity 3) through the import's message callback.
 void WAVE_Warn(const std::string& message);
 // Reports a face dropped or an attribute left out for a bad index; prints

@@ -140,15 +140,17 @@ WAVE_Material* new_material(const std::string& name, const std::string& folder) 
   return it->second.get();
 }
 
-// Three numbers after "ka ", "kd " or "ks " unless the value is spectral or xyz.
-void read_colour(const char* value, double* out, bool* given) {
-  if (WAVE_Keyword_Match(value, "spectral", 8) == 0 || WAVE_Keyword_Match(value, "xyz ", 4) == 0) return;
+// Three numbers after "ka ", "kd " or "ks " unless the value is spectral or
+// xyz; false when fewer parse (the colour keeps its default).
+bool read_colour(const char* value, double* out, bool* given) {
+  if (WAVE_Keyword_Match(value, "spectral", 8) == 0 || WAVE_Keyword_Match(value, "xyz ", 4) == 0) return true;
   double v[3];
   const int n = wave_numbers::scan_reals(value, v, 3);
   check_library_held(value, v, n);
-  if (n != 3) return;
+  if (n != 3) return false;
   for (int i = 0; i < 3; ++i) out[i] = v[i];
   *given = true;
+  return true;
 }
 
 bool read_integer(const char* value, long* out) {
@@ -189,8 +191,18 @@ bool keyword(const char* text, const char* word, const char** value) {
   return true;
 }
 
+// Where a library's statement stands, for its parse errors.
+struct Library_Line {
+  const char* library;
+  long long number;
+  // Says that the statement's value does not parse: the value keeps its
+  // default, as the OBJ's statements say theirs.
+  void Parse_Error(const char* what) const { WAVE_Parse_Error_At(number, library, what); }
+};
+
 // One stripped, non-empty statement of a library.
-void library_statement(char* line, const std::string& folder, WAVE_Material*& current, bool* illum_zero) {
+void library_statement(char* line, const Library_Line& at, const std::string& folder, WAVE_Material*& current,
+                       bool* illum_zero) {
   const char* value = nullptr;
   if (keyword(line, "newmtl ", &value)) {
     // The rest of the line: a name may hold blanks, though not at its ends
@@ -201,26 +213,46 @@ void library_statement(char* line, const std::string& folder, WAVE_Material*& cu
   }
   if (!current) return;
   WAVE_Material& m = *current;
-  if (keyword(line, "ka ", &value)) return read_colour(value, m.ka, &m.ka_given);
-  if (keyword(line, "kd ", &value)) return read_colour(value, m.kd, &m.kd_given);
-  if (keyword(line, "ks ", &value)) return read_colour(value, m.ks, &m.ks_given);
+  if (keyword(line, "ka ", &value)) {
+    if (!read_colour(value, m.ka, &m.ka_given)) at.Parse_Error("Ambient colour ('Ka') requires 3 values");
+    return;
+  }
+  if (keyword(line, "kd ", &value)) {
+    if (!read_colour(value, m.kd, &m.kd_given)) at.Parse_Error("Diffuse colour ('Kd') requires 3 values");
+    return;
+  }
+  if (keyword(line, "ks ", &value)) {
+    if (!read_colour(value, m.ks, &m.ks_given)) at.Parse_Error("Specular colour ('Ks') requires 3 values");
+    return;
+  }
   if (keyword(line, "ns ", &value)) {
-    if (read_integer(value, &m.shininess)) m.shininess_given = true;
+    if (read_integer(value, &m.shininess))
+      m.shininess_given = true;
+    else
+      at.Parse_Error("Shininess ('Ns') requires a number");
     return;
   }
   if (keyword(line, "illum ", &value)) {
     if (read_integer(value, &m.illumination)) {
       m.illumination_given = true;
       if (m.illumination == 0) *illum_zero = true;
+    } else {
+      at.Parse_Error("Illumination model ('illum') requires a number");
     }
     return;
   }
   if (keyword(line, "d -halo ", &value)) {
-    if (read_real(value, &m.halo_dissolve)) m.halo_given = true;
+    if (read_real(value, &m.halo_dissolve))
+      m.halo_given = true;
+    else
+      at.Parse_Error("Halo dissolve ('d -halo') requires a number");
     return;
   }
   if (keyword(line, "d ", &value)) {
-    if (read_real(value, &m.dissolve)) m.dissolve_given = true;
+    if (read_real(value, &m.dissolve))
+      m.dissolve_given = true;
+    else
+      at.Parse_Error("Dissolve ('d') requires a number");
     return;
   }
   for (const Map_Keyword& map : kMapKeywords) {
@@ -431,7 +463,7 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
       }
       first_line = false;
       if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
-      library_statement(line, folder, current, &illum_zero);
+      library_statement(line, {opened.c_str(), line_number}, folder, current, &illum_zero);
     }
   } catch (const Number_Not_Held& refused) {
     for (const std::string& name : library_materials) materials.erase(name);
@@ -511,6 +543,9 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
 
   std::string name = Import_IO_ExtractBaseFileName(file);
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
+  // A first character no name may begin with (a control character, a
+  // byte above ASCII) is replaced by the rule of every handle name.
+  Import_IO_Validate_Handle_Name(name);
   int exists = 0;
   Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_TEXTURE, Lt_CMDEND);
   if (exists) {

@@ -6,6 +6,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string_view>
 
 #include "toolkit/runtime/text_rules.h"
@@ -29,7 +30,6 @@ inline const char* skip_spaces(const char* p) {
 template <class Real>
 inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
   const char* s = skip_spaces(p);
-  const char* start = s;
   bool negative = false;
   if (*s == '+' || *s == '-') {
     negative = *s == '-';
@@ -51,17 +51,9 @@ inline bool scan_real(const char*& p, Real& out, const char* end = nullptr) {
       return true;
     }
   }
+  // Overflow gives infinity and underflow zero, as the C scanner does.
   Real value{};
-  auto [stop, ec] = std::from_chars(s, end, value, std::chars_format::general);
-  if (ec == std::errc::result_out_of_range) {
-    // Overflow gives infinity and underflow zero, as the C scanner does.
-    char* c_stop = nullptr;
-    value = static_cast<Real>(std::strtod(start, &c_stop));
-    if (c_stop == start) return false;
-    p = c_stop;
-    out = value;
-    return true;
-  }
+  auto [stop, ec] = LX_Read_Real(s, end, value);
   if (ec != std::errc()) return false;
   out = negative ? -value : value;
   p = stop;
@@ -105,20 +97,12 @@ inline int scan_reals(const char* p, Real* out, int count, const char* end = nul
 
 // The first of the blank-separated words at p (up to `end` or the NUL)
 // whose number the scene cannot hold (LX_Number_Held), as written; empty
-// when there is none. For the message of a refusal: read by from_chars
-// alone, so that the parser's inlined scan has no other caller.
+// when there is none. For the message of a refusal: read out of line, so
+// that the parser's inlined scan has no other caller.
 template <class Real>
 std::string_view first_number_not_held(const char* p, const char* end = nullptr) {
-  for (;;) {
-    while ((!end || p < end) && is_space(*p)) ++p;
-    const char* word = p;
-    while ((!end || p < end) && *p && !is_space(*p)) ++p;
-    if (p == word) return {};
-    Real value{};
-    const auto [stop, ec] = std::from_chars(word + (*word == '+'), p, value);
-    if (ec == std::errc::result_out_of_range || (ec == std::errc() && !LX_Number_Held(value)))
-      return {word, static_cast<std::size_t>(p - word)};
-  }
+  const std::size_t length = end ? static_cast<std::size_t>(end - p) : std::strlen(p);
+  return LX_First_Number_Not_Held({p, length}, sizeof(Real) == sizeof(float));
 }
 
 // atoi: the leading integer, 0 when there is none; kept within int.

@@ -605,8 +605,11 @@ void free_run_data() {
 
 void (*WAVE_Parsed_Data_Hook)() = nullptr;
 
-void WAVE_Parse_Error(const std::string& message) {
-  Import_IO_printf("Parse error on line %d: %s\n", static_cast<int>(wave.line_number), message.c_str());
+void WAVE_Parse_Error(const std::string& message) { WAVE_Parse_Error_At(wave.line_number, nullptr, message); }
+
+void WAVE_Parse_Error_At(long long line, const char* library, const std::string& message) {
+  const std::string where = library ? LX_Format(" of '%s'", library) : std::string();
+  Import_IO_printf("Parse error on line %lld%s: %s\n", line, where.c_str(), message.c_str());
 }
 
 void WAVE_Warn(const std::string& message) { Import_IO_Report_Error(LX_WARNING, message); }

@@ -416,6 +416,35 @@ TEST_F(C4dExport, MaterialChannelsAndTextureNames) {
   EXPECT_NE(bytes.find((dir / "jpg" / "wood.jpg").string()), std::string::npos);
 }
 
+// Two images of one file name in two folders are converted under two
+// names of the export's folder ("_1" for the second), each named by its
+// material and each of its own colour.
+TEST_F(C4dExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
+  const char* const images[][2] = {{"src/a/Wood.tga", "red"}, {"src/b/Wood.tga", "blue"}};
+  for (const auto& [image, colour] : images) {
+    fs::create_directories((dir / image).parent_path());
+    const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", std::string("xc:") + colour, image},
+                                              dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    exporter_test::image_surface(colour, colour, file(image).c_str(), LX_MOD_COLOUR);
+    exporter_test::Mesh m = box();
+    m.surfaces.assign(6, colour);
+    define_object(colour, m);
+    add_instance(colour, colour);
+  }
+  ASSERT_EQ(export_c4d("two.c4d", {{"auto_convert_bitmaps", word(1)},
+                                    {"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}}),
+            0);
+  const std::string bytes = read("two/two.c4d");
+  for (const auto& [made, colour] : {std::pair{"wood.bmp", "FF0000"}, std::pair{"wood_1.bmp", "0000FF"}}) {
+    const fs::path image = dir / "two" / made;
+    EXPECT_NE(bytes.find(image.string()), std::string::npos) << made;
+    const auto pixel = exporter_test::run_tool("/usr/bin/convert", {image.string(), "-format", "%[hex:p{0,0}]", "info:"},
+                                               dir.path);
+    EXPECT_EQ(pixel.out, colour) << made << pixel.err;
+  }
+}
+
 TEST_F(C4dExport, AnimationTracksAndPivots) {
   define_object("box", box());
   ASSERT_NE(create_null_instance("group"), nullptr);

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <sstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@ namespace {
 
 using exporter_test::add_instance;
 using exporter_test::define_object;
+using exporter_test::image_surface;
 
 // The reader's "key value..." lines; key "error" when it refused the file.
 std::multimap<std::string, std::string> read_back(const std::string& path) {
@@ -66,16 +68,6 @@ class DetailerExport : public exporter_test::Exporter_Test {
     return status;
   }
   static void* on() { return reinterpret_cast<void*>(std::intptr_t{1}); }
-  // A surface with an image-map layer modulating the given bits.
-  static void image_surface(const char* surface, const char* texture, const char* image, std::uint16_t modulate) {
-    ASSERT_EQ(Lx_Texture(texture, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TARGA, image, Lt_CMDEND), 0);
-    const float white[3] = {1, 1, 1};
-    ASSERT_EQ(Lx_Surface(surface, Lt_COLOR, Lt_RGB, white, Lt_CMDEND), 0);
-    LdSurfTxtr layer{};
-    init_surftxtr_to_default(&layer);
-    layer.modulate = modulate;
-    ASSERT_EQ(alloc_surftxtr("layer", texture, lookup_surface(surface), &layer, 0), 1);
-  }
   std::string path_;
 };
 
@@ -255,6 +247,47 @@ TEST_F(DetailerExport, ImagesConvertIntoTheOutputFolder) {
   EXPECT_FALSE(std::filesystem::exists(dir / "src" / "x.bmp"));
   const auto lines = read_back(file("out/m.det"));
   EXPECT_EQ(one(lines, "name"), (dir / "src" / "x.bmp").string());
+}
+
+// Two images of one file name in two folders are converted into the
+// output folder under two names ("_1" for the second, or the 8.3 form's
+// letter), each of its own colour, and the map table names each.
+TEST_F(DetailerExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
+  std::filesystem::create_directories(dir / "out");
+  const char* const images[][2] = {{"src/a/x.tga", "red"}, {"src/b/x.tga", "blue"}};
+  for (const auto& [image, colour] : images) {
+    std::filesystem::create_directories((dir / image).parent_path());
+    const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", std::string("xc:") + colour, image},
+                                              dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    image_surface(colour, colour, file(image).c_str(), LX_MOD_COLOUR);
+    exporter_test::Mesh m = exporter_test::triangle();
+    m.surfaces = {colour};
+    define_object(colour, m);
+    add_instance(colour, colour);
+  }
+  for (const bool short_names : {false, true}) {
+    const std::string folder = short_names ? "short" : "long";
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(dir / folder);
+    std::vector<std::pair<const char*, void*>> options{{"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}};
+    if (short_names) options.push_back({"truncate_to_83", on()});
+    ASSERT_EQ(export_detailer(folder + "/m.det", options), 0);
+    std::set<std::string> made, colours;
+    const auto lines = read_back(file(folder + "/m.det"));
+    for (auto [it, end] = lines.equal_range("name"); it != end; ++it) {
+      // The image made for the name: its file part in the output folder,
+      // of the colour of the folder it came from where the name says it.
+      const std::string part = std::filesystem::path(it->second).filename().string();
+      made.insert(part);
+      const std::string image = (dir / folder / part).string();
+      const auto pixel = exporter_test::run_tool("/usr/bin/convert", {image, "-format", "%[hex:p{0,0}]", "info:"}, dir.path);
+      colours.insert(pixel.out);
+      if (!short_names) EXPECT_EQ(pixel.out, it->second.find("/a/") != std::string::npos ? "FF0000" : "0000FF") << it->second;
+    }
+    EXPECT_EQ(made, (std::set<std::string>{"x.bmp", short_names ? "xa.bmp" : "x_1.bmp"}));
+    EXPECT_EQ(colours, (std::set<std::string>{"FF0000", "0000FF"}));
+  }
 }
 
 TEST(DetailerShortNames, CutLowerCasedAndSafe) {

@@ -11,6 +11,7 @@
 // one, goes through every writer too, and must stay where it was.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cmath>
@@ -20,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_together.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "tests/translator/exporters/obj_read_back.h"
 #include "toolkit/runtime/api/lx_bdf.h"
@@ -244,6 +246,90 @@ TEST_F(Every_Writer, ABoxOfMeshAxesThatScaleAndMirrorStaysWhereTheOriginalHasIt)
     exporter_test::expect_box(obj_read_back::box_of(obj_read_back::all_of(faces)), box, "box");
     EXPECT_NEAR(obj_read_back::signed_volume(obj_read_back::all_of(faces)), volume, 1e-3) << "turned as the original";
   }
+}
+
+// Materials whose names clean to one name by one writer's rule or another
+// ("red #2" and "red #3" lose their number, "a b" and "a_b" meet where a
+// blank is written as '_', "a#" where a '#' is): every file that keeps
+// surfaces keeps all six, each face in its own material's colour (as a
+// hue: SLP's reader gives its colours a diffuse coefficient of 0.4), as
+// the file's reader gives it back. The LightWave objects are read by
+// osgconv too, which keeps every surface's colour.
+TEST_F(Every_Writer, MaterialsWhoseNamesCleanToOneKeepTheirColours) {
+  const struct {
+    const char* name;
+    std::array<double, 3> colour;
+  } materials[] = {{"red", {1, 0, 0}}, {"red #2", {0, 1, 0}}, {"red #3", {0, 0, 1}},
+                   {"a b", {1, 1, 0}}, {"a_b", {0, 1, 1}},    {"a#", {1, 0, 1}}};
+  constexpr std::size_t kMaterials = std::size(materials);
+  std::string obj = "mtllib names.mtl\n", mtl;
+  for (std::size_t i = 0; i < kMaterials; ++i) {
+    const auto& m = materials[i];
+    const int x = 2 * static_cast<int>(i);
+    obj += "v " + std::to_string(x) + " 0 0\nv " + std::to_string(x + 1) + " 0 0\nv " + std::to_string(x) + " 1 0\n";
+    obj += "usemtl " + std::string(m.name) + "\nf -3 -2 -1\n";
+    std::ostringstream kd;
+    kd << "newmtl " << m.name << "\nKd " << m.colour[0] << " " << m.colour[1] << " " << m.colour[2] << "\n";
+    mtl += kd.str();
+  }
+  vx_test_support::Write_File(dir / "names.obj", obj);
+  vx_test_support::Write_File(dir / "names.mtl", mtl);
+
+  std::vector<const Writer*> writing, reading;
+  for (const Writer& w : writers()) {
+    if (!w.options.empty()) writing.push_back(&w);
+    if (w.surfaces) reading.push_back(&w);
+  }
+  const std::vector<Run_Result> written = vx_test::Run_Together(writing.size(), [&](std::size_t i) {
+    std::vector<std::string> arguments{"-od=" + folder(*writing[i], "names.obj")};
+    arguments.insert(arguments.end(), writing[i]->options.begin(), writing[i]->options.end());
+    arguments.push_back("names.obj");
+    return vx(arguments);
+  });
+  for (std::size_t i = 0; i < writing.size(); ++i) ASSERT_EQ(written[i].status, 0) << writing[i]->what << written[i].err;
+  const std::vector<std::vector<Face>> read =
+      vx_test::Run_Together(reading.size(), [&](std::size_t i) { return read_back(*reading[i], "names.obj"); });
+  for (std::size_t r = 0; r < reading.size(); ++r) {
+    SCOPED_TRACE(reading[r]->what);
+    std::vector<int> seen(kMaterials, 0);
+    for (const Face& f : read[r]) {
+      const auto i = static_cast<std::size_t>(obj_read_back::centre(f)[0] / 2);
+      ASSERT_LT(i, kMaterials);
+      ++seen[i];
+      const auto& d = f.look.diffuse;
+      const double brightest = std::max({d[0], d[1], d[2], 1e-9});
+      for (std::size_t k = 0; k < 3; ++k)
+        EXPECT_NEAR(d[k] / brightest, materials[i].colour[k], 0.02)
+            << "the face of '" << materials[i].name << "', material '" << f.material << "': " << d[0] << " " << d[1]
+            << " " << d[2];
+    }
+    EXPECT_EQ(seen, std::vector<int>(kMaterials, 1));
+  }
+
+  // osgconv gives each surface of a LightWave object its own geometry,
+  // coloured as the surface.
+  std::vector<std::array<double, 3>> colours;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "lw_names")) {
+    if (entry.path().extension() != ".lwo") continue;
+    const std::filesystem::path osgt = entry.path().string() + ".osgt";
+    const Run_Result r = exporter_test::run_tool("/usr/bin/osgconv", {entry.path().string(), osgt.string()}, dir.path);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const std::string text = Read_File(osgt);
+    for (std::size_t at = text.find("ColorArray"); at != std::string::npos; at = text.find("ColorArray", at + 1)) {
+      const std::vector<double> c = numbers_after(text.substr(at), "vector 1 {\n");
+      ASSERT_GE(c.size(), 3u) << text.substr(at, 200);
+      colours.push_back({c[0], c[1], c[2]});
+    }
+  }
+  ASSERT_EQ(colours.size(), kMaterials);
+  for (const auto& m : materials)
+    EXPECT_EQ(std::count_if(colours.begin(), colours.end(),
+                            [&](const std::array<double, 3>& c) {
+                              return std::fabs(c[0] - m.colour[0]) + std::fabs(c[1] - m.colour[1]) +
+                                         std::fabs(c[2] - m.colour[2]) < 0.05;
+                            }),
+              1)
+        << m.name;
 }
 
 // Cinema 4D and Detailer files come from the toolkit's export call, of the

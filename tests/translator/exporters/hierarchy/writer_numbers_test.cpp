@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/run_together.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 
 namespace {
@@ -132,6 +133,14 @@ class WriterNumbers : public exporter_test::Vx_Folder_Test {
     const Run_Result r = vx(arguments);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
   }
+  // Independent runs started together, each writing folders of its own.
+  void run_together(const std::vector<std::vector<std::string>>& runs) {
+    vx_test_support::Write_Empty_Option_Files(dir);
+    const std::vector<Run_Result> results = vx_test::Run_Together(runs.size(), [&](std::size_t i) {
+      return vx_test_support::Run_Vx(runs[i], dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    });
+    for (const Run_Result& r : results) ASSERT_EQ(r.status, 0) << r.out << r.err;
+  }
   void make_3ds(const std::vector<std::string>& arguments) {
     std::vector<std::string> all = {MAKE_3DS_FILES};
     all.insert(all.end(), arguments.begin(), arguments.end());
@@ -219,40 +228,56 @@ TEST_F(WriterNumbers, NoWriterWritesANonFiniteNumberWhereTheObjIsFinite) {
     Write_File(dir / (name + ".scr"), script);
     scenes.push_back(name);
   }
-  std::vector<std::string> inputs;
-  for (const std::string& s : scenes) inputs.push_back(s + ".scr");
-  for (const std::string format : {"wave", "3ds", "lw", "soft"}) {
-    std::vector<std::string> arguments = {"-i=lm_scr", "-o=" + format, "-od=" + format};
-    arguments.insert(arguments.end(), inputs.begin(), inputs.end());
-    run(arguments);
-  }
   make_3ds({"--keyed-scale", "1", "0", "1e-30", "keyed.3ds"});
-  run({"-o=3ds", "-od=3ds", "keyed.3ds"});
   if (HasFatalFailure()) return;
-  {
-    std::vector<std::string> back = {"-i=soft", "-o=wave", "-od=soft_back"};
-    for (const std::string& s : scenes) back.push_back("soft/" + s + ".hrc");
-    run(back);
-  }
-  if (HasFatalFailure()) return;
-  scenes.push_back("keyed");
-  int finite_scenes = 0;
-  for (const std::string& s : scenes) {
-    if (s != "keyed") {
-      if (text_nonfinite(Read_File(dir / "wave" / (s + ".obj"))) != 0) continue;
-      ++finite_scenes;
-      EXPECT_EQ(text_nonfinite(Read_File(dir / "lw" / (s + ".lws"))), 0) << s << ".lws";
-      EXPECT_EQ(text_nonfinite(Read_File(dir / "soft_back" / (s + ".obj"))), 0) << s << " from Softimage";
+  // Every writer reads every scene, a half of them a run (each run still
+  // reads its inputs one after the other) into a folder of its own, so
+  // that names a run makes unique stay so; the runs are independent and
+  // start together, and so do those that read the Softimage files back.
+  constexpr std::size_t kHalves = 2;
+  const auto half_of = [&](std::size_t half, const std::string& before, const std::string& after) {
+    std::vector<std::string> inputs;
+    for (std::size_t i = half; i < scenes.size(); i += kHalves) inputs.push_back(before + scenes[i] + after);
+    return inputs;
+  };
+  // The folder of a format's half.
+  const auto folder = [](const std::string& format, std::size_t half) { return format + std::to_string(half); };
+  std::vector<std::vector<std::string>> writes;
+  for (const std::string format : {"wave", "3ds", "lw", "soft"})
+    for (std::size_t half = 0; half < kHalves; ++half) {
+      writes.push_back({"-i=lm_scr", "-o=" + format, "-od=" + folder(format, half)});
+      for (const std::string& input : half_of(half, "", ".scr")) writes.back().push_back(input);
     }
-    const std::string tds = Read_File(dir / "3ds" / (s + ".3ds"));
+  writes.push_back({"-o=3ds", "-od=keyed", "keyed.3ds"});
+  run_together(writes);
+  if (HasFatalFailure()) return;
+  std::vector<std::vector<std::string>> back;
+  for (std::size_t half = 0; half < kHalves; ++half) {
+    back.push_back({"-i=soft", "-o=wave", "-od=" + folder("soft_back", half)});
+    for (const std::string& input : half_of(half, folder("soft", half) + "/", ".hrc")) back.back().push_back(input);
+  }
+  run_together(back);
+  if (HasFatalFailure()) return;
+  int finite_scenes = 0;
+  for (std::size_t i = 0; i < scenes.size(); ++i) {
+    const std::string& s = scenes[i];
+    const std::size_t half = i % kHalves;
+    if (text_nonfinite(Read_File(dir / folder("wave", half) / (s + ".obj"))) != 0) continue;
+    ++finite_scenes;
+    EXPECT_EQ(text_nonfinite(Read_File(dir / folder("lw", half) / (s + ".lws"))), 0) << s << ".lws";
+    EXPECT_EQ(text_nonfinite(Read_File(dir / folder("soft_back", half) / (s + ".obj"))), 0) << s << " from Softimage";
+    const std::string tds = Read_File(dir / folder("3ds", half) / (s + ".3ds"));
     EXPECT_EQ(tds_nonfinite(tds, 0, tds.size()), 0) << s << ".3ds";
   }
+  const std::string keyed = Read_File(dir / "keyed" / "keyed.3ds");
+  EXPECT_EQ(tds_nonfinite(keyed, 0, keyed.size()), 0) << "keyed.3ds";
   int objects = 0;
-  for (const auto& entry : std::filesystem::directory_iterator(dir / "lw")) {
-    if (entry.path().extension() != ".lwo") continue;
-    EXPECT_EQ(lwo_nonfinite(Read_File(entry.path())), 0) << entry.path().filename();
-    ++objects;
-  }
+  for (std::size_t half = 0; half < kHalves; ++half)
+    for (const auto& entry : std::filesystem::directory_iterator(dir / folder("lw", half))) {
+      if (entry.path().extension() != ".lwo") continue;
+      EXPECT_EQ(lwo_nonfinite(Read_File(entry.path())), 0) << entry.path().filename();
+      ++objects;
+    }
   EXPECT_GT(finite_scenes, kScenes / 2);
   EXPECT_GT(objects, 10);
 }

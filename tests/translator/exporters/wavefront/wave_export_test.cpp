@@ -188,14 +188,14 @@ TEST_F(WaveExport, FilesThatCannotBeWrittenFailTheExport) {
   EXPECT_TRUE(reported("OUTERR_FILE_WRITE"));
   EXPECT_TRUE(std::filesystem::is_character_file("/dev/full"));
 
-  // The MTL file cannot be written (a folder has its name, refused as
-  // opening it would be): neither file is left.
+  // The MTL file cannot be written (a folder has the name vx made for it,
+  // refused before anything is written): neither file is left.
   std::filesystem::create_directory(dir / "blocked.mtl");
   exporter_test::reports().clear();
   EXPECT_EQ(export_obj("blocked.obj"), 1);
   EXPECT_FALSE(std::filesystem::exists(dir / "blocked.obj"));
   EXPECT_TRUE(std::filesystem::is_directory(dir / "blocked.mtl"));
-  EXPECT_TRUE(reported("OUTERR_FILE_OPEN_WRITE"));
+  EXPECT_TRUE(reported("OUTERR_NAME_SPECIAL_FILE"));
 }
 
 }  // namespace

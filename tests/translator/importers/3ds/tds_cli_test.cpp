@@ -83,7 +83,9 @@ TEST_F(Tds_Program, TruncatedFileFailsAndWritesNothing) {
   Write_File(dir / "cut.3ds", bytes.substr(0, bytes.size() / 2));
   const Run_Result r = vx({"-o=wave", "-od=out", "cut.3ds"});
   EXPECT_NE(r.status, 0);
-  EXPECT_NE((r.out + r.err).find("premature end of file"), std::string::npos) << r.out << r.err;
+  EXPECT_NE((r.out + r.err).find("cut.3ds' is cut short: it ends at byte " + std::to_string(bytes.size() / 2) + ", "),
+            std::string::npos)
+      << r.out << r.err;
   EXPECT_FALSE(fs::exists(dir / "out/cut.obj"));
 }
 

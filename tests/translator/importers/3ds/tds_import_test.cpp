@@ -22,6 +22,7 @@ namespace {
 
 using import_io_test::mesh_of;
 using import_io_test::messages_contain;
+using import_io_test::reports_contain;
 using vx_test_support::Write_File;
 using namespace tds_test_files;
 
@@ -217,6 +218,11 @@ TEST_F(TdsImport, DamagedFiles) {
     int objects;
   };
   const std::string ok = named_object("ok", quad_mesh());
+  // A float the scene cannot hold refuses the file, naming its byte.
+  const std::string not_numbers =
+      scene(named_object("nan", mesh(vertices({{NAN, 0, 0}, {1, INFINITY, 0}, {0, 1, 0}}) + faces({{0, 1, 2}}))));
+  const std::string nan_byte =
+      "byte " + std::to_string(not_numbers.find(f32(NAN))) + " holds the number 'nan', which is not finite";
   const std::vector<Case> cases = {
       {"vertex count beyond its chunk",
        scene(ok + named_object("big", mesh(chunk(0x4110, u16(5000) + floats({0, 0, 0}))))), 1, "announces 5000", 0},
@@ -236,7 +242,7 @@ TEST_F(TdsImport, DamagedFiles) {
                                            faces({{0, 1, 2}, {0, 2, 1}}, chunk(0x4150, u32(1)))))),
        1, "smoothing group", 0},
       {"chunk past the end of the file", scene(ok) + chunk_claiming(0x3D3D, 5000, ""), 0, "", 1},
-      {"file cut inside a chunk", scene(ok).substr(0, scene(ok).size() - 5), 1, "premature end", 0},
+      {"file cut inside a chunk", scene(ok).substr(0, scene(ok).size() - 5), 1, "is cut short: it ends at byte ", 0},
       {"chunk past its parent",
        scene(named_object("cut", mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + faces({{0, 1, 2}}) +
                                       chunk_claiming(0x4111, 400, "")))),
@@ -247,9 +253,7 @@ TEST_F(TdsImport, DamagedFiles) {
                                              face_material("A", {0}) + face_material("B", {1, 2}))))),
        0, "1 faces name vertices beyond", 1},
       {"lengths below 6", scene(chunk_claiming(0x1234, 0, "") + chunk_claiming(0x1235, 3, "") + ok), 0, "", 1},
-      {"vertex that is no number",
-       scene(named_object("nan", mesh(vertices({{NAN, 0, 0}, {1, INFINITY, 0}, {0, 1, 0}}) + faces({{0, 1, 2}})))), 0,
-       "were not numbers", 1},
+      {"vertex that is no number", not_numbers, 1, nan_byte.c_str(), 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -257,7 +261,7 @@ TEST_F(TdsImport, DamagedFiles) {
     reset();
     EXPECT_EQ(import(c.bytes), c.status);
     if (*c.message) {
-      EXPECT_TRUE(messages_contain(c.message)) << testing::PrintToString(import_io_test::messages());
+      EXPECT_TRUE(import_io_test::said(c.message)) << testing::PrintToString(import_io_test::messages());
     }
     EXPECT_EQ(objects(), c.objects);
   }
@@ -288,9 +292,11 @@ TEST_F(TdsImport, MeshMatrixBecomesTheInstanceAxes) {
     return named_object(name, mesh(vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}) + faces({{0, 1, 2}}) +
                                    chunk(0x4160, floats(rows))));
   };
+  // A matrix that holds a number the scene cannot hold refuses the file.
+  EXPECT_EQ(import(scene(with_matrix("nan", {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, INFINITY, 3}))), 1);
+  EXPECT_TRUE(reports_contain("holds the number 'inf'"));
   ASSERT_EQ(import(scene(with_matrix("moved", {1, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3}) +
                          with_matrix("flat", {0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3}) +
-                         with_matrix("nan", {NAN, 0, 0, 0, 1, 0, 0, 0, 1, 1, 2, 3}) +
                          with_matrix("mirror", {-1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0}))),
             0);
   auto axes_of = [](const char* name) -> const LdAxes* {
@@ -303,7 +309,7 @@ TEST_F(TdsImport, MeshMatrixBecomesTheInstanceAxes) {
   EXPECT_NEAR(moved->axes[3][0], 1, 1e-5);
   EXPECT_NEAR(moved->axes[3][1], 3, 1e-5);
   EXPECT_NEAR(moved->axes[3][2], -2, 1e-5);
-  for (const char* name : {"flat", "nan"}) {
+  for (const char* name : {"flat"}) {
     const LdAxes* none = axes_of(name);
     ASSERT_NE(none, nullptr) << name;
     EXPECT_NE(none->axes[3][1], 3.0f) << name;  // left as every instance's

@@ -120,13 +120,14 @@ TEST_F(Cad3dImport, DamagedFilesFailAndLeaveNothing) {
     const char* message;
   } cases[] = {{"bad_name.3d2", "Bad object name found in CAD-3D file"},
                {"negative.3d2", "object 'neg' gives -2 faces"},
-               {"cut.3d2", "Premature EOF reached in CAD-3D file.\n"},
+               {"cut.3d2", "cut.3d2' is cut short: it ends at byte "},
                {"no_faces.3d2", "object 'lone' has 1 vertices and 0 faces"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     messages().clear();
+    vx_reports::reports().clear();
     EXPECT_EQ(import(c.file), 1);
-    EXPECT_TRUE(messages_contain(c.message));
+    EXPECT_TRUE(said(c.message)) << c.message;
     EXPECT_EQ(objects(), 0);
     EXPECT_EQ(instances(), 0);
     EXPECT_EQ(surfaces(), 0);

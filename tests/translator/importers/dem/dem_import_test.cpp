@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 #include <set>
 #include <string>
@@ -422,6 +423,28 @@ TEST_F(DemImport, FormIsToldByZerosAndHighBytes) {
   Write_File(dir / "blank.dem", std::string(1000, ' '));
   EXPECT_EQ(DEM_is_GTOPO30((dir / "blank.dem").string().c_str()), 1);
   EXPECT_EQ(DEM_is_GTOPO30((dir / "missing.dem").string().c_str()), 0);
+}
+
+// Grid samples may read like UTF-16 text: -257 is FE FF, a mark, and a
+// height of 1 to 127 m a NUL and an ASCII byte. A grid with its header
+// beside it is read as a grid, however its samples begin; the same bytes
+// alone are taken for text saved as UTF-16, which the USGS reader refuses
+// by name. A grid that begins with -2 (FF FE) never reads as text.
+TEST_F(DemImport, GridSamplesThatReadLikeUTF16TextAreAGridBesideItsHeader) {
+  for (const int first : {-257, -2, 65}) {
+    SCOPED_TRACE(first);
+    Gtopo30 set;
+    set.samples = {{first, 66, 67, 68, 69}, {70, 71, 72, 73, 74}, {75, 76, 77, 78, 79}};
+    write_gtopo30("wide", set);
+    ASSERT_EQ(import("wide.dem"), 0);
+    ASSERT_NE(mesh_of("patch[1][1]"), nullptr);
+    EXPECT_EQ(mesh_of("patch[1][1]")->vertices.count, 15);
+    EXPECT_FALSE(messages_contain("UTF-16"));
+    std::filesystem::remove(dir / "wide.hdr");
+    EXPECT_EQ(DEM_is_GTOPO30((dir / "wide.dem").c_str()), first == -2 ? 1 : 0);
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+  }
 }
 
 // --- default surface and camera -----------------------------------------------

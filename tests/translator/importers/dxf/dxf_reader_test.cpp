@@ -103,7 +103,8 @@ TEST_F(Reader_Test, OneByteBinaryTagsAndExtendedCodes) {
   EXPECT_EQ(tag(), "ENTITIES");
   EXPECT_EQ(tag(), "1000");
   EXPECT_EQ(tag(), "note");
-  EXPECT_EQ(get_tag_token(get_tag()), DXF_T_EOF);
+  // The data end where a group code is due: the file is cut short.
+  EXPECT_THROW(get_tag(), DXF_File_Cut);
 }
 
 TEST_F(Reader_Test, TwoByteBinaryTags) {
@@ -112,7 +113,7 @@ TEST_F(Reader_Test, TwoByteBinaryTags) {
   EXPECT_EQ(tag(), "SECTION");
   EXPECT_EQ(tag(), "2");
   EXPECT_EQ(tag(), "ENTITIES");
-  EXPECT_EQ(tag(), "<end>");
+  EXPECT_THROW(get_tag(), DXF_File_Cut);
 }
 
 TEST_F(Reader_Test, UndocumentedExtendedCodeIsFatal) {
@@ -173,12 +174,24 @@ TEST_F(Reader_Test, UndocumentedTwoByteCodeIsFatal) {
   EXPECT_TRUE(messages_contain("Unknown binary group code '442'"));
 }
 
-TEST_F(Reader_Test, BinaryDataEndingInsideADouble) {
-  open_bytes("\x0a\x01\x02\x03", true, false);
+// The end of binary data inside a value, a string or a group code is a
+// cut, as the end of an ASCII file is: no reader takes it for the EOF.
+TEST_F(Reader_Test, BinaryDataEndingInsideAnItemIsACut) {
+  for (const std::string& bytes : {std::string("\x0a\x01\x02\x03"), std::string("\x08lay"), std::string("\x08lay\0")}) {
+    open_bytes(bytes, true, false);
+    EXPECT_EQ(tag(), bytes[0] == 10 ? "10" : "8");
+    if (bytes.size() == 5) EXPECT_EQ(tag(), "lay");
+    EXPECT_THROW(get_tag(), DXF_File_Cut);
+    DXF_Reader_Detach();
+    reader_.Close();
+  }
+  open_bytes(le16(10) + std::string("\x01", 1), true, true);
   EXPECT_EQ(tag(), "10");
-  EXPECT_EQ(get_tag(), nullptr);
-  EXPECT_EQ(dxf_binary_eof, 1);
-  EXPECT_EQ(get_tag_token(get_tag()), DXF_T_EOF);
+  EXPECT_THROW(get_double(), DXF_File_Cut);
+  DXF_Reader_Detach();
+  reader_.Close();
+  open_bytes(std::string("\x00", 1), true, true);
+  EXPECT_THROW(get_tag(), DXF_File_Cut);
 }
 
 TEST_F(Reader_Test, AsciiLineEndsGiveTheSameTags) {
@@ -204,12 +217,12 @@ TEST_F(Reader_Test, LongLineIsOneTagWithAWarning) {
   EXPECT_EQ(tag(), "0");
 }
 
-TEST_F(Reader_Test, AsciiEndInsideATagIsFatal) {
+TEST_F(Reader_Test, AsciiEndInsideATagIsACut) {
   open_bytes("0\nSECTION\n", false, false);
   EXPECT_EQ(tag(), "0");
   EXPECT_EQ(tag(), "SECTION");
-  EXPECT_THROW(get_tag(), LX_Abort);
-  EXPECT_TRUE(messages_contain("Premature end-of-file found while parsing DXF file at line 2."));
+  EXPECT_THROW(get_tag(), DXF_File_Cut);
+  EXPECT_EQ(dxfLine, 2);
 }
 
 TEST(DxfKeywords, TableBucketsAndTokens) {
@@ -263,7 +276,7 @@ TEST_F(Reader_Test, GroupCodesAreKnownOnlyInTheirOwnDigits) {
 TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
   const std::vector<std::pair<const char*, double>> cases = {
       {"0.025", 0.025}, {" -1.5", -1.5}, {"+7", 7.0}, {"007.250", 7.25}, {".5", 0.5}, {"5.", 5.0},
-      {"-0.0", -0.0}, {"1e3", 1000.0}, {"2.5E-3", 0.0025}, {"1.5e", 1.5}, {"3.25abc", 3.25},
+      {"-0.0", -0.0}, {"1e3", 1000.0}, {"2.5E-3", 0.0025}, {"1e-400", 0.0}, {"3.25 and more", 3.25},
       {"0.1234567890123456789", 0.1234567890123456789}, {"9007199254740993", 9007199254740993.0},
       {"12345678901234567890.5", 12345678901234567890.5}, {"0.00000000000000000000001", 1e-23},
       {"-", -0.0}, {".", 0.0}, {"x1", 0.0}, {"--1", 0.0}};
@@ -279,8 +292,9 @@ TEST_F(Reader_Test, DoublesReadToTheBitAsTheGeneralParserReadsThem) {
     DXF_Reader_Detach();
     reader_.Close();
   }
-  // A number the scene cannot hold leaves the import.
-  for (const char* word : {"1e400", "-1e39", "nan", "inf"}) {
+  // A number the scene cannot hold leaves the import, and so does a word
+  // that begins as a number and is none.
+  for (const char* word : {"1e400", "-1e39", "nan", "inf", "1.5e", "1e+", "3.25abc", "0x1p3", "1.2.3"}) {
     open_bytes(std::string(word) + "\n", false, false);
     EXPECT_THROW(get_double(), LX_Abort) << word;
     DXF_Reader_Detach();
@@ -294,14 +308,18 @@ TEST_F(Dxf_Test, LastLineWithoutALineBreakImports) {
   EXPECT_NE(object("a"), nullptr);
 }
 
-TEST_F(Dxf_Test, CutAsciiFileLeavesNothing) {
+// A drawing cut inside its fourth face keeps the three before it.
+TEST_F(Dxf_Test, CutAsciiFileKeepsItsWholeFaces) {
   const std::string text = read_file(fixture("drawing_lf.dxf"));
   const std::size_t entities_at = text.find("ENTITIES");
   ASSERT_NE(entities_at, std::string::npos);
-  ASSERT_EQ(import("cut.dxf", text.substr(0, entities_at + 400)), 1);
-  EXPECT_TRUE(messages_contain("Premature end-of-file found while parsing DXF file at line"));
-  EXPECT_EQ(names_of(curr_scene->objects).size(), 0u);
-  EXPECT_EQ(names_of(curr_scene->instances), (std::vector<std::string>{"world"}));
+  ASSERT_EQ(import("cut.dxf", text.substr(0, entities_at + 400)), 0);
+  const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+  ASSERT_NE(cut, nullptr);
+  EXPECT_NE(cut->text.find("inside its ENTITIES section; the 3 entities it holds whole before the cut are read."),
+            std::string::npos)
+      << cut->text;
+  EXPECT_EQ(polygons_of("red").size(), 3u);
 }
 
 // Every cut of the binary drawings ends in success or a reported failure,
@@ -311,9 +329,15 @@ TEST_F(Dxf_Test, EveryCutOfTheBinaryFixturesEndsCleanly) {
   for (const char* name : {"drawing_r12.dxf", "drawing_r2000.dxf"}) {
     const std::string bytes = read_file(fixture(name));
     ASSERT_GT(bytes.size(), 1000u);
-    for (std::size_t length = 0; length <= bytes.size(); length += length < 400 ? 1 : 23) {
+    // Written once and cut shorter in place.
+    write_file(file("cut.dxf"), bytes);
+    std::vector<std::size_t> lengths;
+    for (std::size_t length = 0; length <= bytes.size(); length += length < 400 ? 1 : 23) lengths.push_back(length);
+    for (auto at = lengths.rbegin(); at != lengths.rend(); ++at) {
+      const std::size_t length = *at;
       fresh_scene();
-      const int status = import("cut.dxf", bytes.substr(0, length));
+      std::filesystem::resize_file(file("cut.dxf"), length);
+      const int status = import_path(file("cut.dxf").string());
       ASSERT_TRUE(status == 0 || status == 1) << name << " cut at " << length;
       if (status == 1) {
         EXPECT_TRUE(names_of(curr_scene->objects).empty()) << name << " cut at " << length;

@@ -4,10 +4,12 @@
 // the VIEW cameras, statistics, the scan report, the option file and the
 // debug file.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <filesystem>
 
 #include "tests/translator/importers/dxf/dxf_test_support.h"
+#include "toolkit/runtime/number_rule.h"
 
 namespace {
 
@@ -298,8 +300,8 @@ TEST_F(Dxf_Test, ExpansionsBeyondTheLimitsFail) {
   EXPECT_TRUE(names_of(curr_scene->objects).empty());
 }
 
-// Binary values beyond range are taken in; text refuses them as every text
-// reader does, naming the line.
+// Values the scene cannot hold refuse the drawing, as they do in every
+// reader: text names the line, binary names the byte of the double.
 TEST_F(Dxf_Test, ValuesBeyondRangeBringNoNaNIntoTheScene) {
   ASSERT_EQ(import_path(fixture("nan_huge.dxf")), 1);
   bool said = false;
@@ -308,22 +310,20 @@ TEST_F(Dxf_Test, ValuesBeyondRangeBringNoNaNIntoTheScene) {
             r.text.find("' failed: line 1240 holds the number 'nan', which is not finite") != std::string::npos;
   EXPECT_TRUE(said) << all_messages();
   EXPECT_TRUE(names_of(curr_scene->objects).empty());
-  for (const char* name : {"nan_huge_bin.dxf"}) {
+  const std::string bytes = read_file(fixture("nan_huge_bin.dxf"));
+  for (const char* mode : {"by_layer", "by_block"}) {
     fresh_scene();
-    for (const char* mode : {"by_layer", "by_block"}) {
-      ASSERT_EQ(import_path(fixture(name), {{"object_creation_mode", mode}}), 0) << name << all_messages();
-      for (const Comm_Type* o = curr_scene->objects.head; o; o = o->next) {
-        const LX_IndexedPolygons_Struct* mesh = mesh_of(o->name);
-        ASSERT_NE(mesh, nullptr);
-        for (std::int32_t v = 0; v < mesh->vertices.count; ++v)
-          for (int k = 0; k < 3; ++k) ASSERT_TRUE(std::isfinite(mesh->vertices.values[v][k])) << name << " " << o->name;
-      }
-      for (const Comm_Type* i = curr_scene->instances.head; i; i = i->next)
-        if (i->matrix) {
-          for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c) ASSERT_TRUE(std::isfinite(i->matrix->m[r][c])) << name << " " << i->name;
-        }
+    ASSERT_EQ(import_path(fixture("nan_huge_bin.dxf"), {{"object_creation_mode", mode}}), 1) << mode;
+    std::size_t byte = std::string::npos;
+    for (const auto& r : import_io_test::toolkit_reports()) {
+      const std::size_t at = r.text.find("nan_huge_bin.dxf' failed: byte ");
+      if (at != std::string::npos) byte = std::stoul(r.text.substr(at + 31));
     }
+    ASSERT_LT(byte + 8, bytes.size()) << all_messages();
+    std::uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[byte + static_cast<std::size_t>(i)]);
+    EXPECT_FALSE(LX_Number_Held(std::bit_cast<double>(bits))) << byte;
+    EXPECT_TRUE(names_of(curr_scene->objects).empty());
   }
 }
 

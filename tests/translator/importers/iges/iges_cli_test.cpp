@@ -1,6 +1,6 @@
 // IGES files through the real vx program: a file OCCT wrote is read,
-// detected without "-i" and converted; the box, cylinder and sphere OCCT
-// wrote, and a cylinder and a cone it moved (as trimmed planes and surfaces
+// detected without "-i" and converted; the box, cylinder, sphere and torus
+// OCCT wrote, and a cylinder and a cone it moved (as trimmed planes and surfaces
 // of revolution, and as B-spline surfaces after nurbsconvert), come out of
 // the STL writer with the area and the box of the mesh gmsh makes of the
 // same file.
@@ -84,7 +84,10 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
                 // Moved by (-5, 3, 1): the side's surface of revolution has a
                 // matrix of its own under its trimmed surface.
                 {"cylinder_moved", 32 * pi, "0.2"},
-                {"cone_moved", (3 * std::sqrt(37.0) + 5) * pi, "0.1"}};  // radii 2 and 1, height 6
+                {"cone_moved", (3 * std::sqrt(37.0) + 5) * pi, "0.1"},  // radii 2 and 1, height 6
+                // Radii 4 and 1: its trim loop lists its lines out of chain
+                // order, which are chained by their ends.
+                {"torus", 16 * pi * pi, "0.2"}};
   // One vx run a flip setting translates every file.
   std::vector<std::string> files;
   Mesh_Measure refs[std::size(solids)];
@@ -108,6 +111,8 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     const auto r = vx(arguments);
     ASSERT_EQ(r.status, 0) << r.err;
+    // Every patch is drawn trimmed.
+    EXPECT_EQ((r.out + r.err).find("could not be tessellated"), std::string::npos) << r.out << r.err;
     for (std::size_t f = 0; f < files.size(); ++f) {
       SCOPED_TRACE(files[f]);
       const Mesh_Measure& ref = refs[f / 2];

@@ -281,6 +281,29 @@ TEST_F(Iges_Surfaces, CirclesAndClosedCurvesBecomePlanarFaces) {
   iges_convert_circle_to_disc = iges_convert_closed_curves_to_faces = 0;
 }
 
+// A composite whose lines meet end to end in another order than listed is
+// joined in the order their ends meet; one whose lines leave a gap in any
+// order makes nothing.
+TEST_F(Iges_Surfaces, ACompositeListedOutOfChainOrderIsJoinedByItsEnds) {
+  const std::vector<Entity> file = {
+      {102, "102,4,3,5,7,9;"},
+      {110, "110,0.,0.,0.,1.,0.,0.;", 0, "00010000"},  // bottom
+      {110, "110,1.,1.,0.,0.,1.,0.;", 0, "00010000"},  // top
+      {110, "110,1.,0.,0.,1.,1.,0.;", 0, "00010000"},  // right
+      {110, "110,0.,0.,0.,0.,1.,0.;", 0, "00010000"},  // left, backwards
+      {102, "102,3,3,5,15;"},
+      {110, "110,1.,0.,0.,1.,0.5,0.;", 0, "00010000"},  // short of the top
+  };
+  ASSERT_EQ(import(write("chain.igs", iges_file(file)), {{"iges_convert_closed_curves_to_faces", 1}}), 0)
+      << all_text();
+  const LX_NurbPatch_Struct* face = patch_of("composite curve face (trimmed) (1)");
+  ASSERT_NE(face, nullptr) << all_text();
+  ASSERT_EQ(face->loop_count, 1);
+  EXPECT_EQ(face->loops[0]->count, 5);  // four lines joined into one curve
+  EXPECT_EQ(patch_of("composite curve face (trimmed) (11)"), nullptr);
+  iges_convert_closed_curves_to_faces = 0;
+}
+
 TEST_F(Iges_Surfaces, TrimmedSurfacesOfBoundariesAreRefusedOnceARun) {
   const std::vector<Entity> file = {{143, "143,1,3,0;"}, {128, bilinear_patch(0), 0, "00010000"},
                                     {143, "143,1,3,0;"}};

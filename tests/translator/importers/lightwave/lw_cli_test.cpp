@@ -6,10 +6,13 @@
 // that could read none of its objects is a failed input.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <sstream>
 
+#include "tests/translator/exporters/obj_read_back.h"
 #include "tests/translator/importers/lightwave/lw_test_support.h"
 
 namespace {
@@ -112,6 +115,38 @@ TEST_F(LwProgram, SurfacesWrittenByOurWriterReadBackInTheirColours) {
   }
   EXPECT_EQ(reds, 7);
   EXPECT_EQ(blues, 7);
+}
+
+// Objects gathered into one file (-of) whose surface names clean to one
+// name, in one file ("red #2", "red #3" and "red"; " a" and "a") and across
+// files (a cube of "red", one of "red #2"): every face keeps the colour of
+// its own file's surface.
+TEST_F(LwProgram, SurfacesThatCleanToOneNameInOneFileAndAcrossFilesKeepTheirColours) {
+  for (const char* name : {"clean_to_one.lwo", "red.lwo", "red_2.lwo"}) copy_fixture("lightwave", name);
+  const auto r = vx({"-o=wave", "-od=out", "-of=all", "clean_to_one.lwo", "red.lwo", "red_2.lwo"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  // clean_to_one's triangles, one at x = 0, 1, ... 5; the cubes' quads.
+  const std::array<double, 3> triangles[] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+  const std::array<double, 3> cubes[] = {{200.0 / 255, 0, 0}, {1, 0, 0}};
+  int quads[2] = {0, 0}, seen = 0;
+  for (const obj_read_back::Face& f : obj_read_back::read_faces(dir / "out/all.obj")) {
+    const auto& d = f.look.diffuse;
+    const auto near = [&](const std::array<double, 3>& c) {
+      return std::fabs(d[0] - c[0]) + std::fabs(d[1] - c[1]) + std::fabs(d[2] - c[2]) < 1e-3;
+    };
+    if (f.corners.size() == 4) {
+      for (int k = 0; k < 2; ++k) quads[k] += near(cubes[k]);
+      continue;
+    }
+    ++seen;
+    const auto i = static_cast<std::size_t>(obj_read_back::centre(f)[0]);
+    ASSERT_LT(i, std::size(triangles));
+    EXPECT_TRUE(near(triangles[i])) << "triangle " << i << " of '" << f.material << "' is " << d[0] << " " << d[1]
+                                    << " " << d[2];
+  }
+  EXPECT_EQ(seen, 6);
+  EXPECT_EQ(quads[0], 6);
+  EXPECT_EQ(quads[1], 6);
 }
 
 TEST_F(LwProgram, ADamagedObjectFailsWithItsMessage) {

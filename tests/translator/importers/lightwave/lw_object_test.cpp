@@ -4,6 +4,7 @@
 // behind, file names, persistent options and the option file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -159,6 +160,38 @@ TEST_F(LwObject, OddPolygonsAndSurfaceNumbers) {
   // surface 0 takes the default surface; a detail polygon is a polygon.
   EXPECT_TRUE(said("1 polygons name a vertex beyond"));
   EXPECT_EQ(polygon_surfaces("bad_index"), (std::vector<std::string>{"default", "B", "A"}));
+}
+
+// Surfaces whose names clean to one ("red #2", "red #3" and "red"; " a"
+// and "a") stay six surfaces, each in its file's colour on the polygons
+// that name it: in one object, in one object per surface, and with the
+// same file read a second time into the scene.
+TEST_F(LwObject, SurfacesWhoseNamesCleanToOneKeepTheirOwnColours) {
+  // The colours of clean_to_one.lwo, one triangle each at x = 0, 1, ... 5.
+  const float colours[6][3] = {{0, 1, 0}, {0, 0, 1}, {1, 0, 0}, {1, 1, 0}, {0, 1, 1}, {1, 0, 1}};
+  auto expect_colour = [&](const std::string& surface, int triangle) {
+    const LX_RGBA c = colour_of(surface.c_str());
+    EXPECT_TRUE(c.r == colours[triangle][0] && c.g == colours[triangle][1] && c.b == colours[triangle][2])
+        << "triangle " << triangle << ": surface '" << surface << "' is (" << c.r << ", " << c.g << ", " << c.b << ")";
+  };
+  ASSERT_EQ(import("clean_to_one.lwo", {{"explode_obj_by_surf_names", 0}}), 0) << out;
+  EXPECT_EQ(surfaces(), 6);
+  const std::vector<std::string> shown = polygon_surfaces("clean_to_one");
+  ASSERT_EQ(shown.size(), 6u);
+  for (int i = 0; i < 6; ++i) expect_colour(shown[static_cast<std::size_t>(i)], i);
+
+  ASSERT_EQ(import("clean_to_one.lwo"), 0) << out;
+  EXPECT_EQ(surfaces(), 12);
+  int parts = 0;
+  for (const Comm_Type* o = curr_scene->objects.head; o; o = o->next) {
+    const std::vector<std::vector<LdVector>> polygons = polygons_of(o->name);
+    if (polygons.size() != 1) continue;
+    ++parts;
+    const std::string surface = object_surface(o->name);
+    EXPECT_EQ(std::count(shown.begin(), shown.end(), surface), 0) << surface << " is the first import's";
+    expect_colour(surface, static_cast<int>(polygons[0][0].x));
+  }
+  EXPECT_EQ(parts, 6);
 }
 
 TEST_F(LwObject, NoSurfaceListTakesTheDefaultSurface) {

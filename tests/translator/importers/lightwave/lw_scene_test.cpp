@@ -197,6 +197,24 @@ TEST_F(LwScene, MissingObjectsBecomeNullObjects) {
   EXPECT_NE(instance("cube"), nullptr);
 }
 
+// An object holding a number the scene cannot hold is said, naming its
+// byte, and passed over; the scene and its other objects are read.
+TEST_F(LwScene, AnObjectThatHoldsNoNumberIsPassedOver) {
+  vx_test_support::Scratch_Dir dir;
+  const std::string cube = vx_test_support::Read_File(lw_fixture("cube.lwo"));
+  std::string nan = cube;
+  const std::size_t at = nan.find("PNTS") + 8;
+  ASSERT_LT(at, nan.size());
+  nan.replace(at, 4, std::string("\x7F\xC0\0\0", 4));
+  vx_test_support::Write_File(dir / "cube.lwo", cube);
+  vx_test_support::Write_File(dir / "nan.lwo", nan);
+  vx_test_support::Write_File(dir / "s.lws", "LWSC\n1\n\nLoadObject nan.lwo\nLoadObject cube.lwo\n");
+  ASSERT_EQ(import_path((dir / "s.lws").string()), 0) << out;
+  EXPECT_TRUE(said("nan.lwo' failed: byte " + std::to_string(at) + " holds the number 'nan'")) << out;
+  EXPECT_NE(instance("cube"), nullptr);
+  EXPECT_EQ(object("nan"), nullptr);
+}
+
 // With no object read, the null objects stand for nothing: the import fails
 // and leaves nothing behind.
 TEST_F(LwScene, ASceneOfMissingObjectsOnlyFails) {

@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <sstream>
 
 #include "tests/translator/importers/importer_test_support.h"
 #include "toolkit/runtime/api/lx_texture.h"
@@ -358,17 +359,47 @@ TEST_P(Flt_Damaged, EndsWithItsMessage) {
 // with nothing whole before the cut fails.
 INSTANTIATE_TEST_SUITE_P(
     Files, Flt_Damaged,
-    testing::Values(Damaged{"truncated.flt", 0, "truncated.flt' is cut short: it ends inside the record at byte 1180"},
-                    Damaged{"cut_pop.flt", 0, "cut_pop.flt' is cut short: it ends inside 1 push level, without its pop record;"},
-                    Damaged{"cut_pops.flt", 0, "cut_pops.flt' is cut short: it ends inside 2 push levels, without their pop records;"},
+    testing::Values(Damaged{"truncated.flt", 0, "truncated.flt' is cut short: it ends at byte 1182, inside the record at "
+                                                "byte 1180; the records before it are read."},
+                    Damaged{"cut_pop.flt", 0, "cut_pop.flt' is cut short: it ends at byte 1188, inside 1 push level, "
+                                              "without its pop record; the records before it are read."},
+                    Damaged{"cut_pops.flt", 0, "cut_pops.flt' is cut short: it ends at byte 1184, inside 2 push levels, "
+                                               "without their pop records;"},
                     Damaged{"zero_length.flt", 1, "shorter than its header"},
-                    Damaged{"long_length.flt", 1, "runs past the end"},
+                    Damaged{"long_length.flt", 1, "it ends at byte 368, inside the record at byte 324; nothing before it "
+                                                  "is whole"},
+                    // The header says where the vertex palette ends; the
+                    // polygons come after it.
+                    Damaged{"cut_palette.flt", 1, "cut_palette.flt' is cut short: it ends at byte 652, inside its vertex "
+                                                  "palette, which the palette record at byte 324 says runs to byte 1868; "
+                                                  "nothing before it is whole"},
                     Damaged{"replicate_65535.flt", 0, "is cut from 65536 to 1024 copies"}));
 
-TEST_F(Flt_Import, AStrayPopEndsTheTree) {
+// A pop with no push level open is said, and what follows it is read.
+TEST_F(Flt_Import, AStrayPopIsSaidAndPassedOver) {
   ASSERT_EQ(import("stray_pop.flt"), 0) << out;
   EXPECT_NE(mesh_of("kept"), nullptr);
-  EXPECT_EQ(object("lost"), nullptr);
+  EXPECT_NE(mesh_of("lost"), nullptr);
+  const vx_reports::Report* said = vx_reports::find("ERR_FILE_RECORD_PASSED_OVER");
+  ASSERT_NE(said, nullptr);
+  EXPECT_NE(said->text.find("stray_pop.flt' holds a pop record with no push level open at byte 996; it is passed "
+                            "over, and what follows is read."),
+            std::string::npos)
+      << said->text;
+}
+
+// A record of an unknown opcode among the vertices of the palette is
+// passed over by its length: the palette goes on after it, and every face
+// keeps its corners.
+TEST_F(Flt_Import, AnUnknownRecordInTheVertexPaletteIsPassedOver) {
+  ASSERT_EQ(import("unknown_in_palette.flt"), 0) << out;
+  const LX_IndexedPolygons_Struct* mesh = mesh_of("cube");
+  ASSERT_NE(mesh, nullptr);
+  EXPECT_EQ(mesh->polygons, 6);
+  const vx_reports::Report* said = vx_reports::find("ERR_FILE_RECORD_PASSED_OVER");
+  ASSERT_NE(said, nullptr);
+  EXPECT_NE(said->text.find("holds a record of the unknown opcode 0, 56 bytes long at byte 588;"), std::string::npos)
+      << said->text;
 }
 
 TEST_F(Flt_Import, SelfReferencesAreSkippedAndBadVerticesDropped) {
@@ -401,10 +432,180 @@ TEST_F(Flt_Import, SelfReferencesAreSkippedAndBadVerticesDropped) {
   EXPECT_EQ(mesh_of("badv")->vertices_per_polygon[0], 3);
 }
 
-TEST_F(Flt_Import, APositionThatIsNoNumberDropsItsPolygon) {
-  ASSERT_EQ(import("nonfinite.flt"), 0) << out;
-  ASSERT_NE(mesh_of("nan"), nullptr);
-  EXPECT_EQ(mesh_of("nan")->polygons, 1);
+// A position the scene cannot hold refuses the file, naming its byte (the
+// infinity of the vertex palette's first entry).
+TEST_F(Flt_Import, APositionThatIsNoNumberRefusesTheFile) {
+  EXPECT_EQ(import("nonfinite.flt"), 1) << out;
+  const std::string bytes = Read_File(flt("nonfinite.flt"));
+  const std::size_t at = bytes.find(std::string("\x7F\xF0\0\0\0\0\0\0", 8));
+  ASSERT_NE(at, std::string::npos);
+  EXPECT_TRUE(said("nonfinite.flt' failed: byte " + std::to_string(at) + " holds the number 'inf'")) << out;
+  EXPECT_EQ(mesh_of("nan"), nullptr);
+}
+
+// The records of a database: offset, opcode, length.
+struct Flt_Record {
+  std::size_t at;
+  int op;
+  std::size_t length;
+};
+std::vector<Flt_Record> records_of(const std::string& bytes) {
+  std::vector<Flt_Record> out;
+  for (std::size_t at = 0; at + 4 <= bytes.size();) {
+    const auto u16 = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]) << 8 | static_cast<unsigned char>(bytes[i + 1]); };
+    const std::size_t length = static_cast<std::size_t>(u16(at + 2));
+    if (length < 4) break;
+    out.push_back({at, u16(at), length});
+    at += length;
+  }
+  return out;
+}
+
+// The polygons of every mesh of the scene.
+int polygons_in_scene() {
+  int n = 0;
+  for (const std::string& name : names_of(curr_scene->objects))
+    if (const LX_IndexedPolygons_Struct* mesh = mesh_of(name.c_str())) n += mesh->polygons;
+  return n;
+}
+
+// A cube of twelve triangles as osgconv writes it: the faces right under
+// the header, each with its vertex list, after a vertex palette of eight.
+class Flt_Osgconv_Cube : public Flt_Import {
+ protected:
+  void SetUp() override {
+    Flt_Import::SetUp();
+    vx_test_support::Write_File(dir / "cube.obj",
+                                "v 0 0 0\nv 1 0 0\nv 1 1 0\nv 0 1 0\nv 0 0 1\nv 1 0 1\nv 1 1 1\nv 0 1 1\n"
+                                "f 1 4 3 2\nf 5 6 7 8\nf 1 2 6 5\nf 2 3 7 6\nf 3 4 8 7\nf 4 1 5 8\n");
+    const auto made = vx_test_support::Run_Program("/usr/bin/osgconv", {"cube.obj", "cube.flt"}, dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    ASSERT_EQ(osgconv("cube.flt", "back.obj"), 12);
+    bytes = Read_File(dir / "cube.flt");
+    records = records_of(bytes);
+    for (const Flt_Record& r : records)
+      if (r.op == 67) palette = r;
+    ASSERT_NE(palette.op, 0);
+  }
+  // osgconv's reading of a database: the faces of the OBJ it writes.
+  int osgconv(const std::string& from, const std::string& to) {
+    const auto r = vx_test_support::Run_Program("/usr/bin/osgconv", {from, to}, dir.path);
+    EXPECT_EQ(r.status, 0) << r.err;
+    std::istringstream text(Read_File(dir / to));
+    int faces = 0;
+    for (std::string line; std::getline(text, line);) faces += line.rfind("f ", 0) == 0;
+    return faces;
+  }
+  int import_bytes(const std::string& data) {
+    vx_test_support::Write_File(dir / "damaged.flt", data);
+    return import_damaged();
+  }
+  // The first `length` bytes of the cube, cut in place from a longer cut:
+  // lengths go down.
+  int import_cut(std::size_t length) {
+    if (!std::filesystem::exists(dir / "damaged.flt") || std::filesystem::file_size(dir / "damaged.flt") < length)
+      vx_test_support::Write_File(dir / "damaged.flt", bytes);
+    std::filesystem::resize_file(dir / "damaged.flt", length);
+    return import_damaged();
+  }
+  int import_damaged() {
+    // A failed import leaves the scene as it found it.
+    if (kept_) {
+      Lx_Reset();
+      Lx_Initialize(nullptr, nullptr);
+      Lv_Error_Handler = keep_toolkit_report;
+    }
+    vx_reports::reports().clear();
+    messages().clear();
+    testing::internal::CaptureStdout();
+    const int status = run_entry(ImportConverter_OpenFlight, (dir / "damaged.flt").string(), {{"report_stats", 0}});
+    out = testing::internal::GetCapturedStdout();
+    kept_ = status == 0;
+    return status;
+  }
+  bool kept_ = true;
+  std::string bytes;
+  std::vector<Flt_Record> records;
+  Flt_Record palette{};
+};
+
+// Every cut: one inside a record, inside the vertex palette the palette
+// record declares, or inside a push level is said with the byte it ends
+// at; the polygons whose vertex lists are whole are kept, and a cut
+// before the first polygon fails. Only a cut between whole records before
+// the vertex palette, or right after it, holds nothing to tell it by.
+TEST_F(Flt_Osgconv_Cube, EveryCutIsSaidAndKeepsThePolygonsReadWhole) {
+  std::size_t palette_end = 0, first_face_end = 0;
+  for (const Flt_Record& r : records) {
+    if (r.op == 67) palette_end = r.at + 8 + 8 * 56;
+    if (r.op == 5 && !first_face_end) first_face_end = r.at + r.length;
+  }
+  for (std::size_t length = bytes.size() + 1; length-- > 0;) {
+    const int status = import_cut(length);
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    int whole_lists = 0;
+    bool boundary = length == 0;
+    for (const Flt_Record& r : records) {
+      whole_lists += r.op == 72 && r.at + r.length <= length;
+      boundary = boundary || r.at + r.length == length;
+    }
+    // Between whole records before the vertex palette or right after it,
+    // nothing is open to tell the cut by.
+    if (length == bytes.size() || (boundary && (length <= palette.at || length == palette_end)) || length < 2) {
+      EXPECT_EQ(cut, nullptr) << "cut at " << length << ": " << cut->text;
+    } else {
+      ASSERT_NE(cut, nullptr) << "cut at " << length;
+      EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+      EXPECT_EQ(status, length < first_face_end ? 1 : 0) << cut->text;
+      if (length >= palette.at + 8 && length < palette_end) {
+        EXPECT_NE(cut->text.find("inside its vertex palette"), std::string::npos) << cut->text;
+      }
+    }
+    EXPECT_EQ(polygons_in_scene(), status ? 0 : whole_lists) << "cut at " << length;
+  }
+}
+
+// A record of an unknown kind at every record boundary after the header,
+// inside the vertex palette too, is passed over by its length and said
+// with its byte; every face is kept, as osgconv keeps them.
+TEST_F(Flt_Osgconv_Cube, AnUnknownRecordAtEveryBoundaryIsPassedOver) {
+  const std::string unknown = std::string("\0\0\0\x38", 4) + std::string(52, '\x7f');
+  for (std::size_t k = 1; k <= records.size(); ++k) {
+    const std::size_t b = k < records.size() ? records[k].at : bytes.size();
+    std::string data = bytes.substr(0, b) + unknown + bytes.substr(b);
+    // Within the palette the vertices after the record move: the palette
+    // record's length and the vertex lists' offsets follow them.
+    const std::size_t in_palette = b - palette.at;
+    if (b > palette.at && b <= palette.at + 8 + 8 * 56) {
+      auto u32 = [&](std::size_t i) {
+        std::uint32_t v = 0;
+        for (int j = 0; j < 4; ++j) v = v << 8 | static_cast<unsigned char>(data[i + j]);
+        return v;
+      };
+      auto put = [&](std::size_t i, std::uint32_t v) {
+        for (int j = 0; j < 4; ++j) data[i + j] = static_cast<char>(v >> (24 - 8 * j));
+      };
+      put(palette.at + 4, u32(palette.at + 4) + 56);
+      for (const Flt_Record& r : records_of(data))
+        if (r.op == 72)
+          for (std::size_t i = r.at + 4; i + 4 <= r.at + r.length; i += 4)
+            if (u32(i) >= in_palette) put(i, u32(i) + 56);
+      // osgconv reads one such file, the record amid the vertices.
+      if (in_palette == 8 + 4 * 56) {
+        vx_test_support::Write_File(dir / "palette_unknown.flt", data);
+        EXPECT_EQ(osgconv("palette_unknown.flt", "palette_unknown.obj"), 12);
+      }
+    }
+    SCOPED_TRACE("at byte " + std::to_string(b));
+    EXPECT_EQ(import_bytes(data), 0) << out;
+    EXPECT_EQ(polygons_in_scene(), 12);
+    const vx_reports::Report* said = vx_reports::find("ERR_FILE_RECORD_PASSED_OVER");
+    ASSERT_NE(said, nullptr);
+    EXPECT_NE(said->text.find("holds a record of the unknown opcode 0, 56 bytes long at byte " + std::to_string(b) + ";"),
+              std::string::npos)
+        << said->text;
+    EXPECT_EQ(vx_reports::find("ERR_FILE_CUT_SHORT"), nullptr);
+  }
 }
 
 TEST_F(Flt_Import, EveryCutOfADatabaseIsRefusedOrReadWithoutHarm) {

@@ -78,8 +78,8 @@ TEST_F(StlProgram, ACutFileKeepsTheFacetsAssimpAndAdmeshRead) {
 
   const auto r = vx({"-o=stl", "-od=out", "two.stl"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE((r.out + r.err).find("ends inside solid 'b' after line 24, without its \"endsolid\" line: 1 whole facet of the "
-                       "solid is kept.\n"),
+  EXPECT_NE((r.out + r.err).find("it ends at line 24, inside solid 'b', without its \"endsolid\" line; 1 whole facet of "
+                                 "the solid is kept.\n"),
             std::string::npos)
       << r.out << r.err;
 }
@@ -93,8 +93,8 @@ TEST_F(StlProgram, ABinarySolidCutShortKeepsTheFacetsAdmeshReads) {
   ASSERT_EQ(theirs.status, 0) << theirs.out << theirs.err;
   const auto ours = vx({"-o=stl", "-od=out", "cut.stl"});
   EXPECT_EQ(ours.status, 0) << ours.out << ours.err;
-  EXPECT_NE(ours.out.find("announces 20 facets: 12 whole facets of the solid are kept.\n"), std::string::npos)
-      << ours.out;
+  EXPECT_NE((ours.out + ours.err).find("announces 20 facets; 12 whole facets of the solid are kept.\n"), std::string::npos)
+      << ours.out << ours.err;
   const auto admesh_read = facet_corners("admesh.stl");
   EXPECT_EQ(admesh_read.size(), 12u);
   EXPECT_EQ(facet_corners("out/cut.stl"), admesh_read);

@@ -6,11 +6,15 @@
 #include <cmath>
 #include <cstring>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <limits>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tests/support/chunked_runs.h"
+#include "tests/support/utf16_text.h"
 #include "tests/translator/frontend/frontend_test_support.h"
 #include "tests/translator/frontend/import_io_test_support.h"
 #include "tests/translator/importers/stl/stl_test_files.h"
@@ -20,6 +24,7 @@
 namespace {
 
 using import_io_test::messages_contain;
+using import_io_test::said;
 using import_io_test::mesh_of;
 using vx_test_support::Read_File;
 using vx_test_support::Write_File;
@@ -71,6 +76,15 @@ class StlImport : public import_io_test::Import_IO_Test {
     for (const auto& r : import_io_test::toolkit_reports())
       if (r.key == key) return true;
     return false;
+  }
+  static bool said(const std::string& part) { return import_io_test::said(part); }
+  // A fresh scene, its reports kept.
+  static void fresh_scene() {
+    Lx_Reset();
+    Lx_Initialize(nullptr, nullptr);
+    vx_reports::start_capture(import_io_test::keep_toolkit_report);
+    import_io_test::messages().clear();
+    import_io_test::toolkit_reports().clear();
   }
 
   vx_test_support::Scratch_Dir dir;
@@ -206,7 +220,13 @@ TEST_F(StlImport, TheFormIsToldByExactBinarySizeNulBytesOrHighBitBytes) {
                         {plain, plain.size() + 1, true},  // its NUL bytes tell
                         {std::string("solid x\n") + '\0', 9, true},
                         // A byte-order mark is text, however short the file.
-                        {"\xEF\xBB\xBFsolid x\nendsolid x\n", 0, false}};
+                        {"\xEF\xBB\xBFsolid x\nendsolid x\n", 0, false},
+                        // UTF-16 text is given to the text reader, which refuses it,
+                        {std::string("s\0o\0l\0i\0d\0", 10), 0, false},
+                        {std::string("\xFE\xFF\0s\0o\0l\0i", 10), 0, false},
+                        // but a mark before no text is a binary header's start.
+                        {std::string("\xFF\xFE\0\0\0\0\0\0\0\0", 10), 0, true},
+                        {"\xFF\xFE" + plain.substr(2), plain.size() + 2, true}};
   for (const Case& c : cases) {
     std::span<const unsigned char> head(reinterpret_cast<const unsigned char*>(c.head.data()), c.head.size());
     EXPECT_EQ(STL_Is_Binary(head, c.size ? c.size : c.head.size()), c.binary) << c.head.substr(0, 20);
@@ -238,15 +258,24 @@ TEST_F(StlImport, AFacetOfSeventyThousandVerticesIsLeftOutAndTheRestKept) {
   EXPECT_TRUE(messages_contain("1 facets of solid 'big' have more than 32767 vertices"));
 }
 
-// A binary facet whose floats are not finite is left out; text refuses
-// such a number as every text reader does.
-TEST_F(StlImport, FacetsWithNumbersThatAreNoNumbersAreLeftOut) {
+// A binary corner whose float the scene cannot hold refuses the file,
+// naming its byte, as text refuses such a number by its line; a normal
+// (which is not read) may hold anything.
+TEST_F(StlImport, CornersThatAreNoNumbersRefuseTheFile) {
   std::vector<Tri> tris = cube();
-  tris.push_back({{std::nanf(""), 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  tris.push_back({{1, 0, 0}, {0, std::numeric_limits<float>::infinity(), 0}, {0, 1, 0}});
   Write_File(dir / "n.stl", binary_solid(tris));
-  ASSERT_EQ(import("n.stl"), 0);
-  EXPECT_EQ(mesh_of("stl object")->polygons, 12);
-  EXPECT_TRUE(messages_contain("coordinates that are not numbers"));
+  EXPECT_EQ(import("n.stl"), 1);
+  // Facet 12's second corner: its y after the normal and the first corner.
+  const std::string byte = std::to_string(84 + 12 * 50 + 12 + 12 + 4);
+  EXPECT_TRUE(reported("ERR_FILE_READ_CAUSE"));
+  EXPECT_TRUE(import_io_test::reports_contain("n.stl' failed: byte " + byte + " holds the number 'inf'"));
+  EXPECT_EQ(objects(), 0);
+  std::string normal = binary_solid(cube());
+  const float nan = std::nanf("");
+  std::memcpy(normal.data() + 84, &nan, 4);
+  Write_File(dir / "normal.stl", normal);
+  EXPECT_EQ(import("normal.stl"), 0);
 }
 
 // A binary solid that announces more facets than the file holds keeps its
@@ -265,24 +294,29 @@ TEST_F(StlImport, ABinaryFileCutInsideASolidKeepsItsWholeFacets) {
   };
   const Case cases[] = {
       {"second solid holds 2 of 5", binary_solid(cube()) + binary_solid({cube()[0], cube()[1]}, 5), {12, 2},
-       "the file ends inside solid 2, which announces 5 facets: 2 whole facets of the solid are kept.\n"},
+       "inside solid 2, which announces 5 facets; 2 whole facets of the solid are kept.\n"},
       {"a facet cut off", one_and_a_half, {1},
-       "solid 1, which announces 2 facets: 1 whole facet of the solid is kept, the 25 bytes of the facet cut off "
+       "solid 1, which announces 2 facets; 1 whole facet of the solid is kept, the 25 bytes of the facet cut off "
        "there are left out.\n"},
       {"facet count above the file's size", binary_solid(cube(), 1000000000), {12}, "announces 1000000000 facets"},
       {"facet count of 2^31 - 1", binary_solid(cube(), 0x7fffffff), {12}, "announces 2147483647 facets"},
+      // The count is unsigned.
+      {"facet count of 2^31", binary_solid({cube()[0], cube()[1]}, 0x80000000), {2},
+       "announces 2147483648 facets; 2 whole facets of the solid are kept.\n"},
+      {"facet count of 2^32 - 1", binary_solid(cube(), 0xffffffff), {12}, "announces 4294967295 facets"},
       {"second solid without a whole facet", binary_solid(cube()) + binary_solid({}, 13) + std::string(49, 'x'), {12},
-       "133 bytes after the last solid were not read.\n"},
+       "inside solid 2, which announces 13 facets; the 1 solid before it is kept, the 49 bytes of the facet cut off "
+       "there are left out.\n"},
+      {"bytes too few for another solid", binary_solid(cube()) + std::string(83, 'x'), {12},
+       "83 bytes after the last solid were not read.\n"},
       {"two facets after a solid of one", binary_solid(three, 1), {1},
        "100 bytes after the last solid were not read.\n"},
   };
   for (const Case& c : cases) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    import_io_test::messages().clear();
+    fresh_scene();
     Write_File(dir / "cut.stl", c.content);
     EXPECT_EQ(import("cut.stl"), 0) << c.what;
-    EXPECT_TRUE(messages_contain(c.message)) << c.what;
+    EXPECT_TRUE(said(c.message)) << c.what;
     ASSERT_EQ(objects(), static_cast<int>(c.facets.size())) << c.what;
     for (std::size_t i = 0; i < c.facets.size(); ++i) {
       const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
@@ -311,28 +345,26 @@ TEST_F(StlImport, ATextFileCutInsideASolidKeepsItsWholeFacets) {
     const char* message;
   };
   const Case cases[] = {
-      {"after a whole solid", whole + cut, 3, "ends inside solid 'b' after line 38, without its \"endsolid\" line: 3 "
+      {"after a whole solid", whole + cut, 3, "ends at line 38, inside solid 'b', without its \"endsolid\" line; 3 "
                                               "whole facets of the solid are kept.\n"},
-      {"the only solid", cut, 3, "ends inside solid 'b' after line 22"},
+      {"the only solid", cut, 3, "ends at line 22, inside solid 'b'"},
       {"inside a facet", whole + cut + open_facet, 3,
        "3 whole facets of the solid are kept, the facet cut off there is left out.\n"},
       {"after a facet's endloop", no_endfacet, 3, "3 whole facets of the solid are kept.\n"},
-      {"without a line break", cut.substr(0, cut.size() - 1), 3, "after line 22"},
-      {"right after the solid line", "solid b\n", 0, "0 whole facets of the solid are kept"},
+      {"without a line break", cut.substr(0, cut.size() - 1), 3, "ends at line 22"},
+      {"right after a whole solid's", whole + "solid b\n", 0, "the 1 solid before it is kept.\n"},
   };
   for (const Case& c : cases) {
-    Lx_Reset();
-    Lx_Initialize(nullptr, nullptr);
-    import_io_test::messages().clear();
+    fresh_scene();
     Write_File(dir / "cut.stl", c.content);
     EXPECT_EQ(import("cut.stl"), 0) << c.what;
-    EXPECT_TRUE(messages_contain(c.message)) << c.what;
+    EXPECT_TRUE(said(c.message)) << c.what;
     const LX_IndexedPolygons_Struct* b = mesh_of("b");
     EXPECT_EQ(b ? b->polygons : 0, c.facets_of_b) << c.what;
     EXPECT_EQ(objects(), (c.facets_of_b > 0) + (c.content.starts_with("solid a") ? 1 : 0)) << c.what;
   }
   // The statistics count what was kept.
-  EXPECT_TRUE(messages_contain("Polygons            = 0\n"));
+  EXPECT_TRUE(messages_contain("Polygons            = 2\n"));
   Lx_Reset();
   Lx_Initialize(nullptr, nullptr);
   import_io_test::messages().clear();
@@ -340,6 +372,77 @@ TEST_F(StlImport, ATextFileCutInsideASolidKeepsItsWholeFacets) {
   ASSERT_EQ(import("cut.stl"), 0);
   EXPECT_TRUE(messages_contain("Polygons            = 5\n"));
   EXPECT_TRUE(messages_contain("Vertex coordinates  = 15\n"));
+}
+
+// A file that ends before any whole facet (one solid cut before its
+// first, or inside its header) has nothing to keep: it is not read.
+TEST_F(StlImport, AFileCutBeforeItsFirstFacetIsNotRead) {
+  const std::string two = binary_solid({cube()[0], cube()[1]});
+  const struct {
+    const char* what;
+    std::string content;
+    const char* message;
+  } cases[] = {
+      {"inside the first facet", two.substr(0, 100),
+       "it ends at byte 100, inside solid 1, which announces 2 facets; nothing before it is whole"},
+      {"right after the count", two.substr(0, 84), "it ends at byte 84, inside solid 1, which announces 2 facets;"},
+      {"inside the header", two.substr(0, 50), "it ends at byte 50, inside the 84-byte header of its first solid;"},
+      {"a text solid without facets", "solid b\n",
+       "it ends at line 1, inside solid 'b', without its \"endsolid\" line; nothing before it is whole"},
+  };
+  for (const auto& c : cases) {
+    fresh_scene();
+    Write_File(dir / "cut.stl", c.content);
+    EXPECT_EQ(import("cut.stl"), 1) << c.what;
+    EXPECT_TRUE(said(c.message)) << c.what;
+    EXPECT_EQ(vx_reports::severity_of("ERR_FILE_CUT_SHORT"), LX_RECOVERABLE) << c.what;
+    EXPECT_EQ(objects(), 0) << c.what;
+  }
+}
+
+// Every cut of a binary cube (twelve facets; admesh takes no file of
+// fewer than 284 bytes): from the first byte that makes it binary, each
+// cut is said with the byte it ends at, and the facets kept are the whole
+// ones before it, as admesh reads them from the whole file; with none
+// whole the file is not read.
+TEST_F(StlImport, EveryCutOfABinaryFileIsSaidAndKeepsItsWholeFacets) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/admesh")) << "admesh is needed (scripts/install-deps.sh)";
+  const std::string two = binary_solid(cube());
+  Write_File(dir / "two.stl", two);
+  const auto r = vx_test_support::Run_Program("/usr/bin/admesh", {"--write-ascii-stl=admesh.stl", "two.stl"}, dir.path);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  std::vector<LdVector> theirs;
+  {
+    std::istringstream text(Read_File(dir / "admesh.stl"));
+    std::string word;
+    LdVector v;
+    while (text >> word)
+      if (word == "vertex" && text >> v.x >> v.y >> v.z) theirs.push_back(v);
+  }
+  ASSERT_EQ(theirs.size(), 36u);
+  // Written once and cut shorter in place.
+  Write_File(dir / "cut.stl", two);
+  for (std::size_t length = two.size(); length > std::strlen("binary header"); --length) {
+    fresh_scene();
+    std::filesystem::resize_file(dir / "cut.stl", length);
+    const std::size_t whole = length < 84 ? 0 : (length - 84) / 50;
+    EXPECT_EQ(import("cut.stl"), whole ? 0 : 1) << "cut at " << length;
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    if (length == two.size()) {
+      EXPECT_EQ(cut, nullptr);
+    } else {
+      ASSERT_NE(cut, nullptr) << "cut at " << length;
+      EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+    }
+    const LX_IndexedPolygons_Struct* mesh = mesh_of("stl object");
+    ASSERT_EQ(mesh ? static_cast<std::size_t>(mesh->polygons) : 0u, whole) << "cut at " << length;
+    for (std::size_t k = 0; k < 3 * whole; ++k) {
+      const LdVector& v = mesh->vertices.values[mesh->vertices.indices[k] - 1];
+      EXPECT_EQ(v.x, theirs[k].x) << length;
+      EXPECT_EQ(v.y, theirs[k].y) << length;
+      EXPECT_EQ(v.z, theirs[k].z) << length;
+    }
+  }
 }
 
 // A UTF-8 byte-order mark before "solid" is no part of the text.
@@ -352,6 +455,63 @@ TEST_F(StlImport, AByteOrderMarkBeforeTheFirstSolidIsPassedOver) {
     ASSERT_NE(mesh_of("marked"), nullptr) << eol;
     EXPECT_EQ(mesh_of("marked")->polygons, 12);
   }
+}
+
+// UTF-16 text, with its byte-order mark or without one (every other byte
+// a NUL), is refused by name, as every text reader refuses it.
+TEST_F(StlImport, UTF16TextIsRefusedByNameWithOrWithoutAMark) {
+  for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms) {
+    SCOPED_TRACE(form.name);
+    fresh_scene();
+    Write_File(dir / "wide.stl", vx_test::UTF16(ascii_solid("wide", cube()), form));
+    EXPECT_EQ(import("wide.stl"), 1);
+    EXPECT_TRUE(said("wide.stl' failed: it is UTF-16 text, which is not read"));
+    EXPECT_EQ(objects(), 0);
+  }
+}
+
+// A binary solid whose 80-byte header begins like a UTF-16 mark (FF FE or
+// FE FF) is read as binary in every layout the reader takes, as under any
+// other header: its size need not match its count. The UTF-16 rule is for
+// text, which shows itself by its characters.
+TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
+  const std::vector<Tri> two = {cube()[0], cube()[1]}, three = {cube()[2], cube()[3], cube()[4]};
+  for (const char* mark : {"\xFF\xFE", "\xFE\xFF"})
+    for (const bool blank_header : {false, true}) {
+      // The header: the mark, then the test's own words and NULs, or blanks.
+      const auto marked = [&](std::string solid) {
+        if (blank_header) solid.replace(0, 80, std::string(80, ' '));
+        return solid.replace(0, 2, mark);
+      };
+      const struct {
+        const char* layout;
+        std::string content;
+        std::vector<int> facets;
+        const char* message;  // a warning said, or ""
+      } cases[] = {
+          {"size matching its count", marked(binary_solid(two)), {2}, ""},
+          {"two stray bytes at its end", marked(binary_solid(two)) + "\r\n", {2}, "2 bytes after the last solid"},
+          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends at byte 159, inside solid 1"},
+          {"two solids", marked(binary_solid(two)) + marked(binary_solid(three)), {2, 3}, ""},
+      };
+      for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.layout) + (blank_header ? ", blank header " : ", header ") +
+                     (mark[0] == '\xFF' ? "FF FE" : "FE FF"));
+        fresh_scene();
+        Write_File(dir / "marked.stl", c.content);
+        EXPECT_EQ(import("marked.stl"), 0);
+        EXPECT_FALSE(said("UTF-16"));
+        if (*c.message) {
+          EXPECT_TRUE(said(c.message));
+        }
+        ASSERT_EQ(objects(), static_cast<int>(c.facets.size()));
+        for (std::size_t i = 0; i < c.facets.size(); ++i) {
+          const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
+          const LX_IndexedPolygons_Struct* mesh = mesh_of(name.c_str());
+          EXPECT_EQ(mesh ? mesh->polygons : 0, c.facets[i]) << name;
+        }
+      }
+    }
 }
 
 TEST_F(StlImport, ACountOfZeroEndsTheReadingQuietly) {

@@ -67,10 +67,12 @@ TEST_F(CobReader, DamagedFilesNameTheirChunkAndLeaveNothing) {
     const char* file;
     const char* message;
   } cases[] = {
-      {"no_end.cob", "The file ends at offset 227h before its \"END \" chunk"},
+      {"no_end.cob", "no_end.cob' is cut short: it ends at byte 551, before its \"END \" chunk, inside the chunk "
+                     "header at byte 551; nothing before it is whole"},
       {"negative_length.cob", "Tried to skip over block 'Zzzz' which has an unknown block size. Aborting."},
       {"chunk_past_file.cob",
-       "Chunk 'PolH' (polygon chunk) at file offset 227h declares 400 bytes of data, but the file holds only 60 more"},
+       "is cut short: it ends at byte 631, inside chunk 'PolH' (polygon chunk) at byte 551, which declares 400 bytes "
+       "of data; nothing before it is whole"},
       {"vertex_count_past_chunk.cob",
        "Chunk 'PolH' (polygon chunk) at file offset 227h: its vertex count (100000) does not fit in the 390 bytes "
        "left of the chunk"},
@@ -80,8 +82,9 @@ TEST_F(CobReader, DamagedFilesNameTheirChunkAndLeaveNothing) {
   };
   for (const auto& c : cases) {
     messages().clear();
+    vx_reports::reports().clear();
     EXPECT_EQ(import(c.file), 1) << c.file;
-    EXPECT_TRUE(messages_contain(c.message)) << c.file;
+    EXPECT_TRUE(import_io_test::said(c.message)) << c.file;
     EXPECT_TRUE(scene_is_empty()) << c.file;
   }
 }

@@ -1,6 +1,9 @@
 // The Wavefront material library reader: statements into materials,
 // materials into surfaces (colours split into colour and coefficient),
 // texture map options, and how library and image paths are found.
+#include <set>
+#include <string>
+
 #include "tests/translator/importers/wavefront/wave_test_support.h"
 #include "translator/importers/wavefront/wave_materials.h"
 
@@ -157,6 +160,42 @@ TEST_F(Wave_Materials, DiffuseMapsMakeATextureAndALinkedLayer) {
   }
 }
 
+// A map whose file name begins with a character no name may begin with (a
+// control character, an escape sequence, a letter beyond ASCII), or holds
+// a double quote, keeps its map: the texture is named by the rule of every
+// handle name, its file stays as written, and the toolkit refuses nothing.
+// Files whose names clean to one name are textures of their own.
+TEST_F(Wave_Materials, MapsOfFilesThatCannotNameATextureAsTheyStandAreKept) {
+  const struct {
+    const char* material;
+    const char* file;
+  } maps[] = {{"ctrl", "\x01.tga"},   {"ctrl2", "\x02.tga"},  {"plain", "A.tga"},
+              {"escape", "\x1b[31mred.tga"}, {"del", "a\x7f.tga"}, {"quote", "a\"b.tga"},
+              {"accent", "\xc3\xa9t\xc3\xa9.tga"}};
+  std::string mtl, obj = std::string("mtllib m.mtl\n") + kTriangle;
+  for (const auto& m : maps) {
+    mtl += std::string("newmtl ") + m.material + "\nKd 1 1 1\nmap_Kd " + m.file + "\n";
+    obj += std::string("usemtl ") + m.material + "\nf 1 2 3\n";
+  }
+  write_file(file("m.mtl"), mtl);
+  ASSERT_EQ(import("m.obj", obj, {{"splitting_method", "dont_split"}}), 0);
+  std::set<std::string> textures;
+  for (const auto& m : maps) {
+    SCOPED_TRACE(m.material);
+    const char* link = nullptr;
+    ASSERT_EQ(Lx_Inquire_Surface(m.material, Lt_TEXTURE, "layer 0", Lt_TEXTURELINK, &link, Lt_CMDEND), 0);
+    ASSERT_NE(link, nullptr);
+    textures.insert(link);
+    LdToken kind = nullptr, type = nullptr;
+    const char* image = nullptr;
+    ASSERT_EQ(Lx_Inquire_Texture(link, &kind, Lt_TEXTUREIMAGE, &type, &image, Lt_CMDEND), 0) << link;
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(std::string(image), m.file);
+  }
+  EXPECT_EQ(textures.size(), std::size(maps));
+  EXPECT_EQ(vx_reports::count("ERR_BAD_NAME2") + vx_reports::count("ERR_BAD_NAME3"), 0);
+}
+
 TEST_F(Wave_Materials, DefinedTexturesRecordTheirFileAsWritten) {
   write_file(file("maps/Wood.TIF"), "x");
   WAVE_Free_Material_List();
@@ -278,6 +317,26 @@ TEST_F(Wave_Materials, WithoutALibraryTheOneNamedLikeTheFileIsTriedOnce) {
   toolkit_reports().clear();
   ASSERT_EQ(import("model.wav", std::string(kTriangle) + "usemtl red\nf 1 2 3\n"), 0);
   EXPECT_TRUE(toolkit_reports().empty());
+}
+
+// A value that does not parse keeps its default and is said by its line
+// and library, as the OBJ's own lines are; the rest of the library reads.
+TEST_F(Wave_Materials, ValuesThatDoNotParseAreSaidByTheirLine) {
+  write_file(file("p.mtl"),
+             "newmtl p\nKd 1e 0.25 0.75\nKa 0x1p3 0 0\nKs 1 1\nNs x\nillum -\nd .\nd -halo z\n"
+             "newmtl q\nKd 0.5 0.25 0\n");
+  ASSERT_EQ(import("p.obj", std::string("mtllib p.mtl\n") + kTriangle + "usemtl p\nf 1 2 3\nusemtl q\nf 1 2 3\n",
+                   {{"splitting_method", "dont_split"}}),
+            0);
+  const std::string said = all_messages();
+  for (const char* line : {"on line 2 of '", "on line 3 of '", "on line 4 of '", "on line 5 of '", "on line 6 of '",
+                           "on line 7 of '", "on line 8 of '"})
+    EXPECT_NE(said.find(std::string("Parse error ") + line), std::string::npos) << line << said;
+  EXPECT_NE(said.find("p.mtl': Diffuse colour ('Kd') requires 3 values"), std::string::npos) << said;
+  ASSERT_NE(surface("p"), nullptr);
+  EXPECT_FLOAT_EQ(surface("p")->colour.r, 1.0f);  // the default
+  ASSERT_NE(surface("q"), nullptr);
+  EXPECT_FLOAT_EQ(surface("q")->colour.g, 0.5f);
 }
 
 TEST_F(Wave_Materials, IllumZeroWarnsOncePerLibrary) {
