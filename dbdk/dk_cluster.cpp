@@ -12,7 +12,7 @@
 #include "dbdk/dk_tokens.h"
 
 DK_Kluster* DK_klusterAllocate() {
-  auto* k = static_cast<DK_Kluster*>(std::calloc(1, sizeof(DK_Kluster)));
+  auto* k = static_cast<DK_Kluster*>(dk_calloc(1, sizeof(DK_Kluster)));
   if (k) k->state = 1;
   return k;
 }
@@ -59,7 +59,7 @@ int DK_clusterCount(const DK_Model* model) {
   return n;
 }
 
-DK_Cluster* DK_clusterAllocate() { return static_cast<DK_Cluster*>(std::calloc(1, sizeof(DK_Cluster))); }
+DK_Cluster* DK_clusterAllocate() { return static_cast<DK_Cluster*>(dk_calloc(1, sizeof(DK_Cluster))); }
 
 int DK_clusterDispose(DK_Cluster** cluster) {
   if (!cluster || !*cluster) return 0;
@@ -70,7 +70,7 @@ int DK_clusterDispose(DK_Cluster** cluster) {
 }
 
 DK_ClusterData* DK_clusterDataAllocate() {
-  return static_cast<DK_ClusterData*>(std::calloc(1, sizeof(DK_ClusterData)));
+  return static_cast<DK_ClusterData*>(dk_calloc(1, sizeof(DK_ClusterData)));
 }
 
 int DK_clusterWeightFcurveDispose(DK_ClusterData* data) {
@@ -89,8 +89,8 @@ int DK_clusterWeightFcurveAllocate(DK_ClusterData* data, int n) {
   if (!data) return 0;
   DK_clusterWeightFcurveDispose(data);
   if (n < 1) return 1;
-  data->weightCurves = static_cast<DK_Fcurve**>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Fcurve*)));
-  data->weightSlots = static_cast<DK_ActFcurve*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_ActFcurve)));
+  data->weightCurves = static_cast<DK_Fcurve**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_Fcurve*)));
+  data->weightSlots = static_cast<DK_ActFcurve*>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_ActFcurve)));
   if (!data->weightCurves || !data->weightSlots) {
     std::free(data->weightCurves);
     std::free(data->weightSlots);
@@ -141,9 +141,9 @@ int DK_clusterRecordFloats(int modelType) {
 DK_ClusterKey* DK_clusterKeyAllocate(int n, int modelType) {
   const int floats = DK_clusterRecordFloats(modelType);
   if (n <= 0 || floats == 0) return nullptr;
-  auto* key = static_cast<DK_ClusterKey*>(std::calloc(1, sizeof(DK_ClusterKey)));
+  auto* key = static_cast<DK_ClusterKey*>(dk_calloc(1, sizeof(DK_ClusterKey)));
   if (!key) return nullptr;
-  key->values = static_cast<float*>(std::calloc(static_cast<std::size_t>(n) * floats, sizeof(float)));
+  key->values = static_cast<float*>(dk_calloc(static_cast<std::size_t>(n) * floats, sizeof(float)));
   if (!key->values) {
     std::free(key);
     return nullptr;
@@ -216,7 +216,7 @@ int dk_clustersReadBinaryChunkAt(DK_Stream* s, DK_Model* model, const DK_Prototy
           s->hitEnd = true;
           break;
         }
-        int* vertices = k ? static_cast<int*>(std::malloc(static_cast<std::size_t>(n) * sizeof(int))) : nullptr;
+        int* vertices = k ? static_cast<int*>(dk_malloc(static_cast<std::size_t>(n) * sizeof(int))) : nullptr;
         for (long long v = 0; v < n; ++v) {
           std::int32_t x = 0;
           dk_readI32(s, &x);
@@ -287,7 +287,7 @@ int DK_clustersReadAscii(DK_Stream* s, DK_Model* model) {
       if (n < 0) n = 0;
       // Each index takes at least a digit and a blank of the file.
       int* vertices = k && n > 0 && dk_fits(s, n, 2)
-                          ? static_cast<int*>(std::calloc(static_cast<std::size_t>(n), sizeof(int)))
+                          ? static_cast<int*>(dk_calloc(static_cast<std::size_t>(n), sizeof(int)))
                           : nullptr;
       bool closed = false;
       long long v = 0;

@@ -95,6 +95,7 @@ int DK_clusterReadBinaryAnimationStream(DK_Stream* s, DK_Model* model) {
   dk_seek(s, start);
   const std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);
   DK_Prototype* proto = nullptr;
+  const DK_Prototype_Guard guard{&proto};  // a shortage that unwinds too
   if (tag == DK_tag("PROT")) proto = DK_prototypeRead(s);
   else if (!s->hitEnd) dk_seek(s, dk_tell(s) - 4);
   int result = 1;
@@ -154,7 +155,6 @@ int DK_clusterReadBinaryAnimationStream(DK_Stream* s, DK_Model* model) {
     }
     if (result == 0 || dk_ended(s)) break;
   }
-  DK_prototypeDispose(&proto);
   return result;
 }
 

@@ -7,30 +7,31 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
 
 DK_DynaMatterInfo* DK_dynaMatterInfoAllocate() {
-  auto* r = static_cast<DK_DynaMatterInfo*>(std::calloc(1, sizeof(DK_DynaMatterInfo)));
+  auto* r = static_cast<DK_DynaMatterInfo*>(dk_calloc(1, sizeof(DK_DynaMatterInfo)));
   if (r) *r = {0.2f, 0.9f, 0.3f, 0.6f, 1.0f, 0.0f, DK_LEVEL_GENERAL};
   return r;
 }
 
 DK_DynaJntInfo* DK_dynaJntInfoAllocate() {
-  auto* r = static_cast<DK_DynaJntInfo*>(std::calloc(1, sizeof(DK_DynaJntInfo)));
+  auto* r = static_cast<DK_DynaJntInfo*>(dk_calloc(1, sizeof(DK_DynaJntInfo)));
   if (r) *r = {{60.0f, 15.0f, 15.0f}};
   return r;
 }
 
 DK_DynaConstrInfo* DK_dynaConstrInfoAllocate() {
-  auto* r = static_cast<DK_DynaConstrInfo*>(std::calloc(1, sizeof(DK_DynaConstrInfo)));
+  auto* r = static_cast<DK_DynaConstrInfo*>(dk_calloc(1, sizeof(DK_DynaConstrInfo)));
   if (r) r->type = -1, r->obstacleLevel = -1;
   return r;
 }
 
 DK_DynaChnVar* DK_dynaChnVarAllocate() {
-  auto* r = static_cast<DK_DynaChnVar*>(std::calloc(1, sizeof(DK_DynaChnVar)));
+  auto* r = static_cast<DK_DynaChnVar*>(dk_calloc(1, sizeof(DK_DynaChnVar)));
   if (r) *r = {1, 0, 1, 0, 1, {1, 1, 1}, {1, 1, 0}, 1, 0, DK_LEVEL_BBOX, 1, DK_LEVEL_BBOX, 0, 1};
   return r;
 }

@@ -7,12 +7,13 @@
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_nurbs.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_spline.h"
 
 DK_Face* DK_faceAllocate() {
-  auto* f = static_cast<DK_Face*>(std::calloc(1, sizeof(DK_Face)));
+  auto* f = static_cast<DK_Face*>(dk_calloc(1, sizeof(DK_Face)));
   if (f) f->flag = DK_FACE_SPLINE;
   return f;
 }
@@ -113,7 +114,7 @@ DK_Face* DK_faceReadBinary(DK_Stream* s, const DK_Prototype* prototype) {
         if (f->flag == DK_FACE_SPLINE) {
           const int n = count();
           free_holes(f);
-          f->holes = n ? static_cast<DK_Spline**>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Spline*))) : nullptr;
+          f->holes = n ? static_cast<DK_Spline**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_Spline*))) : nullptr;
           f->nbHoles = f->holes ? static_cast<short>(n) : 0;
           for (int k = 0; k < f->nbHoles && !dk_ended(s); ++k) f->holes[k] = DK_splineReadBinary(s, prototype);
         }
@@ -127,7 +128,7 @@ DK_Face* DK_faceReadBinary(DK_Stream* s, const DK_Prototype* prototype) {
         if (f->flag != DK_FACE_SPLINE) {
           const int n = count();
           free_curves(f);
-          f->curves = n ? static_cast<DK_NurbsCrv**>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*))) : nullptr;
+          f->curves = n ? static_cast<DK_NurbsCrv**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*))) : nullptr;
           f->nbCurves = f->curves ? static_cast<short>(n) : 0;
           for (int k = 0; k < f->nbCurves && !dk_ended(s); ++k) f->curves[k] = DK_nurbsCrvBinaryRead(s, prototype);
         }
@@ -240,7 +241,7 @@ DK_Face* DK_nurbsFaceReadAscii(DK_Stream* s) {
   const long long n = static_cast<long long>(holes) + 1;
   // Each curve takes a heading and a block: far more than 8 bytes.
   if (n > 0 && n <= 32767 && dk_fits(s, n, 8)) {
-    f->curves = static_cast<DK_NurbsCrv**>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*)));
+    f->curves = static_cast<DK_NurbsCrv**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*)));
     if (f->curves) f->nbCurves = static_cast<short>(n);
   } else if (n > 0) {
     DK_faceDispose(&f);

@@ -5,14 +5,15 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_fcurve.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 
-DK_Fcurve* DK_fcurveAllocate() { return static_cast<DK_Fcurve*>(std::calloc(1, sizeof(DK_Fcurve))); }
+DK_Fcurve* DK_fcurveAllocate() { return static_cast<DK_Fcurve*>(dk_calloc(1, sizeof(DK_Fcurve))); }
 
 DK_FcurveKey* DK_fcvkeyAllocate(int n) {
   if (n <= 0) return nullptr;
   const std::size_t capacity = (static_cast<std::size_t>(n) + 7) / 8 * 8;
-  auto* keys = static_cast<DK_FcurveKey*>(std::calloc(capacity, sizeof(DK_FcurveKey)));
+  auto* keys = static_cast<DK_FcurveKey*>(dk_calloc(capacity, sizeof(DK_FcurveKey)));
   if (keys) keys[0].splineIndex = -1;
   return keys;
 }

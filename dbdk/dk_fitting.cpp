@@ -3,10 +3,11 @@
 
 #include <cstdlib>
 
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_spline.h"
 
 DK_SplFitting* DK_spl_fittingAllocate() {
-  auto* f = static_cast<DK_SplFitting*>(std::calloc(1, sizeof(DK_SplFitting)));
+  auto* f = static_cast<DK_SplFitting*>(dk_calloc(1, sizeof(DK_SplFitting)));
   if (!f) return nullptr;
   f->active = 1;
   f->scaling[0] = f->scaling[1] = f->scaling[2] = 1.0f;
@@ -14,7 +15,7 @@ DK_SplFitting* DK_spl_fittingAllocate() {
 }
 
 DK_PtchFitting* DK_ptch_fittingAllocate() {
-  auto* f = static_cast<DK_PtchFitting*>(std::calloc(1, sizeof(DK_PtchFitting)));
+  auto* f = static_cast<DK_PtchFitting*>(dk_calloc(1, sizeof(DK_PtchFitting)));
   if (!f) return nullptr;
   f->active = 1;
   f->scaling[0] = f->scaling[1] = f->scaling[2] = 1.0f;
@@ -45,7 +46,7 @@ void DK_ptch_fittingDispose(DK_PtchFitting** fitting) {
 }
 
 DK_Constraint* DK_constraintAllocate(DK_Constraint* next) {
-  auto* c = static_cast<DK_Constraint*>(std::calloc(1, sizeof(DK_Constraint)));
+  auto* c = static_cast<DK_Constraint*>(dk_calloc(1, sizeof(DK_Constraint)));
   if (c) c->next = next;
   return c;
 }

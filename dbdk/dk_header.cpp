@@ -93,7 +93,7 @@ char* DK_stringReadAscii(DK_Stream* stream) {
   return dk_strndup(text.data(), text.size());
 }
 
-DK_UserData* DK_userDataAllocate() { return static_cast<DK_UserData*>(std::calloc(1, sizeof(DK_UserData))); }
+DK_UserData* DK_userDataAllocate() { return static_cast<DK_UserData*>(dk_calloc(1, sizeof(DK_UserData))); }
 
 void DK_userDataDispose(DK_UserData** entry) {
   if (!entry) return;
@@ -139,7 +139,7 @@ DK_UserData* DK_userDataReadAscii(DK_Stream* stream) {
       // Each data byte takes at least a digit and a blank of the file.
       if (size < 0 || !dk_fits(stream, size, 2)) size = 0;
       std::free(entry->data);
-      entry->data = size ? static_cast<unsigned char*>(std::calloc(static_cast<std::size_t>(size), 1)) : nullptr;
+      entry->data = size ? static_cast<unsigned char*>(dk_calloc(static_cast<std::size_t>(size), 1)) : nullptr;
       entry->size = entry->data ? static_cast<int>(size) : 0;
     } else if (word == "{") {
       int i = 0;

@@ -11,7 +11,7 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_tokens.h"
 
-DK_Lattice* DK_latticeAllocate() { return static_cast<DK_Lattice*>(std::calloc(1, sizeof(DK_Lattice))); }
+DK_Lattice* DK_latticeAllocate() { return static_cast<DK_Lattice*>(dk_calloc(1, sizeof(DK_Lattice))); }
 
 void DK_latticeDispose(DK_Lattice** lattice) {
   if (!lattice) return;

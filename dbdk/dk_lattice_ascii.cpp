@@ -10,6 +10,7 @@
 #include "dbdk/dk_anim.h"
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_lattice.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 
 namespace {
@@ -104,8 +105,8 @@ int DK_latticeReadAsciiAnimation(DK_Stream* s, int /*treeFlag*/, short* count, D
       const bool fits = n >= 1 && n <= INT_MAX / 12 && dk_textCanHold(s, n, 6);
       const bool keep = fits && count && first;
       DK_Lattice* l = keep ? DK_latticeAllocate() : nullptr;
-      auto* points = l ? static_cast<float(*)[3]>(std::calloc(static_cast<std::size_t>(n), 12)) : nullptr;
-      auto* flags = points ? static_cast<short*>(std::calloc(static_cast<std::size_t>(n), 2)) : nullptr;
+      auto* points = l ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(n), 12)) : nullptr;
+      auto* flags = points ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(n), 2)) : nullptr;
       float dropped[3];
       for (long long p = 0; fits && p < n; ++p) DK_vectorReadAsciiAnimation(s, flags ? points[p] : dropped);
       if (flags) {

@@ -8,6 +8,7 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_fitting.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_prototype.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_spline.h"
@@ -115,7 +116,7 @@ void light_read_field(DK_Stream* s, DK_Light* l, int tag, DK_Prototype** udfProt
       if (l->type == DK_LIGHT_SUN) {
         // A repeated type 4 starts a new record: the earlier one is freed.
         light_free_sun_data(&l->sunData);
-        l->sunData = static_cast<DK_LightSunData*>(std::calloc(1, sizeof(DK_LightSunData)));
+        l->sunData = static_cast<DK_LightSunData*>(dk_calloc(1, sizeof(DK_LightSunData)));
       }
       break;
     case 3: value3BinaryRead(s, &l->colour[0], &l->colour[1], &l->colour[2]); break;
@@ -181,7 +182,7 @@ void light_read_field(DK_Stream* s, DK_Light* l, int tag, DK_Prototype** udfProt
 }  // namespace
 
 DK_Light* DK_lightAllocate() {
-  auto* l = static_cast<DK_Light*>(std::calloc(1, sizeof(DK_Light)));
+  auto* l = static_cast<DK_Light*>(dk_calloc(1, sizeof(DK_Light)));
   if (!l) return nullptr;
   l->type = DK_LIGHT_POINT;
   l->colour[0] = l->colour[1] = l->colour[2] = 1.0f;

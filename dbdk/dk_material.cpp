@@ -8,6 +8,7 @@
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_fitting.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_texture3d.h"
@@ -17,7 +18,7 @@ const char* const DK_MaterialTypeName[DK_MATERIAL_TYPES] = {"--------", "CONSTAN
                                                             "PHONG",    "BLINN",    "SHADOW"};
 
 DK_Material* DK_materialAllocate() {
-  auto* m = static_cast<DK_Material*>(std::calloc(1, sizeof(DK_Material)));
+  auto* m = static_cast<DK_Material*>(dk_calloc(1, sizeof(DK_Material)));
   if (!m) return nullptr;
   m->type = DK_MATERIAL_PHONG;
   for (int k = 0; k < 3; ++k) m->ambient[k] = 0.5f, m->diffuse[k] = 0.75f, m->specular[k] = 1.0f;

@@ -1,7 +1,16 @@
 // The kit's allocation wrappers and the host hooks of a stand-alone build
 // (no progress display, no questions: fixed answers).
 #pragma once
+#include <cstddef>
+
 #include "dbdk/dk_settings.h"
+
+// The C allocators, each counting a shortage (LX_Note_Memory_Shortage)
+// when it gives no block: a reader that stops for want of memory is then
+// not taken for one that found its file cut short. Released with free.
+void* dk_malloc(std::size_t n);
+void* dk_calloc(std::size_t count, std::size_t size);
+void* dk_realloc(void* block, std::size_t n);
 
 // A new uninitialised block whose first byte is 'o' and last byte 'k';
 // null for a size of 0 or below or when memory runs out. Released with free.

@@ -14,6 +14,7 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 
 namespace {
@@ -31,7 +32,7 @@ void advise_huge_pages(void* block, std::size_t size) {
 }
 
 void* zeroed_array(std::size_t n, std::size_t each) {
-  void* block = std::calloc(n, each);
+  void* block = dk_calloc(n, each);
   if (block) advise_huge_pages(block, n * each);
   return block;
 }
@@ -39,7 +40,7 @@ void* zeroed_array(std::size_t n, std::size_t each) {
 }  // namespace
 
 DK_Mesh* DK_meshAllocate() {
-  auto* mesh = static_cast<DK_Mesh*>(std::calloc(1, sizeof(DK_Mesh)));
+  auto* mesh = static_cast<DK_Mesh*>(dk_calloc(1, sizeof(DK_Mesh)));
   if (mesh) mesh->discontinuity = 60.0f;
   return mesh;
 }
@@ -110,7 +111,7 @@ DK_Polygon* DK_polygonAllocate(int n) {
 
 DK_Edge* DK_edgeAllocate(int n) {
   if (n < 0) return nullptr;
-  auto* edges = static_cast<DK_Edge*>(std::calloc(static_cast<std::size_t>(n) + 1, sizeof(DK_Edge)));
+  auto* edges = static_cast<DK_Edge*>(dk_calloc(static_cast<std::size_t>(n) + 1, sizeof(DK_Edge)));
   if (!edges) return nullptr;
   for (int i = 0; i <= n; ++i) edges[i].vertices[0] = edges[i].vertices[1] = edges[i].spare[0] = edges[i].spare[1] = -1;
   return edges;
@@ -121,7 +122,7 @@ void DK_polygonInitializeVertex(DK_Polygon* polygon, int n, ...) {
   polygon->nbNodes = 0;
   polygon->nodes = nullptr;
   if (n <= 0 || n > 32767) return;
-  auto* nodes = static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
+  auto* nodes = static_cast<DK_PolyNode*>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
   if (!nodes) return;
   va_list args;
   va_start(args, n);
@@ -397,7 +398,7 @@ struct Reader {
   bool reserve(long long n) {
     if (n <= capacity) return true;
     if (static_cast<unsigned long long>(n) > SIZE_MAX / sizeof(DK_PolyNode)) return false;
-    void* grown = block ? std::realloc(block, static_cast<std::size_t>(n) * sizeof(DK_PolyNode))
+    void* grown = block ? dk_realloc(block, static_cast<std::size_t>(n) * sizeof(DK_PolyNode))
                         : zeroed_array(static_cast<std::size_t>(n), sizeof(DK_PolyNode));
     if (!grown) return false;
     if (block) advise_huge_pages(grown, static_cast<std::size_t>(n) * sizeof(DK_PolyNode));
@@ -433,7 +434,7 @@ struct Reader {
     if (used == 0) {
       std::free(block);
     } else if (used < capacity) {
-      if (void* trimmed = std::realloc(block, static_cast<std::size_t>(used) * sizeof(DK_PolyNode)))
+      if (void* trimmed = dk_realloc(block, static_cast<std::size_t>(used) * sizeof(DK_PolyNode)))
         block = static_cast<DK_PolyNode*>(trimmed);
     }
     m.nodeBlock = used ? block : nullptr;

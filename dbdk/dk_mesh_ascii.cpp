@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_mesh.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
@@ -119,7 +120,7 @@ struct AsciiReader {
     p->nodes = nullptr;
     p->nbNodes = 0;
     if (n > 0 && n <= 32767) {
-      p->nodes = static_cast<DK_PolyNode*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
+      p->nodes = static_cast<DK_PolyNode*>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_PolyNode)));
       if (p->nodes) {
         p->nbNodes = static_cast<short>(n);
         for (int k = 0; k < n; ++k) p->nodes[k].vertex = -1;

@@ -11,7 +11,7 @@
 #include "dbdk/dk_settings.h"
 
 DK_Metaball* DK_metaballAllocate() {
-  auto* m = static_cast<DK_Metaball*>(std::calloc(1, sizeof(DK_Metaball)));
+  auto* m = static_cast<DK_Metaball*>(dk_calloc(1, sizeof(DK_Metaball)));
   if (!m) return nullptr;
   for (int i = 0; i < 4; ++i) m->centerMat[i][i] = 1.0f;
   m->weight = 2.0;
@@ -21,7 +21,7 @@ DK_Metaball* DK_metaballAllocate() {
 }
 
 DK_MetaSystem* DK_metaSystemAllocate() {
-  auto* s = static_cast<DK_MetaSystem*>(std::calloc(1, sizeof(DK_MetaSystem)));
+  auto* s = static_cast<DK_MetaSystem*>(dk_calloc(1, sizeof(DK_MetaSystem)));
   if (!s) return nullptr;
   s->wfResolution = 0.5f;
   s->renResolution = 0.5f;
@@ -48,7 +48,7 @@ void DK_metaSystemDispose(DK_MetaSystem** system) {
 
 DK_MetaGroup* DK_metaGroupAllocate(DK_MetaSystem* system) {
   if (!system) return nullptr;
-  auto* g = static_cast<DK_MetaGroup*>(std::calloc(1, sizeof(DK_MetaGroup)));
+  auto* g = static_cast<DK_MetaGroup*>(dk_calloc(1, sizeof(DK_MetaGroup)));
   if (!g) return nullptr;
   if (!system->groups) {
     system->groups = g;
@@ -80,7 +80,7 @@ void DK_metaGroupDispose(DK_MetaSystem* system, DK_MetaGroup** group) {
 
 int DK_metaGroupAddPrimitive(DK_MetaGroup* group, const char* name) {
   if (!group) return 0;
-  auto* p = static_cast<DK_MetaPrimitive*>(std::calloc(1, sizeof(DK_MetaPrimitive)));
+  auto* p = static_cast<DK_MetaPrimitive*>(dk_calloc(1, sizeof(DK_MetaPrimitive)));
   if (!p) return 0;
   p->name = dk_strdup(name ? name : "");
   if (!p->name) {
@@ -138,7 +138,7 @@ int DK_metaGroupsUnblend(DK_MetaSystem* system, char* a, char* b) {
     std::free(b);
     return 1;
   }
-  auto* u = static_cast<DK_MetaUnblend*>(std::calloc(1, sizeof(DK_MetaUnblend)));
+  auto* u = static_cast<DK_MetaUnblend*>(dk_calloc(1, sizeof(DK_MetaUnblend)));
   if (!u) {
     std::free(a);
     std::free(b);

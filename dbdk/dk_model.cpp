@@ -3,13 +3,13 @@
 
 #include <cstdlib>
 #include <cstring>
-#include <vector>
 
 #include "dbdk/dk_cluster.h"
 #include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_fitting.h"
 #include "dbdk/dk_geometry.h"
 #include "dbdk/dk_lattice.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model_records.h"
 #include "dbdk/dk_skeleton.h"
 #include "dbdk/dk_spline.h"
@@ -17,7 +17,7 @@
 #include "dbdk/dk_texture3d.h"
 
 DK_Model* DK_modelAllocate() {
-  auto* m = static_cast<DK_Model*>(std::calloc(1, sizeof(DK_Model)));
+  auto* m = static_cast<DK_Model*>(dk_calloc(1, sizeof(DK_Model)));
   if (!m) return nullptr;
   m->scaling[0] = m->scaling[1] = m->scaling[2] = 1.0f;
   m->wireColour = 490;
@@ -86,12 +86,20 @@ bool on_path_to_root(const DK_Model* from, const DK_Model* node) {
 
 void DK_modelDispose(DK_Model** model) {
   if (!model || !*model) return;
-  std::vector<DK_Model*> pending = {*model};
-  while (!pending.empty()) {
-    DK_Model* m = pending.back();
-    pending.pop_back();
+  // The nodes still to free are kept in a list through their parent links,
+  // which nothing else needs now: the tree goes without a block of the
+  // heap, as it must when memory ran short, and without a recursion as
+  // deep as the tree.
+  DK_Model* pending = *model;
+  pending->parent = nullptr;
+  while (pending) {
+    DK_Model* m = pending;
+    pending = m->parent;
     for (DK_Model* next : {m->child, m->sibling, m->nextRoot})
-      if (next) pending.push_back(next);
+      if (next) {
+        next->parent = pending;
+        pending = next;
+      }
     free_node(m);
   }
   *model = nullptr;

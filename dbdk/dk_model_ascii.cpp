@@ -8,6 +8,7 @@
 #include "dbdk/dk_cluster.h"
 #include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_geometry.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_model_records.h"
 #include "dbdk/dk_settings.h"
@@ -133,7 +134,7 @@ struct masc_AsciiReader {
 
   DK_InitialTransforms* transforms(DK_Model* m) {
     if (!m->initialTransforms)
-      m->initialTransforms = static_cast<DK_InitialTransforms*>(std::calloc(1, sizeof(DK_InitialTransforms)));
+      m->initialTransforms = static_cast<DK_InitialTransforms*>(dk_calloc(1, sizeof(DK_InitialTransforms)));
     return m->initialTransforms;
   }
 

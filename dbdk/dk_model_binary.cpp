@@ -303,7 +303,7 @@ struct mbin_NodeReader {
       case 25:
         if (mbin_read16(s) != 0) {
           if (!m->initialTransforms)
-            m->initialTransforms = static_cast<DK_InitialTransforms*>(std::calloc(1, sizeof(DK_InitialTransforms)));
+            m->initialTransforms = static_cast<DK_InitialTransforms*>(dk_calloc(1, sizeof(DK_InitialTransforms)));
           float v[3];
           DK_InitialTransforms* t = m->initialTransforms;
           for (float* to : {t ? t->scaling : v, t ? t->rotation : v, t ? t->translation : v})

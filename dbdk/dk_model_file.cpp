@@ -49,14 +49,16 @@ DK_Model* DK_fdmodelReadBinaryFile(DK_Stream* s) {
   if (magic < DK_MAGIC_HRCH || magic > DK_MAGIC_LAST) return nullptr;
   std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);
   DK_Prototype* proto = nullptr;
-  if (tag == DK_tag("PROT")) {
-    proto = DK_prototypeRead(s);
-    tag = 0;
-    dk_readI32(s, &tag);
-  }
   DK_Model* root = nullptr;
-  if (tag == DK_tag("HRCH") && !dk_ended(s)) root = DK_modelReadBinary(s, nullptr, proto);
-  DK_prototypeDispose(&proto);
+  {
+    const DK_Prototype_Guard guard{&proto};
+    if (tag == DK_tag("PROT")) {
+      proto = DK_prototypeRead(s);
+      tag = 0;
+      dk_readI32(s, &tag);
+    }
+    if (tag == DK_tag("HRCH") && !dk_ended(s)) root = DK_modelReadBinary(s, nullptr, proto);
+  }
   // Nor is one whose file ends before its last node does: nothing says
   // which part of it could stand without the rest.
   if (root && !s->failed && s->hitEnd) {
@@ -124,11 +126,11 @@ int DK_fdmodelWriteBinaryFile(DK_Stream* s, const DK_Model* root) {
   if (!s || !root) return 0;
   DK_headerWriteBinary(s, nullptr);
   DK_Prototype* proto = nullptr;
+  const DK_Prototype_Guard guard{&proto};
   if (!DK_prototypeInitModel(&proto, 1)) return 0;
   DK_prototypeWrite(s, proto);
   dk_writeTag(s, "HRCH");
   const int ok = DK_modelWriteBinary(s, root, proto, 0);
-  DK_prototypeDispose(&proto);
   return ok && dk_tell(s) < s->writeLimit ? 1 : 0;
 }
 

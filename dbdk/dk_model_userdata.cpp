@@ -53,7 +53,7 @@ bool ud_read_data(DK_Stream* s, std::int32_t size, unsigned char** data) {
     s->hitEnd = true;
     return false;
   }
-  *data = static_cast<unsigned char*>(std::malloc(static_cast<std::size_t>(size)));
+  *data = static_cast<unsigned char*>(dk_malloc(static_cast<std::size_t>(size)));
   if (!*data) {
     dk_skip(s, static_cast<std::size_t>(size));
     return true;
@@ -157,7 +157,7 @@ int DK_customChunksReadBinary(DK_Stream* s, DK_Model* model) {
     auto room = [&] { return dk_tell(s) <= end ? end - dk_tell(s) : 0; };
     std::int32_t len = 0;
     if (!dk_readI32(s, &len) || len < 0 || static_cast<std::size_t>(len) + 6 > room()) break;
-    char* name = static_cast<char*>(std::malloc(static_cast<std::size_t>(len) + 1));
+    char* name = static_cast<char*>(dk_malloc(static_cast<std::size_t>(len) + 1));
     if (!name) break;
     dk_read(s, name, static_cast<std::size_t>(len));
     name[len] = 0;

@@ -6,15 +6,16 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 
 DK_NurbsCrv* DK_nurbsCrvAllocate() {
-  auto* c = static_cast<DK_NurbsCrv*>(std::calloc(1, sizeof(DK_NurbsCrv)));
+  auto* c = static_cast<DK_NurbsCrv*>(dk_calloc(1, sizeof(DK_NurbsCrv)));
   if (c) c->closeInfo = 1, c->noStep = 10;
   return c;
 }
 
 DK_NurbsSrf* DK_nurbsSrfAllocate() {
-  auto* s = static_cast<DK_NurbsSrf*>(std::calloc(1, sizeof(DK_NurbsSrf)));
+  auto* s = static_cast<DK_NurbsSrf*>(dk_calloc(1, sizeof(DK_NurbsSrf)));
   if (!s) return nullptr;
   for (int d = 0; d < 2; ++d) s->noStep[d] = 3, s->curve[d] = 1, s->closeInfo[d] = 1;
   s->spacial = s->curv_u = s->curv_v = 5.0f;
@@ -25,23 +26,23 @@ DK_NurbsSrf* DK_nurbsSrfAllocate() {
 }
 
 DK_NurbsCompCrv* DK_nurbsCompCrvAllocate() {
-  return static_cast<DK_NurbsCompCrv*>(std::calloc(1, sizeof(DK_NurbsCompCrv)));
+  return static_cast<DK_NurbsCompCrv*>(dk_calloc(1, sizeof(DK_NurbsCompCrv)));
 }
 
 DK_NurbsPoint* DK_nurbsPointsAllocate(int n) {
   if (n <= 0) return nullptr;
-  auto* p = static_cast<DK_NurbsPoint*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsPoint)));
+  auto* p = static_cast<DK_NurbsPoint*>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsPoint)));
   for (int i = 0; p && i < n; ++i) p[i].w = 1.0;
   return p;
 }
 
 double* DK_nurbsKnotsAllocate(int n) {
-  return n > 0 ? static_cast<double*>(std::calloc(static_cast<std::size_t>(n), sizeof(double))) : nullptr;
+  return n > 0 ? static_cast<double*>(dk_calloc(static_cast<std::size_t>(n), sizeof(double))) : nullptr;
 }
 
 DK_NurbsCrv* DK_nurbsCrvCopy(const DK_NurbsCrv* c) {
   if (!c) return nullptr;
-  auto* d = static_cast<DK_NurbsCrv*>(std::malloc(sizeof(DK_NurbsCrv)));
+  auto* d = static_cast<DK_NurbsCrv*>(dk_malloc(sizeof(DK_NurbsCrv)));
   if (!d) return nullptr;
   *d = *c;
   d->knots = nullptr;
@@ -67,7 +68,7 @@ DK_NurbsCompCrv* DK_nurbsCompCrvCopy(const DK_NurbsCompCrv* c) {
   if (!d) return nullptr;
   d->boundary = c->boundary;
   if (c->nbCurves > 0 && c->curves) {
-    d->curves = static_cast<DK_NurbsCrv**>(std::calloc(static_cast<std::size_t>(c->nbCurves), sizeof(DK_NurbsCrv*)));
+    d->curves = static_cast<DK_NurbsCrv**>(dk_calloc(static_cast<std::size_t>(c->nbCurves), sizeof(DK_NurbsCrv*)));
     if (d->curves) {
       d->nbCurves = c->nbCurves;
       for (int i = 0; i < c->nbCurves; ++i) d->curves[i] = DK_nurbsCrvCopy(c->curves[i]);
@@ -75,7 +76,7 @@ DK_NurbsCompCrv* DK_nurbsCompCrvCopy(const DK_NurbsCompCrv* c) {
   }
   if (c->nbTriples > 0 && c->triples) {
     const std::size_t bytes = sizeof(DK_NurbsTriple) * static_cast<std::size_t>(c->nbTriples);
-    d->triples = static_cast<DK_NurbsTriple*>(std::malloc(bytes));
+    d->triples = static_cast<DK_NurbsTriple*>(dk_malloc(bytes));
     if (d->triples) std::memcpy(d->triples, c->triples, bytes), d->nbTriples = c->nbTriples;
   }
   return d;
@@ -332,7 +333,7 @@ struct NurbsReader {
   void replace_curves(DK_NurbsCompCrv* c, long long n) {
     for (int i = 0; c->curves && i < c->nbCurves; ++i) DK_nurbsCrvDispose(&c->curves[i]);
     std::free(c->curves);
-    c->curves = n > 0 ? static_cast<DK_NurbsCrv**>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*)))
+    c->curves = n > 0 ? static_cast<DK_NurbsCrv**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*)))
                       : nullptr;
     c->nbCurves = c->curves ? static_cast<int>(n) : 0;
     for (int i = 0; i < c->nbCurves && !dk_ended(s); ++i)
@@ -370,7 +371,7 @@ struct NurbsReader {
           const long long k = count(n, 2);
           for (int i = 0; f.trims && i < f.nbTrims; ++i) DK_nurbsCompCrvDispose(&f.trims[i]);
           std::free(f.trims);
-          f.trims = k > 0 ? static_cast<DK_NurbsCompCrv**>(std::calloc(static_cast<std::size_t>(k), sizeof(void*)))
+          f.trims = k > 0 ? static_cast<DK_NurbsCompCrv**>(dk_calloc(static_cast<std::size_t>(k), sizeof(void*)))
                           : nullptr;
           f.nbTrims = f.trims ? static_cast<int>(k) : 0;
           for (int i = 0; i < f.nbTrims && !dk_ended(s); ++i) f.trims[i] = composite();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "dbdk/dk_element_io.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_nurbs.h"
 #include "dbdk/dk_settings.h"
 
@@ -258,7 +259,7 @@ struct NurbsAsciiReader {
   // handed back to the surface.
   void trims(DK_NurbsSrf* f, long long n) {
     const int k = count(n, 2, false);
-    f->trims = k > 0 ? static_cast<DK_NurbsCompCrv**>(std::calloc(static_cast<std::size_t>(k), sizeof(void*))) : nullptr;
+    f->trims = k > 0 ? static_cast<DK_NurbsCompCrv**>(dk_calloc(static_cast<std::size_t>(k), sizeof(void*))) : nullptr;
     f->nbTrims = f->trims ? k : 0;
     int at = -1;
     std::vector<DK_NurbsCrv*> curves;
@@ -266,7 +267,7 @@ struct NurbsAsciiReader {
       if (at < 0) return;
       DK_NurbsCompCrv* c = at < f->nbTrims ? f->trims[at] : nullptr;
       if (c && !curves.empty() &&
-          (c->curves = static_cast<DK_NurbsCrv**>(std::calloc(curves.size(), sizeof(DK_NurbsCrv*))))) {
+          (c->curves = static_cast<DK_NurbsCrv**>(dk_calloc(curves.size(), sizeof(DK_NurbsCrv*))))) {
         std::memcpy(c->curves, curves.data(), curves.size() * sizeof(DK_NurbsCrv*));
         c->nbCurves = static_cast<int>(curves.size());
       } else {

@@ -8,11 +8,12 @@
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_spline.h"
 
 DK_Patch* DK_patchAllocate() {
-  auto* p = static_cast<DK_Patch*>(std::calloc(1, sizeof(DK_Patch)));
+  auto* p = static_cast<DK_Patch*>(dk_calloc(1, sizeof(DK_Patch)));
   if (!p) return nullptr;
   p->ustep = p->vstep = 3;
   p->ucurve = p->vcurve = 1;
@@ -33,7 +34,7 @@ void DK_patchDispose(DK_Patch** patch) {
 
 float (*DK_patchAllocatePoints(int u, int v))[3] {
   if (u <= 0 || v <= 0) return nullptr;
-  return static_cast<float(*)[3]>(std::calloc(static_cast<std::size_t>(u) * static_cast<std::size_t>(v), sizeof(float[3])));
+  return static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(u) * static_cast<std::size_t>(v), sizeof(float[3])));
 }
 
 namespace {
@@ -135,7 +136,7 @@ DK_Patch* DK_patchReadBinary(DK_Stream* s, const DK_Prototype* prototype) {
         p->upoint = u, p->vpoint = v;
         if (n == 0) break;
         p->controlPoints = DK_patchAllocatePoints(u, v);
-        p->taggedPoints = static_cast<short*>(std::calloc(static_cast<std::size_t>(n), sizeof(short)));
+        p->taggedPoints = static_cast<short*>(dk_calloc(static_cast<std::size_t>(n), sizeof(short)));
         if (!p->controlPoints || !p->taggedPoints) {
           dk_fail(s);
           break;
@@ -263,14 +264,14 @@ DK_Patch* DK_patchReadAscii(DK_Stream* s) {
       if (patch_points(p) != before && (points || tags)) {
         const long long m = wanted();
         if (p->controlPoints) {
-          auto* fresh = m > 0 ? static_cast<float(*)[3]>(std::calloc(static_cast<std::size_t>(m), sizeof(float[3]))) : nullptr;
+          auto* fresh = m > 0 ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(m), sizeof(float[3]))) : nullptr;
           if (fresh) std::memcpy(fresh, p->controlPoints, sizeof(float[3]) * static_cast<std::size_t>(points < m ? points : m));
           std::free(p->controlPoints);
           p->controlPoints = fresh;
           points = fresh ? m : 0;
         }
         if (p->taggedPoints) {
-          auto* fresh = m > 0 ? static_cast<short*>(std::calloc(static_cast<std::size_t>(m), sizeof(short))) : nullptr;
+          auto* fresh = m > 0 ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(m), sizeof(short))) : nullptr;
           if (fresh) std::memcpy(fresh, p->taggedPoints, sizeof(short) * static_cast<std::size_t>(tags < m ? tags : m));
           std::free(p->taggedPoints);
           p->taggedPoints = fresh;
@@ -300,7 +301,7 @@ DK_Patch* DK_patchReadAscii(DK_Stream* s) {
     else if (w == "controlPoints") {
       std::free(p->controlPoints);
       const long long n = wanted();
-      p->controlPoints = n ? static_cast<float(*)[3]>(std::calloc(static_cast<std::size_t>(n), sizeof(float[3]))) : nullptr;
+      p->controlPoints = n ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(n), sizeof(float[3]))) : nullptr;
       points = p->controlPoints ? n : 0;
       if (!r.next()) break;
       if (r.word != "{") {
@@ -320,7 +321,7 @@ DK_Patch* DK_patchReadAscii(DK_Stream* s) {
     } else if (w == "taggedPoints") {
       std::free(p->taggedPoints);
       const long long n = wanted();
-      p->taggedPoints = n ? static_cast<short*>(std::calloc(static_cast<std::size_t>(n), sizeof(short))) : nullptr;
+      p->taggedPoints = n ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(n), sizeof(short))) : nullptr;
       tags = p->taggedPoints ? n : 0;
       if (!r.next()) break;
       if (r.word != "{") {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dbdk/dk_byteorder.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 
 int DK_prototypeSlotOf(int kind) {
@@ -23,7 +24,7 @@ const std::int16_t* DK_prototypeList(const DK_Prototype* prototype, int slot, in
   return prototype->list[slot];
 }
 
-DK_Prototype* DK_prototypeAllocate() { return static_cast<DK_Prototype*>(std::calloc(1, sizeof(DK_Prototype))); }
+DK_Prototype* DK_prototypeAllocate() { return static_cast<DK_Prototype*>(dk_calloc(1, sizeof(DK_Prototype))); }
 
 void DK_prototypeDispose(DK_Prototype** prototype) {
   if (!prototype || !*prototype) return;
@@ -36,7 +37,7 @@ namespace {
 
 // Puts a list of `count` zeroed ids, the given ones first, into the slot.
 bool set_list(DK_Prototype* p, int slot, int count, const std::vector<std::int16_t>& ids) {
-  auto* list = static_cast<std::int16_t*>(std::calloc(static_cast<std::size_t>(count), sizeof(std::int16_t)));
+  auto* list = static_cast<std::int16_t*>(dk_calloc(static_cast<std::size_t>(count), sizeof(std::int16_t)));
   if (!list) return false;
   for (std::size_t i = 0; i < ids.size() && i < static_cast<std::size_t>(count); ++i) list[i] = ids[i];
   std::free(p->list[slot]);
@@ -68,7 +69,14 @@ int init(DK_Prototype** prototype, int allocate, Builder build) {
     if (!*prototype) return 0;
   }
   if (!*prototype) return 0;
-  if (!build(*prototype, DK_versionIndex())) {
+  bool built = false;
+  try {
+    built = build(*prototype, DK_versionIndex());
+  } catch (...) {
+    DK_prototypeDispose(prototype);  // a shortage leaves no half prototype
+    throw;
+  }
+  if (!built) {
     DK_prototypeDispose(prototype);
     return 0;
   }
@@ -213,7 +221,7 @@ DK_Prototype* DK_prototypeRead(DK_Stream* stream) {
     prototype->list[slot] = nullptr;
     prototype->count[slot] = 0;
     if (count <= 0) continue;
-    auto* list = static_cast<std::int16_t*>(std::calloc(static_cast<std::size_t>(count), sizeof(std::int16_t)));
+    auto* list = static_cast<std::int16_t*>(dk_calloc(static_cast<std::size_t>(count), sizeof(std::int16_t)));
     if (!list) {
       dk_fail(stream);
       break;

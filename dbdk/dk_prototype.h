@@ -40,6 +40,12 @@ const std::int16_t* DK_prototypeList(const DK_Prototype* prototype, int slot, in
 
 DK_Prototype* DK_prototypeAllocate();
 void DK_prototypeDispose(DK_Prototype** prototype);
+// Disposes of the prototype at `slot` on every way out of its scope, a
+// shortage that unwinds included.
+struct DK_Prototype_Guard {
+  DK_Prototype** slot;
+  ~DK_Prototype_Guard() { DK_prototypeDispose(slot); }
+};
 
 // Each builds its kind's lists (and the nested ones) for DK_VERSION and
 // DK_NORMAL; with allocate non-zero into a new prototype first. 1, or 0

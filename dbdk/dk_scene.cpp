@@ -10,7 +10,7 @@
 #include "dbdk/dk_wave.h"
 
 DK_Scene* DK_sceneAllocate() {
-  auto* s = static_cast<DK_Scene*>(std::calloc(1, sizeof(DK_Scene)));
+  auto* s = static_cast<DK_Scene*>(dk_calloc(1, sizeof(DK_Scene)));
   if (!s) return nullptr;
   s->outputFile = dk_strdup("default");
   if (!s->outputFile) {

@@ -300,7 +300,7 @@ void setup_copy_shaders(SI_UdfEntry* const* table, int size, DK_Udf** array, int
   int filled = 0;
   for (int i = 0; table && i < size; ++i) filled += table[i] ? 1 : 0;
   if (filled == 0) return;
-  *array = static_cast<DK_Udf*>(std::calloc(static_cast<std::size_t>(filled), sizeof(DK_Udf)));
+  *array = static_cast<DK_Udf*>(dk_calloc(static_cast<std::size_t>(filled), sizeof(DK_Udf)));
   if (!*array) return;
   for (int i = 0; i < size; ++i)
     if (table[i]) si_setupUdfCopy(&(*array)[(*count)++], table[i]);

@@ -123,7 +123,7 @@ void ren_shader_table(DK_Stream* s, SI_UdfEntry*** table, int* size, const char*
     return;
   }
   std::free(*table);
-  *table = n > 0 ? static_cast<SI_UdfEntry**>(std::calloc(static_cast<std::size_t>(n), sizeof(SI_UdfEntry*))) : nullptr;
+  *table = n > 0 ? static_cast<SI_UdfEntry**>(dk_calloc(static_cast<std::size_t>(n), sizeof(SI_UdfEntry*))) : nullptr;
   *size = *table ? n : 0;
 }
 

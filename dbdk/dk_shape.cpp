@@ -10,6 +10,7 @@
 #include "dbdk/dk_geometry.h"
 #include "dbdk/dk_header.h"
 #include "dbdk/dk_host.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_prototype.h"
 
@@ -29,6 +30,7 @@ int DK_modelWriteShapeBinaryStream(DK_Stream* s, const DK_Model* m) {
   if (!s || !m) return 0;
   DK_newheaderWriteBinary(s, DK_MAGIC_SHAPE, nullptr);
   DK_Prototype* proto = nullptr;
+  const DK_Prototype_Guard guard{&proto};  // a shortage that unwinds too
   if (!DK_prototypeInitModel(&proto, 1)) return 0;
   DK_prototypeWrite(s, proto);
   int ok = 1;
@@ -43,7 +45,6 @@ int DK_modelWriteShapeBinaryStream(DK_Stream* s, const DK_Model* m) {
     dk_writeI16(s, static_cast<std::int16_t>(n));
     for (int i = 0; i < n && ok; ++i) ok = DK_geometryWriteBinary(s, m->type, m->shapes[i], proto);
   }
-  DK_prototypeDispose(&proto);
   return ok && s->pos < s->writeLimit ? 1 : 0;
 }
 
@@ -73,9 +74,9 @@ void shp_release_shapes(DK_Model* m) {
 bool shp_resize_shape_curves(DK_Model* m, int n) {
   if (!m->shapeFcurves && !m->activeShapeFcurves) return true;
   const int old = m->nbShapes > 0 ? m->nbShapes : 0;
-  DK_Fcurve** curves = n > 0 ? static_cast<DK_Fcurve**>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_Fcurve*))) : nullptr;
+  DK_Fcurve** curves = n > 0 ? static_cast<DK_Fcurve**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_Fcurve*))) : nullptr;
   DK_ActFcurve* slots =
-      n > 0 ? static_cast<DK_ActFcurve*>(std::calloc(static_cast<std::size_t>(n), sizeof(DK_ActFcurve))) : nullptr;
+      n > 0 ? static_cast<DK_ActFcurve*>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_ActFcurve))) : nullptr;
   if (n > 0 && (!curves || !slots)) {
     std::free(curves);
     std::free(slots);
@@ -110,6 +111,7 @@ int DK_fdmodelReadShapeBinaryFile(DK_Stream* s, DK_Model* m) {
   }
   std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);
   DK_Prototype* proto = nullptr;
+  const DK_Prototype_Guard guard{&proto};  // a shortage that unwinds too
   if (tag == DK_tag("PROT")) {
     proto = DK_prototypeRead(s);
     tag = 0;
@@ -117,7 +119,6 @@ int DK_fdmodelReadShapeBinaryFile(DK_Stream* s, DK_Model* m) {
   }
   // Bodies of another type would be read as this type's: compare first.
   if (dk_ended(s) || tag != shp_tag_value(want)) {
-    DK_prototypeDispose(&proto);
     return 0;
   }
   // Everything is read aside and taken into the model only when the whole
@@ -138,11 +139,10 @@ int DK_fdmodelReadShapeBinaryFile(DK_Stream* s, DK_Model* m) {
   if (count > 0 && dk_fits(s, count, 1)) {
     for (int i = 0; i < count && !dk_ended(s); ++i) shapes.push_back(DK_geometryReadBinary(s, m->type, proto));
   }
-  DK_prototypeDispose(&proto);
   const bool whole = !s->failed && !s->hitEnd && static_cast<int>(shapes.size()) == (count > 0 ? count : 0);
   void** array = nullptr;
   if (whole && !shapes.empty()) {
-    array = static_cast<void**>(std::calloc(shapes.size(), sizeof(void*)));
+    array = static_cast<void**>(dk_calloc(shapes.size(), sizeof(void*)));
     if (array) std::memcpy(array, shapes.data(), shapes.size() * sizeof(void*));
   }
   if (!whole || (!shapes.empty() && !array) || !shp_resize_shape_curves(m, static_cast<int>(shapes.size()))) {

@@ -6,6 +6,7 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_tokens.h"
 
@@ -20,10 +21,10 @@ void sk_curve_defaults(DK_EnvelopCurve* c) { *c = {0, nullptr, 0, 0.0f, 1.0f, 0.
 
 }  // namespace
 
-DK_InvKin* DK_invKinAllocate() { return static_cast<DK_InvKin*>(std::calloc(1, sizeof(DK_InvKin))); }
+DK_InvKin* DK_invKinAllocate() { return static_cast<DK_InvKin*>(dk_calloc(1, sizeof(DK_InvKin))); }
 
 DK_EnvelopData* DK_envelopDataAllocate(int level, void*) {
-  auto* e = static_cast<DK_EnvelopData*>(std::calloc(1, sizeof(DK_EnvelopData)));
+  auto* e = static_cast<DK_EnvelopData*>(dk_calloc(1, sizeof(DK_EnvelopData)));
   if (!e) return nullptr;
   e->level = level;
   sk_identity(e->matrix);
@@ -35,13 +36,13 @@ DK_EnvelopData* DK_envelopDataAllocate(int level, void*) {
 }
 
 DK_EnvelopListVert* DK_envelopListVertAllocate(int value) {
-  auto* l = static_cast<DK_EnvelopListVert*>(std::calloc(1, sizeof(DK_EnvelopListVert)));
+  auto* l = static_cast<DK_EnvelopListVert*>(dk_calloc(1, sizeof(DK_EnvelopListVert)));
   if (l) l->value = value;
   return l;
 }
 
 DK_EnvelopVert* DK_envelopVertAllocate() {
-  auto* v = static_cast<DK_EnvelopVert*>(std::calloc(1, sizeof(DK_EnvelopVert)));
+  auto* v = static_cast<DK_EnvelopVert*>(dk_calloc(1, sizeof(DK_EnvelopVert)));
   if (!v) return nullptr;
   sk_identity(v->transform);
   v->weight = 100.0f;
@@ -195,7 +196,7 @@ struct sk_EnvelopeReader {
   void curve(DK_EnvelopCurve* c) {
     std::int16_t n = 0;
     if (!dk_readI16(s, &n) || n <= 0) return;
-    auto* data = static_cast<float*>(std::calloc(static_cast<std::size_t>(n), sizeof(float)));
+    auto* data = static_cast<float*>(dk_calloc(static_cast<std::size_t>(n), sizeof(float)));
     for (int i = 0; i < n && !dk_ended(s); ++i) {
       float v = 0.0f;
       dk_readF32(s, &v);

@@ -6,6 +6,7 @@
 
 #include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_geometry.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_skeleton.h"
@@ -224,7 +225,7 @@ void ska_curve_data_read(DK_Stream* s, DK_EnvelopCurve* c, const char* dataWord)
   const short n = ska_integer16(s);
   if (n <= 0) return;
   if (ska_next_word(s) != dataWord) return;
-  auto* data = static_cast<float*>(std::calloc(static_cast<std::size_t>(n), sizeof(float)));
+  auto* data = static_cast<float*>(dk_calloc(static_cast<std::size_t>(n), sizeof(float)));
   for (int i = 0; i < n && !dk_ended(s); ++i) {
     const float v = ska_real(s);
     if (data) data[i] = v;

@@ -7,6 +7,7 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 
 const char* const DK_SplineTypeName[DK_SPLINE_TYPES] = {"LINEAR", "BEZIER", "BSPLINE", "CARDINAL"};
@@ -14,7 +15,7 @@ const char* const DK_BezConstraintName[DK_BEZ_CONSTRAINTS] = {"--------", "C0", 
 const char* const DK_BezSegmentName[DK_BEZ_SEGMENTS] = {"--------", "CURVE", "LINEAR"};
 
 DK_Spline* DK_splineAllocate() {
-  auto* s = static_cast<DK_Spline*>(std::calloc(1, sizeof(DK_Spline)));
+  auto* s = static_cast<DK_Spline*>(dk_calloc(1, sizeof(DK_Spline)));
   if (!s) return nullptr;
   s->step = 5;
   s->constraint = 2;
@@ -39,7 +40,7 @@ void DK_splineDispose(DK_Spline** spline) {
 DK_SplineKey* DK_splineKeyAllocate(int n) {
   const short count = static_cast<short>(n);
   if (count <= 0) return nullptr;
-  auto* keys = static_cast<DK_SplineKey*>(std::calloc(static_cast<std::size_t>(count), sizeof(DK_SplineKey)));
+  auto* keys = static_cast<DK_SplineKey*>(dk_calloc(static_cast<std::size_t>(count), sizeof(DK_SplineKey)));
   if (!keys) return nullptr;
   for (short i = 0; i < count; ++i) keys[i].constraint = 2, keys[i].segment = 1;
   return keys;
@@ -321,11 +322,11 @@ int DK_splineWriteStream(DK_Stream* stream, const DK_Spline* spline, int mode) {
   }
   DK_newheaderWriteBinary(stream, DK_MAGIC_HRCH, nullptr);
   DK_Prototype* proto = nullptr;
+  const DK_Prototype_Guard guard{&proto};  // a shortage that unwinds too
   if (!DK_prototypeInitSpline(&proto, 1)) return 0;
   DK_prototypeWrite(stream, proto);
   dk_write(stream, "SPLN", 4);
   const int ok = DK_splineWriteBinary(stream, spline, proto);
-  DK_prototypeDispose(&proto);
   return ok;
 }
 
@@ -349,6 +350,7 @@ DK_Spline* DK_splineReadStream(DK_Stream* s) {
   } else if (magic == DK_MAGIC_HRCH) {
     std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);
     DK_Prototype* proto = nullptr;
+    const DK_Prototype_Guard guard{&proto};  // a shortage that unwinds too
     if (tag == DK_tag("PROT")) {
       proto = DK_prototypeRead(s);
       tag = 0;
@@ -358,7 +360,6 @@ DK_Spline* DK_splineReadStream(DK_Stream* s) {
       if (tag == DK_tag("SPLN")) sp = DK_splineReadBinary(s, proto);
       else if (tag == DK_tag("BEZR")) sp = DK_splineReadBezierBinary(s, proto);
     }
-    DK_prototypeDispose(&proto);
   }
   // Data that couldn't be followed in step gives no spline.
   if (sp && s->failed) DK_splineDispose(&sp);

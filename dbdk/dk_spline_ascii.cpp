@@ -4,6 +4,7 @@
 #include <string>
 
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_spline.h"
 #include "dbdk/dk_tokens.h"
@@ -148,7 +149,7 @@ struct SplineAsciiReader {
       return;
     }
     const std::size_t n = static_cast<std::size_t>(*nbHoles) + 1;
-    auto* grown = static_cast<DK_Spline**>(std::realloc(*holes, n * sizeof(DK_Spline*)));
+    auto* grown = static_cast<DK_Spline**>(dk_realloc(*holes, n * sizeof(DK_Spline*)));
     if (!grown) {
       DK_splineDispose(&hole);
       return;

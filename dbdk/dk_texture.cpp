@@ -8,6 +8,7 @@
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_fitting.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_udf.h"
 
@@ -16,7 +17,7 @@ const char* const DK_TextureMethodName[DK_TEXTURE_METHODS] = {
 const char* const DK_TextureAnimName[DK_TEXTURE_ANIMS] = {"STATIC", "SEQUENCE", "LIST"};
 
 DK_Texture* DK_textureAllocate() {
-  auto* t = static_cast<DK_Texture*>(std::calloc(1, sizeof(DK_Texture)));
+  auto* t = static_cast<DK_Texture*>(dk_calloc(1, sizeof(DK_Texture)));
   if (!t) return nullptr;
   t->method = 1;
   t->repeat[0] = t->repeat[1] = 1;
@@ -191,19 +192,19 @@ DK_Texture* DK_textureReadBinary(DK_Stream* s, const DK_Prototype* prototype) {
 int DK_fdtextureWriteBinaryFile(DK_Stream* s, const DK_Texture* t) {
   DK_newheaderWriteBinary(s, DK_MAGIC_TXT, nullptr);
   DK_Prototype* prototype = nullptr;
+  const DK_Prototype_Guard guard{&prototype};  // a shortage that unwinds too
   if (!DK_prototypeInitTexture(&prototype, 1)) return 0;
   DK_prototypeWrite(s, prototype);
   dk_writeTag(s, "TXMP");
   const int ok = DK_textureWriteBinary(s, t, prototype);
-  DK_prototypeDispose(&prototype);
   return ok;
 }
 
 DK_Texture* DK_fdtextureReadBinaryFile(DK_Stream* s) {
   DK_Prototype* prototype = nullptr;
+  const DK_Prototype_Guard guard{&prototype};  // a shortage that unwinds too
   DK_Texture* t = nullptr;
   if (dk_binaryElementStart(s, "TXMP", &prototype)) t = DK_textureReadBinary(s, prototype);
-  DK_prototypeDispose(&prototype);
   return t;
 }
 

@@ -7,13 +7,14 @@
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_fitting.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_udf.h"
 
 const char* const DK_Texture3DTypeName[DK_TEXTURE3D_TYPES] = {"MARBLE", "WOOD", "CLOUD"};
 
 DK_Texture3D* DK_texture3DAllocate() {
-  auto* t = static_cast<DK_Texture3D*>(std::calloc(1, sizeof(DK_Texture3D)));
+  auto* t = static_cast<DK_Texture3D*>(dk_calloc(1, sizeof(DK_Texture3D)));
   if (!t) return nullptr;
   t->spacing = 1.0f;
   t->nbIterations = 1;
@@ -186,19 +187,19 @@ DK_Texture3D* DK_texture3DReadBinary(DK_Stream* s, const DK_Prototype* prototype
 int DK_fdtexture3DWriteBinaryFile(DK_Stream* s, const DK_Texture3D* t) {
   DK_newheaderWriteBinary(s, DK_MAGIC_TXT3D, nullptr);
   DK_Prototype* prototype = nullptr;
+  const DK_Prototype_Guard guard{&prototype};  // a shortage that unwinds too
   if (!DK_prototypeInitTexture3D(&prototype, 1)) return 0;
   DK_prototypeWrite(s, prototype);
   dk_writeTag(s, "TX3D");
   const int ok = DK_texture3DWriteBinary(s, t, prototype);
-  DK_prototypeDispose(&prototype);
   return ok;
 }
 
 DK_Texture3D* DK_fdtexture3DReadBinaryFile(DK_Stream* s) {
   DK_Prototype* prototype = nullptr;
+  const DK_Prototype_Guard guard{&prototype};  // a shortage that unwinds too
   DK_Texture3D* t = nullptr;
   if (dk_binaryElementStart(s, "TX3D", &prototype)) t = DK_texture3DReadBinary(s, prototype);
-  DK_prototypeDispose(&prototype);
   return t;
 }
 

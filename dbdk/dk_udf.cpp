@@ -8,10 +8,11 @@
 
 #include "dbdk/dk_byteorder.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
 
-DK_Udf* DK_udfAllocate() { return static_cast<DK_Udf*>(std::calloc(1, sizeof(DK_Udf))); }
+DK_Udf* DK_udfAllocate() { return static_cast<DK_Udf*>(dk_calloc(1, sizeof(DK_Udf))); }
 
 void DK_udfDispose(DK_Udf** udf) {
   if (!udf || !*udf) return;

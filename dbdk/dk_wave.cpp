@@ -6,15 +6,16 @@
 
 #include "dbdk/dk_anim.h"
 #include "dbdk/dk_fitting.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_spline.h"
 
 DK_Wave* DK_waveAllocate() {
-  auto* w = static_cast<DK_Wave*>(std::calloc(1, sizeof(DK_Wave)));
+  auto* w = static_cast<DK_Wave*>(dk_calloc(1, sizeof(DK_Wave)));
   if (w) w->values[0] = w->values[1] = w->values[2] = 1.0f;
   return w;
 }
 
-DK_WaveAmodel* DK_wave_amodelAllocate() { return static_cast<DK_WaveAmodel*>(std::calloc(1, sizeof(DK_WaveAmodel))); }
+DK_WaveAmodel* DK_wave_amodelAllocate() { return static_cast<DK_WaveAmodel*>(dk_calloc(1, sizeof(DK_WaveAmodel))); }
 
 void DK_wave_amodelDispose(DK_WaveAmodel** link) {
   if (!link) return;

@@ -70,7 +70,7 @@ DK_Texture3D* SI_elemdictReadTexture3D(const char* name, SI_Elem*, int, int) {
 DK_Udf* SI_elemdictReadShader(const char* name, const char* elemName, std::int32_t) {
   DK_Udf* udf = DK_udfAllocate();
   if (SIDK_GlbScn) {
-    auto* node = static_cast<DK_ShaderFile*>(std::calloc(1, sizeof(DK_ShaderFile)));
+    auto* node = static_cast<DK_ShaderFile*>(dk_calloc(1, sizeof(DK_ShaderFile)));
     if (node) {
       node->sourcePath = dk_strdup(name ? name : "");
       node->shaderName = dk_strdup(elemName ? elemName : "");

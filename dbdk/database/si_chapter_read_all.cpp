@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -20,6 +21,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_request.h"
 #include "dbdk/dk_settings.h"
+#include "toolkit/runtime/memory.h"
 
 namespace {
 
@@ -155,6 +157,7 @@ SI_Hieranim* si_elemdictReadHierAnimFile(SI_ElemDict* dict, const char* name, in
 
 int si_elemdictReadElement(SI_DbInfo* db, SI_ElemDict* dict, std::int32_t chapter, SI_Elem* elem, std::int32_t index) {
   DK_streamNoteReadFailure(nullptr);  // a cause said from here on is this element's
+  const LX_Shortage_Watch shortages;
   SI_ElemList* list = &dict->lists[chapter];
   const bool nsel = cr_named(list, "NSELECTIONS");
   if (!nsel) {
@@ -232,6 +235,9 @@ int si_elemdictReadElement(SI_DbInfo* db, SI_ElemDict* dict, std::int32_t chapte
   if (!elem->data)
     for (const char* n : kMustHaveData)
       if (cr_named(list, n)) {
+        // An element that memory could not hold is neither missing nor bad:
+        // the shortage unwinds to the work reading it, which says so.
+        if (shortages.Ran_Short()) throw std::bad_alloc();
         const std::string text = "Invalid file header or content: " + SI_dBWorkFnameExt;
         SI_statusDisplayMessage(text.c_str(), 3);  // no wait: nothing is shown here
         SI_elemdictReplaceMissingElement(db, dict, chapter, elem, index);

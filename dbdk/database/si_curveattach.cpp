@@ -122,8 +122,8 @@ void ca_attach(SI_ElemDict* dict, DK_Scene* scene, DK_Fcurve* curve, const SI_Re
         std::free(m->shapeFcurves), std::free(m->activeShapeFcurves);
         m->shapeFcurves = nullptr, m->activeShapeFcurves = nullptr;
         if (m->nbShapes > 0) {
-          m->shapeFcurves = static_cast<DK_Fcurve**>(std::calloc(std::size_t(m->nbShapes), sizeof(DK_Fcurve*)));
-          m->activeShapeFcurves = static_cast<DK_ActFcurve*>(std::calloc(std::size_t(m->nbShapes), sizeof(DK_ActFcurve)));
+          m->shapeFcurves = static_cast<DK_Fcurve**>(dk_calloc(std::size_t(m->nbShapes), sizeof(DK_Fcurve*)));
+          m->activeShapeFcurves = static_cast<DK_ActFcurve*>(dk_calloc(std::size_t(m->nbShapes), sizeof(DK_ActFcurve)));
         }
         run.shapeModel = m, run.position = 0;
       }
@@ -150,8 +150,8 @@ void ca_attach(SI_ElemDict* dict, DK_Scene* scene, DK_Fcurve* curve, const SI_Re
         std::free(d->weightCurves), std::free(d->weightSlots);
         d->weightCurves = nullptr, d->weightSlots = nullptr, d->nbWeightCurves = 0;
         if (d->nbKeys > 0) {
-          d->weightCurves = static_cast<DK_Fcurve**>(std::calloc(std::size_t(d->nbKeys), sizeof(DK_Fcurve*)));
-          d->weightSlots = static_cast<DK_ActFcurve*>(std::calloc(std::size_t(d->nbKeys), sizeof(DK_ActFcurve)));
+          d->weightCurves = static_cast<DK_Fcurve**>(dk_calloc(std::size_t(d->nbKeys), sizeof(DK_Fcurve*)));
+          d->weightSlots = static_cast<DK_ActFcurve*>(dk_calloc(std::size_t(d->nbKeys), sizeof(DK_ActFcurve)));
           if (d->weightCurves && d->weightSlots) d->nbWeightCurves = d->nbKeys;
         }
         run.keyCluster = k, run.position = 0;

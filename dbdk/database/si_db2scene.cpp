@@ -242,11 +242,11 @@ void dk_relDescFill(DK_RelationDesc* desc, const SI_RelEntry* rel, const SI_Elem
     std::int32_t count = 0;
     SI_ExprVarDef* defs = nullptr;
     char* right = SI_getCompleteExprFormat(expr, &left, &count, &defs, 1);
-    auto* rec = static_cast<DK_ConstraintExpression*>(std::calloc(1, sizeof(DK_ConstraintExpression)));
+    auto* rec = static_cast<DK_ConstraintExpression*>(dk_calloc(1, sizeof(DK_ConstraintExpression)));
     const std::string text = std::string(left ? left : "") + " = " + (right ? right : "");
     if (rec && (rec->text = dk_strdup(text.c_str()))) {
       if (count > 0 && defs) {
-        rec->pairs = static_cast<DK_StringPair*>(std::calloc(std::size_t(count), sizeof(DK_StringPair)));
+        rec->pairs = static_cast<DK_StringPair*>(dk_calloc(std::size_t(count), sizeof(DK_StringPair)));
         if (rec->pairs) {
           for (std::int32_t i = 0; i < count; ++i) rec->pairs[i] = {defs[i].name, defs[i].text};
           rec->nbPairs = count;

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -17,8 +16,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
-
-namespace fs = std::filesystem;
+#include "toolkit/runtime/folder_entries.h"
 
 namespace {
 
@@ -64,7 +62,7 @@ std::string SI_dbChapterRsrcText(const char* suffix, int nbVersions) {
 }
 
 int SI_dbInfoAddChapter(SI_DbInfo* r, const char* name, const char* suffix, int nbVersions) {
-  auto* grown = static_cast<SI_DbChapInfo*>(std::realloc(r->chapters, sizeof(SI_DbChapInfo) * (r->nbChapters + 1)));
+  auto* grown = static_cast<SI_DbChapInfo*>(dk_realloc(r->chapters, sizeof(SI_DbChapInfo) * (r->nbChapters + 1)));
   if (!grown) return -1;
   r->chapters = grown;
   SI_DbChapInfo& ch = grown[r->nbChapters++];
@@ -80,12 +78,10 @@ int SI_dbInfoAddChapter(SI_DbInfo* r, const char* name, const char* suffix, int 
 int SI_dbDatabaseListChapters(const SI_ElemDict* dict, SI_DbInfo* r, int checkOnly) {
   if (!r || !r->path) return 0;
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(r->path, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string n = it->path().filename().string();
+  for (const LX_Folder_Entry& e : LX_Folder_Entries(r->path)) {
     // A link to a directory is no chapter: nothing here follows links.
-    if (n.empty() || n[0] == '.' || !it->is_directory(ec) || it->is_symlink(ec)) continue;
-    names.push_back(n);
+    if (e.name[0] == '.' || !e.folder) continue;
+    names.push_back(e.name);
   }
   int found = 0;
   for (const std::string& n : names) {

@@ -71,8 +71,8 @@ void SI_dbInfoDispose(SI_DbInfo* r) {
 
 SI_DbInfo* SI_dbDirAddDatabase(SI_DbDir* dir, char* name, char* path) {
   if (!dir) return nullptr;
-  auto* rec = static_cast<SI_DbInfo*>(std::malloc(sizeof(SI_DbInfo)));
-  auto* grown = static_cast<SI_DbInfo**>(std::realloc(dir->databases, sizeof(SI_DbInfo*) * (dir->nbDatabases + 1)));
+  auto* rec = static_cast<SI_DbInfo*>(dk_malloc(sizeof(SI_DbInfo)));
+  auto* grown = static_cast<SI_DbInfo**>(dk_realloc(dir->databases, sizeof(SI_DbInfo*) * (dir->nbDatabases + 1)));
   if (!rec || !grown) {
     std::free(rec);
     if (grown) dir->databases = grown;

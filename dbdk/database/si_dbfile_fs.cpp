@@ -11,6 +11,7 @@
 #include <string>
 
 #include "dbdk/dk_stream.h"
+#include "toolkit/runtime/folder_entries.h"
 
 namespace fs = std::filesystem;
 
@@ -44,14 +45,13 @@ int SI_dbfileRemove(const std::string& path) { return ::unlink(path.c_str()) == 
 
 int SI_dbfileRemoveMatching(const std::string& directory, const std::string& prefix, const std::string& suffix) {
   int removed = 0;
-  std::error_code ec;
-  for (fs::directory_iterator it(directory, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string n = it->path().filename().string();
+  for (const LX_Folder_Entry& e : LX_Folder_Entries(directory)) {
+    const std::string& n = e.name;
     if (n.size() < prefix.size() + suffix.size() || n.compare(0, prefix.size(), prefix) != 0 ||
         n.compare(n.size() - suffix.size(), suffix.size(), suffix) != 0)
       continue;
     std::error_code rc;
-    if (fs::remove(it->path(), rc) && !rc) ++removed;
+    if (fs::remove(fs::path(directory) / n, rc) && !rc) ++removed;
   }
   return removed;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,8 +16,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
-
-namespace fs = std::filesystem;
+#include "toolkit/runtime/folder_entries.h"
 
 namespace {
 
@@ -82,9 +80,7 @@ void listDirectory(const std::string& root, const std::string& subDir, const SI_
                    SI_ElemList* list, int parse, int strip, int recurse, int dirsAsEntries) {
   const std::string dir = root + subDir;
   std::vector<std::string> names;
-  std::error_code ec;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec))
-    names.push_back(it->path().filename().string());
+  for (LX_Folder_Entry& e : LX_Folder_Entries(dir)) names.push_back(std::move(e.name));
   std::sort(names.begin(), names.end());
   for (const std::string& n : names) {
     struct stat st;
@@ -145,11 +141,8 @@ int SI_dbChapterGetSubDirs(SI_DbInfo* db, SI_ElemList* list, int fromRoot) {
   std::vector<std::string> found;
   std::function<void(const std::string&)> walk = [&](const std::string& sub) {
     std::vector<std::string> names;
-    std::error_code ec;
-    for (fs::directory_iterator it(std::string(db->currentChapterPath) + sub, ec), end; !ec && it != end;
-         it.increment(ec))
-      if (it->is_directory(ec) && !it->is_symlink(ec) && it->path().filename().string()[0] != '.')
-        names.push_back(it->path().filename().string());
+    for (LX_Folder_Entry& e : LX_Folder_Entries(std::string(db->currentChapterPath) + sub))
+      if (e.folder && e.name[0] != '.') names.push_back(std::move(e.name));
     std::sort(names.begin(), names.end());
     for (const std::string& n : names) {
       found.push_back(sub + n + "/");
@@ -158,8 +151,8 @@ int SI_dbChapterGetSubDirs(SI_DbInfo* db, SI_ElemList* list, int fromRoot) {
   };
   walk((fromRoot || !list->currentSubDir) ? "" : list->currentSubDir);
   if (found.empty()) return 0;
-  list->subDirs = static_cast<char**>(std::calloc(found.size(), sizeof(char*)));
-  list->subDirData = static_cast<void**>(std::calloc(found.size(), sizeof(void*)));
+  list->subDirs = static_cast<char**>(dk_calloc(found.size(), sizeof(char*)));
+  list->subDirData = static_cast<void**>(dk_calloc(found.size(), sizeof(void*)));
   if (!list->subDirs || !list->subDirData) return 0;
   for (const std::string& s : found) list->subDirs[list->nbSubDirs++] = dk_strdup(s.c_str());
   return list->nbSubDirs;

@@ -17,6 +17,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
+#include "toolkit/runtime/folder_entries.h"
 
 namespace fs = std::filesystem;
 
@@ -214,14 +215,13 @@ int SI_dbDeleteExtDatabase(const char* path, const SI_ElemDict* dict) {
 namespace {
 int countFiles(const std::string& dir, const char* suffix) {
   int n = 0;
-  std::error_code ec;
   const bool all = !suffix || std::strcmp(suffix, "all") == 0;
   const std::string tail = all ? "" : std::string(".") + suffix;
-  for (fs::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
-    const std::string name = it->path().filename().string();
-    if (it->is_directory(ec) && !it->is_symlink(ec)) {
+  for (const LX_Folder_Entry& e : LX_Folder_Entries(dir)) {
+    const std::string& name = e.name;
+    if (e.folder) {
       if (name[0] == '.') continue;
-      n += 1 + countFiles(it->path().string(), suffix);
+      n += 1 + countFiles((fs::path(dir) / name).string(), suffix);
     } else if (all || (name.size() >= tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0)) {
       ++n;
     }
@@ -295,7 +295,7 @@ int SI_dbfileGetContents(const char* path, int stop, SI_DbFileContents* out) {
     std::string line = bytes.substr(pos, end - pos);
     pos = end;
     if (!line.empty() && line.back() == '\n') line.pop_back();
-    auto* grown = static_cast<SI_DbFileLine*>(std::realloc(out->lines, sizeof(SI_DbFileLine) * (out->nbLines + 1)));
+    auto* grown = static_cast<SI_DbFileLine*>(dk_realloc(out->lines, sizeof(SI_DbFileLine) * (out->nbLines + 1)));
     if (!grown) break;
     out->lines = grown;
     SI_DbFileLine& l = grown[out->nbLines++];

@@ -1,5 +1,6 @@
 // Hierarchy order and subtree sizes of a chapter list.
 #include "dbdk/database/si_depsort.h"
+#include "dbdk/dk_memory.h"
 
 #include <cstdlib>
 #include <vector>
@@ -94,8 +95,8 @@ std::int32_t SI_elemdictSortHierElements(SI_ElemDict* dict, std::int32_t chapter
   si_elemlistClearRelFlags(list, 0);
   std::free(list->hierOrder);
   std::free(list->groupSizes);
-  list->hierOrder = static_cast<std::int32_t*>(std::calloc(std::size_t(n), sizeof(std::int32_t)));
-  list->groupSizes = static_cast<std::int32_t*>(std::calloc(std::size_t(n), sizeof(std::int32_t)));
+  list->hierOrder = static_cast<std::int32_t*>(dk_calloc(std::size_t(n), sizeof(std::int32_t)));
+  list->groupSizes = static_cast<std::int32_t*>(dk_calloc(std::size_t(n), sizeof(std::int32_t)));
   if (!list->hierOrder || !list->groupSizes) {
     std::free(list->hierOrder);
     std::free(list->groupSizes);

@@ -398,7 +398,7 @@ void si_dscReadSchem(DK_Stream* s, SI_Elem* e) {
 }
 
 void si_dscReadSrt(DK_Stream* s, SI_Elem* e) {
-  auto* block = static_cast<float*>(std::calloc(9, sizeof(float)));
+  auto* block = static_cast<float*>(dk_calloc(9, sizeof(float)));
   if (!block) return;  // the values are passed over as other tokens
   for (int i = 0; i < 9; ++i) {
     if (!dr_tok(s)) break;
@@ -474,7 +474,7 @@ void dr_copyEnvironment(const SI_Elem& from, SI_Elem& to) {
   to.wireColour = from.wireColour, to.displayMode = from.displayMode, to.displayFlag = from.displayFlag;
   to.userFlags = from.userFlags;
   if (from.transform) {
-    if (!to.transform) to.transform = static_cast<float*>(std::malloc(9 * sizeof(float)));
+    if (!to.transform) to.transform = static_cast<float*>(dk_malloc(9 * sizeof(float)));
     if (to.transform) std::memcpy(to.transform, from.transform, 9 * sizeof(float));
   }
 }

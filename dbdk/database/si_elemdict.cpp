@@ -40,7 +40,7 @@ std::int32_t findCandidate(SI_ElemList* list, SI_ElemCandidates c, Pred pred) {
 bool grow(SI_ElemList* list) {
   if (list->nbElems < list->capacity) return true;
   std::int32_t cap = list->capacity ? list->capacity * 2 : 8;
-  auto* elems = static_cast<SI_Elem*>(std::realloc(list->elems, sizeof(SI_Elem) * cap));
+  auto* elems = static_cast<SI_Elem*>(dk_realloc(list->elems, sizeof(SI_Elem) * cap));
   if (!elems) return false;
   list->elems = elems;
   list->capacity = cap;
@@ -84,7 +84,7 @@ std::int32_t SI_elemdictFindListByName(const SI_ElemDict* dict, const char* name
 std::int32_t SI_elemdictAddList(SI_ElemDict* dict, char* name) {
   std::int32_t found = SI_elemdictFindListByName(dict, name);
   if (found >= 0) return found;
-  auto* lists = static_cast<SI_ElemList*>(std::realloc(dict->lists, sizeof(SI_ElemList) * (dict->nbLists + 1)));
+  auto* lists = static_cast<SI_ElemList*>(dk_realloc(dict->lists, sizeof(SI_ElemList) * (dict->nbLists + 1)));
   if (!lists) return -1;
   dict->lists = lists;
   SI_elemlistInit(&lists[dict->nbLists]);
@@ -141,7 +141,7 @@ int compareChapNames(const void* a, const void* b) {
 void SI_elemdictSortChapNames(SI_ElemDict* dict) {
   if (!dict || dict->nbLists <= 0) return;
   std::free(dict->chapterOrder);
-  dict->chapterOrder = static_cast<std::int32_t*>(std::malloc(sizeof(std::int32_t) * dict->nbLists));
+  dict->chapterOrder = static_cast<std::int32_t*>(dk_malloc(sizeof(std::int32_t) * dict->nbLists));
   if (!dict->chapterOrder) return;
   for (std::int32_t i = 0; i < dict->nbLists; ++i) dict->chapterOrder[i] = i;
   if (dict->nbLists < 2) return;

@@ -96,8 +96,8 @@ void SI_elemdictSortAnimElements(SI_ElemList* list) {
   const std::int32_t n = list->nbElems;
   std::free(list->hierOrder);
   std::free(list->groupSizes);
-  list->hierOrder = static_cast<std::int32_t*>(std::calloc(n, sizeof(std::int32_t)));
-  list->groupSizes = static_cast<std::int32_t*>(std::calloc(n, sizeof(std::int32_t)));
+  list->hierOrder = static_cast<std::int32_t*>(dk_calloc(n, sizeof(std::int32_t)));
+  list->groupSizes = static_cast<std::int32_t*>(dk_calloc(n, sizeof(std::int32_t)));
   if (!list->hierOrder || !list->groupSizes || n < 2) return;
   std::int32_t k = 0;
   auto place = [&](std::int32_t elem, std::int32_t root) {
@@ -254,7 +254,7 @@ void SI_elemlistSortChapterElements(SI_ElemList* list, std::int32_t chapter, int
     std::qsort(items.data(), items.size(), sizeof(std::int32_t), compareItems);
     tSort = {};
   }
-  list->sorted = static_cast<std::int32_t*>(std::calloc(n, sizeof(std::int32_t)));
+  list->sorted = static_cast<std::int32_t*>(dk_calloc(n, sizeof(std::int32_t)));
   if (!list->sorted) return;
   if (!grouped || n < 2) {
     for (std::size_t i = 0; i < items.size() && i < std::size_t(n); ++i) list->sorted[i] = items[i];

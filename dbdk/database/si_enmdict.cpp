@@ -30,7 +30,7 @@ void SI_enmdictDispose(SI_EnumDict* d) {
 }
 
 SI_EnumType* si_enmdictAddEnumType(SI_EnumDict* d, const char* name) {
-  auto* grown = static_cast<SI_EnumType*>(std::realloc(d->types, sizeof(SI_EnumType) * (d->nbTypes + 1)));
+  auto* grown = static_cast<SI_EnumType*>(dk_realloc(d->types, sizeof(SI_EnumType) * (d->nbTypes + 1)));
   if (!grown) return nullptr;
   d->types = grown;
   SI_EnumType& t = grown[d->nbTypes++];
@@ -42,7 +42,7 @@ SI_EnumType* si_enmdictAddEnumType(SI_EnumDict* d, const char* name) {
 
 void si_enmdictAddValue(SI_EnumType* t, int code, const char* name, const char* label) {
   if (!t) return;
-  auto* grown = static_cast<SI_EnumValue*>(std::realloc(t->values, sizeof(SI_EnumValue) * (t->nbValues + 1)));
+  auto* grown = static_cast<SI_EnumValue*>(dk_realloc(t->values, sizeof(SI_EnumValue) * (t->nbValues + 1)));
   if (!grown) return;
   t->values = grown;
   SI_EnumValue& v = grown[t->nbValues++];

@@ -18,6 +18,7 @@
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
 #include "dbdk/dk_host.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 
 std::int16_t SI_addInDictionary = 1;
@@ -36,7 +37,7 @@ int groupOf(const SI_ExprValue* ref) {
 }
 
 SI_ExprSourceData* sourceData(const SI_ExprValue* ref) {
-  auto* d = static_cast<SI_ExprSourceData*>(std::calloc(1, sizeof(SI_ExprSourceData)));
+  auto* d = static_cast<SI_ExprSourceData*>(dk_calloc(1, sizeof(SI_ExprSourceData)));
   d->fcurveType = ref->u.param->fcurveType;
   if (ref->kind == SI_EXPV_CUSPARAM && ref->u.param->customName) d->customName = strdup(ref->u.param->customName);
   return d;
@@ -80,7 +81,7 @@ std::int16_t si_expGetCustomFcvGroup(int* group) {
 }
 
 SI_ExprRelData* si_exprInitRelData(const SI_Expression* expr, int, void*) {
-  auto* d = static_cast<SI_ExprRelData*>(std::calloc(1, sizeof(SI_ExprRelData)));
+  auto* d = static_cast<SI_ExprRelData*>(dk_calloc(1, sizeof(SI_ExprRelData)));
   if (const SI_ExprValue* t = targetOf(expr)) {
     d->fcurveType = t->u.param->fcurveType;
     d->subId = t->u.param->subId;

@@ -11,6 +11,7 @@
 #include "dbdk/database/si_enmdict.h"
 #include "dbdk/database/si_expr_parser.h"
 #include "dbdk/database/si_relations.h"
+#include "dbdk/dk_memory.h"
 
 std::int16_t si_checkExprSyntaxOnly = 1;
 std::int16_t si_validateArgs = 1;
@@ -117,7 +118,7 @@ std::int32_t si_expArgNumFromName(const char* name) { return si_loadingMode ? si
 
 SI_ExprNode* si_expNodeNew(SI_ExprNode* left, SI_ExprNode* right, std::int32_t op) {
   if (si_checkExprSyntaxOnly) return nullptr;
-  auto* n = static_cast<SI_ExprNode*>(std::calloc(1, sizeof(SI_ExprNode)));
+  auto* n = static_cast<SI_ExprNode*>(dk_calloc(1, sizeof(SI_ExprNode)));
   n->oper = op;
   n->left.node = left;
   n->right = right;
@@ -134,17 +135,17 @@ SI_ExprNode* si_expLeafNew(SI_ExprValue* value) {
 
 SI_ExprValue* si_expValueNew(std::int32_t kind) {
   if (si_checkExprSyntaxOnly) return nullptr;
-  auto* v = static_cast<SI_ExprValue*>(std::calloc(1, sizeof(SI_ExprValue)));
+  auto* v = static_cast<SI_ExprValue*>(dk_calloc(1, sizeof(SI_ExprValue)));
   v->kind = kind;
   switch (kind) {
-    case SI_EXPV_ENUM: v->u.en = static_cast<SI_ExprEnum*>(std::calloc(1, sizeof(SI_ExprEnum))); break;
-    case SI_EXPV_RANDOM: v->u.rnd = static_cast<SI_ExprRandom*>(std::calloc(1, sizeof(SI_ExprRandom))); break;
+    case SI_EXPV_ENUM: v->u.en = static_cast<SI_ExprEnum*>(dk_calloc(1, sizeof(SI_ExprEnum))); break;
+    case SI_EXPV_RANDOM: v->u.rnd = static_cast<SI_ExprRandom*>(dk_calloc(1, sizeof(SI_ExprRandom))); break;
     case SI_EXPV_PARAM:
     case SI_EXPV_CUSPARAM:
-      v->u.param = static_cast<SI_ExprParam*>(std::calloc(1, sizeof(SI_ExprParam)));
+      v->u.param = static_cast<SI_ExprParam*>(dk_calloc(1, sizeof(SI_ExprParam)));
       v->u.param->argNum = si_getArgNextNum();
       break;
-    case SI_EXPV_CALL: v->u.call = static_cast<SI_ExprCall*>(std::calloc(1, sizeof(SI_ExprCall))); break;
+    case SI_EXPV_CALL: v->u.call = static_cast<SI_ExprCall*>(dk_calloc(1, sizeof(SI_ExprCall))); break;
     default: break;
   }
   st.values.push_back(v);
@@ -159,7 +160,7 @@ SI_ExprValue* si_expAddCallArg(SI_ExprValue* call, SI_ExprNode* arg) {
   if (!call || call->kind != SI_EXPV_CALL) return call;
   SI_ExprCall* c = call->u.call;
   if (c->nbArgs % 5 == 0)
-    c->args = static_cast<SI_ExprNode**>(std::realloc(c->args, (c->nbArgs + 5) * sizeof(SI_ExprNode*)));
+    c->args = static_cast<SI_ExprNode**>(dk_realloc(c->args, (c->nbArgs + 5) * sizeof(SI_ExprNode*)));
   c->args[c->nbArgs++] = arg;
   return call;
 }

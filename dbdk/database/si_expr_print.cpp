@@ -16,14 +16,15 @@
 #include "dbdk/database/si_reldict.h"
 #include "dbdk/database/si_relations.h"
 #include "dbdk/dk_cluster.h"
+#include "dbdk/dk_memory.h"
 
 char* SI_checkAllocStr(char* buffer, const char* text, int addBlank) {
-  if (!buffer) buffer = static_cast<char*>(std::calloc(100, 1));
+  if (!buffer) buffer = static_cast<char*>(dk_calloc(100, 1));
   std::size_t len = std::strlen(buffer);
   std::size_t add = std::strlen(text) + (addBlank ? 1 : 0);
   std::size_t need = (len + add + 2) / 100 + 1;
   if (need != len / 100 + 1) {
-    char* grown = static_cast<char*>(std::calloc(need * 100, 1));
+    char* grown = static_cast<char*>(dk_calloc(need * 100, 1));
     std::memcpy(grown, buffer, len);
     std::free(buffer);
     buffer = grown;
@@ -252,7 +253,7 @@ char* SI_getCompleteExprFormat(const SI_Expression* expr, char** left, std::int3
   if (left && assign) *left = SI_getExprNodeFormat(expr, root->left.node, mode, flag);
   if (count && defs) {
     *count = expr->nbVariables;
-    *defs = expr->nbVariables ? static_cast<SI_ExprVarDef*>(std::calloc(expr->nbVariables, sizeof(SI_ExprVarDef)))
+    *defs = expr->nbVariables ? static_cast<SI_ExprVarDef*>(dk_calloc(expr->nbVariables, sizeof(SI_ExprVarDef)))
                               : nullptr;
     for (int i = 0; i < expr->nbVariables; ++i) {
       (*defs)[i].name = strdup(expr->variables[i].name ? expr->variables[i].name : "");

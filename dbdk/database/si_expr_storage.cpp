@@ -5,6 +5,7 @@
 
 #include "dbdk/database/si_expr.h"
 #include "dbdk/database/si_expr_parser.h"
+#include "dbdk/dk_memory.h"
 
 namespace {
 const SI_ExprVarDef* gVars = nullptr;
@@ -52,7 +53,7 @@ const char* SI_validCustomExpress(const char* text, SI_ExprVarDef* defs, std::in
 
 const char* SI_genCusExprParsingTree(const char* text, SI_ExprVarDef* defs, std::int32_t count,
                                      SI_Expression** out, std::int16_t validateArgs, char** argNames) {
-  auto* expr = static_cast<SI_Expression*>(std::calloc(1, sizeof(SI_Expression)));
+  auto* expr = static_cast<SI_Expression*>(dk_calloc(1, sizeof(SI_Expression)));
   si_checkExprSyntaxOnly = 0;
   si_validateArgs = validateArgs;
   si_setArgNameList(argNames);
@@ -65,7 +66,7 @@ const char* SI_genCusExprParsingTree(const char* text, SI_ExprVarDef* defs, std:
     std::string buf = std::string("= ") + defs[i].text;
     si_expParseString(buf.c_str());
     expr->variables = static_cast<SI_ExprVariable*>(
-        std::realloc(expr->variables, (expr->nbVariables + 1) * sizeof(SI_ExprVariable)));
+        dk_realloc(expr->variables, (expr->nbVariables + 1) * sizeof(SI_ExprVariable)));
     expr->variables[expr->nbVariables].name = strdup(defs[i].name ? defs[i].name : "");
     expr->variables[expr->nbVariables].tree = si_getReturnedExpression();
     ++expr->nbVariables;

@@ -8,6 +8,7 @@
 #include "dbdk/database/si_chapters.h"
 #include "dbdk/database/si_expr.h"
 #include "dbdk/database/si_expr_walk.h"
+#include "dbdk/dk_memory.h"
 
 std::int32_t SI_expGetOper(const SI_ExprNode* node) { return node ? (node->oper & ~SI_EXPR_PAREN) : 0; }
 
@@ -123,7 +124,7 @@ char** si_getExprArgList(const SI_Expression* expr) {
   // Null-terminated; six zeroed slots first, then five more at a time.
   std::size_t slots = 6;
   while (slots < nums.size() + 1) slots += 5;
-  char** names = static_cast<char**>(std::calloc(slots, sizeof(char*)));
+  char** names = static_cast<char**>(dk_calloc(slots, sizeof(char*)));
   for (std::size_t i = 0; i < nums.size(); ++i) {
     char buf[24];
     std::snprintf(buf, sizeof buf, "arg%d", nums[i]);

@@ -32,7 +32,7 @@ bool endsWith(const std::string& s, const std::string& tail) {
 }  // namespace
 
 SI_DbListNode* SI_dbListNodeAllocate() {
-  auto* node = static_cast<SI_DbListNode*>(std::calloc(1, sizeof(SI_DbListNode)));
+  auto* node = static_cast<SI_DbListNode*>(dk_calloc(1, sizeof(SI_DbListNode)));
   if (!node) return nullptr;
   node->subDir = dk_strdup("");
   node->major = dk_strdup("1");

@@ -14,7 +14,7 @@ namespace {
 
 template <class T>
 bool growByOne(T*& array, std::int32_t count) {
-  void* p = std::realloc(array, sizeof(T) * std::size_t(count + 1));
+  void* p = dk_realloc(array, sizeof(T) * std::size_t(count + 1));
   if (!p) return false;
   array = static_cast<T*>(p);
   return true;
@@ -44,7 +44,7 @@ void SI_hieranimInit(SI_Hieranim* record, std::int32_t chapter) {
 }
 
 SI_Hieranim* SI_hieranimAllocate(std::int32_t chapter) {
-  auto* r = static_cast<SI_Hieranim*>(std::malloc(sizeof(SI_Hieranim)));
+  auto* r = static_cast<SI_Hieranim*>(dk_malloc(sizeof(SI_Hieranim)));
   SI_hieranimInit(r, chapter);
   return r;
 }
@@ -61,7 +61,7 @@ std::int32_t SI_hieranimAddElem(SI_Hieranim* record, const char* name, std::int3
   if (record->nbRows == record->capacity) {
     // Rows double, so a hierarchy of many elements is listed in linear time.
     const std::int32_t cap = record->capacity ? record->capacity * 2 : 4;
-    void* p = std::realloc(record->rows, sizeof(SI_HieranimRow) * std::size_t(cap));
+    void* p = dk_realloc(record->rows, sizeof(SI_HieranimRow) * std::size_t(cap));
     if (!p) return -1;
     record->rows = static_cast<SI_HieranimRow*>(p);
     record->capacity = cap;

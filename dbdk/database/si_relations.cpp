@@ -7,6 +7,7 @@
 
 #include "dbdk/database/si_elemdict.h"
 #include "dbdk/database/si_reldict.h"
+#include "dbdk/dk_memory.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void si_relGroupClear(SI_RelGroup* group) {
 }
 
 void si_relAllocate(SI_RelTable* side) {
-  side->groups = static_cast<SI_RelGroup*>(std::calloc(SI_REL_NB_GROUPS, sizeof(SI_RelGroup)));
+  side->groups = static_cast<SI_RelGroup*>(dk_calloc(SI_REL_NB_GROUPS, sizeof(SI_RelGroup)));
   side->nbGroups = side->groups ? SI_REL_NB_GROUPS : 0;
   for (int g = 0; g < side->nbGroups; ++g) side->groups[g].enabled = 1;
 }
@@ -77,7 +78,7 @@ int si_relAddRelation(const SI_RelDict* rd, SI_RelGroup* g, std::int32_t relid, 
   if (!g) return 0;
   if (g->count == g->capacity) {
     std::int32_t cap = g->capacity ? g->capacity * 2 : 1;
-    auto* entries = static_cast<SI_RelEntry*>(std::realloc(g->entries, sizeof(SI_RelEntry) * cap));
+    auto* entries = static_cast<SI_RelEntry*>(dk_realloc(g->entries, sizeof(SI_RelEntry) * cap));
     if (!entries) return 0;
     g->entries = entries;
     g->capacity = cap;

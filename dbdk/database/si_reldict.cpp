@@ -23,7 +23,7 @@ void SI_reldictDispose(SI_RelDict* rd) {
 std::int32_t SI_reldictAddRelation(SI_RelDict* rd, const char* name, std::int32_t id, int srcChap, int dstChap,
                                    int srcGrp, int dstGrp, int rank, int fanOut, int display, int updAttr1,
                                    int updAttr2, const SI_RelCustomBlock* block, int copyName) {
-  auto* rules = static_cast<SI_RelRule*>(std::realloc(rd->rules, sizeof(SI_RelRule) * (rd->nbRules + 1)));
+  auto* rules = static_cast<SI_RelRule*>(dk_realloc(rd->rules, sizeof(SI_RelRule) * (rd->nbRules + 1)));
   if (!rules) return -1;
   rd->rules = rules;
   SI_RelRule& r = rules[rd->nbRules];

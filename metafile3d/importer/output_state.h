@@ -7,6 +7,7 @@
 // the outputs only read it (and clamp colours in place).
 #pragma once
 #include <cstdint>
+#include <memory>
 
 #include "metafile3d/reader/mf3d.h"
 #include "toolkit/runtime/lumora.h"
@@ -154,6 +155,12 @@ extern Import_Progress_Record qd3d_abort_data;
 // a copy of it (1 pushed), the top level (or null), and its release.
 QD3D_Hier_Element* QD3D_NewStackElement();
 void QD3D_DeleteStackElement(QD3D_Hier_Element* element);
+// An element deleted on every way out of its owner's scope, a shortage
+// that unwinds included.
+struct QD3D_Element_Deleter {
+  void operator()(QD3D_Hier_Element* element) const { QD3D_DeleteStackElement(element); }
+};
+using QD3D_Owned_Element = std::unique_ptr<QD3D_Hier_Element, QD3D_Element_Deleter>;
 int QD3D_PushStack(QD3D_Hier_Element* element);
 QD3D_Hier_Element* QD3D_PopStack();
 QD3D_Hier_Element* QD3D_GetStackTop();

@@ -148,6 +148,7 @@ std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) 
     MF3DObjHeader* object = nullptr;
     code = MF3DReadAnObject(qd3d_stream, &object);
     ++count;
+    qd3d_leave_if_short(code, "MF3DReadAnObject()");
     if (code != 0) {
       if (code == kMF3D_NumberNotHeld) refuse_number();
       if (code == kMF3D_MalformedNumber) refuse_malformed_number();
@@ -175,6 +176,7 @@ std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) 
         if (count % 40 == 0) check_for_abort(count, file_length);
         code = MF3DReadAnObject(qd3d_stream, &storage);
         ++count;
+        qd3d_leave_if_short(code, "MF3DReadAnObject()");
         if (code != 0) {
           Import_IO_printf("Read failed for object #%d. Error %ld.\n", count, static_cast<long>(code));
         } else if (storage->objectType != MF3D_Tag("alis")) {
@@ -182,15 +184,17 @@ std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) 
           code = -2;
         }
       }
+      std::int32_t resolved = 0;
       if (code == 0) {
-        const std::int32_t resolved = MF3DResolveReference(qd3d_stream, object, storage);
-        if (resolved != 0) {
+        resolved = MF3DResolveReference(qd3d_stream, object, storage);
+        if (resolved != 0 && resolved != kMF3D_OutOfMemory) {
           Import_IO_printf("Could not resolve QD3D reference. Skipping. Error number = %ld.\n",
                            static_cast<long>(resolved));
           qd3d_print_reader_error(resolved);
         }
       }
       MF3DDisposeObject(storage);
+      qd3d_leave_if_short(resolved, "MF3DResolveReference()");
     }
     after_container = code == 0 && tag == MF3D_Tag("cntr");
     if (!qd3d_dont_dispose_pointer) {
@@ -233,6 +237,7 @@ int read_metafile(const char* path) {
   }
   open_debug_file();
   std::int32_t code = MF3DOpenInputStdCFile(path, &qd3d_stream);
+  qd3d_leave_if_short(code, "MF3DOpenInputStdCFile()");
   if (code != 0) {
     qd3d_stream = nullptr;
     const std::string text =
@@ -245,10 +250,9 @@ int read_metafile(const char* path) {
   Import_IO_Display_Info_Text("Reading Apple Quickdraw 3D Data");
   std::string root;
   Import_IO_MakeSaveAndAttachRootInstance(path, &root);
-  QD3D_Hier_Element* base = QD3D_NewStackElement();
+  const QD3D_Owned_Element base(QD3D_NewStackElement());
   Import_IO_Copy_String(&base->instance_name, root.c_str());
-  const int pushed = QD3D_PushStack(base);
-  QD3D_DeleteStackElement(base);
+  const int pushed = QD3D_PushStack(base.get());
   if (!pushed) Import_IO_Abort_Import("no memory for the hierarchy");
 
   bool cut = false;

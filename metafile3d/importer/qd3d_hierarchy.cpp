@@ -11,7 +11,9 @@
 
 namespace {
 
-std::vector<QD3D_Hier_Element> qd3d_hier_stack;
+// Never destroyed: a fatal end leaves the names its levels own where the
+// leak check finds them, as it finds every other block the import holds.
+std::vector<QD3D_Hier_Element>& qd3d_hier_stack = *new std::vector<QD3D_Hier_Element>;
 // For each open BeginGroup, newest last: whether it pushed a level, so an
 // EndGroup pops only what its BeginGroup pushed and never the base level.
 std::vector<std::uint8_t> qd3d_open_groups;
@@ -141,7 +143,7 @@ void QD3D_Begin_Group(std::int32_t group_tag, std::int32_t depth) {
     qd3d_open_groups.push_back(0);
     return;
   }
-  QD3D_Hier_Element* element = QD3D_NewStackElement();
+  const QD3D_Owned_Element element(QD3D_NewStackElement());
   element->matrix = top->matrix;
   std::memcpy(element->texture_name, top->texture_name, sizeof element->texture_name);
   element->group_type = group_tag;
@@ -151,8 +153,7 @@ void QD3D_Begin_Group(std::int32_t group_tag, std::int32_t depth) {
     Import_IO_MakeAndSaveUniqueName(Lt_INSTANCE, instance_base(group_tag), &name);
     Import_IO_Copy_String(&element->instance_name, name.c_str());
   }
-  const int pushed = QD3D_PushStack(element);
-  QD3D_DeleteStackElement(element);
+  const int pushed = QD3D_PushStack(element.get());
   if (!pushed) Import_IO_Abort_Import("no memory for the hierarchy");
   qd3d_open_groups.push_back(1);
   if (named) {

@@ -89,6 +89,9 @@ extern QD3D_Trim_Curve_Slot parsed_trim_curve_data;
 void qd3d_init_import_variables();
 int qd3d_auto_detect_filetype(const char* path);
 void qd3d_print_reader_error(std::int32_t code);
+// A reader's code of a shortage (kMF3D_OutOfMemory) leaves the import, as
+// every shortage does (Import_IO_Report_Shortage, naming `call`).
+void qd3d_leave_if_short(std::int32_t code, const char* call);
 // The text of a reader result code, or null for a code without one.
 const char* qd3d_reader_error_text(std::int32_t code);
 void qd3d_import_message_callback(LdErrorReport* report);

@@ -77,3 +77,7 @@ const char* qd3d_reader_error_text(std::int32_t code) {
 void qd3d_print_reader_error(std::int32_t code) {
   if (const char* text = qd3d_reader_error_text(code)) Import_IO_printf("%s", text);
 }
+
+void qd3d_leave_if_short(std::int32_t code, const char* call) {
+  if (code == kMF3D_OutOfMemory) Import_IO_Report_Shortage(call);
+}

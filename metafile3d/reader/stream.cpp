@@ -2,6 +2,7 @@
 // not), reading its objects one at a time, disposing them and closing.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -82,7 +83,13 @@ std::int32_t MF3DOpenInput(const MF3DFileSpec* spec, const MF3DIOHooks* hooks, M
   if (code) return code;
   std::uint64_t length = 132;
   if (hooks->length) hooks->length(handle, &length);
-  std::vector<unsigned char> head(length < kSniffBytes ? static_cast<std::size_t>(length) : kSniffBytes);
+  std::vector<unsigned char> head;
+  try {
+    head.resize(length < kSniffBytes ? static_cast<std::size_t>(length) : kSniffBytes);
+  } catch (...) {
+    hooks->close(handle);  // a shortage leaves the file closed
+    throw;
+  }
   code = head.empty() ? kMF3D_EndOfFile : hooks->read(handle, head.size(), head.data());
   hooks->close(handle);
   if (code) return code;
@@ -109,12 +116,18 @@ std::int32_t MF3DOpenInput(const MF3DFileSpec* spec, const MF3DIOHooks* hooks, M
 
   const MF3DPrimitivesAccessor* accessors = nullptr;
   if ((code = MF3D_GetPrimitivesAccessor(form, &accessors))) return code;
-  auto* s = new (std::nothrow) MF3DFile;
+  std::unique_ptr<MF3DFile> s(new (std::nothrow) MF3DFile);
   if (!s) return kMF3D_OutOfMemory;
-  if ((code = hooks->open(form, &dataSpec, &handle))) {
-    delete s;
-    return code;
-  }
+  if ((code = hooks->open(form, &dataSpec, &handle))) return code;
+  // Closed on every way out but the one that hands the stream over, a
+  // shortage that unwinds from the preprocessing included.
+  struct Open_Handle {
+    const MF3DIOHooks* hooks;
+    void* handle;
+    ~Open_Handle() {
+      if (handle) hooks->close(handle);
+    }
+  } open{hooks, handle};
   s->handle = handle;
   s->path = spec->path ? spec->path : "";
   s->form = form;
@@ -123,13 +136,10 @@ std::int32_t MF3DOpenInput(const MF3DFileSpec* spec, const MF3DIOHooks* hooks, M
   s->accessors = accessors;
   s->dataLength = UINT64_MAX;
   if (hooks->length) hooks->length(handle, &s->dataLength);
-  code = accessors->preprocess(s);
-  if (code) {
-    hooks->close(handle);
-    delete s;
-    return code;
-  }
-  *stream = s;
+  code = accessors->preprocess(s.get());
+  if (code) return code;
+  open.handle = nullptr;
+  *stream = s.release();
   return kMF3D_NoErr;
 }
 

@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cstring>
+#include <memory>
 
 #include "metafile3d/reader/file_access.h"
 #include "metafile3d/reader/forms.h"
@@ -259,14 +260,11 @@ std::int32_t MF3D_ObjTypeReader(MF3DFile* s, void** object) {
   if (number >= 0) return kMF3D_BadUserType;
   char* name = nullptr;
   if (std::int32_t code = MF3D_CStringRead(s, &name)) return code;
-  for (const MF3DUserType& t : s->userTypes) {
-    if (t.type == number) {
-      MF3D_Free(name);
-      return kMF3D_BadUserType;
-    }
-  }
+  // Freed however this ends, a shortage in the list of types included.
+  const std::unique_ptr<char, void (*)(void*)> held(name, MF3D_Free);
+  for (const MF3DUserType& t : s->userTypes)
+    if (t.type == number) return kMF3D_BadUserType;
   s->userTypes.push_back({number, name});
-  MF3D_Free(name);
   // The seed stays below every declared type; the lowest number has none.
   if (number < s->typeSeed) s->typeSeed = number == INT32_MIN ? INT32_MIN : number - 1;
   *object = nullptr;

@@ -141,6 +141,7 @@ std::int32_t LX_Anim_Find_Adjacent_Key(LdToken direction, std::int32_t* time, st
       Surface_Type* saved_surface = curr_scene->curr_surface;
       const std::int16_t saved_picked = curr_scene->inherited_picked;
       LX_Walk_State* state = nullptr;
+      const LX_Walk_Finisher finisher{state};
       if (setup_walk_tree(&state) == 0 && state) {
         state->client_words[0] = reinterpret_cast<std::intptr_t>(&search);
         walk_tree(state, 1, curr_scene->world, 0, nullptr, 0, adjacent_walk_callback);

@@ -195,6 +195,7 @@ void walk_scene(Comm_Type* subtree, LX_Walk_Callback callback) {
   if (!curr_scene || !curr_scene->world) return;
   searching_node = subtree;
   LX_Walk_State* state = nullptr;
+  const LX_Walk_Finisher finisher{state};
   setup_walk_tree(&state);
   walk_tree(state, 1, curr_scene->world, 0, nullptr, 0, callback);
   finish_walk_tree(&state);

@@ -19,6 +19,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/notifications.h"
@@ -122,6 +123,8 @@ int read_file(const char* file_name, const LX_BDF_Options& options) {
 
   int failed = 1;
   bool said = false;  // a read that failed, named with its cause
+  const LX_Shortage_Watch shortages;
+  bool refused = false;  // a block operator new could not give
   try {
     failed = LX_BDF_Read_Header(&file, path.c_str());
     if (!failed) failed = read_blocks(file, path.c_str(), options, session);
@@ -131,6 +134,13 @@ int read_file(const char* file_name, const LX_BDF_Options& options) {
     said = abort.key() == "ERR_FILE_READ_CAUSE";
   } catch (const std::bad_alloc&) {
     failed = 1;
+    refused = true;
+  }
+  // A read that ran short fails for want of memory, not for the file, and
+  // says so once, whatever the blocks answered.
+  if (refused || shortages.Ran_Short()) {
+    shortages.Say(LX_RECOVERABLE, kCaller);
+    return 1;
   }
   // A file that is no binary scene file has been reported as such.
   if (failed == 1 && !said) Lx_Report_Error(LX_RECOVERABLE, "ERR_BDF_READ", kCaller, path.c_str());

@@ -15,8 +15,10 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lumscript_vocabulary.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "toolkit/scene/nodes.h"
+#include "toolkit/scene/removal.h"
 #include "toolkit/scene/scene_record.h"
 
 // The grammar's tokens are the vocabulary's codes.
@@ -109,10 +111,15 @@ void yacc_recover_from_error() {
     if (scene->inside_object_definition) {
       lex_skip_to_next_close_curly();
       const std::string name = scene->curr_object && scene->curr_object->name ? scene->curr_object->name : "";
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_DEL_UNC_OBJ", kLumscriptCaller, name.c_str());
       // Closing first: the removal is refused while a definition is open
-      // (an object still empty is deleted by the close itself).
-      Lx_Object_End(Lt_CMDEND);
+      // (an object still empty is deleted by the close itself). A shortage
+      // being said is all that is said of it.
+      if (LX_Saying_Memory_Shortage()) {
+        LX_Abandon_Object_Definition();
+      } else {
+        Lx_Report_Error(LX_RECOVERABLE, "ERR_DEL_UNC_OBJ", kLumscriptCaller, name.c_str());
+        Lx_Object_End(Lt_CMDEND);
+      }
       scene->inside_object_definition = 0;
       if (!name.empty() && lookup_name(&scene->objects, name.c_str())) Lx_Remove(Lt_OBJECT, name.c_str(), Lt_CMDEND);
     }

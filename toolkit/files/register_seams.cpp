@@ -19,6 +19,7 @@ void LX_Register_Files_Seams() {
   Lv_Runtime_Files_Seam.has_text_callback = LX_Script_Has_Text_Callback;
   Lv_Runtime_Files_Seam.send_text_to_callback = LX_Script_Send_Text;
   Lv_Runtime_Files_Seam.recover_from_error = yacc_recover_from_error;
+  Lv_Runtime_Files_Seam.close_files = LX_Script_Close_Files_At_End;
   Lv_Scene_Files_Seam.script_modules_init = LX_Script_Scene_Created;
   Lv_Scene_Files_Seam.script_shutdown = LX_Script_Shutdown_Scene;
   Lv_Scene_Files_Seam.list_variables = list_variables;

@@ -20,6 +20,7 @@
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -75,6 +76,7 @@ int run(const char* file, const char* text) {
   }
   int result = LX_SCRIPT_ABANDONED;
   bool run_begun = false;
+  const LX_Shortage_Watch shortages;
   errors->error_count = 0;
   state->abandon_run = false;
   try {
@@ -107,7 +109,7 @@ int run(const char* file, const char* text) {
     // A fatal report that the host's handler left by exception; the report
     // ran the recovery already.
   } catch (const std::bad_alloc&) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_SCRIPT_MEMORY", kCaller);
+    shortages.Say(LX_RECOVERABLE, kCaller);
   }
   // A run that stops early (quit, reset, abort) leaves no file open behind it.
   if (curr_scene) curr_scene->script_errors.parser_active = 0;

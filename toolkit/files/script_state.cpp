@@ -7,6 +7,7 @@
 #include <charconv>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/lumscript_variables.h"
@@ -125,12 +126,20 @@ int LX_Open_Script_File(const char* name) {
       return Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", kOpenCaller, "Lumscript", found.c_str(),
                              why.c_str());
   }
+  // Closed again when no level comes to hold it (a shortage).
+  struct Held_File {
+    FILE* file;
+    ~Held_File() {
+      if (file) REMOTE_FCLOSE(file);
+    }
+  } held{file};
   auto level = std::make_unique<Script_Level>();
   level->file = file;
   level->name = name;
   level->path = found.empty() ? name : found;
   level->saved_line = LX_Script_Line();
   state->levels.push_back(std::move(level));
+  held.file = nullptr;
   publish_levels(curr_scene);
   LX_Script_Set_Line(1);
   reset_lex_ptrs();
@@ -173,6 +182,13 @@ void LX_Script_Close_All(LX_Scene* scene) {
   scene->script_errors.parser_active = 0;
   scene->script->listing_off = 0;
   curr_scene = previous;
+}
+
+void LX_Script_Close_Files_At_End() {
+  LX_Script_State* state = curr_scene && curr_scene->script ? curr_scene->script.get() : nullptr;
+  if (!state) return;
+  for (const std::unique_ptr<Script_Level>& level : state->levels)
+    if (level->file) REMOTE_FCLOSE(std::exchange(level->file, nullptr));
 }
 
 int LX_Script_Send_Text(const char* text) { return send(0, text ? text : ""); }

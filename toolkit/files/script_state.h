@@ -98,6 +98,9 @@ void LX_Script_Close_Level();
 void LX_Script_Shutdown_Scene(LX_Scene* scene);
 // The same at the end of a run, which closes the files at once.
 void LX_Script_Close_All(LX_Scene* scene);
+// The program ends (a fatal report): the current scene's script files are
+// closed where they stand, nothing else done.
+void LX_Script_Close_Files_At_End();
 // Throws LX_Script_Abort_Request when the running script is to be abandoned.
 void LX_Script_Check_Abandon();
 

@@ -283,10 +283,13 @@ int LX_CollectPolygonData_Convert(LX_CollectPolygonData_Struct* record, LX_Index
   if (!have_normals && facet_normals) normal_slots += record->polygons;
   else if (have_normals && defaults) normal_slots += polygons_missing_normals;
 
-  LX_IndexedPolygons_Struct* mesh = alloc_indexedpolygons(
+  // Freed on every way out but the one that hands it over, a shortage
+  // that unwinds included.
+  LX_Owned_Mesh held(alloc_indexedpolygons(
       record->polygons, record->vertices, record->vertices, normal_slots, record->colours + extra_colour,
       record->textures + extra_texture, record->utangents + extra_tangent, record->vtangents + extra_tangent, 0, 0, 0,
-      1, 0);
+      1, 0));
+  LX_IndexedPolygons_Struct*& mesh = held.mesh;
   if (!mesh) return 1;  // reported by the allocation
 
   std::int32_t nv = 0, nn = 0, nc = 0, nt = 0, nu = 0, nw = 0;
@@ -353,16 +356,10 @@ int LX_CollectPolygonData_Convert(LX_CollectPolygonData_Struct* record, LX_Index
   if (weld) {
     const int merged = LX_Combine_Coordinates_FrontEnd(&mesh, single_index ? Lt_VERTEX : Lt_ALL, 0.0001f);
     if (merged == -999) return 0;
-    if (merged < 0) {
-      if (mesh) LX_Free_IndexedPolygons_Record(mesh);
-      return 1;
-    }
+    if (merged < 0) return 1;
   }
-  if (single_index && LX_IndexedPolygons_CombineToSingleIndiceArray(&mesh) < 0) {
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
-    return 1;
-  }
-  *out = mesh;
+  if (single_index && LX_IndexedPolygons_CombineToSingleIndiceArray(&mesh) < 0) return 1;
+  *out = held.Release();
   return 0;
 }
 

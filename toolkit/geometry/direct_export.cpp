@@ -328,14 +328,16 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
   const int check = LX_IP_Direct_Export_Check(mesh, options, holes_allowed, &fans);
   if (check != 2) return check;
 
-  const std::int64_t shortages = LX_Memory_Shortages();
+  const LX_Shortage_Watch watch;
   LX_IndexedPolygons_Struct* copy = copy_whole_mesh(mesh, wanted);
   if (!copy) return 0;
+  // The copy goes on every way out but the one that hands it over, a
+  // shortage that unwinds from the pieces below too.
+  LX_Owned_Mesh held(copy);
   // The pieces below ask for their memory quietly: a failure for want of
   // it is said here, once, as every other shortage of an export is.
   auto fail = [&]() {
-    LX_Free_IndexedPolygons_Record(copy);
-    if (LX_Memory_Shortages() != shortages) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEMORY", kCaller);
+    if (watch.Ran_Short()) watch.Say(LX_FATAL, kCaller);
     return 1;
   };
   if ((wanted & LX_COLLECT_NORMALS) && facet_normals && copy->normals.count == 0 && !add_facet_normals(copy))
@@ -352,17 +354,14 @@ int CheckIPforPossibleDirectExport(LX_Prim_Node* primitive, LX_IndexedPolygons_S
   }
   if (interrupted(0, 100)) return fail();
 
-  if (!settle_surfaces(copy)) {
-    LX_Free_IndexedPolygons_Record(copy);
-    return 0;
-  }
+  if (!settle_surfaces(copy)) return 0;
   if ((wanted & LX_COLLECT_TEXTURES) && instance && LX_DetermineIfTxtrProjEnabled(instance) &&
       LX_ProjectTxtrCoordsToIndexedPolygonMesh(copy, instance, record->matrix, mesh->indices, weld_textures))
     return fail();
   if (options->coordinate_space && record->matrix) transform(copy, *record->matrix);
   if (fans && !fan_into_triangles(copy)) return fail();
-  if (single_index && LX_IndexedPolygons_CombineToSingleIndiceArray(&copy) < 0) return fail();
-  *out = copy;
+  if (single_index && LX_IndexedPolygons_CombineToSingleIndiceArray(&held.mesh) < 0) return fail();
+  *out = held.Release();
   *handed_over = 1;
   return 0;
 }

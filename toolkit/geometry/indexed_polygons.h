@@ -5,6 +5,7 @@
 // the libraries that build, draw and export meshes.
 #pragma once
 #include <cstdint>
+#include <utility>
 
 #include "toolkit/runtime/api/lx_geometry.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -36,7 +37,7 @@ extern LX_IP_Build_State Lv_IP_Build_State;
 
 // A new mesh with the counts (values and index arrays uncleared), as a new
 // primitive of the current object when as_primitive is set. Null after
-// ERR_NZ_PVI or ERR_INDX_NO_MEM; nothing is left behind then.
+// ERR_NZ_PVI; a shortage unwinds (std::bad_alloc), leaving nothing behind.
 LX_IndexedPolygons_Struct* alloc_indexedpolygons(std::int32_t polygons, std::int32_t indices,
                                                  std::int32_t vertices, std::int32_t normals,
                                                  std::int32_t colors, std::int32_t textures,
@@ -49,6 +50,19 @@ LX_IndexedPolygons_Struct* alloc_indexedpolygons(std::int32_t polygons, std::int
 void delete_indexedpolygons(LX_IndexedPolygons_Struct* mesh);
 // delete_indexedpolygons, then the record.
 void LX_Free_IndexedPolygons_Record(LX_IndexedPolygons_Struct* mesh);
+// A record freed (LX_Free_IndexedPolygons_Record) on every way out of its
+// owner's scope, a shortage that unwinds included, unless released.
+struct LX_Owned_Mesh {
+  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh() = default;
+  explicit LX_Owned_Mesh(LX_IndexedPolygons_Struct* m) : mesh(m) {}
+  LX_Owned_Mesh(const LX_Owned_Mesh&) = delete;
+  LX_Owned_Mesh& operator=(const LX_Owned_Mesh&) = delete;
+  ~LX_Owned_Mesh() {
+    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
+  }
+  LX_IndexedPolygons_Struct* Release() { return std::exchange(mesh, nullptr); }
+};
 // A cleared record (fatal on a shortage).
 LX_IndexedPolygons_Struct* LX_New_IndexedPolygons_Record(const char* caller);
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <vector>
 
 #include "toolkit/geometry/indexed_polygons.h"
@@ -46,6 +47,9 @@ LX_IndexedPolygons_Struct* alloc_indexedpolygons(std::int32_t polygons, std::int
   Lv_IP_Build_State.index_offset = index_offset;
 
   LX_IndexedPolygons_Struct* mesh = LX_New_IndexedPolygons_Record(caller);
+  // A shortage part way, returned or unwinding (LX_IP_Alloc_Values), leaves
+  // nothing behind.
+  LX_Owned_Mesh unfinished(mesh);
   mesh->polygons = polygons;
   mesh->indices = indices;
   bool ok = true;
@@ -78,17 +82,12 @@ LX_IndexedPolygons_Struct* alloc_indexedpolygons(std::int32_t polygons, std::int
         LX_Alloc_Mem(caller, 1, 1, static_cast<std::int64_t>(polygons) * sizeof(Surface_Type*)));
     ok = mesh->surfaces != nullptr;
   }
-  if (!ok) {
-    Lx_Report_Error(LX_RECOVERABLE, "ERR_INDX_NO_MEM", caller);
-    LX_Free_IndexedPolygons_Record(mesh);
-    return nullptr;
-  }
+  // As the arrays' own allocations do (LX_IP_Alloc_Values): the shortage
+  // unwinds to the work in hand, which says it.
+  if (!ok) throw std::bad_alloc();
   if (as_primitive) {
     LX_Prim_Node* prim = alloc_prim_node(LX_PRIM_INDEXEDPOLYGONS);
-    if (!prim) {
-      LX_Free_IndexedPolygons_Record(mesh);
-      return nullptr;
-    }
+    if (!prim) return nullptr;
     prim->data = mesh;
     Lv_IP_Build_State.prim = prim;
   }
@@ -102,7 +101,7 @@ LX_IndexedPolygons_Struct* alloc_indexedpolygons(std::int32_t polygons, std::int
   st.mesh = as_primitive ? mesh : nullptr;
   if (!as_primitive) st.prim = nullptr;
   st.vertex_lists_done = 0;
-  return mesh;
+  return unfinished.Release();
 }
 
 void LX_Free_IP_Surface_List(LX_IndexedPolygons_Struct* mesh) {

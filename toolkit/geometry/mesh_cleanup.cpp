@@ -191,14 +191,14 @@ int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** me
   if (variants == 0) return 0;
   std::int32_t counts[LX_IP_SLOTS] = {variants};
   for (int k = 0; k < attributes; ++k) counts[present[k]] = variants;
-  LX_IndexedPolygons_Struct* single =
-      alloc_indexedpolygons(polygons, mesh->indices, counts[0], counts[1], counts[2], counts[3], counts[4], counts[5],
-                            counts[6], 0, 0x3f, 0, 0);
-  if (!single) {
-    // Its callers fail the export on -1 without a word of their own.
-    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEMORY", caller);
-    return -1;
-  }
+  // Freed however this ends but by taking the mesh's place, a shortage
+  // that unwinds included.
+  LX_Owned_Mesh held(alloc_indexedpolygons(polygons, mesh->indices, counts[0], counts[1], counts[2], counts[3],
+                                           counts[4], counts[5], counts[6], 0, 0x3f, 0, 0));
+  LX_IndexedPolygons_Struct* single = held.mesh;
+  // Refused counts were said; the callers fail the export on -1 without a
+  // word of their own.
+  if (!single) return -1;
   std::memcpy(single->vertices_per_polygon, mesh->vertices_per_polygon,
               static_cast<std::size_t>(polygons) * sizeof(std::int16_t));
 
@@ -227,6 +227,6 @@ int LX_IndexedPolygons_CombineToSingleIndiceArray(LX_IndexedPolygons_Struct** me
   update_indexedpolygon_poly_flags(single);
   LX_Free_IndexedPolygons_Record(mesh);
   Lv_IP_Build_State.constructing = 0;
-  *mesh_ptr = single;
+  *mesh_ptr = held.Release();
   return 0;
 }

@@ -236,7 +236,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
     }
     if (!w.lone_corners) w.corners.build(mesh, w.starts, false);
   } catch (const std::bad_alloc&) {
-    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", kCaller, static_cast<long long>(mesh->indices));
+    LX_Report_Memory_Shortage(LX_FATAL, kCaller, 0);
     return -1;
   }
 
@@ -312,7 +312,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   } catch (const std::bad_alloc&) {
     Lx_Free_Memory(normals);
     Lx_Free_Memory(index);
-    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", kCaller, static_cast<long long>(mesh->indices));
+    LX_Report_Memory_Shortage(LX_FATAL, kCaller, 0);
     return -1;
   }
   if (made == 0) {

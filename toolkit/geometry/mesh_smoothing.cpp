@@ -10,6 +10,7 @@
 // corners at each vertex share one normal take a shortcut (mesh_smoothing.h).
 #include <algorithm>
 #include <cstdint>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -178,17 +179,18 @@ int compute(LX_IndexedPolygons_Struct* mesh, std::int32_t** result, bool walk_on
     if (!shortcut) s.build();
   }
   if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP3", kCaller);
-  s.masks = static_cast<std::uint32_t*>(Lx_Alloc_Memory(0, 1, static_cast<std::int64_t>(polygons) * 4));
+  // Freed however this ends but by handing the masks over, a shortage that
+  // unwinds from the walk included.
+  std::unique_ptr<std::uint32_t[], void (*)(void*)> masks(
+      static_cast<std::uint32_t*>(Lx_Alloc_Memory(0, 1, static_cast<std::int64_t>(polygons) * 4)), Lx_Free_Memory);
+  s.masks = masks.get();
   if (!s.masks) return 0;
   if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP2", kCaller, 0, polygons);
 
   for (std::int32_t p = 0; p < polygons; ++p) {
     if (p >= 250 && p % 250 == 0 && polygons > 100) {
       if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP2", kCaller, p, polygons);
-      if (LX_Check_For_User_Interrupt_With_Stats(p, polygons)) {
-        Lx_Free_Memory(s.masks);
-        return -2;
-      }
+      if (LX_Check_For_User_Interrupt_With_Stats(p, polygons)) return -2;
     }
     if (shortcut) {
       s.masks[p] = by_vertex.next_mask(p);
@@ -212,12 +214,8 @@ int compute(LX_IndexedPolygons_Struct* mesh, std::int32_t** result, bool walk_on
   if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP4", kCaller);
   bool any = false;
   for (std::int32_t p = 0; p < polygons && !any; ++p) any = s.masks[p] != 0;
-  if (!any) {
-    Lx_Free_Memory(s.masks);
-  } else {
-    *result = reinterpret_cast<std::int32_t*>(s.masks);
-  }
   if (report) Lx_Report_Error(LX_INFO, "INFO_EXPORT_3DS_SMTHGRP5", kCaller);
+  if (any) *result = reinterpret_cast<std::int32_t*>(masks.release());
   return 0;
 }
 

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cstdint>
+#include <new>
 #include <vector>
 
 #include "toolkit/geometry/tessellate_internal.h"
@@ -27,15 +28,23 @@ struct Glu_Run {
   std::array<const LX_CollectPolygonData_ContourVertex*, 3> pending{};
   int filled = 0;
   bool error = false;
+  bool short_of_memory = false;
 };
 
 void CALLBACK glu_begin(GLenum, void*) {}
 
+// Nothing unwinds through libGLU, which would be left with what it holds:
+// a triangle memory cannot keep fails the run, as libGLU's own shortage
+// does, and is counted as one.
 void CALLBACK glu_vertex(void* vertex, void* data) {
   auto* run = static_cast<Glu_Run*>(data);
   run->pending[run->filled++] = static_cast<const LX_CollectPolygonData_ContourVertex*>(vertex);
   if (run->filled == 3) {
-    run->triangles.push_back(run->pending);
+    try {
+      if (!run->error) run->triangles.push_back(run->pending);
+    } catch (const std::bad_alloc&) {
+      run->error = run->short_of_memory = true;
+    }
     run->filled = 0;
   }
 }
@@ -44,9 +53,11 @@ void CALLBACK glu_end(void* data) { static_cast<Glu_Run*>(data)->filled = 0; }
 
 void CALLBACK glu_edge_flag(GLboolean, void*) {}
 
-void CALLBACK glu_error(GLenum, void* data) {
+void CALLBACK glu_error(GLenum code, void* data) {
   if (num_tesselator_errors < INT32_MAX) ++num_tesselator_errors;
-  static_cast<Glu_Run*>(data)->error = true;
+  auto* run = static_cast<Glu_Run*>(data);
+  run->error = true;
+  if (code == GLU_OUT_OF_MEMORY) run->short_of_memory = true;
 }
 
 }  // namespace
@@ -82,6 +93,9 @@ bool LX_CollectPolygonData_GluTessellate(LX_CollectPolygonData_Struct* record, L
   gluTessEndPolygon(tess);
   gluDeleteTess(tess);
   record->tessellator = nullptr;
+  // A shortage is no failure of the polygon's for the triangulator to take
+  // over: it unwinds to the work in hand, which says so.
+  if (run.short_of_memory) throw std::bad_alloc();
   if (run.error) return false;
   for (const auto& t : run.triangles) {
     LX_CollectPolygonData_AddPolygon(record, 3);

@@ -2,7 +2,6 @@
 #include <cstring>
 #include <limits>
 #include <new>
-#include <string>
 
 #include "toolkit/nurbs/nlib.h"
 #include "toolkit/nurbs/nlib_internal.h"
@@ -10,8 +9,11 @@
 namespace {
 
 // The error state is per thread: a tessellation on the rendering thread and
-// an import on the API thread each read their own last error.
-thread_local std::string g_routine;
+// an import on the API thread each read their own last error. The routine
+// is a name that stands for the program's life; nothing here needs a
+// destructor, which the C library could fail to register when memory ran
+// short.
+thread_local const char* g_routine = "";
 thread_local int g_code = 0;
 
 // Bytes for a count of elements, or 0 when the count is negative or the
@@ -29,13 +31,13 @@ void E_seterr(int code, const char* routine) {
 }
 
 void E_GetNLibError(const char** routine, int* code) {
-  if (routine) *routine = g_routine.c_str();
+  if (routine) *routine = g_routine;
   if (code) *code = g_code;
 }
 
 void E_clrerr() {
   g_code = 0;
-  g_routine.clear();
+  g_routine = "";
 }
 
 namespace nlib {

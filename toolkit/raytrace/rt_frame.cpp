@@ -624,7 +624,7 @@ void run_pass(LX_RT_Crew& crew, LX_SubScanlines_Info* request) {
   rows.ph = ph;
   rows.slots = LX_RT_Ring_Rows(workers, T);
   if (!make_ring(rows, slot_layout(f, preview, workers), f.n)) {
-    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "raytrace_world()", 0LL);
+    LX_Report_Memory_Shortage(LX_FATAL, "raytrace_world()", 0);
     return;
   }
   for (int t = 0; t < std::min(T, rows.slots); ++t) fill_slot(rows, t);

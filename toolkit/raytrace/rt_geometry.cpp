@@ -214,7 +214,7 @@ void LX_RT_Create_Geometric_Normals(LX_IndexedPolygons_Struct* mesh, LX_RayTrace
   const std::size_t bytes = sizeof(float) * 3 * (static_cast<std::size_t>(n) + 1);
   geo->face_normals = static_cast<float*>(LX_Alloc_Line_Block(bytes, true));
   if (!geo->face_normals) {
-    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "LX_RT_Create_Geometric_Normals()", static_cast<long long>(bytes));
+    LX_Report_Memory_Shortage(LX_FATAL, "LX_RT_Create_Geometric_Normals()", static_cast<long long>(bytes));
     return;
   }
   for (std::int32_t p = 0; p < n; ++p) {

@@ -57,7 +57,7 @@ constexpr std::int16_t kOff = 271, kFlat = 374, kGouraud = 375, kSmooth = 376;
 // with them.
 void* line_block(std::size_t bytes) {
   void* p = LX_Alloc_Line_Block(bytes, true);
-  if (!p) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", "LX_RT_Shade_Pixel()", static_cast<long long>(bytes));
+  if (!p) LX_Report_Memory_Shortage(LX_FATAL, "LX_RT_Shade_Pixel()", static_cast<long long>(bytes));
   return p;
 }
 

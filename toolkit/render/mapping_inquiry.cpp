@@ -42,6 +42,7 @@ bool primitive_matrix(const char* name, LdMatrix* out) {
   Comm_Type* instance = find_instance(name);
   if (!instance) return false;
   LX_Walk_State* state = nullptr;
+  const LX_Walk_Finisher finisher{state};
   if (!search_tree(&state, instance, out, nullptr)) {
     if (instance->matrix) *out = *instance->matrix;
     else make_identity(out);

@@ -152,7 +152,7 @@ void open_frame(int width, int height) {
   const std::size_t count = static_cast<std::size_t>(width) * height;
   frame.pixels.reset(static_cast<unsigned char*>(LX_Alloc_Huge_Block(count * 4)));
   if (!frame.pixels)
-    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "open_frame()", static_cast<long long>(count * 4));
+    LX_Report_Memory_Shortage(LX_RECOVERABLE, "open_frame()", static_cast<long long>(count * 4));
   if (frame.pixels) fill_frame_background();
 }
 

@@ -110,7 +110,7 @@ void* Get_Block_Element(Block_Array* array, int element_size, int per_block) {
       h->data = static_cast<unsigned char*>(Lv_Block_Storage_Alloc(size));
       if (h->data) break;
       if (n / 2 < kSmallestBlock) {
-        Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", caller, static_cast<long long>(size));
+        LX_Report_Memory_Shortage(LX_FATAL, caller, static_cast<long long>(size));
         return nullptr;
       }
       n /= 2;

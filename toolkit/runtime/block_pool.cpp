@@ -262,8 +262,10 @@ void* LX_BLM_NewMemoryPtr(const char* caller, std::int16_t clear, std::int16_t n
         break;
     }
   }
-  LX_Note_Memory_Shortage();
-  if (!no_fatal) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", caller, static_cast<long long>(size));
+  if (no_fatal)
+    LX_Note_Memory_Shortage();
+  else
+    LX_Report_Memory_Shortage(LX_FATAL, caller, static_cast<long long>(size));
   return nullptr;
 }
 

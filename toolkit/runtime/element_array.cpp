@@ -4,6 +4,7 @@
 #include <cstddef>
 
 #include "toolkit/runtime/api/lx_memory.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/api/lx_report.h"
 
 namespace {
@@ -30,6 +31,10 @@ void* LX_Get_Element(LX_Element_Array* handle, std::uint16_t element_size, std::
     void* block = (size && count)
                       ? Lx_Alloc_Memory(0, 0, static_cast<std::int64_t>(kHeader) + std::int64_t{size} * count)
                       : nullptr;
+    if (!block && size && count) {
+      LX_Report_Memory_Shortage(LX_FATAL, "LX_Get_Element()", static_cast<long long>(kHeader) + size * count);
+      return nullptr;
+    }
     if (!block) {
       Lx_Report_Error(LX_FATAL, "ERR_ELEMENT_MEM", "LX_Get_Element()", static_cast<int>(count),
                       static_cast<int>(size));

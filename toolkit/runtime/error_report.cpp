@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -40,9 +41,11 @@ constexpr const char* kDefaultMessageFiles = "lumora1.msg,lumora2.msg";
 constexpr const char* kNoMessage = "No error message found.";
 
 // Recursion is a matter of one thread: another thread reading the message
-// files at the same moment is not one.
+// files at the same moment is not one. Nothing here needs a destructor: the
+// C library registers one on a thread's first use, and ends the program
+// when memory for it ran short.
 thread_local bool t_retrieving = false;
-thread_local std::string t_retrieving_key;
+thread_local const char* t_retrieving_key = "";
 
 LdLastError g_no_scene_record = {nullptr, 0};
 
@@ -101,8 +104,11 @@ struct Report_Ring {
   std::optional<LX_Queued_Report> fatal;
 };
 
+// Lives until the process ends, and takes no block of the heap: a report
+// made when memory ran short must still find it.
 Report_Ring& ring() {
-  static Report_Ring* r = new Report_Ring;  // lives until the process ends
+  alignas(Report_Ring) static unsigned char storage[sizeof(Report_Ring)];
+  static Report_Ring* r = new (storage) Report_Ring;
   return *r;
 }
 
@@ -304,7 +310,7 @@ int Lx_Report_Error(int type, const char* key, ...) {
         "trying to report the first error. The second error has the\nerror label '%s'.\n\nProbable causes: the "
         "error message file was probably not be found,\nthe environment path(s) pointing to the error message "
         "file is incorrect,\nor the error reporter got into a recursive loop.\n",
-        "Lx_Report_Error()", t_retrieving_key.c_str(), label);
+        "Lx_Report_Error()", t_retrieving_key, label);
     t_retrieving = false;
     Lv_Retrieving_Error_Message = 0;
     LX_Deliver_Notice(LX_FATAL, text);

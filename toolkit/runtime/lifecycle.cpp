@@ -15,6 +15,7 @@
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/scene_access.h"
+#include "toolkit/runtime/script_services.h"
 
 std::int16_t Lv_library_initialized = 0;
 std::int16_t Lv_Doing_Init = 0;
@@ -53,6 +54,7 @@ void Lx_Exit_Program() {
 void Lx_Abort_Program() {
   REMOTE_FPRINTF(stderr, "\nAborting program due to an un-recoverable error.\n");
   REMOTE_FFLUSH(stderr);
+  Lv_Runtime_Files_Seam.close_files();
   std::exit(1);
 }
 

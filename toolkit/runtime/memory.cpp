@@ -6,16 +6,29 @@
 #include <sys/mman.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
+#include <utility>
 
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/scene_access.h"
 
 namespace {
 
 std::int64_t shortages = 0;
+std::int64_t shortages_said = 0;
+
+bool saying = false;
+
+// Memory kept aside so that a shortage can still be said: the message and
+// the handler that shows it need blocks of their own. Given back to say
+// one, taken again when a piece of work begins.
+constexpr std::size_t kReserve = 256 * 1024;
+void* reserve = std::malloc(kReserve);
 
 void count(std::int64_t delta_current, std::int64_t delta_total) {
   LX_Memory_Stats* s = LX_Scene_Memory_Stats();
@@ -81,6 +94,38 @@ void LX_Return_Free_Memory() { malloc_trim(0); }
 
 void LX_Note_Memory_Shortage() { ++shortages; }
 std::int64_t LX_Memory_Shortages() { return shortages; }
+std::int64_t LX_Memory_Shortages_Said() { return shortages_said; }
+bool LX_Saying_Memory_Shortage() { return saying; }
+
+void LX_Keep_Memory_Reserve() {
+  if (!reserve) reserve = std::malloc(kReserve);
+}
+
+void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes, bool resizing) {
+  ++shortages;
+  std::free(std::exchange(reserve, nullptr));
+  const char* key = bytes <= 0 ? "FATAL_OUT_OF_MEMORY" : resizing ? "FATAL_OUT_OF_MEM2" : "FATAL_OUT_OF_MEM";
+  struct Saying {
+    Saying() { saying = true; }
+    ~Saying() { saying = false; }
+  } now;
+  try {
+    if (bytes <= 0)
+      Lx_Report_Error(severity, key, caller);
+    else
+      Lx_Report_Error(severity, key, caller, bytes);
+  } catch (const std::bad_alloc&) {
+    // Not even the reserve was room enough for the report: the text goes
+    // to the error stream as it stands, without a block of the heap.
+    char text[512];
+    std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", bytes);
+    std::fputs(text, stderr);
+  } catch (...) {
+    ++shortages_said;  // a handler that leaves by exception has shown it
+    throw;
+  }
+  ++shortages_said;
+}
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {
   if (size <= 0) {
@@ -89,8 +134,10 @@ void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal
   }
   void* block = allocate(clear, size);
   if (!block) {
-    LX_Note_Memory_Shortage();
-    if (!no_fatal) Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM", caller, static_cast<long long>(size));
+    if (no_fatal)
+      LX_Note_Memory_Shortage();
+    else
+      LX_Report_Memory_Shortage(LX_FATAL, caller, static_cast<long long>(size));
     return nullptr;
   }
   count(size, size);
@@ -105,9 +152,10 @@ void* LX_Realloc_Mem(const char* caller, std::int16_t no_fatal, void* block, std
   }
   void* moved = reallocate(block, new_size);
   if (!moved) {
-    LX_Note_Memory_Shortage();
-    if (!no_fatal)
-      Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEM2", caller, static_cast<long long>(new_size));
+    if (no_fatal)
+      LX_Note_Memory_Shortage();
+    else
+      LX_Report_Memory_Shortage(LX_FATAL, caller, static_cast<long long>(new_size), true);
     return nullptr;
   }
   count(new_size - old_size, new_size - old_size);
@@ -126,9 +174,10 @@ void* Lx_Alloc_Memory(std::int16_t report, std::int16_t clear, std::int64_t size
     return nullptr;
   }
   void* block = allocate(clear, size);
-  if (!block) LX_Note_Memory_Shortage();
   if (!block && report)
-    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM", "Lx_Alloc_Memory()", static_cast<long long>(size));
+    LX_Report_Memory_Shortage(LX_RECOVERABLE, "Lx_Alloc_Memory()", static_cast<long long>(size));
+  else if (!block)
+    LX_Note_Memory_Shortage();
   return block;
 }
 
@@ -139,9 +188,10 @@ void* Lx_Realloc_Memory(std::int16_t report, void* block, std::int64_t size) {
     return nullptr;
   }
   void* moved = reallocate(block, size);
-  if (!moved) LX_Note_Memory_Shortage();
   if (!moved && report)
-    Lx_Report_Error(LX_RECOVERABLE, "FATAL_OUT_OF_MEM2", "Lx_Realloc_Memory()", static_cast<long long>(size));
+    LX_Report_Memory_Shortage(LX_RECOVERABLE, "Lx_Realloc_Memory()", static_cast<long long>(size), true);
+  else if (!moved)
+    LX_Note_Memory_Shortage();
   return moved;
 }
 

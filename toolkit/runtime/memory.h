@@ -46,12 +46,41 @@ void LX_Populate_Pages(void* from, std::size_t bytes);
 // need: otherwise the freed pages still count in the peak beside the new.
 void LX_Return_Free_Memory();
 
-// Memory that ran out, counted: the allocators count each shortage they
-// report, and so does any code that reports its own. A caller that compares
-// the count before and after a step knows whether the step's failure was a
-// shortage already said (and says nothing more of it).
+// Memory that ran out. The allocators count each shortage they meet, said
+// or not (LX_Note_Memory_Shortage). LX_Report_Memory_Shortage says one, in
+// the one message every allocator, reader and writer gives ("FATAL_OUT_OF_MEM"
+// with the bytes asked for, "FATAL_OUT_OF_MEM2" for a block resized,
+// "FATAL_OUT_OF_MEMORY" when no size is known) at `severity` (a fatal
+// report ends the program), and counts it met and said.
 void LX_Note_Memory_Shortage();
 std::int64_t LX_Memory_Shortages();
+void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes, bool resizing = false);
+std::int64_t LX_Memory_Shortages_Said();
+// True while a shortage is being said: what a fatal one sets going before
+// its message (the recovery of a running script) adds no word of its own.
+bool LX_Saying_Memory_Shortage();
+// Saying a shortage takes memory of its own, which the heap may no longer
+// give: a reserve is kept aside and given back to say one. A piece of work
+// that begins takes it again where the heap allows (LX_Shortage_Watch).
+void LX_Keep_Memory_Reserve();
+
+// A piece of work watched for shortages (an import, the read of a binary
+// scene file, a script's run, a whole run): it ran short when a shortage
+// was met while it ran, said or not, and it says a shortage once.
+class LX_Shortage_Watch {
+ public:
+  LX_Shortage_Watch() : met_(LX_Memory_Shortages()), said_(LX_Memory_Shortages_Said()) { LX_Keep_Memory_Reserve(); }
+  bool Ran_Short() const { return LX_Memory_Shortages() != met_; }
+  bool Said() const { return LX_Memory_Shortages_Said() != said_; }
+  // Says that memory ran short (LX_Report_Memory_Shortage) unless that was
+  // said since the work began.
+  void Say(int severity, const char* caller, long long bytes = 0) const {
+    if (!Said()) LX_Report_Memory_Shortage(severity, caller, bytes);
+  }
+
+ private:
+  std::int64_t met_, said_;
+};
 
 // Replaces the slot's text with a heap copy of text (which may be the slot's own).
 void LX_Repoint_String(char** slot, const char* text);

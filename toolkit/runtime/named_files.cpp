@@ -16,8 +16,10 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
 
@@ -170,10 +172,22 @@ FILE* LX_Open_Named_File(const char* path, const char* mode, std::string* why, s
   const int flags = ::fcntl(fd, F_GETFL);
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   const char* how = mode && *mode ? mode : "r";
-  FILE* stream = bound ? bounded_stream(fd, bound, how) : ::fdopen(fd, how);
+  FILE* stream = nullptr;
+  try {
+    stream = bound ? bounded_stream(fd, bound, how) : ::fdopen(fd, how);
+  } catch (...) {
+    ::close(fd);
+    throw;
+  }
   if (!stream) {
     const int error = errno;
     ::close(fd);
+    // No stream for want of memory is no file that cannot be read: the
+    // shortage unwinds to the work in hand, which says it.
+    if (error == ENOMEM) {
+      LX_Note_Memory_Shortage();
+      throw std::bad_alloc();
+    }
     errno = error;
     failed(why);
   }

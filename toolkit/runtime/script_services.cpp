@@ -14,6 +14,7 @@ extern constexpr LX_Runtime_Files_Seam Lv_Runtime_Files_Seam_Defaults = {
     .has_text_callback = no_text_callback,
     .send_text_to_callback = text_not_taken,
     .recover_from_error = no_parse_running,
+    .close_files = no_parse_running,
 };
 
 LX_Runtime_Files_Seam Lv_Runtime_Files_Seam = Lv_Runtime_Files_Seam_Defaults;

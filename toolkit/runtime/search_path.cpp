@@ -21,6 +21,7 @@
 #include "toolkit/runtime/environment.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/folder_entries.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/lifecycle.h"
@@ -57,12 +58,7 @@ const Folder_Listing& listing_of(const std::string& folder) {
   auto [it, added] = case_folding->try_emplace(folder);
   if (!added) return it->second;
   ++lx_search_questions;
-  std::error_code ec;
-  for (std::filesystem::directory_iterator entry(folder.empty() ? "." : folder, ec), end; !ec && entry != end;
-       entry.increment(ec)) {
-    std::string name = entry->path().filename().string();
-    it->second[lower(name)].push_back(std::move(name));
-  }
+  for (LX_Folder_Entry& entry : LX_Folder_Entries(folder)) it->second[lower(entry.name)].push_back(std::move(entry.name));
   return it->second;
 }
 

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -74,11 +75,13 @@ LX_Unfinished_File::LX_Unfinished_File(const std::string& path) {
   // report) leaves it behind no more than one a signal ends.
   static const bool at_exit = std::atexit(LX_Remove_Unfinished_Files) == 0;
   static_cast<void>(at_exit);
-  char* copy = new char[path.size() + 1];
-  std::memcpy(copy, path.c_str(), path.size() + 1);
+  // Kept until the slot holds it: a shortage for a new block of slots
+  // leaves nothing behind.
+  std::unique_ptr<char[]> copy(new char[path.size() + 1]);
+  std::memcpy(copy.get(), path.c_str(), path.size() + 1);
   const std::lock_guard<std::mutex> hold(lock);
   std::atomic<char*>* slot = take_slot();
-  slot->store(copy);
+  slot->store(copy.release());
   ++known;
   slot_ = slot;
 }

@@ -67,6 +67,7 @@ bool placement(Comm_Type* instance, std::int16_t mode, LdMatrix* m) {
   if (instance->matrix) *m = *instance->matrix;
   if (mode != LX_PLACE_HIERARCHY) return true;
   LX_Walk_State* state = nullptr;
+  const LX_Walk_Finisher finisher{state};
   LdMatrix found;
   const bool reached = search_tree(&state, instance, &found, nullptr) != 0;
   if (reached) *m = found;

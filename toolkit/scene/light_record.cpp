@@ -41,6 +41,7 @@ LdMatrix instance_placement(Comm_Type* instance, const char* light, std::int16_t
   if (instance->matrix) m = *instance->matrix;
   if (mode != LX_PLACE_HIERARCHY) return m;
   LX_Walk_State* state = nullptr;
+  const LX_Walk_Finisher finisher{state};
   LdMatrix found;
   if (search_tree(&state, instance, &found, nullptr))
     m = found;

@@ -2,6 +2,7 @@
 // looked up by string_view without building a string per probe.
 #include "toolkit/scene/name_table.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -20,9 +21,9 @@ struct LX_Name_Table {
 };
 
 LX_Name_Table* LX_Name_Table_Create() {
-  auto* table = new LX_Name_Table;
+  auto table = std::make_unique<LX_Name_Table>();
   table->map.reserve(511);
-  return table;
+  return table.release();
 }
 
 void LX_Name_Table_Free(LX_Name_Table* table) { delete table; }

@@ -32,6 +32,18 @@ Comm_Type* alloc_node(LX_Node_List* list, const char* name, bool with_matrix) {
     node->matrix = static_cast<LdMatrix*>(LX_Alloc_Mem("alloc_node()", 1, 0, sizeof(LdMatrix)));
     for (int i = 0; i < 4; ++i) node->matrix->m[i][i] = 1.0f;
   }
+  // Named in the index before it joins the list: a shortage there leaves
+  // no node behind without the record its list promises.
+  if (LX_List_Is_Indexed(list->kind) && node->name) {
+    try {
+      LX_HandleName_HashLookUp(&list->table, node->name, std::strlen(node->name), 1, node);
+    } catch (...) {
+      std::free(node->matrix);
+      LX_Free_String(&node->name);
+      std::free(node);
+      throw;
+    }
+  }
   if (!list->head) {
     list->head = list->tail = node;
   } else if (LX_List_Inserts_At_Head(list->kind)) {
@@ -43,8 +55,6 @@ Comm_Type* alloc_node(LX_Node_List* list, const char* name, bool with_matrix) {
     list->tail->next = node;
     list->tail = node;
   }
-  if (LX_List_Is_Indexed(list->kind) && node->name)
-    LX_HandleName_HashLookUp(&list->table, node->name, std::strlen(node->name), 1, node);
   return node;
 }
 

@@ -79,3 +79,14 @@ int Lx_Object_End(LdToken end, ...) {
   if (polygons > 1 || rectangles > 1) return Lv_Scene_Geometry_Seam.convert_all_polygons_to_one_mesh(object) ? 1 : 0;
   return 0;
 }
+
+void LX_Abandon_Object_Definition() {
+  LX_Scene* s = curr_scene;
+  if (!s || !s->inside_object_definition) return;
+  if (s->prim_count == 0 && !s->polygon_open) {
+    if (s->curr_object) delete_object(s->curr_object);
+    s->inside_object_definition = 0;
+    return;
+  }
+  Lx_Object_End(Lt_CMDEND);
+}

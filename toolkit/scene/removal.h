@@ -18,5 +18,9 @@ void delete_children_of_obj_inst(Comm_Type* node);
 void delete_primitive_subdata(LX_Prim_Node* prim, int free_box, int free_matrix);
 void delete_all_sub_arrays(LX_Prim_Node* head);
 void delete_curr_primitive(const char* caller);
+// Leaves an object definition that failed work left open (an import
+// abandoned): the object ends with what it holds, or goes without a word
+// of its own when it holds nothing, since what left it was said.
+void LX_Abandon_Object_Definition();
 void LX_DeleteAllPrimitiveTempMeshes();
 void Free_Instance_Eye2Primitive_Matrices();

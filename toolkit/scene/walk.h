@@ -55,5 +55,12 @@ int setup_walk_tree(LX_Walk_State** state);
 void walk_tree(LX_Walk_State* state, std::int32_t depth, Comm_Type* node, int search, Comm_Type* subset_root,
                int subset, LX_Walk_Callback callback);
 void finish_walk_tree(LX_Walk_State** state);
+// Finishes the walk state at `state` on every way out of its scope, a
+// shortage that unwinds through the walk included (an earlier
+// finish_walk_tree leaves it nothing to do).
+struct LX_Walk_Finisher {
+  LX_Walk_State*& state;
+  ~LX_Walk_Finisher() { finish_walk_tree(&state); }
+};
 void LX_Increase_WalkTree_Stack_Depth(LX_Walk_State* state);
 int search_tree(LX_Walk_State** state, Comm_Type* target, LdMatrix* matrix_out, Surface_Type** surface_out);

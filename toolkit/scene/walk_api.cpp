@@ -155,6 +155,7 @@ int Lx_Walk_Tree(int* count, std::int32_t param1, std::int32_t param2, LX_Walk_T
   const std::int16_t saved_picked = curr_scene->inherited_picked;
 
   LX_Walk_State* state = nullptr;
+  const LX_Walk_Finisher finisher{state};
   std::int32_t walked = 0;
   if (mode == Lt_SEARCH) {
     LdMatrix world;

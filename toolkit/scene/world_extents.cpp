@@ -101,6 +101,7 @@ int Lx_Compute_Worldspace_Extents(LdVector* minimum, LdVector* maximum, ...) {
   Surface_Type* saved_surface = curr_scene->curr_surface;
   const std::int16_t saved_picked = curr_scene->inherited_picked;
   LX_Walk_State* state = nullptr;
+  const LX_Walk_Finisher finisher{state};
   setup_walk_tree(&state);
   state->client_words[0] = reinterpret_cast<std::intptr_t>(&walk);
   walk_tree(state, 1, curr_scene->world, 0, nullptr, 0, extents_callback);

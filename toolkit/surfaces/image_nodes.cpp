@@ -46,9 +46,11 @@ LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, Ld
     Lx_Report_Error(LX_FATAL, "FATAL_IMG_0_LEN", "add_image_node()");
     return nullptr;
   }
+  // Found before the node is made: a shortage in the search leaves nothing.
+  const std::string spelling = existing_spelling(file_name);
   auto* n = static_cast<LX_Image_Node*>(LX_Alloc_Mem("add_image_node()", 1, 0, sizeof(LX_Image_Node)));
   init_image_node_to_default(n);
-  LX_Repoint_String(&n->file_name, existing_spelling(file_name).c_str());
+  LX_Repoint_String(&n->file_name, spelling.c_str());
   n->image_type = image_type;
   n->alpha_source = alpha_source;
   n->reference_count = 1;

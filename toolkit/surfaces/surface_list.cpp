@@ -100,7 +100,14 @@ Surface_Type* alloc_surface(const char* name, const Surface_Type* templ) {
   s->name = nullptr;
   LX_Repoint_String(&s->name, name);
   s->next = nullptr;
-  LX_HandleName_HashLookUp(&curr_scene->surface_table, s->name, std::strlen(s->name), 1, s);
+  try {
+    LX_HandleName_HashLookUp(&curr_scene->surface_table, s->name, std::strlen(s->name), 1, s);
+  } catch (...) {
+    // Not yet the scene's: a shortage in the table leaves nothing.
+    LX_Free_String(&s->name);
+    std::free(s);
+    throw;
+  }
   LX_Fixup_AnimChannel_ParentPtrs(s->channels, s);
   // Layers made in a working record point their channels at it.
   LX_Fixup_SurfTxtrAnimChannel_ParentPtrs(s->channels, s);

@@ -137,8 +137,16 @@ struct File_Loop {
     REMOTE_FCLOSE(file);
     LX_Note_Run_Input(found);
     LX_Note_Input_Folder(found);
+    const LX_Shortage_Watch shortages;
     int result = converters.run_script(found.c_str());
     if (result < 0) return Script_Run::not_run;
+    // A script that ran short built what memory allowed, which is not the
+    // scene it describes: nothing is written for it, and the shortage is
+    // all that is said.
+    if (shortages.Ran_Short()) {
+      shortages.Say(LX_RECOVERABLE, "vx");
+      return Script_Run::not_run;
+    }
     if (result & LX_SCRIPT_QUIT) {
       stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
            LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n", path.c_str()));
@@ -192,16 +200,21 @@ struct File_Loop {
       const Import_Format* row = Find_Import_Format(format);
       if (!row || !row->full_path_filename) name = found.substr(slash + 1);
     }
-    const std::int64_t shortages = LX_Memory_Shortages();
+    const LX_Shortage_Watch shortages;
     int status = converters.import_file(format, name.c_str());
     if (can_return) {
       std::error_code ec;
       std::filesystem::current_path(cwd_directory, ec);
     }
+    // An import that ran short failed, whatever it answered. The shortage
+    // is said in one message (by the import's frame); the file was not
+    // misread, so nothing is added to it.
+    if (shortages.Ran_Short()) {
+      shortages.Say(LX_RECOVERABLE, "vx");
+      return false;
+    }
     if (status != 0) {
-      // Memory that ran out was said in one message; the file was not
-      // misread, so nothing is added to it.
-      if (LX_Memory_Shortages() == shortages) report_input_not_read(shown.empty() ? found : shown);
+      report_input_not_read(shown.empty() ? found : shown);
       return false;
     }
     Evaluate_Scene_At_Time_Zero();
@@ -230,7 +243,15 @@ struct File_Loop {
       return;
     }
     const std::string read_as = copy.Made() ? copy.Path() : named;
+    const LX_Shortage_Watch detection;
     Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(read_as.c_str());
+    // Probes that ran short may have passed the input's importer by: the
+    // input fails, for want of memory.
+    if (detection.Ran_Short()) {
+      detection.Say(LX_RECOVERABLE, "vx");
+      failed = true;
+      return;
+    }
     if (format == FORMAT_NONE && Input_Read_Fails(read_as.c_str(), named.c_str())) {
       report_input_not_read(named);
       failed = true;
@@ -256,9 +277,14 @@ struct File_Loop {
       if (!quiet) std::printf("Loading from BDF scene file '%s'\n", LX_Shown_Text(named).c_str());
       LX_Note_Run_Input(path);
       LX_Note_Input_Folder(path);
-      // The reader has said why.
-      if (converters.load_bdf(path.c_str()) != 0)
-        stop(1, LX_Format("Error reading from input file '%s'.\n", named.c_str()));
+      // The reader has said why; a shortage is all that is said of one
+      // that ran short.
+      const LX_Shortage_Watch shortages;
+      if (converters.load_bdf(path.c_str()) != 0 || shortages.Ran_Short()) {
+        if (!shortages.Ran_Short()) stop(1, LX_Format("Error reading from input file '%s'.\n", named.c_str()));
+        shortages.Say(LX_RECOVERABLE, "vx");
+        stop(1, "");
+      }
       if (!quiet) std::printf("BDF scene file '%s' loaded successfully\n", LX_Shown_Text(named).c_str());
     } else if (format == FORMAT_LM_SCR) {
       check_filename_extension(path.c_str(), ".scr", nullptr, nullptr);
@@ -365,6 +391,7 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
   // outputs, frames, database elements, input copies.
   const LX_Output_Interrupt_Guard signals;
   int status;
+  const LX_Shortage_Watch shortages;
   try {
     status = run(std::span<const char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0), converters);
   } catch (const Front_End_Exit_Request& request) {
@@ -373,7 +400,7 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
     // Unwound this far, every unfinished output has been removed and the
     // files it was to replace are as they were.
     std::fflush(stdout);
-    Lx_Report_Error(LX_FATAL, "FATAL_OUT_OF_MEMORY", "vx");
+    shortages.Say(LX_FATAL, "vx");
     status = 1;
   }
   // A run that ended before its inputs were known leaves an old log alone.

@@ -117,10 +117,16 @@ void Import_IO_Standard_Message_Callback(LdErrorReport* report);
 // Leaves the running import (a user abort, a read error already reported).
 [[noreturn]] void Import_IO_Abort_Import(const char* why);
 
-// Reports that memory ran out, as a fatal report that leaves the import,
-// and counts the shortage (LX_Note_Memory_Shortage): the front end then adds
-// nothing of its own to the one message.
-[[noreturn]] void Import_IO_Report_Shortage(const std::string& text);
+// Says that memory ran short while the import ran, in the one message of a
+// shortage (LX_Report_Memory_Shortage: `caller`, and the bytes asked for
+// when known), once an import: nothing more is said of it, by the import's
+// frame nor by the front end.
+void Import_IO_Say_Shortage(const char* caller, long long bytes = 0);
+// Says it so and leaves the import (std::bad_alloc, which its frame takes
+// for a shortage): what the import made is removed.
+[[noreturn]] void Import_IO_Report_Shortage(const char* caller, long long bytes = 0);
+// Memory ran short since the import began, said or not.
+bool Import_IO_Ran_Short();
 
 // The frame of an importer's entry: starts the import of path with the
 // importer's message callback, runs parse, and when the parse is abandoned

@@ -27,15 +27,17 @@ constexpr long kMaxField = 65535;  // element size and block length are 16-bit q
 constexpr long long kBlockHeaderBytes = 32;
 
 [[noreturn]] void out_of_memory(long count, long size) {
-  Import_IO_Report_Shortage(LX_Format(
-      "Fatal error: Out of memory while allocating %ld array elements of size %ld for input data.\n", count, size));
+  Import_IO_Report_Shortage("Import_IO_Get_Element()", static_cast<long long>(count) * size);
 }
 
 }  // namespace
 
 void* Import_IO_Get_Element(Import_Element_Array** head, long element_size, long per_block) {
+  // Sizes no array can have are the importer's fault, not a shortage.
   if (element_size <= 0 || per_block <= 0 || element_size > kMaxField || per_block > kMaxField)
-    out_of_memory(per_block, element_size);
+    Import_IO_Report_Error(LX_FATAL, LX_Format("Internal error! An element array was asked for %ld elements of %ld "
+                                               "bytes a block.\n",
+                                               per_block, element_size));
   Import_Element_Array* a = *head;
   if (a && (static_cast<std::size_t>(element_size) != a->element_size ||
             static_cast<std::size_t>(per_block) != a->per_block)) {

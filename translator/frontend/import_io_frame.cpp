@@ -5,7 +5,8 @@
 #include <new>
 
 #include "toolkit/runtime/lumora.h"
-#include "toolkit/scene/scene_record.h"
+#include "toolkit/runtime/text_format.h"
+#include "toolkit/scene/removal.h"
 #include "translator/frontend/import_io.h"
 
 void Import_IO_Standard_Message_Callback(LdErrorReport* report) {
@@ -14,16 +15,6 @@ void Import_IO_Standard_Message_Callback(LdErrorReport* report) {
 }
 
 void Import_IO_Abort_Import(const char* why) { throw Import_IO_Abort("", why ? why : ""); }
-
-namespace {
-
-// An object definition the parse left open would refuse every call of the
-// clean-up; close it first (an empty object is deleted by the close).
-void close_open_definition() {
-  if (curr_scene && curr_scene->inside_object_definition) Lx_Object_End(Lt_CMDEND);
-}
-
-}  // namespace
 
 int Import_IO_Run_Import(const char* path, LX_Error_Handler callback, const std::function<int()>& parse,
                          const std::function<void()>& on_abort) {
@@ -38,15 +29,23 @@ int Import_IO_Run_Import(const char* path, LX_Error_Handler callback, const std:
   } catch (const std::bad_alloc&) {
     aborted = shortage = true;
   }
+  // An import that ran short lost what memory could not hold, whatever the
+  // parse answered (a mesh that could not be made, a primitive refused):
+  // nothing of it is kept, and the shortage is said once.
+  if (shortage || Import_IO_Ran_Short()) {
+    aborted = true;
+    try {
+      Import_IO_Say_Shortage(LX_Format("reading '%s'", path ? path : "").c_str());
+    } catch (const LX_Abort&) {
+      // A report that leaves the import, which is being left already.
+    }
+  }
   if (aborted) {
     try {
-      if (shortage) Import_IO_Report_Shortage("Fatal error: Out of memory while reading the input data.\n");
-    } catch (const LX_Abort&) {
-      // The report itself leaves the import, which is being left already.
-    }
-    try {
       if (on_abort) on_abort();
-      close_open_definition();
+      // An object definition the parse left open would refuse every call
+      // of the clean-up.
+      LX_Abandon_Object_Definition();
       Import_IO_Abort_Cleanup();
     } catch (const LX_Abort&) {
       // A clean-up that aborts in turn removes what it could.

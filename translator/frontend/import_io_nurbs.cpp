@@ -152,13 +152,17 @@ namespace {
 int send_patch() {
   Import_NURB_Patch& p = the_patch;
   auto send = [&](auto... trim) {
-    return Lx_Primitive(Lt_NURBPATCH, Lt_NUMUCTRLPNTS, &p.u_count, Lt_CMDSEP, Lt_NUMVCTRLPNTS, &p.v_count, Lt_CMDSEP,
+    const int refused = Lx_Primitive(Lt_NURBPATCH, Lt_NUMUCTRLPNTS, &p.u_count, Lt_CMDSEP, Lt_NUMVCTRLPNTS, &p.v_count, Lt_CMDSEP,
                         Lt_UORDER, &p.u_order, Lt_CMDSEP, Lt_VORDER, &p.v_order, Lt_CMDSEP, Lt_DBLUKNOTS, p.u_knots,
                         Lt_CMDSEP, Lt_DBLVKNOTS, p.v_knots, Lt_CMDSEP, Lt_DBLVERTICES, p.control_points, Lt_CMDSEP,
                         Lt_DBLWEIGHTS, p.weights, Lt_CMDSEP, Lt_TEXTURE, p.texture, Lt_CMDSEP, Lt_DBLURANGE,
                         p.u_range, Lt_CMDSEP, Lt_DBLVRANGE, p.v_range, Lt_CMDSEP, Lt_USUBDIV, &p.u_subdivisions,
                         Lt_CMDSEP, Lt_VSUBDIV, &p.v_subdivisions, Lt_CMDSEP, Lt_REVERSENORMALS, Lt_ENABLED,
                         p.reverse_normals, trim..., Lt_CMDEND);
+    // A patch refused for want of memory leaves the import, which would
+    // otherwise go on without it.
+    if (refused != 0 && Import_IO_Ran_Short()) Import_IO_Report_Shortage("Import_IO_Output_NURB_Patch()");
+    return refused;
   };
   if (p.loop_count == 0) return send();
   return send(Lt_CMDSEP, Lt_TRIMINFO, Lt_TRIMOPERATION, p.trim_operation, Lt_TRIMTYPE, p.trim_type, Lt_PROJECTION,

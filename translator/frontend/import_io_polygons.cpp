@@ -359,6 +359,9 @@ int send_record() {
       if (taken.slot_indices[s.slot]) *s.indices = nullptr;
     }
   }
+  // A primitive refused for want of memory leaves the import, which would
+  // otherwise go on without its polygons.
+  if (result != 0 && Import_IO_Ran_Short()) Import_IO_Report_Shortage("Import_IO_Output_Indexedpolygons()");
   return result;
 }
 

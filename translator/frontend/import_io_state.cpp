@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/string_utils.h"
@@ -50,6 +51,7 @@ void Import_IO_Initialize(const char* path, LX_Error_Handler callback) {
   if (s.callbacks.start_of_import) s.callbacks.start_of_import(callback);
   s.root_name = Import_IO_Root_Name_Of(path);
   s.root_instance = false;
+  s.shortages = LX_Shortage_Watch();
   s.active = true;
 }
 
@@ -73,6 +75,14 @@ bool handle_exists(LdToken kind, const char* name) {
   return Lx_Handle_Name_Exists(name, &exists, kind, Lt_CMDEND) == 0 && exists;
 }
 
+// An instance the import made may never have been attached (a failure
+// before it was): it is detached only when it has a parent.
+bool attached(const char* instance) {
+  LdToken kind = nullptr;
+  const char* parent = nullptr;
+  return Lx_Inquire_Instance(instance, Lt_PARENT, &kind, &parent, Lt_CMDEND) == 0 && parent;
+}
+
 }  // namespace
 
 void Import_IO_Abort_Cleanup() {
@@ -91,7 +101,7 @@ void Import_IO_Abort_Cleanup() {
     for (std::size_t i = s.saved.size(); i-- > 0;) {
       const Import_IO_Saved_Handle& h = s.saved[i];
       if (pass_of(h.kind) != pass || !handle_exists(h.kind, h.name.c_str())) continue;
-      if (pass == INSTANCES) Lx_Detach(Lt_INSTANCE, h.name.c_str(), Lt_CMDEND);
+      if (pass == INSTANCES && attached(h.name.c_str())) Lx_Detach(Lt_INSTANCE, h.name.c_str(), Lt_CMDEND);
       Lx_Remove(h.kind, h.name.c_str(), Lt_CMDEND);
     }
   }
@@ -111,11 +121,16 @@ void Import_IO_Report_Error(int severity, const std::string& text) {
   if (severity >= LX_FATAL) throw Import_IO_Fatal_Error(text);
 }
 
-void Import_IO_Report_Shortage(const std::string& text) {
-  LX_Note_Memory_Shortage();
-  Import_IO_Report_Error(LX_FATAL, text);
-  throw Import_IO_Fatal_Error(text);  // not reached: the fatal report leaves
+void Import_IO_Say_Shortage(const char* caller, long long bytes) {
+  Import_IO_The_State().shortages.Say(LX_RECOVERABLE, caller, bytes);
 }
+
+void Import_IO_Report_Shortage(const char* caller, long long bytes) {
+  Import_IO_Say_Shortage(caller, bytes);
+  throw std::bad_alloc();
+}
+
+bool Import_IO_Ran_Short() { return Import_IO_The_State().shortages.Ran_Short(); }
 
 int Import_IO_Check_For_Abort(Import_Progress_Record* progress) {
   const Import_IO_Callbacks& c = Import_IO_The_State().callbacks;

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "toolkit/runtime/memory.h"
 #include "translator/frontend/import_io.h"
 
 struct Import_IO_Saved_Handle {
@@ -53,6 +54,8 @@ struct Import_IO_State {
   // repeated base goes on from there instead of testing every name again.
   std::unordered_map<Import_IO_Name_Key, std::int64_t, Import_IO_Name_Key_Hash> last_number;
   Import_IO_Callbacks callbacks{};
+  // Shortages met while the import runs: it says one once.
+  LX_Shortage_Watch shortages;
 };
 
 Import_IO_State& Import_IO_The_State();

@@ -147,6 +147,9 @@ void lx_si_set_model_transform(const LdMatrix& matrix, DK_Model* model);
 void lx_si_place_model(DK_Model* model, SI_Instance_Entry* entry);
 // Takes a placed model out of the tree again (before it is disposed).
 void lx_si_unplace_model(DK_Model* model);
+// A new model node: a shortage unwinds (std::bad_alloc) to the export,
+// which says it, rather than hand on none.
+DK_Model* lx_si_new_model();
 
 // The walk's callback.
 void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32_t depth, LdMatrix* matrix,

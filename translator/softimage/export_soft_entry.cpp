@@ -3,6 +3,7 @@
 // file (".hrc") written from it or the scene saved into a database.
 #include <cerrno>
 #include <cstring>
+#include <new>
 #include <sys/stat.h>
 
 #include "dbdk/dk_memory.h"
@@ -14,6 +15,7 @@
 #include "toolkit/export/output_file.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/camera_record.h"
@@ -94,7 +96,7 @@ class Overwrite_Confirmation {
 
 // The null model the file's top-level models hang under.
 DK_Model* world_null_model() {
-  DK_Model* root = DK_modelAllocate();
+  DK_Model* root = lx_si_new_model();
   root->type = DK_MODEL_NULL;
   root->name = dk_strdup("world null");
   return root;
@@ -153,6 +155,7 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
   }
 
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) {
     if (scene_road) lx_si_scene_road_end();
     free_state();
@@ -208,7 +211,14 @@ int LX_Export_SoftImage_File(const char** names, void** values, Export_Stats* st
       result = 1;
     } else {
       DK_streamClearSaveError();
-      if (DK_modelWriteOpenFile(out.Stream(), si.first, 1) == 0) {
+      const LX_Shortage_Watch shortages;
+      const int written = DK_modelWriteOpenFile(out.Stream(), si.first, 1);
+      // A tree that memory could not hold was not a file that failed.
+      if (written == 0 && shortages.Ran_Short()) {
+        out.Discard();
+        throw std::bad_alloc();
+      }
+      if (written == 0) {
         const int cause = DK_streamSaveError();
         Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", kSoftExportEntry, path.c_str(),
                         cause ? std::strerror(cause) : "the model file could not be written");

@@ -1,6 +1,7 @@
 // Names and placement of the exported models: name cleaning, the nesting
 // of models as the instances nest, and their local transformations.
 #include <cmath>
+#include <new>
 #include <unordered_map>
 
 #include "dbdk/dk_memory.h"
@@ -171,7 +172,7 @@ void lx_si_place_model(DK_Model* model, SI_Instance_Entry* entry) {
   if (!parent && si.first && si.first != model) {
     // A second model with no parent: the file's root becomes "world null"
     // so that both are written.
-    si.root = DK_modelAllocate();
+    si.root = lx_si_new_model();
     si.root->type = DK_MODEL_NULL;
     si.root->name = dk_strdup("world null");
     attach(si.root, si.first);
@@ -180,6 +181,12 @@ void lx_si_place_model(DK_Model* model, SI_Instance_Entry* entry) {
   }
   if (parent) attach(parent, model);
   if (!si.first) si.first = model;
+}
+
+DK_Model* lx_si_new_model() {
+  DK_Model* model = DK_modelAllocate();
+  if (!model) throw std::bad_alloc();
+  return model;
 }
 
 void lx_si_unplace_model(DK_Model* model) {

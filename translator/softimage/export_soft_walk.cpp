@@ -79,9 +79,9 @@ LdMatrix model_world(Comm_Type* node, const LdMatrix& world) {
 
 void make_null_model(SI_Instance_Entry* entry, const LdMatrix& world) {
   if (!si.options.enable_hierarchy) return;
-  DK_Model* model = DK_modelAllocate();
-  model->type = DK_MODEL_NULL;
   const std::string name = lx_si_unique_name(Lt_INSTANCE, entry->instance->name ? entry->instance->name : "");
+  DK_Model* model = lx_si_new_model();
+  model->type = DK_MODEL_NULL;
   model->name = dk_strdup(name.c_str());
   entry->model = model;
   lx_si_place_model(model, entry);
@@ -144,22 +144,29 @@ void lx_si_collect_end_single() {
 }
 
 int lx_si_write_single_object(Export_Stats* stats) {
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   if (LX_CollectPolygonData_Convert(&collection, &mesh, 0, 1, 1, 1) != 0) return 1;
   if (!mesh) return 0;
   if (mesh->polygons > kSoftAnnounceAbove)
     Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kSoftExportEntry, "SoftImage object");
   if (si.options.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
-  DK_Model* model = DK_modelAllocate();
+  const std::string name = lx_si_unique_name(Lt_INSTANCE, si.base_name);
   const std::int32_t polygons = mesh->polygons;
-  const int result = LX_SI_Write_Mesh_Data(&mesh, model, lx_si_unique_name(Lt_INSTANCE, si.base_name), stats,
-                                           nullptr, nullptr);
+  DK_Model* model = lx_si_new_model();
+  int result = 1;
+  try {
+    result = LX_SI_Write_Mesh_Data(&mesh, model, name, stats, nullptr, nullptr);
+  } catch (...) {
+    lx_si_unplace_model(model);  // a shortage leaves no model behind
+    DK_modelDispose(&model);
+    throw;
+  }
   if (result == 0) stats->polygons += polygons;
   if (result != 0) {
     lx_si_unplace_model(model);
     DK_modelDispose(&model);
   }
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   return result;
 }
 
@@ -188,10 +195,18 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
   SI_Instance_Entry* entry = nullptr;
   DK_Model* first_nurbs = nullptr;
   DK_Model* last_nurbs = nullptr;
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  // The mesh in hand, freed however this ends unless the scene lent it.
+  struct Mesh_In_Hand {
+    LX_IndexedPolygons_Struct* mesh = nullptr;
+    bool lent = false;
+    ~Mesh_In_Hand() {
+      if (mesh && !lent) LX_Free_IndexedPolygons_Record(mesh);
+    }
+  } hand;
+  LX_IndexedPolygons_Struct*& mesh = hand.mesh;
+  bool& lent = hand.lent;
   bool collected = false;
   bool direct = false;
-  bool lent = false;
   const char* instance_name = node->name ? node->name : "";
   for (LX_Prim_Node* p = primitives; p; p = p->next) {
     if (p->kind == LX_PRIM_SURFACE) {
@@ -201,10 +216,17 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
     set_collector_matrix(p, world);
     if (p->kind == LX_PRIM_NURBPATCH && !single && !si.options.output_nurbs_as_polygons &&
         !LX_DetermineIfTxtrProjEnabled(node)) {
-      DK_Model* model = DK_modelAllocate();
+      DK_Model* model = lx_si_new_model();
       const bool own_frame = si.options.enable_hierarchy != 0;
       const LdMatrix* points = own_frame ? (p->matrix ? p->matrix : nullptr) : collection.matrix;
-      if (LX_SI_Write_NURB_Data(static_cast<LX_NurbPatch_Struct*>(p->data), model, instance_name, points) != 0) {
+      int written_nurbs = 1;
+      try {
+        written_nurbs = LX_SI_Write_NURB_Data(static_cast<LX_NurbPatch_Struct*>(p->data), model, instance_name, points);
+      } catch (...) {
+        DK_modelDispose(&model);  // a shortage leaves no model behind
+        throw;
+      }
+      if (written_nurbs != 0) {
         DK_modelDispose(&model);
         stop(state);
         LX_CollectPolygonData_Cleanup();
@@ -260,7 +282,6 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
   collection.matrix = nullptr;
   if (single) return;
   if (!direct && LX_CollectPolygonData_Convert(&collection, &mesh, 0, 1, 1, 1) != 0) {
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     stop(state);
     LX_CollectPolygonData_Cleanup();
     return;
@@ -269,22 +290,29 @@ void LX_SI_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
   if (!entry) entry = new_entry(stack, depth);
   if (mesh && mesh->polygons > 0) {
     if (si.options.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
-    DK_Model* model = DK_modelAllocate();
     const std::string name = lx_si_unique_name(Lt_INSTANCE, instance_name);
     const LdMatrix placed = model_world(node, world);
     const std::int32_t polygons = mesh->polygons;
-    const int result = LX_SI_Write_Mesh_Data(&mesh, model, name, stats, entry,
-                                             si.options.enable_hierarchy ? &placed : nullptr, lent);
-    if (result != 0) {
+    DK_Model* model = lx_si_new_model();
+    const auto unmake = [&] {
       lx_si_unplace_model(model);
       DK_modelDispose(&model);
-      if (mesh && !lent) LX_Free_IndexedPolygons_Record(mesh);
+    };
+    int result = 1;
+    try {
+      result = LX_SI_Write_Mesh_Data(&mesh, model, name, stats, entry, si.options.enable_hierarchy ? &placed : nullptr,
+                                     lent);
+    } catch (...) {
+      unmake();  // a shortage leaves no model behind
+      throw;
+    }
+    if (result != 0) {
+      unmake();
       stop(state);
       return;
     }
     if (stats) stats->polygons += polygons;
   }
-  if (mesh && !lent) LX_Free_IndexedPolygons_Record(mesh);
   // Children find their parent's frame in the surface model when the
   // instance has no mesh, or in a null model when it has neither.
   if (!entry->model && first_nurbs && si.options.enable_hierarchy) entry->model = first_nurbs;

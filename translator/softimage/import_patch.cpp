@@ -234,7 +234,7 @@ void soft_import_nurb_surface(DK_Model* node, DK_NurbsSrf* s, DK_Material* mater
   range_of(V, &v0, &v1);
   if (!Import_IO_Alloc_NURB_Patch(static_cast<std::int32_t>(nu), static_cast<std::int32_t>(nv), U.order, V.order, u0,
                                   u1, v0, v1, -1, -1, rational ? 1 : 0, 0, 0))
-    Import_IO_Report_Shortage("Out of memory while allocating data structures for a NURB patch.");
+    Import_IO_Report_Shortage("soft_import_nurb_surface()");
   Import_NURB_Patch* r = NPI;
   soft_convert_knot_vector(U, r->u_knots);
   soft_convert_knot_vector(V, r->v_knots);

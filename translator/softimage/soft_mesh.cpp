@@ -130,11 +130,7 @@ void soft_import_mesh(DK_Model* model, DK_Mesh* mesh, DK_Material* inherited_mat
     Import_IO_Report_Error(LX_WARNING, LX_Format("Mesh '%s' has no polygons and was skipped.", base));
     return;
   }
-  const auto out_of_memory = [&] {
-    Import_IO_Report_Shortage(LX_Format("Out of memory while allocating data structures for %ld polygons "
-                                        "and %ld vertices.",
-                                        long{polygon_count}, long{vertex_count}));
-  };
+  const auto out_of_memory = [] { Import_IO_Report_Shortage("soft_import_mesh()"); };
   if (nodes > std::numeric_limits<std::int32_t>::max()) out_of_memory();
   const auto N = static_cast<std::int32_t>(nodes);
   const auto V = static_cast<std::int32_t>(valid);

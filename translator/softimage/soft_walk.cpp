@@ -356,6 +356,8 @@ int softimage_read_file(const char* path) {
   if (soft_reading_scene_file) return soft_read_scene_file(path);
   Model_Owner owner;
   owner.model = DK_modelReadFile(path);
+  // A tree that memory could not hold was not cut short.
+  if (!owner.model && Import_IO_Ran_Short()) Import_IO_Report_Shortage("DK_modelReadFile()");
   if (!owner.model) {
     if (!DK_streamReadFailure().empty())
       Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "softimage_read_file()", "SoftImage", path,

@@ -6,8 +6,18 @@
 // memory alone is more), and the sanitizer's own operator new ends the
 // program when an allocation fails; this stands in front of the
 // sanitizer's allocator, which still watches every block.
+//
+// VX_HEAP_FAIL_FROM=n runs the memory out at the n-th allocation (counted
+// from 1): from there on the heap holds at most what it held then, so that
+// allocation fails and so does every later one that would hold more. With
+// VX_HEAP_REPORT_FILE set, the most the heap held and the number of
+// allocations are written to that file as the program ends ("peak count"):
+// a test learns what a run needs, and where along it to run the memory
+// out, without searching.
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -34,8 +44,12 @@ struct Next_Allocator {
 
 Next_Allocator next_allocator;
 std::atomic<int> state{0};  // 0 not looked up, 1 looking up, 2 ready
-long long budget = 0;       // 0: no limit (nor before the program starts)
+std::atomic<long long> budget{0};  // 0: no limit (nor before the program starts)
 std::atomic<long long> in_use{0};
+std::atomic<long long> peak{0};
+std::atomic<long long> allocations{0};
+long long fail_from = 0;  // 0: never
+const char* report_file = nullptr;
 
 // What the lookup itself allocates (dlsym may) comes from here, never freed.
 alignas(std::max_align_t) char early[1 << 16];
@@ -85,6 +99,37 @@ long long block_size(void* p) {
 // The environment is there once the C library has started.
 __attribute__((constructor)) void read_budget() {
   if (const char* text = std::getenv("VX_HEAP_BUDGET")) budget = std::strtoll(text, nullptr, 10);
+  if (const char* text = std::getenv("VX_HEAP_FAIL_FROM")) fail_from = std::strtoll(text, nullptr, 10);
+  report_file = std::getenv("VX_HEAP_REPORT_FILE");
+}
+
+void note_peak(long long now) {
+  for (long long seen = peak.load(); now > seen && !peak.compare_exchange_weak(seen, now);) {
+  }
+}
+
+// Puts the decimal digits of v at `at`; the end of them.
+char* decimal(long long v, char* at) {
+  char* first = at;
+  do *at++ = static_cast<char>('0' + v % 10);
+  while ((v /= 10) > 0);
+  std::reverse(first, at);
+  return at;
+}
+
+// Written without the heap, whatever state the program left it in.
+__attribute__((destructor)) void write_report() {
+  if (!report_file || !*report_file) return;
+  char text[48];
+  char* end = decimal(peak.load(), text);
+  *end++ = ' ';
+  end = decimal(allocations.load(), end);
+  const int fd = ::open(report_file, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return;
+  if (::write(fd, text, static_cast<std::size_t>(end - text)) != end - text) {
+    // A test that finds no numbers fails there.
+  }
+  ::close(fd);
 }
 
 // Set while the C library tells a thread its stack: the sanitizer asks at
@@ -95,7 +140,13 @@ thread_local bool sparing = false;
 // Counts `n` more bytes in use; false, counting nothing, past the budget.
 bool take(std::size_t n) {
   const long long now = in_use.fetch_add(static_cast<long long>(n)) + static_cast<long long>(n);
-  if (budget <= 0 || now <= budget || sparing) return true;
+  if (allocations.fetch_add(1) + 1 == fail_from && !sparing)
+    budget = std::max(now - static_cast<long long>(n), 1LL);
+  const long long most = budget.load(std::memory_order_relaxed);
+  if (most <= 0 || now <= most || sparing) {
+    note_peak(now);
+    return true;
+  }
   in_use.fetch_sub(static_cast<long long>(n));
   return false;
 }

@@ -248,7 +248,8 @@ TEST_F(FakeImporter, AnAbortRequestAndAShortageLeaveTheImportAlike) {
     throw std::bad_alloc();
   }), 1);
   EXPECT_EQ(instance("b"), nullptr);
-  EXPECT_TRUE(messages_contain("Out of memory"));
+  // Said once, as every shortage is.
+  EXPECT_EQ(vx_reports::count("FATAL_OUT_OF_MEMORY"), 1);
 }
 
 TEST_F(FakeImporter, ObjectsJoinAnEmptyRootObject) {

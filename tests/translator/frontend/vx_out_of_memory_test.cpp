@@ -8,31 +8,22 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "frontend_test_support.h"
-#include "tests/support/processor_affinity.h"
+#include "heap_budget_runs.h"
+#include "tests/support/run_together.h"
 
 namespace fs = std::filesystem;
 
-using vx_test_support::Read_File;
 using vx_test_support::Run_Result;
 using vx_test_support::Scratch_Dir;
 using vx_test_support::Write_File;
 
 namespace {
-
-bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
-
-// vx in `dir` with at most `kilobytes` of heap in use. The preloaded budget
-// comes before the sanitizer's runtime, which allows it.
-Run_Result vx_with_heap(const Scratch_Dir& dir, long kilobytes, const std::vector<std::string>& arguments) {
-  return vx_test_support::Run_Vx(arguments, dir.path,
-                                 {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(), "LD_PRELOAD=" VX_HEAP_BUDGET_PRELOAD,
-                                  "VX_HEAP_BUDGET=" + std::to_string(kilobytes * 1000),
-                                  vx_test::Asan_Options("verify_asan_link_order=0")});
-}
 
 // A run-length coded Targa of one colour: a small file of a large image.
 std::string flat_targa(int side) {
@@ -48,20 +39,6 @@ std::string flat_targa(int side) {
   return tga;
 }
 
-// What a run short of memory must leave: an output that was there as it
-// was, no other file, and one message.
-void expect_out_of_memory(const Run_Result& r, const fs::path& folder, const std::string& kept) {
-  EXPECT_EQ(r.status, 1) << r.out << r.err;
-  // An import's frame says so on standard output, as importers speak.
-  EXPECT_TRUE(contains(r.out + r.err, "ut of memory")) << r.out << r.err;
-  EXPECT_FALSE(contains(r.err, "terminate called")) << r.err;
-  EXPECT_FALSE(contains(r.err, "interrupted")) << r.err;
-  std::vector<std::string> left;
-  for (const auto& entry : fs::directory_iterator(folder)) left.push_back(entry.path().filename().string());
-  EXPECT_EQ(left, std::vector<std::string>{kept});
-  EXPECT_EQ(Read_File(folder / kept), "old output\n");
-}
-
 TEST(VxOutOfMemory, ATextureTooLargeForMemory) {
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
@@ -71,52 +48,136 @@ TEST(VxOutOfMemory, ATextureTooLargeForMemory) {
   Write_File(dir / "t.obj", "mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nvt 0 0\nvt 1 0\nvt 0 1\nusemtl m\n"
                             "f 1/1 2/2 3/3\n");
   Write_File(dir / "out/t.3ds", "old output\n");
-  const Run_Result r = vx_with_heap(dir, 150000, {"-o=3ds", "-od=out", "t.obj"});
-  expect_out_of_memory(r, dir / "out", "t.3ds");
+  const Run_Result r = vx_heap::Run_With_Heap(dir.path, {150'000'000}, {"-o=3ds", "-od=out", "t.obj"}).result;
+  EXPECT_EQ(r.status, 1) << r.out << r.err;
+  // Nothing else is said: a run with memory enough says nothing.
+  vx_heap::Expect_Short_Or_Whole(r, Run_Result{}, dir / "out", {{"t.3ds", "old output\n"}}, {});
+}
+
+// An import short of memory keeps nothing and says so in one message,
+// whatever its reader made of the shortage: OpenFlight's meshes and the
+// primitives made of them, a Softimage model file (once said to end before
+// the data it declares), a binary scene file (once an error of the file).
+// Each of a grid of 3,600 quads, written by vx, read with its heap held to
+// budgets by halves between what vx needs to start and what the read
+// needs; the writing of the inputs and the reads go together.
+TEST(VxOutOfMemory, AnImportShortOfMemoryKeepsNothingAndSaysSo) {
+  Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(60));
+  const std::vector<std::pair<std::string, std::string>> inputs = {
+      {"flt", "grid.flt"}, {"soft", "grid.hrc"}, {"lm_bdf", "grid.bdf"}};
+  int folders = 0;
+  const auto folder = [&](const std::string& input) {
+    const fs::path f = dir / ("run" + std::to_string(folders++));
+    fs::create_directories(f / "out");
+    vx_test_support::Write_Empty_Option_Files(f);
+    fs::create_hard_link(dir / input, f / input);
+    Write_File(f / "out/grid.stl", "old output\n");
+    return f;
+  };
+  const auto made = vx_test::Run_Together(inputs.size() + 1, [&](std::size_t i) {
+    if (i == inputs.size()) return vx_heap::Run_With_Heap(dir.path, {}, {});
+    return vx_heap::Run_With_Heap(dir.path, {}, {"-o=" + inputs[i].first, "grid.obj"});
+  });
+  const long long floor = made.back().peak;
+  ASSERT_GT(floor, 0) << "the heap budget's report was not written";
+  std::vector<fs::path> whole_folders;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    ASSERT_EQ(made[i].result.status, 0) << made[i].result.err;
+    whole_folders.push_back(folder(inputs[i].second));
+  }
+  const auto whole = vx_test::Run_Together(inputs.size(), [&](std::size_t i) {
+    return vx_heap::Run_With_Heap(whole_folders[i], {}, {"-o=stl", "-od=out", inputs[i].second});
+  });
+  std::vector<vx_heap::Held_Run> held;
+  for (std::size_t i = 0; i < inputs.size(); ++i) {
+    ASSERT_EQ(whole[i].result.status, 0) << whole[i].result.err;
+    for (long long budget : vx_heap::By_Halves(floor, whole[i].peak, 3))
+      held.push_back({i, {budget, 0}, folder(inputs[i].second)});
+  }
+  const auto runs = vx_heap::Run_Held(
+      held, [&](std::size_t i) { return std::vector<std::string>{"-o=stl", "-od=out", inputs[i].second}; });
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const std::size_t i = held[k].index;
+    SCOPED_TRACE(inputs[i].second + " held to " + std::to_string(held[k].limit.bytes) + " bytes");
+    EXPECT_EQ(runs[k].result.status, 1) << runs[k].result.out << runs[k].result.err;
+    vx_heap::Expect_Short_Or_Whole(runs[k].result, whole[i].result, held[k].folder / "out",
+                                   {{"grid.stl", "old output\n"}}, vx_heap::Files_Of(whole_folders[i] / "out"));
+  }
 }
 
 // Memory that runs out anywhere along a translation (the import, the weld
 // of the export, the writer) is said and fails the run; a run that has
 // memory enough writes its file. Each writer is also run just short of the
-// least memory it needs, where its largest block is the one refused. On two
-// processors, as on a small machine: with more workers the import needs
-// more than any writer, which would then never run short.
+// most memory its run without a budget held, where the block that made
+// that most is the one refused. On two processors, as on a small machine:
+// with more workers the import needs more than any writer, which would
+// then never run short. Every budget is known from the runs without one,
+// so the runs of all writers go together.
 TEST(VxOutOfMemory, WhereverTheMemoryRunsOut) {
-  const vx_test::Processor_Affinity two_processors(2);
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
   Write_File(dir / "grid.obj", vx_test_support::Grid_Obj(300));
-  // The least heap vx starts with.
-  long start = 1000;
-  while (start < 100000 && vx_with_heap(dir, start, {}).status != 0) start += 1000;
-  for (const char* format : {"xof", "3ds", "stl", "vrml", "lw", "flt"}) {
-    SCOPED_TRACE(format);
-    int short_runs = 0;
-    bool written = false;
-    // Whether the translation fits in `limit` kilobytes; a run that does not
-    // must end as one short of memory does.
-    const auto fits = [&](long limit) {
-      SCOPED_TRACE(limit);
-      fs::remove_all(dir / "out");
-      Write_File(dir / "out/keep", "old output\n");
-      const Run_Result r = vx_with_heap(dir, limit, {std::string("-o=") + format, "-od=out", "grid.obj"});
-      if (r.status == 0) return true;
-      expect_out_of_memory(r, dir / "out", "keep");
-      ++short_runs;
-      return false;
-    };
-    long limit = start;
-    while (!written && limit < start + 400000) {
-      written = fits(limit);
-      if (!written) limit += 6000;
-    }
-    EXPECT_TRUE(written);
-    EXPECT_GT(short_runs, 0);
-    // Down to within 100 KB of the least that fits.
-    for (long short_of = limit - 6000; written && short_runs > 0 && limit - short_of > 100;) {
-      const long middle = (short_of + limit) / 2;
-      (fits(middle) ? limit : short_of) = middle;
-    }
+  const std::vector<std::string> formats = {"xof", "3ds", "stl", "vrml", "lw", "flt"};
+  // A folder of its own for each run, the input linked into it.
+  int folders = 0;
+  const auto folder = [&] {
+    const fs::path f = dir / ("run" + std::to_string(folders++));
+    fs::create_directories(f / "out");
+    vx_test_support::Write_Empty_Option_Files(f);
+    fs::create_hard_link(dir / "grid.obj", f / "grid.obj");
+    Write_File(f / "out/keep", "old output\n");
+    return f;
+  };
+  const auto arguments = [](const std::string& format) {
+    return std::vector<std::string>{"-o=" + format, "-od=out", "grid.obj"};
+  };
+  std::vector<fs::path> whole_folders;
+  for (std::size_t i = 0; i < formats.size(); ++i) whole_folders.push_back(folder());
+  // What vx needs to start, and what each translation needs.
+  const auto whole = vx_test::Run_Together(
+      formats.size() + 1,
+      [&](std::size_t i) {
+        if (i == formats.size()) return vx_heap::Run_With_Heap(dir.path, {}, {});
+        return vx_heap::Run_With_Heap(whole_folders[i], {}, arguments(formats[i]));
+      },
+      2);
+  const long long start = whole.back().allocations;
+  ASSERT_GT(start, 0) << "the heap budget's report was not written";
+
+  std::vector<vx_heap::Held_Run> held;
+  std::vector<std::map<std::string, std::string>> written;
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    SCOPED_TRACE(formats[i]);
+    const vx_heap::Heap_Run& w = whole[i];
+    ASSERT_EQ(w.result.status, 0) << w.result.out << w.result.err;
+    written.push_back(vx_heap::Files_Of(whole_folders[i] / "out"));
+    ASSERT_GT(written.back().size(), 1u);
+    // The import is the same whatever the writer: its memory is run out
+    // once, in the middle of the first translation. Every writer's is run
+    // out nearer and nearer its end by halves (where the export runs), and
+    // its budget held just short of the most it held.
+    for (long long from : vx_heap::Toward_The_End(start, w.allocations, i == 0 ? 0 : 2, i == 0 ? 4 : 2))
+      held.push_back({i, {0, from}, folder()});
+    held.push_back({i, {w.peak - 1024, 0}, folder()});
+  }
+  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments(formats[i]); }, 2);
+  const std::map<std::string, std::string> kept = {{"keep", "old output\n"}};
+  std::vector<int> short_runs(formats.size()), writers_short(formats.size());
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const std::size_t i = held[k].index;
+    SCOPED_TRACE(formats[i] + " held to " + std::to_string(held[k].limit.bytes) + " bytes, out of memory at allocation " +
+                 std::to_string(held[k].limit.from));
+    vx_heap::Expect_Short_Or_Whole(runs[k].result, whole[i].result, held[k].folder / "out", kept, written[i]);
+    if (runs[k].result.status != 0) ++short_runs[i];
+    // Ran short once the import had said what it read: in the export.
+    if (runs[k].result.status != 0 && runs[k].result.out.find("import parsing statistics") != std::string::npos)
+      ++writers_short[i];
+  }
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    EXPECT_GT(short_runs[i], 0) << formats[i];
+    EXPECT_GT(writers_short[i], 0) << formats[i] << " never ran short after its import";
   }
 }
 

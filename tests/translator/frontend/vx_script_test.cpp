@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
+
+namespace fs = std::filesystem;
 
 using vx_test_support::Read_File;
 using vx_test_support::Run_Vx;
@@ -141,34 +144,54 @@ TEST_F(VxScript, ScriptedCubesReachStlAndObjReaders) {
   }
 }
 
+// The fatal end leaves nothing behind for the sanitizer's leak check: the
+// script's files (the one given, and one it reads that holds the fatal
+// statement) are closed as the program ends.
 TEST_F(VxScript, FatalChecksEndTheProgramAfterTheRecovery) {
   struct Case {
     const char* key;
-    const char* primitive;
-  } cases[] = {
-      {"at least 3 vertices", "polygon (vertex = (0,0,0), vertex = (1,0,0));"},
-      {"does not have the 3 entries", "indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
-                         "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3,1)));"},
-      {"at most 200 indices", nullptr},
-      // 2^31 - 1 reads as the float 2^31: refused, not converted.
-      {"must be a finite whole number from -2147483648 to 2147483647",
-       "indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
-       "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1, 2, 2147483647)));"},
+    std::string primitive;
+    bool nested;  // in a script that the given one reads
   };
-  for (const Case& c : cases) {
-    std::string primitive = c.primitive ? c.primitive : "";
-    if (!c.primitive) {
-      primitive = "indexedpolygons(numpolygons = 1, numindices = 201, numvertices = 3, "
-                  "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (201, (1";
-      for (int i = 0; i < 200; ++i) primitive += ",2";
-      primitive += ")));";
+  std::string long_list = "indexedpolygons(numpolygons = 1, numindices = 201, numvertices = 3, "
+                          "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (201, (1";
+  for (int i = 0; i < 200; ++i) long_list += ",2";
+  long_list += ")));";
+  const std::string at_limit = vx_test_support::Read_File(fs::path(VX_SOURCE_DIR) /
+                                                          "tests/fuzz/corpus/lumscript/fault-index-at-int-limit.scr");
+  ASSERT_FALSE(at_limit.empty());
+  const std::vector<Case> cases = {
+      {"at least 3 vertices", "polygon (vertex = (0,0,0), vertex = (1,0,0));", false},
+      {"does not have the 3 entries", "indexedpolygons(numpolygons = 1, numindices = 3, numvertices = 3, "
+                                      "vertices = ((0,0,0),(1,0,0),(0,1,0)), indices = (3, (1,2,3,1)));", false},
+      {"at most 200 indices", long_list, false},
+      // 2^31 - 1 reads as the float 2^31: refused, not converted (the
+      // fuzz corpus's own case, read as it is).
+      {"must be a finite whole number from -2147483648 to 2147483647", "", false},
+      {"at least 3 vertices", "polygon (vertex = (0,0,0), vertex = (1,0,0));", true},
+  };
+  const auto runs = vx_test::Run_Together(cases.size(), [&](std::size_t i) {
+    const Case& c = cases[i];
+    const fs::path folder = dir / std::to_string(i);
+    fs::create_directories(folder);
+    const std::string object = c.primitive.empty() ? at_limit : "define object o {\n  " + c.primitive + "\n}\n";
+    if (c.nested) {
+      Write_File(folder / "inner.scr", object);
+      Write_File(folder / "f.scr", "read \"inner.scr\";\nprintf(7);\n");
+    } else {
+      Write_File(folder / "f.scr", object + "printf(7);\n");
     }
-    Write_File(dir / "f.scr", "define object o {\n  " + primitive + "\n}\nprintf(7);\n");
-    auto r = run({"-i=lm_scr", "-o=stl", "f.scr"});
+    return Run_Vx({"-i=lm_scr", "-o=stl", "f.scr"}, folder,
+                  {"LM_SEARCHPATH_DEFAULT=" + folder.string(), vx_test::Asan_Options("detect_leaks=1")});
+  });
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const auto& r = runs[i];
     EXPECT_EQ(r.status, 1) << c.key;
     EXPECT_TRUE(contains(r.err, c.key)) << r.err;
     EXPECT_TRUE(contains(r.err, "the definition of object 'o' was not completed")) << c.key << r.err;
     EXPECT_FALSE(contains(r.out, "\tAnswer = 7\n")) << c.key;
+    EXPECT_FALSE(contains(r.err, "LeakSanitizer")) << c.key << r.err;
   }
 }
 

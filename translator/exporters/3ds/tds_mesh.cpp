@@ -494,7 +494,8 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int3
   vertex_options.coordinate_space = 1;
 
   LdMatrix world = *matrix;
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   const LX_IndexedPolygons_Struct* lent = nullptr;
   LdMatrix lent_move;
   bool handed = false;
@@ -569,7 +570,6 @@ void LX_3DS_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int3
     const int failed =
         mesh ? LX_3DS_Write_Mesh_Data(&mesh, instance->name, output, stats, instance, state, record, &world)
              : write_lent_mesh(lent, lent_move, instance->name, output, stats, instance, state, record, &world);
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     if (failed) {
       LX_CollectPolygonData_Cleanup();
       state->action = LX_WALK_STOP;

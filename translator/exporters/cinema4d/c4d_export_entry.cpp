@@ -284,6 +284,7 @@ int LX_Export_Cinema4D_File(const char** names, void** values, Export_Stats* sta
   if (rate < 1 || rate > 4800) Lx_Report_Error(LX_WARNING, "INFO_EXPORT_C4D_FRAME_RATE", kC4dEntry, rate);
   const std::string path = output_path();
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
 
   C4D_Writer& w = c4d.out;

@@ -135,6 +135,7 @@ int LX_Export_Detailer_File(const char** names, void** values, Export_Stats*) {
     return 1;
   }
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
   Export_IO_File out;
   if (!out.Open(opt.filename, kDetailerEntry)) {

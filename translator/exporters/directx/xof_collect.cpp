@@ -82,13 +82,13 @@ int LX_XOF_Collect_Instance(Comm_Type* instance, const LdMatrix& world, LX_Index
 void LX_XOF_Collect_Begin_Single() { init_collection(); }
 
 int LX_XOF_Write_Single_Mesh(Export_Stats* stats) {
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   if (LX_CollectPolygonData_Convert(&collection, &mesh, 0, 1, 0, 1) != 0) return 1;
   if (!mesh) return 0;
   if (mesh->polygons > kXofAnnounceAbove) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kXofEntry, "DirectX");
   xof.current_instance = nullptr;
   const int result = LX_XOF_Write_Mesh_Data(&mesh, stats);
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   return result;
 }
 

@@ -51,6 +51,7 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   }
 
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
   xof.full_path = xof.options.filename;
   Export_IO_File out;

@@ -62,9 +62,9 @@ void open_world_frame(Comm_Type* world, bool animated) {
 }
 
 void write_mesh_node(LX_Walk_State* state, Comm_Type* node, const LdMatrix& world) {
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   if (LX_XOF_Collect_Instance(node, world, &mesh) != 0) {
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     state->action = LX_WALK_STOP;
     return;
   }
@@ -82,7 +82,6 @@ void write_mesh_node(LX_Walk_State* state, Comm_Type* node, const LdMatrix& worl
   }
   if (mesh->polygons > kXofAnnounceAbove) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kXofCallback, "DirectX");
   const int result = LX_XOF_Write_Mesh_Data(&mesh, stats);
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   if (result != 0) state->action = LX_WALK_STOP;
 }
 

@@ -4,6 +4,7 @@
 // differently becomes one vertex per mapping.
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -92,13 +93,12 @@ int LX_XOF_DuplicateVerticesForTexturing(LX_IndexedPolygons_Struct* mesh) {
   for (std::int64_t k = corners - 1; k >= 0; --k)
     if (vi[k] >= 1 && vi[k] <= old_count) list[static_cast<std::size_t>(fill[static_cast<std::size_t>(vi[k] - 1)]++)] = k;
 
-  LdVector* positions = LX_IP_Alloc_Values(kSplitCaller, corners > 0 ? corners : 1);
-  LdVector* textures = LX_IP_Alloc_Values(kSplitCaller, corners > 0 ? corners : 1);
-  if (!positions || !textures) {
-    Lx_Free_Memory(positions);
-    Lx_Free_Memory(textures);
-    return -2;
-  }
+  // Freed however this ends but by going into the mesh, a shortage that
+  // unwinds included.
+  using Values = std::unique_ptr<LdVector[], void (*)(void*)>;
+  Values positions(LX_IP_Alloc_Values(kSplitCaller, corners > 0 ? corners : 1), Lx_Free_Memory);
+  Values textures(LX_IP_Alloc_Values(kSplitCaller, corners > 0 ? corners : 1), Lx_Free_Memory);
+  if (!positions || !textures) return -2;
   std::vector<unsigned char> used(static_cast<std::size_t>(corners), 0);
   std::int32_t made = 0;
   const LdVector* old_positions = mesh->vertices.values;
@@ -107,11 +107,7 @@ int LX_XOF_DuplicateVerticesForTexturing(LX_IndexedPolygons_Struct* mesh) {
   for (std::int32_t v = 0; v < old_count; ++v) {
     if (v % 500 == 0) {
       Lx_Report_Error(LX_INFO, "INFO_IP_TXTRDUPL_PASS2", kSplitCaller, v, old_count);
-      if (LX_Check_For_User_Interrupt_With_Stats(v, old_count)) {
-        Lx_Free_Memory(positions);
-        Lx_Free_Memory(textures);
-        return -2;
-      }
+      if (LX_Check_For_User_Interrupt_With_Stats(v, old_count)) return -2;
     }
     const std::int64_t begin = first[static_cast<std::size_t>(v)], end = first[static_cast<std::size_t>(v) + 1];
     for (std::int64_t i = begin; i < end; ++i) {
@@ -135,14 +131,23 @@ int LX_XOF_DuplicateVerticesForTexturing(LX_IndexedPolygons_Struct* mesh) {
     }
   }
   if (made != corners) {
-    auto* p = static_cast<LdVector*>(LX_Realloc_Mem(kSplitCaller, 1, positions, std::int64_t{made} * sizeof(LdVector),
+    auto* p = static_cast<LdVector*>(LX_Realloc_Mem(kSplitCaller, 1, positions.get(),
+                                                    std::int64_t{made} * sizeof(LdVector),
                                                     corners * static_cast<std::int64_t>(sizeof(LdVector))));
-    auto* t = static_cast<LdVector*>(LX_Realloc_Mem(kSplitCaller, 1, textures, std::int64_t{made} * sizeof(LdVector),
+    auto* t = static_cast<LdVector*>(LX_Realloc_Mem(kSplitCaller, 1, textures.get(),
+                                                    std::int64_t{made} * sizeof(LdVector),
                                                     corners * static_cast<std::int64_t>(sizeof(LdVector))));
-    if (p) positions = p;
-    if (t) textures = t;
+    // A block that moved was freed by the move: the holders take the new one.
+    if (p) {
+      static_cast<void>(positions.release());
+      positions.reset(p);
+    }
+    if (t) {
+      static_cast<void>(textures.release());
+      textures.reset(t);
+    }
   }
-  LX_IP_Replace_Values(&mesh->vertices, positions, made);
-  LX_IP_Replace_Values(&mesh->textures, textures, made);
+  LX_IP_Replace_Values(&mesh->vertices, positions.release(), made);
+  LX_IP_Replace_Values(&mesh->textures, textures.release(), made);
   return 0;
 }

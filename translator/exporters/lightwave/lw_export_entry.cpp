@@ -267,7 +267,8 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
   // them relative to the item that carries their placement.
   vertex_options.coordinate_space = 1;
 
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   bool handed = false;
   bool sent = false;
   for (LX_Prim_Node* p = LX_Object_Of(master)->primitives; p; p = p->next) {
@@ -321,14 +322,12 @@ void LX_LW_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::int32
   if (mesh && mesh->polygons > 0) {
     const int failed = LX_LW_Write_Mesh_Data(&mesh, instance, instance->name, instance->name, stats, item, matrix);
     if (!failed && stats) stats->polygons += mesh ? mesh->polygons : 0;
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     LX_CollectPolygonData_Cleanup();
     if (failed) state->action = LX_WALK_STOP;
     return;
   }
   // No polygons: a null object keeps the number it took, so that the
   // ParentObject lines of later items stay right.
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   LX_CollectPolygonData_Cleanup();
   if (LX_LW_Scene_Open() && lw_out.enable_hierarchy) {
     item->carries_motion = true;
@@ -428,6 +427,7 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
 
   LX_BDF_TranslateNameInit();
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) {
     LX_LW_Reset_State(true);
     return 1;
@@ -447,7 +447,8 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
 
   if (single_collecting) {
     single_collecting = false;
-    LX_IndexedPolygons_Struct* mesh = nullptr;
+    LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+    LX_IndexedPolygons_Struct*& mesh = owned.mesh;
     if (failed || LX_CollectPolygonData_Convert(&collection, &mesh, 0, 0, 1, 1) != 0) {
       failed = true;
     } else if (mesh) {
@@ -459,7 +460,6 @@ int LX_Export_Lightwave_File(const char** names, void** values, Export_Stats* st
       else if (mesh)
         stats->polygons += mesh->polygons;
     }
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     LX_CollectPolygonData_Cleanup();
   }
 

@@ -338,6 +338,7 @@ int LX_Export_MultiGen_FLT_File(const char** names, void** values, Export_Stats*
   bool stopped = false;
   if (flt_out.enable_mesh_data) {
     LX_Walk_State* walk = nullptr;
+    const LX_Walk_Finisher finisher{walk};
     if (setup_walk_tree(&walk) != 0) {
       flt_file.End();
       out.Discard();

@@ -245,18 +245,13 @@ void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int
     LX_CollectPolygonData_Cleanup();
     return;
   }
-  struct Owned_Mesh {
-    LX_IndexedPolygons_Struct* m;
-    ~Owned_Mesh() {
-      if (m) LX_Free_IndexedPolygons_Record(m);
-    }
-  } owned{mesh};
+  LX_Owned_Mesh owned(mesh);
   if (mesh->polygons > 2000) Lx_Report_Error(LX_INFO, "INFO_IP_EXPORT_FILE_NAME", kFltCallback, "FLT");
   if (flt_out.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
   // Points closer than 1e-5 become one, so neighbouring faces meet exactly;
   // a face of no area stays, as every other writer keeps it.
-  const int merged = LX_Combine_Coordinates_FrontEnd(&owned.m, Lt_VERTEX, 1e-5f, LX_Flat_Polygons::keep);
-  if (merged == -999 || !owned.m) {  // nothing was left to write
+  const int merged = LX_Combine_Coordinates_FrontEnd(&owned.mesh, Lt_VERTEX, 1e-5f, LX_Flat_Polygons::keep);
+  if (merged == -999 || !owned.mesh) {  // nothing was left to write
     LX_CollectPolygonData_Cleanup();
     return;
   }
@@ -268,7 +263,7 @@ void LX_FLT_Database_Callback1(LX_Walk_State* state, Comm_Type** stack, std::int
     return;
   }
   FLT_Mesh_Record record;
-  if (!write_vertex_palette(owned.m, record, stats)) {
+  if (!write_vertex_palette(owned.mesh, record, stats)) {
     stop_walk(state);
     return;
   }

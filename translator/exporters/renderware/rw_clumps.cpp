@@ -97,11 +97,9 @@ int rw_collect(Comm_Type* node, LX_IndexedPolygons_Struct** mesh) {
 
 // The mesh of an object clump; false when the walk must stop.
 bool rw_write_object_mesh(LX_Walk_State* state, Comm_Type* node) {
-  LX_IndexedPolygons_Struct* mesh = nullptr;
-  if (rw_collect(node, &mesh) != 0) {
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
-    return false;
-  }
+  LX_Owned_Mesh owned;
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
+  if (rw_collect(node, &mesh) != 0) return false;
   bool ok = true;
   if (mesh && (rw.options.select_flags & RW_SELECT_MESH)) {
     auto* stats = reinterpret_cast<Export_Stats*>(state->client_words[0]);
@@ -112,7 +110,6 @@ bool rw_write_object_mesh(LX_Walk_State* state, Comm_Type* node) {
     }
     if (stats) stats->polygons += polygons;
   }
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   return ok;
 }
 

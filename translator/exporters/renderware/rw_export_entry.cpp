@@ -136,6 +136,7 @@ int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* s
     return 1;
   }
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
   rw.full_path = rw.options.filename;
   Export_IO_File out;

@@ -92,9 +92,9 @@ int lend_mesh(LX_Prim_Node* p) {
 
 // Writes one solid and frees its mesh; 0 success.
 int write_mesh(LX_IndexedPolygons_Struct* mesh, const char* name, Export_Stats* stats) {
+  const LX_Owned_Mesh owned(mesh);
   const int result = LX_STL_SLP_Write_Mesh_Data(mesh, name, stats);
   if (result == 0 && stats) stats->polygons += mesh->polygons;
-  LX_Free_IndexedPolygons_Record(mesh);
   return result;
 }
 
@@ -198,6 +198,7 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
     return 1;
   }
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
 
   Export_IO_File out;

@@ -269,7 +269,8 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
   vrml_vertex_options.coordinate_space = 1;
 
   LdMatrix world = *matrix;
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   bool handed = false;
   for (LX_Prim_Node* p = LX_Object_Of(master)->primitives; p; p = p->next) {
     if (p->kind == LX_PRIM_SURFACE) {
@@ -317,7 +318,6 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
   if (textures) {
     const int found = vrml_mesh_has_texture(mesh);
     if (found < 0) {
-      LX_Free_IndexedPolygons_Record(mesh);
       vrml_stop(state, false);
       return;
     }
@@ -337,7 +337,6 @@ void LX_VRML_Database_Callback(LX_Walk_State* state, Comm_Type** instance_stack,
     result = LX_OutputIndexedPolygonsBySurfaceAssignment(
         mesh, stats_word, context_word, vrml_version == 10 ? LX_VRML_V1_Write_Mesh_Data : LX_VRML_V2_Write_Mesh_Data);
   if (result == 0 && stats) stats->polygons += mesh->polygons;
-  LX_Free_IndexedPolygons_Record(mesh);
   // A failed write is a failure; anything else stopping a writer is the
   // user's interrupt.
   if (result != 0) vrml_stop(state, out.Failed());
@@ -358,6 +357,7 @@ int LX_Export_VRML_File(const char** names, void** values, Export_Stats* stats) 
     return 1;
   }
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
 
   Export_IO_File out;

@@ -152,7 +152,8 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
   vertex_options.coordinate_space = 1;
 
   LdMatrix world = *matrix;
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   bool handed = false;
   for (LX_Prim_Node* p = LX_Object_Of(master)->primitives; p; p = p->next) {
     if (p->kind == LX_PRIM_SURFACE) {
@@ -215,7 +216,6 @@ void LX_Wavefront_Database_Callback(LX_Walk_State* state, Comm_Type** instance_s
   if (wave_out.reverse_poly_orientation) LX_FlipAllIPNormals(mesh);
   const int result = LX_Wavefront_Write_Mesh_Data(&mesh, instance->name, offsets);
   if (result == 0 && stats && mesh) stats->polygons += mesh->polygons;
-  if (mesh) LX_Free_IndexedPolygons_Record(mesh);
   if (result != 0) state->action = LX_WALK_STOP;
 }
 
@@ -230,6 +230,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
     return 1;
   }
   LX_Walk_State* walk = nullptr;
+  const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
 
   const std::string obj_path = filename;

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/importers/dxf/dxf_import.h"
 
@@ -30,11 +29,7 @@ bool line_break_first(std::string_view name) { return !name.empty() && (name[0] 
 }  // namespace
 
 void DXF_Out_Of_Memory(std::size_t count, std::size_t size) {
-  LX_Note_Memory_Shortage();
-  DXF_Report(LX_FATAL, LX_Format("Fatal error: Out of memory while allocating %ld array elements of size %ld for input "
-                                 "data.\n",
-                                 static_cast<long>(count), static_cast<long>(size)));
-  Import_IO_Abort_Import("out of memory");
+  Import_IO_Report_Shortage("DXF_Pool::grow()", static_cast<long long>(count * size));
 }
 
 DxfModel* dxfGetModel() { return current_model; }

@@ -90,8 +90,7 @@ int iges_output_nurb_patch(std::int32_t directory_index, LdToken parent_kind, co
   Import_NURB_Patch* patch = Import_IO_Alloc_NURB_Patch(n + 1, m + 1, p + 1, q + 1, sur->U[p], sur->U[n + 1], sur->V[q],
                                                         sur->V[m + 1], -1, -1, rational ? 1 : 0, 0, 0);
   if (!patch) {
-    Import_IO_Report_Shortage("Out of memory while allocating data structures for a NURB patch.");
-    return 1;
+    Import_IO_Report_Shortage("iges_output_nurb_patch()");
   }
   for (int k = 0; k < n + p + 2; ++k) patch->u_knots[k] = sur->U[k];
   for (int k = 0; k < m + q + 2; ++k) patch->v_knots[k] = sur->V[k];
@@ -126,8 +125,7 @@ int iges_output_nurb_patch(std::int32_t directory_index, LdToken parent_kind, co
     if (points > INT32_MAX || knots > INT32_MAX ||
         Import_IO_Alloc_NURB_Trim_Curve_Arrays(patch, loop_count, loop_count, static_cast<std::int32_t>(points),
                                                static_cast<std::int32_t>(knots), 1)) {
-      Import_IO_Report_Shortage("Out of memory while allocating data structures for a NURB patch.");
-      return 1;
+      Import_IO_Report_Shortage("iges_output_nurb_patch()");
     }
     patch->boundary_unknown = Lt_OFF;
     patch->surface_is_clean = Lt_ON;

@@ -42,6 +42,5 @@ inline constexpr char kImaAllDegenerate[] = "Warning: All polygons degenerate fo
 inline constexpr char kImaNoDescName[] = "Internal error: Descriptive name not found.";
 inline constexpr char kImaBadFaces[] =
     "Imagine object '%s': %ld faces name an edge or a point the object does not have and were left out.\n";
-inline constexpr char kImaOutOfMemory[] = "Ran out of memory while converting the Imagine objects.\n";
 inline constexpr char kImaEnvTexture[] = "imagine_sph_env_map_texture";
 inline constexpr char kImaEnvImage[] = "env_map.tif";

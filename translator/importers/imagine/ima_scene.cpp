@@ -12,6 +12,7 @@
 #include <new>
 
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/scene/removal.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/importers/imagine/ima_builder.h"
 #include "translator/importers/imagine/ima_messages.h"
@@ -429,12 +430,12 @@ int Imagine_Write_Lumora(TDDD_World* world, short text_mode, FILE* out, const ch
   } catch (const LX_Abort&) {
     result = 1;
   } catch (const std::bad_alloc&) {
-    Import_IO_printf("%s", kImaOutOfMemory);
+    Import_IO_Say_Shortage("Imagine_Write_Lumora()");
     result = 1;
   }
   if (result && !ima.text) {
     try {
-      if (curr_scene && curr_scene->inside_object_definition) Lx_Object_End(Lt_CMDEND);
+      LX_Abandon_Object_Definition();
       Import_IO_Abort_Cleanup();
     } catch (const LX_Abort&) {
       // A clean-up that aborts in turn removes what it could.

@@ -17,6 +17,7 @@
 
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/text_format.h"
 
 namespace {
@@ -132,9 +133,12 @@ namespace {
 // not cleared first only to be overwritten.
 class Byte_Block {
  public:
+  // False, the shortage counted (LX_Note_Memory_Shortage), when memory
+  // cannot hold the file.
   bool Allocate(std::size_t n) {
     data_.reset(new (std::nothrow) unsigned char[n ? n : 1]);
     size_ = data_ ? n : 0;
+    if (!data_) LX_Note_Memory_Shortage();
     return data_ != nullptr;
   }
   const unsigned char* data() const { return data_.get(); }

@@ -167,6 +167,8 @@ int read_database(const char* path, std::uint64_t length) {
   std::string why;
   mgrec* db = mgOpenDb(path, &why);
   int status = 1;
+  // A database that memory could not hold was not misread.
+  if (!db && Import_IO_Ran_Short()) Import_IO_Report_Shortage("mgOpenDb()");
   if (!db) {
     openflight_debug("Error reading file %s.\n", path);
     if (mgFileEnd().Cut()) report_damage(path, mgFileEnd(), length);

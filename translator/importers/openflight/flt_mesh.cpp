@@ -21,11 +21,17 @@ struct Record_Guard {
   }
 };
 
+constexpr char kMeshCaller[] = "openflight_object_to_mesh()";
+
+// A mesh that memory cannot hold leaves the import: the database would
+// lose its polygons without a word.
 bool allocate(Record_Guard* g, std::int32_t polygons, std::int32_t corners) {
   if (polygons <= 0 || corners <= 0) return false;
   if (Lx_Alloc_IndexedPolygons(&g->record, polygons, corners, corners, corners, corners, corners, 0, 0, 0, 0, 1,
-                               Lt_CMDEND) != 0)
+                               Lt_CMDEND) != 0) {
+    if (Import_IO_Ran_Short()) Import_IO_Report_Shortage(kMeshCaller);
     return false;
+  }
   g->allocated = true;
   openflight_capacity = corners;
   LdIndexedPolygons& r = g->record;
@@ -84,8 +90,10 @@ std::string define_object(const std::string& wanted, LdIndexedPolygons& r) {
   std::string object;
   Import_IO_MakeAndSaveUniqueName(Lt_OBJECT, openflight_cut(wanted).c_str(), &object);
   Lx_Object_Define(object.c_str(), Lt_CMDEND);
-  Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_DATA, &r, Lt_CMDSEP, Lt_CMDEND);
+  const int refused = Lx_Primitive(Lt_INDEXEDPOLYGONS, Lt_DATA, &r, Lt_CMDSEP, Lt_CMDEND);
   Lx_Object_End(Lt_CMDEND);
+  // A primitive refused for want of memory takes the polygons with it.
+  if (refused && Import_IO_Ran_Short()) Import_IO_Report_Shortage(kMeshCaller);
   ++openflight_stats.objects;
   openflight_stats.polygons += r.num_polygons;
   openflight_stats.vertices += r.num_vertices;

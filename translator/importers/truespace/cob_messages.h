@@ -76,8 +76,6 @@ inline constexpr char kCobBadFaces[] =
     "corners with their holes; they are left out with their holes.";
 inline constexpr char kCobOrphanHoles[] =
     "Object '%s': %ld holes come before any face they could belong to; they are left out.";
-inline constexpr char kCobMeshMemory[] =
-    "Out of memory while allocating data structures for %ld polygons and %ld vertices.";
 inline constexpr char kCobEmptyObject[] = "Object '%s' has no vertices or no faces; it is left out.";
 inline constexpr char kCobPolygonsRefused[] = "Object '%s': its polygons were refused by the toolkit. Aborting.";
 inline constexpr char kCobParentLoop[] =

@@ -235,8 +235,7 @@ void cob_read_polygon_chunk(COB_Chunk_Data& data) {
   if (!Import_IO_Alloc_Indexedpolygons(static_cast<std::int32_t>(census.polygons),
                                        static_cast<std::int32_t>(census.indices), vertices, 0, 0, textures, 0, 0, 0, 0,
                                        1, 0, 1))
-    Import_IO_Report_Error(LX_FATAL, LX_Format(kCobMeshMemory, static_cast<long>(census.polygons),
-                                               static_cast<long>(vertices)));
+    Import_IO_Report_Shortage("cob_read_polygon_chunk()");
   vertex_data.F32_LE_Array(&IPI->vertices[0].x, std::size_t(vertices) * 3);
   for (std::int32_t t = 0; t < textures; ++t) {
     const float u = uv.F32_LE();

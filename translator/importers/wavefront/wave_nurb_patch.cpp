@@ -107,8 +107,7 @@ void WAVE_Build_NURB_Patch() {
       static_cast<std::int32_t>(nu), static_cast<std::int32_t>(nv), order_u, order_v, info.u_min, info.u_max,
       info.v_min, info.v_max, -1, -1, rational ? 1 : 0, 0, 0);
   if (!p) {
-    Import_IO_Report_Shortage("Out of memory while allocating data structures for a NURB patch.\n");
-    return;
+    Import_IO_Report_Shortage("WAVE_Build_NURB_Patch()");
   }
   ++obj_num_nurb_patches_created;
   for (std::size_t i = 0; i < uknots.size(); ++i) p->u_knots[i] = uknots[i];
@@ -166,8 +165,7 @@ void WAVE_Build_NURB_Patch() {
                                                static_cast<std::int32_t>(curves), static_cast<std::int32_t>(points),
                                                static_cast<std::int32_t>(knots), 1)) {
       // The record was released with the arrays: nothing can be made.
-      Import_IO_Report_Shortage("Out of memory while allocating space for a temporary control point array.\n");
-      return;
+      Import_IO_Report_Shortage("WAVE_Build_NURB_Patch()");
     }
     p->boundary_unknown = Lt_OFF;
     p->surface_is_clean = Lt_OFF;

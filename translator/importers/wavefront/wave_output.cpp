@@ -450,8 +450,7 @@ void WAVE_Check_Polygon_Indices() {
 }
 
 void WAVE_Out_Of_Memory_For_Polygons(std::int64_t bytes) {
-  Import_IO_Report_Shortage(
-      LX_Format("Out of memory while allocating %lld bytes for the polygon data.\n", static_cast<long long>(bytes)));
+  Import_IO_Report_Shortage("WAVE_Output_Parsed_Data()", static_cast<long long>(bytes));
 }
 
 void WAVE_Output_Parsed_Data(const char* path) {

@@ -112,7 +112,9 @@ class Wave_Table {
       if (!p) throw std::bad_alloc();
       if (huge) madvise(p, bytes, MADV_HUGEPAGE);
     }
-    blocks_.emplace_back(static_cast<T*>(p));
+    // Held before the list of blocks grows: a shortage there frees it.
+    std::unique_ptr<T[], Free> block(static_cast<T*>(p));
+    blocks_.push_back(std::move(block));
     capacity_ += kBlock;
   }
   std::vector<std::unique_ptr<T[], Free>> blocks_;

@@ -1,6 +1,6 @@
 // An OBJ import short of memory, through the real vx program: the memory
 // the object's arrays need is said once, and nothing else is said of the
-// file, with the run's status 1. vx built
+// file, with the run's status 1 and nothing leaked. vx built
 // with AddressSanitizer is held by the sanitizer's allocation limit (an
 // allocation above it fails); other builds cannot be held so exactly.
 #include <gtest/gtest.h>
@@ -32,13 +32,14 @@ TEST_F(WaveShortOfMemory, TheArraysOfTheObjectAreSaidOnce) {
   const auto r = vx_test_support::Run_Vx(
       {"-o=stl", "-od=out", "many.obj"}, dir.path,
       {"LM_SEARCHPATH_DEFAULT=" + dir.path.string(),
-       vx_test::Asan_Options("allocator_may_return_null=1:detect_leaks=0:max_allocation_size_mb=2")});
+       vx_test::Asan_Options("allocator_may_return_null=1:detect_leaks=1:max_allocation_size_mb=2")});
   if (r.status == 0) GTEST_SKIP() << "vx is not built with AddressSanitizer, whose limit holds it here";
   EXPECT_EQ(r.status, 1);
   const std::string said = r.out + r.err;
   EXPECT_EQ(count_of(said, "ut of memory"), 1u) << said;
-  EXPECT_EQ(count_of(said, "Out of memory while allocating 2400000 bytes for the polygon data.\n"), 1u) << said;
+  EXPECT_EQ(count_of(said, "WAVE_Output_Parsed_Data(): out of memory allocating 2400000 bytes.\n"), 1u) << said;
   EXPECT_EQ(count_of(said, "Error reading"), 0u) << said;
+  EXPECT_EQ(count_of(said, "LeakSanitizer"), 0u) << said;
 }
 
 }  // namespace
