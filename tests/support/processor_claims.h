@@ -62,6 +62,7 @@ class Processor_Claims {
       else
         others.push_back(cpu);
     }
+    free_ = folder.empty() ? std::min(wanted, allowed.size()) : held_.size();
     if (!others.empty()) {
       const std::size_t from = static_cast<std::size_t>(::getpid()) % others.size();
       for (std::size_t k = 0; k < others.size(); ++k) order.push_back(others[(from + k) % others.size()]);
@@ -78,6 +79,9 @@ class Processor_Claims {
   }
 
   const std::vector<int>& Set(std::size_t set) const { return sets_[set]; }
+  // How many processors were free for this claim: those it now holds, or
+  // all it asked for when claims cannot be made here.
+  std::size_t Free() const { return free_; }
 
  private:
   bool claim(const std::filesystem::path& folder, int cpu) {
@@ -94,6 +98,7 @@ class Processor_Claims {
 
   std::vector<std::vector<int>> sets_;
   std::vector<int> held_;
+  std::size_t free_ = 0;
 };
 
 // A cpu_set_t of these processors.

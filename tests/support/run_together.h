@@ -23,7 +23,8 @@
 namespace vx_test {
 
 // Runs job(0) ... job(count - 1), each on `processors_each` processors of
-// its own (fewer jobs at once when the process has fewer processors),
+// its own (fewer jobs at once when the process has fewer processors, or
+// when other tests hold some of them; one at least),
 // claimed so that another test running at once prefers others, and
 // gives their results in the order of their index. The first exception a
 // job throws is thrown again once every job has ended.
@@ -32,9 +33,12 @@ auto Run_Together(std::size_t count, Job&& job, int processors_each = 1) {
   using Result = decltype(job(std::size_t{}));
   const std::vector<int> cpus = Allowed_Processors();
   const std::size_t each = static_cast<std::size_t>(std::clamp<int>(processors_each, 1, static_cast<int>(cpus.size())));
-  const std::size_t lanes = std::max<std::size_t>(1, std::min(count, cpus.size() / each));
-
-  const Processor_Claims claims(lanes, each, cpus);
+  const std::size_t most = std::max<std::size_t>(1, std::min(count, cpus.size() / each));
+  const Processor_Claims claims(most, each, cpus);
+  // Only as many lanes as there are free processors: beside other tests
+  // (ctest -j) a test takes fewer lanes instead of crowding the machine,
+  // which costs every test time in contention.
+  const std::size_t lanes = std::clamp<std::size_t>(claims.Free() / each, 1, most);
 
   std::vector<std::optional<Result>> done(count);
   std::atomic<std::size_t> next{0};

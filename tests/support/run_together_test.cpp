@@ -21,6 +21,9 @@ std::string Processors_Of_A_Started_Program() {
 }
 
 TEST(RunTogether, EveryJobRunsOnceOnProcessorsOfItsOwn) {
+  // Claims of its own: no test running beside this one holds processors.
+  const vx_test_support::Scratch_Dir claims;
+  const vx_test_support::Scoped_Env tmpdir("TMPDIR", claims.path.c_str());
   const std::size_t processors = vx_test::Allowed_Processors().size();
   const std::size_t count = 2 * processors + 3;  // more jobs than lanes
   const auto results = vx_test::Run_Together(count, [](std::size_t i) {
@@ -40,6 +43,24 @@ TEST(RunTogether, EveryJobRunsOnceOnProcessorsOfItsOwn) {
   if (processors >= 4) {
     for (const std::string& allowed : pairs) EXPECT_NE(allowed.find_first_of(",-"), std::string::npos) << allowed;
   }
+}
+
+// Beside a test that holds all but two processors, the jobs run in two
+// lanes, on the two free ones.
+TEST(RunTogether, ATestBesideOthersTakesOnlyTheFreeProcessors) {
+  const std::vector<int> allowed = vx_test::Allowed_Processors();
+  if (allowed.size() < 4) GTEST_SKIP() << "needs four processors";
+  const vx_test_support::Scratch_Dir claims;
+  const vx_test_support::Scoped_Env tmpdir("TMPDIR", claims.path.c_str());
+  const vx_test::Processor_Claims other(1, allowed.size() - 2);
+  const std::set<int> held(other.Set(0).begin(), other.Set(0).end());
+  std::set<std::string> lanes;
+  for (const std::string& started : vx_test::Run_Together(12, [](std::size_t) { return Processors_Of_A_Started_Program(); })) {
+    lanes.insert(started);
+    const int cpu = std::stoi(started.substr(started.find_first_of("0123456789")));
+    EXPECT_FALSE(held.contains(cpu)) << started;
+  }
+  EXPECT_EQ(lanes.size(), 2u);
 }
 
 TEST(RunTogether, AJobsFailureReachesTheTestAfterEveryJobEnded) {
