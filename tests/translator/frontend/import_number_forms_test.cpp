@@ -137,10 +137,21 @@ std::vector<Text_Case> text_cases() {
   gtopo.samples.assign(6, std::vector<int>(6, 100));
   return {
       {"OBJ", "wave", "t.obj", obj, "Parse error on line 4: Vertex coordinate ('v') requires 3 or 4 values"},
+      // The last number of a line, and the optional fourth: the C scanner
+      // would take "1e" there for 1 and find nothing more to read.
+      {"OBJ, its third number", "wave", "t.obj", replaced(obj, "", "v %N% 1 0", "v 1 0 %N%"),
+       "Parse error on line 4: Vertex coordinate ('v') requires 3 or 4 values"},
+      {"OBJ, its fourth number", "wave", "t.obj", replaced(obj, "", "v %N% 1 0", "v 1 0 0 %N%"),
+       "Parse error on line 4: Vertex coordinate ('v') requires 3 or 4 values"},
       {"MTL", "wave", "t.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd %N% 0 1\n",
        "Parse error on line 4 of 't.mtl': Diffuse colour ('Kd') requires 3 values",
        {{"m.obj", "mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl blue\nf 1 2 3\n"}}, "m.obj"},
+      {"MTL, its last number", "wave", "t.mtl", "newmtl red\nKd 1 0 0\nnewmtl blue\nKd 0 1 %N%\n",
+       "Parse error on line 4 of 't.mtl': Diffuse colour ('Kd') requires 3 values",
+       {{"m.obj", "mtllib t.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl blue\nf 1 2 3\n"}}, "m.obj"},
       {"ASCII STL", "stl", "t.stl", stl, "1 vertex lines held fewer than three numbers"},
+      {"ASCII STL, its last number", "stl", "t.stl", replaced(stl, "", "vertex %N% 0 0", "vertex 1 0 %N%"),
+       "1 vertex lines held fewer than three numbers"},
       {"NFF", "nff", "t.nff", "p 3\n0 0 0\n1 0 0\n0 1 0\np 4\n1 0 0\n%N% 0 0\n2 1 0\n1 1 0\n",
        "the polygon record on line 5 is cut off or has a missing or malformed number"},
       {"SLP", "slp", "t.slp", "solid s\ncolor 1 0 0\nfacet\nvertex 0 0 0\nvertex %N% 0 0\nvertex 0 1 0\nendfacet\nendsolid\n",
@@ -195,7 +206,7 @@ TEST_F(ImportNumberForms, TextNumbersBeyondRangeAreRefusedByLineAndWordsThatAreN
       SCOPED_TRACE(shown(word));
       with(word);
       // A file an input names is said and passed over; the input reads.
-      EXPECT_EQ(import(c.keyword, input), named && std::string(c.format) == "MTL" ? 0 : 1);
+      EXPECT_EQ(import(c.keyword, input), named && std::string(c.format).starts_with("MTL") ? 0 : 1);
       const std::string expected = c.not_held ? c.not_held(word)
                                               : "line " + std::to_string(line_of(c.text)) + " holds the number '" +
                                                     shown(word) + "', which is not finite";

@@ -37,10 +37,15 @@ bool starts_with(std::string_view line, std::string_view word) {
   return true;
 }
 
-// Up to three numbers after the keyword; the count read.
+// Up to three numbers after the keyword; the count read. A word that
+// begins as a number and is none ("1e", "0x1p3") ends the count there, as
+// a missing number does, rather than giving its first digits.
 int read_numbers(std::string_view text, float out[3]) {
   const char* p = text.data();
   const char* end = p + text.size();
+  const auto ends_word = [end](const char* at) {
+    return at == end || is_blank(*at) || *at == '\r' || *at == '\n' || *at == '\v' || *at == '\f';
+  };
   int n = 0;
   while (n < 3) {
     while (p < end && is_blank(*p)) ++p;
@@ -53,6 +58,7 @@ int read_numbers(std::string_view text, float out[3]) {
       const char* stop = nullptr;
       float value = 0.0f;
       if (Import_Fast_Decimal(negative ? p + 1 : p, end, value, stop)) {
+        if (!ends_word(stop)) break;
         out[n++] = negative ? -value : value;
         p = stop;
         continue;
@@ -61,7 +67,7 @@ int read_numbers(std::string_view text, float out[3]) {
     // Beyond the float range: an infinity, which the line's check refuses,
     // or 0.
     auto [next, ec] = LX_Read_Real(p, end, out[n]);
-    if (ec != std::errc()) break;
+    if (ec != std::errc() || !ends_word(next)) break;
     p = next;
     ++n;
   }

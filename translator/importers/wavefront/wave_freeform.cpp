@@ -157,7 +157,7 @@ void WAVE_Parse_Degree(char* cursor) {
     return WAVE_Parse_Error("Premature end of line while parsing a 'degree' parameter");
   float values[2];
   const int n = scan_reals(cursor, values, 2);
-  if (n == 0) return WAVE_Parse_Error("The 'deg' (degree) statement requires 1 or 2 values");
+  if (n <= 0) return WAVE_Parse_Error("The 'deg' (degree) statement requires 1 or 2 values");
   // The record keeps degrees in 16 bits; a degree beyond them (or below 0,
   // or no number) is refused rather than cut.
   for (int i = 0; i < n; ++i)
@@ -193,7 +193,7 @@ void WAVE_Parse_Step(char* cursor) {
     return WAVE_Parse_Error("Premature end of line while parsing a 'step' parameter");
   float values[2];
   const int n = scan_reals(cursor, values, 2);
-  if (n == 0) return WAVE_Parse_Error("The 'step' statement requires 1 or 2 values");
+  if (n <= 0) return WAVE_Parse_Error("The 'step' statement requires 1 or 2 values");
   WAVE_Curve& curve = current_curve();
   curve.step_u = values[0];
   if (n == 2) curve.step_v = values[1];

@@ -161,7 +161,7 @@ bool read_integer(const char* value, long* out) {
 }
 
 bool read_real(const char* value, double* out) {
-  if (!wave_numbers::scan_real(value, *out)) return false;
+  if (wave_numbers::scan_reals(value, out, 1) != 1) return false;
   check_library_held(value, out, 1);
   return true;
 }

@@ -87,11 +87,28 @@ inline bool scan_integer(const char*& p, long long& out) {
   return true;
 }
 
-// Up to `count` blank-separated numbers ("%f %f %f"): how many were read.
+// Whether the word at s begins as a number does: a sign, then a digit or
+// a point and a digit.
+inline bool begins_number(const char* s) {
+  if (*s == '+' || *s == '-') ++s;
+  return (*s >= '0' && *s <= '9') || (*s == '.' && s[1] >= '0' && s[1] <= '9');
+}
+
+// Up to `count` blank-separated numbers ("%f %f %f"): how many were read,
+// or -1 when a word where a number may stand begins as one and is none
+// ("1e", "1e+", "0x1p3", "1.5x"), which the C scanner would have taken
+// for its first digits.
 template <class Real>
 inline int scan_reals(const char* p, Real* out, int count, const char* end = nullptr) {
   int read = 0;
-  while (read < count && scan_real(p, out[read], end)) ++read;
+  while (read < count) {
+    const char* q = p;
+    if (!scan_real(q, out[read], end)) break;
+    if (q != end && *q != '\0' && *q != '#' && !is_space(*q)) return -1;
+    p = q;
+    ++read;
+  }
+  if (read < count && begins_number(skip_spaces(p))) return -1;
   return read;
 }
 

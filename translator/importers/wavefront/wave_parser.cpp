@@ -420,7 +420,7 @@ void parse_parameter_vertex(char* cursor) {
   double v[3] = {0.0, 0.0, 1.0};
   const int n = scan_reals(cursor, v, 3, line_end);
   check_point_held(cursor, v, n);
-  if (n == 0)
+  if (n <= 0)
     WAVE_Parse_Error("Patch control point ('vp') requires 1, 2 or 3 values");
   else
     WAVE_Add_Parameter_Vertex(v[0], v[1], v[2]);
@@ -434,7 +434,7 @@ void parse_texture_vertex(char* cursor) {
   float v[3] = {0.0f, 0.0f, 0.0f};
   const int n = scan_reals(cursor, v, 3, line_end);
   check_point_held(cursor, v, n);
-  if (n == 0)
+  if (n <= 0)
     WAVE_Parse_Error("Vertex texture coordinate ('vt') requires 1, 2 or 3 values");
   else
     WAVE_Add_Texture_Vertex(v[0], v[1], v[2]);
