@@ -122,15 +122,17 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
   FILE* f = LX_Open_Named_File(input->path.c_str(), "rb", why, LX_IMAGE_FILE_BOUND);
   if (!f) return refused();
   bool ok = true;
-  constexpr std::size_t kBlock = std::size_t{1} << 20;
+  // Read in blocks that start small and double: most texture images are
+  // small, and every byte the buffer grows by is cleared first.
+  constexpr std::size_t kFirstBlock = std::size_t{1} << 16, kLargestBlock = std::size_t{1} << 26;
   std::size_t have = 0;
-  for (;;) {
-    input->owned.resize(have + kBlock);
+  for (std::size_t block = kFirstBlock;; block = std::min(block * 2, kLargestBlock)) {
+    input->owned.resize(have + block);
     errno = 0;
-    const std::size_t got = REMOTE_FREAD(input->owned.data() + have, 1, kBlock, f);
+    const std::size_t got = REMOTE_FREAD(input->owned.data() + have, 1, block, f);
     const int error = errno;
     have += got;
-    if (got < kBlock) {
+    if (got < block) {
       ok = REMOTE_FERROR(f) == 0;
       if (!ok) *why = std::strerror(error ? error : EIO);
       break;
