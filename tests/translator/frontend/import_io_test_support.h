@@ -98,6 +98,20 @@ void every_cut(const std::filesystem::path& path, const std::string& bytes, std:
   }
 }
 
+// A cut of a file that keeps nothing of it: the whole file reads with no
+// cut said; a cut one fails (status 1), saying the byte it ends at.
+inline void expect_cut_refused(int status, std::size_t length, std::size_t whole) {
+  const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+  if (length == whole) {
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(cut, nullptr);
+    return;
+  }
+  EXPECT_EQ(status, 1) << length;
+  ASSERT_NE(cut, nullptr) << length;
+  EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
+}
+
 class Import_IO_Test : public vx_reports::Toolkit_Test {
  protected:
   Import_IO_Test() : Toolkit_Test(keep_toolkit_report) {}

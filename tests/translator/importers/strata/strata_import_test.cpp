@@ -130,17 +130,8 @@ TEST_F(Strata_Import, EveryCutIsSaidAndLeavesNothing) {
   const std::string whole = vx_test_support::Read_File(vis("cone.vis"));
   vx_test_support::Scratch_Dir cuts;
   import_io_test::every_cut(cuts / "cone.vis", whole, 16, [&](std::size_t length) {
-    const int status = import_path((cuts / "cone.vis").string());
-    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
-    if (length == whole.size()) {
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(cut, nullptr);
-      return;
-    }
-    EXPECT_EQ(status, 1) << length;
-    ASSERT_NE(cut, nullptr) << length << out;
-    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
-    EXPECT_EQ(objects(), 0) << length;
+    import_io_test::expect_cut_refused(import_path((cuts / "cone.vis").string()), length, whole.size());
+    if (length < whole.size()) EXPECT_EQ(objects(), 0) << length;
   });
 }
 

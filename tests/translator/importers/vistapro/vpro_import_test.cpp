@@ -239,17 +239,8 @@ TEST_F(VproImport, EveryCutOfTheLinesFailsAndSaysWhere) {
   const std::string whole = Read_File(fixture("vistapro", "grid4.dem"));
   vx_test_support::Scratch_Dir dir;
   import_io_test::every_cut(dir / "cut.dem", whole, 2048, [&](std::size_t length) {
-    const int status = import_path((dir / "cut.dem").string());
-    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
-    if (length == whole.size()) {
-      EXPECT_EQ(status, 0);
-      EXPECT_EQ(cut, nullptr);
-      return;
-    }
-    EXPECT_EQ(status, 1) << length;
-    ASSERT_NE(cut, nullptr) << length;
-    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
-    EXPECT_EQ(objects(), 0) << length;
+    import_io_test::expect_cut_refused(import_path((dir / "cut.dem").string()), length, whole.size());
+    if (length < whole.size()) EXPECT_EQ(objects(), 0) << length;
   });
 }
 
