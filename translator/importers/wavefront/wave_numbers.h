@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "toolkit/runtime/number_rule.h"
 #include "toolkit/runtime/text_rules.h"
 
 #include "translator/frontend/import_decimal.h"
@@ -87,28 +88,32 @@ inline bool scan_integer(const char*& p, long long& out) {
   return true;
 }
 
-// Whether the word at s begins as a number does: a sign, then a digit or
-// a point and a digit.
-inline bool begins_number(const char* s) {
-  if (*s == '+' || *s == '-') ++s;
-  return (*s >= '0' && *s <= '9') || (*s == '.' && s[1] >= '0' && s[1] <= '9');
+// Whether a number read ends its word: at a blank, the text's end or a
+// comment.
+inline bool ends_word(const char* q, const char* end) { return q == end || *q == '\0' || *q == '#' || is_space(*q); }
+
+// Whether the word at s (up to a blank, the NUL or `end`) begins as a
+// number and is none ("1e", "1e+", "0x1p3", "1.5x"), by the one rule.
+inline bool malformed_word(const char* s, const char* end) {
+  const char* e = s;
+  while (!ends_word(e, end)) ++e;
+  double value = 0.0;
+  return LX_Read_Number_Word({s, static_cast<std::size_t>(e - s)}, &value) == LX_Number_Word::Malformed;
 }
 
 // Up to `count` blank-separated numbers ("%f %f %f"): how many were read,
-// or -1 when a word where a number may stand begins as one and is none
-// ("1e", "1e+", "0x1p3", "1.5x"), which the C scanner would have taken
-// for its first digits.
+// or -1 when the word where reading stopped begins as a number and is
+// none, which the C scanner would have taken for its first digits.
 template <class Real>
 inline int scan_reals(const char* p, Real* out, int count, const char* end = nullptr) {
   int read = 0;
   while (read < count) {
     const char* q = p;
-    if (!scan_real(q, out[read], end)) break;
-    if (q != end && *q != '\0' && *q != '#' && !is_space(*q)) return -1;
+    if (!scan_real(q, out[read], end) || !ends_word(q, end)) break;
     p = q;
     ++read;
   }
-  if (read < count && begins_number(skip_spaces(p))) return -1;
+  if (read < count && malformed_word(skip_spaces(p), end)) return -1;
   return read;
 }
 
