@@ -3,7 +3,6 @@
 
 #include <sys/stat.h>
 
-#include <cctype>
 #include <filesystem>
 #include <mutex>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace fs = std::filesystem;
 
@@ -40,11 +40,6 @@ std::string file_key(const std::string& source) {
   LX_File_Identity id;
   if (!LX_Identify_File(source, &id)) return {};
   return "file " + std::to_string(id.device) + ":" + std::to_string(id.inode);
-}
-
-std::string folded(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
 }
 
 Folder folder_of(const fs::path& folder) {
@@ -113,7 +108,7 @@ LX_Claim_Answer LX_Claim_Name(const std::string& owner, const std::string& path,
   const fs::path p(path);
   const Folder folder = folder_of(p.parent_path());
   const std::lock_guard<std::mutex> hold(claims_lock);
-  std::vector<Claim>& named = claims[folded(p.filename().string())];
+  std::vector<Claim>& named = claims[LX_Lower_Case(p.filename().string())];
   for (auto it = named.begin(); it != named.end(); ++it) {
     if (!same_folder(it->folder, folder)) continue;
     if (it->owner == owner) return LX_Claim_Answer::Claimed;

@@ -154,6 +154,15 @@ struct Failure {
   const char* cause = nullptr;
 };
 
+// Takes the first free backup name for the step's file, one no other file
+// of the set takes; false (reported) when none is free.
+bool take_backup_name(Step& step, std::unordered_set<std::string>& taken) {
+  step.backup = LX_Free_Backup_Name(step.file->target, step.file->caller, taken);
+  if (step.backup.empty()) return false;
+  taken.insert(LX_Whole_Name(step.backup));
+  return true;
+}
+
 // What stands at a target before anything is replaced.
 Failure look_at(Step& step, std::unordered_set<std::string>& taken) {
   const LX_Held_File& h = *step.file;
@@ -167,11 +176,7 @@ Failure look_at(Step& step, std::unordered_set<std::string>& taken) {
   step.replaces = true;
   if (sticky_folder_refuses(h.target, st))
     return {EPERM, false, "another user owns it, and its folder is sticky: only that user may replace it"};
-  if (h.keep_old && S_ISREG(st.st_mode)) {
-    step.backup = LX_Free_Backup_Name(h.target, h.caller, taken);
-    if (step.backup.empty()) return {EEXIST, true};
-    taken.insert(LX_Whole_Name(step.backup));
-  }
+  if (h.keep_old && S_ISREG(st.st_mode) && !take_backup_name(step, taken)) return {EEXIST, true};
   return {};
 }
 
@@ -188,11 +193,7 @@ Failure keep_old_file(Step& step, std::unordered_set<std::string>& taken) {
     const int error = errno;
     if (error == EEXIST && attempt < 10) {
       // Taken since it was looked for: the next free one.
-      if (!step.backup.empty()) {
-        step.backup = LX_Free_Backup_Name(h.target, h.caller, taken);
-        if (step.backup.empty()) return {EEXIST, true};
-        taken.insert(LX_Whole_Name(step.backup));
-      }
+      if (!step.backup.empty() && !take_backup_name(step, taken)) return {EEXIST, true};
       continue;
     }
     if (!links_refused(error)) {

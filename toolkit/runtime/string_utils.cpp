@@ -24,6 +24,11 @@ int fold_copy(const char* source, char* destination) {
 int string_to_lower(const char* source, char* destination) { return fold_copy<lower>(source, destination); }
 int string_to_upper(const char* source, char* destination) { return fold_copy<upper>(source, destination); }
 
+std::string LX_Lower_Case(std::string text) {
+  for (char& c : text) c = static_cast<char>(lower(static_cast<unsigned char>(c)));
+  return text;
+}
+
 int case_insensitive_strcmp(const char* a, const char* b) {
   for (;; ++a, ++b) {
     const unsigned char ca = lower(static_cast<unsigned char>(*a));

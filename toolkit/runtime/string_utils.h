@@ -10,6 +10,8 @@
 // the length. Source and destination may be the same buffer.
 int string_to_lower(const char* source, char* destination);
 int string_to_upper(const char* source, char* destination);
+// The text with its letters folded to small ones.
+std::string LX_Lower_Case(std::string text);
 
 // Compares after folding capitals to small letters: the difference of the
 // first differing pair as unsigned bytes, 0 when equal.

@@ -1,7 +1,6 @@
 // Texture references of written files (export_texture_references.h).
 #include "translator/frontend/export_texture_references.h"
 
-#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -167,24 +166,15 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   return r;
 }
 
-namespace {
-
-std::string folded(std::string name) {
-  for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return name;
-}
-
-}  // namespace
-
 std::string Export_Image_Names::Key(const std::string& image, const std::string& written_file) const {
-  const auto alike = found_.find(folded(image));
+  const auto alike = found_.find(LX_Lower_Case(image));
   if (alike == found_.end() || alike->second == image) return image;
   std::string found;
   const std::string written = resolved(written_path(written_file)).string();
   return LX_Find_Texture_Image(image.c_str(), written.c_str(), &found, 0) ? image : alike->second;
 }
 
-void Export_Image_Names::Found(const std::string& image) { found_.emplace(folded(image), image); }
+void Export_Image_Names::Found(const std::string& image) { found_.emplace(LX_Lower_Case(image), image); }
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (LX_Same_File(source, target)) return true;
