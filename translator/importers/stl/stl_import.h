@@ -178,3 +178,9 @@ void STL_Poll_Progress(const LX_File_Reader& file);
 
 // Builds the object and instance of one solid and releases the solid.
 void stl_output_object(const std::string& root, STL_Solid& solid);
+// Says that the file `path` ends at `place` inside a solid (`inside`): what
+// is kept is the solid's `facets` whole facets, else the `solids_before`
+// solids before it, with `cut_off` (", the facet cut off there is left
+// out") after either; with neither, nothing is read (LX_Report_Cut_File).
+void STL_Report_Cut_Solid(const std::string& path, const std::string& place, const std::string& inside,
+                          long long facets, long long solids_before, const std::string& cut_off);

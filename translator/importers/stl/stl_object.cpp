@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "toolkit/geometry/indexed_polygons.h"
+#include "toolkit/runtime/filenames.h"
 #include "translator/importers/stl/stl_import.h"
 
 namespace {
@@ -217,6 +218,19 @@ void STL_Solid::Release() {
   too_many = 0;
   in_record_ = false;
   reserved_ = false;
+}
+
+void STL_Report_Cut_Solid(const std::string& path, const std::string& place, const std::string& inside,
+                          long long facets, long long solids_before, const std::string& cut_off) {
+  std::string kept;
+  if (facets > 0)
+    kept = LX_Format("%lld whole facet%s of the solid %s kept", facets, facets == 1 ? "" : "s",
+                     facets == 1 ? "is" : "are");
+  else if (solids_before > 0)
+    kept = LX_Format("the %lld solid%s before it %s kept", solids_before, solids_before == 1 ? "" : "s",
+                     solids_before == 1 ? "is" : "are");
+  if (!kept.empty()) kept += cut_off;
+  LX_Report_Cut_File(kStlEntryName, kStlKind, path.c_str(), place, inside, kept);
 }
 
 void stl_output_object(const std::string& root, STL_Solid& solid) {

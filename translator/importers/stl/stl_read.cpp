@@ -42,18 +42,10 @@ void report_cut_solid(const LX_File_Reader& file, std::uint64_t announced, std::
   const std::string where =
       LX_Format("inside solid %ld, which announces %llu facet%s", stl_counts.solids + (kept == 0 ? 1 : 0),
                 static_cast<unsigned long long>(announced), announced == 1 ? "" : "s");
-  std::string what;
-  if (kept > 0)
-    what = LX_Format("%llu whole facet%s of the solid %s kept", static_cast<unsigned long long>(kept),
-                     kept == 1 ? "" : "s", kept == 1 ? "is" : "are");
-  else if (stl_counts.solids > 0)
-    what = LX_Format("the %ld solid%s before it %s kept", stl_counts.solids, stl_counts.solids == 1 ? "" : "s",
-                     stl_counts.solids == 1 ? "is" : "are");
-  if (!what.empty() && cut_bytes)
-    what += LX_Format(", the %llu bytes of the facet cut off there are left out",
-                      static_cast<unsigned long long>(cut_bytes));
-  LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", file.Path().c_str(), LX_Byte_Place(file.Size()), where,
-                     what);
+  STL_Report_Cut_Solid(file.Path(), LX_Byte_Place(file.Size()), where, static_cast<long long>(kept), stl_counts.solids,
+                       cut_bytes ? LX_Format(", the %llu bytes of the facet cut off there are left out",
+                                             static_cast<unsigned long long>(cut_bytes))
+                                 : std::string());
 }
 
 }  // namespace
@@ -100,7 +92,7 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
       // A file cut inside its first header holds nothing; bytes after a
       // solid too few for another header are only counted.
       if (solid_start == 0)
-        LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", file.Path().c_str(), LX_Byte_Place(file.Size()),
+        LX_Report_Cut_File(kStlEntryName, kStlKind, file.Path().c_str(), LX_Byte_Place(file.Size()),
                            "inside the 84-byte header of its first solid", "");
       report_unread(file, solid_start);
       break;

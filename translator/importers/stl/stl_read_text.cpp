@@ -9,7 +9,6 @@
 #include <string_view>
 #include <vector>
 
-#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/text_chunks.h"
 #include "toolkit/runtime/text_rules.h"
 #include "translator/frontend/import_decimal.h"
@@ -225,15 +224,10 @@ void end_cut_solid(const std::string& root, const std::string& path, STL_Solid& 
   }
   close_facet(solid, facet);
   const long long kept = static_cast<long long>(solid.Facets());
-  const long long before = stl_counts.solids - 1;  // this one is counted
-  std::string what;
-  if (kept > 0)
-    what = LX_Format("%lld whole facet%s of the solid %s kept", kept, kept == 1 ? "" : "s", kept == 1 ? "is" : "are");
-  else if (before > 0)
-    what = LX_Format("the %lld solid%s before it %s kept", before, before == 1 ? "" : "s", before == 1 ? "is" : "are");
-  if (!what.empty() && cut_facet) what += ", the facet cut off there is left out";
-  LX_Report_Cut_File(kStlEntryName, "Stereo Lithography", path.c_str(), LX_Format("line %lld", last_line),
-                     LX_Format("inside solid '%s', without its \"endsolid\" line", solid.name.c_str()), what);
+  STL_Report_Cut_Solid(path, LX_Format("line %lld", last_line),
+                       LX_Format("inside solid '%s', without its \"endsolid\" line", solid.name.c_str()), kept,
+                       stl_counts.solids - 1,  // this one is counted
+                       cut_facet ? ", the facet cut off there is left out" : "");
   stl_output_object(root, solid);
 }
 

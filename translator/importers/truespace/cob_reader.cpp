@@ -72,7 +72,7 @@ void skip_report(const COB_Chunk_Header& h, const char* noun, bool known, const 
       LX_Format(kCobSkipping, static_cast<unsigned>(h.offset), noun, COB_Tag_Text(h.tag).c_str());
   if (cob_print_warnings && known) Import_IO_Report_Error(LX_RECOVERABLE, line);
   if (cob_print_warnings && !known && cob.pass == 1)
-    LX_Report_Record_Passed_Over(kCobEntryName, "trueSpace", path, LX_Byte_Place(h.offset),
+    LX_Report_Record_Passed_Over(kCobEntryName, kCobKind, path, LX_Byte_Place(h.offset),
                                  LX_Format("a chunk of the unknown kind '%s', %ld bytes long",
                                            COB_Tag_Text(h.tag).c_str(), static_cast<long>(h.length)));
   COB_Debug("%s\n", line.c_str());
@@ -205,7 +205,7 @@ void cob_read_file(const char* path, LX_File_Reader& file) {
   // with none, nothing is.
   COB_Debug("The file is cut short: it ends at byte %llu, %s.\n", static_cast<unsigned long long>(file.Size()),
             cut.c_str());
-  LX_Report_Cut_File(kCobEntryName, "trueSpace", path, LX_Byte_Place(file.Size()), cut,
+  LX_Report_Cut_File(kCobEntryName, kCobKind, path, LX_Byte_Place(file.Size()), cut,
                      LX_Kept_Before_Cut({{cob.counts.objects, "object", "objects"},
                                          {cob.counts.lights, "light", "lights"},
                                          {cob.counts.cameras, "camera", "cameras"}}));
