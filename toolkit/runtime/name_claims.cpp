@@ -28,6 +28,7 @@ struct Folder {
 struct Claim {
   Folder folder;
   std::string owner;
+  std::string name;  // the file name as first claimed
 };
 
 std::mutex claims_lock;
@@ -99,24 +100,31 @@ std::string LX_Claim_Owner_Of_Output(const std::string& path, const std::string&
 }
 
 LX_Claim_Answer LX_Claim_Name(const std::string& owner, const std::string& path, const char* what,
-                              const char* caller) {
+                              const char* caller, std::string* as_claimed) {
   if (const char* kind = special_kind(path)) {
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_NAME_SPECIAL_FILE", caller, what, path.c_str(), kind);
     LX_Count_Refused_Output();
     return LX_Claim_Answer::Refused;
   }
   const fs::path p(path);
+  const std::string file = p.filename().string();
   const Folder folder = folder_of(p.parent_path());
   const std::lock_guard<std::mutex> hold(claims_lock);
-  std::vector<Claim>& named = claims[LX_Lower_Case(p.filename().string())];
+  std::vector<Claim>& named = claims[LX_Lower_Case(file)];
   for (auto it = named.begin(); it != named.end(); ++it) {
     if (!same_folder(it->folder, folder)) continue;
-    if (it->owner == owner) return LX_Claim_Answer::Claimed;
+    if (it->owner == owner) {
+      // One file named again in another case: the file made has the first
+      // spelling, which every reference must name.
+      if (as_claimed) *as_claimed = path.ends_with(file) ? path.substr(0, path.size() - file.size()) + it->name : path;
+      return LX_Claim_Answer::Claimed;
+    }
     if (still_held(*it)) return LX_Claim_Answer::Taken;
     named.erase(it);
     break;
   }
-  named.push_back({folder, owner});
+  named.push_back({folder, owner, file});
+  if (as_claimed) *as_claimed = path;
   return LX_Claim_Answer::Claimed;
 }
 
@@ -129,8 +137,8 @@ bool LX_Claim_First_Free(const std::string& owner, const LX_Name_Candidate& cand
     const std::string name = candidate(n);
     if (name.empty()) break;
     last = name;
-    switch (LX_Claim_Name(owner, name, what, caller)) {
-      case LX_Claim_Answer::Claimed: *claimed = name; return true;
+    switch (LX_Claim_Name(owner, name, what, caller, claimed)) {
+      case LX_Claim_Answer::Claimed: return true;
       case LX_Claim_Answer::Refused: return false;
       case LX_Claim_Answer::Taken: break;
     }

@@ -33,9 +33,11 @@ enum class LX_Claim_Answer {
 // be read where case is not told apart). Refused, reported naming `caller`
 // and the file `what` is ("texture image", "material library", ...), and
 // counted among the run's refused outputs, when a pipe, a device or a
-// folder stands at `path`.
+// folder stands at `path`. When claimed, `*as_claimed` (if given) is
+// `path` with the file name as the owner first claimed it: one file named
+// in two cases is made, and named, once.
 LX_Claim_Answer LX_Claim_Name(const std::string& owner, const std::string& path, const char* what,
-                              const char* caller);
+                              const char* caller, std::string* as_claimed = nullptr);
 
 // Claims for `owner` the first of candidate(0), candidate(1) ... that no
 // other owner holds, into `*claimed`. False when one was refused (reported)

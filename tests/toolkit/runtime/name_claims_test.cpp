@@ -37,6 +37,13 @@ TEST_F(NameClaims, TwoOwnersNeverShareOneName) {
   // Its own again, by another spelling of the folder: shared.
   EXPECT_EQ(LX_Claim_Name(also_red, dir.str() + "/link/./diffuse.tif", "texture image", "test()"),
             LX_Claim_Answer::Claimed);
+  // Its own again in another case: the name as it was first claimed, in
+  // the folder as this claim spells it, so that no reference names a
+  // spelling that was never made.
+  std::string again;
+  ASSERT_TRUE(LX_Claim_First_Free(red, [&](unsigned n) { return LX_Numbered_Name(dir.str() + "/link/DIFFUSE.TIF", n); },
+                                  "texture image", "test()", &again));
+  EXPECT_EQ(again, dir.str() + "/link/diffuse.tif");
   // Another image, by case or by the link to the folder: taken.
   for (const std::string& name : {out + "diffuse.tif", out + "DIFFUSE.TIF", dir.str() + "/link/Diffuse.tif"})
     EXPECT_EQ(LX_Claim_Name(blue, name, "texture image", "test()"), LX_Claim_Answer::Taken) << name;
