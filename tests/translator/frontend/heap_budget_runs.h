@@ -183,6 +183,14 @@ inline int Messages_Beyond(const Run_Result& r, const Run_Result& whole, std::st
   return count;
 }
 
+// Whatever a held run gave: no leak or fault the sanitizer found, no
+// exception that ended it.
+inline void Expect_Clean_End(const Run_Result& r) {
+  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+}
+
 // A run held to a budget, against the one that had memory enough
 // (`enough`, whose output folder held `written`): short of memory as above,
 // its output folder `out` holding `kept` (the old output) alone; or, when it
@@ -190,9 +198,7 @@ inline int Messages_Beyond(const Run_Result& r, const Run_Result& whole, std::st
 inline void Expect_Short_Or_Whole(const Run_Result& r, const Run_Result& enough, const fs::path& out,
                                   const std::map<std::string, std::string>& kept,
                                   const std::map<std::string, std::string>& written) {
-  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+  Expect_Clean_End(r);
   if (r.status == 0) {
     EXPECT_TRUE(Same_Files(Files_Of(out), written));
     return;

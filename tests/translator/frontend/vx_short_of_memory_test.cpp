@@ -78,9 +78,7 @@ void make_folder(const fs::path& folder, const Path& p) {
 // left; nothing leaked.
 void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const fs::path& out,
                            const std::map<std::string, std::string>& written) {
-  EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
-  EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
+  vx_heap::Expect_Clean_End(r);
   int left = 0;
   for (const auto& [name, content] : vx_heap::Files_Of(out)) {
     const auto it = written.find(name);

@@ -223,7 +223,6 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   if (setup_walk_tree(&walk) != 0) return 1;
   LX_Output_File out;
   if (!out.Open(tds_out.filename, kEntryName)) {
-    finish_walk_tree(&walk);
     free_lists();
     return 1;
   }

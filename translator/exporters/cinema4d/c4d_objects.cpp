@@ -154,7 +154,8 @@ int collect(Comm_Type* node, const LdMatrix& world, LX_IndexedPolygons_Struct** 
 
 void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* node, const LdMatrix& world) {
   const C4D_Options& o = c4d.options;
-  LX_IndexedPolygons_Struct* mesh = nullptr;
+  LX_Owned_Mesh owned;  // freed however this ends, a shortage that unwinds included
+  LX_IndexedPolygons_Struct*& mesh = owned.mesh;
   Object_Place place;
   const bool still = !o.enable_animation && o.enable_hierarchy;
   if (still) {
@@ -166,7 +167,6 @@ void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* n
     place = place_object(depth - 2, frame, axes_own, world);
   }
   if (collect(node, world, &mesh, place.moved ? &place.points : nullptr) != 0) {
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
     state->action = LX_WALK_STOP;
     return;
   }
@@ -201,7 +201,7 @@ void write_polygon_object(LX_Walk_State* state, std::int32_t depth, Comm_Type* n
   if (mesh) {
     auto* stats = reinterpret_cast<Export_Stats*>(state->client_words[1]);
     const int failed = lx_c4d_write_mesh_data(&mesh, stats);
-    if (mesh) LX_Free_IndexedPolygons_Record(mesh);
+    if (mesh) LX_Free_IndexedPolygons_Record(owned.Release());
     if (failed) {
       state->action = LX_WALK_STOP;
       return;

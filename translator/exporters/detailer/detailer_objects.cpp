@@ -200,11 +200,11 @@ void Detailer_Database_Callback(LX_Walk_State* state, Comm_Type** stack, std::in
   slot = {};
   slot.instance = node;
   slot.surface = curr_scene->curr_surface;
-  if (LX_IndexedPolygons_Struct* mesh = collect(node, matrix)) {
-    choose_material(mesh, slot, node->name ? node->name : "");
-    append_mesh(mesh, slot_number);
+  // Freed however this ends, a shortage that unwinds included.
+  if (const LX_Owned_Mesh owned(collect(node, matrix)); owned.mesh) {
+    choose_material(owned.mesh, slot, node->name ? node->name : "");
+    append_mesh(owned.mesh, slot_number);
     LX_Detailer_Find_Maps(slot_number);
-    LX_Free_IndexedPolygons_Record(mesh);
   }
   ++d.object_counter;
 }

@@ -56,7 +56,6 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   xof.full_path = xof.options.filename;
   Export_IO_File out;
   if (!out.Open(xof.full_path, kXofEntry)) {
-    finish_walk_tree(&walk);
     free_lists();
     return 1;
   }

@@ -141,7 +141,6 @@ int LX_Export_Renderware_File(const char** names, void** values, Export_Stats* s
   rw.full_path = rw.options.filename;
   Export_IO_File out;
   if (!out.Open(rw.full_path, kRwEntry)) {
-    finish_walk_tree(&walk);
     reset_run_state();
     return 1;
   }

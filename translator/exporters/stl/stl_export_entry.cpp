@@ -202,10 +202,7 @@ int LX_Export_STL_SLP_File(const char** names, void** values, Export_Stats* stat
   if (setup_walk_tree(&walk) != 0) return 1;
 
   Export_IO_File out;
-  if (!out.Open(filename, kEntryName)) {
-    finish_walk_tree(&walk);
-    return 1;
-  }
+  if (!out.Open(filename, kEntryName)) return 1;
   stl_slp_out = &out;
   walk_failed = false;
   walk->client_words[0] = reinterpret_cast<std::intptr_t>(stats);

@@ -241,10 +241,7 @@ int LX_Export_Wavefront_File(const char** names, void** values, Export_Stats* st
   // together, or none of them.
   LX_Output_Batch together;
   Export_IO_File obj;
-  if (!obj.Open(obj_path, kEntryName)) {
-    finish_walk_tree(&walk);
-    return 1;
-  }
+  if (!obj.Open(obj_path, kEntryName)) return 1;
   wave_obj = &obj;
   if (wave_out.output_comments) Export_IO_OutputFileHeader(obj, "#", "Wavefront OBJ", obj_path.c_str());
 
