@@ -210,7 +210,7 @@ int LX_Replacement::make_temporary() {
     if (!owned) mode &= ~static_cast<mode_t>(S_ISUID | S_ISGID);
     ::fchmod(fd, mode);
   }
-  temporary_ = temporary;
+  temporary_ = std::move(temporary);  // takes no memory: a shortage here would lose the name
   return fd;
 }
 
@@ -270,10 +270,15 @@ FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links)
 }
 
 LX_Held_File LX_Replacement::held(const char* caller, const std::string& shown, bool every_backup) {
+  // Every copy made before the temporary and its guard move: a shortage
+  // on the way leaves the file this replacement's, to be removed.
   std::string whole_asked = whole_name(asked_), whole_target = whole_name(target_);
   const bool keep_old = descriptor_ < 0 && LX_Backup_When_Replaced::Wanted(target_, every_backup);
-  LX_Held_File file{std::move(temporary_), asked_,  target_, std::move(guard_), caller ? caller : "LX_Replacement()",
-                             shown,  std::move(whole_asked), std::move(whole_target), keep_old, descriptor_};
+  std::string asked = asked_, target = target_, shown_as = shown;
+  LX_Held_File file{std::move(temporary_),  std::move(asked),       std::move(target),
+                    std::move(guard_),      caller ? caller : "LX_Replacement()",
+                    std::move(shown_as),    std::move(whole_asked), std::move(whole_target),
+                    keep_old,               descriptor_};
   temporary_.clear();
   return file;
 }
@@ -284,6 +289,7 @@ bool LX_Replacement::Place(const char* caller, const std::string& shown) {
     errno = EBADF;
     return false;
   }
+  innermost->held_.reserve(innermost->held_.size() + 1);  // the push below then takes no memory
   innermost->held_.push_back(held(caller, shown, true));
   return true;
 }
@@ -301,8 +307,14 @@ bool LX_Replacement::place_now(const char* caller, const std::string& shown, boo
   }
   // A set of one, put in place at once; the caller reports a failure.
   std::vector<LX_Held_File> one;
+  one.reserve(1);
   one.push_back(held(caller, shown, every_backup));
-  return LX_Publish_Set(one, LX_Set_Options{.lock_folders = false, .report_failure = false});
+  try {
+    return LX_Publish_Set(one, LX_Set_Options{.lock_folders = false, .report_failure = false});
+  } catch (...) {
+    LX_Remove_Held_Files(one);
+    throw;
+  }
 }
 
 void LX_Replacement::Discard() {
@@ -320,6 +332,14 @@ void LX_Replacement::Report_Failure(const char* caller, const std::string& shown
                     std::strerror(error));
   else
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_OPEN_WRITE", caller, shown.c_str(), std::strerror(error));
+}
+
+void LX_Remove_Held_Files(std::vector<LX_Held_File>& files) {
+  for (LX_Held_File& h : files) {
+    remove_quietly(h.temporary);
+    h.temporary.clear();
+    h.guard.Forget();
+  }
 }
 
 LX_Output_Batch::LX_Output_Batch() : outer_(innermost) { innermost = this; }
@@ -347,10 +367,7 @@ bool LX_Output_Batch::Publish() {
 }
 
 void LX_Output_Batch::Drop() {
-  for (Held& h : held_) {
-    remove_quietly(h.temporary);
-    h.guard.Forget();
-  }
+  LX_Remove_Held_Files(held_);
   held_.clear();
 }
 

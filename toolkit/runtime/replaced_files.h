@@ -55,6 +55,10 @@ struct LX_Held_File {
   int descriptor;  // >= 0: given to this descriptor of ours instead of renamed
 };
 
+// Removes the temporaries of files held (what a failed set, a shortage or
+// a dropped batch leaves); their targets stay as they were.
+void LX_Remove_Held_Files(std::vector<LX_Held_File>& files);
+
 // One file being replaced (or made).
 class LX_Replacement {
  public:

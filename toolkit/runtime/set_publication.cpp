@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -60,13 +61,12 @@ class Folder_Locks {
       if (h.descriptor < 0) names.push_back(folder_named(h.target));
     std::sort(names.begin(), names.end());
     names.erase(std::unique(names.begin(), names.end()), names.end());
-    struct Folder {
-      LX_File_Identity identity;
-      int fd;
-      const std::string* name;
-      bool operator<(const Folder& other) const { return identity < other.identity; }
-    };
     std::vector<Folder> folders;
+    // Room made before the first folder is opened: a shortage once one is
+    // locked would leave its lock held, and the next set would wait on it
+    // for ever.
+    folders.reserve(names.size());
+    fds_.reserve(names.size());
     for (const std::string& name : names) {
       const int fd = ::open(name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
       if (fd < 0) continue;
@@ -77,25 +77,15 @@ class Folder_Locks {
         ::close(fd);
     }
     std::sort(folders.begin(), folders.end());
-    bool said = false;
-    for (std::size_t i = 0; i < folders.size(); ++i) {
-      const int fd = folders[i].fd;
-      int locked = -1;
-      if (i == 0 || folders[i].identity != folders[i - 1].identity) {
-        locked = ::flock(fd, LOCK_EX | LOCK_NB);
-        if (locked != 0 && errno == EWOULDBLOCK) {
-          // A wait with no word looks like a run that hangs.
-          if (!said)
-            Lx_Report_Error(LX_INFO, "INFO_OUTPUT_FOLDER_HELD", files.front().caller, folders[i].name->c_str());
-          said = true;
-          do locked = ::flock(fd, LOCK_EX);
-          while (locked != 0 && errno == EINTR);
-        }
-      }
-      if (locked == 0)
-        fds_.push_back(fd);
-      else
-        ::close(fd);
+    try {
+      lock(folders, files.front().caller);
+    } catch (...) {
+      // Short of memory for the word that a folder is held: none stays
+      // locked, nor open.
+      for (const int fd : fds_) ::close(fd);
+      for (const Folder& folder : folders)
+        if (folder.fd >= 0) ::close(folder.fd);
+      throw;
     }
   }
   ~Folder_Locks() {
@@ -105,6 +95,39 @@ class Folder_Locks {
   Folder_Locks& operator=(const Folder_Locks&) = delete;
 
  private:
+  struct Folder {
+    LX_File_Identity identity;
+    int fd;
+    const std::string* name;
+    bool operator<(const Folder& other) const { return identity < other.identity; }
+  };
+
+  // Locks each folder once; the descriptors of the others are closed.
+  // Each descriptor leaves `folders` as it is kept or closed.
+  void lock(std::vector<Folder>& folders, const char* caller) {
+    bool said = false;
+    for (std::size_t i = 0; i < folders.size(); ++i) {
+      const int fd = folders[i].fd;
+      int locked = -1;
+      if (i == 0 || folders[i].identity != folders[i - 1].identity) {
+        locked = ::flock(fd, LOCK_EX | LOCK_NB);
+        if (locked != 0 && errno == EWOULDBLOCK) {
+          // A wait with no word looks like a run that hangs.
+          if (!said)
+            Lx_Report_Error(LX_INFO, "INFO_OUTPUT_FOLDER_HELD", caller, folders[i].name->c_str());
+          said = true;
+          do locked = ::flock(fd, LOCK_EX);
+          while (locked != 0 && errno == EINTR);
+        }
+      }
+      if (locked == 0)
+        fds_.push_back(fd);  // room was made
+      else
+        ::close(fd);
+      folders[i].fd = -1;
+    }
+  }
+
   std::vector<int> fds_;
 };
 
@@ -185,9 +208,9 @@ Failure look_at(Step& step, std::unordered_set<std::string>& taken) {
 Failure keep_old_file(Step& step, std::unordered_set<std::string>& taken) {
   const LX_Held_File& h = *step.file;
   for (int attempt = 0;; ++attempt) {
-    const std::string second = step.backup.empty() ? LX_Replacement_Temporary_Name(h.target) : step.backup;
+    std::string second = step.backup.empty() ? LX_Replacement_Temporary_Name(h.target) : step.backup;
     if (::link(h.target.c_str(), second.c_str()) == 0) {
-      step.second = second;
+      step.second = std::move(second);  // takes no memory: the name is known from here on
       return {};
     }
     const int error = errno;
@@ -209,7 +232,7 @@ Failure keep_old_file(Step& step, std::unordered_set<std::string>& taken) {
                         std::strerror(moved));
       return {moved, !step.backup.empty()};
     }
-    step.second = second;
+    step.second = std::move(second);
     step.moved = true;
     return {};
   }
@@ -276,13 +299,6 @@ void report(const LX_Set_Options& options, const LX_Held_File& h, const Failure&
                     failure.cause ? failure.cause : std::strerror(failure.error));
 }
 
-void remove_temporaries(std::vector<LX_Held_File>& files) {
-  for (LX_Held_File& h : files) {
-    if (!h.temporary.empty()) ::unlink(h.temporary.c_str());
-    h.guard.Forget();
-  }
-}
-
 }  // namespace
 
 bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& options) {
@@ -306,6 +322,7 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
 
   Failure failed;
   Step* failing = nullptr;
+  std::exception_ptr thrown;
   for (Step& step : steps)
     if (failed = look_at(step, taken); failed.error) {
       failing = &step;
@@ -319,7 +336,14 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
     // No signal until the set is in place or every file is back.
     const LX_Ending_Signals_Held held;
     for (Step& step : steps) {
-      failed = step.file->descriptor >= 0 ? Failure{give_to_descriptor(*step.file)} : put_in(step, taken);
+      try {
+        failed = step.file->descriptor >= 0 ? Failure{give_to_descriptor(*step.file)} : put_in(step, taken);
+      } catch (...) {
+        // Memory short for a name, or for a report: the set comes out
+        // as for any other failure, and the cause goes on to be said.
+        thrown = std::current_exception();
+        failed = {ENOMEM, true};
+      }
       if (failed.error) {
         failing = &step;
         break;
@@ -333,7 +357,8 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
       if (step.renamed) step.file->temporary.clear();
     }
   }
-  remove_temporaries(files);
+  LX_Remove_Held_Files(files);
+  if (thrown) std::rethrow_exception(thrown);
   if (failing) {
     report(options, *failing->file, failed);
     errno = failed.error;

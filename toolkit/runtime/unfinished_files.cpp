@@ -13,14 +13,21 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
-#include <vector>
 
 namespace {
 
 constexpr std::size_t kBlockSlots = 1024;
 
+// A name the handler removes, and the next slot given back (a list kept
+// in the slots themselves, so that giving one back takes no memory: it is
+// done by destructors, often while memory is short).
+struct Slot {
+  std::atomic<char*> name{nullptr};
+  Slot* next_free = nullptr;
+};
+
 struct Block {
-  std::atomic<char*> slots[kBlockSlots] = {};
+  Slot slots[kBlockSlots];
   std::atomic<Block*> next{nullptr};
 };
 
@@ -30,13 +37,12 @@ std::atomic<Block*> first_block{nullptr};
 std::mutex lock;
 Block* last_block = nullptr;
 std::size_t used_in_last = kBlockSlots;
-std::vector<std::atomic<char*>*> free_slots;
+Slot* free_slots = nullptr;
 std::size_t known = 0;
 
-std::atomic<char*>* take_slot() {
-  if (!free_slots.empty()) {
-    std::atomic<char*>* slot = free_slots.back();
-    free_slots.pop_back();
+Slot* take_slot() {
+  if (Slot* slot = free_slots) {
+    free_slots = slot->next_free;
     return slot;
   }
   if (used_in_last == kBlockSlots) {
@@ -57,6 +63,12 @@ void ending_signal_set(sigset_t* set) {
   for (const int signal_number : kLX_Ending_Signals) sigaddset(set, signal_number);
 }
 
+// A program that ends by exit() while a file is unfinished (a fatal
+// report) leaves it behind no more than one a signal ends. Asked for as
+// the program loads: registering can take memory, which a run short of it
+// may no longer have when its first file is made.
+bool removal_at_exit = std::atexit(LX_Remove_Unfinished_Files) == 0;
+
 extern "C" void end_after_removing_unfinished_files(int signal_number) {
   // Every ending signal is held while this runs: a second one waits.
   LX_Remove_Unfinished_Files();
@@ -71,17 +83,14 @@ extern "C" void end_after_removing_unfinished_files(int signal_number) {
 }  // namespace
 
 LX_Unfinished_File::LX_Unfinished_File(const std::string& path) {
-  // A program that ends by exit() while a file is unfinished (a fatal
-  // report) leaves it behind no more than one a signal ends.
-  static const bool at_exit = std::atexit(LX_Remove_Unfinished_Files) == 0;
-  static_cast<void>(at_exit);
   // Kept until the slot holds it: a shortage for a new block of slots
   // leaves nothing behind.
   std::unique_ptr<char[]> copy(new char[path.size() + 1]);
   std::memcpy(copy.get(), path.c_str(), path.size() + 1);
   const std::lock_guard<std::mutex> hold(lock);
-  std::atomic<char*>* slot = take_slot();
-  slot->store(copy.release());
+  if (!removal_at_exit) removal_at_exit = std::atexit(LX_Remove_Unfinished_Files) == 0;
+  Slot* slot = take_slot();
+  slot->name.store(copy.release());
   ++known;
   slot_ = slot;
 }
@@ -97,12 +106,13 @@ LX_Unfinished_File& LX_Unfinished_File::operator=(LX_Unfinished_File&& other) no
 
 void LX_Unfinished_File::Forget() {
   if (!slot_) return;
-  auto* slot = static_cast<std::atomic<char*>*>(slot_);
+  auto* slot = static_cast<Slot*>(slot_);
   slot_ = nullptr;
   // Out of the handler's sight before the copy goes.
-  delete[] slot->exchange(nullptr);
+  delete[] slot->name.exchange(nullptr);
   const std::lock_guard<std::mutex> hold(lock);
-  free_slots.push_back(slot);
+  slot->next_free = free_slots;
+  free_slots = slot;
   --known;
 }
 
@@ -110,8 +120,8 @@ void LX_Remove_Unfinished_Files() {
   // Files first, then the folders known (empty once their files are gone).
   for (int (*remove)(const char*) : {::unlink, ::rmdir})
     for (Block* block = first_block.load(); block; block = block->next.load())
-      for (std::atomic<char*>& slot : block->slots)
-        if (char* name = slot.load()) remove(name);
+      for (Slot& slot : block->slots)
+        if (char* name = slot.name.load()) remove(name);
 }
 
 std::size_t LX_Unfinished_File_Count() {
