@@ -19,6 +19,7 @@
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/scene_record.h"
@@ -104,7 +105,14 @@ struct Export_Run {
       // export succeeded: a failed one leaves every old file as it was.
       LX_Output_Batch together;
       const int refused = LX_Refused_Outputs();
+      const LX_Shortage_Watch shortages;
       result = lx_export_dispatch(format, names, values, &own);
+      // An export that ran short wrote what memory allowed, which is not
+      // the scene (a mesh left out, in silence): it fails, and says why.
+      if (shortages.Ran_Short()) {
+        shortages.Say(LX_RECOVERABLE, kCaller);
+        result = 1;
+      }
       // A file of the set refused on the way (a name vx made where a pipe
       // stands, an image that would replace an input) fails the set.
       if (result == 0 && LX_Refused_Outputs() != refused) result = 1;

@@ -323,6 +323,9 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
 
   // The old error log stays until the inputs are known: it may be one.
   Hold_Error_Log();
+  // A setting the memory ran short for is lost: the run would go on
+  // without it (an output written elsewhere than -od says).
+  const LX_Shortage_Watch settings;
   Initialize_Toolkit(false);
   Reset_GeomExportConverter_Variables();
   Reset_GeomImportConverter_Variables();
@@ -338,6 +341,10 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   // next reinitialisation on: "-nurbs-tesellation-method=uniform" must
   // hold for a single file too.
   Push_NURBS_Settings();
+  if (settings.Ran_Short()) {
+    settings.Say(LX_RECOVERABLE, "vx");
+    stop(1, "");
+  }
   // Every input named is one of the run's inputs from the start: no export
   // of an earlier one may write over it, nor the error log replace it.
   for (std::size_t i = position; i < tokens.size(); ++i) Note_Named_Input(tokens[i]);
