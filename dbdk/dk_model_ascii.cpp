@@ -184,24 +184,9 @@ struct masc_AsciiReader {
   }
 };
 
-}  // namespace
-
-DK_Model* DK_modelReadAscii(DK_Stream* s, DK_Model* parent) {
-  DK_Model* root = DK_modelAllocate();
-  if (!root || !s) return root;
-  root->parent = parent;
-  masc_AsciiReader r{s, {}};
-  // The file ends inside a block: it is cut short, and no part of it says
-  // it could stand without the rest.
-  auto cut_short = [s] {
-    DK_streamNoteReadFailure(kDK_CutShort);
-    dk_fail(s);
-  };
-  if (!r.next()) {
-    cut_short();
-    return root;
-  }
-  if (r.word != "{") return root;
+// The blocks of a model and its nested models, into `root`.
+template <class Cut>
+void read_blocks(masc_AsciiReader& r, DK_Model* root, const Cut& cut_short) {
   struct Frame {
     DK_Model* node;
     DK_Model* lastChild;
@@ -229,6 +214,33 @@ DK_Model* DK_modelReadAscii(DK_Stream* s, DK_Model* parent) {
     } else {
       have = r.keyword(f.node);
     }
+  }
+}
+
+}  // namespace
+
+DK_Model* DK_modelReadAscii(DK_Stream* s, DK_Model* parent) {
+  DK_Model* root = DK_modelAllocate();
+  if (!root || !s) return root;
+  root->parent = parent;
+  masc_AsciiReader r{s, {}};
+  // The file ends inside a block: it is cut short, and no part of it says
+  // it could stand without the rest.
+  auto cut_short = [s] {
+    DK_streamNoteReadFailure(kDK_CutShort);
+    dk_fail(s);
+  };
+  if (!r.next()) {
+    cut_short();
+    return root;
+  }
+  if (r.word != "{") return root;
+  // A shortage (of a word, of a frame) unwinds: the tree read so far goes.
+  try {
+    read_blocks(r, root, cut_short);
+  } catch (...) {
+    DK_modelDispose(&root);
+    throw;
   }
   return root;
 }

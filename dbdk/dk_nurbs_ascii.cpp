@@ -183,7 +183,18 @@ struct NurbsAsciiReader {
   DK_NurbsCrv* curve() {
     DK_NurbsCrv* c = DK_nurbsCrvAllocate();
     if (!c) return nullptr;
-    if (!r.next() || r.word != "{") return c;
+    // A shortage (of a word, of a list) unwinds: the curve read so far goes.
+    try {
+      read_curve(c);
+    } catch (...) {
+      DK_nurbsCrvDispose(&c);
+      throw;
+    }
+    return c;
+  }
+
+  void read_curve(DK_NurbsCrv* c) {
+    if (!r.next() || r.word != "{") return;
     bool knotBlock = false, pointBlock = false;
     int wantKnots = 0, wantPoints = 0;
     while (r.next() && r.word != "}") {
@@ -220,7 +231,6 @@ struct NurbsAsciiReader {
     // Counts and arrays in step: a count without its list gives none.
     if (!knotBlock) c->noKnots = 0;
     if (!pointBlock) c->noPoints = 0;
-    return c;
   }
 
   void direction(DK_NurbsSrf* f, int d) {
@@ -275,32 +285,50 @@ struct NurbsAsciiReader {
       }
       curves.clear();
     };
-    while (r.next()) {
-      if (r.word == "Trim_Curve") {
-        close_trim();
-        r.next();  // "#"
-        r.next();  // the index
-        ++at;
-        if (at < f->nbTrims) f->trims[at] = DK_nurbsCompCrvAllocate();
-      } else if (at >= 0 && r.word == "Curve_is_a_Boundary") {
-        if (at < f->nbTrims && f->trims[at]) f->trims[at]->boundary = 1;
-      } else if (at >= 0 && r.word == "Curve_number:") {
-        r.next();
-      } else if (at >= 0 && r.word == "Nurbs_Curve") {
-        DK_NurbsCrv* c = curve();
-        if (c) curves.push_back(c);
-      } else {
-        r.hold();
-        break;
+    // The curves of a trim not yet given to it go with a shortage.
+    try {
+      while (r.next()) {
+        if (r.word == "Trim_Curve") {
+          close_trim();
+          r.next();  // "#"
+          r.next();  // the index
+          ++at;
+          if (at < f->nbTrims) f->trims[at] = DK_nurbsCompCrvAllocate();
+        } else if (at >= 0 && r.word == "Curve_is_a_Boundary") {
+          if (at < f->nbTrims && f->trims[at]) f->trims[at]->boundary = 1;
+        } else if (at >= 0 && r.word == "Curve_number:") {
+          r.next();
+        } else if (at >= 0 && r.word == "Nurbs_Curve") {
+          curves.reserve(curves.size() + 1);  // the push below then takes no memory
+          DK_NurbsCrv* c = curve();
+          if (c) curves.push_back(c);
+        } else {
+          r.hold();
+          break;
+        }
       }
+      close_trim();
+    } catch (...) {
+      for (DK_NurbsCrv* x : curves) DK_nurbsCrvDispose(&x);
+      throw;
     }
-    close_trim();
   }
 
   DK_NurbsSrf* surface() {
     DK_NurbsSrf* f = DK_nurbsSrfAllocate();
     if (!f) return nullptr;
-    if (!r.next() || r.word != "{") return f;
+    // A shortage (of a word, of a list) unwinds: the surface read so far goes.
+    try {
+      read_surface(f);
+    } catch (...) {
+      DK_nurbsSrfDispose(&f);
+      throw;
+    }
+    return f;
+  }
+
+  void read_surface(DK_NurbsSrf* f) {
+    if (!r.next() || r.word != "{") return;
     int total = 0;
     int have = 0;  // the length of the point array
     while (r.next() && r.word != "}") {
@@ -339,7 +367,6 @@ struct NurbsAsciiReader {
       resize_points(&f->points, &have, uv);
     }
     f->totalPoints = have;
-    return f;
   }
 };
 

@@ -2,6 +2,7 @@
 // bytes, object framing (a tag, a size and the data, nested objects decoded
 // in place) and the pass that merges the tables of contents at open.
 #include <cstring>
+#include <memory>
 #include <unordered_set>
 
 #include "metafile3d/reader/file_access.h"
@@ -233,6 +234,9 @@ std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
   std::uint64_t next = header->tocLocation ? MF3D_PositionValue(MF3D_NormalizePosition(header->tocLocation->position)) : 0;
   MF3DDisposeObject(object);
   std::unordered_set<std::uint64_t> visited;
+  struct Object_Disposer {
+    void operator()(MF3DObjHeader* o) const { MF3DDisposeObject(o); }
+  };
   while (next != 0) {
     // A chain that comes back to a table already read would never end.
     if (!visited.insert(next).second) return kMF3D_ParseError;
@@ -243,6 +247,8 @@ std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
       MF3DDisposeObject(object);
       return kMF3D_ParseError;
     }
+    // Held while the tables grow: a shortage there unwinds.
+    const std::unique_ptr<MF3DObjHeader, Object_Disposer> held(object);
     auto* toc = reinterpret_cast<MF3DTableOfContentsObj*>(object);
     if (toc->refSeed > s->refSeed) s->refSeed = toc->refSeed;
     if (toc->typeSeed < s->typeSeed) s->typeSeed = toc->typeSeed;
@@ -254,7 +260,6 @@ std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
       s->objectAtID.emplace(e.refID, MF3D_PositionValue(where));
     }
     next = toc->nextToc ? MF3D_PositionValue(MF3D_NormalizePosition(toc->nextToc->position)) : 0;
-    MF3DDisposeObject(object);
   }
   return MF3D_SeekData(s, 0);
 }

@@ -165,25 +165,36 @@ std::int32_t MF3D_IntReadObject(MF3DFile* s, MF3DObjHeader** object) {
   void* record = nullptr;
   if (std::int32_t code = row->reader(s, &record)) return code;
   auto* obj = static_cast<MF3DObjHeader*>(record);
-  if (obj && row == &gMF3D_UnknownObjStuffTable) {
-    auto* unknown = static_cast<MF3DUnknownObj*>(record);
-    unknown->objectType = static_cast<std::int32_t>(tag);
-    MF3D_ConvertUserDefinedObjType(s, tag, &unknown->objectName);
-    tag = kMF3D_UnknownTag;
-  }
-  if (obj) {
-    obj->objectType = tag;
-    obj->refInfo = nullptr;
-    if (usable && tag != MF3D_Tag("toc ")) {
-      auto* info = static_cast<MF3DRefInfo*>(MF3D_Calloc(sizeof(MF3DRefInfo)));
-      if (!info) {
-        MF3DDisposeObject(obj);
-        return kMF3D_OutOfMemory;
-      }
-      info->refID = refID;
-      info->name = s->accessors->getRefName(s, refID);
-      obj->refInfo = info;
+  if (obj) obj->refInfo = nullptr;
+  try {
+    if (obj && row == &gMF3D_UnknownObjStuffTable) {
+      auto* unknown = static_cast<MF3DUnknownObj*>(record);
+      unknown->objectType = static_cast<std::int32_t>(tag);
+      MF3D_ConvertUserDefinedObjType(s, tag, &unknown->objectName);
+      tag = kMF3D_UnknownTag;
     }
+    if (obj) {
+      obj->objectType = tag;
+      if (usable && tag != MF3D_Tag("toc ")) {
+        auto* info = static_cast<MF3DRefInfo*>(MF3D_Calloc(sizeof(MF3DRefInfo)));
+        if (!info) {
+          MF3DDisposeObject(obj);
+          return kMF3D_OutOfMemory;
+        }
+        info->refID = refID;
+        obj->refInfo = info;  // held before its name is made
+        info->name = s->accessors->getRefName(s, refID);
+      }
+    }
+  } catch (...) {
+    // A shortage unwinds: the object read goes, by its own row (its type
+    // may not be set yet).
+    if (obj) {
+      if (obj->refInfo) MF3D_Free(obj->refInfo);
+      obj->refInfo = nullptr;
+      row->disposer(obj);
+    }
+    throw;
   }
   if (tag != MF3D_Tag("cntr")) {
     if (std::int32_t code = MF3D_EndRead(s)) {

@@ -110,18 +110,20 @@ struct Stream_Closer {
 // name with ".mtl" in that folder. Only a regular file is read: *why says
 // what the name as written is when it is there but is not one (a device
 // or a pipe would never end).
-FILE* open_library(const char* library, const char* obj_path, std::string* opened, std::string* why) {
+// Owned from the moment it opens: what follows may run short of memory.
+std::unique_ptr<FILE, Stream_Closer> open_library(const char* library, const char* obj_path, std::string* opened,
+                                                  std::string* why) {
   const std::string folder = folder_of(obj_path ? obj_path : "");
   const std::string name = library;
   std::string path = from_folder(folder, name);
   std::string cause;
-  FILE* file = LX_Open_Named_File(path.c_str(), "r", &cause, kLibraryBound);
+  std::unique_ptr<FILE, Stream_Closer> file(LX_Open_Named_File(path.c_str(), "r", &cause, kLibraryBound));
   if (!file) {
     if (errno != ENOENT) *why = cause;
     const std::string base = Import_IO_ExtractBaseFileName(name);
     if (base.empty()) return nullptr;
     path = from_folder(folder, base + ".mtl");
-    file = LX_Open_Named_File(path.c_str(), "r", nullptr, kLibraryBound);
+    file.reset(LX_Open_Named_File(path.c_str(), "r", nullptr, kLibraryBound));
     if (!file) return nullptr;
   }
   // A library read is one of the run's inputs: no output may replace it.
@@ -439,7 +441,7 @@ void WAVE_Report_Undefined_Materials() {
 void Parse_Material_Library(const char* library, const char* obj_path) {
   if (!library || !*library || !libraries_named.insert(library).second) return;
   std::string opened, why;
-  std::unique_ptr<FILE, Stream_Closer> file(open_library(library, obj_path, &opened, &why));
+  const std::unique_ptr<FILE, Stream_Closer> file = open_library(library, obj_path, &opened, &why);
   if (!file) {
     LX_Report_File_Not_Read(kReporter, "Wavefront material", library, why);
     return;
