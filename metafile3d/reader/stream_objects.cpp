@@ -154,7 +154,14 @@ std::int32_t MF3D_ObjBeginGroupReader(MF3DFile* s, void** object) {
     if (!code) s->position = close;
   } else {
     s->inBeginGroup = true;
-    code = read_binary_group(s, g);
+    try {
+      code = read_binary_group(s, g);
+    } catch (...) {
+      // A shortage among its parts unwinds: the group read so far goes.
+      s->inBeginGroup = false;
+      MF3D_ObjBeginGroupDisposer(g);
+      throw;
+    }
     s->inBeginGroup = false;
   }
   if (!code) code = MF3D_PushGroup(s);
