@@ -12,6 +12,7 @@
 #include "export_test_support.h"
 #include "tests/support/scratch_folder.h"
 #include "toolkit/export/output_file.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/scene/scene_record.h"
 
@@ -71,6 +72,18 @@ int leaves_a_file_exporter(const char**, void**, Export_Stats* stats) {
   }
   stats->objects += 1;
   return 1;
+}
+
+// Writes its whole file, but an allocation it could do without failed on
+// the way (a mesh left out) and it says it succeeded.
+int short_but_content_exporter(const char**, void**, Export_Stats* stats) {
+  LX_Output_File out;
+  if (!out.Open(held_file, "short_but_content_exporter()")) return 1;
+  std::fputs("new", out.Stream());
+  LX_Note_Memory_Shortage();
+  out.Commit();
+  stats->objects += 1;
+  return 0;
 }
 
 // A failure whose low 16 bits are zero.
@@ -214,6 +227,31 @@ TEST_F(LxExport, AFailedExportPutsNothingInPlaceAndNamesTheFilesItLeft) {
   const auto* left = find("INFO_EXPORT_PARTLY_WRITTEN");
   ASSERT_NE(left, nullptr);
   EXPECT_EQ(left->text, "Lx_Export(): the export failed after writing '" + left_file + "'.\n");
+}
+
+// An export that ran short wrote what memory allowed, which is not the
+// scene: it fails, says so once, and the old file stays.
+TEST_F(LxExport, AnExportThatRanShortFailsAndKeepsTheOldFile) {
+  vx_test::Scratch_Folder folder("lx_export_short_");
+  held_file = (folder.path / "scene.obj").string();
+  {
+    std::FILE* old = std::fopen(held_file.c_str(), "w");
+    ASSERT_NE(old, nullptr);
+    std::fputs("old", old);
+    std::fclose(old);
+  }
+  LX_Register_Exporter(Lt_WAVEFRONT, short_but_content_exporter);
+  int status = -1;
+  Lx_Export(&status, Lt_WAVEFRONT, Lt_CMDEND);
+  EXPECT_EQ(status, 1);
+  EXPECT_EQ(find("INFO_EXPORT_STATS"), nullptr);
+  EXPECT_EQ(count("FATAL_OUT_OF_MEMORY"), 1);
+  char held[8] = "";
+  std::FILE* in = std::fopen(held_file.c_str(), "r");
+  ASSERT_NE(in, nullptr);
+  EXPECT_EQ(std::fread(held, 1, sizeof held - 1, in), 3u);
+  std::fclose(in);
+  EXPECT_STREQ(held, "old");
 }
 
 TEST_F(LxExport, TimeIntervalAtTheListEndChangesNothing) {
