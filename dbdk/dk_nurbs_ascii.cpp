@@ -180,18 +180,21 @@ struct NurbsAsciiReader {
     }
   }
 
-  DK_NurbsCrv* curve() {
-    DK_NurbsCrv* c = DK_nurbsCrvAllocate();
-    if (!c) return nullptr;
-    // A shortage (of a word, of a list) unwinds: the curve read so far goes.
+  // `made` read by `read`; a shortage (of a word, of a list) unwinds, and
+  // what was read so far goes with `dispose`.
+  template <class T>
+  T* read_owned(T* made, void (NurbsAsciiReader::*read)(T*), void (*dispose)(T**)) {
+    if (!made) return nullptr;
     try {
-      read_curve(c);
+      (this->*read)(made);
     } catch (...) {
-      DK_nurbsCrvDispose(&c);
+      dispose(&made);
       throw;
     }
-    return c;
+    return made;
   }
+
+  DK_NurbsCrv* curve() { return read_owned(DK_nurbsCrvAllocate(), &NurbsAsciiReader::read_curve, DK_nurbsCrvDispose); }
 
   void read_curve(DK_NurbsCrv* c) {
     if (!r.next() || r.word != "{") return;
@@ -315,16 +318,7 @@ struct NurbsAsciiReader {
   }
 
   DK_NurbsSrf* surface() {
-    DK_NurbsSrf* f = DK_nurbsSrfAllocate();
-    if (!f) return nullptr;
-    // A shortage (of a word, of a list) unwinds: the surface read so far goes.
-    try {
-      read_surface(f);
-    } catch (...) {
-      DK_nurbsSrfDispose(&f);
-      throw;
-    }
-    return f;
+    return read_owned(DK_nurbsSrfAllocate(), &NurbsAsciiReader::read_surface, DK_nurbsSrfDispose);
   }
 
   void read_surface(DK_NurbsSrf* f) {

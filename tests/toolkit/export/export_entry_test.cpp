@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -84,6 +86,13 @@ int short_but_content_exporter(const char**, void**, Export_Stats* stats) {
   out.Commit();
   stats->objects += 1;
   return 0;
+}
+
+void write_text(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+std::string read_text(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 // A failure whose low 16 bits are zero.
@@ -207,23 +216,13 @@ TEST_F(LxExport, AFailedExportPutsNothingInPlaceAndNamesTheFilesItLeft) {
   vx_test::Scratch_Folder folder("lx_export_left_");
   held_file = (folder.path / "scene.obj").string();
   left_file = (folder.path / "kept.mtl").string();
-  {
-    std::FILE* old = std::fopen(held_file.c_str(), "w");
-    ASSERT_NE(old, nullptr);
-    std::fputs("old", old);
-    std::fclose(old);
-  }
+  write_text(held_file, "old");
   LX_Register_Exporter(Lt_WAVEFRONT, leaves_a_file_exporter);
   int status = -1;
   Lx_Export(&status, Lt_WAVEFRONT, Lt_CMDEND);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(find("INFO_EXPORT_STATS"), nullptr);
-  char held[8] = "";
-  std::FILE* in = std::fopen(held_file.c_str(), "r");
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(std::fread(held, 1, sizeof held - 1, in), 3u);
-  std::fclose(in);
-  EXPECT_STREQ(held, "old");
+  EXPECT_EQ(read_text(held_file), "old");
   const auto* left = find("INFO_EXPORT_PARTLY_WRITTEN");
   ASSERT_NE(left, nullptr);
   EXPECT_EQ(left->text, "Lx_Export(): the export failed after writing '" + left_file + "'.\n");
@@ -234,24 +233,14 @@ TEST_F(LxExport, AFailedExportPutsNothingInPlaceAndNamesTheFilesItLeft) {
 TEST_F(LxExport, AnExportThatRanShortFailsAndKeepsTheOldFile) {
   vx_test::Scratch_Folder folder("lx_export_short_");
   held_file = (folder.path / "scene.obj").string();
-  {
-    std::FILE* old = std::fopen(held_file.c_str(), "w");
-    ASSERT_NE(old, nullptr);
-    std::fputs("old", old);
-    std::fclose(old);
-  }
+  write_text(held_file, "old");
   LX_Register_Exporter(Lt_WAVEFRONT, short_but_content_exporter);
   int status = -1;
   Lx_Export(&status, Lt_WAVEFRONT, Lt_CMDEND);
   EXPECT_EQ(status, 1);
   EXPECT_EQ(find("INFO_EXPORT_STATS"), nullptr);
   EXPECT_EQ(count("FATAL_OUT_OF_MEMORY"), 1);
-  char held[8] = "";
-  std::FILE* in = std::fopen(held_file.c_str(), "r");
-  ASSERT_NE(in, nullptr);
-  EXPECT_EQ(std::fread(held, 1, sizeof held - 1, in), 3u);
-  std::fclose(in);
-  EXPECT_STREQ(held, "old");
+  EXPECT_EQ(read_text(held_file), "old");
 }
 
 TEST_F(LxExport, TimeIntervalAtTheListEndChangesNothing) {

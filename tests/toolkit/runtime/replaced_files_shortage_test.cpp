@@ -9,7 +9,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <algorithm>
 #include <functional>
 #include <new>
 #include <optional>
@@ -46,18 +45,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+using rt_test::names_in;
 using rt_test::read;
 using rt_test::replace;
-
-// The names in `folder`, sorted, one per line.
-std::string names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& name : names) all += name + "\n";
-  return all;
-}
 
 // Runs `write` with its memory run out at each allocation in turn, until
 // it runs with none short, holding the folder to what a set that went in
@@ -85,9 +75,9 @@ void each_shortage(const rt_test::TempDir& dir, const std::vector<std::string>& 
     std::string expected;
     for (const std::string& name : names) {
       EXPECT_EQ(read(dir.str() + "/" + name), (placed ? "new " : "old ") + name);
-      expected += name + "\n";
+      expected += (expected.empty() ? "" : " ") + name;
     }
-    if (placed && backups) expected = "a.bak\na.bk1\n" + expected;
+    if (placed && backups) expected = "a.bak a.bk1 " + expected;
     ASSERT_EQ(names_in(dir.path()), expected);
     ASSERT_EQ(LX_Unfinished_File_Count(), known);
     for (const char* backup : {"a.bak", "a.bk1"}) fs::remove(dir.path() / backup);

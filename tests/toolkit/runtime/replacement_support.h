@@ -1,11 +1,15 @@
 // What the tests of replaced files and of their sets share: the bytes a
-// file holds, and a replacement written and placed as an exporter does.
+// file holds, the names a folder holds, and a replacement written and
+// placed as an exporter does.
 #pragma once
 #include <unistd.h>
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "toolkit/runtime/replaced_files.h"
 
@@ -14,6 +18,16 @@ namespace rt_test {
 inline std::string read(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The names in `folder`, sorted, joined by blanks.
+inline std::string names_in(const std::filesystem::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string all;
+  for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
+  return all;
 }
 
 // Writes `text` as the replacement of `path` and places it.

@@ -33,18 +33,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
+using rt_test::names_in;
 using rt_test::read;
 using rt_test::replace;
-
-// The names in `folder`, sorted, joined by blanks.
-std::string names_in(const fs::path& folder) {
-  std::vector<std::string> names;
-  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  std::string all;
-  for (const std::string& n : names) all += (all.empty() ? "" : " ") + n;
-  return all;
-}
 
 void take_backup_names(const rt_test::TempDir& dir, const std::string& stem, int from) {
   for (int i = from; i <= 999; ++i) {
