@@ -5,6 +5,7 @@
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_header.h"
 #include "dbdk/dk_material.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_texture3d.h"
@@ -56,53 +57,55 @@ int DK_materialWriteAscii(DK_Stream* s, const DK_Material* m, const char* indent
 DK_Material* DK_materialReadAscii(DK_Stream* s) {
   DK_Material* m = DK_materialAllocate();
   if (!m || !s) return m;
-  DK_WordReader r(s);
-  r.next();  // the index
-  if (!r.next() || r.word != "{") return m;
-  DK_Texture** texTail = &m->textures;
-  DK_Texture3D** tex3Tail = &m->textures3D;
-  while (r.next() && r.word != "}") {
-    const std::string& w = r.word;
-    if (w == "name") {
-      std::free(m->name);
-      m->name = DK_stringReadAscii(s);
-    } else if (w == "type") {
-      m->type = r.next() ? dk_tableLookup(DK_MaterialTypeName, DK_MATERIAL_TYPES, r.word, 1) : 1;
-    } else if (w == "ambient" || w == "diffuse" || w == "specular") {
-      float* v = w == "ambient" ? m->ambient : w == "diffuse" ? m->diffuse : m->specular;
-      for (int k = 0; k < 3; ++k) v[k] = r.real();
-    } else if (w == "exponent") m->exponent = r.real();
-    else if (w == "reflectivity") m->reflectivity = r.real();
-    else if (w == "transparency") m->transparency = r.real();
-    else if (w == "refracIndex") m->refracIndex = r.real();
-    else if (w == "coc") m->coc = r.real();
-    else if (w == "blurWidht") m->blurWidht = r.real();
-    else if (w == "blurDecay") m->blurDecay = r.real();
-    else if (w == "glow") m->glow = static_cast<short>(r.int32());
-    else if (w == "staticBlur") m->staticBlur = r.int32();
-    else if (w == "mat_shader" || w == "vol_shader" || w == "shdw_shader") {
-      DK_Udf** slot = w == "mat_shader" ? &m->mat_shader : w == "vol_shader" ? &m->vol_shader : &m->shdw_shader;
-      DK_udfDispose(slot);
-      *slot = DK_udfReadAscii(s);
-    } else if (w == "texture") {
-      DK_Texture* t = DK_textureReadAscii(s);
-      if (t && m->nbTextures < 32767) {
-        *texTail = t;
-        texTail = &t->next;
-        ++m->nbTextures;
-      } else {
-        DK_textureDispose(&t);
-      }
-    } else if (w == "texture3D") {
-      DK_Texture3D* t = DK_texture3DReadAscii(s);
-      if (t && m->nbTextures3D < 32767) {
-        *tex3Tail = t;
-        tex3Tail = &t->next;
-        ++m->nbTextures3D;
-      } else {
-        DK_texture3DDispose(&t);
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(m, DK_materialDispose, [&](DK_Material*) {
+    DK_WordReader r(s);
+    r.next();  // the index
+    if (!r.next() || r.word != "{") return;
+    DK_Texture** texTail = &m->textures;
+    DK_Texture3D** tex3Tail = &m->textures3D;
+    while (r.next() && r.word != "}") {
+      const std::string& w = r.word;
+      if (w == "name") {
+        std::free(m->name);
+        m->name = DK_stringReadAscii(s);
+      } else if (w == "type") {
+        m->type = r.next() ? dk_tableLookup(DK_MaterialTypeName, DK_MATERIAL_TYPES, r.word, 1) : 1;
+      } else if (w == "ambient" || w == "diffuse" || w == "specular") {
+        float* v = w == "ambient" ? m->ambient : w == "diffuse" ? m->diffuse : m->specular;
+        for (int k = 0; k < 3; ++k) v[k] = r.real();
+      } else if (w == "exponent") m->exponent = r.real();
+      else if (w == "reflectivity") m->reflectivity = r.real();
+      else if (w == "transparency") m->transparency = r.real();
+      else if (w == "refracIndex") m->refracIndex = r.real();
+      else if (w == "coc") m->coc = r.real();
+      else if (w == "blurWidht") m->blurWidht = r.real();
+      else if (w == "blurDecay") m->blurDecay = r.real();
+      else if (w == "glow") m->glow = static_cast<short>(r.int32());
+      else if (w == "staticBlur") m->staticBlur = r.int32();
+      else if (w == "mat_shader" || w == "vol_shader" || w == "shdw_shader") {
+        DK_Udf** slot = w == "mat_shader" ? &m->mat_shader : w == "vol_shader" ? &m->vol_shader : &m->shdw_shader;
+        DK_udfDispose(slot);
+        *slot = DK_udfReadAscii(s);
+      } else if (w == "texture") {
+        DK_Texture* t = DK_textureReadAscii(s);
+        if (t && m->nbTextures < 32767) {
+          *texTail = t;
+          texTail = &t->next;
+          ++m->nbTextures;
+        } else {
+          DK_textureDispose(&t);
+        }
+      } else if (w == "texture3D") {
+        DK_Texture3D* t = DK_texture3DReadAscii(s);
+        if (t && m->nbTextures3D < 32767) {
+          *tex3Tail = t;
+          tex3Tail = &t->next;
+          ++m->nbTextures3D;
+        } else {
+          DK_texture3DDispose(&t);
+        }
       }
     }
-  }
-  return m;
+  });
 }

@@ -32,6 +32,20 @@ int SI_dialogInProgressIsOpen();
 void SI_dialogInProgressClose();
 void SI_dialogRequest(const char* line1, const char* line2, const char* line3, const char* button);
 
+// `made` (null: none) filled by read(made); a shortage that unwinds the
+// read (a word, a list) takes what was read so far with it, by `dispose`.
+template <class T, class Read>
+T* dk_readOwned(T* made, void (*dispose)(T**), Read&& read) {
+  if (!made) return nullptr;
+  try {
+    read(made);
+  } catch (...) {
+    dispose(&made);
+    throw;
+  }
+  return made;
+}
+
 // A malloc'd copy of a string of n bytes, NUL added (null when out of memory).
 char* dk_strndup(const char* text, std::size_t n);
 char* dk_strdup(const char* text);

@@ -188,35 +188,37 @@ struct AsciiReader {
 DK_Mesh* DK_meshReadAscii(DK_Stream* stream) {
   DK_Mesh* m = DK_meshAllocate();
   if (!m || !stream) return m;
-  AsciiReader r{stream, {}};
-  if (!r.next() || r.word != "{") return m;
-  while (r.next() && r.word != "}") {
-    const std::string key = r.word;
-    if (key == "flag") {
-      static const char* const names[] = {"FACETED", "PROCESS", "AVERAGED"};
-      static const short bits[] = {2, 4, 8};
-      if (!r.flags(&m->flag, names, bits, 3)) return m;
-    } else if (key == "discontinuity") {
-      m->discontinuity = r.real();
-    } else if (key == "vertices" || key == "polygons" || key == "edges") {
-      // Each entry takes at least its "[n]" and a blank: 4 bytes.
-      const int n = r.count(4);
-      if (key == "vertices") {
-        std::free(m->vertices);
-        m->vertices = DK_vertexAllocate(n);
-        m->nbVertices = m->vertices ? n : 0;
-      } else if (key == "polygons") {
-        for (int k = 0; k < m->nbPolygons; ++k) std::free(m->polygons[k].nodes);
-        std::free(m->polygons);
-        m->polygons = DK_polygonAllocate(n);
-        m->nbPolygons = m->polygons ? n : 0;
-      } else {
-        std::free(m->edges);
-        m->edges = n ? DK_edgeAllocate(n) : nullptr;
-        m->nbEdges = m->edges ? n : 0;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(m, DK_meshDispose, [&](DK_Mesh*) {
+    AsciiReader r{stream, {}};
+    if (!r.next() || r.word != "{") return;
+    while (r.next() && r.word != "}") {
+      const std::string key = r.word;
+      if (key == "flag") {
+        static const char* const names[] = {"FACETED", "PROCESS", "AVERAGED"};
+        static const short bits[] = {2, 4, 8};
+        if (!r.flags(&m->flag, names, bits, 3)) return;
+      } else if (key == "discontinuity") {
+        m->discontinuity = r.real();
+      } else if (key == "vertices" || key == "polygons" || key == "edges") {
+        // Each entry takes at least its "[n]" and a blank: 4 bytes.
+        const int n = r.count(4);
+        if (key == "vertices") {
+          std::free(m->vertices);
+          m->vertices = DK_vertexAllocate(n);
+          m->nbVertices = m->vertices ? n : 0;
+        } else if (key == "polygons") {
+          for (int k = 0; k < m->nbPolygons; ++k) std::free(m->polygons[k].nodes);
+          std::free(m->polygons);
+          m->polygons = DK_polygonAllocate(n);
+          m->nbPolygons = m->polygons ? n : 0;
+        } else {
+          std::free(m->edges);
+          m->edges = n ? DK_edgeAllocate(n) : nullptr;
+          m->nbEdges = m->edges ? n : 0;
+        }
+        if (!r.section(m, key)) return;
       }
-      if (!r.section(m, key)) return m;
     }
-  }
-  return m;
+  });
 }

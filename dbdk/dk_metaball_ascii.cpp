@@ -3,6 +3,7 @@
 #include <string>
 
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_metaball.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_tokens.h"
@@ -46,21 +47,23 @@ int DK_metaballWriteAscii(DK_Stream* s, const DK_Metaball* m, const char* indent
 DK_Metaball* DK_metaballReadAscii(DK_Stream* s) {
   DK_Metaball* m = DK_metaballAllocate();
   if (!m || !s) return m;
-  std::string word;
-  if (!dk_readWord(s, &word) || word != "{") return m;
-  while (dk_readWord(s, &word) && word != "}") {
-    if (word == "weight") {
-      m->weight = mba_real(s);
-    } else if (word == "ratio") {
-      m->ratio = mba_real(s);
-    } else if (word == "exponent") {
-      for (double& e : m->exponent) e = mba_real(s);
-    } else if (word == "centerMat") {
-      for (auto& row : m->centerMat)
-        for (float& v : row) v = mba_real32(s);
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(m, DK_metaballDispose, [&](DK_Metaball*) {
+    std::string word;
+    if (!dk_readWord(s, &word) || word != "{") return;
+    while (dk_readWord(s, &word) && word != "}") {
+      if (word == "weight") {
+        m->weight = mba_real(s);
+      } else if (word == "ratio") {
+        m->ratio = mba_real(s);
+      } else if (word == "exponent") {
+        for (double& e : m->exponent) e = mba_real(s);
+      } else if (word == "centerMat") {
+        for (auto& row : m->centerMat)
+          for (float& v : row) v = mba_real32(s);
+      }
     }
-  }
-  return m;
+  });
 }
 
 int DK_metaSystemWriteAscii(DK_Stream* s, const DK_MetaSystem* sys, const char* indentation) {
@@ -107,22 +110,24 @@ int DK_metaGroupReadAscii(DK_Stream* s, DK_MetaSystem* sys) {
 DK_MetaSystem* DK_metaSystemReadAscii(DK_Stream* s) {
   DK_MetaSystem* sys = DK_metaSystemAllocate();
   if (!sys || !s) return sys;
-  std::string word;
-  if (!dk_readWord(s, &word) || word != "{") return sys;
-  while (dk_readWord(s, &word) && word != "}") {
-    if (word == "wfResolution") {
-      sys->wfResolution = mba_real32(s);
-    } else if (word == "renResolution") {
-      sys->renResolution = mba_real32(s);
-    } else if (word == "showSurface") {
-      sys->showSurface = 1;
-    } else if (word == "group") {
-      DK_metaGroupReadAscii(s, sys);
-    } else if (word == "unblend") {
-      char* a = DK_stringReadAscii(s);
-      char* b = DK_stringReadAscii(s);
-      DK_metaGroupsUnblend(sys, a, b);
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(sys, DK_metaSystemDispose, [&](DK_MetaSystem*) {
+    std::string word;
+    if (!dk_readWord(s, &word) || word != "{") return;
+    while (dk_readWord(s, &word) && word != "}") {
+      if (word == "wfResolution") {
+        sys->wfResolution = mba_real32(s);
+      } else if (word == "renResolution") {
+        sys->renResolution = mba_real32(s);
+      } else if (word == "showSurface") {
+        sys->showSurface = 1;
+      } else if (word == "group") {
+        DK_metaGroupReadAscii(s, sys);
+      } else if (word == "unblend") {
+        char* a = DK_stringReadAscii(s);
+        char* b = DK_stringReadAscii(s);
+        DK_metaGroupsUnblend(sys, a, b);
+      }
     }
-  }
-  return sys;
+  });
 }

@@ -180,21 +180,9 @@ struct NurbsAsciiReader {
     }
   }
 
-  // `made` read by `read`; a shortage (of a word, of a list) unwinds, and
-  // what was read so far goes with `dispose`.
-  template <class T>
-  T* read_owned(T* made, void (NurbsAsciiReader::*read)(T*), void (*dispose)(T**)) {
-    if (!made) return nullptr;
-    try {
-      (this->*read)(made);
-    } catch (...) {
-      dispose(&made);
-      throw;
-    }
-    return made;
+  DK_NurbsCrv* curve() {
+    return dk_readOwned(DK_nurbsCrvAllocate(), DK_nurbsCrvDispose, [this](DK_NurbsCrv* c) { read_curve(c); });
   }
-
-  DK_NurbsCrv* curve() { return read_owned(DK_nurbsCrvAllocate(), &NurbsAsciiReader::read_curve, DK_nurbsCrvDispose); }
 
   void read_curve(DK_NurbsCrv* c) {
     if (!r.next() || r.word != "{") return;
@@ -318,7 +306,7 @@ struct NurbsAsciiReader {
   }
 
   DK_NurbsSrf* surface() {
-    return read_owned(DK_nurbsSrfAllocate(), &NurbsAsciiReader::read_surface, DK_nurbsSrfDispose);
+    return dk_readOwned(DK_nurbsSrfAllocate(), DK_nurbsSrfDispose, [this](DK_NurbsSrf* f) { read_surface(f); });
   }
 
   void read_surface(DK_NurbsSrf* f) {

@@ -3,6 +3,7 @@
 
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_texture3d.h"
 #include "dbdk/dk_udf.h"
@@ -61,50 +62,52 @@ int DK_texture3DWriteAscii(DK_Stream* s, const DK_Texture3D* t, const char* inde
 DK_Texture3D* DK_texture3DReadAscii(DK_Stream* s) {
   DK_Texture3D* t = DK_texture3DAllocate();
   if (!t || !s) return t;
-  DK_WordReader r(s);
-  r.next();  // the index
-  if (!r.next() || r.word != "{") return t;
-  struct Real {
-    const char* word;
-    float* field;
-  };
-  const Real reals[] = {{"strength", &t->strength}, {"spacing", &t->spacing},     {"power", &t->power},
-                        {"taper", &t->taper},       {"blending", &t->blending},   {"factor1", &t->factor[0]},
-                        {"factor2", &t->factor[1]}, {"factor3", &t->factor[2]},   {"ambient", &t->ambient},
-                        {"diffuse", &t->diffuse},   {"specular", &t->specular},   {"reflect", &t->reflect},
-                        {"transp", &t->transp},     {"roughness", &t->roughness}};
-  while (r.next() && r.word != "}") {
-    const std::string& w = r.word;
-    float* field = nullptr;
-    for (const Real& real : reals)
-      if (w == real.word) field = real.field;
-    if (field) {
-      *field = r.real();
-      continue;
-    }
-    if (w == "name") std::free(t->name), t->name = DK_stringReadAscii(s);
-    else if (w == "type") t->type = r.next() ? dk_tableLookup(DK_Texture3DTypeName, DK_TEXTURE3D_TYPES, r.word, 0) : 0;
-    else if (w == "nbIterations") t->nbIterations = r.int16();
-    else if (w.size() == 7 && w.compare(0, 6, "colour") == 0 && w[6] >= '0' && w[6] <= '4') {
-      float* c = t->colour[w[6] - '0'];
-      for (int k = 0; k < 4; ++k) c[k] = r.real();
-    } else if (w == "scaling" || w == "rotation" || w == "translation") {
-      float* v = w == "scaling" ? t->scaling : w == "rotation" ? t->rotation : t->translation;
-      for (int k = 0; k < 3; ++k) v[k] = r.real();
-    } else if (w == "alpha") {
-      t->mask = 1, t->blending = 1.0f;
-    } else if (w == "mask" || w == "effect") {
-      short* field = w == "mask" ? &t->mask : &t->effect;
-      if (r.next()) {
-        if (r.word == "ALPHA") *field = 1;
-        else if (r.word == "INTENSITY") *field = 2;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(t, DK_texture3DDispose, [&](DK_Texture3D*) {
+    DK_WordReader r(s);
+    r.next();  // the index
+    if (!r.next() || r.word != "{") return;
+    struct Real {
+      const char* word;
+      float* field;
+    };
+    const Real reals[] = {{"strength", &t->strength}, {"spacing", &t->spacing},     {"power", &t->power},
+                          {"taper", &t->taper},       {"blending", &t->blending},   {"factor1", &t->factor[0]},
+                          {"factor2", &t->factor[1]}, {"factor3", &t->factor[2]},   {"ambient", &t->ambient},
+                          {"diffuse", &t->diffuse},   {"specular", &t->specular},   {"reflect", &t->reflect},
+                          {"transp", &t->transp},     {"roughness", &t->roughness}};
+    while (r.next() && r.word != "}") {
+      const std::string& w = r.word;
+      float* field = nullptr;
+      for (const Real& real : reals)
+        if (w == real.word) field = real.field;
+      if (field) {
+        *field = r.real();
+        continue;
       }
-    } else if (w == "txt3d_shader") {
-      DK_udfDispose(&t->txt3d_shader);
-      t->txt3d_shader = DK_udfReadAscii(s);
-    } else if (w == "displacement") {
-      t->displacement = 1;
+      if (w == "name") std::free(t->name), t->name = DK_stringReadAscii(s);
+      else if (w == "type") t->type = r.next() ? dk_tableLookup(DK_Texture3DTypeName, DK_TEXTURE3D_TYPES, r.word, 0) : 0;
+      else if (w == "nbIterations") t->nbIterations = r.int16();
+      else if (w.size() == 7 && w.compare(0, 6, "colour") == 0 && w[6] >= '0' && w[6] <= '4') {
+        float* c = t->colour[w[6] - '0'];
+        for (int k = 0; k < 4; ++k) c[k] = r.real();
+      } else if (w == "scaling" || w == "rotation" || w == "translation") {
+        float* v = w == "scaling" ? t->scaling : w == "rotation" ? t->rotation : t->translation;
+        for (int k = 0; k < 3; ++k) v[k] = r.real();
+      } else if (w == "alpha") {
+        t->mask = 1, t->blending = 1.0f;
+      } else if (w == "mask" || w == "effect") {
+        short* field = w == "mask" ? &t->mask : &t->effect;
+        if (r.next()) {
+          if (r.word == "ALPHA") *field = 1;
+          else if (r.word == "INTENSITY") *field = 2;
+        }
+      } else if (w == "txt3d_shader") {
+        DK_udfDispose(&t->txt3d_shader);
+        t->txt3d_shader = DK_udfReadAscii(s);
+      } else if (w == "displacement") {
+        t->displacement = 1;
+      }
     }
-  }
-  return t;
+  });
 }

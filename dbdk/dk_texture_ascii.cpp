@@ -3,6 +3,7 @@
 
 #include "dbdk/dk_element_io.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_settings.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_udf.h"
@@ -59,50 +60,52 @@ int DK_textureWriteAscii(DK_Stream* s, const DK_Texture* t, const char* indentat
 DK_Texture* DK_textureReadAscii(DK_Stream* s) {
   DK_Texture* t = DK_textureAllocate();
   if (!t || !s) return t;
-  DK_WordReader r(s);
-  r.next();  // the index
-  if (!r.next() || r.word != "{") return t;
-  auto mask_name = [&](short* field) {
-    if (!r.next()) return;
-    if (r.word == "ALPHA") *field = DK_TEXTURE_ALPHA;
-    else if (r.word == "INTENSITY") *field = DK_TEXTURE_INTENSITY;
-  };
-  while (r.next() && r.word != "}") {
-    const std::string& w = r.word;
-    if (w == "name") std::free(t->name), t->name = DK_stringReadAscii(s);
-    else if (w == "glbname") std::free(t->glbname), t->glbname = DK_stringReadAscii(s);
-    else if (w == "anim") t->anim = r.next() ? dk_tableLookup(DK_TextureAnimName, DK_TEXTURE_ANIMS, r.word, 0) : 0;
-    else if (w == "method") t->method = r.next() ? dk_tableLookup(DK_TextureMethodName, DK_TEXTURE_METHODS, r.word, 1) : 1;
-    else if (w == "repeat") t->repeat[0] = r.int16(), t->repeat[1] = r.int16();
-    else if (w == "scaling") t->scaling[0] = r.real(), t->scaling[1] = r.real();
-    else if (w == "offset") t->offset[0] = r.real(), t->offset[1] = r.real();
-    else if (w == "pixelInterp") t->pixelInterp = 1;
-    else if (w == "uvswap") t->uvswap = 1;
-    else if (w == "uAlternate") t->uAlternate = 1;
-    else if (w == "vAlternate") t->vAlternate = 1;
-    else if (w == "displacement") t->displacement = 1;
-    else if (w == "ambient") t->ambient = r.real();
-    else if (w == "diffuse") t->diffuse = r.real();
-    else if (w == "specular") t->specular = r.real();
-    else if (w == "reflect") t->reflect = r.real();
-    else if (w == "transp") t->transp = r.real();
-    else if (w == "roughness") t->roughness = r.real();
-    else if (w == "reflMap") t->reflMap = r.real();
-    else if (w == "rotation") t->rotation = r.real();
-    else if (w == "blending") t->blending = r.real();
-    else if (w == "alpha") t->mask = DK_TEXTURE_ALPHA, t->blending = 1.0f;
-    else if (w == "mask") mask_name(&t->mask);
-    else if (w == "effect") mask_name(&t->effect);
-    else if (w == "cropping") {
-      t->cropping = 1;
-      t->crop[0] = r.int16(), t->crop[2] = r.int16(), t->crop[1] = r.int16(), t->crop[3] = r.int16();
-    } else if (w == "txtsup_rot" || w == "txtsup_trans" || w == "txtsup_scal") {
-      float* v = w == "txtsup_rot" ? t->txtsup_rot : w == "txtsup_trans" ? t->txtsup_trans : t->txtsup_scal;
-      for (int k = 0; k < 3; ++k) v[k] = r.real();
-    } else if (w == "txt2d_shader") {
-      DK_udfDispose(&t->txt2d_shader);
-      t->txt2d_shader = DK_udfReadAscii(s);
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(t, DK_textureDispose, [&](DK_Texture*) {
+    DK_WordReader r(s);
+    r.next();  // the index
+    if (!r.next() || r.word != "{") return;
+    auto mask_name = [&](short* field) {
+      if (!r.next()) return;
+      if (r.word == "ALPHA") *field = DK_TEXTURE_ALPHA;
+      else if (r.word == "INTENSITY") *field = DK_TEXTURE_INTENSITY;
+    };
+    while (r.next() && r.word != "}") {
+      const std::string& w = r.word;
+      if (w == "name") std::free(t->name), t->name = DK_stringReadAscii(s);
+      else if (w == "glbname") std::free(t->glbname), t->glbname = DK_stringReadAscii(s);
+      else if (w == "anim") t->anim = r.next() ? dk_tableLookup(DK_TextureAnimName, DK_TEXTURE_ANIMS, r.word, 0) : 0;
+      else if (w == "method") t->method = r.next() ? dk_tableLookup(DK_TextureMethodName, DK_TEXTURE_METHODS, r.word, 1) : 1;
+      else if (w == "repeat") t->repeat[0] = r.int16(), t->repeat[1] = r.int16();
+      else if (w == "scaling") t->scaling[0] = r.real(), t->scaling[1] = r.real();
+      else if (w == "offset") t->offset[0] = r.real(), t->offset[1] = r.real();
+      else if (w == "pixelInterp") t->pixelInterp = 1;
+      else if (w == "uvswap") t->uvswap = 1;
+      else if (w == "uAlternate") t->uAlternate = 1;
+      else if (w == "vAlternate") t->vAlternate = 1;
+      else if (w == "displacement") t->displacement = 1;
+      else if (w == "ambient") t->ambient = r.real();
+      else if (w == "diffuse") t->diffuse = r.real();
+      else if (w == "specular") t->specular = r.real();
+      else if (w == "reflect") t->reflect = r.real();
+      else if (w == "transp") t->transp = r.real();
+      else if (w == "roughness") t->roughness = r.real();
+      else if (w == "reflMap") t->reflMap = r.real();
+      else if (w == "rotation") t->rotation = r.real();
+      else if (w == "blending") t->blending = r.real();
+      else if (w == "alpha") t->mask = DK_TEXTURE_ALPHA, t->blending = 1.0f;
+      else if (w == "mask") mask_name(&t->mask);
+      else if (w == "effect") mask_name(&t->effect);
+      else if (w == "cropping") {
+        t->cropping = 1;
+        t->crop[0] = r.int16(), t->crop[2] = r.int16(), t->crop[1] = r.int16(), t->crop[3] = r.int16();
+      } else if (w == "txtsup_rot" || w == "txtsup_trans" || w == "txtsup_scal") {
+        float* v = w == "txtsup_rot" ? t->txtsup_rot : w == "txtsup_trans" ? t->txtsup_trans : t->txtsup_scal;
+        for (int k = 0; k < 3; ++k) v[k] = r.real();
+      } else if (w == "txt2d_shader") {
+        DK_udfDispose(&t->txt2d_shader);
+        t->txt2d_shader = DK_udfReadAscii(s);
+      }
     }
-  }
-  return t;
+  });
 }

@@ -3,11 +3,10 @@
 // leaves by exception, and then every temporary (and every second name of
 // an old file) is gone, no name is left known to the signal handler, and
 // the set is all old or all new, with backups only beside new files.
-// Allocations are counted by this binary's own operator new, so this test
-// has a binary of its own.
+// Allocations fail through this binary's own operator new
+// (failing_allocations.h), so this test has a binary of its own.
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <new>
@@ -17,29 +16,9 @@
 
 #include "replacement_support.h"
 #include "report_capture.h"
+#include "tests/support/failing_allocations.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/unfinished_files.h"
-
-namespace {
-
-// Allocations left before every further one fails; -1: none fails.
-long allocations_left = -1;
-
-void* allocate(std::size_t size) {
-  if (allocations_left == 0) throw std::bad_alloc();
-  if (allocations_left > 0) --allocations_left;
-  if (void* block = std::malloc(size ? size : 1)) return block;
-  throw std::bad_alloc();
-}
-
-}  // namespace
-
-void* operator new(std::size_t size) { return allocate(size); }
-void* operator new[](std::size_t size) { return allocate(size); }
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -62,13 +41,13 @@ void each_shortage(const rt_test::TempDir& dir, const std::vector<std::string>& 
     bool shortage = false;
     {
       rt_test::Capture capture;
-      allocations_left = at;
+      vx_test::Fail_Allocations_After(at);
       try {
         write();
       } catch (const std::bad_alloc&) {
         shortage = true;
       }
-      allocations_left = -1;
+      vx_test::Fail_Allocations_After(-1);
     }
     const std::string first = read(dir.str() + "/" + names.front());
     const bool placed = first == "new " + names.front();
