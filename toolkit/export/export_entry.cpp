@@ -109,10 +109,7 @@ struct Export_Run {
       result = lx_export_dispatch(format, names, values, &own);
       // An export that ran short wrote what memory allowed, which is not
       // the scene (a mesh left out, in silence): it fails, and says why.
-      if (shortages.Ran_Short()) {
-        shortages.Say(LX_RECOVERABLE, kCaller);
-        result = 1;
-      }
+      if (shortages.Say_If_Short(LX_RECOVERABLE, kCaller)) result = 1;
       // A file of the set refused on the way (a name vx made where a pipe
       // stands, an image that would replace an input) fails the set.
       if (result == 0 && LX_Refused_Outputs() != refused) result = 1;

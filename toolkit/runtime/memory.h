@@ -77,6 +77,12 @@ class LX_Shortage_Watch {
   void Say(int severity, const char* caller, long long bytes = 0) const {
     if (!Said()) LX_Report_Memory_Shortage(severity, caller, bytes);
   }
+  // Says so (Say) when the work ran short; whether it did.
+  bool Say_If_Short(int severity, const char* caller) const {
+    if (!Ran_Short()) return false;
+    Say(severity, caller);
+    return true;
+  }
 
  private:
   std::int64_t met_, said_;

@@ -143,10 +143,7 @@ struct File_Loop {
     // A script that ran short built what memory allowed, which is not the
     // scene it describes: nothing is written for it, and the shortage is
     // all that is said.
-    if (shortages.Ran_Short()) {
-      shortages.Say(LX_RECOVERABLE, "vx");
-      return Script_Run::not_run;
-    }
+    if (shortages.Say_If_Short(LX_RECOVERABLE, "vx")) return Script_Run::not_run;
     if (result & LX_SCRIPT_QUIT) {
       stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
            LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n", path.c_str()));
@@ -209,10 +206,7 @@ struct File_Loop {
     // An import that ran short failed, whatever it answered. The shortage
     // is said in one message (by the import's frame); the file was not
     // misread, so nothing is added to it.
-    if (shortages.Ran_Short()) {
-      shortages.Say(LX_RECOVERABLE, "vx");
-      return false;
-    }
+    if (shortages.Say_If_Short(LX_RECOVERABLE, "vx")) return false;
     if (status != 0) {
       report_input_not_read(shown.empty() ? found : shown);
       return false;
@@ -247,8 +241,7 @@ struct File_Loop {
     Format_Code format = in_file_format != FORMAT_NONE ? in_file_format : converters.determine_format(read_as.c_str());
     // Probes that ran short may have passed the input's importer by: the
     // input fails, for want of memory.
-    if (detection.Ran_Short()) {
-      detection.Say(LX_RECOVERABLE, "vx");
+    if (detection.Say_If_Short(LX_RECOVERABLE, "vx")) {
       failed = true;
       return;
     }
@@ -341,10 +334,7 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   // next reinitialisation on: "-nurbs-tesellation-method=uniform" must
   // hold for a single file too.
   Push_NURBS_Settings();
-  if (settings.Ran_Short()) {
-    settings.Say(LX_RECOVERABLE, "vx");
-    stop(1, "");
-  }
+  if (settings.Say_If_Short(LX_RECOVERABLE, "vx")) stop(1, "");
   // Every input named is one of the run's inputs from the start: no export
   // of an earlier one may write over it, nor the error log replace it.
   for (std::size_t i = position; i < tokens.size(); ++i) Note_Named_Input(tokens[i]);
