@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "toolkit/runtime/file_identity.h"
@@ -176,7 +177,7 @@ bool Input_Copy::make_folder(const std::string& path, std::string* message) {
       *message = copy_failure(path, errno);
       return false;
     }
-    folder_ = pattern;
+    folder_ = std::move(pattern);  // takes no memory: a shortage here would lose the folder
     folder_guard_ = LX_Output_Name_Guard(folder_);
     // The list is made before the exit handler that reads it is set up,
     // so that it outlives the handler.
