@@ -5,6 +5,8 @@
 // the workers.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <set>
 #include <string>
@@ -159,9 +161,18 @@ TEST_F(TextChunkWorkers, ResultsAreTakenInTheFilesOrder) {
     ASSERT_TRUE(file.Open(path.c_str()));
     std::vector<std::string> taken;
     std::set<std::thread::id> workers;
+    // The first chunk's worker waits (a while at most) for another to
+    // start a chunk: on a busy machine one worker could otherwise take
+    // them all before the others wake.
+    std::atomic<int> started{0};
     LX_Parse_Text_Chunks<Counted>(
         file, "test",
-        [](const LX_Text_Chunk& chunk, Counted& out) {
+        [&](const LX_Text_Chunk& chunk, Counted& out) {
+          if (started++ == 0 && processors > 1) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (started < 2 && std::chrono::steady_clock::now() < until)
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          }
           out.lines.clear();
           out.worker = std::this_thread::get_id();
           const char* p = chunk.bytes.get();
