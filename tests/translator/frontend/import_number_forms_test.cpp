@@ -223,6 +223,22 @@ TEST_F(ImportNumberForms, TextNumbersBeyondRangeAreRefusedByLineAndWordsThatAreN
   }
 }
 
+// The OBJ free-form statements read their numbers a word at a time: a word
+// that begins as a number and is none is said there too, never taken for
+// its first digits (a knot of 1, a range ending at 1).
+TEST_F(ImportNumberForms, ObjFreeFormWordsThatAreNoNumbersAreSaid) {
+  const std::vector<std::string> statements = {"deg 1 %N%",    "step 1 %N%",   "parm u 0 %N% 1", "surf 0 %N% 0 1 1 2 3",
+                                               "curv2 1 %N%",  "trim 0 %N% 1", "hole 0 %N% 1",   "bmat u 1 %N% 0 1"};
+  for (const std::string& statement : statements)
+    for (const std::string word : {"1", "1e", "1e+", "0x1p3"}) {
+      SCOPED_TRACE(statement + " with " + word);
+      Write_File(dir / "f.obj", "v 0 0 0\nv 1 0 0\nv 0 1 0\ncstype bspline\n" + with(statement, word) + "\n");
+      import("wave", dir / "f.obj");
+      // The number 1 reads; the words that only begin as one are said.
+      EXPECT_EQ(said().find("Parse error on line 5:") != std::string::npos, word != "1") << said();
+    }
+}
+
 // --- binary ------------------------------------------------------------------------
 
 std::string le32(std::uint32_t v) { return {char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; }

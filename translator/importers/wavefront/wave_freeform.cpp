@@ -11,8 +11,8 @@
 
 namespace {
 
-using wave_numbers::scan_real;
 using wave_numbers::scan_reals;
+using wave_numbers::scan_word;
 
 // The next token of a statement's token loop: false at the end of the
 // statement (its line end, or a token beginning with '#' or '!').
@@ -55,7 +55,7 @@ bool read_trim_value(char*& cursor, double& out) {
   for (;;) {
     const char* token = nullptr;
     if (!next_token(cursor, token)) return false;
-    if (scan_real(token, out)) return true;
+    if (scan_word(token, cursor, out)) return true;
     WAVE_Parse_Error("'trim' or 'hole' statement requires 1 or more single-valued index values.");
   }
 }
@@ -125,7 +125,7 @@ void WAVE_Parse_Curve_2D(char* cursor) {
   const char* token = nullptr;
   while (next_token(cursor, token)) {
     float value = 0.0f;
-    if (!scan_real(token, value)) {
+    if (!scan_word(token, cursor, value)) {
       WAVE_Parse_Error("'curv2' statement requires 1 or more single-valued index values.");
       continue;
     }
@@ -178,7 +178,12 @@ void WAVE_Parse_Basis_Matrix(char* cursor) {
   const char* token = nullptr;
   while (next_token(cursor, token)) {
     double value = 0.0;
-    if (!scan_real(token, value)) continue;
+    if (!scan_word(token, cursor, value)) {
+      // A word that only begins as a number is said; other words are passed over.
+      if (wave_numbers::malformed_word(token, cursor))
+        WAVE_Parse_Error("'bmat' statement requires 1 or more single-valued matrix values.");
+      continue;
+    }
     if (count < 16)
       matrix[count++] = value;
     else
@@ -208,7 +213,7 @@ void WAVE_Parse_Knots(char* cursor) {
   const char* token = nullptr;
   while (next_token(cursor, token)) {
     double value = 0.0;
-    if (scan_real(token, value))
+    if (scan_word(token, cursor, value))
       knots.push_back(value);
     else
       WAVE_Parse_Error("'param' statement requires 1 or more single-valued knot values.");
@@ -229,7 +234,7 @@ void WAVE_Parse_Surface(char* cursor) {
   const char* token = nullptr;
   while (next_token(cursor, token)) {
     if (ranges_read < 4) {
-      if (scan_real(token, *ranges[ranges_read]))
+      if (scan_word(token, cursor, *ranges[ranges_read]))
         ++ranges_read;
       else
         WAVE_Parse_Error("The 'surf' statement requires 4 min/max parameters");

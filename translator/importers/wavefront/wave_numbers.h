@@ -101,6 +101,14 @@ inline bool malformed_word(const char* s, const char* end) {
   return LX_Read_Number_Word({s, static_cast<std::size_t>(e - s)}, &value) == LX_Number_Word::Malformed;
 }
 
+// A number that is the whole word [p, end): a word that only begins as one
+// ("1e", "0x1p3") is none.
+template <class Real>
+inline bool scan_word(const char* p, const char* end, Real& out) {
+  const char* q = p;
+  return scan_real(q, out, end) && q == end;
+}
+
 // Up to `count` blank-separated numbers ("%f %f %f"): how many were read,
 // or -1 when the word where reading stopped begins as a number and is
 // none, which the C scanner would have taken for its first digits.
