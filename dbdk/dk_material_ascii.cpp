@@ -67,8 +67,7 @@ DK_Material* DK_materialReadAscii(DK_Stream* s) {
     while (r.next() && r.word != "}") {
       const std::string& w = r.word;
       if (w == "name") {
-        std::free(m->name);
-        m->name = DK_stringReadAscii(s);
+        dk_replaceString(&m->name, DK_stringReadAscii(s));
       } else if (w == "type") {
         m->type = r.next() ? dk_tableLookup(DK_MaterialTypeName, DK_MATERIAL_TYPES, r.word, 1) : 1;
       } else if (w == "ambient" || w == "diffuse" || w == "specular") {

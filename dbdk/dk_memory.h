@@ -2,6 +2,7 @@
 // (no progress display, no questions: fixed answers).
 #pragma once
 #include <cstddef>
+#include <cstdlib>
 
 #include "dbdk/dk_settings.h"
 
@@ -44,6 +45,15 @@ T* dk_readOwned(T* made, void (*dispose)(T**), Read&& read) {
     throw;
   }
   return made;
+}
+
+// Puts `read` (a malloc'd string) in place of *field, freeing the old one.
+// Called with the read as its argument, the old string stays the record's
+// until the read is done: a read that runs short unwinds with the record
+// whole, and the record's disposal frees it once.
+inline void dk_replaceString(char** field, char* read) {
+  std::free(*field);
+  *field = read;
 }
 
 // A malloc'd copy of a string of n bytes, NUL added (null when out of memory).

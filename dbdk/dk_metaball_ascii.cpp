@@ -1,5 +1,6 @@
 // The ASCII "metaball" and "metasystem" blocks.
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "dbdk/dk_header.h"
@@ -96,7 +97,7 @@ int DK_metaGroupReadAscii(DK_Stream* s, DK_MetaSystem* sys) {
   while (dk_readWord(s, &word) && word != "}") {
     if (word == "name") {
       char* name = DK_stringReadAscii(s);
-      if (g) std::free(g->name), g->name = name;
+      if (g) dk_replaceString(&g->name, name);
       else std::free(name);
     } else if (word == "primitive") {
       char* name = DK_stringReadAscii(s);
@@ -124,9 +125,10 @@ DK_MetaSystem* DK_metaSystemReadAscii(DK_Stream* s) {
       } else if (word == "group") {
         DK_metaGroupReadAscii(s, sys);
       } else if (word == "unblend") {
-        char* a = DK_stringReadAscii(s);
+        // The first name held while the second is read, which may run short.
+        std::unique_ptr<char, decltype(&std::free)> a(DK_stringReadAscii(s), &std::free);
         char* b = DK_stringReadAscii(s);
-        DK_metaGroupsUnblend(sys, a, b);
+        DK_metaGroupsUnblend(sys, a.release(), b);
       }
     }
   });

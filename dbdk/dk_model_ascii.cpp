@@ -147,8 +147,7 @@ struct masc_AsciiReader {
       m->type = type;
       m->definition = DK_geometryReadAscii(s, type, word);
     } else if (word == "name") {
-      std::free(m->name);
-      m->name = DK_stringReadAscii(s);
+      dk_replaceString(&m->name, DK_stringReadAscii(s));
     } else if (word == "scaling") {
       three(m->scaling);
     } else if (word == "rotation") {

@@ -166,8 +166,7 @@ struct SplineAsciiReader {
     bool keyBlock = false;
     while (next() && word != "}") {
       if (word == "name") {
-        std::free(sp->name);
-        sp->name = DK_stringReadAscii(s);
+        dk_replaceString(&sp->name, DK_stringReadAscii(s));
       } else if (word == "type") {
         sp->type = next() ? DK_splineGetTypeByName(word.c_str()) : 0;
       } else if (word == "phantom") {

@@ -85,7 +85,7 @@ DK_Texture3D* DK_texture3DReadAscii(DK_Stream* s) {
         *field = r.real();
         continue;
       }
-      if (w == "name") std::free(t->name), t->name = DK_stringReadAscii(s);
+      if (w == "name") dk_replaceString(&t->name, DK_stringReadAscii(s));
       else if (w == "type") t->type = r.next() ? dk_tableLookup(DK_Texture3DTypeName, DK_TEXTURE3D_TYPES, r.word, 0) : 0;
       else if (w == "nbIterations") t->nbIterations = r.int16();
       else if (w.size() == 7 && w.compare(0, 6, "colour") == 0 && w[6] >= '0' && w[6] <= '4') {

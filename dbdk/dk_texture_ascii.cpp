@@ -72,8 +72,8 @@ DK_Texture* DK_textureReadAscii(DK_Stream* s) {
     };
     while (r.next() && r.word != "}") {
       const std::string& w = r.word;
-      if (w == "name") std::free(t->name), t->name = DK_stringReadAscii(s);
-      else if (w == "glbname") std::free(t->glbname), t->glbname = DK_stringReadAscii(s);
+      if (w == "name") dk_replaceString(&t->name, DK_stringReadAscii(s));
+      else if (w == "glbname") dk_replaceString(&t->glbname, DK_stringReadAscii(s));
       else if (w == "anim") t->anim = r.next() ? dk_tableLookup(DK_TextureAnimName, DK_TEXTURE_ANIMS, r.word, 0) : 0;
       else if (w == "method") t->method = r.next() ? dk_tableLookup(DK_TextureMethodName, DK_TEXTURE_METHODS, r.word, 1) : 1;
       else if (w == "repeat") t->repeat[0] = r.int16(), t->repeat[1] = r.int16();

@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <new>
+#include <sstream>
 #include <string>
 
 #include "dbdk/dk_model.h"
@@ -30,9 +32,32 @@ TEST(AsciiModelShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
     ASSERT_NE(DK_modelWriteAsciiFile(quad.c_str(), binary), 0);
     DK_modelDispose(&binary);
   }
+  // The same with every name given twice, the second too long to be held
+  // without an allocation: it replaces the first, which must stay the
+  // record's until it does.
+  const std::string twice = (folder.path / "twice.hrc").string();
+  {
+    std::ifstream in(quad);
+    std::ofstream out(twice);
+    for (std::string line; std::getline(in, line);) {
+      out << line << '\n';
+      std::istringstream words(line);
+      std::string first;
+      if (words >> first && (first == "name" || first == "glbname"))
+        out << "  " << first << " \"" << std::string(40, 'n') << "\"\n";
+    }
+  }
+  // A meta system whose group, primitive and unblend names take memory.
+  const std::string meta = (folder.path / "meta.hrc").string();
+  {
+    const std::string a = '"' + std::string(40, 'a') + '"', b = '"' + std::string(40, 'b') + '"';
+    std::ofstream(meta) << "HRCH: Softimage 4D Creative Environment v3.00\n\nmodel\n{\n  name \"m\"\n  metasystem\n  {\n"
+                        << "    group\n    {\n      name " << a << "\n      primitive " << b << "\n    }\n"
+                        << "    unblend " << a << " " << b << "\n  }\n}\n";
+  }
   const std::string surfaces = (folder.path / "surfaces.hrc").string();
   std::filesystem::copy_file(kTests + "/fuzz/corpus/softimage/seed-surfaces", surfaces);
-  for (const std::string& path : {quad, surfaces}) {
+  for (const std::string& path : {quad, twice, meta, surfaces}) {
     SCOPED_TRACE(path);
     int short_runs = 0;
     for (long at = 0;; ++at) {
