@@ -191,25 +191,27 @@ DK_DynaMatterInfo* DK_dynamatterReadAscii(DK_Stream* s, std::string* token) {
     if (dk_verbose()) std::fprintf(DK_option.stream, "DK_dynamatterReadAscii : Allocate failed ! \n");
     return nullptr;
   }
-  std::string word;
-  for (;;) {
-    if (!dk_readWord(s, &word)) word.clear();
-    if (word == "density") r->density = dyn_real(s);
-    else if (word == "static_roughness") r->staticRoughness = dyn_real(s);
-    else if (word == "kinetic_roughness") r->kineticRoughness = dyn_real(s);
-    else if (word == "elasticity") r->elasticity = dyn_real(s);
-    else if (word == "rigidity") r->rigidity = dyn_real(s);
-    else if (word == "plasticity") r->plasticity = dyn_real(s);
-    else if (word == "node_coll_detect_level") {
-      std::string level;
-      if (!dk_readWord(s, &level)) level.clear();
-      r->collisionLevel = DK_shapeLevelOf(level);
-    } else {
-      break;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(r, DK_dynaMatterInfoDispose, [&](DK_DynaMatterInfo*) {
+    std::string word;
+    for (;;) {
+      if (!dk_readWord(s, &word)) word.clear();
+      if (word == "density") r->density = dyn_real(s);
+      else if (word == "static_roughness") r->staticRoughness = dyn_real(s);
+      else if (word == "kinetic_roughness") r->kineticRoughness = dyn_real(s);
+      else if (word == "elasticity") r->elasticity = dyn_real(s);
+      else if (word == "rigidity") r->rigidity = dyn_real(s);
+      else if (word == "plasticity") r->plasticity = dyn_real(s);
+      else if (word == "node_coll_detect_level") {
+        std::string level;
+        if (!dk_readWord(s, &level)) level.clear();
+        r->collisionLevel = DK_shapeLevelOf(level);
+      } else {
+        break;
+      }
     }
-  }
-  if (token) *token = word;
-  return r;
+    if (token) *token = word;
+  });
 }
 
 int DK_dynajntpropWriteAscii(DK_Stream* s, const DK_DynaJntInfo* r, const char* indentation) {
@@ -225,12 +227,14 @@ DK_DynaJntInfo* DK_dynajntpropReadAscii(DK_Stream* s, std::string* token) {
     if (dk_verbose()) std::fprintf(DK_option.stream, "DK_dynajntpropReadAscii : Allocate failed ! \n");
     return nullptr;
   }
-  std::string word;
-  for (;;) {
-    if (!dk_readWord(s, &word)) word.clear();
-    if (word != "friction") break;
-    for (float& f : r->friction) f = dyn_real(s);
-  }
-  if (token) *token = word;
-  return r;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(r, DK_dynaJntInfoDispose, [&](DK_DynaJntInfo*) {
+    std::string word;
+    for (;;) {
+      if (!dk_readWord(s, &word)) word.clear();
+      if (word != "friction") break;
+      for (float& f : r->friction) f = dyn_real(s);
+    }
+    if (token) *token = word;
+  });
 }

@@ -218,47 +218,50 @@ int DK_faceWriteAscii(DK_Stream* s, const DK_Face* face, const char* indentation
 }
 
 DK_Face* DK_faceReadAscii(DK_Stream* s) {
-  DK_Face* f = DK_faceAllocate();
-  if (!f) return nullptr;
-  f->outline = DK_splineReadAscii(s, &f->nbHoles, &f->holes);
-  if (f->outline) f->outline->close = 1;
-  for (int k = 0; f->holes && k < f->nbHoles; ++k)
-    if (f->holes[k]) f->holes[k]->close = 1;
-  return f;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(DK_faceAllocate(), DK_faceDispose, [&](DK_Face* f) {
+    f->outline = DK_splineReadAscii(s, &f->nbHoles, &f->holes);
+    if (f->outline) f->outline->close = 1;
+    for (int k = 0; f->holes && k < f->nbHoles; ++k)
+      if (f->holes[k]) f->holes[k]->close = 1;
+  });
 }
 
-DK_Face* DK_nurbsFaceReadAscii(DK_Stream* s) {
-  DK_Face* f = DK_faceAllocate();
-  if (!f || !s) return f;
-  f->flag = DK_FACE_NURBS;
+namespace {
+
+// The curves of a NURBS face into f; false when the text is not one.
+bool read_nurbs_face(DK_Stream* s, DK_Face* f) {
   DK_WordReader r(s);
   r.next();  // "holes"
   const int holes = r.int32();
-  if (!r.next() || r.word != "{") {
-    DK_faceDispose(&f);
-    return nullptr;
-  }
+  if (!r.next() || r.word != "{") return false;
   const long long n = static_cast<long long>(holes) + 1;
   // Each curve takes a heading and a block: far more than 8 bytes.
   if (n > 0 && n <= 32767 && dk_fits(s, n, 8)) {
     f->curves = static_cast<DK_NurbsCrv**>(dk_calloc(static_cast<std::size_t>(n), sizeof(DK_NurbsCrv*)));
     if (f->curves) f->nbCurves = static_cast<short>(n);
   } else if (n > 0) {
-    DK_faceDispose(&f);
-    return nullptr;
+    return false;
   }
   for (int k = 0; k < f->nbCurves; ++k) {
-    if (!r.next() || (r.word != "exterior" && r.word != "hole")) {
-      DK_faceDispose(&f);
-      return nullptr;
-    }
+    if (!r.next() || (r.word != "exterior" && r.word != "hole")) return false;
     if (r.word == "hole") r.next();  // its number
-    if (!r.next() || r.word != "Nurbs_Curve") {
-      DK_faceDispose(&f);
-      return nullptr;
-    }
+    if (!r.next() || r.word != "Nurbs_Curve") return false;
     f->curves[k] = DK_nurbsCrvAsciiRead(s);
   }
   r.next();  // "}"
+  return true;
+}
+
+}  // namespace
+
+DK_Face* DK_nurbsFaceReadAscii(DK_Stream* s) {
+  DK_Face* f = DK_faceAllocate();
+  if (!f || !s) return f;
+  f->flag = DK_FACE_NURBS;
+  bool read = false;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  f = dk_readOwned(f, DK_faceDispose, [&](DK_Face* face) { read = read_nurbs_face(s, face); });
+  if (!read) DK_faceDispose(&f);
   return f;
 }

@@ -127,28 +127,28 @@ int DK_userDataWriteAscii(DK_Stream* stream, const DK_UserData* entry, const cha
 }
 
 DK_UserData* DK_userDataReadAscii(DK_Stream* stream) {
-  DK_UserData* entry = DK_userDataAllocate();
-  if (!entry) return nullptr;
-  char* name = DK_stringReadAscii(stream);
-  entry->name = name ? name : dk_strdup("");
-  std::string word;
-  while (dk_readWord(stream, &word) && word != "}") {
-    if (word == "size") {
-      if (!dk_readWord(stream, &word)) break;
-      long size = std::strtol(word.c_str(), nullptr, 10);
-      // Each data byte takes at least a digit and a blank of the file.
-      if (size < 0 || !dk_fits(stream, size, 2)) size = 0;
-      std::free(entry->data);
-      entry->data = size ? static_cast<unsigned char*>(dk_calloc(static_cast<std::size_t>(size), 1)) : nullptr;
-      entry->size = entry->data ? static_cast<int>(size) : 0;
-    } else if (word == "{") {
-      int i = 0;
-      for (; i < entry->size && dk_readWord(stream, &word) && word != "}"; ++i)
-        entry->data[i] = static_cast<unsigned char>(std::strtoul(word.c_str(), nullptr, 16));
-      if (word == "}") break;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(DK_userDataAllocate(), DK_userDataDispose, [&](DK_UserData* entry) {
+    char* name = DK_stringReadAscii(stream);
+    entry->name = name ? name : dk_strdup("");
+    std::string word;
+    while (dk_readWord(stream, &word) && word != "}") {
+      if (word == "size") {
+        if (!dk_readWord(stream, &word)) break;
+        long size = std::strtol(word.c_str(), nullptr, 10);
+        // Each data byte takes at least a digit and a blank of the file.
+        if (size < 0 || !dk_fits(stream, size, 2)) size = 0;
+        std::free(entry->data);
+        entry->data = size ? static_cast<unsigned char*>(dk_calloc(static_cast<std::size_t>(size), 1)) : nullptr;
+        entry->size = entry->data ? static_cast<int>(size) : 0;
+      } else if (word == "{") {
+        int i = 0;
+        for (; i < entry->size && dk_readWord(stream, &word) && word != "}"; ++i)
+          entry->data[i] = static_cast<unsigned char>(std::strtoul(word.c_str(), nullptr, 16));
+        if (word == "}") break;
+      }
     }
-  }
-  return entry;
+  });
 }
 
 int DK_fileSkipField(DK_Stream* stream, std::int16_t id) {

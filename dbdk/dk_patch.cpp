@@ -238,108 +238,110 @@ int DK_patchWriteAscii(DK_Stream* s, const DK_Patch* p, const char* indentation)
 DK_Patch* DK_patchReadAscii(DK_Stream* s) {
   DK_Patch* p = DK_patchAllocate();
   if (!p || !s) return p;
-  DK_WordReader r(s);
-  if (!r.next() || r.word != "{") return p;
-  long long points = 0;  // the length of controlPoints
-  long long tags = 0;    // the length of taggedPoints
-  // Arrays of upoint × vpoint entries, as far as the text could describe
-  // them (a point line is longer than 8 bytes).
-  auto wanted = [&]() -> long long {
-    const long long n = patch_points(p);
-    if (!dk_textCanHold(s, n, 8)) {
-      dk_fail(s);
-      return 0;
-    }
-    return n;
-  };
-  while (r.next() && r.word != "}") {
-    const std::string w = r.word;
-    if (w == "utype") p->utype = r.next() ? DK_splineGetTypeByName(r.word.c_str()) : 0;
-    else if (w == "vtype") p->vtype = r.next() ? DK_splineGetTypeByName(r.word.c_str()) : 0;
-    else if (w == "upoint" || w == "vpoint") {
-      const short n = r.int16();
-      const long long before = patch_points(p);
-      (w == "upoint" ? p->upoint : p->vpoint) = n;
-      // A count after the point blocks resizes them (entries kept in array order).
-      if (patch_points(p) != before && (points || tags)) {
-        const long long m = wanted();
-        if (p->controlPoints) {
-          auto* fresh = m > 0 ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(m), sizeof(float[3]))) : nullptr;
-          if (fresh) std::memcpy(fresh, p->controlPoints, sizeof(float[3]) * static_cast<std::size_t>(points < m ? points : m));
-          std::free(p->controlPoints);
-          p->controlPoints = fresh;
-          points = fresh ? m : 0;
-        }
-        if (p->taggedPoints) {
-          auto* fresh = m > 0 ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(m), sizeof(short))) : nullptr;
-          if (fresh) std::memcpy(fresh, p->taggedPoints, sizeof(short) * static_cast<std::size_t>(tags < m ? tags : m));
-          std::free(p->taggedPoints);
-          p->taggedPoints = fresh;
-          tags = fresh ? m : 0;
-        }
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(p, DK_patchDispose, [&](DK_Patch*) {
+    DK_WordReader r(s);
+    if (!r.next() || r.word != "{") return;
+    long long points = 0;  // the length of controlPoints
+    long long tags = 0;    // the length of taggedPoints
+    // Arrays of upoint × vpoint entries, as far as the text could describe
+    // them (a point line is longer than 8 bytes).
+    auto wanted = [&]() -> long long {
+      const long long n = patch_points(p);
+      if (!dk_textCanHold(s, n, 8)) {
+        dk_fail(s);
+        return 0;
       }
-    } else if (w == "ustep") p->ustep = r.int16();
-    else if (w == "vstep") p->vstep = r.int16();
-    else if (w == "ucurve") p->ucurve = r.int16();
-    else if (w == "vcurve") p->vcurve = r.int16();
-    else if (w == "approx_type") p->approx_type = r.int16();
-    else if (w == "recMin") p->recMin = r.int16();
-    else if (w == "recMax") p->recMax = r.int16();
-    else if (w == "uclose") p->uclose = 1;
-    else if (w == "vclose") p->vclose = 1;
-    else if (w == "ubottom") p->ubottom = 1;
-    else if (w == "vbottom") p->vbottom = 1;
-    else if (w == "utop") p->utop = 1;
-    else if (w == "vtop") p->vtop = 1;
-    else if (w == "utension") p->utension = r.real();
-    else if (w == "vtension") p->vtension = r.real();
-    else if (w == "spacial") p->spacial = r.real();
-    else if (w == "curv_u") p->curv_u = r.real();
-    else if (w == "curv_v") p->curv_v = r.real();
-    else if (w == "viewDep") p->viewDep = r.int32() != 0;
-    else if (w == "recursion") p->recursion = r.int32() != 0;
-    else if (w == "controlPoints") {
-      std::free(p->controlPoints);
-      const long long n = wanted();
-      p->controlPoints = n ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(n), sizeof(float[3]))) : nullptr;
-      points = p->controlPoints ? n : 0;
-      if (!r.next()) break;
-      if (r.word != "{") {
-        r.hold();
-        continue;
-      }
-      long long at = -1;
-      float scratch[3];
-      while (r.next() && r.word != "}") {
-        if (r.word[0] == '[') {
+      return n;
+    };
+    while (r.next() && r.word != "}") {
+      const std::string w = r.word;
+      if (w == "utype") p->utype = r.next() ? DK_splineGetTypeByName(r.word.c_str()) : 0;
+      else if (w == "vtype") p->vtype = r.next() ? DK_splineGetTypeByName(r.word.c_str()) : 0;
+      else if (w == "upoint" || w == "vpoint") {
+        const short n = r.int16();
+        const long long before = patch_points(p);
+        (w == "upoint" ? p->upoint : p->vpoint) = n;
+        // A count after the point blocks resizes them (entries kept in array order).
+        if (patch_points(p) != before && (points || tags)) {
+          const long long m = wanted();
+          if (p->controlPoints) {
+            auto* fresh = m > 0 ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(m), sizeof(float[3]))) : nullptr;
+            if (fresh) std::memcpy(fresh, p->controlPoints, sizeof(float[3]) * static_cast<std::size_t>(points < m ? points : m));
+            std::free(p->controlPoints);
+            p->controlPoints = fresh;
+            points = fresh ? m : 0;
+          }
+          if (p->taggedPoints) {
+            auto* fresh = m > 0 ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(m), sizeof(short))) : nullptr;
+            if (fresh) std::memcpy(fresh, p->taggedPoints, sizeof(short) * static_cast<std::size_t>(tags < m ? tags : m));
+            std::free(p->taggedPoints);
+            p->taggedPoints = fresh;
+            tags = fresh ? m : 0;
+          }
+        }
+      } else if (w == "ustep") p->ustep = r.int16();
+      else if (w == "vstep") p->vstep = r.int16();
+      else if (w == "ucurve") p->ucurve = r.int16();
+      else if (w == "vcurve") p->vcurve = r.int16();
+      else if (w == "approx_type") p->approx_type = r.int16();
+      else if (w == "recMin") p->recMin = r.int16();
+      else if (w == "recMax") p->recMax = r.int16();
+      else if (w == "uclose") p->uclose = 1;
+      else if (w == "vclose") p->vclose = 1;
+      else if (w == "ubottom") p->ubottom = 1;
+      else if (w == "vbottom") p->vbottom = 1;
+      else if (w == "utop") p->utop = 1;
+      else if (w == "vtop") p->vtop = 1;
+      else if (w == "utension") p->utension = r.real();
+      else if (w == "vtension") p->vtension = r.real();
+      else if (w == "spacial") p->spacial = r.real();
+      else if (w == "curv_u") p->curv_u = r.real();
+      else if (w == "curv_v") p->curv_v = r.real();
+      else if (w == "viewDep") p->viewDep = r.int32() != 0;
+      else if (w == "recursion") p->recursion = r.int32() != 0;
+      else if (w == "controlPoints") {
+        std::free(p->controlPoints);
+        const long long n = wanted();
+        p->controlPoints = n ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(n), sizeof(float[3]))) : nullptr;
+        points = p->controlPoints ? n : 0;
+        if (!r.next()) break;
+        if (r.word != "{") {
+          r.hold();
+          continue;
+        }
+        long long at = -1;
+        float scratch[3];
+        while (r.next() && r.word != "}") {
+          if (r.word[0] == '[') {
+            ++at;
+          } else if (r.word == "position") {
+            float* q = at >= 0 && at < points ? p->controlPoints[at] : scratch;
+            for (int k = 0; k < 3; ++k) q[k] = r.real();
+          }
+        }
+      } else if (w == "taggedPoints") {
+        std::free(p->taggedPoints);
+        const long long n = wanted();
+        p->taggedPoints = n ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(n), sizeof(short))) : nullptr;
+        tags = p->taggedPoints ? n : 0;
+        if (!r.next()) break;
+        if (r.word != "{") {
+          r.hold();
+          continue;
+        }
+        long long at = 0;
+        while (r.next() && r.word != "}") {
+          if (r.word != "tagged") continue;
+          const short v = r.int16();
+          if (at < tags) p->taggedPoints[at] = v;
           ++at;
-        } else if (r.word == "position") {
-          float* q = at >= 0 && at < points ? p->controlPoints[at] : scratch;
-          for (int k = 0; k < 3; ++k) q[k] = r.real();
         }
       }
-    } else if (w == "taggedPoints") {
-      std::free(p->taggedPoints);
-      const long long n = wanted();
-      p->taggedPoints = n ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(n), sizeof(short))) : nullptr;
-      tags = p->taggedPoints ? n : 0;
-      if (!r.next()) break;
-      if (r.word != "{") {
-        r.hold();
-        continue;
-      }
-      long long at = 0;
-      while (r.next() && r.word != "}") {
-        if (r.word != "tagged") continue;
-        const short v = r.int16();
-        if (at < tags) p->taggedPoints[at] = v;
-        ++at;
-      }
     }
-  }
-  // Arrays hold upoint × vpoint entries or don't exist.
-  const long long n = patch_points(p);
-  if (points != n) std::free(p->controlPoints), p->controlPoints = nullptr;
-  if (tags != n) std::free(p->taggedPoints), p->taggedPoints = nullptr;
-  return p;
+    // Arrays hold upoint × vpoint entries or don't exist.
+    const long long n = patch_points(p);
+    if (points != n) std::free(p->controlPoints), p->controlPoints = nullptr;
+    if (tags != n) std::free(p->taggedPoints), p->taggedPoints = nullptr;
+  });
 }

@@ -2,6 +2,7 @@
 // and envelope lines inside it.
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "dbdk/dk_dynamics.h"
@@ -175,22 +176,29 @@ DK_InvKin* invKinReadAscii(DK_Stream* s, std::string* token) {
   DK_InvKin* k = DK_invKinAllocate();
   if (!k && dk_verbose()) std::fprintf(DK_option.stream, "invKinReadAscii : Allocate failed ! \n");
   std::string word;
-  for (;;) {
-    word = ska_next_word(s);
-    if (word == "ik_type") {
-      const short v = ska_integer16(s);
-      if (k) k->type = v;
-    } else if (word == "ik_nbjnts") {
-      const short v = ska_integer16(s);
-      if (k) k->nbJoints = v;
-    } else if (word == "ik_pref_angles") {
-      for (int i = 0; i < 3; ++i) {
-        const float v = ska_real(s);
-        if (k) k->preferredAngles[i] = v;
+  // Read without a record too (its words are passed over); a shortage
+  // unwinds with the record read so far.
+  try {
+    for (;;) {
+      word = ska_next_word(s);
+      if (word == "ik_type") {
+        const short v = ska_integer16(s);
+        if (k) k->type = v;
+      } else if (word == "ik_nbjnts") {
+        const short v = ska_integer16(s);
+        if (k) k->nbJoints = v;
+      } else if (word == "ik_pref_angles") {
+        for (int i = 0; i < 3; ++i) {
+          const float v = ska_real(s);
+          if (k) k->preferredAngles[i] = v;
+        }
+      } else {
+        break;
       }
-    } else {
-      break;
     }
+  } catch (...) {
+    DK_invKinDispose(&k);
+    throw;
   }
   if (token) *token = word;
   return k;
@@ -204,6 +212,9 @@ int DK_envelopVertReadAscii(DK_Stream* s, DK_EnvelopListVert* envelope) {
     return 0;
   }
   if (envelope) v->next = envelope->vertices, envelope->vertices = v;
+  // Without an envelope the vertex is read and dropped, also when a
+  // shortage unwinds.
+  const std::unique_ptr<DK_EnvelopVert, decltype(&std::free)> dropped(envelope ? nullptr : v, &std::free);
   std::string word;
   // The end of the file ends the block too; the vertex is kept.
   while (dk_readWord(s, &word) && word != "}") {
@@ -215,7 +226,6 @@ int DK_envelopVertReadAscii(DK_Stream* s, DK_EnvelopListVert* envelope) {
     else if (word == "vert_thickness") v->thickness = ska_real(s);
     else if (word == "vert_weight") v->weight = ska_real(s);
   }
-  if (!envelope) std::free(v);
   return 1;
 }
 
@@ -225,14 +235,16 @@ void ska_curve_data_read(DK_Stream* s, DK_EnvelopCurve* c, const char* dataWord)
   const short n = ska_integer16(s);
   if (n <= 0) return;
   if (ska_next_word(s) != dataWord) return;
-  auto* data = static_cast<float*>(dk_calloc(static_cast<std::size_t>(n), sizeof(float)));
+  // Held while its numbers are read, which may run short.
+  std::unique_ptr<float, decltype(&std::free)> data(static_cast<float*>(dk_calloc(static_cast<std::size_t>(n), sizeof(float))),
+                                                  &std::free);
   for (int i = 0; i < n && !dk_ended(s); ++i) {
     const float v = ska_real(s);
-    if (data) data[i] = v;
+    if (data) data.get()[i] = v;
   }
   std::free(c->data);
-  c->data = data;
   c->count = data ? n : 0;
+  c->data = data.release();
 }
 
 }  // namespace
@@ -245,54 +257,63 @@ DK_EnvelopData* envelopReadAscii(DK_Stream* s, std::string* token) {
     return nullptr;
   }
   std::string word;
-  for (;;) {
-    word = ska_next_word(s);
-    float* vector = word == "initial_vrot"       ? e->initialRotation
-                    : word == "initial_root_scl" ? e->initialRootScaling
-                    : word == "initial_root_rot" ? e->initialRootRotation
-                    : word == "initial_root_trs" ? e->initialRootTranslation
-                                                 : nullptr;
-    float* scalar = word == "joint_area"          ? &e->jointArea
-                    : word == "inner_curve_beg"   ? &e->inner.begin
-                    : word == "inner_curve_end"   ? &e->inner.end
-                    : word == "inner_curve_ampl"  ? &e->inner.amplitude
-                    : word == "inner_curve_scale" ? &e->inner.scale
-                    : word == "outer_curve_beg"   ? &e->outer.begin
-                    : word == "outer_curve_end"   ? &e->outer.end
-                    : word == "outer_curve_ampl"  ? &e->outer.amplitude
-                    : word == "outer_curve_scale" ? &e->outer.scale
-                                                  : nullptr;
-    if (vector) {
-      for (int i = 0; i < 3; ++i) vector[i] = ska_real(s);
-    } else if (scalar) {
-      *scalar = ska_real(s);
-    } else if (word == "level") {
-      e->level = ska_integer(s);
-    } else if (word == "inner_curve_type") {
-      e->inner.type = ska_integer16(s);
-    } else if (word == "outer_curve_type") {
-      e->outer.type = ska_integer16(s);
-    } else if (word == "inner_curve_nbpts") {
-      ska_curve_data_read(s, &e->inner, "inner_curve_data");
-    } else if (word == "outer_curve_nbpts") {
-      ska_curve_data_read(s, &e->outer, "outer_curve_data");
-    } else if (word == "nb_envelopes") {
-      const short m = ska_integer16(s);
-      DK_EnvelopListVert* tail = e->envelopes;
-      while (tail && tail->next) tail = tail->next;
-      for (int i = 0; i < m && !dk_ended(s); ++i) {
-        if (ska_next_word(s) != "nb_vertices") continue;
-        const int k = ska_integer(s);
-        DK_EnvelopListVert* l = DK_envelopListVertAllocate(0);
-        for (int v = 0; v < k && !dk_ended(s); ++v) DK_envelopVertReadAscii(s, l);
-        if (!l) continue;
-        if (tail) tail->next = l, l->prev = tail;
-        else e->envelopes = l;
-        tail = l;
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  try {
+    for (;;) {
+      word = ska_next_word(s);
+      float* vector = word == "initial_vrot"       ? e->initialRotation
+                      : word == "initial_root_scl" ? e->initialRootScaling
+                      : word == "initial_root_rot" ? e->initialRootRotation
+                      : word == "initial_root_trs" ? e->initialRootTranslation
+                                                   : nullptr;
+      float* scalar = word == "joint_area"          ? &e->jointArea
+                      : word == "inner_curve_beg"   ? &e->inner.begin
+                      : word == "inner_curve_end"   ? &e->inner.end
+                      : word == "inner_curve_ampl"  ? &e->inner.amplitude
+                      : word == "inner_curve_scale" ? &e->inner.scale
+                      : word == "outer_curve_beg"   ? &e->outer.begin
+                      : word == "outer_curve_end"   ? &e->outer.end
+                      : word == "outer_curve_ampl"  ? &e->outer.amplitude
+                      : word == "outer_curve_scale" ? &e->outer.scale
+                                                    : nullptr;
+      if (vector) {
+        for (int i = 0; i < 3; ++i) vector[i] = ska_real(s);
+      } else if (scalar) {
+        *scalar = ska_real(s);
+      } else if (word == "level") {
+        e->level = ska_integer(s);
+      } else if (word == "inner_curve_type") {
+        e->inner.type = ska_integer16(s);
+      } else if (word == "outer_curve_type") {
+        e->outer.type = ska_integer16(s);
+      } else if (word == "inner_curve_nbpts") {
+        ska_curve_data_read(s, &e->inner, "inner_curve_data");
+      } else if (word == "outer_curve_nbpts") {
+        ska_curve_data_read(s, &e->outer, "outer_curve_data");
+      } else if (word == "nb_envelopes") {
+        const short m = ska_integer16(s);
+        DK_EnvelopListVert* tail = e->envelopes;
+        while (tail && tail->next) tail = tail->next;
+        for (int i = 0; i < m && !dk_ended(s); ++i) {
+          if (ska_next_word(s) != "nb_vertices") continue;
+          const int k = ska_integer(s);
+          // The envelope's before its vertices are read: a shortage there
+          // leaves it the record's.
+          DK_EnvelopListVert* l = DK_envelopListVertAllocate(0);
+          if (l) {
+            if (tail) tail->next = l, l->prev = tail;
+            else e->envelopes = l;
+            tail = l;
+          }
+          for (int v = 0; v < k && !dk_ended(s); ++v) DK_envelopVertReadAscii(s, l);
+        }
+      } else {
+        break;
       }
-    } else {
-      break;
     }
+  } catch (...) {
+    DK_envelopDataDispose(&e);
+    throw;
   }
   if (token) *token = word;
   return e;

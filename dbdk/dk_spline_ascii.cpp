@@ -162,42 +162,44 @@ struct SplineAsciiReader {
   DK_Spline* block(short* nbHoles, DK_Spline*** holes, int depth) {
     DK_Spline* sp = DK_splineAllocate();
     if (!sp) return nullptr;
-    if (!next() || word != "{") return sp;
-    bool keyBlock = false;
-    while (next() && word != "}") {
-      if (word == "name") {
-        dk_replaceString(&sp->name, DK_stringReadAscii(s));
-      } else if (word == "type") {
-        sp->type = next() ? DK_splineGetTypeByName(word.c_str()) : 0;
-      } else if (word == "phantom") {
-        sp->phantom = 1;
-      } else if (word == "close") {
-        sp->close = 1;
-      } else if (word == "nbKeys") {
-        const short n = count16();
-        // A count after the key block resizes the keys it gave.
-        if (keyBlock) resize(sp, n);
-        else sp->nbKeys = n;
-      } else if (word == "step") {
-        sp->step = int16();
-      } else if (word == "tension") {
-        sp->tension = real();
-      } else if (word == "constraint") {
-        sp->constraint = static_cast<short>(next() ? spline_lookup(DK_BezConstraintName, DK_BEZ_CONSTRAINTS, word, 1) : 1);
-      } else if (word == "segment") {
-        sp->segment = static_cast<short>(next() ? spline_lookup(DK_BezSegmentName, DK_BEZ_SEGMENTS, word, 1) : 1);
-      } else if (word == "controlPoints") {
-        key_block(sp, sp->nbKeys);
-        keyBlock = true;
-      } else if (word == "hole") {
-        next();  // the hole's number
-        if (depth >= kMaxDepth) skip_block();
-        else add_hole(block(nullptr, nullptr, depth + 1), nbHoles, holes);
+    // A shortage (a word, a list) unwinds: what was read so far goes.
+    return dk_readOwned(sp, DK_splineDispose, [&](DK_Spline*) {
+      if (!next() || word != "{") return;
+      bool keyBlock = false;
+      while (next() && word != "}") {
+        if (word == "name") {
+          dk_replaceString(&sp->name, DK_stringReadAscii(s));
+        } else if (word == "type") {
+          sp->type = next() ? DK_splineGetTypeByName(word.c_str()) : 0;
+        } else if (word == "phantom") {
+          sp->phantom = 1;
+        } else if (word == "close") {
+          sp->close = 1;
+        } else if (word == "nbKeys") {
+          const short n = count16();
+          // A count after the key block resizes the keys it gave.
+          if (keyBlock) resize(sp, n);
+          else sp->nbKeys = n;
+        } else if (word == "step") {
+          sp->step = int16();
+        } else if (word == "tension") {
+          sp->tension = real();
+        } else if (word == "constraint") {
+          sp->constraint = static_cast<short>(next() ? spline_lookup(DK_BezConstraintName, DK_BEZ_CONSTRAINTS, word, 1) : 1);
+        } else if (word == "segment") {
+          sp->segment = static_cast<short>(next() ? spline_lookup(DK_BezSegmentName, DK_BEZ_SEGMENTS, word, 1) : 1);
+        } else if (word == "controlPoints") {
+          key_block(sp, sp->nbKeys);
+          keyBlock = true;
+        } else if (word == "hole") {
+          next();  // the hole's number
+          if (depth >= kMaxDepth) skip_block();
+          else add_hole(block(nullptr, nullptr, depth + 1), nbHoles, holes);
+        }
       }
-    }
-    // Keys and their count stay in step: a count with no key block gives none.
-    if (!sp->keys) sp->nbKeys = 0;
-    return sp;
+      // Keys and their count stay in step: a count with no key block gives none.
+      if (!sp->keys) sp->nbKeys = 0;
+    });
   }
 };
 

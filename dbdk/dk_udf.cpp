@@ -93,20 +93,21 @@ int DK_udfWriteAscii(DK_Stream* s, const DK_Udf* udf, const char* indentation, c
 DK_Udf* DK_udfReadAscii(DK_Stream* s) {
   DK_Udf* udf = DK_udfAllocate();
   if (!udf || !s) return udf;
-  std::string word;
-  if (!dk_readWord(s, &word) || word != "{") return udf;
-  while (dk_readWord(s, &word) && word != "}") {
-    if (word == "name") {
-      std::free(udf->name);
-      udf->name = DK_stringReadAscii(s);
-    } else if (word == "active") {
-      udf->active = 1;
-    } else if (word == "internal") {
-      udf->internal = 1;
-    } else if (word == "order") {
-      const int v = dk_readWord(s, &word) ? dk_atoi(word.c_str()) : 0;
-      udf->order = static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+  // A shortage (a word, a list) unwinds: what was read so far goes.
+  return dk_readOwned(udf, DK_udfDispose, [&](DK_Udf*) {
+    std::string word;
+    if (!dk_readWord(s, &word) || word != "{") return;
+    while (dk_readWord(s, &word) && word != "}") {
+      if (word == "name") {
+        dk_replaceString(&udf->name, DK_stringReadAscii(s));
+      } else if (word == "active") {
+        udf->active = 1;
+      } else if (word == "internal") {
+        udf->internal = 1;
+      } else if (word == "order") {
+        const int v = dk_readWord(s, &word) ? dk_atoi(word.c_str()) : 0;
+        udf->order = static_cast<short>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+      }
     }
-  }
-  return udf;
+  });
 }

@@ -6,20 +6,126 @@
 // (failing_allocations.h), so this test has a binary of its own.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <new>
 #include <sstream>
 #include <string>
 
+#include "dbdk/dk_dynamics.h"
+#include "dbdk/dk_face.h"
+#include "dbdk/dk_header.h"
+#include "dbdk/dk_material.h"
+#include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_model_file.h"
+#include "dbdk/dk_nurbs.h"
+#include "dbdk/dk_patch.h"
+#include "dbdk/dk_skeleton.h"
+#include "dbdk/dk_spline.h"
+#include "dbdk/dk_udf.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/scratch_folder.h"
 
 namespace {
 
 const std::string kTests = std::string(VX_FIXTURES_DIR) + "/..";
+
+// A name long enough to take memory when read.
+char* long_name(char c) { return dk_strdup(std::string(40, c).c_str()); }
+
+// The text with each number word made long enough to take memory when
+// read, as the same number: zeros after a fraction, before a whole number.
+std::string long_numbers(const std::string& text) {
+  std::string out, word;
+  auto flush = [&] {
+    const bool digits = !word.empty() && word.find_first_not_of("0123456789.") == std::string::npos &&
+                        std::isdigit(static_cast<unsigned char>(word.front())) &&
+                        std::isdigit(static_cast<unsigned char>(word.back()));
+    if (digits && word.find('.') != std::string::npos) word += std::string(16, '0');
+    else if (digits) word.insert(0, 16, '0');
+    out += word;
+    word.clear();
+  };
+  for (const char c : text) {
+    if (c == ' ' || c == '\t' || c == '\n') {
+      flush();
+      out += c;
+    } else {
+      word += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+DK_Spline* two_key_spline(char c) {
+  DK_Spline* sp = DK_splineAllocate();
+  sp->name = long_name(c);
+  sp->type = DK_SPLINE_LINEAR;
+  sp->keys = DK_splineKeyAllocate(2);
+  sp->nbKeys = 2;
+  sp->keys[1].position[0] = 1;
+  return sp;
+}
+
+DK_Model* child_of(DK_Model* parent, int type, void* definition) {
+  DK_Model* child = DK_modelAllocate();
+  child->name = long_name('c');
+  child->type = type;
+  child->definition = definition;
+  DK_modelCreateParentship(parent, child);
+  return child;
+}
+
+// A model whose records are those the text form holds besides meshes and
+// NURBS surfaces: a spline, a patch, a spline face with a hole, a NURBS
+// face, user data, a material with a shader, and actor data (physical
+// and joint properties, inverse kinematics, a flexible envelope).
+DK_Model* every_other_record() {
+  DK_Model* root = DK_modelAllocate();
+  root->name = long_name('r');
+  DK_UserData* data = DK_userDataAllocate();
+  data->name = long_name('d');
+  data->data = static_cast<unsigned char*>(std::calloc(2, 1));
+  data->size = 2;
+  root->userData = data;
+  DK_Material* material = DK_materialAllocate();
+  material->name = long_name('m');
+  material->mat_shader = DK_udfAllocate();
+  material->mat_shader->name = long_name('u');
+  root->materials = material;
+  root->nbMaterials = 1;
+  root->physical = DK_dynaMatterInfoAllocate();
+  root->joint = DK_dynaJntInfoAllocate();
+  root->invKin = DK_invKinAllocate();
+  root->envelope = DK_envelopDataAllocate(1, nullptr);
+  root->envelope->inner.data = static_cast<float*>(std::calloc(2, sizeof(float)));
+  root->envelope->inner.count = 2;
+  root->envelope->envelopes = DK_envelopListVertAllocate(0);
+  root->envelope->envelopes->vertices = DK_envelopVertAllocate();
+  child_of(root, DK_MODEL_SPLINE, two_key_spline('s'));
+  DK_Patch* patch = DK_patchAllocate();
+  patch->upoint = patch->vpoint = 2;
+  patch->controlPoints = DK_patchAllocatePoints(2, 2);
+  child_of(root, DK_MODEL_PATCH, patch);
+  DK_Face* face = DK_faceAllocate();
+  face->flag = DK_FACE_SPLINE;
+  face->outline = two_key_spline('o');
+  face->holes = static_cast<DK_Spline**>(std::calloc(1, sizeof(DK_Spline*)));
+  face->holes[0] = two_key_spline('h');
+  face->nbHoles = 1;
+  child_of(root, DK_MODEL_FACE, face);
+  DK_Face* nurbs = DK_faceAllocate();
+  nurbs->flag = DK_FACE_NURBS;
+  nurbs->curves = static_cast<DK_NurbsCrv**>(std::calloc(2, sizeof(DK_NurbsCrv*)));
+  nurbs->curves[0] = DK_nurbsCrvAllocate();
+  nurbs->curves[1] = DK_nurbsCrvAllocate();
+  nurbs->nbCurves = 2;
+  child_of(root, DK_MODEL_FACE, nurbs);
+  return root;
+}
 
 TEST(AsciiModelShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
   vx_test::Scratch_Folder folder("dk_ascii_short_");
@@ -55,9 +161,38 @@ TEST(AsciiModelShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
                         << "    group\n    {\n      name " << a << "\n      primitive " << b << "\n    }\n"
                         << "    unblend " << a << " " << b << "\n  }\n}\n";
   }
+  // The other records, their numbers made long.
+  const std::string others = (folder.path / "others.hrc").string();
+  {
+    DK_Model* model = every_other_record();
+    ASSERT_NE(DK_modelWriteAsciiFile(others.c_str(), model), 0);
+    DK_modelDispose(&model);
+    std::ifstream in(others);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(others) << long_numbers(text);
+  }
+  {
+    // With memory enough, every record reads back.
+    DK_Model* back = DK_modelReadFile(others.c_str());
+    ASSERT_NE(back, nullptr);
+    EXPECT_NE(back->userData, nullptr);
+    ASSERT_NE(back->materials, nullptr);
+    EXPECT_NE(back->materials->mat_shader, nullptr);
+    EXPECT_NE(back->physical, nullptr);
+    EXPECT_NE(back->joint, nullptr);
+    EXPECT_NE(back->invKin, nullptr);
+    ASSERT_NE(back->envelope, nullptr);
+    EXPECT_EQ(back->envelope->inner.count, 2);
+    ASSERT_NE(back->envelope->envelopes, nullptr);
+    EXPECT_NE(back->envelope->envelopes->vertices, nullptr);
+    int geometries = 0;
+    for (const DK_Model* child = back->child; child; child = child->sibling) geometries += child->definition != nullptr;
+    EXPECT_EQ(geometries, 4);
+    DK_modelDispose(&back);
+  }
   const std::string surfaces = (folder.path / "surfaces.hrc").string();
   std::filesystem::copy_file(kTests + "/fuzz/corpus/softimage/seed-surfaces", surfaces);
-  for (const std::string& path : {quad, twice, meta, surfaces}) {
+  for (const std::string& path : {quad, twice, meta, others, surfaces}) {
     SCOPED_TRACE(path);
     int short_runs = 0;
     for (long at = 0;; ++at) {
