@@ -217,7 +217,13 @@ int DK_positionReadAsciiAnimation(DK_Stream* s, float* position, DK_Fcurve** pat
     DK_in_animToken(s);
     curve_if_present(s, pathCurve);
     DK_Spline* spline = DK_splineAllocate();
-    DK_splineReadAsciiAnimation(s, spline);
+    // A shortage (a word, a list) unwinds: the path read so far goes.
+    try {
+      DK_splineReadAsciiAnimation(s, spline);
+    } catch (...) {
+      DK_splineDispose(&spline);
+      throw;
+    }
     if (pathSpline) DK_splineDispose(pathSpline), *pathSpline = spline;
     else DK_splineDispose(&spline);
   } else if (word == "EXPLICIT") {

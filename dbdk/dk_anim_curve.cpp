@@ -103,46 +103,52 @@ int DK_fcurveReadAsciiAnimation(DK_Stream* s, DK_Fcurve** slot) {
   if (slot) DK_fcurveDispose(slot);
   int result = 1;
   bool first = true;
-  for (;; first = false) {
-    const std::string word = DK_animToken;
-    if (word == "CURVE_TYPE") {
-      DK_in_animToken(s);
-      const int id = anim_lookup(DK_fcv_name, DK_FCV_NAME_SLOTS, DK_animToken);
-      if (id > 0) {
-        c->type = static_cast<short>(id);
-      } else if (!DK_animToken.empty() && DK_animToken.find_first_not_of("0123456789") == std::string::npos) {
-        const int v = dk_atoi(DK_animToken.c_str());
-        if (v < DK_FCV_NAME_SLOTS) c->type = static_cast<short>(v);
+  // A shortage (a word, a list) unwinds: the curve read so far goes.
+  try {
+    for (;; first = false) {
+      const std::string word = DK_animToken;
+      if (word == "CURVE_TYPE") {
+        DK_in_animToken(s);
+        const int id = anim_lookup(DK_fcv_name, DK_FCV_NAME_SLOTS, DK_animToken);
+        if (id > 0) {
+          c->type = static_cast<short>(id);
+        } else if (!DK_animToken.empty() && DK_animToken.find_first_not_of("0123456789") == std::string::npos) {
+          const int v = dk_atoi(DK_animToken.c_str());
+          if (v < DK_FCV_NAME_SLOTS) c->type = static_cast<short>(v);
+        }
+      } else if (word == "PRE_EXTRAPOLATION") {
+        DK_in_animSValue(s, &c->preExtrapolation);
+      } else if (word == "POST_EXTRAPOLATION") {
+        DK_in_animSValue(s, &c->postExtrapolation);
+      } else if (word == "FLAGS") {
+        DK_in_animSValue(s, &c->flags);
+      } else if (word == "INTERPOLATION") {
+        DK_in_animToken(s);
+        const int v = anim_lookup(kInterpolation, 3, DK_animToken);
+        if (v >= 0) c->interpolation = static_cast<short>(v);
+        else anim_say("DK_FcurveReadAsciiAnimation: error, unknown interp DK_animToken '%s'.\n", DK_animToken);
+      } else if (word == "KEYS") {
+        short n = 0;
+        DK_in_animSValue(s, &n);
+        // Each key takes a few bytes of text at least.
+        if (n > 0 && !dk_fits(s, n, 2)) n = 0;
+        if (!DK_in_animToken(s)) result = 0;
+        c->keys = n > 0 ? DK_fcvkeyAllocate(n) : nullptr;
+        c->nbKeys = c->keys ? n : 0;
+        for (int i = 0; i < n && result; ++i) result = DK_FcvkeyReadAsciiAnimation(s, c->keys ? &c->keys[i] : nullptr);
+        break;
+      } else {
+        if (first) DK_in_animToken(s);
+        break;
       }
-    } else if (word == "PRE_EXTRAPOLATION") {
-      DK_in_animSValue(s, &c->preExtrapolation);
-    } else if (word == "POST_EXTRAPOLATION") {
-      DK_in_animSValue(s, &c->postExtrapolation);
-    } else if (word == "FLAGS") {
-      DK_in_animSValue(s, &c->flags);
-    } else if (word == "INTERPOLATION") {
-      DK_in_animToken(s);
-      const int v = anim_lookup(kInterpolation, 3, DK_animToken);
-      if (v >= 0) c->interpolation = static_cast<short>(v);
-      else anim_say("DK_FcurveReadAsciiAnimation: error, unknown interp DK_animToken '%s'.\n", DK_animToken);
-    } else if (word == "KEYS") {
-      short n = 0;
-      DK_in_animSValue(s, &n);
-      // Each key takes a few bytes of text at least.
-      if (n > 0 && !dk_fits(s, n, 2)) n = 0;
-      if (!DK_in_animToken(s)) result = 0;
-      c->keys = n > 0 ? DK_fcvkeyAllocate(n) : nullptr;
-      c->nbKeys = c->keys ? n : 0;
-      for (int i = 0; i < n && result; ++i) result = DK_FcvkeyReadAsciiAnimation(s, c->keys ? &c->keys[i] : nullptr);
-      break;
-    } else {
-      if (first) DK_in_animToken(s);
-      break;
+      if (!DK_in_animToken(s)) {
+        result = 0;
+        break;
+      }
     }
-    if (!DK_in_animToken(s)) {
-      result = 0;
-      break;
-    }
+  } catch (...) {
+    DK_fcurveDispose(&c);
+    throw;
   }
   if (!c->keys || c->nbKeys <= 0 || !slot) {
     DK_fcurveDispose(&c);
@@ -228,71 +234,77 @@ int DK_splineReadAsciiAnimation(DK_Stream* s, DK_Spline* spline) {
     DK_in_animSValue(s, &n);
     return n > 0 && dk_fits(s, n, 2) ? n : short{0};
   };
-  for (;; first = false) {
-    const std::string word = DK_animToken;
-    if (word == "NAME") {
-      char* name = DK_stringReadAsciiAnimation(s);
-      std::free(sp->name);
-      sp->name = name;
-    } else if (word == "SPLINE") {
-      DK_in_animToken(s);
-      const int v = anim_lookup(DK_SplineTypeName, DK_SPLINE_TYPES, DK_animToken);
-      if (v >= 0) sp->type = v;
-      else anim_say("DK_SplineReadAsciiAnimation: error, unknown spline type DK_animToken '%s'.\n", DK_animToken);
-      if (sp->type == DK_SPLINE_CARDINAL) sp->tension = 0.5f;
-    } else if (word == "KEYLIST" || word == "POINTS") {
-      const short n = count();
-      std::free(sp->keys);
-      sp->keys = DK_splineKeyAllocate(n);
-      sp->nbKeys = sp->keys ? n : 0;
-      if (word == "POINTS") {
-        points = true;
-        for (int i = 0; i < n; ++i) {
-          float h[4];
-          DK_hvectorReadAsciiAnimation(s, h);
-          if (sp->keys) std::memcpy(sp->keys[i].position, h, sizeof(float) * 3), sp->keys[i].flag = 0;
+  // A shortage (a word, a list) unwinds: a spline of its own read so far goes.
+  try {
+    for (;; first = false) {
+      const std::string word = DK_animToken;
+      if (word == "NAME") {
+        char* name = DK_stringReadAsciiAnimation(s);
+        std::free(sp->name);
+        sp->name = name;
+      } else if (word == "SPLINE") {
+        DK_in_animToken(s);
+        const int v = anim_lookup(DK_SplineTypeName, DK_SPLINE_TYPES, DK_animToken);
+        if (v >= 0) sp->type = v;
+        else anim_say("DK_SplineReadAsciiAnimation: error, unknown spline type DK_animToken '%s'.\n", DK_animToken);
+        if (sp->type == DK_SPLINE_CARDINAL) sp->tension = 0.5f;
+      } else if (word == "KEYLIST" || word == "POINTS") {
+        const short n = count();
+        std::free(sp->keys);
+        sp->keys = DK_splineKeyAllocate(n);
+        sp->nbKeys = sp->keys ? n : 0;
+        if (word == "POINTS") {
+          points = true;
+          for (int i = 0; i < n; ++i) {
+            float h[4];
+            DK_hvectorReadAsciiAnimation(s, h);
+            if (sp->keys) std::memcpy(sp->keys[i].position, h, sizeof(float) * 3), sp->keys[i].flag = 0;
+          }
+        } else {
+          points = false;
+          if (!DK_in_animToken(s)) {
+            result = 0;
+            break;
+          }
+          for (int i = 0; i < n && result; ++i) result = read_spline_key(s, sp->keys ? &sp->keys[i] : nullptr);
+          if (!result) break;
+          continue;  // the token after the last key is current
         }
+      } else if (word == "CLOSE" || word == "STEP" || word == "PHANTOM" || word == "KEYFRAME" ||
+                 word == "WIRE_COLOUR") {
+        short v = 0;
+        DK_in_animSValue(s, &v);
+        (word == "CLOSE" ? sp->close : word == "STEP" ? sp->step : word == "PHANTOM" ? sp->phantom
+                                       : word == "KEYFRAME" ? sp->keyFrameFlag : sp->wireColour) = v;
+      } else if (word == "LINE_TYPE") {
+        short v = 0;
+        DK_in_animSValue(s, &v);
+        sp->lineType = v;
+      } else if (word == "TENSION") {
+        DK_in_animFValue(s, &sp->tension);
+      } else if (word == "WIRE_COLOUR_INDEX") {
+        DK_in_animSValue(s, nullptr);
+        DK_in_animSValue(s, nullptr);
+        sp->wireColour = 490;
+      } else if (word == "SELECTED") {
+        DK_in_animToken(s);
+        const int v = anim_lookup(kSelection, 4, DK_animToken);
+        if (v >= 0) sp->selected = static_cast<short>(v);
+        else anim_say("DK_SplineReadAsciiAnimation: error, unknown select DK_animToken '%s'.\n", DK_animToken);
+        result = DK_in_animToken(s);
+        break;
       } else {
-        points = false;
-        if (!DK_in_animToken(s)) {
-          result = 0;
-          break;
-        }
-        for (int i = 0; i < n && result; ++i) result = read_spline_key(s, sp->keys ? &sp->keys[i] : nullptr);
-        if (!result) break;
-        continue;  // the token after the last key is current
+        if (first) DK_in_animToken(s);
+        break;
       }
-    } else if (word == "CLOSE" || word == "STEP" || word == "PHANTOM" || word == "KEYFRAME" ||
-               word == "WIRE_COLOUR") {
-      short v = 0;
-      DK_in_animSValue(s, &v);
-      (word == "CLOSE" ? sp->close : word == "STEP" ? sp->step : word == "PHANTOM" ? sp->phantom
-                                     : word == "KEYFRAME" ? sp->keyFrameFlag : sp->wireColour) = v;
-    } else if (word == "LINE_TYPE") {
-      short v = 0;
-      DK_in_animSValue(s, &v);
-      sp->lineType = v;
-    } else if (word == "TENSION") {
-      DK_in_animFValue(s, &sp->tension);
-    } else if (word == "WIRE_COLOUR_INDEX") {
-      DK_in_animSValue(s, nullptr);
-      DK_in_animSValue(s, nullptr);
-      sp->wireColour = 490;
-    } else if (word == "SELECTED") {
-      DK_in_animToken(s);
-      const int v = anim_lookup(kSelection, 4, DK_animToken);
-      if (v >= 0) sp->selected = static_cast<short>(v);
-      else anim_say("DK_SplineReadAsciiAnimation: error, unknown select DK_animToken '%s'.\n", DK_animToken);
-      result = DK_in_animToken(s);
-      break;
-    } else {
-      if (first) DK_in_animToken(s);
-      break;
+      if (!DK_in_animToken(s)) {
+        result = 0;
+        break;
+      }
     }
-    if (!DK_in_animToken(s)) {
-      result = 0;
-      break;
-    }
+  } catch (...) {
+    if (!spline) DK_splineDispose(&sp);
+    throw;
   }
   if (points && sp->type == DK_SPLINE_BEZIER) DK_splineShrinkBezier(sp);
   if (!spline) DK_splineDispose(&sp);

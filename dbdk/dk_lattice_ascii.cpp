@@ -108,7 +108,15 @@ int DK_latticeReadAsciiAnimation(DK_Stream* s, int /*treeFlag*/, short* count, D
       auto* points = l ? static_cast<float(*)[3]>(dk_calloc(static_cast<std::size_t>(n), 12)) : nullptr;
       auto* flags = points ? static_cast<short*>(dk_calloc(static_cast<std::size_t>(n), 2)) : nullptr;
       float dropped[3];
-      for (long long p = 0; fits && p < n; ++p) DK_vectorReadAsciiAnimation(s, flags ? points[p] : dropped);
+      // A shortage (a word) unwinds: the lattice being read goes.
+      try {
+        for (long long p = 0; fits && p < n; ++p) DK_vectorReadAsciiAnimation(s, flags ? points[p] : dropped);
+      } catch (...) {
+        std::free(l);
+        std::free(points);
+        std::free(flags);
+        throw;
+      }
       if (flags) {
         *l = current;
         l->points = points;

@@ -2,6 +2,7 @@
 #include "dbdk/dk_wave.h"
 
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 #include "dbdk/dk_anim.h"
@@ -93,8 +94,7 @@ void wave_write_wave(DK_Stream* s, const DK_Wave* w) {
 }
 
 void wave_read_wave(DK_Stream* s, DK_Wave* w) {
-  std::free(w->name);
-  w->name = DK_stringReadAsciiAnimation(s);
+  dk_replaceString(&w->name, DK_stringReadAsciiAnimation(s));
   DK_in_animToken(s);
   DK_WaveAmodel** tail = &w->models;
   while (*tail) tail = &(*tail)->next;
@@ -111,17 +111,16 @@ void wave_read_wave(DK_Stream* s, DK_Wave* w) {
     } else if (t == "WAVE_DECAY" || t == "WAVE_SPREAD") {
       DK_valueReadAsciiAnimation(s, scratch, &w->fcv[t == "WAVE_DECAY" ? DK_WAVE_DECAY : DK_WAVE_SPREAD], 1);
     } else if (t == "WAVE_MODEL") {
-      char* name = DK_stringReadAsciiAnimation(s);
+      // The name held while the next word is read, which may run short.
+      std::unique_ptr<char, decltype(&std::free)> name(DK_stringReadAsciiAnimation(s), &std::free);
       DK_in_animToken(s);
       const int flag = DK_animToken == "YES" ? 1 : 0;
       DK_WaveAmodel* link = DK_wave_amodelAllocate();
       if (link) {
-        link->modelName = name;
+        link->modelName = name.release();
         link->flag = flag;
         *tail = link;
         tail = &link->next;
-      } else {
-        std::free(name);
       }
       DK_in_animToken(s);
     } else {
@@ -167,11 +166,22 @@ int DK_waveReadAsciiAnimation(DK_Stream* s, char** groupName, DK_Wave** waves) {
     DK_Wave* w = DK_waveAllocate();
     if (!w) {  // no room: the entry is read and dropped
       DK_Wave scratch{};
-      wave_read_wave(s, &scratch);
+      try {
+        wave_read_wave(s, &scratch);
+      } catch (...) {
+        wave_free_contents(&scratch);
+        throw;
+      }
       wave_free_contents(&scratch);
       continue;
     }
-    wave_read_wave(s, w);
+    // A shortage (a word, a list) unwinds: the entry read so far goes.
+    try {
+      wave_read_wave(s, w);
+    } catch (...) {
+      DK_waveDispose(&w);
+      throw;
+    }
     if (tail) {
       *tail = w;
       tail = &w->next;

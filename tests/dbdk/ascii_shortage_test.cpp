@@ -13,9 +13,12 @@
 #include <sstream>
 #include <string>
 
+#include "dbdk/dk_anim.h"
 #include "dbdk/dk_dynamics.h"
 #include "dbdk/dk_face.h"
+#include "dbdk/dk_fcurve.h"
 #include "dbdk/dk_header.h"
+#include "dbdk/dk_lattice.h"
 #include "dbdk/dk_material.h"
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_model.h"
@@ -25,6 +28,7 @@
 #include "dbdk/dk_skeleton.h"
 #include "dbdk/dk_spline.h"
 #include "dbdk/dk_udf.h"
+#include "dbdk/dk_wave.h"
 #include "tests/support/failing_allocations.h"
 #include "tests/support/scratch_folder.h"
 
@@ -37,14 +41,18 @@ char* long_name(char c) { return dk_strdup(std::string(40, c).c_str()); }
 
 // The text with each number word made long enough to take memory when
 // read, as the same number: zeros after a fraction, before a whole number.
-std::string long_numbers(const std::string& text) {
+// Growing, each is longer than the one before (a word read into a string
+// that is kept then takes memory each time).
+std::string long_numbers(const std::string& text, bool growing = false) {
   std::string out, word;
+  std::size_t zeros = 16;
   auto flush = [&] {
     const bool digits = !word.empty() && word.find_first_not_of("0123456789.") == std::string::npos &&
                         std::isdigit(static_cast<unsigned char>(word.front())) &&
                         std::isdigit(static_cast<unsigned char>(word.back()));
-    if (digits && word.find('.') != std::string::npos) word += std::string(16, '0');
-    else if (digits) word.insert(0, 16, '0');
+    if (digits && word.find('.') != std::string::npos) word += std::string(zeros, '0');
+    else if (digits) word.insert(0, zeros, '0');
+    if (digits && growing) zeros += 4;
     out += word;
     word.clear();
   };
@@ -215,6 +223,90 @@ TEST(AsciiModelShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
     }
     EXPECT_GT(short_runs, 0);
   }
+}
+
+// The animation sections of a scene file read short of memory at each
+// allocation in turn: waves (curves, a path with its spline, model links)
+// and lattices. What was read goes with the shortage.
+DK_Fcurve* two_key_curve(short type) {
+  DK_Fcurve* c = DK_fcurveAllocate();
+  c->type = type;
+  c->keys = DK_fcvkeyAllocate(2);
+  c->nbKeys = 2;
+  c->keys[1].time = 10;
+  c->keys[1].value = 1;
+  return c;
+}
+
+TEST(AsciiAnimationShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
+  DK_Wave* wave = DK_waveAllocate();
+  wave->name = long_name('w');
+  for (int slot = 0; slot <= DK_WAVE_DECAY; ++slot) wave->fcv[slot] = two_key_curve(static_cast<short>(1 + slot % 9));
+  wave->path = two_key_spline('p');
+  wave->models = DK_wave_amodelAllocate();
+  wave->models->modelName = long_name('m');
+  wave->models->flag = 1;
+  DK_Stream waves;
+  ASSERT_EQ(DK_waveWriteAsciiAnimation(&waves, "g", wave), 1);
+  dk_printf(&waves, " NEXT_SECTION");
+  DK_waveDispose(&wave);
+  DK_Lattice* lattice = DK_latticeAllocate();
+  lattice->active = 1;
+  lattice->nbKeys[0] = lattice->nbKeys[1] = lattice->nbKeys[2] = 2;
+  lattice->points = static_cast<float(*)[3]>(std::calloc(8, 12));
+  lattice->pointFlags = static_cast<short*>(std::calloc(8, 2));
+  DK_Stream lattices;
+  ASSERT_EQ(DK_latticeWriteAsciiAnimation(&lattices, 1, lattice, nullptr), 1);
+  dk_printf(&lattices, " AFTER");
+  DK_latticeDispose(&lattice);
+
+  const std::string wave_text = long_numbers(std::string(waves.bytes.begin(), waves.bytes.end()), true);
+  const std::string lattice_text = long_numbers(std::string(lattices.bytes.begin(), lattices.bytes.end()), true);
+  for (const bool is_wave : {true, false}) {
+    SCOPED_TRACE(is_wave ? "waves" : "lattices");
+    int short_runs = 0;
+    for (long at = 0;; ++at) {
+      DK_animReset();
+      DK_animToken.shrink_to_fit();  // every word read takes memory again
+      DK_Stream in(is_wave ? wave_text : lattice_text);
+      char* group = nullptr;
+      DK_Wave* read_waves = nullptr;
+      DK_Lattice* read_lattices = nullptr;
+      short count = 0;
+      vx_test::Fail_Allocations_After(at);
+      try {
+        if (is_wave) {
+          DK_waveReadAsciiAnimation(&in, &group, &read_waves);
+        } else {
+          DK_in_animToken(&in);
+          DK_latticeReadAsciiAnimation(&in, 0, &count, &read_lattices, nullptr);
+        }
+      } catch (const std::bad_alloc&) {
+      }
+      const bool shortage = vx_test::Allocation_Failed();
+      vx_test::Fail_Allocations_After(-1);
+      if (!shortage) {
+        // With memory enough, all of it reads back.
+        if (is_wave) {
+          ASSERT_NE(read_waves, nullptr);
+          EXPECT_NE(read_waves->path, nullptr);
+          EXPECT_NE(read_waves->models, nullptr);
+          EXPECT_NE(read_waves->fcv[DK_WAVE_DECAY], nullptr);
+        } else {
+          ASSERT_NE(read_lattices, nullptr);
+          EXPECT_NE(read_lattices->points, nullptr);
+        }
+      }
+      std::free(group);
+      DK_waveDispose(&read_waves);
+      DK_latticeDispose(&read_lattices);
+      if (!shortage) break;
+      ++short_runs;
+      ASSERT_LT(at, 100000) << "the read never ended without a shortage";
+    }
+    EXPECT_GT(short_runs, 0);
+  }
+  DK_animReset();
 }
 
 }  // namespace
