@@ -288,41 +288,50 @@ int DK_materialReadAsciiAnimation(DK_Stream* s, DK_Material* m) {
   DK_Material scratch{};
   DK_Material* t = m ? m : &scratch;
   bool handled = false;
-  DK_in_animToken(s);
-  for (;;) {
-    const std::string word = DK_animToken;
-    int r = 1;
-    if (word == "MATERIAL_NAME") {
-      char* name = DK_stringReadAsciiAnimation(s);
-      if (name) std::free(t->name), t->name = name;
-      r = DK_in_animToken(s);
-    } else if (word == "AMBIENT" || word == "DIFFUSE" || word == "ATTENUATION" || word == "SPECULAR") {
-      float* v = word == "AMBIENT" ? t->ambient : word == "DIFFUSE" ? t->diffuse : word == "SPECULAR" ? t->specular
-                                                                                                        : t->attenuation;
-      const int slot = word == "AMBIENT" ? 0 : word == "DIFFUSE" ? 3 : word == "SPECULAR" ? 6 : 9;
-      r = DK_value3ReadAsciiAnimation(s, &v[0], &v[1], &v[2], &t->fcurves[slot], &t->fcurves[slot + 1],
-                                      &t->fcurves[slot + 2]);
-      if (r && word == "SPECULAR") r = DK_valueReadAsciiAnimation(s, &t->exponent, &t->fcurves[12], 0);
-    } else if (word == "TRANSPARENCY") {
-      r = DK_valueReadAsciiAnimation(s, &t->transparency, &t->fcurves[15], 1);
-      if (r) r = DK_valueReadAsciiAnimation(s, &t->transparency2, &t->fcurves[16], 0);
-    } else if (word == "REFLECTION") {
-      r = DK_valueReadAsciiAnimation(s, &t->reflectivity, &t->fcurves[13], 1);
-      if (r) r = DK_valueReadAsciiAnimation(s, &t->reflection2, &t->fcurves[14], 0);
-    } else if (word == "REFRACTION") {
-      r = DK_valueReadAsciiAnimation(s, &t->refracIndex, &t->fcurves[17], 1);
-    } else if (word == "MOTION_TRANSPARENCY") {
-      r = DK_valueReadAsciiAnimation(s, &t->motionTransparency, nullptr, 1);
-    } else {
-      break;
-    }
-    handled = true;
-    if (!r) break;
-  }
-  if (!handled) DK_in_animToken(s);
-  if (!m) {
+  // What a read without a material keeps goes at the end, or with a
+  // shortage that unwinds.
+  auto drop_scratch = [&] {
+    if (m) return;
     std::free(scratch.name);
     DK_fcurveArrayDispose(scratch.fcurves, DK_MATERIAL_FCURVES);
+  };
+  DK_in_animToken(s);
+  try {
+    for (;;) {
+      const std::string word = DK_animToken;
+      int r = 1;
+      if (word == "MATERIAL_NAME") {
+        char* name = DK_stringReadAsciiAnimation(s);
+        if (name) std::free(t->name), t->name = name;
+        r = DK_in_animToken(s);
+      } else if (word == "AMBIENT" || word == "DIFFUSE" || word == "ATTENUATION" || word == "SPECULAR") {
+        float* v = word == "AMBIENT" ? t->ambient : word == "DIFFUSE" ? t->diffuse : word == "SPECULAR" ? t->specular
+                                                                                                          : t->attenuation;
+        const int slot = word == "AMBIENT" ? 0 : word == "DIFFUSE" ? 3 : word == "SPECULAR" ? 6 : 9;
+        r = DK_value3ReadAsciiAnimation(s, &v[0], &v[1], &v[2], &t->fcurves[slot], &t->fcurves[slot + 1],
+                                        &t->fcurves[slot + 2]);
+        if (r && word == "SPECULAR") r = DK_valueReadAsciiAnimation(s, &t->exponent, &t->fcurves[12], 0);
+      } else if (word == "TRANSPARENCY") {
+        r = DK_valueReadAsciiAnimation(s, &t->transparency, &t->fcurves[15], 1);
+        if (r) r = DK_valueReadAsciiAnimation(s, &t->transparency2, &t->fcurves[16], 0);
+      } else if (word == "REFLECTION") {
+        r = DK_valueReadAsciiAnimation(s, &t->reflectivity, &t->fcurves[13], 1);
+        if (r) r = DK_valueReadAsciiAnimation(s, &t->reflection2, &t->fcurves[14], 0);
+      } else if (word == "REFRACTION") {
+        r = DK_valueReadAsciiAnimation(s, &t->refracIndex, &t->fcurves[17], 1);
+      } else if (word == "MOTION_TRANSPARENCY") {
+        r = DK_valueReadAsciiAnimation(s, &t->motionTransparency, nullptr, 1);
+      } else {
+        break;
+      }
+      handled = true;
+      if (!r) break;
+    }
+  } catch (...) {
+    drop_scratch();
+    throw;
   }
+  if (!handled) DK_in_animToken(s);
+  drop_scratch();
   return 1;
 }

@@ -226,8 +226,9 @@ TEST(AsciiModelShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
 }
 
 // The animation sections of a scene file read short of memory at each
-// allocation in turn: waves (curves, a path with its spline, model links)
-// and lattices. What was read goes with the shortage.
+// allocation in turn: waves (curves, a path with its spline, model links),
+// lattices and materials, the last into a material and without one. What
+// was read goes with the shortage.
 DK_Fcurve* two_key_curve(short type) {
   DK_Fcurve* c = DK_fcurveAllocate();
   c->type = type;
@@ -259,27 +260,40 @@ TEST(AsciiAnimationShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
   ASSERT_EQ(DK_latticeWriteAsciiAnimation(&lattices, 1, lattice, nullptr), 1);
   dk_printf(&lattices, " AFTER");
   DK_latticeDispose(&lattice);
+  DK_Material* material = DK_materialAllocate();
+  material->name = long_name('a');
+  for (int slot : {0, 3, 12, 15}) material->fcurves[slot] = two_key_curve(1);
+  DK_Stream materials;
+  ASSERT_EQ(DK_materialWriteAsciiAnimation(&materials, material), 1);
+  dk_printf(&materials, " AFTER");
+  DK_materialDispose(&material);
 
   const std::string wave_text = long_numbers(std::string(waves.bytes.begin(), waves.bytes.end()), true);
   const std::string lattice_text = long_numbers(std::string(lattices.bytes.begin(), lattices.bytes.end()), true);
-  for (const bool is_wave : {true, false}) {
-    SCOPED_TRACE(is_wave ? "waves" : "lattices");
+  const std::string material_text = long_numbers(std::string(materials.bytes.begin(), materials.bytes.end()), true);
+  enum Section { waves_section, lattices_section, material_section, no_material_section };
+  for (const Section section : {waves_section, lattices_section, material_section, no_material_section}) {
+    SCOPED_TRACE(section);
+    const bool is_wave = section == waves_section;
     int short_runs = 0;
     for (long at = 0;; ++at) {
       DK_animReset();
       DK_animToken.shrink_to_fit();  // every word read takes memory again
-      DK_Stream in(is_wave ? wave_text : lattice_text);
+      DK_Stream in(is_wave ? wave_text : section == lattices_section ? lattice_text : material_text);
       char* group = nullptr;
       DK_Wave* read_waves = nullptr;
       DK_Lattice* read_lattices = nullptr;
+      DK_Material* read_material = section == material_section ? DK_materialAllocate() : nullptr;
       short count = 0;
       vx_test::Fail_Allocations_After(at);
       try {
         if (is_wave) {
           DK_waveReadAsciiAnimation(&in, &group, &read_waves);
-        } else {
+        } else if (section == lattices_section) {
           DK_in_animToken(&in);
           DK_latticeReadAsciiAnimation(&in, 0, &count, &read_lattices, nullptr);
+        } else {
+          DK_materialReadAsciiAnimation(&in, read_material);
         }
       } catch (const std::bad_alloc&) {
       }
@@ -292,14 +306,18 @@ TEST(AsciiAnimationShortOfMemory, WhatWasReadGoesWhereverTheMemoryRunsOut) {
           EXPECT_NE(read_waves->path, nullptr);
           EXPECT_NE(read_waves->models, nullptr);
           EXPECT_NE(read_waves->fcv[DK_WAVE_DECAY], nullptr);
-        } else {
+        } else if (section == lattices_section) {
           ASSERT_NE(read_lattices, nullptr);
           EXPECT_NE(read_lattices->points, nullptr);
+        } else if (read_material) {
+          EXPECT_NE(read_material->name, nullptr);
+          EXPECT_NE(read_material->fcurves[15], nullptr);
         }
       }
       std::free(group);
       DK_waveDispose(&read_waves);
       DK_latticeDispose(&read_lattices);
+      DK_materialDispose(&read_material);
       if (!shortage) break;
       ++short_runs;
       ASSERT_LT(at, 100000) << "the read never ended without a shortage";
