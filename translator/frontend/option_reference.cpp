@@ -7,6 +7,7 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "translator/frontend/export_converter_options.h"
@@ -17,6 +18,7 @@
 #include "translator/frontend/general_options.h"
 #include "translator/frontend/import_option_rows.h"
 #include "translator/frontend/import_registry.h"
+#include "translator/frontend/option_descriptions.h"
 #include "translator/frontend/option_parser.h"
 #include "translator/frontend/usage_text.h"
 
@@ -132,15 +134,16 @@ std::string default_of(const Option_Row& row) {
   return {};
 }
 
-// One option's line of a table. Rows that share a name's global and form
+// One option's line of a table, with what it does. Rows that share a name's global and form
 // ("i" and "in") are one line.
 std::string table_line(const Option_Row& row, const Option_Row* alias) {
   std::string name = quoted(std::string("-") + row.name);
   if (alias) name += ", " + quoted(std::string("-") + alias->name);
-  return "| " + name + " | " + values_of(row) + " | " + default_of(row) + " |\n";
+  const char* what = Option_What(row.name);
+  return "| " + name + " | " + values_of(row) + " | " + default_of(row) + " | " + (what ? what : "") + " |\n";
 }
 
-const char kTableHead[] = "| Option | Values | Default |\n|---|---|---|\n";
+const char kTableHead[] = "| Option | Values | Default | What it does |\n|---|---|---|---|\n";
 
 std::string table_of(std::span<const Option_Row> rows) {
   std::string text = kTableHead;
@@ -189,6 +192,20 @@ std::string format_sections(std::span<const Option_Row> rows, std::span<const Fo
   return text;
 }
 
+// The option prefixes ("-out-dxf-...") of the formats of one side this
+// build lacks: the parser takes their options, and nothing reads them.
+std::vector<std::string> prefixes_without_format(std::span<const Option_Row> rows, bool importing,
+                                                 bool (*in_build)(Format_Code)) {
+  std::vector<std::string> prefixes;
+  for (const Option_Row& row : rows) {
+    if (in_build(Option_Row_Format(row, importing))) continue;
+    const char* dash = std::strchr(std::strchr(row.name, '-') + 1, '-');
+    const std::string prefix = quoted("-" + std::string(row.name, dash + 1) + "...");
+    if (prefixes.empty() || prefixes.back() != prefix) prefixes.push_back(prefix);
+  }
+  return prefixes;
+}
+
 }  // namespace
 
 Format_Code Option_Row_Format(const Option_Row& row, bool importing) {
@@ -226,5 +243,11 @@ std::string Option_Reference() {
       table_of(kGeneralOptions) + "\n## Reading\n" +
       format_sections(kImportOptions, kImportFormatKeywords, true, Import_Format_In_Build) + "\n## Writing\n" +
       format_sections(kExportConverterOptions, kExportFormatKeywords, false, Export_Format_In_Build);
+  std::vector<std::string> lacking = prefixes_without_format(kImportOptions, true, Import_Format_In_Build);
+  for (std::string& prefix : prefixes_without_format(kExportConverterOptions, false, Export_Format_In_Build))
+    lacking.push_back(std::move(prefix));
+  if (!lacking.empty())
+    text += "\n## Options of formats this build lacks\n\nThe options " + joined(lacking, " and ") +
+            " belong to readers and writers this build does not have: they are taken, and have no effect.\n";
   return text;
 }

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <set>
+#include <span>
 #include <string>
 
 #include "frontend_test_support.h"
@@ -19,6 +20,7 @@
 #include "translator/frontend/general_options.h"
 #include "translator/frontend/import_option_rows.h"
 #include "translator/frontend/import_registry.h"
+#include "translator/frontend/option_descriptions.h"
 #include "translator/frontend/option_reference.h"
 #include "translator/frontend/option_table.h"
 #include "translator/frontend/usage_text.h"
@@ -135,6 +137,42 @@ TEST(UsageText, ListsTheFormatKeywordsOfThisBuildButTheHiddenOnes) {
   EXPECT_TRUE(text.ends_with("The text messages printed out from the translator are listed in \"lumora1.msg\".\n"));
 }
 
+// Every option the reference lists says what it does, in one line of its
+// own side's list; no line names an option the tables lack, and none names
+// one twice.
+TEST(OptionDescriptions, EveryListedOptionSaysWhatItDoesAndNoLineIsStale) {
+  struct Side {
+    std::span<const Option_Row> rows;
+    std::span<const Option_Description> lines;
+    bool (*listed)(const Option_Row&);
+  };
+  const Side sides[] = {
+      {kGeneralOptions, General_Option_Descriptions(), [](const Option_Row&) { return true; }},
+      {kImportOptions, Import_Option_Descriptions(),
+       [](const Option_Row& row) { return Import_Format_In_Build(Option_Row_Format(row, true)); }},
+      {kExportConverterOptions, Export_Option_Descriptions(),
+       [](const Option_Row& row) { return Export_Format_In_Build(Option_Row_Format(row, false)); }},
+  };
+  std::set<std::string> described;
+  for (const Side& side : sides) {
+    std::set<std::string> names;
+    for (const Option_Row& row : side.rows) names.insert(row.name);
+    for (const Option_Description& line : side.lines) {
+      EXPECT_TRUE(names.contains(line.name)) << "a line for no option of its side: " << line.name;
+      EXPECT_TRUE(described.insert(line.name).second) << "two lines for " << line.name;
+      const std::string what = line.what ? line.what : "";
+      EXPECT_FALSE(what.empty()) << line.name;
+      // One cell of a Markdown table: no bar, no line break; a sentence.
+      EXPECT_EQ(what.find_first_of("|\n"), std::string::npos) << line.name;
+      EXPECT_TRUE(what.ends_with(".")) << line.name;
+    }
+    for (const Option_Row& row : side.rows)
+      if (side.listed(row)) {
+        EXPECT_NE(Option_What(row.name), nullptr) << "-" << row.name << " does not say what it does";
+      }
+  }
+}
+
 // docs/options.md is the reference the option tables make, with the
 // defaults of a started toolkit, as vx starts. When the tables change, the
 // test writes the new reference beside itself to be copied.
@@ -160,8 +198,9 @@ TEST_F(OptionReference, DocsMatchTheOptionTables) {
   // What a user looks for: the binary STL switch, texture conversion, the
   // DirectX form, each with its values and default; a writer this build
   // lacks has no section.
-  for (const char* line : {"| `-out-stl-binary-output` | `on` or `off` (`yes`, `no`) | off |\n",
-                           "| `-out-vrml-file-version` | 1 or 2 | 1 |\n", "| `-i`, `-in` | "})
+  for (const char* line : {"| `-out-stl-binary-output` | `on` or `off` (`yes`, `no`) | off | `on`",
+                           "| `-out-vrml-file-version` | 1 or 2 | 1 | ", "| `-i`, `-in` | ",
+                           "| Option | Values | Default | What it does |\n"})
     EXPECT_NE(made.find(line), std::string::npos) << line;
   EXPECT_EQ(made.find("-out-dxf-"), std::string::npos);
   EXPECT_EQ(made.find("### `-o rib`"), std::string::npos);
