@@ -192,18 +192,19 @@ std::string format_sections(std::span<const Option_Row> rows, std::span<const Fo
   return text;
 }
 
-// The option prefixes ("-out-dxf-...") of the formats of one side this
-// build lacks: the parser takes their options, and nothing reads them.
-std::vector<std::string> prefixes_without_format(std::span<const Option_Row> rows, bool importing,
-                                                 bool (*in_build)(Format_Code)) {
-  std::vector<std::string> prefixes;
+// The words after "in-" or "out-" of the options of the formats of one
+// side this build lacks: the parser takes their options, and nothing reads
+// them.
+std::vector<std::string> words_without_format(std::span<const Option_Row> rows, bool importing,
+                                              bool (*in_build)(Format_Code)) {
+  std::vector<std::string> words;
   for (const Option_Row& row : rows) {
     if (in_build(Option_Row_Format(row, importing))) continue;
-    const char* dash = std::strchr(std::strchr(row.name, '-') + 1, '-');
-    const std::string prefix = quoted("-" + std::string(row.name, dash + 1) + "...");
-    if (prefixes.empty() || prefixes.back() != prefix) prefixes.push_back(prefix);
+    const char* word = std::strchr(row.name, '-') + 1;
+    const std::string quoted_word = quoted(std::string(word, std::strcspn(word, "-")));
+    if (words.empty() || words.back() != quoted_word) words.push_back(quoted_word);
   }
-  return prefixes;
+  return words;
 }
 
 }  // namespace
@@ -243,11 +244,14 @@ std::string Option_Reference() {
       table_of(kGeneralOptions) + "\n## Reading\n" +
       format_sections(kImportOptions, kImportFormatKeywords, true, Import_Format_In_Build) + "\n## Writing\n" +
       format_sections(kExportConverterOptions, kExportFormatKeywords, false, Export_Format_In_Build);
-  std::vector<std::string> lacking = prefixes_without_format(kImportOptions, true, Import_Format_In_Build);
-  for (std::string& prefix : prefixes_without_format(kExportConverterOptions, false, Export_Format_In_Build))
-    lacking.push_back(std::move(prefix));
-  if (!lacking.empty())
-    text += "\n## Options of formats this build lacks\n\nThe options " + joined(lacking, " and ") +
-            " belong to readers and writers this build does not have: they are taken, and have no effect.\n";
+  const std::vector<std::string> readers = words_without_format(kImportOptions, true, Import_Format_In_Build);
+  const std::vector<std::string> writers =
+      words_without_format(kExportConverterOptions, false, Export_Format_In_Build);
+  if (!readers.empty() || !writers.empty()) {
+    text += "\n## Options of formats this build lacks\n\nThe options `-in-WORD-...` with WORD " +
+            (readers.empty() ? std::string("none") : joined(readers)) + ", and `-out-WORD-...` with WORD " +
+            (writers.empty() ? std::string("none") : joined(writers)) +
+            ", belong to readers and writers this build does not have: they are taken, and have no effect.\n";
+  }
   return text;
 }
