@@ -6,18 +6,18 @@ namespace {
 
 // Shared wording of the texture image options most writers have.
 #define VX_NO_EFFECT "Taken, but has no effect in this build."
-#define VX_CONFIRM_BITMAPS                                                                                           \
+#define VX_CONFIRM_BITMAPS                                                                                        \
   "Meant to ask before a converted texture image replaces a file; images are replaced without asking, so it has " \
   "no effect."
 #define VX_AUTO_ONLY " Only with automatic conversion."
-#define VX_X_RES                                                                                                     \
+#define VX_X_RES                                                                                                  \
   "Width of converted texture images: 1 keeps the image's own, 0 takes the next power of two up, another number " \
   "is the width in pixels."
-#define VX_Y_RES                                                                                                     \
+#define VX_Y_RES                                                                                                   \
   "Height of converted texture images: 1 keeps the image's own, 0 takes the next power of two up, another number " \
   "is the height in pixels."
-#define VX_BIT_DEPTH                                                                                                 \
-  "Colour depth of converted texture images: 24 (true colour), or a palette of 2, 4 or 8 bits (4, 16 or 256 "     \
+#define VX_BIT_DEPTH                                                                                          \
+  "Colour depth of converted texture images: 24 (true colour), or a palette of 2, 4 or 8 bits (4, 16 or 256 " \
   "colours)."
 #define VX_STRIP "`on`: texture references name the image file alone, without its folder."
 #define VX_PREFIX "A folder written before the file name of every texture reference."
@@ -79,8 +79,9 @@ constexpr Option_Description kExport[] = {
     {"out-flt-enable-backfaces", "`on`: mark every polygon as drawn from both sides."},
     {"out-flt-output-y-up", "`on`: keep the scene's Y-up; `off` turns it to OpenFlight's Z-up."},
     {"out-flt-decal-textures", "`on`: mark texture images as decals over the polygon colour."},
-    {"out-flt-enable-animation", "`on`: write the animation (as animated nodes, one frame a child)."},
-    {"out-flt-anim-instances", "`on`: an animation shares one copy of each object's geometry between its frames."},
+    {"out-flt-enable-animation", "`on`: write the animation: the scene once for each frame, under an animated group."},
+    {"out-flt-anim-instances",
+     "`on` (with the hierarchy): the frames of an animation share one copy of each object's geometry."},
     {"out-flt-frame-rate", "The frame rate of written animation, in frames a second."},
     {"out-flt-swing-animation", "`on`: animations play forward then back; `off`: they cycle."},
     {"out-flt-enable-cameras", "`on`: write the cameras as eyepoints."},
@@ -106,27 +107,29 @@ constexpr Option_Description kExport[] = {
      "`on`: ask at the terminal before an object or scene file replaces an existing one (nothing is asked without "
      "a terminal)."},
     {"out-lw-use-short-filenames",
-     "`on`: object file names are cut to 8 characters, other characters than letters and digits becoming `_`."},
+     "`on`: object file names are cut to 8 characters, and characters other than letters, digits and `-./:\\_` "
+     "become `_`."},
     {"out-lw-output-scene-file", "`on`: also write a scene file (`.lws`) placing the objects, cameras and lights."},
     {"out-lw-use-absolute-file-paths", VX_ABSOLUTE},
-    {"out-lw-max-vertices-per-polygon", "Polygons with more corners than this are broken into triangles."},
+    {"out-lw-max-vertices-per-polygon", "An object with a polygon of more corners than this is written as triangles."},
     {"out-lw-texture-bit-depth", VX_BIT_DEPTH VX_AUTO_ONLY},
     {"out-lw-confirm-bitmap-overwrites", VX_CONFIRM_BITMAPS},
     {"out-lw-convert-texture-bitmaps",
      "`on`: convert texture images automatically to the type of `-out-lw-autoconvert-bitmap-format`."},
     {"out-lw-strip-filepaths", VX_STRIP},
     {"out-lw-enable-specific-bitmap-file-extension",
-     "`on` (without automatic conversion): texture images are converted to the type of `-out-lw-bitmap-file-extention`."},
+     "`on` (without automatic conversion): texture images are converted to the type of "
+     "`-out-lw-bitmap-file-extention`."},
     {"out-lw-optional-bitmap-pathname-prefix", VX_PREFIX},
     {"out-lw-bitmap-file-extention", "The image type used by `-out-lw-enable-specific-bitmap-file-extension`."},
     {"out-lw-specific-bitmaps-output-directory",
      "The folder converted images go to with `-out-lw-bitmaps-output-directory-mode = specific`."},
     {"out-lw-autoconvert-bitmap-format", VX_AUTO_FORMAT},
     {"out-lw-bitmaps-output-directory-mode",
-     "Where converted images go: beside the written files (`export-directory`) or the `specific` folder."},
+     "Where converted images go: the output folder (`export-directory`) or the `specific` folder."},
     {"out-lw-texture-x-res", VX_X_RES VX_AUTO_ONLY},
     {"out-lw-texture-y-res", VX_Y_RES VX_AUTO_ONLY},
-    {"out-lw-smoothing-angle", "The surfaces' smoothing angle in degrees (kept between 1 and 179.9)."},
+    {"out-lw-smoothing-angle", "The smoothing angle given to every surface, in degrees (at most 179.9)."},
     {"out-lw-luminous-coefficient-multiplier", "Multiplies each surface's luminosity."},
     {"out-lw-specular-coefficient-multiplier", "Multiplies each surface's specular level."},
     {"out-lw-diffuse-coefficient-multiplier", "Multiplies each surface's diffuse level."},
@@ -158,7 +161,7 @@ constexpr Option_Description kExport[] = {
     {"out-rw-ena-texture-coords", VX_UV},
     {"out-rw-ena-normals", VX_NORMALS},
     {"out-rw-ena-poly-materials", VX_MATERIALS},
-    {"out-rw-output-comments", "`on`: write comment lines naming the objects."},
+    {"out-rw-output-comments", "`on`: write comment lines."},
     {"out-rw-dos-filenames", "`on`: texture file names are cut to 8 characters before the extension."},
     {"out-rw-strip-filepath", VX_STRIP},
     {"out-rw-doubleside-material", "`on`: mark every material double-sided (`MaterialModes Double`)."},
@@ -174,9 +177,11 @@ constexpr Option_Description kExport[] = {
     {"out-rw-texturemode-foreshorten", "`on`: textures are drawn in perspective (`TextureModes ForeShorten`)."},
     {"out-rw-texturemode-filter", "`on`: textures are filtered (`TextureModes Filter`)."},
     {"out-rw-scaling-option",
-     "Scale the scene: not at all, to fit 1 or 2 units, to fit `-out-rw-scale-maximum-value` (`userdefined`; a "
-     "smaller scene is kept), or by `-out-rw-scale-absolute-value`."},
-    {"out-rw-scale-maximum-value", "The largest size the scene is scaled to with `-out-rw-scaling-option = userdefined`."},
+     "Scale a larger scene down to fit 1 unit (`scale1by1`), 2 units (`scale2by2`) or "
+     "`-out-rw-scale-maximum-value` (`userdefined`); `absolute` scales by `-out-rw-scale-absolute-value`; `none` "
+     "keeps it."},
+    {"out-rw-scale-maximum-value",
+     "The largest size the scene is scaled to with `-out-rw-scaling-option = userdefined`."},
     {"out-rw-scale-absolute-value", "The factor the scene is scaled by with `-out-rw-scaling-option = absolute`."},
     {"out-rw-bitmap-file-extention", "The extension used by `-out-rw-convert-bitmap-file-extensions`."},
     {"out-rw-autoconvert-bitmap-format", VX_AUTO_FORMAT},
@@ -264,7 +269,7 @@ constexpr Option_Description kExport[] = {
     {"out-wave-output-material-refs", "`on`: write the material of each polygon (`usemtl`)."},
     {"out-wave-output-group-names", "`on`: write group names (`g`)."},
     {"out-wave-output-object-names", "`on`: write object names (`o`)."},
-    {"out-wave-output-comments", "`on`: write comment lines (header, counts)."},
+    {"out-wave-output-comments", "`on`: write comment lines."},
     {"out-wave-line-length",
      "Face (`f`) lines are wrapped at 78 columns whatever this says (`on` and `off` both give 78): no effect."},
     {"out-wave-texture-bit-depth", VX_BIT_DEPTH VX_AUTO_ONLY},
@@ -296,7 +301,7 @@ constexpr Option_Description kExport[] = {
     {"out-xof-output-polygon-materials", VX_MATERIALS},
     {"out-xof-output-texture-uv", VX_UV},
     {"out-xof-output-texture-refs", VX_BITMAP_REFS},
-    {"out-xof-file-version", "The DirectX file version written; only 1 (version 3.2) is taken."},
+    {"out-xof-file-version", "The DirectX file version: only 1 is taken; the file is always DirectX 3.2."},
     {"out-xof-include-templates", "`on`: write the template definitions at the top of the file."},
     {"out-xof-output-animation-data", "`on`: write the animation (frames and matrices then go with it)."},
     {"out-xof-encapsulate-with-frames", "`on`: put each object in a frame of its own, keeping the hierarchy."},
@@ -313,8 +318,7 @@ constexpr Option_Description kExport[] = {
     {"out-xof-flip-normals", VX_FLIP_NORMALS},
     {"out-xof-allow-vertex-geometry-alterations",
      "`on`: split vertices where a polygon needs other texture coordinates, as DirectX takes one pair a vertex."},
-    {"out-xof-output-single-mesh",
-     "`on`: write every object as one mesh (no frames, matrices or animation)."},
+    {"out-xof-output-single-mesh", "`on`: write every object as one mesh (no frames, matrices or animation)."},
     {"out-xof-set-diffusecolor-to-white", "`on`: every material's diffuse colour is written white."},
     {"out-xof-set-specularcolor-to-white", "`on`: every material's specular colour is written white."},
     {"out-xof-set-emissivecolor-to-black", "`on`: every material's emissive colour is written black."},
@@ -328,7 +332,8 @@ constexpr Option_Description kExport[] = {
     {"out-vrml-embed-texture-images", "`on`: write texture images into the file as pixels instead of naming them."},
     {"out-vrml-file-version", "The VRML version written: 1 (VRML 1.0) or 2 (VRML97)."},
     {"out-vrml-output-texture-data", "`on`: write texture coordinates and texture maps."},
-    {"out-vrml-add-url-prefix", "`on`: texture references are `-out-vrml-url-string` followed by the image's file name."},
+    {"out-vrml-add-url-prefix",
+     "`on`: texture references are `-out-vrml-url-string` followed by the image's file name."},
     {"out-vrml-url-string", "The URL (or folder) put before texture file names by `-out-vrml-add-url-prefix`."},
 };
 

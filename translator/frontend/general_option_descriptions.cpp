@@ -11,7 +11,7 @@ constexpr Option_Description kGeneral[] = {
     {"of", "Read every input into one scene and write that scene once, to this file name."},
     {"id", "The folder to read input files from: a relative input name is looked for there by its last part."},
     {"od", "The folder the output files are written to; without it, the current folder."},
-    {"quiet", "`on`: print no statistics, warnings or progress, only errors."},
+    {"quiet", "`on`: print no progress, statistics or information; warnings and errors are still printed."},
     {"backupfiles", "`on`: an output that replaces an existing file first keeps the old one as a backup (`.bak`)."},
     {"confirmoverwrites",
      "Ask at the terminal before the toolkit replaces a file. A translation replaces its outputs and images without "
@@ -19,8 +19,8 @@ constexpr Option_Description kGeneral[] = {
     {"always-use-triangulator2",
      "`on`: break every polygon into triangles with the toolkit's own triangulator instead of the GLU tessellator."},
     {"always-assume-complex-polys",
-     "`on`: treat every polygon as possibly concave or self-crossing when breaking it into triangles (slower, "
-     "safer)."},
+     "`on`: the toolkit's own triangulator takes its sweep, which copes with crossing edges, for every polygon "
+     "(slower)."},
     {"weldvertices",
      "Before writing, merge the vertices of each object that lie closer than this distance. Not given: no welding."},
     {"unifynormals", "`on`: before writing, turn polygons so that neighbours in each object face the same way."},

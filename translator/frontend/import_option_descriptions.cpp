@@ -9,8 +9,8 @@ namespace {
 #define VX_STATS "`on`: print counts of what was read when the file is done."
 #define VX_WARN "`on`: print a warning for each record that is skipped or mended."
 #define VX_SMOOTH_ANGLE "The angle (degrees) below which neighbouring polygons share smoothed normals."
-#define VX_TEXTURE_DIR_TYPE                                                                                          \
-  "Where converted texture images go: the working folder (`LM_WORKING_DIR`, else the current one), the input "     \
+#define VX_TEXTURE_DIR_TYPE                                                                                    \
+  "Where converted texture images go: the working folder (`LM_WORKING_DIR`, else the current one), the input " \
   "file's folder, or the `-...-texture-dest-directory` folder."
 
 constexpr Option_Description kImport[] = {
@@ -58,7 +58,7 @@ constexpr Option_Description kImport[] = {
     // CAD-3D
     {"in-cad3d-verbose", "`on`: print each object's name and its vertex and face counts (not with `-quiet`)."},
     {"in-cad3d-calcnormals", "`on`: compute smoothed vertex normals, by `-in-cad3d-smoothing-angle`."},
-    {"in-cad3d-list-objects", "`on`: print a description of each object read."},
+    {"in-cad3d-list-objects", "`on`: only list the objects of the file; nothing is imported."},
     {"in-cad3d-smoothing-angle", VX_SMOOTH_ANGLE},
 
     // USGS DEM
@@ -70,9 +70,10 @@ constexpr Option_Description kImport[] = {
      "The terrain is cut into objects of this many samples a side; 5 to 100 (another value is replaced by 30 with a "
      "message)."},
     {"in-dem-height-scaling-factor", "Multiplies every elevation."},
-    {"in-dem-list-header-info", "`on`: print the file's header (name, units, corners, elevation range)."},
+    {"in-dem-list-header-info", "`on`: print the file's header: description, profiles, coordinate system and corners."},
     {"in-dem-add-2d-txtr-coords", "`on`: give the terrain texture coordinates spread over its extent."},
-    {"in-dem-add-default-3d-texture", "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
+    {"in-dem-add-default-3d-texture",
+     "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
     {"in-dem-add-default-2d-texture", "`on`: give the terrain the image texture `default.tif`, repeated across it."},
     {"in-dem-create-one-object",
      "`on`: make the terrain one object instead of one per sub-grid. Always on when writing 3D Studio."},
@@ -89,7 +90,8 @@ constexpr Option_Description kImport[] = {
      "message)."},
     {"in-vpro-height-scaling-factor", "Multiplies every elevation."},
     {"in-vpro-add-2d-txtr-coords", "`on`: give the terrain texture coordinates spread over its extent."},
-    {"in-vpro-add-default-3d-texture", "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
+    {"in-vpro-add-default-3d-texture",
+     "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
     {"in-vpro-add-default-2d-texture", "`on`: give the terrain the image texture `default.tif`, repeated across it."},
     {"in-vpro-create-one-object",
      "`on`: make the terrain one object instead of one per sub-grid. Always on when writing 3D Studio."},
@@ -98,8 +100,7 @@ constexpr Option_Description kImport[] = {
     {"in-vpro-texture-2d-v-repeat", "How many times the default 2D texture repeats across the terrain in V."},
 
     // DXF
-    {"in-dxf-scan-file",
-     "Print a description of each DXF input instead of translating it; no `-o` is then needed."},
+    {"in-dxf-scan-file", "Print a description of each DXF input instead of translating it; no `-o` is then needed."},
     {"in-dxf-surface-creation-mode",
      "What each surface (material) is made from: each block, layer, colour number or entity, or one `default` "
      "surface (`by-default`)."},
@@ -145,14 +146,16 @@ constexpr Option_Description kImport[] = {
     {"in-iges-flip-axes", "`on`: turn the model from the file's Z-up to the scene's Y-up."},
     {"in-iges-report-statistics", VX_STATS},
     {"in-iges-create-materials", "`on`: make a surface for each colour the entities name."},
-    {"in-iges-convert-circle-to-disc", "`on`: make a filled disc of each circle that stands alone (not part of a face)."},
+    {"in-iges-convert-circle-to-disc",
+     "`on`: make a filled disc of each circle that stands alone (not part of a face)."},
     {"in-iges-convert-closed-curves-to-faces", "`on`: fill each closed curve that stands alone as a flat face."},
     {"in-iges-tesselate-during-input", "`on`: break NURBS surfaces into polygons as they are read."},
     {"in-iges-perform-surface-knot-removal",
      "`on`: simplify NURBS surfaces by removing knots, within `-in-iges-surface-knot-removal-tolerance`."},
     {"in-iges-perform-curve-knot-removal",
      "`on`: simplify NURBS curves by removing knots, within `-in-iges-curve-knot-removal-tolerance`."},
-    {"in-iges-composite-curve-tolerance", "The largest gap allowed between the pieces of a composite curve; a wider one makes the curve an error."},
+    {"in-iges-composite-curve-tolerance",
+     "The largest gap allowed between the pieces of a composite curve; a wider one makes the curve an error."},
     {"in-iges-min-circle-radius", "A circle or arc of a smaller radius is an error and is not read."},
     {"in-iges-vertex-welding-threshold", "The distance below which vertices are merged."},
     {"in-iges-surface-knot-removal-tolerance", "How far a surface may move when knots are removed."},
@@ -182,7 +185,8 @@ constexpr Option_Description kImport[] = {
     {"in-nff-report-statistics", VX_NO_EFFECT},
 
     // OpenFlight
-    {"in-flt-tag-special-nodes", "`on`: add the node kind to the names of special nodes, e.g. `(DOF)`, `(LOD in out)`."},
+    {"in-flt-tag-special-nodes",
+     "`on`: add the node kind to the names of special nodes, e.g. `(DOF)`, `(LOD in out)`."},
     {"in-flt-set-textured-objects-fully-diffuse", "`on`: give textured surfaces a diffuse coefficient of 1."},
     {"in-flt-import-polymesh", "`on`: read the geometry; `off` makes no objects, at most the surfaces."},
     {"in-flt-import-lights", "`on`: read the light sources."},
@@ -220,7 +224,8 @@ constexpr Option_Description kImport[] = {
     // STL
     {"in-stl-report-statistics", VX_STATS},
     {"in-stl-reverse-poly-orientation", "`on`: reverse the facing of every triangle."},
-    {"in-stl-weld-vertices", "`on`: merge the corners of neighbouring triangles closer than `-in-stl-vertices-threshold`."},
+    {"in-stl-weld-vertices",
+     "`on`: merge the corners of neighbouring triangles closer than `-in-stl-vertices-threshold`."},
     {"in-stl-compute-normals", "`on`: compute smoothed vertex normals, by `-in-stl-smoothing-angle`."},
     {"in-stl-flip-axes", "`on`: turn the model from STL's Z-up to the scene's Y-up."},
     {"in-stl-smoothing-angle", VX_SMOOTH_ANGLE},
