@@ -23,7 +23,7 @@ namespace {
 #define VX_PREFIX "A folder written before the file name of every texture reference."
 #define VX_AUTO_FORMAT "The image type (as an extension) that automatic conversion writes texture images in."
 #define VX_MESH "`on`: write the geometry; `off` writes none."
-#define VX_HIERARCHY "`on`: keep the scene's parent-child hierarchy; `off` writes every object at the top level."
+#define VX_HIERARCHY "`on`: write the scene's parent-child hierarchy; `off`: objects are written without it."
 #define VX_CAMERAS "`on`: write the cameras."
 #define VX_LIGHTS "`on`: write the lights."
 #define VX_UV "`on`: write texture coordinates."

@@ -169,8 +169,8 @@ constexpr Option_Description kImport[] = {
 
     // LightWave
     {"in-lw-newtek-root-directory",
-     "The LightWave content folder: a scene's object and image names not found as written are also looked for "
-     "there (and in its `objects` folder)."},
+     "The LightWave content folder: a scene's object files not found as written are also looked for there (and "
+     "in its `objects` folder)."},
     {"in-lw-import-keyframe0-only", "`on`: read only the first key of each motion (a still scene)."},
     {"in-lw-compute-normals", "`on`: compute smoothed vertex normals, by `-in-lw-smoothing-angle`."},
     {"in-lw-print-stats", VX_STATS},
@@ -191,7 +191,7 @@ constexpr Option_Description kImport[] = {
     {"in-flt-import-polymesh", "`on`: read the geometry; `off` makes no objects, at most the surfaces."},
     {"in-flt-import-lights", "`on`: read the light sources."},
     {"in-flt-import-surfaces", "`on`: make surfaces from the materials and colours of the polygons."},
-    {"in-flt-import-textures", "`on`: read the texture references."},
+    {"in-flt-import-textures", "`on`: put the polygons' texture images on their surfaces."},
     {"in-flt-report-stats", VX_STATS},
     {"in-flt-write-debug", "`on`: write a trace of the records read to `debugflt.txt`."},
     {"in-flt-strip-filepaths", "`on`: keep only the file name of each texture reference, dropping its folder."},
