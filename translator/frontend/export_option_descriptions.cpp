@@ -65,7 +65,7 @@ constexpr Option_Description kExport[] = {
     {"out-flt-triangulate-all-polygons", VX_TRI_ALL},
     {"out-flt-use-absolute-file-paths", VX_ABSOLUTE},
     {"out-flt-convert-texture-images",
-     "`on`: convert texture images to SGI `.rgb` (or the type of `-out-flt-bitmap-file-extention`) beside the file."},
+     "`on`: convert texture images to SGI `.rgb` (or the type of `-out-flt-bitmap-file-extention`)."},
     {"out-flt-texture-x-res", VX_X_RES},
     {"out-flt-texture-y-res", VX_Y_RES},
     {"out-flt-file-format-version",
