@@ -15,7 +15,8 @@ constexpr Option_Description kGeneral[] = {
     {"backupfiles", "`on`: an output that replaces an existing file first keeps the old one as a backup (`.bak`)."},
     {"confirmoverwrites",
      "Ask at the terminal before the toolkit replaces a file. A translation replaces its outputs and images without "
-     "asking, so this has no effect in this build; with no terminal on standard input nothing is ever asked."},
+     "asking; only files a script has the toolkit write (listings, maps) are asked about, and nothing is asked "
+     "without a terminal on standard input."},
     {"always-use-triangulator2",
      "`on`: break every polygon into triangles with the toolkit's own triangulator instead of the GLU tessellator."},
     {"always-assume-complex-polys",
