@@ -11,6 +11,7 @@
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/file_identity.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,15 @@ bool lies_below(const fs::path& path, const fs::path& root) {
     if (p == path.end() || *p != *r) return false;
   }
   return true;
+}
+
+// Exporters and listings open names relative to the working directory.
+std::string relative_to(const fs::path& path, const fs::path& cwd) {
+  if (lies_below(path, cwd)) {
+    const fs::path rel = path.lexically_relative(cwd);
+    if (!rel.empty()) return rel.string();
+  }
+  return path.string();
 }
 
 bool refuse(const std::string& name) {
@@ -82,16 +92,20 @@ bool LX_Lumscript_Write_Path(const std::string& name, std::string& out) {
   }
   if (ec || base.empty()) return refuse(name);
   fs::path root = folders.depth > 0 ? folders.root : canonical_or_empty(fs::current_path(ec));
+  const fs::path cwd = canonical_or_empty(fs::current_path(ec));
+  // A name in the folder that leads to one of the run's own streams
+  // (a link to /dev/stdout) writes no file: it keeps its link, so that the
+  // output goes into the stream where it stands, as every output does.
+  const fs::path asked = canonical_or_empty(base / given.parent_path()) / given.filename();
+  if (!given.filename().empty() && lies_below(asked, root) && asked != root &&
+      LX_Own_Descriptor_Named(asked.string()) >= 0) {
+    out = relative_to(asked, cwd);
+    return true;
+  }
   // Links are followed: one that leads out of the folder is refused.
   const fs::path resolved = canonical_or_empty(base / given);
   if (!lies_below(resolved, root) || resolved == root) return refuse(name);
-  out = resolved.string();
-  // Exporters and listings open names relative to the working directory.
-  const fs::path cwd = canonical_or_empty(fs::current_path(ec));
-  if (lies_below(resolved, cwd)) {
-    const fs::path rel = resolved.lexically_relative(cwd);
-    if (!rel.empty()) out = rel.string();
-  }
+  out = relative_to(resolved, cwd);
   return true;
 }
 
