@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -147,15 +148,17 @@ Piped_Frame read_frame_from_pipe(const fs::path& dir, const std::string& pipe, c
   return run;
 }
 
-// `ln -s /dev/stdout box.tif; vx ... >> build.log` and `mkfifo box.tif`
-// with a reader, for every frame driver: the log keeps what it held and
-// takes the whole frame after it, byte for byte the frame an ordinary file
-// takes; the reader gets that whole frame; ImageMagick reads both.
+// `ln -s /dev/stdout box.tif; vx ... >> build.log`, the same with standard
+// output a pipe (`vx ... | cat`), and `mkfifo box.tif` with a reader, for
+// every frame driver: the log keeps what it held and takes the whole frame
+// after it, byte for byte the frame an ordinary file takes; the readers of
+// the pipes get that whole frame; ImageMagick reads each.
 TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe) {
   const std::string earlier = "earlier log\n";
-  enum Place { kFile, kLog, kPipe, kPlaces };
+  enum Place { kFile, kLog, kPiped, kPipe, kPlaces };
   const auto base = [](std::size_t driver, int place) {
-    return std::string(kFrameDrivers[driver].name) + (place == kFile ? "-file" : place == kLog ? "-log" : "-pipe");
+    static const char* const kPlaceNames[] = {"-file", "-log", "-piped", "-pipe"};
+    return std::string(kFrameDrivers[driver].name) + kPlaceNames[place];
   };
   const auto frame = [&](std::size_t driver, int place) {
     return base(driver, place) + "." + kFrameDrivers[driver].extension;
@@ -163,8 +166,8 @@ TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe)
   for (std::size_t d = 0; d < std::size(kFrameDrivers); ++d)
     for (int place = kFile; place < kPlaces; ++place) {
       Write_File(dir / (base(d, place) + ".scr"), frame_script(kFrameDrivers[d].name, frame(d, place)));
+      if (place == kLog || place == kPiped) fs::create_symlink("/dev/stdout", dir / frame(d, place));
       if (place == kLog) {
-        fs::create_symlink("/dev/stdout", dir / frame(d, place));
         Write_File(dir / (base(d, place) + ".log"), earlier);
       }
       if (place == kPipe) ASSERT_EQ(::mkfifo((dir / frame(d, place)).c_str(), 0600), 0);
@@ -180,6 +183,16 @@ TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe)
         Run_Result r;
         if (place == kFile) {
           r = vx_test_support::Run_Vx(options, dir.path, env);
+        } else if (place == kPiped) {
+          // The status of vx, not of cat, in a file of its own.
+          const std::string b = base(d, place);
+          std::vector<std::string> a = {"-c", "{ \"$0\" \"$@\"; echo $? > " + b + ".status; } | cat > " + b + ".out",
+                                        vx_test_support::Vx_Program()};
+          a.insert(a.end(), options.begin(), options.end());
+          r = vx_test_support::Run_Program("/bin/sh", a, dir.path, env);
+          r.status = r.status == 0 ? std::atoi(Read_File(dir / (b + ".status")).c_str()) : -1;
+          r.out = Read_File(dir / (b + ".out"));
+          return Piped_Frame{true, r.status, r.out, r.err};
         } else {
           std::vector<std::string> a = {"-c", "exec \"$0\" \"$@\" >> " + base(d, place) + ".log",
                                         vx_test_support::Vx_Program()};
@@ -193,9 +206,11 @@ TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe)
     SCOPED_TRACE(kFrameDrivers[d].name);
     const Piped_Frame& file = runs[d * kPlaces + kFile];
     const Piped_Frame& log = runs[d * kPlaces + kLog];
+    const Piped_Frame& piped = runs[d * kPlaces + kPiped];
     const Piped_Frame& pipe = runs[d * kPlaces + kPipe];
     ASSERT_EQ(file.status, 0) << file.err;
     EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_EQ(piped.status, 0) << piped.err;
     EXPECT_TRUE(pipe.ended);
     EXPECT_EQ(pipe.status, 0) << pipe.err;
     const std::string own = Read_File(dir / frame(d, kFile));
@@ -212,6 +227,12 @@ TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe)
     if (at != std::string::npos) {
       received.push_back("logged-" + std::to_string(d) + "." + extension);
       Write_File(dir / received.back(), logged.substr(at, own.size()));
+    }
+    const std::size_t in_stream = piped.got.find(own);
+    EXPECT_NE(in_stream, std::string::npos) << piped.got.size() << " bytes through standard output";
+    if (in_stream != std::string::npos) {
+      received.push_back("through-stdout-" + std::to_string(d) + "." + extension);
+      Write_File(dir / received.back(), piped.got.substr(in_stream, own.size()));
     }
     received.push_back("piped-" + std::to_string(d) + "." + extension);
     Write_File(dir / received.back(), pipe.got);
