@@ -11,6 +11,7 @@
 #include "toolkit/files/lumscript_parser.h"
 #include "toolkit/files/script_state.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/file_identity.h"
 
 namespace fs = std::filesystem;
 
@@ -38,6 +39,36 @@ bool lies_below(const fs::path& path, const fs::path& root) {
     if (p == path.end() || *p != *r) return false;
   }
   return true;
+}
+
+// Where a file written at `path` (its folder whole and without links) goes
+// through the links at its name, whether or not their last target exists
+// (weakly_canonical stops at a link to nothing, which the writer follows);
+// empty for a loop.
+fs::path through_links(fs::path path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::error_code ec;
+    fs::path next = fs::read_symlink(path, ec);
+    if (ec) return {};
+    if (next.is_relative()) next = path.parent_path() / next;
+    const fs::path name = next.filename();
+    if (name.empty() || name == "." || name == "..") return canonical_or_empty(next);
+    const fs::path folder = canonical_or_empty(next.parent_path());
+    if (folder.empty()) return {};
+    path = folder / name;
+  }
+  return {};
+}
+
+// Exporters and listings open names relative to the working directory.
+std::string relative_to(const fs::path& path, const fs::path& cwd) {
+  if (lies_below(path, cwd)) {
+    const fs::path rel = path.lexically_relative(cwd);
+    if (!rel.empty()) return rel.string();
+  }
+  return path.string();
 }
 
 bool refuse(const std::string& name) {
@@ -82,16 +113,22 @@ bool LX_Lumscript_Write_Path(const std::string& name, std::string& out) {
   }
   if (ec || base.empty()) return refuse(name);
   fs::path root = folders.depth > 0 ? folders.root : canonical_or_empty(fs::current_path(ec));
-  // Links are followed: one that leads out of the folder is refused.
-  const fs::path resolved = canonical_or_empty(base / given);
-  if (!lies_below(resolved, root) || resolved == root) return refuse(name);
-  out = resolved.string();
-  // Exporters and listings open names relative to the working directory.
   const fs::path cwd = canonical_or_empty(fs::current_path(ec));
-  if (lies_below(resolved, cwd)) {
-    const fs::path rel = resolved.lexically_relative(cwd);
-    if (!rel.empty()) out = rel.string();
+  const fs::path file = given.filename();
+  const bool named = !file.empty() && file != ".";
+  const fs::path asked = named ? canonical_or_empty(base / given.parent_path()) / file : fs::path();
+  // A name in the folder that leads to one of the run's own streams
+  // (a link to /dev/stdout) writes no file: it keeps its link, so that the
+  // output goes into the stream where it stands, as every output does.
+  if (named && lies_below(asked, root) && asked != root && LX_Own_Descriptor_Named(asked.string()) >= 0) {
+    out = relative_to(asked, cwd);
+    return true;
   }
+  // Links are followed as the writer follows them, to a file that does not
+  // exist yet too: one that leads out of the folder is refused.
+  const fs::path resolved = named ? through_links(asked) : canonical_or_empty(base / given);
+  if (!lies_below(resolved, root) || resolved == root) return refuse(name);
+  out = relative_to(resolved, cwd);
   return true;
 }
 

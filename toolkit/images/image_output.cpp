@@ -23,21 +23,24 @@ struct Writer_Row {
   std::int16_t code;
   const char* name;
   std::unique_ptr<LX_Image_Writer> (*open)(const LX_Image_Writer_Settings&, LX_Image_Temp_File&&);
+  // Goes back in its file (libtiff to the directory offset, SGI to each
+  // row's plane): a pipe takes its file whole once it is written.
+  bool seeks;
 };
 
 const Writer_Row kWriters[] = {
-    {&Lt_TIFF, LX_IMAGE_TIFF, "TIFF output", LX_Open_TIFF_Writer},
-    {&Lt_JPEG, LX_IMAGE_JPEG, "JPEG output", LX_Open_JPEG_Writer},
-    {&Lt_GIF, LX_IMAGE_GIF, "GIF output", LX_Open_GIF_Writer},
-    {&Lt_TARGA, LX_IMAGE_TARGA, "Targa output", LX_Open_Targa_Writer},
-    {&Lt_BMP, LX_IMAGE_BMP, "BMP output", LX_Open_BMP_Writer},
-    {&Lt_PPM, 820, "PPM output", LX_Open_PPM_Writer},
-    {&Lt_SGIIMG, LX_IMAGE_SGIIMG, "Silicon Graphics RGB output", LX_Open_SGI_Writer},
-    {&Lt_PSD, LX_IMAGE_PSD, "PhotoShop PSD output", nullptr},
-    {&Lt_DGPRLE, LX_IMAGE_DGPRLE, "RLE output", nullptr},
-    {&Lt_IFF, LX_IMAGE_IFF, "IFF output", nullptr},
-    {&Lt_EIIMG, LX_IMAGE_EIIMG, "Electric Image output", nullptr},
-    {&Lt_SOFTPIC, LX_IMAGE_SOFTPIC, "SoftImage .pic output", LX_Open_PIC_Writer},
+    {&Lt_TIFF, LX_IMAGE_TIFF, "TIFF output", LX_Open_TIFF_Writer, true},
+    {&Lt_JPEG, LX_IMAGE_JPEG, "JPEG output", LX_Open_JPEG_Writer, false},
+    {&Lt_GIF, LX_IMAGE_GIF, "GIF output", LX_Open_GIF_Writer, false},
+    {&Lt_TARGA, LX_IMAGE_TARGA, "Targa output", LX_Open_Targa_Writer, false},
+    {&Lt_BMP, LX_IMAGE_BMP, "BMP output", LX_Open_BMP_Writer, false},
+    {&Lt_PPM, 820, "PPM output", LX_Open_PPM_Writer, false},
+    {&Lt_SGIIMG, LX_IMAGE_SGIIMG, "Silicon Graphics RGB output", LX_Open_SGI_Writer, true},
+    {&Lt_PSD, LX_IMAGE_PSD, "PhotoShop PSD output", nullptr, false},
+    {&Lt_DGPRLE, LX_IMAGE_DGPRLE, "RLE output", nullptr, false},
+    {&Lt_IFF, LX_IMAGE_IFF, "IFF output", nullptr, false},
+    {&Lt_EIIMG, LX_IMAGE_EIIMG, "Electric Image output", nullptr, false},
+    {&Lt_SOFTPIC, LX_IMAGE_SOFTPIC, "SoftImage .pic output", LX_Open_PIC_Writer, false},
 };
 
 const Writer_Row* row_of(LdToken type) {
@@ -61,7 +64,7 @@ std::unique_ptr<LX_Image_Writer> LX_Open_Image_Writer(LdToken type, const LX_Ima
     return nullptr;
   }
   LX_Image_Temp_File file;
-  if (!file.Create(settings.path, settings.caller)) return nullptr;
+  if (!file.Create(settings.path, settings.caller, row->seeks)) return nullptr;
   return row->open(settings, std::move(file));
 }
 
@@ -110,11 +113,11 @@ int LX_Image_Colour_Count(const LX_Image_Writer_Settings& settings) {
 
 LX_Image_Temp_File::~LX_Image_Temp_File() { Discard(); }
 
-bool LX_Image_Temp_File::Create(const std::string& target, const char* caller) {
+bool LX_Image_Temp_File::Create(const std::string& target, const char* caller, bool seeks) {
   caller_ = caller;
   target_ = target;
   if (LX_Refuse_Run_Input_As_Output(target, caller)) return false;
-  const int fd = replacement_.Create(target);
+  const int fd = replacement_.Create(target, true, seeks);
   if (fd < 0) {
     replacement_.Report_Failure(caller, target, errno);
     return false;

@@ -66,9 +66,10 @@ class LX_Image_Temp_File {
   LX_Image_Temp_File(LX_Image_Temp_File&& other) noexcept { take(other); }
   ~LX_Image_Temp_File();  // removes the temporary file unless committed
 
-  // Makes the temporary file and opens it for writing. False after
+  // Makes the temporary file and opens it for writing; a writer that
+  // `seeks` writes a pipe whole first (LX_Replacement::Create). False after
   // "OUTERR_FILE_OPEN_WRITE".
-  bool Create(const std::string& target, const char* caller);
+  bool Create(const std::string& target, const char* caller, bool seeks = false);
   FILE* Stream() const { return stream_; }
   // The file written: the temporary, or a device written into.
   const std::string& Written() const { return replacement_.Written(); }

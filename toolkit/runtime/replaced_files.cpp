@@ -224,23 +224,51 @@ int LX_Replacement::open_file() {
     const int error = errno;
     direct_ = false;
     errno = error;
+    return fd;
   }
-  return fd;
+  // What the run printed to standard output comes before the file.
+  if (descriptor_ == STDOUT_FILENO) std::fflush(stdout);
+  if (!seeks_ || ::lseek(fd, 0, SEEK_CUR) >= 0) return fd;
+  // A pipe would take the file up to the first seek back and no further:
+  // it is made whole first, and its reader waits on the open stream.
+  stream_ = fd;
+  direct_ = false;
+  const int temporary = make_temporary();
+  if (temporary < 0) {
+    const int error = errno;
+    ::close(stream_);
+    stream_ = -1;
+    errno = error;
+  }
+  return temporary;
 }
 
-int LX_Replacement::Create(const std::string& path, bool through_links) {
+bool LX_Replacement::give_to_stream() {
+  if (descriptor_ == STDOUT_FILENO) std::fflush(stdout);
+  const int error = LX_Copy_Into_Descriptor(temporary_, stream_);
+  const bool closed = ::close(stream_) == 0 || errno == EINTR;
+  const int close_error = errno;
+  stream_ = -1;
+  Discard();
+  errno = error ? error : close_error;
+  return !error && closed;
+}
+
+int LX_Replacement::Create(const std::string& path, bool through_links, bool seeks) {
   if (const int error = prepare(path, through_links)) {
     errno = error;
     return -1;
   }
+  seeks_ = seeks;
   return open_file();
 }
 
-FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links) {
+FILE* LX_Replacement::Create_Stream(const std::string& path, bool through_links, bool seeks) {
   if (const int error = prepare(path, through_links)) {
     errno = error;
     return nullptr;
   }
+  seeks_ = seeks;
   FILE* stream = nullptr;
   if (Lv_Remote_Services_Handler) {
     // A host's streams open by name: a temporary is made first, so "wb"
@@ -284,7 +312,7 @@ LX_Held_File LX_Replacement::held(const char* caller, const std::string& shown, 
 }
 
 bool LX_Replacement::Place(const char* caller, const std::string& shown) {
-  if (!innermost || direct_) return place_now(caller ? caller : "LX_Replacement()", shown, true);
+  if (!innermost || direct_ || stream_ >= 0) return place_now(caller ? caller : "LX_Replacement()", shown, true);
   if (temporary_.empty()) {
     errno = EBADF;
     return false;
@@ -305,6 +333,7 @@ bool LX_Replacement::place_now(const char* caller, const std::string& shown, boo
     errno = EBADF;
     return false;
   }
+  if (stream_ >= 0) return give_to_stream();
   // A set of one, put in place at once; the caller reports a failure.
   std::vector<LX_Held_File> one;
   one.reserve(1);
@@ -320,6 +349,9 @@ bool LX_Replacement::place_now(const char* caller, const std::string& shown, boo
 void LX_Replacement::Discard() {
   remove_quietly(temporary_);
   temporary_.clear();
+  // A stream given nothing: its reader sees its end with no byte of the file.
+  if (stream_ >= 0) ::close(stream_);
+  stream_ = -1;
   direct_ = false;
   descriptor_ = -1;
   guard_.Forget();

@@ -84,15 +84,20 @@ class LX_Replacement {
   // file, named as /dev/stdout) takes the whole output at its place once it
   // is put in place, from a temporary beside the name asked for. The
   // descriptor, open for writing (the caller closes it), or -1 with errno
-  // set (Report_Failure says why).
-  int Create(const std::string& path, bool through_links = true);
+  // set (Report_Failure says why). A writer that `seeks` (back to fill in
+  // a size or an offset) writes a stream that cannot seek (a pipe, a
+  // terminal, standard output sent to one) whole first, into a temporary
+  // beside the name asked for, which Place then copies into the stream:
+  // its reader gets the whole file or, after a failure, nothing.
+  int Create(const std::string& path, bool through_links = true, bool seeks = false);
   // Create, with the file opened as a stream of the stream layer
   // (remote_io.h: REMOTE_FWRITE and the rest, closed with REMOTE_FCLOSE).
   // Null with errno set.
-  FILE* Create_Stream(const std::string& path, bool through_links = true);
+  FILE* Create_Stream(const std::string& path, bool through_links = true, bool seeks = false);
 
   // Puts the closed temporary file in place: now, or, while a batch is
-  // open, when the batch is put in place. False, with errno set and the
+  // open, when the batch is put in place (a stream written whole first is
+  // given its copy now: a pipe's reader waits for it). False, with errno set and the
   // temporary removed, when the rename now fails (for the caller to
   // report); a held file that cannot be put in place later is reported by
   // the batch, naming `caller` and `shown`. Either way the file is then
@@ -129,12 +134,18 @@ class LX_Replacement {
     other.direct_ = false;
     descriptor_ = other.descriptor_;
     other.descriptor_ = -1;
+    stream_ = other.stream_;
+    other.stream_ = -1;
+    seeks_ = other.seeks_;
     guard_ = std::move(other.guard_);
   }
   // Resolves `path` into target_ and says whether it is written into.
   int prepare(const std::string& path, bool through_links);
   int make_temporary();
   int open_file();  // the temporary, or the device itself
+  // Copies the temporary into the stream written whole first, and closes
+  // both; false with errno set.
+  bool give_to_stream();
   // A set of one, put in place now; `every_backup` when a backup wish
   // without a path counts for it.
   bool place_now(const char* caller, const std::string& shown, bool every_backup);
@@ -146,6 +157,8 @@ class LX_Replacement {
   std::string refused_folder_;  // set when only the folder refused the temporary
   bool direct_ = false;         // a device or pipe, written into
   int descriptor_ = -1;         // a descriptor of ours the target is (written into, or given the file at the end)
+  int stream_ = -1;             // a stream that cannot seek, given the temporary when it is placed
+  bool seeks_ = false;          // the writer seeks: a stream that cannot is written whole first
   LX_Unfinished_File guard_;
 };
 

@@ -269,29 +269,7 @@ void take_back(Step& step) {
 
 // Writes the whole temporary into the descriptor where it stands (a
 // file: no write there waits on another program).
-int give_to_descriptor(const LX_Held_File& h) {
-  const int from = ::open(h.temporary.c_str(), O_RDONLY | O_CLOEXEC);
-  if (from < 0) return errno;
-  char block[65536];
-  int error = 0;
-  for (;;) {
-    const ssize_t got = ::read(from, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      error = errno;
-      break;
-    }
-    for (ssize_t put = 0; put < got && !error;) {
-      const ssize_t n = ::write(h.descriptor, block + put, static_cast<std::size_t>(got - put));
-      if (n < 0 && errno != EINTR) error = errno;
-      if (n > 0) put += n;
-    }
-    if (error) break;
-  }
-  ::close(from);
-  return error;
-}
+int give_to_descriptor(const LX_Held_File& h) { return LX_Copy_Into_Descriptor(h.temporary, h.descriptor); }
 
 void report(const LX_Set_Options& options, const LX_Held_File& h, const Failure& failure) {
   if (options.report_failure && !failure.reported)
@@ -407,4 +385,28 @@ bool LX_Backup_When_Replaced::Wanted(const std::string& target, bool every) {
     if (wish->folder_ == folder) return true;
   }
   return false;
+}
+
+int LX_Copy_Into_Descriptor(const std::string& from, int descriptor) {
+  const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) return errno;
+  char block[65536];
+  int error = 0;
+  for (;;) {
+    const ssize_t got = ::read(in, block, sizeof block);
+    if (got == 0) break;
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      error = errno;
+      break;
+    }
+    for (ssize_t put = 0; put < got && !error;) {
+      const ssize_t n = ::write(descriptor, block + put, static_cast<std::size_t>(got - put));
+      if (n < 0 && errno != EINTR) error = errno;
+      if (n > 0) put += n;
+    }
+    if (error) break;
+  }
+  ::close(in);
+  return error;
 }

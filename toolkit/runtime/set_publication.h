@@ -3,6 +3,7 @@
 // its objects, its converted images) name each other, so a set half in
 // place is a scene naming images it never had.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "toolkit/runtime/replaced_files.h"
@@ -33,3 +34,8 @@ struct LX_Set_Options {
 // of the run's outputs; else false with errno set. Every temporary is gone
 // either way.
 bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& options);
+
+// Writes the whole file `from` into `descriptor` where it stands (a log
+// standard output is sent to, a pipe): 0, or the errno of the read or
+// write that failed.
+int LX_Copy_Into_Descriptor(const std::string& from, int descriptor);

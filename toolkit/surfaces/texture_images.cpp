@@ -34,6 +34,14 @@ namespace {
 constexpr int kMaxTopLevel = 12;
 constexpr int kMaxSide = 1 << kMaxTopLevel;
 
+// An image too large for the MIP levels: the side that is over, and the limit.
+void report_too_large(const char* caller, const std::string& path, int width, int height) {
+  if (width > kMaxSide)
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TOO_WIDE", caller, path.c_str(), width, kMaxSide);
+  else
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TOO_HIGH", caller, path.c_str(), height, kMaxSide);
+}
+
 bool modified_before(const struct stat& a, const struct stat& b) {
   if (a.st_mtim.tv_sec != b.st_mtim.tv_sec) return a.st_mtim.tv_sec < b.st_mtim.tv_sec;
   return a.st_mtim.tv_nsec < b.st_mtim.tv_nsec;
@@ -222,7 +230,7 @@ int Load_Texture_Image(LdTextureImageInfo* info, int header_only) {
         if ((side & (side - 1)) != 0)
           Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_POW2", caller, path.c_str());
         else
-          Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_LEVELS", caller, path.c_str(), kMaxSide, kMaxSide);
+          report_too_large(caller, path, side, side);
         return fail();
       }
     } else {
@@ -239,12 +247,12 @@ int Load_Texture_Image(LdTextureImageInfo* info, int header_only) {
         Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_2CHAN", caller);
         return fail();
       }
-      int side = 1;
-      while (side < std::max(width, height)) side *= 2;
-      if (side > kMaxSide) {
-        Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_LEVELS", caller, path.c_str(), kMaxSide, kMaxSide);
+      if (width > kMaxSide || height > kMaxSide) {
+        report_too_large(caller, path, width, height);
         return fail();
       }
+      int side = 1;
+      while (side < std::max(width, height)) side *= 2;
       n->side = static_cast<std::int16_t>(side);
       n->u_scale = static_cast<float>(width) / static_cast<float>(side);
       n->v_scale = static_cast<float>(height) / static_cast<float>(side);

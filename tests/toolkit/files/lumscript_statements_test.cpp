@@ -1,6 +1,7 @@
 // Lumscript statements through Lx_Script_Command: scene editing, object
 // definitions with their checks and recovery, options, and the rule that a
 // script writes only below its own folder and runs nothing.
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cmath>
@@ -765,6 +766,25 @@ TEST_F(Statements, WritesStayInsideTheScriptsFolder) {
   EXPECT_TRUE(fs::exists(dir / "sub" / "l.txt"));
   // The run gives its working directory back.
   EXPECT_EQ(fs::current_path(), fs::canonical(dir));
+  // A link in the folder to a file outside is refused; one to a stream of
+  // this process (as /dev/stdout is) writes into that stream and stays.
+  fs::create_symlink(outside / "f.txt", dir / "f.txt");
+  reports().clear();
+  run("list filename f.txt;");
+  EXPECT_EQ(count("ERR_SCRIPT_PATH"), 1) << report_texts();
+  EXPECT_TRUE(fs::is_empty(outside));
+  int stream[2];
+  ASSERT_EQ(::pipe2(stream, O_CLOEXEC | O_NONBLOCK), 0);
+  fs::create_symlink("/dev/fd/" + std::to_string(stream[1]), dir / "stream.txt");
+  reports().clear();
+  run("list filename stream.txt;");
+  EXPECT_EQ(count("ERR_SCRIPT_PATH"), 0) << report_texts();
+  char block[4096];
+  const ssize_t got = ::read(stream[0], block, sizeof block);
+  EXPECT_GT(got, 0);
+  EXPECT_TRUE(fs::is_symlink(dir / "stream.txt"));
+  ::close(stream[0]);
+  ::close(stream[1]);
   std::error_code ec;
   fs::remove_all(outside, ec);
 }

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <climits>
+#include <cstring>
 #include <cstddef>
 #include <filesystem>
 #include <fstream>
@@ -410,6 +411,55 @@ TEST(ReplacedFiles, ADeviceOrPipeIsWrittenIntoNotReplaced) {
   ::close(fd);
   ASSERT_TRUE(link_goes.Place("test()", dir.str() + "/null.tif"));
   EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(dir.path() / "null.tif")));
+  for (const auto& e : fs::directory_iterator(dir.path()))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
+}
+
+// A writer that goes back in its file (to fill in a size) writes a pipe
+// whole first: the reader gets the file as finished, when it is placed,
+// even while a batch is open; one discarded sends nothing. A device that
+// seeks (/dev/null) is written into as it stands.
+TEST(ReplacedFiles, AWriterThatSeeksGivesAPipeItsWholeFileOrNothing) {
+  rt_test::TempDir dir;
+  const std::string pipe = dir.str() + "/pipe.tif";
+  ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+  for (const bool placed : {true, false}) {
+    SCOPED_TRACE(placed ? "placed" : "discarded");
+    std::string piped;
+    std::thread reader([&] {
+      const int fd = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+      char buffer[64];
+      for (ssize_t n; fd >= 0 && (n = ::read(fd, buffer, sizeof buffer)) > 0;) piped.append(buffer, std::size_t(n));
+      if (fd >= 0) ::close(fd);
+    });
+    {
+      LX_Output_Batch batch;
+      LX_Replacement file;
+      const int fd = file.Create(pipe, true, true);
+      if (fd < 0) {
+        ADD_FAILURE() << std::strerror(errno);
+        ::close(::open(pipe.c_str(), O_WRONLY | O_CLOEXEC));  // lets the reader go
+        reader.join();
+        return;
+      }
+      EXPECT_NE(file.Written(), pipe);
+      EXPECT_EQ(::write(fd, "....body", 8), 8);
+      EXPECT_EQ(::lseek(fd, 0, SEEK_SET), 0);
+      EXPECT_EQ(::write(fd, "head", 4), 4);
+      ::close(fd);
+      if (placed) EXPECT_TRUE(file.Place("test()", pipe));
+      else file.Discard();
+    }
+    reader.join();
+    EXPECT_EQ(piped, placed ? "headbody" : "");
+    EXPECT_EQ(fs::status(pipe).type(), fs::file_type::fifo);
+  }
+  LX_Replacement device;
+  const int fd = device.Create("/dev/null", true, true);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(device.Written(), "/dev/null");
+  ::close(fd);
+  EXPECT_TRUE(device.Place("test()", "/dev/null"));
   for (const auto& e : fs::directory_iterator(dir.path()))
     EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
 }

@@ -148,6 +148,56 @@ TEST_F(TextureImages, RasterSizesComeFromTheFileSize) {
   EXPECT_EQ(infos_.back()->image->error, 1);
 }
 
+// An uncompressed 24-bit Targa of `width` x `height` black pixels.
+std::string black_targa(int width, int height) {
+  std::string t(18, '\0');
+  t[2] = 2;
+  t[12] = static_cast<char>(width & 0xFF);
+  t[13] = static_cast<char>(width >> 8);
+  t[14] = static_cast<char>(height & 0xFF);
+  t[15] = static_cast<char>(height >> 8);
+  t[16] = 24;
+  return t + std::string(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3, '\0');
+}
+
+// An image with a side over 4096 pixels is refused, naming that side and
+// the limit, however narrow the other side is.
+TEST_F(TextureImages, AnImageTooLargeIsRefusedNamingTheSideOverTheLimit) {
+  struct Too_Large {
+    int width, height;
+    const char* key;
+    const char* said;
+  };
+  const Too_Large cases[] = {
+      {21845, 1, "ERR_TXTR_TOO_WIDE", "is 21845 pixels wide; the limit is 4096."},
+      {8192, 8, "ERR_TXTR_TOO_WIDE", "is 8192 pixels wide; the limit is 4096."},
+      {4097, 2, "ERR_TXTR_TOO_WIDE", "is 4097 pixels wide; the limit is 4096."},
+      {8, 8192, "ERR_TXTR_TOO_HIGH", "is 8192 pixels high; the limit is 4096."},
+  };
+  for (const Too_Large& c : cases) {
+    const std::string name = "wide" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".tga";
+    SCOPED_TRACE(name);
+    std::ofstream(maps_ / "textures" / name, std::ios::binary) << black_targa(c.width, c.height);
+    vx_reports::reports().clear();
+    EXPECT_EQ(Load_Texture_Image(bind(name, LX_IMAGE_TARGA), 0), 0);
+    EXPECT_EQ(surf_test::keys(), c.key);
+    const vx_reports::Report* r = vx_reports::find(c.key);
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->text.find(name + "' " + c.said), std::string::npos) << r->text;
+  }
+  // A raster image is a square: a sparse file of 8192 x 8192 grey bytes.
+  {
+    std::ofstream(maps_ / "textures" / "big.raw", std::ios::binary).put('x');
+    fs::resize_file(maps_ / "textures" / "big.raw", std::uintmax_t{8192} * 8192);
+    vx_reports::reports().clear();
+    EXPECT_EQ(Load_Texture_Image(bind("big.raw", LX_IMAGE_RASTER), 0), 0);
+    EXPECT_EQ(surf_test::keys(), "ERR_TXTR_TOO_WIDE");
+    const vx_reports::Report* r = vx_reports::find("ERR_TXTR_TOO_WIDE");
+    ASSERT_NE(r, nullptr);
+    EXPECT_NE(r->text.find("big.raw' is 8192 pixels wide; the limit is 4096."), std::string::npos) << r->text;
+  }
+}
+
 TEST_F(TextureImages, EachMipLevelIsImageMagicksBoxHalvingOfTheLevelAbove) {
   LdTextureImageInfo* info = bind("mip256.tif", LX_IMAGE_TIFF);
   ASSERT_EQ(Load_Texture_Image(info, 0), 1);

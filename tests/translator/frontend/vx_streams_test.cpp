@@ -1,15 +1,21 @@
 // Streams a run writes into or reads from: an output named through a link
 // to /dev/stdout, with standard output sent to a log (">>"), goes into the
 // log after what it holds, whatever the writer (one that writes in order,
-// one that goes back to fill in sizes); a piped input read into a private
-// copy under a relative TMPDIR is removed by a signal that comes while it
-// is imported, in the input's folder.
+// one that goes back to fill in sizes), rendered frames of every driver
+// too; a named pipe with a reader gets a whole frame, or nothing and status
+// 1; a piped input read into a private copy under a relative TMPDIR is
+// removed by a signal that comes while it is imported, in the input's
+// folder.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <chrono>
 #include <filesystem>
 #include <string>
@@ -70,6 +76,203 @@ TEST_F(VxStreams, AModelNamedThroughStandardOutputGoesIntoTheLog) {
     EXPECT_EQ(log.substr(0, earlier.size()), earlier);
     EXPECT_NE(log.find(own, earlier.size()), std::string::npos) << log.size() << " bytes in the log";
     EXPECT_TRUE(fs::is_symlink(dir / ("o." + format)));
+  }
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
+}
+
+// The frame drivers of this build, each with its file's extension.
+struct Frame_Driver {
+  const char* name;
+  const char* extension;
+};
+constexpr Frame_Driver kFrameDrivers[] = {{"tiff", "tif"}, {"bmp", "bmp"},  {"sgiimg", "rgb"},
+                                          {"targa", "tga"}, {"gif", "gif"}, {"jpeg", "jpg"}};
+
+// A lit square rendered by z-scanline into `frame`: 160 x 120, a frame
+// larger than a pipe holds unread for some drivers.
+std::string frame_script(const std::string& driver, const std::string& frame) {
+  return "camera cam (lookfrom = (0, 0, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
+         "define object sq {\n  polygon vertex -2 -2 0 2 -2 0 2 2 0 -2 2 0 end\n}\n"
+         "add instance (sq1, sq);\nattach (childinstance = sq1);\n"
+         "outputdriver w (file = (" + driver + ", \"" + frame + "\"));\n"
+         "option (renderlevel = zscanline, resolution = (160, 120));\nshow;\nquit;\n";
+}
+
+// What a reader of a named pipe got while vx ran with the pipe as its
+// frame, and how vx ended. The reader is open before vx starts (so vx's
+// open does not wait for it), and reads until vx has ended and the pipe
+// holds nothing more; a run that takes minutes is killed.
+struct Piped_Frame {
+  bool ended = false;
+  int status = -1;
+  std::string got;
+  std::string err;
+};
+
+Piped_Frame read_frame_from_pipe(const fs::path& dir, const std::string& pipe, const std::string& script) {
+  Piped_Frame run;
+  const int fd = ::open((dir / pipe).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return run;
+  const std::string err_path = (dir / (pipe + ".err")).string();
+  const int pid = vx_test_support::Start_Vx({"-quiet=on", "-i=lm_scr", "-o=stl", script}, dir,
+                                            vx_test::Vx_Environment(dir), err_path);
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + std::chrono::minutes(3);
+  char block[65536];
+  int wait_status = 0;
+  while (pid > 0) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n > 0) {
+      run.got.append(block, static_cast<std::size_t>(n));
+      continue;
+    }
+    if (n < 0 && errno != EAGAIN && errno != EINTR) break;
+    // Nothing now: no writer (yet, or any more), or one that has not written.
+    if (run.ended) break;
+    if (::waitpid(pid, &wait_status, WNOHANG) == pid) {
+      run.ended = true;  // what it wrote is read before the end
+      continue;
+    }
+    if (Clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &wait_status, 0);
+      break;
+    }
+    pollfd readable{fd, POLLIN, 0};
+    if (n == 0 || ::poll(&readable, 1, 20) <= 0) ::usleep(1000);
+  }
+  ::close(fd);
+  if (run.ended && WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
+  run.err = Read_File(err_path);
+  return run;
+}
+
+// `ln -s /dev/stdout box.tif; vx ... >> build.log`, the same with standard
+// output a pipe (`vx ... | cat`), and `mkfifo box.tif` with a reader, for
+// every frame driver: the log keeps what it held and takes the whole frame
+// after it, byte for byte the frame an ordinary file takes; the readers of
+// the pipes get that whole frame; ImageMagick reads each.
+TEST_F(VxStreams, AFrameGoesWholeIntoALogThroughStandardOutputAndIntoANamedPipe) {
+  const std::string earlier = "earlier log\n";
+  enum Place { kFile, kLog, kPiped, kPipe, kPlaces };
+  const auto base = [](std::size_t driver, int place) {
+    static const char* const kPlaceNames[] = {"-file", "-log", "-piped", "-pipe"};
+    return std::string(kFrameDrivers[driver].name) + kPlaceNames[place];
+  };
+  const auto frame = [&](std::size_t driver, int place) {
+    return base(driver, place) + "." + kFrameDrivers[driver].extension;
+  };
+  for (std::size_t d = 0; d < std::size(kFrameDrivers); ++d)
+    for (int place = kFile; place < kPlaces; ++place) {
+      Write_File(dir / (base(d, place) + ".scr"), frame_script(kFrameDrivers[d].name, frame(d, place)));
+      if (place == kLog || place == kPiped) fs::create_symlink("/dev/stdout", dir / frame(d, place));
+      if (place == kLog) {
+        Write_File(dir / (base(d, place) + ".log"), earlier);
+      }
+      if (place == kPipe) ASSERT_EQ(::mkfifo((dir / frame(d, place)).c_str(), 0600), 0);
+    }
+  const std::vector<Piped_Frame> runs =
+      vx_test::Run_Together(std::size(kFrameDrivers) * kPlaces, [&](std::size_t i) {
+        const std::size_t d = i / kPlaces;
+        const int place = static_cast<int>(i % kPlaces);
+        const std::string script = base(d, place) + ".scr";
+        if (place == kPipe) return read_frame_from_pipe(dir.path, frame(d, place), script);
+        const std::vector<std::string> env = vx_test::Vx_Environment(dir.path);
+        const std::vector<std::string> options = {"-quiet=on", "-i=lm_scr", "-o=stl", script};
+        Run_Result r;
+        if (place == kFile) {
+          r = vx_test_support::Run_Vx(options, dir.path, env);
+        } else if (place == kPiped) {
+          // The status of vx, not of cat, in a file of its own.
+          const std::string b = base(d, place);
+          std::vector<std::string> a = {"-c", "{ \"$0\" \"$@\"; echo $? > " + b + ".status; } | cat > " + b + ".out",
+                                        vx_test_support::Vx_Program()};
+          a.insert(a.end(), options.begin(), options.end());
+          r = vx_test_support::Run_Program("/bin/sh", a, dir.path, env);
+          r.status = r.status == 0 ? std::atoi(Read_File(dir / (b + ".status")).c_str()) : -1;
+          r.out = Read_File(dir / (b + ".out"));
+          return Piped_Frame{true, r.status, r.out, r.err};
+        } else {
+          std::vector<std::string> a = {"-c", "exec \"$0\" \"$@\" >> " + base(d, place) + ".log",
+                                        vx_test_support::Vx_Program()};
+          a.insert(a.end(), options.begin(), options.end());
+          r = vx_test_support::Run_Program("/bin/sh", a, dir.path, env);
+        }
+        return Piped_Frame{true, r.status, "", r.err};
+      });
+  std::vector<std::string> received;  // what the log and the pipe took, for ImageMagick
+  for (std::size_t d = 0; d < std::size(kFrameDrivers); ++d) {
+    SCOPED_TRACE(kFrameDrivers[d].name);
+    const Piped_Frame& file = runs[d * kPlaces + kFile];
+    const Piped_Frame& log = runs[d * kPlaces + kLog];
+    const Piped_Frame& piped = runs[d * kPlaces + kPiped];
+    const Piped_Frame& pipe = runs[d * kPlaces + kPipe];
+    ASSERT_EQ(file.status, 0) << file.err;
+    EXPECT_EQ(log.status, 0) << log.err;
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(pipe.ended);
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    const std::string own = Read_File(dir / frame(d, kFile));
+    ASSERT_GT(own.size(), 100u);
+    const std::string logged = Read_File(dir / (base(d, kLog) + ".log"));
+    EXPECT_EQ(logged.substr(0, earlier.size()), earlier);
+    const std::size_t at = logged.find(own, earlier.size());
+    EXPECT_NE(at, std::string::npos) << logged.size() << " bytes in the log";
+    EXPECT_TRUE(fs::is_symlink(dir / frame(d, kLog)));
+    EXPECT_EQ(pipe.got.size(), own.size());
+    EXPECT_TRUE(pipe.got == own);
+    EXPECT_EQ(fs::status(dir / frame(d, kPipe)).type(), fs::file_type::fifo);
+    const std::string extension = kFrameDrivers[d].extension;
+    if (at != std::string::npos) {
+      received.push_back("logged-" + std::to_string(d) + "." + extension);
+      Write_File(dir / received.back(), logged.substr(at, own.size()));
+    }
+    const std::size_t in_stream = piped.got.find(own);
+    EXPECT_NE(in_stream, std::string::npos) << piped.got.size() << " bytes through standard output";
+    if (in_stream != std::string::npos) {
+      received.push_back("through-stdout-" + std::to_string(d) + "." + extension);
+      Write_File(dir / received.back(), piped.got.substr(in_stream, own.size()));
+    }
+    received.push_back("piped-" + std::to_string(d) + "." + extension);
+    Write_File(dir / received.back(), pipe.got);
+  }
+  // One ImageMagick run reads every frame the log and the pipes took.
+  const Run_Result identified = vx_test_support::Run_Program("/usr/bin/identify", received, dir.path);
+  EXPECT_EQ(identified.status, 0) << identified.err;
+  for (const std::string& name : received)
+    EXPECT_NE(identified.out.find(name + " "), std::string::npos) << name << "\n" << identified.out << identified.err;
+  EXPECT_EQ(std::count(identified.out.begin(), identified.out.end(), '\n'),
+            static_cast<std::ptrdiff_t>(received.size()))
+      << identified.out;
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
+}
+
+// A frame whose writer goes back in its file (TIFF, SGI) that cannot be
+// made whole (a file size limit below it): the pipe's reader gets nothing,
+// vx says why and ends with status 1.
+TEST_F(VxStreams, AFrameThatCannotBeMadeWholeSendsNothingIntoANamedPipe) {
+  const Frame_Driver seeking[] = {{"tiff", "tif"}, {"sgiimg", "rgb"}};
+  for (const Frame_Driver& driver : seeking) {
+    const std::string name = std::string("limited.") + driver.extension;
+    Write_File(dir / (std::string(driver.name) + ".scr"), frame_script(driver.name, name));
+    ASSERT_EQ(::mkfifo((dir / name).c_str(), 0600), 0);
+  }
+  std::vector<Piped_Frame> runs;
+  vx_test_support::With_File_Limit(16 * 1024, [&] {
+    runs = vx_test::Run_Together(std::size(seeking), [&](std::size_t i) {
+      return read_frame_from_pipe(dir.path, std::string("limited.") + seeking[i].extension,
+                                  std::string(seeking[i].name) + ".scr");
+    });
+    return Run_Result{};
+  });
+  for (std::size_t i = 0; i < std::size(seeking); ++i) {
+    SCOPED_TRACE(seeking[i].name);
+    EXPECT_TRUE(runs[i].ended);
+    EXPECT_EQ(runs[i].status, 1) << runs[i].err;
+    EXPECT_EQ(runs[i].got.size(), 0u);
+    EXPECT_NE(runs[i].err.find("File too large"), std::string::npos) << runs[i].err;
   }
   for (const auto& e : fs::directory_iterator(dir.path))
     EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
