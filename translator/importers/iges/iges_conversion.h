@@ -100,6 +100,8 @@ void iges_check_abort(std::int32_t done, std::int32_t total);
 // added to the list for the base surface to confirm.
 int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z,
                        Iges_Loop_Gaps* gaps = nullptr);
+// The first or last point of a kit curve, divided by its weight (no z: 0).
+NL_Point3 iges_curve_end(const NL_Curve* c, bool last);
 // Carries a kit curve by a 4x4 matrix of the row-vector convention.
 void iges_transform_curve(NL_Curve* cur, const double m[4][4]);
 int iges_check_degenerate_curve(const NL_Curve* cur);

@@ -125,13 +125,6 @@ int chain_out_of_order(std::vector<NL_Curve*>& curves, NL_Memory* mem) {
   return 0;
 }
 
-// The first or last point of a curve, divided by its weight.
-NL_Point3 end_point(const NL_Curve* c, bool last) {
-  const NL_HPoint& h = c->Pw[last ? c->n : 0];
-  const double w = (h.w == NL_NOWEIGHT || h.w == 0.0) ? 1.0 : h.w;
-  return {h.x / w, h.y / w, h.z == NL_NOZ ? 0.0 : h.z / w};
-}
-
 // Where a trim loop's curves leave a gap in (u, v) (OCCT leaves out the edge
 // of no length at a pole or a cone's tip), a line joins them; the gaps are
 // listed for the base surface to confirm that it collapses there. The loop
@@ -140,7 +133,7 @@ int bridge_gaps(std::vector<NL_Curve*>& curves, Iges_Loop_Gaps* gaps, NL_Memory*
   std::vector<NL_Curve*> bridged;
   for (std::size_t i = 0; i < curves.size(); ++i) {
     if (i > 0) {
-      const NL_Point3 a = end_point(curves[i - 1], true), b = end_point(curves[i], false);
+      const NL_Point3 a = iges_curve_end(curves[i - 1], true), b = iges_curve_end(curves[i], false);
       if (std::hypot(a.x - b.x, a.y - b.y) > static_cast<double>(iges_compcurve_tol)) {
         NL_Curve* line = S_getcus(mem);
         if (!line) return 1;
@@ -254,6 +247,12 @@ int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool
       }
   }
   return 0;
+}
+
+NL_Point3 iges_curve_end(const NL_Curve* c, bool last) {
+  const NL_HPoint& h = c->Pw[last ? c->n : 0];
+  const double w = (h.w == NL_NOWEIGHT || h.w == 0.0) ? 1.0 : h.w;
+  return {h.x / w, h.y / w, h.z == NL_NOZ ? 0.0 : h.z / w};
 }
 
 void iges_transform_curve(NL_Curve* cur, const double m[4][4]) {

@@ -105,13 +105,6 @@ void loops_onto_arc(const iges_circular_arc& a, Iges_Trim_Loops& loops) {
     for (Iges_Loop_Gap& g : gaps) onto(g.from[0]), onto(g.to[0]);
 }
 
-// The first or last point of a loop in (u, v), divided by its weight.
-void loop_end(const NL_Curve* c, bool last, double out[2]) {
-  const NL_HPoint& h = c->Pw[last ? c->n : 0];
-  const double w = (h.w == NL_NOWEIGHT || h.w == 0.0) ? 1.0 : h.w;
-  out[0] = h.x / w, out[1] = h.y / w;
-}
-
 // A loop whose gaps the surface confirms, closed from its end to its start
 // along a line where the surface collapses (the edge of no length at a pole
 // or a cone's tip that OCCT leaves out). False when a gap lies where the
@@ -119,9 +112,8 @@ void loop_end(const NL_Curve* c, bool last, double out[2]) {
 bool close_at_collapse(const NL_Surface* sur, NL_Curve** loop, const Iges_Loop_Gaps& gaps, NL_Memory* mem) {
   for (const Iges_Loop_Gap& g : gaps)
     if (!N_surface_collapses(sur, g.from, g.to)) return false;
-  double start[2], end[2];
-  loop_end(*loop, false, start);
-  loop_end(*loop, true, end);
+  const NL_Point3 first = iges_curve_end(*loop, false), last = iges_curve_end(*loop, true);
+  const double start[2] = {first.x, first.y}, end[2] = {last.x, last.y};
   if (!(std::hypot(end[0] - start[0], end[1] - start[1]) > static_cast<double>(iges_compcurve_tol)) ||
       !N_surface_collapses(sur, end, start))
     return true;
