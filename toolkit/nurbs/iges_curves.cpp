@@ -82,6 +82,37 @@ int N_igs100(double zt, double x1, double y1, double x2, double y2, double x3, d
   return store(s, Marks{true, false}, out, mem, "N_IGS100");
 }
 
+bool N_igs100_param(double x1, double y1, double x2, double y2, double x3, double y3, double angle, double* t) {
+  if (!t || !finite_all({x1, y1, x2, y2, x3, y3, angle})) return false;
+  const double r = std::hypot(x2 - x1, y2 - y1);
+  if (!(r > 0.0)) return false;
+  // The span N_igs100 draws, and its split into equal arcs of unit_arc.
+  const double a0 = std::atan2(y2 - y1, x2 - x1);
+  double a1 = std::atan2(y3 - y1, x3 - x1);
+  if (std::hypot(x3 - x2, y3 - y2) <= 1e-12 * r || a1 == a0)
+    a1 = a0 + 2 * std::numbers::pi;
+  else
+    while (a1 <= a0) a1 += 2 * std::numbers::pi;
+  const double theta = a1 - a0, turn = 2 * std::numbers::pi, slack = 1e-9 * turn;
+  // An angle given a whole turn away from the span is taken within it.
+  if (std::fabs(angle) > 1e6) return false;
+  while (angle < a0 - slack) angle += turn;
+  while (angle > a1 + slack && angle - turn >= a0 - slack) angle -= turn;
+  angle = std::clamp(angle, a0, a1);
+  const int arcs = theta <= std::numbers::pi / 2 + 1e-12     ? 1
+                   : theta <= std::numbers::pi + 1e-12       ? 2
+                   : theta <= 1.5 * std::numbers::pi + 1e-12 ? 3
+                                                             : 4;
+  const double step = theta / arcs, half = step / 2;
+  const int k = std::min(arcs - 1, static_cast<int>((angle - a0) / step));
+  // Within one rational quadratic arc of weights (1, cos h, 1) over -h..h,
+  // the point at s lies at the angle 2 atan(tan(h / 2) (2 s - 1)).
+  const double psi = angle - (a0 + k * step + half);
+  const double s = 0.5 * (1.0 + std::tan(psi / 2) / std::tan(half / 2));
+  *t = (k + std::clamp(s, 0.0, 1.0)) / arcs;
+  return true;
+}
+
 int N_igs104(double A, double B, double C, double D, double E, double F, double zt, double x1, double y1, double x2,
              double y2, int, NL_Curve* out, NL_Memory* mem) {
   if (!out || !finite_all({A, B, C, D, E, F, zt, x1, y1, x2, y2})) return fail("N_IGS104", NL_ERR_INPUT);

@@ -130,6 +130,10 @@ int N_igs100(double zt, double x1, double y1, double x2, double y2, double x3, d
              double min_radius, NL_Curve* out, NL_Memory* mem);
 int N_igs102(int n, NL_Curve** curves, int option, double tol, NL_Curve* out, NL_Memory* mem,
              NL_Memory* scratch);
+// The parameter of N_igs100's curve (0 to 1) at the arc's own parameter, its
+// angle in radians (a whole turn off the arc's span is taken within it);
+// false for an arc N_igs100 refuses.
+bool N_igs100_param(double x1, double y1, double x2, double y2, double x3, double y3, double angle, double* t);
 int N_igs104(double a, double b, double c, double d, double e, double f, double zt, double x1, double y1, double x2,
              double y2, int option, NL_Curve* out, NL_Memory* mem);
 int N_igs106(int n, const NL_Point3* points, int option, NL_Curve* out, NL_Memory* mem);
@@ -153,6 +157,10 @@ int N_surbox(const NL_Surface* sur, double* xmin, double* xmax, double* ymin, do
              double* zmax);
 int N_surnor(const NL_Surface* sur, double u, double v, int du, int dv, NL_Point3* point, NL_Point3* su,
              NL_Point3* sv, NL_Point3* normal);
+// True when the surface collapses to one point along the straight line
+// between two (u, v) points (a pole, a cone's tip): an edge of a trim loop
+// that runs there has no length in space.
+bool N_surface_collapses(const NL_Surface* sur, const double from[2], const double to[2]);
 int N_tessur(const NL_Surface* sur, NL_Curve*** outer, NL_Curve**** inner, int last_outer, const int* outer_counts,
              const int* inner_counts, int* const* inner_curve_counts, double epc, double eps, double tol, double** u,
              double** v, int* last_vertex, int** triangles, int* last_triangle, NL_Memory* mem);

@@ -89,3 +89,29 @@ int N_surbox(const NL_Surface* sur, double* xmin, double* xmax, double* ymin, do
   *xmin = lo[0], *xmax = hi[0], *ymin = lo[1], *ymax = hi[1], *zmin = lo[2], *zmax = hi[2];
   return 0;
 }
+
+bool N_surface_collapses(const NL_Surface* sur, const double from[2], const double to[2]) {
+  if (!surface_ok(sur) || !from || !to) return false;
+  for (int k = 0; k < 2; ++k)
+    if (!std::isfinite(from[k]) || !std::isfinite(to[k])) return false;
+  double lo[3], hi[3];
+  if (N_surbox(sur, &lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2])) return false;
+  const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
+  if (!std::isfinite(size)) return false;
+  const double tol = 1e-6 * std::max(size, 1e-6);
+  // Samples along the segment, ends included: a pole or a cone's tip keeps
+  // them all at one point, however the surface bends elsewhere.
+  constexpr int kSamples = 16;
+  SurfacePoint first;
+  for (int i = 0; i <= kSamples; ++i) {
+    const double t = static_cast<double>(i) / kSamples;
+    SurfacePoint sp;
+    if (!surface_point(*sur, from[0] + (to[0] - from[0]) * t, from[1] + (to[1] - from[1]) * t, 0, &sp)) return false;
+    if (i == 0) {
+      first = sp;
+      continue;
+    }
+    if (std::hypot(sp.S[0] - first.S[0], sp.S[1] - first.S[1], sp.S[2] - first.S[2]) > tol) return false;
+  }
+  return true;
+}

@@ -119,6 +119,40 @@ TEST(IgesCurves, CircularArc) {
   EXPECT_EQ(last_error(), "N_IGS100 1");
 }
 
+// The arc's own parameter is its angle; the kit's arc runs from 0 to 1
+// otherwise. Every angle of the span, and one a turn away, finds the kit's
+// parameter of its point.
+TEST(IgesCurves, CircularArcParameterOfAnAngle) {
+  const double pi = std::numbers::pi;
+  const struct {
+    const char* what;
+    double a0, a1;  // about (1, 2), radius 3
+  } arcs[] = {{"quarter", 0, pi / 2}, {"half from below", -pi / 2, pi / 2}, {"a sixth", pi / 6, pi / 3},
+              {"three quarters", 0.3, 0.3 + 1.5 * pi}, {"nearly whole", -pi, 0.9 * pi}, {"whole", 0, 2 * pi}};
+  for (const auto& a : arcs) {
+    SCOPED_TRACE(a.what);
+    Memory mem;
+    NL_Curve c;
+    const double x2 = 1 + 3 * std::cos(a.a0), y2 = 2 + 3 * std::sin(a.a0), x3 = 1 + 3 * std::cos(a.a1),
+                 y3 = 2 + 3 * std::sin(a.a1);
+    ASSERT_EQ(N_igs100(0, 1, 2, x2, y2, x3, y3, 2, 0.001, &c, &mem), 0);
+    for (int i = 0; i <= 24; ++i) {
+      const double angle = a.a0 + (a.a1 - a.a0) * i / 24;
+      for (double turned : {angle, angle + 2 * pi, angle - 4 * pi}) {
+        double t = -1;
+        ASSERT_TRUE(N_igs100_param(1, 2, x2, y2, x3, y3, turned, &t)) << turned;
+        // The whole circle's start is its end as well.
+        if (a.a1 - a.a0 > 1.99 * pi && (i == 0 || i == 24)) continue;
+        EXPECT_NEAR(distance(point(c, t), {1 + 3 * std::cos(angle), 2 + 3 * std::sin(angle), 0}), 0, 1e-9)
+            << angle << " as " << turned;
+      }
+    }
+  }
+  double t;
+  EXPECT_FALSE(N_igs100_param(1, 2, 1, 2, 4, 2, 0.5, &t));  // no radius
+  EXPECT_FALSE(N_igs100_param(1, 2, 4, 2, 1, 5, std::nan(""), &t));
+}
+
 TEST(IgesCurves, ConicArcsStayOnTheirConics) {
   struct Conic {
     const char* what;

@@ -1,6 +1,7 @@
 // The surfaces of the IGES entities, against scipy and the definitions.
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "tests/toolkit/nurbs/nurbs_support.h"
 
@@ -114,6 +115,39 @@ TEST(IgesSurfaces, SurfaceOfRevolutionTurnsAlongU) {
   EXPECT_NEAR(distance(at(s, 0.5, 1), {0, 2, 0.5}), 0, 1e-12);
   // Angles that run backwards are refused (the caller swaps them).
   EXPECT_EQ(N_igs120(&a0, &a1, &line, 90, 0, &s, &mem), 1);
+}
+
+// A sphere turned from a half circle collapses at its poles, along the
+// whole line of the angle there, and nowhere else; a cone at its tip.
+TEST(IgesSurfaces, ASurfaceCollapsesAtAPoleOrATip) {
+  Memory mem;
+  const NL_Point3 a0{0, 0, -1}, a1{0, 0, 1}, tip{0, 0, 5}, rim{3, 0, 0};
+  NL_Curve half, side;
+  ASSERT_EQ(N_igs100(0, 0, 0, 0, -3, 0, 3, 2, 0.001, &half, &mem), 0);  // in the xy plane, about z
+  for (int i = 0; i <= half.n; ++i) std::swap(half.Pw[i].y, half.Pw[i].z);  // into the xz plane
+  ASSERT_EQ(N_igs110(&rim, &tip, &side, &mem), 0);
+  NL_Surface sphere, cone;
+  ASSERT_EQ(N_igs120(&a0, &a1, &half, 0, 360, &sphere, &mem), 0);
+  ASSERT_EQ(N_igs120(&a0, &a1, &side, 0, 360, &cone, &mem), 0);
+  // u runs around the axis, v along the curve turned.
+  const struct {
+    const char* what;
+    const NL_Surface* s;
+    double from[2], to[2];
+    bool collapses;
+  } cases[] = {{"south pole", &sphere, {0, 0}, {1, 0}, true},
+               {"north pole, backwards", &sphere, {1, 1}, {0, 1}, true},
+               {"part of the pole line", &sphere, {0.2, 1}, {0.7, 1}, true},
+               {"equator", &sphere, {0, 0.5}, {1, 0.5}, false},
+               {"near the pole", &sphere, {0, 0.999}, {1, 0.999}, false},
+               {"a meridian", &sphere, {0.25, 0}, {0.25, 1}, false},
+               {"from the pole away", &sphere, {0, 1}, {1, 0.9}, false},
+               {"cone's tip", &cone, {0, 1}, {1, 1}, true},
+               {"cone's rim", &cone, {0, 0}, {1, 0}, false}};
+  for (const auto& c : cases) EXPECT_EQ(N_surface_collapses(c.s, c.from, c.to), c.collapses) << c.what;
+  const double far[2] = {0, std::nan("")};
+  EXPECT_FALSE(N_surface_collapses(&sphere, far, far));
+  EXPECT_FALSE(N_surface_collapses(nullptr, far, far));
 }
 
 TEST(IgesSurfaces, RuledSurfaceEdgesAreItsCurves) {

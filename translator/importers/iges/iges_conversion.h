@@ -32,15 +32,26 @@ struct iges_assembly_state_record {
 };
 extern iges_assembly_state_record iges_assembly_state;
 
+// A gap of a trim loop in (u, v) between two of its curves that meet in
+// space only where the surface collapses (a pole, a cone's tip), closed by a
+// line from `from` to `to` that the base surface must confirm.
+struct Iges_Loop_Gap {
+  double from[2], to[2];
+};
+using Iges_Loop_Gaps = std::vector<Iges_Loop_Gap>;
+
 // What a trimmed surface hands the builder of its base surface: the kit
 // curves of its loops, in the base surface's (u, v), and the base surface's
 // own entry (a directory index, -1 for none), whose matrices place the patch
-// before the trimmed surface's do.
+// before the trimmed surface's do; the gaps closed in each loop (outer, then
+// one list per inner loop, or none).
 struct Iges_Trim_Loops {
   NL_Curve* outer = nullptr;
   int inner_count = 0;
   NL_Curve** inner = nullptr;
   std::int32_t base_index = -1;
+  Iges_Loop_Gaps outer_gaps;
+  std::vector<Iges_Loop_Gaps> inner_gaps;
 };
 
 // --- directory entries -------------------------------------------------------------------
@@ -84,8 +95,13 @@ void iges_check_abort(std::int32_t done, std::int32_t total);
 
 // --- curves (iges_convert_curves.cpp) ------------------------------------------------------
 
-int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform,
-                       bool clear_no_z);
+// With `gaps`, a composite curve (a trim loop in parameter space) whose
+// curves leave gaps in (u, v) is joined over them by lines, and the gaps are
+// added to the list for the base surface to confirm.
+int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z,
+                       Iges_Loop_Gaps* gaps = nullptr);
+// The first or last point of a kit curve, divided by its weight (no z: 0).
+NL_Point3 iges_curve_end(const NL_Curve* c, bool last);
 // Carries a kit curve by a 4x4 matrix of the row-vector convention.
 void iges_transform_curve(NL_Curve* cur, const double m[4][4]);
 int iges_check_degenerate_curve(const NL_Curve* cur);

@@ -125,7 +125,33 @@ int chain_out_of_order(std::vector<NL_Curve*>& curves, NL_Memory* mem) {
   return 0;
 }
 
-int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, NL_Curve* cur, NL_Memory* mem) {
+// Where a trim loop's curves leave a gap in (u, v) (OCCT leaves out the edge
+// of no length at a pole or a cone's tip), a line joins them; the gaps are
+// listed for the base surface to confirm that it collapses there. The loop
+// itself is closed later, once the surface is known.
+int bridge_gaps(std::vector<NL_Curve*>& curves, Iges_Loop_Gaps* gaps, NL_Memory* mem) {
+  std::vector<NL_Curve*> bridged;
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    if (i > 0) {
+      const NL_Point3 a = iges_curve_end(curves[i - 1], true), b = iges_curve_end(curves[i], false);
+      if (std::hypot(a.x - b.x, a.y - b.y) > static_cast<double>(iges_compcurve_tol)) {
+        NL_Curve* line = S_getcus(mem);
+        if (!line) return 1;
+        U_inicur(line);
+        const NL_Point3 from{a.x, a.y, 0.0}, to{b.x, b.y, 0.0};
+        if (N_igs110(&from, &to, line, mem)) return 1;
+        bridged.push_back(line);
+        gaps->push_back({{a.x, a.y}, {b.x, b.y}});
+      }
+    }
+    bridged.push_back(curves[i]);
+  }
+  curves = bridged;
+  return 0;
+}
+
+int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, NL_Curve* cur, NL_Memory* mem,
+                            Iges_Loop_Gaps* gaps) {
   const std::int32_t n = static_cast<std::int32_t>(cc.curves.size());
   if (n < 1) return 1;
   for (std::int32_t open : composites_open)
@@ -171,26 +197,32 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
     if (!ends_match(pe, cs) && ends_match(pe, ce)) failed = reverse_in_place(c, &work);
   }
   if (!failed) failed = chain_out_of_order(pointers, &work);
+  if (!failed && gaps) failed = bridge_gaps(pointers, gaps, &work);
   if (failed) {
     N_enurbs(&work);
     return 1;
   }
-  const int joined = N_igs102(n - 1, pointers.data(), 2, static_cast<double>(iges_compcurve_tol), cur, mem, &work);
+  const int last = static_cast<int>(pointers.size()) - 1;
+  const int joined = N_igs102(last, pointers.data(), 2, static_cast<double>(iges_compcurve_tol), cur, mem, &work);
   N_enurbs(&work);
   return joined ? kit_error(102) : 0;
 }
 
 }  // namespace
 
-int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z) {
+int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool apply_transform, bool clear_no_z,
+                       Iges_Loop_Gaps* gaps) {
   U_inicur(cur);
   iges_dir_entry* e = iges_dir_entry_of(curr_file_info, pointer);
   if (!e || !e->param_entry) return 1;
   iges_param_entry* r = e->param_entry;
+  const std::size_t gaps_before = gaps ? gaps->size() : 0;
   int failed = 1;
   switch (r->entity_type) {
     case 100: failed = convert_circular_arc(*iges_data_of<iges_circular_arc>(r), cur, mem); break;
-    case 102: failed = convert_composite_curve(*iges_data_of<iges_composite_curve>(r), pointer, cur, mem); break;
+    case 102:
+      failed = convert_composite_curve(*iges_data_of<iges_composite_curve>(r), pointer, cur, mem, gaps);
+      break;
     case 104: failed = convert_conic_arc(*iges_data_of<iges_conic_arc>(r), cur, mem); break;
     case 106: failed = convert_copious_data(*iges_data_of<iges_copious_data>(r), *e, cur, mem); break;
     case 110: failed = convert_line(*iges_data_of<iges_line>(r), cur, mem); break;
@@ -204,8 +236,23 @@ int iges_convert_curve(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, bool
     for (int i = 0; i <= cur->n; ++i)
       if (cur->Pw[i].z == NL_NOZ) cur->Pw[i].z = 0.0;
   double m[4][4];
-  if (apply_transform && iges_get_entity_matrix_double(true, iges_index_of(e), m)) iges_transform_curve(cur, m);
+  if (apply_transform && iges_get_entity_matrix_double(true, iges_index_of(e), m)) {
+    iges_transform_curve(cur, m);
+    // The gaps this curve closed move with it.
+    for (std::size_t g = gaps_before; gaps && g < gaps->size(); ++g)
+      for (double* at : {(*gaps)[g].from, (*gaps)[g].to}) {
+        const double x = at[0], y = at[1];
+        at[0] = x * m[0][0] + y * m[1][0] + m[3][0];
+        at[1] = x * m[0][1] + y * m[1][1] + m[3][1];
+      }
+  }
   return 0;
+}
+
+NL_Point3 iges_curve_end(const NL_Curve* c, bool last) {
+  const NL_HPoint& h = c->Pw[last ? c->n : 0];
+  const double w = (h.w == NL_NOWEIGHT || h.w == 0.0) ? 1.0 : h.w;
+  return {h.x / w, h.y / w, h.z == NL_NOZ ? 0.0 : h.z / w};
 }
 
 void iges_transform_curve(NL_Curve* cur, const double m[4][4]) {

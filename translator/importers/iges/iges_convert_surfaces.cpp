@@ -3,6 +3,8 @@
 // faces made from bounded planes, circles and closed curves.
 #include <cmath>
 #include <numbers>
+#include <utility>
+#include <vector>
 
 #include "translator/importers/iges/iges_conversion.h"
 
@@ -47,9 +49,9 @@ void debug_curve_dump(std::int32_t pointer) {
 }
 
 // The surface of revolution's outer loop, moved by whole turns into
-// 0..2 pi of the angle (the loop's second coordinate). A loop that a turn
-// cannot move (huge or not a number) is dropped.
-bool shift_loop_by_turns(NL_Curve* loop) {
+// 0..2 pi of the angle (the loop's second coordinate), its closed gaps with
+// it. A loop that a turn cannot move (huge or not a number) is dropped.
+bool shift_loop_by_turns(NL_Curve* loop, Iges_Loop_Gaps& gaps) {
   auto angle = [&](int i) {
     const NL_HPoint& h = loop->Pw[i];
     const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
@@ -61,6 +63,7 @@ bool shift_loop_by_turns(NL_Curve* loop) {
       const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
       h.y = (h.y / w + by) * (h.w == NL_NOWEIGHT ? 1.0 : w);
     }
+    for (Iges_Loop_Gap& g : gaps) g.from[1] += by, g.to[1] += by;
   };
   for (int i = 0; i <= loop->n; ++i)
     if (!std::isfinite(angle(i)) || std::fabs(angle(i)) > 1e6) return false;
@@ -75,6 +78,85 @@ bool shift_loop_by_turns(NL_Curve* loop) {
     else return true;
   }
   return false;
+}
+
+// A surface of revolution whose generatrix is a circular arc: the loops'
+// first coordinate, the arc's own parameter (its angle), becomes the
+// parameter of the kit's arc, which does not run with the angle.
+void loops_onto_arc(const iges_circular_arc& a, Iges_Trim_Loops& loops) {
+  auto onto = [&](double& u) {
+    double t;
+    if (N_igs100_param(a.x1, a.y1, a.x2, a.y2, a.x3, a.y3, u, &t)) u = t;
+  };
+  auto curve_onto = [&](NL_Curve* c) {
+    if (!c) return;
+    for (int i = 0; i <= c->n; ++i) {
+      NL_HPoint& h = c->Pw[i];
+      const double w = (h.w == 0.0 || h.w == NL_NOWEIGHT) ? 1.0 : h.w;
+      double u = h.x / w;
+      onto(u);
+      h.x = u * w;
+    }
+  };
+  curve_onto(loops.outer);
+  for (Iges_Loop_Gap& g : loops.outer_gaps) onto(g.from[0]), onto(g.to[0]);
+  for (int i = 0; loops.inner && i < loops.inner_count; ++i) curve_onto(loops.inner[i]);
+  for (Iges_Loop_Gaps& gaps : loops.inner_gaps)
+    for (Iges_Loop_Gap& g : gaps) onto(g.from[0]), onto(g.to[0]);
+}
+
+// A loop whose gaps the surface confirms, closed from its end to its start
+// along a line where the surface collapses (the edge of no length at a pole
+// or a cone's tip that OCCT leaves out). False when a gap lies where the
+// surface does not collapse: the loop is open.
+bool close_at_collapse(const NL_Surface* sur, NL_Curve** loop, const Iges_Loop_Gaps& gaps, NL_Memory* mem) {
+  for (const Iges_Loop_Gap& g : gaps)
+    if (!N_surface_collapses(sur, g.from, g.to)) return false;
+  const NL_Point3 first = iges_curve_end(*loop, false), last = iges_curve_end(*loop, true);
+  const double start[2] = {first.x, first.y}, end[2] = {last.x, last.y};
+  if (!(std::hypot(end[0] - start[0], end[1] - start[1]) > static_cast<double>(iges_compcurve_tol)) ||
+      !N_surface_collapses(sur, end, start))
+    return true;
+  NL_Curve* closing = S_getcus(mem);
+  NL_Curve* closed = closing ? S_getcus(mem) : nullptr;
+  if (!closed) return false;
+  U_inicur(closing);
+  U_inicur(closed);
+  const NL_Point3 from{end[0], end[1], 0.0}, to{start[0], start[1], 0.0};
+  NL_Curve* parts[2] = {*loop, closing};
+  NL_Memory scratch;
+  N_inurbs(&scratch);
+  const bool joined = N_igs110(&from, &to, closing, mem) == 0 &&
+                      N_igs102(1, parts, 2, static_cast<double>(iges_compcurve_tol), closed, mem, &scratch) == 0;
+  N_enurbs(&scratch);
+  if (joined) *loop = closed;
+  return joined;
+}
+
+// The loops of a trimmed surface on its converted base surface: each closed
+// where the surface collapses. An outer loop that stays open is dropped, and
+// an inner one leaves the surface untrimmed, with the composite's failure
+// said.
+void close_loops_at_collapse(const NL_Surface* sur, Iges_Trim_Loops& loops, NL_Memory* mem) {
+  auto open = [] {
+    E_seterr(NL_ERR_GEOMETRY, "N_IGS102");
+    iges_kit_failed(102);
+  };
+  if (loops.outer && !close_at_collapse(sur, &loops.outer, loops.outer_gaps, mem)) {
+    open();
+    loops.outer = nullptr;
+  }
+  static const Iges_Loop_Gaps none;
+  for (int i = 0; loops.inner && i < loops.inner_count; ++i) {
+    const std::size_t k = static_cast<std::size_t>(i);
+    if (close_at_collapse(sur, &loops.inner[i], k < loops.inner_gaps.size() ? loops.inner_gaps[k] : none, mem))
+      continue;
+    open();
+    loops.outer = nullptr;
+    loops.inner = nullptr;
+    loops.inner_count = 0;
+    return;
+  }
 }
 
 // The matrices of the entity a pointer names, composed; false when it has none.
@@ -231,7 +313,7 @@ void iges_make_planar_face(std::int32_t directory_index, LdToken parent_kind, co
       return;
     }
   iges_output_nurb_patch(directory_index, parent_kind, parent_name, name, 108, &plane,
-                         Iges_Trim_Loops{curve, inner_count, inner});
+                         Iges_Trim_Loops{curve, inner_count, inner, -1, {}, {}});
 }
 
 void iges_convert_plane(LdToken parent_kind, const char* parent_name, iges_plane* plane,
@@ -345,7 +427,8 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
                U_swapuv(&sur);
       if (!failed) {
         for (int k = 0; k < sur.m + sur.q + 2; ++k) sur.V[k] = sur.V[k] * r.ta + (1 - sur.V[k]) * r.sa;
-        if (own.outer && !shift_loop_by_turns(own.outer)) own.outer = nullptr;
+        if (auto* arc = iges_record_at<iges_circular_arc>(r.c)) loops_onto_arc(*arc, own);
+        if (own.outer && !shift_loop_by_turns(own.outer, own.outer_gaps)) own.outer = nullptr;
       }
       break;
     }
@@ -369,13 +452,15 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
     iges_kit_failed(static_cast<std::int16_t>(entity));
     return;
   }
+  close_loops_at_collapse(&sur, own, &work.mem);
   output_patch(directory_index, parent_kind, parent_name, record, default_name, entity, &sur, own);
 }
 
 namespace {
 
-// The parameter-space curve of a 142 into cur; false when there is none.
-bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem) {
+// The parameter-space curve of a 142 into cur, the gaps it closed into
+// gaps; false when there is none.
+bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* mem, Iges_Loop_Gaps* gaps) {
   auto* on = pointer ? iges_record_at<iges_curve_on_surface>(pointer) : nullptr;
   if (!on) return false;
   if (on->bptr == 0) {
@@ -386,7 +471,11 @@ bool convert_curve_on_surface(std::int32_t pointer, NL_Curve* cur, NL_Memory* me
     iges_counters.model_space_warning_given = true;
     return false;
   }
-  if (iges_convert_curve(on->bptr, cur, mem, true, false) || iges_check_degenerate_curve(cur)) return false;
+  gaps->clear();
+  if (iges_convert_curve(on->bptr, cur, mem, true, false, gaps) || iges_check_degenerate_curve(cur)) {
+    gaps->clear();
+    return false;
+  }
   if (iges_verbose_fp) {
     iges_listing("\n----------------------------------------------------------------------------\n");
     iges_listing("\nUV-Space Curve Data for # 142, dir # %ld:\n", static_cast<long>(pointer));
@@ -435,23 +524,30 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
   // its own matrices for its patch.
   double plane_matrix[4][4];
   const bool plane_moved = plane && iges_get_entity_matrix_double(true, base_index, plane_matrix);
-  auto boundary = [&](std::int32_t pointer, NL_Curve* cur) {
+  // A curve on a surface may leave gaps at a pole, which the base surface
+  // confirms once it is converted.
+  Iges_Loop_Gaps outer_gaps;
+  std::vector<Iges_Loop_Gaps> inner_gaps;
+  auto boundary = [&](std::int32_t pointer, NL_Curve* cur, Iges_Loop_Gaps* gaps) {
     return plane ? convert_plane_boundary(pointer, cur, &work.mem, plane_moved ? plane_matrix : nullptr)
-                 : convert_curve_on_surface(pointer, cur, &work.mem);
+                 : convert_curve_on_surface(pointer, cur, &work.mem, gaps);
   };
   NL_Curve* outer = S_getcus(&work.mem);
-  if (outer && !boundary(surface->pto, outer)) outer = nullptr;
+  if (outer && !boundary(surface->pto, outer, &outer_gaps)) outer = nullptr;
   int inner_count = static_cast<int>(std::min<std::size_t>(surface->inner.size(), INT32_MAX));
   NL_Curve** inner = nullptr;
   if (inner_count > 0) {
     inner = S_getcua(inner_count - 1, &work.mem);
     bool usable = inner != nullptr;
+    if (usable) inner_gaps.resize(static_cast<std::size_t>(inner_count));
     for (int i = 0; usable && i < inner_count; ++i) {
       inner[i] = S_getcus(&work.mem);
-      usable = inner[i] && boundary(surface->inner[static_cast<std::size_t>(i)], inner[i]);
+      usable = inner[i] && boundary(surface->inner[static_cast<std::size_t>(i)], inner[i],
+                                    &inner_gaps[static_cast<std::size_t>(i)]);
     }
     if (!usable && !plane) {
-      iges_convert_entity(parent_kind, parent_name, base, directory_index, Iges_Trim_Loops{.base_index = base_index});
+      iges_convert_entity(parent_kind, parent_name, base, directory_index,
+                          Iges_Trim_Loops{.base_index = base_index, .outer_gaps = {}, .inner_gaps = {}});
       return;
     }
     // A plane has no boundary of its own to fall back on: its outer loop
@@ -471,8 +567,9 @@ void iges_convert_trimmed_surface(std::int32_t directory_index, LdToken parent_k
     iges_make_planar_face(directory_index, parent_kind, parent_name, outer, a, b, c, d, name.c_str(), inner_count,
                           inner);
   } else {
-    iges_convert_entity(parent_kind, parent_name, base, directory_index,
-                        Iges_Trim_Loops{outer, inner_count, inner, base_index});
+    iges_convert_entity(
+        parent_kind, parent_name, base, directory_index,
+        Iges_Trim_Loops{outer, inner_count, inner, base_index, std::move(outer_gaps), std::move(inner_gaps)});
   }
   if (iges_debug && iges_debug_fp) {
     iges_debug_text("Trimmed NURB # 144, instance name = '%s'\n", iges_counters.last_instance_name.c_str());

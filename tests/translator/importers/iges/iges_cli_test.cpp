@@ -3,7 +3,8 @@
 // OCCT wrote, and a cylinder and a cone it moved (as trimmed planes and surfaces
 // of revolution, and as B-spline surfaces after nurbsconvert), come out of
 // the STL writer with the area and the box of the mesh gmsh makes of the
-// same file.
+// same file; faces through a pole or a cone's tip come out with the area
+// OCCT and gmsh find.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,10 +12,12 @@
 #include <fstream>
 #include <numbers>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/run_together.h"
 #include "tests/translator/importers/iges/iges_test_support.h"
 
 namespace {
@@ -111,8 +114,9 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
     arguments.insert(arguments.end(), files.begin(), files.end());
     const auto r = vx(arguments);
     ASSERT_EQ(r.status, 0) << r.err;
-    // Every patch is drawn trimmed.
+    // Every patch is drawn trimmed, every loop converts.
     EXPECT_EQ((r.out + r.err).find("could not be tessellated"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("failed on IGES entity"), std::string::npos) << r.out << r.err;
     for (std::size_t f = 0; f < files.size(); ++f) {
       SCOPED_TRACE(files[f]);
       const Mesh_Measure& ref = refs[f / 2];
@@ -128,6 +132,60 @@ TEST_F(IgesProgram, OcctSolidsHaveTheAreaAndBoxOfGmshsMesh) {
         EXPECT_NEAR(m.lo[i], lo[i], 0.01 * size) << i;
         EXPECT_NEAR(m.hi[i], hi[i], 0.01 * size) << i;
       }
+    }
+  }
+}
+
+// OCCT leaves out the edge of no length where a face runs through a pole or
+// a cone's tip, so that its loop in (u, v) jumps there; as trimmed surfaces
+// of revolution and as B-spline surfaces, each shape has the area of the
+// shape OCCT reads back from the file (recorded by make_occt_fixtures.sh)
+// and of gmsh's mesh, and no face is drawn untrimmed or said to fail.
+TEST_F(IgesProgram, FacesThroughAPoleOrATipHaveTheAreaOfOcctAndGmsh) {
+  ASSERT_EQ(run("/usr/bin/gmsh", {"-version"}).status, 0) << "gmsh is needed (scripts/install-deps.sh)";
+  const char* const shapes[] = {"sphere_octant",  // radius 3 less the octant x, y, z > 0
+                                "cylinder_sphere",  // in common with a cylinder of radius 2 about its centre
+                                "hemisphere", "cone_tip",  // radius 3, height 5
+                                "sphere_band"};  // from 30 degrees to the pole
+  std::map<std::string, double> occt;
+  {
+    std::ifstream in(fixture("iges", "pole_areas.txt"));
+    std::string name;
+    double area;
+    while (in >> name >> area) occt[name] = area;
+  }
+  std::vector<std::string> files;
+  for (const char* shape : shapes)
+    for (const std::string& file : {std::string(shape), std::string(shape) + "_nurbs"}) {
+      ASSERT_EQ(occt.count(file), 1u) << file;
+      copy_fixture("iges", file + ".igs");
+      files.push_back(file);
+    }
+  // gmsh's mesh of each shape (its longest edge a tenth of the radius) and
+  // one vx run for every file, started together.
+  const std::size_t count = std::size(shapes);
+  const auto runs = vx_test::Run_Together(count + 1, [&](std::size_t k) {
+    if (k < count)
+      return run("/usr/bin/gmsh", {std::string(shapes[k]) + ".igs", "-2", "-clmax", "0.3", "-o",
+                                   std::string("ref_") + shapes[k] + ".stl"});
+    std::vector<std::string> arguments = {"-o=stl", "-od=out"};
+    for (const std::string& file : files) arguments.push_back(file + ".igs");
+    return vx(arguments);
+  });
+  const auto& r = runs[count];
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ((r.out + r.err).find("could not be tessellated"), std::string::npos) << r.out << r.err;
+  EXPECT_EQ((r.out + r.err).find("failed on IGES entity"), std::string::npos) << r.out << r.err;
+  for (std::size_t k = 0; k < count; ++k) {
+    SCOPED_TRACE(shapes[k]);
+    ASSERT_EQ(runs[k].status, 0) << runs[k].err;
+    const double gmsh = measure_stl(dir / (std::string("ref_") + shapes[k] + ".stl")).area;
+    EXPECT_NEAR(gmsh, occt[shapes[k]], 0.01 * occt[shapes[k]]);
+    for (const std::string& file : {std::string(shapes[k]), std::string(shapes[k]) + "_nurbs"}) {
+      SCOPED_TRACE(file);
+      const double area = measure_stl(dir / "out" / (file + ".stl")).area;
+      EXPECT_NEAR(area, occt[file], 0.01 * occt[file]);
+      EXPECT_NEAR(area, gmsh, 0.01 * gmsh);
     }
   }
 }

@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
 
 #include "tests/translator/importers/iges/iges_conversion_support.h"
 
@@ -302,6 +305,63 @@ TEST_F(Iges_Surfaces, ACompositeListedOutOfChainOrderIsJoinedByItsEnds) {
   EXPECT_EQ(face->loops[0]->count, 5);  // four lines joined into one curve
   EXPECT_EQ(patch_of("composite curve face (trimmed) (11)"), nullptr);
   iges_convert_closed_curves_to_faces = 0;
+}
+
+// A loop in (u, v) whose lines jump along the top edge of the square twice
+// (as a sphere's loop jumps at both poles), or once from its end to its
+// start: where the patch collapses along that edge (its last two corners one
+// point, as at a pole) the edge closes the loop; on a flat square the gaps
+// are real and the composite fails, said, the patch drawn whole.
+TEST_F(Iges_Surfaces, ALoopJumpingWhereThePatchCollapsesIsClosedThere) {
+  auto line = [](double u0, double v0, double u1, double v1) {
+    char text[96];
+    std::snprintf(text, sizeof text, "110,%g,%g,0.,%g,%g,0.;", u0, v0, u1, v1);
+    return std::string(text);
+  };
+  // The square less a notch down from the top edge, which the loop leaves
+  // at (0.6, 1) and comes back to at (0.4, 1).
+  const std::vector<std::string> notched = {line(0, 0, 1, 0), line(1, 0, 1, 1), line(0.6, 1, 0.5, 0.5),
+                                            line(0.5, 0.5, 0.4, 1), line(0, 1, 0, 0)};
+  const std::vector<std::string> open_top = {line(0, 1, 0, 0), line(0, 0, 1, 0), line(1, 0, 1, 1)};
+  const struct {
+    const char* what;
+    const std::vector<std::string>* lines;
+    bool collapses;
+    int points;
+    double twice_area;
+  } cases[] = {{"two gaps", &notched, true, 8, 1.9},
+               {"a gap from the end to the start", &open_top, true, 5, 2},
+               {"two gaps, flat", &notched, false, 0, 0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string composite = "102," + std::to_string(c.lines->size());
+    std::vector<Entity> file = {
+        {144, "144,3,1,0,5;"},
+        {128, bilinear_patch(0, "1.,1.,1.,1.", c.collapses ? "0.,1.,0." : nullptr), 0, "00010000"},
+        {142, "142,0,3,7,0,1;", 0, "00010500"},
+    };
+    for (std::size_t k = 0; k < c.lines->size(); ++k) {
+      composite += "," + std::to_string(9 + 2 * k);
+      file.push_back({110, (*c.lines)[k], 0, "00010500"});
+    }
+    file.insert(file.begin() + 3, {102, composite + ";", 0, "00010500"});
+    ASSERT_EQ(import(write("gap.igs", iges_file(file))), 0) << all_text();
+    const bool failed = all_text().find("failed on IGES entity # 102 (Composite Curve)") != std::string::npos;
+    if (c.collapses) {
+      EXPECT_FALSE(failed) << all_text();
+      const LX_NurbPatch_Struct* p = patch_of("nurb patch (trimmed) (1)");
+      ASSERT_NE(p, nullptr) << all_text();
+      ASSERT_EQ(p->loop_count, 1);
+      EXPECT_EQ(p->loops[0]->count, c.points);  // the lines and the edge's pieces, closed
+      EXPECT_NEAR(loop_area(p->loops[0]), c.twice_area, 1e-9);
+    } else {
+      EXPECT_TRUE(failed) << all_text();
+      const LX_NurbPatch_Struct* p = patch_of("nurb patch (1)");
+      ASSERT_NE(p, nullptr) << all_text();
+      EXPECT_EQ(p->loop_count, 0);
+    }
+    remove_import();
+  }
 }
 
 TEST_F(Iges_Surfaces, TrimmedSurfacesOfBoundariesAreRefusedOnceARun) {
