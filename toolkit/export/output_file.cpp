@@ -12,14 +12,14 @@
 
 LX_Output_File::~LX_Output_File() { Discard(); }
 
-bool LX_Output_File::Open(const std::string& path, const char* caller, const std::string& shown) {
+bool LX_Output_File::Open(const std::string& path, const char* caller, const std::string& shown, bool seeks) {
   Discard();
   caller_ = caller ? caller : "LX_Output_File()";
   path_ = path;
   shown_ = shown.empty() ? path : shown;
   // Renaming onto an input would lose it: vx -o=wave in.obj.
   if (LX_Refuse_Run_Input_As_Output(path, caller_)) return false;
-  stream_ = replacement_.Create_Stream(path);
+  stream_ = replacement_.Create_Stream(path, true, seeks);
   if (!stream_) {
     replacement_.Report_Failure(caller_, shown_, errno);
     return false;

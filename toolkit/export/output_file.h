@@ -30,8 +30,10 @@ class LX_Output_File {
   // opened as it is). False after a report naming `caller`
   // (LX_Replacement::Report_Failure). Reports name the file `shown`, when given: the
   // file the user asked for, where `path` only stands in for it until the
-  // export is whole.
-  bool Open(const std::string& path, const char* caller, const std::string& shown = std::string());
+  // export is whole. A writer that `seeks` back to fill in what it wrote
+  // gives a pipe the whole file once it is made, never a part.
+  bool Open(const std::string& path, const char* caller, const std::string& shown = std::string(),
+            bool seeks = false);
 
   // The stream to write to; null unless open.
   FILE* Stream() const { return stream_; }

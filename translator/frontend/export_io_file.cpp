@@ -16,7 +16,7 @@ Export_IO_File::Export_IO_File() : buffer_(new char[kBufferSize]) {}
 
 Export_IO_File::~Export_IO_File() { Discard(); }
 
-bool Export_IO_File::Open(const std::string& path, const char* caller, const std::string& shown) {
+bool Export_IO_File::Open(const std::string& path, const char* caller, const std::string& shown, bool seeks) {
   Discard();
   caller_ = caller ? caller : "Export_IO_File()";
   name_ = shown.empty() ? path : shown;
@@ -24,7 +24,7 @@ bool Export_IO_File::Open(const std::string& path, const char* caller, const std
   error_ = 0;
   flushed_ = 0;
   owned_ = true;
-  if (!output_.Open(path, caller_, name_)) return false;
+  if (!output_.Open(path, caller_, name_, seeks)) return false;
   stream_ = output_.Stream();
   return true;
 }

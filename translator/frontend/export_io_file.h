@@ -37,8 +37,10 @@ class Export_IO_File {
 
   // Opens `path` for writing under a temporary name (LX_Output_File). False
   // after a report naming `caller`. Reports name the file `shown` when it
-  // is given (the file asked for, which `path` stands in for).
-  bool Open(const std::string& path, const char* caller, const std::string& shown = std::string());
+  // is given (the file asked for, which `path` stands in for). A writer
+  // that `seeks` (Seek) gives a pipe the whole file once it is made.
+  bool Open(const std::string& path, const char* caller, const std::string& shown = std::string(),
+            bool seeks = false);
   // Writes to a stream the caller opened and closes (standard output, a
   // test's stream); `name` is used in reports. Finish ends such a file.
   void Attach(FILE* stream, const std::string& name, const char* caller);

@@ -110,13 +110,12 @@ struct Piped_Frame {
   std::string err;
 };
 
-Piped_Frame read_frame_from_pipe(const fs::path& dir, const std::string& pipe, const std::string& script) {
+Piped_Frame read_from_pipe(const fs::path& dir, const std::string& pipe, const std::vector<std::string>& options) {
   Piped_Frame run;
   const int fd = ::open((dir / pipe).c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return run;
   const std::string err_path = (dir / (pipe + ".err")).string();
-  const int pid = vx_test_support::Start_Vx({"-quiet=on", "-i=lm_scr", "-o=stl", script}, dir,
-                                            vx_test::Vx_Environment(dir), err_path);
+  const int pid = vx_test_support::Start_Vx(options, dir, vx_test::Vx_Environment(dir), err_path);
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::minutes(3);
   char block[65536];
@@ -146,6 +145,10 @@ Piped_Frame read_frame_from_pipe(const fs::path& dir, const std::string& pipe, c
   if (run.ended && WIFEXITED(wait_status)) run.status = WEXITSTATUS(wait_status);
   run.err = Read_File(err_path);
   return run;
+}
+
+Piped_Frame read_frame_from_pipe(const fs::path& dir, const std::string& pipe, const std::string& script) {
+  return read_from_pipe(dir, pipe, {"-quiet=on", "-i=lm_scr", "-o=stl", script});
 }
 
 // `ln -s /dev/stdout box.tif; vx ... >> build.log`, the same with standard
@@ -273,6 +276,54 @@ TEST_F(VxStreams, AFrameThatCannotBeMadeWholeSendsNothingIntoANamedPipe) {
     EXPECT_EQ(runs[i].status, 1) << runs[i].err;
     EXPECT_EQ(runs[i].got.size(), 0u);
     EXPECT_NE(runs[i].err.find("File too large"), std::string::npos) << runs[i].err;
+  }
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();
+}
+
+// A model whose writer goes back to fill in lengths (3D Studio past the
+// part it keeps in memory, OpenFlight), given a named pipe with a reader:
+// the reader gets the whole file, byte for byte what a file of its own
+// takes, and no "Illegal seek".
+TEST_F(VxStreams, AModelWhoseWriterSeeksGoesWholeIntoANamedPipe) {
+  // A grid of 2 x 180 x 180 triangles: a 3D Studio file of over 1 MB.
+  std::string grid;
+  constexpr int kSide = 181;
+  for (int y = 0; y < kSide; ++y)
+    for (int x = 0; x < kSide; ++x) grid += "v " + std::to_string(x) + " " + std::to_string(y) + " 0\n";
+  for (int y = 0; y + 1 < kSide; ++y)
+    for (int x = 0; x + 1 < kSide; ++x) {
+      const int a = y * kSide + x + 1, b = a + 1, c = a + kSide, d = c + 1;
+      grid += "f " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(d) + "\nf " +
+              std::to_string(a) + " " + std::to_string(d) + " " + std::to_string(c) + "\n";
+    }
+  Write_File(dir / "grid.obj", grid);
+  const char* formats[] = {"3ds", "flt"};
+  for (const char* format : formats) ASSERT_EQ(::mkfifo((dir / (std::string("p.") + format)).c_str(), 0600), 0);
+  const std::vector<Piped_Frame> runs = vx_test::Run_Together(2 * std::size(formats), [&](std::size_t i) {
+    const std::string format = formats[i / 2];
+    const std::vector<std::string> options = {"-quiet=on", "-i=wave", "-o=" + format,
+                                              (i % 2 ? "-of=own." : "-of=p.") + format, "grid.obj"};
+    if (i % 2 == 0) return read_from_pipe(dir.path, "p." + format, options);
+    const Run_Result r = vx_test_support::Run_Vx(options, dir.path, vx_test::Vx_Environment(dir.path));
+    return Piped_Frame{true, r.status, "", r.err};
+  });
+  for (std::size_t f = 0; f < std::size(formats); ++f) {
+    const std::string format = formats[f];
+    SCOPED_TRACE(format);
+    const Piped_Frame& pipe = runs[2 * f];
+    ASSERT_EQ(runs[2 * f + 1].status, 0) << runs[2 * f + 1].err;
+    const std::string own = Read_File(dir / ("own." + format));
+    if (format == "3ds") EXPECT_GT(own.size(), 1u << 20);
+    EXPECT_TRUE(pipe.ended);
+    EXPECT_EQ(pipe.status, 0) << pipe.err;
+    EXPECT_EQ(pipe.err.find("seek"), std::string::npos) << pipe.err;
+    EXPECT_EQ(pipe.got.size(), own.size());
+    std::string got = pipe.got;
+    if (format == "flt" && got.size() == own.size() && own.size() > 52)
+      got.replace(20, 32, own, 20, 32);  // the header's date of writing
+    EXPECT_TRUE(got == own);
+    EXPECT_EQ(fs::status(dir / ("p." + format)).type(), fs::file_type::fifo);
   }
   for (const auto& e : fs::directory_iterator(dir.path))
     EXPECT_EQ(e.path().filename().string().find(".vxtmp-"), std::string::npos) << e.path();

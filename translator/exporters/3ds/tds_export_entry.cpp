@@ -222,7 +222,7 @@ int LX_Export_3D_Studio_File(const char** names, void** values, Export_Stats* st
   const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
   LX_Output_File out;
-  if (!out.Open(tds_out.filename, kEntryName)) {
+  if (!out.Open(tds_out.filename, kEntryName, std::string(), true)) {  // chunk lengths are filled in
     free_lists();
     return 1;
   }

@@ -138,7 +138,7 @@ int LX_Export_Detailer_File(const char** names, void** values, Export_Stats*) {
   const LX_Walk_Finisher finisher{walk};
   if (setup_walk_tree(&walk) != 0) return 1;
   Export_IO_File out;
-  if (!out.Open(opt.filename, kDetailerEntry)) {
+  if (!out.Open(opt.filename, kDetailerEntry, std::string(), opt.add_macbin_header != 0)) {  // fork lengths are filled in
     finish_walk_tree(&walk);
     reset_run_state();
     return 1;

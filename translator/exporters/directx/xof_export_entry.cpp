@@ -55,7 +55,8 @@ int LX_Export_DirectX_File(const char** names, void** values, Export_Stats* stat
   if (setup_walk_tree(&walk) != 0) return 1;
   xof.full_path = xof.options.filename;
   Export_IO_File out;
-  if (!out.Open(xof.full_path, kXofEntry)) {
+  // Animation keys are counted once written, then filled in.
+  if (!out.Open(xof.full_path, kXofEntry, std::string(), xof.options.output_animation_data != 0)) {
     free_lists();
     return 1;
   }

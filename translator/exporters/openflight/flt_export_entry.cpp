@@ -317,7 +317,7 @@ int LX_Export_MultiGen_FLT_File(const char** names, void** values, Export_Stats*
   flt_state.output_path = output;
 
   LX_Output_File out;
-  if (!out.Open(output, kFltEntry)) return 1;
+  if (!out.Open(output, kFltEntry, std::string(), true)) return 1;  // record lengths are filled in
   FLT_Confirm_Setting confirm;
   flt_file.Begin(out.Stream());
 
