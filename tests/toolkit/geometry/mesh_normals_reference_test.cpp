@@ -10,7 +10,9 @@
 #include <string>
 
 #include "mesh_test_support.h"
+#include "tests/support/thread_services.h"
 #include "toolkit/runtime/vecmath.h"
+#include "toolkit/runtime/work_crew.h"
 
 using namespace mesh_test;
 
@@ -118,16 +120,15 @@ Expected reckon(const LX_IndexedPolygons_Struct* m, float angle, const std::int3
 // steeper than 45 degrees, flat stretches whose facets are equal, a fan
 // of 40 triangles around one vertex (half of them coplanar, some folded
 // up), a collinear triangle and a line.
-Spec field() {
+Spec field(int kX = 24, int kY = 16) {
   Spec s;
-  constexpr int kX = 24, kY = 16;
   for (int j = 0; j <= kY; ++j)
     for (int i = 0; i <= kX; ++i) {
       float z = j % 6 == 3 ? 1.5f : 0.0f;
       if (i > 12) z += 0.05f * std::sin(static_cast<float>(i * j));
       s.vertices.push_back({static_cast<float>(i), static_cast<float>(j), z});
     }
-  auto at = [](int i, int j) { return j * (kX + 1) + i + 1; };
+  auto at = [kX](int i, int j) { return j * (kX + 1) + i + 1; };
   for (int j = 0; j < kY; ++j)
     for (int i = 0; i < kX; ++i) {
       const int a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
@@ -158,6 +159,16 @@ Spec field() {
   return s;
 }
 
+// Groups of one to three of six bits, some polygons in none.
+std::vector<std::int32_t> some_masks(std::int32_t polygons) {
+  std::vector<std::int32_t> masks(static_cast<std::size_t>(polygons));
+  for (std::size_t p = 0; p < masks.size(); ++p) {
+    const std::uint32_t r = static_cast<std::uint32_t>(p) * 2654435761u >> 7;
+    masks[p] = r % 9 == 0 ? 0 : static_cast<std::int32_t>((1u << (r % 6)) | (r % 4 == 0 ? 1u << ((r >> 5) % 6) : 0u));
+  }
+  return masks;
+}
+
 void expect_reckoned(const LX_IndexedPolygons_Struct* m, const Expected& e, int made) {
   ASSERT_EQ(made, static_cast<int>(e.normals.size()));
   ASSERT_EQ(m->normals.count, made);
@@ -184,14 +195,38 @@ TEST_F(MeshTest, NormalsByMasksAreThoseOfTheCornerByCornerRule) {
   Spec s = field();
   LX_IndexedPolygons_Struct* m = build(s);
   ASSERT_NE(m, nullptr);
-  // Groups of one to three of six bits, some polygons in none, chained
-  // across the fan's crowded vertex.
-  std::vector<std::int32_t> masks(static_cast<std::size_t>(m->polygons));
-  for (std::size_t p = 0; p < masks.size(); ++p) {
-    const std::uint32_t r = static_cast<std::uint32_t>(p) * 2654435761u >> 7;
-    masks[p] = r % 9 == 0 ? 0 : static_cast<std::int32_t>((1u << (r % 6)) | (r % 4 == 0 ? 1u << ((r >> 5) % 6) : 0u));
-  }
+  // Masks chained across the fan's crowded vertex.
+  const std::vector<std::int32_t> masks = some_masks(m->polygons);
   const Expected e = reckon(m, 0.0f, masks.data());
   expect_reckoned(m, e, LX_IndexedPolygons_Calc_Normals(Lt_BITMASKS, m, 0.0f, masks.data()));
   EXPECT_VALID_MESH(m);
+}
+
+// A mesh of several chunks of polygons and of vertices, on four workers:
+// the numbering takes the chunks in order, so the result is the same bits.
+// At 30 degrees most vertices take one normal and the ridges' corners are
+// listed; at 0 every curved vertex differs, too many to list, and its
+// corners are worked out when asked.
+TEST_F(MeshTest, NormalsOnFourWorkersAreThoseOfTheCornerByCornerRule) {
+  test_threads::install(4);
+  ASSERT_EQ(LX_Work_Crew_Size(), 4);
+  struct Case {
+    const char* name;
+    float angle;
+    bool by_masks;
+  };
+  for (const Case& c : {Case{"a30", 30.0f, false}, Case{"a0", 0.0f, false}, Case{"masks", 0.0f, true}}) {
+    SCOPED_TRACE(c.name);
+    Spec s = field(180, 100);
+    LX_IndexedPolygons_Struct* m = build(s, c.name);
+    ASSERT_NE(m, nullptr);
+    ASSERT_GT(m->polygons, 3 * 8192);
+    ASSERT_GT(m->vertices.count, 2 * 8192);
+    const std::vector<std::int32_t> masks = some_masks(m->polygons);
+    const Expected e = reckon(m, c.angle, c.by_masks ? masks.data() : nullptr);
+    expect_reckoned(m, e,
+                    LX_IndexedPolygons_Calc_Normals(c.by_masks ? Lt_BITMASKS : Lt_ANGLE, m, c.angle,
+                                                    c.by_masks ? masks.data() : nullptr));
+  }
+  test_threads::uninstall();
 }
