@@ -37,9 +37,10 @@ constexpr std::int32_t kWindow = 300;
 // Polygons per job of the workers.
 constexpr std::int32_t kChunk = 8192;
 
+// Left uninitialised unless asked (Sum{}): a vertex keeps 32 at hand.
 struct Sum {
-  double x = 0, y = 0, z = 0;
-  std::int32_t count = 0;
+  double x, y, z;
+  std::int32_t count;
   void add(const LdVector& n, std::int32_t times) {
     x += static_cast<double>(n.x) * times;
     y += static_cast<double>(n.y) * times;
@@ -71,10 +72,11 @@ bool near(const LdVector& m, const LdVector& n) {
   return std::fabs(m.x - n.x) < 1e-5f && std::fabs(m.y - n.y) < 1e-5f && std::fabs(m.z - n.z) < 1e-5f;
 }
 
-// The last answer to a vertex whose corners all take one normal: the
-// newest normal near it among the kWindow made before `made` was reached.
+// The last answer at a vertex, to normal n: the newest normal near n
+// among the kWindow made before `made` was reached.
 struct Asked {
   std::int32_t v = -1, id = -1, made = 0;
+  LdVector n{};
 };
 constexpr std::size_t kAsked = 4096;  // vertices remembered, by number
 constexpr std::int32_t kRecheck = 48;  // normals made since, looked at one by one
@@ -151,7 +153,7 @@ struct Group {
 struct Crowd {
   std::vector<Group> groups;
   int root[32];
-  Sum sums[32];
+  Sum sums[32] = {};
 };
 
 // Vertices with more corners than this are grouped once instead of being
@@ -173,8 +175,11 @@ enum Answer : std::uint8_t {
 };
 
 // A corner's normal kept with its polygon.
+// A corner's normal kept with its polygon (angle), or a mask component's
+// with its bits (masks); `own`: the corner takes its own facet normal.
 struct Listed {
-  std::int32_t polygon;
+  std::int32_t key;
+  std::int32_t own;
   LdVector n;
 };
 
@@ -205,27 +210,11 @@ struct Work {
     std::memcpy(count, &n.y, sizeof *count);
   }
 
-  // Whether every corner at v passes the test of every other, so that all
-  // take the whole average: angles between every two facet normals (the
-  // test is symmetric), or masks that are all set and chain together.
+  // Whether every corner at v passes the test of every other (by angle,
+  // which is symmetric), so that all take the whole average.
   bool all_alike(std::int32_t b, std::int32_t e) const {
     if (e - b > kCrowd) return false;
     const std::int32_t* q = corners.polygon.data();
-    if (by_masks) {
-      std::uint32_t closure = static_cast<std::uint32_t>(masks[q[b]]);
-      for (std::int32_t i = b; i < e; ++i)
-        if (!masks[q[i]]) return false;
-      for (bool grew = true; grew;) {
-        grew = false;
-        for (std::int32_t i = b; i < e; ++i) {
-          const auto m = static_cast<std::uint32_t>(masks[q[i]]);
-          if ((m & closure) && (m & ~closure)) closure |= m, grew = true;
-        }
-      }
-      for (std::int32_t i = b; i < e; ++i)
-        if (!(static_cast<std::uint32_t>(masks[q[i]]) & closure)) return false;
-      return true;
-    }
     for (std::int32_t i = b; i < e; ++i)
       for (std::int32_t j = i + 1; j < e; ++j)
         if (q[i] != q[j] && !(c < clamped_dot(facet[static_cast<std::size_t>(q[i])], facet[static_cast<std::size_t>(q[j])])))
@@ -242,24 +231,95 @@ struct Work {
       answers[v] = LdVector{0.0f, 0.0f, 1.0f};  // no corner asks
     } else if (e - b == 1) {
       answers[v] = facet[static_cast<std::size_t>(corners.polygon[b])];
+    } else if (by_masks) {
+      sort_out_masks(v, b, e, found);
     } else if (all_alike(b, e)) {
       answers[v] = whole(v, b, e, wholes);
     } else {
       answer[v] = kListed;
       answers[v] = place_of(static_cast<std::int32_t>(found.size()), e - b);
-      for (std::int32_t i = b; i < e; ++i) found.push_back({corners.polygon[i], corner(corners.polygon[i], v, wholes)});
+      for (std::int32_t i = b; i < e; ++i)
+        found.push_back({corners.polygon[i], 0, corner(corners.polygon[i], v, wholes)});
     }
   }
 
+  // By masks a corner takes the average of its mask's component at the
+  // vertex (the corners whose masks chain to its bits, in list order), or
+  // its own facet normal when its mask is 0 or the component is itself
+  // alone: one sum per component, listed by the component's bits.
+  void sort_out_masks(std::int32_t v, std::int32_t b, std::int32_t e, std::vector<Listed>& found) {
+    const std::int32_t* q = corners.polygon.data();
+    int parent[32];
+    std::uint32_t present = 0;
+    bool zero = false;
+    for (std::int32_t i = b; i < e; ++i) {
+      const auto m = static_cast<std::uint32_t>(masks[q[i]]);
+      if (!m) {
+        zero = true;
+        continue;
+      }
+      for (std::uint32_t fresh = m & ~present; fresh; fresh &= fresh - 1) parent[__builtin_ctz(fresh)] = __builtin_ctz(fresh);
+      present |= m;
+      const int low = __builtin_ctz(m);
+      for (std::uint32_t rest = m & (m - 1); rest; rest &= rest - 1) {
+        const int x = find(parent, low), y = find(parent, __builtin_ctz(rest));
+        if (x != y) parent[y] = x;
+      }
+    }
+    // One sum per component, in the order the components are met.
+    constexpr int kNone = -1;
+    int slot_of[32];
+    Sum sums[32];
+    std::uint32_t bits[32];
+    int components = 0;
+    for (std::uint32_t rest = present; rest; rest &= rest - 1) slot_of[__builtin_ctz(rest)] = kNone;
+    for (std::int32_t i = b; i < e; ++i) {
+      const auto m = static_cast<std::uint32_t>(masks[q[i]]);
+      if (!m) continue;
+      int& slot = slot_of[find(parent, __builtin_ctz(m))];
+      if (slot == kNone) {
+        slot = components++;
+        sums[slot] = Sum{};
+        bits[slot] = 0;
+      }
+      sums[slot].add(facet[static_cast<std::size_t>(q[i])], 1);
+      bits[slot] |= m;
+    }
+    if (!zero && components == 1) {
+      answers[v] = average(sums[0], facet[static_cast<std::size_t>(q[b])]);  // more than one corner: averaged
+      return;
+    }
+    answer[v] = kListed;
+    answers[v] = place_of(static_cast<std::int32_t>(found.size()), components);
+    for (int k = 0; k < components; ++k)
+      found.push_back({static_cast<std::int32_t>(bits[k]), sums[k].count <= 1,
+                       sums[k].count <= 1 ? LdVector{} : average(sums[k], LdVector{})});
+  }
+
+  // The facet normal of polygon p, whose entries start at `entries`: kept,
+  // or (once the facet normals are freed) made again, the same bits.
+  LdVector own(std::int32_t p, const std::int32_t* entries) const {
+    if (!facet.empty()) return facet[static_cast<std::size_t>(p)];
+    LdVector n;
+    make_indexed_normal(mesh->vertices.values, entries, mesh->vertices_per_polygon[p], &n.x, mesh->vertices.count);
+    return n;
+  }
+
   // The normal that polygon p's corner at vertex v (0-based) takes.
-  LdVector candidate(std::int32_t p, std::int32_t v, Whole* wholes) const {
+  LdVector candidate(std::int32_t p, std::int32_t v, const std::int32_t* entries, Whole* wholes) const {
     if (answer[v] == kWhole) return answers[v];
     if (answer[v] == kWorked) return corner(p, v, wholes);
     std::int32_t first = 0, count = 0;
     place_in(answers[v], &first, &count);
     const Listed* l = listed.data() + first;
+    if (by_masks) {
+      const auto mp = static_cast<std::uint32_t>(masks[p]);
+      for (std::int32_t i = 0; i < count && mp; ++i)
+        if (static_cast<std::uint32_t>(l[i].key) & mp) return l[i].own ? own(p, entries) : l[i].n;
+      return own(p, entries);
+    }
     for (std::int32_t i = 0; i < count; ++i)
-      if (l[i].polygon == p) return l[i].n;
+      if (l[i].key == p) return l[i].n;
     return corner(p, v, wholes);  // not reached: every corner of v is listed
   }
 
@@ -309,7 +369,7 @@ struct Work {
   LdVector whole(std::int32_t v, std::int32_t b, std::int32_t e, Whole* wholes) const {
     Whole& w = wholes[static_cast<std::size_t>(v) & (kWholes - 1)];
     if (w.v != v) {
-      Sum s;
+      Sum s{};
       for (std::int32_t i = b; i < e; ++i) s.add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
       w.v = v;
       w.n = average(s, facet[static_cast<std::size_t>(corners.polygon[b])]);
@@ -341,13 +401,13 @@ struct Work {
       bool all = true;
       for (std::int32_t i = b; i < e && all; ++i) all = static_cast<std::uint32_t>(masks[corners.polygon[i]]) & closure;
       if (all) return whole(v, b, e, wholes);
-      Sum s;
+      Sum s{};
       for (std::int32_t i = b; i < e; ++i)
         if (static_cast<std::uint32_t>(masks[corners.polygon[i]]) & closure)
           s.add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
       return average(s, np);
     }
-    Sum s;
+    Sum s{};
     if (e - b > kCrowd) {
       bool self_included = false;
       for (const Group& g : crowds.find(v)->second.groups) {
@@ -489,12 +549,15 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
       const std::int32_t vertices = mesh->vertices.count;
       for (std::int32_t v = 0; v < vertices; ++v)
         if (w.corners.end(v) - w.corners.begin(v) > kCrowd) w.make_crowd(v);
-      // Each vertex sorted out once, in chunks on the workers. While the
-      // corners that differ take less room listed than the corner lists
-      // and facet normals, those go before the corners are numbered.
+      // Each vertex sorted out once, in chunks on the workers. While what
+      // is listed takes less room than the corner lists and facet normals,
+      // those go before the corners are numbered.
       w.answer.resize(static_cast<std::size_t>(vertices));
       w.answers.resize(static_cast<std::size_t>(vertices));
-      const std::size_t most_listed = static_cast<std::size_t>(w.corners.first[vertices]) / 4;
+      const std::size_t most_listed =
+          (static_cast<std::size_t>(w.corners.first[vertices]) * sizeof(std::int32_t) +
+           static_cast<std::size_t>(polygons) * sizeof(LdVector) + static_cast<std::size_t>(vertices) * sizeof(std::int32_t)) /
+          sizeof(Listed);
       bool worked = false;
       struct Vertex_Chunk {
         std::int32_t v0 = 0, v1 = 0;
@@ -589,7 +652,8 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 for (std::int64_t i = first; i < end; ++i) out[i] = facet;
               } else {
                 for (std::int64_t i = first; i < end; ++i)
-                  if (vi[i] >= 1 && vi[i] <= mesh->vertices.count) out[i] = w.candidate(p, vi[i] - 1, wholes[slot].data());
+                  if (vi[i] >= 1 && vi[i] <= mesh->vertices.count)
+                    out[i] = w.candidate(p, vi[i] - 1, vi + first, wholes[slot].data());
               }
             }
             first = end;
@@ -626,13 +690,13 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 continue;
               }
               const LdVector& n = in[i];
-              // A vertex whose corners all take one normal asks the same
-              // again: its last answer stands unless a newer normal made
-              // since is as near (or it left the window).
+              // A vertex asked the same normal again (all its corners take
+              // one, mostly): the last answer stands unless a normal made
+              // since is as near, or it left the window.
               const std::int32_t v = vi[i] - 1;
-              Asked* asked = lone || w.answer[v] != kWhole ? nullptr : &last_asked[static_cast<std::size_t>(v) % kAsked];
+              Asked* asked = lone ? nullptr : &last_asked[static_cast<std::size_t>(v) % kAsked];
               std::int32_t found = -1;
-              if (asked && asked->v == v && made - asked->made <= kRecheck) {
+              if (asked && asked->v == v && same(asked->n, n) && made - asked->made <= kRecheck) {
                 for (std::int32_t id = made - 1; id >= asked->made && found < 0; --id)
                   if (near(normals[id], n)) found = id;
                 if (found < 0 && asked->id >= made - kWindow) found = asked->id;
@@ -652,7 +716,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 found = made++;
               }
               index[i] = found + 1;
-              if (asked) *asked = {v, found, made};
+              if (asked) *asked = {v, found, made, n};
               if (lone) polygon_normal = found + 1;
             }
           }
