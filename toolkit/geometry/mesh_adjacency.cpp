@@ -4,6 +4,8 @@
 // in front of those after it, the list's beginning.
 #include "toolkit/geometry/mesh_adjacency.h"
 
+#include "toolkit/runtime/memory.h"
+
 void LX_IP_Corner_Lists::build(const LX_IndexedPolygons_Struct* mesh, bool with_entries) {
   first.assign(static_cast<std::size_t>(mesh->vertices.count) + 1, 0);
   count(mesh, 0, mesh->polygons, 0);
@@ -32,6 +34,7 @@ void LX_IP_Corner_Lists::place(const LX_IndexedPolygons_Struct* mesh, bool with_
   for (std::int32_t v = 0; v < vertices; ++v) first[v] = nodes += first[v];
   first[vertices] = nodes;
   polygon.resize(static_cast<std::size_t>(nodes));
+  LX_Advise_Huge_Pages(polygon.data(), polygon.size() * sizeof(std::int32_t));
   entry.resize(with_entries ? static_cast<std::size_t>(nodes) : 0);
   // Forwards, each corner in front of those placed before it: newest
   // polygon first, and within a polygon its later entries first.

@@ -518,6 +518,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
     lone = lone_corners(mesh);
     if (!lone) {
       w.facet.resize(static_cast<std::size_t>(polygons));
+      LX_Advise_Huge_Pages(w.facet.data(), w.facet.size() * sizeof(LdVector));
       w.corners.first.assign(static_cast<std::size_t>(mesh->vertices.count) + 1, 0);
     }
     Chunker chunker(mesh);
@@ -554,6 +555,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
       // those go before the corners are numbered.
       w.answer.resize(static_cast<std::size_t>(vertices));
       w.answers.resize(static_cast<std::size_t>(vertices));
+      LX_Advise_Huge_Pages(w.answers.data(), w.answers.size() * sizeof(LdVector));
       const std::size_t most_listed =
           (static_cast<std::size_t>(w.corners.first[vertices]) * sizeof(std::int32_t) +
            static_cast<std::size_t>(polygons) * sizeof(LdVector) + static_cast<std::size_t>(vertices) * sizeof(std::int32_t)) /
