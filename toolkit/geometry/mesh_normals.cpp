@@ -13,6 +13,7 @@
 // toolkit's thread layer; the numbering takes the chunks in order on the
 // calling thread, so the result is the one a single thread gives.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -36,6 +37,10 @@ const char* const kCaller = "LX_IndexedPolygons_Calc_Normals()";
 constexpr std::int32_t kWindow = 300;
 // Polygons per job of the workers.
 constexpr std::int32_t kChunk = 8192;
+// Corners from which freed memory is given back to the system before the
+// next large arrays (a call per small mesh of an import would cost more
+// than it gives).
+constexpr std::int32_t kLarge = 1 << 20;
 
 // Left uninitialised unless asked (Sum{}): a vertex keeps 32 at hand.
 struct Sum {
@@ -78,7 +83,6 @@ struct Asked {
   std::int32_t v = -1, id = -1, made = 0;
   LdVector n{};
 };
-constexpr std::size_t kAsked = 4096;  // vertices remembered, by number
 constexpr std::int32_t kRecheck = 48;  // normals made since, looked at one by one
 
 // The normals made last (kWindow of them), searched for the newest one
@@ -165,7 +169,12 @@ struct Whole {
   std::int32_t v = -1;
   LdVector n;
 };
-constexpr std::size_t kWholes = 4096;
+// The vertices those tables and the last answers remember, by number: at
+// most 4096, fewer for a small mesh (an import of many small meshes makes
+// them once for each).
+std::size_t remembered(std::int32_t vertices) {
+  return std::bit_ceil(static_cast<std::size_t>(std::clamp<std::int32_t>(vertices, 16, 4096)));
+}
 
 // How the corners at a vertex take their normals.
 enum Answer : std::uint8_t {
@@ -191,6 +200,7 @@ struct Work {
   float c = 0.0f;
   const std::int32_t* masks = nullptr;
   std::unordered_map<std::int32_t, Crowd> crowds;
+  std::size_t tables = 16;  // entries of the tables of whole averages and last answers
 
   // Per vertex: how its corners take their normals, and the normal they
   // all take, or (listed) the first and the number of their entries in
@@ -367,7 +377,7 @@ struct Work {
   // The average of every corner at v, which every corner whose test
   // passes them all takes: a smooth vertex sums and normalises once.
   LdVector whole(std::int32_t v, std::int32_t b, std::int32_t e, Whole* wholes) const {
-    Whole& w = wholes[static_cast<std::size_t>(v) & (kWholes - 1)];
+    Whole& w = wholes[static_cast<std::size_t>(v) & (tables - 1)];
     if (w.v != v) {
       Sum s{};
       for (std::int32_t i = b; i < e; ++i) s.add(facet[static_cast<std::size_t>(corners.polygon[i])], 1);
@@ -509,8 +519,12 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   w.mesh = mesh;
   w.by_masks = by_masks;
   w.masks = masks;
+  w.tables = remembered(mesh->vertices.count);
   w.c = static_cast<float>(std::cos(static_cast<double>(angle) * 3.14159265358979323846 / 180.0));
   bool lone = false;
+  // What the reader freed (in its helpers' arenas too) goes back first: the
+  // arrays below are new pages beside it otherwise.
+  if (mesh->indices >= kLarge) LX_Return_Free_Memory();
   try {
     // A mesh whose corners all have vertices of their own (no welding) needs
     // neither facet normals kept nor corner lists: every corner takes its
@@ -576,7 +590,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
             k.v0 = next;
             k.v1 = next = next + std::min(kChunk, vertices - next);
             k.found.clear();
-            if (k.wholes.empty()) k.wholes.resize(kWholes);
+            if (k.wholes.empty()) k.wholes.resize(w.tables);
             return true;
           },
           [&](std::uint64_t, std::size_t slot) {
@@ -604,7 +618,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
         w.facet = {};
         w.corners = {};
         w.crowds = {};
-        LX_Return_Free_Memory();
+        if (mesh->indices >= kLarge) LX_Return_Free_Memory();
       }
     }
   } catch (const Interrupted&) {
@@ -623,7 +637,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   std::int32_t made = 0;
   try {
     Recent_Normals recent(normals);
-    std::vector<Asked> last_asked(lone ? 0 : kAsked);
+    std::vector<Asked> last_asked(lone ? 0 : w.tables);
     // Each job slot's candidate normals, one per entry of its chunk, and
     // its table of whole averages.
     std::vector<LX_Written_Whole<LdVector>> candidates(window);
@@ -634,7 +648,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
         [&](std::uint64_t, std::size_t slot) {
           if (!chunker.next(&chunks[slot])) return false;
           candidates[slot].resize(static_cast<std::size_t>(chunks[slot].end - chunks[slot].first));
-          if (!lone && wholes[slot].empty()) wholes[slot].resize(kWholes);
+          if (!lone && wholes[slot].empty()) wholes[slot].resize(w.tables);
           return true;
         },
         [&](std::uint64_t, std::size_t slot) {
@@ -696,7 +710,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
               // one, mostly): the last answer stands unless a normal made
               // since is as near, or it left the window.
               const std::int32_t v = vi[i] - 1;
-              Asked* asked = lone ? nullptr : &last_asked[static_cast<std::size_t>(v) % kAsked];
+              Asked* asked = lone ? nullptr : &last_asked[static_cast<std::size_t>(v) & (w.tables - 1)];
               std::int32_t found = -1;
               if (asked && asked->v == v && same(asked->n, n) && made - asked->made <= kRecheck) {
                 for (std::int32_t id = made - 1; id >= asked->made && found < 0; --id)
