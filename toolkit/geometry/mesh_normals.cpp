@@ -307,16 +307,19 @@ struct Work {
   }
 
   // The facet normal of polygon p, whose entries start at `entries`: kept,
-  // or (once the facet normals are freed) made again, the same bits.
-  LdVector own(std::int32_t p, const std::int32_t* entries) const {
+  // or (once the facet normals are freed) made again, the same bits, once
+  // for the polygon's corners (*made says whether *n holds it).
+  LdVector own(std::int32_t p, const std::int32_t* entries, LdVector* n, bool* made) const {
     if (!facet.empty()) return facet[static_cast<std::size_t>(p)];
-    LdVector n;
-    make_indexed_normal(mesh->vertices.values, entries, mesh->vertices_per_polygon[p], &n.x, mesh->vertices.count);
-    return n;
+    if (!*made)
+      make_indexed_normal(mesh->vertices.values, entries, mesh->vertices_per_polygon[p], &n->x, mesh->vertices.count);
+    *made = true;
+    return *n;
   }
 
   // The normal that polygon p's corner at vertex v (0-based) takes.
-  LdVector candidate(std::int32_t p, std::int32_t v, const std::int32_t* entries, Whole* wholes) const {
+  LdVector candidate(std::int32_t p, std::int32_t v, const std::int32_t* entries, Whole* wholes, LdVector* own_n,
+                     bool* own_made) const {
     if (answer[v] == kWhole) return answers[v];
     if (answer[v] == kWorked) return corner(p, v, wholes);
     std::int32_t first = 0, count = 0;
@@ -325,8 +328,8 @@ struct Work {
     if (by_masks) {
       const auto mp = static_cast<std::uint32_t>(masks[p]);
       for (std::int32_t i = 0; i < count && mp; ++i)
-        if (static_cast<std::uint32_t>(l[i].key) & mp) return l[i].own ? own(p, entries) : l[i].n;
-      return own(p, entries);
+        if (static_cast<std::uint32_t>(l[i].key) & mp) return l[i].own ? own(p, entries, own_n, own_made) : l[i].n;
+      return own(p, entries, own_n, own_made);
     }
     for (std::int32_t i = 0; i < count; ++i)
       if (l[i].key == p) return l[i].n;
@@ -667,9 +670,11 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 make_indexed_normal(mesh->vertices.values, vi + first, n, &facet.x, mesh->vertices.count);
                 for (std::int64_t i = first; i < end; ++i) out[i] = facet;
               } else {
+                LdVector own_n;
+                bool own_made = false;
                 for (std::int64_t i = first; i < end; ++i)
                   if (vi[i] >= 1 && vi[i] <= mesh->vertices.count)
-                    out[i] = w.candidate(p, vi[i] - 1, vi + first, wholes[slot].data());
+                    out[i] = w.candidate(p, vi[i] - 1, vi + first, wholes[slot].data(), &own_n, &own_made);
               }
             }
             first = end;
