@@ -3,15 +3,18 @@
 //
 // Each corner's normal averages the facet normals of the corners at its
 // vertex that pass the test (angle, or mask bits that chain together),
-// found through the corners grouped by vertex (one counting sort). A
-// corner whose test passes every corner there takes the vertex's whole
-// average, made once for the vertices met lately; a vertex shared by many
-// polygons is grouped once (equal facet normals, connected mask bits).
-// Corners are numbered polygon by polygon, a normal reusing an equal one
-// among the last 300 made. The facet normals and the corners' candidate
-// normals are worked out in chunks of polygons on every worker of the
-// toolkit's thread layer; the numbering takes the chunks in order on the
-// calling thread, so the result is the one a single thread gives.
+// found through the corners grouped by vertex (one counting sort). Each
+// vertex is sorted out once: when every corner there passes the test of
+// every other, all take one whole average; by masks, each mask component
+// takes one; otherwise (by angle) its corners' normals are listed. While
+// that takes less room than the corner lists and facet normals, those go
+// before the corners are numbered; a vertex shared by many polygons is
+// grouped once (equal facet normals, connected mask bits). Corners are
+// numbered polygon by polygon, a normal reusing an equal one among the
+// last 300 made. The facet normals, the vertices and the corners' normals
+// are worked out in chunks on every worker of the toolkit's thread layer;
+// the numbering takes the chunks in order on the calling thread, so the
+// arrays are the ones a single thread makes.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -183,7 +186,6 @@ enum Answer : std::uint8_t {
   kWorked,  // each its own, worked out when asked (corner())
 };
 
-// A corner's normal kept with its polygon.
 // A corner's normal kept with its polygon (angle), or a mask component's
 // with its bits (masks); `own`: the corner takes its own facet normal.
 struct Listed {
