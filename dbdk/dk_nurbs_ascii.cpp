@@ -8,6 +8,7 @@
 #include "dbdk/dk_memory.h"
 #include "dbdk/dk_nurbs.h"
 #include "dbdk/dk_settings.h"
+#include "toolkit/runtime/memory.h"
 
 namespace {
 
@@ -290,7 +291,7 @@ struct NurbsAsciiReader {
         } else if (at >= 0 && r.word == "Curve_number:") {
           r.next();
         } else if (at >= 0 && r.word == "Nurbs_Curve") {
-          curves.reserve(curves.size() + 1);  // the push below then takes no memory
+          LX_Room_For_One_More(curves);  // the push below then takes no memory
           DK_NurbsCrv* c = curve();
           if (c) curves.push_back(c);
         } else {

@@ -190,7 +190,7 @@ int LX_Reorient_Polygons(LX_IndexedPolygons_Struct* mesh) {
   {
     r.mesh = mesh;
     r.starts = LX_IP_Polygon_Starts(mesh);
-    r.corners.build(mesh, r.starts);
+    r.corners.build(mesh);
     r.done.assign(static_cast<std::size_t>(mesh->polygons), 0);
     r.queued.assign(static_cast<std::size_t>(mesh->polygons), 0);
     r.queue.reserve(static_cast<std::size_t>(mesh->polygons));

@@ -49,7 +49,7 @@ struct Smoothing {
 
   void build() {
     starts = LX_IP_Polygon_Starts(mesh);
-    corners.build(mesh, starts);
+    corners.build(mesh);
     const auto nodes = corners.polygon.size();
     order.resize(nodes);
     for (std::size_t i = 0; i < nodes; ++i) order[i] = static_cast<std::int32_t>(i);

@@ -19,27 +19,29 @@ bool unit_normal(double nx, double ny, double nz, float* normal) {
   return true;
 }
 
-// Newell's terms summed over the contour twice in one pass: as they are,
-// and with each difference and sum scaled by 1e4 for polygons too small
-// for the plain sums. The plain sums are tried first.
+// Newell's terms summed over the contour, as they are; for polygons too
+// small for the plain sums, again with each difference and sum scaled by
+// 1e4. Most polygons need only the first walk.
 bool newell(const LdVector* vertices, const std::int32_t* e, int n, float* normal) {
-  constexpr double kScale = 1e4;
-  double nx = 0, ny = 0, nz = 0, sx = 0, sy = 0, sz = 0;
+  double nx = 0, ny = 0, nz = 0;
   for (int k = 0; k < n; ++k) {
     const LdVector& a = vertices[e[k] - 1];
     const LdVector& b = vertices[e[k + 1 < n ? k + 1 : 0] - 1];
-    const double dx = static_cast<double>(a.x) - b.x, dy = static_cast<double>(a.y) - b.y,
-                 dz = static_cast<double>(a.z) - b.z;
-    const double ax = static_cast<double>(a.x) + b.x, ay = static_cast<double>(a.y) + b.y,
-                 az = static_cast<double>(a.z) + b.z;
-    nx += dy * az;
-    ny += dz * ax;
-    nz += dx * ay;
-    sx += (kScale * dy) * (kScale * az);
-    sy += (kScale * dz) * (kScale * ax);
-    sz += (kScale * dx) * (kScale * ay);
+    nx += (static_cast<double>(a.y) - b.y) * (static_cast<double>(a.z) + b.z);
+    ny += (static_cast<double>(a.z) - b.z) * (static_cast<double>(a.x) + b.x);
+    nz += (static_cast<double>(a.x) - b.x) * (static_cast<double>(a.y) + b.y);
   }
-  return unit_normal(nx, ny, nz, normal) || unit_normal(sx, sy, sz, normal);
+  if (unit_normal(nx, ny, nz, normal)) return true;
+  constexpr double kScale = 1e4;
+  double sx = 0, sy = 0, sz = 0;
+  for (int k = 0; k < n; ++k) {
+    const LdVector& a = vertices[e[k] - 1];
+    const LdVector& b = vertices[e[k + 1 < n ? k + 1 : 0] - 1];
+    sx += (kScale * (static_cast<double>(a.y) - b.y)) * (kScale * (static_cast<double>(a.z) + b.z));
+    sy += (kScale * (static_cast<double>(a.z) - b.z)) * (kScale * (static_cast<double>(a.x) + b.x));
+    sz += (kScale * (static_cast<double>(a.x) - b.x)) * (kScale * (static_cast<double>(a.y) + b.y));
+  }
+  return unit_normal(sx, sy, sz, normal);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // Statistics of the current scene, in bytes. A plain free does not lower
 // `current`; LX_Free_Mem does.
@@ -87,6 +88,16 @@ class LX_Shortage_Watch {
  private:
   std::int64_t met_, said_;
 };
+
+// Room for one element more, made before the work whose result is pushed:
+// the push_back after it takes no memory, so a shortage is met (as
+// std::bad_alloc) while what would be pushed is still the caller's to undo.
+// The room grows by doubling, never by one, or a list filled this way
+// would move all its elements at every push.
+template <class T>
+void LX_Room_For_One_More(std::vector<T>& list) {
+  if (list.size() == list.capacity()) list.reserve(list.empty() ? 16 : 2 * list.size());
+}
 
 // Replaces the slot's text with a heap copy of text (which may be the slot's own).
 void LX_Repoint_String(char** slot, const char* text);

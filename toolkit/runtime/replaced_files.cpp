@@ -21,6 +21,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/set_publication.h"
@@ -317,7 +318,7 @@ bool LX_Replacement::Place(const char* caller, const std::string& shown) {
     errno = EBADF;
     return false;
   }
-  innermost->held_.reserve(innermost->held_.size() + 1);  // the push below then takes no memory
+  LX_Room_For_One_More(innermost->held_);  // the push below then takes no memory
   innermost->held_.push_back(held(caller, shown, true));
   return true;
 }

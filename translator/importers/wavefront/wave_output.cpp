@@ -514,11 +514,15 @@ void WAVE_Output_Parsed_Data(const char* path) {
   direct.reset();
   Import_IO_Free_Indexedpolygons();
   if (failed) return;
+  // Only a split reads the face table from here on: without names to split
+  // by it goes now, and the normals' working arrays take its room.
+  const bool split = obj_splitting_method != WAVE_DONT_SPLIT && !WAVE_Split_Labels_Of_States().labels.empty();
+  if (!split) d.polygons.clear();
   if (no_normals && obj_compute_averaged_normals) {
     const float angle = obj_smoothing_angle;
     Lx_Manipulate_IndexedPolygons(object.c_str(), 0, Lt_CALCNORMALS, Lt_ANGLE, &angle, Lt_CMDEND);
   }
   std::string instance;
   Import_IO_Attach_Object_To_World(base.c_str(), object.c_str(), &instance, nullptr, nullptr);
-  if (obj_splitting_method != WAVE_DONT_SPLIT) WAVE_Split_Polygons_Into_Objects(object, instance);
+  if (split) WAVE_Split_Polygons_Into_Objects(object, instance);
 }
