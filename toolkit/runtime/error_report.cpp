@@ -8,13 +8,16 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "toolkit/runtime/api/lx_lifecycle.h"
@@ -197,7 +200,83 @@ std::mutex missing_lock;
 std::string missing_context;
 std::vector<std::string> missing_files;
 
-FILE* open_message_file(const char* name) {
+// One line of a message file: a comment or blank (none), a key and its
+// text, or a key without a text (a syntax error).
+struct Message_Line {
+  std::string_view key;
+  std::string_view text;  // empty for a syntax error
+  bool entry = false;
+};
+
+Message_Line parse_message_line(std::string_view line, bool first) {
+  if (first) line.remove_prefix(LX_Byte_Order_Mark_Length(line));
+  if (line.empty() || line[0] == '#' || line[0] == '\r') return {};
+  if (line.back() == '\r') line.remove_suffix(1);
+  const std::size_t k0 = line.find_first_not_of(" \t");
+  const std::size_t k1 = k0 == std::string_view::npos ? k0 : line.find_first_of(" \t", k0);
+  const std::size_t f0 = k1 == std::string_view::npos ? k1 : line.find_first_not_of(" \t", k1);
+  if (f0 == std::string_view::npos) return {line, {}, true};
+  return {line.substr(k0, k1 - k0), line.substr(f0), true};
+}
+
+// A message file as read: its lines, the line of each key's first text and
+// the lines without a text, in order. Read again only when the file changed
+// (another file, size or time), so that a run's many reports do not each
+// read the whole file (the one beside the program lists every text).
+struct Message_File {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  std::vector<std::string> lines;
+  std::unordered_map<std::string_view, std::size_t> first_of_key;
+  std::vector<std::size_t> without_text;
+};
+std::mutex files_lock;
+std::unordered_map<std::string, std::shared_ptr<const Message_File>> read_files;
+
+std::shared_ptr<Message_File> read_message_file(FILE* f) {
+  auto file = std::make_shared<Message_File>();
+  std::string line;
+  while (read_line(f, line)) file->lines.push_back(line);
+  for (std::size_t i = 0; i < file->lines.size(); ++i) {
+    const Message_Line parsed = parse_message_line(file->lines[i], i == 0);
+    if (!parsed.entry) continue;
+    if (parsed.text.empty()) file->without_text.push_back(i);
+    else file->first_of_key.try_emplace(parsed.key, i);
+  }
+  return file;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+// The message file `f`, found at `path`.
+std::shared_ptr<const Message_File> message_file(FILE* f, const std::string& path) {
+  struct stat st {};
+  const int fd = path.empty() ? -1 : ::fileno(f);
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return read_message_file(f);
+  {
+    std::lock_guard<std::mutex> hold(files_lock);
+    const auto known = read_files.find(path);
+    if (known != read_files.end()) {
+      const Message_File& k = *known->second;
+      if (k.device == st.st_dev && k.inode == st.st_ino && k.size == st.st_size &&
+          same_time(k.modified, st.st_mtim) && same_time(k.changed, st.st_ctim))
+        return known->second;
+    }
+  }
+  const std::shared_ptr<Message_File> file = read_message_file(f);
+  file->device = st.st_dev;
+  file->inode = st.st_ino;
+  file->size = st.st_size;
+  file->modified = st.st_mtim;
+  file->changed = st.st_ctim;
+  std::lock_guard<std::mutex> hold(files_lock);
+  read_files[path] = file;
+  return file;
+}
+
+FILE* open_message_file(const char* name, std::string* found) {
   const std::string context = message_search_context();
   {
     std::lock_guard<std::mutex> hold(missing_lock);
@@ -211,7 +290,7 @@ FILE* open_message_file(const char* name) {
   const char* variable = LX_Environment_Value("LM_SEARCHPATH_ERRMSGS")   ? "LM_SEARCHPATH_ERRMSGS"
                          : LX_Environment_Value("LM_SEARCHPATH_DEFAULT") ? "LM_SEARCHPATH_DEFAULT"
                                                                          : nullptr;
-  FILE* file = LX_Search_Open_File(name, "r", 0, variable, nullptr);
+  FILE* file = LX_Search_Open_File(name, "r", 0, variable, found);
   if (!file) {
     std::lock_guard<std::mutex> hold(missing_lock);
     if (context == missing_context) missing_files.emplace_back(name);
@@ -241,25 +320,30 @@ int LX_Retrieve_Err_Msg(const char* key, std::string& format) {
     const std::string name = list.substr(start, end - start);
     start = end + 1;
     if (name.empty()) continue;
-    FILE* f = open_message_file(name.c_str());
+    std::string found;
+    FILE* f = open_message_file(name.c_str(), &found);
     if (!f) continue;
     ++opened;
-    File_Closer closer{f};
-    std::string line;
-    for (int number = 1; read_line(f, line); ++number) {
-      if (number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
-      if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
-      if (line.back() == '\r') line.pop_back();
-      const std::size_t k0 = line.find_first_not_of(" \t");
-      const std::size_t k1 = k0 == std::string::npos ? k0 : line.find_first_of(" \t", k0);
-      const std::size_t f0 = k1 == std::string::npos ? k1 : line.find_first_not_of(" \t", k1);
-      if (f0 == std::string::npos) {
-        LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s\n",
-                                                    caller, name.c_str(), number, line.c_str()));
-        continue;
-      }
-      if (std::string_view(line).substr(k0, k1 - k0) != wanted) continue;
-      const std::string text = line.substr(f0);
+    std::shared_ptr<const Message_File> file;
+    {
+      File_Closer closer{f};
+      file = message_file(f, found);
+    }
+    // Lines without a text before the key's first one are said, as the
+    // file is read down to it.
+    const auto at = file->first_of_key.find(wanted);
+    const std::size_t stop = at == file->first_of_key.end() ? file->lines.size() : at->second;
+    for (const std::size_t bad : file->without_text) {
+      if (bad >= stop) break;
+      const Message_Line parsed = parse_message_line(file->lines[bad], bad == 0);
+      LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s\n",
+                                                  caller, name.c_str(), static_cast<int>(bad + 1),
+                                                  std::string(parsed.key).c_str()));
+    }
+    if (at != file->first_of_key.end()) {
+      const int number = static_cast<int>(at->second + 1);
+      const std::string text =
+          LX_Message_From_File(parse_message_line(file->lines[at->second], at->second == 0).text);
       // A file may change the wording, never what printf reads.
       if (LX_Format_Compatible(text.c_str(), builtin)) {
         format = text;
