@@ -1,13 +1,9 @@
 // The names the run claims for the files it makes (name_claims.h).
 #include "toolkit/runtime/name_claims.h"
 
-#include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
-#include <map>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
@@ -41,27 +37,15 @@ std::unordered_map<std::string, std::vector<Claim>> claims;
 // Where each file owner was found, to tell a claim whose owner has gone.
 std::unordered_map<std::string, std::string> owner_sources;
 
-// The owners' files, held open (O_PATH) for the run: while a file is held
-// the system gives its inode to no new file, so a file removed and another
-// made in its place (ext4 hands the freed inode on at once) are two owners.
-// Past a share of the descriptors a process may have, a file is known by
-// its inode and change time instead, as the run's inputs are.
-std::map<LX_File_Identity, int> held;
-
-std::size_t hold_budget() {
-  static const std::size_t budget = [] {
-    rlimit r{};
-    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return std::size_t{256};
-    return static_cast<std::size_t>(r.rlim_cur / 4);
-  }();
-  return budget;
-}
+// The owners' files, held for the run: a file made in a removed owner's
+// place is another owner.
+LX_File_Holds held;
 
 // The owner key of the file the system described (claims_lock held).
 std::string key_of(const struct stat& st) {
   const LX_File_Identity id = LX_Identity_Of(st);
   std::string key = "file " + std::to_string(id.device) + ":" + std::to_string(id.inode);
-  if (held.contains(id)) return key;
+  if (held.Holds(id)) return key;
   return key + "@" + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
 }
 
@@ -114,25 +98,12 @@ const char* special_kind(const std::string& path) {
 }  // namespace
 
 std::string LX_Claim_Owner_Of_File(const std::string& source) {
-  if (source.empty()) return {};
-  // Opened first and known through the descriptor, so that what is held is
-  // what the key names.
-  int fd = ::open(source.c_str(), O_PATH | O_CLOEXEC);
-  struct stat st {};
-  if (fd >= 0 ? ::fstat(fd, &st) != 0 : ::stat(source.c_str(), &st) != 0) {
-    if (fd >= 0) ::close(fd);
-    return {};
-  }
   // Whole, so that it is found again after the run changes folder.
   std::error_code ec;
   const fs::path whole = fs::absolute(source, ec);
   const std::lock_guard<std::mutex> hold(claims_lock);
-  const LX_File_Identity id = LX_Identity_Of(st);
-  if (fd >= 0 && !held.contains(id) && held.size() < hold_budget()) {
-    held.emplace(id, fd);
-    fd = -1;
-  }
-  if (fd >= 0) ::close(fd);
+  struct stat st {};
+  if (!held.Hold(source, &st)) return {};
   std::string key = key_of(st);
   owner_sources[key] = ec ? source : whole.string();
   return key;
@@ -205,6 +176,5 @@ void LX_Forget_Name_Claims() {
   const std::lock_guard<std::mutex> hold(claims_lock);
   claims.clear();
   owner_sources.clear();
-  for (const auto& [id, fd] : held) ::close(fd);
-  held.clear();
+  held.Release();
 }
