@@ -39,6 +39,9 @@ TEST_F(VxProgram, NoArgumentsPrintsTheUsageWithoutPausing) {
   EXPECT_TRUE(contains(r.out, "-o xof      = Export DirectX v3.2 file (.x)\n"));
   EXPECT_TRUE(r.out.ends_with("of the runtime folder beside the program, where they may be reworded.\n"));
   EXPECT_FALSE(contains(r.out, "[Press 'q'"));
+  // The files it points to are there, as the build made them.
+  const std::filesystem::path runtime = std::filesystem::path(vx_test_support::Vx_Program()).parent_path() / "runtime";
+  EXPECT_TRUE(contains(Read_File(runtime / "lumora1.msg"), "\nERR_FILE_CUT_SHORT %s: the %s file '%s' is cut short"));
 }
 
 // Each writer of this build writes the files the usage names for it, and
