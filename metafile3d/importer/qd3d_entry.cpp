@@ -215,6 +215,23 @@ std::int32_t object_loop(const char* path, std::int32_t file_length, bool* cut) 
   return code;
 }
 
+// What a file that ends before its first object ends inside: the binary
+// form's 24-byte header (after a MacBinary header, when one is there), or
+// a table of contents that header names; the text form's header.
+std::string cut_before_objects(const char* path, std::int32_t file_length) {
+  LX_File_Reader file;
+  if (!file.Open(path)) return "before its first object";
+  const std::span<const unsigned char> head = file.Peek(132);
+  for (std::size_t at : {std::size_t{0}, std::size_t{128}}) {
+    if (head.size() < at + 4) break;
+    const std::uint32_t word = LX_Byte_Cursor(head.subspan(at, 4)).U32_BE();
+    if (word != MF3D_Tag("3DMF") && word != MF3D_Tag("FMD3")) continue;
+    return file_length < static_cast<std::int32_t>(at + 24) ? "inside its 24-byte header"
+                                                             : "inside a table of contents its header names";
+  }
+  return "before its first object";
+}
+
 // Steps of one import after the file was found to be a metafile.
 int read_metafile(const char* path) {
   Import_IO_Display_Info_Text("Pre-Scanning Apple Quickdraw 3D Data. Please wait.");
@@ -238,6 +255,12 @@ int read_metafile(const char* path) {
   open_debug_file();
   std::int32_t code = MF3DOpenInputStdCFile(path, &qd3d_stream);
   qd3d_leave_if_short(code, "MF3DOpenInputStdCFile()");
+  if (code == kMF3D_EndOfFile) {
+    qd3d_stream = nullptr;
+    // Cut short: said as every reader says it, and the import left.
+    LX_Report_Cut_File(kEntryName, kQd3dKind, path, LX_Byte_Place(static_cast<unsigned long long>(file_length)),
+                       cut_before_objects(path, file_length), "");
+  }
   if (code != 0) {
     qd3d_stream = nullptr;
     const std::string text =

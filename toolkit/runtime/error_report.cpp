@@ -5,16 +5,21 @@
 // and are delivered by the next reporter that gets the lock.
 #include "toolkit/runtime/error_report.h"
 
+#include <algorithm>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "toolkit/runtime/api/lx_lifecycle.h"
@@ -159,25 +164,11 @@ struct File_Closer {
   ~File_Closer() { REMOTE_FCLOSE(f); }
 };
 
-// One line of any length, without its line feed; false at the end.
-bool read_line(FILE* f, std::string& line) {
-  line.clear();
-  char chunk[256];
-  while (REMOTE_FGETS(chunk, sizeof chunk, f)) {
-    line += chunk;
-    if (!line.empty() && line.back() == '\n') {
-      line.pop_back();
-      return true;
-    }
-  }
-  return !line.empty();
-}
-
 // Every report looks its key up in the message files, searched along the
-// search paths. A file that is not there is remembered as missing until the
-// places searched change (the search-path settings, PATH, the current
-// directory), so that a stream of progress reports does not search the
-// disk for it again and again.
+// search paths. A file that is not there is remembered as missing, and one
+// found with where it is, until the places searched change (the search-path
+// settings, PATH, the current directory), so that a stream of progress
+// reports does not search the disk for it again and again.
 std::string message_search_context() {
   std::string context;
   for (const char* variable : {"LM_SEARCHPATH_ERRMSGS", "LM_SEARCHPATH_DEFAULT"}) {
@@ -193,30 +184,119 @@ std::string message_search_context() {
   return context;
 }
 
-std::mutex missing_lock;
-std::string missing_context;
-std::vector<std::string> missing_files;
+// A message file as read: its whole text, the lines that give a key a text
+// (by key, then by line: a key's first comes first) and the lines that give
+// none, in order. Read in a few blocks of the heap, once; read again only
+// when the file changed (another file, size or time), so that a run's
+// reports do not each read the whole file (the one beside the program
+// lists every text).
+struct Message_Line {
+  std::uint32_t number;       // from 1
+  std::string_view key;       // the whole line when it gives no text
+  std::string_view text;
+};
+struct Message_File {
+  dev_t device = 0;
+  ino_t inode = 0;
+  off_t size = 0;
+  timespec modified{}, changed{};
+  std::string text;
+  std::vector<Message_Line> keyed;
+  std::vector<Message_Line> without_text;
+};
 
-FILE* open_message_file(const char* name) {
+std::shared_ptr<Message_File> read_message_file(FILE* f, const struct stat& st) {
+  auto file = std::make_shared<Message_File>();
+  file->device = st.st_dev;
+  file->inode = st.st_ino;
+  file->size = st.st_size;
+  file->modified = st.st_mtim;
+  file->changed = st.st_ctim;
+  std::string& text = file->text;
+  text.reserve(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 0) + 1);
+  char chunk[4096];
+  for (std::size_t n; (n = REMOTE_FREAD(chunk, 1, sizeof chunk, f)) > 0;) text.append(chunk, n);
+  std::size_t count = 0;
+  for (const char c : text) count += c == '\n';
+  file->keyed.reserve(count + 1);
+  std::string_view rest(text);
+  rest.remove_prefix(LX_Byte_Order_Mark_Length(rest));
+  for (std::uint32_t number = 1; !rest.empty(); ++number) {
+    const std::size_t end = rest.find('\n');
+    std::string_view line = rest.substr(0, end);
+    rest.remove_prefix(end == std::string_view::npos ? rest.size() : end + 1);
+    if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
+    if (line.back() == '\r') line.remove_suffix(1);
+    const std::size_t k0 = line.find_first_not_of(" \t");
+    const std::size_t k1 = k0 == std::string_view::npos ? k0 : line.find_first_of(" \t", k0);
+    const std::size_t f0 = k1 == std::string_view::npos ? k1 : line.find_first_not_of(" \t", k1);
+    if (f0 == std::string_view::npos) file->without_text.push_back({number, line, {}});
+    else file->keyed.push_back({number, line.substr(k0, k1 - k0), line.substr(f0)});
+  }
+  std::stable_sort(file->keyed.begin(), file->keyed.end(),
+                   [](const Message_Line& a, const Message_Line& b) { return a.key < b.key; });
+  return file;
+}
+
+bool same_time(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+bool unchanged(const Message_File& file, const struct stat& st) {
+  return file.device == st.st_dev && file.inode == st.st_ino && file.size == st.st_size &&
+         same_time(file.modified, st.st_mtim) && same_time(file.changed, st.st_ctim);
+}
+
+// What the search found, while the places searched stay the same: the
+// names not there, and where each found one is with what it held.
+std::mutex files_lock;
+std::string searched_context;
+std::vector<std::string> missing_files;
+struct Found_File {
+  std::string path;
+  std::shared_ptr<const Message_File> file;
+};
+std::unordered_map<std::string, Found_File> found_files;
+
+// The message file `name` along the search paths, or null. A shortage while
+// it is read leaves it unread: the built-in texts serve.
+std::shared_ptr<const Message_File> find_message_file(const std::string& name) try {
   const std::string context = message_search_context();
   {
-    std::lock_guard<std::mutex> hold(missing_lock);
-    if (context != missing_context) {
-      missing_context = context;
+    std::lock_guard<std::mutex> hold(files_lock);
+    if (context != searched_context) {
+      searched_context = context;
       missing_files.clear();
+      found_files.clear();
     }
     for (const std::string& missing : missing_files)
       if (missing == name) return nullptr;
+    // Found before: taken again while the file at the place found is the
+    // one read (the name is searched for again otherwise).
+    if (const auto known = found_files.find(name); known != found_files.end()) {
+      struct stat st {};
+      if (::stat(known->second.path.c_str(), &st) == 0 && unchanged(*known->second.file, st))
+        return known->second.file;
+    }
   }
   const char* variable = LX_Environment_Value("LM_SEARCHPATH_ERRMSGS")   ? "LM_SEARCHPATH_ERRMSGS"
                          : LX_Environment_Value("LM_SEARCHPATH_DEFAULT") ? "LM_SEARCHPATH_DEFAULT"
                                                                          : nullptr;
-  FILE* file = LX_Search_Open_File(name, "r", 0, variable, nullptr);
-  if (!file) {
-    std::lock_guard<std::mutex> hold(missing_lock);
-    if (context == missing_context) missing_files.emplace_back(name);
+  std::string found;
+  FILE* f = LX_Search_Open_File(name.c_str(), "r", 0, variable, &found);
+  std::lock_guard<std::mutex> hold(files_lock);
+  if (!f) {
+    if (context == searched_context) missing_files.push_back(name);
+    return nullptr;
   }
+  File_Closer closer{f};
+  struct stat st {};
+  const int fd = ::fileno(f);
+  if (fd < 0 || ::fstat(fd, &st) != 0) st = {};
+  std::shared_ptr<const Message_File> file = read_message_file(f, st);
+  // Kept, with where it was found, when it is a regular file.
+  if (context == searched_context && S_ISREG(st.st_mode) && !found.empty()) found_files[name] = {found, file};
   return file;
+} catch (const std::bad_alloc&) {
+  return nullptr;
 }
 
 }  // namespace
@@ -241,25 +321,24 @@ int LX_Retrieve_Err_Msg(const char* key, std::string& format) {
     const std::string name = list.substr(start, end - start);
     start = end + 1;
     if (name.empty()) continue;
-    FILE* f = open_message_file(name.c_str());
-    if (!f) continue;
+    const std::shared_ptr<const Message_File> file = find_message_file(name);
+    if (!file) continue;
     ++opened;
-    File_Closer closer{f};
-    std::string line;
-    for (int number = 1; read_line(f, line); ++number) {
-      if (number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
-      if (line.empty() || line[0] == '#' || line[0] == '\r') continue;
-      if (line.back() == '\r') line.pop_back();
-      const std::size_t k0 = line.find_first_not_of(" \t");
-      const std::size_t k1 = k0 == std::string::npos ? k0 : line.find_first_of(" \t", k0);
-      const std::size_t f0 = k1 == std::string::npos ? k1 : line.find_first_not_of(" \t", k1);
-      if (f0 == std::string::npos) {
-        LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s\n",
-                                                    caller, name.c_str(), number, line.c_str()));
-        continue;
-      }
-      if (std::string_view(line).substr(k0, k1 - k0) != wanted) continue;
-      const std::string text = line.substr(f0);
+    // Lines without a text before the key's first one are said, as the
+    // file is read down to it.
+    const auto at = std::lower_bound(file->keyed.begin(), file->keyed.end(), wanted,
+                                     [](const Message_Line& line, std::string_view k) { return line.key < k; });
+    const bool has_key = at != file->keyed.end() && at->key == wanted;
+    const std::uint32_t stop = has_key ? at->number : UINT32_MAX;
+    for (const Message_Line& bad : file->without_text) {
+      if (bad.number >= stop) break;
+      LX_Deliver_Notice(LX_RECOVERABLE, LX_Format("%s: Syntax error in error message file '%s' at line %d: %s\n",
+                                                  caller, name.c_str(), static_cast<int>(bad.number),
+                                                  std::string(bad.key).c_str()));
+    }
+    if (has_key) {
+      const int number = static_cast<int>(at->number);
+      const std::string text = LX_Message_From_File(at->text);
       // A file may change the wording, never what printf reads.
       if (LX_Format_Compatible(text.c_str(), builtin)) {
         format = text;

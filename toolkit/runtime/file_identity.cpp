@@ -1,13 +1,58 @@
 // Files known by device and inode (file_identity.h).
 #include "toolkit/runtime/file_identity.h"
 
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 
 LX_File_Identity LX_Identity_Of(const struct stat& st) { return {st.st_dev, st.st_ino}; }
+
+namespace {
+
+// The descriptors every record holds together, and the most they may.
+std::atomic<std::size_t> files_held{0};
+
+std::size_t hold_budget() {
+  static const std::size_t budget = [] {
+    rlimit r{};
+    if (::getrlimit(RLIMIT_NOFILE, &r) != 0 || r.rlim_cur == RLIM_INFINITY) return std::size_t{256};
+    return static_cast<std::size_t>(r.rlim_cur / 4);
+  }();
+  return budget;
+}
+
+}  // namespace
+
+bool LX_File_Holds::Hold(const std::string& path, struct stat* st) {
+  if (path.empty()) return false;
+  // Opened first and described through the descriptor, so that what is
+  // held is what *st describes.
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return ::stat(path.c_str(), st) == 0;
+  if (::fstat(fd, st) != 0) {
+    ::close(fd);
+    return false;
+  }
+  const LX_File_Identity id = LX_Identity_Of(*st);
+  if (held_.contains(id) || files_held.load() >= hold_budget()) {
+    ::close(fd);
+    return true;
+  }
+  held_.emplace(id, fd);
+  files_held.fetch_add(1);
+  return true;
+}
+
+void LX_File_Holds::Release() {
+  for (const auto& [id, fd] : held_) ::close(fd);
+  files_held.fetch_sub(held_.size());
+  held_.clear();
+}
 
 bool LX_Identify_File(const std::string& path, LX_File_Identity* identity, struct stat* st) {
   struct stat own {};

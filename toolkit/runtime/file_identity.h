@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <compare>
+#include <map>
 #include <string>
 
 struct LX_File_Identity {
@@ -17,6 +18,30 @@ struct LX_File_Identity {
 
 // The identity of a file the system described.
 LX_File_Identity LX_Identity_Of(const struct stat& st);
+// Files held open (O_PATH, through links) by one record of a run (its
+// inputs and outputs, the owners of its claimed names) until it lets them
+// go: while a file is held the system gives its inode to no new file, so
+// that within a run a file removed and another made in its place (ext4
+// hands a freed inode on at once) are two files. Past a quarter of the
+// descriptors the process may have, a file is described but not held; a
+// caller then tells files apart by their change time too. Not locked: the
+// record that owns it locks it.
+class LX_File_Holds {
+ public:
+  LX_File_Holds() = default;
+  LX_File_Holds(const LX_File_Holds&) = delete;
+  LX_File_Holds& operator=(const LX_File_Holds&) = delete;
+  ~LX_File_Holds() { Release(); }
+  // Holds the file `path` names, with what the system says of it in *st;
+  // false when nothing stands there.
+  bool Hold(const std::string& path, struct stat* st);
+  bool Holds(const LX_File_Identity& identity) const { return held_.contains(identity); }
+  void Release();
+
+ private:
+  std::map<LX_File_Identity, int> held_;
+};
+
 // The identity of the file `path` names (through links); false when it
 // names nothing. `st`, when given, takes what the system said of it.
 bool LX_Identify_File(const std::string& path, LX_File_Identity* identity, struct stat* st = nullptr);

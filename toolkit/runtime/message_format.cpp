@@ -74,3 +74,36 @@ bool LX_Format_Compatible(const char* candidate, const char* builtin) {
   if (!builtin) return have.empty();
   return LX_Format_Arguments(builtin, &want) && want == have;
 }
+
+std::string LX_Message_File_Text(std::string_view text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    switch (c) {
+      case '\n': line += "\\n"; break;
+      case '\t': line += "\\t"; break;
+      case '\r': line += "\\r"; break;
+      case '\\': line += "\\\\"; break;
+      default: line += c;
+    }
+  }
+  return line;
+}
+
+std::string LX_Message_From_File(std::string_view line_text) {
+  std::string text;
+  text.reserve(line_text.size());
+  for (std::size_t i = 0; i < line_text.size(); ++i) {
+    const char c = line_text[i];
+    const char next = i + 1 < line_text.size() ? line_text[i + 1] : '\0';
+    const char* made = c != '\\' ? nullptr : next == 'n' ? "\n" : next == 't' ? "\t" : next == 'r' ? "\r"
+                                                : next == '\\' ? "\\" : nullptr;
+    if (made) {
+      text += made;
+      ++i;
+    } else {
+      text += c;
+    }
+  }
+  return text;
+}

@@ -3,6 +3,7 @@
 // is ever handed to printf.
 #pragma once
 #include <string>
+#include <string_view>
 
 // Argument kinds: 'i' int, 'l' long, 'L' long long, 'z' size_t, 'j' intmax_t,
 // 't' ptrdiff_t, 'd' double, 'D' long double, 's' text, 'p' pointer.
@@ -14,3 +15,10 @@ bool LX_Format_Arguments(const char* format, std::string* kinds);
 // consume the same kinds of arguments in the same order. Without a built-in
 // text, only a candidate that consumes nothing is accepted.
 bool LX_Format_Compatible(const char* candidate, const char* builtin);
+
+// A message text as a line of a message file holds it, and back: a line
+// feed, a tab, a carriage return and a backslash are written "\\n", "\\t",
+// "\\r" and "\\\\", so that a text of several lines fits on one. A
+// backslash before any other character stays as it is.
+std::string LX_Message_File_Text(std::string_view text);
+std::string LX_Message_From_File(std::string_view line_text);

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <utility>
 
+#include "toolkit/runtime/message_format.h"
+
 namespace {
 
 constexpr LX_Message kMessages[] = {
@@ -82,6 +84,19 @@ const char* LX_Builtin_Message(const char* key) {
   const auto* it = std::lower_bound(kByKey.begin(), kByKey.end(), wanted,
                                     [](std::uint16_t k, std::string_view w) { return kMessages[k].key < w; });
   return it != kByKey.end() && kMessages[*it].key == wanted ? kMessages[*it].format : nullptr;
+}
+
+std::string LX_Message_File_Listing() {
+  std::string text =
+      "# The texts of the messages vx reports, one \"KEY text\" line a message.\n"
+      "# Made from the texts built into the program when it was built. A text\n"
+      "# changed here is used in place of the built-in one when it takes the\n"
+      "# same printf conversions (%s, %d, ...) in the same order; otherwise the\n"
+      "# built-in one is used, with a notice. In a text, \\n is a line feed,\n"
+      "# \\t a tab and \\\\ a backslash. Lines that start with '#' are comments.\n";
+  for (const LX_Message& m : kMessages)
+    text += std::string(m.key) + " " + LX_Message_File_Text(m.format) + "\n";
+  return text;
 }
 
 const LX_Message* LX_Message_Table(int* count) {

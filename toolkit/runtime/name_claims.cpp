@@ -37,10 +37,24 @@ std::unordered_map<std::string, std::vector<Claim>> claims;
 // Where each file owner was found, to tell a claim whose owner has gone.
 std::unordered_map<std::string, std::string> owner_sources;
 
+// The owners' files, held for the run: a file made in a removed owner's
+// place is another owner.
+LX_File_Holds held;
+
+// The owner key of the file the system described (claims_lock held).
+std::string key_of(const struct stat& st) {
+  const LX_File_Identity id = LX_Identity_Of(st);
+  std::string key = "file " + std::to_string(id.device) + ":" + std::to_string(id.inode);
+  if (held.Holds(id)) return key;
+  return key + "@" + std::to_string(st.st_ctim.tv_sec) + "." + std::to_string(st.st_ctim.tv_nsec);
+}
+
+// The key of the file at `source` now (claims_lock held); empty when
+// nothing stands there.
 std::string file_key(const std::string& source) {
-  LX_File_Identity id;
-  if (!LX_Identify_File(source, &id)) return {};
-  return "file " + std::to_string(id.device) + ":" + std::to_string(id.inode);
+  struct stat st {};
+  if (source.empty() || ::stat(source.c_str(), &st) != 0) return {};
+  return key_of(st);
 }
 
 Folder folder_of(const fs::path& folder) {
@@ -84,12 +98,13 @@ const char* special_kind(const std::string& path) {
 }  // namespace
 
 std::string LX_Claim_Owner_Of_File(const std::string& source) {
-  std::string key = file_key(source);
-  if (key.empty()) return key;
   // Whole, so that it is found again after the run changes folder.
   std::error_code ec;
   const fs::path whole = fs::absolute(source, ec);
   const std::lock_guard<std::mutex> hold(claims_lock);
+  struct stat st {};
+  if (!held.Hold(source, &st)) return {};
+  std::string key = key_of(st);
   owner_sources[key] = ec ? source : whole.string();
   return key;
 }
@@ -161,4 +176,5 @@ void LX_Forget_Name_Claims() {
   const std::lock_guard<std::mutex> hold(claims_lock);
   claims.clear();
   owner_sources.clear();
+  held.Release();
 }

@@ -15,7 +15,9 @@
 using LX_Name_Candidate = std::function<std::string(unsigned n)>;
 
 // The owner that a file made from the file at `source` claims for:
-// `source` known by what it is. Empty when nothing stands there.
+// `source` known by what it is, and held until the claims are forgotten,
+// so that a file made later in its place (even on its freed inode) is
+// another owner. Empty when nothing stands there.
 std::string LX_Claim_Owner_Of_File(const std::string& source);
 // The owner that a file belonging to the output `path` claims for (a
 // material library, an object of a scene): the output by its whole name,

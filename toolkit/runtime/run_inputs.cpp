@@ -18,11 +18,14 @@
 
 namespace {
 
-// The file and the inode's change time: an inode freed and given to a new
-// file is another file.
+// The file and, for one not held, the inode's change time: an inode freed
+// and given to a new file is another file.
 using File_Id = std::tuple<LX_File_Identity, time_t, long>;
 
 std::mutex inputs_lock;
+// The inputs and outputs noted, held for the run, so that no new file takes
+// one's inode (inputs_lock held).
+LX_File_Holds held;
 std::set<File_Id> inputs;
 std::atomic<int> refused{0};
 std::vector<std::string> input_folders;
@@ -38,13 +41,15 @@ std::vector<Run_Output> outputs;
 std::unordered_map<std::string, std::size_t> output_by_key;
 std::map<File_Id, std::size_t> output_by_file;
 
-bool identify(const std::string& path, File_Id* id) {
+// The file `path` names now, held when `hold` (inputs_lock held).
+bool identify(const std::string& path, File_Id* id, bool hold = false) {
   struct stat st {};
-  LX_File_Identity file;
-  if (!LX_Identify_File(path, &file, &st)) return false;
-  // A pipe's change time moves with every write through it: it is known
-  // by the file alone.
-  if (S_ISREG(st.st_mode))
+  if (hold ? !held.Hold(path, &st) : path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  const LX_File_Identity file = LX_Identity_Of(st);
+  // A held file's inode is no other file's for the run; a pipe's change
+  // time moves with every write through it: each is known by the file
+  // alone.
+  if (S_ISREG(st.st_mode) && !held.Holds(file))
     *id = {file, st.st_ctim.tv_sec, st.st_ctim.tv_nsec};
   else
     *id = {file, 0, 0};
@@ -73,23 +78,21 @@ std::string output_key(const std::string& path) {
 }  // namespace
 
 void LX_Note_Run_Input(const std::string& path) {
-  File_Id id;
-  if (!identify(path, &id)) return;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  inputs.insert(id);
+  File_Id id;
+  if (identify(path, &id, true)) inputs.insert(id);
 }
 
 void LX_Note_Run_Side_Input(const std::string& path) {
-  File_Id id;
-  if (!identify(path, &id)) return;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  if (!output_by_file.contains(id)) inputs.insert(id);
+  File_Id id;
+  if (identify(path, &id, true) && !output_by_file.contains(id)) inputs.insert(id);
 }
 
 void LX_Note_Run_Output(const std::string& path) {
-  File_Id id;
-  const bool known = identify(path, &id);
   const std::lock_guard<std::mutex> hold(inputs_lock);
+  File_Id id;
+  const bool known = identify(path, &id, true);
   const std::string key = output_key(path);
   output_by_key[key] = outputs.size();
   if (known) output_by_file[id] = outputs.size();
@@ -97,17 +100,15 @@ void LX_Note_Run_Output(const std::string& path) {
 }
 
 bool LX_Is_Run_Input(const std::string& path) {
-  File_Id id;
-  if (!identify(path, &id)) return false;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  return inputs.contains(id);
+  File_Id id;
+  return identify(path, &id) && inputs.contains(id);
 }
 
 bool LX_Is_Run_Output(const std::string& path) {
-  File_Id id;
-  if (!identify(path, &id)) return false;
   const std::lock_guard<std::mutex> hold(inputs_lock);
-  return output_by_file.contains(id);
+  File_Id id;
+  return identify(path, &id) && output_by_file.contains(id);
 }
 
 std::size_t LX_Run_Output_Count() {
@@ -129,9 +130,9 @@ void LX_Note_Run_Outputs_Source(std::size_t first, const std::string& source) {
 }
 
 bool LX_Run_Output_Source(const std::string& path, std::string* source) {
+  const std::lock_guard<std::mutex> hold(inputs_lock);
   File_Id id;
   const bool known = identify(path, &id);
-  const std::lock_guard<std::mutex> hold(inputs_lock);
   auto found = [&](std::size_t at) {
     *source = outputs[at].source;
     return true;
@@ -157,6 +158,7 @@ void LX_Forget_Run_Inputs() {
   LX_Forget_Name_Claims();
   const std::lock_guard<std::mutex> hold(inputs_lock);
   inputs.clear();
+  held.Release();
   outputs.clear();
   output_by_key.clear();
   output_by_file.clear();

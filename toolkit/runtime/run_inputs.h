@@ -1,5 +1,6 @@
-// The files a run reads, known by device, inode and the inode's change
-// time, so that no output of the run replaces one of them (an export named
+// The files a run reads, known by device and inode and held open for the
+// run (past the descriptors kept for that, by the inode's change time too),
+// so that no output of the run replaces one of them (an export named
 // like its input, an output directory that is the input's own, a link to
 // the input, a material file or converted texture image written over a
 // file the run read); and the files it wrote, so that no later output

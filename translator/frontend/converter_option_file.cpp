@@ -61,6 +61,7 @@ const Option_Row* option_for(const Option_Target& target) {
 
 bool passes(Number_Check check, double value) {
   if (check == Number_Check::At_Least_Zero) return value >= 0.0;
+  if (check == Number_Check::At_Least_Zero_Or_Off) return value >= 0.0 || value == kNumberOff;
   if (check == Number_Check::Above_Zero) return value > 0.0;
   return !std::isnan(value);
 }

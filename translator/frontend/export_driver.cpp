@@ -210,6 +210,14 @@ const char* Export_Format_Extension(const Export_Format& format) {
   return format.extension;
 }
 
+std::vector<const char*> Export_Written_Extensions(const Export_Format& format) {
+  std::vector<const char*> written;
+  if (!format.names_its_files) written.push_back(Export_Format_Extension(format));
+  for (const char* extension : format.beside)
+    if (extension) written.push_back(extension);
+  return written;
+}
+
 bool Create_Output_Directory(const std::string& directory) {
   std::string path = directory;
   while (path.size() > 1 && is_separator(path.back())) path.pop_back();

@@ -4,8 +4,10 @@
 // format's extension forced, an old file backed up when asked), fills the
 // exporter's option arrays and runs the export through Lx_Export.
 #pragma once
+#include <array>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "translator/frontend/format_keywords.h"
 
@@ -15,11 +17,17 @@ struct Export_Format {
   Format_Code code;
   const char* token;      // keyword of the format token; null for the binary scene file
   const char* extension;  // trueSpace: ".cob" or ".scn" by export_truespace_file_format
+  // The files the export writes beside its output (a material library), by
+  // extension; with `names_its_files`, the writer names every file itself
+  // from the output's base name, and `extension` names none of them.
+  std::array<const char*, 2> beside = {};
+  bool names_its_files = false;
 };
 
 inline constexpr Export_Format kExportFormats[] = {
     {0, "3dstudio", ".3ds"}, {2, "dxf", ".dxf"},        {3, "iges", ".igs"},       {5, "lslp", ".lp"},
-    {6, "lightwave", ".c"},  {7, "rib", ".rib"},        {8, "wavefront", ".obj"},  {9, "vrml", ".wrl"},
+    {6, "lightwave", ".c", {".lwo", ".lws"}, true},     {7, "rib", ".rib"},
+    {8, "wavefront", ".obj", {".mtl"}},                 {9, "vrml", ".wrl"},
     {10, nullptr, ".bdf"},   {12, "opengl", ".c"},      {14, "pov", ".pov"},       {17, "slp", ".slp"},
     {18, "stl", ".stl"},     {19, "cob", ".cob"},       {20, "alias", ".tri"},     {23, "qd3d", ".3dmf"},
     {24, "xof", ".x"},       {25, "softimage", ".hrc"}, {27, "openflight", ".flt"}, {28, "renderware", ".rwx"},
@@ -35,6 +43,9 @@ bool Export_Format_In_Build(Format_Code code);
 
 // The extension forced on the output of a format.
 const char* Export_Format_Extension(const Export_Format& format);
+// The extensions of the files an export of the format writes (texture
+// images aside), as the usage names them.
+std::vector<const char*> Export_Written_Extensions(const Export_Format& format);
 
 // The output path for a source name before its extension is forced: in the
 // output directory (created when missing), else in the starting directory,

@@ -31,7 +31,7 @@ bool utf16_text(const char* path) {
 
 Format_Code Probe_Input_File_Format(const char* path, int pass, const Import_Registry& registry) {
   if (!path) return FORMAT_NONE;
-  if (compare_filename_extension(path, ".bdf", nullptr, nullptr) && registry.verify_bdf_header &&
+  if (carries_extension(path, Import_Detected_Extensions(FORMAT_LM_BDF)) && registry.verify_bdf_header &&
       registry.verify_bdf_header(path) == 0)
     return FORMAT_LM_BDF;
   // UTF-16 text is none a probe reads: the lenient pass gives it to the

@@ -88,17 +88,6 @@ void say(const std::string& message) {
   std::fprintf(stderr, "%s\n", LX_Shown_Text(message).c_str());
 }
 
-// The extensions an importer demands of its file's name; none for a format
-// that does not check.
-std::span<const char* const> demanded_extensions(Format_Code format) {
-  static constexpr const char* kBdf[] = {".bdf"};
-  static constexpr const char* kScript[] = {".scr"};
-  if (format == FORMAT_LM_BDF) return kBdf;
-  if (format == FORMAT_LM_SCR) return kScript;
-  const Import_Format* row = Find_Import_Format(format);
-  return row ? Required_Extensions(*row) : std::span<const char* const>();
-}
-
 // What became of a Lumscript input.
 enum class Script_Run { not_run, with_errors, ran };
 
@@ -255,7 +244,7 @@ struct File_Loop {
                         "this program again and explicitly specify the\nfile's format using the '-i' option.\n",
                         named.c_str()));
     // The copy of a pipe carries the extension its importer demands.
-    if (!copy.Take_Extension(demanded_extensions(format), &message)) {
+    if (!copy.Take_Extension(Import_Demanded_Extensions(format), &message)) {
       say(message);
       failed = true;
       return;

@@ -94,6 +94,27 @@ std::span<const char* const> Detection_Extensions(const Import_Format& format) {
   return format.detected_by[0] ? given(format.detected_by) : given(format.extensions);
 }
 
+namespace {
+
+constexpr const char* kBdfExtensions[] = {".bdf"};
+constexpr const char* kScriptExtensions[] = {".scr"};
+
+}  // namespace
+
+std::span<const char* const> Import_Demanded_Extensions(Format_Code code) {
+  if (code == FORMAT_LM_BDF) return kBdfExtensions;
+  if (code == FORMAT_LM_SCR) return kScriptExtensions;
+  const Import_Format* row = Find_Import_Format(code);
+  return row ? Required_Extensions(*row) : std::span<const char* const>();
+}
+
+std::span<const char* const> Import_Detected_Extensions(Format_Code code) {
+  if (code == FORMAT_LM_BDF) return kBdfExtensions;
+  for (Format_Code probed : kProbeOrder)
+    if (probed == code) return Detection_Extensions(*Find_Import_Format(code));
+  return {};
+}
+
 int compare_filename_extension(const char* name, const char* first, const char* second, const char* third) {
   if (!name) return 0;
   std::string lower(name);

@@ -45,6 +45,13 @@ std::span<const char* const> Required_Extensions(const Import_Format& format);
 // The extensions the lenient detection pass accepts for a format.
 std::span<const char* const> Detection_Extensions(const Import_Format& format);
 
+// The extensions the reader of a format demands of its file's name (the
+// binary scene file's and Lumscript's too); none when it checks none.
+std::span<const char* const> Import_Demanded_Extensions(Format_Code code);
+// The extensions by which a file of the format is found when "-i" is not
+// given; none for a format that is never detected (it needs "-i").
+std::span<const char* const> Import_Detected_Extensions(Format_Code code);
+
 // 1 when the name, lower-cased, ends with one of the (lower-case)
 // extensions; second and third may be null.
 int compare_filename_extension(const char* name, const char* first, const char* second, const char* third);

@@ -211,6 +211,12 @@ float read_angle(const char* name, const std::string& value, const Option_Source
 }
 
 float read_number(const char* name, const std::string& value, Number_Check check, const Option_Source& source) {
+  if (check == Number_Check::At_Least_Zero_Or_Off) {
+    std::string word = value;
+    string_to_lowercase(word);
+    if (word == "off") return kNumberOff;
+    check = Number_Check::At_Least_Zero;
+  }
   float number = read_finite(name, value, source);
   if (check == Number_Check::At_Least_Zero && !(number >= 0.0f))
     fail(LX_Format("The floating point number specified for option '%s' must be greater than or equal to 0.0.",

@@ -65,6 +65,7 @@ std::string values_of(const Option_Row& row) {
       return "`on` or `off` (`yes`, `no`)";
     case Option_Form::Number:
       if (row.check == Number_Check::At_Least_Zero) return "a number, 0 or more";
+      if (row.check == Number_Check::At_Least_Zero_Or_Off) return "a number, 0 or more, or `off`";
       if (row.check == Number_Check::Above_Zero) return "a number above 0";
       return "a number";
     case Option_Form::Angle:
@@ -104,6 +105,7 @@ std::string default_of(const Option_Row& row) {
       return (row.bit ? (value & row.bit) != 0 : value != 0) ? "on" : "off";
     }
     case Option_Form::Number:
+      if (row.check == Number_Check::At_Least_Zero_Or_Off && *t.f == kNumberOff) return "off";
       // A number the option cannot be given stands for "not set".
       if ((row.check == Number_Check::At_Least_Zero && *t.f < 0) ||
           (row.check == Number_Check::Above_Zero && *t.f <= 0))
@@ -254,4 +256,22 @@ std::string Option_Reference() {
             ", belong to readers and writers this build does not have: they are taken, and have no effect.\n";
   }
   return text;
+}
+
+std::string Option_Default_Value(const Option_Row& row) {
+  switch (row.form) {
+    case Option_Form::None:
+    case Option_Form::Import_Format:
+    case Option_Form::Export_Format:
+      return {};
+    case Option_Form::Text:
+    case Option_Form::Extension:
+      return "\"" + std::string(*row.target.text ? *row.target.text : "") + "\"";
+    default:
+      break;
+  }
+  std::string value;
+  for (const char c : default_of(row))
+    if (c != '`') value += c;
+  return value;
 }

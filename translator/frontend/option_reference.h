@@ -13,6 +13,11 @@
 // (`importing` chooses the side), or FORMAT_NONE for a general option.
 Format_Code Option_Row_Format(const Option_Row& row, bool importing);
 
+// An option's default as an option file writes its value ("off", "7",
+// "adaptive", "\"\"" for an empty text); empty for one that has none to
+// write (the formats, an option taken alone). Read from the global.
+std::string Option_Default_Value(const Option_Row& row);
+
 // The reference as Markdown. Sets every option global to its default
 // first, as a run starts; the toolkit must have started.
 std::string Option_Reference();

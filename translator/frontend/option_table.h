@@ -22,7 +22,11 @@ enum class Option_Form : std::uint8_t {
   Export_Format,  // "-o": export format keyword, "=" optional
 };
 
-enum class Number_Check : std::uint8_t { At_Least_Zero = 0, Above_Zero = 1, Unchecked = 2 };
+// At_Least_Zero_Or_Off: 0 or more, or the word "off", stored as
+// kNumberOff (a step left undone), so that a default an option file sets
+// can be undone on the command line.
+enum class Number_Check : std::uint8_t { At_Least_Zero = 0, Above_Zero = 1, Unchecked = 2, At_Least_Zero_Or_Off = 3 };
+inline constexpr float kNumberOff = -1.0f;
 
 struct Option_Source;
 struct Option_Row;

@@ -5,14 +5,17 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/front_end_exit.h"
+#include "translator/frontend/import_formats.h"
 #include "translator/frontend/import_registry.h"
 
 namespace {
@@ -21,81 +24,100 @@ void print_lines(std::initializer_list<const char*> lines) {
   for (const char* line : lines) std::fputs(line, stdout);
 }
 
-// The lines "-i word ..." and "-o word ...", one entry a format.
-constexpr const char* kImportLines[] = {
-    "-i 3ds\t    = Import 3D Studio scene or material files (.3ds, .prj, .mat)\n",
-    "-i 3dmf\t    = Import Apple QuickDraw 3D files (.3dm, .3dmf)\n",
-    "-i alias    = Import Alias triangle file (.tri)\n",
-    "-i cad3d    = Import CAD-3D binary scene file (.3d2)\n",
-    "-i dem\t    = Import USGS DEM (Digital Elevation Model) file (.dem)\n",
-    "-i dxf\t    = Import DXF ASCII or binary file (.dxf)\n",
-    "-i flt\t    = Import OpenFlight file (.flt)\n",
-    "-i iges\t    = Import IGES 5.3 ASCII object file (.igs, .iges)\n",
-    "-i ima      = Import Imagine binary scene file (.iob, .obj)\n",
-    "-i lw\t    = Import Lightwave object files (.lw, .lw*, .lwb)\n"
-    "\t          or Lightwave scene files (.lws*, .scn, .scene, scene*)\n",
-    "-i nff\t    = Import Haines NFF file (.nff)\n",
-    "-i lm_bdf   = Import Lumora binary scene file (.bdf)\n",
-    "-i lm_scr   = Import Lumora ASCII script file (.scr)\n",
-    "-i slp\t    = Import Pro/Engineer Render file (.slp)\n",
-    "-i soft     = Import SoftImage .hrc/.dsc files (.hrc, .dsc)\n",
-    "-i sspro    = Import Strata StudioPro file (.vis)\n",
-    "-i stl\t    = Import StereoLithography file (.stl)\n",
-    "-i true     = Import Caligari trueSpace file (.cob, .scn)\n",
-    "-i vpro\t    = Import Vistapro DEM (Digital Elevation Model) file (.dem)\n",
-    "-i wave\t    = Import Wavefront ASCII object file (.obj)\n",
+// What the lines "-i word = ..." and "-o word = ..." say of each format;
+// the extensions come from the tables the readers and the export driver
+// use, so that the usage names the files as vx reads and writes them.
+struct Format_Line {
+  const char* keyword;
+  const char* description;
 };
-constexpr const char* kExportLines[] = {
-    "-o 3ds\t    = Export 3D Studio binary scene file (.3ds)\n",
-    "-o 3dmf\t    = Export Quickdraw 3D metafile (.3dmf, .3df)\n",
-    "-o alias    = Export Alias triangle file (.tri)\n",
-    "-o dxf\t    = Export DXF ASCII file (.dxf)\n",
-    "-o iges\t    = Export IGES ASCII object file (.igs, .iges)\n",
-    "-o flt\t    = Export OpenFlight file (.flt)\n",
-    "-o lslp\t    = Export Lightscape ASCII file (.lp)\n",
-    "-o lw\t    = Export Lightwave files (.lwo, .lws)\n",
-    "-o lm_bdf   = Export Lumora binary scene file (.bdf)\n",
-    "-o opengl   = Export Open GL C Code file (.c)\n",
-    "-o povray   = Export POV-Ray v2.0 ASCII file (.pov)\n",
-    "-o rib\t    = Export RIB ASCII file (.rib)\n",
-    "-o rw\t    = Export Renderware ASCII file (.rw)\n",
-    "-o slp\t    = Export Pro/E SLP 'Render' file (.lp)\n",
-    "-o soft     = Export SoftImage .hrc/.dsc files (.hrc, .dsc)\n",
-    "-o stl\t    = Export StereoLithography STL (.stl)\n",
-    "-o true\t    = Export trueSpace 2.0 .cob/.scn file (.cob,.scn)\n",
-    "-o wave\t    = Export Wavefront ASCII file (.obj)\n",
-    "-o vrml\t    = Export VRML ASCII file (.vrml, .wrl)\n",
-    "-o xof\t    = Export DirectX v3.2 file (.x)\n",
+constexpr Format_Line kImportLines[] = {
+    {"3ds", "Import 3D Studio scene or material files"},
+    {"3dmf", "Import Apple QuickDraw 3D files"},
+    {"alias", "Import Alias triangle file"},
+    {"cad3d", "Import CAD-3D binary scene file"},
+    {"dem", "Import USGS DEM (Digital Elevation Model) file"},
+    {"dxf", "Import DXF ASCII or binary file"},
+    {"flt", "Import OpenFlight file"},
+    {"iges", "Import IGES 5.3 ASCII object file"},
+    {"ima", "Import Imagine binary scene file"},
+    {"lw", "Import Lightwave object (LWOB) files or Lightwave scene files"},
+    {"nff", "Import Haines NFF file"},
+    {"lm_bdf", "Import Lumora binary scene file"},
+    {"lm_scr", "Import Lumora ASCII script file"},
+    {"slp", "Import Pro/Engineer Render file"},
+    {"soft", "Import SoftImage .hrc/.dsc files"},
+    {"sspro", "Import Strata StudioPro file"},
+    {"stl", "Import StereoLithography file"},
+    {"true", "Import Caligari trueSpace file"},
+    {"vpro", "Import Vistapro DEM (Digital Elevation Model) file"},
+    {"wave", "Import Wavefront ASCII object file"},
+};
+constexpr Format_Line kExportLines[] = {
+    {"3ds", "Export 3D Studio binary scene file"},
+    {"3dmf", "Export Quickdraw 3D metafile"},
+    {"alias", "Export Alias triangle file"},
+    {"dxf", "Export DXF ASCII file"},
+    {"iges", "Export IGES ASCII object file"},
+    {"flt", "Export OpenFlight file"},
+    {"lslp", "Export Lightscape ASCII file"},
+    {"lw", "Export Lightwave files"},
+    {"lm_bdf", "Export Lumora binary scene file"},
+    {"opengl", "Export Open GL C Code file"},
+    {"povray", "Export POV-Ray v2.0 ASCII file"},
+    {"rib", "Export RIB ASCII file"},
+    {"rw", "Export Renderware ASCII file"},
+    {"slp", "Export Pro/E SLP 'Render' file"},
+    {"soft", "Export SoftImage model file"},
+    {"stl", "Export StereoLithography STL"},
+    {"true", "Export trueSpace 2.0 file"},
+    {"wave", "Export Wavefront ASCII file"},
+    {"vrml", "Export VRML ASCII file"},
+    {"xof", "Export DirectX v3.2 file"},
 };
 
-// The keyword a line offers.
-std::string offered_keyword(const char* line) { return std::string(line + 3, std::strcspn(line + 3, " \t")); }
+std::string joined(std::span<const char* const> words) {
+  std::string text;
+  for (const char* word : words) text += (text.empty() ? "" : ", ") + std::string(word);
+  return text;
+}
+
+// "Import ... (.a, .b)": a format never detected says that it needs "-i".
+std::string described(bool importing, const Format_Line& line) {
+  if (importing) {
+    const Format_Code code = Find_Format_Keyword(kImportFormatKeywords, line.keyword);
+    const std::span<const char* const> demanded = Import_Demanded_Extensions(code);
+    const std::span<const char* const> detected = Import_Detected_Extensions(code);
+    const std::string names = joined(demanded.empty() ? detected : demanded);
+    return std::string(line.description) + " (" + names + (detected.empty() ? "; only with -i" : "") + ")";
+  }
+  const Export_Format* format = Find_Export_Format(Find_Format_Keyword(kExportFormatKeywords, line.keyword));
+  if (!format) return line.description;
+  const std::vector<const char*> written = Export_Written_Extensions(*format);
+  return std::string(line.description) + " (" + joined(written) + ")";
+}
+
+std::string line_of(bool importing, const Format_Line& line) {
+  std::string head = std::string(importing ? "-i " : "-o ") + line.keyword;
+  head.resize(std::max<std::size_t>(head.size() + 1, 12), ' ');
+  return head + "= " + described(importing, line) + "\n";
+}
 
 // The lines of the formats this build reads or writes: a format not built
 // is not offered.
-void print_offered(std::span<const char* const> lines, std::span<const Format_Keyword> keywords,
-                   bool (*in_build)(Format_Code)) {
-  for (const char* line : lines)
-    if (in_build(Find_Format_Keyword(keywords, offered_keyword(line).c_str()))) std::fputs(line, stdout);
+void print_offered(bool importing) {
+  const std::span<const Format_Keyword> keywords =
+      importing ? std::span<const Format_Keyword>(kImportFormatKeywords) : kExportFormatKeywords;
+  bool (*in_build)(Format_Code) = importing ? Import_Format_In_Build : Export_Format_In_Build;
+  for (const Format_Line& line : importing ? std::span<const Format_Line>(kImportLines) : kExportLines)
+    if (in_build(Find_Format_Keyword(keywords, line.keyword))) std::fputs(line_of(importing, line).c_str(), stdout);
 }
 
 }  // namespace
 
 std::string Usage_Format_Description(bool importing, const char* keyword) {
-  for (const char* line : importing ? std::span<const char* const>(kImportLines) : kExportLines) {
-    if (offered_keyword(line) != keyword) continue;
-    std::string text;
-    // After "= ", the lines joined by a blank.
-    for (const char* at = std::strstr(line, "= ") + 2; *at; ++at) {
-      if (*at == '\n' || *at == '\t') {
-        if (!text.empty() && text.back() != ' ') text += ' ';
-        continue;
-      }
-      if (*at != ' ' || (!text.empty() && text.back() != ' ')) text += *at;
-    }
-    while (!text.empty() && text.back() == ' ') text.pop_back();
-    return text;
-  }
+  for (const Format_Line& line : importing ? std::span<const Format_Line>(kImportLines) : kExportLines)
+    if (std::strcmp(line.keyword, keyword) == 0) return described(importing, line);
   return {};
 }
 
@@ -140,7 +162,7 @@ void Usage() {
   });
   Usage_Page_Pause();
   print_lines({"\nThe basic [import options] options are:\n\n"});
-  print_offered(kImportLines, kImportFormatKeywords, Import_Format_In_Build);
+  print_offered(true);
   Usage_Page_Pause();
   print_lines({
       "NOTE: This -i command is optional. If not specified then the translator will\n",
@@ -148,20 +170,23 @@ void Usage() {
       "to one of the file types listed above (ie: .3ds = 3D Studio). The translator\n",
       "will then examine the file to see if it is the correct format; if the\n",
       "translator cannot determine the file format type then you must specify\n",
-      "the -i command explicitly.\n",
+      "the -i command explicitly. A format marked \"only with -i\" is never guessed:\n",
+      "give -i for its files.\n",
   });
   Usage_Page_Pause();
   print_lines({"The basic [export options] options are:\n\n"});
-  print_offered(kExportLines, kExportFormatKeywords, Export_Format_In_Build);
+  print_offered(false);
   Usage_Page_Pause();
   print_lines({
       "\"list_of_input_files\" is one or more geometry files with a respective file\n",
       "extension that matches those listed in the [import options] section above.\n\n",
       "Specific translator options, with their values and defaults, are listed in\n",
       "docs/options.md of the vx sources.\n\n",
-      "The default options for the translators are listed in the file \"setup.ini\".\n",
+      "The default options for the translators are listed in the file \"setup.ini\"\n",
+      "of the runtime folder beside the program, where they may be changed.\n",
       "These options can be overriden by specifying them on the command line.\n\n",
-      "The text messages printed out from the translator are listed in \"lumora1.msg\".\n",
+      "The texts of the messages vx reports are listed in the file \"lumora1.msg\"\n",
+      "of the runtime folder beside the program, where they may be reworded.\n",
   });
   std::fflush(stdout);
   Front_End_Exit(0);

@@ -13,6 +13,7 @@
 #include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/qd3d_import.h"
 #include "tests/metafile3d/importer/qd3d_test_files.h"
+#include "tests/support/hang_guard.h"
 #include "tests/translator/importers/importer_test_support.h"
 
 namespace {
@@ -201,6 +202,37 @@ TEST_F(QD3D_Entry, EveryCutInsideAnObjectOrAGroupIsSaid) {
   });
 }
 
+// A binary file cut inside its 24-byte header, or before the table of
+// contents its header names, is said to be cut, at its last byte, as every
+// reader says it: not as a reader code.
+TEST_F(QD3D_Entry, AFileCutBeforeItsFirstObjectIsSaidToBeCut) {
+  // A table of contents after the header, cut after its first word.
+  const std::string toc_cut =
+      obj("3DMF", std::string("\0\1\0\6", 4) + be32(0) + be32(0) + be32(24)) + "toc " + be32(100);
+  struct Case {
+    std::string bytes;
+    const char* inside;
+  } cases[] = {
+      {header().substr(0, 4), "inside its 24-byte header"},
+      {header().substr(0, 12), "inside its 24-byte header"},
+      {header().substr(0, 23), "inside its 24-byte header"},
+      {toc_cut, "inside a table of contents its header names"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.bytes.size());
+    messages().clear();
+    vx_reports::reports().clear();
+    EXPECT_EQ(import(write("head.3dmf", c.bytes)), 1);
+    const vx_reports::Report* cut = vx_reports::find("ERR_FILE_CUT_SHORT");
+    ASSERT_NE(cut, nullptr) << printed();
+    EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(c.bytes.size()) + ", " + c.inside),
+              std::string::npos)
+        << cut->text;
+    EXPECT_EQ(printed().find("12037"), std::string::npos) << printed();
+    EXPECT_EQ(printed().find("EOF found"), std::string::npos) << printed();
+  }
+}
+
 TEST_F(QD3D_Entry, NotAMetafileIsRefused) {
   const std::string path = write("x.3dmf", "x");
   EXPECT_EQ(import(path), 1);
@@ -263,7 +295,7 @@ TEST_F(QD3D_Entry, HostileFilesEndCleanly) {
   for (const Case& c : cases) {
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(import(write(c.name, c.bytes)), c.status) << c.name << printed();
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60)) << c.name;
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(vx_test_support::kHangSeconds)) << c.name;
     EXPECT_EQ(QD3D_GetStackTop(), nullptr) << c.name;
   }
 }

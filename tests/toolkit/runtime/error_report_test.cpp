@@ -5,12 +5,14 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include "tests/toolkit/runtime/report_capture.h"
 #include "toolkit/runtime/abort.h"
 #include "toolkit/runtime/environment.h"
 #include "toolkit/runtime/error_report.h"
 #include "toolkit/runtime/lifecycle.h"
+#include "toolkit/runtime/message_format.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/scene_access.h"
 #include "toolkit/runtime/text_format.h"
@@ -273,6 +275,29 @@ TEST_F(MessageFiles, MatchingOverridesAreUsedFirstLineWins) {
   EXPECT_EQ(report("ERR_ENV_NULL_PTR"), "Caller() from file two\n");
   EXPECT_EQ(report("ERR_VX_PLAIN_WORDS"), "Only words here\n");
   EXPECT_TRUE(notices().empty());
+}
+
+// The message file shipped beside vx lists every built-in text, each on
+// one line; read back, each is its built-in text, without a notice. A text
+// may hold line feeds and tabs as escapes. A file changed since it was
+// read is read again.
+TEST_F(MessageFiles, TheListingOfEveryTextReadsBackAsTheBuiltInTexts) {
+  const std::string listing = LX_Message_File_Listing();
+  const std::string file = tmp.write("lumora1.msg", listing);
+  use(file);
+  int count = 0;
+  const LX_Message* table = LX_Message_Table(&count);
+  ASSERT_GT(count, 100);
+  for (int i = 0; i < count; ++i) {
+    std::string format;
+    EXPECT_EQ(LX_Retrieve_Err_Msg(table[i].key, format), 0) << table[i].key;
+    EXPECT_EQ(format, table[i].format) << table[i].key;
+  }
+  EXPECT_TRUE(notices().empty());
+  // Escapes in a text of the file's own; a file written anew is read anew.
+  tmp.write("lumora1.msg", "ERR_ENV_0_LEN Two\\nlines\\tand \\\\ %s\\q\n");
+  EXPECT_EQ(report("ERR_ENV_0_LEN"), "Two\nlines\tand \\ Caller()\\q\n");
+  EXPECT_EQ(LX_Message_From_File(LX_Message_File_Text("a\\n\n\tb\r\\")), "a\\n\n\tb\r\\");
 }
 
 TEST_F(MessageFiles, MismatchedConversionsFallBackToTheBuiltInText) {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 
 #include "report_capture.h"
@@ -67,19 +68,43 @@ TEST_F(NameClaims, TwoOwnersNeverShareOneName) {
 
 // A folder removed since its claim (a program that writes many scenes) no
 // longer holds a name, even where a new folder takes its inode; nor does
-// an owner replaced by another file.
+// an owner replaced by another file, even where the file system would give
+// the new file the old one's inode at once (ext4 does): within a run, a
+// file is what it was when the run met it.
 TEST_F(NameClaims, AClaimOfWhatIsGoneIsNoOnes) {
-  const std::string first = LX_Claim_Owner_Of_File(dir.write("a.tga", "one"));
   fs::create_directories(dir.path() / "out");
-  ASSERT_EQ(LX_Claim_Name(first, dir.str() + "/out/a.tif", "texture image", "test()"), LX_Claim_Answer::Claimed);
-  fs::remove(dir.path() / "a.tga");
-  const std::string second = LX_Claim_Owner_Of_File(dir.write("b.tga", "two"));
-  dir.write("a.tga", "three");  // a new file at the first owner's name
-  EXPECT_EQ(LX_Claim_Name(second, dir.str() + "/out/a.tif", "texture image", "test()"), LX_Claim_Answer::Claimed);
+  const std::string name = dir.str() + "/out/a.tif";
+  // Time after time, so that a freed inode handed on would be met.
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE(round);
+    const std::string first = LX_Claim_Owner_Of_File(dir.write("a.tga", "one"));
+    ASSERT_EQ(LX_Claim_Name(first, name, "texture image", "test()"), LX_Claim_Answer::Claimed);
+    fs::remove(dir.path() / "a.tga");
+    const std::string second = LX_Claim_Owner_Of_File(dir.write("b.tga", "two"));
+    const std::string third = LX_Claim_Owner_Of_File(dir.write("a.tga", "three"));  // at the first's name
+    EXPECT_NE(second, first);
+    EXPECT_NE(third, first);
+    EXPECT_NE(third, second);
+    EXPECT_EQ(LX_Claim_Name(third, name, "texture image", "test()"), LX_Claim_Answer::Claimed);
+    EXPECT_EQ(LX_Claim_Name(second, name, "texture image", "test()"), LX_Claim_Answer::Taken);
+    fs::remove(dir.path() / "a.tga");
+    fs::remove(dir.path() / "b.tga");
+  }
+  // Its last owner gone, the name is another's.
+  EXPECT_EQ(LX_Claim_Name(LX_Claim_Owner_Of_File(dir.write("c.tga", "four")), name, "texture image", "test()"),
+            LX_Claim_Answer::Claimed);
   fs::remove_all(dir.path() / "out");
   fs::create_directories(dir.path() / "again");
-  const std::string third = LX_Claim_Owner_Of_File(dir.write("c.tga", "four"));
-  EXPECT_EQ(LX_Claim_Name(third, dir.str() + "/again/a.tif", "texture image", "test()"), LX_Claim_Answer::Claimed);
+  EXPECT_EQ(LX_Claim_Name(LX_Claim_Owner_Of_File(dir.write("d.tga", "five")), dir.str() + "/again/a.tif",
+                          "texture image", "test()"),
+            LX_Claim_Answer::Claimed);
+  // Forgotten, the files held are let go.
+  const auto descriptors = [] {
+    return std::distance(fs::directory_iterator("/proc/self/fd"), fs::directory_iterator());
+  };
+  const auto before = descriptors();
+  LX_Forget_Name_Claims();
+  EXPECT_LT(descriptors(), before);
 }
 
 // What stands at a name vx made: a pipe is never opened (that would wait

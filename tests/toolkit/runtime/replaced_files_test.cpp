@@ -30,6 +30,7 @@
 
 #include "replacement_support.h"
 #include "report_capture.h"
+#include "tests/support/hang_guard.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/unfinished_files.h"
@@ -285,7 +286,7 @@ TEST(OutputBatch, OneFolderUnderManySpellingsIsLockedOnce) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
-    ::alarm(60);
+    ::alarm(vx_test_support::kHangSeconds);
     rt_test::ScopedCwd in(dir.path());
     const std::string whole = dir.str() + "/out";
     const std::vector<std::string> names = {"out/a", "./out/b", whole + "/c", whole + "//d", whole + "/../out/e",

@@ -26,6 +26,7 @@
 
 #include "replacement_support.h"
 #include "report_capture.h"
+#include "tests/support/hang_guard.h"
 #include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/set_publication.h"
 
@@ -264,7 +265,8 @@ TEST(SetPublication, AWaitForAFolderHeldElsewhereIsSaidOnce) {
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
   std::atomic<bool> seen{false};
   std::thread holder([&] {
-    for (int tries = 0; tries < 60000 && !this_process_waits_for_a_lock(); ++tries) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    for (long tries = 0; tries < vx_test_support::kHangSeconds * 1000L && !this_process_waits_for_a_lock(); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     seen = this_process_waits_for_a_lock();
     ::close(held);
   });

@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/hang_guard.h"
 #include "tests/support/scratch_folder.h"
 #include "tests/support/thread_services.h"
 #include "tests/toolkit/runtime/report_capture.h"
@@ -169,7 +170,7 @@ TEST_F(TextChunkWorkers, ResultsAreTakenInTheFilesOrder) {
         file, "test",
         [&](const LX_Text_Chunk& chunk, Counted& out) {
           if (started++ == 0 && processors > 1) {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(vx_test_support::kHangSeconds);
             while (started < 2 && std::chrono::steady_clock::now() < until)
               std::this_thread::sleep_for(std::chrono::milliseconds(1));
           }

@@ -243,4 +243,31 @@ TEST_F(VxChecks, UndetectableAndUnavailableFormats) {
   EXPECT_NE(forced.err.find("Error reading from input file"), std::string::npos);
 }
 
+// A file of a format vx knows in a form its reader does not take (a
+// LightWave LWO2 object, an ASCII trueSpace file) is given to that reader
+// without -i, which says why it is not read, as it does with -i: never
+// "could not be automatically determined".
+TEST_F(VxChecks, AFormKnownButNotReadSaysWhyWithoutI) {
+  const std::string lwo2 = std::string("FORM\0\0\0\x10LWO2", 12) + std::string("TAGS\0\0\0\0", 8);
+  const char* kAsciiSaid = "in the ASCII format of the Caligari trueSpace file format";
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* said;
+  } cases[] = {
+      {"new.lwo", lwo2, "is not in the Lighwave LWOB format"},
+      {"named.obj", lwo2, "is not in the Lighwave LWOB format"},
+      {"text.cob", "Caligari V00.01ALH             \nPolH V0.04 Id 1 Parent 0 Size 00000100\n", kAsciiSaid},
+      {"marked.scn", "\xEF\xBB\xBF" "Caligari V00.01ALH             \n", kAsciiSaid},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Write_File(dir / c.name, c.bytes);
+    const auto r = run({"-o", "stl", c.name});
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("could not be automatically"), std::string::npos) << r.out << r.err;
+  }
+}
+
 }  // namespace

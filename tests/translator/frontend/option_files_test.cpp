@@ -2,12 +2,21 @@
 // quoted values and lines longer than any buffer.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+
 #include "frontend_test_support.h"
 #include "toolkit/runtime/remote_io.h"
 #include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/option_files.h"
 #include "translator/frontend/option_parser.h"
+#include "translator/frontend/option_reference.h"
+#include "translator/frontend/option_setup_file.h"
+#include "translator/frontend/option_table.h"
 
 using vx_test_support::Scratch_Dir;
 using vx_test_support::Write_File;
@@ -107,6 +116,44 @@ TEST_F(OptionFiles, LongLinesAreReadWhole) {
   EXPECT_EQ(in_file_format, 2);
   ASSERT_NE(output_directory, nullptr);
   EXPECT_EQ(std::string(output_directory), long_dir);
+}
+
+// The setup.ini vx ships lists every option of this build with its
+// default, each line commented out. With every '#' taken away it reads
+// without a word and changes nothing: each default is a value its option
+// takes, so a default an option file sets can always be set back. When the
+// tables change, the test writes the new file beside itself to be copied.
+class OptionSetupFile : public OptionFiles {};
+
+TEST_F(OptionSetupFile, ShippedFileListsEveryDefault) {
+  const std::string made = Option_Setup_File();
+  std::ifstream shipped_file(std::string(VX_SOURCE_DIR) + "/translator/frontend/data/setup.ini", std::ios::binary);
+  const std::string shipped((std::istreambuf_iterator<char>(shipped_file)), std::istreambuf_iterator<char>());
+  if (shipped != made) {
+    std::ofstream("setup.ini", std::ios::binary) << made;
+    ADD_FAILURE() << "translator/frontend/data/setup.ini is not the file of the option tables: copy "
+                  << std::filesystem::absolute("setup.ini") << " there";
+  }
+  std::map<std::string, std::string> defaults;
+  for (auto list : Option_Lists())
+    for (const Option_Row& row : list) defaults[row.name] = Option_Default_Value(row);
+  for (const char* line : {"#-weldvertices = off\n", "#-removedblsided = off\n", "#-nurbs-uniform-u-subdiv = 7\n",
+                           "#-out-stl-binary-output = off\n", "#-od = \"\"\n"})
+    EXPECT_NE(made.find(line), std::string::npos) << line;
+  std::string active;
+  int listed = 0;
+  std::istringstream lines(made);
+  for (std::string line; std::getline(lines, line);) {
+    if (!line.starts_with("#-")) continue;
+    active += line.substr(1) + "\n";
+    ++listed;
+  }
+  EXPECT_GE(listed, 100);
+  int status = 0;
+  EXPECT_EQ(read(active, &status), "");
+  EXPECT_EQ(status, -1);
+  for (auto list : Option_Lists())
+    for (const Option_Row& row : list) EXPECT_EQ(Option_Default_Value(row), defaults[row.name]) << row.name;
 }
 
 }  // namespace

@@ -62,6 +62,32 @@ TEST_F(OptionParser, MissingValuePrintsUsageAndEndsWithZero) {
   EXPECT_EQ(parse({"-i"}).exit_status, 0);
 }
 
+// The steps that are left undone until a distance is given take "off",
+// their default, so that one set in an option file can be undone; a
+// negative number is still no distance.
+TEST_F(OptionParser, DistancesThatStartOffTakeOff) {
+  const struct {
+    const char* name;
+    float* global;
+  } steps[] = {{"-weldvertices", &poly_process_weld_threshold},
+               {"-weldothers", &poly_process_combine_threshold},
+               {"-removedblsided", &poly_process_removedblsided_threshold}};
+  for (const auto& step : steps) {
+    SCOPED_TRACE(step.name);
+    EXPECT_EQ(*step.global, -1.0f);
+    EXPECT_EQ(parse({step.name, "=", "2.5"}).exit_status, -1);
+    EXPECT_EQ(*step.global, 2.5f);
+    for (const char* off : {"off", "OFF", "Off"}) {
+      *step.global = 2.5f;
+      const auto r = parse({step.name, "=", off}, true);
+      EXPECT_EQ(r.exit_status, -1) << r.err;
+      EXPECT_EQ(*step.global, -1.0f);
+    }
+    EXPECT_EQ(parse({step.name, "=", "-1"}).exit_status, 1);
+    EXPECT_EQ(parse({step.name, "=", "offf"}).exit_status, 1);
+  }
+}
+
 TEST_F(OptionParser, BadValuesEndWithOne) {
   struct Case {
     Argument_Vector tokens;

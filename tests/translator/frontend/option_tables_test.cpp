@@ -129,12 +129,24 @@ TEST(UsageText, ListsTheFormatKeywordsOfThisBuildButTheHiddenOnes) {
   EXPECT_EQ(listed_out, (std::set<std::string>{"3ds", "flt", "lw", "lm_bdf", "rw", "slp", "soft", "stl", "wave", "xof",
                                                "vrml"}));
   EXPECT_EQ(listed_in.size(), 20u);
-  EXPECT_NE(text.find("-i lw\t    = Import Lightwave object files (.lw, .lw*, .lwb)\n"
-                      "\t          or Lightwave scene files (.lws*, .scn, .scene, scene*)\n"),
-            std::string::npos);
+  // The names each reader takes and each writer writes, from the tables
+  // they use: what a reader demands, else what detection knows; a format
+  // never detected says that it needs -i.
+  for (const char* line : {"-i 3ds      = Import 3D Studio scene or material files (.3ds, .mli, .prj)\n",
+                           "-i lw       = Import Lightwave object (LWOB) files or Lightwave scene files "
+                           "(.lw, .lws, .lwo)\n",
+                           "-i 3dmf     = Import Apple QuickDraw 3D files (.3dmf, .3dm, .3df; only with -i)\n",
+                           "-i lm_scr   = Import Lumora ASCII script file (.scr; only with -i)\n",
+                           "-i lm_bdf   = Import Lumora binary scene file (.bdf)\n",
+                           "-o rw       = Export Renderware ASCII file (.rwx)\n",
+                           "-o slp      = Export Pro/E SLP 'Render' file (.slp)\n",
+                           "-o wave     = Export Wavefront ASCII file (.obj, .mtl)\n",
+                           "-o lw       = Export Lightwave files (.lwo, .lws)\n"})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
   EXPECT_EQ(text.find("[Press 'q'"), std::string::npos);  // no pause without a terminal
   EXPECT_NE(text.find("docs/options.md"), std::string::npos);
-  EXPECT_TRUE(text.ends_with("The text messages printed out from the translator are listed in \"lumora1.msg\".\n"));
+  EXPECT_TRUE(text.ends_with("listed in the file \"lumora1.msg\"\nof the runtime folder beside the program, where "
+                             "they may be reworded.\n"));
 }
 
 // Every option the reference lists says what it does, in one line of its

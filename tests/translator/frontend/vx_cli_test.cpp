@@ -5,6 +5,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
 
 #include "frontend_test_support.h"
 #include "tests/support/run_together.h"
@@ -32,9 +36,48 @@ TEST_F(VxProgram, NoArgumentsPrintsTheUsageWithoutPausing) {
   auto r = run({});
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(contains(r.out, "\nUsage: \"vx [import options] [export options] [@filename] list_of_input_files\"\n"));
-  EXPECT_TRUE(contains(r.out, "-o xof\t    = Export DirectX v3.2 file (.x)\n"));
-  EXPECT_TRUE(r.out.ends_with("listed in \"lumora1.msg\".\n"));
+  EXPECT_TRUE(contains(r.out, "-o xof      = Export DirectX v3.2 file (.x)\n"));
+  EXPECT_TRUE(r.out.ends_with("of the runtime folder beside the program, where they may be reworded.\n"));
   EXPECT_FALSE(contains(r.out, "[Press 'q'"));
+  // The files it points to are there, as the build made them.
+  const std::filesystem::path runtime = std::filesystem::path(vx_test_support::Vx_Program()).parent_path() / "runtime";
+  EXPECT_TRUE(contains(Read_File(runtime / "lumora1.msg"), "\nERR_FILE_CUT_SHORT %s: the %s file '%s' is cut short"));
+}
+
+// Each writer of this build writes the files the usage names for it, and
+// no others: the usage takes their names from the table the export driver
+// names the files by.
+TEST_F(VxProgram, EachWriterWritesTheFilesTheUsageNames) {
+  const auto usage = run({});
+  struct Listed {
+    std::string keyword;
+    std::set<std::string> extensions;
+  };
+  std::vector<Listed> listed;
+  std::istringstream lines(usage.out);
+  for (std::string line; std::getline(lines, line);) {
+    const std::size_t open = line.rfind(" ("), close = line.rfind(')');
+    if (!line.starts_with("-o ") || open == std::string::npos || close < open) continue;
+    Listed l{line.substr(3, line.find(' ', 3) - 3), {}};
+    std::istringstream names(line.substr(open + 2, close - open - 2));
+    for (std::string name; std::getline(names >> std::ws, name, ',');) l.extensions.insert(name);
+    listed.push_back(l);
+  }
+  ASSERT_GE(listed.size(), 10u) << usage.out;
+  Write_File(dir / "s.obj", "mtllib s.mtl\nv 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl m\nf 1 2 3\n");
+  Write_File(dir / "s.mtl", "newmtl m\nKd 1 0 0\n");
+  const std::vector<std::string> env = {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()};
+  const auto runs = vx_test::Run_Together(listed.size(), [&](std::size_t i) {
+    return Run_Vx({"-o=" + listed[i].keyword, "-od=out_" + listed[i].keyword, "s.obj"}, dir.path, env);
+  });
+  for (std::size_t i = 0; i < listed.size(); ++i) {
+    SCOPED_TRACE(listed[i].keyword);
+    EXPECT_EQ(runs[i].status, 0) << runs[i].out << runs[i].err;
+    std::set<std::string> written;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir / ("out_" + listed[i].keyword)))
+      if (e.is_regular_file()) written.insert(e.path().extension().string());
+    EXPECT_EQ(written, listed[i].extensions);
+  }
 }
 
 TEST_F(VxProgram, AFileWithoutAnExportFormat) {

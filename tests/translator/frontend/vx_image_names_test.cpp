@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/program_environment.h"
 #include "tests/support/run_together.h"
 #include "toolkit/images/lx_image.h"
@@ -422,7 +423,7 @@ TEST_F(ImageNames, ANameVxMakesWhereAPipeDeviceOrFolderStandsIsRefused) {
   const auto runs = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
     // A run that waits on the pipe is ended, and fails its case.
     return vx_test_support::Run_Program(
-        "/usr/bin/timeout", {"20", vx_test_support::Vx_Program(), "-o=" + std::string(cases[i].keyword),
+        "/usr/bin/timeout", {vx_test_support::Hang_Timeout(), vx_test_support::Vx_Program(), "-o=" + std::string(cases[i].keyword),
                              "-od=" + std::string(cases[i].folder), "A/s.obj"},
         dir.path, environment);
   });

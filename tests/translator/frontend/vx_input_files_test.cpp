@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "frontend_test_support.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_together.h"
 
 namespace fs = std::filesystem;
@@ -251,8 +252,8 @@ TEST_F(VxInputFiles, ASignalRemovesTheCopyAndItsFolder) {
   const int pid = vx_test_support::Start_Vx({"-o", "stl", "box.obj"}, dir.path, environment());
   ASSERT_GT(pid, 0);
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(20);
-  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", 20);
+  const auto deadline = Clock::now() + std::chrono::seconds(vx_test_support::kHangSeconds);
+  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", vx_test_support::kHangSeconds);
   ASSERT_GE(pipe_end, 0);
   ASSERT_EQ(::write(pipe_end, kTriangle, sizeof kTriangle - 1), static_cast<ssize_t>(sizeof kTriangle - 1));
   // The copy holds what was written: vx waits for the rest.

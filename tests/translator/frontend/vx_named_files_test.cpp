@@ -10,6 +10,7 @@
 #include <filesystem>
 
 #include "frontend_test_support.h"
+#include "tests/support/hang_guard.h"
 
 namespace fs = std::filesystem;
 
@@ -28,9 +29,9 @@ class VxNamedFiles : public ::testing::Test {
     ASSERT_EQ(::mkfifo((dir / "pipe.tga").c_str(), 0600), 0);
     ASSERT_EQ(::symlink("/dev/zero", (dir / "zero.tga").c_str()), 0);
   }
-  // vx held to 20 seconds: a run that waits on a pipe ends as a failure.
+  // vx held to the hang guard: a run that waits on a pipe ends as a failure.
   Run_Result run(const std::vector<std::string>& arguments) {
-    std::vector<std::string> command = {"20", vx_test_support::Vx_Program()};
+    std::vector<std::string> command = {vx_test_support::Hang_Timeout(), vx_test_support::Vx_Program()};
     command.insert(command.end(), arguments.begin(), arguments.end());
     return Run_Program("/usr/bin/timeout", command, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   }

@@ -20,6 +20,7 @@
 
 #include "frontend_test_support.h"
 #include "mapped_quads.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_together.h"
 #include "translator/frontend/export_driver.h"
 #include "translator/frontend/format_keywords.h"
@@ -33,9 +34,8 @@ using vx_test_support::Write_File;
 
 namespace {
 
-// A run that takes more than this has hung (a run here takes well under a
-// second, also in the sanitizer build on a busy machine).
-constexpr int kHung = 60;
+// A run that takes more than this has hung.
+constexpr int kHung = vx_test_support::kHangSeconds;
 
 bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

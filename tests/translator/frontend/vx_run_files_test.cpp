@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "frontend_test_support.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/unprivileged.h"
 
 namespace fs = std::filesystem;
@@ -303,7 +304,7 @@ TEST_F(VxRunFiles, ANamedPipeIsReadOnce) {
   });
   // A run that hangs on the pipe ends after a while instead of the test.
   fs::create_directory(dir / "tmp");
-  const Run_Result r = Run_Program("/usr/bin/timeout", {"20", vx_test_support::Vx_Program(), "-o", "stl", "box.obj"},
+  const Run_Result r = Run_Program("/usr/bin/timeout", {vx_test_support::Hang_Timeout(), vx_test_support::Vx_Program(), "-o", "stl", "box.obj"},
                                    dir.path, vx_test::Vx_Environment(dir.path, {"TMPDIR=" + (dir / "tmp").string()}));
   // A writer still waiting for a reader is let go.
   const int release = ::open((dir / "box.obj").c_str(), O_RDONLY | O_NONBLOCK);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/hang_guard.h"
 #include "tests/support/run_together.h"
 
 namespace fs = std::filesystem;
@@ -345,7 +346,7 @@ TEST_F(VxStreams, ASignalDuringTheImportOfAPipedInputRemovesItsCopyUnderARelativ
   const int pid = vx_test_support::Start_Vx({"-o", "stl", "-i", "wave", "box.obj"}, dir.path,
                                             vx_test::Vx_Environment(dir.path, {"TMPDIR=tmp"}));
   ASSERT_GT(pid, 0);
-  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", 60);
+  const int pipe_end = vx_test_support::Open_Pipe_When_Read(dir / "box.obj", vx_test_support::kHangSeconds);
   ASSERT_GE(pipe_end, 0);
   // Large enough that its import takes a while.
   const std::string text = vx_test_support::Grid_Obj(200);
@@ -357,7 +358,7 @@ TEST_F(VxStreams, ASignalDuringTheImportOfAPipedInputRemovesItsCopyUnderARelativ
   ::close(pipe_end);
   const std::string copies = fs::canonical(dir / "tmp").string() + "/";
   using Clock = std::chrono::steady_clock;
-  const auto deadline = Clock::now() + std::chrono::seconds(60);
+  const auto deadline = Clock::now() + std::chrono::seconds(vx_test_support::kHangSeconds);
   bool importing = false;
   while (!importing && Clock::now() < deadline) {
     const std::string here = folder_of_process(pid);
@@ -378,7 +379,7 @@ TEST_F(VxStreams, ASignalDuringTheImportOfAPipedInputRemovesItsCopyUnderARelativ
   }
   EXPECT_TRUE(importing) << "vx was not stopped while it imported the copy";
   int status = 0;
-  const bool ended = vx_test_support::Wait_Within(pid, 60, &status);
+  const bool ended = vx_test_support::Wait_Within(pid, vx_test_support::kHangSeconds, &status);
   EXPECT_TRUE(ended);
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
   for (const auto& left : fs::directory_iterator(dir / "tmp")) ADD_FAILURE() << "left behind: " << left.path();

@@ -132,7 +132,12 @@ int lw_auto_detect_filetype(const char* path) {
   if (starts_with(head, "LWSC")) return 1;
   if (head.size() < 12 || !starts_with(head, "FORM")) return -2;
   const std::uint32_t length = LX_Byte_Cursor(head.subspan(4, 4)).U32_BE();
-  return length != 0 && starts_with(head.subspan(8), "LWOB") ? 1 : -2;
+  // The later object forms (LWO2, LWLO) are LightWave files too: taken, so
+  // that the reader says it reads only the LWOB form, rather than "could
+  // not be determined".
+  const std::span<const unsigned char> form = head.subspan(8);
+  return length != 0 && (starts_with(form, "LWOB") || starts_with(form, "LWO2") || starts_with(form, "LWLO")) ? 1
+                                                                                                              : -2;
 }
 
 int lw_convert_lw_file(const char* path, std::int16_t text_mode) {

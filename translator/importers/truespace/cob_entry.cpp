@@ -6,6 +6,7 @@
 
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/text_rules.h"
 #include "translator/importers/truespace/cob_messages.h"
 
 std::int16_t cob_doing_normal_smoothing;
@@ -101,7 +102,11 @@ int cob_auto_detect_filetype(const char* path) {
   if (!path || !file.Open(path)) return -1;
   const std::span<const unsigned char> head = file.Peek(kCobHeaderBytes);
   const std::size_t n = std::strlen(kCobBinarySignature);
-  return head.size() >= n && std::memcmp(head.data(), kCobBinarySignature, n) == 0 ? 1 : -2;
+  if (head.size() >= n && std::memcmp(head.data(), kCobBinarySignature, n) == 0) return 1;
+  // The ASCII form is a trueSpace file too: taken, so that the reader says
+  // why it is not read, rather than "could not be determined".
+  const std::span<const unsigned char> text = head.subspan(LX_Byte_Order_Mark_Length(head));
+  return text.size() >= n && std::memcmp(text.data(), kCobAsciiSignature, n) == 0 ? 1 : -2;
 }
 
 int convert_caligari_file(const char* path, LX_File_Reader& file) {

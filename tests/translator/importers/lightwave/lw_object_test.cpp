@@ -16,12 +16,13 @@ namespace {
 
 using namespace lw_test;
 
+// LWO2 objects are taken too: the reader says it reads only the LWOB form.
 TEST(LwProbe, AnswersByTheFirstWords) {
   const struct {
     const char* file;
     int expected;
   } cases[] = {{"two_cubes.lws", 1}, {"only_header.lws", 1}, {"cube.lwo", 1},      {"zero_form.lwo", -2},
-               {"lwo2.lwo", -2},     {"not_iff.lwo", -2},     {"no_such.lwo", -1}};
+               {"lwo2.lwo", 1},     {"not_iff.lwo", -2},     {"no_such.lwo", -1}};
   for (const auto& c : cases) EXPECT_EQ(probe(ImportConverter_Lightwave, lw_fixture(c.file)), c.expected) << c.file;
 }
 

@@ -39,13 +39,15 @@ class CobReader : public Cob_Import {
   vx_test_support::Scratch_Dir dir;
 };
 
-TEST_F(CobReader, TheProbeAnswersOneOnlyForBinaryFiles) {
+// The probe takes a trueSpace file of either form: the ASCII one is then
+// refused by the reader, saying why, rather than left undetermined.
+TEST_F(CobReader, TheProbeAnswersOneForEitherForm) {
   Write_File(dir / "short.cob", "Caligari V00.01B");
   const struct {
     std::string path;
     int answer;
   } cases[] = {{fixture("scene.cob"), 1},
-               {fixture("ascii.cob"), -2},
+               {fixture("ascii.cob"), 1},
                {fixture("not_cob.cob"), -2},
                {(dir / "short.cob").string(), -2},
                {(dir / "missing.cob").string(), -1}};

@@ -10,6 +10,7 @@
 #include <regex>
 #include <string>
 
+#include "tests/support/hang_guard.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 
 namespace fs = std::filesystem;
@@ -112,7 +113,7 @@ TEST_F(Wave_Libraries, DevicesAndPipesAreRefusedAsLibraries) {
     Write_File(dir / "dev.obj", std::string("mtllib ") + c.library + "\n" + kTwoTriangles + "usemtl m\nf 1 2 3\n");
     fs::remove_all(dir / "out");
     const Run_Result r = vx_test_support::Run_Program(
-        "/usr/bin/timeout", {"20", vx_test_support::Vx_Program(), "-o=stl", "-od=out", "dev.obj"}, dir.path,
+        "/usr/bin/timeout", {vx_test_support::Hang_Timeout(), vx_test_support::Vx_Program(), "-o=stl", "-od=out", "dev.obj"}, dir.path,
         {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
     EXPECT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_NE(r.err.find(std::string("material file '") + c.library + "' failed: it is " + c.said), std::string::npos)
