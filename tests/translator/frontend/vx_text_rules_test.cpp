@@ -202,8 +202,8 @@ TEST(VxTextRules, EveryTextReaderRefusesUTF16ByName) {
     // object goes on without its library or a part.
     if (run.input || format == "GTOPO30 header") {
       EXPECT_EQ(results[i].status, 1) << printed;
-      // A script with errors is a failed input whose scene is still written.
-      if (format != "Lumscript") EXPECT_FALSE(fs::exists(run.folder / "out")) << printed;
+      // A script refused reads nothing, and nothing is written for it.
+      EXPECT_FALSE(fs::exists(run.folder / "out")) << printed;
     } else {
       EXPECT_EQ(results[i].status, 0) << printed;
       const std::string stem = fs::path(run.c->files.front().first).stem().string();
