@@ -102,7 +102,7 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
     const std::uint64_t whole = file.Remaining() / kFacetBytes;
     if (announced == 0) {
       // An empty solid at the very end is one; bytes after it are not.
-      if (file.Remaining() > 0) report_unread(file, solid_start);
+      report_unread(file, file.Position());
       break;
     }
     if (whole == 0) {

@@ -301,8 +301,10 @@ TEST_F(StlImport, ABinaryFileCutInsideASolidKeepsItsWholeFacets) {
        "there are left out.\n"},
       {"bytes too few for another solid", binary_solid(cube()) + std::string(83, 'x'), {12},
        "83 bytes after the last solid were not read.\n"},
+      // The 100 bytes make a header whose count (a corner's zero) is 0: an
+      // empty solid, after which 16 bytes are left.
       {"two facets after a solid of one", binary_solid(three, 1), {1},
-       "100 bytes after the last solid were not read.\n"},
+       "16 bytes after the last solid were not read.\n"},
   };
   for (const Case& c : cases) {
     fresh_scene();
@@ -527,6 +529,12 @@ TEST_F(StlImport, ACountOfZeroEndsTheReadingQuietly) {
   Write_File(dir / "empty.stl", binary_solid({}, 0));
   EXPECT_EQ(import("empty.stl"), 0);
   EXPECT_EQ(objects(), 1);
+  EXPECT_FALSE(said("bytes after the last solid"));
+  // Facets after a count of 0 follow the solid: its header is no part of them.
+  fresh_scene();
+  Write_File(dir / "zero_then_facets.stl", binary_solid({cube()[0], cube()[1], cube()[2]}, 0));
+  EXPECT_EQ(import("zero_then_facets.stl"), 0);
+  EXPECT_TRUE(said("150 bytes after the last solid were not read"));
 }
 
 TEST_F(StlImport, AMissingFileIsReported) {
