@@ -48,6 +48,12 @@ DK_Model* DK_fdmodelReadBinaryFile(DK_Stream* s) {
   std::uint32_t magic = mf_first_word(s);
   if (magic < DK_MAGIC_HRCH || magic > DK_MAGIC_LAST) return nullptr;
   std::int32_t tag = DK_headerReadBinary(s, nullptr, nullptr);
+  // A file that ends before its header does, or before its hierarchy
+  // begins, is cut short there.
+  if (s->hitEnd) {
+    DK_streamNoteCut("its header");
+    return nullptr;
+  }
   DK_Prototype* proto = nullptr;
   DK_Model* root = nullptr;
   {
@@ -57,12 +63,17 @@ DK_Model* DK_fdmodelReadBinaryFile(DK_Stream* s) {
       tag = 0;
       dk_readI32(s, &tag);
     }
+    if (s->hitEnd) {
+      DK_streamNoteCut("its prototype, before its hierarchy");
+      return nullptr;
+    }
     if (tag == DK_tag("HRCH") && !dk_ended(s)) root = DK_modelReadBinary(s, nullptr, proto);
   }
   // Nor is one whose file ends before its last node does: nothing says
-  // which part of it could stand without the rest.
-  if (root && !s->failed && s->hitEnd) {
-    DK_streamNoteReadFailure(kDK_CutShort);
+  // which part of it could stand without the rest. A read that ran into
+  // the end is the cut, whatever was made of the bytes before it.
+  if (s->hitEnd) {
+    DK_streamNoteCut("its hierarchy");
     DK_modelDispose(&root);
   }
   return mf_checked(s, root);

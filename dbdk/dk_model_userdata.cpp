@@ -143,8 +143,10 @@ int DK_customChunksWriteBinary(DK_Stream* s, const DK_UserData* list) {
 int DK_customChunksReadBinary(DK_Stream* s, DK_Model* model) {
   std::int32_t length = 0;
   if (!dk_readI32(s, &length)) return 0;
-  // The chunk must be in the file; its entries must stay inside it.
+  // The chunk must be in the file (one the file ends inside is cut short);
+  // its entries must stay inside it.
   if (length < 4 || !dk_fits(s, length, 1)) {
+    if (length >= 4) s->hitEnd = true;
     dk_fail(s);
     return 0;
   }

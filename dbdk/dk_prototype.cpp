@@ -206,7 +206,9 @@ DK_Prototype* DK_prototypeRead(DK_Stream* stream) {
   while (dk_readI16(stream, &kind) && kind != 0) {
     std::int16_t count = 0;
     if (!dk_readI16(stream, &count)) break;
+    // A list the bytes left cannot hold: the file ends inside it.
     if (!dk_fits(stream, count, 2)) {
+      stream->hitEnd = true;
       dk_fail(stream);
       break;
     }

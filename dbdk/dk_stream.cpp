@@ -152,6 +152,7 @@ class Guarded_Map {
 // why the last file read gave no usable data, when that is known.
 bool last_read_changed = false;
 std::string last_read_failure;
+std::string last_cut_inside;
 
 void note_changed() {
   last_read_changed = true;
@@ -208,6 +209,7 @@ struct DK_StreamMap::Mapping {
 DK_StreamMap::DK_StreamMap(const char* path) {
   last_read_changed = false;
   last_read_failure.clear();
+  last_cut_inside.clear();
   if (!path) return;
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return;
@@ -239,7 +241,17 @@ bool DK_streamChangedWhileRead() { return last_read_changed; }
 
 const std::string& DK_streamReadFailure() { return last_read_failure; }
 
-void DK_streamNoteReadFailure(const char* why) { last_read_failure = why ? why : ""; }
+void DK_streamNoteReadFailure(const char* why) {
+  last_read_failure = why ? why : "";
+  last_cut_inside.clear();
+}
+
+void DK_streamNoteCut(const char* inside) {
+  last_read_failure = kDK_CutShort;
+  last_cut_inside = inside ? inside : "";
+}
+
+const std::string& DK_streamCutInside() { return last_cut_inside; }
 
 namespace {
 bool number_not_held = false;
@@ -297,6 +309,7 @@ bool DK_streamLoad(const char* path, DK_Stream* stream) {
   if (!path || !stream) return false;
   last_read_changed = false;
   last_read_failure.clear();
+  last_cut_inside.clear();
   // Element and database files that a scene names are read only when they
   // are regular files: a device would never end, a named pipe never open.
   struct stat st {};

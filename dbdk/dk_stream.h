@@ -123,6 +123,11 @@ const std::string& DK_streamReadFailure();
 // it cut short: kDK_CutShort).
 void DK_streamNoteReadFailure(const char* why);
 inline constexpr char kDK_CutShort[] = "it ends before the data it declares";
+// Notes the file being read as cut short (kDK_CutShort) inside the part
+// `inside` names ("its header"), for a message that says where.
+void DK_streamNoteCut(const char* inside);
+// That part, or empty when none was noted since the last load.
+const std::string& DK_streamCutInside();
 // Notes the first number (as written) of the file being read that the
 // scene cannot hold (LX_Number_Held): the file gives no usable data.
 void DK_streamNoteNumberNotHeld(const char* word);

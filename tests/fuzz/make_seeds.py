@@ -48,6 +48,11 @@ def stl_seeds():
         "binary-mark-header.stl": binary_block(tri, header=b"\xff\xfe vx fuzz seed") + b"\r\n",
         # Text saved as UTF-16 without a mark: refused by name.
         "ascii-utf16-no-mark.stl": sample.ascii_solid("wide", house[:2]).encode("utf-16-le"),
+        # Headers that look like UTF-16 before a count that is no text, cut
+        # or with a tail: still binary.
+        "binary-utf16-header-tail.stl": binary_block(tri, header="solid part".encode("utf-16-le")) + b"tail",
+        "binary-numbers-header-cut.stl":
+            binary_block(tri + tri, header=b"".join(bytes([i, 0]) for i in range(1, 41)))[:84 + 75],
         # A count of 2^31 or more is unsigned.
         "binary-count-2-31.stl": binary_block(tri + tri, count=0x80000000),
         "ascii-forms.stl": (
@@ -316,6 +321,9 @@ def obj_seeds():
         "crlf.obj": CUBE.replace("\n", "\r\n"),
         "cr.obj": GROUPS.replace("\n", "\r"),
         "tabs.obj": GROUPS.replace(" ", "\t"),
+        # UTF-16 without a mark whose first line is one character.
+        "utf16-short-first-line.obj": ("#\n" + CUBE).encode("utf-16-le"),
+        "utf16-blank-first-line.obj": ("\n" + CUBE).encode("utf-16-be"),
     }
 
 
@@ -390,6 +398,7 @@ def mtl_seeds():
         "map-options.mtl": MAP_OPTIONS_MTL,
         "crlf.mtl": FULL_MTL.replace("\n", "\r\n"),
         "tabs.mtl": FULL_MTL.replace(" ", "\t"),
+        "utf16-short-first-line.mtl": ("#\n" + EDGE_MTL).encode("utf-16-be"),
     }
 
 

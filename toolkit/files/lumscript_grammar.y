@@ -105,8 +105,8 @@ script_statement
     ;
 
 statement
-    : ';'
-    | END_OF_FILE
+    : ';'                               { ctx.nothing_read = true; }
+    | END_OF_FILE                       { ctx.nothing_read = true; }
     | control_statement
     | variable_statement
     | listing_statement
@@ -118,7 +118,7 @@ statement
     | surface_statement
     | texture_statement
     | probe_statement
-    | error                             { lumscript_error_statement(); yyclearin; }
+    | error                             { ctx.nothing_read = true; lumscript_error_statement(); yyclearin; }
     ;
 
 /* ---- Control statements ------------------------------------------------ */

@@ -44,8 +44,10 @@ bool skip_to_semicolon = false;
 bool skip_to_close_curly = false;
 bool probe_next = false;
 // The file whose end the last token was: an error at that token is still
-// that file's.
+// that file's, and so is one at the end of the input just after it (a
+// definition the file left open), said where the file ends.
 std::string ended_file;
+LumscriptPosition ended_at;
 bool ended_file_valid = false;
 
 bool is_letter(int c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -582,6 +584,7 @@ int yylex(float* yylval, LumscriptLocation* yylloc) {
     locate(yylloc, position(), position());
     return LX_LUMSCRIPT_VALUE_PROBE;
   }
+  const bool after_file_end = ended_file_valid;
   ended_file_valid = false;
   for (;;) {
     yytext.clear();
@@ -600,6 +603,12 @@ int yylex(float* yylval, LumscriptLocation* yylloc) {
     locate(yylloc, at, at);
     int token = -1;
     if (c == kEnd) {
+      if (after_file_end) {
+        ended_file_valid = true;
+        locate(yylloc, ended_at, ended_at);
+        yytext.clear();
+        return LX_LUMSCRIPT_END_OF_INPUT;
+      }
       token = LX_LUMSCRIPT_END_OF_INPUT;
     } else if (c == kFileEnd) {
       // The end stands just after the file's last character.
@@ -607,6 +616,7 @@ int yylex(float* yylval, LumscriptLocation* yylloc) {
       const LumscriptPosition end{level->end_line, level->end_column};
       locate(yylloc, end, end);
       ended_file = level->name;
+      ended_at = end;
       ended_file_valid = true;
       consume();
       yytext.clear();

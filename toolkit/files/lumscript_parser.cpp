@@ -34,6 +34,7 @@ namespace {
 
 bool lexical_error = false;
 bool recovering = false;
+long statements_read = 0;
 float probe_value = 0.0f;
 
 // Longest token text shown after a syntax error.
@@ -59,8 +60,13 @@ int yyparse() {
   // Otherwise the parser gives up only at the end of the input during a
   // recovery.
   if (status != 0) return LX_PARSE_END;
+  if (ctx.result != LX_PARSE_END && !ctx.nothing_read) ++statements_read;
   return ctx.result;
 }
+
+long LX_Lumscript_Statements_Read() { return statements_read; }
+
+void LX_Lumscript_Clear_Statements_Read() { statements_read = 0; }
 
 void yyerror(const LumscriptLocation& at, const char* message) {
   LX_Script_Error_State* errors = LX_Script_Errors();
@@ -79,6 +85,14 @@ void yyerror(const LumscriptLocation& at, const char* message) {
   }
   const long line = at.first_line;
   const int column = at.first_column;
+  // The input ends just after a file that left a definition open: the
+  // file is cut there.
+  std::string cut;
+  if (!level && file && curr_scene && curr_scene->inside_object_definition) {
+    const char* name = curr_scene->curr_object && curr_scene->curr_object->name ? curr_scene->curr_object->name : "";
+    cut = LX_Format("the file ends inside the definition of object '%s'", name);
+    message = cut.c_str();
+  }
   std::string text;
   if (file)
     text = LX_Format("found near line %ld, column %d of script file '%s'. Cause:\n--> %s.\n", line, column, file,

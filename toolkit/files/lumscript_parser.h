@@ -27,6 +27,7 @@ struct LumscriptParseContext {
   int result = LX_PARSE_END;
   float probe_value = 0.0f;  // the value form a probe statement parsed
   bool stack_overflow = false;
+  bool nothing_read = false;  // an empty statement, a file's end, or one that failed
   std::unique_ptr<unsigned char[]> stacks[3];
 };
 
@@ -56,6 +57,10 @@ void lumscript_grow_stack(LumscriptParseContext& ctx, State** states, long state
 
 // Parses one statement; one of the results above.
 int yyparse();
+// How many statements the parses since the count was last cleared read,
+// leaving out empty ones, the ends of files and those that failed.
+long LX_Lumscript_Statements_Read();
+void LX_Lumscript_Clear_Statements_Read();
 
 // A syntax error at a token: counts it while a script file is open (the
 // hundredth is the fatal FATAL_SCR_2MNY), reports the line and column with

@@ -40,9 +40,22 @@ void per_statement_reset(bool prompt) {
   if (prompt && state && !state->listing_off) LX_Script_Send_Prompt(false);
 }
 
-int error_bit() {
+// Whether the run's script files had errors: kept once seen, since an
+// error said after the last file closed (the recovery from a definition
+// it left open) clears the count.
+bool file_errors = false;
+
+void note_errors() {
   const LX_Script_Error_State* errors = LX_Script_Errors();
-  return errors && errors->error_count > 0 ? LX_SCRIPT_HAD_ERRORS : 0;
+  if (errors && errors->error_count > 0) file_errors = true;
+}
+
+// A script file with errors that read no statement (a file refused, or
+// one whose every statement failed) built nothing its host should write.
+int error_bit() {
+  note_errors();
+  if (!file_errors) return 0;
+  return LX_SCRIPT_HAD_ERRORS | (LX_Lumscript_Statements_Read() == 0 ? LX_SCRIPT_READ_NOTHING : 0);
 }
 
 // The statements of the current input, one parse each.
@@ -52,6 +65,7 @@ int statement_loop(bool eol_after_end) {
     per_statement_reset(true);
     if (ended && LX_Script_Depth() == 0) return LX_SCRIPT_END_OF_INPUT | error_bit();
     const int parsed = yyparse();
+    note_errors();
     // A quit after errors still tells of them: the host must not take the
     // script for a success.
     if (parsed == LX_PARSE_QUIT) return LX_SCRIPT_QUIT | error_bit();
@@ -79,6 +93,8 @@ int run(const char* file, const char* text) {
   const LX_Shortage_Watch shortages;
   errors->error_count = 0;
   state->abandon_run = false;
+  LX_Lumscript_Clear_Statements_Read();
+  file_errors = false;
   try {
     reset_flex_parser();
     if (file) {
@@ -113,7 +129,8 @@ int run(const char* file, const char* text) {
   }
   // A run that stops early (quit, reset, abort) leaves no file open behind it.
   if (curr_scene) curr_scene->script_errors.parser_active = 0;
-  if (result != (LX_SCRIPT_END_OF_INPUT) && result != (LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS))
+  if ((result & ~LX_SCRIPT_READ_NOTHING) != LX_SCRIPT_END_OF_INPUT &&
+      (result & ~LX_SCRIPT_READ_NOTHING) != (LX_SCRIPT_END_OF_INPUT | LX_SCRIPT_HAD_ERRORS))
     LX_Script_Close_All(curr_scene);
   if (curr_scene && curr_scene->script) curr_scene->script->abandon_run = false;
   if (run_begun) LX_Lumscript_Run_End();

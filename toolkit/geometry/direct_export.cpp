@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "toolkit/geometry/collect_polygons.h"
@@ -226,12 +227,16 @@ int LX_IP_Lent_Attribute(const LX_IndexedPolygons_Struct* mesh, int slot, const 
   const LX_IP_Attribute* a = LX_IP_Slot_Of(mesh, slot);
   const std::int32_t n = a->count;
   if (n <= 0 || !a->values) return 0;
-  LdVector* values = LX_IP_Alloc_Values(kCaller, n);
+  // The copy is freed however the weld returns, a shortage that unwinds
+  // through it too.
+  const auto free_values = [](LdVector* v) { Lx_Free_Memory(v); };
+  std::unique_ptr<LdVector, decltype(free_values)> copy(LX_IP_Alloc_Values(kCaller, n), free_values);
+  LdVector* values = copy.get();
   if (!values) return 1;
   std::memcpy(values, a->values, static_cast<std::size_t>(n) * sizeof(LdVector));
   if (matrix && is_direction(slot)) LX_IP_Transform_Directions(values, n, *matrix);
   if (!weld || n < 2) {
-    out->values = values;
+    out->values = copy.release();
     out->count = n;
     return 0;
   }
@@ -243,7 +248,7 @@ int LX_IP_Lent_Attribute(const LX_IndexedPolygons_Struct* mesh, int slot, const 
   const int result = LX_IP_Weld_Attribute(values, n, LX_IP_Effective_Indices(mesh, slot), own, mesh->polygons,
                                           mesh->vertices_per_polygon, mesh->indices, tolerance,
                                           LX_IP_Slot_Name(slot), &welded, &groups, &indices);
-  Lx_Free_Memory(values);
+  copy.reset();
   if (result != 0) return 1;
   out->values = welded;
   out->count = groups;

@@ -12,8 +12,11 @@
 #include <new>
 #include <utility>
 
+#include "toolkit/runtime/api/lx_lifecycle.h"
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/error_report.h"
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/messages.h"
 #include "toolkit/runtime/scene_access.h"
 
@@ -109,6 +112,17 @@ void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes
     Saying() { saying = true; }
     ~Saying() { saying = false; }
   } now;
+  // Between a reset and the next start (the toolkit started again for a
+  // run's next input) no report can be made: the message is said as it
+  // stands, as every other shortage is, and a fatal one ends the run.
+  if (!Lv_library_initialized) {
+    char text[512];
+    std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", bytes);
+    LX_Deliver_Notice(severity, text);
+    ++shortages_said;
+    if (severity == LX_FATAL) Lx_Abort_Program();
+    return;
+  }
   try {
     if (bytes <= 0)
       Lx_Report_Error(severity, key, caller);

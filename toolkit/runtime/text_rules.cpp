@@ -27,11 +27,11 @@ void LX_Start_Text(LX_File_Reader& file, const char* kind) {
 
 namespace {
 
-// Whether the characters of `text` (up to the four a head holds, at least
-// `least`) are each an ASCII byte beside a NUL, the NUL first in big-endian
-// order. Text in one byte never has a NUL.
-bool ascii_characters(std::string_view text, bool big_endian, std::size_t least) {
-  const std::size_t characters = std::min(text.size() / 2, (kLX_UTF16_Head - 2) / 2);
+// Whether the characters of `text` (up to `look` bytes of them, at least
+// `least`) are each an ASCII byte beside a NUL, the NUL first in
+// big-endian order. Text in one byte never has a NUL.
+bool ascii_characters(std::string_view text, bool big_endian, std::size_t least, std::size_t look) {
+  const std::size_t characters = std::min(text.size(), look) / 2;
   if (characters < least) return false;
   for (std::size_t i = 0; i < characters; ++i) {
     const auto high = static_cast<unsigned char>(text[2 * i + (big_endian ? 0 : 1)]);
@@ -45,14 +45,14 @@ bool has_utf16_mark(std::string_view head) { return head.starts_with("\xFF\xFE")
 
 }  // namespace
 
-bool LX_Shows_UTF16_Text(std::string_view head) {
-  if (has_utf16_mark(head)) return ascii_characters(head.substr(2), head[0] == '\xFE', 0);
+bool LX_Is_UTF16_Text(std::string_view head, std::size_t binary_start) {
+  const std::size_t look = std::max(binary_start, kLX_UTF16_Head);
+  if (has_utf16_mark(head))
+    return binary_start == 0 || ascii_characters(head.substr(2), head[0] == '\xFE', 0, look - 2);
   // Without a mark, two characters at least: one byte beside a NUL may be
   // anything's.
-  return ascii_characters(head, false, 2) || ascii_characters(head, true, 2);
+  return ascii_characters(head, false, 2, look) || ascii_characters(head, true, 2, look);
 }
-
-bool LX_Is_UTF16_Text(std::string_view head) { return has_utf16_mark(head) || LX_Shows_UTF16_Text(head); }
 
 void LX_Refuse_UTF16_Text(const char* kind, const char* path) {
   LX_Leave_File_Unread("LX_Refuse_UTF16_Text()", kind, path, kLX_UTF16_Cause);

@@ -27,22 +27,22 @@ inline std::size_t LX_Byte_Order_Mark_Length(std::span<const unsigned char> byte
 // the file); true when there was one. For a probe: it refuses nothing.
 bool LX_Skip_Byte_Order_Mark(LX_File_Reader& file);
 
-// UTF-16 text starts with its byte-order mark, FF FE or FE FF, or, saved
-// without one, shows itself by its first characters: in ASCII's range each
-// is one byte beside a NUL. No text reader can take it.
-bool LX_Is_UTF16_Text(std::string_view head);
-inline bool LX_Is_UTF16_Text(std::span<const unsigned char> bytes) {
-  return LX_Is_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
+// Whether a file whose first bytes are `head` is UTF-16 text, which no
+// text reader can take: it starts with its byte-order mark, FF FE or FE FF,
+// or, saved without one, shows itself by its first characters (two at
+// least): in ASCII's range each is one byte beside a NUL. The one rule for
+// every reader, text or binary. A reader whose binary form may begin with
+// the same bytes (an STL solid's header, a GTOPO30 grid's first sample)
+// gives the length of that form's fixed start, `binary_start`: a head
+// whose characters over that length (and over a text head's) are not all
+// such fits the binary layout and is judged binary first, and a mark
+// alone is then no proof.
+bool LX_Is_UTF16_Text(std::string_view head, std::size_t binary_start = 0);
+inline bool LX_Is_UTF16_Text(std::span<const unsigned char> bytes, std::size_t binary_start = 0) {
+  return LX_Is_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), binary_start);
 }
-// Where a binary form may begin with the same two bytes (an STL solid's
-// header, a GTOPO30 grid's first sample), a mark is no proof: UTF-16 only
-// when the characters after it (if any), or without one, show it as above.
-bool LX_Shows_UTF16_Text(std::string_view head);
-inline bool LX_Shows_UTF16_Text(std::span<const unsigned char> bytes) {
-  return LX_Shows_UTF16_Text(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-}
-// The bytes of a file's start the two tests look at: a mark and four
-// characters.
+// The bytes of a file's start a text reader's test looks at: a mark and
+// four characters (a binary form's test looks over its fixed start too).
 inline constexpr std::size_t kLX_UTF16_Head = 10;
 // Why such a file is not read, as a read that fails gives its cause.
 inline constexpr char kLX_UTF16_Cause[] = "it is UTF-16 text, which is not read (save it as UTF-8 or ASCII)";

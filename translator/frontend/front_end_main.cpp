@@ -137,6 +137,14 @@ struct File_Loop {
       stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
            LX_Format("'Quit' command found in script file '%s'. Now terminating program.\n", path.c_str()));
     }
+    // A script refused, or one whose every statement failed, read nothing:
+    // nothing is written for it.
+    if (result & LX_SCRIPT_READ_NOTHING) {
+      std::fflush(stdout);
+      std::fprintf(stderr, "Script file '%s' was not read: none of its statements could be read.\n",
+                   LX_Shown_Text(found).c_str());
+      return Script_Run::not_run;
+    }
     // Errors in the script, or a run abandoned, make it a failed input;
     // what the script did build is still exported.
     if (result & (LX_SCRIPT_HAD_ERRORS | LX_SCRIPT_ABANDONED)) {

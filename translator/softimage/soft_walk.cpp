@@ -2,12 +2,15 @@
 // node, the geometry handed to its importer, the nodes' transformations
 // accumulated into the geometry (or kept as local transforms when object
 // animation is imported).
+#include <filesystem>
 #include <memory>
 #include <vector>
 
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_model_file.h"
 #include "dbdk/dk_skeleton.h"
+#include "dbdk/dk_stream.h"
+#include "toolkit/runtime/filenames.h"
 #include "translator/softimage/import_animation.h"
 #include "translator/softimage/import_dsc.h"
 #include "translator/softimage/import_listing.h"
@@ -359,6 +362,13 @@ int softimage_read_file(const char* path) {
   // A tree that memory could not hold was not cut short.
   if (!owner.model && Import_IO_Ran_Short()) Import_IO_Report_Shortage("DK_modelReadFile()");
   if (!owner.model) {
+    // A file cut short is said where it ends, as every reader says it.
+    if (!DK_streamCutInside().empty()) {
+      std::error_code ec;
+      const std::uintmax_t size = std::filesystem::file_size(path, ec);
+      LX_Report_Cut_File("softimage_read_file()", "SoftImage", path, LX_Byte_Place(ec ? 0 : size),
+                         "inside " + DK_streamCutInside(), "");
+    }
     if (!DK_streamReadFailure().empty())
       Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_READ_CAUSE", "softimage_read_file()", "SoftImage", path,
                       DK_streamReadFailure().c_str());

@@ -40,13 +40,13 @@ TEST(TextRules, AByteOrderMarkCountsOnlyWholeAndAtTheStart) {
 
 // UTF-16 text is known by its mark, or without one by its characters:
 // ASCII each beside a NUL. Where a binary form may begin with the mark's
-// two bytes, only the characters tell.
+// two bytes (here a two-byte sample), only the characters tell.
 TEST(TextRules, UTF16TextIsKnownByItsMarkOrItsCharacters) {
   using namespace std::string_view_literals;
   const struct {
     std::string_view head;
-    bool text;   // LX_Is_UTF16_Text
-    bool shown;  // LX_Shows_UTF16_Text
+    bool text;   // LX_Is_UTF16_Text for a text reader
+    bool shown;  // the same where a binary form starts with a 2-byte sample
   } cases[] = {
       {"\xFF\xFEv\0 \0001\0"sv, true, true},
       {"\xFE\xFF\0v\0 \0001"sv, true, true},
@@ -55,6 +55,9 @@ TEST(TextRules, UTF16TextIsKnownByItsMarkOrItsCharacters) {
       {"v\0 \0001\0 \0"sv, true, true},  // no mark, little-endian
       {"\0v\0 \0001\0 "sv, true, true},  // no mark, big-endian
       {"s\0o\0"sv, true, true},          // two characters are enough
+      {"#\0\n\0"sv, true, true},        // a first line of one character
+      {"\0#\0\n"sv, true, true},
+      {"\0\n\0g"sv, true, true},        // a blank first line
       {"s\0"sv, false, false},           // one is not
       {"\xFF\xFE\0\0\0\0binary"sv, true, false},  // a binary header after the mark
       {"\xFE\xFF" "binary header"sv, true, false},
@@ -72,11 +75,44 @@ TEST(TextRules, UTF16TextIsKnownByItsMarkOrItsCharacters) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(LX_Is_UTF16_Text(c.head), c.text) << testing::PrintToString(std::string(c.head));
-    EXPECT_EQ(LX_Shows_UTF16_Text(c.head), c.shown) << testing::PrintToString(std::string(c.head));
+    EXPECT_EQ(LX_Is_UTF16_Text(c.head, 2), c.shown) << testing::PrintToString(std::string(c.head));
   }
   // Only the head a reader peeks is looked at: what follows it does not count.
-  EXPECT_TRUE(LX_Shows_UTF16_Text("\xFF\xFEs\0o\0l\0i\0\xE9\xE8"sv));
+  EXPECT_TRUE(LX_Is_UTF16_Text("\xFF\xFEs\0o\0l\0i\0\xE9\xE8"sv, 2));
   EXPECT_EQ(kLX_UTF16_Head, std::size_t{10});
+}
+
+// A binary form's fixed start (an STL solid's 80-byte header and count)
+// that is not text throughout fits that form, which is judged first: a
+// header of UTF-16 words padded with NULs, or of small numbers, is no
+// text. Text is text over the whole start.
+TEST(TextRules, ABinaryStartThatIsNotTextThroughoutIsBinary) {
+  const auto utf16_le = [](std::string_view text) {
+    std::string out;
+    for (const char c : text) out += std::string{c, '\0'};
+    return out;
+  };
+  std::string numbers;
+  for (int i = 1; i <= 40; ++i) numbers += std::string{static_cast<char>(i), '\0'};
+  const std::string padded = utf16_le("solid part") + std::string(60, '\0') + std::string("\x0C\0\0\0", 4);
+  const std::string text = utf16_le("solid part\n  facet normal 0 0 1\n    outer loop\n");
+  const struct {
+    std::string head;
+    bool text;    // for a text reader
+    bool binary;  // for a reader whose binary form starts with 84 bytes
+  } cases[] = {
+      {padded, true, false},
+      {"\xFF\xFE" + padded.substr(2), true, false},
+      {numbers + std::string("\x02\0\0\0", 4), true, false},
+      {text, true, true},
+      {"\xFF\xFE" + text, true, true},
+      {"\xFF\xFE" + std::string(40, '\0'), true, false},  // a mark alone is no proof
+      {utf16_le("solid"), true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LX_Is_UTF16_Text(c.head), c.text) << testing::PrintToString(c.head);
+    EXPECT_EQ(LX_Is_UTF16_Text(c.head, 84), c.binary) << testing::PrintToString(c.head);
+  }
 }
 
 TEST(TextRules, ANumberIsHeldWhenFiniteWithinSinglePrecision) {

@@ -101,7 +101,8 @@ inline std::vector<long long> Toward_The_End(long long low, long long high, int 
 }
 
 // The reports of a run (on its error stream, each a "[...]:" line and the
-// "--> " lines of its text) and the lines of its standard output that tell
+// "--> " lines of its text, "-->> " where the toolkit's own handler says
+// it, before the front end's is in place) and the lines of its standard output that tell
 // of an error or of memory, as a count of each.
 inline std::map<std::string, int> Messages(const Run_Result& r) {
   std::map<std::string, int> said;
@@ -115,7 +116,7 @@ inline std::map<std::string, int> Messages(const Run_Result& r) {
     if (line.size() > 2 && line.front() == '[' && line.back() == ':') {
       end_report();
       report = line;
-    } else if (!report.empty() && line.rfind("--> ", 0) == 0) {
+    } else if (!report.empty() && (line.rfind("--> ", 0) == 0 || line.rfind("-->> ", 0) == 0)) {
       report += "\n" + line;
     } else {
       end_report();
@@ -137,10 +138,15 @@ inline std::map<std::string, std::string> Files_Of(const fs::path& folder) {
 }
 
 // The files as two runs of one translation write them alike: an OpenFlight
-// header's date of revision (32 bytes from byte 20) is the time of its run.
+// header's date of revision (32 bytes from byte 20) and a Wavefront file's
+// line of its date and time are the time of its run.
 inline std::map<std::string, std::string> Timeless(std::map<std::string, std::string> files) {
-  for (auto& [name, content] : files)
+  for (auto& [name, content] : files) {
     if (name.ends_with(".flt") && content.size() >= 52) content.replace(20, 32, 32, '\0');
+    if (name.ends_with(".obj") || name.ends_with(".mtl"))
+      if (const std::size_t at = content.find("# Date/time of export:"); at != std::string::npos)
+        content.erase(at, content.find('\n', at) - at);
+  }
   return files;
 }
 

@@ -57,6 +57,65 @@ TEST_F(VxScript, AScriptWithErrorsIsAFailedInputThatIsStillExported) {
   EXPECT_TRUE(contains(good.out, "Script file 'good.scr' loaded successfully.\n"));
 }
 
+// A script that read nothing (refused as UTF-16 or as no script, every
+// statement failed, or cut inside its only definition) writes nothing:
+// the user's model in the output folder stays. One cut inside a later
+// definition names the file and the line where it ends, and what the
+// script built before is written. Each case in one run, all together.
+TEST_F(VxScript, AScriptThatReadNothingWritesNothing) {
+  std::string utf16;
+  for (const char c : std::string("define object x {\n sphere();\n}\n")) utf16 += std::string{c, '\0'};
+  std::string binary;
+  for (int i = 0; i < 1024; ++i) binary += static_cast<char>(i % 256);
+  const struct {
+    const char* name;
+    std::string content;
+    bool written;
+    const char* said;
+  } cases[] = {
+      {"wide", utf16, false, "it is UTF-16 text, which is not read"},
+      {"binary", binary, false, "parse error"},
+      {"bad", "foo bar;\nbaz 1 2;\n", false, "found near line 2, column 1 of script file 'bad.scr'"},
+      {"cut", "define object x {\n", false,
+       "found near line 2, column 1 of script file 'cut.scr'. Cause:\n--> the file ends inside the definition of "
+       "object 'x'."},
+      {"cut_later", "define object y {\n sphere();\n}\ndefine object x {", true,
+       "found near line 4, column 18 of script file 'cut_later.scr'. Cause:\n--> the file ends inside the "
+       "definition of object 'x'."},
+  };
+  std::vector<fs::path> folders;
+  for (const auto& c : cases) {
+    const fs::path folder = dir / c.name;
+    fs::create_directories(folder / "old");
+    vx_test_support::Write_Empty_Option_Files(folder);
+    Write_File(folder / (std::string(c.name) + ".scr"), c.content);
+    Write_File(folder / "old" / (std::string(c.name) + ".obj"), "v 0 0 0\n");
+    folders.push_back(folder);
+  }
+  const std::vector<vx_test_support::Run_Result> results = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
+    return Run_Vx({"-i=lm_scr", "-o=wave", "-od=old", std::string(cases[i].name) + ".scr"}, folders[i]);
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const auto& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string printed = results[i].out + results[i].err;
+    EXPECT_EQ(results[i].status, 1) << printed;
+    EXPECT_TRUE(contains(printed, c.said)) << printed;
+    EXPECT_FALSE(contains(printed, "loaded successfully")) << printed;
+    const std::string model = Read_File(folders[i] / "old" / (std::string(c.name) + ".obj"));
+    if (c.written) {
+      EXPECT_NE(model, "v 0 0 0\n");
+      EXPECT_TRUE(contains(printed, "Script file '" + std::string(c.name) + ".scr' was read with errors.")) << printed;
+    } else {
+      EXPECT_EQ(model, "v 0 0 0\n");
+      EXPECT_TRUE(contains(printed, "Script file '" + std::string(c.name) +
+                                        ".scr' was not read: none of its statements could be read."))
+          << printed;
+      EXPECT_FALSE(contains(printed, "is written without any")) << printed;
+    }
+  }
+}
+
 TEST_F(VxScript, QuitAfterAnErrorIsNoSuccess) {
   Write_File(dir / "q.scr", "printf(1 2);\nquit;\n");
   auto r = run({"-i=lm_scr", "-o=stl", "q.scr"});

@@ -6,11 +6,14 @@
 // so, the old output as it was and nothing leaked; a run whose memory ran
 // out only where something could do without writes what a run without a
 // limit wrote. The writers the grid of vx_out_of_memory_test.cpp holds are
-// held there. The runs of a test go together, each in a folder of its own.
+// held there. Runs of two inputs into an output folder run short in their
+// last export and between the inputs. The runs of a test go together, each
+// in a folder of its own.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,13 +41,12 @@ struct Input {
 };
 
 // The runs of one path: vx with `arguments`, "-od=out" and the inputs,
-// whose outputs take `extension`, held to `count` budgets.
+// whose outputs take `extension`.
 struct Path {
   std::string name;
   std::vector<Input> inputs;
   std::vector<std::string> arguments;
   std::string extension;
-  int count;
 };
 
 std::vector<std::string> arguments_of(const Path& p) {
@@ -76,8 +78,12 @@ void make_folder(const fs::path& folder, const Path& p) {
 // ran short for each old output left (a fatal end leaves the outputs after
 // it as they were too, with no word of their own); status 1 when any was
 // left; nothing leaked.
+// A run of several inputs that ran short may end there (short of memory
+// even to say more): the outputs after it stay as they were, with no word
+// of their own, as after a fatal end; one that ran short once every output
+// was written says so once and ends with status 1.
 void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const fs::path& out,
-                           const std::map<std::string, std::string>& written) {
+                           const std::map<std::string, std::string>& written, bool several = false) {
   vx_heap::Expect_Clean_End(r);
   int left = 0;
   for (const auto& [name, content] : vx_heap::Files_Of(out)) {
@@ -87,24 +93,50 @@ void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const f
     else if (content == kOld)
       ++left;
     else
-      EXPECT_TRUE(content == it->second) << name << " differs from the run without a limit";
+      EXPECT_TRUE(vx_heap::Timeless({{name, content}}) == vx_heap::Timeless({{name, it->second}}))
+          << name << " differs from the run without a limit";
+  }
+  std::string listed;
+  const int said = vx_heap::Messages_Beyond(r, whole, &listed);
+  EXPECT_EQ(vx_heap::Count_Of(listed, "out of memory"), said) << listed;
+  if (several && left == 0 && r.status != 0) {
+    // Short of memory once every output was written: said once.
+    EXPECT_EQ(said, 1) << listed;
+    return;
   }
   EXPECT_EQ(r.status, left ? 1 : 0) << r.out << r.err;
   if (r.status == 0) EXPECT_TRUE(vx_heap::Same_Files(vx_heap::Files_Of(out), written));
-  std::string listed;
-  const int said = vx_heap::Messages_Beyond(r, whole, &listed);
-  if (r.err.find("Aborting program") != std::string::npos)
+  if (several && left == 0)
+    EXPECT_EQ(said, 0) << listed;
+  else if (several || r.err.find("Aborting program") != std::string::npos)
     EXPECT_TRUE(said >= 1 && said <= left) << left << " left\n" << listed;
   else
     EXPECT_EQ(said, left) << listed;
-  EXPECT_EQ(vx_heap::Count_Of(listed, "out of memory"), said) << listed;
+}
+
+// Where a path's memory runs out, between the allocations vx asks for to
+// start and those of the path's whole run.
+using Points = std::vector<long long> (*)(long long start, long long whole);
+
+// Points spread over the path by halves.
+std::vector<long long> spread(long long start, long long whole) { return vx_heap::By_Halves(start, whole, 3); }
+
+// Points that close on the start by halves: where a small input's reading
+// and writing lie, before the run's end takes the most of its allocations.
+std::vector<long long> toward_the_start(long long start, long long whole) {
+  std::vector<long long> points;
+  for (long long span = whole - start; points.size() < 5 && span >= 2;) {
+    span /= 2;
+    points.push_back(start + span);
+  }
+  return points;
 }
 
 // Runs each path without a limit (and vx once reading nothing, for how
 // many blocks it asks for to start), then with its memory run out at
-// allocations by halves between the two counts: the runs of each round
-// together.
-void cross(const std::vector<Path>& paths) {
+// allocations at the points between the two counts: the runs of each
+// round together.
+void cross(const std::vector<Path>& paths, Points points = spread) {
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
   for (const Path& p : paths) make_folder(dir / (p.name + ".whole"), p);
@@ -122,7 +154,7 @@ void cross(const std::vector<Path>& paths) {
     ASSERT_EQ(whole[i].result.status, 0) << whole[i].result.out << whole[i].result.err;
     written.push_back(vx_heap::Files_Of(dir / (paths[i].name + ".whole") / "out"));
     for (const auto& [name, content] : written.back()) ASSERT_NE(content, kOld) << name << " was not written";
-    for (long long from : vx_heap::By_Halves(start, whole[i].allocations, paths[i].count)) {
+    for (long long from : points(start, whole[i].allocations)) {
       held.push_back({i, {0, from}, dir / (paths[i].name + "." + std::to_string(from))});
       make_folder(held.back().folder, paths[i]);
     }
@@ -132,7 +164,8 @@ void cross(const std::vector<Path>& paths) {
   for (std::size_t k = 0; k < held.size(); ++k) {
     const std::size_t i = held[k].index;
     SCOPED_TRACE(paths[i].name + " out of memory at allocation " + std::to_string(held[k].limit.from));
-    expect_short_or_whole(runs[k].result, whole[i].result, held[k].folder / "out", written[i]);
+    expect_short_or_whole(runs[k].result, whole[i].result, held[k].folder / "out", written[i],
+                          arguments_of(paths[i]).size() > paths[i].arguments.size() + 2);
     short_runs[i] += runs[k].result.status != 0;
   }
   for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_GT(short_runs[i], 0) << paths[i].name;
@@ -153,10 +186,6 @@ std::string quad_bdf() {
   EXPECT_EQ(r.status, 0) << r.err;
   return vx_test_support::Read_File(dir / "a_obj.bdf");
 }
-
-// Where along a path the memory runs out: at allocations by halves of the
-// path's own run.
-constexpr int kSteps = 3;
 
 TEST(VxShortOfMemory, EveryReaderWhereverItsMemoryRunsOut) {
   const std::string bdf = quad_bdf();
@@ -188,11 +217,10 @@ TEST(VxShortOfMemory, EveryReaderWhereverItsMemoryRunsOut) {
     std::vector<Input> files = {in};
     // The OBJ's material library is read with it.
     if (in.name == "a_obj.obj") files.push_back({"a_obj.mtl", "", kQuadMtl, true});
-    paths.push_back({fs::path(in.name).stem().string(), files, {"-o=stl"}, ".stl", kSteps});
+    paths.push_back({fs::path(in.name).stem().string(), files, {"-o=stl"}, ".stl"});
   }
   // No format detection finds a 3DMF file.
-  paths.push_back({"a_3dmf", {{"a_3dmf.3dmf", "fixtures/3dmf/scene_binary.3dmf", ""}}, {"-i=3dmf", "-o=stl"}, ".stl",
-                   kSteps});
+  paths.push_back({"a_3dmf", {{"a_3dmf.3dmf", "fixtures/3dmf/scene_binary.3dmf", ""}}, {"-i=3dmf", "-o=stl"}, ".stl"});
   cross(paths);
 }
 
@@ -206,8 +234,109 @@ TEST(VxShortOfMemory, EveryOtherWriterWhereverItsMemoryRunsOut) {
   std::vector<Path> paths;
   for (const auto& [format, extension] : std::vector<std::pair<std::string, std::string>>{
            {"rw", ".rwx"}, {"wave", ".obj"}, {"slp", ".slp"}, {"soft", ".hrc"}, {"lm_bdf", ".bdf"}})
-    paths.push_back({format, script, {"-i=lm_scr", "-o=" + format}, extension, kSteps});
+    paths.push_back({format, script, {"-i=lm_scr", "-o=" + format}, extension});
   cross(paths);
+}
+
+// The first allocation, between `low` and `high`, from which on the
+// memory running out leaves each path's output `outputs[i]` written whole
+// (as `firsts[i]` holds it): where its export ends. Found by halves, the
+// paths' runs of each step together.
+std::vector<long long> first_whole_from(const fs::path& dir, const std::vector<Path>& paths,
+                                        const std::vector<std::string>& outputs, const std::vector<std::string>& firsts,
+                                        long long low, const std::vector<long long>& highs, const std::string& tag) {
+  std::vector<long long> lows(paths.size(), low), ends = highs;
+  for (int step = 0;; ++step) {
+    std::vector<vx_heap::Held_Run> held;
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      if (ends[i] - lows[i] > 1)
+        held.push_back({i, {0, lows[i] + (ends[i] - lows[i]) / 2},
+                        dir / (paths[i].name + "." + tag + std::to_string(step))});
+    if (held.empty()) return ends;
+    for (const vx_heap::Held_Run& h : held) make_folder(h.folder, paths[h.index]);
+    vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
+    for (const vx_heap::Held_Run& h : held)
+      (vx_test_support::Read_File(h.folder / "out" / outputs[h.index]) == firsts[h.index] ? ends : lows)[h.index] =
+          h.limit.from;
+  }
+}
+
+// Two inputs of a run and their exports into "-od": a textured quad (its
+// lent texture coordinates) and an Imagine object written as Wavefront,
+// and two OBJs as STL. The memory runs out in the last export, at
+// allocations doubling back from where it ends (found by halves), and
+// between the two inputs, where the toolkit starts again for the second,
+// at allocations doubling on from where the first output is written.
+TEST(VxShortOfMemory, TwoInputsIntoAnOutputFolderWhereverTheirMemoryRunsOut) {
+  const std::string one_pixel = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "abc";
+  const std::string textured_mtl = std::string(kQuadMtl) + "map_Kd t.tga\n";
+  const std::vector<Path> paths = {
+      {"textured",
+       {{"a_obj.obj", "", kQuadObj},
+        {"b_obj.obj", "", kQuadObj},
+        {"a_obj.mtl", "", textured_mtl, true},
+        {"b_obj.mtl", "", textured_mtl, true},
+        {"t.tga", "", one_pixel, true}},
+       {"-o=wave"},
+       ".obj"},
+      {"imagine",
+       {{"a_obj.obj", "", kQuadObj},
+        {"b_iob.iob", "fixtures/imagine/crate.iob", ""},
+        {"a_obj.mtl", "", textured_mtl, true},
+        {"t.tga", "", one_pixel, true}},
+       {"-o=wave"},
+       ".obj"},
+      {"plain", {{"a_obj.obj", "", kQuadObj}, {"b_obj.obj", "", kQuadObj}}, {"-o=stl"}, ".stl"},
+  };
+  Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  for (const Path& p : paths) make_folder(dir / (p.name + ".whole"), p);
+  const auto whole = vx_test::Run_Together(paths.size() + 1, [&](std::size_t i) {
+    if (i == paths.size()) return vx_heap::Run_With_Heap(dir.path, {}, {});
+    return vx_heap::Run_With_Heap(dir / (paths[i].name + ".whole"), {}, arguments_of(paths[i]));
+  });
+  const long long start = whole.back().allocations;
+  ASSERT_GT(start, 0) << "the heap budget's report was not written";
+  std::vector<std::map<std::string, std::string>> written;
+  std::vector<long long> highs;
+  std::vector<std::string> firsts, lasts, first_names, last_names;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    ASSERT_EQ(whole[i].result.status, 0) << whole[i].result.out << whole[i].result.err;
+    written.push_back(vx_heap::Files_Of(dir / (paths[i].name + ".whole") / "out"));
+    highs.push_back(whole[i].allocations);
+    const std::string ext = paths[i].extension;
+    first_names.push_back(fs::path(paths[i].inputs[0].name).stem().string() + ext);
+    last_names.push_back(fs::path(paths[i].inputs[1].name).stem().string() + ext);
+    firsts.push_back(written.back().at(first_names.back()));
+    lasts.push_back(written.back().at(last_names.back()));
+  }
+  const std::vector<long long> first_ends = first_whole_from(dir.path, paths, first_names, firsts, start, highs, "first");
+  const std::vector<long long> last_ends = first_whole_from(dir.path, paths, last_names, lasts, start, highs, "last");
+
+  std::vector<vx_heap::Held_Run> held;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    std::set<long long> points;
+    for (long long step = 1; step <= 1024; step *= 2) {
+      points.insert(last_ends[i] - step);
+      points.insert(first_ends[i] + step - 1);
+    }
+    for (long long from : points) {
+      if (from <= start || from >= highs[i]) continue;
+      held.push_back({i, {0, from}, dir / (paths[i].name + "." + std::to_string(from))});
+      make_folder(held.back().folder, paths[i]);
+    }
+  }
+  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
+  std::vector<int> short_runs(paths.size());
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const std::size_t i = held[k].index;
+    SCOPED_TRACE(paths[i].name + " out of memory at allocation " + std::to_string(held[k].limit.from));
+    const Run_Result& r = runs[k].result;
+    EXPECT_EQ(r.err.find("before\nrendering library was initialized"), std::string::npos) << r.err;
+    expect_short_or_whole(r, whole[i].result, held[k].folder / "out", written[i], true);
+    short_runs[i] += r.status != 0;
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_GT(short_runs[i], 0) << paths[i].name;
 }
 
 }  // namespace

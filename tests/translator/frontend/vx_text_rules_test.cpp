@@ -202,14 +202,57 @@ TEST(VxTextRules, EveryTextReaderRefusesUTF16ByName) {
     // object goes on without its library or a part.
     if (run.input || format == "GTOPO30 header") {
       EXPECT_EQ(results[i].status, 1) << printed;
-      // A script with errors is a failed input whose scene is still written.
-      if (format != "Lumscript") EXPECT_FALSE(fs::exists(run.folder / "out")) << printed;
+      // A script refused reads nothing, and nothing is written for it.
+      EXPECT_FALSE(fs::exists(run.folder / "out")) << printed;
     } else {
       EXPECT_EQ(results[i].status, 0) << printed;
       const std::string stem = fs::path(run.c->files.front().first).stem().string();
       EXPECT_TRUE(fs::exists(run.folder / "out" / (stem + ".obj"))) << printed;
     }
   }
+}
+
+// The file's first bytes tell UTF-16, not its first line, which may be
+// one character (a bare "#") or, big-endian, none: an OBJ whose first
+// line is short is refused by name as any other, and so is its library.
+TEST(VxTextRules, AShortFirstLineTellsUTF16AsAnyOther) {
+  vx_test_support::Scratch_Dir dir;
+  const fs::path objs = dir / "objs", libraries = dir / "libraries";
+  std::vector<std::string> obj_arguments{"-o=wave", "-od=out"}, library_arguments = obj_arguments, wide_objs,
+      wide_libraries;
+  const std::string body = "v 0 0 0\nv 1 0 0\nv 0 1 0\nusemtl red\nf 1 2 3\n";
+  const std::string library = "newmtl red\nKd 1 0 0\n";
+  int n = 0;
+  for (const char* first : {"#", "g", ""})
+    for (const vx_test::UTF16_Form& form : vx_test::kUTF16_Forms) {
+      const std::string stem = std::string(form.name) + "_" + std::to_string(n++);
+      Write_File(objs / (stem + ".obj"), vx_test::UTF16(std::string(first) + "\n" + body, form));
+      obj_arguments.push_back(stem + ".obj");
+      wide_objs.push_back(stem + ".obj");
+      Write_File(libraries / (stem + ".obj"), "mtllib " + stem + ".mtl\n" + body);
+      Write_File(libraries / (stem + ".mtl"), vx_test::UTF16(std::string(first) + "\n" + library, form));
+      library_arguments.push_back(stem + ".obj");
+      wide_libraries.push_back(stem + ".mtl");
+    }
+  const struct {
+    fs::path folder;
+    const std::vector<std::string>& arguments;
+    const std::vector<std::string>& refused;
+    int status;
+  } runs[] = {{objs, obj_arguments, wide_objs, 1}, {libraries, library_arguments, wide_libraries, 0}};
+  for (const auto& run : runs) vx_test_support::Write_Empty_Option_Files(run.folder);
+  const std::vector<vx_test_support::Run_Result> results = vx_test::Run_Together(
+      std::size(runs), [&](std::size_t i) { return vx_test_support::Run_Vx(runs[i].arguments, runs[i].folder); });
+  for (std::size_t i = 0; i < std::size(runs); ++i) {
+    const std::string printed = results[i].out + results[i].err;
+    EXPECT_EQ(results[i].status, runs[i].status) << printed;
+    for (const std::string& name : runs[i].refused)
+      EXPECT_NE(printed.find(name + "' failed: it is UTF-16 text, which is not read"), std::string::npos)
+          << name << "\n" << printed;
+  }
+  EXPECT_FALSE(fs::exists(objs / "out"));
+  for (const std::string& name : wide_objs)
+    EXPECT_TRUE(fs::exists(libraries / "out" / (fs::path(name).stem().string() + ".obj"))) << name;
 }
 
 }  // namespace

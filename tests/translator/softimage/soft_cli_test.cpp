@@ -20,6 +20,7 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_texture.h"
 #include "dbdk/dk_model_file.h"
+#include "tests/support/run_together.h"
 #include "tests/support/utf16_text.h"
 #include "tests/translator/exporters/exporter_test_support.h"
 
@@ -281,18 +282,42 @@ TEST_F(Soft_Program, AFileShortenedWhileReadFailsWithAMessage) {
 
 // A model file cut short, binary or ASCII, is a failed input with a
 // message and status 1: none of its model is taken, and the old output
-// stays as it was.
+// stays as it was. A binary one is said cut where it ends: inside its
+// header, its prototype (before its hierarchy), or its hierarchy, to its
+// last bytes. The cuts run together.
 TEST_F(Soft_Program, AFileCutShortFailsWithAMessage) {
   make_hrc("box.obj", "b");
-  for (const char* form : {"b.hrc", "b_text.hrc"}) {
-    SCOPED_TRACE(form);
-    const std::string whole = Read_File(dir / form);
-    Write_File(dir / "cut.hrc", whole.substr(0, whole.size() * 6 / 10));
-    Write_File(dir / "cut.stl", "old output\n");
-    const Run_Result r = vx({"-o=stl", "-of=cut.stl", "cut.hrc"});
+  const std::string binary = Read_File(dir / "b.hrc"), text = Read_File(dir / "b_text.hrc");
+  const struct {
+    std::string content;
+    std::string said;
+  } cases[] = {
+      {text.substr(0, text.size() * 6 / 10), "' failed: it ends before the data it declares."},
+      {binary.substr(0, 40), "' is cut short: it ends at byte 40, inside its header;"},
+      {binary.substr(0, 84), "' is cut short: it ends at byte 84, inside its header;"},
+      {binary.substr(0, 300), "' is cut short: it ends at byte 300, inside its prototype, before its hierarchy;"},
+      {binary.substr(0, 700), "' is cut short: it ends at byte 700, inside its prototype, before its hierarchy;"},
+      {binary.substr(0, binary.size() * 6 / 10), "inside its hierarchy;"},
+      {binary.substr(0, binary.size() - 7), "inside its hierarchy;"},
+      {binary.substr(0, binary.size() - 1), "inside its hierarchy;"},
+  };
+  std::vector<std::string> names;
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    names.push_back("cut" + std::to_string(i));
+    Write_File(dir / (names.back() + ".hrc"), cases[i].content);
+    Write_File(dir / (names.back() + ".stl"), "old output\n");
+  }
+  const std::vector<Run_Result> results = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
+    return vx({"-o=stl", "-of=" + names[i] + ".stl", names[i] + ".hrc"});
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(names[i]);
+    const Run_Result& r = results[i];
     EXPECT_EQ(r.status, 1) << r.out << r.err;
-    EXPECT_NE(r.err.find("cut.hrc' failed: it ends before the data it declares."), std::string::npos) << r.err;
-    EXPECT_EQ(Read_File(dir / "cut.stl"), "old output\n");
+    EXPECT_NE(r.err.find(names[i] + ".hrc'"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(cases[i].said), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.find("cannot open"), std::string::npos) << r.err;
+    EXPECT_EQ(Read_File(dir / (names[i] + ".stl")), "old output\n");
   }
 }
 

@@ -26,6 +26,7 @@ inline constexpr int LX_SCRIPT_ABANDONED = 2;     // the callback asked to abort
 inline constexpr int LX_SCRIPT_RESET = 4;         // "reset" in a command text: the host is to reset the scene
 inline constexpr int LX_SCRIPT_QUIT = 8;          // "quit" was parsed; the run stopped there
 inline constexpr int LX_SCRIPT_HAD_ERRORS = 16;   // with bit 1 or 8: errors were counted in a script file
+inline constexpr int LX_SCRIPT_READ_NOTHING = 32;  // with bit 16: no statement of it was read (refused, or all failed)
 inline constexpr int LX_SCRIPT_FILE_OPENED = 0x1000;
 inline constexpr int LX_SCRIPT_HIERARCHY_CHANGED = 0x2000;
 inline constexpr int LX_SCRIPT_MATRIX_CHANGED = 0x4000;

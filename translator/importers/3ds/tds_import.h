@@ -258,6 +258,8 @@ extern TDS_Material_List tds_materials;
 // Lower-cases the name and gives its material, made (with a bare surface
 // of that name) when new.
 TDS_Material* tds_add_material_name(std::string name);
+// The surface of faces without a material: the scene's own default.
+inline constexpr char kTdsDefaultSurface[] = "default";
 TDS_Material* tds_lookup_material(const std::string& name);
 void tds_read_material_definition(const TDS_Chunk& block);
 void tds_list_material_definition(const TDS_Material& m);

@@ -23,13 +23,14 @@ struct Layer_Counter {
   std::string Name() { return LX_Format("layer %d", next++); }
 };
 
-// An image texture of the map's file; updated when it exists.
+// An image texture of the map's file; updated when this import made it,
+// kept apart from one of an earlier input.
 std::string define_texture(const TDS_Material& m, const char* suffix, const TDS_Map_Params& p, LdToken wrap_u,
                            LdToken wrap_v) {
-  const std::string name = m.name + suffix;
-  int exists = 0;
-  Lx_Handle_Name_Exists(name.c_str(), &exists, Lt_TEXTURE, Lt_CMDEND);
-  if (!exists) Import_IO_SaveHandleName(Lt_TEXTURE, name.c_str());
+  const std::string wanted = m.name + suffix;
+  const char* made = Import_IO_TranslateName(Lt_TEXTURE, wanted.c_str());
+  std::string name = made ? made : "";
+  if (!made) Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, wanted.c_str(), &name);
   LdToken type = p.image_type ? p.image_type : tds_get_filetype(p.file_name);
   Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, p.file_name.c_str(), Lt_CMDSEP, Lt_ENABLED, Lt_ON,
              Lt_CMDSEP, Lt_COMPUTEMAP, Lt_ENABLED, Lt_OFF, Lt_CMDSEP, Lt_WRAPU, Lt_ENABLED, wrap_u, Lt_CMDSEP, Lt_WRAPV,

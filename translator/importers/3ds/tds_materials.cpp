@@ -205,10 +205,14 @@ TDS_Material* tds_add_material_name(std::string name) {
   material->number = static_cast<std::int32_t>(tds_materials.items.size());
   material->name = name.empty() ? "_" : name;
   repair_surface_name(material->name);
-  int exists = 0;
-  Lx_Handle_Name_Exists(material->name.c_str(), &exists, Lt_SURFACE, Lt_CMDEND);
-  if (!exists) {
-    // Saved first, so that an import abandoned later removes it.
+  // Saved first, so that an import abandoned later removes it. A name is
+  // unique in one file by the format, but an earlier input of the run may
+  // have a surface of that name: kept apart ("red #2"), as every reader
+  // keeps it. Faces without a material take the scene's own default.
+  if (material->name != kTdsDefaultSurface) {
+    Import_IO_MakeAndSaveUniqueName(Lt_SURFACE, material->name.c_str(), &material->name);
+    Lx_Surface(material->name.c_str(), Lt_CMDEND);
+  } else if (int exists = 0; Lx_Handle_Name_Exists(material->name.c_str(), &exists, Lt_SURFACE, Lt_CMDEND), !exists) {
     Import_IO_SaveHandleName(Lt_SURFACE, material->name.c_str());
     Lx_Surface(material->name.c_str(), Lt_CMDEND);
   }

@@ -258,7 +258,7 @@ int count_material_runs() {
   std::int32_t previous = -2;
   for (std::int32_t& m : mesh.materials) {
     if (m < 0) {
-      if (default_number < 0) default_number = tds_add_material_name("default")->number;
+      if (default_number < 0) default_number = tds_add_material_name(kTdsDefaultSurface)->number;
       m = default_number;
     }
     if (m != previous) ++runs;

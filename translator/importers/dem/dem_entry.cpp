@@ -177,7 +177,8 @@ int DEM_is_GTOPO30(const char* path) {
   // A grid with its header beside it is one, whatever its first samples.
   std::error_code ec;
   const bool grid_header = std::filesystem::exists(DEM_Side_File(path, "hdr"), ec);
-  if (!grid_header && LX_Shows_UTF16_Text(file.Peek(kLX_UTF16_Head))) return 0;
+  constexpr std::size_t kSampleBytes = 2;
+  if (!grid_header && LX_Is_UTF16_Text(file.Peek(kLX_UTF16_Head), kSampleBytes)) return 0;
   LX_Skip_Byte_Order_Mark(file);
   const auto head = file.Peek(900);
   int zeros = 0;

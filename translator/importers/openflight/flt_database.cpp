@@ -240,7 +240,10 @@ class Reader {
       }
       const std::uint16_t op = static_cast<std::uint16_t>(b[pos] << 8 | b[pos + 1]);
       const std::uint16_t length = static_cast<std::uint16_t>(b[pos + 2] << 8 | b[pos + 3]);
-      if (length < 4) return fail(why, "a record is shorter than its header");
+      // Its length would not move the reading on: nothing after it can be found.
+      if (length < 4)
+        return fail(why, LX_Format("the record at byte %zu is %u byte%s long, shorter than its 4-byte header", pos,
+                                   unsigned{length}, length == 1 ? "" : "s"));
       const auto at = static_cast<std::uint32_t>(pos);
       pos += length;
       if (skipping_) {
@@ -305,8 +308,8 @@ class Reader {
     d_.passed_over.push_back({at, std::move(what)});
   }
 
-  static bool fail(std::string* why, const char* text) {
-    if (why) *why = text;
+  static bool fail(std::string* why, std::string text) {
+    if (why) *why = std::move(text);
     return false;
   }
 

@@ -134,11 +134,16 @@ int openflight_walk_database(mgrec* db) {
   return 0;
 }
 
-// A file cut short is read up to the cut, and said; one with nothing whole
-// before the cut is not read (LX_Abort). So is each record passed over.
-void report_damage(const char* path, const FltFileEnd& end, std::uint64_t size) {
+// Each record passed over is said.
+void report_passed_over(const char* path) {
   for (const FltPassedOver& p : mgPassedOver())
     LX_Report_Record_Passed_Over(kEntryName, "OpenFlight", path, LX_Byte_Place(p.offset), p.what);
+}
+
+// A file cut short is read up to the cut, and said; one with nothing whole
+// before the cut, or of which the walk kept nothing (a cut right after a
+// face, before its vertex list), is not read (LX_Abort).
+void report_cut(const char* path, const FltFileEnd& end, std::uint64_t size, bool nothing_kept) {
   if (!end.Cut()) return;
   std::string where;
   if (end.cut_palette >= 0)
@@ -153,7 +158,14 @@ void report_damage(const char* path, const FltFileEnd& end, std::uint64_t size) 
                       end.open_levels == 1 ? "" : "s", end.open_levels == 1 ? "its" : "their",
                       end.open_levels == 1 ? "" : "s");
   LX_Report_Cut_File(kEntryName, "OpenFlight", path, LX_Byte_Place(size), where,
-                     end.nothing_whole ? "" : "the records before it are read");
+                     end.nothing_whole || nothing_kept ? "" : "the records before it are read");
+}
+
+// Whether the walk made nothing of the file: no polygon and no light (nor
+// a surface, when polygons are not imported).
+bool walk_kept_nothing() {
+  const Openflight_Stats& s = openflight_stats;
+  return s.polygons == 0 && s.lights == 0 && (openflight_import_polymesh || s.surfaces == 0);
 }
 
 int read_database(const char* path, std::uint64_t length) {
@@ -171,17 +183,23 @@ int read_database(const char* path, std::uint64_t length) {
   if (!db && Import_IO_Ran_Short()) Import_IO_Report_Shortage("mgOpenDb()");
   if (!db) {
     openflight_debug("Error reading file %s.\n", path);
-    if (mgFileEnd().Cut()) report_damage(path, mgFileEnd(), length);
+    if (mgFileEnd().Cut()) {
+      report_passed_over(path);
+      report_cut(path, mgFileEnd(), length, true);
+    }
     Import_IO_printf("Error reading file %s.\n", path);
     if (!why.empty()) Import_IO_printf("\t(%s)\n", why.c_str());
   } else {
+    // What the walk keeps of a cut file decides whether it is read.
     try {
-      report_damage(path, mgFileEnd(), length);
-    } catch (const LX_Abort&) {
+      report_passed_over(path);
+      if (mgFileEnd().nothing_whole) report_cut(path, mgFileEnd(), length, true);
+      status = openflight_walk_database(db);
+      report_cut(path, mgFileEnd(), length, walk_kept_nothing());
+    } catch (...) {
       mgCloseDb(db);
       throw;
     }
-    status = openflight_walk_database(db);
     mgCloseDb(db);
   }
   print_statistics();

@@ -65,8 +65,8 @@ bool STL_Is_Binary(std::span<const unsigned char> head, std::uint64_t file_size)
   }
   // A byte-order mark starts text: its bytes are not counted. UTF-16 text
   // (whose every other byte is a NUL) is read as text, which refuses it;
-  // a header that only begins like its mark is a binary solid's.
-  if (LX_Shows_UTF16_Text(head)) return false;
+  // a header and count that only begin like it are a binary solid's.
+  if (LX_Is_UTF16_Text(head, kHeaderBytes)) return false;
   head = head.subspan(LX_Byte_Order_Mark_Length(head));
   // Text has no NUL byte; the header and the count of a binary solid
   // nearly always do.
@@ -102,7 +102,7 @@ void STL_Read_Binary(LX_File_Reader& file, const std::string& root) {
     const std::uint64_t whole = file.Remaining() / kFacetBytes;
     if (announced == 0) {
       // An empty solid at the very end is one; bytes after it are not.
-      if (file.Remaining() > 0) report_unread(file, solid_start);
+      report_unread(file, file.Position());
       break;
     }
     if (whole == 0) {

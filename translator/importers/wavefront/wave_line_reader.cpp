@@ -1,6 +1,7 @@
 // The Wavefront readers' line source (see wave_line_reader.h).
 #include "translator/importers/wavefront/wave_line_reader.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
@@ -47,6 +48,12 @@ bool Wave_Line_Reader::refill() {
   end_ += got;
   bytes_read_ += static_cast<long long>(got);
   return true;
+}
+
+std::string_view Wave_Line_Reader::Head(std::size_t n) {
+  while (end_ - begin_ < n && refill()) {
+  }
+  return {data_ + begin_, std::min(n, end_ - begin_)};
 }
 
 char* Wave_Line_Reader::Next_Line() {

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class Wave_Line_Reader {
  public:
@@ -34,6 +35,10 @@ class Wave_Line_Reader {
   // file, with one writable byte after it for the NUL) in place of the
   // file's; its bytes count as read.
   void Read_Text(char* text, std::size_t size);
+
+  // Up to n of the file's first bytes, before any line is taken (a form
+  // test looks at the bytes: a first line may be one character).
+  std::string_view Head(std::size_t n);
 
   // The next line that is not empty, without its line end and ended by a
   // NUL, writable until the next call; null at the end of the file.

@@ -448,6 +448,9 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
   }
   const std::string folder = folder_of(opened);
   Wave_Line_Reader reader(file.get(), Wave_Line_Reader::kSmallBlock, kLibraryKind, opened.c_str());
+  // Text it cannot read is said, and the import goes on without it.
+  const std::string_view head = reader.Head(kLX_UTF16_Head);
+  if (LX_Pass_Over_UTF16_Text(head, kReporter, kLibraryKind, opened.c_str())) return;
   WAVE_Material* current = nullptr;
   bool illum_zero = false;
   bool first_line = true;
@@ -456,13 +459,7 @@ void Parse_Material_Library(const char* library, const char* obj_path) {
   try {
     while (char* line = reader.Next_Line()) {
       ++line_number;
-      if (first_line) {
-        // Text it cannot read is said, and the import goes on without it.
-        if (LX_Pass_Over_UTF16_Text(std::string_view(line, static_cast<std::size_t>(reader.Line_End() - line)),
-                                    kReporter, kLibraryKind, opened.c_str()))
-          return;
-        line += LX_Byte_Order_Mark_Length(line);
-      }
+      if (first_line) line += LX_Byte_Order_Mark_Length(line);
       first_line = false;
       if (Import_IO_Strip_Whitespace(line) == 0 || line[0] == '#') continue;
       library_statement(line, {opened.c_str(), line_number}, folder, current, &illum_zero);

@@ -26,7 +26,6 @@ Wave_Line_Reader* reader = nullptr;  // the OBJ file of the running import
 const char* obj_file_name = "";      // its name
 // The file's format, as messages name it.
 constexpr char kWaveKind[] = "Wavefront";
-bool at_file_start = false;          // no line of it was read yet
 char* line_start = nullptr;          // the line being parsed
 const char* line_end = nullptr;      // its closing NUL
 char empty_text[1] = "";
@@ -561,7 +560,6 @@ bool take_line_ahead() {
 void take_chunk_ahead() {
   const std::vector<Wave_Point_Line>& points = points_ahead->points;
   const std::vector<Wave_Face_Line>& faces = points_ahead->faces;
-  at_file_start = false;  // a first line read ahead has no byte-order mark
   std::size_t p = 0, f = 0;
   while (p < points.size() || f < faces.size()) {
     poll_progress();
@@ -623,18 +621,6 @@ void WAVE_Report_Bad_Index(const std::string& message, bool at_line) {
     Import_IO_printf("%s\n", message.c_str());
 }
 
-namespace {
-
-// The file's first line, after a UTF-8 byte-order mark; UTF-16 text is
-// refused. Out of the line loop, which it would only slow.
-[[gnu::cold, gnu::noinline]] char* start_of_file(char* line) {
-  at_file_start = false;
-  return line + LX_Start_Text(std::string_view(line, static_cast<std::size_t>(reader->Line_End() - line)), kWaveKind,
-                              obj_file_name);
-}
-
-}  // namespace
-
 bool WAVE_Get_Next_Line(char** cursor) {
   WAVE_Data& d = wave;
   poll_progress();
@@ -645,8 +631,6 @@ bool WAVE_Get_Next_Line(char** cursor) {
     return false;
   }
   d.line_number += 1 + reader->Continued_Lines();
-  if (at_file_start) [[unlikely]]
-    line = start_of_file(line);
   line_start = line;
   line_end = reader->Line_End();
   *cursor = line;
@@ -690,11 +674,12 @@ int WAVE_Parse_File(const char* path) {
   file.Borrow(obj_infile, obj_path.c_str());
   Wave_Line_Reader chunk_lines(nullptr);
   reader = &chunk_lines;
-  at_file_start = true;
   obj_file_name = obj_path.c_str();
   const int result = Import_IO_Run_Import(obj_path.c_str(), WAVE_Message_Callback, [&] {
     Import_IO_Display_Info_Text("Reading Wavefront Geometry Data");
     Import_IO_MakeSaveAndAttachRootInstance(obj_path.c_str(), nullptr);
+    // Told by the file's first bytes: a first line may be one character.
+    LX_Start_Text(file, kWaveKind);
     LX_Parse_Text_Chunks<Wave_Chunk_Points>(
         file, kWaveKind, Wave_Read_Chunk_Points,
         [&](LX_Text_Chunk& chunk, const Wave_Chunk_Points& points) {

@@ -124,6 +124,42 @@ TEST_F(Tds_Program, FacesWithoutAMaterialKeepTheDefaultSurface) {
             "0 1 0 0 | red\n5 0.4 0.4 0.4 | default\n9 0.4 0.4 0.4 | ghost\n12 0.4 0.4 0.4 | default\n");
 }
 
+// Two files gathered into one scene, each with a material "red" (red with
+// one map in one, blue with another in the other), keep them apart: the
+// second is "red #2", as every reader keeps such names apart. assimp reads
+// the colours back; each material keeps its own map.
+TEST_F(Tds_Program, GatheredFilesKeepTheirMaterialsApart) {
+  ASSERT_TRUE(fs::exists("/usr/bin/assimp")) << "assimp-utils is needed (scripts/install-deps.sh)";
+  using namespace tds_test_files;
+  const auto file = [](float x, float r, float b, const std::string& image) {
+    const std::string quad = named_object(
+        "Quad", mesh(vertices({{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}}) +
+                     uvs({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) + faces({{0, 1, 2}, {0, 2, 3}}, face_material("Red", {0, 1})) +
+                     identity_matrix()));
+    return scene(material("Red", chunk(0xA020, color_f(r, 0, b)) + map(0xA200, 100, image)) + quad);
+  };
+  // One pixel each, uncompressed Targa.
+  const std::string tga = std::string("\0\0\2\0\0\0\0\0\0\0\0\0\1\0\1\0\x18\0", 18) + "abc";
+  Write_File(dir / "one.tga", tga);
+  Write_File(dir / "two.tga", tga);
+  Write_File(dir / "a.3ds", file(0, 1, 0, "one.tga"));
+  Write_File(dir / "b.3ds", file(5, 0, 1, "two.tga"));
+  const Run_Result r = vx({"-o=wave", "-of=g.obj", "a.3ds", "b.3ds"});
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string listing = exporter_test::assimp_mesh_materials("g.obj", dir.path);
+  EXPECT_EQ(exporter_test::without_names(listing), exporter_test::without_names("0 1 0 0 | a\n5 0 0 1 | b\n"))
+      << listing;
+  // Each material names its own map.
+  const std::string mtl = vx_test_support::Read_File(dir / "g.mtl");
+  std::vector<std::string> maps;
+  for (std::size_t at = mtl.find("map_Kd"); at != std::string::npos; at = mtl.find("map_Kd", at + 1))
+    maps.push_back(mtl.substr(at, mtl.find('\n', at) - at));
+  ASSERT_EQ(maps.size(), 2u) << mtl;
+  EXPECT_NE(maps[0].find("one"), std::string::npos) << mtl;
+  EXPECT_NE(maps[1].find("two"), std::string::npos) << mtl;
+  EXPECT_NE(listing.find("red__2"), std::string::npos) << listing;  // "red #2" as OBJ writes it
+}
+
 // The corners of assimp's bounding box of a file ("Minimum point" and
 // "Maximum point"), six numbers.
 std::vector<double> box_of(const std::string& info) {

@@ -361,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
                                               "without its pop record; the records before it are read."},
                     Damaged{"cut_pops.flt", 0, "cut_pops.flt' is cut short: it ends at byte 1184, inside 2 push levels, "
                                                "without their pop records;"},
-                    Damaged{"zero_length.flt", 1, "shorter than its header"},
+                    Damaged{"zero_length.flt", 1, "the record at byte 324 is 0 bytes long, shorter than its 4-byte "
+                                                  "header"},
                     Damaged{"long_length.flt", 1, "it ends at byte 368, inside the record at byte 324; nothing before it "
                                                   "is whole"},
                     // The header says where the vertex palette ends; the
@@ -528,7 +529,7 @@ class Flt_Osgconv_Cube : public Flt_Import {
 // Every cut: one inside a record, inside the vertex palette the palette
 // record declares, or inside a push level is said with the byte it ends
 // at; the polygons whose vertex lists are whole are kept, and a cut
-// before the first polygon fails; so does a cut right after the vertex
+// before the first whole polygon fails; so does a cut right after the vertex
 // palette, whose vertices no hierarchy uses. Only a cut between whole
 // records before the vertex palette holds nothing to tell it by.
 TEST_F(Flt_Osgconv_Cube, EveryCutIsSaidAndKeepsThePolygonsReadWhole) {
@@ -553,7 +554,10 @@ TEST_F(Flt_Osgconv_Cube, EveryCutIsSaidAndKeepsThePolygonsReadWhole) {
     } else {
       ASSERT_NE(cut, nullptr) << "cut at " << length;
       EXPECT_NE(cut->text.find("it ends at byte " + std::to_string(length) + ", "), std::string::npos) << cut->text;
-      EXPECT_EQ(status, length < first_face_end ? 1 : 0) << cut->text;
+      // A cut that keeps no polygon (right after a face, before its
+      // vertex list, too) fails the file.
+      EXPECT_EQ(status, whole_lists == 0 ? 1 : 0) << cut->text;
+      if (length == first_face_end) EXPECT_EQ(status, 1) << cut->text;
       if (length >= palette.at + 8 && length < palette_end) {
         EXPECT_NE(cut->text.find("inside its vertex palette"), std::string::npos) << cut->text;
       }

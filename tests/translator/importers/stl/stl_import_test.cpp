@@ -301,8 +301,10 @@ TEST_F(StlImport, ABinaryFileCutInsideASolidKeepsItsWholeFacets) {
        "there are left out.\n"},
       {"bytes too few for another solid", binary_solid(cube()) + std::string(83, 'x'), {12},
        "83 bytes after the last solid were not read.\n"},
+      // The 100 bytes make a header whose count (a corner's zero) is 0: an
+      // empty solid, after which 16 bytes are left.
       {"two facets after a solid of one", binary_solid(three, 1), {1},
-       "100 bytes after the last solid were not read.\n"},
+       "16 bytes after the last solid were not read.\n"},
   };
   for (const Case& c : cases) {
     fresh_scene();
@@ -462,48 +464,62 @@ TEST_F(StlImport, UTF16TextIsRefusedByNameWithOrWithoutAMark) {
   }
 }
 
-// A binary solid whose 80-byte header begins like a UTF-16 mark (FF FE or
-// FE FF) is read as binary in every layout the reader takes, as under any
-// other header: its size need not match its count. The UTF-16 rule is for
-// text, which shows itself by its characters.
-TEST_F(StlImport, AHeaderThatBeginsLikeAUTF16MarkIsABinarySolidsHeader) {
+// A binary solid whose 80-byte header begins like UTF-16 text (FF FE or
+// FE FF, "solid part" in UTF-16, the numbers 01 00 02 00 ...) is read as
+// binary in every layout the reader takes, as under any other header: its
+// size need not match its count. Its header and count are not text
+// throughout, so its binary layout fits, and that is judged first.
+TEST_F(StlImport, AHeaderThatLooksLikeUTF16IsABinarySolidsHeader) {
   const std::vector<Tri> two = {cube()[0], cube()[1]}, three = {cube()[2], cube()[3], cube()[4]};
-  for (const char* mark : {"\xFF\xFE", "\xFE\xFF"})
-    for (const bool blank_header : {false, true}) {
-      // The header: the mark, then the test's own words and NULs, or blanks.
-      const auto marked = [&](std::string solid) {
-        if (blank_header) solid.replace(0, 80, std::string(80, ' '));
-        return solid.replace(0, 2, mark);
-      };
-      const struct {
-        const char* layout;
-        std::string content;
-        std::vector<int> facets;
-        const char* message;  // a warning said, or ""
-      } cases[] = {
-          {"size matching its count", marked(binary_solid(two)), {2}, ""},
-          {"two stray bytes at its end", marked(binary_solid(two)) + "\r\n", {2}, "2 bytes after the last solid"},
-          {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends at byte 159, inside solid 1"},
-          {"two solids", marked(binary_solid(two)) + marked(binary_solid(three)), {2, 3}, ""},
-      };
-      for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.layout) + (blank_header ? ", blank header " : ", header ") +
-                     (mark[0] == '\xFF' ? "FF FE" : "FE FF"));
-        fresh_scene();
-        Write_File(dir / "marked.stl", c.content);
-        EXPECT_EQ(import("marked.stl"), 0);
-        EXPECT_FALSE(said("UTF-16"));
-        if (*c.message) {
-          EXPECT_TRUE(said(c.message));
-        }
-        ASSERT_EQ(objects(), static_cast<int>(c.facets.size()));
-        for (std::size_t i = 0; i < c.facets.size(); ++i) {
-          const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
-          const LX_IndexedPolygons_Struct* mesh = mesh_of(name.c_str());
-          EXPECT_EQ(mesh ? mesh->polygons : 0, c.facets[i]) << name;
-        }
+  std::string numbers;
+  for (int i = 1; i <= 40; ++i) numbers += std::string{static_cast<char>(i), '\0'};
+  const struct {
+    const char* name;
+    std::string header;  // its first bytes; the rest as binary_solid writes it
+    bool blank;          // the rest of the 80 bytes blanks
+  } headers[] = {
+      {"FF FE", "\xFF\xFE", false},
+      {"FF FE, blanks", "\xFF\xFE", true},
+      {"FE FF", "\xFE\xFF", false},
+      {"FE FF, blanks", "\xFE\xFF", true},
+      {"solid part, little-endian", vx_test::UTF16("solid part", vx_test::kUTF16_Forms[2]), false},
+      {"solid part, big-endian", vx_test::UTF16("solid part", vx_test::kUTF16_Forms[3]), false},
+      {"solid part, little-endian, marked", vx_test::UTF16("solid part", vx_test::kUTF16_Forms[0]), false},
+      {"numbers 1 to 40", numbers, false},
+  };
+  for (const auto& h : headers) {
+    const auto marked = [&](std::string solid) {
+      if (h.blank) solid.replace(0, 80, std::string(80, ' '));
+      return solid.replace(0, h.header.size(), h.header);
+    };
+    const struct {
+      const char* layout;
+      std::string content;
+      std::vector<int> facets;
+      const char* message;  // a warning said, or ""
+    } cases[] = {
+        {"size matching its count", marked(binary_solid(two)), {2}, ""},
+        {"two stray bytes at its end", marked(binary_solid(two)) + "\r\n", {2}, "2 bytes after the last solid"},
+        {"cut inside a facet", marked(binary_solid(two)).substr(0, 84 + 75), {1}, "ends at byte 159, inside solid 1"},
+        {"two solids", marked(binary_solid(two)) + marked(binary_solid(three)), {2, 3}, ""},
+    };
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.layout) + ", header " + h.name);
+      fresh_scene();
+      Write_File(dir / "marked.stl", c.content);
+      EXPECT_EQ(import("marked.stl"), 0);
+      EXPECT_FALSE(said("UTF-16"));
+      if (*c.message) {
+        EXPECT_TRUE(said(c.message));
+      }
+      ASSERT_EQ(objects(), static_cast<int>(c.facets.size()));
+      for (std::size_t i = 0; i < c.facets.size(); ++i) {
+        const std::string name = i == 0 ? "stl object" : "stl object #" + std::to_string(i + 1);
+        const LX_IndexedPolygons_Struct* mesh = mesh_of(name.c_str());
+        EXPECT_EQ(mesh ? mesh->polygons : 0, c.facets[i]) << name;
       }
     }
+  }
 }
 
 TEST_F(StlImport, ACountOfZeroEndsTheReadingQuietly) {
@@ -513,6 +529,12 @@ TEST_F(StlImport, ACountOfZeroEndsTheReadingQuietly) {
   Write_File(dir / "empty.stl", binary_solid({}, 0));
   EXPECT_EQ(import("empty.stl"), 0);
   EXPECT_EQ(objects(), 1);
+  EXPECT_FALSE(said("bytes after the last solid"));
+  // Facets after a count of 0 follow the solid: its header is no part of them.
+  fresh_scene();
+  Write_File(dir / "zero_then_facets.stl", binary_solid({cube()[0], cube()[1], cube()[2]}, 0));
+  EXPECT_EQ(import("zero_then_facets.stl"), 0);
+  EXPECT_TRUE(said("150 bytes after the last solid were not read"));
 }
 
 TEST_F(StlImport, AMissingFileIsReported) {
