@@ -299,7 +299,7 @@ int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists
 void AlphaChannelTypeHasChanged(LdTexture* t) {
   LX_Image_Node* old = t->image_info.image;
   if (!old || old->alpha_source == t->image_info.alpha_source) return;
-  LX_Image_Node* fresh = add_image_node(old->file_name, old->image_type, t->image_info.alpha_source);
+  LX_Image_Node* fresh = LX_Add_Image_Node_Like(old, t->image_info.alpha_source);
   txtr_release_image(old);
   t->image_info.image = fresh;
 }

@@ -17,6 +17,8 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/surfaces/image_nodes.h"
 
 namespace fs = std::filesystem;
 
@@ -68,15 +70,24 @@ std::string one_line_target(const std::string& target) {
   return target.substr(0, start) + LX_One_Line_Name(std::string_view(target).substr(start));
 }
 
+// The name the scene gave the image that `source` (LX_Image_Source) stands
+// for: what messages and an absolute reference say.
+std::string given_name(const std::string& source) {
+  if (curr_scene)
+    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
+      if (n->file_name && n->found_path && source == n->found_path) return n->file_name;
+  return source;
+}
+
 Export_Texture_Reference reference_of(const char* image, const std::string& written_file,
                                       const std::string& target, LdToken target_type, Texture_Path_Form form,
                                       const char* caller, const LX_Name_Candidate& numbered) {
   Export_Texture_Reference r;
-  const std::string name = image ? image : "";
+  const std::string source = image ? image : "";
+  const std::string name = given_name(source);
   std::string found;
-  // Given the written file, the search's last place is the folder it lies in.
   const std::string written = resolved(written_path(written_file)).string();
-  if (name.empty() || !LX_Find_Texture_Image(name.c_str(), written.c_str(), &found, 0)) {
+  if (source.empty() || !LX_Find_Texture_Image(source.c_str(), written.c_str(), &found, 0)) {
     r.reference = name;
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
                     LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
@@ -131,7 +142,18 @@ bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wa
     if (n == 0) return first;
     return one_line_target(numbered ? numbered(n) : LX_Numbered_Name(first, n));
   };
-  return LX_Claim_First_Free(owner.empty() ? "image " + source : owner, candidate, "texture image", caller, claimed);
+  // A name at which another file the run reads stands (an input, another
+  // image of the scene) is passed over: that file is no one's to replace.
+  // The source itself standing there is taken by the caller beforehand.
+  unsigned skipped = 0;
+  auto free_candidate = [&](unsigned n) {
+    std::string name = candidate(n + skipped);
+    while (!name.empty() && LX_Is_Run_Input(name) && !LX_Same_File(name, source) && skipped < 100000)
+      name = candidate(n + ++skipped);
+    return name;
+  };
+  return LX_Claim_First_Free(owner.empty() ? "image " + source : owner, free_candidate, "texture image", caller,
+                             claimed);
 }
 
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,

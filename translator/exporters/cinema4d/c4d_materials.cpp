@@ -42,7 +42,7 @@ bool usable(const LdSurfTxtr* l) {
          t->image_info.image->file_name;
 }
 
-const char* image_of(const LdSurfTxtr* l) { return l->texture->image_info.image->file_name; }
+const char* image_of(const LdSurfTxtr* l) { return LX_Image_Source(l->texture->image_info.image); }
 
 const LdSurfTxtr* first_layer(const Surface_Type* s, std::uint16_t bit) {
   for (const LdSurfTxtr* l = s ? s->layers : nullptr; l; l = l->next)
@@ -112,7 +112,7 @@ void write_material(Surface_Type* s) {
   const float colour_strength = colour ? colour->blend[0] : diffuse_layer ? diffuse_layer->multiplier[LX_LS_DIFFUSE] : 0;
   const LX_SphEnvMap_Params* env = s->spherical_map;
   const bool environment = env && env->enabled && env->texture && env->texture->image_info.image &&
-                           env->texture->image_info.image->file_name;
+                           LX_Image_Source(env->texture->image_info.image);
 
   w.u32(5703);
   const std::uint32_t size_at = w.offset();
@@ -172,7 +172,7 @@ void write_material(Surface_Type* s) {
     channel_tail(1, 1, 1);
   }
   if (environment) {
-    const std::string file = lx_c4d_texture_file_name(env->texture->image_info.image->file_name);
+    const std::string file = lx_c4d_texture_file_name(LX_Image_Source(env->texture->image_info.image));
     w.u32(5904);
     w.u32(82 + static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), 0xFFFF)));
     w.f3(1, 1, 1);

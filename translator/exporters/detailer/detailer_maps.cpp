@@ -131,7 +131,7 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     return -1;
   }
   const LX_Image_Node* image = layer->texture ? layer->texture->image_info.image : nullptr;
-  const std::string source = image && image->file_name ? image->file_name : "";
+  const std::string source = image && image->file_name ? LX_Image_Source(image) : "";
 
   std::string name;
   for (const Detailer_Bitmap_Node& n : d.bitmaps)

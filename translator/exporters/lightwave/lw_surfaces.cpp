@@ -101,7 +101,7 @@ void write_channel(LW_Bytes& out, const LdSurfTxtr* layer, int channel) {
   out.S0("Spherical Image Map");
   out.Close_Sub(mark);
   mark = out.Open_Sub("TIMG");
-  out.S0(LX_LW_Output_Image_Name(image->file_name));
+  out.S0(LX_LW_Output_Image_Name(LX_Image_Source(image)));
   out.Close_Sub(mark);
   const float value = channel_value(layer, channel);
   if (channel == 4) {
@@ -248,7 +248,7 @@ bool LX_LW_UView_Layer(const Surface_Type* surface, LW_UView_Layer* out) {
   for (const LdSurfTxtr* l = surface ? surface->layers : nullptr; l; l = l->next) {
     const LX_Image_Node* image = layer_image(l);
     if (!image || !(l->modulate & LX_MOD_COLOUR)) continue;
-    out->image = LX_LW_Output_Image_Name(image->file_name);
+    out->image = LX_LW_Output_Image_Name(LX_Image_Source(image));
     out->u_offset = l->u_offset;
     out->v_offset = l->v_offset;
     out->u_scale = l->u_scale;

@@ -90,7 +90,7 @@ std::string last_component(const std::string& path) {
 FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   FLT_Texture_Entry e;
   e.image = image;
-  e.source = lower(image->file_name);
+  e.source = lower(LX_Image_Source(image));
   const std::size_t dot = e.source.rfind('.');
   const std::size_t slash = e.source.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0;
@@ -133,13 +133,13 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (!flt_out.prefix.empty()) {
     // The images are where the prefix says: converted there, or named there.
     std::string file = target.empty() ? directory + base + extension : target;
-    if (converting && LX_Find_Texture_Image(image->file_name, directory.c_str(), &e.found, LX_WARNING))
+    if (converting && LX_Find_Texture_Image(LX_Image_Source(image), directory.c_str(), &e.found, LX_WARNING))
       e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
     e.written = flt_out.prefix + file.substr(directory.size());
     e.file = file;
   } else {
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
-        image->file_name, flt_state.output_path, target, type,
+        LX_Image_Source(image), flt_state.output_path, target, type,
         flt_out.use_absolute_file_paths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
         "lx_flt_write_texture_palette()");
     e.written = r.reference;
@@ -157,11 +157,11 @@ void lx_flt_add_texture(const LX_Image_Node* image) {
   if (!image || !image->file_name || !*image->file_name) return;
   // By the name as the scene gives it, as the faces find their entries:
   // names that differ only in case may name two images (Export_Image_Names).
-  const std::string key = flt_image_names.Key(image->file_name, flt_state.output_path);
+  const std::string key = flt_image_names.Key(LX_Image_Source(image), flt_state.output_path);
   for (const FLT_Texture_Entry& e : flt_texture_list)
-    if (key == e.image->file_name) return;
+    if (key == LX_Image_Source(e.image)) return;
   flt_texture_list.push_back(make_texture_entry(image));
-  if (!flt_texture_list.back().found.empty()) flt_image_names.Found(image->file_name);
+  if (!flt_texture_list.back().found.empty()) flt_image_names.Found(LX_Image_Source(image));
 }
 
 struct Light_Angles {
@@ -371,7 +371,7 @@ const LdSurfTxtr* lx_flt_usable_layer(const Surface_Type* surface) {
 
 const char* lx_flt_layer_image(const LdSurfTxtr* layer) {
   const LX_Image_Node* image = layer && layer->texture ? layer->texture->image_info.image : nullptr;
-  return image ? image->file_name : nullptr;
+  return image ? LX_Image_Source(image) : nullptr;
 }
 
 void lx_flt_write_texture_palette(Surface_Type* first) {
@@ -394,7 +394,7 @@ std::int32_t lx_flt_find_texture_index(const char* image_file) {
   if (!image_file) return -1;
   const std::string key = flt_image_names.Key(image_file, flt_state.output_path);
   for (std::size_t i = 0; i < flt_texture_list.size(); ++i)
-    if (key == flt_texture_list[i].image->file_name) return static_cast<std::int32_t>(i);
+    if (key == LX_Image_Source(flt_texture_list[i].image)) return static_cast<std::int32_t>(i);
   return -1;
 }
 
