@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/nodes.h"
@@ -83,6 +84,33 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The palette's name field holds 199 characters and its end.
+constexpr std::size_t kPaletteName = 199;
+
+// A name longer than the palette's field is never cut (a cut name names no
+// file): the image gets a short name of its own in the texture folder,
+// claimed for its source, converted there or copied as it stands.
+void shorten_texture_name(FLT_Texture_Entry& e, const std::string& directory, const std::string& base,
+                          const std::string& extension) {
+  static const char* const caller = "lx_flt_write_texture_palette()";
+  // Room for the folder prefix, a number and the extension.
+  const std::size_t room = kPaletteName > flt_out.prefix.size() + extension.size() + 8
+                               ? kPaletteName - flt_out.prefix.size() - extension.size() - 8
+                               : 0;
+  const std::string stem = base.substr(0, std::min<std::size_t>(base.size(), std::max<std::size_t>(room, 1)));
+  std::string file;
+  if (!Export_IO_Claim_Image_Name(e.found, directory + stem + extension, {}, caller, &file)) return;
+  if (!e.convert && !Export_IO_Copy_Texture_Image(e.found, file, caller)) {
+    LX_Count_Refused_Output();
+    return;
+  }
+  e.file = file;
+  e.written = flt_out.prefix.empty()
+                  ? Export_IO_Path_From(flt_state.output_path, file, Texture_Path_Form::Relative)
+                  : flt_out.prefix + file.substr(directory.size());
+  if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
+}
+
 // The name written for an image. A converted image is written into the
 // export (or prefix) directory under the image's own base name; an image
 // kept as it is, or one that cannot be converted, is named where it is; a
@@ -148,6 +176,8 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
     e.file = r.convert ? r.target : r.source;
   }
   if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
+  if (e.written.size() > kPaletteName && !e.found.empty())
+    shorten_texture_name(e, directory, base, e.convert ? extension : has_extension ? "." + own_extension : "");
   if (!e.convert || !type) Lx_Determine_Image_File_Type(e.source.c_str(), &type);
   e.image_type = type;
   return e;
