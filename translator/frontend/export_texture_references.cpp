@@ -70,21 +70,12 @@ std::string one_line_target(const std::string& target) {
   return target.substr(0, start) + LX_One_Line_Name(std::string_view(target).substr(start));
 }
 
-// The name the scene gave the image that `source` (LX_Image_Source) stands
-// for: what messages and an absolute reference say.
-std::string given_name(const std::string& source) {
-  if (curr_scene)
-    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
-      if (n->file_name && n->found_path && source == n->found_path) return n->file_name;
-  return source;
-}
-
 Export_Texture_Reference reference_of(const char* image, const std::string& written_file,
                                       const std::string& target, LdToken target_type, Texture_Path_Form form,
                                       const char* caller, const LX_Name_Candidate& numbered) {
   Export_Texture_Reference r;
   const std::string source = image ? image : "";
-  const std::string name = given_name(source);
+  const std::string name = Export_IO_Image_Given_Name(source);
   std::string found;
   const std::string written = resolved(written_path(written_file)).string();
   if (source.empty() || !LX_Find_Texture_Image(source.c_str(), written.c_str(), &found, 0)) {
@@ -133,6 +124,13 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
 }
 
 }  // namespace
+
+std::string Export_IO_Image_Given_Name(const std::string& source) {
+  if (curr_scene)
+    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
+      if (n->file_name && n->found_path && source == n->found_path) return n->file_name;
+  return source;
+}
 
 bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
                                 const LX_Name_Candidate& numbered, const char* caller, std::string* claimed) {

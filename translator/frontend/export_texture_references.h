@@ -23,6 +23,12 @@ struct Export_Texture_Reference {
   std::string target;     // the file to convert into: the target asked for, named as `reference` names it
 };
 
+// The name the scene gave the image that `source` (LX_Image_Source: the
+// file its name was resolved to) stands for, as messages and a writer that
+// writes a scene's own names say it; `source` itself when no image of the
+// scene was resolved to it.
+std::string Export_IO_Image_Given_Name(const std::string& source);
+
 // Claims for the image at `source` (found, as the process opens it) the
 // name of the file made from it (LX_Claim_First_Free): `wanted`, or, while
 // another image of the run holds that, the first free of numbered(1),

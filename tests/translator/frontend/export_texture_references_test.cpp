@@ -132,7 +132,8 @@ TEST_F(Texture_References_Test, ANameIsNotSearchedForAgainInTheInputsFolders) {
   const std::string found = (dir / "models" / "maps" / "Wood.jpg").string();
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(found.c_str(), "deep/q.mtl", "", nullptr, Texture_Path_Form::Relative, "test()");
-  EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
+  EXPECT_EQ(r.source, found);
+  EXPECT_EQ(r.reference, found) << "an absolute name stays as given";
   LX_Forget_Input_Folders();
   EXPECT_TRUE(LX_Input_Folders().empty());
 }

@@ -290,7 +290,8 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   // (Export_Image_Names).
   const std::string given = c4d.image_names.Key(image_file_name ? image_file_name : "",
                                                   (c4d.directory.empty() ? std::string(".") : c4d.directory) + "/-");
-  const std::string key = lower(given);
+  // The name written is the scene's own, made from the name it gave.
+  const std::string key = lower(Export_IO_Image_Given_Name(given));
   std::string result;
   bool listed = false;
   for (const C4D_Texture_Entry& e : c4d.textures)

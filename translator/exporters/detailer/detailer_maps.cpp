@@ -132,14 +132,17 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
   }
   const LX_Image_Node* image = layer->texture ? layer->texture->image_info.image : nullptr;
   const std::string source = image && image->file_name ? LX_Image_Source(image) : "";
+  // The map names the image by the name the scene gave it; it is found,
+  // claimed and converted by its file.
+  const std::string given = image && image->file_name ? image->file_name : "";
 
   std::string name;
   for (const Detailer_Bitmap_Node& n : d.bitmaps)
     if (n.source == source) name = n.target;
   if (name.empty()) {
     std::string extension;
-    std::string base = source;
-    if (o.truncate_to_83) base = LX_Detailer_Short_Name(source, &extension);
+    std::string base = given;
+    if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
     const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
     const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
                                           o.autoconvert_bitmap_format_string.c_str()) &&
@@ -151,11 +154,11 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     } else if (converting && !already) {
       name = replace_extension(base, o.autoconvert_bitmap_format_string);
       tail = o.autoconvert_bitmap_format_string;
-    } else if (ends_with_nocase(source, ".tga") || ends_with_nocase(source, ".gif") ||
-               ends_with_nocase(source, ".tif") || ends_with_nocase(source, ".bmp") ||
-               ends_with_nocase(source, ".jpg")) {
+    } else if (ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
+               ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
+               ends_with_nocase(given, ".jpg")) {
       tail = extension.empty() ? "" : "." + extension;
-      name = o.truncate_to_83 ? base + tail : source;
+      name = o.truncate_to_83 ? base + tail : given;
     } else {
       name = replace_extension(base, ".tif");
       tail = ".tif";
