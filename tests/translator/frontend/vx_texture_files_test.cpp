@@ -245,8 +245,17 @@ TEST_P(TextureFiles, ImagesStandingAtTheNamesMadeAreTakenPassedOrReplaced) {
   image(folder, "out/" + made, "blue");
   image(folder, "c.tga", "yellow");
   image(folder, "out/" + c_made, "lime");
-  check_run(w, w.on, {"standing/" + std::string(w.name) + "/s.obj"}, folder / "out", {"red", "blue", "yellow"}, 3);
+  std::vector<std::string> options = w.on;
+  options.push_back("-backupfiles=on");
+  check_run(w, options, {"standing/" + std::string(w.name) + "/s.obj"}, folder / "out", {"red", "blue", "yellow"}, 3);
   EXPECT_EQ(colours_of({folder / "out" / made}, folder).begin()->second, "blue") << "the image of the run is kept";
+  // The earlier image replaced is kept under its backup name.
+  std::vector<fs::path> backups;
+  for (const auto& e : fs::directory_iterator(folder / "out"))
+    if (e.path().extension() == ".bak") backups.push_back(e.path());
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_EQ(backups[0].stem().string().substr(0, 1), c_made.substr(0, 1)) << backups[0];
+  EXPECT_EQ(colours_of(backups, folder).begin()->second, "green") << backups[0];
 }
 
 // An OpenFlight palette entry holds 199 characters: a name longer than
