@@ -411,6 +411,13 @@ void lx_flt_write_texture_palette(Surface_Type* first) {
   }
   std::int32_t n = 0;
   for (const FLT_Texture_Entry& e : flt_texture_list) {
+    // Still too long (a long prefix, an image not found): said, and the
+    // export fails, rather than a cut name that names no file.
+    if (e.written.size() > kPaletteName) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", "lx_flt_write_texture_palette()",
+                      static_cast<int>(kPaletteName));
+      LX_Count_Refused_Output();
+    }
     flt_file.Head(64, 216);
     flt_file.Name(e.written.c_str(), 200);
     flt_file.Int32(n);
