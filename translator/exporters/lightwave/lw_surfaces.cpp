@@ -177,7 +177,8 @@ void write_surface(LW_Bytes& out, const Surface_Type* s) {
   const LX_Image_Node* sph_image = sph && sph->enabled && sph->texture ? sph->texture->image_info.image : nullptr;
   if (sph_image && sph_image->file_name) {
     mark = out.Open_Sub("RIMG");
-    out.S0(sph_image->file_name);
+    // Named as every map of the object is: the file found, converted or as it stands.
+    out.S0(LX_LW_Output_Image_Name(LX_Image_Source(sph_image)));
     out.Close_Sub(mark);
     if (s->reflect < sph->reflect_coeff)
       level_sub(out, "REFL", LX_LW_Surface_Level(lw_out.reflection_override_enable,
