@@ -373,8 +373,9 @@ void lx_c4d_convert_texture_bitmaps() {
   for (const C4D_Texture_Entry& e : c4d.textures) {
     if (!e.type || e.target == e.source) continue;
     const std::string options = LX_Texture_Palette_Option(depth, e.type, false);
-    std::string base = last_component(e.target);
-    base = base.substr(0, base.rfind('.'));
+    // The target's whole file name: the converter cuts its extension at the
+    // last dot, as the name was made.
+    const std::string base = last_component(e.target);
     if (base.empty() || base == "." || base == "..") continue;
     std::string directory = directory_part(e.target);
     if (directory.empty()) directory = c4d.directory.empty() ? "." : c4d.directory;

@@ -85,7 +85,7 @@ void claim_converted_name(const std::string& source, std::string* name) {
   if (folder.empty()) folder = ".";
   std::string found;
   const std::string file = last_component(*name);
-  const std::string stem = file.substr(0, file.find('.'));
+  const std::string stem = file.substr(0, file.rfind('.'));
   if (stem.empty() || !LX_Find_Texture_Image(source.c_str(), folder.c_str(), &found, 0)) return;
   const std::string& extension = o.autoconvert_bitmap_format_string;
   const std::string wanted = folder + "/" + stem + extension;
@@ -192,9 +192,9 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
     // Only the file-name part: a name such as ../../x.tga or an absolute
     // path must not place a file outside the output folder.
-    std::string base = last_component(n.target);
-    base = base.substr(0, base.find('.'));
-    if (base.empty()) continue;
+    // (The converter cuts the extension at the last dot, as the name was made.)
+    const std::string base = last_component(n.target);
+    if (base.empty() || base.front() == '.') continue;
     LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
                                  o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
                                  o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
