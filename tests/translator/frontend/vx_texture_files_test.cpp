@@ -132,7 +132,10 @@ std::vector<fs::path> references_in(const fs::path& out, std::vector<std::string
       const bool has_extension = std::regex_match(ref, imaged);
       const fs::path file = ref[0] == '/' ? fs::path(ref) : e.path().parent_path() / ref;
       if (!has_extension) {
-        if (ref[0] == '/' && fs::is_regular_file(ref + ".pic")) named.push_back(ref + ".pic");
+        if (ref[0] == '/' && fs::is_regular_file(ref + ".pic"))
+          named.push_back(ref + ".pic");
+        else if (ref.rfind(out.string() + "/", 0) == 0 && !fs::exists(ref))
+          unresolved->push_back(ref + " in " + e.path().filename().string());
         continue;
       }
       if (fs::is_regular_file(file))
