@@ -93,18 +93,48 @@ bool image_file(const fs::path& p) {
   return ext == ".tga" || ext == ".tif" || ext == ".bmp" || ext == ".rgb" || ext == ".pic" || ext == ".jpg";
 }
 
-// The colour ImageMagick reads at the image's first pixel, by name.
+// The first pixel of a Softimage picture, which no Debian program reads:
+// the 104-byte header, the channel packets (chained, size, type, channel
+// bits), then the first row's first packet, raw (type 0) or run-length
+// coded (1: count, pixel; 2: a count below 128 is that many plus one raw
+// pixels, 128 a 16-bit count, above a repeat). False when it is none.
+bool pic_first_pixel(const fs::path& path, int* r, int* g, int* b) {
+  const std::string d = Read_File(path);
+  if (d.size() < 112 || d.compare(88, 4, "PICT") != 0) return false;
+  std::size_t at = 104;
+  int type = -1, channels = 0;
+  for (bool chained = true; chained && at + 4 <= d.size(); at += 4) {
+    chained = d[at] != 0;
+    if (type < 0) type = static_cast<unsigned char>(d[at + 2]), channels = static_cast<unsigned char>(d[at + 3]);
+  }
+  if ((channels & 0xE0) != 0xE0 || type < 0 || type > 2) return false;
+  if (type == 1) at += 1;
+  if (type == 2) at += static_cast<unsigned char>(d[at]) == 128 ? 3 : 1;
+  if (at + 3 > d.size()) return false;
+  *r = static_cast<unsigned char>(d[at]);
+  *g = static_cast<unsigned char>(d[at + 1]);
+  *b = static_cast<unsigned char>(d[at + 2]);
+  return true;
+}
+
+// The colour at the image's first pixel (ImageMagick's reading, ours for a
+// Softimage picture), by name.
 std::map<std::string, std::string> colours_of(const std::vector<fs::path>& images, const fs::path& where) {
   std::map<std::string, std::string> named;
   if (images.empty()) return named;
   std::vector<std::string> arguments = {"-format", "%[fx:int(255*p{0,0}.r)] %[fx:int(255*p{0,0}.g)] "
                                                    "%[fx:int(255*p{0,0}.b)]\n"};
-  for (const fs::path& p : images) arguments.push_back(p.string());
-  const Run_Result id = Run_Program("/usr/bin/identify", arguments, where);
+  for (const fs::path& p : images)
+    if (p.extension() != ".pic") arguments.push_back(p.string());
+  const Run_Result id = arguments.size() > 2 ? Run_Program("/usr/bin/identify", arguments, where) : Run_Result{};
   std::istringstream lines(id.out);
   for (const fs::path& p : images) {
     int r = 0, g = 0, b = 0;
-    lines >> r >> g >> b;
+    if (p.extension() == ".pic") {
+      if (!pic_first_pixel(p, &r, &g, &b)) r = g = b = 128;
+    } else {
+      lines >> r >> g >> b;
+    }
     named[p.string()] = r > 200 && g > 200 && b < 60 ? "yellow"
                         : r > 200 && g < 60 && b < 60 ? "red"
                         : r < 60 && g > 200 && b < 60 ? "green"
@@ -199,13 +229,8 @@ class TextureFiles : public ::testing::TestWithParam<Writer> {
     EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
     ASSERT_FALSE(refs.empty()) << "no reference read";
     std::set<std::string> seen;
-    std::vector<fs::path> readable;
-    for (const fs::path& p : refs)
-      if (p.extension() != ".pic") readable.push_back(p);
-    for (const auto& [path, colour] : colours_of(readable, out)) seen.insert(colour);
-    // Softimage pictures are no format ImageMagick reads: they are told
-    // apart by the files, one per source.
-    if (readable.size() == refs.size()) EXPECT_EQ(seen, colours) << r.out << r.err;
+    for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
+    EXPECT_EQ(seen, colours) << r.out << r.err;
     std::set<fs::path> distinct;
     for (const fs::path& p : refs) distinct.insert(fs::canonical(p));
     EXPECT_EQ(distinct.size(), colours.size()) << "each source is named by one file";
