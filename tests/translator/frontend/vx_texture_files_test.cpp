@@ -124,17 +124,13 @@ std::map<std::string, std::string> colours_of(const std::vector<fs::path>& image
   if (images.empty()) return named;
   std::vector<std::string> arguments = {"-format", "%[fx:int(255*p{0,0}.r)] %[fx:int(255*p{0,0}.g)] "
                                                    "%[fx:int(255*p{0,0}.b)]\n"};
+  int r = 0, g = 0, b = 0;
   for (const fs::path& p : images)
-    if (p.extension() != ".pic") arguments.push_back(p.string());
+    if (!pic_first_pixel(p, &r, &g, &b)) arguments.push_back(p.string());
   const Run_Result id = arguments.size() > 2 ? Run_Program("/usr/bin/identify", arguments, where) : Run_Result{};
   std::istringstream lines(id.out);
   for (const fs::path& p : images) {
-    int r = 0, g = 0, b = 0;
-    if (p.extension() == ".pic") {
-      if (!pic_first_pixel(p, &r, &g, &b)) r = g = b = 128;
-    } else {
-      lines >> r >> g >> b;
-    }
+    if (!pic_first_pixel(p, &r, &g, &b)) lines >> r >> g >> b;
     named[p.string()] = r > 200 && g > 200 && b < 60 ? "yellow"
                         : r > 200 && g < 60 && b < 60 ? "red"
                         : r < 60 && g > 200 && b < 60 ? "green"
@@ -270,9 +266,22 @@ TEST_P(TextureFiles, ImagesStandingAtTheNamesMadeAreTakenPassedOrReplaced) {
   c_made[0] = made[0] == 'A' ? 'C' : 'c';
   scene(folder, "s", {"a.tga", "out/" + made, "c.tga"});
   image(folder, "a.tga", "red");
-  image(folder, "out/" + made, "blue");
   image(folder, "c.tga", "yellow");
-  image(folder, "out/" + c_made, "lime");
+  if (fs::path(made).extension() == ".pic") {
+    // Softimage pictures, which ImageMagick does not write, made by an
+    // earlier run of the writer itself.
+    scene(folder / "earlier", "e", {"a.tga", "c.tga"});
+    image(folder, "earlier/a.tga", "blue");
+    image(folder, "earlier/c.tga", "lime");
+    const Run_Result earlier = vx_test_support::Run_Vx(
+        {"-o=" + std::string(w.keyword), "-od=" + (folder / "out").string(), (folder / "earlier/e.obj").string()},
+        root());
+    ASSERT_EQ(earlier.status, 0) << earlier.out << earlier.err;
+    fs::remove(folder / "out/e.hrc");
+  } else {
+    image(folder, "out/" + made, "blue");
+    image(folder, "out/" + c_made, "lime");
+  }
   std::vector<std::string> options = w.on;
   options.push_back("-backupfiles=on");
   check_run(w, options, {"standing/" + std::string(w.name) + "/s.obj"}, folder / "out", {"red", "blue", "yellow"}, 3);
@@ -350,7 +359,7 @@ const Writer kWriters[] = {
      "a.tif"},
     {"rw", "rw", true, {}, false, {}, "a.bmp"},
     {"vrml", "vrml", false, {}, true, {"-out-vrml-output-texture-data=on"}, ""},
-    {"soft", "soft", true, {}, true, {"-out-soft-convert-texture-images=off"}, ""},
+    {"soft", "soft", true, {}, true, {"-out-soft-convert-texture-images=off"}, "a.pic"},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, TextureFiles, ::testing::ValuesIn(kWriters),
