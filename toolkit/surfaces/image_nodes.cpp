@@ -71,6 +71,15 @@ LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, Ld
   return append_node(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
 }
 
+LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                    LdToken alpha_source) {
+  if (!file_name || !*file_name) {
+    Lx_Report_Error(LX_FATAL, "FATAL_IMG_0_LEN", "add_image_node()");
+    return nullptr;
+  }
+  return append_node(file_name, file, image_type, alpha_source);
+}
+
 LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_source) {
   LX_Texture_File file;
   if (like->found_path) {
@@ -95,7 +104,12 @@ void init_image_node_to_default(LX_Image_Node* n) {
 
 LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
   if (!file_name) return nullptr;
-  const LX_Texture_File file = LX_Resolve_Texture_File(file_name);
+  return LX_Find_Image_Node_Of(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+}
+
+LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                     LdToken alpha_source) {
+  if (!file_name) return nullptr;
   for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
     if (n->image_type != image_type || n->alpha_source != alpha_source) continue;
     const bool same = file.found() ? n->found_path && n->found_device == static_cast<std::uint64_t>(file.identity.device) &&
@@ -171,9 +185,11 @@ void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdT
     info->usable = 0;
     return;
   }
-  LX_Image_Node* node = find_image_node(file_name, image_type, info->alpha_source);
+  // Resolved once for both the look-up and a new node.
+  const LX_Texture_File file = LX_Resolve_Texture_File(file_name);
+  LX_Image_Node* node = LX_Find_Image_Node_Of(file_name, file, image_type, info->alpha_source);
   if (!node) {
-    node = add_image_node(file_name, image_type, info->alpha_source);
+    node = LX_Add_Image_Node_Of(file_name, file, image_type, info->alpha_source);
   } else if (node != info->image) {
     node->reference_count += 1;
   }

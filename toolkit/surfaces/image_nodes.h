@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_types.h"
 
 struct LdTextureImageInfo;
@@ -54,6 +55,12 @@ LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, L
 // A new node for the file `like` names, as resolved for it, with another
 // alpha source.
 LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_source);
+// find_image_node and add_image_node for a name already resolved
+// (LX_Resolve_Texture_File), so that one assignment resolves it once.
+LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                     LdToken alpha_source);
+LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                    LdToken alpha_source);
 // The path by which everything after the read reaches the node's image:
 // the file it was resolved to, or the name as given when none was found.
 const char* LX_Image_Source(const LX_Image_Node* node);
