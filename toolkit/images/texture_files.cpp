@@ -1,6 +1,7 @@
 // Texture references resolved to the files they name (texture_files.h).
 #include "toolkit/images/texture_files.h"
 
+#include <cctype>
 #include <filesystem>
 #include <system_error>
 
@@ -38,6 +39,41 @@ bool answer(const std::string& path, LX_Texture_File* file) {
   return true;
 }
 
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+// The path as written with each part that is not there taken in the one
+// spelling that differs only in case ("MAPS/Wood.TGA" written where case is
+// not told apart, for maps/wood.tga); empty when a part is missing or two
+// spellings stand there.
+std::string any_case_path(const std::string& name) {
+  fs::path at = name[0] == '/' ? fs::path("/") : fs::path(".");
+  std::error_code ec;
+  for (const fs::path& part : fs::path(name).relative_path()) {
+    if (part.empty() || part == ".") continue;
+    if (part == "..") {
+      at /= part;
+      continue;
+    }
+    if (fs::exists(at / part, ec)) {
+      at /= part;
+      continue;
+    }
+    const std::string wanted = lower(part.string());
+    fs::path match;
+    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
+      if (lower(it->path().filename().string()) != wanted) continue;
+      if (!match.empty()) return {};
+      match = it->path().filename();
+    }
+    if (ec || match.empty()) return {};
+    at /= match;
+  }
+  return at.string();
+}
+
 bool searched(const std::string& name, LX_Texture_File* file) {
   if (name.empty() || name == "." || name == "..") return false;
   std::string found;
@@ -66,6 +102,12 @@ LX_Texture_File LX_Resolve_Texture_File(const char* given) {
     if (FILE* f = LX_Open_Named_File(name.c_str(), "rb")) {
       REMOTE_FCLOSE(f);
       if (answer(name, &file)) return file;
+    }
+    if (const std::string spelt = any_case_path(name); !spelt.empty()) {
+      if (FILE* f = LX_Open_Named_File(spelt.c_str(), "rb")) {
+        REMOTE_FCLOSE(f);
+        if (answer(spelt, &file)) return file;
+      }
     }
     if (name[0] != '/' && searched(name, &file)) return file;
   }

@@ -14,7 +14,9 @@ struct LX_Texture_File {
 
 // The file the texture reference `name` names: the path as written
 // (absolute, or relative to the current folder, which is the folder of the
-// file being read) when a regular file stands there; otherwise the name,
+// file being read) when a regular file stands there, its parts taken in
+// the one spelling that differs only in case where they are not there as
+// written (a name written where case is not told apart); otherwise the name,
 // then its tail (its last component), along LM_SEARCHPATH_TEXTURES in the
 // toolkit's search order, taking a file whose name differs only in case.
 // A Windows drive or UNC path ("C:\tex\a.tga", "\\host\share\a.tga") names

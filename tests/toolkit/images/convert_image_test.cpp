@@ -204,6 +204,7 @@ TEST_F(Convert_Image_Test, ATextureNameIsTheFileItNamesAsWrittenThenSought) {
       {dir / "src.tif", dir / "src.tif"},
       {"link.tif", dir / "link.tif"},
       {dir / "path/src.tif", dir / "path/src.tif"},
+      {"PATH/Only.TIF", dir / "path/only.tif"},
       {"only.tif", dir / "path/only.tif"},
       {"nowhere/only.tif", dir / "path/only.tif"},
       {"C:\\maps\\only.tif", dir / "path/only.tif"},

@@ -204,11 +204,12 @@ std::string conversion_directory(const std::string& source) {
       *lw_out.save_to_directory_specific_string)
     return lw_out.save_to_directory_specific_string;
   if (lw_out.save_to_directory_type > 1) {
-    // Beside the source only for a relative source that stays inside the
-    // folder it is found from.
-    const std::size_t slash = source.find_last_of("/\\");
+    // Beside the source only for a source the scene names relatively,
+    // staying inside the folder it is found from.
+    const std::string given = Export_IO_Image_Given_Name(source);
+    const std::size_t slash = given.find_last_of("/\\");
     std::string found;
-    if (slash != std::string::npos && LX_Is_Confined_Name(source) &&
+    if (slash != std::string::npos && LX_Is_Confined_Name(given) &&
         LX_Find_Texture_Image(source.c_str(), lw_export_state.output_directory.c_str(), &found, 0))
       return found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
   }
