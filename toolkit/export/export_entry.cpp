@@ -159,7 +159,7 @@ struct Export_Run {
     for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
       std::string found;
       // Found as the converter finds its source, so the noted file is the one it reads.
-      if (LX_Find_Texture_Image(n->file_name, nullptr, &found, 0)) LX_Note_Run_Side_Input(found);
+      if (LX_Find_Texture_Image(LX_Image_Source(n), nullptr, &found, 0)) LX_Note_Run_Side_Input(found);
     }
   }
 };

@@ -19,6 +19,7 @@
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -173,8 +174,10 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   }
   // The target: the directory, "/", the base name, the extension. Names
   // written on Windows separate their folders with backslashes.
+  // Cut at the last dot, as every writer names the file it refers to.
   std::string base;
-  LastName(unix_separators(base_name && *base_name ? base_name : source).c_str(), base, 1);
+  LastName(unix_separators(base_name && *base_name ? base_name : source).c_str(), base, 0);
+  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
   const std::string ext = extension ? extension : "";
   if (base.empty() || base == "." || base == ".." || ext.find_first_of("/\\") != std::string::npos) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_NAME", kConvertCaller, base_name && *base_name ? base_name : source);
@@ -255,37 +258,6 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   return scope.close_target() ? 1 : 0;
 }
 
-// A texture image an input names relative to its own folder (or by a path
-// of another system whose file part lies there): the inputs' folders come
-// first, as the import resolved the name from there.
-bool beside_inputs(const std::string& name, std::string* found) {
-  const std::size_t slash = name.find_last_of('/');
-  const std::string file = slash == std::string::npos ? name : name.substr(slash + 1);
-  if (file.empty() || file == "." || file == "..") return false;
-  for (const std::string& folder : LX_Input_Folders()) {
-    for (const std::string& tail : {absolute_name(name) ? std::string() : name, file}) {
-      if (tail.empty()) continue;
-      const std::string path = folder + "/" + tail;
-      if (FILE* f = LX_Open_Named_File(path.c_str(), "rb")) {
-        REMOTE_FCLOSE(f);
-        *found = path;
-        return true;
-      }
-    }
-  }
-  return false;
-}
-
-// The folder holding the folder `directory` (with its separator) when
-// `directory` is absolute, where a relative texture name is looked for
-// last; empty otherwise.
-std::string beside_output(const char* directory) {
-  const std::string out_dir = directory ? directory : "";
-  const std::size_t cut = out_dir.find_last_of("/\\");
-  if (cut == std::string::npos || !absolute_name(out_dir)) return {};
-  return out_dir.substr(0, cut + 1);
-}
-
 }  // namespace
 
 bool LX_Texture_Image_Decodes(const std::string& path) {
@@ -305,14 +277,12 @@ bool LX_Texture_Image_Decodes(const std::string& path) {
 bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity) {
   found->clear();
   if (!source || !*source) return false;
-  const std::string name = unix_separators(source);
-  if (beside_inputs(name, found)) return true;
-  FILE* f = LX_Search_Open_File(name.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
-  // A relative name is also looked for beside the folder the output goes to.
-  const std::string beside = absolute_name(name) ? std::string() : beside_output(directory);
-  if (!f && !beside.empty()) f = LX_Search_Open_File((beside + name).c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", found);
-  if (f) {
-    std::fclose(f);
+  // A scene's image comes here as the file its name was resolved to where
+  // it was read, which stands as written; only a name that found nothing
+  // there (or a caller's own name) goes through the search again.
+  const LX_Texture_File file = LX_Resolve_Texture_File(source);
+  if (file.found()) {
+    *found = file.path;
     return true;
   }
   if (severity)
@@ -321,13 +291,13 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
   return false;
 }
 
-std::string LX_Texture_Search_Places(const char* source, const char* directory) {
+std::string LX_Texture_Search_Places(const char* source, const char*) {
   const std::string name = unix_separators(source);
-  if (absolute_name(name)) return "'" + name + "'";
-  // The folders that exist of those searched, each once.
+  if (absolute_name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
+  // The folders that exist of those searched, each once: the inputs'
+  // folders, where a name was looked for as it was read, and the path.
   std::vector<std::string> folders = LX_Input_Folders();
   for (std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES")) folders.push_back(std::move(folder));
-  if (const std::string beside = beside_output(directory); !beside.empty()) folders.push_back(beside);
   std::vector<std::string> listed;
   std::string looked;
   for (const std::string& folder : folders) {

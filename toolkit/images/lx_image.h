@@ -78,9 +78,9 @@ int Lx_Inquire_Output_Driver(const char* name, LdToken* kind, char** description
 // last driver.
 int LX_OutputDriverEnables_Callback(LX_Enum_Info_Struct* info);
 
-// Writes the image `source` (found along LM_SEARCHPATH_TEXTURES) again as
+// Writes the image `source` (as LX_Find_Texture_Image resolves it) again as
 // an image of type `type` (an image-type token: Lt_TARGA, ...) named after the last
-// component of `base_name` (or of the source) without its extension, plus
+// component of `base_name` (or of the source) cut at its last dot, plus
 // `extension`, in `directory`. 1 when the target was written, or exists
 // and `rewrite` is 0; 0 after a report. Sizes: 0 the next power of two, 1
 // the source's, others as given; `rewrite` 0 writes a missing target at the
@@ -88,12 +88,12 @@ int LX_OutputDriverEnables_Callback(LX_Enum_Info_Struct* info);
 int LX_Convert_Image_File_Format(const char* source, const char* base_name, const char* directory,
                                  LdToken type, const char* extension, const char* options, std::int16_t rewrite,
                                  std::int16_t width, std::int16_t height, std::int16_t quantize);
-// Finds a texture image the way the conversion does: in the folders of the
-// scene's inputs (LX_Input_Folders), along LM_SEARCHPATH_TEXTURES
-// (backslashes read as folder separators), then, for a relative name,
-// beside the folder `directory` lies in. True with *found
-// the path; false otherwise, after "ERR_IMG_CONVERT_NOT_FOUND" (which names
-// the folders searched) at the given severity unless it is 0.
+// The file a texture name names (LX_Resolve_Texture_File, texture_files.h):
+// a scene's image comes here as the path it was resolved to where it was
+// read (LX_Image_Source), which stands as written. True with *found the
+// path; false otherwise, after "ERR_IMG_CONVERT_NOT_FOUND" (which names
+// the folders searched) at the given severity unless it is 0. `directory`
+// is kept for the message's callers.
 bool LX_Find_Texture_Image(const char* source, const char* directory, std::string* found, int severity);
 // Where LX_Find_Texture_Image looks for `source`, for a message: the
 // folders that exist, each once, and PATH; or the name itself when it is

@@ -7,12 +7,14 @@
 #include <string>
 #include <string_view>
 
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/nodes.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -22,21 +24,40 @@
 
 namespace {
 
-// The name as given, or, when only a file whose name differs in case exists
-// (a name written on a system that ignores case), the name with that
-// file's own spelling, so that loaders and exporters name the real file.
-std::string existing_spelling(const char* file_name) {
-  std::string found;
-  FILE* f = LX_Search_Open_File_Any_Case(file_name, "rb", 0, "LM_SEARCHPATH_TEXTURES", &found);
-  if (!f) return file_name;
-  REMOTE_FCLOSE(f);
+// The name as given, or, when the file found has a name that differs only
+// in case (a name written on a system that ignores case), the name with
+// that file's own spelling, so that messages name the real file.
+std::string existing_spelling(const char* file_name, const LX_Texture_File& file) {
+  if (!file.found()) return file_name;
   const std::string_view given(file_name);
   const std::size_t cut = given.find_last_of("/\\");
   const std::string_view base = cut == std::string_view::npos ? given : given.substr(cut + 1);
-  const std::size_t slash = found.rfind('/');
-  const std::string_view real = slash == std::string::npos ? std::string_view(found) : std::string_view(found).substr(slash + 1);
-  if (real == base || real.size() != base.size()) return file_name;
+  const std::size_t slash = file.path.rfind('/');
+  const std::string_view real =
+      slash == std::string::npos ? std::string_view(file.path) : std::string_view(file.path).substr(slash + 1);
+  if (real == base || real.size() != base.size() || LX_Lower_Case(std::string(real)) != LX_Lower_Case(std::string(base)))
+    return file_name;
   return std::string(given.substr(0, given.size() - base.size())) + std::string(real);
+}
+
+LX_Image_Node* append_node(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                           LdToken alpha_source) {
+  const std::string spelling = existing_spelling(file_name, file);
+  auto* n = static_cast<LX_Image_Node*>(LX_Alloc_Mem("add_image_node()", 1, 0, sizeof(LX_Image_Node)));
+  init_image_node_to_default(n);
+  LX_Repoint_String(&n->file_name, spelling.c_str());
+  if (file.found()) {
+    LX_Repoint_String(&n->found_path, file.path.c_str());
+    n->found_device = static_cast<std::uint64_t>(file.identity.device);
+    n->found_inode = static_cast<std::uint64_t>(file.identity.inode);
+  }
+  n->image_type = image_type;
+  n->alpha_source = alpha_source;
+  n->reference_count = 1;
+  LX_Image_Node** link = &curr_scene->image_nodes;
+  while (*link) link = &(*link)->next;
+  *link = n;
+  return n;
 }
 
 }  // namespace
@@ -47,17 +68,31 @@ LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, Ld
     return nullptr;
   }
   // Found before the node is made: a shortage in the search leaves nothing.
-  const std::string spelling = existing_spelling(file_name);
-  auto* n = static_cast<LX_Image_Node*>(LX_Alloc_Mem("add_image_node()", 1, 0, sizeof(LX_Image_Node)));
-  init_image_node_to_default(n);
-  LX_Repoint_String(&n->file_name, spelling.c_str());
-  n->image_type = image_type;
-  n->alpha_source = alpha_source;
-  n->reference_count = 1;
-  LX_Image_Node** link = &curr_scene->image_nodes;
-  while (*link) link = &(*link)->next;
-  *link = n;
-  return n;
+  return append_node(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+}
+
+LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                    LdToken alpha_source) {
+  if (!file_name || !*file_name) {
+    Lx_Report_Error(LX_FATAL, "FATAL_IMG_0_LEN", "add_image_node()");
+    return nullptr;
+  }
+  return append_node(file_name, file, image_type, alpha_source);
+}
+
+LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_source) {
+  LX_Texture_File file;
+  if (like->found_path) {
+    file.path = like->found_path;
+    file.identity.device = static_cast<dev_t>(like->found_device);
+    file.identity.inode = static_cast<ino_t>(like->found_inode);
+  }
+  return append_node(like->file_name, file, like->image_type, alpha_source);
+}
+
+const char* LX_Image_Source(const LX_Image_Node* node) {
+  if (!node) return nullptr;
+  return node->found_path ? node->found_path : node->file_name;
 }
 
 void init_image_node_to_default(LX_Image_Node* n) {
@@ -69,10 +104,19 @@ void init_image_node_to_default(LX_Image_Node* n) {
 
 LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
   if (!file_name) return nullptr;
-  for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
-    if (n->file_name && std::strcmp(n->file_name, file_name) == 0 && n->image_type == image_type &&
-        n->alpha_source == alpha_source)
-      return n;
+  return LX_Find_Image_Node_Of(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+}
+
+LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                     LdToken alpha_source) {
+  if (!file_name) return nullptr;
+  for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
+    if (n->image_type != image_type || n->alpha_source != alpha_source) continue;
+    const bool same = file.found() ? n->found_path && n->found_device == static_cast<std::uint64_t>(file.identity.device) &&
+                                         n->found_inode == static_cast<std::uint64_t>(file.identity.inode)
+                                   : !n->found_path && n->file_name && std::strcmp(n->file_name, file_name) == 0;
+    if (same) return n;
+  }
   return nullptr;
 }
 
@@ -103,6 +147,7 @@ void delete_image_node(LX_Image_Node** link) {
   std::free(node->level[node->top_level][0]);
   if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);
   std::free(node->file_name);
+  std::free(node->found_path);
   std::free(node->cache_path);
   std::free(node);
   *link = nullptr;
@@ -140,9 +185,11 @@ void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdT
     info->usable = 0;
     return;
   }
-  LX_Image_Node* node = find_image_node(file_name, image_type, info->alpha_source);
+  // Resolved once for both the look-up and a new node.
+  const LX_Texture_File file = LX_Resolve_Texture_File(file_name);
+  LX_Image_Node* node = LX_Find_Image_Node_Of(file_name, file, image_type, info->alpha_source);
   if (!node) {
-    node = add_image_node(file_name, image_type, info->alpha_source);
+    node = LX_Add_Image_Node_Of(file_name, file, image_type, info->alpha_source);
   } else if (node != info->image) {
     node->reference_count += 1;
   }

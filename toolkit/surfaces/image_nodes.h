@@ -1,4 +1,4 @@
-// Image nodes: one per (file name, image type, alpha source), shared by the
+// Image nodes: one per (file, image type, alpha source), shared by the
 // image records that bind them and reference counted in the scene's image
 // list. A node holds its image as a MIP pyramid of 8-bit channel planes in
 // a power-of-two square (texture_images.h loads it, mipmaps.h builds the
@@ -6,6 +6,7 @@
 #pragma once
 #include <cstdint>
 
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_types.h"
 
 struct LdTextureImageInfo;
@@ -15,6 +16,8 @@ inline constexpr int LX_MIP_LEVELS = 13;  // levels 0 (1 x 1) .. 12 (4096 x 4096
 
 struct LX_Image_Node {
   char* file_name;  // owned, as the definer gave it
+  char* found_path; // owned: the file the name was resolved to where it was read; null when none
+  std::uint64_t found_device, found_inode;  // that file's identity
   std::int16_t image_type;
   LdToken alpha_source;
   char* cache_path;                 // owned ".mip" path; null until looked for, "" when none was found
@@ -40,11 +43,27 @@ struct LX_Image_Node {
 };
 using LdImageNode = LX_Image_Node;
 
-// A new node appended to the scene's list with one reference; an empty
-// file name is fatal ("FATAL_IMG_0_LEN").
+// A new node appended to the scene's list with one reference, its file
+// resolved now (LX_Resolve_Texture_File: the current folder is the folder
+// of the file that names it); an empty file name is fatal
+// ("FATAL_IMG_0_LEN").
 LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
-// The first node of the list with this name, type and alpha source, or null.
+// The first node of the list for this type and alpha source whose file is
+// the one `file_name` resolves to (any spelling of one file finds one
+// node); for a name that finds no file, the node of that very name; or null.
 LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source);
+// A new node for the file `like` names, as resolved for it, with another
+// alpha source.
+LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_source);
+// find_image_node and add_image_node for a name already resolved
+// (LX_Resolve_Texture_File), so that one assignment resolves it once.
+LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                     LdToken alpha_source);
+LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
+                                    LdToken alpha_source);
+// The path by which everything after the read reaches the node's image:
+// the file it was resolved to, or the name as given when none was found.
+const char* LX_Image_Source(const LX_Image_Node* node);
 void init_image_node_to_default(LX_Image_Node* node);
 // Tells the textures with a callback, unlinks and frees the node with its
 // planes; clears the link.

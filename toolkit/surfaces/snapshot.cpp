@@ -105,7 +105,7 @@ struct Stamp_Source {
   }
 
   bool open(const LX_Image_Node* n) {
-    FILE* f = LX_Search_Open_File(n->file_name, "r", 0, "LM_SEARCHPATH_TEXTURES", &path);
+    FILE* f = LX_Search_Open_File(LX_Image_Source(n), "r", 0, "LM_SEARCHPATH_TEXTURES", &path);
     if (!f) return false;
     REMOTE_FCLOSE(f);
     LX_Note_Run_Side_Input(path);

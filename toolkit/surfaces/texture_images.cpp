@@ -193,7 +193,7 @@ int Load_Texture_Image(LdTextureImageInfo* info, int header_only) {
   n->use_cache = 0;
 
   std::string path;
-  FILE* f = LX_Search_Open_File_Any_Case(n->file_name, "rb", 0, "LM_SEARCHPATH_TEXTURES", &path);
+  FILE* f = LX_Search_Open_File_Any_Case(LX_Image_Source(n), "rb", 0, "LM_SEARCHPATH_TEXTURES", &path);
   const bool found = f != nullptr;
   if (f) REMOTE_FCLOSE(f);
   int file_channels = 0;

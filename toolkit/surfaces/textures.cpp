@@ -262,11 +262,13 @@ int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists
   LX_Image_Node* previous = created ? nullptr : e->image_info.image;
   LX_Image_Node* bound = nullptr;
   if (new_image && file && *file) {
-    LX_Image_Node* found = find_image_node(file, image_type, r->image_info.alpha_source);
+    // Resolved once for both the look-up and a new node.
+    const LX_Texture_File resolved = LX_Resolve_Texture_File(file);
+    LX_Image_Node* found = LX_Find_Image_Node_Of(file, resolved, image_type, r->image_info.alpha_source);
     if (found) {
       if (r->image_info.image != found) found->reference_count += 1;
     } else {
-      found = add_image_node(file, image_type, r->image_info.alpha_source);
+      found = LX_Add_Image_Node_Of(file, resolved, image_type, r->image_info.alpha_source);
       // Made when first asked for: reading every image for its stamp took
       // a twentieth of a translation that never looks at one.
       if (found && snapshot) found->stamp_wanted = 1;
@@ -299,7 +301,7 @@ int update_texture_node(const char* name, LdTexture* e, LdTexture* r, int exists
 void AlphaChannelTypeHasChanged(LdTexture* t) {
   LX_Image_Node* old = t->image_info.image;
   if (!old || old->alpha_source == t->image_info.alpha_source) return;
-  LX_Image_Node* fresh = add_image_node(old->file_name, old->image_type, t->image_info.alpha_source);
+  LX_Image_Node* fresh = LX_Add_Image_Node_Like(old, t->image_info.alpha_source);
   txtr_release_image(old);
   t->image_info.image = fresh;
 }

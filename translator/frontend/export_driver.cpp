@@ -159,7 +159,14 @@ void write_bdf_file(const std::string& path) {
 bool refuse_written_output(const std::string& output, const char* source) {
   std::string earlier;
   if (!LX_Run_Output_Source(output, &earlier)) return false;
-  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITTEN_IN_RUN", kCaller, output.c_str(), source, earlier.c_str());
+  // An exporter that names its files itself (LightWave's scene) never made
+  // the name asked for: the message names the file of that stem it wrote.
+  std::string shown = output;
+  std::error_code ec;
+  if (!std::filesystem::exists(output, ec))
+    for (const std::string& written : LX_Run_Outputs_Since(0))
+      if (written != output && stem_of(written) == stem_of(output)) shown = written;
+  Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITTEN_IN_RUN", kCaller, shown.c_str(), source, earlier.c_str());
   LX_Count_Refused_Output();
   return true;
 }

@@ -17,6 +17,8 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
+#include "toolkit/scene/scene_record.h"
+#include "toolkit/surfaces/image_nodes.h"
 
 namespace fs = std::filesystem;
 
@@ -72,11 +74,11 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
                                       const std::string& target, LdToken target_type, Texture_Path_Form form,
                                       const char* caller, const LX_Name_Candidate& numbered) {
   Export_Texture_Reference r;
-  const std::string name = image ? image : "";
+  const std::string source = image ? image : "";
+  const std::string name = Export_IO_Image_Given_Name(source);
   std::string found;
-  // Given the written file, the search's last place is the folder it lies in.
   const std::string written = resolved(written_path(written_file)).string();
-  if (name.empty() || !LX_Find_Texture_Image(name.c_str(), written.c_str(), &found, 0)) {
+  if (source.empty() || !LX_Find_Texture_Image(source.c_str(), written.c_str(), &found, 0)) {
     r.reference = name;
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
                     LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
@@ -123,6 +125,13 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
 
 }  // namespace
 
+std::string Export_IO_Image_Given_Name(const std::string& source) {
+  if (curr_scene)
+    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
+      if (n->file_name && n->found_path && source == n->found_path) return n->file_name;
+  return source;
+}
+
 bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
                                 const LX_Name_Candidate& numbered, const char* caller, std::string* claimed) {
   const std::string owner = LX_Claim_Owner_Of_File(source);
@@ -131,7 +140,18 @@ bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wa
     if (n == 0) return first;
     return one_line_target(numbered ? numbered(n) : LX_Numbered_Name(first, n));
   };
-  return LX_Claim_First_Free(owner.empty() ? "image " + source : owner, candidate, "texture image", caller, claimed);
+  // A name at which another file the run reads stands (an input, another
+  // image of the scene) is passed over: that file is no one's to replace.
+  // The source itself standing there is taken by the caller beforehand.
+  unsigned skipped = 0;
+  auto free_candidate = [&](unsigned n) {
+    std::string name = candidate(n + skipped);
+    while (!name.empty() && LX_Is_Run_Input(name) && !LX_Same_File(name, source) && skipped < 100000)
+      name = candidate(n + ++skipped);
+    return name;
+  };
+  return LX_Claim_First_Free(owner.empty() ? "image " + source : owner, free_candidate, "texture image", caller,
+                             claimed);
 }
 
 Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const std::string& written_file,
@@ -168,13 +188,26 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
 
 std::string Export_Image_Names::Key(const std::string& image, const std::string& written_file) const {
   const auto alike = found_.find(LX_Lower_Case(image));
-  if (alike == found_.end() || alike->second == image) return image;
+  if (alike != found_.end() && alike->second == image) return image;
   std::string found;
   const std::string written = resolved(written_path(written_file)).string();
-  return LX_Find_Texture_Image(image.c_str(), written.c_str(), &found, 0) ? image : alike->second;
+  if (!LX_Find_Texture_Image(image.c_str(), written.c_str(), &found, 0))
+    return alike == found_.end() ? image : alike->second;
+  // One file however it is spelt: the name under which it was found first.
+  LX_File_Identity identity;
+  if (LX_Identify_File(found, &identity))
+    for (const auto& [file, name] : files_)
+      if (file == identity) return name;
+  return image;
 }
 
-void Export_Image_Names::Found(const std::string& image) { found_.emplace(LX_Lower_Case(image), image); }
+void Export_Image_Names::Found(const std::string& image) {
+  if (!found_.emplace(LX_Lower_Case(image), image).second) return;
+  std::string found;
+  LX_File_Identity identity;
+  if (LX_Find_Texture_Image(image.c_str(), nullptr, &found, 0) && LX_Identify_File(found, &identity))
+    files_.emplace_back(identity, image);
+}
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (LX_Same_File(source, target)) return true;

@@ -6,8 +6,11 @@
 #pragma once
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/name_claims.h"
 
 // How a reference reaches its image from the written file's folder.
@@ -22,6 +25,12 @@ struct Export_Texture_Reference {
   bool convert = false;   // the exporter is to write `target` from `source`
   std::string target;     // the file to convert into: the target asked for, named as `reference` names it
 };
+
+// The name the scene gave the image that `source` (LX_Image_Source: the
+// file its name was resolved to) stands for, as messages and a writer that
+// writes a scene's own names say it; `source` itself when no image of the
+// scene was resolved to it.
+std::string Export_IO_Image_Given_Name(const std::string& source);
 
 // Claims for the image at `source` (found, as the process opens it) the
 // name of the file made from it (LX_Claim_First_Free): `wanted`, or, while
@@ -53,10 +62,11 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
                                                      Texture_Path_Form form, const char* caller,
                                                      const LX_Name_Candidate& numbered = {});
 
-// The images an export names, by the names the scene gives them. Two names
-// that differ only in case are two images when both find one; a name that
-// finds none stands for a name of the export equal but for case that found
-// its image (a scene made where case is not told apart).
+// The images an export names, by their files: names that find one file
+// (in any spelling: case, folder, link) are one image, under the name that
+// found it first; a name that finds none stands for a name of the export
+// equal but for case that found its image (a scene made where case is not
+// told apart).
 class Export_Image_Names {
  public:
   // The name under which the writer keeps `image`: `image`, or the found
@@ -64,10 +74,14 @@ class Export_Image_Names {
   std::string Key(const std::string& image, const std::string& written_file) const;
   // `image` found its image.
   void Found(const std::string& image);
-  void Clear() { found_.clear(); }
+  void Clear() {
+    found_.clear();
+    files_.clear();
+  }
 
  private:
   std::unordered_map<std::string, std::string> found_;  // by the name lower-cased
+  std::vector<std::pair<LX_File_Identity, std::string>> files_;  // the names found, by their files
 };
 
 // The path by which the file `written_file` reaches the file `path` (both

@@ -47,7 +47,7 @@ struct Marks {
 
 const char* image_path_of(const LdTexture* t) {
   const LX_Image_Node* image = t ? t->image_info.image : nullptr;
-  return image && image->file_name ? image->file_name : "";
+  return image && image->file_name ? LX_Image_Source(image) : "";
 }
 
 const char* texture_name_of(const LdTexture* t) { return t && t->node && t->node->name ? t->node->name : ""; }

@@ -16,6 +16,7 @@
 #include "tests/support/report_capture.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/output_drivers.h"
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/lumora.h"
 
@@ -174,6 +175,49 @@ TEST_F(Convert_Image_Test, WindowsNamesFindTheirImageAndAMissingOneSaysWhereItWa
   EXPECT_NE(r->text.find("'.\\gone.tif' is not found"), std::string::npos) << r->text;
   EXPECT_NE(r->text.find(dir.path.string()), std::string::npos) << r->text;
   EXPECT_FALSE(std::filesystem::exists(out + "/gone.tga"));
+}
+
+// A texture name is the file it names as written (from the current
+// folder, the folder of the file read); only a name that names nothing is
+// sought along the texture path, then by its last part; a Windows or UNC
+// path is sought by its last part alone. Any spelling of one file is that
+// file, by its identity.
+TEST_F(Convert_Image_Test, ATextureNameIsTheFileItNamesAsWrittenThenSought) {
+  namespace fs = std::filesystem;
+  fs::create_directories(dir.path / "path");
+  fs::create_directories(dir.path / "sub");
+  for (const char* made : {"path/src.tif", "path/only.tif"}) ASSERT_TRUE(make_picture(dir / made, 4, 4));
+  fs::create_symlink("src.tif", dir.path / "link.tif");
+  const fs::path start = fs::current_path();
+  fs::current_path(dir.path);
+  Lx_Set_Environment("LM_SEARCHPATH_TEXTURES", (dir / "path").c_str());
+  LX_File_Identity src;
+  ASSERT_TRUE(LX_Identify_File(dir / "src.tif", &src));
+  struct Case {
+    std::string name;
+    std::string found;  // "" none
+  };
+  const Case cases[] = {
+      {"src.tif", dir / "src.tif"},
+      {"./src.tif", dir / "src.tif"},
+      {"sub/../src.tif", dir / "src.tif"},
+      {dir / "src.tif", dir / "src.tif"},
+      {"link.tif", dir / "link.tif"},
+      {dir / "path/src.tif", dir / "path/src.tif"},
+      {"PATH/Only.TIF", dir / "path/only.tif"},
+      {"only.tif", dir / "path/only.tif"},
+      {"nowhere/only.tif", dir / "path/only.tif"},
+      {"C:\\maps\\only.tif", dir / "path/only.tif"},
+      {"\\\\host\\share\\only.tif", dir / "path/only.tif"},
+      {"gone.tif", ""},
+  };
+  for (const Case& c : cases) {
+    const LX_Texture_File file = LX_Resolve_Texture_File(c.name.c_str());
+    EXPECT_EQ(file.path, c.found) << c.name;
+    if (c.found == dir / "src.tif" || c.name == "link.tif") EXPECT_TRUE(file.identity == src) << c.name;
+  }
+  Lx_Set_Environment("LM_SEARCHPATH_TEXTURES", "");
+  fs::current_path(start);
 }
 
 TEST_F(Convert_Image_Test, BadSourcesAndTargetsAreReportedAndLeaveNoFile) {

@@ -1,7 +1,7 @@
 // The one decision of what a written file names for a texture image: the
 // converted image, the source where it is, or the scene's name with one
 // warning; the path from the written file's folder (through links as the
-// system walks them) or whole; the inputs' folders searched first; and the
+// system walks them) or whole; no second search of the inputs' folders; and the
 // byte copy of an image that only changes its name.
 #include <unistd.h>
 
@@ -115,21 +115,25 @@ TEST_F(Texture_References_Test, ConvertedSourceOrTheScenesNameWithOneWarning) {
   EXPECT_NE(text.find("'out/deep/q.mtl' refers to it as 'maps\\Gone.jpg'"), std::string::npos) << text;
 }
 
-// A name the input gives relative to its own folder is found there from
-// any working folder, once the input's folder is noted; before, it is not.
-TEST_F(Texture_References_Test, TheInputsFoldersAreSearchedFirst) {
+// A name is found where the file naming it is read (the scene's image
+// then stands for the file found, by its whole path), never afterwards by
+// a search of the inputs' folders: there a name that found nothing where
+// it was read would find another input's image of that name.
+TEST_F(Texture_References_Test, ANameIsNotSearchedForAgainInTheInputsFolders) {
   vx_test_support::Current_Directory here(dir / "out");
-  Export_Texture_Reference r =
-      Export_IO_Texture_Reference("maps/Wood.jpg", "deep/q.mtl", "", nullptr, Texture_Path_Form::Relative, "test()");
-  EXPECT_TRUE(r.source.empty());
   LX_Note_Input_Folder((dir / "models" / "q.obj").string());
-  r = Export_IO_Texture_Reference("maps/Wood.jpg", "deep/q.mtl", "", nullptr, Texture_Path_Form::Relative, "test()");
-  EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
-  // A path of another system whose file part lies in the input's folder.
   LX_Note_Input_Folder((dir / "models" / "maps" / "x.obj").string());
-  r = Export_IO_Texture_Reference("C:\\textures\\Wood.jpg", "deep/q.mtl", "", nullptr, Texture_Path_Form::Relative,
-                                  "test()");
-  EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
+  for (const char* name : {"maps/Wood.jpg", "C:\\textures\\Wood.jpg"}) {
+    const Export_Texture_Reference r =
+        Export_IO_Texture_Reference(name, "deep/q.mtl", "", nullptr, Texture_Path_Form::Relative, "test()");
+    EXPECT_TRUE(r.source.empty()) << name;
+    EXPECT_EQ(r.reference, name);
+  }
+  const std::string found = (dir / "models" / "maps" / "Wood.jpg").string();
+  const Export_Texture_Reference r =
+      Export_IO_Texture_Reference(found.c_str(), "deep/q.mtl", "", nullptr, Texture_Path_Form::Relative, "test()");
+  EXPECT_EQ(r.source, found);
+  EXPECT_EQ(r.reference, found) << "an absolute name stays as given";
   LX_Forget_Input_Folders();
   EXPECT_TRUE(LX_Input_Folders().empty());
 }

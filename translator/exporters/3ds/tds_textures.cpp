@@ -99,7 +99,7 @@ void LX_3DS_Surface_Map_Layers(const Surface_Type* surface, std::vector<LX_3DS_M
     if (!usable(l)) continue;
     const LdTexture* t = l->texture;
     LX_3DS_Map_Layer m;
-    m.image = t->image_info.image->file_name;
+    m.image = LX_Image_Source(t->image_info.image);
     m.wrap_u = t->image_info.wrap_u;
     m.wrap_v = t->image_info.wrap_v;
     m.u_scale = l->u_scale;
@@ -121,5 +121,5 @@ void LX_3DS_Surface_Map_Layers(const Surface_Type* surface, std::vector<LX_3DS_M
 const char* LX_3DS_Spherical_Map_Image(const Surface_Type* surface) {
   const LX_SphEnvMap_Params* map = surface ? surface->spherical_map : nullptr;
   if (!map || !map->texture || !map->texture->image_info.image) return nullptr;
-  return map->texture->image_info.image->file_name;
+  return LX_Image_Source(map->texture->image_info.image);
 }

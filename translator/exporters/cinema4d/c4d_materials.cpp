@@ -42,7 +42,7 @@ bool usable(const LdSurfTxtr* l) {
          t->image_info.image->file_name;
 }
 
-const char* image_of(const LdSurfTxtr* l) { return l->texture->image_info.image->file_name; }
+const char* image_of(const LdSurfTxtr* l) { return LX_Image_Source(l->texture->image_info.image); }
 
 const LdSurfTxtr* first_layer(const Surface_Type* s, std::uint16_t bit) {
   for (const LdSurfTxtr* l = s ? s->layers : nullptr; l; l = l->next)
@@ -112,7 +112,7 @@ void write_material(Surface_Type* s) {
   const float colour_strength = colour ? colour->blend[0] : diffuse_layer ? diffuse_layer->multiplier[LX_LS_DIFFUSE] : 0;
   const LX_SphEnvMap_Params* env = s->spherical_map;
   const bool environment = env && env->enabled && env->texture && env->texture->image_info.image &&
-                           env->texture->image_info.image->file_name;
+                           LX_Image_Source(env->texture->image_info.image);
 
   w.u32(5703);
   const std::uint32_t size_at = w.offset();
@@ -172,7 +172,7 @@ void write_material(Surface_Type* s) {
     channel_tail(1, 1, 1);
   }
   if (environment) {
-    const std::string file = lx_c4d_texture_file_name(env->texture->image_info.image->file_name);
+    const std::string file = lx_c4d_texture_file_name(LX_Image_Source(env->texture->image_info.image));
     w.u32(5904);
     w.u32(82 + static_cast<std::uint32_t>(std::min<std::size_t>(file.size(), 0xFFFF)));
     w.f3(1, 1, 1);
@@ -290,7 +290,8 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   // (Export_Image_Names).
   const std::string given = c4d.image_names.Key(image_file_name ? image_file_name : "",
                                                   (c4d.directory.empty() ? std::string(".") : c4d.directory) + "/-");
-  const std::string key = lower(given);
+  // The name written is the scene's own, made from the name it gave.
+  const std::string key = lower(Export_IO_Image_Given_Name(given));
   std::string result;
   bool listed = false;
   for (const C4D_Texture_Entry& e : c4d.textures)
@@ -372,8 +373,9 @@ void lx_c4d_convert_texture_bitmaps() {
   for (const C4D_Texture_Entry& e : c4d.textures) {
     if (!e.type || e.target == e.source) continue;
     const std::string options = LX_Texture_Palette_Option(depth, e.type, false);
-    std::string base = last_component(e.target);
-    base = base.substr(0, base.rfind('.'));
+    // The target's whole file name: the converter cuts its extension at the
+    // last dot, as the name was made.
+    const std::string base = last_component(e.target);
     if (base.empty() || base == "." || base == "..") continue;
     std::string directory = directory_part(e.target);
     if (directory.empty()) directory = c4d.directory.empty() ? "." : c4d.directory;

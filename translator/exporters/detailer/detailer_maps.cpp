@@ -85,7 +85,7 @@ void claim_converted_name(const std::string& source, std::string* name) {
   if (folder.empty()) folder = ".";
   std::string found;
   const std::string file = last_component(*name);
-  const std::string stem = file.substr(0, file.find('.'));
+  const std::string stem = file.substr(0, file.rfind('.'));
   if (stem.empty() || !LX_Find_Texture_Image(source.c_str(), folder.c_str(), &found, 0)) return;
   const std::string& extension = o.autoconvert_bitmap_format_string;
   const std::string wanted = folder + "/" + stem + extension;
@@ -131,15 +131,18 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     return -1;
   }
   const LX_Image_Node* image = layer->texture ? layer->texture->image_info.image : nullptr;
-  const std::string source = image && image->file_name ? image->file_name : "";
+  const std::string source = image && image->file_name ? LX_Image_Source(image) : "";
+  // The map names the image by the name the scene gave it; it is found,
+  // claimed and converted by its file.
+  const std::string given = image && image->file_name ? image->file_name : "";
 
   std::string name;
   for (const Detailer_Bitmap_Node& n : d.bitmaps)
     if (n.source == source) name = n.target;
   if (name.empty()) {
     std::string extension;
-    std::string base = source;
-    if (o.truncate_to_83) base = LX_Detailer_Short_Name(source, &extension);
+    std::string base = given;
+    if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
     const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
     const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
                                           o.autoconvert_bitmap_format_string.c_str()) &&
@@ -151,11 +154,11 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     } else if (converting && !already) {
       name = replace_extension(base, o.autoconvert_bitmap_format_string);
       tail = o.autoconvert_bitmap_format_string;
-    } else if (ends_with_nocase(source, ".tga") || ends_with_nocase(source, ".gif") ||
-               ends_with_nocase(source, ".tif") || ends_with_nocase(source, ".bmp") ||
-               ends_with_nocase(source, ".jpg")) {
+    } else if (ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
+               ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
+               ends_with_nocase(given, ".jpg")) {
       tail = extension.empty() ? "" : "." + extension;
-      name = o.truncate_to_83 ? base + tail : source;
+      name = o.truncate_to_83 ? base + tail : given;
     } else {
       name = replace_extension(base, ".tif");
       tail = ".tif";
@@ -189,9 +192,9 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
     // Only the file-name part: a name such as ../../x.tga or an absolute
     // path must not place a file outside the output folder.
-    std::string base = last_component(n.target);
-    base = base.substr(0, base.find('.'));
-    if (base.empty()) continue;
+    // (The converter cuts the extension at the last dot, as the name was made.)
+    const std::string base = last_component(n.target);
+    if (base.empty() || base.front() == '.') continue;
     LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
                                  o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
                                  o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);

@@ -72,7 +72,7 @@ bool LX_XOF_Find_Texture_Layer(const Surface_Type* surface, XOF_Texture_Layer* o
   const LdSurfTxtr* layer = candidate ? candidate : first_colour;
   if (!layer) return false;
   const LdTextureImageInfo& info = layer->texture->image_info;
-  out->image = info.image && info.image->file_name ? info.image->file_name : "";
+  out->image = info.image && info.image->file_name ? LX_Image_Source(info.image) : "";
   out->u_scale = layer->u_scale;
   out->v_scale = layer->v_scale;
   out->u_offset = layer->u_offset;

@@ -134,7 +134,7 @@ void write_backdrop() {
     if (l->enabled && t && t->enabled && t->kind == LX_TEXTURE_IMAGE && t->image_info.image &&
         t->image_info.image->file_name) {
       lw_export_state.scene->Printf("BGImage %s\n",
-                                    LX_One_Line_Name(LX_LW_Output_Image_Name(t->image_info.image->file_name)).c_str());
+                                    LX_One_Line_Name(LX_LW_Output_Image_Name(LX_Image_Source(t->image_info.image))).c_str());
       return;
     }
   }

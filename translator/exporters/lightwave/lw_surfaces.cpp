@@ -101,7 +101,7 @@ void write_channel(LW_Bytes& out, const LdSurfTxtr* layer, int channel) {
   out.S0("Spherical Image Map");
   out.Close_Sub(mark);
   mark = out.Open_Sub("TIMG");
-  out.S0(LX_LW_Output_Image_Name(image->file_name));
+  out.S0(LX_LW_Output_Image_Name(LX_Image_Source(image)));
   out.Close_Sub(mark);
   const float value = channel_value(layer, channel);
   if (channel == 4) {
@@ -177,7 +177,8 @@ void write_surface(LW_Bytes& out, const Surface_Type* s) {
   const LX_Image_Node* sph_image = sph && sph->enabled && sph->texture ? sph->texture->image_info.image : nullptr;
   if (sph_image && sph_image->file_name) {
     mark = out.Open_Sub("RIMG");
-    out.S0(sph_image->file_name);
+    // Named as every map of the object is: the file found, converted or as it stands.
+    out.S0(LX_LW_Output_Image_Name(LX_Image_Source(sph_image)));
     out.Close_Sub(mark);
     if (s->reflect < sph->reflect_coeff)
       level_sub(out, "REFL", LX_LW_Surface_Level(lw_out.reflection_override_enable,
@@ -203,11 +204,12 @@ std::string conversion_directory(const std::string& source) {
       *lw_out.save_to_directory_specific_string)
     return lw_out.save_to_directory_specific_string;
   if (lw_out.save_to_directory_type > 1) {
-    // Beside the source only for a relative source that stays inside the
-    // folder it is found from.
-    const std::size_t slash = source.find_last_of("/\\");
+    // Beside the source only for a source the scene names relatively,
+    // staying inside the folder it is found from.
+    const std::string given = Export_IO_Image_Given_Name(source);
+    const std::size_t slash = given.find_last_of("/\\");
     std::string found;
-    if (slash != std::string::npos && LX_Is_Confined_Name(source) &&
+    if (slash != std::string::npos && LX_Is_Confined_Name(given) &&
         LX_Find_Texture_Image(source.c_str(), lw_export_state.output_directory.c_str(), &found, 0))
       return found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
   }
@@ -248,7 +250,7 @@ bool LX_LW_UView_Layer(const Surface_Type* surface, LW_UView_Layer* out) {
   for (const LdSurfTxtr* l = surface ? surface->layers : nullptr; l; l = l->next) {
     const LX_Image_Node* image = layer_image(l);
     if (!image || !(l->modulate & LX_MOD_COLOUR)) continue;
-    out->image = LX_LW_Output_Image_Name(image->file_name);
+    out->image = LX_LW_Output_Image_Name(LX_Image_Source(image));
     out->u_offset = l->u_offset;
     out->v_offset = l->v_offset;
     out->u_scale = l->u_scale;

@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/nodes.h"
@@ -83,6 +84,33 @@ std::string last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// The palette's name field holds 199 characters and its end.
+constexpr std::size_t kPaletteName = 199;
+
+// A name longer than the palette's field is never cut (a cut name names no
+// file): the image gets a short name of its own in the texture folder,
+// claimed for its source, converted there or copied as it stands.
+void shorten_texture_name(FLT_Texture_Entry& e, const std::string& directory, const std::string& base,
+                          const std::string& extension) {
+  static const char* const caller = "lx_flt_write_texture_palette()";
+  // Room for the folder prefix, a number and the extension.
+  const std::size_t room = kPaletteName > flt_out.prefix.size() + extension.size() + 8
+                               ? kPaletteName - flt_out.prefix.size() - extension.size() - 8
+                               : 0;
+  const std::string stem = base.substr(0, std::min<std::size_t>(base.size(), std::max<std::size_t>(room, 1)));
+  std::string file;
+  if (!Export_IO_Claim_Image_Name(e.found, directory + stem + extension, {}, caller, &file)) return;
+  if (!e.convert && !Export_IO_Copy_Texture_Image(e.found, file, caller)) {
+    LX_Count_Refused_Output();
+    return;
+  }
+  e.file = file;
+  e.written = flt_out.prefix.empty()
+                  ? Export_IO_Path_From(flt_state.output_path, file, Texture_Path_Form::Relative)
+                  : flt_out.prefix + file.substr(directory.size());
+  if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
+}
+
 // The name written for an image. A converted image is written into the
 // export (or prefix) directory under the image's own base name; an image
 // kept as it is, or one that cannot be converted, is named where it is; a
@@ -90,7 +118,7 @@ std::string last_component(const std::string& path) {
 FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   FLT_Texture_Entry e;
   e.image = image;
-  e.source = lower(image->file_name);
+  e.source = lower(LX_Image_Source(image));
   const std::size_t dot = e.source.rfind('.');
   const std::size_t slash = e.source.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0;
@@ -133,13 +161,13 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (!flt_out.prefix.empty()) {
     // The images are where the prefix says: converted there, or named there.
     std::string file = target.empty() ? directory + base + extension : target;
-    if (converting && LX_Find_Texture_Image(image->file_name, directory.c_str(), &e.found, LX_WARNING))
+    if (converting && LX_Find_Texture_Image(LX_Image_Source(image), directory.c_str(), &e.found, LX_WARNING))
       e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
     e.written = flt_out.prefix + file.substr(directory.size());
     e.file = file;
   } else {
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
-        image->file_name, flt_state.output_path, target, type,
+        LX_Image_Source(image), flt_state.output_path, target, type,
         flt_out.use_absolute_file_paths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
         "lx_flt_write_texture_palette()");
     e.written = r.reference;
@@ -148,6 +176,8 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
     e.file = r.convert ? r.target : r.source;
   }
   if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
+  if (e.written.size() > kPaletteName && !e.found.empty())
+    shorten_texture_name(e, directory, base, e.convert ? extension : has_extension ? "." + own_extension : "");
   if (!e.convert || !type) Lx_Determine_Image_File_Type(e.source.c_str(), &type);
   e.image_type = type;
   return e;
@@ -157,11 +187,11 @@ void lx_flt_add_texture(const LX_Image_Node* image) {
   if (!image || !image->file_name || !*image->file_name) return;
   // By the name as the scene gives it, as the faces find their entries:
   // names that differ only in case may name two images (Export_Image_Names).
-  const std::string key = flt_image_names.Key(image->file_name, flt_state.output_path);
+  const std::string key = flt_image_names.Key(LX_Image_Source(image), flt_state.output_path);
   for (const FLT_Texture_Entry& e : flt_texture_list)
-    if (key == e.image->file_name) return;
+    if (key == LX_Image_Source(e.image)) return;
   flt_texture_list.push_back(make_texture_entry(image));
-  if (!flt_texture_list.back().found.empty()) flt_image_names.Found(image->file_name);
+  if (!flt_texture_list.back().found.empty()) flt_image_names.Found(LX_Image_Source(image));
 }
 
 struct Light_Angles {
@@ -371,7 +401,7 @@ const LdSurfTxtr* lx_flt_usable_layer(const Surface_Type* surface) {
 
 const char* lx_flt_layer_image(const LdSurfTxtr* layer) {
   const LX_Image_Node* image = layer && layer->texture ? layer->texture->image_info.image : nullptr;
-  return image ? image->file_name : nullptr;
+  return image ? LX_Image_Source(image) : nullptr;
 }
 
 void lx_flt_write_texture_palette(Surface_Type* first) {
@@ -381,6 +411,13 @@ void lx_flt_write_texture_palette(Surface_Type* first) {
   }
   std::int32_t n = 0;
   for (const FLT_Texture_Entry& e : flt_texture_list) {
+    // Still too long (a long prefix, an image not found): said, and the
+    // export fails, rather than a cut name that names no file.
+    if (e.written.size() > kPaletteName) {
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", "lx_flt_write_texture_palette()",
+                      static_cast<int>(kPaletteName));
+      LX_Count_Refused_Output();
+    }
     flt_file.Head(64, 216);
     flt_file.Name(e.written.c_str(), 200);
     flt_file.Int32(n);
@@ -394,7 +431,7 @@ std::int32_t lx_flt_find_texture_index(const char* image_file) {
   if (!image_file) return -1;
   const std::string key = flt_image_names.Key(image_file, flt_state.output_path);
   for (std::size_t i = 0; i < flt_texture_list.size(); ++i)
-    if (key == flt_texture_list[i].image->file_name) return static_cast<std::int32_t>(i);
+    if (key == LX_Image_Source(flt_texture_list[i].image)) return static_cast<std::int32_t>(i);
   return -1;
 }
 

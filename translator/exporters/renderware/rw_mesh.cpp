@@ -25,7 +25,7 @@ bool rw_image_layer(const LdSurfTxtr* l) {
          t->image_info.image->file_name;
 }
 
-const char* rw_layer_image(const LdSurfTxtr* l) { return l->texture->image_info.image->file_name; }
+const char* rw_layer_image(const LdSurfTxtr* l) { return LX_Image_Source(l->texture->image_info.image); }
 
 // The first usable layer that modulates `bits`, or null.
 const LdSurfTxtr* rw_find_layer(const Surface_Type* surface, std::uint16_t bits) {

@@ -32,7 +32,7 @@ const LdTexture* layer_texture(const LdSurfTxtr* layer) { return layer ? layer->
 const char* layer_image_file(const LdSurfTxtr* layer) {
   const LdTexture* t = layer_texture(layer);
   const LX_Image_Node* image = t ? t->image_info.image : nullptr;
-  return image ? image->file_name : nullptr;
+  return image ? LX_Image_Source(image) : nullptr;
 }
 
 void put_wrap_lines(Export_IO_File& out, bool v1, const LdTexture* t) {

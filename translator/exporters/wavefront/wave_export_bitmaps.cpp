@@ -226,7 +226,7 @@ std::vector<Wavefront_Map_Layer> LX_Wavefront_Map_Layers(const Surface_Type* sur
     m.v_offset = l->v_offset;
     m.u_scale = l->u_scale;
     m.v_scale = l->v_scale;
-    m.image_file = m.counts ? image->file_name : nullptr;
+    m.image_file = m.counts ? LX_Image_Source(image) : nullptr;
     layers.push_back(m);
   }
   return layers;

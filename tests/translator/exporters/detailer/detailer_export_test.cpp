@@ -290,6 +290,34 @@ TEST_F(DetailerExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
   }
 }
 
+// Names of two dots are converted under the names the map table gives
+// them, cut at their last dot: two images, each of its own colour.
+TEST_F(DetailerExport, NamesOfTwoDotsAreConvertedUnderTheNamesWritten) {
+  std::filesystem::create_directories(dir / "out");
+  const char* const images[][2] = {{"src/foo.v1.tga", "red"}, {"src/foo.v2.tga", "blue"}};
+  for (const auto& [image, colour] : images) {
+    std::filesystem::create_directories((dir / image).parent_path());
+    const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", std::string("xc:") + colour, image},
+                                              dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    image_surface(colour, colour, file(image).c_str(), LX_MOD_COLOUR);
+    exporter_test::Mesh m = exporter_test::triangle();
+    m.surfaces = {colour};
+    define_object(colour, m);
+    add_instance(colour, colour);
+  }
+  ASSERT_EQ(export_detailer("out/m.det", {{"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}}), 0);
+  std::set<std::string> colours;
+  const auto lines = read_back(file("out/m.det"));
+  for (auto [it, end] = lines.equal_range("name"); it != end; ++it) {
+    const std::string image = (dir / "out" / std::filesystem::path(it->second).filename()).string();
+    const auto pixel = exporter_test::run_tool("/usr/bin/convert", {image, "-format", "%[hex:p{0,0}]", "info:"}, dir.path);
+    EXPECT_EQ(pixel.status, 0) << it->second << pixel.err;
+    colours.insert(pixel.out);
+  }
+  EXPECT_EQ(colours, (std::set<std::string>{"FF0000", "0000FF"}));
+}
+
 TEST(DetailerShortNames, CutLowerCasedAndSafe) {
   struct Case {
     const char* source;

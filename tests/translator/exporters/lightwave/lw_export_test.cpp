@@ -516,8 +516,10 @@ TEST_F(LwExport, ImageNamesNameImagesThatExist) {
   // output directory for any other.
   lw_out.save_to_directory_type = 2;
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "../up/wood.tga");
   EXPECT_EQ(LX_LW_Output_Image_Name((dir / "up/wood.rgb").c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "wood.tga") << "one file, however it is spelt, is one image";
+  start();
+  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "../up/wood.tga");
   // With absolute paths asked for, the whole path of the converted image.
   lw_out.save_to_directory_type = 0;
   lw_out.use_absolute_file_paths = 1;

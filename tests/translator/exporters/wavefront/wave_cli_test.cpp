@@ -183,9 +183,9 @@ TEST_F(WaveProgram, AMaterialLibraryReadIsNotWrittenOver) {
   }
 }
 
-// Texture images are inputs too: a map converted onto the image of another
-// map is refused, that image stays as it was and the run fails, whichever
-// of the two is converted first.
+// Texture images are inputs too: a map whose converted name is the image
+// of another map takes the next name, and that image stays as it was and
+// is named as it stands, whichever of the two comes first.
 TEST_F(WaveProgram, ATextureImageIsNotWrittenOverByAConvertedMap) {
   ASSERT_EQ(exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:red", "wood.gif"}, dir.path).status, 0)
       << "ImageMagick is needed (scripts/install-deps.sh)";
@@ -198,9 +198,14 @@ TEST_F(WaveProgram, ATextureImageIsNotWrittenOverByAConvertedMap) {
                                   "vt 1 1\nusemtl red\nf 1/1 2/2 3/3\nusemtl navy\nf 2/2 4/4 3/3\n");
     const Run_Result r = vx({"-o=wave", "-out-wave-convert-texture-bitmaps=on", "-out-wave-autoconvert-bitmap-format=.tif",
                              "scene.wav"});
-    EXPECT_EQ(r.status, 1) << library << r.out << r.err;
-    EXPECT_TRUE(contains(r.err, "wood.tif' is one of the input files of this run")) << library << r.err;
+    EXPECT_EQ(r.status, 0) << library << r.out << r.err;
     EXPECT_EQ(Read_File(dir / "wood.tif"), blue) << library;
+    const std::string mtl = Read_File(dir / "scene.mtl");
+    EXPECT_TRUE(contains(mtl, "map_Kd wood.tif")) << mtl;
+    EXPECT_TRUE(contains(mtl, "map_Kd wood_1.tif")) << mtl;
+    const auto id = exporter_test::run_tool("/usr/bin/convert", {"wood_1.tif", "-format", "%[pixel:p{0,0}]", "info:"},
+                                            dir.path);
+    EXPECT_NE(id.out.find("255,0,0"), std::string::npos) << id.out << id.err;
   }
 }
 
