@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/folder_entries.h"
 #include "toolkit/runtime/remote_io.h"
 
 namespace fs = std::filesystem;
@@ -62,13 +63,15 @@ std::string any_case_path(const std::string& name) {
       continue;
     }
     const std::string wanted = lower(part.string());
-    fs::path match;
-    for (fs::directory_iterator it(at, ec), end; !ec && it != end; it.increment(ec)) {
-      if (lower(it->path().filename().string()) != wanted) continue;
+    std::string match;
+    // Listed by readdir: the standard iterator ends the program when memory
+    // runs short, where this unwinds.
+    for (const LX_Folder_Entry& entry : LX_Folder_Entries(at.string())) {
+      if (lower(entry.name) != wanted) continue;
       if (!match.empty()) return {};
-      match = it->path().filename();
+      match = entry.name;
     }
-    if (ec || match.empty()) return {};
+    if (match.empty()) return {};
     at /= match;
   }
   return at.string();
