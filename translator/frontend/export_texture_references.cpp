@@ -1,6 +1,7 @@
 // Texture references of written files (export_texture_references.h).
 #include "translator/frontend/export_texture_references.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -207,6 +208,26 @@ void Export_Image_Names::Found(const std::string& image) {
   LX_File_Identity identity;
   if (LX_Find_Texture_Image(image.c_str(), nullptr, &found, 0) && LX_Identify_File(found, &identity))
     files_.emplace_back(identity, image);
+}
+
+bool Export_IO_Short_Texture_File(const std::string& source, const std::string& folder, const std::string& stem,
+                                  const std::string& extension, std::size_t room, bool copy, const char* caller,
+                                  std::string* file) {
+  // Room for a number ("_" and up to six digits) and the extension.
+  constexpr std::size_t kNumber = 7;
+  const int refused = LX_Refused_Outputs();
+  auto fail = [&] {
+    if (LX_Refused_Outputs() == refused) LX_Count_Refused_Output();
+    return false;
+  };
+  if (stem.empty() || room < extension.size() + kNumber + 1) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", caller, static_cast<int>(room));
+    return fail();
+  }
+  const std::string cut = stem.substr(0, std::min(stem.size(), room - extension.size() - kNumber));
+  if (!Export_IO_Claim_Image_Name(source, folder + cut + extension, {}, caller, file)) return fail();
+  if (copy && !Export_IO_Copy_Texture_Image(source, *file, caller)) return fail();
+  return true;
 }
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {

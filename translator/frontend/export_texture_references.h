@@ -88,6 +88,18 @@ class Export_Image_Names {
 // as the process would open them).
 std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form);
 
+// A name too long for its field is never cut (a cut name names no file):
+// the image at `source` (found) gets a short file of its own in `folder`
+// (with its separator), claimed for it (Export_IO_Claim_Image_Name): the
+// name's stem cut so that, with "_N" for a number and `extension`, it
+// takes at most `room` characters, the file then converted there by the
+// caller (`copy` false) or copied there as it stands. `*file` receives the
+// file (as the process opens it). False after a report, the output counted
+// as refused, when nothing fits or it cannot be made.
+bool Export_IO_Short_Texture_File(const std::string& source, const std::string& folder, const std::string& stem,
+                                  const std::string& extension, std::size_t room, bool copy, const char* caller,
+                                  std::string* file);
+
 // Writes `target` as a byte copy of `source` (an image that keeps its type
 // and only changes its name); false after a report. Nothing is done when
 // the two are one file.

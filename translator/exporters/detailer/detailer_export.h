@@ -18,7 +18,9 @@ inline constexpr char kDetailerEntry[] = "LX_Export_Detailer_File()";
 inline constexpr int kDetailerSlots = 240;       // slot 0 is never used
 inline constexpr int kDetailerMaps = 240;
 inline constexpr int kDetailerLights = 10;
-inline constexpr std::size_t kDetailerMapNameMax = 299;
+// A map's name as its name record holds it (the map entry holds 299, the
+// record 255).
+inline constexpr std::size_t kDetailerMapNameMax = 255;
 
 struct Detailer_Options {
   std::string filename;

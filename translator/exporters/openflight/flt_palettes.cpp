@@ -87,21 +87,17 @@ std::string last_component(const std::string& path) {
 // The palette's name field holds 199 characters and its end.
 constexpr std::size_t kPaletteName = 199;
 
-// A name longer than the palette's field is never cut (a cut name names no
-// file): the image gets a short name of its own in the texture folder,
-// claimed for its source, converted there or copied as it stands.
+// A name longer than the palette's field gets a short name of its own in
+// the texture folder (Export_IO_Short_Texture_File), converted there or
+// copied as it stands.
 void shorten_texture_name(FLT_Texture_Entry& e, const std::string& directory, const std::string& base,
                           const std::string& extension) {
-  static const char* const caller = "lx_flt_write_texture_palette()";
-  // Room for the folder prefix, a number and the extension.
-  const std::size_t room = kPaletteName > flt_out.prefix.size() + extension.size() + 8
-                               ? kPaletteName - flt_out.prefix.size() - extension.size() - 8
-                               : 0;
-  const std::string stem = base.substr(0, std::min<std::size_t>(base.size(), std::max<std::size_t>(room, 1)));
+  // The prefix goes before the name written.
+  const std::size_t room = kPaletteName > flt_out.prefix.size() ? kPaletteName - flt_out.prefix.size() : 0;
   std::string file;
-  if (!Export_IO_Claim_Image_Name(e.found, directory + stem + extension, {}, caller, &file)) return;
-  if (!e.convert && !Export_IO_Copy_Texture_Image(e.found, file, caller)) {
-    LX_Count_Refused_Output();
+  if (!Export_IO_Short_Texture_File(e.found, directory, base, extension, room, !e.convert,
+                                    "lx_flt_write_texture_palette()", &file)) {
+    e.refused = true;
     return;
   }
   e.file = file;
@@ -413,7 +409,7 @@ void lx_flt_write_texture_palette(Surface_Type* first) {
   for (const FLT_Texture_Entry& e : flt_texture_list) {
     // Still too long (a long prefix, an image not found): said, and the
     // export fails, rather than a cut name that names no file.
-    if (e.written.size() > kPaletteName) {
+    if (e.written.size() > kPaletteName && !e.refused) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", "lx_flt_write_texture_palette()",
                       static_cast<int>(kPaletteName));
       LX_Count_Refused_Output();
