@@ -127,10 +127,8 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
 }  // namespace
 
 std::string Export_IO_Image_Given_Name(const std::string& source) {
-  if (curr_scene)
-    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
-      if (n->file_name && n->found_path && source == n->found_path) return n->file_name;
-  return source;
+  const LX_Image_Node* n = LX_Image_Node_Found_At(source);
+  return n && n->file_name ? n->file_name : source;
 }
 
 bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
