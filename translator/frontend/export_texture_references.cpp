@@ -185,6 +185,17 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   return r;
 }
 
+Export_Image_Key Export_IO_Image_Key(const std::string& image) {
+  Export_Image_Key key;
+  if (const LX_Image_Node* n = LX_Image_Node_Found_At(image)) {
+    key.file.device = static_cast<dev_t>(n->found_device);
+    key.file.inode = static_cast<ino_t>(n->found_inode);
+  } else if (!LX_Identify_File(image, &key.file)) {
+    key.unfound = image;
+  }
+  return key;
+}
+
 std::string Export_Image_Names::Key(const std::string& image, const std::string& written_file) const {
   const auto alike = found_.find(LX_Lower_Case(image));
   if (alike != found_.end() && alike->second == image) return image;

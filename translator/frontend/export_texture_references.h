@@ -62,6 +62,17 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
                                                      Texture_Path_Form form, const char* caller,
                                                      const LX_Name_Candidate& numbered = {});
 
+// What a writer keeps an image of the scene by: the scene hands it the
+// file its name was resolved to where it was read (LX_Image_Source), known
+// here by device and inode however it is spelt (a link, another path);
+// a name that found no file is kept by its spelling. No second search.
+struct Export_Image_Key {
+  LX_File_Identity file;  // when found
+  std::string unfound;    // the name, when no file stands there
+  bool operator==(const Export_Image_Key&) const = default;
+};
+Export_Image_Key Export_IO_Image_Key(const std::string& image);
+
 // The images an export names, by their files: names that find one file
 // (in any spelling: case, folder, link) are one image, under the name that
 // found it first; a name that finds none stands for a name of the export
