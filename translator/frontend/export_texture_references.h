@@ -69,7 +69,7 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
 struct Export_Image_Key {
   LX_File_Identity file;  // when found
   std::string unfound;    // the name, when no file stands there
-  bool operator==(const Export_Image_Key&) const = default;
+  auto operator<=>(const Export_Image_Key&) const = default;
 };
 Export_Image_Key Export_IO_Image_Key(const std::string& image);
 
