@@ -268,7 +268,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
 
 void LX_XOF_Write_TextureFilename(const char* image) {
   if (!xof.options.enable_texture_references) return;
-  const std::string key = image ? image : "";
+  const Export_Image_Key key = Export_IO_Image_Key(image ? image : "");
   auto known = xof.texture_references.find(key);
   if (known == xof.texture_references.end()) {
     std::string source, target;
