@@ -346,24 +346,25 @@ std::string made_picture_base(std::string base) {
 // the scene gave a missing one (with a warning). *base receives the base
 // name of the picture, as claimed for the image.
 bool queue_conversion(const std::string& image, std::string* base, std::string* kept) {
-  const auto seen = si.image_seen.find(image);
-  if (seen != si.image_seen.end()) {
-    *kept = si.image_kept[image];
-    *base = si.image_picture[image];
-    return seen->second;
+  SI_Export_State::Image_Name& known = si.image_names[Export_IO_Image_Key(image)];
+  if (known.queued) {
+    *kept = known.kept;
+    *base = known.picture;
+    return known.converted;
   }
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(image.c_str(), model_file(), picture_directory() + "/" + made_picture_base(*base) + ".pic", Lt_SOFTPIC,
                                   kept_form(), "LX_SI_Write_Surfaces()");
-  si.image_seen.emplace(image, r.convert);
   if (r.convert) {
     *base = LX_Image_Stem(r.target);
     // One picture named twice (two spellings of one file) is made once.
     if (std::none_of(si.images.begin(), si.images.end(), [&](const auto& i) { return i.second == r.target; }))
       si.images.emplace_back(r.source, r.target);
   }
-  si.image_picture[image] = *base;
-  si.image_kept[image] = r.reference;
+  known.queued = true;
+  known.converted = r.convert;
+  known.picture = *base;
+  known.kept = r.reference;
   *kept = r.reference;
   return r.convert;
 }
@@ -399,14 +400,14 @@ std::string lx_si_texture_image_name(const char* path) {
     // The image is read under its own name; only the picture's is lower case.
     converted = queue_conversion(original, &base, &kept);
   } else {
-    const auto known = si.image_kept.find(original);
-    if (known != si.image_kept.end()) {
-      kept = known->second;
-    } else {
-      kept = si.image_kept[original] = Export_IO_Texture_Reference(original.c_str(), model_file(), std::string(),
-                                                                   nullptr, kept_form(), "LX_SI_Write_Surfaces()")
-                                           .reference;
+    SI_Export_State::Image_Name& known = si.image_names[Export_IO_Image_Key(original)];
+    if (!known.queued) {
+      known.kept = Export_IO_Texture_Reference(original.c_str(), model_file(), std::string(), nullptr, kept_form(),
+                                               "LX_SI_Write_Surfaces()")
+                       .reference;
+      known.queued = true;
     }
+    kept = known.kept;
   }
   const std::string& prefix = o.optional_bitmap_pathname_prefix;
   // With its ".pic", which the cut below takes off again.
