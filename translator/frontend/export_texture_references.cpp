@@ -196,29 +196,6 @@ Export_Image_Key Export_IO_Image_Key(const std::string& image) {
   return key;
 }
 
-std::string Export_Image_Names::Key(const std::string& image, const std::string& written_file) const {
-  const auto alike = found_.find(LX_Lower_Case(image));
-  if (alike != found_.end() && alike->second == image) return image;
-  std::string found;
-  const std::string written = resolved(written_path(written_file)).string();
-  if (!LX_Find_Texture_Image(image.c_str(), written.c_str(), &found, 0))
-    return alike == found_.end() ? image : alike->second;
-  // One file however it is spelt: the name under which it was found first.
-  LX_File_Identity identity;
-  if (LX_Identify_File(found, &identity))
-    for (const auto& [file, name] : files_)
-      if (file == identity) return name;
-  return image;
-}
-
-void Export_Image_Names::Found(const std::string& image) {
-  if (!found_.emplace(LX_Lower_Case(image), image).second) return;
-  std::string found;
-  LX_File_Identity identity;
-  if (LX_Find_Texture_Image(image.c_str(), nullptr, &found, 0) && LX_Identify_File(found, &identity))
-    files_.emplace_back(identity, image);
-}
-
 bool Export_IO_Short_Texture_File(const std::string& source, const std::string& folder, const std::string& stem,
                                   const std::string& extension, std::size_t room, bool copy, const char* caller,
                                   std::string* file) {

@@ -5,7 +5,6 @@
 // than each making up a path.
 #pragma once
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -72,28 +71,6 @@ struct Export_Image_Key {
   auto operator<=>(const Export_Image_Key&) const = default;
 };
 Export_Image_Key Export_IO_Image_Key(const std::string& image);
-
-// The images an export names, by their files: names that find one file
-// (in any spelling: case, folder, link) are one image, under the name that
-// found it first; a name that finds none stands for a name of the export
-// equal but for case that found its image (a scene made where case is not
-// told apart).
-class Export_Image_Names {
- public:
-  // The name under which the writer keeps `image`: `image`, or the found
-  // name it stands for.
-  std::string Key(const std::string& image, const std::string& written_file) const;
-  // `image` found its image.
-  void Found(const std::string& image);
-  void Clear() {
-    found_.clear();
-    files_.clear();
-  }
-
- private:
-  std::unordered_map<std::string, std::string> found_;  // by the name lower-cased
-  std::vector<std::pair<LX_File_Identity, std::string>> files_;  // the names found, by their files
-};
 
 // The path by which the file `written_file` reaches the file `path` (both
 // as the process would open them).
