@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "translator/frontend/export_texture_references.h"
 
 class Export_IO_File;
 struct Comm_Type;
@@ -60,6 +61,7 @@ struct Detailer_Bitmap_Node {
   std::string source;
   std::string target;
   LdToken type = nullptr;
+  Export_Image_Key key = {};  // the source, by its file
 };
 
 // One triangle of the shared mesh: its object slot and 0-based indices.

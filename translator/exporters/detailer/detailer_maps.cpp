@@ -173,8 +173,10 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
 
   std::string name;
   bool listed = false;
+  // One image however the scene spells it: by its file.
+  const Export_Image_Key key = Export_IO_Image_Key(source);
   for (const Detailer_Bitmap_Node& n : d.bitmaps)
-    if (n.source == source) name = n.target, listed = true;
+    if (n.key == key) name = n.target, listed = true;
   // An image whose name could not be written was said once; it has no map.
   if (listed && name.empty()) return -1;
   if (!listed) {
@@ -205,10 +207,10 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     if (fits(name)) {
       if (converting) claim_converted_name(source, &name);
     } else if (!short_file_of_its_own(image, converting, &name)) {
-      d.bitmaps.push_back({source, std::string(), nullptr});
+      d.bitmaps.push_back({source, std::string(), nullptr, key});
       return -1;
     }
-    d.bitmaps.push_back({source, name, type_of(name)});
+    d.bitmaps.push_back({source, name, type_of(name), key});
   }
 
   for (std::size_t i = 0; i < d.maps.size(); ++i) {
