@@ -175,9 +175,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   // The target: the directory, "/", the base name, the extension. Names
   // written on Windows separate their folders with backslashes.
   // Cut at the last dot, as every writer names the file it refers to.
-  std::string base;
-  LastName(unix_separators(base_name && *base_name ? base_name : source).c_str(), base, 0);
-  if (const std::size_t dot = base.rfind('.'); dot != std::string::npos) base.erase(dot);
+  const std::string base = LX_Image_Stem(unix_separators(base_name && *base_name ? base_name : source));
   const std::string ext = extension ? extension : "";
   if (base.empty() || base == "." || base == ".." || ext.find_first_of("/\\") != std::string::npos) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_NAME", kConvertCaller, base_name && *base_name ? base_name : source);

@@ -120,3 +120,10 @@ LX_Texture_File LX_Resolve_Texture_File(const char* given) {
   if (!tail.empty() && searched(tail, &file)) return file;
   return file;
 }
+
+std::string LX_Image_Stem(const std::string& name) {
+  const std::size_t slash = name.find_last_of("/\\");
+  std::string stem = slash == std::string::npos ? name : name.substr(slash + 1);
+  if (const std::size_t dot = stem.rfind('.'); dot != std::string::npos) stem.erase(dot);
+  return stem;
+}

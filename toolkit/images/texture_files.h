@@ -25,3 +25,10 @@ LX_Texture_File LX_Resolve_Texture_File(const char* name);
 
 // True for a drive-letter or UNC path: a name written on another system.
 bool LX_Is_Foreign_Path(const std::string& name_with_slashes);
+
+// The stem of the file written for an image named `name`: its last
+// component ('/' or '\' separates), cut at its last dot ("foo.v1" for
+// "maps/foo.v1.tga"; a name without a dot whole; ".tga" none, which is
+// no name to write).
+// Every writer and the converter name the file they make by it.
+std::string LX_Image_Stem(const std::string& name);

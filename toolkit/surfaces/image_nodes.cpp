@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -23,6 +24,10 @@
 #include "toolkit/scene/texture_image_info.h"
 
 namespace {
+
+// Every change of an image list counts here, so that an index made from
+// the list is made again once it has changed.
+std::uint64_t list_changes = 0;
 
 // The name as given, or, when the file found has a name that differs only
 // in case (a name written on a system that ignores case), the name with
@@ -57,6 +62,7 @@ LX_Image_Node* append_node(const char* file_name, const LX_Texture_File& file, s
   LX_Image_Node** link = &curr_scene->image_nodes;
   while (*link) link = &(*link)->next;
   *link = n;
+  ++list_changes;
   return n;
 }
 
@@ -93,6 +99,24 @@ LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_s
 const char* LX_Image_Source(const LX_Image_Node* node) {
   if (!node) return nullptr;
   return node->found_path ? node->found_path : node->file_name;
+}
+
+const LX_Image_Node* LX_Image_Node_Found_At(const std::string& found_path) {
+  if (!curr_scene) return nullptr;
+  // Made for one scene's list as it stands; an export asks once per
+  // reference, and a large scene holds many images.
+  static const LX_Scene* scene = nullptr;
+  static std::uint64_t made_at = 0;
+  static std::unordered_map<std::string, const LX_Image_Node*> by_file;
+  if (scene != curr_scene || made_at != list_changes) {
+    by_file.clear();
+    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
+      if (n->file_name && n->found_path) by_file.emplace(n->found_path, n);
+    scene = curr_scene;
+    made_at = list_changes;
+  }
+  const auto found = by_file.find(found_path);
+  return found == by_file.end() ? nullptr : found->second;
 }
 
 void init_image_node_to_default(LX_Image_Node* n) {
@@ -143,6 +167,7 @@ void delete_image_node(LX_Image_Node** link) {
       *at = node->next;
       break;
     }
+  ++list_changes;
   Free_MIPmap_Memory(node);
   std::free(node->level[node->top_level][0]);
   if (node->postage_stamp) Free_SnapShotImage_Info(&node->postage_stamp);

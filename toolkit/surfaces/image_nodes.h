@@ -5,6 +5,7 @@
 // smaller levels).
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_types.h"
@@ -64,6 +65,10 @@ LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File
 // The path by which everything after the read reaches the node's image:
 // the file it was resolved to, or the name as given when none was found.
 const char* LX_Image_Source(const LX_Image_Node* node);
+// The first node of the scene's list whose file was resolved to
+// `found_path` (as LX_Image_Source answers it), or null: a look-up in an
+// index kept while the list stays as it is, not a walk of the list.
+const LX_Image_Node* LX_Image_Node_Found_At(const std::string& found_path);
 void init_image_node_to_default(LX_Image_Node* node);
 // Tells the textures with a callback, unlinks and frees the node with its
 // planes; clears the link.

@@ -1,6 +1,7 @@
 // Texture references of written files (export_texture_references.h).
 #include "translator/frontend/export_texture_references.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -126,10 +127,8 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
 }  // namespace
 
 std::string Export_IO_Image_Given_Name(const std::string& source) {
-  if (curr_scene)
-    for (const LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next)
-      if (n->file_name && n->found_path && source == n->found_path) return n->file_name;
-  return source;
+  const LX_Image_Node* n = LX_Image_Node_Found_At(source);
+  return n && n->file_name ? n->file_name : source;
 }
 
 bool Export_IO_Claim_Image_Name(const std::string& source, const std::string& wanted,
@@ -186,27 +185,35 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
   return r;
 }
 
-std::string Export_Image_Names::Key(const std::string& image, const std::string& written_file) const {
-  const auto alike = found_.find(LX_Lower_Case(image));
-  if (alike != found_.end() && alike->second == image) return image;
-  std::string found;
-  const std::string written = resolved(written_path(written_file)).string();
-  if (!LX_Find_Texture_Image(image.c_str(), written.c_str(), &found, 0))
-    return alike == found_.end() ? image : alike->second;
-  // One file however it is spelt: the name under which it was found first.
-  LX_File_Identity identity;
-  if (LX_Identify_File(found, &identity))
-    for (const auto& [file, name] : files_)
-      if (file == identity) return name;
-  return image;
+Export_Image_Key Export_IO_Image_Key(const std::string& image) {
+  Export_Image_Key key;
+  if (const LX_Image_Node* n = LX_Image_Node_Found_At(image)) {
+    key.file.device = static_cast<dev_t>(n->found_device);
+    key.file.inode = static_cast<ino_t>(n->found_inode);
+  } else if (!LX_Identify_File(image, &key.file)) {
+    key.unfound = image;
+  }
+  return key;
 }
 
-void Export_Image_Names::Found(const std::string& image) {
-  if (!found_.emplace(LX_Lower_Case(image), image).second) return;
-  std::string found;
-  LX_File_Identity identity;
-  if (LX_Find_Texture_Image(image.c_str(), nullptr, &found, 0) && LX_Identify_File(found, &identity))
-    files_.emplace_back(identity, image);
+bool Export_IO_Short_Texture_File(const std::string& source, const std::string& folder, const std::string& stem,
+                                  const std::string& extension, std::size_t room, bool copy, const char* caller,
+                                  std::string* file) {
+  // Room for a number ("_" and up to six digits) and the extension.
+  constexpr std::size_t kNumber = 7;
+  const int refused = LX_Refused_Outputs();
+  auto fail = [&] {
+    if (LX_Refused_Outputs() == refused) LX_Count_Refused_Output();
+    return false;
+  };
+  if (stem.empty() || room < extension.size() + kNumber + 1) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", caller, static_cast<int>(room));
+    return fail();
+  }
+  const std::string cut = stem.substr(0, std::min(stem.size(), room - extension.size() - kNumber));
+  if (!Export_IO_Claim_Image_Name(source, folder + cut + extension, {}, caller, file)) return fail();
+  if (copy && !Export_IO_Copy_Texture_Image(source, *file, caller)) return fail();
+  return true;
 }
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {

@@ -5,7 +5,6 @@
 // than each making up a path.
 #pragma once
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -62,31 +61,32 @@ Export_Texture_Reference Export_IO_Texture_Reference(const char* image, const st
                                                      Texture_Path_Form form, const char* caller,
                                                      const LX_Name_Candidate& numbered = {});
 
-// The images an export names, by their files: names that find one file
-// (in any spelling: case, folder, link) are one image, under the name that
-// found it first; a name that finds none stands for a name of the export
-// equal but for case that found its image (a scene made where case is not
-// told apart).
-class Export_Image_Names {
- public:
-  // The name under which the writer keeps `image`: `image`, or the found
-  // name it stands for.
-  std::string Key(const std::string& image, const std::string& written_file) const;
-  // `image` found its image.
-  void Found(const std::string& image);
-  void Clear() {
-    found_.clear();
-    files_.clear();
-  }
-
- private:
-  std::unordered_map<std::string, std::string> found_;  // by the name lower-cased
-  std::vector<std::pair<LX_File_Identity, std::string>> files_;  // the names found, by their files
+// What a writer keeps an image of the scene by: the scene hands it the
+// file its name was resolved to where it was read (LX_Image_Source), known
+// here by device and inode however it is spelt (a link, another path);
+// a name that found no file is kept by its spelling. No second search.
+struct Export_Image_Key {
+  LX_File_Identity file;  // when found
+  std::string unfound;    // the name, when no file stands there
+  auto operator<=>(const Export_Image_Key&) const = default;
 };
+Export_Image_Key Export_IO_Image_Key(const std::string& image);
 
 // The path by which the file `written_file` reaches the file `path` (both
 // as the process would open them).
 std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form);
+
+// A name too long for its field is never cut (a cut name names no file):
+// the image at `source` (found) gets a short file of its own in `folder`
+// (with its separator), claimed for it (Export_IO_Claim_Image_Name): the
+// name's stem cut so that, with "_N" for a number and `extension`, it
+// takes at most `room` characters, the file then converted there by the
+// caller (`copy` false) or copied there as it stands. `*file` receives the
+// file (as the process opens it). False after a report, the output counted
+// as refused, when nothing fits or it cannot be made.
+bool Export_IO_Short_Texture_File(const std::string& source, const std::string& folder, const std::string& stem,
+                                  const std::string& extension, std::size_t room, bool copy, const char* caller,
+                                  std::string* file);
 
 // Writes `target` as a byte copy of `source` (an image that keeps its type
 // and only changes its name); false after a report. Nothing is done when

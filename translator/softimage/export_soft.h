@@ -3,6 +3,7 @@
 // function curves shared by its files.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "translator/frontend/export_texture_references.h"
 
 struct Comm_Type;
 struct DK_Camera;
@@ -119,12 +121,16 @@ struct SI_Export_State {
   // Images to convert: where each source is and the picture made from it
   // (its name claimed for the source), each picture once, in order.
   std::vector<std::pair<std::string, std::string>> images;
-  // Whether each image the scene names is converted, and what the textures
-  // name: the picture, or the image where it is.
-  std::unordered_map<std::string, bool> image_seen;
-  std::unordered_map<std::string, std::string> image_kept;
-  // The base name of the picture made for each image the scene names.
-  std::unordered_map<std::string, std::string> image_picture;
+  // For each image the scene names, by its file: what the textures name
+  // (the picture, or the image where it is), whether that is decided and
+  // the image converted, and the base name of its picture.
+  struct Image_Name {
+    std::string kept;
+    bool queued = false;  // decided
+    bool converted = false;
+    std::string picture;
+  };
+  std::map<Export_Image_Key, Image_Name> image_names;
   bool animation = false;    // instance animation is written
   bool interrupted = false;  // the user asked to stop
 };

@@ -45,9 +45,7 @@ void free_state() {
   si.entry_at_depth.clear();
   si.surface_names.clear();
   si.images.clear();
-  si.image_seen.clear();
-  si.image_kept.clear();
-  si.image_picture.clear();
+  si.image_names.clear();
   si.entry_counter = 1;
   si.animation = false;
   si.interrupted = false;

@@ -13,6 +13,8 @@
 #include "dbdk/dk_model.h"
 #include "dbdk/dk_texture.h"
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/texture_files.h"
+#include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/runtime/notifications.h"
@@ -326,32 +328,43 @@ Texture_Path_Form kept_form() {
                                                                 : Texture_Path_Form::Relative;
 }
 
+// The stem of a picture made from an image. The texture names a picture
+// without its ".pic", which a reader adds only to a name whose extension is
+// no image type of its own: such a stem ("a.tga" of "a.tga.tga", "x.j" of
+// "x.j.tga") has its last dot as '_'.
+std::string made_picture_base(std::string base) {
+  LdToken type = nullptr;
+  if (const std::size_t dot = base.rfind('.');
+      dot != std::string::npos && Lx_Determine_Image_File_Type(base.c_str(), &type) == 0)
+    base[dot] = '_';
+  return base;
+}
+
 // Queues the image for conversion into a picture, once; *kept receives what
 // the texture names: the picture, or when it is not converted (not found,
 // or not readable; false then) the source image where it is, or the name
 // the scene gave a missing one (with a warning). *base receives the base
 // name of the picture, as claimed for the image.
 bool queue_conversion(const std::string& image, std::string* base, std::string* kept) {
-  const auto seen = si.image_seen.find(image);
-  if (seen != si.image_seen.end()) {
-    *kept = si.image_kept[image];
-    *base = si.image_picture[image];
-    return seen->second;
+  SI_Export_State::Image_Name& known = si.image_names[Export_IO_Image_Key(image)];
+  if (known.queued) {
+    *kept = known.kept;
+    *base = known.picture;
+    return known.converted;
   }
   const Export_Texture_Reference r =
-      Export_IO_Texture_Reference(image.c_str(), model_file(), picture_directory() + "/" + *base + ".pic", Lt_SOFTPIC,
+      Export_IO_Texture_Reference(image.c_str(), model_file(), picture_directory() + "/" + made_picture_base(*base) + ".pic", Lt_SOFTPIC,
                                   kept_form(), "LX_SI_Write_Surfaces()");
-  si.image_seen.emplace(image, r.convert);
   if (r.convert) {
-    std::string claimed;
-    LastName(r.target.c_str(), claimed, 1);
-    *base = claimed;
+    *base = LX_Image_Stem(r.target);
     // One picture named twice (two spellings of one file) is made once.
     if (std::none_of(si.images.begin(), si.images.end(), [&](const auto& i) { return i.second == r.target; }))
       si.images.emplace_back(r.source, r.target);
   }
-  si.image_picture[image] = *base;
-  si.image_kept[image] = r.reference;
+  known.queued = true;
+  known.converted = r.convert;
+  known.picture = *base;
+  known.kept = r.reference;
   *kept = r.reference;
   return r.convert;
 }
@@ -365,13 +378,10 @@ std::string picture_name(const std::string& path) {
   return w;
 }
 
-// The base name of the picture an image is converted into, said on one
-// line as the texture names it.
-std::string picture_base(const std::string& picture) {
-  std::string base;
-  LastName(picture.c_str(), base, 1);
-  return LX_One_Line_Name(base);
-}
+// The base name of the picture an image names, said on one line as the
+// texture names it: its stem, as every writer names what it makes.
+std::string picture_base(const std::string& picture) { return LX_One_Line_Name(LX_Image_Stem(picture)); }
+
 
 }  // namespace
 
@@ -390,31 +400,33 @@ std::string lx_si_texture_image_name(const char* path) {
     // The image is read under its own name; only the picture's is lower case.
     converted = queue_conversion(original, &base, &kept);
   } else {
-    const auto known = si.image_kept.find(original);
-    if (known != si.image_kept.end()) {
-      kept = known->second;
-    } else {
-      kept = si.image_kept[original] = Export_IO_Texture_Reference(original.c_str(), model_file(), std::string(),
-                                                                   nullptr, kept_form(), "LX_SI_Write_Surfaces()")
-                                           .reference;
+    SI_Export_State::Image_Name& known = si.image_names[Export_IO_Image_Key(original)];
+    if (!known.queued) {
+      known.kept = Export_IO_Texture_Reference(original.c_str(), model_file(), std::string(), nullptr, kept_form(),
+                                               "LX_SI_Write_Surfaces()")
+                       .reference;
+      known.queued = true;
     }
+    kept = known.kept;
   }
   const std::string& prefix = o.optional_bitmap_pathname_prefix;
+  // With its ".pic", which the cut below takes off again.
+  const std::string picture = base + ".pic";
   if (converted) {
     if (on_scene_road() && !o.database_directory.empty()) {
       // The database's pictures folder, named whole so that the scene finds
       // its pictures from wherever it is read.
       std::error_code error;
       const std::filesystem::path folder = std::filesystem::absolute(lx_si_scene_picture_directory(), error);
-      w = (error ? lx_si_scene_picture_directory() : folder.lexically_normal().string()) + "/" + base;
+      w = (error ? lx_si_scene_picture_directory() : folder.lexically_normal().string()) + "/" + picture;
     } else if (on_scene_road()) {
-      w = !prefix.empty() ? prefix + "/" + base : base;
+      w = !prefix.empty() ? prefix + "/" + picture : picture;
     } else {
       w = kept;
     }
   } else if (!prefix.empty()) {
     // The images are where the prefix says.
-    w = prefix + "/" + (is_picture ? base : kept.substr(kept.find_last_of("/\\") + 1));
+    w = prefix + "/" + (is_picture ? picture : kept.substr(kept.find_last_of("/\\") + 1));
   } else {
     w = kept;
   }

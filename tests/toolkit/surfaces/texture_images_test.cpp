@@ -465,6 +465,27 @@ TEST_F(TextureImages, LoadingWithItsNestedBuildTakesANonRecursiveLockOnce) {
   curr_scene->thread_services = {nullptr, 0, 0};
 }
 
+// The node whose name found a file is looked up by that file, and the
+// answer follows the list as nodes come and go.
+TEST_F(TextureImages, ANodeIsFoundByItsFileAsTheListChanges) {
+  const std::string file = (maps_ / "textures" / "found.tga").string();
+  fs::copy_file(fixture("rgb.tga"), file);
+  EXPECT_EQ(LX_Image_Node_Found_At(file), nullptr);
+  LdTextureImageInfo* first = bind("found.tga", LX_IMAGE_TARGA);
+  ASSERT_NE(first->image, nullptr);
+  ASSERT_STREQ(LX_Image_Source(first->image), file.c_str());
+  EXPECT_EQ(LX_Image_Node_Found_At(file), first->image);
+  // A second node of that file (another alpha source): the first still answers.
+  LdTextureImageInfo* second = bind(file, LX_IMAGE_TARGA, Lt_TYPE2);
+  ASSERT_NE(second->image, first->image);
+  EXPECT_EQ(LX_Image_Node_Found_At(file), first->image);
+  Update_Image_Assignment(nullptr, 0, first);
+  EXPECT_EQ(LX_Image_Node_Found_At(file), second->image);
+  Update_Image_Assignment(nullptr, 0, second);
+  EXPECT_EQ(LX_Image_Node_Found_At(file), nullptr);
+  EXPECT_EQ(LX_Image_Node_Found_At("rgb.tga"), nullptr) << "a name is no file";
+}
+
 TEST_F(TextureImages, HeaderOnlyLoadsAndFlushes) {
   LdTextureImageInfo* info = bind("rgb.jpg", LX_IMAGE_JPEG);
   EXPECT_EQ(Load_Texture_Image(info, 1), 0);

@@ -39,6 +39,7 @@ struct Writer {
   bool keeps;                      // has a run naming the sources as they stand
   std::vector<std::string> off;    // the options of that run
   const char* standing;            // the name it makes for "a.tga" (case as made), "" not tried
+  bool stems = true;               // names what it makes by the source's stem (no 8.3 or numbered form)
 };
 
 void PrintTo(const Writer& w, std::ostream* out) { *out << w.name; }
@@ -249,6 +250,13 @@ TEST_P(TextureFiles, EveryReferenceNamesItsOwnImageWrittenOnce) {
       SCOPED_TRACE(std::string(c.name) + (converting ? ", converted" : ", as they stand"));
       const fs::path out = root() / "out" / w.name / c.name / (converting ? "on" : "off");
       check_run(w, converting ? w.on : w.off, c.inputs, out, c.colours, converting ? c.sources : 0);
+      // One rule names what is made: the name up to its last dot.
+      if (converting && w.stems && std::string(c.name) == "two_dots") {
+        std::set<std::string> stems;
+        for (const auto& e : fs::directory_iterator(out))
+          if (image_file(e.path())) stems.insert(e.path().stem().string());
+        EXPECT_EQ(stems, (std::set<std::string>{"foo.v1", "foo.v2"}));
+      }
     }
   }
 }
@@ -340,7 +348,7 @@ TEST(TextureFileNames, ASecondLightWaveSceneOfOneNameIsRefusedNamingTheSceneWrit
 
 const Writer kWriters[] = {
     {"wave", "wave", true, {"-out-wave-convert-texture-bitmaps=on"}, true, {}, "a.tif"},
-    {"3ds", "3ds", true, {}, false, {}, "A.TIF"},
+    {"3ds", "3ds", true, {}, false, {}, "A.TIF", false},
     {"xof",
      "xof",
      true,
@@ -357,7 +365,7 @@ const Writer kWriters[] = {
      true,
      {},
      "a.tif"},
-    {"rw", "rw", true, {}, false, {}, "a.bmp"},
+    {"rw", "rw", true, {}, false, {}, "a.bmp", false},
     {"vrml", "vrml", false, {}, true, {"-out-vrml-output-texture-data=on"}, ""},
     {"soft", "soft", true, {}, true, {"-out-soft-convert-texture-images=off"}, "a.pic"},
 };

@@ -11,6 +11,7 @@
 
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
+#include "translator/frontend/export_texture_references.h"
 
 struct LX_IndexedPolygons_Struct;
 struct LX_Walk_State;
@@ -145,6 +146,7 @@ struct LX_3DS_Texture_Entry {
   LdToken type;        // image type of the target name
   std::string found = {};  // where the source image is; empty when nowhere
   LX_3DS_Image_Action action = LX_3DS_Image_Action::None;
+  Export_Image_Key key = {};  // the image, by its file
 };
 void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type,
                                    const std::string& found = {},

@@ -28,13 +28,16 @@ std::vector<LX_3DS_Texture_Entry> entries;
 void lx_3ds_add_texture_conversion(const char* source, const std::string& target, LdToken type,
                                    const std::string& found, LX_3DS_Image_Action action) {
   if (lx_3ds_find_texture_source(source)) return;
-  entries.push_back({source ? source : "", target, type, found, action});
+  const std::string name = source ? source : "";
+  entries.push_back({name, target, type, found, action, Export_IO_Image_Key(name)});
 }
 
 const LX_3DS_Texture_Entry* lx_3ds_find_texture_source(const char* source) {
   if (!source) return nullptr;
+  // One image however the scene spells it: by its file.
+  const Export_Image_Key key = Export_IO_Image_Key(source);
   for (const LX_3DS_Texture_Entry& e : entries)
-    if (e.source == source) return &e;
+    if (e.key == key) return &e;
   return nullptr;
 }
 

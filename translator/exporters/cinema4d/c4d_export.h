@@ -95,7 +95,8 @@ struct C4D_Material_Entry {
 };
 
 struct C4D_Texture_Entry {
-  std::string source;  // the image name as the scene gives it
+  std::string source;  // the image as the scene hands it (the file found, or the name given)
+  Export_Image_Key image;  // the image, by its file
   std::string key;     // lower-cased, for lookups
   std::string target;
   LdToken type = nullptr;
@@ -107,7 +108,6 @@ struct C4D_Export_State {
   std::int32_t material_counter = 1;
   std::vector<C4D_Material_Entry> materials;
   std::vector<C4D_Texture_Entry> textures;
-  Export_Image_Names image_names;  // the names the textures are kept by
   std::string directory;  // the output file's directory
   bool names_cut_reported = false;
   bool stopped = false;  // the walk or a writer asked the export to fail

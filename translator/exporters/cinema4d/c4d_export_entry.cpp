@@ -216,7 +216,6 @@ void reset_state() {
   c4d.material_counter = 1;
   c4d.materials.clear();
   c4d.textures.clear();
-  c4d.image_names.Clear();
   c4d.directory.clear();
   c4d.names_cut_reported = false;
   c4d.stopped = false;
@@ -342,6 +341,5 @@ int LX_Export_Cinema4D_File(const char** names, void** values, Export_Stats* sta
   if (ok && !c4d.textures.empty()) lx_c4d_convert_texture_bitmaps();
   c4d.materials.clear();
   c4d.textures.clear();
-  c4d.image_names.Clear();
   return ok ? 0 : 1;
 }

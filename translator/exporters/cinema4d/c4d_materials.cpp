@@ -285,17 +285,15 @@ int c4dWriteMaterials(std::int32_t* count) {
 
 std::string lx_c4d_texture_file_name(const char* image_file_name) {
   const C4D_Options& o = c4d.options;
-  // By the name as the scene gives it: names that differ only in case may
-  // name two images, each converted under a name of its own
-  // (Export_Image_Names).
-  const std::string given = c4d.image_names.Key(image_file_name ? image_file_name : "",
-                                                  (c4d.directory.empty() ? std::string(".") : c4d.directory) + "/-");
+  // By its file: one image however it is spelt.
+  const std::string given = image_file_name ? image_file_name : "";
+  const Export_Image_Key image = Export_IO_Image_Key(given);
   // The name written is the scene's own, made from the name it gave.
   const std::string key = lower(Export_IO_Image_Given_Name(given));
   std::string result;
   bool listed = false;
   for (const C4D_Texture_Entry& e : c4d.textures)
-    if (e.source == given) {
+    if (e.image == image) {
       result = e.target;
       listed = true;
     }
@@ -334,7 +332,6 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
         std::string found;
         const std::string folder = directory.empty() ? std::string(".") : directory;
         if (LX_Find_Texture_Image(given.c_str(), folder.c_str(), &found, 0)) {
-          c4d.image_names.Found(given);
           const std::string wanted = folder + "/" + last_component(result);
           std::string claimed = wanted;
           if (Export_IO_Claim_Image_Name(found, wanted, {}, "lx_c4d_texture_file_name()", &claimed))
@@ -342,6 +339,7 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
         }
         C4D_Texture_Entry entry;
         entry.source = given;
+        entry.image = image;
         entry.key = key;
         entry.target = result;
         Lx_Determine_Image_File_Type(result.c_str(), &entry.type);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "toolkit/runtime/api/lx_types.h"
+#include "translator/frontend/export_texture_references.h"
 
 class Export_IO_File;
 struct Comm_Type;
@@ -18,7 +19,9 @@ inline constexpr char kDetailerEntry[] = "LX_Export_Detailer_File()";
 inline constexpr int kDetailerSlots = 240;       // slot 0 is never used
 inline constexpr int kDetailerMaps = 240;
 inline constexpr int kDetailerLights = 10;
-inline constexpr std::size_t kDetailerMapNameMax = 299;
+// A map's name as its name record holds it (the map entry holds 299, the
+// record 255).
+inline constexpr std::size_t kDetailerMapNameMax = 255;
 
 struct Detailer_Options {
   std::string filename;
@@ -58,6 +61,7 @@ struct Detailer_Bitmap_Node {
   std::string source;
   std::string target;
   LdToken type = nullptr;
+  Export_Image_Key key = {};  // the source, by its file
 };
 
 // One triangle of the shared mesh: its object slot and 0-based indices.

@@ -7,9 +7,11 @@
 #include <cstdio>
 
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -101,6 +103,39 @@ void claim_converted_name(const std::string& source, std::string* name) {
           file.substr(stem.size());
 }
 
+// Whether the name fits its name record as it is written there.
+bool fits(const std::string& name) {
+  std::string whole = name;
+  if (detailer.options.add_macbin_header && whole.size() >= 2 && whole[1] == ':') whole.erase(0, 2);
+  return whole.size() <= kDetailerMapNameMax;
+}
+
+// A name too long for its record is never cut (a cut name names no file):
+// the image gets a short name of its own in the output file's folder
+// (Export_IO_Short_Texture_File), made there by the conversion or copied
+// as it stands, and the map names it there. False when that cannot be,
+// said and counted so that the export fails.
+bool short_file_of_its_own(const LX_Image_Node* image, bool converting, std::string* name) {
+  std::string folder;
+  Lx_ExtractBaseFilePath(detailer.options.filename.c_str(), folder);
+  folder = (folder.empty() ? std::string(".") : folder) + "/";
+  const std::string file = last_component(*name);
+  const std::size_t dot = file.rfind('.');
+  const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
+  std::string found;
+  if (!image || !LX_Find_Texture_Image(LX_Image_Source(image), folder.c_str(), &found, 0)) {
+    Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", kMapCaller, static_cast<int>(kDetailerMapNameMax));
+    LX_Count_Refused_Output();
+    return false;
+  }
+  std::string made;
+  if (!Export_IO_Short_Texture_File(found, folder, LX_Image_Stem(file), extension, kDetailerMapNameMax, !converting,
+                                    kMapCaller, &made))
+    return false;
+  *name = last_component(made);
+  return true;
+}
+
 }  // namespace
 
 std::string LX_Detailer_Short_Name(const std::string& source, std::string* extension) {
@@ -137,9 +172,14 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
   const std::string given = image && image->file_name ? image->file_name : "";
 
   std::string name;
+  bool listed = false;
+  // One image however the scene spells it: by its file.
+  const Export_Image_Key key = Export_IO_Image_Key(source);
   for (const Detailer_Bitmap_Node& n : d.bitmaps)
-    if (n.source == source) name = n.target;
-  if (name.empty()) {
+    if (n.key == key) name = n.target, listed = true;
+  // An image whose name could not be written was said once; it has no map.
+  if (listed && name.empty()) return -1;
+  if (!listed) {
     std::string extension;
     std::string base = given;
     if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
@@ -164,10 +204,13 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
       tail = ".tif";
     }
     if (o.truncate_to_83 && target_taken(name)) name = distinct_short_name(base, tail);
-    // A map entry holds up to 299 characters: map and name records agree.
-    if (name.size() > kDetailerMapNameMax) name.resize(kDetailerMapNameMax);
-    if (converting) claim_converted_name(source, &name);
-    d.bitmaps.push_back({source, name, type_of(name)});
+    if (fits(name)) {
+      if (converting) claim_converted_name(source, &name);
+    } else if (!short_file_of_its_own(image, converting, &name)) {
+      d.bitmaps.push_back({source, std::string(), nullptr, key});
+      return -1;
+    }
+    d.bitmaps.push_back({source, name, type_of(name), key});
   }
 
   for (std::size_t i = 0; i < d.maps.size(); ++i) {

@@ -3,6 +3,7 @@
 // and the writers of meshes and materials shared by its files.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +12,7 @@
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
 #include "translator/frontend/export_io_file.h"
+#include "translator/frontend/export_texture_references.h"
 
 struct Comm_Type;
 struct LX_IndexedPolygons_Struct;
@@ -98,8 +100,8 @@ struct XOF_Export_State {
   bool object_space = false;
   // Texture images to convert, each target once, in first-use order.
   std::vector<XOF_Texture_Conversion> texture_conversions;
-  // The reference written for each image name, decided once.
-  std::unordered_map<std::string, std::string> texture_references;
+  // The reference written for each image, by its file, decided once.
+  std::map<Export_Image_Key, std::string> texture_references;
   std::vector<XOF_Animated_Instance> animated_instances;
   // Exported material name of each surface name (the first given).
   std::unordered_map<std::string, std::string> material_names;

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lumora.h"
@@ -196,10 +197,8 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
                                      std::string* conversion_target) {
   const XOF_Options& o = xof.options;
   const std::string name = image ? image : "";
-  std::string base;
-  LastName(name.c_str(), base, 1);
   // Named on one line, as the reference names it (the converted image too).
-  base = LX_One_Line_Name(base);
+  const std::string base = LX_One_Line_Name(LX_Image_Stem(name));
   std::string lower = name.substr(name.find_last_of("/\\") == std::string::npos ? 0 : name.find_last_of("/\\") + 1);
   for (char& ch : lower) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
   const std::size_t dot = lower.rfind('.');
@@ -269,7 +268,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
 
 void LX_XOF_Write_TextureFilename(const char* image) {
   if (!xof.options.enable_texture_references) return;
-  const std::string key = image ? image : "";
+  const Export_Image_Key key = Export_IO_Image_Key(image ? image : "");
   auto known = xof.texture_references.find(key);
   if (known == xof.texture_references.end()) {
     std::string source, target;

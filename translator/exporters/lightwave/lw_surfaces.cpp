@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <unordered_map>
 
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
@@ -35,11 +35,8 @@ struct LW_Bitmap_Conversion {
   LdToken type;
 };
 std::vector<LW_Bitmap_Conversion> conversions;
-// What the files name for each image, by its name as the scene gives it
-// (Export_Image_Names: two names that differ only in case are two images
-// when both are found).
-std::unordered_map<std::string, std::string> image_names;
-Export_Image_Names names_given;
+// What the files name for each image, by its file.
+std::map<Export_Image_Key, std::string> image_names;
 
 std::string lw_lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -266,8 +263,9 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   const std::string written = !lw_export_state.current_file.empty()
                                   ? lw_export_state.current_file
                                   : (out_dir.empty() ? std::string(".") : out_dir) + "/" + lw_export_state.base_name + ".lws";
-  const std::string given = names_given.Key(image_file ? image_file : "", written);
-  if (const auto known = image_names.find(given); known != image_names.end()) return known->second;
+  const std::string given = image_file ? image_file : "";
+  const Export_Image_Key key = Export_IO_Image_Key(given);
+  if (const auto known = image_names.find(key); known != image_names.end()) return known->second;
   // The extension is what follows the file part's last '.'.
   const std::size_t dot = given.rfind('.');
   const std::size_t separator = given.find_last_of("/\\");
@@ -305,7 +303,6 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
         return lw_lower(c.target) == lw_lower(r.target);
       }))
     conversions.push_back({r.source, r.target, type});
-  if (!r.source.empty()) names_given.Found(given);
   std::string result = r.reference;
   if (lw_out.strip_filepaths) result = lw_file_part(result);
   if (const char* prefix = lw_out.prepend_filenames_with_specific_path_string; prefix && *prefix) {
@@ -314,7 +311,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
     result = joined;
   }
   if (lw_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(result);
-  return image_names[given] = result;
+  return image_names[key] = result;
 }
 
 std::size_t LX_LW_Bitmap_Count() { return conversions.size(); }
@@ -322,7 +319,6 @@ std::size_t LX_LW_Bitmap_Count() { return conversions.size(); }
 void LX_LW_Free_Bitmaps() {
   std::vector<LW_Bitmap_Conversion>().swap(conversions);
   image_names.clear();
-  names_given.Clear();
 }
 
 bool LX_LW_Convert_Bitmaps() {

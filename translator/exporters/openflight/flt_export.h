@@ -153,6 +153,7 @@ struct FLT_Texture_Entry {
   std::string file;     // the image the database names (converted into the export or prefix directory, or the source)
   std::string found;    // where the source image is; empty when nowhere
   bool convert = false;  // `file` is written from `found`
+  bool refused = false;  // too long for the palette, and said so
   LdToken image_type;  // of the written name
 };
 

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <map>
 
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -34,8 +35,8 @@ constexpr double kDegrees = 180.0 * 0.3183098;
 
 std::unordered_map<std::string, std::int32_t> flt_materials;  // surface name -> index
 std::vector<FLT_Texture_Entry> flt_texture_list;
-// The images of the list, by the names the scene gives them.
-Export_Image_Names flt_image_names;
+// The entries of the list, by their images' files.
+std::map<Export_Image_Key, std::int32_t> flt_texture_index;
 const Surface_Type* flt_last_surface = nullptr;  // one-entry cache of the face writer
 std::int32_t flt_last_material = -1;
 
@@ -87,21 +88,17 @@ std::string last_component(const std::string& path) {
 // The palette's name field holds 199 characters and its end.
 constexpr std::size_t kPaletteName = 199;
 
-// A name longer than the palette's field is never cut (a cut name names no
-// file): the image gets a short name of its own in the texture folder,
-// claimed for its source, converted there or copied as it stands.
+// A name longer than the palette's field gets a short name of its own in
+// the texture folder (Export_IO_Short_Texture_File), converted there or
+// copied as it stands.
 void shorten_texture_name(FLT_Texture_Entry& e, const std::string& directory, const std::string& base,
                           const std::string& extension) {
-  static const char* const caller = "lx_flt_write_texture_palette()";
-  // Room for the folder prefix, a number and the extension.
-  const std::size_t room = kPaletteName > flt_out.prefix.size() + extension.size() + 8
-                               ? kPaletteName - flt_out.prefix.size() - extension.size() - 8
-                               : 0;
-  const std::string stem = base.substr(0, std::min<std::size_t>(base.size(), std::max<std::size_t>(room, 1)));
+  // The prefix goes before the name written.
+  const std::size_t room = kPaletteName > flt_out.prefix.size() ? kPaletteName - flt_out.prefix.size() : 0;
   std::string file;
-  if (!Export_IO_Claim_Image_Name(e.found, directory + stem + extension, {}, caller, &file)) return;
-  if (!e.convert && !Export_IO_Copy_Texture_Image(e.found, file, caller)) {
-    LX_Count_Refused_Output();
+  if (!Export_IO_Short_Texture_File(e.found, directory, base, extension, room, !e.convert,
+                                    "lx_flt_write_texture_palette()", &file)) {
+    e.refused = true;
     return;
   }
   e.file = file;
@@ -185,13 +182,10 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
 
 void lx_flt_add_texture(const LX_Image_Node* image) {
   if (!image || !image->file_name || !*image->file_name) return;
-  // By the name as the scene gives it, as the faces find their entries:
-  // names that differ only in case may name two images (Export_Image_Names).
-  const std::string key = flt_image_names.Key(LX_Image_Source(image), flt_state.output_path);
-  for (const FLT_Texture_Entry& e : flt_texture_list)
-    if (key == LX_Image_Source(e.image)) return;
-  flt_texture_list.push_back(make_texture_entry(image));
-  if (!flt_texture_list.back().found.empty()) flt_image_names.Found(LX_Image_Source(image));
+  // By its file, as the faces find their entries.
+  const auto [at, added] = flt_texture_index.emplace(Export_IO_Image_Key(LX_Image_Source(image)),
+                                                     static_cast<std::int32_t>(flt_texture_list.size()));
+  if (added) flt_texture_list.push_back(make_texture_entry(image));
 }
 
 struct Light_Angles {
@@ -353,7 +347,7 @@ void LX_FLT_Palettes_Reset() {
   flt_materials.clear();
   flt_texture_list.clear();
   flt_texture_list.shrink_to_fit();
-  flt_image_names.Clear();
+  flt_texture_index.clear();
   flt_last_surface = nullptr;
   flt_last_material = -1;
 }
@@ -413,7 +407,7 @@ void lx_flt_write_texture_palette(Surface_Type* first) {
   for (const FLT_Texture_Entry& e : flt_texture_list) {
     // Still too long (a long prefix, an image not found): said, and the
     // export fails, rather than a cut name that names no file.
-    if (e.written.size() > kPaletteName) {
+    if (e.written.size() > kPaletteName && !e.refused) {
       Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", "lx_flt_write_texture_palette()",
                       static_cast<int>(kPaletteName));
       LX_Count_Refused_Output();
@@ -429,10 +423,8 @@ void lx_flt_write_texture_palette(Surface_Type* first) {
 
 std::int32_t lx_flt_find_texture_index(const char* image_file) {
   if (!image_file) return -1;
-  const std::string key = flt_image_names.Key(image_file, flt_state.output_path);
-  for (std::size_t i = 0; i < flt_texture_list.size(); ++i)
-    if (key == LX_Image_Source(flt_texture_list[i].image)) return static_cast<std::int32_t>(i);
-  return -1;
+  const auto at = flt_texture_index.find(Export_IO_Image_Key(image_file));
+  return at == flt_texture_index.end() ? -1 : at->second;
 }
 
 const std::vector<FLT_Texture_Entry>& lx_flt_textures() { return flt_texture_list; }

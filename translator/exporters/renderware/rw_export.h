@@ -10,6 +10,7 @@
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_types.h"
 #include "translator/frontend/export_io_file.h"
+#include "translator/frontend/export_texture_references.h"
 
 struct Comm_Type;
 struct LX_IndexedPolygons_Struct;
@@ -59,7 +60,8 @@ struct RW_Options {
 struct RW_Txtr_File_Name_Node {
   std::string source;  // lower-cased
   std::string target;  // the name written into the file
-  std::string given;   // as the scene names it
+  std::string given;   // as the scene hands it (the file found, or the name given)
+  Export_Image_Key key;  // the image, by its file
   LdToken type = nullptr;   // of the name made for it
   std::string file;    // that name's file part, the image made in the output folder
   std::string found;   // where the source image is; empty when nowhere

@@ -43,9 +43,6 @@ std::string rw_last_component(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The images named, by the names the scene gives them.
-Export_Image_Names rw_names;
-
 LdToken rw_type_of(const std::string& name) {
   LdToken token = nullptr;
   if (Lx_Determine_Image_File_Type(name.c_str(), &token) != 0) return nullptr;
@@ -89,12 +86,13 @@ std::string LX_RW_Make_Txtr_File_Name(const std::string& source_given, int numbe
 }
 
 const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name) {
-  // By the name as the scene gives it: names that differ only in case may
-  // name two images (Export_Image_Names).
-  const std::string given = rw_names.Key(image_name ? image_name : "", rw.full_path);
+  // One image per file, however the scene spells it.
+  const std::string given = image_name ? image_name : "";
+  const Export_Image_Key key = Export_IO_Image_Key(given);
   for (const RW_Txtr_File_Name_Node& n : rw.textures)
-    if (n.given == given) return n;
+    if (n.key == key) return n;
   RW_Txtr_File_Name_Node node;
+  node.key = key;
   node.source = rw_lower(given);
   node.given = given;
   // The name a viewer accepts, numbered until its file part is free in this
@@ -125,7 +123,6 @@ const RW_Txtr_File_Name_Node& RW_AddNewTxtrFileNameNode(const char* image_name) 
       Export_IO_Texture_Reference(given.c_str(), rw.full_path, target, node.type, Texture_Path_Form::Relative,
                                   "LX_RW_Write_Material()", numbered);
   if (r.convert) node.file = rw_last_component(r.target);
-  if (!r.source.empty()) rw_names.Found(given);
   node.found = r.source;
   node.convert = r.convert;
   node.target = rw.options.strip_filepaths ? rw_last_component(r.reference) : r.reference;
@@ -164,5 +161,4 @@ bool LX_RW_Convert_Bitmaps() {
 
 void LX_RW_Free_Txtr_List() {
   std::vector<RW_Txtr_File_Name_Node>().swap(rw.textures);
-  rw_names.Clear();
 }

@@ -3,11 +3,13 @@
 // orientation, and the writers of materials, mesh blocks and texture nodes.
 #pragma once
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_map>
 
 #include "toolkit/runtime/api/lx_export.h"
 #include "translator/frontend/export_io_file.h"
+#include "translator/frontend/export_texture_references.h"
 
 struct LX_IndexedPolygons_Struct;
 struct Surface_Type;
@@ -21,8 +23,8 @@ struct LX_VRML_Context {
   std::int16_t version = 10;     // 10 writes VRML 1.0, anything else VRML 2.0
   const char* url_string = nullptr;
   const char* output_path = nullptr;
-  // The reference written for each image name, decided once per export.
-  mutable std::unordered_map<std::string, std::string> references;
+  // The reference written for each image, by its file, decided once per export.
+  mutable std::map<Export_Image_Key, std::string> references;
 };
 
 // The file being written, its version and the instance being written (its

@@ -137,11 +137,12 @@ std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML
     std::replace(name.begin(), name.end(), '\\', '/');
     return name;
   }
-  if (const auto known = context.references.find(given); known != context.references.end()) return known->second;
+  const Export_Image_Key key = Export_IO_Image_Key(given);
+  if (const auto known = context.references.find(key); known != context.references.end()) return known->second;
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(given.c_str(), context.output_path ? context.output_path : "", std::string(), nullptr,
                                   Texture_Path_Form::Relative, "LX_VRML_Write_Texture_Node()");
-  return context.references[given] = r.reference;
+  return context.references[key] = r.reference;
 }
 
 int LX_VRML_Embed_Image_File(const char* name, const LX_VRML_Context& context, const LdSurfTxtr* layer) {

@@ -5,8 +5,8 @@
 #include <cctype>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 #include "toolkit/images/lx_image.h"
@@ -31,11 +31,8 @@ struct Wavefront_Bitmap_Node {
 std::vector<Wavefront_Bitmap_Node> bitmap_list;
 std::string obj_directory;
 std::string mtl_path;
-// What the MTL file names for each image, by its name as the scene gives
-// it (Export_Image_Names: two names that differ only in case are two
-// images when both are found).
-std::unordered_map<std::string, std::string> references;
-Export_Image_Names image_names;
+// What the MTL file names for each image, by its file.
+std::map<Export_Image_Key, std::string> references;
 
 std::string lower(std::string s) {
   for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -89,12 +86,12 @@ std::size_t LX_Wavefront_Bitmap_Count() { return bitmap_list.size(); }
 void LX_Wavefront_Free_Bitmap_List() {
   std::vector<Wavefront_Bitmap_Node>().swap(bitmap_list);
   references.clear();
-  image_names.Clear();
 }
 
 std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
-  const std::string given = image_names.Key(image_name ? image_name : "", mtl_path);
-  if (const auto known = references.find(given); known != references.end()) return known->second;
+  const std::string given = image_name ? image_name : "";
+  const Export_Image_Key key = Export_IO_Image_Key(given);
+  if (const auto known = references.find(key); known != references.end()) return known->second;
   // Names without an extension keep the whole name as their base.
   const std::size_t dot = given.rfind('.');
   const std::size_t separator = given.find_last_of("/\\");
@@ -138,8 +135,7 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
       Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
                                   "LX_Wavefront_Write_Surfaces()");
   if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, r.target, type);
-  if (!r.source.empty()) image_names.Found(given);
-  return references[given] = apply_path_options(r.reference);
+  return references[key] = apply_path_options(r.reference);
 }
 
 bool LX_Wavefront_Convert_Bitmaps() {

@@ -16,6 +16,7 @@
 #include "tests/translator/exporters/exporter_test_support.h"
 #include "toolkit/runtime/api/lx_export.h"
 #include "toolkit/runtime/api/lx_scene.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/detailer/detailer_export.h"
@@ -316,6 +317,55 @@ TEST_F(DetailerExport, NamesOfTwoDotsAreConvertedUnderTheNamesWritten) {
     colours.insert(pixel.out);
   }
   EXPECT_EQ(colours, (std::set<std::string>{"FF0000", "0000FF"}));
+}
+
+// A name record holds 255 characters: an image whose name is longer (a
+// deep folder, a long file name) gets a short name of its own in the
+// output folder, converted there or copied as it stands, and the map
+// names that file; a long name that finds no image is said and counted as
+// a refused output, never written cut.
+TEST_F(DetailerExport, NamesTooLongForTheirRecordAreShortNamesOfTheirOwn) {
+  const std::filesystem::path deep = std::filesystem::path("src") / std::string(100, 'd') / std::string(100, 'e');
+  std::filesystem::create_directories(dir / deep);
+  const std::string image = file((deep / (std::string(80, 'n') + ".v1.tga")).string());
+  const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:red", image}, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  image_surface("red", "red", image.c_str(), LX_MOD_COLOUR);
+  auto textured_object = [](const char* surface) {
+    exporter_test::Mesh m = exporter_test::triangle();
+    m.surfaces = {surface};
+    define_object(surface, m);
+    add_instance(surface, surface);
+  };
+  textured_object("red");
+  for (const bool converting : {true, false}) {
+    const std::string folder = converting ? "on" : "off";
+    SCOPED_TRACE(folder);
+    std::filesystem::create_directories(dir / folder);
+    const int refused = LX_Refused_Outputs();
+    std::vector<std::pair<const char*, void*>> options;
+    if (converting) options.push_back({"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")});
+    else options.push_back({"auto_convert_bitmaps", nullptr});
+    ASSERT_EQ(export_detailer(folder + "/m.det", options), 0);
+    EXPECT_EQ(LX_Refused_Outputs(), refused);
+    const auto lines = read_back(file(folder + "/m.det"));
+    ASSERT_EQ(lines.count("error"), 0u) << one(lines, "error");
+    ASSERT_EQ(lines.count("name"), 1u);
+    const std::string name = lines.find("name")->second;
+    EXPECT_LE(name.size(), 255u);
+    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    EXPECT_EQ(std::filesystem::path(name).extension(), converting ? ".bmp" : ".tga");
+    const auto pixel = exporter_test::run_tool(
+        "/usr/bin/convert", {(dir / folder / name).string(), "-format", "%[hex:p{0,0}]", "info:"}, dir.path);
+    EXPECT_EQ(pixel.out, "FF0000") << name << pixel.err;
+  }
+  // No image to give a short name: said, and the export refused.
+  image_surface("gone", "gone", (dir / deep / (std::string(90, 'g') + ".tga")).c_str(), LX_MOD_COLOUR);
+  textured_object("gone");
+  const int refused = LX_Refused_Outputs();
+  EXPECT_EQ(export_detailer("gone.det"), 1);
+  EXPECT_EQ(LX_Refused_Outputs(), refused + 1);
+  EXPECT_FALSE(std::filesystem::exists(file("gone.det")));
 }
 
 TEST(DetailerShortNames, CutLowerCasedAndSafe) {

@@ -25,6 +25,7 @@
 #include "toolkit/runtime/api/lx_surface.h"
 #include "toolkit/runtime/api/lx_texture.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/hierarchy.h"
 #include "toolkit/scene/light_record.h"
@@ -482,23 +483,30 @@ TEST_F(LwExport, ImageNamesNameImagesThatExist) {
     ASSERT_EQ(r.status, 0) << r.err;
   }
   vx_test_support::Current_Directory here(dir.path);
+  // Each start a scene of its own, whose names the writer is handed as the
+  // toolkit hands them: its image nodes', resolved where they were read.
   auto start = [&] {
     LX_LW_Reset_State(true);
+    remove_image_nodes();
     lw_export_state.output_directory = "out";
+  };
+  auto as_read = [](const char* name) {
+    LX_Image_Node* n = find_image_node(name, 0, Lt_TYPE1);
+    return std::string(LX_Image_Source(n ? n : add_image_node(name, 0, Lt_TYPE1)));
   };
   lw_out = {};
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "../maps.v2/Wood.TGA");
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/noext"), "../maps.v2/noext");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/noext").c_str()), "../maps.v2/noext");
   EXPECT_FALSE(exporter_test::reported("WARN_EXPORT_TEXTURE_MISSING"));
-  EXPECT_EQ(LX_LW_Output_Image_Name("gone/Lost.TGA"), "gone/Lost.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("gone/Lost.TGA").c_str()), "gone/Lost.TGA");
   EXPECT_TRUE(exporter_test::reported("WARN_EXPORT_TEXTURE_MISSING"));
 
   lw_out.convert_bitmap_file_xtns = 1;
   lw_out.convert_file_extension_string = ".tga";
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "../maps.v2/Wood.TGA") << "already a Targa image";
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA") << "already a Targa image";
   EXPECT_EQ(LX_LW_Bitmap_Count(), 1u);
   LX_LW_Convert_Bitmaps();
   EXPECT_EQ(exporter_test::run_tool("/usr/bin/identify", {"-format", "%m %wx%h", "out/wood.tga"}, dir.path).out,
@@ -508,23 +516,23 @@ TEST_F(LwExport, ImageNamesNameImagesThatExist) {
   lw_out.auto_convert_bitmaps = 1;
   lw_out.autoconvert_bitmap_format_string = ".tga";
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name("UP/WOOD.RGB"), "wood.tga") << "one image, named without case";
-  EXPECT_EQ(LX_LW_Output_Image_Name("maps.v2/Wood.TGA"), "../maps.v2/Wood.TGA");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("UP/WOOD.RGB").c_str()), "wood.tga") << "one image, named without case";
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("maps.v2/Wood.TGA").c_str()), "../maps.v2/Wood.TGA");
   EXPECT_EQ(LX_LW_Bitmap_Count(), 1u);
   // Beside the source only for a relative source that stays below; the
   // output directory for any other.
   lw_out.save_to_directory_type = 2;
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name((dir / "up/wood.rgb").c_str()), "wood.tga");
-  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "wood.tga") << "one file, however it is spelt, is one image";
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read((dir / "up/wood.rgb").c_str()).c_str()), "wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "wood.tga") << "one file, however it is spelt, is one image";
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"), "../up/wood.tga");
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()), "../up/wood.tga");
   // With absolute paths asked for, the whole path of the converted image.
   lw_out.save_to_directory_type = 0;
   lw_out.use_absolute_file_paths = 1;
   start();
-  EXPECT_EQ(LX_LW_Output_Image_Name("up/wood.rgb"),
+  EXPECT_EQ(LX_LW_Output_Image_Name(as_read("up/wood.rgb").c_str()),
             std::filesystem::weakly_canonical(dir / "out" / "wood.tga").generic_string());
   LX_LW_Reset_State(true);
 }

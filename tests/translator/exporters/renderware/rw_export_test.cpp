@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/translator/exporters/exporter_test_support.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/export/exporter_entries.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -288,12 +289,14 @@ TEST_F(RwExport, ImagesAreMadeUnderDistinctNamesBesideTheFile) {
   rw.options = {};
   rw.full_path = "out/t.rwx";
   LX_RW_Free_Txtr_List();
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode("Maps\\Wood.TIF").target, "wood.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode("other\\wood.gif").target, "wood2.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode("MAPS\\WOOD.TIF").target, "wood.bmp") << "found again";
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode("Maps/Sky Map.bmp").target, "sky_map.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode("Maps/sky.bmp").target, "../Maps/sky.bmp");
-  EXPECT_EQ(RW_AddNewTxtrFileNameNode("gone/Lost.tga").target, "gone/Lost.tga");
+  // Each name as the scene hands it: an image node's, resolved where it was read.
+  auto as_read = [](const char* name) { return std::string(LX_Image_Source(add_image_node(name, 0, Lt_TYPE1))); };
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps\\Wood.TIF").c_str()).target, "wood.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("other\\wood.gif").c_str()).target, "wood2.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("MAPS\\WOOD.TIF").c_str()).target, "wood.bmp") << "found again";
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps/Sky Map.bmp").c_str()).target, "sky_map.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("Maps/sky.bmp").c_str()).target, "../Maps/sky.bmp");
+  EXPECT_EQ(RW_AddNewTxtrFileNameNode(as_read("gone/Lost.tga").c_str()).target, "gone/Lost.tga");
   EXPECT_TRUE(reported("WARN_EXPORT_TEXTURE_MISSING"));
   EXPECT_EQ(rw.textures.size(), 5u);
   LX_RW_Convert_Bitmaps();

@@ -93,6 +93,8 @@ TEST_F(VRMLTextures, ReferenceNamesReachTheImageOrFollowTheURLPrefix) {
       {"/tex/brick.rgb", "maps", "maps/brick.rgb"},   {"c:\\maps\\sky.jpg", "c:\\maps\\", "c:/maps/sky.jpg"},
   };
   for (const Case& c : cases) {
+    // Each an export of its own: one export keeps one reference per file.
+    context.references.clear();
     context.add_url_prefix = c.url != nullptr;
     context.url_string = c.url;
     EXPECT_EQ(LX_VRML_Texture_Reference_Name(c.file, context), c.name) << c.file;
