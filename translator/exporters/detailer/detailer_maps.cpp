@@ -5,6 +5,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
@@ -103,6 +105,20 @@ void claim_converted_name(const std::string& source, std::string* name) {
           file.substr(stem.size());
 }
 
+// A converted image is made in the output file's folder, so the map names
+// it there: by its whole path where the scene named the source by one,
+// else by its file name, beside the model.
+std::string converted_name(const std::string& name) {
+  const std::string file = last_component(name);
+  if (name.empty() || name[0] != '/') return file;
+  std::string folder;
+  Lx_ExtractBaseFilePath(detailer.options.filename.c_str(), folder);
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(folder.empty() ? "." : folder, ec);
+  if (ec) return file;
+  return (whole.lexically_normal() / file).string();
+}
+
 // Whether the name fits its name record as it is written there.
 bool fits(const std::string& name) {
   std::string whole = name;
@@ -192,7 +208,7 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
       name = replace_extension(base, o.convert_file_extension_string);
       tail = o.convert_file_extension_string;
     } else if (converting && !already) {
-      name = replace_extension(base, o.autoconvert_bitmap_format_string);
+      name = converted_name(replace_extension(base, o.autoconvert_bitmap_format_string));
       tail = o.autoconvert_bitmap_format_string;
     } else if (ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
                ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||

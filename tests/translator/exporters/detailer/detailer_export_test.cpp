@@ -246,8 +246,9 @@ TEST_F(DetailerExport, ImagesConvertIntoTheOutputFolder) {
   ASSERT_EQ(export_detailer("out/m.det", {{"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}}), 0);
   EXPECT_TRUE(std::filesystem::exists(dir / "out" / "x.bmp"));
   EXPECT_FALSE(std::filesystem::exists(dir / "src" / "x.bmp"));
+  // The map names the image made, not one beside the source.
   const auto lines = read_back(file("out/m.det"));
-  EXPECT_EQ(one(lines, "name"), (dir / "src" / "x.bmp").string());
+  EXPECT_EQ(one(lines, "name"), (dir / "out" / "x.bmp").string());
 }
 
 // Two images of one file name in two folders are converted into the
@@ -284,7 +285,8 @@ TEST_F(DetailerExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
       const std::string image = (dir / folder / part).string();
       const auto pixel = exporter_test::run_tool("/usr/bin/convert", {image, "-format", "%[hex:p{0,0}]", "info:"}, dir.path);
       colours.insert(pixel.out);
-      if (!short_names) EXPECT_EQ(pixel.out, it->second.find("/a/") != std::string::npos ? "FF0000" : "0000FF") << it->second;
+      // Each map names the image made for it, beside the model.
+      if (!short_names) EXPECT_EQ(it->second, image);
     }
     EXPECT_EQ(made, (std::set<std::string>{"x.bmp", short_names ? "xa.bmp" : "x_1.bmp"}));
     EXPECT_EQ(colours, (std::set<std::string>{"FF0000", "0000FF"}));
@@ -353,10 +355,16 @@ TEST_F(DetailerExport, NamesTooLongForTheirRecordAreShortNamesOfTheirOwn) {
     ASSERT_EQ(lines.count("name"), 1u);
     const std::string name = lines.find("name")->second;
     EXPECT_LE(name.size(), 255u);
-    EXPECT_EQ(name.find('/'), std::string::npos) << name;
+    // Converted, the map names the image made in the output folder (whose
+    // whole path fits); copied, a short name of its own there.
+    const std::filesystem::path written = dir / folder / std::filesystem::path(name).filename();
+    if (converting)
+      EXPECT_EQ(name, written.string());
+    else
+      EXPECT_EQ(name.find('/'), std::string::npos) << name;
     EXPECT_EQ(std::filesystem::path(name).extension(), converting ? ".bmp" : ".tga");
     const auto pixel = exporter_test::run_tool(
-        "/usr/bin/convert", {(dir / folder / name).string(), "-format", "%[hex:p{0,0}]", "info:"}, dir.path);
+        "/usr/bin/convert", {written.string(), "-format", "%[hex:p{0,0}]", "info:"}, dir.path);
     EXPECT_EQ(pixel.out, "FF0000") << name << pixel.err;
   }
   // No image to give a short name: said, and the export refused.
