@@ -78,10 +78,9 @@ void make_folder(const fs::path& folder, const Path& p) {
 // ran short for each old output left (a fatal end leaves the outputs after
 // it as they were too, with no word of their own); status 1 when any was
 // left; nothing leaked.
-// A run of several inputs that ran short may end there (short of memory
-// even to say more): the outputs after it stay as they were, with no word
-// of their own, as after a fatal end; one that ran short once every output
-// was written says so once and ends with status 1.
+// A run of several inputs that ran short in one goes on to the next, so
+// that each output left is said; one that ran short once every output was
+// written says so once and ends with status 1.
 void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const fs::path& out,
                            const std::map<std::string, std::string>& written, bool several = false) {
   vx_heap::Expect_Clean_End(r);
@@ -108,7 +107,7 @@ void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const f
   if (r.status == 0) EXPECT_TRUE(vx_heap::Same_Files(vx_heap::Files_Of(out), written));
   if (several && left == 0)
     EXPECT_EQ(said, 0) << listed;
-  else if (several || r.err.find("Aborting program") != std::string::npos)
+  else if (!several && r.err.find("Aborting program") != std::string::npos)
     EXPECT_TRUE(said >= 1 && said <= left) << left << " left\n" << listed;
   else
     EXPECT_EQ(said, left) << listed;
