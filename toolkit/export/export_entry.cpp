@@ -224,7 +224,13 @@ int lx_export(LX_Arg_List& list, int* status) {
     }
   }
   if (step.state == LX_LIST_FAILED) return 1;
-  run.report();
+  // The counts are words about files already in place: memory short for
+  // them is met, not said here as though the files were lost.
+  try {
+    run.report();
+  } catch (const std::bad_alloc&) {
+    LX_Note_Memory_Shortage();
+  }
   if (status) *status = run.result;
   return 0;
 }
