@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
@@ -393,6 +394,10 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
       LX_Report_Memory_Shortage(LX_RECOVERABLE, "vx", 0);
       loop.failed = true;
       loop.fresh = false;
+      // Short while the toolkit started again: started before the next
+      // input is looked at (its probes call it). Short once more, the
+      // run ends with that said.
+      if (!Lv_library_initialized) Initialize_Toolkit(true);
     }
   }
   if (files == 0) Usage();
