@@ -10,6 +10,7 @@
 #include "metafile3d/importer/attributes.h"
 #include "metafile3d/importer/hierarchy.h"
 #include "metafile3d/importer/qd3d_import.h"
+#include "metafile3d/reader/file_access.h"
 #include "toolkit/runtime/byte_reader.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
@@ -226,8 +227,24 @@ std::string cut_before_objects(const char* path, std::int32_t file_length) {
     if (head.size() < at + 4) break;
     const std::uint32_t word = LX_Byte_Cursor(head.subspan(at, 4)).U32_BE();
     if (word != MF3D_Tag("3DMF") && word != MF3D_Tag("FMD3")) continue;
-    return file_length < static_cast<std::int32_t>(at + 24) ? "inside its 24-byte header"
-                                                             : "inside a table of contents its header names";
+    if (file_length < static_cast<std::int32_t>(at + 24)) return "inside its 24-byte header";
+    // A table the header names beyond the end: the file ends before it.
+    if (head.size() >= at + 24) {
+      LX_Byte_Cursor place(head.subspan(at + 16, 8));
+      MF3DPosition named{};
+      if (word == MF3D_Tag("3DMF")) {
+        named.high = place.U32_BE();
+        named.low = place.U32_BE();
+      } else {
+        named.low = place.U32_LE();
+        named.high = place.U32_LE();
+      }
+      const std::uint64_t table = MF3D_PositionValue(MF3D_NormalizePosition(named));
+      if (table > static_cast<std::uint64_t>(file_length) - at)
+        return LX_Format("before the table of contents its header names at byte %llu",
+                         static_cast<unsigned long long>(table + at));
+    }
+    return "inside a table of contents its header names";
   }
   return "before its first object";
 }

@@ -240,6 +240,8 @@ std::int32_t MF3D_PreprocessBinaryFile(MF3DFile* s) {
   while (next != 0) {
     // A chain that comes back to a table already read would never end.
     if (!visited.insert(next).second) return kMF3D_ParseError;
+    // A table named past the data's end: the file is cut before it.
+    if (next > s->dataLength) return kMF3D_EndOfFile;
     if ((code = MF3D_SeekData(s, next))) return code;
     object = nullptr;
     if ((code = MF3D_IntReadObject(s, &object))) return code == kMF3D_NoMoreObjects ? kMF3D_ParseError : code;

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdint>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -106,14 +107,30 @@ struct Export_Run {
       LX_Output_Batch together;
       const int refused = LX_Refused_Outputs();
       const LX_Shortage_Watch shortages;
-      result = lx_export_dispatch(format, names, values, &own);
+      try {
+        result = lx_export_dispatch(format, names, values, &own);
+      } catch (const std::bad_alloc&) {
+        // A shortage met where the exporter could not say it (a name made
+        // as a file goes to the set): this export fails, its files are
+        // dropped with the batch, and the run goes on to its next input.
+        LX_Note_Memory_Shortage();
+        result = 1;
+      }
       // An export that ran short wrote what memory allowed, which is not
       // the scene (a mesh left out, in silence): it fails, and says why.
       if (shortages.Say_If_Short(LX_RECOVERABLE, kCaller)) result = 1;
       // A file of the set refused on the way (a name vx made where a pipe
       // stands, an image that would replace an input) fails the set.
       if (result == 0 && LX_Refused_Outputs() != refused) result = 1;
-      if (result == 0 && !together.Publish()) result = 1;
+      // A set short of memory before its first file is replaced leaves
+      // every old file; its shortage is said as the export's.
+      try {
+        if (result == 0 && !together.Publish()) result = 1;
+      } catch (const std::bad_alloc&) {
+        LX_Note_Memory_Shortage();
+        result = 1;
+      }
+      if (result != 0) shortages.Say_If_Short(LX_RECOVERABLE, kCaller);
     }
     if (result == 0) {
       stats.objects += own.objects;
@@ -207,7 +224,13 @@ int lx_export(LX_Arg_List& list, int* status) {
     }
   }
   if (step.state == LX_LIST_FAILED) return 1;
-  run.report();
+  // The counts are words about files already in place: memory short for
+  // them is met, not said here as though the files were lost.
+  try {
+    run.report();
+  } catch (const std::bad_alloc&) {
+    LX_Note_Memory_Shortage();
+  }
   if (status) *status = run.result;
   return 0;
 }

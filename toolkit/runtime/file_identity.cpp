@@ -28,7 +28,13 @@ std::size_t hold_budget() {
 
 }  // namespace
 
-bool LX_File_Holds::Hold(const std::string& path, struct stat* st) {
+LX_File_Holds::Room LX_File_Holds::Make_Room() {
+  std::map<LX_File_Identity, int> one;
+  one.emplace(LX_File_Identity{}, -1);
+  return one.extract(one.begin());
+}
+
+bool LX_File_Holds::Hold(const std::string& path, struct stat* st, Room* room) {
   if (path.empty()) return false;
   // Opened first and described through the descriptor, so that what is
   // held is what *st describes.
@@ -43,7 +49,13 @@ bool LX_File_Holds::Hold(const std::string& path, struct stat* st) {
     ::close(fd);
     return true;
   }
-  held_.emplace(id, fd);
+  if (room && !room->empty()) {
+    room->key() = id;
+    room->mapped() = fd;
+    held_.insert(std::move(*room));
+  } else {
+    held_.emplace(id, fd);
+  }
   files_held.fetch_add(1);
   return true;
 }

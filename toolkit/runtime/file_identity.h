@@ -32,9 +32,13 @@ class LX_File_Holds {
   LX_File_Holds(const LX_File_Holds&) = delete;
   LX_File_Holds& operator=(const LX_File_Holds&) = delete;
   ~LX_File_Holds() { Release(); }
+  // Room for one hold, made beforehand: a hold into it takes no memory.
+  using Room = std::map<LX_File_Identity, int>::node_type;
+  static Room Make_Room();
   // Holds the file `path` names, with what the system says of it in *st;
-  // false when nothing stands there.
-  bool Hold(const std::string& path, struct stat* st);
+  // false when nothing stands there. With `room` (Make_Room), it takes no
+  // memory.
+  bool Hold(const std::string& path, struct stat* st, Room* room = nullptr);
   bool Holds(const LX_File_Identity& identity) const { return held_.contains(identity); }
   void Release();
 

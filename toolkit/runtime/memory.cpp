@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <utility>
 
 #include "toolkit/runtime/api/lx_lifecycle.h"
@@ -104,10 +105,15 @@ void LX_Keep_Memory_Reserve() {
   if (!reserve) reserve = std::malloc(kReserve);
 }
 
-void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes, bool resizing) {
-  ++shortages;
+namespace {
+
+// Says a shortage by `key` (its built-in text takes the caller's name and
+// `argument`), with the reserve given back for the saying, and counts it
+// said. Without memory even for the report, or before the toolkit is
+// started, the text goes out as it stands.
+template <class Argument>
+void say_shortage(int severity, const char* key, const char* caller, Argument argument) {
   std::free(std::exchange(reserve, nullptr));
-  const char* key = bytes <= 0 ? "FATAL_OUT_OF_MEMORY" : resizing ? "FATAL_OUT_OF_MEM2" : "FATAL_OUT_OF_MEM";
   struct Saying {
     Saying() { saying = true; }
     ~Saying() { saying = false; }
@@ -117,28 +123,37 @@ void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes
   // stands, as every other shortage is, and a fatal one ends the run.
   if (!Lv_library_initialized) {
     char text[512];
-    std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", bytes);
+    std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", argument);
     LX_Deliver_Notice(severity, text);
     ++shortages_said;
     if (severity == LX_FATAL) Lx_Abort_Program();
     return;
   }
   try {
-    if (bytes <= 0)
-      Lx_Report_Error(severity, key, caller);
-    else
-      Lx_Report_Error(severity, key, caller, bytes);
+    Lx_Report_Error(severity, key, caller, argument);
   } catch (const std::bad_alloc&) {
     // Not even the reserve was room enough for the report: the text goes
     // to the error stream as it stands, without a block of the heap.
     char text[512];
-    std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", bytes);
+    std::snprintf(text, sizeof text, LX_Builtin_Message(key), caller ? caller : "", argument);
     std::fputs(text, stderr);
   } catch (...) {
     ++shortages_said;  // a handler that leaves by exception has shown it
     throw;
   }
   ++shortages_said;
+}
+
+}  // namespace
+
+void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes, bool resizing) {
+  ++shortages;
+  const char* key = bytes <= 0 ? "FATAL_OUT_OF_MEMORY" : resizing ? "FATAL_OUT_OF_MEM2" : "FATAL_OUT_OF_MEM";
+  say_shortage(severity, key, caller, bytes);
+}
+
+void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const std::string& written) {
+  say_shortage(severity, "FATAL_OUT_OF_MEMORY_WRITTEN", caller, written.c_str());
 }
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {

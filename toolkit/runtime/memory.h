@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 // Statistics of the current scene, in bytes. A plain free does not lower
@@ -57,6 +58,10 @@ void LX_Note_Memory_Shortage();
 std::int64_t LX_Memory_Shortages();
 void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes, bool resizing = false);
 std::int64_t LX_Memory_Shortages_Said();
+// Says a shortage met (and counted) once the files of a piece of work were
+// in place, naming the first of them: they are whole, the shortage is not
+// said as though they were lost ("FATAL_OUT_OF_MEMORY_WRITTEN").
+void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const std::string& written);
 // True while a shortage is being said: what a fatal one sets going before
 // its message (the recovery of a running script) adds no word of its own.
 bool LX_Saying_Memory_Shortage();

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <tuple>
@@ -41,10 +42,11 @@ std::vector<Run_Output> outputs;
 std::unordered_map<std::string, std::size_t> output_by_key;
 std::map<File_Id, std::size_t> output_by_file;
 
-// The file `path` names now, held when `hold` (inputs_lock held).
-bool identify(const std::string& path, File_Id* id, bool hold = false) {
+// The file `path` names now, held when `hold` (into `room` when given)
+// (inputs_lock held).
+bool identify(const std::string& path, File_Id* id, bool hold = false, LX_File_Holds::Room* room = nullptr) {
   struct stat st {};
-  if (hold ? !held.Hold(path, &st) : path.empty() || ::stat(path.c_str(), &st) != 0) return false;
+  if (hold ? !held.Hold(path, &st, room) : path.empty() || ::stat(path.c_str(), &st) != 0) return false;
   const LX_File_Identity file = LX_Identity_Of(st);
   // A held file's inode is no other file's for the run; a pipe's change
   // time moves with every write through it: each is known by the file
@@ -89,15 +91,81 @@ void LX_Note_Run_Side_Input(const std::string& path) {
   if (identify(path, &id, true) && !output_by_file.contains(id)) inputs.insert(id);
 }
 
-void LX_Note_Run_Output(const std::string& path) {
-  const std::lock_guard<std::mutex> hold(inputs_lock);
-  File_Id id;
-  const bool known = identify(path, &id, true);
-  const std::string key = output_key(path);
-  output_by_key[key] = outputs.size();
-  if (known) output_by_file[id] = outputs.size();
-  outputs.push_back({path, key, std::string()});
+// Room made for an output noted later: its record, a node of each index
+// and the hold of its file; `outputs` and `output_by_key` have room for
+// every note made ready and not yet taken (inputs_lock held to change them).
+struct LX_Run_Output_Note::Room {
+  Run_Output record;
+  std::unordered_map<std::string, std::size_t>::node_type by_key;
+  std::map<File_Id, std::size_t>::node_type by_file;
+  LX_File_Holds::Room hold;
+  bool ready = false;  // counted in notes_ready
+};
+
+namespace {
+
+std::size_t notes_ready = 0;  // made ready, not yet taken (inputs_lock)
+std::size_t key_room = 0;     // names output_by_key takes without growing (inputs_lock)
+
+// Room for `more` elements beyond those held, grown by doubling (a list
+// noted into one by one moves its elements a few times, not every time).
+void make_room(std::size_t more) {
+  const std::size_t wanted = outputs.size() + more;
+  if (outputs.capacity() < wanted) outputs.reserve(std::max(wanted, 2 * outputs.capacity()));
+  // Asked only when it grows: asked again, the table may shrink, and grow
+  // on the next name.
+  if (const std::size_t keys = output_by_key.size() + more; keys > key_room) {
+    output_by_key.reserve(2 * keys);
+    key_room = 2 * keys;
+  }
 }
+
+}  // namespace
+
+LX_Run_Output_Note::LX_Run_Output_Note(const std::string& path) : room_(std::make_unique<Room>()) {
+  room_->record.path = path;
+  room_->hold = LX_File_Holds::Make_Room();
+  {
+    std::map<File_Id, std::size_t> one;
+    one.emplace(File_Id{}, 0);
+    room_->by_file = one.extract(one.begin());
+  }
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  room_->record.key = output_key(path);
+  std::unordered_map<std::string, std::size_t> one;
+  one.emplace(room_->record.key, 0);
+  room_->by_key = one.extract(one.begin());
+  make_room(notes_ready + 1);
+  ++notes_ready;
+  room_->ready = true;
+}
+
+LX_Run_Output_Note::LX_Run_Output_Note(LX_Run_Output_Note&&) noexcept = default;
+
+LX_Run_Output_Note::~LX_Run_Output_Note() {
+  if (!room_ || !room_->ready) return;
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  --notes_ready;
+}
+
+void LX_Run_Output_Note::Take() {
+  if (!room_ || !room_->ready) return;
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  --notes_ready;
+  room_->ready = false;
+  File_Id id;
+  const bool known = identify(room_->record.path, &id, true, &room_->hold);
+  const std::size_t at = outputs.size();
+  // Into the room made: no node, bucket or element is allocated here.
+  output_by_key.insert(std::move(room_->by_key)).position->second = at;
+  if (known) {
+    room_->by_file.key() = id;
+    output_by_file.insert(std::move(room_->by_file)).position->second = at;
+  }
+  outputs.push_back(std::move(room_->record));
+}
+
+void LX_Note_Run_Output(const std::string& path) { LX_Run_Output_Note(path).Take(); }
 
 bool LX_Is_Run_Input(const std::string& path) {
   const std::lock_guard<std::mutex> hold(inputs_lock);
@@ -161,6 +229,7 @@ void LX_Forget_Run_Inputs() {
   held.Release();
   outputs.clear();
   output_by_key.clear();
+  key_room = 0;
   output_by_file.clear();
   input_folders.clear();
   refused.store(0);

@@ -7,6 +7,7 @@
 // replaces one.
 #pragma once
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,22 @@ bool LX_Is_Run_Input(const std::string& path);
 // path, its name in its resolved folder, the file itself and the input it
 // was written for.
 void LX_Note_Run_Output(const std::string& path);
+// The same in two steps: the memory the record takes is taken when the
+// note is made (std::bad_alloc there), before the file is in place, and
+// taking the note once it is takes none, so that a set of files replaced
+// is never followed by a shortage.
+class LX_Run_Output_Note {
+ public:
+  explicit LX_Run_Output_Note(const std::string& path);
+  LX_Run_Output_Note(LX_Run_Output_Note&&) noexcept;
+  ~LX_Run_Output_Note();
+  // Notes the output (LX_Note_Run_Output), once.
+  void Take();
+
+ private:
+  struct Room;
+  std::unique_ptr<Room> room_;
+};
 // True when `path` names a file the run wrote and nothing changed since.
 bool LX_Is_Run_Output(const std::string& path);
 // The number of outputs noted so far, and the paths of those noted from

@@ -297,6 +297,12 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
   // A backup takes no name another file of the set is to take.
   std::unordered_set<std::string> taken;
   for (const LX_Held_File& h : files) taken.insert(h.whole_target);
+  // The run's record of each file made ready now: noting a file once the
+  // set is in takes no memory, so no shortage can come after an old file
+  // is replaced (one before leaves them all).
+  std::vector<LX_Run_Output_Note> notes;
+  notes.reserve(steps.size());
+  for (const Step& step : steps) notes.emplace_back(step.file->target);
 
   Failure failed;
   Step* failing = nullptr;
@@ -342,7 +348,7 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
     errno = failed.error;
     return false;
   }
-  for (const Step& step : steps) LX_Note_Run_Output(step.file->target);
+  for (LX_Run_Output_Note& note : notes) note.Take();
   return true;
 }
 

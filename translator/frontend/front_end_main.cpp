@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
@@ -213,7 +214,28 @@ struct File_Loop {
   }
 
   void export_scene(const char* path) {
-    if (converters.export_scene(path) != 0) failed = true;
+    const std::size_t first_output = LX_Run_Output_Count();
+    const LX_Shortage_Watch shortages;
+    try {
+      if (converters.export_scene(path) != 0) failed = true;
+    } catch (const std::bad_alloc&) {
+      LX_Note_Memory_Shortage();
+    }
+    if (!shortages.Ran_Short() || shortages.Said()) return;
+    // Met and not said: after the export's files were in place (its
+    // counts, its record), or where nothing was put in place yet.
+    failed = true;
+    if (LX_Run_Output_Count() == first_output) {
+      shortages.Say(LX_RECOVERABLE, "vx");
+      return;
+    }
+    std::string first = path;
+    try {
+      first = LX_Run_Outputs_Since(first_output).front();
+    } catch (const std::bad_alloc&) {
+      // Named by what it was written for.
+    }
+    LX_Report_Memory_Shortage_After_Written(LX_RECOVERABLE, "vx", first);
   }
 
   void read_file(const std::string& argument) {
@@ -362,7 +384,21 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   int files = 0;
   for (; position < tokens.size(); ++position) {
     ++files;
-    loop.read_file(tokens[position]);
+    try {
+      loop.read_file(tokens[position]);
+    } catch (const std::bad_alloc&) {
+      // Unwound this far, the input's unfinished outputs are removed and
+      // its old ones as they were: the shortage is said for it, and the
+      // next input is read into a toolkit started again.
+      std::fflush(stdout);
+      LX_Report_Memory_Shortage(LX_RECOVERABLE, "vx", 0);
+      loop.failed = true;
+      loop.fresh = false;
+      // Short while the toolkit started again: started before the next
+      // input is looked at (its probes call it). Short once more, the
+      // run ends with that said.
+      if (!Lv_library_initialized) Initialize_Toolkit(true);
+    }
   }
   if (files == 0) Usage();
   // A run that read no input writes nothing: an output of an earlier run
@@ -385,16 +421,16 @@ int Front_End_Main(int argc, const char* const* argv, const Front_End_Converters
   // outputs, frames, database elements, input copies.
   const LX_Output_Interrupt_Guard signals;
   int status;
-  const LX_Shortage_Watch shortages;
   try {
     status = run(std::span<const char* const>(argv, argc > 0 ? static_cast<std::size_t>(argc) : 0), converters);
   } catch (const Front_End_Exit_Request& request) {
     status = request.status;
   } catch (const std::bad_alloc&) {
     // Unwound this far, every unfinished output has been removed and the
-    // files it was to replace are as they were.
+    // files it was to replace are as they were. A shortage that unwinds
+    // is said by nobody before: said here, whatever was said earlier.
     std::fflush(stdout);
-    shortages.Say(LX_FATAL, "vx");
+    LX_Report_Memory_Shortage(LX_FATAL, "vx", 0);
     status = 1;
   }
   // A run that ended before its inputs were known leaves an old log alone.

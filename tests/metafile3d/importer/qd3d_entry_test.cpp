@@ -202,9 +202,9 @@ TEST_F(QD3D_Entry, EveryCutInsideAnObjectOrAGroupIsSaid) {
   });
 }
 
-// A binary file cut inside its 24-byte header, or before the table of
-// contents its header names, is said to be cut, at its last byte, as every
-// reader says it: not as a reader code.
+// A binary file cut inside its 24-byte header, or inside or before the
+// table of contents its header names, is said to be cut, at its last byte,
+// as every reader says it: not as a reader code.
 TEST_F(QD3D_Entry, AFileCutBeforeItsFirstObjectIsSaidToBeCut) {
   // A table of contents after the header, cut after its first word.
   const std::string toc_cut =
@@ -217,6 +217,9 @@ TEST_F(QD3D_Entry, AFileCutBeforeItsFirstObjectIsSaidToBeCut) {
       {header().substr(0, 12), "inside its 24-byte header"},
       {header().substr(0, 23), "inside its 24-byte header"},
       {toc_cut, "inside a table of contents its header names"},
+      // A table of contents named past the end.
+      {obj("3DMF", std::string("\0\1\0\6", 4) + be32(0) + be32(0) + be32(4096)) + cntr(box()),
+       "before the table of contents its header names at byte 4096"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.bytes.size());
@@ -230,6 +233,7 @@ TEST_F(QD3D_Entry, AFileCutBeforeItsFirstObjectIsSaidToBeCut) {
         << cut->text;
     EXPECT_EQ(printed().find("12037"), std::string::npos) << printed();
     EXPECT_EQ(printed().find("EOF found"), std::string::npos) << printed();
+    EXPECT_EQ(printed().find("fSeek"), std::string::npos) << printed();
   }
 }
 

@@ -2,7 +2,8 @@
 // turn, from the first file made to the set put in place: the shortage
 // leaves by exception, and then every temporary (and every second name of
 // an old file) is gone, no name is left known to the signal handler, and
-// the set is all old or all new, with backups only beside new files.
+// the set is all old or all new (all old when the shortage left), with
+// backups only beside new files.
 // Allocations fail through this binary's own operator new
 // (failing_allocations.h), so this test has a binary of its own.
 #include <unistd.h>
@@ -51,6 +52,9 @@ void each_shortage(const rt_test::TempDir& dir, const std::vector<std::string>& 
     }
     const std::string first = read(dir.str() + "/" + names.front());
     const bool placed = first == "new " + names.front();
+    // The memory the set needs once in place is taken before: a shortage
+    // never comes after an old file was replaced.
+    EXPECT_FALSE(shortage && placed) << "short of memory once the set was in place";
     std::string expected;
     for (const std::string& name : names) {
       EXPECT_EQ(read(dir.str() + "/" + name), (placed ? "new " : "old ") + name);

@@ -267,11 +267,14 @@ int export_fatally_short_of_memory(const char* path) {
   return 1;
 }
 
-void export_good_dxf(const Front_End_Converters& converters) {
+int export_good_dxf(const Front_End_Converters& converters) {
   const char* argv[] = {"vx", "-o", "dxf", "good.dxf"};
-  Front_End_Main(4, argv, converters);
+  return Front_End_Main(4, argv, converters);
 }
 
+// A shortage that unwinds out of an input's export is said for it, and the
+// run fails without ending there (a later input would still be read); one
+// reported fatally ends the run. Either leaves the old output as it was.
 TEST_F(FrontEndMain, OutOfMemorySaysSoAndLeavesNoUnfinishedFile) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   Write_File(dir / "good.dxf", "x");
@@ -279,13 +282,23 @@ TEST_F(FrontEndMain, OutOfMemorySaysSoAndLeavesNoUnfinishedFile) {
     const char* what;
     int (*export_scene)(const char*);
     const char* said;
-  } cases[] = {{"unwound", export_short_of_memory, "\\[FATAL ERROR\\]:\n--> vx: out of memory"},
-               {"reported", export_fatally_short_of_memory, "out of memory allocating 1099511627776 bytes"}};
+    bool fatal;
+  } cases[] = {{"unwound", export_short_of_memory,
+                "[RECOVERABLE ERROR]:\n--> vx: out of memory; what was being made is not kept.", false},
+               {"reported", export_fatally_short_of_memory, "out of memory allocating 1099511627776 bytes", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Write_File(dir / "good.dxf.x", "old output\n");
     const Front_End_Converters converters{fake_detect, fake_import, c.export_scene, fake_bdf, fake_script, fake_scan};
-    EXPECT_EXIT(export_good_dxf(converters), ::testing::ExitedWithCode(1), c.said);
+    if (c.fatal) {
+      EXPECT_EXIT(export_good_dxf(converters), ::testing::ExitedWithCode(1), c.said);
+    } else {
+      testing::internal::CaptureStderr();
+      const int status = export_good_dxf(converters);
+      const std::string err = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(status, 1);
+      EXPECT_NE(err.find(c.said), std::string::npos) << err;
+    }
     EXPECT_EQ(vx_test_support::Read_File(dir / "good.dxf.x"), "old output\n");
     for (const auto& entry : std::filesystem::directory_iterator(dir.path))
       EXPECT_EQ(entry.path().filename().string().find(".vxtmp"), std::string::npos) << entry.path();

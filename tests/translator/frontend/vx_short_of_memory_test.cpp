@@ -75,13 +75,12 @@ void make_folder(const fs::path& folder, const Path& p) {
 // outputs were `written`): every output as that run wrote it, or the old
 // one as it was (a new file of an export that failed not there at all);
 // what the run says beyond what that run said is one message that memory
-// ran short for each old output left (a fatal end leaves the outputs after
-// it as they were too, with no word of their own); status 1 when any was
-// left; nothing leaked.
-// A run of several inputs that ran short may end there (short of memory
-// even to say more): the outputs after it stay as they were, with no word
-// of their own, as after a fatal end; one that ran short once every output
-// was written says so once and ends with status 1.
+// ran short for each old output left, and one that says the files are
+// whole for each export that ran short once its files were in place (a
+// fatal end of a run of one input leaves the outputs after it as they
+// were too, with no word of their own); status 1 when memory ran short;
+// nothing leaked. A run of several inputs that ran short in one goes on
+// to the next, so that each output left is said.
 void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const fs::path& out,
                            const std::map<std::string, std::string>& written, bool several = false) {
   vx_heap::Expect_Clean_End(r);
@@ -99,19 +98,14 @@ void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const f
   std::string listed;
   const int said = vx_heap::Messages_Beyond(r, whole, &listed);
   EXPECT_EQ(vx_heap::Count_Of(listed, "out of memory"), said) << listed;
-  if (several && left == 0 && r.status != 0) {
-    // Short of memory once every output was written: said once.
-    EXPECT_EQ(said, 1) << listed;
-    return;
-  }
-  EXPECT_EQ(r.status, left ? 1 : 0) << r.out << r.err;
+  // Said of files in place: never as though they were lost.
+  const int in_place = vx_heap::Count_Of(listed, "they are whole");
+  EXPECT_EQ(r.status, left || in_place ? 1 : 0) << r.out << r.err;
   if (r.status == 0) EXPECT_TRUE(vx_heap::Same_Files(vx_heap::Files_Of(out), written));
-  if (several && left == 0)
-    EXPECT_EQ(said, 0) << listed;
-  else if (several || r.err.find("Aborting program") != std::string::npos)
+  if (!several && r.err.find("Aborting program") != std::string::npos)
     EXPECT_TRUE(said >= 1 && said <= left) << left << " left\n" << listed;
   else
-    EXPECT_EQ(said, left) << listed;
+    EXPECT_EQ(said - in_place, left) << listed;
 }
 
 // Where a path's memory runs out, between the allocations vx asks for to
