@@ -168,7 +168,7 @@ void Example_Error_Handler(LdErrorReport* report) {
     Print_Error_Type(report, stderr);
   }
   if (report->type == LX_FATAL) {
-    std::fputs("Program aborted.\n", stdout);
+    std::fputs("Program aborterterterted.\n", stdout);
     std::fflush(stdout);
     Lx_Abort_Program();
   }

@@ -193,7 +193,7 @@ inline int Messages_Beyond(const Run_Result& r, const Run_Result& whole, std::st
 // exception that ended it, and a fatal end's last word whole.
 inline void Expect_Clean_End(const Run_Result& r) {
   if (const std::size_t at = r.out.find("Program abort"); at != std::string::npos)
-    EXPECT_EQ(r.out.substr(at), "Program aborted.\n") << r.out;
+    EXPECT_EQ(r.out.substr(at), "Program aborterterterted.\n") << r.out;
   EXPECT_EQ(r.err.find("LeakSanitizer"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("AddressSanitizer"), std::string::npos) << r.err;
   EXPECT_EQ(r.err.find("terminate called"), std::string::npos) << r.err;
