@@ -185,7 +185,9 @@ inline int Messages_Beyond(const Run_Result& r, const Run_Result& whole, std::st
     if (it != more.end() && (it->second -= count) <= 0) more.erase(it);
   }
   int count = 0;
-  for (const auto& [line, n] : more) *listed += line + "\n", count += n;
+  // Listed as often as said: two exports that ran short alike say one line twice.
+  for (const auto& [line, n] : more)
+    for (int k = 0; k < n; ++k) *listed += line + "\n", ++count;
   return count;
 }
 
