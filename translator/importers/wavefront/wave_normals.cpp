@@ -205,25 +205,25 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   return true;
 }
 
-void WAVE_Store_Vertex_Normals() {
+void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices) {
   WAVE_Data& d = wave;
   if (!computed) return;
   const std::size_t file_normals = d.normals.size();
-  if (IPI->normals) {
+  if (normals) {
     for (std::size_t i = 0; i < file_normals; ++i) {
       const WAVE_Normal& n = d.normals[i];
-      IPI->normals[i] = {n.x, n.y, n.z};
+      normals[i] = {n.x, n.y, n.z};
     }
     for (std::size_t i = 0; i < averaged.size(); ++i) {
       const Averaged_Normal& a = averaged[i];
       float v[3] = {a.sum[0] / static_cast<float>(a.count), a.sum[1] / static_cast<float>(a.count),
                     a.sum[2] / static_cast<float>(a.count)};
       WAVE_Normalize_Vector(v);
-      IPI->normals[file_normals + i] = {v[0], v[1], v[2]};
+      normals[file_normals + i] = {v[0], v[1], v[2]};
     }
   }
   averaged = {};
-  if (IPI->normal_indices) {
+  if (normal_indices) {
     std::size_t out = 0;
     for (std::size_t p = 0; p < d.polygons.size(); ++p) {
       const WAVE_Polygon& poly = d.polygons[p];
@@ -231,7 +231,7 @@ void WAVE_Store_Vertex_Normals() {
       const bool own = own_normals(poly);
       for (std::uint32_t c = 0; c < poly.corners; ++c) {
         const std::int32_t v = corner_normals[poly.first + c];
-        IPI->normal_indices[out++] = own || v == -1 ? v : v + 1;
+        normal_indices[out++] = own || v == -1 ? v : v + 1;
       }
     }
   }
