@@ -2,9 +2,11 @@
 // at a vertex, the plane normals of the faces of one smoothing number are
 // averaged; faces of other numbers keep their own normal there, and faces
 // without a number get their plane normal at every corner.
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
+#include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/text_format.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
@@ -18,12 +20,20 @@ struct Averaged_Normal {
 
 // One value per corner of the vertex-index table: a face's own 1-based
 // normal index, or the 0-based output position of its averaged normal, or
-// -1 for none.
-std::vector<std::int32_t> corner_normals;
+// -1 for none. From the toolkit's allocator, so that it can become the
+// mesh's normal indices (handed over).
+std::int32_t* corner_normals = nullptr;
+bool handed_over = false;
 std::vector<Averaged_Normal> averaged;
 bool computed = false;
 
 constexpr int kMaxNewellPoints = 20;
+
+void release_corner_normals() {
+  if (!handed_over) Lx_Free_Memory(corner_normals);
+  corner_normals = nullptr;
+  handed_over = false;
+}
 
 bool own_normals(const WAVE_Polygon& p) {
   return (p.flags & WAVE_POLYGON_NORMALS) && !(p.flags & (WAVE_POLYGON_BAD_NORMALS | WAVE_POLYGON_DROPPED));
@@ -89,7 +99,11 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   const long file_normals = static_cast<long>(d.normals.size());
 
   // Per-corner values: the faces' own normal indices first.
-  corner_normals.assign(corners, -1);
+  release_corner_normals();
+  const auto bytes = static_cast<std::int64_t>(corners * sizeof(std::int32_t));
+  corner_normals = static_cast<std::int32_t*>(Lx_Alloc_Memory(0, 0, bytes));
+  if (!corner_normals) WAVE_Out_Of_Memory_For_Polygons(bytes);
+  std::fill_n(corner_normals, corners, -1);
   std::size_t normal_cursor = 0;
   for (std::size_t p = 0; p < polygon_count; ++p) {
     const WAVE_Polygon& poly = d.polygons[p];
@@ -235,12 +249,25 @@ void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices) 
       }
     }
   }
-  corner_normals = {};
+  release_corner_normals();
   computed = false;
 }
 
+std::int32_t* WAVE_Hand_Over_Corner_Normals() {
+  if (!computed || !corner_normals) return nullptr;
+  // The indices are written over the table only where they fall on it.
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < wave.polygons.size(); ++p) {
+    const WAVE_Polygon& poly = wave.polygons[p];
+    if (poly.first != at || (poly.flags & WAVE_POLYGON_DROPPED)) return nullptr;
+    at += poly.corners;
+  }
+  handed_over = true;
+  return corner_normals;
+}
+
 void WAVE_Free_Smoothing_Normals() {
-  corner_normals = {};
+  release_corner_normals();
   averaged = {};
   computed = false;
 }

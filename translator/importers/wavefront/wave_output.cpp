@@ -309,7 +309,9 @@ struct Direct_Arrays {
         normal_count && (smoothed || !(faces.all_kept && faces.all_own_normals && d.normal_indices.following()));
     const bool own_texture_indices =
         texture_count && !(faces.all_kept && faces.all_own_textures && d.texture_indices.following());
-    if (own_normal_indices) normal_indices = ints(corners);
+    // Smoothed, every face kept: the per-corner table becomes the indices.
+    if (own_normal_indices && smoothed && faces.all_kept) normal_indices = WAVE_Hand_Over_Corner_Normals();
+    if (own_normal_indices && !normal_indices) normal_indices = ints(corners);
     if (own_texture_indices) texture_indices = ints(corners);
     if (!per_polygon && failed_bytes == 0) failed_bytes = static_cast<std::int64_t>(kept * sizeof(std::uint32_t));
     if (!surface_names && failed_bytes == 0) failed_bytes = static_cast<std::int64_t>(kept * sizeof(char*));
