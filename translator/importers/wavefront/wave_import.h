@@ -397,6 +397,10 @@ void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices);
 // now), for a caller whose every face is kept: WAVE_Store_Vertex_Normals
 // then writes the normal indices over it, corner for corner.
 std::int32_t* WAVE_Hand_Over_Corner_Normals();
+// The averaged normals, normalised in their own table (from Lx_Alloc_Memory,
+// the caller's now), when the file has no normals of its own to go before
+// them; WAVE_Store_Vertex_Normals then leaves them as they are.
+LdVector* WAVE_Hand_Over_Averaged_Normals();
 void WAVE_Free_Smoothing_Normals();
 // Unit plane normal of the points (the first 20 at most) by Newell's
 // method: 1, or 0 with (0, 0, 1) for a degenerate polygon.

@@ -4,6 +4,7 @@
 // without a number get their plane normal at every corner.
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_memory.h"
@@ -24,10 +25,31 @@ struct Averaged_Normal {
 // mesh's normal indices (handed over).
 std::int32_t* corner_normals = nullptr;
 bool handed_over = false;
-std::vector<Averaged_Normal> averaged;
+// The sums, one per new normal: at most one per corner, so they are given
+// room for as many, of which only the pages written are the process's. Also
+// from the toolkit's allocator, so that, normalised where they stand, they
+// can become the mesh's normals (handed over).
+Averaged_Normal* averaged = nullptr;
+std::size_t averaged_count = 0;
+LdVector* averaged_handed = nullptr;
 bool computed = false;
 
 constexpr int kMaxNewellPoints = 20;
+
+void release_averaged() {
+  if (!averaged_handed) Lx_Free_Memory(averaged);
+  averaged = nullptr;
+  averaged_count = 0;
+  averaged_handed = nullptr;
+}
+
+// The averaged normal of sums a.
+LdVector normal_of(const Averaged_Normal& a) {
+  float v[3] = {a.sum[0] / static_cast<float>(a.count), a.sum[1] / static_cast<float>(a.count),
+                a.sum[2] / static_cast<float>(a.count)};
+  WAVE_Normalize_Vector(v);
+  return {v[0], v[1], v[2]};
+}
 
 void release_corner_normals() {
   if (!handed_over) Lx_Free_Memory(corner_normals);
@@ -160,8 +182,13 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   // The vertex-to-normal map, emptied for each number by a new stamp.
   std::vector<std::uint32_t> stamp(vertex_count, 0);
   std::vector<std::int32_t> entry_of(vertex_count, 0);
-  averaged.clear();
+  release_averaged();
   d.averaged_normals = 0;
+  {
+    const auto sums = static_cast<std::int64_t>(corners * sizeof(Averaged_Normal));
+    averaged = static_cast<Averaged_Normal*>(Lx_Alloc_Memory(0, 0, sums));
+    if (!averaged) WAVE_Out_Of_Memory_For_Polygons(sums);
+  }
   for (std::size_t i = 0; i < numbers; ++i) {
     if (numbers >= 20 && (i % 200 == 0 || i + 1 == numbers)) check_abort(static_cast<long>(i), static_cast<long>(numbers));
     const std::int16_t number = d.smoothing_numbers[i];
@@ -183,8 +210,8 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
           a.sum[0] += normal[0], a.sum[1] += normal[1], a.sum[2] += normal[2];
           ++a.count;
         } else {
-          entry = static_cast<std::int32_t>(averaged.size());
-          averaged.push_back({{normal[0], normal[1], normal[2]}, 1});
+          entry = static_cast<std::int32_t>(averaged_count);
+          averaged[averaged_count++] = {{normal[0], normal[1], normal[2]}, 1};
           stamp[v] = generation;
           entry_of[v] = entry;
         }
@@ -210,11 +237,11 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
     bool none = true;
     for (std::uint32_t c = 0; c < poly.corners && none; ++c) none = corner_normals[poly.first + c] == -1;
     if (!none) continue;
-    const auto position = static_cast<std::int32_t>(file_normals + static_cast<long>(averaged.size()));
-    averaged.push_back({{plane[p * 3], plane[p * 3 + 1], plane[p * 3 + 2]}, 1});
+    const auto position = static_cast<std::int32_t>(file_normals + static_cast<long>(averaged_count));
+    averaged[averaged_count++] = {{plane[p * 3], plane[p * 3 + 1], plane[p * 3 + 2]}, 1};
     for (std::uint32_t c = 0; c < poly.corners; ++c) corner_normals[poly.first + c] = position;
   }
-  d.averaged_normals = static_cast<long>(averaged.size());
+  d.averaged_normals = static_cast<long>(averaged_count);
   computed = true;
   return true;
 }
@@ -223,20 +250,14 @@ void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices) 
   WAVE_Data& d = wave;
   if (!computed) return;
   const std::size_t file_normals = d.normals.size();
-  if (normals) {
+  if (normals && normals != averaged_handed) {
     for (std::size_t i = 0; i < file_normals; ++i) {
       const WAVE_Normal& n = d.normals[i];
       normals[i] = {n.x, n.y, n.z};
     }
-    for (std::size_t i = 0; i < averaged.size(); ++i) {
-      const Averaged_Normal& a = averaged[i];
-      float v[3] = {a.sum[0] / static_cast<float>(a.count), a.sum[1] / static_cast<float>(a.count),
-                    a.sum[2] / static_cast<float>(a.count)};
-      WAVE_Normalize_Vector(v);
-      normals[file_normals + i] = {v[0], v[1], v[2]};
-    }
+    for (std::size_t i = 0; i < averaged_count; ++i) normals[file_normals + i] = normal_of(averaged[i]);
   }
-  averaged = {};
+  release_averaged();
   if (normal_indices) {
     std::size_t out = 0;
     for (std::size_t p = 0; p < d.polygons.size(); ++p) {
@@ -251,6 +272,23 @@ void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices) 
   }
   release_corner_normals();
   computed = false;
+}
+
+LdVector* WAVE_Hand_Over_Averaged_Normals() {
+  if (!computed || !averaged || averaged_count == 0 || !wave.normals.empty()) return nullptr;
+  // Normalised where they stand: normal i (12 bytes) ends before sum i + 1
+  // (16 bytes each) begins.
+  auto* bytes = reinterpret_cast<unsigned char*>(averaged);
+  for (std::size_t i = 0; i < averaged_count; ++i) {
+    Averaged_Normal a;
+    std::memcpy(&a, bytes + i * sizeof(Averaged_Normal), sizeof a);
+    const LdVector n = normal_of(a);
+    std::memcpy(bytes + i * sizeof(LdVector), &n, sizeof n);
+  }
+  void* fitted = Lx_Realloc_Memory(0, averaged, static_cast<std::int64_t>(averaged_count * sizeof(LdVector)));
+  if (fitted) averaged = static_cast<Averaged_Normal*>(fitted);
+  averaged_handed = reinterpret_cast<LdVector*>(averaged);
+  return averaged_handed;
 }
 
 std::int32_t* WAVE_Hand_Over_Corner_Normals() {
@@ -268,6 +306,6 @@ std::int32_t* WAVE_Hand_Over_Corner_Normals() {
 
 void WAVE_Free_Smoothing_Normals() {
   release_corner_normals();
-  averaged = {};
+  release_averaged();
   computed = false;
 }

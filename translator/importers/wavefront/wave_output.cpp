@@ -302,7 +302,8 @@ struct Direct_Arrays {
         surface_names(static_cast<char**>(std::calloc(kept, sizeof(char*)))) {
     const WAVE_Data& d = wave;
     vertices = values(vertex_count);
-    normals = values(normal_count);
+    if (smoothed) normals = WAVE_Hand_Over_Averaged_Normals();
+    if (!normals) normals = values(normal_count);
     textures = values(texture_count);
     vertex_indices = ints(corners);
     const bool own_normal_indices =
