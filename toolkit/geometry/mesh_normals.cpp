@@ -100,7 +100,6 @@ class Recent_Normals {
   explicit Recent_Normals(const LdVector* values) : values_(values) {
     std::fill(std::begin(heads_), std::end(heads_), -1);
   }
-  void rebase(const LdVector* values) { values_ = values; }
 
   // The newest id in [made - kWindow, made) within 1e-5 of n, or -1.
   std::int32_t find(const LdVector& n, std::int32_t made) const {
@@ -634,9 +633,9 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   }
 
   // Corner by corner, polygon by polygon, into arrays installed at the end.
-  // Smooth meshes make about one normal per vertex: the normal array starts
-  // there and grows when needed.
-  std::int64_t room = std::min<std::int64_t>(mesh->indices, static_cast<std::int64_t>(mesh->vertices.count) + 64);
+  // The normal array has room for one per corner from the start: only the
+  // pages written count, where growing it would copy what it holds.
+  const std::int64_t room = mesh->indices;
   auto* normals = static_cast<LdVector*>(LX_Alloc_Mem(kCaller, 0, 0, room * static_cast<std::int64_t>(sizeof(LdVector))));
   auto* index = static_cast<std::int32_t*>(LX_Alloc_Mem(kCaller, 0, 0, static_cast<std::int64_t>(mesh->indices) * sizeof(std::int32_t)));
   std::int32_t made = 0;
@@ -727,14 +726,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 found = recent.find(n, made);
               }
               if (found < 0) {
-                if (made == room) {
-                  const std::int64_t more = std::min<std::int64_t>(mesh->indices, 2 * room);
-                  normals = static_cast<LdVector*>(LX_Realloc_Mem(kCaller, 0, normals, more * sizeof(LdVector),
-                                                                  room * sizeof(LdVector)));
-                  room = more;
-                  recent.rebase(normals);
-                }
-                normals[made] = n;
+                normals[made] = n;  // at most one per corner: within the room
                 recent.insert(made);
                 found = made++;
               }
