@@ -671,10 +671,12 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 make_indexed_normal(mesh->vertices.values, vi + first, n, &facet.x, mesh->vertices.count);
                 for (std::int64_t i = first; i < end; ++i) out[i] = facet;
               } else {
+                // A vertex whose corners all take one normal is read where
+                // it is numbered, not copied through another processor.
                 LdVector own_n;
                 bool own_made = false;
                 for (std::int64_t i = first; i < end; ++i)
-                  if (vi[i] >= 1 && vi[i] <= mesh->vertices.count)
+                  if (vi[i] >= 1 && vi[i] <= mesh->vertices.count && w.answer[vi[i] - 1] != kWhole)
                     out[i] = w.candidate(p, vi[i] - 1, vi + first, wholes[slot].data(), &own_n, &own_made);
               }
             }
@@ -711,11 +713,11 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 index[i] = polygon_normal;
                 continue;
               }
-              const LdVector& n = in[i];
+              const std::int32_t v = vi[i] - 1;
+              const LdVector& n = lone || w.answer[v] != kWhole ? in[i] : w.answers[v];
               // A vertex asked the same normal again (all its corners take
               // one, mostly): the last answer stands unless a normal made
               // since is as near, or it left the window.
-              const std::int32_t v = vi[i] - 1;
               Asked* asked = lone ? nullptr : &last_asked[static_cast<std::size_t>(v) & (w.tables - 1)];
               std::int32_t found = -1;
               if (asked && asked->v == v && same(asked->n, n) && made - asked->made <= kRecheck) {
