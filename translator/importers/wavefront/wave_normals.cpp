@@ -9,6 +9,7 @@
 
 #include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/work_crew.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 
@@ -99,7 +100,12 @@ double WAVE_Normalize_Vector(float* v) {
   return length;
 }
 
-int WAVE_Compute_Polygon_Normal(const float (*points)[3], int n, float* normal) {
+namespace {
+
+constexpr const char* kNoPlaneNormal = "Cannot compute plane normal. Defaulting to (0, 0, 1)\n";
+
+// WAVE_Compute_Polygon_Normal without the warning, for any thread.
+int plane_normal(const float (*points)[3], int n, float* normal) {
   if (n > kMaxNewellPoints) n = kMaxNewellPoints;
   if (n > 0) {
     newell(points, n, 1.0f, normal);
@@ -108,9 +114,16 @@ int WAVE_Compute_Polygon_Normal(const float (*points)[3], int n, float* normal) 
     newell(points, n, 10000.0f, normal);
     if (WAVE_Normalize_Vector(normal) >= 0.0) return 1;
   }
-  if (obj_print_warnings) Import_IO_printf("Cannot compute plane normal. Defaulting to (0, 0, 1)\n");
   normal[0] = 0.0f, normal[1] = 0.0f, normal[2] = 1.0f;
   return 0;
+}
+
+}  // namespace
+
+int WAVE_Compute_Polygon_Normal(const float (*points)[3], int n, float* normal) {
+  const int made = plane_normal(points, n, normal);
+  if (!made && obj_print_warnings) Import_IO_printf(kNoPlaneNormal);
+  return made;
 }
 
 bool WAVE_Compute_Smoothing_Group_Normals() {
@@ -139,18 +152,38 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   d.normal_indices.clear();
 
   // Plane normals of the faces that need them.
+  // Each polygon's alone, in chunks on every worker; the degenerate ones
+  // are said in order.
   Import_IO_Display_Info_Text("Computing geometric normals for each polygon...");
   std::vector<float> plane(polygon_count * 3, 0.0f);
-  float points[kMaxNewellPoints][3];
-  for (std::size_t p = 0; p < polygon_count; ++p) {
-    const WAVE_Polygon& poly = d.polygons[p];
-    if (own_normals(poly) || (poly.flags & WAVE_POLYGON_DROPPED)) continue;
-    const int n = poly.corners < kMaxNewellPoints ? poly.corners : kMaxNewellPoints;
-    for (int c = 0; c < n; ++c) {
-      const WAVE_Vertex& v = d.vertices[static_cast<std::size_t>(d.vertex_indices[poly.first + c] - 1)];
-      points[c][0] = v.x, points[c][1] = v.y, points[c][2] = v.z;
-    }
-    WAVE_Compute_Polygon_Normal(points, n, &plane[p * 3]);
+  {
+    constexpr std::size_t kChunk = 16384;
+    const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
+    std::vector<std::size_t> degenerate(window);
+    LX_Run_Ordered(
+        window,
+        [&](std::uint64_t j, std::size_t slot) {
+          degenerate[slot] = 0;
+          return j * kChunk < polygon_count;
+        },
+        [&](std::uint64_t j, std::size_t slot) {
+          float points[kMaxNewellPoints][3];
+          const std::size_t end = std::min<std::size_t>(polygon_count, (j + 1) * kChunk);
+          for (std::size_t p = j * kChunk; p < end; ++p) {
+            const WAVE_Polygon& poly = d.polygons[p];
+            if (own_normals(poly) || (poly.flags & WAVE_POLYGON_DROPPED)) continue;
+            const int n = poly.corners < kMaxNewellPoints ? poly.corners : kMaxNewellPoints;
+            for (int c = 0; c < n; ++c) {
+              const WAVE_Vertex& v = d.vertices[static_cast<std::size_t>(d.vertex_indices[poly.first + c] - 1)];
+              points[c][0] = v.x, points[c][1] = v.y, points[c][2] = v.z;
+            }
+            if (!plane_normal(points, n, &plane[p * 3])) ++degenerate[slot];
+          }
+        },
+        [&](std::uint64_t, std::size_t slot) {
+          if (obj_print_warnings)
+            for (std::size_t i = 0; i < degenerate[slot]; ++i) Import_IO_printf(kNoPlaneNormal);
+        });
   }
 
   // The faces of each smoothing number, in table order, bucketed once so
