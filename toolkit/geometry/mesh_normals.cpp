@@ -561,10 +561,11 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
             if (progress) Lx_Report_Error(LX_INFO, "INFO_IP_COMPNORM_PASS1", kCaller, p, polygons);
             if (LX_Check_For_User_Interrupt_With_Stats(p, polygons)) throw Interrupted{};
           }
-          if (!lone) w.corners.count(mesh, k.p0, k.p1, k.first);
         });
     if (!lone) {
-      w.corners.place(mesh);
+      // The counting sort in runs of polygons on the workers (a count array
+      // of the vertices each), for meshes of several chunks.
+      w.corners.build_in_parts(mesh, polygons >= 2 * kChunk ? std::min(LX_Work_Crew_Size(), 4) : 1);
       const std::int32_t vertices = mesh->vertices.count;
       for (std::int32_t v = 0; v < vertices; ++v)
         if (w.corners.end(v) - w.corners.begin(v) > kCrowd) w.make_crowd(v);
