@@ -45,6 +45,11 @@ struct LX_IP_Corner_Lists {
   // of polygons [p0, p1) whose entries start at `entry`, then place() them.
   void count(const LX_IndexedPolygons_Struct* mesh, std::int32_t p0, std::int32_t p1, std::int64_t entry);
   void place(const LX_IndexedPolygons_Struct* mesh, bool with_entries = false);
+  // The lists without entries, counted and placed in `parts` runs of
+  // polygons at once on the toolkit's workers, each run in its own counts
+  // (the first in `first`), so the lists are those of build(); `first` as
+  // count() asks it.
+  void build_in_parts(const LX_IndexedPolygons_Struct* mesh, int parts);
   std::int32_t begin(std::int32_t v) const { return first[v]; }
   std::int32_t end(std::int32_t v) const { return first[v + 1]; }
 };

@@ -100,7 +100,6 @@ class Recent_Normals {
   explicit Recent_Normals(const LdVector* values) : values_(values) {
     std::fill(std::begin(heads_), std::end(heads_), -1);
   }
-  void rebase(const LdVector* values) { values_ = values; }
 
   // The newest id in [made - kWindow, made) within 1e-5 of n, or -1.
   std::int32_t find(const LdVector& n, std::int32_t made) const {
@@ -562,10 +561,11 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
             if (progress) Lx_Report_Error(LX_INFO, "INFO_IP_COMPNORM_PASS1", kCaller, p, polygons);
             if (LX_Check_For_User_Interrupt_With_Stats(p, polygons)) throw Interrupted{};
           }
-          if (!lone) w.corners.count(mesh, k.p0, k.p1, k.first);
         });
     if (!lone) {
-      w.corners.place(mesh);
+      // The counting sort in runs of polygons on the workers (a count array
+      // of the vertices each), for meshes of several chunks.
+      w.corners.build_in_parts(mesh, polygons >= 2 * kChunk ? std::min(LX_Work_Crew_Size(), 4) : 1);
       const std::int32_t vertices = mesh->vertices.count;
       for (std::int32_t v = 0; v < vertices; ++v)
         if (w.corners.end(v) - w.corners.begin(v) > kCrowd) w.make_crowd(v);
@@ -634,9 +634,9 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
   }
 
   // Corner by corner, polygon by polygon, into arrays installed at the end.
-  // Smooth meshes make about one normal per vertex: the normal array starts
-  // there and grows when needed.
-  std::int64_t room = std::min<std::int64_t>(mesh->indices, static_cast<std::int64_t>(mesh->vertices.count) + 64);
+  // The normal array has room for one per corner from the start: only the
+  // pages written count, where growing it would copy what it holds.
+  const std::int64_t room = mesh->indices;
   auto* normals = static_cast<LdVector*>(LX_Alloc_Mem(kCaller, 0, 0, room * static_cast<std::int64_t>(sizeof(LdVector))));
   auto* index = static_cast<std::int32_t*>(LX_Alloc_Mem(kCaller, 0, 0, static_cast<std::int64_t>(mesh->indices) * sizeof(std::int32_t)));
   std::int32_t made = 0;
@@ -672,10 +672,12 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 make_indexed_normal(mesh->vertices.values, vi + first, n, &facet.x, mesh->vertices.count);
                 for (std::int64_t i = first; i < end; ++i) out[i] = facet;
               } else {
+                // A vertex whose corners all take one normal is read where
+                // it is numbered, not copied through another processor.
                 LdVector own_n;
                 bool own_made = false;
                 for (std::int64_t i = first; i < end; ++i)
-                  if (vi[i] >= 1 && vi[i] <= mesh->vertices.count)
+                  if (vi[i] >= 1 && vi[i] <= mesh->vertices.count && w.answer[vi[i] - 1] != kWhole)
                     out[i] = w.candidate(p, vi[i] - 1, vi + first, wholes[slot].data(), &own_n, &own_made);
               }
             }
@@ -712,11 +714,11 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 index[i] = polygon_normal;
                 continue;
               }
-              const LdVector& n = in[i];
+              const std::int32_t v = vi[i] - 1;
+              const LdVector& n = lone || w.answer[v] != kWhole ? in[i] : w.answers[v];
               // A vertex asked the same normal again (all its corners take
               // one, mostly): the last answer stands unless a normal made
               // since is as near, or it left the window.
-              const std::int32_t v = vi[i] - 1;
               Asked* asked = lone ? nullptr : &last_asked[static_cast<std::size_t>(v) & (w.tables - 1)];
               std::int32_t found = -1;
               if (asked && asked->v == v && same(asked->n, n) && made - asked->made <= kRecheck) {
@@ -727,14 +729,7 @@ int LX_IndexedPolygons_Calc_Normals(LdToken mode, LX_IndexedPolygons_Struct* mes
                 found = recent.find(n, made);
               }
               if (found < 0) {
-                if (made == room) {
-                  const std::int64_t more = std::min<std::int64_t>(mesh->indices, 2 * room);
-                  normals = static_cast<LdVector*>(LX_Realloc_Mem(kCaller, 0, normals, more * sizeof(LdVector),
-                                                                  room * sizeof(LdVector)));
-                  room = more;
-                  recent.rebase(normals);
-                }
-                normals[made] = n;
+                normals[made] = n;  // at most one per corner: within the room
                 recent.insert(made);
                 found = made++;
               }

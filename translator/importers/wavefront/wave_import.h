@@ -391,8 +391,16 @@ void WAVE_Check_Polygon_Indices();
 // True when the per-corner normals were computed.
 bool WAVE_Compute_Smoothing_Group_Normals();
 // Writes the file normals, the averaged normals and one normal index per
-// corner of the kept faces into the Import I/O record.
-void WAVE_Store_Vertex_Normals();
+// corner of the kept faces into the arrays the faces go to.
+void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices);
+// The per-corner normal table itself (from Lx_Alloc_Memory, the caller's
+// now), for a caller whose every face is kept: WAVE_Store_Vertex_Normals
+// then writes the normal indices over it, corner for corner.
+std::int32_t* WAVE_Hand_Over_Corner_Normals();
+// The averaged normals, normalised in their own table (from Lx_Alloc_Memory,
+// the caller's now), when the file has no normals of its own to go before
+// them; WAVE_Store_Vertex_Normals then leaves them as they are.
+LdVector* WAVE_Hand_Over_Averaged_Normals();
 void WAVE_Free_Smoothing_Normals();
 // Unit plane normal of the points (the first 20 at most) by Newell's
 // method: 1, or 0 with (0, 0, 1) for a degenerate polygon.

@@ -2,10 +2,14 @@
 // at a vertex, the plane normals of the faces of one smoothing number are
 // averaged; faces of other numbers keep their own normal there, and faces
 // without a number get their plane normal at every corner.
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
+#include "toolkit/runtime/api/lx_memory.h"
 #include "toolkit/runtime/text_format.h"
+#include "toolkit/runtime/work_crew.h"
 #include "translator/frontend/import_io.h"
 #include "translator/importers/wavefront/wave_import.h"
 
@@ -18,12 +22,41 @@ struct Averaged_Normal {
 
 // One value per corner of the vertex-index table: a face's own 1-based
 // normal index, or the 0-based output position of its averaged normal, or
-// -1 for none.
-std::vector<std::int32_t> corner_normals;
-std::vector<Averaged_Normal> averaged;
+// -1 for none. From the toolkit's allocator, so that it can become the
+// mesh's normal indices (handed over).
+std::int32_t* corner_normals = nullptr;
+bool handed_over = false;
+// The sums, one per new normal: at most one per corner, so they are given
+// room for as many, of which only the pages written are the process's. Also
+// from the toolkit's allocator, so that, normalised where they stand, they
+// can become the mesh's normals (handed over).
+Averaged_Normal* averaged = nullptr;
+std::size_t averaged_count = 0;
+LdVector* averaged_handed = nullptr;
 bool computed = false;
 
 constexpr int kMaxNewellPoints = 20;
+
+void release_averaged() {
+  if (!averaged_handed) Lx_Free_Memory(averaged);
+  averaged = nullptr;
+  averaged_count = 0;
+  averaged_handed = nullptr;
+}
+
+// The averaged normal of sums a.
+LdVector normal_of(const Averaged_Normal& a) {
+  float v[3] = {a.sum[0] / static_cast<float>(a.count), a.sum[1] / static_cast<float>(a.count),
+                a.sum[2] / static_cast<float>(a.count)};
+  WAVE_Normalize_Vector(v);
+  return {v[0], v[1], v[2]};
+}
+
+void release_corner_normals() {
+  if (!handed_over) Lx_Free_Memory(corner_normals);
+  corner_normals = nullptr;
+  handed_over = false;
+}
 
 bool own_normals(const WAVE_Polygon& p) {
   return (p.flags & WAVE_POLYGON_NORMALS) && !(p.flags & (WAVE_POLYGON_BAD_NORMALS | WAVE_POLYGON_DROPPED));
@@ -67,7 +100,12 @@ double WAVE_Normalize_Vector(float* v) {
   return length;
 }
 
-int WAVE_Compute_Polygon_Normal(const float (*points)[3], int n, float* normal) {
+namespace {
+
+constexpr const char* kNoPlaneNormal = "Cannot compute plane normal. Defaulting to (0, 0, 1)\n";
+
+// WAVE_Compute_Polygon_Normal without the warning, for any thread.
+int plane_normal(const float (*points)[3], int n, float* normal) {
   if (n > kMaxNewellPoints) n = kMaxNewellPoints;
   if (n > 0) {
     newell(points, n, 1.0f, normal);
@@ -76,9 +114,16 @@ int WAVE_Compute_Polygon_Normal(const float (*points)[3], int n, float* normal) 
     newell(points, n, 10000.0f, normal);
     if (WAVE_Normalize_Vector(normal) >= 0.0) return 1;
   }
-  if (obj_print_warnings) Import_IO_printf("Cannot compute plane normal. Defaulting to (0, 0, 1)\n");
   normal[0] = 0.0f, normal[1] = 0.0f, normal[2] = 1.0f;
   return 0;
+}
+
+}  // namespace
+
+int WAVE_Compute_Polygon_Normal(const float (*points)[3], int n, float* normal) {
+  const int made = plane_normal(points, n, normal);
+  if (!made && obj_print_warnings) Import_IO_printf(kNoPlaneNormal);
+  return made;
 }
 
 bool WAVE_Compute_Smoothing_Group_Normals() {
@@ -89,7 +134,11 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   const long file_normals = static_cast<long>(d.normals.size());
 
   // Per-corner values: the faces' own normal indices first.
-  corner_normals.assign(corners, -1);
+  release_corner_normals();
+  const auto bytes = static_cast<std::int64_t>(corners * sizeof(std::int32_t));
+  corner_normals = static_cast<std::int32_t*>(Lx_Alloc_Memory(0, 0, bytes));
+  if (!corner_normals) WAVE_Out_Of_Memory_For_Polygons(bytes);
+  std::fill_n(corner_normals, corners, -1);
   std::size_t normal_cursor = 0;
   for (std::size_t p = 0; p < polygon_count; ++p) {
     const WAVE_Polygon& poly = d.polygons[p];
@@ -103,18 +152,38 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   d.normal_indices.clear();
 
   // Plane normals of the faces that need them.
+  // Each polygon's alone, in chunks on every worker; the degenerate ones
+  // are said in order.
   Import_IO_Display_Info_Text("Computing geometric normals for each polygon...");
   std::vector<float> plane(polygon_count * 3, 0.0f);
-  float points[kMaxNewellPoints][3];
-  for (std::size_t p = 0; p < polygon_count; ++p) {
-    const WAVE_Polygon& poly = d.polygons[p];
-    if (own_normals(poly) || (poly.flags & WAVE_POLYGON_DROPPED)) continue;
-    const int n = poly.corners < kMaxNewellPoints ? poly.corners : kMaxNewellPoints;
-    for (int c = 0; c < n; ++c) {
-      const WAVE_Vertex& v = d.vertices[static_cast<std::size_t>(d.vertex_indices[poly.first + c] - 1)];
-      points[c][0] = v.x, points[c][1] = v.y, points[c][2] = v.z;
-    }
-    WAVE_Compute_Polygon_Normal(points, n, &plane[p * 3]);
+  {
+    constexpr std::size_t kChunk = 16384;
+    const std::size_t window = LX_Work_Window(LX_Work_Crew_Size());
+    std::vector<std::size_t> degenerate(window);
+    LX_Run_Ordered(
+        window,
+        [&](std::uint64_t j, std::size_t slot) {
+          degenerate[slot] = 0;
+          return j * kChunk < polygon_count;
+        },
+        [&](std::uint64_t j, std::size_t slot) {
+          float points[kMaxNewellPoints][3];
+          const std::size_t end = std::min<std::size_t>(polygon_count, (j + 1) * kChunk);
+          for (std::size_t p = j * kChunk; p < end; ++p) {
+            const WAVE_Polygon& poly = d.polygons[p];
+            if (own_normals(poly) || (poly.flags & WAVE_POLYGON_DROPPED)) continue;
+            const int n = poly.corners < kMaxNewellPoints ? poly.corners : kMaxNewellPoints;
+            for (int c = 0; c < n; ++c) {
+              const WAVE_Vertex& v = d.vertices[static_cast<std::size_t>(d.vertex_indices[poly.first + c] - 1)];
+              points[c][0] = v.x, points[c][1] = v.y, points[c][2] = v.z;
+            }
+            if (!plane_normal(points, n, &plane[p * 3])) ++degenerate[slot];
+          }
+        },
+        [&](std::uint64_t, std::size_t slot) {
+          if (obj_print_warnings)
+            for (std::size_t i = 0; i < degenerate[slot]; ++i) Import_IO_printf(kNoPlaneNormal);
+        });
   }
 
   // The faces of each smoothing number, in table order, bucketed once so
@@ -146,8 +215,13 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
   // The vertex-to-normal map, emptied for each number by a new stamp.
   std::vector<std::uint32_t> stamp(vertex_count, 0);
   std::vector<std::int32_t> entry_of(vertex_count, 0);
-  averaged.clear();
+  release_averaged();
   d.averaged_normals = 0;
+  {
+    const auto sums = static_cast<std::int64_t>(corners * sizeof(Averaged_Normal));
+    averaged = static_cast<Averaged_Normal*>(Lx_Alloc_Memory(0, 0, sums));
+    if (!averaged) WAVE_Out_Of_Memory_For_Polygons(sums);
+  }
   for (std::size_t i = 0; i < numbers; ++i) {
     if (numbers >= 20 && (i % 200 == 0 || i + 1 == numbers)) check_abort(static_cast<long>(i), static_cast<long>(numbers));
     const std::int16_t number = d.smoothing_numbers[i];
@@ -169,8 +243,8 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
           a.sum[0] += normal[0], a.sum[1] += normal[1], a.sum[2] += normal[2];
           ++a.count;
         } else {
-          entry = static_cast<std::int32_t>(averaged.size());
-          averaged.push_back({{normal[0], normal[1], normal[2]}, 1});
+          entry = static_cast<std::int32_t>(averaged_count);
+          averaged[averaged_count++] = {{normal[0], normal[1], normal[2]}, 1};
           stamp[v] = generation;
           entry_of[v] = entry;
         }
@@ -196,34 +270,28 @@ bool WAVE_Compute_Smoothing_Group_Normals() {
     bool none = true;
     for (std::uint32_t c = 0; c < poly.corners && none; ++c) none = corner_normals[poly.first + c] == -1;
     if (!none) continue;
-    const auto position = static_cast<std::int32_t>(file_normals + static_cast<long>(averaged.size()));
-    averaged.push_back({{plane[p * 3], plane[p * 3 + 1], plane[p * 3 + 2]}, 1});
+    const auto position = static_cast<std::int32_t>(file_normals + static_cast<long>(averaged_count));
+    averaged[averaged_count++] = {{plane[p * 3], plane[p * 3 + 1], plane[p * 3 + 2]}, 1};
     for (std::uint32_t c = 0; c < poly.corners; ++c) corner_normals[poly.first + c] = position;
   }
-  d.averaged_normals = static_cast<long>(averaged.size());
+  d.averaged_normals = static_cast<long>(averaged_count);
   computed = true;
   return true;
 }
 
-void WAVE_Store_Vertex_Normals() {
+void WAVE_Store_Vertex_Normals(LdVector* normals, std::int32_t* normal_indices) {
   WAVE_Data& d = wave;
   if (!computed) return;
   const std::size_t file_normals = d.normals.size();
-  if (IPI->normals) {
+  if (normals && normals != averaged_handed) {
     for (std::size_t i = 0; i < file_normals; ++i) {
       const WAVE_Normal& n = d.normals[i];
-      IPI->normals[i] = {n.x, n.y, n.z};
+      normals[i] = {n.x, n.y, n.z};
     }
-    for (std::size_t i = 0; i < averaged.size(); ++i) {
-      const Averaged_Normal& a = averaged[i];
-      float v[3] = {a.sum[0] / static_cast<float>(a.count), a.sum[1] / static_cast<float>(a.count),
-                    a.sum[2] / static_cast<float>(a.count)};
-      WAVE_Normalize_Vector(v);
-      IPI->normals[file_normals + i] = {v[0], v[1], v[2]};
-    }
+    for (std::size_t i = 0; i < averaged_count; ++i) normals[file_normals + i] = normal_of(averaged[i]);
   }
-  averaged = {};
-  if (IPI->normal_indices) {
+  release_averaged();
+  if (normal_indices) {
     std::size_t out = 0;
     for (std::size_t p = 0; p < d.polygons.size(); ++p) {
       const WAVE_Polygon& poly = d.polygons[p];
@@ -231,16 +299,46 @@ void WAVE_Store_Vertex_Normals() {
       const bool own = own_normals(poly);
       for (std::uint32_t c = 0; c < poly.corners; ++c) {
         const std::int32_t v = corner_normals[poly.first + c];
-        IPI->normal_indices[out++] = own || v == -1 ? v : v + 1;
+        normal_indices[out++] = own || v == -1 ? v : v + 1;
       }
     }
   }
-  corner_normals = {};
+  release_corner_normals();
   computed = false;
 }
 
+LdVector* WAVE_Hand_Over_Averaged_Normals() {
+  if (!computed || !averaged || averaged_count == 0 || !wave.normals.empty()) return nullptr;
+  // Normalised where they stand: normal i (12 bytes) ends before sum i + 1
+  // (16 bytes each) begins.
+  auto* bytes = reinterpret_cast<unsigned char*>(averaged);
+  for (std::size_t i = 0; i < averaged_count; ++i) {
+    Averaged_Normal a;
+    std::memcpy(&a, bytes + i * sizeof(Averaged_Normal), sizeof a);
+    const LdVector n = normal_of(a);
+    std::memcpy(bytes + i * sizeof(LdVector), &n, sizeof n);
+  }
+  void* fitted = Lx_Realloc_Memory(0, averaged, static_cast<std::int64_t>(averaged_count * sizeof(LdVector)));
+  if (fitted) averaged = static_cast<Averaged_Normal*>(fitted);
+  averaged_handed = reinterpret_cast<LdVector*>(averaged);
+  return averaged_handed;
+}
+
+std::int32_t* WAVE_Hand_Over_Corner_Normals() {
+  if (!computed || !corner_normals) return nullptr;
+  // The indices are written over the table only where they fall on it.
+  std::size_t at = 0;
+  for (std::size_t p = 0; p < wave.polygons.size(); ++p) {
+    const WAVE_Polygon& poly = wave.polygons[p];
+    if (poly.first != at || (poly.flags & WAVE_POLYGON_DROPPED)) return nullptr;
+    at += poly.corners;
+  }
+  handed_over = true;
+  return corner_normals;
+}
+
 void WAVE_Free_Smoothing_Normals() {
-  corner_normals = {};
-  averaged = {};
+  release_corner_normals();
+  release_averaged();
   computed = false;
 }

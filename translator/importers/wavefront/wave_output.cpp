@@ -229,7 +229,7 @@ void fill_record(bool smoothed, const Face_Summary& faces, const Record_Arrays& 
   }
 
   if (smoothed) {
-    WAVE_Store_Vertex_Normals();
+    WAVE_Store_Vertex_Normals(r.normals, r.normal_indices);
   } else if (!d.normals.empty()) {
     LdVector* values = r.normals;
     d.normals.each_span(0, d.normals.size(), [&](const WAVE_Normal* n, std::size_t count) {
@@ -273,6 +273,8 @@ void fill_record(bool smoothed, const Face_Summary& faces, const Record_Arrays& 
 // I/O record is filled and copied; what the mesh does not take is freed
 // here. An index table that repeats the vertex indices for every face gives
 // no array: the mesh shares them, as it would after comparing the two.
+// Smoothed, the normals are the file's and the averaged ones after them,
+// with an index for every corner.
 struct Direct_Arrays {
   std::int32_t polygons, entries, vertex_count, normal_count, texture_count;
   LdVector* vertices = nullptr;
@@ -290,24 +292,27 @@ struct Direct_Arrays {
   std::unique_ptr<char*[], Free> surface_names;  // the translated names themselves
   std::int64_t failed_bytes = 0;
 
-  Direct_Arrays(std::size_t kept, std::size_t corners, const Face_Summary& faces)
+  Direct_Arrays(std::size_t kept, std::size_t corners, const Face_Summary& faces, bool smoothed)
       : polygons(to32(kept)),
         entries(to32(corners)),
         vertex_count(to32(wave.vertices.size())),
-        normal_count(to32(wave.normals.size())),
+        normal_count(to32(wave.normals.size() + (smoothed ? static_cast<std::size_t>(wave.averaged_normals) : 0))),
         texture_count(to32(wave.texture_vertices.size())),
         per_polygon(static_cast<std::uint32_t*>(std::malloc(kept * sizeof(std::uint32_t)))),
         surface_names(static_cast<char**>(std::calloc(kept, sizeof(char*)))) {
     const WAVE_Data& d = wave;
     vertices = values(vertex_count);
-    normals = values(normal_count);
+    if (smoothed) normals = WAVE_Hand_Over_Averaged_Normals();
+    if (!normals) normals = values(normal_count);
     textures = values(texture_count);
     vertex_indices = ints(corners);
     const bool own_normal_indices =
-        normal_count && !(faces.all_kept && faces.all_own_normals && d.normal_indices.following());
+        normal_count && (smoothed || !(faces.all_kept && faces.all_own_normals && d.normal_indices.following()));
     const bool own_texture_indices =
         texture_count && !(faces.all_kept && faces.all_own_textures && d.texture_indices.following());
-    if (own_normal_indices) normal_indices = ints(corners);
+    // Smoothed, every face kept: the per-corner table becomes the indices.
+    if (own_normal_indices && smoothed && faces.all_kept) normal_indices = WAVE_Hand_Over_Corner_Normals();
+    if (own_normal_indices && !normal_indices) normal_indices = ints(corners);
     if (own_texture_indices) texture_indices = ints(corners);
     if (!per_polygon && failed_bytes == 0) failed_bytes = static_cast<std::int64_t>(kept * sizeof(std::uint32_t));
     if (!surface_names && failed_bytes == 0) failed_bytes = static_cast<std::int64_t>(kept * sizeof(char*));
@@ -478,13 +483,14 @@ void WAVE_Output_Parsed_Data(const char* path) {
     return;
 
   const Face_Summary faces = summarise_faces();
-  // Without averaged normals the faces go to the toolkit in arrays it keeps;
-  // faces of a size the record refuses take the record's way to its message.
+  // The faces go to the toolkit in arrays it keeps, the smoothing groups'
+  // normals with them; faces of a size the record refuses take the record's
+  // way to its message.
   std::optional<Direct_Arrays> direct;
-  if (!smoothed && wave_whole_from_tables && sizes_fit()) {
+  if (wave_whole_from_tables && sizes_fit()) {
     ++wave_wholes_from_tables;
-    direct.emplace(kept, kept_corners, faces);
-    fill_record(false, faces, direct->targets());
+    direct.emplace(kept, kept_corners, faces, smoothed);
+    fill_record(smoothed, faces, direct->targets());
   } else {
     const std::size_t normals = d.normals.size() + (smoothed ? static_cast<std::size_t>(d.averaged_normals) : 0);
     // The record's allocation says what it could not have.

@@ -190,7 +190,10 @@ TEST_F(Wave_Whole, FromTheTablesAsFromTheRecord) {
       {"no material on the first face", "f 1 2 5 4\nusemtl red\nf 2 3 6 5\n", true},
       {"normal indices repeating the vertex indices, some out of range",
        "usemtl red\nf 1//1 2//2 3//3\nf 7//7 8//8 9//9\n", true},
-      {"averaged normals of smoothing numbers", "usemtl red\ns 1\nf 1 2 5\nf 2 6 5\ns off\nf 5 6 9\n", false},
+      {"averaged normals of smoothing numbers", "usemtl red\ns 1\nf 1 2 5\nf 2 6 5\ns off\nf 5 6 9\n", true},
+      {"smoothing numbers beside a face's own normals and texture coordinates",
+       "usemtl red\ns 1\nf 1/1 2/2 5/3\nf 2 6 5\ns 2\nf 4//1 5//2 8//3\nf 5 8 9\ns off\nf 5 6 9\n", true},
+      {"smoothing numbers with a face dropped", "s 1\nf 1 2 5\nf 1 2 99\nf 2 6 5\ns 2\nf 5 6 9 8\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
