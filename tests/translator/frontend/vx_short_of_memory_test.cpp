@@ -108,6 +108,16 @@ void expect_short_or_whole(const Run_Result& r, const Run_Result& whole, const f
     EXPECT_EQ(said - in_place, left) << listed;
 }
 
+// Each path run without a limit in a folder of its own ("NAME.whole"), and
+// last vx reading nothing, for how many blocks it asks for to start.
+std::vector<vx_heap::Heap_Run> whole_runs(const Scratch_Dir& dir, const std::vector<Path>& paths) {
+  for (const Path& p : paths) make_folder(dir / (p.name + ".whole"), p);
+  return vx_test::Run_Together(paths.size() + 1, [&](std::size_t i) {
+    if (i == paths.size()) return vx_heap::Run_With_Heap(dir.path, {}, {});
+    return vx_heap::Run_With_Heap(dir / (paths[i].name + ".whole"), {}, arguments_of(paths[i]));
+  });
+}
+
 // Where a path's memory runs out, between the allocations vx asks for to
 // start and those of the path's whole run.
 using Points = std::vector<long long> (*)(long long start, long long whole);
@@ -133,11 +143,7 @@ std::vector<long long> toward_the_start(long long start, long long whole) {
 void cross(const std::vector<Path>& paths, Points points = spread) {
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
-  for (const Path& p : paths) make_folder(dir / (p.name + ".whole"), p);
-  const auto whole = vx_test::Run_Together(paths.size() + 1, [&](std::size_t i) {
-    if (i == paths.size()) return vx_heap::Run_With_Heap(dir.path, {}, {});
-    return vx_heap::Run_With_Heap(dir / (paths[i].name + ".whole"), {}, arguments_of(paths[i]));
-  });
+  const auto whole = whole_runs(dir, paths);
   const long long start = whole.back().allocations;
   ASSERT_GT(start, 0) << "the heap budget's report was not written";
 
@@ -284,11 +290,7 @@ TEST(VxShortOfMemory, TwoInputsIntoAnOutputFolderWhereverTheirMemoryRunsOut) {
   };
   Scratch_Dir dir;
   vx_test_support::Write_Empty_Option_Files(dir);
-  for (const Path& p : paths) make_folder(dir / (p.name + ".whole"), p);
-  const auto whole = vx_test::Run_Together(paths.size() + 1, [&](std::size_t i) {
-    if (i == paths.size()) return vx_heap::Run_With_Heap(dir.path, {}, {});
-    return vx_heap::Run_With_Heap(dir / (paths[i].name + ".whole"), {}, arguments_of(paths[i]));
-  });
+  const auto whole = whole_runs(dir, paths);
   const long long start = whole.back().allocations;
   ASSERT_GT(start, 0) << "the heap budget's report was not written";
   std::vector<std::map<std::string, std::string>> written;

@@ -156,6 +156,14 @@ std::vector<fs::path> references_in(const fs::path& out, std::vector<std::string
     for (auto it = std::sregex_iterator(text.begin(), text.end(), token); it != std::sregex_iterator(); ++it) {
       std::string ref = it->str();
       while (!ref.empty() && ref.back() == '.') ref.pop_back();
+      // In a binary file the length byte before an absolute path can read
+      // as a character of it ("2/tmp/..."): the path is where its '/' begins.
+      if (!ref.empty() && ref[0] != '/' && !fs::exists(e.path().parent_path() / ref))
+        for (std::size_t k = 1; k < ref.size(); ++k)
+          if (ref[k] == '/' && (fs::exists(ref.substr(k)) || fs::exists(ref.substr(k) + ".pic"))) {
+            ref.erase(0, k);
+            break;
+          }
       const bool has_extension = std::regex_match(ref, imaged);
       const fs::path file = ref[0] == '/' ? fs::path(ref) : e.path().parent_path() / ref;
       if (!has_extension) {

@@ -69,6 +69,18 @@ class DetailerExport : public exporter_test::Exporter_Test {
     return status;
   }
   static void* on() { return reinterpret_cast<void*>(std::intptr_t{1}); }
+  // A triangle named `colour` whose surface maps a 4 x 4 image of that
+  // colour, made at `image`.
+  void image_object(const std::string& image, const std::string& colour) {
+    std::filesystem::create_directories((dir / image).parent_path());
+    const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", "xc:" + colour, image}, dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    image_surface(colour.c_str(), colour.c_str(), file(image).c_str(), LX_MOD_COLOUR);
+    exporter_test::Mesh m = exporter_test::triangle();
+    m.surfaces = {colour.c_str()};
+    define_object(colour.c_str(), m);
+    add_instance(colour.c_str(), colour.c_str());
+  }
   std::string path_;
 };
 
@@ -257,17 +269,7 @@ TEST_F(DetailerExport, ImagesConvertIntoTheOutputFolder) {
 TEST_F(DetailerExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
   std::filesystem::create_directories(dir / "out");
   const char* const images[][2] = {{"src/a/x.tga", "red"}, {"src/b/x.tga", "blue"}};
-  for (const auto& [image, colour] : images) {
-    std::filesystem::create_directories((dir / image).parent_path());
-    const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", std::string("xc:") + colour, image},
-                                              dir.path);
-    ASSERT_EQ(made.status, 0) << made.err;
-    image_surface(colour, colour, file(image).c_str(), LX_MOD_COLOUR);
-    exporter_test::Mesh m = exporter_test::triangle();
-    m.surfaces = {colour};
-    define_object(colour, m);
-    add_instance(colour, colour);
-  }
+  for (const auto& [image, colour] : images) ASSERT_NO_FATAL_FAILURE(image_object(image, colour));
   for (const bool short_names : {false, true}) {
     const std::string folder = short_names ? "short" : "long";
     SCOPED_TRACE(folder);
@@ -298,17 +300,7 @@ TEST_F(DetailerExport, TwoImagesOfOneNameAreConvertedUnderTwoNames) {
 TEST_F(DetailerExport, NamesOfTwoDotsAreConvertedUnderTheNamesWritten) {
   std::filesystem::create_directories(dir / "out");
   const char* const images[][2] = {{"src/foo.v1.tga", "red"}, {"src/foo.v2.tga", "blue"}};
-  for (const auto& [image, colour] : images) {
-    std::filesystem::create_directories((dir / image).parent_path());
-    const auto made = exporter_test::run_tool("/usr/bin/convert", {"-size", "4x4", std::string("xc:") + colour, image},
-                                              dir.path);
-    ASSERT_EQ(made.status, 0) << made.err;
-    image_surface(colour, colour, file(image).c_str(), LX_MOD_COLOUR);
-    exporter_test::Mesh m = exporter_test::triangle();
-    m.surfaces = {colour};
-    define_object(colour, m);
-    add_instance(colour, colour);
-  }
+  for (const auto& [image, colour] : images) ASSERT_NO_FATAL_FAILURE(image_object(image, colour));
   ASSERT_EQ(export_detailer("out/m.det", {{"autoconvert_bitmap_format_string", const_cast<char*>(".bmp")}}), 0);
   std::set<std::string> colours;
   const auto lines = read_back(file("out/m.det"));
