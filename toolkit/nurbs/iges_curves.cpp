@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 #include "toolkit/nurbs/nlib_internal.h"
 
@@ -61,6 +62,19 @@ void map_arc(Spline& s, const double o[3], const double e1[3], const double e2[3
   }
 }
 
+// The angles an arc of centre (x1, y1) and radius r runs between, from
+// (x2, y2) counter-clockwise to (x3, y3): start and end together make the
+// full circle.
+std::pair<double, double> arc_span(double x1, double y1, double x2, double y2, double x3, double y3, double r) {
+  const double a0 = std::atan2(y2 - y1, x2 - x1);
+  double a1 = std::atan2(y3 - y1, x3 - x1);
+  if (std::hypot(x3 - x2, y3 - y2) <= 1e-12 * r || a1 == a0)
+    a1 = a0 + 2 * std::numbers::pi;
+  else
+    while (a1 <= a0) a1 += 2 * std::numbers::pi;
+  return {a0, a1};
+}
+
 }  // namespace
 
 int N_igs100(double zt, double x1, double y1, double x2, double y2, double x3, double y3, int, double min_radius,
@@ -69,13 +83,7 @@ int N_igs100(double zt, double x1, double y1, double x2, double y2, double x3, d
     return fail("N_IGS100", NL_ERR_INPUT);
   const double r = std::hypot(x2 - x1, y2 - y1);
   if (!(r > 0.0) || r < min_radius) return fail("N_IGS100", NL_ERR_INPUT);
-  const double a0 = std::atan2(y2 - y1, x2 - x1);
-  double a1 = std::atan2(y3 - y1, x3 - x1);
-  // Start and terminate point together: the full circle.
-  if (std::hypot(x3 - x2, y3 - y2) <= 1e-12 * r || a1 == a0)
-    a1 = a0 + 2 * std::numbers::pi;
-  else
-    while (a1 <= a0) a1 += 2 * std::numbers::pi;
+  const auto [a0, a1] = arc_span(x1, y1, x2, y2, x3, y3, r);
   Spline s = unit_arc(a0, a1);
   const double o[3] = {x1, y1, zt}, e1[3] = {1, 0, 0}, e2[3] = {0, 1, 0};
   map_arc(s, o, e1, e2, r, r);
@@ -87,12 +95,7 @@ bool N_igs100_param(double x1, double y1, double x2, double y2, double x3, doubl
   const double r = std::hypot(x2 - x1, y2 - y1);
   if (!(r > 0.0)) return false;
   // The span N_igs100 draws, and its split into equal arcs of unit_arc.
-  const double a0 = std::atan2(y2 - y1, x2 - x1);
-  double a1 = std::atan2(y3 - y1, x3 - x1);
-  if (std::hypot(x3 - x2, y3 - y2) <= 1e-12 * r || a1 == a0)
-    a1 = a0 + 2 * std::numbers::pi;
-  else
-    while (a1 <= a0) a1 += 2 * std::numbers::pi;
+  const auto [a0, a1] = arc_span(x1, y1, x2, y2, x3, y3, r);
   const double theta = a1 - a0, turn = 2 * std::numbers::pi, slack = 1e-9 * turn;
   // An angle given a whole turn away from the span is taken within it.
   if (std::fabs(angle) > 1e6) return false;

@@ -118,6 +118,36 @@ std::vector<vx_heap::Heap_Run> whole_runs(const Scratch_Dir& dir, const std::vec
   });
 }
 
+// Path `i` held to run out of memory at allocation `from`, in a folder of
+// its own.
+void hold(const Scratch_Dir& dir, const std::vector<Path>& paths, std::size_t i, long long from,
+          std::vector<vx_heap::Held_Run>* held) {
+  held->push_back({i, {0, from}, dir / (paths[i].name + "." + std::to_string(from))});
+  make_folder(held->back().folder, paths[i]);
+}
+
+// The held runs, together, each short or whole against its path's run
+// without a limit; every path ran short at least once. With `two_inputs`
+// each run reads two inputs, and none says a shortage only as a report
+// made before the toolkit started.
+void check_held(const std::vector<Path>& paths, const std::vector<vx_heap::Heap_Run>& whole,
+                const std::vector<std::map<std::string, std::string>>& written,
+                const std::vector<vx_heap::Held_Run>& held, bool two_inputs) {
+  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
+  std::vector<int> short_runs(paths.size());
+  for (std::size_t k = 0; k < held.size(); ++k) {
+    const std::size_t i = held[k].index;
+    SCOPED_TRACE(paths[i].name + " out of memory at allocation " + std::to_string(held[k].limit.from));
+    const Run_Result& r = runs[k].result;
+    if (two_inputs)
+      EXPECT_EQ(r.err.find("before\nrendering library was initialized"), std::string::npos) << r.err;
+    expect_short_or_whole(r, whole[i].result, held[k].folder / "out", written[i],
+                          two_inputs || arguments_of(paths[i]).size() > paths[i].arguments.size() + 2);
+    short_runs[i] += r.status != 0;
+  }
+  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_GT(short_runs[i], 0) << paths[i].name;
+}
+
 // Where a path's memory runs out, between the allocations vx asks for to
 // start and those of the path's whole run.
 using Points = std::vector<long long> (*)(long long start, long long whole);
@@ -154,21 +184,9 @@ void cross(const std::vector<Path>& paths, Points points = spread) {
     ASSERT_EQ(whole[i].result.status, 0) << whole[i].result.out << whole[i].result.err;
     written.push_back(vx_heap::Files_Of(dir / (paths[i].name + ".whole") / "out"));
     for (const auto& [name, content] : written.back()) ASSERT_NE(content, kOld) << name << " was not written";
-    for (long long from : points(start, whole[i].allocations)) {
-      held.push_back({i, {0, from}, dir / (paths[i].name + "." + std::to_string(from))});
-      make_folder(held.back().folder, paths[i]);
-    }
+    for (long long from : points(start, whole[i].allocations)) hold(dir, paths, i, from, &held);
   }
-  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
-  std::vector<int> short_runs(paths.size());
-  for (std::size_t k = 0; k < held.size(); ++k) {
-    const std::size_t i = held[k].index;
-    SCOPED_TRACE(paths[i].name + " out of memory at allocation " + std::to_string(held[k].limit.from));
-    expect_short_or_whole(runs[k].result, whole[i].result, held[k].folder / "out", written[i],
-                          arguments_of(paths[i]).size() > paths[i].arguments.size() + 2);
-    short_runs[i] += runs[k].result.status != 0;
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_GT(short_runs[i], 0) << paths[i].name;
+  check_held(paths, whole, written, held, false);
 }
 
 // An OBJ of one quad with a material.
@@ -316,23 +334,10 @@ TEST(VxShortOfMemory, TwoInputsIntoAnOutputFolderWhereverTheirMemoryRunsOut) {
       points.insert(last_ends[i] - step);
       points.insert(first_ends[i] + step - 1);
     }
-    for (long long from : points) {
-      if (from <= start || from >= highs[i]) continue;
-      held.push_back({i, {0, from}, dir / (paths[i].name + "." + std::to_string(from))});
-      make_folder(held.back().folder, paths[i]);
-    }
+    for (long long from : points)
+      if (from > start && from < highs[i]) hold(dir, paths, i, from, &held);
   }
-  const auto runs = vx_heap::Run_Held(held, [&](std::size_t i) { return arguments_of(paths[i]); });
-  std::vector<int> short_runs(paths.size());
-  for (std::size_t k = 0; k < held.size(); ++k) {
-    const std::size_t i = held[k].index;
-    SCOPED_TRACE(paths[i].name + " out of memory at allocation " + std::to_string(held[k].limit.from));
-    const Run_Result& r = runs[k].result;
-    EXPECT_EQ(r.err.find("before\nrendering library was initialized"), std::string::npos) << r.err;
-    expect_short_or_whole(r, whole[i].result, held[k].folder / "out", written[i], true);
-    short_runs[i] += r.status != 0;
-  }
-  for (std::size_t i = 0; i < paths.size(); ++i) EXPECT_GT(short_runs[i], 0) << paths[i].name;
+  check_held(paths, whole, written, held, true);
 }
 
 }  // namespace
