@@ -44,14 +44,11 @@ using Iges_Loop_Gaps = std::vector<Iges_Loop_Gap>;
 // direction, lo to hi; how far a whole turn moves a loop there (0: none);
 // whether the surface, as the kit builds a B-spline surface, meets itself
 // across the direction (its period then its range), along its seam at
-// lo + k periods; which of its
-// edges collapse to a point (a pole, a cone's tip), collapsed[axis][0] the
-// line where that coordinate is lo, [1] where it is hi.
+// lo + k periods.
 struct Iges_Loop_Space {
   double period[2] = {0, 0};
   double lo[2] = {0, 0}, hi[2] = {0, 0};
   bool closed[2] = {false, false};
-  bool collapsed[2][2] = {{false, false}, {false, false}};
 };
 
 // A coordinate (0 x, 1 y) of a kit control point divided by its weight (no
@@ -66,8 +63,8 @@ inline void iges_set_coordinate(NL_HPoint& h, int axis, double value) {
 // curves of its loops, in the base surface's (u, v), and the base surface's
 // own entry (a directory index, -1 for none), whose matrices place the patch
 // before the trimmed surface's do; the gaps closed in each loop (outer, then
-// one list per inner loop, or none); the base surface's (u, v), into which
-// the loops are moved.
+// one list per inner loop, or none); the base surface's (u, v), into whose
+// range a surface of revolution's loops are moved by whole turns.
 struct Iges_Trim_Loops {
   NL_Curve* outer = nullptr;
   int inner_count = 0;
@@ -150,7 +147,8 @@ void iges_make_planar_face(std::int32_t directory_index, LdToken parent_kind, co
                            NL_Curve** inner);
 std::string iges_get_entity_name(const iges_param_entry* record, const char* default_name);
 // The (u, v) of a base surface: a surface of revolution's angle, which a
-// turn moves; a B-spline surface as the kit builds it.
+// turn moves, and its range; a B-spline surface's range and the directions
+// across which it meets itself, as the kit builds it.
 Iges_Loop_Space iges_loop_space(const iges_param_entry* record);
 
 // --- patch output (iges_patch_output.cpp) --------------------------------------------------

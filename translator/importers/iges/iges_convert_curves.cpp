@@ -172,56 +172,6 @@ void bring_to_one_side(std::vector<NL_Curve*>& curves, const Iges_Loop_Space& sp
   }
 }
 
-// Curves of a loop on a closed surface that OCCT writes a whole period
-// apart: from a gap along an edge that collapses (a pole, where the loop may
-// leave out a period along the edge), or else from the first curve, each
-// curve that does not meet the one before is moved by the whole periods
-// that make it start where that one ends.
-void move_across_seams(std::vector<NL_Curve*>& curves, const Iges_Loop_Space& space) {
-  const double tol = static_cast<double>(iges_compcurve_tol);
-  const std::size_t count = curves.size();
-  // The collapsing edge through a point of (u, v), on it or past it.
-  auto edge_at = [&](const NL_Point3& p) {
-    for (int axis = 0; axis < 2; ++axis) {
-      const double at = axis ? p.y : p.x;
-      if (space.collapsed[axis][0] && at <= space.lo[axis] + tol) return 2 * axis;
-      if (space.collapsed[axis][1] && at >= space.hi[axis] - tol) return 2 * axis + 1;
-    }
-    return -1;
-  };
-  auto ends_at = [&](std::size_t k, NL_Point3* end, NL_Point3* start) {
-    *end = iges_curve_end(curves[(k + count - 1) % count], true);
-    *start = iges_curve_end(curves[k], false);
-  };
-  auto along_edge = [&](const NL_Point3& end, const NL_Point3& start) {
-    return !ends_meet(end, start) && edge_at(end) >= 0 && edge_at(end) == edge_at(start);
-  };
-  std::size_t first = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    NL_Point3 end, start;
-    ends_at(k, &end, &start);
-    if (along_edge(end, start)) {
-      first = k;
-      break;
-    }
-  }
-  for (std::size_t step = 1; step < count; ++step) {
-    const std::size_t k = (first + step) % count;
-    NL_Point3 end, start;
-    ends_at(k, &end, &start);
-    if (ends_meet(end, start) || along_edge(end, start)) continue;
-    const double gap[2] = {end.x - start.x, end.y - start.y};
-    double by[2] = {0, 0};
-    for (int axis = 0; axis < 2; ++axis)
-      if (space.closed[axis]) by[axis] = space.period[axis] * std::round(gap[axis] / space.period[axis]);
-    if ((by[0] == 0 && by[1] == 0) || !(std::hypot(gap[0] - by[0], gap[1] - by[1]) <= tol)) continue;
-    NL_Curve* c = curves[k];
-    for (int i = 0; i <= c->n; ++i)
-      for (int axis = 0; axis < 2; ++axis)
-        if (by[axis] != 0) iges_set_coordinate(c->Pw[i], axis, iges_coordinate(c->Pw[i], axis) + by[axis]);
-  }
-}
-
 // Where a trim loop's curves leave a gap in (u, v) (OCCT leaves out the edge
 // of no length at a pole or a cone's tip), a line joins them; the gaps are
 // listed for the base surface to confirm that it collapses there. The loop
@@ -276,7 +226,6 @@ int convert_composite_curve(const iges_composite_curve& cc, std::int32_t self, N
   }
   if (!failed && space && (space->closed[0] || space->closed[1])) {
     bring_to_one_side(pointers, *space);
-    move_across_seams(pointers, *space);
   }
   for (std::int32_t i = 1; i < n && !failed; ++i) {
     NL_Curve* c = pointers[static_cast<std::size_t>(i)];

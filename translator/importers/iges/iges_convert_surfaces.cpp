@@ -279,19 +279,13 @@ Iges_Loop_Space iges_loop_space(const iges_param_entry* record) {
     p.period[1] = kTurn;
     p.lo[1] = std::min(r->sa, r->ta), p.hi[1] = std::max(r->sa, r->ta);
   } else if (auto* b = iges_data_of<iges_rational_bspline_surface>(const_cast<iges_param_entry*>(record))) {
-    // As the kit builds it: where it meets itself, where it collapses.
+    // Where it meets itself, as the kit builds it.
     Work_Memory work;
     NL_Surface sur;
     U_inisur(&sur);
     if (convert_rational_bspline_surface(*b, &sur, &work.mem)) return p;
     p.lo[0] = sur.U[sur.p], p.hi[0] = sur.U[sur.n + 1], p.lo[1] = sur.V[sur.q], p.hi[1] = sur.V[sur.m + 1];
     for (int axis = 0; axis < 2; ++axis) {
-      for (int side = 0; side < 2; ++side) {
-        const double at = side ? p.hi[axis] : p.lo[axis];
-        double from[2] = {p.lo[0], p.lo[1]}, to[2] = {p.hi[0], p.hi[1]};
-        from[axis] = to[axis] = at;
-        p.collapsed[axis][side] = N_surface_collapses(&sur, from, to);
-      }
       if (!N_surface_closed(&sur, axis)) continue;
       p.period[axis] = p.hi[axis] - p.lo[axis];
       p.closed[axis] = true;
@@ -461,6 +455,7 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
       if (!failed) {
         for (int k = 0; k < sur.m + sur.q + 2; ++k) sur.V[k] = sur.V[k] * r.ta + (1 - sur.V[k]) * r.sa;
         if (auto* arc = iges_record_at<iges_circular_arc>(r.c)) loops_onto_arc(*arc, own);
+        move_loops_into_range(own);
       }
       break;
     }
@@ -484,7 +479,6 @@ void iges_convert_surface(LdToken parent_kind, const char* parent_name, iges_par
     iges_kit_failed(static_cast<std::int16_t>(entity));
     return;
   }
-  move_loops_into_range(own);
   close_loops_at_collapse(&sur, own, &work.mem);
   output_patch(directory_index, parent_kind, parent_name, record, default_name, entity, &sur, own);
 }
