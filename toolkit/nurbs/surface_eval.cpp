@@ -92,12 +92,14 @@ int N_surbox(const NL_Surface* sur, double* xmin, double* xmax, double* ymin, do
 
 namespace {
 
-// The tolerance of "one point" on a surface: a millionth of its size.
+// The tolerance of "one point" on a surface: a hundred-thousandth of its
+// size, which takes in the ends of trim curves written to a few digits
+// (OCCT's reach a pole within some millionths of the angle).
 bool point_tolerance(const NL_Surface* sur, double* tol) {
   double lo[3], hi[3];
   if (N_surbox(sur, &lo[0], &hi[0], &lo[1], &hi[1], &lo[2], &hi[2])) return false;
   const double size = std::hypot(hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]);
-  *tol = 1e-6 * std::max(size, 1e-6);
+  *tol = 1e-5 * std::max(size, 1e-6);
   return std::isfinite(size);
 }
 
