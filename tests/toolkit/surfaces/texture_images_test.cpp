@@ -40,7 +40,7 @@ class TextureImages : public surf_test::SceneTest {
     curr_scene->quiet = 1;
   }
   void TearDown() override {
-    for (auto& info : infos_) Update_Image_Assignment(nullptr, 0, info.get());
+    for (auto& info : infos_) Update_Image_Assignment(nullptr, std::string(), 0, info.get());
     fs::remove_all(maps_);
     SceneTest::TearDown();
   }
@@ -50,7 +50,7 @@ class TextureImages : public surf_test::SceneTest {
     LdTextureImageInfo* info = infos_.back().get();
     init_texture_image_info(info);
     info->alpha_source = alpha;
-    Update_Image_Assignment(name.c_str(), type, info);
+    Update_Image_Assignment(name.c_str(), std::string(), type, info);
     return info;
   }
   fs::path maps_;
@@ -312,7 +312,7 @@ TEST_F(TextureImages, TheMipCacheIsWrittenSafelyAndServesLaterLoads) {
   EXPECT_EQ(info->image->channels, 4);
   // With a synthesised alpha channel: written, but never used (below).
   ASSERT_EQ(Compute_MIPmap(info->image, 5), 1);
-  Update_Image_Assignment(nullptr, 0, info);
+  Update_Image_Assignment(nullptr, std::string(), 0, info);
   info = bind("wood.tif", LX_IMAGE_TIFF);
   ASSERT_EQ(Load_Texture_Image(info, 0), 1);
   ASSERT_EQ(Compute_MIPmap(info->image, 5), 1);  // saving builds the whole pyramid
@@ -330,7 +330,7 @@ TEST_F(TextureImages, TheMipCacheIsWrittenSafelyAndServesLaterLoads) {
     if (compressed) {
       // Rewrite the cache coded: a new node loads the image and builds again.
       fs::remove(cache);
-      Update_Image_Assignment(nullptr, 0, info);
+      Update_Image_Assignment(nullptr, std::string(), 0, info);
       LdTextureImageInfo* coded = bind("wood.tif", LX_IMAGE_TIFF, Lt_TYPE1);
       ASSERT_EQ(Load_Texture_Image(coded, 0), 1);
       ASSERT_EQ(Compute_MIPmap(coded->image, 0), 1);
@@ -348,7 +348,7 @@ TEST_F(TextureImages, TheMipCacheIsWrittenSafelyAndServesLaterLoads) {
     EXPECT_FALSE(vx_reports::reported("INFO_TXTR_LD_IMG"));
     EXPECT_EQ(again->image->lowest_level, 0);
     for (int l = 0; l <= 8; ++l) EXPECT_EQ(level_pixels(again->image, l), computed[static_cast<std::size_t>(l)]) << l;
-    Update_Image_Assignment(nullptr, 0, again);
+    Update_Image_Assignment(nullptr, std::string(), 0, again);
     curr_scene->save_mipmaps = 1;
   }
 
@@ -479,9 +479,9 @@ TEST_F(TextureImages, ANodeIsFoundByItsFileAsTheListChanges) {
   LdTextureImageInfo* second = bind(file, LX_IMAGE_TARGA, Lt_TYPE2);
   ASSERT_NE(second->image, first->image);
   EXPECT_EQ(LX_Image_Node_Found_At(file), first->image);
-  Update_Image_Assignment(nullptr, 0, first);
+  Update_Image_Assignment(nullptr, std::string(), 0, first);
   EXPECT_EQ(LX_Image_Node_Found_At(file), second->image);
-  Update_Image_Assignment(nullptr, 0, second);
+  Update_Image_Assignment(nullptr, std::string(), 0, second);
   EXPECT_EQ(LX_Image_Node_Found_At(file), nullptr);
   EXPECT_EQ(LX_Image_Node_Found_At("rgb.tga"), nullptr) << "a name is no file";
 }

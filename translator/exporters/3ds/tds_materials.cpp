@@ -14,6 +14,7 @@
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/3ds/tds_export.h"
@@ -252,8 +253,9 @@ std::string lx_3ds_map_name(const char* image_path) {
   // image that cannot be read keeps its own extension and is copied.
   std::string directory;
   Lx_ExtractBaseFilePath(tds_out.filename.c_str(), directory);
-  std::string found;
-  const bool exists = LX_Find_Texture_Image(image_path, directory.empty() ? "." : directory.c_str(), &found, 0);
+  // The file the name was resolved to where it was read.
+  const std::string found = LX_Image_Source_File(image_path);
+  const bool exists = !found.empty();
   const bool readable = exists && LX_Texture_Image_Decodes(found);
 
   // The image needs converting when its extension or size or depth is not

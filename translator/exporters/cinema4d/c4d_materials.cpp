@@ -329,9 +329,9 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
         result += format;
         // Claimed for its source: while another image of the run holds
         // the name, "_1", "_2" ... go before the extension.
-        std::string found;
+        const std::string found = LX_Image_Source_File(given.c_str());
         const std::string folder = directory.empty() ? std::string(".") : directory;
-        if (LX_Find_Texture_Image(given.c_str(), folder.c_str(), &found, 0)) {
+        if (!found.empty()) {
           const std::string wanted = folder + "/" + last_component(result);
           std::string claimed = wanted;
           if (Export_IO_Claim_Image_Name(found, wanted, {}, "lx_c4d_texture_file_name()", &claimed))

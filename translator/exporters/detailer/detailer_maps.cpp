@@ -87,10 +87,10 @@ void claim_converted_name(const std::string& source, std::string* name) {
   std::string folder;
   Lx_ExtractBaseFilePath(o.filename.c_str(), folder);
   if (folder.empty()) folder = ".";
-  std::string found;
+  const std::string found = LX_Image_Source_File(source.c_str());
   const std::string file = last_component(*name);
   const std::string stem = file.substr(0, file.rfind('.'));
-  if (stem.empty() || !LX_Find_Texture_Image(source.c_str(), folder.c_str(), &found, 0)) return;
+  if (stem.empty() || found.empty()) return;
   const std::string& extension = o.autoconvert_bitmap_format_string;
   const std::string wanted = folder + "/" + stem + extension;
   // 8.3 names stay 8.3: numbered as two sources of one export are.
@@ -138,8 +138,8 @@ bool short_file_of_its_own(const LX_Image_Node* image, bool converting, std::str
   const std::string file = last_component(*name);
   const std::size_t dot = file.rfind('.');
   const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot);
-  std::string found;
-  if (!image || !LX_Find_Texture_Image(LX_Image_Source(image), folder.c_str(), &found, 0)) {
+  const std::string found = image ? LX_Image_Source_File(LX_Image_Source(image)) : std::string();
+  if (found.empty()) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FN_TOO_LONG", kMapCaller, static_cast<int>(kDetailerMapNameMax));
     LX_Count_Refused_Output();
     return false;

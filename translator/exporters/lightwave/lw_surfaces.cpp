@@ -205,9 +205,8 @@ std::string conversion_directory(const std::string& source) {
     // staying inside the folder it is found from.
     const std::string given = Export_IO_Image_Given_Name(source);
     const std::size_t slash = given.find_last_of("/\\");
-    std::string found;
-    if (slash != std::string::npos && LX_Is_Confined_Name(given) &&
-        LX_Find_Texture_Image(source.c_str(), lw_export_state.output_directory.c_str(), &found, 0))
+    const std::string found = LX_Image_Source_File(source.c_str());
+    if (slash != std::string::npos && LX_Is_Confined_Name(given) && !found.empty())
       return found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
   }
   return lw_export_state.output_directory;

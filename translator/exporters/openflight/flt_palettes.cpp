@@ -158,8 +158,14 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (!flt_out.prefix.empty()) {
     // The images are where the prefix says: converted there, or named there.
     std::string file = target.empty() ? directory + base + extension : target;
-    if (converting && LX_Find_Texture_Image(LX_Image_Source(image), directory.c_str(), &e.found, LX_WARNING))
-      e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
+    if (converting) {
+      // The file the name was resolved to where it was read.
+      e.found = LX_Image_Source_File(LX_Image_Source(image));
+      if (!e.found.empty())
+        e.convert = Export_IO_Claim_Image_Name(e.found, target, {}, "lx_flt_write_texture_palette()", &file);
+      else
+        LX_Report_Texture_Not_Found(LX_WARNING, LX_Image_Source(image), directory.c_str());
+    }
     e.written = flt_out.prefix + file.substr(directory.size());
     e.file = file;
   } else {

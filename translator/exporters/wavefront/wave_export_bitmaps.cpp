@@ -120,8 +120,9 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
         const char* specific = wave_out.save_to_directory_specific_string;
         if (specific && *specific) directory = specific;
       } else if (automatic && wave_out.save_to_directory_type > 1) {
-        std::string found;
-        if (LX_Find_Texture_Image(given.c_str(), mtl_path.c_str(), &found, 0))
+        // Beside the file the name was resolved to where it was read.
+        const std::string found = LX_Image_Source_File(given.c_str());
+        if (!found.empty())
           directory = found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
       }
       if (!directory.empty()) {

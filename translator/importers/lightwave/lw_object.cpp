@@ -243,6 +243,7 @@ int read_LWOB(LX_File_Reader& file, const char* path, std::int16_t text_mode, LW
   lw.file_size = file.Size();
   lw.file_offset = file.Position();
   lw.object_path = path;
+  lw.image_folder = place.from_scene ? place.scene_folder : LX_Folder_Of_File(path);
   // A float the scene cannot hold (a point, a surface value) refuses the
   // object, naming its byte.
   file.Refuse_Numbers_Not_Held("LightWave");
