@@ -8,6 +8,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace {
 
@@ -24,12 +25,6 @@ constexpr Extension_Code kFileTypes[] = {
     {".flic", 644}, {".rgba", 840}, {".inta", 840}, {".targa", 543},
 };
 
-std::string lower(const char* name) {
-  std::string s(name ? name : "");
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool ends_with(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
 }
@@ -37,7 +32,7 @@ bool ends_with(const std::string& s, std::string_view tail) {
 }  // namespace
 
 int LX_Find_File_Type(const char* name, std::int16_t* code) {
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name ? name : "");
   for (const Extension_Code& e : kFileTypes) {
     if (ends_with(n, e.extension)) {
       *code = e.code;
@@ -54,7 +49,7 @@ int LX_Determine_File_Type(const char* name, std::int16_t* code) {
 }
 
 int Lx_Determine_Image_File_Type(const char* name, LdToken* token) {
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name ? name : "");
   struct Tail {
     const char* tail;
     const LdToken* token;

@@ -78,10 +78,7 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
   LX_Note_Run_Side_Input(found);
   // An absolute name the scene gave, found where it says, stays as given.
   auto source_reference = [&] {
-    std::string as_given = name;
-    for (char& c : as_given)
-      if (c == '\\') c = '/';
-    return LX_Is_Absolute_Name(name) && LX_Same_File(as_given, found) ? name
+    return LX_Is_Absolute_Name(name) && LX_Same_File(LX_Unix_Separators(name), found) ? name
                                                                        : Export_IO_Path_From(written_file, found, form);
   };
   if (target.empty()) {

@@ -12,6 +12,7 @@
 #include "dbdk/database/si_dbi.h"
 #include "dbdk/dk_scene.h"
 #include "toolkit/runtime/file_identity.h"
+#include "toolkit/runtime/filenames.h"
 #include "translator/softimage/import_animation.h"
 #include "translator/softimage/import_dsc.h"
 #include "translator/softimage/import_material.h"
@@ -53,9 +54,7 @@ bool has_dsc_suffix(const std::string& name) {
 }  // namespace
 
 bool soft_scene_location(const std::string& path, std::string* database, std::string* scene) {
-  std::string unix_path = path;
-  for (char& c : unix_path)
-    if (c == '\\') c = '/';
+  const std::string unix_path = LX_Unix_Separators(path);
   std::error_code error;
   const fs::path full = fs::absolute(fs::path(unix_path), error).lexically_normal();
   if (error || !full.has_filename() || !full.has_parent_path()) return false;

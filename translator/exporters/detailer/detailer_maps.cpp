@@ -14,6 +14,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/texture_record.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_layers.h"
@@ -24,11 +25,6 @@ namespace {
 
 constexpr char kMapCaller[] = "LX_Detailer_Create_TxtrMapFilename()";
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string last_component(const std::string& path) {
   const std::size_t cut = path.find_last_of("/\\:");
   return cut == std::string::npos ? path : path.substr(cut + 1);
@@ -36,7 +32,7 @@ std::string last_component(const std::string& path) {
 
 bool ends_with_nocase(const std::string& name, const char* extension) {
   const std::string e = extension;
-  return name.size() >= e.size() && lower(name.substr(name.size() - e.size())) == lower(e);
+  return name.size() >= e.size() && LX_Lower_Case(name.substr(name.size() - e.size())) == LX_Lower_Case(e);
 }
 
 std::string replace_extension(const std::string& name, const std::string& extension) {
@@ -65,7 +61,7 @@ std::string numbered_short_name(const std::string& base, const std::string& tail
     std::snprintf(suffix, sizeof suffix, "%c", 'A' + counter - 1);
   else
     std::snprintf(suffix, sizeof suffix, "%d", counter);
-  const std::string s = lower(suffix);
+  const std::string s = LX_Lower_Case(suffix);
   std::string stem = base.substr(0, base.size() + s.size() > 8 ? 8 - s.size() : base.size());
   return stem + s + tail;
 }
@@ -155,7 +151,7 @@ bool short_file_of_its_own(const LX_Image_Node* image, bool converting, std::str
 }  // namespace
 
 std::string LX_Detailer_Short_Name(const std::string& source, std::string* extension) {
-  std::string base = lower(last_component(source));
+  std::string base = LX_Lower_Case(last_component(source));
   extension->clear();
   const std::size_t dot = base.find('.');
   if (dot != std::string::npos) {
@@ -199,34 +195,56 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     std::string extension;
     std::string base = given;
     if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
-    const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
+    // The file the name was resolved to where it was read: only that is
+    // converted, never a name looked for again.
+    const std::string found = LX_Image_Source_File(source.c_str());
+    const bool asked = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
     const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
                                           o.autoconvert_bitmap_format_string.c_str()) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
+    const bool read_here = ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
+                           ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
+                           ends_with_nocase(given, ".jpg");
+    const bool converting = asked && !already && !found.empty();
+    // The image made for the map, when one is: its source, file and type.
+    Detailer_Bitmap_Node made{source, std::string(), nullptr, key};
     std::string tail;  // with truncation: what follows the 8-character base
     if (o.convert_bitmap_file_extensions && !o.convert_file_extension_string.empty()) {
       name = replace_extension(base, o.convert_file_extension_string);
       tail = o.convert_file_extension_string;
-    } else if (converting && !already) {
+    } else if (converting) {
       name = converted_name(replace_extension(base, o.autoconvert_bitmap_format_string));
       tail = o.autoconvert_bitmap_format_string;
-    } else if (ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
-               ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
-               ends_with_nocase(given, ".jpg")) {
-      tail = extension.empty() ? "" : "." + extension;
-      name = o.truncate_to_83 ? base + tail : given;
+    } else if (o.truncate_to_83) {
+      // Short names asked for: the base cut to 8, its extension kept, a
+      // type Detailer does not read named as TIFF.
+      tail = read_here ? (extension.empty() ? "" : "." + extension) : ".tif";
+      name = base + tail;
     } else {
-      name = replace_extension(base, ".tif");
-      tail = ".tif";
+      // The image where it stands, from the written file (an image of a
+      // type Detailer does not read converted to TIFF beside it when it
+      // can be); a name that found no image as given, with a warning.
+      const std::string folder = [&] {
+        std::string f;
+        Lx_ExtractBaseFilePath(o.filename.c_str(), f);
+        return (f.empty() ? std::string(".") : f) + "/";
+      }();
+      const Export_Texture_Reference r = Export_IO_Texture_Reference(
+          source.c_str(), o.filename, read_here ? std::string() : folder + LX_Image_Stem(given) + ".tif",
+          read_here ? nullptr : Lt_TIFF, Texture_Path_Form::Relative, kMapCaller);
+      name = r.reference;
+      if (r.convert) made = {r.source, r.target, Lt_TIFF, key};
     }
     if (o.truncate_to_83 && target_taken(name)) name = distinct_short_name(base, tail);
     if (fits(name)) {
       if (converting) claim_converted_name(source, &name);
-    } else if (!short_file_of_its_own(image, converting, &name)) {
+    } else if (!short_file_of_its_own(image, converting || made.type, &name)) {
       d.bitmaps.push_back({source, std::string(), nullptr, key});
       return -1;
     }
-    d.bitmaps.push_back({source, name, type_of(name), key});
+    if (converting) made = {found, name, type_of(name), key};
+    if (made.type) made.target = name;
+    d.bitmaps.push_back(made.type ? made : Detailer_Bitmap_Node{source, name, nullptr, key});
   }
 
   for (std::size_t i = 0; i < d.maps.size(); ++i) {
@@ -254,8 +272,8 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     // (The converter cuts the extension at the last dot, as the name was made.)
     const std::string base = last_component(n.target);
     if (base.empty() || base.front() == '.') continue;
-    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    const std::string extension = base.substr(base.rfind('.') == std::string::npos ? base.size() : base.rfind('.'));
+    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                 options.c_str(), 1, o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
   }
 }

@@ -15,6 +15,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -37,11 +38,6 @@ struct LW_Bitmap_Conversion {
 std::vector<LW_Bitmap_Conversion> conversions;
 // What the files name for each image, by its file.
 std::map<Export_Image_Key, std::string> image_names;
-
-std::string lw_lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string lw_file_part(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -279,10 +275,10 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   std::string target;
   LdToken type = nullptr;
   if (format && *format) {
-    const std::string wanted = lw_lower(format[0] == '.' ? format + 1 : format);
+    const std::string wanted = LX_Lower_Case(format[0] == '.' ? format + 1 : format);
     const bool resized = automatic && (lw_out.texture_x_res != 1 || lw_out.texture_y_yres != 1 ||
                                        lw_out.texture_bitmap_depth != 24);
-    if ((wanted != lw_lower(extension) || resized) &&
+    if ((wanted != LX_Lower_Case(extension) || resized) &&
         Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) == 0 && type) {
       const std::string directory = automatic ? conversion_directory(given) : lw_export_state.output_directory;
       if (!directory.empty()) {
@@ -299,7 +295,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   // One image named twice (two spellings of one file) is made once: its
   // name is claimed for it, so no other image has it, in any case.
   if (r.convert && std::none_of(conversions.begin(), conversions.end(), [&](const LW_Bitmap_Conversion& c) {
-        return lw_lower(c.target) == lw_lower(r.target);
+        return LX_Lower_Case(c.target) == LX_Lower_Case(r.target);
       }))
     conversions.push_back({r.source, r.target, type});
   std::string result = r.reference;

@@ -18,6 +18,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/matrix.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/camera_record.h"
 #include "toolkit/scene/light_record.h"
 #include "toolkit/scene/nodes.h"
@@ -75,11 +76,6 @@ void write_material(const Surface_Type* s, std::int32_t index) {
   }
 }
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string last_component(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -115,7 +111,7 @@ void shorten_texture_name(FLT_Texture_Entry& e, const std::string& directory, co
 FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   FLT_Texture_Entry e;
   e.image = image;
-  e.source = lower(LX_Image_Source(image));
+  e.source = LX_Lower_Case(LX_Image_Source(image));
   const std::size_t dot = e.source.rfind('.');
   const std::size_t slash = e.source.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (slash == std::string::npos || dot > slash) && dot > 0;
@@ -139,7 +135,7 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension
                 : has_extension                   ? "." + own_extension
                                                   : std::string();
-    converting = !flt_out.bitmap_extension.empty() && lower(flt_out.bitmap_extension) != "." + own_extension;
+    converting = !flt_out.bitmap_extension.empty() && LX_Lower_Case(flt_out.bitmap_extension) != "." + own_extension;
   } else if (own_extension == "rgb" && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
              flt_out.texture_bitmap_depth == 24) {
     extension = ".rgb";

@@ -11,6 +11,7 @@
 
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/lumora.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -34,11 +35,6 @@ std::string mtl_path;
 // What the MTL file names for each image, by its file.
 std::map<Export_Image_Key, std::string> references;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string last_component(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
   return slash == std::string::npos ? path : path.substr(slash + 1);
@@ -46,7 +42,7 @@ std::string last_component(const std::string& path) {
 
 // The image type a converted image's extension names; null when none.
 LdToken type_of_extension(const std::string& name) {
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name);
   if (n.size() >= 4 && n.compare(n.size() - 4, 4, ".ppm") == 0) return Lt_PPM;
   LdToken token = nullptr;
   if (Lx_Determine_Image_File_Type(name.c_str(), &token) != 0) return nullptr;
@@ -77,7 +73,7 @@ void LX_Wavefront_Add_Bitmap_Conversion(const std::string& source, const std::st
   // One image named twice (two spellings of one file) is made once: its
   // name is claimed for it, so no other image has it, in any case.
   for (const Wavefront_Bitmap_Node& n : bitmap_list)
-    if (lower(n.target) == lower(target)) return;
+    if (LX_Lower_Case(n.target) == LX_Lower_Case(target)) return;
   bitmap_list.push_back({source, target, type});
 }
 
@@ -112,7 +108,7 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
     const bool resized = automatic && (wave_out.texture_x_res != 1 || wave_out.texture_y_yres != 1 ||
                                        wave_out.texture_bitmap_depth != 24);
     type = type_of_extension(std::string("x") + format);
-    if (type && (lower(extension) != lower(wanted) || resized)) {
+    if (type && (LX_Lower_Case(extension) != LX_Lower_Case(wanted) || resized)) {
       // Into the OBJ file's folder, the folder asked for, or beside the
       // source image.
       std::string directory = obj_directory;

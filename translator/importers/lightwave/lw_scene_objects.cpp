@@ -41,11 +41,7 @@ std::string after_last_slash(const std::string& name) {
 }
 
 // The name as this system opens it: '\' separates directories.
-std::string as_path(std::string name) {
-  for (char& c : name)
-    if (c == '\\') c = '/';
-  return name;
-}
+std::string as_path(std::string name) { return LX_Unix_Separators(std::move(name)); }
 
 }  // namespace
 
