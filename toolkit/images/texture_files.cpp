@@ -79,27 +79,29 @@ bool searched(const std::string& base, const std::string& name, LX_Texture_File*
   return answer(found, file);
 }
 
+// The file at `name` as written from `base` (absolute names as they
+// stand), or at the one spelling of its parts that differs only in case.
+bool found_as_written(const std::string& base, const std::string& name, LX_Texture_File* file) {
+  if (opened_as_written(LX_Join_To_Folder(base, name), file)) return true;
+  const std::string spelt = any_case_path(base, name);
+  return !spelt.empty() && opened_as_written(spelt, file);
+}
+
 LX_Texture_File resolve(const std::string& name, const std::string& base) {
   LX_Texture_File file;
+  // A name from another system names no file here: its last part stands
+  // for it, from the folder of the file naming it first.
   const bool foreign = LX_Is_Foreign_Path(name);
-  if (!foreign) {
-    // As written: a regular file there is the one meant, whatever the
-    // search path holds.
-    const std::string written = LX_Join_To_Folder(base, name);
-    if (opened_as_written(written, &file)) return file;
-    if (const std::string spelt = any_case_path(base, name); !spelt.empty() && opened_as_written(spelt, &file))
-      return file;
-    // The search tries the name's trailing parts too, its last component
-    // among them.
-    if (name[0] != '/') {
-      searched(base, name, &file);
-      return file;
-    }
-  }
-  // By its last component: a name from another system or another tree.
   const std::size_t slash = name.find_last_of('/');
-  const std::string tail = slash != std::string::npos ? name.substr(slash + 1) : foreign ? name.substr(2) : std::string();
-  if (!tail.empty()) searched(base, tail, &file);
+  const std::string tail = slash != std::string::npos ? name.substr(slash + 1) : foreign ? name.substr(2) : name;
+  const std::string& written = foreign ? tail : name;
+  if (written.empty()) return file;
+  // As written: a regular file there is the one meant, whatever the
+  // search path holds.
+  if (found_as_written(base, written, &file)) return file;
+  // The search tries a relative name's trailing parts too, its last
+  // component among them; an absolute one is looked for by that alone.
+  searched(base, written[0] == '/' ? tail : written, &file);
   return file;
 }
 
