@@ -89,19 +89,22 @@ bool found_as_written(const std::string& base, const std::string& name, LX_Textu
 
 LX_Texture_File resolve(const std::string& name, const std::string& base) {
   LX_Texture_File file;
-  // A name from another system names no file here: its last part stands
-  // for it, from the folder of the file naming it first.
   const bool foreign = LX_Is_Foreign_Path(name);
   const std::size_t slash = name.find_last_of('/');
   const std::string tail = slash != std::string::npos ? name.substr(slash + 1) : foreign ? name.substr(2) : name;
-  const std::string& written = foreign ? tail : name;
-  if (written.empty()) return file;
   // As written: a regular file there is the one meant, whatever the
-  // search path holds.
-  if (found_as_written(base, written, &file)) return file;
-  // The search tries a relative name's trailing parts too, its last
-  // component among them; an absolute one is looked for by that alone.
-  searched(base, written[0] == '/' ? tail : written, &file);
+  // search path holds. A name from another system names no file here.
+  if (!foreign && found_as_written(base, name, &file)) return file;
+  // A relative name is searched for, its trailing parts too (its last
+  // component among them). A whole path that names nothing here (from
+  // another system or another tree) stands for its last part, which is
+  // taken as written from the folder of the file naming it first.
+  if (!foreign && name[0] != '/') {
+    searched(base, name, &file);
+    return file;
+  }
+  if (tail.empty()) return file;
+  if (!found_as_written(base, tail, &file)) searched(base, tail, &file);
   return file;
 }
 

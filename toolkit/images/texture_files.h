@@ -18,14 +18,15 @@ struct LX_Texture_File {
 // gives, taken from the current folder): the path as written (absolute, or
 // relative to `folder`) when a regular file stands there, its parts taken
 // in the one spelling that differs only in case where they are not there
-// as written (a name written where case is not told apart); otherwise the
-// name, then its trailing parts down to its last component, along
-// LM_SEARCHPATH_TEXTURES in the toolkit's search order (its "." and
+// as written (a name written where case is not told apart); otherwise a
+// relative name, then its trailing parts down to its last component,
+// along LM_SEARCHPATH_TEXTURES in the toolkit's search order (its "." and
 // relative folders taken from `folder`), taking a file whose name differs
-// only in case. A Windows drive or UNC path ("C:\tex\a.tga",
-// "\\host\share\a.tga") names no file here and is found by its last
-// component. Backslashes separate folders. What the process's current
-// folder is never counts for a name read from a file.
+// only in case. A whole path that names nothing here, a Windows drive or
+// UNC path ("C:\tex\a.tga", "\\host\share\a.tga") always, stands for
+// its last component: as written from `folder` first, then searched.
+// Backslashes separate folders. What the process's current folder is
+// never counts for a name read from a file.
 // An answer is kept: the same name from the same folder is not looked
 // for again while the run has written no file since (a name that found
 // nothing costs one search, however many references name it).

@@ -456,6 +456,48 @@ TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromA
   EXPECT_EQ(seen, (std::set<std::string>{"red", "green"}));
 }
 
+// A script names files from its own folder, whichever folder vx runs
+// from: the script it reads, the binary scene file it imports (whose maps
+// are named from that file's folder) and the images of its textures;
+// decoys of each stand where vx runs.
+TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  library_scene(dir / "D", "leaf.mtl", dir / "D/leaf.mtl", {"LEAF.TIF"});
+  image(dir.path, "D/leaf.tif", "lime");
+  const Run_Result part = vx_test_support::Run_Vx({"-o=lm_bdf", "-of=part", "-od=D", "D/s.obj"}, dir.path);
+  ASSERT_EQ(part.status, 0) << part.out << part.err;
+  image(dir.path, "D/quad.tif", "red");
+  for (const char* decoy : {"quad.tif", "leaf.tif"}) image(dir.path, decoy, "blue");
+  Write_File(dir / "inc.scr", "texture quad (image, textureimage = (tiff, \"leaf.tif\"));\n");
+  Write_File(dir / "part.bdf", "");
+  Write_File(dir / "D/inc.scr", "texture quad (image, textureimage = (tiff, \"quad.tif\"));\n");
+  Write_File(dir / "D/r.scr",
+             "read \"inc.scr\";\nimport (bdf, filename = \"part.bdf\");\n"
+             "surface s (colour = (1, 1, 1), texturelayer t (texturelink = quad, modulate(colour = on)));\n"
+             "define object b {\n  surface = s;\n  box();\n}\nadd instance(b1, b);\nattach(childinstance = b1);\n");
+  const fs::path from[] = {dir.path, "/"};
+  const auto runs = vx_test::Run_Together(std::size(from), [&](std::size_t i) {
+    const fs::path out = dir / ("out" + std::to_string(i));
+    const std::string script = i == 0 ? std::string("D/r.scr") : (dir / "D/r.scr").string();
+    return vx_test_support::Run_Vx({"-i=lm_scr", "-o=wave", "-od=" + out.string(), script}, from[i]);
+  });
+  for (std::size_t i = 0; i < std::size(from); ++i) {
+    SCOPED_TRACE("from " + from[i].string());
+    const Run_Result& r = runs[i];
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("not found"), std::string::npos) << r.out << r.err;
+    EXPECT_EQ((r.out + r.err).find("annot open"), std::string::npos) << r.out << r.err;
+    const fs::path out = dir / ("out" + std::to_string(i));
+    std::vector<std::string> unresolved;
+    const std::vector<fs::path> refs = references_in(out, &unresolved);
+    EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
+    std::set<std::string> seen;
+    for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
+    EXPECT_EQ(seen, (std::set<std::string>{"red", "green"}));
+  }
+}
+
 // Two inputs of one base name into one LightWave folder: the second would
 // write the first's scene again and is refused, naming the scene written
 // (LightWave names its files itself), not the name the run asked for.
