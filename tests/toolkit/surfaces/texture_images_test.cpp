@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/current_folder.h"
 #include "tests/support/image_reference.h"
 #include "toolkit/images/image_types.h"
 #include "toolkit/runtime/threads.h"
@@ -44,13 +45,15 @@ class TextureImages : public surf_test::SceneTest {
     fs::remove_all(maps_);
     SceneTest::TearDown();
   }
-  // An image record bound to the node of (name, type, alpha source).
-  LdTextureImageInfo* bind(const std::string& name, std::int16_t type, LdToken alpha = Lt_TYPE1) {
+  // An image record bound to the node of (name, type, alpha source), the
+  // name read from a file in `folder` ("" the current one).
+  LdTextureImageInfo* bind(const std::string& name, std::int16_t type, LdToken alpha = Lt_TYPE1,
+                           const std::string& folder = std::string()) {
     infos_.push_back(std::make_unique<LdTextureImageInfo>());
     LdTextureImageInfo* info = infos_.back().get();
     init_texture_image_info(info);
     info->alpha_source = alpha;
-    Update_Image_Assignment(name.c_str(), std::string(), type, info);
+    Update_Image_Assignment(name.c_str(), folder, type, info);
     return info;
   }
   fs::path maps_;
@@ -146,6 +149,27 @@ TEST_F(TextureImages, RasterSizesComeFromTheFileSize) {
   EXPECT_EQ(Load_Texture_Image(bind("missing.tif", LX_IMAGE_TIFF), 0), 0);
   EXPECT_EQ(surf_test::keys(), "ERR_TXTR_SQ_POW2 ERR_TXTR_POW2 ERR_FILE_OPEN_READ");
   EXPECT_EQ(infos_.back()->image->error, 1);
+}
+
+// The pixels and the postage stamp come from the file a name was found at
+// from the folder of the file naming it, and from nothing else: a name
+// that found nothing there is not looked for again from the current
+// folder, where an image of that name stands.
+TEST_F(TextureImages, ImagesAreReadOnlyFromTheFileTheirNameFound) {
+  fs::create_directories(maps_ / "own");
+  fs::copy_file(fixture("rgb.tga"), maps_ / "own" / "near.tga");
+  fs::copy_file(fixture("rgb.tga"), maps_ / "decoy.tga");
+  const vx_test_support::Current_Directory here(maps_);
+  LdTextureImageInfo* near = bind("near.tga", LX_IMAGE_TARGA, Lt_TYPE1, (maps_ / "own").string());
+  ASSERT_EQ(Load_Texture_Image(near, 0), 1) << surf_test::keys();
+  vx_reports::reports().clear();
+  LdTextureImageInfo* decoy = bind("decoy.tga", LX_IMAGE_TARGA, Lt_TYPE1, (maps_ / "own").string());
+  EXPECT_EQ(decoy->image->found_path, nullptr);
+  EXPECT_EQ(Load_Texture_Image(decoy, 0), 0);
+  EXPECT_EQ(surf_test::keys(), "ERR_FILE_OPEN_READ");
+  EXPECT_EQ(Create_PostageStamp_Image(decoy->image), 1);
+  ASSERT_NE(decoy->image->postage_stamp, nullptr);
+  EXPECT_EQ(decoy->image->postage_stamp->failed, 1);
 }
 
 // An uncompressed 24-bit Targa of `width` x `height` black pixels.

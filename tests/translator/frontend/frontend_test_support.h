@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/current_folder.h"
 #include "tests/support/program_environment.h"
 
 namespace vx_test_support {
@@ -25,13 +26,6 @@ void Write_File(const std::filesystem::path& path, const std::string& content);
 // output format; `mapped`, each quad with texture coordinates from 0 to 1.
 std::string Grid_Obj(int n, bool mapped = false);
 std::string Read_File(const std::filesystem::path& path);
-
-// Makes `directory` current for the lifetime of the object.
-struct Current_Directory {
-  std::filesystem::path previous;
-  explicit Current_Directory(const std::filesystem::path& directory);
-  ~Current_Directory();
-};
 
 // Sets (or, with a null value, removes) a process environment variable for
 // the lifetime of the object.
