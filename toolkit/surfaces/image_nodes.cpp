@@ -110,10 +110,12 @@ const char* LX_Image_Source(const LX_Image_Node* node) {
 std::string LX_Image_Source_File(const char* source) {
   if (!source || !*source) return std::string();
   if (LX_Image_Node_Found_At(source)) return source;
+  // Never a name looked for from the current folder.
+  if (source[0] != '/') return std::string();
   for (const LX_Image_Node* n = curr_scene ? curr_scene->image_nodes : nullptr; n; n = n->next)
     if (!n->found_path && n->file_name && std::strcmp(n->file_name, source) == 0) return std::string();
   LX_File_Identity identity;
-  return source[0] == '/' && LX_Identify_File(source, &identity) ? std::string(source) : std::string();
+  return LX_Identify_File(source, &identity) ? std::string(source) : std::string();
 }
 
 const char* LX_Texture_Found_File(const char* texture) {
