@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -285,9 +286,18 @@ std::string LX_Texture_Search_Places(const char* source, const char*) {
   const std::string name = LX_Unix_Separators(source ? source : "");
   if (LX_Is_Absolute_Name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
   // The folders that exist of those searched, each once: the inputs'
-  // folders, where a name was looked for as it was read, and the path.
+  // folders, where a name was looked for as it was read, and the path;
+  // said again for every missing image of a run, and found once.
   std::vector<std::string> folders = LX_Input_Folders();
   for (std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES")) folders.push_back(std::move(folder));
+  std::string key;
+  for (const std::string& folder : folders) key += folder + '\0';
+  static std::mutex said_lock;
+  static std::string said_for, said;
+  {
+    const std::lock_guard<std::mutex> hold(said_lock);
+    if (!said_for.empty() && said_for == key) return said;
+  }
   std::vector<std::string> listed;
   std::string looked;
   for (const std::string& folder : folders) {
@@ -301,6 +311,9 @@ std::string LX_Texture_Search_Places(const char* source, const char*) {
     looked += (looked.empty() ? "" : ", ") + normal;
   }
   looked += looked.empty() ? "the folders of PATH" : " and the folders of PATH";
+  const std::lock_guard<std::mutex> hold(said_lock);
+  said_for = key;
+  said = looked;
   return looked;
 }
 

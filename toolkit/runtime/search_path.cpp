@@ -49,9 +49,9 @@ using Folder_Listing = std::unordered_map<std::string, std::vector<std::string>>
 // Listings kept for the run: a folder is listed again only when it has
 // changed since (its identity or change times differ), so that the names
 // a run looks up in one folder (those of PATH, a texture folder) cost one
-// listing of it, not one each. A listing made within a second of the
-// folder's last change is not trusted again: a file system with coarse
-// times could change the folder within that second without showing it.
+// listing of it, not one each. On a file system that keeps whole seconds
+// only, a listing made within a second of the folder's last change is not
+// trusted again: the folder could change within that second unseen.
 struct Kept_Listing {
   struct stat taken {};
   bool trusted = false;
@@ -475,7 +475,8 @@ std::vector<std::string> LX_Folder_Names_Any_Case(const std::string& folder, std
     listing.names[LX_Lower_Case(entry.name)].push_back(std::move(entry.name));
   struct timespec clock {};
   ::clock_gettime(CLOCK_REALTIME, &clock);
-  listing.trusted = now.st_mtim.tv_sec + 1 < clock.tv_sec && now.st_ctim.tv_sec + 1 < clock.tv_sec;
+  const bool fine_times = now.st_mtim.tv_nsec != 0 || now.st_ctim.tv_nsec != 0;
+  listing.trusted = fine_times || (now.st_mtim.tv_sec + 1 < clock.tv_sec && now.st_ctim.tv_sec + 1 < clock.tv_sec);
   const auto found = listing.names.find(wanted);
   std::vector<std::string> matches = found == listing.names.end() ? std::vector<std::string>() : found->second;
   const std::lock_guard<std::mutex> hold(listings_lock);

@@ -176,7 +176,10 @@ Export_Image_Key Export_IO_Image_Key(const std::string& image) {
   if (const LX_Image_Node* n = LX_Image_Node_Found_At(image)) {
     key.file.device = static_cast<dev_t>(n->found_device);
     key.file.inode = static_cast<ino_t>(n->found_inode);
-  } else if (!LX_Identify_File(image, &key.file)) {
+  } else if (const std::string found = LX_Image_Source_File(image.c_str());
+             found.empty() || !LX_Identify_File(found, &key.file)) {
+    // A name that found no file is kept by its spelling, never by a file
+    // of that name where the program stands.
     key.unfound = image;
   }
   return key;
