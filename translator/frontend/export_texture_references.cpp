@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "toolkit/export/output_file.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
@@ -114,17 +115,23 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
     return r;
   }
   r.reference = source_reference();
-  // Say what the image is where its type is known but not read (a PNG).
-  if (const char* unread = LX_Unread_Image_Type(found.c_str()))
-    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_NOT_READ", caller, name.c_str(), unread, target.c_str(),
-                    written_file.c_str(), r.reference.c_str());
-  else
-    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
-                    written_file.c_str(), r.reference.c_str());
+  Export_IO_Say_Unconverted(caller, name, found, target, written_file, r.reference);
   return r;
 }
 
 }  // namespace
+
+void Export_IO_Say_Unconverted(const char* caller, const std::string& name, const std::string& found,
+                               const std::string& target, const std::string& written_file,
+                               const std::string& reference) {
+  // Say what the image is where its type is known but not read (a PNG).
+  if (const char* unread = LX_Image_File_Type(found).unread)
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_NOT_READ", caller, name.c_str(), unread, target.c_str(),
+                    written_file.c_str(), reference.c_str());
+  else
+    Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_UNCONVERTED", caller, name.c_str(), target.c_str(),
+                    written_file.c_str(), reference.c_str());
+}
 
 std::string Export_IO_Image_Given_Name(const std::string& source) {
   const LX_Image_Node* n = LX_Image_Node_Found_At(source);

@@ -31,6 +31,14 @@ struct Export_Texture_Reference {
 // scene was resolved to it.
 std::string Export_IO_Image_Given_Name(const std::string& source);
 
+// The one warning of a writer that leaves the image `found` (the scene
+// names it `name`) as it stands where `target` was to be made from it:
+// what the image is when its type is known but not read (a PNG), else that
+// it cannot be converted; `written_file` names it as `reference`.
+void Export_IO_Say_Unconverted(const char* caller, const std::string& name, const std::string& found,
+                               const std::string& target, const std::string& written_file,
+                               const std::string& reference);
+
 // Claims for the image at `source` (found, as the process opens it) the
 // name of the file made from it (LX_Claim_First_Free): `wanted`, or, while
 // another image of the run holds that, the first free of numbered(1),

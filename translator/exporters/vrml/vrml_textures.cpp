@@ -10,6 +10,7 @@
 #include <new>
 #include <string>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
@@ -149,15 +150,14 @@ int LX_VRML_Embed_Image_File(const char* name, const LX_VRML_Context& context, c
   // A missing image is reported once, by the reference written instead.
   std::string path;
   if (!LX_Find_Texture_Image(name, context.output_path ? context.output_path : "", &path, 0)) return 0;
-  std::int16_t type = 0;
-  if (LX_Find_File_Type(name, &type) != 0) {
+  const LdToken type = LX_Image_File_Token(path);
+  if (!type) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_GENERIC_EMBED2", kVRMLEmbedName, name);
     return 0;
   }
   LdImage image{};
   int status = 0;
-  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, Convert_ImageFileType_To_LdToken(type),
-                path.c_str(), Lt_CMDEND);
+  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, type, path.c_str(), Lt_CMDEND);
   if (status != 0) {
     close_image(image);
     return 0;
