@@ -8,6 +8,7 @@
 // which ImageMagick does not read, are read back by vx from the model.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -15,6 +16,7 @@
 
 #include "frontend_test_support.h"
 #include "tests/support/run_together.h"
+#include "tests/translator/importers/3ds/tds_test_files.h"
 
 namespace {
 
@@ -159,6 +161,127 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
     const fs::path image = dir / "back" / (std::string(1, s.file[0]) + ".tif");
     ASSERT_TRUE(fs::is_regular_file(image)) << s.file << "\n" << Read_File(dir / "back" / "s.mtl");
     EXPECT_EQ(differing_pixels(source_of(dir / "m", s.file[0]), image, dir.path), "0") << s.file;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The text of a URL reference with each %XX as its byte.
+std::string percent_decoded(const std::string& url) {
+  std::string out;
+  for (std::size_t i = 0; i < url.size(); ++i) {
+    if (url[i] == '%' && i + 2 < url.size()) {
+      out += static_cast<char>(std::stoi(url.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += url[i];
+    }
+  }
+  return out;
+}
+
+std::string quoted_after(const std::string& text, const std::string& label, std::size_t from = 0) {
+  const std::size_t at = text.find(label, from);
+  if (at == std::string::npos) return {};
+  const std::size_t start = at + label.size();
+  return text.substr(start, text.find('"', start) - start);
+}
+
+// Every "map_Kd" name of an MTL file.
+std::vector<std::string> map_names(const std::string& mtl) {
+  std::vector<std::string> names;
+  for (std::size_t at = mtl.find("map_Kd "); at != std::string::npos; at = mtl.find("map_Kd ", at + 1))
+    names.push_back(mtl.substr(at + 7, mtl.find_first_of("\r\n", at) - at - 7));
+  return names;
+}
+
+// Names with a comment sign, blanks, a percent sign and a letter past
+// ASCII, as a 3D Studio file gives them: the MTL file names each image by a
+// name that holds no '#' or blank (the image made or copied under it), and
+// vx and assimp reading it back find every image; a VRML url escapes them
+// as a URL does, and what it names is the image.
+TEST(MadeImageNames, CommentSignsBlanksAndPercentSignsReachTheirImages) {
+  using namespace tds_test_files;
+  vx_test_support::Scratch_Dir dir;
+  vx_test_support::Write_Empty_Option_Files(dir);
+  const std::string names[] = {"A#1 b%\xc3\xa9.tga", "my pic #2.jpg"};
+  for (const std::string& name : names) {
+    const Run_Result made =
+        Run_Program("/usr/bin/convert", {"-size", "8x4", "xc:firebrick", "x" + fs::path(name).extension().string()},
+                    dir.path);
+    ASSERT_EQ(made.status, 0) << made.err;
+    fs::rename(dir / ("x" + fs::path(name).extension().string()), dir / name);
+  }
+  auto quad = [](const std::string& object, const std::string& material_name, float x) {
+    return named_object(object, mesh(vertices({{x, 0, 0}, {x + 1, 0, 0}, {x + 1, 1, 0}, {x, 1, 0}}) +
+                                     uvs({{0, 0}, {1, 0}, {1, 1}, {0, 1}}) +
+                                     faces({{0, 1, 2}, {0, 2, 3}}, face_material(material_name, {0, 1}))));
+  };
+  Write_File(dir / "a.3ds", scene(material("m1", map(0xA200, 100, names[0])) + material("m2", map(0xA200, 100, names[1])) +
+                                  quad("q1", "m1", 0) + quad("q2", "m2", 2)));
+  const struct {
+    const char* folder;
+    std::vector<std::string> options;
+  } mtl_runs[] = {{"made", {"-out-wave-convert-texture-bitmaps=on"}}, {"kept", {}}};
+  for (const auto& run : mtl_runs) {
+    SCOPED_TRACE(run.folder);
+    std::vector<std::string> arguments = {"-o=wave", "-od=" + std::string(run.folder)};
+    arguments.insert(arguments.end(), run.options.begin(), run.options.end());
+    arguments.push_back("a.3ds");
+    const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path);
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const fs::path out = dir / run.folder;
+    const std::vector<std::string> maps = map_names(Read_File(out / "a.mtl"));
+    ASSERT_EQ(maps.size(), 2u) << Read_File(out / "a.mtl");
+    for (const std::string& map : maps) {
+      EXPECT_EQ(map.find_first_of("# \t"), std::string::npos) << map;
+      EXPECT_TRUE(fs::is_regular_file(out / map)) << map;
+    }
+    // vx reads the MTL file back and finds both images: it converts them.
+    const Run_Result back = vx_test_support::Run_Vx(
+        {"-o=wave", "-od=back", "-out-wave-convert-texture-bitmaps=on", "-out-wave-autoconvert-bitmap-format=.bmp",
+         "a.obj"},
+        out);
+    ASSERT_EQ(back.status, 0) << back.out << back.err;
+    EXPECT_EQ((back.out + back.err).find("not found"), std::string::npos) << back.out << back.err;
+    std::size_t converted = 0;
+    for (const auto& e : fs::directory_iterator(out / "back")) converted += e.path().extension() == ".bmp";
+    EXPECT_EQ(converted, 2u);
+    // assimp reads the names as written.
+    const Run_Result assimp = Run_Program("/usr/bin/assimp", {"export", "a.obj", "assimp.obj"}, out);
+    ASSERT_EQ(assimp.status, 0) << assimp.err << assimp.out;
+    const std::vector<std::string> read = map_names(Read_File(out / "assimp.mtl"));
+    ASSERT_EQ(read.size(), 2u);
+    for (const std::string& map : read) EXPECT_TRUE(fs::is_regular_file(out / map)) << map;
+  }
+  // VRML names the images where they are, as URLs (version 2's url, and
+  // version 1's filename).
+  for (const char* version : {"1", "2"}) {
+  SCOPED_TRACE(version);
+  const char* label = *version == '1' ? "filename \"" : "url \"";
+  const Run_Result r =
+      vx_test_support::Run_Vx({"-o=vrml", "-od=vrml", "-out-vrml-output-texture-data=on",
+                               "-out-vrml-file-version=" + std::string(version), "a.3ds"},
+                              dir.path);
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const std::string wrl = Read_File(dir / "vrml" / "a.wrl");
+  std::size_t urls = 0;
+  for (std::size_t at = wrl.find(label); at != std::string::npos; at = wrl.find(label, at + 1), ++urls) {
+    const std::string url = quoted_after(wrl, label, at);
+    EXPECT_EQ(url.find_first_of("# \"\\"), std::string::npos) << url;
+    for (std::size_t p = url.find('%'); p != std::string::npos; p = url.find('%', p + 1))
+      EXPECT_TRUE(p + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[p + 1])) &&
+                  std::isxdigit(static_cast<unsigned char>(url[p + 2])))
+          << url;
+    const std::string file = percent_decoded(url);
+    EXPECT_TRUE(fs::is_regular_file(file[0] == '/' ? fs::path(file) : dir / "vrml" / file)) << url;
+  }
+  EXPECT_EQ(urls, 2u) << wrl;
+  const Run_Result parsed = Run_Program("/usr/bin/tovrmlx3d", {"vrml/a.wrl"}, dir.path);
+  EXPECT_EQ(parsed.status, 0) << parsed.err;
+  EXPECT_EQ(parsed.err.find("arning"), std::string::npos) << parsed.err;
   }
 }
 

@@ -233,7 +233,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
         name.c_str(), xof.full_path, converting ? directory + target : std::string(), o.texture_format_type == 1 ? Lt_PPM : Lt_BMP,
         o.output_abs_bitmap_filepaths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
-        "LX_XOF_Write_Material()");
+        "LX_XOF_Write_Material()", {}, xof_binary() ? "" : "\"");  // a quote would end the text file's string
     reference = r.reference;
     if (r.convert && conversion_source) {
       *conversion_source = r.source;

@@ -131,9 +131,11 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
       target = (directory.empty() ? std::string() : directory + "/") + last_component(base_name) + format;
     }
   }
+  // MTL readers take '#' (and vx's '!') for the start of a comment and a
+  // blank for the end of a name: a name made for an image holds none.
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
-                                  "LX_Wavefront_Write_Surfaces()");
+                                  "LX_Wavefront_Write_Surfaces()", {}, "#! \t");
   if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, r.target, type);
   return references[key] = apply_path_options(r.reference);
 }
