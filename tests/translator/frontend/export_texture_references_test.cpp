@@ -82,7 +82,7 @@ TEST_F(Texture_References_Test, ConvertedSourceOrTheScenesNameWithOneWarning) {
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
   EXPECT_EQ(count("WARN_EXPORT_TEXTURE_UNCONVERTED"), 0);
-  r = Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "out/deep/Wood.iff", Lt_IFF,
+  r = Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "out/deep/Wood.psd", Lt_PSD,
                                   Texture_Path_Form::Relative, "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");

@@ -39,23 +39,28 @@ const Source kSources[] = {
 };
 
 struct Writer {
+  const char* name;  // of the run
   const char* keyword;
   std::vector<std::string> options;
   const char* extension;  // of the images it makes, as written
-  const char* type;       // identify's name of that type ("" for a Softimage picture)
+  const char* type;       // identify's name of that type, or netpbm's reader ("" for a Softimage picture)
   std::set<char> kept;    // sources already of that type, named where they are
 };
 
+// ImageMagick reads no IFF ILBM picture; netpbm does.
+constexpr char kIlbm[] = "ilbmtoppm";
+
 const Writer kWriters[] = {
-    {"wave", {"-out-wave-convert-texture-bitmaps=on"}, ".tif", "TIFF", {'c', 'd'}},
-    {"3ds", {}, ".TIF", "TIFF", {}},
-    {"xof", {"-out-xof-convert-texture-bitmaps=on", "-out-xof-texture-x-res=1", "-out-xof-texture-y-res=1"}, ".bmp",
+    {"wave", "wave", {"-out-wave-convert-texture-bitmaps=on"}, ".tif", "TIFF", {'c', 'd'}},
+    {"3ds", "3ds", {}, ".TIF", "TIFF", {}},
+    {"xof", "xof", {"-out-xof-convert-texture-bitmaps=on", "-out-xof-texture-x-res=1", "-out-xof-texture-y-res=1"}, ".bmp",
      "BMP3", {'j'}},
-    {"flt", {}, ".rgb", "SGI", {'g', 'h', 'i'}},
-    {"lw", {"-out-lw-convert-texture-bitmaps=on", "-out-lw-autoconvert-bitmap-format=.tga"}, ".tga", "TGA",
+    {"flt", "flt", {}, ".rgb", "SGI", {'g', 'h', 'i'}},
+    {"lw", "lw", {"-out-lw-convert-texture-bitmaps=on", "-out-lw-autoconvert-bitmap-format=.tga"}, ".tga", "TGA",
      {'e', 'f', 'v'}},
-    {"rw", {}, ".bmp", "BMP3", {'j'}},
-    {"soft", {}, ".pic", "", {}},
+    {"lw-default", "lw", {"-out-lw-convert-texture-bitmaps=on"}, ".iff", kIlbm, {}},
+    {"rw", "rw", {}, ".bmp", "BMP3", {'j'}},
+    {"soft", "soft", {}, ".pic", "", {}},
 };
 
 // The source of a letter, as ImageMagick is to read it (by its coder: a
@@ -108,14 +113,14 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
 
   const auto runs = vx_test::Run_Together(std::size(kWriters), [&](std::size_t i) {
     const Writer& w = kWriters[i];
-    std::vector<std::string> arguments = {"-o=" + std::string(w.keyword), "-od=out_" + std::string(w.keyword)};
+    std::vector<std::string> arguments = {"-o=" + std::string(w.keyword), "-od=out_" + std::string(w.name)};
     arguments.insert(arguments.end(), w.options.begin(), w.options.end());
     arguments.push_back("m/s.obj");
     return vx_test_support::Run_Vx(arguments, dir.path);
   });
   for (std::size_t i = 0; i < std::size(kWriters); ++i) {
     const Writer& w = kWriters[i];
-    SCOPED_TRACE(w.keyword);
+    SCOPED_TRACE(w.name);
     const Run_Result& r = runs[i];
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const std::string said = r.out + r.err;
@@ -127,7 +132,7 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
     const std::size_t png = said.find("'l.png' is a PNG image");
     EXPECT_NE(png, std::string::npos) << said;
     EXPECT_EQ(said.find("'l.png' is a PNG image", png + 1), std::string::npos) << said;
-    const fs::path out = dir / ("out_" + std::string(w.keyword));
+    const fs::path out = dir / ("out_" + std::string(w.name));
     std::set<char> written;
     for (const auto& e : fs::directory_iterator(out)) {
       const fs::path image = e.path();
@@ -137,10 +142,17 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
       const char letter = static_cast<char>(std::tolower(image.filename().string()[0]));
       written.insert(letter);
       if (!*w.type) continue;
-      const Run_Result id = Run_Program("/usr/bin/identify", {"-format", "%m %wx%h", image.string()}, dir.path);
-      EXPECT_EQ(id.out, std::string(w.type) + " 8x4") << id.err;
+      fs::path judged = image;
+      if (w.type == std::string(kIlbm)) {
+        judged = dir / "ilbm.ppm";
+        const Run_Result read = Run_Program("/bin/sh", {"-c", "ilbmtoppm < '" + image.string() + "' > ilbm.ppm"}, dir.path);
+        EXPECT_EQ(read.status, 0) << read.err;
+      } else {
+        const Run_Result id = Run_Program("/usr/bin/identify", {"-format", "%m %wx%h", image.string()}, dir.path);
+        EXPECT_EQ(id.out, std::string(w.type) + " 8x4") << id.err;
+      }
       const std::string source = source_of(dir / "m", letter);
-      EXPECT_EQ(differing_pixels(source, image, dir.path), "0") << "from " << source;
+      EXPECT_EQ(differing_pixels(source, judged, dir.path), "0") << "from " << source;
     }
     // Every source it reads is made, but those already of the type.
     for (const Source& s : kSources) {
