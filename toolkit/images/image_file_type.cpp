@@ -171,9 +171,10 @@ LX_Image_File_Kind LX_Image_Bytes_Type(std::span<const unsigned char> bytes, std
   }
   std::int16_t named = 0;
   if (LX_Find_File_Type(name.c_str(), &named) != 0) named = 0;
-  // A name of a type with a mark the bytes do not hold (a Targa file
-  // named ".jpg"), or of none, leaves the Targa header to be looked at.
-  if ((named == 0 || has_signature(named)) && targa_header(head, std::max<std::uint64_t>(size, head.size()))) {
+  // A Targa name, a name of a type with a mark the bytes do not hold (a
+  // Targa file named ".jpg"), or of none, leaves the Targa header to be
+  // looked at; the other types without a mark go by their name.
+  if ((named == 0 || named == LX_IMAGE_TARGA || has_signature(named)) && targa_header(head, std::max<std::uint64_t>(size, head.size()))) {
     kind.type = LX_IMAGE_TARGA;
     kind.by_bytes = true;
     return kind;
