@@ -111,19 +111,63 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
   Write_File(dir / "m" / "s.mtl", mtl);
   Write_File(dir / "m" / "s.obj", obj);
 
-  const auto runs = vx_test::Run_Together(std::size(kWriters), [&](std::size_t i) {
+  // Each writer's run, and ImageMagick's (or netpbm's) word on every image
+  // it wrote, in a job of its own.
+  struct Judged {
+    fs::path image;
+    std::string type;  // as identify names it, with its size; "" when not asked
+    std::string differing;
+  };
+  struct Outcome {
+    Run_Result run;
+    std::vector<Judged> images;
+    Run_Result back;  // Softimage: the model read back
+    std::vector<Judged> back_images;
+  };
+  const auto outcomes = vx_test::Run_Together(std::size(kWriters), [&](std::size_t i) {
     const Writer& w = kWriters[i];
-    std::vector<std::string> arguments = {"-o=" + std::string(w.keyword), "-od=out_" + std::string(w.name)};
+    const std::string name = w.name;
+    Outcome o;
+    std::vector<std::string> arguments = {"-o=" + std::string(w.keyword), "-od=out_" + name};
     arguments.insert(arguments.end(), w.options.begin(), w.options.end());
     arguments.push_back("m/s.obj");
-    return vx_test_support::Run_Vx(arguments, dir.path);
+    o.run = vx_test_support::Run_Vx(arguments, dir.path);
+    const fs::path judging = dir / ("judging_" + name);
+    fs::create_directories(judging);
+    auto judge = [&](const fs::path& image, const char* type) {
+      Judged j{image, {}, {}};
+      fs::path pixels = image;
+      if (type == std::string(kIlbm)) {
+        pixels = judging / "ilbm.ppm";
+        const Run_Result read = Run_Program("/bin/sh", {"-c", "ilbmtoppm < '" + image.string() + "' > ilbm.ppm"}, judging);
+        j.type = read.status == 0 ? std::string(kIlbm) : read.err;
+      } else if (*type) {
+        j.type = Run_Program("/usr/bin/identify", {"-format", "%m %wx%h", image.string()}, judging).out;
+      }
+      const char letter = static_cast<char>(std::tolower(image.filename().string()[0]));
+      j.differing = differing_pixels(source_of(dir / "m", letter), pixels, judging);
+      return j;
+    };
+    if (o.run.status != 0) return o;
+    for (const auto& e : fs::directory_iterator(dir / ("out_" + name)))
+      if (!model_file(e.path()) && fs::is_regular_file(e.path()))
+        o.images.push_back(*w.type ? judge(e.path(), w.type) : Judged{e.path(), {}, {}});
+    if (name == "soft") {
+      // Its pictures, which ImageMagick does not read, found again by vx
+      // reading the model and converted for an MTL file.
+      o.back = vx_test_support::Run_Vx(
+          {"-o=wave", "-od=back", "-out-wave-convert-texture-bitmaps=on", "out_soft/s.hrc"}, dir.path);
+      for (const Source& s : kSources)
+        if (s.file[0] != 'l') o.back_images.push_back(judge(dir / "back" / (std::string(1, s.file[0]) + ".tif"), "TIFF"));
+    }
+    return o;
   });
   for (std::size_t i = 0; i < std::size(kWriters); ++i) {
     const Writer& w = kWriters[i];
     SCOPED_TRACE(w.name);
-    const Run_Result& r = runs[i];
-    ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::string said = r.out + r.err;
+    const Outcome& o = outcomes[i];
+    ASSERT_EQ(o.run.status, 0) << o.run.out << o.run.err;
+    const std::string said = o.run.out + o.run.err;
     // The reader calls only the PNG an image it does not read, and the
     // writer says once that it leaves it as it is.
     const std::size_t unread = said.find("of no type the texture code reads");
@@ -132,27 +176,14 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
     const std::size_t png = said.find("'l.png' is a PNG image");
     EXPECT_NE(png, std::string::npos) << said;
     EXPECT_EQ(said.find("'l.png' is a PNG image", png + 1), std::string::npos) << said;
-    const fs::path out = dir / ("out_" + std::string(w.name));
     std::set<char> written;
-    for (const auto& e : fs::directory_iterator(out)) {
-      const fs::path image = e.path();
-      if (model_file(image) || !fs::is_regular_file(image)) continue;
-      SCOPED_TRACE(image.filename().string());
-      EXPECT_EQ(image.extension(), w.extension);
-      const char letter = static_cast<char>(std::tolower(image.filename().string()[0]));
-      written.insert(letter);
+    for (const Judged& j : o.images) {
+      SCOPED_TRACE(j.image.filename().string());
+      EXPECT_EQ(j.image.extension(), w.extension);
+      written.insert(static_cast<char>(std::tolower(j.image.filename().string()[0])));
       if (!*w.type) continue;
-      fs::path judged = image;
-      if (w.type == std::string(kIlbm)) {
-        judged = dir / "ilbm.ppm";
-        const Run_Result read = Run_Program("/bin/sh", {"-c", "ilbmtoppm < '" + image.string() + "' > ilbm.ppm"}, dir.path);
-        EXPECT_EQ(read.status, 0) << read.err;
-      } else {
-        const Run_Result id = Run_Program("/usr/bin/identify", {"-format", "%m %wx%h", image.string()}, dir.path);
-        EXPECT_EQ(id.out, std::string(w.type) + " 8x4") << id.err;
-      }
-      const std::string source = source_of(dir / "m", letter);
-      EXPECT_EQ(differing_pixels(source, judged, dir.path), "0") << "from " << source;
+      EXPECT_EQ(j.type, w.type == std::string(kIlbm) ? std::string(kIlbm) : std::string(w.type) + " 8x4");
+      EXPECT_EQ(j.differing, "0");
     }
     // Every source it reads is made, but those already of the type.
     for (const Source& s : kSources) {
@@ -160,19 +191,14 @@ TEST(ImageTypes, EveryConvertingWriterWritesWhatItsExtensionSaysWithTheSourcesPi
       const bool wanted = letter != 'l' && !w.kept.count(letter);
       EXPECT_EQ(written.count(letter) == 1, wanted) << s.file;
     }
-  }
-
-  // The Softimage model read back: its pictures are found, and converted
-  // again they hold the sources' pixels.
-  const Run_Result back = vx_test_support::Run_Vx(
-      {"-o=wave", "-od=back", "-out-wave-convert-texture-bitmaps=on", "out_soft/s.hrc"}, dir.path);
-  ASSERT_EQ(back.status, 0) << back.out << back.err;
-  EXPECT_EQ((back.out + back.err).find("not found"), std::string::npos) << back.out << back.err;
-  for (const Source& s : kSources) {
-    if (s.file[0] == 'l') continue;
-    const fs::path image = dir / "back" / (std::string(1, s.file[0]) + ".tif");
-    ASSERT_TRUE(fs::is_regular_file(image)) << s.file << "\n" << Read_File(dir / "back" / "s.mtl");
-    EXPECT_EQ(differing_pixels(source_of(dir / "m", s.file[0]), image, dir.path), "0") << s.file;
+    if (std::string(w.name) != "soft") continue;
+    ASSERT_EQ(o.back.status, 0) << o.back.out << o.back.err;
+    EXPECT_EQ((o.back.out + o.back.err).find("not found"), std::string::npos) << o.back.out << o.back.err;
+    for (const Judged& j : o.back_images) {
+      SCOPED_TRACE(j.image.filename().string());
+      EXPECT_EQ(j.type, "TIFF 8x4");
+      EXPECT_EQ(j.differing, "0");
+    }
   }
 }
 
@@ -282,7 +308,7 @@ TEST(MadeImageNames, CommentSignsBlanksAndPercentSignsReachTheirImages) {
   std::size_t urls = 0;
   for (std::size_t at = wrl.find(label); at != std::string::npos; at = wrl.find(label, at + 1), ++urls) {
     const std::string url = quoted_after(wrl, label, at);
-    EXPECT_EQ(url.find_first_of("# \"\\"), std::string::npos) << url;
+    EXPECT_EQ(url.find_first_of("# \""), std::string::npos) << url;
     for (std::size_t p = url.find('%'); p != std::string::npos; p = url.find('%', p + 1))
       EXPECT_TRUE(p + 2 < url.size() && std::isxdigit(static_cast<unsigned char>(url[p + 1])) &&
                   std::isxdigit(static_cast<unsigned char>(url[p + 2])))

@@ -341,7 +341,9 @@ std::string lx_3ds_map_name(const char* image_path) {
     action = LX_3DS_Image_Action::Convert;
   } else {
     if (!convertible && extension_text != wanted_text)
-      Export_IO_Say_Unconverted(kSurfaces, Export_IO_Image_Given_Name(found), found, folder + "/" + lx_3ds_written_map_name(base + wanted_text),
+      Export_IO_Say_Unconverted(kSurfaces, Export_IO_Image_Given_Name(found), found,
+                                (folder.back() == '/' ? folder : folder + "/") +
+                                    lx_3ds_written_map_name(base + wanted_text),
                                 tds_out.filename, written);
     // Its own bytes under the short name (an image of no extension and
     // of no type the readers know keeps the extension given it).

@@ -112,13 +112,14 @@ void close_image(LdImage& image) {
 
 // A file name as a URL holds it: a character a URL reads otherwise (the
 // '#' of a fragment, '%', a blank, a quote that would end the string) and
-// every byte past ASCII as %XX.
+// every byte past ASCII as %XX. A scene's Windows name that names no file
+// keeps its backslashes, as given.
 std::string url_escaped(const std::string& name) {
   static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   for (const char c : name) {
     const auto u = static_cast<unsigned char>(c);
-    if (u <= 0x20 || u >= 0x7f || c == '#' || c == '%' || c == '"' || c == '\\') {
+    if (u <= 0x20 || u >= 0x7f || c == '#' || c == '%' || c == '"') {
       out += '%';
       out += kHex[u >> 4];
       out += kHex[u & 15];
