@@ -112,6 +112,31 @@ std::string Grid_Obj(int n, bool mapped) {
   return obj;
 }
 
+std::map<std::string, std::string> Held_In(const std::filesystem::path& folder, const std::set<std::string>& aside) {
+  std::map<std::string, std::string> held;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) {
+    const std::string name = e.path().filename().string();
+    if (aside.contains(name)) continue;
+    const std::filesystem::file_status st = std::filesystem::symlink_status(e.path());
+    if (std::filesystem::is_symlink(st))
+      held[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
+    else if (std::filesystem::is_directory(st))
+      held[name] = "<folder>";
+    else if (std::filesystem::is_fifo(st))
+      held[name] = "<pipe>";
+    else
+      held[name] = Read_File(e.path());
+  }
+  return held;
+}
+
+std::vector<std::string> Temporaries_Under(const std::filesystem::path& folder) {
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+    if (e.path().filename().string().find(".vxtmp-") != std::string::npos) left.push_back(e.path().string());
+  return left;
+}
+
 void Take_Backup_Names(const std::filesystem::path& folder, const std::string& name, int from) {
   const std::string stem = std::filesystem::path(name).stem().string();
   const std::filesystem::path taken = folder.parent_path() / "taken";

@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -30,6 +32,14 @@ std::string Read_File(const std::filesystem::path& path);
 // with from == 0) to ".999": each a hard link to one file beside the
 // folder.
 void Take_Backup_Names(const std::filesystem::path& folder, const std::string& name, int from = 0);
+
+// What `folder` holds: each name with its content, or the kind of what
+// stands there ("-> target" for a link, "<folder>", "<pipe>"); the names
+// in `aside` left out.
+std::map<std::string, std::string> Held_In(const std::filesystem::path& folder,
+                                           const std::set<std::string>& aside = {});
+// The temporary files (".vxtmp-" names) left anywhere under `folder`.
+std::vector<std::string> Temporaries_Under(const std::filesystem::path& folder);
 
 // Makes `directory` current for the lifetime of the object.
 struct Current_Directory {

@@ -99,34 +99,6 @@ const char* cause_of(Failure f) {
   return "";
 }
 
-// What a folder holds: each name with its content, or the kind of what
-// stands there; the run's error log aside.
-std::map<std::string, std::string> held_in(const fs::path& folder) {
-  std::map<std::string, std::string> held;
-  for (const auto& e : fs::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    if (name == "errors.log") continue;
-    const fs::file_status st = fs::symlink_status(e.path());
-    if (fs::is_symlink(st))
-      held[name] = "-> " + fs::read_symlink(e.path()).string();
-    else if (fs::is_directory(st))
-      held[name] = "<folder>";
-    else if (fs::is_fifo(st))
-      held[name] = "<pipe>";
-    else
-      held[name] = Read_File(e.path());
-  }
-  return held;
-}
-
-// The temporary files left under `folder`.
-std::vector<std::string> temporaries_under(const fs::path& folder) {
-  std::vector<std::string> left;
-  for (const auto& e : fs::recursive_directory_iterator(folder))
-    if (e.path().filename().string().find(".vxtmp-") != std::string::npos) left.push_back(e.path().string());
-  return left;
-}
-
 // The arguments of a writer's run in its folder, writing `file` from
 // `input` of the folder "in" beside.
 std::vector<std::string> arguments(const Writer& w, bool backups, const std::string& file,
@@ -214,7 +186,7 @@ TEST_F(VxStreamSets, AStreamGetsAFileWhoseWriterSeeksOnlyOnceItsWholeSetIsInPlac
           Write_File(c.folder / w.image, "an earlier run's image\n");
           vx_test_support::Take_Backup_Names(c.folder, w.image);
         }
-        c.before = held_in(c.folder);
+        c.before = vx_test_support::Held_In(c.folder, {"errors.log"});
         cases.push_back(std::move(c));
       }
   // What each writer writes into a file of its own.
@@ -271,9 +243,9 @@ TEST_F(VxStreamSets, AStreamGetsAFileWhoseWriterSeeksOnlyOnceItsWholeSetIsInPlac
     EXPECT_NE(r.err.find(cause_of(c.failure)), std::string::npos) << r.err;
     EXPECT_EQ(got.size(), c.place == Place::log ? c.log_before.size() : 0u);
     EXPECT_TRUE(c.place != Place::log || got == c.log_before) << "the log changed";
-    EXPECT_EQ(held_in(c.folder), c.before);
+    EXPECT_EQ(vx_test_support::Held_In(c.folder, {"errors.log"}), c.before);
   }
-  EXPECT_EQ(temporaries_under(dir.path), std::vector<std::string>());
+  EXPECT_EQ(vx_test_support::Temporaries_Under(dir.path), std::vector<std::string>());
 }
 
 // `ln -s /dev/stdout o.stl; vx -quiet=on -o=stl (binary) -of=o.stl q.obj |
@@ -370,7 +342,7 @@ TEST_F(VxStreamSets, AWriterThatSeeksIntoAStreamMakesItsTemporaryWhereAFileCanBe
   EXPECT_EQ(runs[2].status, 0) << runs[2].err;
   const std::string log = Read_File(home / "build.log");
   EXPECT_TRUE(log.starts_with("earlier log\n") && whole_3ds(log.substr(12))) << log.size() << " bytes";
-  EXPECT_EQ(temporaries_under(home.path), std::vector<std::string>());
+  EXPECT_EQ(vx_test_support::Temporaries_Under(home.path), std::vector<std::string>());
 }
 
 }  // namespace

@@ -420,26 +420,6 @@ struct Model_Stream {
   }
 };
 
-// What a folder holds: each name with its content, or the kind of what
-// stands there; a log aside.
-std::map<std::string, std::string> held_in(const std::filesystem::path& folder) {
-  std::map<std::string, std::string> held;
-  for (const auto& e : std::filesystem::directory_iterator(folder)) {
-    const std::string name = e.path().filename().string();
-    const std::filesystem::file_status st = std::filesystem::symlink_status(e.path());
-    if (name == "build.log") continue;
-    if (std::filesystem::is_symlink(st))
-      held[name] = "-> " + std::filesystem::read_symlink(e.path()).string();
-    else if (std::filesystem::is_directory(st))
-      held[name] = "<folder>";
-    else if (std::filesystem::is_fifo(st))
-      held[name] = "<pipe>";
-    else
-      held[name] = vx_test_support::Read_File(e.path());
-  }
-  return held;
-}
-
 // The MacBinary model (whose writer goes back to fill in the fork's
 // length) with the image it converts, into a stream: a named pipe, and a
 // pipe and a log of ours named through a link (/dev/fd/N, as /dev/stdout
@@ -487,7 +467,7 @@ TEST_F(DetailerExport, AStreamTakesTheMacBinaryModelOnlyOnceItsSetIsInPlace) {
       const std::string log_before = limited ? std::string(log_limit - 64, 'l') : "earlier log\n";
       Model_Stream stream(kind, dir / folder / "p.det", log_before);
       ASSERT_TRUE(stream.ready()) << std::strerror(errno);
-      const std::map<std::string, std::string> before = held_in(dir / folder);
+      const std::map<std::string, std::string> before = vx_test_support::Held_In(dir / folder, {"build.log"});
       LX_Forget_Run_Inputs();  // each export a run of its own
       int status = -1;
       {
@@ -525,7 +505,7 @@ TEST_F(DetailerExport, AStreamTakesTheMacBinaryModelOnlyOnceItsSetIsInPlace) {
       EXPECT_EQ(status, 1);
       EXPECT_EQ(got.size(), kind == Model_Stream::log_of_ours ? log_before.size() : 0u);
       EXPECT_TRUE(kind != Model_Stream::log_of_ours || got == log_before) << "the log changed";
-      EXPECT_EQ(held_in(dir / folder), before);
+      EXPECT_EQ(vx_test_support::Held_In(dir / folder, {"build.log"}), before);
       ++checked;
     }
   EXPECT_EQ(checked, 12);
