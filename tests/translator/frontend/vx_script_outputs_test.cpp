@@ -1,4 +1,5 @@
-// Where a script's rendered files go: a frame, a depth map and a shadow map
+// Where a script's files go: a frame, a depth map and a shadow map (written
+// when the scene renders), a listing and an export (written at once)
 // named in a script land below the script's own folder, relative to the
 // folder in force when the statement named them (the script's, or the
 // one a "chdir" chose), whichever folder vx runs from and wherever a
@@ -40,9 +41,9 @@ std::set<std::string> files_below(const fs::path& root) {
   return found;
 }
 
-// A triangle over a lit ground, rendered small into the three files;
-// `before` and `after` stand before and after the statements that name
-// them.
+// A triangle over a lit ground, rendered small into the three files, and
+// listed and exported; `before` and `after` stand before and after the
+// statements that name the files.
 std::string script(const std::string& before, const std::string& names, const std::string& after) {
   return "camera cam (lookfrom = (0, 6, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
          "define object ground { polygon vertex -4 0 4 4 0 4 4 0 -4 -4 0 -4 end }\n"
@@ -54,6 +55,8 @@ std::string script(const std::string& before, const std::string& names, const st
                   "shadowtype = shadowmap, shadowmap default (enabled = on, shadowmapsize = 64, "
                   "useglobalvalues = off, shadowmapfilename = \"" + names + "lamp.smp\"));\n"
          "outputdriver w (file = (tiff, \"" + names + "frame.tif\"));\n"
+         "list filename \"" + names + "list.txt\";\n"
+         "export (wavefront, filename = \"" + names + "m.obj\");\n"
          "option (renderlevel = zbuffer, resolution = (16, 12), "
          "zbuffer (depthmap (filename = \"" + names + "depth.zbf\", enabled = on)));\n" +
          after + "show;\nflush (shadowmaps, light = lamp);\nquit;\n";
@@ -108,7 +111,8 @@ TEST(VxScriptOutputs, EveryFileLandsBelowTheScriptsFolderOrIsRefused) {
     const auto& r = runs[i];
     std::set<std::string> expected = before[i];
     if (c.lands)
-      for (const char* file : {"frame.tif", "depth.zbf", "lamp.smp"}) expected.insert("D/" + std::string(c.lands) + file);
+      for (const char* file : {"frame.tif", "depth.zbf", "lamp.smp", "list.txt", "m.obj", "m.mtl"})
+        expected.insert("D/" + std::string(c.lands) + file);
     EXPECT_EQ(files_below(roots[i]), expected) << r.out << r.err;
     if (!c.lands) {
       EXPECT_TRUE(contains(r.err, "a script may only write below its own folder")) << r.err;
