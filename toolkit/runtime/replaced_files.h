@@ -75,7 +75,8 @@ class LX_Replacement {
   }
   ~LX_Replacement() { Discard(); }
 
-  // Checks `path` (LX_Replacement_Target) and creates the temporary file
+  // Checks `path` (LX_Replacement_Target, and while a script runs the
+  // folder it writes below, write_fence.h) and creates the temporary file
   // beside its target, known to the signal guard: with the mode of the file
   // it replaces, and its owner and group where this user may give them; a
   // new file takes its mode from the umask. An existing device or pipe is
@@ -113,7 +114,8 @@ class LX_Replacement {
 
   // Reports, naming `caller` and `shown`, that Create failed with `error`:
   // OUTERR_FILE_OPEN_WRITE, or OUTERR_FILE_FOLDER_REFUSES where the file
-  // may be written but its folder takes no new file beside it.
+  // may be written but its folder takes no new file beside it, or
+  // ERR_SCRIPT_PATH where it lies outside the folder a script writes below.
   void Report_Failure(const char* caller, const std::string& shown, int error) const;
 
   const std::string& Target() const { return target_; }
@@ -130,6 +132,7 @@ class LX_Replacement {
     temporary_ = std::move(other.temporary_);
     other.temporary_.clear();
     refused_folder_ = std::move(other.refused_folder_);
+    fenced_ = other.fenced_;
     direct_ = other.direct_;
     other.direct_ = false;
     descriptor_ = other.descriptor_;
@@ -155,6 +158,7 @@ class LX_Replacement {
   std::string target_;
   std::string temporary_;
   std::string refused_folder_;  // set when only the folder refused the temporary
+  bool fenced_ = false;         // refused: it lies outside the folder a script writes below
   bool direct_ = false;         // a device or pipe, written into
   int descriptor_ = -1;         // a descriptor of ours the target is (written into, or given the file at the end)
   int stream_ = -1;             // a stream that cannot seek, given the temporary when it is placed
