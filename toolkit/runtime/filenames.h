@@ -28,6 +28,9 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
 // LM_SEARCHPATH_DEFAULT and the current folder), each once and "." as the
 // current folder's path; PATH, which the search also tries, is left out.
 std::vector<std::string> LX_Search_Path_Folders(const char* variable);
+// The folders one search list names, in order, their macros expanded;
+// nothing is added to them.
+std::vector<std::string> LX_Search_List_Folders(std::string_view list);
 // Opens `path` for reading, and then only when it is a regular file;
 // every read of a searched name goes through it.
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,

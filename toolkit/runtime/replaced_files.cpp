@@ -25,6 +25,7 @@
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/set_publication.h"
+#include "toolkit/runtime/write_fence.h"
 
 long lx_output_names_made_whole = 0;
 
@@ -161,6 +162,8 @@ int LX_Replacement::prepare(const std::string& path, bool through_links) {
   Discard();
   refused_folder_.clear();
   temporary_folder_.clear();
+  fenced_ = !LX_Write_Fence_Allows(path, through_links);
+  if (fenced_) return EACCES;
   std::string target;
   if (const int error = LX_Replacement_Target(path, &target, through_links)) return error;
   struct stat st {};
@@ -387,7 +390,9 @@ void LX_Replacement::Discard() {
 
 void LX_Replacement::Report_Failure(const char* caller, const std::string& shown, int error) const {
   if (!error) error = EIO;
-  if (!temporary_folder_.empty())
+  if (fenced_)
+    LX_Report_Fenced_Write(caller, shown);
+  else if (!temporary_folder_.empty())
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_STREAM_TEMPORARY", caller, shown.c_str(), temporary_folder_.c_str(),
                     std::strerror(error));
   else if (!refused_folder_.empty())

@@ -100,7 +100,8 @@ class LX_Replacement {
   }
   ~LX_Replacement() { Discard(); }
 
-  // Checks `path` (LX_Replacement_Target) and creates the temporary file
+  // Checks `path` (LX_Replacement_Target, and while a script runs the
+  // folder it writes below, write_fence.h) and creates the temporary file
   // beside its target, known to the signal guard: with the mode of the file
   // it replaces, and its owner and group where this user may give them; a
   // new file takes its mode from the umask. An existing device or pipe is
@@ -142,8 +143,9 @@ class LX_Replacement {
 
   // Reports, naming `caller` and `shown`, that Create failed with `error`:
   // OUTERR_FILE_OPEN_WRITE, OUTERR_FILE_FOLDER_REFUSES where the file
-  // may be written but its folder takes no new file beside it, or
-  // OUTERR_STREAM_TEMPORARY where a stream's temporary could not be made.
+  // may be written but its folder takes no new file beside it,
+  // OUTERR_STREAM_TEMPORARY where a stream's temporary could not be made,
+  // or ERR_SCRIPT_PATH where it lies outside the folder a script writes below.
   void Report_Failure(const char* caller, const std::string& shown, int error) const;
 
   const std::string& Target() const { return target_; }
@@ -161,6 +163,7 @@ class LX_Replacement {
     other.temporary_.clear();
     refused_folder_ = std::move(other.refused_folder_);
     temporary_folder_ = std::move(other.temporary_folder_);
+    fenced_ = other.fenced_;
     direct_ = other.direct_;
     other.direct_ = false;
     descriptor_ = other.descriptor_;
@@ -187,6 +190,7 @@ class LX_Replacement {
   std::string temporary_;
   std::string refused_folder_;  // set when only the folder refused the temporary
   std::string temporary_folder_;  // set when a stream's temporary could be made nowhere: the last folder tried
+  bool fenced_ = false;         // refused: it lies outside the folder a script writes below
   bool direct_ = false;         // a device or pipe, written into
   int descriptor_ = -1;         // a descriptor of ours the target is (written into, or given the file at the end)
   LX_Waiting_Stream stream_;    // a stream that cannot seek, given the temporary when its set is in place

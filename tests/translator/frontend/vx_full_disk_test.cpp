@@ -112,8 +112,10 @@ TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
                                                                kFileLimit,
                                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_NE(r.status, 0);
+  // A script names its files whole, from its own folder.
   for (const char* file : {"frame.tif", "lamp.shd"}) {
-    EXPECT_NE(r.err.find(std::string("'") + file + "' failed: " + std::strerror(EFBIG)), std::string::npos)
+    const std::string whole = (fs::canonical(dir.path) / file).string();
+    EXPECT_NE(r.err.find("'" + whole + "' failed: " + std::strerror(EFBIG)), std::string::npos)
         << file << "\n" << r.err;
     EXPECT_FALSE(fs::exists(dir / file)) << file;
   }
