@@ -110,6 +110,9 @@ void LX_Build_File_Path(const char* name, const char* directory, std::string& ou
 // A name however it is spelt, relative or whole, with "." or "..": whole
 // (from the current folder) and normal; as it stands when that fails.
 std::string LX_Whole_Name(const std::string& path);
+// The folder for temporary files, whole: $TMPDIR when it is set and not
+// empty (a relative one made whole from the current folder), else /tmp.
+std::string LX_Temporary_Folder();
 // 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
 int LX_Check_Filename_Abs_Rel(const char* name);
 // Replaces a leading "~" or "~user" with that home directory.

@@ -19,6 +19,7 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
 #include "toolkit/runtime/string_utils.h"
 #include "toolkit/runtime/text_format.h"
@@ -348,6 +349,7 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   Set_Front_End_Defaults();
   LX_Forget_Run_Inputs();
   setenv_list.clear();
+  const long into_standard_output = LX_Files_Into_Standard_Output();
   const char* program = arguments.empty() ? "vx" : arguments[0];
   set_start_directories(program);
 
@@ -430,7 +432,9 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   else if (output_filename && loop.failed)
     say(LX_Format("No input file was read; '%s' was not written.", output_filename));
   setenv_list.clear();
-  std::fputs("\n", stdout);
+  // A file that went into standard output is what follows its reader:
+  // nothing after it (a binary model piped on is its own length).
+  if (LX_Files_Into_Standard_Output() == into_standard_output) std::fputs("\n", stdout);
   // An output refused for naming one of the run's inputs (a material file,
   // a converted texture image) fails the run, even where its export went on.
   return loop.failed || LX_Refused_Outputs() > 0 ? 1 : 0;
