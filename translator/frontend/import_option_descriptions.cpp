@@ -73,8 +73,11 @@ constexpr Option_Description kImport[] = {
     {"in-dem-list-header-info", "`on`: print the file's header: description, profiles, coordinate system and corners."},
     {"in-dem-add-2d-txtr-coords", "`on`: give the terrain texture coordinates spread over its extent."},
     {"in-dem-add-default-3d-texture",
-     "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
-    {"in-dem-add-default-2d-texture", "`on`: give the terrain the image texture `default.tif`, repeated across it."},
+     "`on` (with `-in-dem-add-default-2d-texture` `off`): give the terrain a default solid (3D) \"mountain\" "
+     "texture, coloured by height. With both on, or both off, the terrain gets no surface."},
+    {"in-dem-add-default-2d-texture",
+     "`on` (with `-in-dem-add-default-3d-texture` `off`): give the terrain the image texture `default.tif`, repeated "
+     "across it. With both on, or both off, the terrain gets no surface."},
     {"in-dem-create-one-object",
      "`on`: make the terrain one object instead of one per sub-grid. Always on when writing 3D Studio."},
     {"in-dem-triangulate-data", "`on`: make triangles instead of four-sided polygons."},
@@ -91,8 +94,11 @@ constexpr Option_Description kImport[] = {
     {"in-vpro-height-scaling-factor", "Multiplies every elevation."},
     {"in-vpro-add-2d-txtr-coords", "`on`: give the terrain texture coordinates spread over its extent."},
     {"in-vpro-add-default-3d-texture",
-     "`on`: give the terrain a default solid (3D) \"mountain\" texture, coloured by height."},
-    {"in-vpro-add-default-2d-texture", "`on`: give the terrain the image texture `default.tif`, repeated across it."},
+     "`on` (with `-in-vpro-add-default-2d-texture` `off`): give the terrain a default solid (3D) \"mountain\" "
+     "texture, coloured by height. With both on, or both off, the terrain gets no surface."},
+    {"in-vpro-add-default-2d-texture",
+     "`on` (with `-in-vpro-add-default-3d-texture` `off`): give the terrain the image texture `default.tif`, repeated "
+     "across it. With both on, or both off, the terrain gets no surface."},
     {"in-vpro-create-one-object",
      "`on`: make the terrain one object instead of one per sub-grid. Always on when writing 3D Studio."},
     {"in-vpro-triangulate-data", "`on`: make triangles instead of four-sided polygons."},
@@ -138,7 +144,9 @@ constexpr Option_Description kImport[] = {
     {"in-iges40-smoothing-angle", VX_NO_EFFECT},
 
     // IGES
-    {"in-iges-compute-normals", "`on`: compute smoothed vertex normals, by `-in-iges-smoothing-angle`."},
+    {"in-iges-compute-normals",
+     "`on`: compute smoothed vertex normals of polygon meshes (copious-data polygons), by "
+     "`-in-iges-smoothing-angle`. It changes nothing on surfaces."},
     {"in-iges-debug-mode", "`on`: write a trace of the entities read to a debug file."},
     {"in-iges-verbose", "`on`: write a listing of the entities read to `igesinfo.txt` (not with `-quiet`)."},
     {"in-iges-report-unsup-entities", "`on`: print each entity type that is not read."},

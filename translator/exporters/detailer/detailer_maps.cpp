@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -200,8 +201,8 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     std::string base = given;
     if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
     const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
-    const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
-                                          o.autoconvert_bitmap_format_string.c_str()) &&
+    // Already of the type asked for, by what it holds.
+    const bool already = LX_Image_File_Is(source, type_of("x" + o.autoconvert_bitmap_format_string)) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
     std::string tail;  // with truncation: what follows the 8-character base
     if (o.convert_bitmap_file_extensions && !o.convert_file_extension_string.empty()) {

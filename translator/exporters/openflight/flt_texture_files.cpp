@@ -9,6 +9,7 @@
 #include <filesystem>
 
 #include "toolkit/export/output_file.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -34,12 +35,16 @@ std::string directory_of(const std::string& path) {
 // its content is now), or -1 each when it cannot be read.
 void image_size(const std::string& name, const std::string& path, std::int32_t* width, std::int32_t* height) {
   *width = *height = -1;
-  std::int16_t type = 0;
   LX_Image_Input input;
   // The export's texture reference has said what an image of a type that
   // is not read (a PNG) is; it has no size here.
-  if (LX_Unread_Image_Type(path.c_str())) return;
-  if (LX_Determine_File_Type(name.c_str(), &type) != 0 || type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
+  // `path` may be a temporary name: where the bytes say nothing, the
+  // image's own name does.
+  const LX_Image_File_Kind kind = LX_Image_File_Type(path);
+  if (kind.unread) return;
+  std::int16_t type = kind.type;
+  if (!kind.by_bytes && LX_Find_File_Type(name.c_str(), &type) != 0) type = 0;
+  if (type <= 0 || !LX_Open_Image_File(path.c_str(), type, &input)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_FILE_OPEN_READ", kFltAttrWriter, "image", name.c_str());
     return;
   }
