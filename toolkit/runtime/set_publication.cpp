@@ -302,7 +302,7 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
   // is replaced (one before leaves them all).
   std::vector<LX_Run_Output_Note> notes;
   notes.reserve(steps.size());
-  for (const Step& step : steps) notes.emplace_back(step.file->target);
+  for (const Step& step : steps) notes.emplace_back(step.file->target, step.file->made);
 
   Failure failed;
   Step* failing = nullptr;

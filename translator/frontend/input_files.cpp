@@ -162,6 +162,7 @@ std::string Temporary_Folder() {
 
 Input_Copy::~Input_Copy() {
   if (folder_.empty()) return;
+  LX_Forget_Run_Input(path_);
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
   live_folders().erase(folder_);
