@@ -252,7 +252,8 @@ TEST_F(QD3D_Program_Outputs, PixmapImagesOfTwoRunsIntoOneFolderKeepEachTheirOwn)
     SCOPED_TRACE(run.input);
     const auto r = convert(run.input, chair(run.pixel), {"-o=wave", "-backupfiles=on"});
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    const std::string mtl = text_of("out/" + std::string(run.input).substr(0, std::string(run.input).find('.')) + ".mtl");
+    const std::string input = run.input;
+    const std::string mtl = text_of("out/" + input.substr(0, input.find('.')) + ".mtl");
     EXPECT_NE(mtl.find(std::string("map_Kd ") + run.image + "\n"), std::string::npos) << mtl;
   }
   std::vector<std::string> made;

@@ -153,7 +153,8 @@ TEST_F(VxRunFiles, AnInputPastTheDescriptorsHeldIsRefusedWhateverItsChangeTime) 
     const int pid =
         vx_test_support::Start_Program("/bin/sh", arguments, folder, vx_test::Vx_Environment(folder), err);
     // The run reads the pipe: every input is known to it by now.
-    const int pipe_end = pid > 0 ? vx_test_support::Open_Pipe_When_Read(folder / "pipe.obj", vx_test_support::kHangSeconds) : -1;
+    const int pipe_end =
+        pid > 0 ? vx_test_support::Open_Pipe_When_Read(folder / "pipe.obj", vx_test_support::kHangSeconds) : -1;
     if (pipe_end >= 0) {
       cases[i].change(folder / "m20.obj");
       if (::write(pipe_end, obj.data(), obj.size()) != static_cast<ssize_t>(obj.size())) r.out = "not written";

@@ -222,7 +222,8 @@ void Parse_TImagemap(Strata_Stream& s, const char* input_path) {
   if (!rows_read) return;
   // A map whose image could not be made keeps its texture, on the name it
   // would have had.
-  if (file.empty() && !header_written) file = folder + map_stem(input_path) + std::to_string(stra.object_count) + ".tif";
+  if (file.empty() && !header_written)
+    file = folder + map_stem(input_path) + std::to_string(stra.object_count) + ".tif";
   if (file.empty()) return;
   std::string texture;
   Import_IO_MakeAndSaveUniqueName(Lt_TEXTURE, M.fName.empty() ? "Texture" : M.fName.c_str(), &texture);
