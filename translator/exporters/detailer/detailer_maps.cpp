@@ -239,13 +239,14 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
   return static_cast<int>(d.maps.size() - 1);
 }
 
-void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
+bool LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
   const Detailer_Options& o = detailer.options;
   std::string directory;
   Lx_ExtractBaseFilePath(output_file.c_str(), directory);
   if (directory.empty()) directory = ".";
   const int depth = o.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const Detailer_Bitmap_Node& n : detailer.bitmaps) {
     if (n.source.empty() || !n.type) continue;
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
@@ -254,8 +255,10 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     // (The converter cuts the extension at the last dot, as the name was made.)
     const std::string base = last_component(n.target);
     if (base.empty() || base.front() == '.') continue;
-    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
+                                     o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
+                                     o.texture_x_res, o.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
+  return written_all;
 }
