@@ -30,7 +30,9 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/text_format.h"
 
 namespace {
 
@@ -208,6 +210,13 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
     LX_Count_Refused_Output();
     return 0;
   }
+  // The image this run made from this source, just so, is that image for
+  // the rest of the run: a later export takes it as it stands, with no
+  // second copy and no backup of it.
+  const std::string made =
+      LX_Made_From(found, LX_Format("converted: %s, %d x %d, rewrite %d, quantize %d, '%s'", LX_Image_Writer_Name(type),
+                                    width, height, rewrite, quantize, options ? options : ""));
+  if (LX_Is_Run_Output_Made_As(target, made)) return 1;
 
   Conversion_Scope scope;
   int status = 0;
@@ -254,7 +263,9 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   const bool rows_ok = (tw == src.width && th == src.height) ? copy_same_size(scope, source)
                                                               : copy_scaled(scope, source);
   if (!rows_ok) return 0;
-  return scope.close_target() ? 1 : 0;
+  if (!scope.close_target()) return 0;
+  LX_Note_Output_Made_As(target, made);
+  return 1;
 }
 
 }  // namespace

@@ -476,3 +476,11 @@ std::string LX_Output_Content(const std::string& target) {
   const LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner);
   return held ? held->temporary : target;
 }
+
+void LX_Note_Output_Made_As(const std::string& target, const std::string& made) {
+  LX_Output_Batch* owner = nullptr;
+  if (LX_Output_Batch::Held* held = LX_Output_Batch::find(target, &owner))
+    held->made = made;
+  else
+    LX_Note_Run_Output_Made_As(target, made);
+}

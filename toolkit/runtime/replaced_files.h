@@ -78,6 +78,7 @@ struct LX_Held_File {
   // Open: given to this stream once the rest of the set is in place (and
   // `descriptor`, when it is one of ours, names where the stream came from).
   LX_Waiting_Stream stream;
+  std::string made = std::string();  // what it is made from and how (LX_Note_Output_Made_As)
 };
 
 // Removes the temporaries of files held (what a failed set, a shortage or
@@ -219,6 +220,7 @@ class LX_Output_Batch {
  private:
   friend class LX_Replacement;
   friend std::string LX_Output_Content(const std::string& target);
+  friend void LX_Note_Output_Made_As(const std::string& target, const std::string& made);
   // The file of the open batches held for `path`, the latest first.
   static Held* find(const std::string& path, LX_Output_Batch** owner);
   std::vector<Held> held_;
@@ -262,6 +264,12 @@ long LX_Files_Into_Standard_Output();
 // Where the new content of `target` is until it is put in place: its
 // temporary file while a batch holds it, else `target` itself.
 std::string LX_Output_Content(const std::string& target);
+
+// The file just placed for `target` (held for its set, or in place) was
+// made as `made` says (LX_Made_From of run_inputs.h): once in place, a
+// later export that would make the same file there takes it as it stands
+// (LX_Is_Run_Output_Made_As), with no copy and no backup.
+void LX_Note_Output_Made_As(const std::string& target, const std::string& made);
 
 // How many names of files held or looked up have been made whole (each asks
 // the system for the current folder); read by the tests of a lookup's cost.

@@ -357,7 +357,7 @@ bool LX_Publish_Set(std::vector<LX_Held_File>& files, const LX_Set_Options& opti
   std::vector<LX_Run_Output_Note> notes;
   notes.reserve(steps.size());
   for (const Step& step : steps)
-    if (!step.file->stream.Open()) notes.emplace_back(step.file->target);
+    if (!step.file->stream.Open()) notes.emplace_back(step.file->target, step.file->made);
 
   Failure failed;
   Step* failing = nullptr;

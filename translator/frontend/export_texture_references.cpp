@@ -236,6 +236,10 @@ bool Export_IO_Short_Texture_File(const std::string& source, const std::string& 
 
 bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& target, const char* caller) {
   if (LX_Same_File(source, target)) return true;
+  // A copy this run made of this source is that copy for the rest of the
+  // run: taken as it stands, never copied again or backed up.
+  const std::string made = LX_Made_From(source, "copied");
+  if (LX_Is_Run_Output_Made_As(target, made)) return true;
   std::string why;
   FILE* in = LX_Open_Named_File(source.c_str(), "rb", &why, LX_IMAGE_FILE_BOUND);
   if (!in) {
@@ -266,5 +270,7 @@ bool Export_IO_Copy_Texture_Image(const std::string& source, const std::string& 
     out.Discard();
     return false;
   }
-  return out.Commit();
+  if (!out.Commit()) return false;
+  LX_Note_Output_Made_As(target, made);
+  return true;
 }

@@ -9,9 +9,10 @@ namespace {
 #define VX_STATS "`on`: print counts of what was read when the file is done."
 #define VX_WARN "`on`: print a warning for each record that is skipped or mended."
 #define VX_SMOOTH_ANGLE "The angle (degrees) below which neighbouring polygons share smoothed normals."
-#define VX_TEXTURE_DIR_TYPE                                                                                    \
-  "Where converted texture images go: the working folder (`LM_WORKING_DIR`, else the current one), the input " \
-  "file's folder, or the `-...-texture-dest-directory` folder."
+#define VX_TEXTURE_DIR_TYPE                                                                                     \
+  "Where the images the file holds by their pixels go: where the run writes its outputs (`-od`, a `-of` name's " \
+  "folder, else the folder vx runs in), the input file's folder, or the `-...-texture-dest-directory` folder. "  \
+  "An image takes the next free name where another file stands at its own."
 
 constexpr Option_Description kImport[] = {
     // 3D Studio
@@ -33,8 +34,8 @@ constexpr Option_Description kImport[] = {
     {"in-3dmf-print-warn", VX_NO_EFFECT},
     {"in-3dmf-debug", "`on`: write a trace of the objects read to a debug file."},
     {"in-3dmf-confirm-txtr-overwrites",
-     "Meant to ask before a texture image replaces a file; images are replaced without asking, so it has no "
-     "effect."},
+     "Meant to ask before a texture image replaces a file; an image the file holds never replaces one (it takes "
+     "the next free name), so it has no effect."},
     {"in-3dmf-read-cameras",
      "Has no effect of its own (cameras are always read); but giving any `-in-3dmf-read-...` option turns off "
      "textures unless `-in-3dmf-read-materials = on`."},
@@ -245,8 +246,8 @@ constexpr Option_Description kImport[] = {
      "(`-in-sspro-bezier-subdivisions`)."},
     {"in-sspro-bezier-subdivisions", "The steps of a Bezier surface with `-in-sspro-bezier-subdiv-type = custom`."},
     {"in-sspro-confirm-txtr-overwrites",
-     "Meant to ask before a texture image replaces a file; images are replaced without asking, so it has no "
-     "effect."},
+     "Meant to ask before a texture image replaces a file; an image the file holds never replaces one (it takes "
+     "the next free name), so it has no effect."},
     {"in-sspro-output-debug-info", "`on`: write a trace of the records read to `debugstr.txt`."},
     {"in-sspro-report-stats", VX_STATS},
     {"in-sspro-read-cameras",

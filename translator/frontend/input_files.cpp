@@ -154,6 +154,7 @@ void Report_Input_Folder(const std::string& shown) {
 
 Input_Copy::~Input_Copy() {
   if (folder_.empty()) return;
+  LX_Forget_Run_Input(path_);
   std::error_code ec;
   std::filesystem::remove_all(folder_, ec);
   live_folders().erase(folder_);

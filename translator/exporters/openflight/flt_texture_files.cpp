@@ -19,6 +19,7 @@
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/name_claims.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/run_inputs.h"
 #include "toolkit/surfaces/image_nodes.h"
 #include "translator/exporters/openflight/flt_export.h"
 
@@ -141,6 +142,11 @@ bool LX_FLT_Write_TextureAttrFiles() {
       written_all = false;
       continue;
     }
+    // The attributes an earlier export of the run wrote for this very
+    // image are these: taken as they stand.
+    const std::string made =
+        LX_Made_From(written, "texture attributes " + std::string(reinterpret_cast<const char*>(bytes), sizeof bytes));
+    if (LX_Is_Run_Output_Made_As(path, made)) continue;
     LX_Output_File out;
     if (!out.Open(path, kFltAttrWriter)) {
       written_all = false;
@@ -153,7 +159,11 @@ bool LX_FLT_Write_TextureAttrFiles() {
       written_all = false;
       continue;
     }
-    if (!out.Commit()) written_all = false;
+    if (!out.Commit()) {
+      written_all = false;
+      continue;
+    }
+    LX_Note_Output_Made_As(path, made);
   }
   return written_all;
 }
