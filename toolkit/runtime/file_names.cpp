@@ -295,3 +295,11 @@ std::string LX_Unix_Separators(std::string name) {
     if (c == '\\') c = '/';
   return name;
 }
+
+std::string LX_Temporary_Folder() {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) return "/tmp";
+  // Whole: an import runs in its input's folder, and a signal handler
+  // must still find the files made there.
+  return LX_Whole_Name(folder);
+}

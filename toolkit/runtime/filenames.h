@@ -44,6 +44,9 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
 // a search from a file's folder; PATH, which the search also tries, is
 // left out.
 std::vector<std::string> LX_Search_Path_Folders(const char* variable, const std::string& base = {});
+// The folders one search list names, in order, their macros expanded;
+// nothing is added to them.
+std::vector<std::string> LX_Search_List_Folders(std::string_view list);
 // Opens `path` for reading, and then only when it is a regular file;
 // every read of a searched name goes through it.
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
@@ -141,6 +144,9 @@ std::string LX_Unix_Separators(std::string name);
 // the root is no more portable than the path itself). Links are taken as
 // the system walks them at both ends; '/' separates.
 std::string LX_Path_From(const std::string& written_file, const std::string& path, bool whole);
+// The folder for temporary files, whole: $TMPDIR when it is set and not
+// empty (a relative one made whole from the current folder), else /tmp.
+std::string LX_Temporary_Folder();
 // 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
 int LX_Check_Filename_Abs_Rel(const char* name);
 // Replaces a leading "~" or "~user" with that home directory.

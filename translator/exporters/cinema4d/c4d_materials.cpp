@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -296,14 +297,16 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
   if (!listed) {
     const std::string last = last_component(key);
     const std::size_t dot = last.rfind('.');
-    const std::string extension = dot == std::string::npos ? std::string() : last.substr(dot + 1);
     const std::string stem = key.substr(0, key.size() - (dot == std::string::npos ? 0 : last.size() - dot));
     const std::string& format = o.autoconvert_bitmap_format_string;
-    const bool converting = o.auto_convert_bitmaps && !format.empty() &&
-                            (format.substr(1) != extension || o.texture_x_res != 1 || o.texture_y_res != 1 ||
-                             o.texture_bitmap_depth != 24);
     // The file the name was resolved to where it was read.
     const std::string found = LX_Image_Source_File(given.c_str());
+    // Unless it already holds the type asked for, by its bytes.
+    LdToken wanted = nullptr;
+    if (format.empty() || Lx_Determine_Image_File_Type(("x" + format).c_str(), &wanted) != 0) wanted = nullptr;
+    const bool converting = o.auto_convert_bitmaps && !format.empty() &&
+                            (!LX_Image_File_Is(found, wanted) || o.texture_x_res != 1 || o.texture_y_res != 1 ||
+                             o.texture_bitmap_depth != 24);
     C4D_Texture_Entry entry;
     entry.source = given;
     entry.image = image;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -199,12 +200,17 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     // converted, never a name looked for again.
     const std::string found = LX_Image_Source_File(source.c_str());
     const bool asked = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
-    const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
-                                          o.autoconvert_bitmap_format_string.c_str()) &&
+    // Already of the type asked for, by what it holds.
+    const bool already = LX_Image_File_Is(found, type_of("x" + o.autoconvert_bitmap_format_string)) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
-    const bool read_here = ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
-                           ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
-                           ends_with_nocase(given, ".jpg");
+    // Of a type Detailer reads: by what the file holds, or for a name that
+    // found none by its extension.
+    const LdToken held = found.empty() ? nullptr : LX_Image_File_Token(found);
+    const bool read_here = found.empty() ? ends_with_nocase(given, ".tga") || ends_with_nocase(given, ".gif") ||
+                                               ends_with_nocase(given, ".tif") || ends_with_nocase(given, ".bmp") ||
+                                               ends_with_nocase(given, ".jpg")
+                                         : held == Lt_TARGA || held == Lt_GIF || held == Lt_TIFF || held == Lt_BMP ||
+                                               held == Lt_JPEG;
     const bool converting = asked && !already && !found.empty();
     // The image made for the map, when one is: its source, file and type.
     Detailer_Bitmap_Node made{source, std::string(), nullptr, key};
@@ -257,13 +263,14 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
   return static_cast<int>(d.maps.size() - 1);
 }
 
-void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
+bool LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
   const Detailer_Options& o = detailer.options;
   std::string directory;
   Lx_ExtractBaseFilePath(output_file.c_str(), directory);
   if (directory.empty()) directory = ".";
   const int depth = o.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const Detailer_Bitmap_Node& n : detailer.bitmaps) {
     if (n.source.empty() || !n.type) continue;
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
@@ -273,7 +280,9 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     const std::string base = last_component(n.target);
     if (base.empty() || base.front() == '.') continue;
     const std::string extension = base.substr(base.rfind('.') == std::string::npos ? base.size() : base.rfind('.'));
-    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type, extension.c_str(),
-                                 options.c_str(), 1, o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type, extension.c_str(),
+                                     options.c_str(), 1, o.texture_x_res, o.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
+  return written_all;
 }

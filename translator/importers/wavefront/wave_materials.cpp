@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "toolkit/images/image_file_type.h"
+#include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
@@ -538,8 +540,10 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   // The name as written, found from the library's own folder; the texture
   // keeps it as written.
   const std::string named = folder + '\0' + written;
-  LdToken type = nullptr;
-  const bool known_type = Lx_Determine_Image_File_Type(written.c_str(), &type) == 0;
+  // Its type for the definition by the name; the image node takes what
+  // the file found holds.
+  const LX_Image_File_Kind named_kind = LX_Image_Bytes_Type({}, 0, written);
+  const LdToken type = named_kind.type ? Convert_ImageFileType_To_LdToken(named_kind.type) : Lt_TIFF;
 
   std::string name = Import_IO_ExtractBaseFileName(written);
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
@@ -558,13 +562,15 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   }
   // An image the texture code cannot read still names the texture's file,
   // so that exporters write the map; only its pixels will be missing.
-  if (!known_type)
-    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_TYPE", "WAVE_Define_Image_Texture()", written.c_str(), name.c_str());
   Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, written.c_str(), Lt_CMDSEP, Lt_FROM, folder.c_str(),
              Lt_CMDEND);
-  // The one lookup the definition made says whether the image is there.
+  // The one lookup the definition made says whether the image is there;
+  // what it is, what the file found holds (else its name's extension).
   const char* found = LX_Texture_Found_File(name.c_str());
-  if (known_type && !found)
+  const LX_Image_File_Kind kind = found ? LX_Image_File_Type(found) : named_kind;
+  if (!kind.type)
+    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_TYPE", "WAVE_Define_Image_Texture()", written.c_str(), name.c_str());
+  else if (!found)
     Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_MISSING", "WAVE_Define_Image_Texture()", written.c_str(),
                     name.c_str());
   textures_made[name] = {named, found ? std::string(found) : written, type};
