@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_reader.h"
 #include "toolkit/images/image_writer.h"
 #include "toolkit/images/lx_image.h"
@@ -29,7 +30,9 @@
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/replaced_files.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/text_format.h"
 
 namespace {
 
@@ -188,25 +191,32 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   int exists = 0;
   if (rewrite == 0 && Lx_File_Exists(target.c_str(), &exists) && exists) return 1;
 
-  std::int16_t code = 0;
-  if (LX_Find_File_Type(source, &code) != 0) {
-    // An image of a known type that is not read (a PNG) is named for what it is.
-    if (const char* unread = LX_Unread_Image_Type(source))
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TYPE_NOT_READ", kConvertCaller, source, unread);
-    else
-      LX_Determine_File_Type(source, &code);
-    return 0;
-  }
-  const LdToken source_type = Convert_ImageFileType_To_LdToken(code);
-
   std::string found;
   if (!LX_Find_Texture_Image(source, directory, &found, LX_RECOVERABLE)) return 0;
+  // The source is what its bytes say, whatever its name.
+  const LX_Image_File_Kind kind = LX_Image_File_Type(found);
+  if (!kind.type) {
+    // An image of a known type that is not read (a PNG) is named for what it is.
+    if (kind.unread)
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_TXTR_TYPE_NOT_READ", kConvertCaller, source, kind.unread);
+    else
+      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_FILETYPE", kConvertCaller, source);
+    return 0;
+  }
+  const LdToken source_type = Convert_ImageFileType_To_LdToken(kind.type);
   LX_Note_Run_Side_Input(found);
   if (LX_Same_File(found, target)) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_SAME", kConvertCaller, found.c_str());
     LX_Count_Refused_Output();
     return 0;
   }
+  // The image this run made from this source, just so, is that image for
+  // the rest of the run: a later export takes it as it stands, with no
+  // second copy and no backup of it.
+  const std::string made =
+      LX_Made_From(found, LX_Format("converted: %s, %d x %d, rewrite %d, quantize %d, '%s'", LX_Image_Writer_Name(type),
+                                    width, height, rewrite, quantize, options ? options : ""));
+  if (LX_Is_Run_Output_Made_As(target, made)) return 1;
 
   Conversion_Scope scope;
   int status = 0;
@@ -253,19 +263,20 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   const bool rows_ok = (tw == src.width && th == src.height) ? copy_same_size(scope, source)
                                                               : copy_scaled(scope, source);
   if (!rows_ok) return 0;
-  return scope.close_target() ? 1 : 0;
+  if (!scope.close_target()) return 0;
+  LX_Note_Output_Made_As(target, made);
+  return 1;
 }
 
 }  // namespace
 
 bool LX_Texture_Image_Decodes(const std::string& path) {
-  std::int16_t code = 0;
   // A question, not a read: the caller says what it makes of a no.
-  if (path.empty() || LX_Find_File_Type(path.c_str(), &code) != 0) return false;
+  const LdToken type = path.empty() ? nullptr : LX_Image_File_Token(path);
+  if (!type) return false;
   LdImage image{};
   int status = 0;
-  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, Convert_ImageFileType_To_LdToken(code), path.c_str(),
-                Lt_CMDEND);
+  Lx_Image_Load(&image, "LM_WORKING_DIR", &status, Lt_READHEADER, type, path.c_str(), Lt_CMDEND);
   const bool decodes = status == 0 && image.width > 0 && image.height > 0;
   int closed = 0;
   if (image.internal) Lx_Image_Load(&image, nullptr, &closed, Lt_CLOSE, Lt_CMDEND);

@@ -38,7 +38,7 @@ const Writer_Row kWriters[] = {
     {&Lt_SGIIMG, LX_IMAGE_SGIIMG, "Silicon Graphics RGB output", LX_Open_SGI_Writer, true},
     {&Lt_PSD, LX_IMAGE_PSD, "PhotoShop PSD output", nullptr, false},
     {&Lt_DGPRLE, LX_IMAGE_DGPRLE, "RLE output", nullptr, false},
-    {&Lt_IFF, LX_IMAGE_IFF, "IFF output", nullptr, false},
+    {&Lt_IFF, LX_IMAGE_IFF, "IFF output", LX_Open_IFF_Writer, false},
     {&Lt_EIIMG, LX_IMAGE_EIIMG, "Electric Image output", nullptr, false},
     {&Lt_SOFTPIC, LX_IMAGE_SOFTPIC, "SoftImage .pic output", LX_Open_PIC_Writer, false},
 };

@@ -244,3 +244,11 @@ std::string LX_Whole_Name(const std::string& path) {
   const std::filesystem::path whole = std::filesystem::absolute(path, ec);
   return ec ? path : whole.lexically_normal().string();
 }
+
+std::string LX_Temporary_Folder() {
+  const char* folder = std::getenv("TMPDIR");
+  if (!folder || !*folder) return "/tmp";
+  // Whole: an import runs in its input's folder, and a signal handler
+  // must still find the files made there.
+  return LX_Whole_Name(folder);
+}

@@ -28,6 +28,9 @@ FILE* LX_Search_Open_Relative_File(const char* name, const char* mode, int confi
 // LM_SEARCHPATH_DEFAULT and the current folder), each once and "." as the
 // current folder's path; PATH, which the search also tries, is left out.
 std::vector<std::string> LX_Search_Path_Folders(const char* variable);
+// The folders one search list names, in order, their macros expanded;
+// nothing is added to them.
+std::vector<std::string> LX_Search_List_Folders(std::string_view list);
 // Opens `path` for reading, and then only when it is a regular file;
 // every read of a searched name goes through it.
 FILE* LX_Open_File(const char* name, const char* mode, const char* directory, int confirm, int* declined,
@@ -107,6 +110,9 @@ void LX_Build_File_Path(const char* name, const char* directory, std::string& ou
 // A name however it is spelt, relative or whole, with "." or "..": whole
 // (from the current folder) and normal; as it stands when that fails.
 std::string LX_Whole_Name(const std::string& path);
+// The folder for temporary files, whole: $TMPDIR when it is set and not
+// empty (a relative one made whole from the current folder), else /tmp.
+std::string LX_Temporary_Folder();
 // 1 when name begins with '/', '\' or '~' (after blanks) or has a drive letter.
 int LX_Check_Filename_Abs_Rel(const char* name);
 // Replaces a leading "~" or "~user" with that home directory.

@@ -377,6 +377,15 @@ std::vector<std::string> LX_Search_Path_Folders(const char* variable) {
   return folders;
 }
 
+std::vector<std::string> LX_Search_List_Folders(std::string_view list) {
+  std::vector<std::string> folders;
+  for_each_search_folder(list, [&](const std::string& dir) {
+    folders.push_back(dir);
+    return false;
+  });
+  return folders;
+}
+
 FILE* LX_Search_Open_File(const char* name, const char* mode, int confirm, const char* variable,
                           std::string* found_path) {
   if (found_path) found_path->clear();

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "toolkit/images/image_file_type.h"
+#include "toolkit/images/image_types.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -24,6 +26,15 @@
 #include "toolkit/scene/texture_image_info.h"
 
 namespace {
+
+// The type a node of a found file holds: what the file's bytes say, where
+// they say one, else the type its definer gave (from the name). A raster
+// image has no header to say it.
+std::int16_t held_type(const LX_Texture_File& file, std::int16_t given) {
+  if (!file.found() || given == LX_IMAGE_RASTER) return given;
+  const LX_Image_File_Kind kind = LX_Image_File_Type(file.path);
+  return kind.by_bytes && kind.type ? kind.type : given;
+}
 
 // Every change of an image list counts here, so that an index made from
 // the list is made again once it has changed.
@@ -56,7 +67,7 @@ LX_Image_Node* append_node(const char* file_name, const LX_Texture_File& file, s
     n->found_device = static_cast<std::uint64_t>(file.identity.device);
     n->found_inode = static_cast<std::uint64_t>(file.identity.inode);
   }
-  n->image_type = image_type;
+  n->image_type = held_type(file, image_type);
   n->alpha_source = alpha_source;
   n->reference_count = 1;
   LX_Image_Node** link = &curr_scene->image_nodes;
@@ -134,6 +145,7 @@ LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, L
 LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
                                      LdToken alpha_source) {
   if (!file_name) return nullptr;
+  image_type = held_type(file, image_type);
   for (LX_Image_Node* n = curr_scene->image_nodes; n; n = n->next) {
     if (n->image_type != image_type || n->alpha_source != alpha_source) continue;
     const bool same = file.found() ? n->found_path && n->found_device == static_cast<std::uint64_t>(file.identity.device) &&

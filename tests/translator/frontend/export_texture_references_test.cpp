@@ -24,14 +24,12 @@ class Texture_References_Test : public Export_IO_Test {
   void SetUp() override {
     Export_IO_Test::SetUp();
     for (const char* folder : {"models/maps", "out/deep"}) fs::create_directories(dir / folder);
-    for (const char* made : {"models/maps/Wood.jpg", "models/odd.xyz", "out/deep/Here.tga"}) {
-      const auto r = vx_test_support::Run_Program("/usr/bin/convert", {"-size", "4x2", "xc:peru",
-                                                                      std::string(made).ends_with(".xyz")
-                                                                          ? std::string("tga:") + made
-                                                                          : std::string(made)},
-                                                  dir.path);
+    for (const char* made : {"models/maps/Wood.jpg", "out/deep/Here.tga"}) {
+      const auto r = vx_test_support::Run_Program("/usr/bin/convert", {"-size", "4x2", "xc:peru", made}, dir.path);
       ASSERT_EQ(r.status, 0) << r.err;
     }
+    // An image of no type the readers know, by its bytes or its name.
+    vx_test_support::Write_File(dir / "models/odd.xyz", std::string(64, '\x7f'));
     LX_Forget_Input_Folders();
   }
   void TearDown() override {
@@ -84,7 +82,7 @@ TEST_F(Texture_References_Test, ConvertedSourceOrTheScenesNameWithOneWarning) {
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");
   EXPECT_EQ(count("WARN_EXPORT_TEXTURE_UNCONVERTED"), 0);
-  r = Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "out/deep/Wood.iff", Lt_IFF,
+  r = Export_IO_Texture_Reference("models/maps/Wood.jpg", mtl, "out/deep/Wood.psd", Lt_PSD,
                                   Texture_Path_Form::Relative, "test()");
   EXPECT_FALSE(r.convert);
   EXPECT_EQ(r.reference, "../../models/maps/Wood.jpg");

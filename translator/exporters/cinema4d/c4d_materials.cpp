@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -308,7 +309,10 @@ std::string lx_c4d_texture_file_name(const char* image_file_name) {
                                                                                          : dotted;
     } else if (!o.autoconvert_bitmap_format_string.empty()) {
       const std::string& format = o.autoconvert_bitmap_format_string;
-      const bool converting = format.substr(1) != extension || o.texture_x_res != 1 || o.texture_y_res != 1 ||
+      // Unless it already holds the type asked for, by its bytes.
+      LdToken wanted = nullptr;
+      if (Lx_Determine_Image_File_Type(("x" + format).c_str(), &wanted) != 0) wanted = nullptr;
+      const bool converting = !LX_Image_File_Is(given, wanted) || o.texture_x_res != 1 || o.texture_y_res != 1 ||
                               o.texture_bitmap_depth != 24;
       if (converting) {
         // Converted images go into one folder of the export, never beside

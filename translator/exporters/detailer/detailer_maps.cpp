@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -200,8 +201,8 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
     std::string base = given;
     if (o.truncate_to_83) base = LX_Detailer_Short_Name(given, &extension);
     const bool converting = o.auto_convert_bitmaps && !o.autoconvert_bitmap_format_string.empty();
-    const bool already = ends_with_nocase(base + (extension.empty() ? "" : "." + extension),
-                                          o.autoconvert_bitmap_format_string.c_str()) &&
+    // Already of the type asked for, by what it holds.
+    const bool already = LX_Image_File_Is(source, type_of("x" + o.autoconvert_bitmap_format_string)) &&
                          o.texture_x_res == 1 && o.texture_y_res == 1 && o.texture_bitmap_depth == 24;
     std::string tail;  // with truncation: what follows the 8-character base
     if (o.convert_bitmap_file_extensions && !o.convert_file_extension_string.empty()) {
@@ -239,13 +240,14 @@ int LX_Detailer_Create_TxtrMapFilename(const LdSurfTxtr* layer, float value, std
   return static_cast<int>(d.maps.size() - 1);
 }
 
-void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
+bool LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
   const Detailer_Options& o = detailer.options;
   std::string directory;
   Lx_ExtractBaseFilePath(output_file.c_str(), directory);
   if (directory.empty()) directory = ".";
   const int depth = o.texture_bitmap_depth;
   const bool mapped = depth >= 1 && depth <= 8;
+  bool written_all = true;
   for (const Detailer_Bitmap_Node& n : detailer.bitmaps) {
     if (n.source.empty() || !n.type) continue;
     const std::string options = LX_Texture_Palette_Option(depth, n.type, false);
@@ -254,8 +256,10 @@ void LX_Detailer_Convert_Bitmaps(const std::string& output_file) {
     // (The converter cuts the extension at the last dot, as the name was made.)
     const std::string base = last_component(n.target);
     if (base.empty() || base.front() == '.') continue;
-    LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
-                                 o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
-                                 o.texture_x_res, o.texture_y_res, mapped ? 1 : 0);
+    if (LX_Convert_Image_File_Format(n.source.c_str(), base.c_str(), directory.c_str(), n.type,
+                                     o.autoconvert_bitmap_format_string.c_str(), options.c_str(), 1,
+                                     o.texture_x_res, o.texture_y_res, mapped ? 1 : 0) == 0)
+      written_all = false;
   }
+  return written_all;
 }

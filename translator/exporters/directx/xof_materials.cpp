@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_filenames.h"
@@ -205,8 +206,9 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
   const std::string own = dot == std::string::npos ? std::string() : name.substr(name.size() - (lower.size() - dot));
   const bool one_by_one = o.texture_x_res == 1 && o.texture_y_yres == 1;
   const char* format = o.texture_format_type == 0 ? ".bmp" : o.texture_format_type == 1 ? ".ppm" : nullptr;
+  // An image that already is of the type written is named as it stands.
   const bool converting = o.convert_texture_images && dot != std::string::npos && format &&
-                          (lower.substr(dot) != format || !one_by_one);
+                          (!LX_Image_File_Is(name, o.texture_format_type == 1 ? Lt_PPM : Lt_BMP) || !one_by_one);
   std::string directory;
   Lx_ExtractBaseFilePath(xof.full_path.c_str(), directory);
   const std::string target = converting ? base + format : std::string();
@@ -231,7 +233,7 @@ std::string LX_XOF_Texture_Reference(const char* image, std::string* conversion_
     const Export_Texture_Reference r = Export_IO_Texture_Reference(
         name.c_str(), xof.full_path, converting ? directory + target : std::string(), o.texture_format_type == 1 ? Lt_PPM : Lt_BMP,
         o.output_abs_bitmap_filepaths ? Texture_Path_Form::Absolute : Texture_Path_Form::Relative,
-        "LX_XOF_Write_Material()");
+        "LX_XOF_Write_Material()", {}, xof_binary() ? "" : "\"");  // a quote would end the text file's string
     reference = r.reference;
     if (r.convert && conversion_source) {
       *conversion_source = r.source;

@@ -11,6 +11,7 @@
 #include <map>
 #include <string>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
@@ -271,20 +272,20 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   const std::size_t separator = given.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
   const std::string base = has_extension ? given.substr(0, dot) : given;
-  const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
-  // A written extension other than the image's own, by automatic conversion
-  // or as a specific extension, names an image converted into that type.
+  // A written extension of another type than the image holds, by automatic
+  // conversion or as a specific extension, names an image converted into
+  // that type.
   const bool automatic = lw_out.auto_convert_bitmaps != 0;
   const char* format = automatic ? lw_out.autoconvert_bitmap_format_string
                                  : lw_out.convert_bitmap_file_xtns ? lw_out.convert_file_extension_string : nullptr;
   std::string target;
   LdToken type = nullptr;
   if (format && *format) {
-    const std::string wanted = lw_lower(format[0] == '.' ? format + 1 : format);
     const bool resized = automatic && (lw_out.texture_x_res != 1 || lw_out.texture_y_yres != 1 ||
                                        lw_out.texture_bitmap_depth != 24);
-    if ((wanted != lw_lower(extension) || resized) &&
-        Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) == 0 && type) {
+    if (Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) != 0) type = nullptr;
+    // An image that already is of that type is named as it stands.
+    if (type && (!LX_Image_File_Is(given, type) || resized)) {
       const std::string directory = automatic ? conversion_directory(given) : lw_export_state.output_directory;
       if (!directory.empty()) {
         std::error_code ec;

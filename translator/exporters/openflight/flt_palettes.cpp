@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <map>
 
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/images/lx_image.h"
 #include "toolkit/runtime/api/lx_filenames.h"
 #include "toolkit/runtime/api/lx_math.h"
@@ -131,25 +132,30 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   std::string base = last_component(work);
   if (base.empty() || base == "." || base == "..") base = "texture";
 
-  // A written extension other than the image's own is a conversion into
-  // that type: the database names what is written.
+  // A written extension of another type than the image holds is a
+  // conversion into that type: the database names what is written.
+  const std::string source_path = LX_Image_Source(image);
+  const std::string kept_extension = has_extension ? "." + own_extension : std::string();
   std::string extension;
   bool converting;
+  auto type_of = [](const std::string& ext) {
+    LdToken t = nullptr;
+    return Lx_Determine_Image_File_Type(("x" + ext).c_str(), &t) == 0 ? t : nullptr;
+  };
   if (!flt_out.convert_texture_images) {
-    extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension
-                : has_extension                   ? "." + own_extension
-                                                  : std::string();
-    converting = !flt_out.bitmap_extension.empty() && lower(flt_out.bitmap_extension) != "." + own_extension;
-  } else if (own_extension == "rgb" && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
+    extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : kept_extension;
+    converting = !flt_out.bitmap_extension.empty() && !LX_Image_File_Is(source_path, type_of(flt_out.bitmap_extension));
+    if (!converting) extension = kept_extension;
+  } else if (LX_Image_File_Is(source_path, Lt_SGIIMG) && flt_out.texture_x_res == 1 && flt_out.texture_y_res == 1 &&
              flt_out.texture_bitmap_depth == 24) {
-    extension = ".rgb";
+    extension = kept_extension;
     converting = false;
   } else {
     extension = !flt_out.bitmap_extension.empty() ? flt_out.bitmap_extension : ".rgb";
     converting = true;
   }
-  LdToken type = nullptr;
-  if (converting && (Lx_Determine_Image_File_Type(("x" + extension).c_str(), &type) != 0 || !type)) converting = false;
+  LdToken type = converting ? type_of(extension) : nullptr;
+  if (!type) converting = false;
 
   // A converted image's name is claimed for its source: while another
   // image of the run holds it, "_1", "_2" ... go before the extension.
@@ -175,7 +181,7 @@ FLT_Texture_Entry make_texture_entry(const LX_Image_Node* image) {
   if (flt_out.convert_to_unix_paths) Lx_Convert_To_UNIX_Pathname(e.written);
   if (e.written.size() > kPaletteName && !e.found.empty())
     shorten_texture_name(e, directory, base, e.convert ? extension : has_extension ? "." + own_extension : "");
-  if (!e.convert || !type) Lx_Determine_Image_File_Type(e.source.c_str(), &type);
+  if (!e.convert || !type) type = LX_Image_File_Token(e.found.empty() ? source_path : e.found);
   e.image_type = type;
   return e;
 }

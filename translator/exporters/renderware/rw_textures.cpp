@@ -10,6 +10,7 @@
 #include <string>
 
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/scene_record.h"
 #include "translator/exporters/renderware/rw_export.h"
@@ -143,7 +144,7 @@ bool LX_RW_Convert_Bitmaps() {
   bool written_all = true;
   for (const RW_Txtr_File_Name_Node& n : rw.textures) {
     if (!n.convert) continue;
-    if (!resized && rw_type_of(n.found) == n.type) {
+    if (!resized && LX_Image_File_Is(n.found, n.type)) {
       if (!Export_IO_Copy_Texture_Image(n.found, directory + "/" + n.file, "LX_RW_Convert_Bitmaps()"))
         written_all = false;
       continue;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "toolkit/images/lx_image.h"
+#include "toolkit/images/image_file_type.h"
 #include "toolkit/runtime/lumora.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
@@ -97,7 +98,6 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
   const std::size_t separator = given.find_last_of("/\\");
   const bool has_extension = dot != std::string::npos && (separator == std::string::npos || dot > separator);
   const std::string base_name = has_extension ? given.substr(0, dot) : given;
-  const std::string extension = has_extension ? given.substr(dot + 1) : std::string();
 
   // The extension asked for, by automatic conversion or as a specific
   // extension: either way the MTL file names an image of that type, so
@@ -108,11 +108,11 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
   std::string target;
   LdToken type = nullptr;
   if (format && *format) {
-    const std::string wanted = format[0] == '.' ? format + 1 : format;
     const bool resized = automatic && (wave_out.texture_x_res != 1 || wave_out.texture_y_yres != 1 ||
                                        wave_out.texture_bitmap_depth != 24);
     type = type_of_extension(std::string("x") + format);
-    if (type && (lower(extension) != lower(wanted) || resized)) {
+    // An image that already is of that type is named as it stands.
+    if (type && (!LX_Image_File_Is(given, type) || resized)) {
       // Into the OBJ file's folder, the folder asked for, or beside the
       // source image.
       std::string directory = obj_directory;
@@ -131,9 +131,11 @@ std::string LX_Wavefront_Texture_File_Name(const char* image_name) {
       target = (directory.empty() ? std::string() : directory + "/") + last_component(base_name) + format;
     }
   }
+  // MTL readers take '#' (and vx's '!') for the start of a comment and a
+  // blank for the end of a name: a name made for an image holds none.
   const Export_Texture_Reference r =
       Export_IO_Texture_Reference(given.c_str(), mtl_path, target, type, Texture_Path_Form::Relative,
-                                  "LX_Wavefront_Write_Surfaces()");
+                                  "LX_Wavefront_Write_Surfaces()", {}, "#! \t");
   if (r.convert) LX_Wavefront_Add_Bitmap_Conversion(r.source, r.target, type);
   return references[key] = apply_path_options(r.reference);
 }

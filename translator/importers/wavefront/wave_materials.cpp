@@ -16,6 +16,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "toolkit/images/image_file_type.h"
+#include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
 #include "toolkit/runtime/run_inputs.h"
@@ -537,8 +539,18 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   // keeps its name as written, for the texture search path.
   std::string file = from_folder(folder, written);
   if (!file_exists(file)) file = written;
-  LdToken type = nullptr;
-  const bool known_type = Lx_Determine_Image_File_Type(file.c_str(), &type) == 0;
+  // The image is what its bytes say (its name's extension where they say
+  // nothing, or where it is not found here).
+  std::string found = file_exists(file) ? file : std::string();
+  if (found.empty()) {
+    if (std::FILE* f = LX_Search_Open_File(file.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", &found))
+      REMOTE_FCLOSE(f);
+    else
+      found.clear();
+  }
+  const LX_Image_File_Kind kind = LX_Image_File_Type(found.empty() ? file : found);
+  const bool known_type = kind.type != 0;
+  LdToken type = known_type ? Convert_ImageFileType_To_LdToken(kind.type) : Lt_TIFF;
 
   std::string name = Import_IO_ExtractBaseFileName(file);
   if (name.empty() || std::isdigit(static_cast<unsigned char>(name[0])) || name[0] == ' ') name.insert(0, "a_");
@@ -559,13 +571,8 @@ std::string WAVE_Define_Image_Texture(const std::string& written, const std::str
   // so that exporters write the map; only its pixels will be missing.
   if (!known_type) {
     Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_TYPE", "WAVE_Define_Image_Texture()", file.c_str(), name.c_str());
-  } else if (!file_exists(file)) {
-    std::string found;
-    if (std::FILE* f = LX_Search_Open_File(file.c_str(), "rb", 0, "LM_SEARCHPATH_TEXTURES", &found))
-      REMOTE_FCLOSE(f);
-    else
-      Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_MISSING", "WAVE_Define_Image_Texture()", file.c_str(),
-                      name.c_str());
+  } else if (found.empty()) {
+    Lx_Report_Error(LX_WARNING, "WARN_TXTR_IMAGE_MISSING", "WAVE_Define_Image_Texture()", file.c_str(), name.c_str());
   }
   Lx_Texture(name.c_str(), Lt_IMAGE, Lt_TEXTUREIMAGE, type, file.c_str(), Lt_CMDEND);
   textures_made[name] = {file, type};
