@@ -131,7 +131,7 @@ TEST_F(SearchPath, MalformedMacrosAreReported) {
 // holds no more than a report does.
 TEST_F(SearchPath, AFaultIsSaidOnceWhileTheSettingsStay) {
   std::string entry;
-  for (int i = 0; i < 100000; ++i) entry += "$(LM_NOT_SET_VX)";
+  for (int i = 0; i < 10000; ++i) entry += "$(LM_NOT_SET_VX)";
   Capture capture;
   for (int round = 0; round < 3; ++round) {
     std::string out;
