@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <climits>
+#include <cstdint>
 #include <ctime>
 #include <cstdlib>
 #include <cstring>
@@ -16,7 +17,9 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "toolkit/runtime/api/lx_report.h"
@@ -117,18 +120,47 @@ bool for_each_entry(std::string_view list, const char* seps, F&& f) {
   return false;
 }
 
+// The faults of search-path entries said while the settings stay as they
+// are (LX_Environment_Changes): each is said once, however often its entry
+// is expanded (every search expands it) and however often it stands there
+// (an entry of a thousand references to a setting that is not set).
+std::mutex said_lock;
+std::uint64_t said_while = UINT64_MAX;
+std::unordered_set<std::string> said_faults;
+
 struct Expansion {
   const char* entry;  // the entry being expanded, for the reports
   std::string& out;
   bool stopped = false;
+  // The faults met in this expansion: by their key, the macro's name and
+  // the text they stand in (the entry, or a macro's value).
+  std::unordered_set<std::string> met;
+
+  // Whether the fault `key` of macro `name` in `text` is yet to be said.
+  bool to_say(const char* key, std::string_view name, const char* text) {
+    std::string fault = std::string(key) + '\0' + std::string(name) + '\0';
+    if (!met.insert(fault + std::to_string(reinterpret_cast<std::uintptr_t>(text))).second) return false;
+    const std::lock_guard<std::mutex> hold(said_lock);
+    if (said_while != LX_Environment_Changes()) {
+      said_while = LX_Environment_Changes();
+      said_faults.clear();
+    }
+    return said_faults.insert(fault + text).second;
+  }
 };
 
+// Reports the fault `key` of macro `name` in `text` when it is yet to be
+// said (Expansion::to_say), with the report's arguments.
+template <typename... Arguments>
+void say(Expansion& x, const char* key, std::string_view name, const char* text, Arguments... arguments) {
+  if (x.to_say(key, name, text)) Lx_Report_Error(LX_RECOVERABLE, key, "LX_Expand_Searchpath_Macros()", arguments...);
+}
+
 void expand(const char* text, Expansion& x, int depth) {
-  const char* caller = "LX_Expand_Searchpath_Macros()";
   const std::size_t n = std::strlen(text);
   auto append = [&](std::string_view s) {
     if (x.out.size() + s.size() >= static_cast<std::size_t>(LX_MAX_SEARCHPATH_EXPANSION)) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_EXP_LENGTH", caller, x.entry, LX_MAX_SEARCHPATH_EXPANSION);
+      say(x, "ERR_SP_EXP_LENGTH", "", x.entry, x.entry, LX_MAX_SEARCHPATH_EXPANSION);
       x.stopped = true;
       return false;
     }
@@ -139,7 +171,7 @@ void expand(const char* text, Expansion& x, int depth) {
   while (i < n && !x.stopped) {
     const char c = text[i];
     if (c == ')') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_EXPECT_CB", caller, text);
+      say(x, "ERR_SP_EXPECT_CB", "", text, text);
       ++i;
       continue;
     }
@@ -149,12 +181,12 @@ void expand(const char* text, Expansion& x, int depth) {
       continue;
     }
     if (i + 1 >= n) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_PRE_TERM", caller, text);
+      say(x, "ERR_SP_PRE_TERM", "", text, text);
       x.stopped = true;
       return;
     }
     if (text[i + 1] != '(') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_SP_MACRO", caller, text);
+      say(x, "ERR_BAD_SP_MACRO", "", text, text);
       i += 2;
       continue;
     }
@@ -162,7 +194,7 @@ void expand(const char* text, Expansion& x, int depth) {
     std::size_t close = name_start;
     while (close < n && text[close] != ')' && text[close] != ';') ++close;
     if (close >= n || text[close] != ')') {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_CB", caller, text);
+      say(x, "ERR_BAD_MACRO_CB", "", text, text);
       i = close;
       continue;
     }
@@ -170,20 +202,20 @@ void expand(const char* text, Expansion& x, int depth) {
     i = close + 1;
     std::string rest;
     if (name.empty()) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_0_LEN", caller, text);
+      say(x, "ERR_BAD_MACRO_0_LEN", "", text, text);
       continue;
     }
     if (name.size() > kMaxMacroName) {
       rest = name.substr(kMaxMacroName - 1);
       name.resize(kMaxMacroName - 1);
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_BAD_MACRO_LEN", caller, name.c_str(), static_cast<int>(kMaxMacroName));
+      say(x, "ERR_BAD_MACRO_LEN", name, text, name.c_str(), static_cast<int>(kMaxMacroName));
     }
     const char* value = LX_Environment_Value(name.c_str());
     if (!value) {
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_NO_SEARCHPATH_MACRO", caller, name.c_str(), text);
+      say(x, "ERR_NO_SEARCHPATH_MACRO", name, text, name.c_str(), text);
     } else if (depth + 1 > LX_MAX_MACRO_DEPTH) {
       // A macro that names itself, directly or through others, ends here.
-      Lx_Report_Error(LX_RECOVERABLE, "ERR_SP_MACRO_DEPTH", caller, name.c_str(), x.entry, LX_MAX_MACRO_DEPTH);
+      say(x, "ERR_SP_MACRO_DEPTH", name, x.entry, name.c_str(), x.entry, LX_MAX_MACRO_DEPTH);
       x.stopped = true;
       return;
     } else {
@@ -274,7 +306,7 @@ bool try_list(std::string_view list, const char* name, const char* mode, int con
 
 int LX_Expand_Searchpath_Macros(const char* text, std::string& out) {
   if (!text) return 0;
-  Expansion x{text, out};
+  Expansion x{text, out, false, {}};
   expand(text, x, 0);
   return x.stopped ? 1 : 0;
 }

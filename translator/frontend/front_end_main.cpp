@@ -15,8 +15,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "toolkit/images/texture_files.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/remote_io.h"
@@ -357,7 +359,8 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   set_start_directories(program);
 
   Argument_Vector tokens;
-  int missing_response_files = Expand_Arguments(arguments, tokens);
+  std::vector<Unread_Response_File> unread_response_files;
+  int missing_response_files = Expand_Arguments(arguments, tokens, unread_response_files);
   if (tokens.empty()) tokens.emplace_back(program);
 
   // The old error log stays until the inputs are known: it may be one.
@@ -366,6 +369,11 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   // without it (an output written elsewhere than -od says).
   const LX_Shortage_Watch settings;
   Initialize_Toolkit(false);
+  // A response file that is no text vx reads would lose options in
+  // silence: the run ends before anything is read or written.
+  for (const Unread_Response_File& file : unread_response_files)
+    LX_Report_File_Not_Read("Expand_Arguments()", "response", file.name.c_str(), file.why);
+  if (!unread_response_files.empty()) stop(1, "");
   Reset_GeomExportConverter_Variables();
   Reset_GeomImportConverter_Variables();
   Read_Setup_Options_File(tokens[0].c_str());

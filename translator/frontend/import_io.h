@@ -85,6 +85,9 @@ std::string Import_IO_MakeNameUnique(LdToken kind, const char* base);
 // name, valid until the import ends.
 const char* Import_IO_SaveHandleName(LdToken kind, const char* name);
 const char* Import_IO_MakeAndSaveUniqueName(LdToken kind, const char* base, std::string* out = nullptr);
+// How many handles of `kind` the import has saved so far (what a reader
+// made: objects, lights, cameras).
+long Import_IO_Saved_Handles(LdToken kind);
 // The unique name first given to that source name in this import, or null.
 const char* Import_IO_TranslateName(LdToken kind, const char* source);
 

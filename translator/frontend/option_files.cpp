@@ -11,7 +11,7 @@
 
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/remote_io.h"
-#include "toolkit/runtime/text_rules.h"
+#include "translator/frontend/front_end_exit.h"
 #include "translator/frontend/frontend_globals.h"
 #include "translator/frontend/import_io_utils.h"
 #include "translator/frontend/option_parser.h"
@@ -84,10 +84,16 @@ bool Get_Options_File_Token(std::string_view line, std::size_t& position, std::s
 void Read_Options_File(const char* program, FILE* file, const std::string& name) {
   setup_file_line_number = 0;
   const Option_Source source{name, true};
-  std::string line;
+  // A file that is no text vx reads would lose settings in silence: the
+  // run ends before any is taken.
+  Option_Text text = Read_Option_Text(file);
+  if (!text.refused.empty()) {
+    LX_Report_File_Not_Read("Read_Options_File()", "option", name.c_str(), text.refused);
+    Front_End_Exit(1);
+  }
   Argument_Vector tokens;
-  while (Read_Text_Line(file, line)) {
-    if (++setup_file_line_number == 1) line.erase(0, LX_Byte_Order_Mark_Length(line));
+  for (std::string& line : text.lines) {
+    ++setup_file_line_number;
     if (Import_IO_Strip_Whitespace(line) < 2 || line[0] == '#' || line[0] == ';') continue;
     tokens.assign(1, program);
     std::size_t position = 0;

@@ -238,6 +238,56 @@ TEST_F(VxProgram, ErrorLogIsStartedAfreshAndReceivesTheMessages) {
                             "available in this build.\n"));
 }
 
+// No message is longer than a report holds, whatever makes it long: a text
+// reworded in lumora1.msg with a field of any width, a line of the message
+// file that gives no text (echoed by its first characters), a search path
+// of a hundred thousand references to a setting not set (said once, and
+// the run ends). Each run in a folder of its own, all together.
+TEST_F(VxProgram, MessagesOfBoundedSize) {
+  const std::string utf16_obj("v\0 \0""0\0\n\0", 8);
+  std::string references;
+  for (int i = 0; i < 100000; ++i) references += "$(A)";
+  struct Case {
+    const char* name;
+    std::string message_file, envvar;
+    int status;
+    std::string said;  // in what the run prints: once, or (a notice of each report) twice
+    int times;
+  } cases[] = {
+      {"wide", "ERR_FILE_READ_CAUSE %99999999s%s%s%s\n", "", 1, "[RECOVERABLE ERROR]:\n-->      ", 1},
+      {"widest", "ERR_FILE_READ_CAUSE %2147483647s%s%s%s\n", "", 1, "[RECOVERABLE ERROR]:\n-->      ", 1},
+      {"long line", "ERR_" + std::string(1 << 20, 'x') + "\n", "", 1,
+       "at line 1: ERR_" + std::string(251, 'x') + "...\n", 2},
+      {"references", "", "setenv LM_SEARCHPATH_OBJECTS = \"" + references + "\"\n", 0,
+       "macro '$(A)' names a setting that is not set", 1},
+  };
+  for (const Case& c : cases) {
+    const std::filesystem::path folder = dir / c.name;
+    vx_test_support::Write_Empty_Option_Files(folder);
+    Write_File(folder / "lumora1.msg", c.message_file);
+    Write_File(folder / "envvar.ini", c.envvar);
+    Write_File(folder / "t.obj", c.status ? utf16_obj : "v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 3\n");
+  }
+  const auto runs = vx_test::Run_Together(std::size(cases), [&](std::size_t i) {
+    const std::filesystem::path folder = dir / cases[i].name;
+    return Run_Vx({"-o=wave", "-od=out", "t.obj"}, folder,
+                  {"LM_SEARCHPATH_DEFAULT=" + folder.string(), "LM_SEARCHPATH_ERRMSGS=" + folder.string()});
+  });
+  for (std::size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.name);
+    const std::string printed = runs[i].out + runs[i].err;
+    EXPECT_EQ(runs[i].status, c.status) << printed.substr(0, 4000);
+    // A report of its header and at most 1023 characters, and the usual lines.
+    EXPECT_LT(runs[i].err.size(), 3000u) << runs[i].err.substr(0, 4000);
+    EXPECT_LT(runs[i].out.size(), 3000u) << runs[i].out.substr(0, 4000);
+    EXPECT_LT(Read_File(dir / c.name / "errors.log").size(), 3000u);
+    int times = 0;
+    for (std::size_t at = printed.find(c.said); at != std::string::npos; at = printed.find(c.said, at + 1)) ++times;
+    EXPECT_EQ(times, c.times) << printed.substr(0, 4000);
+  }
+}
+
 // Standard output to a pipe: progress and information lines each on a line
 // of their own, no carriage returns, no runs of blanks.
 TEST_F(VxProgram, ProgressIntoAPipeIsPlainLines) {
