@@ -13,6 +13,7 @@
 #include "dbdk/dk_scene.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 #include "translator/softimage/import_animation.h"
 #include "translator/softimage/import_dsc.h"
 #include "translator/softimage/import_material.h"
@@ -46,9 +47,7 @@ bool is_folder(const std::string& path) {
 
 bool has_dsc_suffix(const std::string& name) {
   if (name.size() < 4 || name[name.size() - 4] != '.') return false;
-  std::string tail = name.substr(name.size() - 3);
-  for (char& c : tail) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return tail == "dsc";
+  return LX_Lower_Case(name.substr(name.size() - 3)) == "dsc";
 }
 
 }  // namespace
