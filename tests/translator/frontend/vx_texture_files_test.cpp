@@ -210,6 +210,17 @@ std::vector<fs::path> references_in(const fs::path& out, std::vector<std::string
   return named;
 }
 
+// Every reference the files in `out` hold opens an image, and the images
+// named are of `colours`.
+void expect_named_colours(const fs::path& out, const std::set<std::string>& colours) {
+  std::vector<std::string> unresolved;
+  const std::vector<fs::path> refs = references_in(out, &unresolved);
+  EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
+  std::set<std::string> seen;
+  for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
+  EXPECT_EQ(seen, colours);
+}
+
 class TextureFiles : public ::testing::TestWithParam<Writer> {
  protected:
   static void SetUpTestSuite() {
@@ -422,12 +433,7 @@ TEST(TextureFileNames, AnOpenFlightPaletteNameTooLongForItsFieldIsAShortNameOfIt
     if (!converting) arguments.insert(arguments.begin() + 1, "-out-flt-convert-texture-images=off");
     const Run_Result r = vx_test_support::Run_Vx(arguments, dir.path);
     ASSERT_EQ(r.status, 0) << r.out << r.err;
-    std::vector<std::string> unresolved;
-    const std::vector<fs::path> refs = references_in(out, &unresolved);
-    EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
-    std::set<std::string> seen;
-    for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
-    EXPECT_EQ(seen, (std::set<std::string>{"red", "blue"}));
+    expect_named_colours(out, {"red", "blue"});
   }
 }
 
@@ -448,12 +454,7 @@ TEST(TextureFileNames, ABinarySceneFileWrittenElsewhereKeepsItsMapsReadBackFromA
       {"-o=wave", "-od=" + back.string(), (dir / "two/bdfs/s.bdf").string()}, "/");
   ASSERT_EQ(read.status, 0) << read.out << read.err;
   EXPECT_EQ((read.out + read.err).find("not found"), std::string::npos) << read.out << read.err;
-  std::vector<std::string> unresolved;
-  const std::vector<fs::path> refs = references_in(back, &unresolved);
-  EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
-  std::set<std::string> seen;
-  for (const auto& [path, colour] : colours_of(refs, back)) seen.insert(colour);
-  EXPECT_EQ(seen, (std::set<std::string>{"red", "green"}));
+  expect_named_colours(back, {"red", "green"});
 }
 
 // A script names files from its own folder, whichever folder vx runs
@@ -488,13 +489,7 @@ TEST(TextureFileNames, AScriptFindsWhatItNamesFromItsOwnFolderWhereverVxRuns) {
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("not found"), std::string::npos) << r.out << r.err;
     EXPECT_EQ((r.out + r.err).find("annot open"), std::string::npos) << r.out << r.err;
-    const fs::path out = dir / ("out" + std::to_string(i));
-    std::vector<std::string> unresolved;
-    const std::vector<fs::path> refs = references_in(out, &unresolved);
-    EXPECT_TRUE(unresolved.empty()) << "names no file: " << unresolved.front();
-    std::set<std::string> seen;
-    for (const auto& [path, colour] : colours_of(refs, out)) seen.insert(colour);
-    EXPECT_EQ(seen, (std::set<std::string>{"red", "green"}));
+    expect_named_colours(dir / ("out" + std::to_string(i)), {"red", "green"});
   }
 }
 
