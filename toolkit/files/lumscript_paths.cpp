@@ -34,16 +34,14 @@ bool refuse(const std::string& name) {
 }
 
 // The folder a relative name stands for now: the last "chdir"'s, else the
-// innermost script's, else (a command text) the one the run began in. A
-// script's found path is relative to the folder the run began in, which
-// holds until a "chdir".
+// innermost script's (made whole when it was opened), else (a command
+// text) the one the run began in.
 fs::path folder_in_force() {
   if (!folders.chdir_to.empty()) return folders.chdir_to;
+  const std::string script = LX_Script_Folder();
+  const fs::path folder = script.empty() ? folders.start_cwd : fs::path(script);
+  if (folder.empty()) return {};
   std::error_code ec;
-  fs::path folder = folders.start_cwd;
-  if (const Script_Level* level = LX_Script_Innermost())
-    folder = fs::absolute(fs::path(level->path.empty() ? level->name : level->path), ec).parent_path();
-  if (ec || folder.empty()) return {};
   return fs::weakly_canonical(folder, ec);
 }
 

@@ -11,6 +11,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <vector>
@@ -41,17 +42,6 @@ const char* const kTempDriver = "LUMORA__TARGA_TEMP_OUTPUT_DRIVER";
 constexpr std::int32_t kMaxTargetSide = 8192;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
-
-bool absolute_name(const std::string& n) {
-  return (!n.empty() && is_separator(n[0])) || (n.size() > 1 && n[1] == ':');
-}
-
-std::string unix_separators(const char* name) {
-  std::string out = name ? name : "";
-  for (char& c : out)
-    if (c == '\\') c = '/';
-  return out;
-}
 
 // 0: the smallest power of two not below the source's; 1: the source's;
 // anything else as asked. In 32 bits, so that large sources do not wrap.
@@ -178,7 +168,7 @@ int convert(const char* source, const char* base_name, const char* directory, Ld
   // The target: the directory, "/", the base name, the extension. Names
   // written on Windows separate their folders with backslashes.
   // Cut at the last dot, as every writer names the file it refers to.
-  const std::string base = LX_Image_Stem(unix_separators(base_name && *base_name ? base_name : source));
+  const std::string base = LX_Image_Stem(LX_Unix_Separators(base_name && *base_name ? base_name : source));
   const std::string ext = extension ? extension : "";
   if (base.empty() || base == "." || base == ".." || ext.find_first_of("/\\") != std::string::npos) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_IMG_CONVERT_NAME", kConvertCaller, base_name && *base_name ? base_name : source);
@@ -287,26 +277,38 @@ bool LX_Find_Texture_Image(const char* source, const char* directory, std::strin
   found->clear();
   if (!source || !*source) return false;
   // A scene's image comes here as the file its name was resolved to where
-  // it was read, which stands as written; only a name that found nothing
-  // there (or a caller's own name) goes through the search again.
-  const LX_Texture_File file = LX_Resolve_Texture_File(source);
+  // it was read, which stands as written; a caller's own name is taken from
+  // the current folder.
+  const LX_Texture_File file = LX_Resolve_Texture_File(source, std::string());
   if (file.found()) {
     *found = file.path;
     return true;
   }
-  if (severity)
-    Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source,
-                    LX_Texture_Search_Places(source, directory).c_str());
+  if (severity) LX_Report_Texture_Not_Found(severity, source, directory);
   return false;
 }
 
+void LX_Report_Texture_Not_Found(int severity, const char* source, const char* directory) {
+  Lx_Report_Error(severity, "ERR_IMG_CONVERT_NOT_FOUND", kConvertCaller, source ? source : "",
+                  LX_Texture_Search_Places(source, directory).c_str());
+}
+
 std::string LX_Texture_Search_Places(const char* source, const char*) {
-  const std::string name = unix_separators(source);
-  if (absolute_name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
+  const std::string name = LX_Unix_Separators(source ? source : "");
+  if (LX_Is_Absolute_Name(name) && !LX_Is_Foreign_Path(name)) return "'" + name + "'";
   // The folders that exist of those searched, each once: the inputs'
-  // folders, where a name was looked for as it was read, and the path.
+  // folders, where a name was looked for as it was read, and the path;
+  // said again for every missing image of a run, and found once.
   std::vector<std::string> folders = LX_Input_Folders();
   for (std::string& folder : LX_Search_Path_Folders("LM_SEARCHPATH_TEXTURES")) folders.push_back(std::move(folder));
+  std::string key;
+  for (const std::string& folder : folders) key += folder + '\0';
+  static std::mutex said_lock;
+  static std::string said_for, said;
+  {
+    const std::lock_guard<std::mutex> hold(said_lock);
+    if (!said_for.empty() && said_for == key) return said;
+  }
   std::vector<std::string> listed;
   std::string looked;
   for (const std::string& folder : folders) {
@@ -320,6 +322,9 @@ std::string LX_Texture_Search_Places(const char* source, const char*) {
     looked += (looked.empty() ? "" : ", ") + normal;
   }
   looked += looked.empty() ? "the folders of PATH" : " and the folders of PATH";
+  const std::lock_guard<std::mutex> hold(said_lock);
+  said_for = key;
+  said = looked;
   return looked;
 }
 

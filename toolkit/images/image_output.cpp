@@ -15,6 +15,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/run_inputs.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace {
 
@@ -49,12 +50,6 @@ const Writer_Row* row_of(LdToken type) {
   return nullptr;
 }
 
-std::string lower(std::string_view s) {
-  std::string out(s);
-  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 std::unique_ptr<LX_Image_Writer> LX_Open_Image_Writer(LdToken type, const LX_Image_Writer_Settings& settings) {
@@ -84,8 +79,8 @@ std::int16_t LX_Image_Writer_Type_Code(LdToken type) {
 }
 
 std::optional<std::string> LX_Image_Option(std::string_view options, std::string_view key) {
-  const std::string text = lower(options);
-  const std::string wanted = lower(key);
+  const std::string text = LX_Lower_Case(std::string(options));
+  const std::string wanted = LX_Lower_Case(std::string(key));
   auto is_word = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '-' || c == '.'; };
   for (std::size_t at = 0; (at = text.find('=', at)) != std::string::npos; ++at) {
     std::size_t k_end = at;

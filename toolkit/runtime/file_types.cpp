@@ -9,6 +9,7 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/arg_parsers.h"
 #include "toolkit/runtime/filenames.h"
+#include "toolkit/runtime/string_utils.h"
 
 namespace {
 
@@ -27,12 +28,6 @@ constexpr Extension_Code kFileTypes[] = {
     {".img", 842},
 };
 
-std::string lower(const char* name) {
-  std::string s(name ? name : "");
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 bool ends_with(const std::string& s, std::string_view tail) {
   return s.size() >= tail.size() && std::string_view(s).substr(s.size() - tail.size()) == tail;
 }
@@ -40,7 +35,7 @@ bool ends_with(const std::string& s, std::string_view tail) {
 }  // namespace
 
 int LX_Find_File_Type(const char* name, std::int16_t* code) {
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name ? name : "");
   for (const Extension_Code& e : kFileTypes) {
     if (ends_with(n, e.extension)) {
       *code = e.code;
@@ -63,7 +58,7 @@ int Lx_Determine_Image_File_Type(const char* name, LdToken* token) {
     return 0;
   }
   // A name cut short of its extension ("photo.jp") is taken for a JPEG.
-  const std::string n = lower(name);
+  const std::string n = LX_Lower_Case(name ? name : "");
   if (n.size() >= 4 && (ends_with(n, ".jp") || ends_with(n, ".j"))) {
     *token = Lt_JPEG;
     return 0;

@@ -322,6 +322,14 @@ void LX_Note_Input_Folder(const std::string& file) {
     input_folders.push_back(folder);
 }
 
+void LX_Note_Naming_Folder(const std::string& folder) {
+  if (folder.empty()) return;
+  const std::string normal = std::filesystem::path(folder).lexically_normal().string();
+  const std::lock_guard<std::mutex> hold(inputs_lock);
+  if (std::find(input_folders.begin(), input_folders.end(), normal) == input_folders.end())
+    input_folders.push_back(normal);
+}
+
 std::vector<std::string> LX_Input_Folders() {
   const std::lock_guard<std::mutex> hold(inputs_lock);
   return input_folders;

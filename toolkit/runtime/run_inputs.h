@@ -85,9 +85,11 @@ int LX_Refused_Outputs();
 void LX_Forget_Run_Inputs();
 
 // The folders of the files read into the scene (absolute, each once, in
-// the order read): a texture image an input names relative to its own
-// folder is found there at export, wherever vx runs.
+// the order read), with the folders from which a name read from a file
+// was looked for and not found: where a message says a missing image was
+// looked for.
 void LX_Note_Input_Folder(const std::string& file);
+void LX_Note_Naming_Folder(const std::string& folder);
 std::vector<std::string> LX_Input_Folders();
 // Forgets them (a new scene).
 void LX_Forget_Input_Folders();

@@ -10,6 +10,7 @@
 
 #include "toolkit/images/image_file_type.h"
 #include "toolkit/images/image_types.h"
+#include "toolkit/images/lx_image.h"
 #include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/api/lx_tokens.h"
@@ -79,13 +80,18 @@ LX_Image_Node* append_node(const char* file_name, const LX_Texture_File& file, s
 
 }  // namespace
 
-LX_Image_Node* add_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+LX_Image_Node* add_image_node(const char* file_name, const std::string& folder, std::int16_t image_type,
+                              LdToken alpha_source) {
   if (!file_name || !*file_name) {
     Lx_Report_Error(LX_FATAL, "FATAL_IMG_0_LEN", "add_image_node()");
     return nullptr;
   }
   // Found before the node is made: a shortage in the search leaves nothing.
-  return append_node(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+  return append_node(file_name, LX_Resolve_Texture_File(file_name, folder), image_type, alpha_source);
+}
+
+LX_Image_Node* LX_Add_Map_Node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+  return LX_Add_Image_Node_Of(file_name, LX_Texture_File{}, image_type, alpha_source);
 }
 
 LX_Image_Node* LX_Add_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
@@ -110,6 +116,32 @@ LX_Image_Node* LX_Add_Image_Node_Like(const LX_Image_Node* like, LdToken alpha_s
 const char* LX_Image_Source(const LX_Image_Node* node) {
   if (!node) return nullptr;
   return node->found_path ? node->found_path : node->file_name;
+}
+
+std::string LX_Image_Source_File(const char* source) {
+  if (!source || !*source) return std::string();
+  if (LX_Image_Node_Found_At(source)) return source;
+  // Never a name looked for from the current folder.
+  if (source[0] != '/') return std::string();
+  for (const LX_Image_Node* n = curr_scene ? curr_scene->image_nodes : nullptr; n; n = n->next)
+    if (!n->found_path && n->file_name && std::strcmp(n->file_name, source) == 0) return std::string();
+  LX_File_Identity identity;
+  return LX_Identify_File(source, &identity) ? std::string(source) : std::string();
+}
+
+const char* LX_Texture_Found_File(const char* texture) {
+  const LdTexture* t = texture && curr_scene ? lookup_texture(texture) : nullptr;
+  return t && t->kind == LX_TEXTURE_IMAGE && t->image_info.image ? t->image_info.image->found_path : nullptr;
+}
+
+std::string LX_Image_Name_From(const LX_Image_Node* node, const char* written_file, const char* caller) {
+  if (!node || !node->file_name) return std::string();
+  const std::string written = written_file ? written_file : "";
+  if (node->found_path) return LX_Path_From(written, node->found_path, false);
+  const std::string reference = LX_One_Line_Name(node->file_name);
+  Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, node->file_name,
+                  LX_Texture_Search_Places(node->file_name, written.c_str()).c_str(), written.c_str(), reference.c_str());
+  return node->file_name;
 }
 
 const LX_Image_Node* LX_Image_Node_Found_At(const std::string& found_path) {
@@ -137,9 +169,10 @@ void init_image_node_to_default(LX_Image_Node* n) {
   n->block_level = 12;
 }
 
-LX_Image_Node* find_image_node(const char* file_name, std::int16_t image_type, LdToken alpha_source) {
+LX_Image_Node* find_image_node(const char* file_name, const std::string& folder, std::int16_t image_type,
+                               LdToken alpha_source) {
   if (!file_name) return nullptr;
-  return LX_Find_Image_Node_Of(file_name, LX_Resolve_Texture_File(file_name), image_type, alpha_source);
+  return LX_Find_Image_Node_Of(file_name, LX_Resolve_Texture_File(file_name, folder), image_type, alpha_source);
 }
 
 LX_Image_Node* LX_Find_Image_Node_Of(const char* file_name, const LX_Texture_File& file, std::int16_t image_type,
@@ -215,7 +248,8 @@ void release_and_delete(LX_Image_Node* node) {
 
 }  // namespace
 
-void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdTextureImageInfo* info) {
+void Update_Image_Assignment(const char* file_name, const std::string& folder, std::int16_t image_type,
+                             LdTextureImageInfo* info) {
   if (!file_name) {
     release_and_delete(info->image);
     info->image = nullptr;
@@ -223,7 +257,7 @@ void Update_Image_Assignment(const char* file_name, std::int16_t image_type, LdT
     return;
   }
   // Resolved once for both the look-up and a new node.
-  const LX_Texture_File file = LX_Resolve_Texture_File(file_name);
+  const LX_Texture_File file = LX_Resolve_Texture_File(file_name, folder);
   LX_Image_Node* node = LX_Find_Image_Node_Of(file_name, file, image_type, info->alpha_source);
   if (!node) {
     node = LX_Add_Image_Node_Of(file_name, file, image_type, info->alpha_source);

@@ -26,10 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool absolute_name(const std::string& n) {
-  return (!n.empty() && (n[0] == '/' || n[0] == '\\')) || (n.size() > 1 && n[1] == ':');
-}
-
 // The path with its links resolved as far as it exists: a reader joins a
 // reference to the folder it opened the file from, and the system then
 // walks "..", so both ends are taken as the system sees them.
@@ -49,17 +45,7 @@ std::string written_path(const std::string& written_file) {
 }  // namespace
 
 std::string Export_IO_Path_From(const std::string& written_file, const std::string& path, Texture_Path_Form form) {
-  const fs::path image = resolved(path);
-  if (form == Texture_Path_Form::Absolute) return image.generic_string();
-  const fs::path folder = resolved(written_path(written_file)).parent_path();
-  // Folders that share nothing but the root are joined by the whole path:
-  // a climb to the root is no more portable than the path itself.
-  auto i = image.begin(), f = folder.begin();
-  int shared = 0;
-  for (; i != image.end() && f != folder.end() && *i == *f; ++i, ++f) ++shared;
-  if (shared <= 1) return image.generic_string();
-  const fs::path relative = image.lexically_relative(folder);
-  return relative.empty() ? image.generic_string() : relative.generic_string();
+  return LX_Path_From(written_file, path, form == Texture_Path_Form::Absolute);
 }
 
 namespace {
@@ -87,9 +73,11 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
   Export_Texture_Reference r;
   const std::string source = image ? image : "";
   const std::string name = Export_IO_Image_Given_Name(source);
-  std::string found;
+  // The file the name was resolved to where it was read: never looked for
+  // again, from here or from where the program stands.
+  const std::string found = LX_Image_Source_File(source.c_str());
   const std::string written = resolved(written_path(written_file)).string();
-  if (source.empty() || !LX_Find_Texture_Image(source.c_str(), written.c_str(), &found, 0)) {
+  if (found.empty()) {
     r.reference = name;
     Lx_Report_Error(LX_WARNING, "WARN_EXPORT_TEXTURE_MISSING", caller, name.c_str(),
                     LX_Texture_Search_Places(name.c_str(), written.c_str()).c_str(), written_file.c_str(),
@@ -100,10 +88,8 @@ Export_Texture_Reference reference_of(const char* image, const std::string& writ
   LX_Note_Run_Side_Input(found);
   // An absolute name the scene gave, found where it says, stays as given.
   auto source_reference = [&] {
-    std::string as_given = name;
-    for (char& c : as_given)
-      if (c == '\\') c = '/';
-    return absolute_name(name) && LX_Same_File(as_given, found) ? name : Export_IO_Path_From(written_file, found, form);
+    return LX_Is_Absolute_Name(name) && LX_Same_File(LX_Unix_Separators(name), found) ? name
+                                                                       : Export_IO_Path_From(written_file, found, form);
   };
   if (target.empty()) {
     r.reference = source_reference();
@@ -208,7 +194,10 @@ Export_Image_Key Export_IO_Image_Key(const std::string& image) {
   if (const LX_Image_Node* n = LX_Image_Node_Found_At(image)) {
     key.file.device = static_cast<dev_t>(n->found_device);
     key.file.inode = static_cast<ino_t>(n->found_inode);
-  } else if (!LX_Identify_File(image, &key.file)) {
+  } else if (const std::string found = LX_Image_Source_File(image.c_str());
+             found.empty() || !LX_Identify_File(found, &key.file)) {
+    // A name that found no file is kept by its spelling, never by a file
+    // of that name where the program stands.
     key.unfound = image;
   }
   return key;

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "toolkit/images/texture_files.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
@@ -45,8 +46,10 @@
 
 void Initialize_Toolkit(bool reinitialise) {
   if (reinitialise) Lx_Reset();
-  // A new scene: only its own inputs' folders hold its texture images.
+  // A new scene: only its own inputs' folders hold its texture images, and
+  // its names are looked for afresh.
   LX_Forget_Input_Folders();
+  LX_Forget_Texture_Answers();
   Lx_Initialize(cwd_directory, program_directory);
   Install_Front_End_Handlers();
   Install_Thread_Host();

@@ -373,8 +373,7 @@ bool queue_conversion(const std::string& image, std::string* base, std::string* 
 // The image path lower-cased, its backslashes (Windows folder separators)
 // turned into slashes.
 std::string picture_name(const std::string& path) {
-  std::string w = path;
-  for (char& c : w) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string w = LX_Lower_Case(path);
   Lx_Convert_Pathname(w);
   return w;
 }

@@ -198,7 +198,7 @@ void define_surface(DK_Material* m, DK_Texture* texture, DK_Texture3D* texture3d
 }
 
 void define_image_texture(DK_Texture* t, const char* name) {
-  Lx_Texture(name, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "image.tif", Lt_CMDEND);
+  Lx_Texture(name, Lt_IMAGE, Lt_TEXTUREIMAGE, Lt_TIFF, "image.tif", Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   ++soft_stats.textures_2d;
   if (!t) return;
   std::string file = t->name ? t->name : "";
@@ -222,7 +222,7 @@ void define_image_texture(DK_Texture* t, const char* name) {
   }
   Lx_Texture(name, Lt_IMAGE, Lt_TEXTUREIMAGE, type, file.c_str(), Lt_CMDSEP, Lt_FILTER, Lt_MIPMAP, Lt_CMDSEP, Lt_WRAPU,
              Lt_ENABLED, t->repeat[0] >= 2 ? Lt_ON : Lt_OFF, Lt_CMDSEP, Lt_WRAPV, Lt_ENABLED,
-             t->repeat[1] >= 2 ? Lt_ON : Lt_OFF, Lt_CMDSEP, Lt_CMDEND);
+             t->repeat[1] >= 2 ? Lt_ON : Lt_OFF, Lt_CMDSEP, Lt_FROM, Import_IO_Input_Folder().c_str(), Lt_CMDEND);
   if (defining && !defining->projection) {
     Soft_Handle_Record& e = *defining;
     e.projection = true;

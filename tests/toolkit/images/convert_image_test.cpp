@@ -212,7 +212,7 @@ TEST_F(Convert_Image_Test, ATextureNameIsTheFileItNamesAsWrittenThenSought) {
       {"gone.tif", ""},
   };
   for (const Case& c : cases) {
-    const LX_Texture_File file = LX_Resolve_Texture_File(c.name.c_str());
+    const LX_Texture_File file = LX_Resolve_Texture_File(c.name.c_str(), std::string());
     EXPECT_EQ(file.path, c.found) << c.name;
     if (c.found == dir / "src.tif" || c.name == "link.tif") EXPECT_TRUE(file.identity == src) << c.name;
   }

@@ -51,16 +51,6 @@ std::string Read_File(const std::filesystem::path& path) {
   return s.str();
 }
 
-Current_Directory::Current_Directory(const std::filesystem::path& directory)
-    : previous(std::filesystem::current_path()) {
-  std::filesystem::current_path(directory);
-}
-
-Current_Directory::~Current_Directory() {
-  std::error_code ec;
-  std::filesystem::current_path(previous, ec);
-}
-
 Scoped_Env::Scoped_Env(const char* variable, const char* value) : name(variable) {
   const char* old = std::getenv(variable);
   had_previous = old != nullptr;

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/current_folder.h"
 #include "tests/support/program_environment.h"
 
 namespace vx_test_support {
@@ -40,13 +41,6 @@ std::map<std::string, std::string> Held_In(const std::filesystem::path& folder,
                                            const std::set<std::string>& aside = {});
 // The temporary files (".vxtmp-" names) left anywhere under `folder`.
 std::vector<std::string> Temporaries_Under(const std::filesystem::path& folder);
-
-// Makes `directory` current for the lifetime of the object.
-struct Current_Directory {
-  std::filesystem::path previous;
-  explicit Current_Directory(const std::filesystem::path& directory);
-  ~Current_Directory();
-};
 
 // Sets (or, with a null value, removes) a process environment variable for
 // the lifetime of the object.

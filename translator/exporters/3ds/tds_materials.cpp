@@ -13,8 +13,10 @@
 #include "toolkit/runtime/api/lx_tokens.h"
 #include "toolkit/runtime/file_identity.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
+#include "toolkit/surfaces/image_nodes.h"
 #include "toolkit/surfaces/surface_blocks.h"
 #include "toolkit/surfaces/surface_layers.h"
 #include "translator/exporters/3ds/tds_export.h"
@@ -189,11 +191,6 @@ bool has_kept_extension(const std::string& extension) {
   return false;
 }
 
-void lower(std::string& s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-}
-
 void clean(std::string& base) {
   for (char& c : base) {
     const bool kept = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
@@ -242,7 +239,7 @@ std::string lx_3ds_map_name(const char* image_path) {
   if (const LX_3DS_Texture_Entry* e = lx_3ds_find_texture_source(image_path)) return e->target;
   std::string file;
   Lx_ExtractBaseFileName(image_path ? image_path : "", file, 0);
-  lower(file);
+  file = LX_Lower_Case(file);
   const std::size_t dot = file.find('.');
   const std::string extension = dot == std::string::npos ? std::string() : file.substr(dot + 1);
   std::string base = dot == std::string::npos ? file : file.substr(0, dot);
@@ -253,8 +250,9 @@ std::string lx_3ds_map_name(const char* image_path) {
   // image that cannot be read keeps its own extension and is copied.
   std::string directory;
   Lx_ExtractBaseFilePath(tds_out.filename.c_str(), directory);
-  std::string found;
-  const bool exists = LX_Find_Texture_Image(image_path, directory.empty() ? "." : directory.c_str(), &found, 0);
+  // The file the name was resolved to where it was read.
+  const std::string found = LX_Image_Source_File(image_path);
+  const bool exists = !found.empty();
   const bool readable = exists && LX_Texture_Image_Decodes(found);
 
   // The image needs converting when its extension or size or depth is not

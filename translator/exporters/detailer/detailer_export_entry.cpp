@@ -168,8 +168,7 @@ int LX_Export_Detailer_File(const char** names, void** values, Export_Stats*) {
   // the model names that could not be written.
   bool ok = out.Commit();
   const std::string written = opt.filename;
-  if (ok && opt.auto_convert_bitmaps && !opt.autoconvert_bitmap_format_string.empty())
-    ok = LX_Detailer_Convert_Bitmaps(written);
+  if (ok) ok = LX_Detailer_Convert_Bitmaps(written);
   reset_run_state();
   detailer.slots.clear();
   return ok ? 0 : 1;

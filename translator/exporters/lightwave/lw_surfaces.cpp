@@ -16,6 +16,7 @@
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/notifications.h"
+#include "toolkit/runtime/string_utils.h"
 #include "toolkit/scene/scene_record.h"
 #include "toolkit/scene/surface_record.h"
 #include "toolkit/scene/texture_record.h"
@@ -38,11 +39,6 @@ struct LW_Bitmap_Conversion {
 std::vector<LW_Bitmap_Conversion> conversions;
 // What the files name for each image, by its file.
 std::map<Export_Image_Key, std::string> image_names;
-
-std::string lw_lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 std::string lw_file_part(const std::string& path) {
   const std::size_t slash = path.find_last_of("/\\");
@@ -206,9 +202,8 @@ std::string conversion_directory(const std::string& source) {
     // staying inside the folder it is found from.
     const std::string given = Export_IO_Image_Given_Name(source);
     const std::size_t slash = given.find_last_of("/\\");
-    std::string found;
-    if (slash != std::string::npos && LX_Is_Confined_Name(given) &&
-        LX_Find_Texture_Image(source.c_str(), lw_export_state.output_directory.c_str(), &found, 0))
+    const std::string found = LX_Image_Source_File(source.c_str());
+    if (slash != std::string::npos && LX_Is_Confined_Name(given) && !found.empty())
       return found.find('/') == std::string::npos ? std::string(".") : found.substr(0, found.find_last_of('/'));
   }
   return lw_export_state.output_directory;
@@ -285,7 +280,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
                                        lw_out.texture_bitmap_depth != 24);
     if (Lx_Determine_Image_File_Type((std::string("x") + format).c_str(), &type) != 0) type = nullptr;
     // An image that already is of that type is named as it stands.
-    if (type && (!LX_Image_File_Is(given, type) || resized)) {
+    if (type && (!LX_Image_File_Is(LX_Image_Source_File(given.c_str()), type) || resized)) {
       const std::string directory = automatic ? conversion_directory(given) : lw_export_state.output_directory;
       if (!directory.empty()) {
         std::error_code ec;
@@ -301,7 +296,7 @@ std::string LX_LW_Output_Image_Name(const char* image_file) {
   // One image named twice (two spellings of one file) is made once: its
   // name is claimed for it, so no other image has it, in any case.
   if (r.convert && std::none_of(conversions.begin(), conversions.end(), [&](const LW_Bitmap_Conversion& c) {
-        return lw_lower(c.target) == lw_lower(r.target);
+        return LX_Lower_Case(c.target) == LX_Lower_Case(r.target);
       }))
     conversions.push_back({r.source, r.target, type});
   std::string result = r.reference;

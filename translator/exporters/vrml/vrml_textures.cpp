@@ -168,8 +168,8 @@ std::string LX_VRML_Texture_Reference_Name(const char* image_file, const LX_VRML
 
 int LX_VRML_Embed_Image_File(const char* name, const LX_VRML_Context& context, const LdSurfTxtr* layer) {
   // A missing image is reported once, by the reference written instead.
-  std::string path;
-  if (!LX_Find_Texture_Image(name, context.output_path ? context.output_path : "", &path, 0)) return 0;
+  const std::string path = LX_Image_Source_File(name);
+  if (path.empty()) return 0;
   const LdToken type = LX_Image_File_Token(path);
   if (!type) {
     Lx_Report_Error(LX_RECOVERABLE, "ERR_EXPORT_GENERIC_EMBED2", kVRMLEmbedName, name);
