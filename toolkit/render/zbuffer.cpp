@@ -235,7 +235,7 @@ void write_depth_map() {
 int zbuf_ox() { return antialias_active() ? std::max<int>(1, curr_scene->antialias_x) : 1; }
 int zbuf_oy() { return antialias_active() ? std::max<int>(1, curr_scene->antialias_y) : 1; }
 bool zbuf_depth_tested() { return curr_scene->render_level == LX_RENDER_ZBUFFER; }
-bool zbuf_sixteen_bit() { return curr_scene->zbuffer_short[0] == 0; }
+bool zbuf_sixteen_bit() { return curr_scene->zbuffer_short[0] != 0; }
 
 bool zbuf_safe_output_name(const char* name) {
   if (!name || !*name || name[0] == '/' || std::strchr(name, '~')) return false;

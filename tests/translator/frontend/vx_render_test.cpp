@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "tests/support/run_together.h"
 
 namespace {
 
@@ -323,6 +324,80 @@ TEST(VxRender, TexturedSphereMatchesPovRay) {
       "/usr/bin/python3", {fixtures + "compare_with_povray.py", "lines", "lines.tif", "pov.png"}, dir.path);
   ASSERT_EQ(edges.status, 0) << edges.err;
   EXPECT_GE(figure_after(edges.out, "lines"), 0.98) << edges.out;
+}
+
+// A cone standing on a ground square (ground_scenes.py), seen from low
+// over the ground through a perspective camera near it, an orthographic
+// one and a perspective one 100 units away: in every renderer the ground
+// meets the cone's foot where POV-Ray's does. Far from the camera, or
+// orthographic, the depths of the foot and of the ground behind it differ
+// by less than a 16-bit depth step. Each renderer is held to the picture
+// whose rows match how it samples (the Z-scanline renderers at each row's
+// lower line, the others at the pixel itself); the painter's algorithm
+// orders whole polygons, so a ground square behind the cone's foot may
+// sort nearer than the long side triangles that stand in front of it.
+TEST(VxRender, AConeStandingOnTheGroundMeetsItWherePovRaysDoes) {
+  ASSERT_TRUE(std::filesystem::exists("/usr/bin/povray")) << "povray is needed (scripts/install-deps.sh)";
+  struct Renderer {
+    std::string mode;
+    int rows;
+    double cone;
+  };
+  const Renderer renderers[] = {
+      {"zbuffer", 1, 0.97}, {"zscanline", 4, 0.97}, {"raytrace", 1, 0.97}, {"painters", 1, 0.93}, {"hiddenras", 1, 0}};
+  const char* const cameras[] = {"near", "ortho", "far"};
+  vx_test_support::Scratch_Dir dir;
+  const std::string fixtures = std::string(VX_FIXTURES_DIR) + "/render/";
+  std::vector<std::string> make = {fixtures + "ground_scenes.py", "make", "."};
+  std::vector<std::string> arguments = {"-i=lm_scr", "-o=lm_bdf"};
+  for (const Renderer& renderer : renderers) {
+    make.push_back(renderer.mode);
+    for (const char* camera : cameras) arguments.push_back(std::string(camera) + "_" + renderer.mode + ".scr");
+  }
+  const auto made = vx_test_support::Run_Program("/usr/bin/python3", make, dir.path);
+  ASSERT_EQ(made.status, 0) << made.err;
+  // Our frames in one run, and POV-Ray's of each camera at our size and
+  // with four times the rows, together.
+  const auto drawn = vx_test::Run_Together(1 + 2 * std::size(cameras), [&](std::size_t k) {
+    if (k == 0) return vx_test_support::Run_Vx(arguments, dir.path, {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
+    const std::string camera = cameras[(k - 1) / 2];
+    const bool tall = (k - 1) % 2;
+    return vx_test_support::Run_Program("/usr/bin/povray",
+                                        {"+I" + camera + ".pov", (tall ? "+Opov4_" : "+Opov_") + camera + ".png", "+W320",
+                                         tall ? "+H960" : "+H240", "-D", "-A", "+WT1"},
+                                        dir.path);
+  });
+  for (const auto& run : drawn) ASSERT_EQ(run.status, 0) << run.out << run.err;
+  struct Comparison {
+    const Renderer* renderer;
+    std::string camera;
+  };
+  std::vector<Comparison> comparisons;
+  for (const Renderer& renderer : renderers)
+    for (const char* camera : cameras) comparisons.push_back({&renderer, camera});
+  const auto compared = vx_test::Run_Together(comparisons.size(), [&](std::size_t k) {
+    const Comparison& c = comparisons[k];
+    const std::string ours = c.camera + "_" + c.renderer->mode + ".tif";
+    if (c.renderer->mode == "hiddenras")
+      return vx_test_support::Run_Program(
+          "/usr/bin/python3", {fixtures + "compare_with_povray.py", "lines", ours, "pov_" + c.camera + ".png"}, dir.path);
+    return vx_test_support::Run_Program("/usr/bin/python3",
+                                        {fixtures + "ground_scenes.py", "compare", ours, "pov_" + c.camera + ".png",
+                                         "pov4_" + c.camera + ".png", std::to_string(c.renderer->rows)},
+                                        dir.path);
+  });
+  for (std::size_t k = 0; k < comparisons.size(); ++k) {
+    const Comparison& c = comparisons[k];
+    SCOPED_TRACE(c.renderer->mode + " through the camera " + c.camera);
+    ASSERT_EQ(compared[k].status, 0) << compared[k].err;
+    const std::string& figures = compared[k].out;
+    if (c.renderer->mode == "hiddenras") {
+      EXPECT_GE(figure_after(figures, "lines"), 0.98) << figures;
+      continue;
+    }
+    EXPECT_GE(figure_after(figures, "cone"), c.renderer->cone) << figures;
+    EXPECT_GE(figure_after(figures, "silhouette"), 0.93) << figures;
+  }
 }
 
 // Two squares of luminous colour in front of a white background. Side by
