@@ -17,6 +17,7 @@
 #include "toolkit/render/staged_file.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/remote_io.h"
@@ -333,9 +334,9 @@ void close_zbuffer() {
   pixel_buf.release();
   free_painters_list();
   free_eye_to_primitive_matrices();
-  if (zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER)
-    Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");
+  const bool said = zbuf_open && curr_scene && curr_scene->render_level == LX_RENDER_ZBUFFER && !Lv_Doing_Abort;
   zbuf_open = false;
+  if (said) Lx_Report_Error(LX_INFO, "INFO_ZBUF_CLOSED", "close_zbuffer()");
 }
 
 int LX_Zbuffer_Is_Open() { return zbuf_open ? 1 : 0; }

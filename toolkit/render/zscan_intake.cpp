@@ -115,7 +115,8 @@ void StartZScanline() {
     return;
   }
   LX_T_Init_Locks();
-  if (!LX_BLM_InitMemoryAllocator()) Lx_Report_Error(LX_FATAL, "FATAL_ALLOC_MEMINIT", "StartZScanline()");
+  // The pool fails to start only for want of memory.
+  if (!LX_BLM_InitMemoryAllocator()) LX_Report_Memory_Shortage(LX_FATAL, "StartZScanline()", 0);
   alloc_arrays();
   ResetGlobals();
   edgenum = pointnum = 1;
@@ -201,7 +202,7 @@ LdMatrix* eye_to_primitive_matrix() {
 
 void free_eye_to_primitive_matrices() {
   if (curr_scene) Free_Instance_Eye2Primitive_Matrices();
-  std::deque<LdMatrix>().swap(other_eye_to_primitive);
+  other_eye_to_primitive.clear();  // which frees without taking memory
 }
 
 void PolyZScanline(LX_Poly_Pipeline_Info* poly, const LdHVector* ndc, int count, std::int16_t kinds,
