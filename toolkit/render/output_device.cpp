@@ -195,10 +195,12 @@ void close_polyfile() {
     return;
   }
   const std::string target = polyfile.target();
-  const bool written = finish_polyfile(polyfile.stream()) == 0;
-  if (!written) polyfile.discard();
-  if (!written || !polyfile.commit())
+  if (finish_polyfile(polyfile.stream()) != 0) {
+    polyfile.discard();
     Lx_Report_Error(LX_RECOVERABLE, "OUTERR_POLYFILE_OPEN", "close_output_device()", target.c_str());
+    return;
+  }
+  polyfile.commit();
 }
 
 bool postscript_device() { return curr_scene && curr_scene->output_device == LX_DEVICE_POSTSCRIPT; }

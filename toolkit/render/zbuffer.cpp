@@ -227,8 +227,7 @@ void write_depth_map() {
     if (sixteen) REMOTE_FPRINTF(f, "%d\n", z16_buf[k]);
     else REMOTE_FPRINTF(f, "%.10g\n", static_cast<double>(zfloat_buf[k]));
   }
-  if (!out.commit())
-    Lx_Report_Error(LX_RECOVERABLE, "OUTERR_FILE_WRITE", caller, name, "the depth map is not written");
+  out.commit();
 }
 
 }  // namespace
