@@ -17,10 +17,12 @@
 #include "toolkit/render/staged_file.h"
 #include "toolkit/render/zscanline.h"
 #include "toolkit/runtime/api/lx_report.h"
+#include "toolkit/runtime/filenames.h"
 #include "toolkit/runtime/lifecycle.h"
 #include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/notifications.h"
 #include "toolkit/runtime/remote_io.h"
+#include "toolkit/runtime/write_fence.h"
 #include "toolkit/scene/images_services.h"
 #include "toolkit/scene/pipeline_polygon.h"
 #include "toolkit/scene/scene_record.h"
@@ -238,15 +240,8 @@ bool zbuf_depth_tested() { return curr_scene->render_level == LX_RENDER_ZBUFFER;
 bool zbuf_sixteen_bit() { return curr_scene->zbuffer_short[0] != 0; }
 
 bool zbuf_safe_output_name(const char* name) {
-  if (!name || !*name || name[0] == '/' || std::strchr(name, '~')) return false;
-  const std::string s(name);
-  std::size_t p = 0;
-  while (p <= s.size()) {
-    const std::size_t q = std::min(s.find('/', p), s.size());
-    if (s.compare(p, q - p, "..") == 0) return false;
-    p = q + 1;
-  }
-  return s.back() != '/';
+  // While a script runs, the opening judges where a name leads.
+  return name && *name && name[std::strlen(name) - 1] != '/' && (LX_Write_Fence_Set() || LX_Is_Confined_Name(name));
 }
 
 bool zbuf_pixel_passes(int x, int y, double depth, bool strict) {

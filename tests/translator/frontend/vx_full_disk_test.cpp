@@ -11,11 +11,11 @@
 #include <cstring>
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 #include <vector>
 
 #include "frontend_test_support.h"
+#include "noise_targa.h"
 
 namespace {
 
@@ -24,19 +24,6 @@ using vx_test_support::Run_Result;
 using vx_test_support::Write_File;
 
 constexpr long long kFileLimit = 24 * 1024;
-
-// An uncompressed Targa of 128 by 128 pixels of noise: 48 KB in any image
-// type it is converted to, as no compression shrinks noise.
-std::string noise_targa() {
-  constexpr int side = 128;
-  std::string tga(18, '\0');
-  tga[2] = 2;
-  tga[12] = tga[14] = static_cast<char>(side);
-  tga[16] = 24;
-  std::mt19937 noise(110);
-  for (int i = 0; i < side * side * 3; ++i) tga += static_cast<char>(noise() & 0xFF);
-  return tga;
-}
 
 class FullDisk : public ::testing::Test {
  protected:
@@ -131,8 +118,10 @@ TEST_F(FullDisk, AFrameAShadowMapADepthMapAndAPostScriptFileNameTheCause) {
                                                                dir.path, kFileLimit,
                                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_NE(r.status, 0);
+  // A script names its files whole, from its own folder.
   for (const char* file : {"frame.tif", "lamp.shd", "depth.txt", "wire.ps"}) {
-    EXPECT_NE(r.err.find(std::string("'") + file + "' failed: " + std::strerror(EFBIG)), std::string::npos)
+    const std::string whole = (fs::canonical(dir.path) / file).string();
+    EXPECT_NE(r.err.find("'" + whole + "' failed: " + std::strerror(EFBIG)), std::string::npos)
         << file << "\n" << r.err;
     EXPECT_FALSE(fs::exists(dir / file)) << file;
   }
@@ -171,7 +160,7 @@ TEST_P(FullDiskImage, NoFileOfAFailedExportIsPutInPlace) {
     int quads;          // a side of the grid
     std::string image;  // wood.tga
     bool image_named;   // the failure names the image
-  } parts[] = {{"the image does not fit", 1, noise_targa(), true},
+  } parts[] = {{"the image does not fit", 1, vx_test_support::Noise_Targa(), true},
                {"the scene file does not fit", 40, tiny_targa(), false}};
   Write_File(dir / "box.mtl", "newmtl wood\nKd 1 1 1\nmap_Kd wood.tga\n");
   for (const auto& part : parts) {

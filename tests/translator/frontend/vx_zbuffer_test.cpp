@@ -161,7 +161,9 @@ TEST(VxZbuffer, AnUnwritableDepthMapIsReportedAndTheImageStillWritten) {
     const auto r = run(dir, scene(square("sq", kPaint, 2, 0), "zbuffer",
                                   ", zbuffer(depthmap (filename = \"" + name + "\", enabled = on))"));
     const std::string said = r.out + r.err;
-    EXPECT_TRUE(contains(said, "cannot open the output file '" + name + "'") || contains(said, "is refused"))
+    // A script names its files whole, from its own folder.
+    const std::string whole = (std::filesystem::canonical(dir.path) / name).string();
+    EXPECT_TRUE(contains(said, "cannot open the output file '" + whole + "'") || contains(said, "is refused"))
         << name << said;
     EXPECT_TRUE(std::filesystem::exists(dir / "sq.tif")) << name;
     EXPECT_FALSE(std::filesystem::exists(dir.path.parent_path() / "d.txt")) << name;

@@ -109,6 +109,7 @@ struct C4D_Export_State {
   std::vector<C4D_Material_Entry> materials;
   std::vector<C4D_Texture_Entry> textures;
   std::string directory;  // the output file's directory
+  std::string written;    // the output file, as the process opens it
   bool names_cut_reported = false;
   bool stopped = false;  // the walk or a writer asked the export to fail
   // The scene's animation statistics, gathered once at the start of the
