@@ -9,9 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
-#include <map>
 #include <string>
-#include <vector>
 
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
@@ -26,11 +24,18 @@ namespace {
 
 void quiet(LdErrorReport*) {}
 
-void start() {
+// The scene of `count` boxes alone (made again when the count changes: a
+// hidden instance still costs the walk its visit).
+void show(int count) {
   static bool initialised = false;
-  if (initialised) return;
-  Lx_Initialize(nullptr, nullptr);
-  Lv_Error_Handler = quiet;
+  static int shown = 0;
+  if (!initialised) {
+    Lx_Initialize(nullptr, nullptr);
+    Lv_Error_Handler = quiet;
+    initialised = true;
+  }
+  if (shown == count) return;
+  Lx_Flush(Lt_STRUCTURES, Lt_CMDEND);
   curr_scene->quiet = 1;
   curr_scene->resolution_x = 640;
   curr_scene->resolution_y = 480;
@@ -41,36 +46,18 @@ void start() {
   const LdFloat side = 1;
   Lx_Primitive(Lt_BOX, Lt_WIDTH, &side, Lt_CMDSEP, Lt_HEIGHT, &side, Lt_CMDSEP, Lt_LENGTH, &side, Lt_CMDEND);
   Lx_Object_End(Lt_CMDEND);
-  initialised = true;
-}
-
-// Shows the `count` boxes of one grid, made on first use, and hides the
-// other grids'.
-void show(int count) {
-  static std::map<int, std::vector<Comm_Type*>> made;
-  start();
-  if (!made.count(count)) {
-    const int side = static_cast<int>(std::ceil(std::sqrt(count)));
-    const float step = 8.0f / static_cast<float>(side);
-    std::vector<Comm_Type*>& grid = made[count];
-    for (int k = 0; k < count; ++k) {
-      std::string name = std::to_string(count);
-      name += '_';
-      name += std::to_string(k);
-      Comm_Type* c = add_instance("box", name.c_str());
-      Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
-      make_identity(c->matrix);
-      scale_matrix(c->matrix, 0.6f * step, 0.6f * step, 0.6f * step, 0);
-      trans_matrix(c->matrix, -4 + step * (static_cast<float>(k % side) + 0.5f),
-                   4 - step * (static_cast<float>(k / side) + 0.5f), 0, 0);
-      grid.push_back(c);
-    }
+  const int grid = static_cast<int>(std::ceil(std::sqrt(count)));
+  const float step = 8.0f / static_cast<float>(grid);
+  for (int k = 0; k < count; ++k) {
+    const std::string name = std::to_string(k);
+    Comm_Type* c = add_instance("box", name.c_str());
+    Lx_Attach(Lt_INSTANCE, name.c_str(), Lt_INSTANCE, "world", Lt_CMDEND);
+    make_identity(c->matrix);
+    scale_matrix(c->matrix, 0.6f * step, 0.6f * step, 0.6f * step, 0);
+    trans_matrix(c->matrix, -4 + step * (static_cast<float>(k % grid) + 0.5f),
+                 4 - step * (static_cast<float>(k / grid) + 0.5f), 0, 0);
   }
-  for (auto& [n, grid] : made)
-    for (Comm_Type* c : grid) {
-      auto& flags = LX_Instance_Of(c)->attributes->flags;
-      flags = static_cast<std::int16_t>(n == count ? flags & ~LX_ATTR_HIDDEN : flags | LX_ATTR_HIDDEN);
-    }
+  shown = count;
 }
 
 void frames(benchmark::State& state, std::int16_t mode) {
@@ -79,6 +66,7 @@ void frames(benchmark::State& state, std::int16_t mode) {
   curr_scene->render_level = mode;
   for (auto _ : state) display_children(nullptr);
   state.counters["instances"] = count;
+  state.counters["polygons"] = static_cast<double>(num_polygons_processed);
   state.counters["per_instance"] = benchmark::Counter(
       static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
