@@ -11,6 +11,7 @@
 #include <cmath>
 #include <string>
 
+#include "bench/render_bench_frame.h"
 #include "toolkit/render/display.h"
 #include "toolkit/render/pipeline.h"
 #include "toolkit/runtime/lumora.h"
@@ -36,12 +37,7 @@ void show(int count) {
   }
   if (shown == count) return;
   Lx_Flush(Lt_STRUCTURES, Lt_CMDEND);
-  curr_scene->quiet = 1;
-  curr_scene->resolution_x = 640;
-  curr_scene->resolution_y = 480;
-  Camera_Type* camera = LX_Active_Camera();
-  camera->look_from = {0, 0, 10, 1};
-  camera->look_at = {0, 0, 0, 1};
+  bench_render::Frame_Seen_From(10);
   Lx_Object_Define("box", Lt_CMDEND);
   const LdFloat side = 1;
   Lx_Primitive(Lt_BOX, Lt_WIDTH, &side, Lt_CMDSEP, Lt_HEIGHT, &side, Lt_CMDSEP, Lt_LENGTH, &side, Lt_CMDEND);
