@@ -92,6 +92,11 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
   }
   FILE* f = LX_Open_Named_File(input->path.c_str(), "rb", why, LX_IMAGE_FILE_BOUND);
   if (!f) return refused();
+  // Closed too when the buffer cannot grow (std::bad_alloc).
+  struct Closing {
+    FILE* f;
+    ~Closing() { REMOTE_FCLOSE(f); }
+  } closing{f};
   bool ok = true;
   // Read in blocks that start small and double: most texture images are
   // small, and every byte the buffer grows by is cleared first.
@@ -109,7 +114,6 @@ bool LX_Open_Image_File(const char* path, std::int16_t type, LX_Image_Input* inp
       break;
     }
   }
-  REMOTE_FCLOSE(f);
   input->owned.resize(have);
   input->owned.shrink_to_fit();
   input->bytes = input->owned;

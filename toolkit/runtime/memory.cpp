@@ -195,8 +195,21 @@ void LX_Report_Memory_Shortage(int severity, const char* caller, long long bytes
   say_shortage(severity, key, caller, bytes);
 }
 
-void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const std::string& written) {
-  say_shortage(severity, "FATAL_OUT_OF_MEMORY_WRITTEN", caller, written.c_str());
+void LX_Report_Memory_Shortage_After_Written(int severity, const char* caller, const char* written) {
+  say_shortage(severity, "FATAL_OUT_OF_MEMORY_WRITTEN", caller, written);
+}
+
+LX_Shortage_Watch::LX_Shortage_Watch()
+    : met_(LX_Memory_Shortages()), said_(LX_Memory_Shortages_Said()), outputs_(LX_Run_Output_Count()) {
+  LX_Keep_Memory_Reserve();
+}
+
+void LX_Shortage_Watch::Say(int severity, const char* caller, long long bytes) const {
+  if (Said()) return;
+  if (LX_Say_Shortage_After_Outputs(severity, caller, outputs_, "the files it wrote"))
+    LX_Note_Memory_Shortage();
+  else
+    LX_Report_Memory_Shortage(severity, caller, bytes);
 }
 
 void* LX_Alloc_Mem(const char* caller, std::int16_t clear, std::int16_t no_fatal, std::int64_t size) {

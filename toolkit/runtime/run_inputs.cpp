@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <set>
 #include <tuple>
 #include <unordered_map>
@@ -17,6 +18,7 @@
 
 #include "toolkit/runtime/api/lx_report.h"
 #include "toolkit/runtime/file_identity.h"
+#include "toolkit/runtime/memory.h"
 #include "toolkit/runtime/name_claims.h"
 
 namespace {
@@ -264,6 +266,22 @@ std::vector<std::string> LX_Run_Outputs_Since(std::size_t first) {
   std::vector<std::string> paths;
   for (std::size_t i = first; i < outputs.size(); ++i) paths.push_back(outputs[i].path);
   return paths;
+}
+
+bool LX_Say_Shortage_After_Outputs(int severity, const char* caller, std::size_t first, const char* fallback) {
+  if (LX_Run_Output_Count() == first) return false;
+  // Copying the name may itself run short: then the fallback, which
+  // takes no memory.
+  bool named = false;
+  try {
+    const std::string path = LX_Run_Outputs_Since(first).front();
+    named = true;
+    LX_Report_Memory_Shortage_After_Written(severity, caller, path.c_str());
+  } catch (const std::bad_alloc&) {
+    if (named) throw;
+    LX_Report_Memory_Shortage_After_Written(severity, caller, fallback);
+  }
+  return true;
 }
 
 void LX_Note_Run_Outputs_Source(std::size_t first, const std::string& source) {

@@ -67,6 +67,11 @@ void LX_Note_Run_Output_Made_As(const std::string& path, const std::string& made
 // the `first` on (in the order written; a path may have gone since).
 std::size_t LX_Run_Output_Count();
 std::vector<std::string> LX_Run_Outputs_Since(std::size_t first);
+// A shortage met once files of a piece of work were in place (outputs
+// noted from the `first` on): says so, naming the first of them as whole
+// (`fallback` when its name cannot be had), and answers true; false, with
+// nothing said, when none was put in place.
+bool LX_Say_Shortage_After_Outputs(int severity, const char* caller, std::size_t first, const char* fallback);
 // The outputs noted from the `first` on were written for the input
 // `source` (those not given one yet).
 void LX_Note_Run_Outputs_Source(std::size_t first, const std::string& source);

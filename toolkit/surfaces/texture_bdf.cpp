@@ -102,8 +102,18 @@ int tex_write(LX_BDF_Writer* f, const LX_BDF_Write_Context* context, Comm_Type* 
 }
 
 // What a texture block builds up before the texture is made: the working
-// record and what the file names beside it.
+// record and what the file names beside it. Unless the texture was made
+// of it, what it holds goes with it, however the read ends (a number the
+// scene cannot hold leaves it by exception).
 struct Tex_Read {
+  Tex_Read() = default;
+  Tex_Read(const Tex_Read&) = delete;
+  Tex_Read& operator=(const Tex_Read&) = delete;
+  ~Tex_Read() {
+    if (!made) drop_owned();
+    if (image_snapshot) Free_SnapShotImage_Info(&image_snapshot);
+  }
+  bool made = false;  // the texture node took the working record's parts
   LdTexture local{};
   LdTexture* existing = nullptr;  // the default texture the block updates
   std::string name;
@@ -336,7 +346,6 @@ int LX_Read_BDF_Texture(LX_BDF_Reader* f, const LX_BDF_Read_Context* context) {
       }
     }
   }
-  if (status) r.drop_owned();
-  if (r.image_snapshot) Free_SnapShotImage_Info(&r.image_snapshot);
+  r.made = !status;
   return status ? 1 : 0;
 }

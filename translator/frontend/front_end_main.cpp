@@ -160,7 +160,7 @@ struct File_Loop {
     if (result < 0) return Script_Run::not_run;
     // A script that ran short built what memory allowed, which is not the
     // scene it describes: nothing is written for it, and the shortage is
-    // all that is said.
+    // all that is said (the frames it put in place are whole).
     if (shortages.Say_If_Short(LX_RECOVERABLE, "vx")) return Script_Run::not_run;
     if (result & LX_SCRIPT_QUIT) {
       stop(failed || (result & LX_SCRIPT_HAD_ERRORS) || LX_Refused_Outputs() > 0 ? 1 : 0,
@@ -242,7 +242,6 @@ struct File_Loop {
   }
 
   void export_scene(const char* path) {
-    const std::size_t first_output = LX_Run_Output_Count();
     const LX_Shortage_Watch shortages;
     try {
       if (converters.export_scene(path) != 0) failed = true;
@@ -253,17 +252,7 @@ struct File_Loop {
     // Met and not said: after the export's files were in place (its
     // counts, its record), or where nothing was put in place yet.
     failed = true;
-    if (LX_Run_Output_Count() == first_output) {
-      shortages.Say(LX_RECOVERABLE, "vx");
-      return;
-    }
-    std::string first = path;
-    try {
-      first = LX_Run_Outputs_Since(first_output).front();
-    } catch (const std::bad_alloc&) {
-      // Named by what it was written for.
-    }
-    LX_Report_Memory_Shortage_After_Written(LX_RECOVERABLE, "vx", first);
+    shortages.Say(LX_RECOVERABLE, "vx");
   }
 
   void read_file(const std::string& argument) {
@@ -419,14 +408,19 @@ int run(std::span<const char* const> arguments, const Front_End_Converters& conv
   int files = 0;
   for (; position < tokens.size(); ++position) {
     ++files;
+    const std::size_t first_output = LX_Run_Output_Count();
     try {
       loop.read_file(tokens[position]);
     } catch (const std::bad_alloc&) {
       // Unwound this far, the input's unfinished outputs are removed and
-      // its old ones as they were: the shortage is said for it, and the
-      // next input is read into a toolkit started again.
+      // its old ones as they were: the shortage is said for it (its files
+      // already in place, a script's frames, as whole), and the next input
+      // is read into a toolkit started again.
       std::fflush(stdout);
-      LX_Report_Memory_Shortage(LX_RECOVERABLE, "vx", 0);
+      if (LX_Say_Shortage_After_Outputs(LX_RECOVERABLE, "vx", first_output, tokens[position].c_str()))
+        LX_Note_Memory_Shortage();
+      else
+        LX_Report_Memory_Shortage(LX_RECOVERABLE, "vx", 0);
       loop.failed = true;
       loop.fresh = false;
       // Short while the toolkit started again: started before the next

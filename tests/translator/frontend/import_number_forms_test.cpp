@@ -358,6 +358,16 @@ TEST_F(ImportNumberForms, BinaryNumbersTheSceneCannotHoldRefuseTheFileByTheirByt
   std::vector<Binary_Case> cases;
   binary_cases(&cases);
   ASSERT_FALSE(HasFatalFailure());
+  // A procedural texture's block whose matrix is read before its
+  // turbulence scale: the texture is refused with what it had taken.
+  Write_File(dir / "t.txt", "block 1050\n  string 8 \"grain\"\n  short 2188 1\n  string 2197 \"wood\"\n"
+                            "  matrix 2204 1 0 0 0 0 1 0 0 0 0 1 0 0 0 0 1\n  float 2200 1234.5\nend\nendmarker\n");
+  const auto texture = vx_test_support::Run_Program(
+      "/usr/bin/python3", {std::string(VX_FIXTURES_DIR) + "/bdf_tool.py", "write", "t.txt", "t.bdf"}, dir.path);
+  ASSERT_EQ(texture.status, 0) << texture.err;
+  const bool little = std::endian::native == std::endian::little;
+  cases.push_back({"binary scene texture", "lm_bdf", "t.bdf", Read_File(dir / "t.bdf"),
+                   little ? le_float(kSentinel) : be_float(kSentinel), false, !little});
   for (const Binary_Case& c : cases) {
     SCOPED_TRACE(c.format);
     const fs::path folder = dir / c.keyword;

@@ -91,10 +91,10 @@ INSTANTIATE_TEST_SUITE_P(
                       Scene_Case{"bdf", "lm_bdf", {}, "out/grid.bdf'", true}),
     [](const ::testing::TestParamInfo<Scene_Case>& info) { return std::string(info.param.name); });
 
-// A rendered frame and a shadow map written to its file: each failure
-// names the file and the cause, as a scene file's does, and leaves no
-// file.
-TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
+// A rendered frame, a shadow map written to its file, a z-buffer's depth
+// map and a PostScript page: each failure names the file and the cause,
+// as a scene file's does, and leaves no file.
+TEST_F(FullDisk, AFrameAShadowMapADepthMapAndAPostScriptFileNameTheCause) {
   Write_File(dir / "lit.scr",
              "camera cam (lookfrom = (0, 6, 10), lookat = (0, 0, 0), lookup = (0, 1, 0), active);\n"
              "define object ground { polygon vertex -4 0 4 4 0 4 4 0 -4 -4 0 -4 end }\n"
@@ -106,14 +106,20 @@ TEST_F(FullDisk, AFrameAndAShadowMapNameTheCause) {
              "useglobalvalues = off, shadowmapfilename = \"lamp.shd\"));\n"
              "outputdriver w (file = (tiff, \"frame.tif\"));\n"
              "option (confirm (shadowmaps = off));\n"
-             "option (renderlevel = zbuffer, resolution = (320, 240));\nshow;\n"
-             "flush (shadowmaps, light = lamp);\nquit;\n");
-  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-i=lm_scr", "-o=stl", "lit.scr"}, dir.path,
-                                                               kFileLimit,
+             "option (renderlevel = zbuffer, resolution = (320, 240), "
+             "zbuffer (depthmap (filename = \"depth.txt\", enabled = on)));\nshow;\n"
+             "flush (shadowmaps, light = lamp);\n");
+  // Some thousand paths of a sphere's wireframe.
+  Write_File(dir / "ps.scr", "define object ball { sphere (usubdiv = 48, vsubdiv = 48); }\n"
+                             "add instance (b1, ball);\nattach (childinstance = b1);\n"
+                             "outputdriver ps (file = (postscript, \"wire.ps\"));\n"
+                             "option (resolution = (320, 240));\nwire;\nshow;\nquit;\n");
+  const Run_Result r = vx_test_support::Run_Vx_With_File_Limit({"-i=lm_scr", "-o=lm_bdf", "lit.scr", "ps.scr"},
+                                                               dir.path, kFileLimit,
                                                                {"LM_SEARCHPATH_DEFAULT=" + dir.path.string()});
   EXPECT_NE(r.status, 0);
   // A script names its files whole, from its own folder.
-  for (const char* file : {"frame.tif", "lamp.shd"}) {
+  for (const char* file : {"frame.tif", "lamp.shd", "depth.txt", "wire.ps"}) {
     const std::string whole = (fs::canonical(dir.path) / file).string();
     EXPECT_NE(r.err.find("'" + whole + "' failed: " + std::strerror(EFBIG)), std::string::npos)
         << file << "\n" << r.err;
